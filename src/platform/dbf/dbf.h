@@ -1,0 +1,146 @@
+// dBase III table files (.dbf, with .dbt memo files): read, write, create, pack.
+//
+// Text is bytes (Windows-1252); nothing here transcodes. A table is read live:
+// every call sees the file as it is now (other handles may append or rewrite
+// records). Writes are crash-safe in the dBase way: a record is written before
+// the header's count is raised, and a reader trusts the smaller of the header
+// count and what the file length holds.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace qm::dbf {
+
+enum class FieldType : char {
+    Character = 'C',  // up to 254 bytes, space padded
+    Numeric = 'N',    // right-aligned digits, with decimals
+    Float = 'F',      // as Numeric
+    Date = 'D',       // 8 bytes YYYYMMDD
+    Logical = 'L',    // T/F/Y/N/?
+    Memo = 'M',       // 10-digit block number into the .dbt file
+};
+
+struct FieldDef {
+    std::string name;  // up to 10 characters, stored upper-case
+    FieldType type = FieldType::Character;
+    int length = 0;    // C: 1..254; N/F: 1..20; D: 8; L: 1; M: 10
+    int decimals = 0;  // N/F only
+};
+
+// A field value. Blank fields read as Null. Dates are text "YYYYMMDD".
+// Numbers without decimals read as Integer, with decimals as Real.
+using Value = std::variant<std::monostate, std::string, std::int64_t, double, bool>;
+
+inline bool isNull(const Value& v) { return std::holds_alternative<std::monostate>(v); }
+
+enum class ErrorKind {
+    NotFound,      // the file does not exist
+    Exists,        // create: the file already exists
+    NotDbf,        // not a dBase III file
+    Corrupt,       // header or descriptors damaged
+    Truncated,     // shorter than its header says
+    NoSuchField,   // a field name the table does not have
+    ValueTooWide,  // a value longer than its field
+    BadValue,      // a value the field type cannot hold (text in N, bad date)
+    BadDefinition, // create: bad field definition
+    RecordRange,   // a record number outside the table
+    Locked,        // the file is in use
+    Io,            // a read or write failed
+};
+
+class DbfError : public std::runtime_error {
+public:
+    DbfError(ErrorKind kind, std::filesystem::path file, const std::string& message)
+        : std::runtime_error(message), kind_(kind), file_(std::move(file)) {}
+    ErrorKind kind() const { return kind_; }
+    const std::filesystem::path& file() const { return file_; }
+
+private:
+    ErrorKind kind_;
+    std::filesystem::path file_;
+};
+
+class Table {
+public:
+    enum class Mode { ReadOnly, ReadWrite };
+
+    // Opens an existing .dbf (its .dbt memo file, if the table has memo
+    // fields, is found beside it with any letter case).
+    static Table open(const std::filesystem::path& file, Mode mode = Mode::ReadWrite);
+    // Creates a new empty table; fails with Exists if the file is there.
+    static Table create(const std::filesystem::path& file, const std::vector<FieldDef>& fields);
+    // Reads only the field definitions of a table file.
+    static std::vector<FieldDef> readDefinitions(const std::filesystem::path& file);
+
+    Table(Table&&) noexcept;
+    Table& operator=(Table&&) noexcept;
+    ~Table();
+
+    const std::filesystem::path& path() const;
+    const std::vector<FieldDef>& fields() const;
+    // Case-blind field lookup; -1 when absent.
+    int fieldIndex(std::string_view name) const;
+    int recordLength() const;
+
+    // Number of record slots (deleted ones included), re-read from the file:
+    // the smaller of the header count and what the file length holds.
+    std::uint32_t recordCount() const;
+
+    // Records are numbered from 0. Reading a record outside the table throws
+    // RecordRange.
+    bool isDeleted(std::uint32_t recno) const;
+    Value get(std::uint32_t recno, int field) const;
+    std::vector<Value> getRecord(std::uint32_t recno) const;
+    // The field's stored bytes, untrimmed.
+    std::string raw(std::uint32_t recno, int field) const;
+
+    // Writes. Null or "" writes blanks. Text longer than a C field, or a number
+    // that does not fit an N field, throws ValueTooWide and writes nothing.
+    void put(std::uint32_t recno, int field, const Value& v);
+    void putRecord(std::uint32_t recno, const std::vector<Value>& values);
+    // Appends one record (values in field order; missing trailing values are
+    // blank) and returns its number. Record first, then the header count.
+    std::uint32_t append(const std::vector<Value>& values);
+    void setDeleted(std::uint32_t recno, bool deleted);
+    // Removes deleted records for good (rewrites the file in place).
+    void pack();
+    // Removes every record.
+    void zap();
+
+    // Buffered appends for bulk loads: records are encoded into a buffer and
+    // written in large blocks, each block followed by the header count.
+    // flush() (and the destructor) writes what is pending.
+    class Appender {
+    public:
+        explicit Appender(Table& t, std::size_t bufferBytes = 1 << 20);
+        ~Appender();
+        std::uint32_t append(const std::vector<Value>& values);
+        // Appends an already encoded record (recordLength() bytes, deletion flag first).
+        std::uint32_t appendRaw(std::string_view record);
+        void flush();
+
+    private:
+        Table& t_;
+        std::string buf_;
+        std::size_t cap_;
+        std::uint32_t pending_ = 0;
+    };
+
+    // Encodes values into one record image (deletion flag first).
+    std::string encodeRecord(const std::vector<Value>& values);
+
+private:
+    struct Impl;
+    explicit Table(std::unique_ptr<Impl>);
+    std::unique_ptr<Impl> d_;
+};
+
+}  // namespace qm::dbf
