@@ -17,6 +17,8 @@
 #include <variant>
 #include <vector>
 
+#include "platform/numbered_error.h"
+
 namespace qm::dbf {
 
 enum class FieldType : char {
@@ -56,10 +58,14 @@ enum class ErrorKind {
     Io,            // a read or write failed
 };
 
-class DbfError : public std::runtime_error {
+// The message names the file. number() is the classic database engine's
+// error number for the kind (see errorNumberFor in dbf.cpp).
+int errorNumberFor(ErrorKind kind);
+
+class DbfError : public NumberedError {
 public:
     DbfError(ErrorKind kind, std::filesystem::path file, const std::string& message)
-        : std::runtime_error(message), kind_(kind), file_(std::move(file)) {}
+        : NumberedError(errorNumberFor(kind), message), kind_(kind), file_(std::move(file)) {}
     ErrorKind kind() const { return kind_; }
     const std::filesystem::path& file() const { return file_; }
 
