@@ -17,12 +17,15 @@ namespace qm::fs {
 std::string EndingSlash(std::string_view path);
 
 // Windows wildcard match, case-blind: '*' any run, '?' one character.
-// "*.*" matches every name, also names without a dot.
+// "*.*" matches every name, also names without a dot (a trailing ".*" may
+// match nothing, so "AB*.*" matches "ABC"). Unlike Windows, a '?' always
+// needs a character: "*.F??" matches "A.F01" but not "A.F1".
 bool wildcardMatch(std::string_view pattern, std::string_view name);
 
 // The entry of `folder` whose name equals `name` ignoring letter case: the
-// exact name first, else the first case-blind match in directory order.
-// nullopt when there is none or the folder does not exist.
+// exact name first, else the first case-blind match in sorted order (so the
+// answer does not depend on directory order). nullopt when there is none, the
+// folder does not exist, or `name` is not a single name ("", ".", "..", '/').
 std::optional<std::filesystem::path> findCaseBlind(const std::filesystem::path& folder,
                                                    std::string_view name);
 
@@ -69,5 +72,8 @@ std::optional<std::string> readFile(const std::filesystem::path& path, std::stri
 bool writeFile(const std::filesystem::path& path, std::string_view bytes, bool ownerOnly = false,
                std::string* error = nullptr);
 bool appendFile(const std::filesystem::path& path, std::string_view bytes, std::string* error = nullptr);
+// As above; `ownerOnly` creates the file 0600 (and makes an existing one 0600).
+bool appendFile(const std::filesystem::path& path, std::string_view bytes, bool ownerOnly,
+                std::string* error = nullptr);
 
 }  // namespace qm::fs

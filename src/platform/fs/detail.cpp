@@ -1,0 +1,89 @@
+#include "platform/fs/detail.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <random>
+
+namespace qm::fs::detail {
+
+std::string reason(int err) {
+    char buf[256];
+    const char* text = strerror_r(err, buf, sizeof buf);  // GNU variant
+    return text ? std::string(text) : "error " + std::to_string(err);
+}
+
+namespace {
+
+std::string randomSuffix() {
+    static std::atomic<unsigned long long> counter{std::random_device{}()};
+    static thread_local std::mt19937_64 gen{std::random_device{}()};
+    const unsigned long long value = gen() ^ (counter.fetch_add(0x9E3779B97F4A7C15ULL));
+    char buf[17];
+    std::snprintf(buf, sizeof buf, "%016llx", value);
+    return buf;
+}
+}  // namespace
+
+std::string errorText(std::string_view what, const std::filesystem::path& path, int err) {
+    return std::string(what) + " \"" + path.string() + "\": " + reason(err);
+}
+
+std::string errorText(std::string_view what, const std::filesystem::path& from,
+                      const std::filesystem::path& to, int err) {
+    return std::string(what) + " \"" + from.string() + "\" to \"" + to.string() + "\": " + reason(err);
+}
+
+int createTempBeside(const std::filesystem::path& target, mode_t mode, std::filesystem::path* temp) {
+    const std::filesystem::path folder = target.parent_path();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::filesystem::path candidate = folder / (".qm-" + randomSuffix() + ".tmp");
+        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0) {
+            *temp = std::move(candidate);
+            return fd;
+        }
+        if (errno != EEXIST) return -1;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+int writeAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
+int renameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return errno;
+    // The file system cannot refuse atomically: check, then rename.
+    if (present(to)) return EEXIST;
+    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+bool present(const std::filesystem::path& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
+    struct stat sa, sb;
+    if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+}  // namespace qm::fs::detail

@@ -1,0 +1,97 @@
+// Whole-file reads and writes of bytes. Names are looked up case-blind, so a
+// write replaces the file that is there whatever its letter case.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/fs/detail.h"
+#include "platform/fs/fs.h"
+
+namespace stdfs = std::filesystem;
+
+namespace qm::fs {
+
+using detail::errorText;
+using detail::fail;
+
+std::optional<std::string> readFile(const stdfs::path& path, std::string* error) {
+    const stdfs::path target = resolveCaseBlind(path);
+    const int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        fail(error, errorText("Cannot read", target, errno));
+        return std::nullopt;
+    }
+    std::string bytes;
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) bytes.reserve(static_cast<std::size_t>(st.st_size));
+    char buf[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const int err = errno;
+            ::close(fd);
+            fail(error, errorText("Cannot read", target, err));
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        bytes.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return bytes;
+}
+
+bool writeFile(const stdfs::path& path, std::string_view bytes, bool ownerOnly, std::string* error) {
+    const stdfs::path target = resolveCaseBlind(path);
+    // A replaced file keeps its mode unless the new one must be owner-only.
+    // A symbolic link at the target is replaced by the new file.
+    struct stat st;
+    const bool replacing = ::stat(target.c_str(), &st) == 0;
+    if (replacing && S_ISDIR(st.st_mode)) return fail(error, errorText("Cannot write", target, EISDIR));
+
+    stdfs::path temp;
+    const int fd = detail::createTempBeside(target, ownerOnly ? 0600 : 0666, &temp);
+    if (fd < 0) return fail(error, errorText("Cannot write", target, errno));
+    auto abandon = [&](int err) {
+        ::unlink(temp.c_str());
+        return fail(error, errorText("Cannot write", target, err));
+    };
+
+    if (ownerOnly)
+        ::fchmod(fd, 0600);
+    else if (replacing)
+        ::fchmod(fd, st.st_mode & 07777);
+    int err = detail::writeAll(fd, bytes.data(), bytes.size());
+    if (!err && ::fsync(fd) != 0) err = errno;
+    if (::close(fd) != 0 && !err) err = errno;
+    if (err) return abandon(err);
+    if (::rename(temp.c_str(), target.c_str()) != 0) return abandon(errno);
+
+    // Make the rename itself durable.
+    const stdfs::path folder = target.has_parent_path() ? target.parent_path() : stdfs::path(".");
+    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+    return true;
+}
+
+bool appendFile(const stdfs::path& path, std::string_view bytes, bool ownerOnly, std::string* error) {
+    const stdfs::path target = resolveCaseBlind(path);
+    const int fd = ::open(target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, ownerOnly ? 0600 : 0666);
+    if (fd < 0) return fail(error, errorText("Cannot append to", target, errno));
+    if (ownerOnly) ::fchmod(fd, 0600);
+    int err = detail::writeAll(fd, bytes.data(), bytes.size());
+    if (::close(fd) != 0 && !err) err = errno;
+    if (err) return fail(error, errorText("Cannot append to", target, err));
+    return true;
+}
+
+bool appendFile(const stdfs::path& path, std::string_view bytes, std::string* error) {
+    return appendFile(path, bytes, false, error);
+}
+
+}  // namespace qm::fs

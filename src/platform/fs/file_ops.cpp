@@ -1,0 +1,168 @@
+// Copy, move, rename and remove single files; create folders; size and time.
+// Source and target names are looked up case-blind, so "carrier.dbf" reaches
+// CARRIER.DBF and an overwrite replaces the file that is there.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "platform/fs/detail.h"
+#include "platform/fs/fs.h"
+
+namespace stdfs = std::filesystem;
+
+namespace qm::fs {
+
+using detail::errorText;
+using detail::fail;
+
+namespace {
+
+class Fd {
+public:
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() { if (fd_ >= 0) ::close(fd_); }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    int release() { int fd = fd_; fd_ = -1; return fd; }
+private:
+    int fd_;
+};
+
+// Copies the bytes, mode and last-write time of `src` to a new file `dst`.
+// With overwrite=false an existing `dst` is left alone and the copy fails.
+bool copyResolved(const stdfs::path& src, const stdfs::path& dst, bool overwrite,
+                  std::string* error) {
+    Fd in(::open(src.c_str(), O_RDONLY | O_CLOEXEC));
+    if (in.get() < 0) return fail(error, errorText("Cannot copy", src, dst, errno));
+    struct stat st;
+    if (::fstat(in.get(), &st) != 0) return fail(error, errorText("Cannot copy", src, dst, errno));
+    if (S_ISDIR(st.st_mode)) return fail(error, errorText("Cannot copy", src, dst, EISDIR));
+    if (!S_ISREG(st.st_mode))
+        return fail(error, "Cannot copy \"" + src.string() + "\": not a regular file");
+    if (detail::sameFile(src, dst))
+        return fail(error, "Cannot copy \"" + src.string() + "\" to \"" + dst.string() +
+                               "\": it is the same file");
+    if (!overwrite && detail::present(dst))
+        return fail(error, errorText("Cannot copy", src, dst, EEXIST));
+
+    stdfs::path temp;
+    Fd out(detail::createTempBeside(dst, 0600, &temp));
+    if (out.get() < 0) return fail(error, errorText("Cannot copy", src, dst, errno));
+    auto abandon = [&](int err) {
+        ::unlink(temp.c_str());
+        return fail(error, errorText("Cannot copy", src, dst, err));
+    };
+
+    char buf[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(in.get(), buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return abandon(errno);
+        }
+        if (n == 0) break;
+        if (int err = detail::writeAll(out.get(), buf, static_cast<std::size_t>(n))) return abandon(err);
+    }
+    ::fchmod(out.get(), st.st_mode & 07777);
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    ::futimens(out.get(), times);
+    if (::close(out.release()) != 0) return abandon(errno);
+
+    const int err = overwrite ? (::rename(temp.c_str(), dst.c_str()) == 0 ? 0 : errno)
+                              : detail::renameNoReplace(temp, dst);
+    if (err) return abandon(err);
+    return true;
+}
+
+bool moveOrRename(const char* verb, const stdfs::path& from, const stdfs::path& to, bool overwrite,
+                  std::string* error) {
+    const stdfs::path src = resolveCaseBlind(from);
+    if (!detail::present(src)) return fail(error, errorText(verb, from, to, ENOENT));
+    const stdfs::path dst = resolveCaseBlind(to);
+
+    // The target is the source itself (e.g. a change of letter case only).
+    if (detail::present(dst) && detail::sameFile(src, dst)) {
+        if (::rename(src.c_str(), to.c_str()) != 0) return fail(error, errorText(verb, src, to, errno));
+        return true;
+    }
+
+    const int err = overwrite ? (::rename(src.c_str(), dst.c_str()) == 0 ? 0 : errno)
+                              : detail::renameNoReplace(src, dst);
+    if (err == 0) return true;
+    if (err != EXDEV) return fail(error, errorText(verb, src, dst, err));
+
+    // Another file system: copy, then remove the original.
+    if (!copyResolved(src, dst, overwrite, error)) return false;
+    if (::unlink(src.c_str()) != 0)
+        return fail(error, "Copied \"" + src.string() + "\" to \"" + dst.string() +
+                               "\" but cannot remove the original: " +
+                               detail::reason(errno));
+    return true;
+}
+
+}  // namespace
+
+bool copyFile(const stdfs::path& from, const stdfs::path& to, bool overwrite, std::string* error) {
+    return copyResolved(resolveCaseBlind(from), resolveCaseBlind(to), overwrite, error);
+}
+
+bool moveFile(const stdfs::path& from, const stdfs::path& to, bool overwrite, std::string* error) {
+    return moveOrRename("Cannot move", from, to, overwrite, error);
+}
+
+bool renameFile(const stdfs::path& from, const stdfs::path& to, std::string* error) {
+    return moveOrRename("Cannot rename", from, to, false, error);
+}
+
+bool removeFile(const stdfs::path& path, std::string* error) {
+    const stdfs::path target = resolveCaseBlind(path);
+    if (::unlink(target.c_str()) != 0) return fail(error, errorText("Cannot remove", target, errno));
+    return true;
+}
+
+bool makeFolders(const stdfs::path& path, std::string* error) {
+    if (path.empty()) return fail(error, errorText("Cannot create folder", path, ENOENT));
+    // Each step reuses a folder that differs only in letter case.
+    stdfs::path built;
+    for (const auto& part : path) {
+        const std::string name = part.string();
+        if (built.empty() && path.has_root_directory()) {
+            built = part;
+            continue;
+        }
+        if (name.empty() || name == "." || name == "..") {
+            built /= part;
+            continue;
+        }
+        if (auto found = findCaseBlind(built, name)) {
+            built = *found;
+            struct stat st;
+            if (::stat(built.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
+            return fail(error, errorText("Cannot create folder", path, ENOTDIR));
+        }
+        built /= part;
+        if (::mkdir(built.c_str(), 0777) != 0 && errno != EEXIST)
+            return fail(error, errorText("Cannot create folder", path, errno));
+    }
+    return true;
+}
+
+std::optional<std::uintmax_t> fileSize(const stdfs::path& path) {
+    struct stat st;
+    if (::stat(resolveCaseBlind(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return static_cast<std::uintmax_t>(st.st_size);
+}
+
+std::optional<std::chrono::system_clock::time_point> lastWriteTime(const stdfs::path& path) {
+    struct stat st;
+    if (::stat(resolveCaseBlind(path).c_str(), &st) != 0) return std::nullopt;
+    const auto since = std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec);
+    return std::chrono::system_clock::time_point(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(since));
+}
+
+}  // namespace qm::fs
