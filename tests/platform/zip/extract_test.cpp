@@ -1,0 +1,224 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <zip.h>
+
+#include <cstring>
+#include <random>
+
+#include "platform/zip/zip.h"
+#include "temp_folder.h"
+
+namespace qm::zip {
+namespace {
+
+class Extract : public test::TempFolder {
+protected:
+    struct Member {
+        std::string name;
+        std::string bytes;
+        bool link = false;  // stored as a Unix symbolic link to `bytes`
+    };
+
+    // Builds an archive with libzip directly, so member names are exactly as
+    // given (also ones our packer would never write).
+    std::filesystem::path build(const std::string& file, const std::vector<Member>& members,
+                                const std::string& password = "") {
+        const auto path = dir_ / file;
+        int err = 0;
+        zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+        EXPECT_NE(z, nullptr);
+        for (const Member& m : members) {
+            zip_source_t* src = zip_source_buffer(z, m.bytes.data(), m.bytes.size(), 0);
+            zip_int64_t i = m.name.back() == '/' ? zip_dir_add(z, m.name.c_str(), ZIP_FL_ENC_RAW)
+                                                 : zip_file_add(z, m.name.c_str(), src, ZIP_FL_ENC_RAW);
+            if (m.name.back() == '/') zip_source_free(src);
+            EXPECT_GE(i, 0) << m.name << ": " << zip_strerror(z);
+            if (m.link)
+                zip_file_set_external_attributes(z, i, 0, ZIP_OPSYS_UNIX, (S_IFLNK | 0777u) << 16);
+            if (!password.empty()) zip_file_set_encryption(z, i, ZIP_EM_TRAD_PKWARE, password.c_str());
+        }
+        EXPECT_EQ(zip_close(z), 0);
+        return path;
+    }
+
+    static std::string errorsOf(const ExtractResult& r) { return ::testing::PrintToString(r.errors); }
+};
+
+TEST_F(Extract, MemberMaskIsCaseBlindAndMatchesTheFileName) {
+    const auto archive = build("Support.zip", {{"ANSIFORM.dbf.ap", "form"},
+                                               {"K7VALID.dbf.K7", "valid"},
+                                               {"readme.TXT", "read"},
+                                               {"sub/Data.DBF", "data"},
+                                               {"sub/", ""},
+                                               {"NOEXT", "n"}});
+    const std::pair<std::string, std::vector<std::string>> cases[] = {
+        {"*.dbf", {"sub/", "sub/Data.DBF"}},
+        {"*.k7", {"K7VALID.dbf.K7"}},
+        {"ansiform.DBF.AP", {"ANSIFORM.dbf.ap"}},
+        {"sub/*", {"sub/", "sub/Data.DBF"}},
+        {"*.*", {"ANSIFORM.dbf.ap", "K7VALID.dbf.K7", "NOEXT", "readme.TXT", "sub/", "sub/Data.DBF"}},
+    };
+    int n = 0;
+    for (const auto& [mask, expected] : cases) {
+        const auto dest = dir_ / ("out" + std::to_string(n++));
+        ExtractResult r = extract(archive, dest, mask, "", false);
+        EXPECT_EQ(r.code, Code::Ok) << mask << errorsOf(r);
+        EXPECT_EQ(tree(dest), expected) << mask;
+        const auto files = std::count_if(expected.begin(), expected.end(),
+                                         [](const std::string& s) { return s.back() != '/'; });
+        EXPECT_EQ(r.extracted.size(), static_cast<std::size_t>(files)) << mask;
+    }
+    EXPECT_EQ(slurp(dir_ / "out0" / "sub" / "Data.DBF"), "data");
+
+    ExtractResult none = extract(archive, dir_ / "none", "*.zz");
+    EXPECT_EQ(none.code, Code::NoMatch);
+    EXPECT_EQ(static_cast<int>(none.code), 11);
+    EXPECT_EQ(none.errorCount, 1);
+    EXPECT_TRUE(none.extracted.empty());
+}
+
+TEST_F(Extract, PasswordCases) {
+    const auto archive = build("locked.zip", {{"a.dbf", std::string(5000, 'a')}, {"b.dbf", "b"}}, "QPW");
+    const auto dest = dir_ / "out";
+
+    ExtractResult noPassword = extract(archive, dest);
+    EXPECT_EQ(static_cast<int>(noPassword.code), 82);
+    EXPECT_EQ(noPassword.errorCount, 2);
+    EXPECT_NE(noPassword.errors[0].find("a.dbf"), std::string::npos) << errorsOf(noPassword);
+
+    ExtractResult wrong = extract(archive, dest, "*.*", "nope");
+    EXPECT_EQ(wrong.code, Code::WrongPassword);
+    EXPECT_EQ(wrong.errorCount, 2);
+    EXPECT_NE(wrong.errors[0].find("a.dbf"), std::string::npos) << errorsOf(wrong);
+    EXPECT_NE(wrong.errors[1].find("b.dbf"), std::string::npos) << errorsOf(wrong);
+    EXPECT_TRUE(tree(dest).empty()) << ::testing::PrintToString(tree(dest));  // no half or temporary files
+
+    ExtractResult right = extract(archive, dest, "*.*", "QPW");
+    EXPECT_TRUE(right.ok()) << errorsOf(right);
+    EXPECT_EQ(slurp(dest / "a.dbf"), std::string(5000, 'a'));
+}
+
+TEST_F(Extract, ReadsWhatTheSystemZipEncrypts) {
+    const auto file = put("in/Report.txt", "payer report\r\n");
+    const auto archive = dir_ / "sys.zip";
+    auto run = qm::proc::start("/usr/bin/zip", {"-q", "-j", "-P", "pw", archive.string(), file.string()},
+                               qm::proc::Wait::Yes);
+    ASSERT_TRUE(run.started) << run.error;
+    ASSERT_EQ(run.exitCode, 0);
+    auto entries = list(archive);
+    ASSERT_TRUE(entries);
+    ASSERT_EQ(entries->size(), 1u);
+    EXPECT_TRUE(entries->front().encrypted);
+    EXPECT_EQ(extract(archive, dir_ / "out").code, Code::NeedsPassword);
+    ExtractResult r = extract(archive, dir_ / "out", "*.txt", "pw");
+    EXPECT_TRUE(r.ok()) << errorsOf(r);
+    EXPECT_EQ(r.extracted, std::vector<std::string>{(dir_ / "out" / "Report.txt").string()});
+    EXPECT_EQ(slurp(dir_ / "out" / "Report.txt"), "payer report\r\n");
+}
+
+TEST_F(Extract, OverwriteRules) {
+    const auto archive = build("s.zip", {{"rcvids.dbf", "new"}});
+    const auto dest = dir_ / "carrier";
+    put("carrier/RCVIDS.DBF", "old");
+
+    ExtractResult kept = extract(archive, dest, "*.*", "", false);
+    EXPECT_EQ(kept.code, Code::Exists);
+    EXPECT_EQ(kept.errorCount, 1);
+    EXPECT_EQ(slurp(dest / "RCVIDS.DBF"), "old");
+
+    // The file of that name in another letter case is the one replaced.
+    ExtractResult replaced = extract(archive, dest, "*.*", "", true);
+    EXPECT_TRUE(replaced.ok()) << errorsOf(replaced);
+    EXPECT_EQ(tree(dest), std::vector<std::string>{"RCVIDS.DBF"});
+    EXPECT_EQ(slurp(dest / "RCVIDS.DBF"), "new");
+
+    std::filesystem::create_directories(dest / "folder.txt");
+    ExtractResult onFolder = extract(build("f.zip", {{"folder.txt", "x"}}), dest, "*.*", "", true);
+    EXPECT_EQ(onFolder.code, Code::WriteFailed);
+    EXPECT_TRUE(std::filesystem::is_directory(dest / "folder.txt"));
+}
+
+TEST_F(Extract, HostileNamesAreRefusedAndNothingLandsOutside) {
+    const auto archive = build("evil.zip", {{"../evil.txt", "x"},
+                                            {"/abs.txt", "x"},
+                                            {"a/../../x", "x"},
+                                            {"..\\win.txt", "x"},
+                                            {"C:/drive.txt", "x"},
+                                            {"link", "../outside.txt", true},
+                                            {"ok.txt", "fine"}});
+    const auto dest = dir_ / "inbox" / "dest";
+    std::filesystem::create_directories(dest);
+    const auto before = tree(dir_);
+
+    ExtractResult r = extract(archive, dest, "*.*", "", true);
+    EXPECT_EQ(r.code, Code::UnsafeMember);
+    EXPECT_EQ(r.errorCount, 6) << errorsOf(r);
+    for (const char* name : {"../evil.txt", "/abs.txt", "a/../../x", "..\\win.txt", "C:/drive.txt", "link"}) {
+        bool named = std::any_of(r.errors.begin(), r.errors.end(), [&](const std::string& e) {
+            return e.find(std::string("\"") + name + "\"") != std::string::npos && e.find("refused") != std::string::npos;
+        });
+        EXPECT_TRUE(named) << name << errorsOf(r);
+    }
+    auto after = tree(dir_);
+    std::erase(after, "inbox/dest/ok.txt");
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(slurp(dest / "ok.txt"), "fine");
+}
+
+TEST_F(Extract, AFolderThatIsALinkIsNotFollowed) {
+    const auto outside = dir_ / "outside";
+    std::filesystem::create_directories(outside);
+    const auto dest = dir_ / "dest";
+    std::filesystem::create_directories(dest);
+    std::filesystem::create_directory_symlink(outside, dest / "sub");
+
+    ExtractResult r = extract(build("l.zip", {{"sub/x.txt", "x"}}), dest);
+    EXPECT_EQ(r.code, Code::UnsafeMember) << errorsOf(r);
+    EXPECT_TRUE(std::filesystem::is_empty(outside));
+}
+
+TEST_F(Extract, DamagedOrMissingArchivesGiveAnErrorResult) {
+    std::string text;
+    std::mt19937 random(3);
+    for (int i = 0; i < 4000; ++i) text += "LINE " + std::to_string(random() % 1000) + "\n";
+    const auto good = build("good.zip", {{"data.txt", text}});
+    const std::string bytes = slurp(good);
+    const std::size_t dataStart = 30 + std::strlen("data.txt");
+
+    auto variant = [&](const std::string& name, std::string content) {
+        put(name, content);
+        return dir_ / name;
+    };
+    std::string flipped = bytes;
+    for (std::size_t i = dataStart + 200; i < dataStart + 240; ++i) flipped[i] = static_cast<char>(~flipped[i]);
+
+    const std::pair<std::filesystem::path, Code> cases[] = {
+        {dir_ / "missing.zip", Code::ArchiveUnreadable},
+        {variant("empty.zip", ""), Code::ArchiveUnreadable},
+        {variant("text.zip", "this is not a zip file"), Code::ArchiveUnreadable},
+        {variant("half.zip", bytes.substr(0, bytes.size() / 2)), Code::ArchiveUnreadable},
+        {variant("flipped.zip", flipped), Code::DamagedMember},
+    };
+    for (const auto& [archive, code] : cases) {
+        const auto dest = dir_ / ("out-" + archive.stem().string());
+        ExtractResult r = extract(archive, dest);
+        EXPECT_EQ(r.code, code) << archive << errorsOf(r);
+        EXPECT_EQ(r.errorCount, 1) << archive;
+        EXPECT_FALSE(r.errors.empty());
+        EXPECT_TRUE(tree(dest).empty()) << archive << ::testing::PrintToString(tree(dest));
+        std::string error;
+        if (code == Code::ArchiveUnreadable) {
+            EXPECT_FALSE(list(archive, &error)) << archive;
+            EXPECT_FALSE(error.empty());
+        }
+    }
+}
+
+TEST_F(Extract, EveryCodeHasAText) {
+    for (Code c : {Code::Ok, Code::ArchiveUnreadable, Code::UnsafeMember, Code::WriteFailed, Code::Exists,
+                   Code::DamagedMember, Code::NoMatch, Code::NeedsPassword, Code::WrongPassword})
+        EXPECT_FALSE(codeText(c).empty());
+}
+
+}  // namespace
+}  // namespace qm::zip

@@ -1,0 +1,68 @@
+// A fresh folder under the system temporary folder, removed afterwards, with
+// small helpers for the archive tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/process/process.h"
+
+namespace qm::zip::test {
+
+class TempFolder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (std::filesystem::temp_directory_path() / "qm-zip-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override {
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+
+    std::filesystem::path put(const std::filesystem::path& rel, std::string_view bytes) {
+        const auto p = dir_ / rel;
+        std::filesystem::create_directories(p.parent_path());
+        std::ofstream(p, std::ios::binary) << bytes;
+        return p;
+    }
+    static std::string slurp(const std::filesystem::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    static unsigned mode(const std::filesystem::path& p) {
+        return static_cast<unsigned>(std::filesystem::status(p).permissions()) & 0777u;
+    }
+    // Every entry below `folder`, relative and sorted, folders ending in '/'.
+    static std::vector<std::string> tree(const std::filesystem::path& folder) {
+        std::vector<std::string> names;
+        std::error_code ec;
+        for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
+             it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+            std::string name = it->path().lexically_relative(folder).generic_string();
+            if (it->is_directory() && !it->is_symlink()) name += '/';
+            names.push_back(name);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    // Runs the system's unzip quietly; its exit status (0 = all good).
+    static int unzip(std::vector<std::string> args) {
+        args.insert(args.begin(), "-qq");
+        auto run = qm::proc::start("/usr/bin/unzip", args, qm::proc::Wait::Yes);
+        EXPECT_TRUE(run.started) << run.error;
+        return run.exitCode;
+    }
+
+    std::filesystem::path dir_;
+};
+
+}  // namespace qm::zip::test
