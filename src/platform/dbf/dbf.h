@@ -108,6 +108,17 @@ public:
     // The field's stored bytes, untrimmed.
     std::string raw(std::uint32_t recno, int field) const;
 
+    // Bulk reads for scans: copies up to `count` whole record images (each
+    // recordLength() bytes, deletion flag first) starting at record `first`
+    // into `out`, with one read of the file; returns how many were copied
+    // (fewer at the end of the table, 0 past it).
+    std::size_t readRecords(std::uint32_t first, std::uint32_t count, char* out) const;
+    // Where a field starts inside a record image (the deletion flag is byte 0).
+    int fieldOffset(int field) const;
+    // Decodes one field of a record image as get() would (memo text is read
+    // from the .dbt now).
+    Value decodeField(std::string_view record, int field) const;
+
     // Writes. Null or "" writes blanks. Text longer than a C field, or a number
     // that does not fit an N field, throws ValueTooWide and writes nothing.
     void put(std::uint32_t recno, int field, const Value& v);
@@ -138,6 +149,7 @@ public:
         std::string buf_;
         std::size_t cap_;
         std::uint32_t pending_ = 0;
+        std::uint32_t base_ = 0;  // record number of the first pending record
     };
 
     // Encodes values into one record image (deletion flag first).

@@ -1,0 +1,26 @@
+#include "common/tables/create_table.h"
+
+#include "common/tables/table_files.h"
+#include "platform/dbf/dbf.h"
+
+namespace qm::common::tables {
+
+std::filesystem::path createTable(const std::filesystem::path& folder, const TableDef& def) {
+    if (auto existing = detail::findFile(folder, def.fileName))
+        throw dbf::DbfError(dbf::ErrorKind::Exists, *existing,
+                            "table " + def.table + " already exists: " + existing->string());
+    const std::filesystem::path file = folder / def.fileName;
+    dbf::Table::create(file, def.fields);
+    if (def.ownerOnly) {
+        // The file holds only its header so far; nothing leaks before this.
+        try {
+            detail::makeOwnerOnly(file);
+        } catch (...) {
+            detail::removeQuietly(file);
+            throw;
+        }
+    }
+    return file;
+}
+
+}  // namespace qm::common::tables

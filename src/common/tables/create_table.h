@@ -1,0 +1,16 @@
+// Creating an empty table of a given layout in a folder.
+#pragma once
+
+#include <filesystem>
+
+#include "common/tables/table_def.h"
+
+namespace qm::common::tables {
+
+// Creates def.fileName in `folder` with def's fields, empty, and returns its
+// path. A table that is already there, under any letter case of the name, is
+// an error (dbf::DbfError, kind Exists): callers test or delete first. Tables
+// marked ownerOnly are made 0600 before anything is written into them.
+std::filesystem::path createTable(const std::filesystem::path& folder, const TableDef& def);
+
+}  // namespace qm::common::tables

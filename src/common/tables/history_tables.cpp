@@ -1,0 +1,26 @@
+#include "common/tables/history_tables.h"
+
+#include "common/tables/create_table.h"
+#include "common/tables/layouts.h"
+
+namespace qm::common::tables {
+
+std::filesystem::path CreateTempHXTable(const std::filesystem::path& folder) {
+    return createTable(folder, HIST_TMP());
+}
+
+std::filesystem::path CreateHistoryTable(const std::filesystem::path& folder) {
+    return createTable(folder, HISTORY());
+}
+
+std::filesystem::path CreateHistoryReportTable(const std::filesystem::path& folder) {
+    return createTable(folder, TMPHXRPT());
+}
+
+UpgradeResult UpdateHxStructure(const std::filesystem::path& folder) {
+    const TableDef& def = HISTORY();
+    if (tableHasColumn(folder, def.fileName, "BATCH")) return {};
+    return {true, rebuildTable(folder, def.fileName, "HistOld.dbf", def)};
+}
+
+}  // namespace qm::common::tables

@@ -1,0 +1,97 @@
+#include "common/tables/table_files.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <system_error>
+
+#include "common/tables/table_error.h"
+#include "platform/fs/fs.h"
+
+namespace qm::common::tables::detail {
+namespace {
+
+[[noreturn]] void fail(const std::filesystem::path& file, const std::string& what, const std::string& why) {
+    throw TableError(TableErrorKind::FileAccess, file, what + " " + file.string() + ": " + why);
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> findFile(const std::filesystem::path& folder, std::string_view name) {
+    return fs::findCaseBlind(folder, name);
+}
+
+void removeAllNamed(const std::filesystem::path& folder, std::string_view name) {
+    // Each pass removes one spelling; a folder cannot hold more spellings than entries.
+    while (auto found = fs::findCaseBlind(folder, name)) {
+        std::error_code ec;
+        if (!std::filesystem::remove(*found, ec) || ec)
+            fail(*found, "cannot delete", ec ? ec.message() : "not removed");
+    }
+}
+
+void removeQuietly(const std::filesystem::path& file) {
+    std::error_code ec;
+    std::filesystem::remove(file, ec);
+}
+
+void makeOwnerOnly(const std::filesystem::path& file) {
+    std::error_code ec;
+    std::filesystem::permissions(file,
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::replace, ec);
+    if (ec) fail(file, "cannot restrict access to", ec.message());
+}
+
+void copyPermissions(const std::filesystem::path& from, const std::filesystem::path& to) {
+    std::error_code ec;
+    const auto perms = std::filesystem::status(from, ec).permissions();
+    if (!ec) std::filesystem::permissions(to, perms, std::filesystem::perm_options::replace, ec);
+    if (ec) fail(to, "cannot set the access rights of", ec.message());
+}
+
+void syncFile(const std::filesystem::path& file) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) fail(file, "cannot open", std::strerror(errno));
+    const int rc = ::fsync(fd);
+    const int err = errno;
+    ::close(fd);
+    if (rc != 0) fail(file, "cannot write", std::strerror(err));
+}
+
+void syncFolder(const std::filesystem::path& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+void linkOrCopy(const std::filesystem::path& from, const std::filesystem::path& to) {
+    std::error_code ec;
+    std::filesystem::create_hard_link(from, to, ec);
+    if (!ec) return;
+    std::string error;
+    if (!fs::copyFile(from, to, false, &error)) fail(to, "cannot create", error);
+    copyPermissions(from, to);
+    syncFile(to);
+}
+
+void replaceFile(const std::filesystem::path& from, const std::filesystem::path& to) {
+    std::error_code ec;
+    std::filesystem::rename(from, to, ec);
+    if (ec) fail(to, "cannot replace", ec.message());
+}
+
+bool sameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+}  // namespace qm::common::tables::detail

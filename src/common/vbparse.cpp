@@ -1,0 +1,213 @@
+// Reading numbers and dates from text: Val, CLng and ParseDate of vbformat.h.
+#include "common/vbformat.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <regex>
+#include <string>
+
+#include "platform/numbered_error.h"
+
+namespace qm::common {
+
+namespace {
+
+constexpr int kOverflow = 6;
+
+NumberedError overflow() { return NumberedError(kOverflow, "Overflow"); }
+
+bool isSkipped(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+
+// ---- dates ----
+
+constexpr const char* kMonths[] = {"january", "february", "march",     "april",   "may",      "june",
+                                   "july",    "august",   "september", "october", "november", "december"};
+
+std::string lower(std::string text) {
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// 1-12 for a month's name or its first three letters ("sept" too), else 0.
+int monthNumber(const std::string& word) {
+    const std::string w = lower(word);
+    for (int i = 0; i < 12; ++i) {
+        const std::string name = kMonths[i];
+        if (w == name || w == name.substr(0, 3) || (i == 8 && w == "sept"))
+            return i + 1;
+    }
+    return 0;
+}
+
+// Two-digit years 00-29 are 2000-2029, 30-99 are 1930-1999.
+int fullYear(const std::string& digits) {
+    const int year = std::stoi(digits);
+    if (digits.size() > 2)
+        return year;
+    return year < 30 ? 2000 + year : 1900 + year;
+}
+
+struct Day {
+    int year = 0, month = 0, day = 0;
+};
+
+std::optional<Day> parseDay(const std::string& text) {
+    static const std::regex numeric3(R"(^(\d{1,4})([/-])(\d{1,2})\2(\d{1,4})$)");
+    static const std::regex numeric2(R"(^(\d{1,2})[/-](\d{1,2})$)");
+    static const std::regex monthFirst(R"(^([a-z]+)\.?[ ,/-]*(\d{1,4})(?:[ ,/-]+(\d{1,4}))?$)", std::regex::icase);
+    static const std::regex dayFirst(R"(^(\d{1,2})[ ,/-]*([a-z]+)\.?(?:[ ,/-]+(\d{1,4}))?$)", std::regex::icase);
+    std::smatch m;
+    if (std::regex_match(text, m, numeric3)) {
+        if (m[1].length() >= 3) {
+            if (m[4].length() > 2)
+                return std::nullopt;
+            return Day{std::stoi(m[1]), std::stoi(m[3]), std::stoi(m[4])};
+        }
+        if (m[1].length() > 2)
+            return std::nullopt;
+        return Day{fullYear(m[4]), std::stoi(m[1]), std::stoi(m[3])};
+    }
+    if (std::regex_match(text, m, numeric2))
+        return Day{DateTime::now().year(), std::stoi(m[1]), std::stoi(m[2])};
+    if (std::regex_match(text, m, monthFirst)) {
+        const int month = monthNumber(m[1]);
+        if (month == 0)
+            return std::nullopt;
+        const std::string first = m[2];
+        if (!m[3].matched) {
+            if (first.size() <= 2 && std::stoi(first) <= 31)
+                return Day{DateTime::now().year(), month, std::stoi(first)};
+            return Day{fullYear(first), month, 1};  // "January 2026"
+        }
+        if (first.size() > 2 || std::stoi(first) > 31)
+            return Day{fullYear(first), month, std::stoi(m[3])};  // "Jan 2026 5"
+        return Day{fullYear(m[3]), month, std::stoi(first)};
+    }
+    if (std::regex_match(text, m, dayFirst)) {
+        const int month = monthNumber(m[2]);
+        if (month == 0)
+            return std::nullopt;
+        return Day{m[3].matched ? fullYear(m[3]) : DateTime::now().year(), month, std::stoi(m[1])};
+    }
+    return std::nullopt;
+}
+
+struct Time {
+    int hour = 0, minute = 0, second = 0;
+};
+
+std::optional<Time> parseTime(const std::string& text) {
+    static const std::regex pattern(R"(^(\d{1,2})(?::(\d{1,2}))?(?::(\d{1,2}))?\s*(am|pm|a|p)?$)", std::regex::icase);
+    std::smatch m;
+    if (!std::regex_match(text, m, pattern) || (!m[2].matched && !m[4].matched))
+        return std::nullopt;
+    Time time{std::stoi(m[1]), m[2].matched ? std::stoi(m[2]) : 0, m[3].matched ? std::stoi(m[3]) : 0};
+    if (m[4].matched) {
+        if (time.hour > 12)
+            return std::nullopt;
+        const bool pm = std::tolower(static_cast<unsigned char>(m[4].str()[0])) == 'p';
+        time.hour = time.hour % 12 + (pm ? 12 : 0);
+    }
+    return time;
+}
+
+std::optional<DateTime> combine(const std::optional<Day>& day, const std::optional<Time>& time) {
+    const Day d = day.value_or(Day{1899, 12, 30});
+    const Time t = time.value_or(Time{});
+    return DateTime::fromParts(d.year, d.month, d.day, t.hour, t.minute, t.second);
+}
+
+}  // namespace
+
+double Val(std::string_view text) {
+    std::string number;
+    std::size_t i = 0;
+    auto skip = [&] {
+        while (i < text.size() && isSkipped(text[i]))
+            ++i;
+    };
+    auto digits = [&] {
+        bool any = false;
+        for (skip(); i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); skip()) {
+            number.push_back(text[i++]);
+            any = true;
+        }
+        return any;
+    };
+    skip();
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        number.push_back(text[i++]);
+    bool any = digits();
+    skip();
+    if (i < text.size() && text[i] == '.') {
+        number.push_back(text[i++]);
+        any = digits() || any;
+    }
+    if (!any)
+        return 0.0;
+    skip();
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E' || text[i] == 'd' || text[i] == 'D')) {
+        std::string exponent = "e";
+        std::size_t j = i + 1;
+        while (j < text.size() && isSkipped(text[j]))
+            ++j;
+        if (j < text.size() && (text[j] == '+' || text[j] == '-'))
+            exponent.push_back(text[j++]);
+        bool expDigits = false;
+        while (j < text.size() && (std::isdigit(static_cast<unsigned char>(text[j])) || isSkipped(text[j]))) {
+            if (!isSkipped(text[j])) {
+                exponent.push_back(text[j]);
+                expDigits = true;
+            }
+            ++j;
+        }
+        if (expDigits)
+            number += exponent;
+    }
+    errno = 0;
+    const double value = std::strtod(number.c_str(), nullptr);
+    if (std::isinf(value) || (errno == ERANGE && std::fabs(value) > 1.0))
+        throw overflow();
+    return value;
+}
+
+std::int32_t CLng(double value) {
+    if (!std::isfinite(value))
+        throw overflow();
+    const double rounded = std::nearbyint(value);  // the default rounding mode: halves to even
+    if (rounded < -2147483648.0 || rounded > 2147483647.0)
+        throw overflow();
+    return static_cast<std::int32_t>(rounded);
+}
+
+std::optional<DateTime> ParseDate(std::string_view input) {
+    std::size_t first = 0, last = input.size();
+    while (first < last && std::isspace(static_cast<unsigned char>(input[first])))
+        ++first;
+    while (last > first && std::isspace(static_cast<unsigned char>(input[last - 1])))
+        --last;
+    const std::string text(input.substr(first, last - first));
+    if (text.empty() || text.size() > 64)
+        return std::nullopt;
+    if (const auto day = parseDay(text))
+        return combine(day, std::nullopt);
+    if (const auto time = parseTime(text))
+        return combine(std::nullopt, time);
+    // A date followed by a time: try each blank as the place where the time begins.
+    for (std::size_t at = text.find(' '); at != std::string::npos; at = text.find(' ', at + 1)) {
+        std::size_t timeStart = at;
+        while (timeStart < text.size() && text[timeStart] == ' ')
+            ++timeStart;
+        const auto day = parseDay(text.substr(0, at));
+        if (!day)
+            continue;
+        if (const auto time = parseTime(text.substr(timeStart)))
+            return combine(day, time);
+    }
+    return std::nullopt;
+}
+
+}  // namespace qm::common

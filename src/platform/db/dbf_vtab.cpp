@@ -1,0 +1,514 @@
+#include "platform/db/dbf_vtab.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+#include "platform/db/connection.h"
+#include "platform/db/field_values.h"
+#include "platform/db/sql_text.h"
+#include "platform/db/text_field.h"
+
+namespace qm::db::detail {
+
+namespace {
+
+constexpr std::size_t kScanBlockBytes = 256 * 1024;
+constexpr std::size_t kAppendFlushBytes = 4 * 1024 * 1024;
+
+constexpr int kPlanRowid = 1;
+constexpr int kPlanScan = 2;
+
+bool sameLayout(const std::vector<dbf::FieldDef>& a, const std::vector<dbf::FieldDef>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (!equalsCaseBlind(a[i].name, b[i].name) || a[i].type != b[i].type ||
+            a[i].length != b[i].length || a[i].decimals != b[i].decimals)
+            return false;
+    }
+    return true;
+}
+
+std::string columnDecl(const dbf::FieldDef& f) {
+    std::string decl = quoteIdent(f.name) + " ";
+    switch (f.type) {
+        case dbf::FieldType::Character:
+        case dbf::FieldType::Memo: return decl + "TEXT COLLATE NOCASE";
+        case dbf::FieldType::Numeric:
+        case dbf::FieldType::Float: return decl + (f.decimals > 0 ? "REAL" : "INTEGER");
+        case dbf::FieldType::Date: return decl + "TEXT";
+        case dbf::FieldType::Logical: return decl + "INTEGER";
+    }
+    return decl + "TEXT";
+}
+
+// Records an error raised inside a callback so the statement's caller gets
+// it back as it was; returns the SQLite code to hand back.
+int fail(DbfVtab* tab, sqlite3_vtab* vt) {
+    try {
+        rethrowAsDbError(tab ? tab->name : std::string());
+    } catch (const DbError& e) {
+        if (tab) tab->conn->setPending(std::current_exception());
+        if (vt) {
+            sqlite3_free(vt->zErrMsg);
+            vt->zErrMsg = sqlite3_mprintf("%s", e.what());
+        }
+    }
+    return SQLITE_ERROR;
+}
+
+bool fileIdentity(const std::filesystem::path& p, dev_t& dev, ino_t& ino) {
+    struct stat st {};
+    if (::stat(p.c_str(), &st) != 0) return false;
+    dev = st.st_dev;
+    ino = st.st_ino;
+    return true;
+}
+
+[[noreturn]] void layoutChanged(const DbfVtab* tab) {
+    throw DbError(ErrorKind::Io,
+                  "The fields of table " + tab->name + " (" + tab->path.string() +
+                      ") changed while the statement ran; run it again.",
+                  tab->name, tab->path);
+}
+
+struct DbfCursor : sqlite3_vtab_cursor {
+    std::shared_ptr<dbf::Table> table;
+    dev_t dev = 0;  // the file `table` read when it was checked last
+    ino_t ino = 0;
+    std::vector<char> block;
+    std::uint32_t blockFirst = 0;
+    std::uint32_t blockCount = 0;
+    std::uint32_t perBlock = 1;
+    std::uint32_t end = 0;       // records to scan: [0, end)
+    std::int64_t recno = -1;     // current record
+    const char* record = nullptr;
+    bool atEnd = true;
+    // Text equality constraints checked on the raw bytes: (field, value).
+    std::vector<std::pair<int, std::string>> textEq;
+
+    DbfVtab* tab() const { return static_cast<DbfVtab*>(pVtab); }
+
+    // The handle follows its path when the file is replaced (a pack by
+    // another handle). Before records are copied into the block, make sure
+    // the file it reads still has the layout the block is sized for.
+    void checkFile() {
+        dev_t d = 0;
+        ino_t i = 0;
+        if (!fileIdentity(tab()->path, d, i) || (d == dev && i == ino)) return;
+        (void)table->recordCount();  // lets the handle take the new file
+        if (table->recordLength() != tab()->recordLength || !sameLayout(table->fields(), tab()->fields))
+            layoutChanged(tab());
+        dev = d;
+        ino = i;
+    }
+
+    std::uint32_t read(std::uint32_t first, std::uint32_t count) {
+        checkFile();
+        return static_cast<std::uint32_t>(table->readRecords(first, count, block.data()));
+    }
+
+    bool passes(const char* rec) const {
+        const DbfVtab* t = tab();
+        for (const auto& [field, value] : textEq) {
+            const std::string_view text = storedText(rec + t->offsets[field], t->fields[field].length);
+            if (!equalsCaseBlind(text, value)) return false;
+        }
+        return true;
+    }
+
+    // Moves to the next live record that passes the constraints.
+    void advance() {
+        const int len = tab()->recordLength;
+        for (;;) {
+            ++recno;
+            if (recno >= end) {
+                atEnd = true;
+                record = nullptr;
+                return;
+            }
+            const auto r = static_cast<std::uint32_t>(recno);
+            if (r < blockFirst || r >= blockFirst + blockCount) {
+                const std::uint32_t want = std::min(perBlock, end - r);
+                blockFirst = r;
+                blockCount = read(r, want);
+                if (blockCount == 0) {
+                    atEnd = true;
+                    record = nullptr;
+                    return;
+                }
+            }
+            const char* rec = block.data() + std::size_t(r - blockFirst) * std::size_t(len);
+            if (rec[0] == '*') continue;
+            if (!textEq.empty() && !passes(rec)) continue;
+            record = rec;
+            atEnd = false;
+            return;
+        }
+    }
+};
+
+// --- table -------------------------------------------------------------------
+
+int xCreate(sqlite3* db, void* aux, int argc, const char* const* argv, sqlite3_vtab** out,
+            char** err) {
+    auto* conn = static_cast<Connection*>(aux);
+    TableEntry* entry = conn->creating();
+    if (!entry || argc < 3) {
+        *err = sqlite3_mprintf("dBase tables are declared by the database itself");
+        return SQLITE_ERROR;
+    }
+    std::string sql = "CREATE TABLE x(";
+    for (std::size_t i = 0; i < entry->fields.size(); ++i) {
+        if (i) sql += ", ";
+        sql += columnDecl(entry->fields[i]);
+    }
+    sql += ")";
+    const int rc = sqlite3_declare_vtab(db, sql.c_str());
+    if (rc != SQLITE_OK) {
+        *err = sqlite3_mprintf("%s", sqlite3_errmsg(db));
+        return rc;
+    }
+    auto* tab = new DbfVtab();
+    tab->conn = conn;
+    tab->name = entry->name;
+    tab->path = entry->path;
+    tab->fields = entry->fields;
+    int recLen = 1;
+    for (const auto& f : entry->fields) recLen += f.length;
+    tab->approxRows = std::max<double>(1.0, double(entry->size) / double(recLen));
+    entry->vtab = tab;
+    *out = tab;
+    return SQLITE_OK;
+}
+
+int xDestroy(sqlite3_vtab* vt) {
+    auto* tab = static_cast<DbfVtab*>(vt);
+    tab->discard();
+    tab->conn->forget(tab);
+    delete tab;
+    return SQLITE_OK;
+}
+
+int xBestIndex(sqlite3_vtab* vt, sqlite3_index_info* info) {
+    auto* tab = static_cast<DbfVtab*>(vt);
+    for (int i = 0; i < info->nConstraint; ++i) {
+        const auto& c = info->aConstraint[i];
+        if (c.usable && c.op == SQLITE_INDEX_CONSTRAINT_EQ && c.iColumn == -1) {
+            info->aConstraintUsage[i].argvIndex = 1;
+            info->aConstraintUsage[i].omit = 1;
+            info->idxNum = kPlanRowid;
+            info->estimatedCost = 1.0;
+            info->estimatedRows = 1;
+            info->idxFlags = SQLITE_INDEX_SCAN_UNIQUE;
+            return SQLITE_OK;
+        }
+    }
+    // A full scan; text equality constraints are pre-checked on the raw bytes
+    // and still checked by SQLite, so the pre-check only has to be safe: it
+    // drops rows only when they cannot be equal without regard to case.
+    std::string fieldList;
+    int argv = 0;
+    for (int i = 0; i < info->nConstraint; ++i) {
+        const auto& c = info->aConstraint[i];
+        if (!c.usable || c.op != SQLITE_INDEX_CONSTRAINT_EQ || c.iColumn < 0) continue;
+        if (tab->fields[c.iColumn].type != dbf::FieldType::Character) continue;
+        const char* coll = sqlite3_vtab_collation(info, i);
+        if (!coll || (sqlite3_stricmp(coll, "NOCASE") != 0 && sqlite3_stricmp(coll, "BINARY") != 0))
+            continue;
+        info->aConstraintUsage[i].argvIndex = ++argv;
+        info->aConstraintUsage[i].omit = 0;
+        if (!fieldList.empty()) fieldList += ',';
+        fieldList += std::to_string(c.iColumn);
+    }
+    info->idxNum = kPlanScan;
+    if (!fieldList.empty()) {
+        info->idxStr = sqlite3_mprintf("%s", fieldList.c_str());
+        info->needToFreeIdxStr = 1;
+    }
+    const double rows = tab->approxRows;
+    info->estimatedCost = 10.0 + rows * (argv ? 0.5 : 1.0);
+    info->estimatedRows = static_cast<sqlite3_int64>(argv ? std::max(1.0, rows / 10.0) : rows);
+    return SQLITE_OK;
+}
+
+int xOpen(sqlite3_vtab* vt, sqlite3_vtab_cursor** out) {
+    auto* tab = static_cast<DbfVtab*>(vt);
+    try {
+        // Rows this connection buffered for the table are written before anyone reads it.
+        tab->flush();
+        auto cur = std::make_unique<DbfCursor>();
+        cur->table = tab->openReader();
+        cur->dev = tab->readerDev;
+        cur->ino = tab->readerIno;
+        *out = cur.release();
+        return SQLITE_OK;
+    } catch (...) {
+        return fail(tab, vt);
+    }
+}
+
+int xClose(sqlite3_vtab_cursor* c) {
+    delete static_cast<DbfCursor*>(c);
+    return SQLITE_OK;
+}
+
+int xFilter(sqlite3_vtab_cursor* c, int idxNum, const char* idxStr, int argc, sqlite3_value** argv) {
+    auto* cur = static_cast<DbfCursor*>(c);
+    DbfVtab* tab = cur->tab();
+    try {
+        cur->textEq.clear();
+        cur->atEnd = true;
+        cur->record = nullptr;
+        cur->blockCount = 0;
+        const int len = tab->recordLength;
+        if (idxNum == kPlanRowid) {
+            if (argc < 1 || sqlite3_value_numeric_type(argv[0]) != SQLITE_INTEGER) return SQLITE_OK;
+            const sqlite3_int64 rowid = sqlite3_value_int64(argv[0]);
+            if (rowid < 1 || rowid > sqlite3_int64(cur->table->recordCount())) return SQLITE_OK;
+            cur->block.resize(std::size_t(len));
+            cur->perBlock = 1;
+            cur->recno = rowid - 2;
+            cur->end = static_cast<std::uint32_t>(rowid);
+            cur->advance();
+            return SQLITE_OK;
+        }
+        if (idxStr && *idxStr) {
+            std::string_view list(idxStr);
+            int k = 0;
+            while (!list.empty() && k < argc) {
+                const auto comma = list.find(',');
+                const int field = std::stoi(std::string(list.substr(0, comma)));
+                list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+                sqlite3_value* v = argv[k++];
+                const int type = sqlite3_value_type(v);
+                if (type == SQLITE_NULL) return SQLITE_OK;  // `= NULL` is never true
+                if (type != SQLITE_TEXT) continue;
+                cur->textEq.emplace_back(
+                    field, std::string(reinterpret_cast<const char*>(sqlite3_value_text(v)),
+                                       std::size_t(sqlite3_value_bytes(v))));
+            }
+        }
+        cur->perBlock = static_cast<std::uint32_t>(std::max<std::size_t>(1, kScanBlockBytes / std::size_t(len)));
+        if (cur->block.size() < std::size_t(cur->perBlock) * std::size_t(len))
+            cur->block.resize(std::size_t(cur->perBlock) * std::size_t(len));
+        cur->end = cur->table->recordCount();
+        cur->recno = -1;
+        cur->advance();
+        return SQLITE_OK;
+    } catch (...) {
+        return fail(tab, c->pVtab);
+    }
+}
+
+int xNext(sqlite3_vtab_cursor* c) {
+    auto* cur = static_cast<DbfCursor*>(c);
+    try {
+        cur->advance();
+        return SQLITE_OK;
+    } catch (...) {
+        return fail(cur->tab(), c->pVtab);
+    }
+}
+
+int xEof(sqlite3_vtab_cursor* c) { return static_cast<DbfCursor*>(c)->atEnd ? 1 : 0; }
+
+int xColumn(sqlite3_vtab_cursor* c, sqlite3_context* ctx, int i) {
+    auto* cur = static_cast<DbfCursor*>(c);
+    DbfVtab* tab = cur->tab();
+    if (sqlite3_vtab_nochange(ctx)) return SQLITE_OK;  // UPDATE leaves this column alone
+    try {
+        const dbf::FieldDef& f = tab->fields[std::size_t(i)];
+        if (f.type == dbf::FieldType::Character) {
+            const std::string_view text = storedText(cur->record + tab->offsets[std::size_t(i)], f.length);
+            if (text.empty())
+                sqlite3_result_null(ctx);
+            else
+                sqlite3_result_text(ctx, text.data(), int(text.size()), SQLITE_TRANSIENT);
+            return SQLITE_OK;
+        }
+        const std::string_view rec(cur->record, std::size_t(tab->recordLength));
+        resultValue(ctx, fromField(f, cur->table->decodeField(rec, i)));
+        return SQLITE_OK;
+    } catch (...) {
+        fail(tab, nullptr);
+        sqlite3_result_error(ctx, "cannot read a field", -1);
+        return SQLITE_ERROR;
+    }
+}
+
+int xRowid(sqlite3_vtab_cursor* c, sqlite3_int64* rowid) {
+    *rowid = static_cast<DbfCursor*>(c)->recno + 1;
+    return SQLITE_OK;
+}
+
+int xUpdate(sqlite3_vtab* vt, int argc, sqlite3_value** argv, sqlite3_int64* rowid) {
+    auto* tab = static_cast<DbfVtab*>(vt);
+    try {
+        dbf::Table& w = tab->openWriter();
+        const std::size_t n = tab->fields.size();
+        if (argc == 1) {  // DELETE
+            const sqlite3_int64 r = sqlite3_value_int64(argv[0]);
+            w.setDeleted(static_cast<std::uint32_t>(r - 1), true);
+            return SQLITE_OK;
+        }
+        if (std::size_t(argc) != n + 2) return SQLITE_ERROR;
+        if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {  // INSERT
+            if (sqlite3_value_type(argv[1]) != SQLITE_NULL)
+                throw DbError(ErrorKind::Sql, "Table " + tab->name + ": a record number cannot be given.",
+                              tab->name, tab->path);
+            std::vector<dbf::Value> values(n);
+            for (std::size_t i = 0; i < n; ++i) values[i] = toField(tab->fields[i], valueOf(argv[i + 2]), tab->name);
+            if (tab->pendingCount == 0) {
+                tab->pendingBase = w.recordCount();
+                tab->pending.reserve(kAppendFlushBytes + std::size_t(w.recordLength()));
+            }
+            tab->pending += w.encodeRecord(values);
+            ++tab->pendingCount;
+            tab->conn->markDirty(tab);
+            *rowid = sqlite3_int64(tab->pendingBase) + tab->pendingCount;
+            if (tab->pending.size() >= kAppendFlushBytes) tab->flush();
+            return SQLITE_OK;
+        }
+        // UPDATE
+        const sqlite3_int64 oldRow = sqlite3_value_int64(argv[0]);
+        if (sqlite3_value_int64(argv[1]) != oldRow)
+            throw DbError(ErrorKind::Sql, "Table " + tab->name + ": a record number cannot be changed.",
+                          tab->name, tab->path);
+        const auto recno = static_cast<std::uint32_t>(oldRow - 1);
+        std::vector<std::pair<int, dbf::Value>> changed;
+        std::vector<dbf::Value> check(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            if (sqlite3_value_nochange(argv[i + 2])) continue;
+            dbf::Value v = toField(tab->fields[i], valueOf(argv[i + 2]), tab->name);
+            if (tab->fields[i].type == dbf::FieldType::Memo) {
+                if (w.get(recno, int(i)) == v) continue;  // rewriting a memo costs a new block
+            } else {
+                check[i] = v;
+            }
+            changed.emplace_back(int(i), std::move(v));
+        }
+        // Checks every new value before the first one is written.
+        (void)w.encodeRecord(check);
+        for (const auto& [i, v] : changed) w.put(recno, i, v);
+        return SQLITE_OK;
+    } catch (...) {
+        return fail(tab, vt);
+    }
+}
+
+int xBegin(sqlite3_vtab*) { return SQLITE_OK; }
+
+int xSync(sqlite3_vtab* vt) {
+    auto* tab = static_cast<DbfVtab*>(vt);
+    try {
+        tab->flush();
+        return SQLITE_OK;
+    } catch (...) {
+        return fail(tab, vt);
+    }
+}
+
+int xCommit(sqlite3_vtab* vt) {
+    auto* tab = static_cast<DbfVtab*>(vt);
+    try {
+        tab->flush();
+    } catch (...) {
+        fail(tab, vt);
+    }
+    tab->writer.reset();
+    return SQLITE_OK;
+}
+
+int xRollback(sqlite3_vtab* vt) {
+    auto* tab = static_cast<DbfVtab*>(vt);
+    tab->discard();
+    tab->writer.reset();
+    return SQLITE_OK;
+}
+
+int xRename(sqlite3_vtab*, const char*) { return SQLITE_ERROR; }
+
+sqlite3_module makeModule() {
+    sqlite3_module m{};
+    m.iVersion = 1;
+    m.xCreate = xCreate;
+    m.xConnect = xCreate;
+    m.xBestIndex = xBestIndex;
+    m.xDisconnect = xDestroy;
+    m.xDestroy = xDestroy;
+    m.xOpen = xOpen;
+    m.xClose = xClose;
+    m.xFilter = xFilter;
+    m.xNext = xNext;
+    m.xEof = xEof;
+    m.xColumn = xColumn;
+    m.xRowid = xRowid;
+    m.xUpdate = xUpdate;
+    m.xBegin = xBegin;
+    m.xSync = xSync;
+    m.xCommit = xCommit;
+    m.xRollback = xRollback;
+    m.xRename = xRename;
+    return m;
+}
+
+const sqlite3_module kModule = makeModule();
+
+}  // namespace
+
+std::shared_ptr<dbf::Table> DbfVtab::openReader() {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    if (!fileIdentity(path, dev, ino))
+        throw DbError(ErrorKind::TableMissing,
+                      "Cannot find the input table '" + name + "': " + path.string() + " is gone.", name, path);
+    if (reader && dev == readerDev && ino == readerIno) return reader;
+    auto t = std::make_shared<dbf::Table>(dbf::Table::open(path, dbf::Table::Mode::ReadOnly));
+    if (!sameLayout(t->fields(), fields)) layoutChanged(this);
+    offsets.resize(fields.size());
+    for (std::size_t i = 0; i < fields.size(); ++i) offsets[i] = t->fieldOffset(int(i));
+    recordLength = t->recordLength();
+    reader = std::move(t);
+    readerDev = dev;
+    readerIno = ino;
+    return reader;
+}
+
+dbf::Table& DbfVtab::openWriter() {
+    if (!writer) {
+        auto t = std::make_unique<dbf::Table>(dbf::Table::open(path, dbf::Table::Mode::ReadWrite));
+        if (!sameLayout(t->fields(), fields)) layoutChanged(this);
+        writer = std::move(t);
+    }
+    return *writer;
+}
+
+void DbfVtab::flush() {
+    if (pendingCount == 0) return;
+    dbf::Table& w = openWriter();
+    const std::size_t len = pending.size() / pendingCount;
+    {
+        dbf::Table::Appender app(w, std::min(pending.size(), kAppendFlushBytes));
+        for (std::size_t off = 0; off < pending.size(); off += len)
+            app.appendRaw(std::string_view(pending).substr(off, len));
+        app.flush();
+    }
+    std::string().swap(pending);
+    pendingCount = 0;
+    conn->markClean(this);
+}
+
+void DbfVtab::discard() {
+    std::string().swap(pending);
+    pendingCount = 0;
+    conn->markClean(this);
+}
+
+void registerDbfModule(Connection& conn) {
+    sqlite3_create_module_v2(conn.db(), "qmdbf", &kModule, &conn, nullptr);
+}
+
+}  // namespace qm::db::detail

@@ -1,0 +1,462 @@
+#include "platform/db/recordset.h"
+
+#include <unordered_map>
+
+#include "platform/db/connection.h"
+#include "platform/db/field_values.h"
+#include "platform/db/sql_text.h"
+
+namespace qm::db {
+
+struct Recordset::State {
+    std::shared_ptr<detail::Connection> conn;
+    bool isTable = false;
+    std::string name;  // the table, or "" for a snapshot
+    std::filesystem::path path;
+    std::vector<dbf::FieldDef> fields;
+    std::vector<std::string> qualified;  // snapshot: "TABLE.FIELD" per column, or ""
+
+    std::unique_ptr<dbf::Table> reader;     // table: the file, read live
+    std::vector<std::uint32_t> keys;        // table: record numbers
+    std::vector<std::vector<Value>> rows;   // snapshot: the rows
+
+    long pos = -1;           // -1 BOF, count() EOF
+    bool onDeleted = false;  // the current row was deleted; pos is the row after it
+    bool noMatch = false;
+
+    EditMode mode = EditMode::None;
+    std::vector<Value> buffer;
+    std::vector<bool> dirty;
+
+    std::string findSql;
+    detail::Stmt findStmt;
+
+    mutable std::unordered_map<std::int64_t, long> positions;  // bookmark key -> pos
+    mutable bool positionsValid = false;
+
+    ~State() { findStmt.reset(); }
+
+    long count() const { return long(isTable ? keys.size() : rows.size()); }
+    bool hasCurrent() const { return !onDeleted && pos >= 0 && pos < count(); }
+
+    void needCurrent() const {
+        if (onDeleted) throw DbError(ErrorKind::RecordDeleted, "Record is deleted.", name, path);
+        if (!hasCurrent()) throw DbError(ErrorKind::NoCurrentRecord, "No current record.", name, path);
+    }
+    void needUpdatable() const {
+        if (!isTable)
+            throw DbError(ErrorKind::ReadOnly,
+                          "Cannot update. Database or object is read-only (the recordset is a snapshot of a query).");
+    }
+
+    int indexOf(std::string_view field) const {
+        for (std::size_t i = 0; i < fields.size(); ++i)
+            if (equalsCaseBlind(fields[i].name, field)) return int(i);
+        for (std::size_t i = 0; i < qualified.size(); ++i)
+            if (!qualified[i].empty() && equalsCaseBlind(qualified[i], field)) return int(i);
+        return -1;
+    }
+    int checkedIndex(std::string_view field) const {
+        const int i = indexOf(field);
+        if (i < 0)
+            throw DbError(ErrorKind::ColumnMissing,
+                          "Item not found in this collection: no field '" + std::string(field) + "'" +
+                              (name.empty() ? std::string(".") : " in table " + name + "."),
+                          name, path);
+        return i;
+    }
+    void checkIndex(int i) const {
+        if (i < 0 || std::size_t(i) >= fields.size())
+            throw DbError(ErrorKind::ColumnMissing,
+                          "Item not found in this collection: field " + std::to_string(i) + ".", name, path);
+    }
+
+    // The current row's field, read now.
+    Value read(int i) const {
+        if (!isTable) return rows[std::size_t(pos)][std::size_t(i)];
+        const std::uint32_t recno = keys[std::size_t(pos)];
+        try {
+            if (reader->isDeleted(recno)) throw DbError(ErrorKind::RecordDeleted, "Record is deleted.", name, path);
+            return fromField(fields[std::size_t(i)], reader->get(recno, i), true);
+        } catch (...) {
+            detail::rethrowAsDbError(name);
+        }
+    }
+
+    std::unique_ptr<dbf::Table> openWriter() const {
+        try {
+            return std::make_unique<dbf::Table>(dbf::Table::open(path, dbf::Table::Mode::ReadWrite));
+        } catch (...) {
+            detail::rethrowAsDbError(name);
+        }
+    }
+
+    // The codec's check of values about to be written (memo fields aside,
+    // whose text has no width).
+    void checkFits(dbf::Table& t, const std::vector<std::pair<int, dbf::Value>>& values) const {
+        std::vector<dbf::Value> check(fields.size());
+        for (const auto& [i, v] : values)
+            if (fields[std::size_t(i)].type != dbf::FieldType::Memo) check[std::size_t(i)] = v;
+        try {
+            (void)t.encodeRecord(check);
+        } catch (...) {
+            detail::rethrowAsDbError(name);
+        }
+    }
+
+    std::int64_t keyAt(long p) const { return isTable ? std::int64_t(keys[std::size_t(p)]) : std::int64_t(p); }
+
+    long positionOf(std::int64_t key) const {
+        if (!isTable) return (key >= 0 && key < count()) ? long(key) : -1;
+        if (!positionsValid) {
+            positions.clear();
+            for (std::size_t i = 0; i < keys.size(); ++i) positions.emplace(keys[i], long(i));
+            positionsValid = true;
+        }
+        auto it = positions.find(key);
+        return it == positions.end() ? -1 : it->second;
+    }
+
+    void leaveEdit() {
+        mode = EditMode::None;
+        buffer.clear();
+        dirty.clear();
+    }
+
+    // Does row `p` meet the prepared condition?
+    bool matches(long p, int conditionParams) {
+        sqlite3_stmt* s = findStmt.get();
+        sqlite3_reset(s);
+        if (isTable) {
+            sqlite3_bind_int64(s, conditionParams + 1, sqlite3_int64(keys[std::size_t(p)]) + 1);
+        } else {
+            const auto& row = rows[std::size_t(p)];
+            for (std::size_t i = 0; i < row.size(); ++i) detail::bindValue(s, int(i) + 1, row[i]);
+        }
+        const bool hit = conn->step(s) == SQLITE_ROW;
+        sqlite3_reset(s);
+        return hit;
+    }
+
+    bool find(std::string_view condition, const Params& params, long from, int direction) {
+        std::string sql;
+        int offset = 0;  // where the condition's values start among the statement's
+        if (isTable) {
+            sql = "SELECT 1 FROM " + quoteIdent(name) + " WHERE (" + std::string(condition) + ") AND rowid = ?";
+        } else {
+            sql = "SELECT 1 FROM (SELECT ";
+            for (std::size_t i = 0; i < fields.size(); ++i) {
+                // A later column of an already used name is only reachable by position.
+                bool repeated = false;
+                for (std::size_t j = 0; j < i; ++j) repeated |= equalsCaseBlind(fields[j].name, fields[i].name);
+                const std::string alias = repeated ? fields[i].name + ":" + std::to_string(i) : fields[i].name;
+                sql += (i ? ", ? COLLATE NOCASE AS " : "? COLLATE NOCASE AS ") + quoteIdent(alias);
+            }
+            sql += ") WHERE (" + std::string(condition) + ")";
+            offset = int(fields.size());
+        }
+        if (sql != findSql || !findStmt) {
+            findStmt.reset();
+            findSql.clear();
+            findStmt = conn->prepare(sql);
+            findSql = sql;
+        } else {
+            conn->refresh();
+        }
+        sqlite3_stmt* s = findStmt.get();
+        sqlite3_reset(s);
+        const int expected = sqlite3_bind_parameter_count(s) - (isTable ? 1 : offset);
+        if (expected != int(params.size()))
+            throw DbError(ErrorKind::Sql, "The condition takes " + std::to_string(expected) + " values, " +
+                                              std::to_string(params.size()) + " were given: " + std::string(condition));
+        for (std::size_t i = 0; i < params.size(); ++i) detail::bindValue(s, offset + int(i) + 1, params[i]);
+        for (long p = from; p >= 0 && p < count(); p += direction) {
+            if (matches(p, int(params.size()))) {
+                leaveEdit();
+                pos = p;
+                onDeleted = false;
+                noMatch = false;
+                return true;
+            }
+        }
+        noMatch = true;
+        return false;
+    }
+};
+
+Recordset::Recordset(std::unique_ptr<State> s) : s_(std::move(s)) {}
+Recordset::Recordset(Recordset&&) noexcept = default;
+Recordset& Recordset::operator=(Recordset&&) noexcept = default;
+Recordset::~Recordset() = default;
+
+Recordset Recordset::openTable(Database& db, std::string_view table, std::string_view where,
+                               std::string_view orderBy, const Params& params) {
+    auto s = std::make_unique<State>();
+    s->conn = db.c_;
+    s->isTable = true;
+    s->conn->refresh();
+    detail::TableEntry* e = s->conn->find(table);
+    if (!e)
+        throw DbError(ErrorKind::TableMissing,
+                      "Cannot find the input table '" + std::string(table) + "' in " + db.folder().string() + ".",
+                      std::string(table));
+    if (e->broken) throw *e->broken;
+    s->name = e->name;
+    s->path = e->path;
+    s->fields = e->fields;
+    std::string sql = "SELECT rowid FROM " + quoteIdent(e->name);
+    if (!where.empty()) sql += " WHERE " + std::string(where);
+    if (!orderBy.empty()) sql += " ORDER BY " + std::string(orderBy);
+    Rows rows = db.query(sql, params);
+    while (rows.next()) s->keys.push_back(static_cast<std::uint32_t>(rows.integer(0) - 1));
+    try {
+        s->reader = std::make_unique<dbf::Table>(dbf::Table::open(s->path, dbf::Table::Mode::ReadOnly));
+    } catch (...) {
+        detail::rethrowAsDbError(s->name);
+    }
+    s->pos = s->keys.empty() ? -1 : 0;
+    return Recordset(std::move(s));
+}
+
+Recordset Recordset::openSnapshot(Database& db, std::string_view selectSql, const Params& params) {
+    auto s = std::make_unique<State>();
+    s->conn = db.c_;
+    detail::Connection& c = *s->conn;
+    detail::Stmt stmt = c.prepare(selectSql);
+    sqlite3_stmt* st = stmt.get();
+    const int n = sqlite3_column_count(st);
+    if (n == 0) throw DbError(ErrorKind::Sql, "A SELECT statement is needed here: " + std::string(selectSql));
+    c.bind(st, params);
+    std::vector<bool> known(static_cast<std::size_t>(n), false);
+    for (int i = 0; i < n; ++i) {
+        dbf::FieldDef f;
+        f.name = sqlite3_column_name(st, i) ? sqlite3_column_name(st, i) : "";
+        const char* table = sqlite3_column_table_name(st, i);
+        const char* origin = sqlite3_column_origin_name(st, i);
+        std::string qualified;
+        if (table && origin) {
+            qualified = std::string(table) + "." + origin;
+            if (detail::TableEntry* e = c.find(table)) {
+                for (const auto& d : e->fields) {
+                    if (equalsCaseBlind(d.name, origin)) {
+                        const std::string name = f.name;
+                        f = d;
+                        f.name = name;
+                        known[std::size_t(i)] = true;
+                        break;
+                    }
+                }
+            }
+        }
+        s->fields.push_back(f);
+        s->qualified.push_back(qualified);
+    }
+    try {
+        while (c.step(st) == SQLITE_ROW) {
+            std::vector<Value> row;
+            row.reserve(std::size_t(n));
+            for (int i = 0; i < n; ++i) {
+                Value v = detail::columnValue(st, i);
+                dbf::FieldDef& f = s->fields[std::size_t(i)];
+                if (known[std::size_t(i)]) {
+                    if (f.type == dbf::FieldType::Logical && std::holds_alternative<std::int64_t>(v))
+                        v = std::get<std::int64_t>(v) != 0;
+                } else if (!dbf::isNull(v)) {
+                    // An expression: describe it by the values it gave.
+                    const bool text = std::holds_alternative<std::string>(v);
+                    if (text || f.type == dbf::FieldType::Character) {
+                        f.type = dbf::FieldType::Character;
+                        f.length = std::max<int>(f.length, int(valueText(v).size()));
+                    } else {
+                        f.type = dbf::FieldType::Numeric;
+                        f.length = 20;
+                        if (std::holds_alternative<double>(v)) f.decimals = std::max(f.decimals, 2);
+                    }
+                }
+                row.push_back(std::move(v));
+            }
+            s->rows.push_back(std::move(row));
+        }
+    } catch (...) {
+        c.finishStatement(false);
+        throw;
+    }
+    stmt.reset();
+    c.finishStatement(true);
+    s->pos = s->rows.empty() ? -1 : 0;
+    return Recordset(std::move(s));
+}
+
+bool Recordset::updatable() const { return s_->isTable; }
+
+void Recordset::moveFirst() {
+    if (s_->count() == 0) throw DbError(ErrorKind::NoCurrentRecord, "No current record.", s_->name, s_->path);
+    s_->leaveEdit();
+    s_->pos = 0;
+    s_->onDeleted = false;
+}
+
+void Recordset::moveLast() {
+    if (s_->count() == 0) throw DbError(ErrorKind::NoCurrentRecord, "No current record.", s_->name, s_->path);
+    s_->leaveEdit();
+    s_->pos = s_->count() - 1;
+    s_->onDeleted = false;
+}
+
+void Recordset::moveNext() { move(1); }
+void Recordset::movePrevious() { move(-1); }
+
+void Recordset::move(long rows) {
+    State& s = *s_;
+    long target = 0;
+    if (s.onDeleted) {
+        target = rows > 0 ? s.pos + rows - 1 : s.pos + rows;
+    } else {
+        if (s.count() == 0 || (rows > 0 && eof()) || (rows < 0 && bof()) || (rows == 0 && !s.hasCurrent()))
+            throw DbError(ErrorKind::NoCurrentRecord, "No current record.", s.name, s.path);
+        target = s.pos + rows;
+    }
+    s.leaveEdit();
+    s.onDeleted = false;
+    s.pos = target < 0 ? -1 : (target >= s.count() ? s.count() : target);
+}
+
+bool Recordset::bof() const { return !s_->onDeleted && (s_->count() == 0 || s_->pos < 0); }
+bool Recordset::eof() const { return !s_->onDeleted && (s_->count() == 0 || s_->pos >= s_->count()); }
+long Recordset::recordCount() const { return s_->count(); }
+long Recordset::absolutePosition() const { return s_->hasCurrent() ? s_->pos : -1; }
+
+Bookmark Recordset::bookmark() const {
+    s_->needCurrent();
+    return Bookmark{s_->keyAt(s_->pos)};
+}
+
+void Recordset::setBookmark(Bookmark b) {
+    const long p = s_->positionOf(b.key);
+    if (p < 0) throw DbError(ErrorKind::InvalidBookmark, "Not a valid bookmark.", s_->name, s_->path);
+    s_->leaveEdit();
+    s_->pos = p;
+    s_->onDeleted = false;
+}
+
+bool Recordset::findFirst(std::string_view condition, const Params& params) {
+    return s_->find(condition, params, 0, 1);
+}
+
+bool Recordset::findLast(std::string_view condition, const Params& params) {
+    return s_->find(condition, params, s_->count() - 1, -1);
+}
+
+bool Recordset::findNext(std::string_view condition, const Params& params) {
+    const long from = s_->onDeleted ? s_->pos : s_->pos + 1;
+    return s_->find(condition, params, std::max(0L, from), 1);
+}
+
+bool Recordset::findPrevious(std::string_view condition, const Params& params) {
+    const long from = std::min(s_->pos - 1, s_->count() - 1);
+    return s_->find(condition, params, from, -1);
+}
+
+bool Recordset::noMatch() const { return s_->noMatch; }
+
+const std::vector<dbf::FieldDef>& Recordset::fields() const { return s_->fields; }
+int Recordset::fieldIndex(std::string_view name) const { return s_->indexOf(name); }
+
+Value Recordset::get(int index) const {
+    s_->checkIndex(index);
+    if (s_->mode != EditMode::None) return s_->buffer[std::size_t(index)];
+    s_->needCurrent();
+    return s_->read(index);
+}
+
+Value Recordset::get(std::string_view field) const { return get(s_->checkedIndex(field)); }
+std::string Recordset::text(std::string_view field) const { return asText(get(field)); }
+std::int64_t Recordset::integer(std::string_view field) const { return asInteger(get(field)); }
+double Recordset::real(std::string_view field) const { return asReal(get(field)); }
+bool Recordset::boolean(std::string_view field) const { return asBool(get(field)); }
+bool Recordset::isNull(std::string_view field) const { return dbf::isNull(get(field)); }
+
+void Recordset::set(std::string_view field, const Value& v) { set(s_->checkedIndex(field), v); }
+
+void Recordset::set(int index, const Value& v) {
+    State& s = *s_;
+    s.needUpdatable();
+    s.checkIndex(index);
+    if (s.mode == EditMode::None)
+        throw DbError(ErrorKind::NotEditing, "Update or CancelUpdate without AddNew or Edit.", s.name, s.path);
+    const dbf::FieldDef& f = s.fields[std::size_t(index)];
+    dbf::Value stored = toField(f, v, s.name);
+    s.checkFits(*s.reader, {{index, stored}});
+    s.buffer[std::size_t(index)] = fromField(f, std::move(stored), true);
+    s.dirty[std::size_t(index)] = true;
+}
+
+void Recordset::edit() {
+    State& s = *s_;
+    s.needUpdatable();
+    s.needCurrent();
+    std::vector<Value> current;
+    for (std::size_t i = 0; i < s.fields.size(); ++i) current.push_back(s.read(int(i)));
+    s.buffer = std::move(current);
+    s.dirty.assign(s.fields.size(), false);
+    s.mode = EditMode::Edit;
+}
+
+void Recordset::addNew() {
+    State& s = *s_;
+    s.needUpdatable();
+    s.buffer.assign(s.fields.size(), Value{});
+    s.dirty.assign(s.fields.size(), false);
+    s.mode = EditMode::AddNew;
+}
+
+void Recordset::update() {
+    State& s = *s_;
+    s.needUpdatable();
+    if (s.mode == EditMode::None)
+        throw DbError(ErrorKind::NotEditing, "Update or CancelUpdate without AddNew or Edit.", s.name, s.path);
+    std::vector<std::pair<int, dbf::Value>> values;
+    for (std::size_t i = 0; i < s.fields.size(); ++i)
+        if (s.dirty[i]) values.emplace_back(int(i), toField(s.fields[i], s.buffer[i], s.name));
+    auto writer = s.openWriter();
+    s.checkFits(*writer, values);
+    try {
+        if (s.mode == EditMode::Edit) {
+            if (!s.hasCurrent()) throw DbError(ErrorKind::NoCurrentRecord, "No current record.", s.name, s.path);
+            const std::uint32_t recno = s.keys[std::size_t(s.pos)];
+            if (writer->isDeleted(recno)) throw DbError(ErrorKind::RecordDeleted, "Record is deleted.", s.name, s.path);
+            for (const auto& [i, v] : values) writer->put(recno, i, v);
+        } else {
+            std::vector<dbf::Value> record(s.fields.size());
+            for (auto& [i, v] : values) record[std::size_t(i)] = std::move(v);
+            const std::uint32_t recno = writer->append(record);
+            s.keys.push_back(recno);
+            s.positionsValid = false;
+        }
+    } catch (...) {
+        detail::rethrowAsDbError(s.name);
+    }
+    s.leaveEdit();
+}
+
+void Recordset::cancelUpdate() { s_->leaveEdit(); }
+EditMode Recordset::editMode() const { return s_->mode; }
+
+void Recordset::deleteRecord() {
+    State& s = *s_;
+    s.needUpdatable();
+    s.needCurrent();
+    s.leaveEdit();
+    const std::uint32_t recno = s.keys[std::size_t(s.pos)];
+    auto writer = s.openWriter();
+    try {
+        writer->setDeleted(recno, true);
+    } catch (...) {
+        detail::rethrowAsDbError(s.name);
+    }
+    s.keys.erase(s.keys.begin() + s.pos);
+    s.positionsValid = false;
+    s.onDeleted = true;
+}
+
+}  // namespace qm::db

@@ -1,0 +1,571 @@
+// The table codec: opening, live reads, in-place writes, appends, pack, zap.
+//
+// Every read goes to the file now (pread), so writes made through another
+// handle, or another process, are seen at once. A handle also notices when
+// the file at its path was replaced (pack writes a new file and renames it
+// over the old one) and reopens it.
+//
+// Writers take a whole-file lock (an open-file-description lock, so handles
+// in one process exclude each other as well) around each change; readers
+// never lock. An append writes the record and the end-of-file mark first and
+// raises the header's record count afterwards; a reader takes the smaller of
+// the header count and what the file length holds, so a crash in the middle
+// of an append loses at most the record being written.
+#include "platform/dbf/dbf.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/dbf/field_codec.h"
+#include "platform/dbf/file_io.h"
+#include "platform/dbf/memo_file.h"
+#include "platform/dbf/table_header.h"
+
+namespace qm::dbf {
+
+// The error numbers are the classic database engine's, which callers and the
+// error texts know:
+//   NotFound       3024  could not find file
+//   Exists         3010  table already exists
+//   NotDbf         3049  cannot open database (not a database file / damaged)
+//   Corrupt        3049  cannot open database (damaged)
+//   Truncated      3049  cannot open database (damaged)
+//   NoSuchField    3265  item not found in this collection
+//   ValueTooWide   3163  the field is too small to accept the data
+//   BadValue       3464  data type mismatch
+//   BadDefinition  3259  invalid field data type
+//   RecordRange    3021  no current record
+//   Locked         3051  the file is in use / needs permission
+//   Io             3043  disk or network error
+int errorNumberFor(ErrorKind kind) {
+    switch (kind) {
+    case ErrorKind::NotFound: return 3024;
+    case ErrorKind::Exists: return 3010;
+    case ErrorKind::NotDbf: return 3049;
+    case ErrorKind::Corrupt: return 3049;
+    case ErrorKind::Truncated: return 3049;
+    case ErrorKind::NoSuchField: return 3265;
+    case ErrorKind::ValueTooWide: return 3163;
+    case ErrorKind::BadValue: return 3464;
+    case ErrorKind::BadDefinition: return 3259;
+    case ErrorKind::RecordRange: return 3021;
+    case ErrorKind::Locked: return 3051;
+    case ErrorKind::Io: return 3043;
+    }
+    return 3043;
+}
+
+using namespace detail;
+namespace stdfs = std::filesystem;
+
+namespace {
+
+bool isPermission(int err) { return err == EACCES || err == EPERM || err == EROFS; }
+
+// Opens the table file; a file that cannot be written is opened read-only
+// (and `mode` says so).
+FileHandle openTableFile(const stdfs::path& file, Table::Mode& mode) {
+    int fd = -1;
+    if (mode == Table::Mode::ReadWrite) {
+        fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+        if (fd < 0 && isPermission(errno)) mode = Table::Mode::ReadOnly;
+        else if (fd < 0) throwErrno(errno, file, "cannot open the table");
+    }
+    if (fd < 0) {
+        fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) throwErrno(errno, file, "cannot open the table");
+    }
+    FileHandle h(fd);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) throwErrno(errno, file, "cannot open the table");
+    if (!S_ISREG(st.st_mode)) fail(ErrorKind::NotDbf, file, "not a table file");
+    return h;
+}
+
+// The path as given when it exists, else the case-blind match in its folder.
+stdfs::path resolveTable(const stdfs::path& file) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) == 0) return file;
+    if (auto found = findCaseBlind(file.parent_path(), file.filename().string())) return *found;
+    fail(ErrorKind::NotFound, file, "could not find the file");
+}
+
+}  // namespace
+
+struct Table::Impl {
+    stdfs::path file;
+    Mode mode = Mode::ReadWrite;
+    FileHandle fd;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    TableLayout layout;
+    std::unique_ptr<MemoFile> memo;
+    std::optional<DbfError> memoError;  // why the memo file is not available
+    int lockDepth = 0;
+
+    Impl(stdfs::path f, Mode m) : file(std::move(f)), mode(m) { load(); }
+
+    void load() {
+        Mode m = mode;
+        FileHandle h = openTableFile(file, m);
+        TableLayout l = readLayout(h.fd(), file);
+        struct stat st {};
+        ::fstat(h.fd(), &st);
+        std::unique_ptr<MemoFile> mf;
+        std::optional<DbfError> merr;
+        if (l.hasMemo) {
+            try {
+                auto found = MemoFile::find(file);
+                if (!found) fail(ErrorKind::NotFound, MemoFile::nameFor(file), "could not find the memo file");
+                mf = std::make_unique<MemoFile>(*found, m == Mode::ReadWrite);
+            } catch (const DbfError& e) {
+                merr = e;
+            }
+        }
+        fd = std::move(h);
+        mode = m;
+        dev = st.st_dev;
+        ino = st.st_ino;
+        layout = std::move(l);
+        memo = std::move(mf);
+        memoError = std::move(merr);
+    }
+
+    // Reopens when the file at our path is no longer the one we hold; returns
+    // the current length of the file we read.
+    std::uint64_t refresh() {
+        struct stat st {};
+        if (::stat(file.c_str(), &st) != 0) return sizeOf(fd.fd(), file);  // gone: keep what we hold
+        if (st.st_dev == dev && st.st_ino == ino) return static_cast<std::uint64_t>(st.st_size);
+        load();
+        return sizeOf(fd.fd(), file);
+    }
+
+    std::uint32_t headerCount() const {
+        unsigned char b[4] = {};
+        if (readAt(fd.fd(), b, 4, kCountOffset, file) < 4) return 0;
+        return getU32(b);
+    }
+
+    std::uint32_t countFor(std::uint64_t size) const {
+        const std::uint64_t header = layout.headerLength;
+        const std::uint64_t held = size < header ? 0 : (size - header) / layout.recordLength;
+        return static_cast<std::uint32_t>(std::min<std::uint64_t>(headerCount(), held));
+    }
+
+    std::uint64_t recordOffset(std::uint32_t recno) const {
+        return layout.headerLength + std::uint64_t(recno) * layout.recordLength;
+    }
+
+    [[noreturn]] void outOfRange(std::uint32_t recno, std::uint32_t count) const {
+        fail(ErrorKind::RecordRange, file,
+             "no record " + std::to_string(recno) + " (the table holds " + std::to_string(count) + ")");
+    }
+
+    void checkField(int field) const {
+        if (field < 0 || static_cast<std::size_t>(field) >= layout.fields.size())
+            fail(ErrorKind::NoSuchField, file, "no field number " + std::to_string(field));
+    }
+
+    void readImage(std::uint32_t recno, char* out) {
+        const std::uint32_t count = countFor(refresh());
+        if (recno >= count) outOfRange(recno, count);
+        if (readAt(fd.fd(), out, layout.recordLength, recordOffset(recno), file) < layout.recordLength)
+            outOfRange(recno, count);
+    }
+
+    MemoFile& memoFile() {
+        if (memo) return *memo;
+        if (memoError) throw *memoError;
+        fail(ErrorKind::NotFound, MemoFile::nameFor(file), "could not find the memo file");
+    }
+
+    Value decode(const char* image, int field) {
+        const FieldDef& f = layout.fields[static_cast<std::size_t>(field)];
+        std::string_view bytes(image + layout.offsets[static_cast<std::size_t>(field)],
+                               static_cast<std::size_t>(f.length));
+        if (f.type != FieldType::Memo) return detail::decodeField(f, bytes, file);
+        auto block = memoBlock(f, bytes, file);
+        if (!block) return std::monostate{};
+        std::string text = memoFile().read(*block);
+        if (text.empty()) return std::monostate{};
+        return text;
+    }
+
+    // --- writing --------------------------------------------------------
+
+    void acquire() {
+        if (mode != Mode::ReadWrite) fail(ErrorKind::Locked, file, "the table is open read-only");
+        if (lockDepth > 0) {
+            ++lockDepth;
+            return;
+        }
+        for (int attempt = 0;; ++attempt) {
+            lockFile(fd.fd(), file);
+            struct stat st {};
+            if (::stat(file.c_str(), &st) != 0) {
+                int err = errno;
+                unlockFile(fd.fd());
+                throwErrno(err, file, "the table file is gone");
+            }
+            if (st.st_dev == dev && st.st_ino == ino) break;
+            // Replaced under us (packed by another handle): take the new file.
+            unlockFile(fd.fd());
+            if (attempt >= 10) fail(ErrorKind::Locked, file, "the file keeps being replaced");
+            load();
+            if (mode != Mode::ReadWrite) fail(ErrorKind::Locked, file, "the table is open read-only");
+        }
+        lockDepth = 1;
+    }
+
+    void release() {
+        if (lockDepth > 0 && --lockDepth == 0) unlockFile(fd.fd());
+    }
+
+    struct WriteLock {
+        Impl& d;
+        explicit WriteLock(Impl& impl) : d(impl) { d.acquire(); }
+        ~WriteLock() { d.release(); }
+        WriteLock(const WriteLock&) = delete;
+        WriteLock& operator=(const WriteLock&) = delete;
+    };
+
+    // Encodes values into a record image at `out` (recordLength bytes).
+    // Everything is checked before any memo text is stored.
+    void encodeInto(const std::vector<Value>& values, char* out) {
+        const auto& fields = layout.fields;
+        if (values.size() > fields.size())
+            fail(ErrorKind::BadValue, file,
+                 std::to_string(values.size()) + " values for " + std::to_string(fields.size()) + " fields");
+        static const Value blank;
+        out[0] = ' ';
+        std::vector<std::pair<std::size_t, std::string>> memos;
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            const Value& v = i < values.size() ? values[i] : blank;
+            char* at = out + layout.offsets[i];
+            if (fields[i].type == FieldType::Memo) {
+                auto text = memoText(fields[i], v, file);
+                if (text) memos.emplace_back(i, std::move(*text));
+                else encodeMemoBlock(std::nullopt, at);
+            } else {
+                encodeField(fields[i], v, at, file);
+            }
+        }
+        if (memos.empty()) return;
+        WriteLock lock(*this);
+        MemoFile& mf = memoFile();
+        for (auto& [i, text] : memos) encodeMemoBlock(mf.append(text), out + layout.offsets[i]);
+    }
+
+    // Encodes one field's value into `out` (the field's width), storing memo
+    // text when there is some. Call with the write lock held.
+    void encodeOne(int field, const Value& v, char* out) {
+        const FieldDef& f = layout.fields[static_cast<std::size_t>(field)];
+        if (f.type != FieldType::Memo) {
+            encodeField(f, v, out, file);
+            return;
+        }
+        auto text = memoText(f, v, file);
+        encodeMemoBlock(text ? std::optional<std::uint32_t>(memoFile().append(*text)) : std::nullopt, out);
+    }
+
+    // Writes `n` encoded records (followed by the end-of-file mark, all in
+    // `bytes`) after the last record, then raises the header count. Returns
+    // the first new record's number.
+    std::uint32_t appendBlock(const char* bytes, std::size_t size, std::uint32_t n) {
+        WriteLock lock(*this);
+        const std::uint32_t count = countFor(sizeOf(fd.fd(), file));
+        if (std::uint64_t(count) + n > 0xFFFFFFFFull) fail(ErrorKind::Io, file, "the table is full");
+        writeAt(fd.fd(), bytes, size, recordOffset(count), file);
+        unsigned char head[7];
+        fillDateAndCount(head, count + n);
+        writeAt(fd.fd(), head, sizeof head, 1, file);
+        return count;
+    }
+};
+
+// --- opening ----------------------------------------------------------------
+
+Table::Table(std::unique_ptr<Impl> d) : d_(std::move(d)) {}
+Table::Table(Table&&) noexcept = default;
+Table& Table::operator=(Table&&) noexcept = default;
+Table::~Table() = default;
+
+Table Table::open(const stdfs::path& file, Mode mode) {
+    return Table(std::make_unique<Impl>(resolveTable(file), mode));
+}
+
+std::vector<FieldDef> Table::readDefinitions(const stdfs::path& file) {
+    const stdfs::path real = resolveTable(file);
+    Mode mode = Mode::ReadOnly;
+    FileHandle fd = openTableFile(real, mode);
+    return readLayout(fd.fd(), real).fields;
+}
+
+Table Table::create(const stdfs::path& file, const std::vector<FieldDef>& fields) {
+    const std::vector<FieldDef> defs = normalizeDefinitions(fields, file);
+    // One table per name, whatever the letter case of a file already there.
+    if (findCaseBlind(file.parent_path(), file.filename().string()))
+        fail(ErrorKind::Exists, file, "the table already exists");
+    FileHandle fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (!fd.valid()) throwErrno(errno, file, "cannot create the table");
+    try {
+        std::string bytes = buildHeader(defs, 0);
+        bytes.push_back(static_cast<char>(kEndOfFile));
+        writeAt(fd.fd(), bytes.data(), bytes.size(), 0, file);
+        if (bytes[0] == static_cast<char>(kVersionMemo)) MemoFile::create(MemoFile::nameFor(file));
+    } catch (...) {
+        ::unlink(file.c_str());
+        throw;
+    }
+    fd.reset();
+    return open(file, Mode::ReadWrite);
+}
+
+// --- reading ----------------------------------------------------------------
+
+const stdfs::path& Table::path() const { return d_->file; }
+const std::vector<FieldDef>& Table::fields() const { return d_->layout.fields; }
+int Table::recordLength() const { return d_->layout.recordLength; }
+
+int Table::fieldIndex(std::string_view name) const {
+    const auto& fields = d_->layout.fields;
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        if (equalsCaseBlind(fields[i].name, name)) return static_cast<int>(i);
+    return -1;
+}
+
+int Table::fieldOffset(int field) const {
+    d_->checkField(field);
+    return d_->layout.offsets[static_cast<std::size_t>(field)];
+}
+
+std::uint32_t Table::recordCount() const { return d_->countFor(d_->refresh()); }
+
+bool Table::isDeleted(std::uint32_t recno) const {
+    std::string image(d_->layout.recordLength, '\0');
+    d_->readImage(recno, image.data());
+    return image[0] == '*';
+}
+
+Value Table::get(std::uint32_t recno, int field) const {
+    d_->checkField(field);
+    std::string image(d_->layout.recordLength, '\0');
+    d_->readImage(recno, image.data());
+    return d_->decode(image.data(), field);
+}
+
+std::vector<Value> Table::getRecord(std::uint32_t recno) const {
+    std::string image(d_->layout.recordLength, '\0');
+    d_->readImage(recno, image.data());
+    std::vector<Value> out;
+    out.reserve(d_->layout.fields.size());
+    for (std::size_t i = 0; i < d_->layout.fields.size(); ++i) out.push_back(d_->decode(image.data(), int(i)));
+    return out;
+}
+
+std::string Table::raw(std::uint32_t recno, int field) const {
+    d_->checkField(field);
+    std::string image(d_->layout.recordLength, '\0');
+    d_->readImage(recno, image.data());
+    const auto i = static_cast<std::size_t>(field);
+    return image.substr(static_cast<std::size_t>(d_->layout.offsets[i]),
+                        static_cast<std::size_t>(d_->layout.fields[i].length));
+}
+
+std::size_t Table::readRecords(std::uint32_t first, std::uint32_t count, char* out) const {
+    const std::uint32_t total = d_->countFor(d_->refresh());
+    if (first >= total || count == 0) return 0;
+    const std::size_t n = std::min<std::uint32_t>(count, total - first);
+    const std::size_t len = d_->layout.recordLength;
+    return readAt(d_->fd.fd(), out, n * len, d_->recordOffset(first), d_->file) / len;
+}
+
+Value Table::decodeField(std::string_view record, int field) const {
+    d_->checkField(field);
+    if (record.size() < d_->layout.recordLength)
+        fail(ErrorKind::BadValue, d_->file, "a record image of " + std::to_string(record.size()) +
+                                                " bytes is shorter than the table's records");
+    return d_->decode(record.data(), field);
+}
+
+// --- writing ----------------------------------------------------------------
+
+void Table::put(std::uint32_t recno, int field, const Value& v) {
+    d_->checkField(field);
+    Impl::WriteLock lock(*d_);
+    const std::uint32_t count = d_->countFor(sizeOf(d_->fd.fd(), d_->file));
+    if (recno >= count) d_->outOfRange(recno, count);
+    const auto i = static_cast<std::size_t>(field);
+    std::string bytes(static_cast<std::size_t>(d_->layout.fields[i].length), ' ');
+    d_->encodeOne(field, v, bytes.data());
+    writeAt(d_->fd.fd(), bytes.data(), bytes.size(), d_->recordOffset(recno) + d_->layout.offsets[i], d_->file);
+}
+
+void Table::putRecord(std::uint32_t recno, const std::vector<Value>& values) {
+    Impl::WriteLock lock(*d_);
+    const std::uint32_t count = d_->countFor(sizeOf(d_->fd.fd(), d_->file));
+    if (recno >= count) d_->outOfRange(recno, count);
+    std::string image(d_->layout.recordLength, ' ');
+    d_->encodeInto(values, image.data());
+    // Everything but the deletion flag.
+    writeAt(d_->fd.fd(), image.data() + 1, image.size() - 1, d_->recordOffset(recno) + 1, d_->file);
+}
+
+std::uint32_t Table::append(const std::vector<Value>& values) {
+    Impl::WriteLock lock(*d_);
+    std::string image(d_->layout.recordLength + 1u, ' ');
+    d_->encodeInto(values, image.data());
+    image.back() = static_cast<char>(kEndOfFile);
+    return d_->appendBlock(image.data(), image.size(), 1);
+}
+
+std::string Table::encodeRecord(const std::vector<Value>& values) {
+    std::string image(d_->layout.recordLength, ' ');
+    d_->encodeInto(values, image.data());
+    return image;
+}
+
+void Table::setDeleted(std::uint32_t recno, bool deleted) {
+    Impl::WriteLock lock(*d_);
+    const std::uint32_t count = d_->countFor(sizeOf(d_->fd.fd(), d_->file));
+    if (recno >= count) d_->outOfRange(recno, count);
+    const char flag = deleted ? '*' : ' ';
+    writeAt(d_->fd.fd(), &flag, 1, d_->recordOffset(recno), d_->file);
+}
+
+void Table::zap() {
+    Impl::WriteLock lock(*d_);
+    const int fd = d_->fd.fd();
+    unsigned char head[7];
+    fillDateAndCount(head, 0);
+    writeAt(fd, head, sizeof head, 1, d_->file);
+    const char eof = static_cast<char>(kEndOfFile);
+    writeAt(fd, &eof, 1, d_->layout.headerLength, d_->file);
+    if (::ftruncate(fd, d_->layout.headerLength + 1) != 0) throwErrno(errno, d_->file, "cannot empty the table");
+    if (d_->layout.hasMemo && d_->memo) d_->memo->reset();
+}
+
+void Table::pack() {
+    Impl& d = *d_;
+    Impl::WriteLock lock(d);
+    const int fd = d.fd.fd();
+    const std::uint32_t count = d.countFor(sizeOf(fd, d.file));
+    const std::size_t len = d.layout.recordLength;
+
+    // The new file is written beside the old one and renamed over it, so a
+    // crash leaves either the old table or the packed one.
+    std::string tmpl = (d.file.parent_path() / ("." + d.file.filename().string() + ".packXXXXXX")).string();
+    FileHandle tmp(::mkostemp(tmpl.data(), O_CLOEXEC));
+    if (!tmp.valid()) throwErrno(errno, d.file, "cannot write the packed table");
+    const stdfs::path tmpPath = tmpl;
+    try {
+        std::string header(d.layout.headerLength, '\0');
+        readAt(fd, header.data(), header.size(), 0, d.file);
+        std::uint64_t out = header.size();
+        std::uint32_t kept = 0;
+        const std::uint32_t chunk = std::max<std::uint32_t>(
+            1, std::min<std::uint32_t>(count, static_cast<std::uint32_t>((1u << 20) / len)));
+        std::string in(static_cast<std::size_t>(chunk) * len, '\0');
+        std::string keep;
+        keep.reserve(in.size() + 1);
+        for (std::uint32_t first = 0; first < count; first += chunk) {
+            const std::uint32_t n = std::min(chunk, count - first);
+            const std::size_t got = readAt(fd, in.data(), n * len, d.recordOffset(first), d.file) / len;
+            keep.clear();
+            for (std::size_t r = 0; r < got; ++r) {
+                if (in[r * len] == '*') continue;
+                keep.append(in, r * len, len);
+                ++kept;
+            }
+            writeAt(tmp.fd(), keep.data(), keep.size(), out, tmpPath);
+            out += keep.size();
+            if (got < n) break;
+        }
+        const char eof = static_cast<char>(kEndOfFile);
+        writeAt(tmp.fd(), &eof, 1, out, tmpPath);
+        fillDateAndCount(reinterpret_cast<unsigned char*>(header.data()) + 1, kept);
+        writeAt(tmp.fd(), header.data(), header.size(), 0, tmpPath);
+        struct stat st {};
+        if (::fstat(fd, &st) == 0) ::fchmod(tmp.fd(), st.st_mode & 07777);
+        if (::fdatasync(tmp.fd()) != 0) throwErrno(errno, tmpPath, "cannot write the packed table");
+        // Hold the new file's lock before it becomes visible at the path.
+        lockFile(tmp.fd(), tmpPath);
+        if (::rename(tmpPath.c_str(), d.file.c_str()) != 0) throwErrno(errno, d.file, "cannot replace the table");
+    } catch (...) {
+        ::unlink(tmpPath.c_str());
+        throw;
+    }
+    {
+        FileHandle dir(::open(d.file.parent_path().empty() ? "." : d.file.parent_path().c_str(),
+                              O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (dir.valid()) ::fsync(dir.fd());
+    }
+    struct stat st {};
+    ::fstat(tmp.fd(), &st);
+    d.fd = std::move(tmp);  // closing the old file drops its lock; waiters then find the new one
+    d.dev = st.st_dev;
+    d.ino = st.st_ino;
+}
+
+// --- buffered appends -------------------------------------------------------
+
+Table::Appender::Appender(Table& t, std::size_t bufferBytes)
+    : t_(t), cap_(std::max<std::size_t>(bufferBytes, std::size_t(t.recordLength()) + 1)) {
+    buf_.reserve(cap_ + 1);
+}
+
+Table::Appender::~Appender() {
+    try {
+        flush();
+    } catch (...) {
+        // A destructor must not throw; call flush() to see the error.
+    }
+}
+
+std::uint32_t Table::Appender::append(const std::vector<Value>& values) {
+    if (pending_ == 0) base_ = t_.recordCount();
+    const std::size_t at = buf_.size();
+    buf_.resize(at + static_cast<std::size_t>(t_.recordLength()));
+    try {
+        t_.d_->encodeInto(values, buf_.data() + at);
+    } catch (...) {
+        buf_.resize(at);
+        throw;
+    }
+    const std::uint32_t recno = base_ + pending_++;
+    if (buf_.size() + static_cast<std::size_t>(t_.recordLength()) >= cap_) flush();
+    return recno;
+}
+
+std::uint32_t Table::Appender::appendRaw(std::string_view record) {
+    if (record.size() != static_cast<std::size_t>(t_.recordLength()))
+        fail(ErrorKind::BadValue, t_.path(),
+             "a record of " + std::to_string(record.size()) + " bytes for a record length of " +
+                 std::to_string(t_.recordLength()));
+    if (pending_ == 0) base_ = t_.recordCount();
+    buf_.append(record);
+    const std::uint32_t recno = base_ + pending_++;
+    if (buf_.size() + record.size() >= cap_) flush();
+    return recno;
+}
+
+void Table::Appender::flush() {
+    if (pending_ == 0) return;
+    buf_.push_back(static_cast<char>(kEndOfFile));
+    try {
+        t_.d_->appendBlock(buf_.data(), buf_.size(), pending_);
+    } catch (...) {
+        buf_.pop_back();
+        throw;
+    }
+    buf_.clear();
+    pending_ = 0;
+}
+
+}  // namespace qm::dbf

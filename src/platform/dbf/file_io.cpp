@@ -1,0 +1,151 @@
+#include "platform/dbf/file_io.h"
+
+#include <cerrno>
+#include <cstring>
+#include <thread>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace qm::dbf::detail {
+
+void fail(ErrorKind kind, const std::filesystem::path& file, const std::string& what) {
+    throw DbfError(kind, file, file.string() + ": " + what);
+}
+
+void throwErrno(int err, const std::filesystem::path& file, const std::string& what) {
+    ErrorKind kind = ErrorKind::Io;
+    switch (err) {
+    case ENOENT:
+    case ENOTDIR: kind = ErrorKind::NotFound; break;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EAGAIN:
+    case ETXTBSY: kind = ErrorKind::Locked; break;
+    case EEXIST: kind = ErrorKind::Exists; break;
+    default: break;
+    }
+    fail(kind, file, what + ": " + std::strerror(err));
+}
+
+FileHandle& FileHandle::operator=(FileHandle&& o) noexcept {
+    if (this != &o) {
+        reset(o.fd_);
+        o.fd_ = -1;
+    }
+    return *this;
+}
+
+FileHandle::~FileHandle() { reset(); }
+
+void FileHandle::reset(int fd) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+}
+
+std::size_t readAt(int fd, void* buf, std::size_t size, std::uint64_t offset,
+                   const std::filesystem::path& file) {
+    auto* p = static_cast<char*>(buf);
+    std::size_t done = 0;
+    while (done < size) {
+        ssize_t n = ::pread(fd, p + done, size - done, static_cast<off_t>(offset + done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throwErrno(errno, file, "read failed");
+        }
+        if (n == 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    return done;
+}
+
+void writeAt(int fd, const void* buf, std::size_t size, std::uint64_t offset,
+             const std::filesystem::path& file) {
+    const auto* p = static_cast<const char*>(buf);
+    std::size_t done = 0;
+    while (done < size) {
+        ssize_t n = ::pwrite(fd, p + done, size - done, static_cast<off_t>(offset + done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            int err = errno;
+            // A failed write is a disk fault, not a permission question.
+            fail(ErrorKind::Io, file, std::string("write failed: ") + std::strerror(err));
+        }
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+std::uint64_t sizeOf(int fd, const std::filesystem::path& file) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) throwErrno(errno, file, "cannot read the file's size");
+    return static_cast<std::uint64_t>(st.st_size);
+}
+
+namespace {
+bool setLock(int fd, short type) {
+    struct flock fl {};
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = 0;
+    fl.l_len = 0;
+    fl.l_pid = 0;
+    while (::fcntl(fd, F_OFD_SETLK, &fl) != 0) {
+        if (errno == EINTR) continue;
+        return false;
+    }
+    return true;
+}
+}  // namespace
+
+void lockFile(int fd, const std::filesystem::path& file) {
+    using namespace std::chrono;
+    const auto deadline = steady_clock::now() + seconds(5);
+    auto pause = microseconds(200);
+    for (;;) {
+        if (setLock(fd, F_WRLCK)) return;
+        int err = errno;
+        if (err != EAGAIN && err != EACCES) throwErrno(err, file, "cannot lock the file");
+        if (steady_clock::now() >= deadline)
+            fail(ErrorKind::Locked, file, "the file is in use (locked by another writer)");
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, microseconds(50000));
+    }
+}
+
+void unlockFile(int fd) { setLock(fd, F_UNLCK); }
+
+bool equalsCaseBlind(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        unsigned char x = static_cast<unsigned char>(a[i]);
+        unsigned char y = static_cast<unsigned char>(b[i]);
+        if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 32);
+        if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 32);
+        if (x != y) return false;
+    }
+    return true;
+}
+
+std::optional<std::filesystem::path> findCaseBlind(const std::filesystem::path& folder,
+                                                   std::string_view name) {
+    const std::filesystem::path dir = folder.empty() ? std::filesystem::path(".") : folder;
+    std::filesystem::path exact = folder / std::string(name);
+    struct stat st {};
+    if (::stat(exact.c_str(), &st) == 0) return exact;
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return std::nullopt;
+    std::optional<std::filesystem::path> found;
+    while (dirent* e = ::readdir(d)) {
+        if (equalsCaseBlind(e->d_name, name)) {
+            found = folder / e->d_name;
+            break;
+        }
+    }
+    ::closedir(d);
+    return found;
+}
+
+}  // namespace qm::dbf::detail

@@ -1,0 +1,73 @@
+// Small POSIX file helpers for the table codec: an owned descriptor, whole
+// reads and writes at an offset, and the write lock a table's writers share.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/dbf/dbf.h"
+
+namespace qm::dbf::detail {
+
+// Throws a DbfError naming `file`; the kind follows errno (ENOENT NotFound,
+// EACCES/EPERM/EROFS/EAGAIN Locked, EEXIST Exists, else Io).
+[[noreturn]] void throwErrno(int err, const std::filesystem::path& file, const std::string& what);
+[[noreturn]] void fail(ErrorKind kind, const std::filesystem::path& file, const std::string& what);
+
+class FileHandle {
+public:
+    FileHandle() = default;
+    explicit FileHandle(int fd) : fd_(fd) {}
+    FileHandle(FileHandle&& o) noexcept : fd_(o.fd_) { o.fd_ = -1; }
+    FileHandle& operator=(FileHandle&& o) noexcept;
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    ~FileHandle();
+
+    int fd() const { return fd_; }
+    bool valid() const { return fd_ >= 0; }
+    void reset(int fd = -1);
+
+private:
+    int fd_ = -1;
+};
+
+// Reads up to `size` bytes at `offset`, stopping early only at end of file;
+// returns the number read.
+std::size_t readAt(int fd, void* buf, std::size_t size, std::uint64_t offset,
+                   const std::filesystem::path& file);
+void writeAt(int fd, const void* buf, std::size_t size, std::uint64_t offset,
+             const std::filesystem::path& file);
+std::uint64_t sizeOf(int fd, const std::filesystem::path& file);
+
+// Takes a whole-file write lock (an open-file-description lock, so two
+// handles in one process exclude each other too). Retries for a short while,
+// then throws Locked.
+void lockFile(int fd, const std::filesystem::path& file);
+void unlockFile(int fd);
+
+// The entry of `folder` named `name` ignoring ASCII letter case: the exact
+// name first, else the first case-blind match.
+std::optional<std::filesystem::path> findCaseBlind(const std::filesystem::path& folder,
+                                                   std::string_view name);
+
+bool equalsCaseBlind(std::string_view a, std::string_view b);
+
+inline std::uint16_t getU16(const unsigned char* p) { return std::uint16_t(p[0] | (p[1] << 8)); }
+inline std::uint32_t getU32(const unsigned char* p) {
+    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
+           (std::uint32_t(p[3]) << 24);
+}
+inline void putU16(unsigned char* p, std::uint16_t v) {
+    p[0] = static_cast<unsigned char>(v);
+    p[1] = static_cast<unsigned char>(v >> 8);
+}
+inline void putU32(unsigned char* p, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+}  // namespace qm::dbf::detail

@@ -1,0 +1,80 @@
+#include "common/ini_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace qm::common {
+namespace {
+
+class IniFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (std::filesystem::temp_directory_path() / "qm-ini-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override {
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+    void put(const std::string& name, const std::string& bytes) {
+        std::ofstream(dir_ / name, std::ios::binary) << bytes;
+    }
+    std::string slurp(const std::string& name) const {
+        std::ifstream in(dir_ / name, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    std::vector<std::string> files() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir_)) names.push_back(entry.path().filename());
+        return names;
+    }
+
+    std::filesystem::path dir_;
+};
+
+TEST_F(IniFileTest, RoundTripInTheDataFolder) {
+    auto ini = cIniFile::forDataFolder(dir_);
+    EXPECT_EQ(ini.getValue("Alta", "PG_Server", "none"), "none");  // no file yet
+
+    EXPECT_TRUE(ini.setValue("Alta", "PG_Server", "db.local"));
+    EXPECT_TRUE(ini.setValue("Downloads", "DropFolder", std::string("C:\\D\0rop", 9)));
+    EXPECT_EQ(files(), std::vector<std::string>{"Quillmark.INI"});
+    EXPECT_EQ(ini.getValue("ALTA", "pg_server"), "db.local");
+    EXPECT_EQ(ini.getValue("Downloads", "DropFolder"), "C:\\Drop");  // NUL removed
+    EXPECT_EQ(ini.getValue("Alta", "PG_Port"), "");
+
+    EXPECT_TRUE(ini.deleteKey("Alta", "PG_Server"));
+    EXPECT_EQ(ini.getValue("Alta", "PG_Server", "gone"), "gone");
+    EXPECT_TRUE(ini.deleteSection("Downloads"));
+    EXPECT_EQ(ini.getValue("Downloads", "DropFolder", "gone"), "gone");
+
+    EXPECT_FALSE(ini.setValue("Alta", "Bad", "two\nlines"));  // refused, nothing written
+    EXPECT_EQ(ini.getValue("Alta", "Bad", "none"), "none");
+}
+
+TEST_F(IniFileTest, FindsTheFileWhateverItsCase) {
+    put("QUILLMARK.ini", "[ERAs]\r\nAutoPrint=Y\r\n");
+    auto ini = cIniFile::forDataFolder(dir_);
+    EXPECT_EQ(ini.file().filename(), "QUILLMARK.ini");
+    EXPECT_EQ(ini.getValue("ERAs", "AutoPrint"), "Y");
+
+    EXPECT_TRUE(ini.setValue("ERAs", "AutoSave", "N"));
+    EXPECT_EQ(files(), std::vector<std::string>{"QUILLMARK.ini"});
+    EXPECT_EQ(slurp("QUILLMARK.ini"), "[ERAs]\r\nAutoPrint=Y\r\nAutoSave=N\r\n");
+}
+
+TEST_F(IniFileTest, ReadsAtMost254Characters) {
+    auto ini = cIniFile::forDataFolder(dir_);
+    ASSERT_TRUE(ini.setValue("Notepad", "Long", std::string(300, 'x')));
+    EXPECT_EQ(ini.getValue("Notepad", "Long"), std::string(254, 'x'));
+    EXPECT_NE(slurp("Quillmark.INI").find(std::string(300, 'x')), std::string::npos);  // stored whole
+}
+
+}  // namespace
+}  // namespace qm::common

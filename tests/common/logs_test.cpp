@@ -1,0 +1,99 @@
+#include "common/logs.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "common/vbformat.h"
+#include "platform/dialogs/scripted_prompter.h"
+
+namespace qm::common {
+namespace {
+
+namespace stdfs = std::filesystem;
+
+class LogsTest : public ::testing::Test {
+protected:
+    LogsTest() {
+        std::string pattern = (stdfs::temp_directory_path() / "qm-logs-XXXXXX").string();
+        folder_ = ::mkdtemp(pattern.data());
+        shared_.DataFolder = folder_.string();  // no final slash: joined through EndingSlash
+    }
+    ~LogsTest() override {
+        std::error_code ec;
+        stdfs::remove_all(folder_, ec);
+    }
+
+    std::string read(const char* name) const {
+        std::ifstream in(folder_ / name, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    unsigned mode(const char* name) const {
+        struct stat info {};
+        ::stat((folder_ / name).c_str(), &info);
+        return info.st_mode & 0777;
+    }
+
+    stdfs::path folder_;
+    SharedValues shared_;
+    dlg::ScriptedPrompter prompter_;
+};
+
+TEST_F(LogsTest, WriteErrorFileWritesThreeLinesAndReplacesTheFile) {
+    shared_.LastRawRecord = "NM1*IL*1*DOE*JANE~";
+    const DateTime before = DateTime::now();
+    WriteErrorFile(shared_, prompter_, "ANSIParse - no segment order entry");
+    const DateTime after = DateTime::now();
+
+    const std::string text = read("errorlog.txt");
+    const std::string rest = "\r\nANSIParse - no segment order entry\r\nNM1*IL*1*DOE*JANE~\r\n";
+    ASSERT_GT(text.size(), rest.size());
+    const std::string stamp = text.substr(0, text.size() - rest.size());
+    EXPECT_EQ(text.substr(stamp.size()), rest);
+    EXPECT_TRUE(stamp == GeneralDate(before) || stamp == GeneralDate(after)) << stamp;
+    EXPECT_EQ(mode("errorlog.txt"), 0600u);
+
+    shared_.LastRawRecord = "CLM*1~";
+    WriteErrorFile(shared_, prompter_, "second");
+    const std::string second = read("errorlog.txt");
+    EXPECT_NE(second.find("\r\nsecond\r\nCLM*1~\r\n"), std::string::npos);
+    EXPECT_EQ(second.find("ANSIParse"), std::string::npos);  // replaced, not appended
+    EXPECT_TRUE(prompter_.calls().empty());
+}
+
+TEST_F(LogsTest, WriteErrorFileFailureShowsTheErrorBox) {
+    shared_.DataFolder = (folder_ / "missing").string();
+    prompter_.reply(dlg::UserReply::Retry).reply(dlg::UserReply::Abort);
+
+    WriteErrorFile(shared_, prompter_, "step");
+
+    ASSERT_EQ(prompter_.calls().size(), 2u);  // Retry tries again and fails again
+    const dlg::PromptCall& box = prompter_.calls().front();
+    EXPECT_EQ(box.title, "Error");
+    EXPECT_EQ(box.buttons, dlg::Buttons::AbortRetryIgnore);
+    EXPECT_EQ(box.text, "Error 76: Path not found\r\nin WriteErrorFile\r\nThe error occured at line: 10");
+}
+
+TEST_F(LogsTest, TLogAppendsOnlyWhileTracing) {
+    TLog(shared_, "Form_Load");
+    EXPECT_FALSE(stdfs::exists(folder_ / "Log.txt"));
+
+    shared_.TroubleshooterLogOn = true;
+    TLog(shared_, "Form_Load");
+    TLog(shared_, "Online = True");
+    EXPECT_EQ(read("Log.txt"), "Form_Load\r\nOnline = True\r\n");
+    EXPECT_EQ(mode("Log.txt"), 0600u);
+
+    shared_.DataFolder = (folder_ / "missing").string();
+    TLog(shared_, "lost");  // a log that cannot be written does not stop the caller
+}
+
+}  // namespace
+}  // namespace qm::common
