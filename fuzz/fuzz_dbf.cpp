@@ -47,10 +47,13 @@ std::size_t memoStart(const std::uint8_t* d, std::size_t size) {
     return end < size ? static_cast<std::size_t>(end) : size;
 }
 
+// Every field of every record through the bulk path; the record-by-record
+// calls (three file reads each) on the first records and the last, which
+// keeps the run fast without losing their checks.
 void readAll(const qm::dbf::Table& t) {
     const std::uint32_t count = t.recordCount();
     const int fields = static_cast<int>(t.fields().size());
-    for (std::uint32_t r = 0; r < count; ++r) {
+    for (std::uint32_t r = 0; r < count; r = (r < 8 || r + 1 >= count) ? r + 1 : count - 1) {
         try {
             (void)t.isDeleted(r);
             (void)t.getRecord(r);

@@ -135,8 +135,10 @@ void Connection::refresh() {
         }
         if (!undeclare(e)) {  // in use by a running statement: try again next time
             e.lastWrite = {};
+            e.stale = true;
             continue;
         }
+        e.stale = false;
         e.name = name;
         e.fields = std::move(defs);
         e.broken = std::move(broken);
@@ -247,9 +249,19 @@ void Connection::raise(int rc, std::string_view sql) {
         throw DbError(ErrorKind::TableMissing,
                       "Cannot find the input table or query '" + *table + "' in " + folder + ".", *table);
     }
-    if (auto column = after(msg, "no such column: "))
+    if (auto column = after(msg, "no such column: ")) {
+        // A table re-made with other fields while a statement still reads the
+        // old one: not a missing column.
+        const std::string upperSql = upperAscii(sql);
+        for (const auto& [key, e] : tables_)
+            if (e.stale && upperSql.find(key) != std::string::npos)
+                throw DbError(ErrorKind::Io,
+                              "The fields of table " + e.name + " (" + e.path.string() +
+                                  ") changed while another statement still reads it; finish that one first.",
+                              e.name, e.path);
         throw DbError(ErrorKind::ColumnMissing,
                       "Item not found in this collection: no column '" + *column + "' (" + std::string(sql) + ").");
+    }
     if (msg.rfind("table ", 0) == 0) {
         const auto pos = msg.find(" has no column named ");
         if (pos != std::string::npos) {

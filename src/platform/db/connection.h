@@ -35,6 +35,9 @@ struct TableEntry {
     // table then fails with this error instead of "table missing".
     std::optional<DbError> broken;
     DbfVtab* vtab = nullptr;  // the virtual table while it is declared
+    // The file changed but the old declaration could not be dropped yet (a
+    // statement is still reading it).
+    bool stale = false;
     bool present = false;     // seen by the last refresh
 };
 

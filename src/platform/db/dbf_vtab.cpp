@@ -21,16 +21,6 @@ constexpr std::size_t kAppendFlushBytes = 4 * 1024 * 1024;
 constexpr int kPlanRowid = 1;
 constexpr int kPlanScan = 2;
 
-bool sameLayout(const std::vector<dbf::FieldDef>& a, const std::vector<dbf::FieldDef>& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (!equalsCaseBlind(a[i].name, b[i].name) || a[i].type != b[i].type ||
-            a[i].length != b[i].length || a[i].decimals != b[i].decimals)
-            return false;
-    }
-    return true;
-}
-
 std::string columnDecl(const dbf::FieldDef& f) {
     std::string decl = quoteIdent(f.name) + " ";
     switch (f.type) {

@@ -231,6 +231,16 @@ bool asBool(const Value& v) {
     return false;
 }
 
+bool sameLayout(const std::vector<dbf::FieldDef>& a, const std::vector<dbf::FieldDef>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (!equalsCaseBlind(a[i].name, b[i].name) || a[i].type != b[i].type || a[i].length != b[i].length ||
+            a[i].decimals != b[i].decimals)
+            return false;
+    }
+    return true;
+}
+
 std::string upperAscii(std::string_view s) {
     std::string out(s);
     for (char& c : out)

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/db/db_error.h"
 #include "platform/db/value.h"
@@ -42,6 +43,9 @@ std::string asText(const Value& v);
 std::int64_t asInteger(const Value& v);
 double asReal(const Value& v);
 bool asBool(const Value& v);
+
+// Same fields in the same order (names compared case-blind).
+bool sameLayout(const std::vector<dbf::FieldDef>& a, const std::vector<dbf::FieldDef>& b);
 
 // ASCII upper case (table and field names are compared this way).
 std::string upperAscii(std::string_view s);

@@ -76,6 +76,7 @@ struct Recordset::State {
         if (!isTable) return rows[std::size_t(pos)][std::size_t(i)];
         const std::uint32_t recno = keys[std::size_t(pos)];
         try {
+            checkLayout(*reader);
             if (reader->isDeleted(recno)) throw DbError(ErrorKind::RecordDeleted, "Record is deleted.", name, path);
             return fromField(fields[std::size_t(i)], reader->get(recno, i), true);
         } catch (...) {
@@ -83,9 +84,22 @@ struct Recordset::State {
         }
     }
 
+    // The handle follows its path when the file is replaced; fields are read
+    // by position, so the file must still have the fields the cursor has.
+    void checkLayout(const dbf::Table& t) const {
+        (void)t.recordCount();  // lets the handle take a replaced file
+        if (!sameLayout(t.fields(), fields))
+            throw DbError(ErrorKind::Io,
+                          "The fields of table " + name + " (" + path.string() +
+                              ") changed since the recordset was opened.",
+                          name, path);
+    }
+
     std::unique_ptr<dbf::Table> openWriter() const {
         try {
-            return std::make_unique<dbf::Table>(dbf::Table::open(path, dbf::Table::Mode::ReadWrite));
+            auto t = std::make_unique<dbf::Table>(dbf::Table::open(path, dbf::Table::Mode::ReadWrite));
+            checkLayout(*t);
+            return t;
         } catch (...) {
             detail::rethrowAsDbError(name);
         }
@@ -139,6 +153,13 @@ struct Recordset::State {
     }
 
     bool find(std::string_view condition, const Params& params, long from, int direction) {
+        if (isTable) {
+            try {
+                checkLayout(*reader);
+            } catch (...) {
+                detail::rethrowAsDbError(name);
+            }
+        }
         std::string sql;
         int offset = 0;  // where the condition's values start among the statement's
         if (isTable) {

@@ -126,8 +126,10 @@ public:
     // The value as stored (an ExpandString not expanded).
     std::optional<Value> getRaw(std::string_view key, std::string_view name);
     // Stores the value (replacing the old one and its type). False, with
-    // nothing written, when the key does not exist; a new value keeps the
-    // name as given, a replaced one keeps the stored name's case.
+    // nothing written, when the key does not exist or the type is not one of
+    // the five; a new value keeps the name as given, a replaced one keeps the
+    // stored name's case. Setting the value a name already holds writes
+    // nothing.
     bool set(std::string_view key, std::string_view name, const Value& value);
     // False when the key or the value is absent.
     bool deleteValue(std::string_view key, std::string_view name);
