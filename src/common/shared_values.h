@@ -102,11 +102,11 @@ using CarrierCheckList = RowList<CarrierCheckRow>;
 // agree on. Emptying it makes every slot the empty text.
 struct ErrorDescriptor {
     static constexpr std::size_t kSlots = 21;
-    std::array<std::string, kSlots> slots;
+    std::array<std::string, kSlots> items;
 
-    std::string& operator[](std::size_t slot) { return slots.at(slot); }
-    const std::string& operator[](std::size_t slot) const { return slots.at(slot); }
-    void clear() { slots.fill(std::string{}); }
+    std::string& operator[](std::size_t slot) { return items.at(slot); }
+    const std::string& operator[](std::size_t slot) const { return items.at(slot); }
+    void clear() { items.fill(std::string{}); }
 };
 
 struct SharedValues {

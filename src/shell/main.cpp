@@ -1,14 +1,47 @@
-// Quillmark: the program's entry point.
+// Quillmark: the program's entry point. One copy runs per user; the main
+// window runs the start-up once it is on screen.
+// The shared values before any Qt header (see frm_main.h).
+#include "common/shared_values.h"
+#include "shell/ui/frm_main.h"
+
 #include <QApplication>
-#include <QMainWindow>
+#include <QFile>
+
+#include <filesystem>
+#include <system_error>
+
+#include "platform/registry/registry.h"
+#include "platform/ui/qt_prompter.h"
+#include "shell/command_line.h"
+#include "shell/single_instance.h"
+#include "shell/startup.h"
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
+    QApplication app(argc, argv);  // takes Qt's own options out of argv
     QApplication::setApplicationName(QStringLiteral("Quillmark"));
-    QMainWindow w;
-    w.setObjectName(QStringLiteral("frmMain"));
-    w.setWindowTitle(QStringLiteral("Quillmark"));
-    w.resize(1024, 720);
-    w.show();
+    QApplication::setApplicationDisplayName(QStringLiteral("Quillmark"));
+    QApplication::setApplicationVersion(QStringLiteral("0.1"));
+
+    qm::ui::QtPrompter prompter;
+    qm::shell::SingleInstance instance(qm::shell::SingleInstance::defaultLockFile());
+    if (!instance.acquire()) {
+        prompter.messageBox(qm::shell::kAlreadyRunningText, "", qm::dlg::Buttons::OKOnly,
+                            qm::dlg::Icon::Exclamation);
+        return 1;
+    }
+
+    qm::reg::Store store;  // $QUILLMARK_REGISTRY, else the user's config folder
+    qm::common::SharedValues shared;
+
+    qm::shell::StartupEnvironment environment;
+    environment.commandLine = qm::shell::joinArguments(argc, argv);
+    environment.programFile = QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString();
+    std::error_code ec;
+    environment.workingFolder = std::filesystem::current_path(ec);
+
+    qm::shell::frmMain window(store, shared, prompter, environment);
+    prompter.setParent(&window);
+    window.show();
+    window.scheduleStartup();
     return app.exec();
 }

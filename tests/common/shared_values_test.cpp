@@ -60,9 +60,9 @@ TEST(SharedValues, ErrorDescriptorHasSlotsZeroToTwenty) {
     shared.ErrorDescriptor[20] = "x";
     EXPECT_THROW(shared.ErrorDescriptor[21], std::out_of_range);
     shared.ErrorDescriptor.clear();
-    for (const std::string& slot : shared.ErrorDescriptor.slots)
+    for (const std::string& slot : shared.ErrorDescriptor.items)
         EXPECT_TRUE(slot.empty());
-    EXPECT_EQ(shared.ErrorDescriptor.slots.size(), 21u);
+    EXPECT_EQ(shared.ErrorDescriptor.items.size(), 21u);
 }
 
 }  // namespace

@@ -52,6 +52,9 @@ Connection::Connection(std::filesystem::path folder) {
     // "x" always names a column or table, never a string.
     sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+    // Statements reach the folder's tables only: no other database files.
+    sqlite3_limit(db_, SQLITE_LIMIT_ATTACHED, 0);
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     registerDbfModule(*this);
     registerJetFunctions(db_);
 }
@@ -62,6 +65,7 @@ Connection::~Connection() {
 
 void Connection::forget(DbfVtab* t) {
     dirty_.erase(t);
+    touched_.erase(t);
     for (auto& [key, e] : tables_)
         if (e.vtab == t) e.vtab = nullptr;
 }
@@ -127,7 +131,10 @@ void Connection::refresh() {
                 return a.name == b.name && a.type == b.type && a.length == b.length &&
                        a.decimals == b.decimals;
             })) {
-            e.vtab->path = f.path;  // same layout: a new spelling or new records only
+            if (e.vtab->path != f.path) {  // same layout under a new spelling
+                e.vtab->path = f.path;
+                e.vtab->reader.reset();
+            }
             int recLen = 1;
             for (const auto& d : e.fields) recLen += d.length;
             e.vtab->approxRows = std::max<double>(1.0, double(f.size) / double(recLen));
@@ -210,6 +217,9 @@ void Connection::finishStatement(bool ok) {
             t->discard();
         }
     }
+    const std::vector<DbfVtab*> held(touched_.begin(), touched_.end());
+    touched_.clear();
+    for (DbfVtab* t : held) t->release();
     if (first) {
         try {
             std::rethrow_exception(first);
@@ -230,7 +240,7 @@ std::int64_t Connection::run(std::string_view sql, const Params& params) {
         finishStatement(false);
         throw;
     }
-    const std::int64_t changes = sqlite3_changes64(db_);
+    const std::int64_t changes = sqlite3_stmt_readonly(stmt.get()) ? 0 : sqlite3_changes64(db_);
     stmt.reset();
     finishStatement(true);
     return changes;

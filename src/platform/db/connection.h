@@ -81,6 +81,7 @@ public:
     void setPending(std::exception_ptr e) { pending_ = std::move(e); }
     void markDirty(DbfVtab* t) { dirty_.insert(t); }
     void markClean(DbfVtab* t) { dirty_.erase(t); }
+    void markTouched(DbfVtab* t) { touched_.insert(t); }
     // A virtual table is going away.
     void forget(DbfVtab* t);
     TableEntry* creating() const { return creating_; }
@@ -96,7 +97,8 @@ private:
     sqlite3* db_ = nullptr;
     std::map<std::string, TableEntry> tables_;  // by upper-case name
     std::exception_ptr pending_;
-    std::set<DbfVtab*> dirty_;
+    std::set<DbfVtab*> dirty_;    // holding records not yet written
+    std::set<DbfVtab*> touched_;  // holding append buffers
     TableEntry* creating_ = nullptr;
 };
 

@@ -64,11 +64,16 @@ bool fileIdentity(const std::filesystem::path& p, dev_t& dev, ino_t& ino) {
                   tab->name, tab->path);
 }
 
+// A dBase record is at most 65535 bytes (its length is a 16-bit number), so
+// one record always fits a buffer of this size, whatever the file holds now.
+constexpr std::size_t kMaxRecord = 65536;
+
 struct DbfCursor : sqlite3_vtab_cursor {
     std::shared_ptr<dbf::Table> table;
     dev_t dev = 0;  // the file `table` read when it was checked last
     ino_t ino = 0;
-    std::vector<char> block;
+    std::unique_ptr<char[]> block;
+    std::size_t blockBytes = 0;
     std::uint32_t blockFirst = 0;
     std::uint32_t blockCount = 0;
     std::uint32_t perBlock = 1;
@@ -93,11 +98,28 @@ struct DbfCursor : sqlite3_vtab_cursor {
             layoutChanged(tab());
         dev = d;
         ino = i;
+        if (table == tab()->reader) {
+            tab()->readerDev = d;
+            tab()->readerIno = i;
+        }
+    }
+
+    void reserve(std::size_t bytes) {
+        if (blockBytes >= bytes) return;
+        block = std::make_unique_for_overwrite<char[]>(bytes);
+        blockBytes = bytes;
     }
 
     std::uint32_t read(std::uint32_t first, std::uint32_t count) {
+        if (count == 1 && blockBytes >= kMaxRecord) {
+            // Cannot overflow; the layout is checked after the read.
+            const auto got = static_cast<std::uint32_t>(table->readRecords(first, 1, block.get()));
+            if (table->recordLength() != tab()->recordLength || !sameLayout(table->fields(), tab()->fields))
+                layoutChanged(tab());
+            return got;
+        }
         checkFile();
-        return static_cast<std::uint32_t>(table->readRecords(first, count, block.data()));
+        return static_cast<std::uint32_t>(table->readRecords(first, count, block.get()));
     }
 
     bool passes(const char* rec) const {
@@ -130,7 +152,7 @@ struct DbfCursor : sqlite3_vtab_cursor {
                     return;
                 }
             }
-            const char* rec = block.data() + std::size_t(r - blockFirst) * std::size_t(len);
+            const char* rec = block.get() + std::size_t(r - blockFirst) * std::size_t(len);
             if (rec[0] == '*') continue;
             if (!textEq.empty() && !passes(rec)) continue;
             record = rec;
@@ -176,7 +198,7 @@ int xCreate(sqlite3* db, void* aux, int argc, const char* const* argv, sqlite3_v
 
 int xDestroy(sqlite3_vtab* vt) {
     auto* tab = static_cast<DbfVtab*>(vt);
-    tab->discard();
+    tab->closeWriter();
     tab->conn->forget(tab);
     delete tab;
     return SQLITE_OK;
@@ -257,8 +279,8 @@ int xFilter(sqlite3_vtab_cursor* c, int idxNum, const char* idxStr, int argc, sq
         if (idxNum == kPlanRowid) {
             if (argc < 1 || sqlite3_value_numeric_type(argv[0]) != SQLITE_INTEGER) return SQLITE_OK;
             const sqlite3_int64 rowid = sqlite3_value_int64(argv[0]);
-            if (rowid < 1 || rowid > sqlite3_int64(cur->table->recordCount())) return SQLITE_OK;
-            cur->block.resize(std::size_t(len));
+            if (rowid < 1 || rowid > sqlite3_int64(0xFFFFFFFFll)) return SQLITE_OK;
+            cur->reserve(kMaxRecord);
             cur->perBlock = 1;
             cur->recno = rowid - 2;
             cur->end = static_cast<std::uint32_t>(rowid);
@@ -282,8 +304,7 @@ int xFilter(sqlite3_vtab_cursor* c, int idxNum, const char* idxStr, int argc, sq
             }
         }
         cur->perBlock = static_cast<std::uint32_t>(std::max<std::size_t>(1, kScanBlockBytes / std::size_t(len)));
-        if (cur->block.size() < std::size_t(cur->perBlock) * std::size_t(len))
-            cur->block.resize(std::size_t(cur->perBlock) * std::size_t(len));
+        cur->reserve(std::size_t(cur->perBlock) * std::size_t(len));
         cur->end = cur->table->recordCount();
         cur->recno = -1;
         cur->advance();
@@ -354,6 +375,7 @@ int xUpdate(sqlite3_vtab* vt, int argc, sqlite3_value** argv, sqlite3_int64* row
             if (tab->pendingCount == 0) {
                 tab->pendingBase = w.recordCount();
                 tab->pending.reserve(kAppendFlushBytes + std::size_t(w.recordLength()));
+                tab->conn->markTouched(tab);
             }
             tab->pending += w.encodeRecord(values);
             ++tab->pendingCount;
@@ -408,14 +430,12 @@ int xCommit(sqlite3_vtab* vt) {
     } catch (...) {
         fail(tab, vt);
     }
-    tab->writer.reset();
+    tab->closeWriter();
     return SQLITE_OK;
 }
 
 int xRollback(sqlite3_vtab* vt) {
-    auto* tab = static_cast<DbfVtab*>(vt);
-    tab->discard();
-    tab->writer.reset();
+    static_cast<DbfVtab*>(vt)->closeWriter();
     return SQLITE_OK;
 }
 
@@ -450,12 +470,14 @@ const sqlite3_module kModule = makeModule();
 }  // namespace
 
 std::shared_ptr<dbf::Table> DbfVtab::openReader() {
+    // The handle follows its path when the file there is replaced, so it is
+    // opened once; cursors check the layout before they read.
+    if (reader) return reader;
     dev_t dev = 0;
     ino_t ino = 0;
     if (!fileIdentity(path, dev, ino))
         throw DbError(ErrorKind::TableMissing,
                       "Cannot find the input table '" + name + "': " + path.string() + " is gone.", name, path);
-    if (reader && dev == readerDev && ino == readerIno) return reader;
     auto t = std::make_shared<dbf::Table>(dbf::Table::open(path, dbf::Table::Mode::ReadOnly));
     if (!sameLayout(t->fields(), fields)) layoutChanged(this);
     offsets.resize(fields.size());
@@ -479,22 +501,37 @@ dbf::Table& DbfVtab::openWriter() {
 void DbfVtab::flush() {
     if (pendingCount == 0) return;
     dbf::Table& w = openWriter();
+    if (!appender) appender = std::make_unique<dbf::Table::Appender>(w, kAppendFlushBytes);
     const std::size_t len = pending.size() / pendingCount;
-    {
-        dbf::Table::Appender app(w, std::min(pending.size(), kAppendFlushBytes));
+    try {
         for (std::size_t off = 0; off < pending.size(); off += len)
-            app.appendRaw(std::string_view(pending).substr(off, len));
-        app.flush();
+            appender->appendRaw(std::string_view(pending).substr(off, len));
+        appender->flush();
+    } catch (...) {
+        appender.reset();  // what it still holds is dropped with it
+        discard();
+        throw;
     }
-    std::string().swap(pending);
+    pending.clear();
     pendingCount = 0;
     conn->markClean(this);
 }
 
 void DbfVtab::discard() {
-    std::string().swap(pending);
+    pending.clear();
     pendingCount = 0;
     conn->markClean(this);
+}
+
+void DbfVtab::release() {
+    discard();
+    appender.reset();
+    std::string().swap(pending);
+}
+
+void DbfVtab::closeWriter() {
+    release();
+    writer.reset();
 }
 
 void registerDbfModule(Connection& conn) {

@@ -39,15 +39,23 @@ struct DbfVtab : sqlite3_vtab {
     std::vector<int> offsets;  // of each field inside a record image
     int recordLength = 0;
 
-    // Records encoded by INSERTs of the running statement, not yet written.
+    // Records encoded by INSERTs of the running statement, not yet written;
+    // the buffers are kept until the statement ends.
     std::string pending;
     std::uint32_t pendingCount = 0;
     std::uint32_t pendingBase = 0;
+    std::unique_ptr<dbf::Table::Appender> appender;
 
     std::shared_ptr<dbf::Table> openReader();
     dbf::Table& openWriter();
+    // Writes the pending records.
     void flush();
+    // Drops the pending records.
     void discard();
+    // Gives the buffers back (the statement is over).
+    void release();
+    // Closes the writing handle (the transaction is over).
+    void closeWriter();
 };
 
 // Registers the module on the connection's database.

@@ -1,12 +1,17 @@
 #include "platform/db/recordset.h"
 
 #include <unordered_map>
+#include <unordered_set>
 
 #include "platform/db/connection.h"
 #include "platform/db/field_values.h"
 #include "platform/db/sql_text.h"
 
 namespace qm::db {
+
+namespace {
+constexpr int kRowsTriedAlone = 32;
+}
 
 struct Recordset::State {
     std::shared_ptr<detail::Connection> conn;
@@ -17,6 +22,7 @@ struct Recordset::State {
     std::vector<std::string> qualified;  // snapshot: "TABLE.FIELD" per column, or ""
 
     std::unique_ptr<dbf::Table> reader;     // table: the file, read live
+    std::unique_ptr<char[]> image;          // table: one record (at most 65535 bytes)
     std::vector<std::uint32_t> keys;        // table: record numbers
     std::vector<std::vector<Value>> rows;   // snapshot: the rows
 
@@ -76,9 +82,17 @@ struct Recordset::State {
         if (!isTable) return rows[std::size_t(pos)][std::size_t(i)];
         const std::uint32_t recno = keys[std::size_t(pos)];
         try {
-            checkLayout(*reader);
-            if (reader->isDeleted(recno)) throw DbError(ErrorKind::RecordDeleted, "Record is deleted.", name, path);
-            return fromField(fields[std::size_t(i)], reader->get(recno, i), true);
+            // The buffer holds any record, so the read cannot overflow even if
+            // the file was replaced; its layout is checked after.
+            const std::size_t got = reader->readRecords(recno, 1, image.get());
+            if (!sameLayout(reader->fields(), fields)) layoutChanged();
+            if (got == 0)
+                throw DbError(ErrorKind::NoCurrentRecord, "No current record: record " + std::to_string(recno) +
+                                                              " of table " + name + " is gone.",
+                              name, path);
+            if (image[0] == '*') throw DbError(ErrorKind::RecordDeleted, "Record is deleted.", name, path);
+            const std::string_view record(image.get(), std::size_t(reader->recordLength()));
+            return fromField(fields[std::size_t(i)], reader->decodeField(record, i), true);
         } catch (...) {
             detail::rethrowAsDbError(name);
         }
@@ -88,11 +102,12 @@ struct Recordset::State {
     // by position, so the file must still have the fields the cursor has.
     void checkLayout(const dbf::Table& t) const {
         (void)t.recordCount();  // lets the handle take a replaced file
-        if (!sameLayout(t.fields(), fields))
-            throw DbError(ErrorKind::Io,
-                          "The fields of table " + name + " (" + path.string() +
-                              ") changed since the recordset was opened.",
-                          name, path);
+        if (!sameLayout(t.fields(), fields)) layoutChanged();
+    }
+    [[noreturn]] void layoutChanged() const {
+        throw DbError(ErrorKind::Io,
+                      "The fields of table " + name + " (" + path.string() + ") changed since the recordset was opened.",
+                      name, path);
     }
 
     std::unique_ptr<dbf::Table> openWriter() const {
@@ -191,14 +206,35 @@ struct Recordset::State {
             throw DbError(ErrorKind::Sql, "The condition takes " + std::to_string(expected) + " values, " +
                                               std::to_string(params.size()) + " were given: " + std::string(condition));
         for (std::size_t i = 0; i < params.size(); ++i) detail::bindValue(s, offset + int(i) + 1, params[i]);
-        for (long p = from; p >= 0 && p < count(); p += direction) {
-            if (matches(p, int(params.size()))) {
-                leaveEdit();
-                pos = p;
-                onDeleted = false;
-                noMatch = false;
-                return true;
+        auto found = [&](long p) {
+            leaveEdit();
+            pos = p;
+            onDeleted = false;
+            noMatch = false;
+            return true;
+        };
+        // Rows near the start are tried one by one (a record read each); if
+        // none matches, one scan of the table finds all matching records.
+        long p = from;
+        for (int tried = 0; p >= 0 && p < count() && (!isTable || tried < kRowsTriedAlone); p += direction, ++tried)
+            if (matches(p, int(params.size()))) return found(p);
+        if (p >= 0 && p < count()) {
+            std::unordered_set<std::uint32_t> hits;
+            detail::Stmt all =
+                conn->prepare("SELECT rowid FROM " + quoteIdent(name) + " WHERE (" + std::string(condition) + ")");
+            conn->bind(all.get(), params);
+            try {
+                while (conn->step(all.get()) == SQLITE_ROW)
+                    hits.insert(static_cast<std::uint32_t>(sqlite3_column_int64(all.get(), 0) - 1));
+            } catch (...) {
+                all.reset();
+                conn->finishStatement(false);
+                throw;
             }
+            all.reset();
+            conn->finishStatement(true);
+            for (; p >= 0 && p < count(); p += direction)
+                if (hits.count(keys[std::size_t(p)])) return found(p);
         }
         noMatch = true;
         return false;
@@ -232,6 +268,7 @@ Recordset Recordset::openTable(Database& db, std::string_view table, std::string
     while (rows.next()) s->keys.push_back(static_cast<std::uint32_t>(rows.integer(0) - 1));
     try {
         s->reader = std::make_unique<dbf::Table>(dbf::Table::open(s->path, dbf::Table::Mode::ReadOnly));
+        s->image = std::make_unique_for_overwrite<char[]>(65536);
     } catch (...) {
         detail::rethrowAsDbError(s->name);
     }

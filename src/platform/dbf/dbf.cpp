@@ -236,8 +236,9 @@ struct Table::Impl {
     };
 
     // Encodes values into a record image at `out` (recordLength bytes).
-    // Everything is checked before any memo text is stored.
-    void encodeInto(const std::vector<Value>& values, char* out) {
+    // Everything is checked before any memo text is stored; with
+    // `storeMemos` false nothing is stored and memo fields are left blank.
+    void encodeInto(const std::vector<Value>& values, char* out, bool storeMemos = true) {
         const auto& fields = layout.fields;
         if (values.size() > fields.size())
             fail(ErrorKind::BadValue, file,
@@ -256,7 +257,7 @@ struct Table::Impl {
                 encodeField(fields[i], v, at, file);
             }
         }
-        if (memos.empty()) return;
+        if (memos.empty() || !storeMemos) return;
         WriteLock lock(*this);
         MemoFile& mf = memoFile();
         for (auto& [i, text] : memos) encodeMemoBlock(mf.append(text), out + layout.offsets[i]);
@@ -429,6 +430,11 @@ std::string Table::encodeRecord(const std::vector<Value>& values) {
     std::string image(d_->layout.recordLength, ' ');
     d_->encodeInto(values, image.data());
     return image;
+}
+
+void Table::checkRecord(const std::vector<Value>& values) const {
+    std::string image(d_->layout.recordLength, ' ');
+    d_->encodeInto(values, image.data(), false);
 }
 
 void Table::setDeleted(std::uint32_t recno, bool deleted) {

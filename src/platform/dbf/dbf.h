@@ -127,7 +127,9 @@ public:
     // blank) and returns its number. Record first, then the header count.
     std::uint32_t append(const std::vector<Value>& values);
     void setDeleted(std::uint32_t recno, bool deleted);
-    // Removes deleted records for good (rewrites the file in place).
+    // Removes deleted records for good: writes the packed table beside the
+    // file and renames it over (a crash leaves the old or the new table);
+    // other handles take the new file on their next call. Memo text is kept.
     void pack();
     // Removes every record.
     void zap();
@@ -152,8 +154,12 @@ public:
         std::uint32_t base_ = 0;  // record number of the first pending record
     };
 
-    // Encodes values into one record image (deletion flag first).
+    // Encodes values into one record image (deletion flag first). Memo text is
+    // stored in the .dbt now and the image holds its block number.
     std::string encodeRecord(const std::vector<Value>& values);
+    // Checks values as encodeRecord would (ValueTooWide, BadValue), memo
+    // values included, without writing anything.
+    void checkRecord(const std::vector<Value>& values) const;
 
 private:
     struct Impl;

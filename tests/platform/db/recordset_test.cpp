@@ -182,6 +182,32 @@ TEST_F(Cursor, FindFirstNextAndNoMatch) {
     EXPECT_EQ(raw(rs), "ISA*00");
 }
 
+// Far from the starting row a find scans the table once; the answer is the same.
+TEST_F(Cursor, FindsFarFromTheStart) {
+    std::vector<std::vector<Value>> rows;
+    for (int i = 0; i < 200; ++i) rows.push_back({I(i), I(i % 7), T(i % 50 == 49 ? "HIT" : "miss"), false});
+    makeFile("MANY.dbf", {N("SEGINDEX", 5), N("CLAIM", 3), C("RAWDATA", 20), L("EXCLUDED")}, rows);
+    Database db(dir);
+    Recordset rs = Recordset::openTable(db, "MANY", "CLAIM <> ?", "SEGINDEX DESC", {I(4)});
+    EXPECT_TRUE(rs.findFirst("RAWDATA = ?", {T("hit")}));
+    EXPECT_EQ(rs.integer("SEGINDEX"), 199);
+    EXPECT_TRUE(rs.findNext("RAWDATA = 'HIT'"));
+    EXPECT_EQ(rs.integer("SEGINDEX"), 149);
+    EXPECT_TRUE(rs.findNext("RAWDATA = 'HIT'"));
+    EXPECT_EQ(rs.integer("SEGINDEX"), 99);  // 99 % 7 == 1
+    EXPECT_FALSE(rs.findNext("RAWDATA = 'HIT' AND SEGINDEX > 99"));
+    EXPECT_EQ(rs.integer("SEGINDEX"), 99);
+    EXPECT_FALSE(rs.findFirst("CLAIM = 4"));  // such rows exist, but not in the keyset
+    EXPECT_EQ(rs.integer("SEGINDEX"), 99);
+    EXPECT_TRUE(rs.findLast("RAWDATA = 'HIT'"));
+    EXPECT_EQ(rs.integer("SEGINDEX"), 49);
+    EXPECT_TRUE(rs.findPrevious("SEGINDEX > ?", {I(190)}));
+    EXPECT_EQ(rs.integer("SEGINDEX"), 191);
+    db.exec("UPDATE MANY SET RAWDATA = 'HIT' WHERE SEGINDEX = 5");
+    EXPECT_TRUE(rs.findLast("RAWDATA = 'HIT'"));
+    EXPECT_EQ(rs.integer("SEGINDEX"), 5);
+}
+
 TEST_F(Cursor, Bookmarks) {
     Database db(dir);
     Recordset rs = Recordset::openTable(db, "ABANSI", {}, "RAWDATA");

@@ -198,6 +198,7 @@ TEST_F(Statements, ErrorsNameWhatIsMissing) {
         {"SELEC * FROM CARRIER", ErrorKind::Sql, 3075, "SELEC"},
         {"SELECT 1; DELETE FROM CARRIER", ErrorKind::Sql, 3075, "one statement"},
         {"SELECT * FROM CARRIER WHERE CAR_ABBR = \"AB\"", ErrorKind::ColumnMissing, 3265, "AB"},
+        {"ATTACH DATABASE 'other.db' AS other", ErrorKind::Sql, 3075, "ATTACH"},
     };
     for (const auto& c : cases) {
         try {

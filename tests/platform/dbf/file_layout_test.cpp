@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <functional>
 
 #include "platform/dbf/dbf.h"
 #include "platform/dbf/temp_folder.h"

@@ -30,6 +30,12 @@ TEST(DbfMemo, TextRoundTripsAndRewritesGoToFreshBlocks) {
     t.put(1, 1, std::string(""));
     EXPECT_TRUE(isNull(t.get(1, 1)));
     EXPECT_THROW(t.put(2, 1, std::string("a\x1A" "b")), DbfError);
+    // Checking values stores nothing.
+    const auto dbtSize = std::filesystem::file_size(dir / "m.dbt");
+    t.checkRecord({std::int64_t{4}, std::string("not stored")});
+    EXPECT_THROW(t.checkRecord({std::int64_t{4}, std::string("a\x1A")}), DbfError);
+    EXPECT_THROW(t.checkRecord({std::int64_t{1000}, std::string("x")}), DbfError);
+    EXPECT_EQ(std::filesystem::file_size(dir / "m.dbt"), dbtSize);
     Table again = Table::open(dir / "m.dbf");
     EXPECT_EQ(again.get(0, 1), Value(std::string("changed")));
 }

@@ -1,0 +1,181 @@
+#include "intake/claim_rows.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "common/routines.h"
+#include "common/tables/history_tables.h"
+#include "common/tables/run_tables.h"
+#include "common/vbformat.h"
+#include "intake/routing.h"
+#include "platform/fs/fs.h"
+
+namespace qm::intake {
+namespace {
+
+constexpr const char* kHistoryFile = "HIST_TMP.dbf";
+constexpr const char* kErrorsFile = "Errors.dbf";
+
+std::filesystem::path dataFolder(const common::SharedValues& shared) {
+    return std::filesystem::path(common::EndingSlash(shared.DataFolder));
+}
+
+dbf::Table openHistory(const common::SharedValues& shared) {
+    const std::filesystem::path folder = dataFolder(shared);
+    if (auto found = fs::findCaseBlind(folder, kHistoryFile)) return dbf::Table::open(*found);
+    return dbf::Table::open(common::tables::CreateTempHXTable(folder));
+}
+
+std::string joinedName(std::string_view last, std::string_view first) {
+    std::string out(last);
+    out += ", ";
+    out += first;
+    return out;
+}
+
+// Sets the field `name` of `row` when the table has it.
+void put(const dbf::Table& table, std::vector<dbf::Value>& row, const char* name, dbf::Value value) {
+    const int at = table.fieldIndex(name);
+    if (at >= 0) row[static_cast<std::size_t>(at)] = std::move(value);
+}
+
+}  // namespace
+
+std::string dbfDate(const common::DateTime& date) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d%02d%02d", date.year(), date.month(), date.day());
+    return text;
+}
+
+void ClaimValues::resetAfterRow() {
+    chartNo.clear();
+    lastName.clear();
+    firstName.clear();
+    middleInitial.clear();
+    procedure.clear();
+    for (auto& code : diagnosis) code.clear();
+    referringName.clear();
+    serviceDate = {};
+    lastServiceDate = {};
+    charge = 0;
+}
+
+bool CollectClaimValues(ClaimValues& v, std::int32_t segIndex, std::string_view segment,
+                        const X12Separators& seps, bool institutional) {
+    auto element = [&](int n) { return GetFieldValue(seps, n, 0, segment, true); };
+    auto component = [&](int n, int m) { return GetFieldValue(seps, n, m, segment, true); };
+
+    switch (segIndex) {
+        case claimseg::kBillingProviderName:
+            v.providerName = joinedName(element(3), element(4));
+            v.providerId = element(9);
+            return false;
+        case claimseg::kSubscriberName:
+        case claimseg::kPatientName:
+            v.lastName = element(3);
+            v.firstName = element(4);
+            v.middleInitial = element(5);
+            return false;
+        case claimseg::kClaim:
+            v.chartNo = element(1);
+            v.charge = common::RoundCurrency(common::Val(element(2)));
+            v.serviceLines = 0;
+            return false;
+        case claimseg::kDiagnosis:
+            for (int i = 0; i < 4; ++i) v.diagnosis[i] = component(i + 1, 2);
+            return false;
+        case claimseg::kReferringProviderName:
+            v.referringName = joinedName(element(3), element(4));
+            return false;
+        case claimseg::kServiceLine:
+            ++v.serviceLines;
+            if (v.serviceLines == 1) {
+                v.procedure = component(1, 2) + " " + component(1, 3);
+                if (v.procedure.size() > kProcedureWidth) v.procedure.resize(kProcedureWidth);
+            }
+            return false;
+        case claimseg::kServiceDate:
+            if (v.serviceLines != 1) return false;
+            v.serviceDate = common::DateFromString(element(3));
+            return institutional;
+        case claimseg::kLineControlNumber: {
+            if (v.serviceLines != 1) return false;
+            const std::string invoice = element(2);
+            if (v.chartNo.find('-') == std::string::npos && invoice.find('-') == std::string::npos &&
+                invoice.size() > 4)
+                v.chartNo += "-" + invoice.substr(0, invoice.size() - 4);
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+HistoryRowWriter::HistoryRowWriter(const common::SharedValues& shared, dlg::Prompter& prompter)
+    : shared_(shared), prompter_(prompter), history_(openHistory(shared)) {
+    appender_.emplace(history_);
+}
+
+HistoryRowWriter::~HistoryRowWriter() = default;  // the appender writes what waits
+
+void HistoryRowWriter::flush() {
+    if (appender_) appender_->flush();
+}
+
+std::string HistoryRowWriter::carrierName(std::string_view abbr) {
+    // CARRIER does not change during a load: one lookup per abbreviation.
+    auto it = carrierNames_.find(abbr);
+    if (it == carrierNames_.end())
+        it = carrierNames_.emplace(std::string(abbr), GetCarrierNameFromAbbr(shared_, prompter_, abbr)).first;
+    return it->second;
+}
+
+void HistoryRowWriter::write(const ClaimValues& v, std::string_view carrierAbbr, std::int32_t ucn) {
+    using common::UCase;
+    const bool excluded = carrierAbbr == kNoReceiverCode;
+    std::vector<dbf::Value> row(history_.fields().size());
+    put(history_, row, "UCN", std::int64_t{ucn});
+    put(history_, row, "CAR_ABBR", UCase(carrierAbbr));
+    put(history_, row, "CARRIER", UCase(carrierName(carrierAbbr)));
+    put(history_, row, "CHARTNO", UCase(v.chartNo));
+    put(history_, row, "LNAME", UCase(v.lastName));
+    put(history_, row, "FNAME", UCase(v.firstName));
+    put(history_, row, "MINIT", UCase(v.middleInitial));
+    put(history_, row, "DOS1", dbfDate(v.serviceDate));
+    if (!v.lastServiceDate.isZero()) put(history_, row, "DOS2", dbfDate(v.lastServiceDate));
+    put(history_, row, "PROCMOD", v.procedure);
+    put(history_, row, "CHARGE", v.charge);
+    put(history_, row, "DXCODE1", UCase(v.diagnosis[0]));
+    put(history_, row, "DXCODE2", UCase(v.diagnosis[1]));
+    put(history_, row, "DXCODE3", UCase(v.diagnosis[2]));
+    put(history_, row, "DXCODE4", UCase(v.diagnosis[3]));
+    put(history_, row, "PROVIDER", UCase(v.providerName));
+    put(history_, row, "PROV_ID", UCase(v.providerId));
+    put(history_, row, "REF_LNAME", UCase(v.referringName));
+    put(history_, row, "EXCLUDED", excluded);
+    appender_->append(row);
+}
+
+void HistoryRowWriter::writeNoReceiverError(const ClaimValues& v) {
+    using common::UCase;
+    if (!errors_) {
+        const std::filesystem::path folder = dataFolder(shared_);
+        auto found = fs::findCaseBlind(folder, kErrorsFile);
+        errors_.emplace(dbf::Table::open(found ? *found : common::tables::CreateErrorTable(folder)));
+    }
+    dbf::Table& t = *errors_;
+    std::vector<dbf::Value> row(t.fields().size());
+    put(t, row, "CHARTNO", UCase(v.chartNo));
+    put(t, row, "PTNAME", joinedName(UCase(v.lastName), UCase(v.firstName)));
+    put(t, row, "DOS1", dbfDate(v.serviceDate));
+    put(t, row, "PROCMOD", v.procedure);
+    put(t, row, "CHARGE", v.charge);
+    put(t, row, "PROV_ID", UCase(v.providerId));
+    put(t, row, "PROVIDER", UCase(v.providerName));
+    put(t, row, "R_CODE", std::string(kNoReceiverCode));
+    put(t, row, "REASON", std::string(kNoReceiverReason));
+    put(t, row, "ACTION", std::string(kNoReceiverAction));
+    t.append(row);
+}
+
+}  // namespace qm::intake

@@ -1,0 +1,260 @@
+#include "intake/split.h"
+
+#include <filesystem>
+#include <optional>
+#include <system_error>
+#include <vector>
+
+#include "common/error_guard.h"
+#include "common/registry_routines.h"
+#include "common/routines.h"
+#include "common/tables/run_tables.h"
+#include "common/vbformat.h"
+#include "intake/routing.h"
+#include "intake/working_copy.h"
+#include "platform/db/database.h"
+#include "platform/fs/fs.h"
+#include "platform/numbered_error.h"
+
+namespace qm::intake {
+namespace {
+
+constexpr int kFileAccessError = 75;  // "Path/File access error"
+
+std::string textOf(const db::Value& v) {
+    if (const auto* s = std::get_if<std::string>(&v)) return *s;
+    if (const auto* i = std::get_if<std::int64_t>(&v)) return common::CStr(*i);
+    if (const auto* d = std::get_if<double>(&v)) return common::CStr(*d);
+    return {};
+}
+
+bool sameFolder(const std::string& a, const std::string& b) {
+    std::error_code ec;
+    const bool same = std::filesystem::equivalent(a, b, ec);
+    return !ec && same;
+}
+
+std::string folderMissingText(const std::string& name, const std::string& abbr, const std::string& folder,
+                              const std::string& claimFile) {
+    return "The folder of carrier " + name + " (" + abbr + "), '" + folder +
+           "', does not exist, so its claims cannot be split from the claim file.\r\n"
+           "These claims were not processed and stay in the claim file '" + claimFile +
+           "'. Please correct the carrier's folder in the carrier setup and process the file again.";
+}
+
+const char* const kNoPayersText =
+    "Error: We were unable to locate any electronic payers in this particular claims file. This will occur if "
+    "you have not placed any receiver ID numbers (also known as Payer ID numbers), or have placed incorrect "
+    "receiver ID numbers in your Lytec program under Lists\\Insurance Companies\\Identification\\Commercial ID. "
+    "Please check this field and try to generate a batch again from your Lytec program.";
+
+struct Format {
+    std::string raw;     // RAW_ANSI or RAW_NSF
+    std::string suffix;  // ANSI or NSF
+    std::string orderBy;
+    std::string x12;     // "Y" or "N"
+};
+
+Format formatOf(const common::SharedValues& shared) {
+    if (shared.ClaimFileFormat == "ANSI")
+        return {"RAW_ANSI", "ANSI", "RCVHL, PRVHL, SBRHL, PATHL, CLAIM, DETAIL, SEGINDEX", "Y"};
+    return {"RAW_NSF", "NSF", "PRVHL, CLAIM, DETAIL, Left(RAWDATA, 5)", "N"};
+}
+
+// The claim numbers on the carrier's raw rows. A file header or trailer of
+// an NSF file carries the number of the claim before it, which may belong to
+// another carrier; so the callers touch only HIST_TMP rows of this carrier.
+std::vector<std::int64_t> claimsOf(db::Database& db, const Format& f, const std::string& abbr) {
+    std::vector<std::int64_t> claims;
+    db::RowSet rows = db.queryAll("SELECT DISTINCT CLAIM FROM " + f.raw + " WHERE CARRIER = ? AND CLAIM <> 0", {abbr});
+    for (const auto& row : rows.rows)
+        if (const auto* n = std::get_if<std::int64_t>(&row[0])) claims.push_back(*n);
+    return claims;
+}
+
+}  // namespace
+
+bool IsUsableCarrierAbbr(std::string_view abbr) {
+    if (abbr.size() != 2) return false;
+    for (char c : abbr) {
+        const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+        const bool digit = c >= '0' && c <= '9';
+        if (!letter && !digit) return false;
+    }
+    return true;
+}
+
+std::int32_t NextBatchNumber(std::int64_t stored) {
+    const std::int64_t next = stored + 1;
+    return next < 1 || next > kLastBatchNumber ? 1 : static_cast<std::int32_t>(next);
+}
+
+std::string NotInstalledCarrierText(std::string_view abbr, std::string_view pmsName) {
+    const bool altaPoint = pmsName.substr(0, 4) == "Alta";
+    const std::string reason =
+        altaPoint
+            ? "1) If you do not currently have the carrier installed that the Electronic Payer ID refers to. The "
+              "Electronic Payer ID is placed in the field called 'Zararudoru Ririvo Payer ID' in your Alta-Point "
+              "system under Lists\\Insurance Companies in the Practice ID tab. You should check to make sure this "
+              "value is correct in the claims you printed."
+            : "1) If you do not currently have the carrier installed that the reciever ID refers to. The receiver "
+              "ID (also known as the Payer ID) is placed in the Commercial ID field in Lytec, and you should check "
+              "to make sure this value is correct in the claims you printed.";
+    return "No Carrier found in the carrier file for the abbreviation " + std::string(abbr) +
+           ". This can occur for two possible reasons:\r\n" + reason + "\r\n" + "            or             \r\n" +
+           "2) Your support files (specifically the RCVIDS.dbf file) may have been modified incorrectly or "
+           "corrupted\r\n" + "These claims will be excluded! ";
+}
+
+void DBFParsebyCarrier(common::SharedValues& shared, dlg::Prompter& prompter, reg::Store& settings,
+                       OutboxView& outbox) {
+    shared.ClaimsReadyToCheck = false;
+    common::ErrorGuard guard(prompter, "DBFParsebyCarrier");
+    const Format f = formatOf(shared);
+
+    std::optional<db::Database> db;
+    std::vector<std::string> abbrs;
+    guard.step(10, [&] {
+        db.emplace(shared.DataFolder);
+        abbrs.clear();
+        db::RowSet rows = db->queryAll(
+            "SELECT DISTINCT CARRIER FROM " + f.raw + " WHERE CARRIER IS NOT NULL AND CARRIER <> ?",
+            {std::string(kNoCarrierAbbr)});
+        for (const auto& row : rows.rows) abbrs.push_back(textOf(row[0]));
+    });
+    if (guard.aborted() || !db) return;
+
+    int n = 0;
+    bool folderMissing = false;
+    for (const std::string& abbr : abbrs) {
+        ++n;
+        std::optional<db::RowSet> carrier;
+        guard.step(20, [&] {
+            carrier = db->queryAll(
+                "SELECT CAR_NAME, CAR_ABBR, CAR_PATH, AUTOSEND, BBSPHONE, PROTOCOL, EMULATION FROM CARRIER"
+                " WHERE CAR_ABBR = ?",
+                {abbr});
+        });
+        if (guard.aborted()) return;
+        // Only an abbreviation an installed carrier has, and that can name a
+        // table, is used in a table or file name.
+        const bool installed =
+            carrier && !carrier->rows.empty() && IsUsableCarrierAbbr(textOf(carrier->at(0, "CAR_ABBR")));
+
+        if (installed) {
+            const std::string name = textOf(carrier->at(0, "CAR_NAME"));
+            const std::string carAbbr = textOf(carrier->at(0, "CAR_ABBR"));
+            const std::string folder = common::EndingSlash(textOf(carrier->at(0, "CAR_PATH")));
+            const std::string table = carAbbr + f.suffix;
+
+            if (folder.empty() || !fs::isFolder(folder)) {
+                prompter.messageBox(folderMissingText(name, carAbbr, folder, shared.CurrentClaimFile),
+                                    std::string(kCarrierFolderMissingTitle), dlg::Buttons::OKOnly,
+                                    dlg::Icon::Exclamation);
+                guard.step(25, [&] {
+                    for (std::int64_t claim : claimsOf(*db, f, abbr))
+                        db->exec("UPDATE HIST_TMP SET EXCLUDED = 1 WHERE UCN = ? AND CAR_ABBR = ?", {claim, abbr});
+                });
+                folderMissing = true;
+                --n;
+                if (guard.aborted()) return;
+                continue;
+            }
+
+            guard.step(30, [&] {
+                if (db->tableExists(table)) db->dropTable(table);
+            });
+            guard.step(40, [&] {
+                db->selectInto(table,
+                               "SELECT * FROM " + f.raw + " WHERE CARRIER IS NULL OR CARRIER = ? ORDER BY " +
+                                   f.orderBy + ", rowid",
+                               {abbr});
+            });
+            guard.step(50, [&] {
+                if (sameFolder(folder, shared.DataFolder)) return;  // made in place
+                const std::filesystem::path made = db->tablePath(table);
+                for (const fs::Entry& old : fs::list(folder, made.filename().string())) {
+                    std::string error;
+                    if (!fs::removeFile(old.path, &error)) throw NumberedError(kFileAccessError, error);
+                }
+                std::string error;
+                if (!fs::moveFile(made, folder + made.filename().string(), false, &error))
+                    throw NumberedError(kFileAccessError, error);
+            });
+            guard.step(60, [&] {
+                shared.CarriersToCheck.resize(n);
+                common::CarrierCheckRow& row = shared.CarriersToCheck.row(n);
+                row = common::CarrierCheckRow{};
+                row.folder = folder;
+                row.carrierName = name;
+                row.carrierAbbr = carAbbr;
+                row.x12 = f.x12;
+            });
+            guard.step(70, [&] {
+                auto app = common::RegistryRoutines::at(settings, common::kApplicationSettings);
+                const std::int32_t batch = NextBatchNumber(app.getNumber("BATCHID", 0));
+                if (!app.SetRegistryValue("BATCHID", batch, reg::ValueType::DWord))
+                    throw NumberedError(common::kGenericErrorNumber,
+                                        "The batch number could not be written to the settings.");
+                shared.BatchNumber = batch;
+                shared.CarriersToCheck.row(n).batch = common::Str(batch);
+            });
+            guard.step(80, [&] {
+                outbox.showIfHidden();
+                OutboxRow row;
+                row.key = outboxKey(common::Str(shared.BatchNumber));
+                row.text() = common::CStr(shared.BatchNumber);
+                if (!name.empty()) row.field(1) = name;
+                row.field(3) = std::string(kStatusPreFormatting);
+                const char* const carrierFields[] = {"AUTOSEND", "BBSPHONE", "PROTOCOL", "EMULATION"};
+                for (int i = 0; i < 4; ++i) {
+                    const std::string value = textOf(carrier->at(0, carrierFields[i]));
+                    if (!value.empty()) row.field(7 + i) = value;
+                }
+                row.field(2) = carAbbr;
+                const std::string key = row.key;
+                outbox.list().add(std::move(row));
+                outbox.refresh();
+                if (OutboxRow* added = outbox.list().find(key))
+                    added->field(3) = std::string(kStatusReadyToBeChecked);
+            });
+        } else {
+            prompter.messageBox(NotInstalledCarrierText(abbr, shared.PMSName), std::string(kIncorrectCarrierTitle),
+                                dlg::Buttons::OKOnly, dlg::Icon::None);
+            guard.step(90, [&] {
+                for (std::int64_t claim : claimsOf(*db, f, abbr)) {
+                    if (!db->tableExists("ERRORS")) common::tables::CreateErrorTable(db->folder());
+                    db->exec(
+                        "INSERT INTO ERRORS (PTNAME, CHARTNO, DOS1, PROCMOD, CHARGE, PROVIDER, PROV_ID, R_CODE,"
+                        " REASON, ACTION) SELECT coalesce(LNAME, '') || ', ' || coalesce(FNAME, ''), CHARTNO, DOS1,"
+                        " PROCMOD, CHARGE, PROVIDER, PROV_ID, ?, ?, ? FROM HIST_TMP WHERE UCN = ? AND CAR_ABBR = ?",
+                        {std::string(kNotConfiguredCode), std::string(kNotConfiguredReason),
+                         std::string(kNotConfiguredAction), claim, abbr});
+                    db->exec("UPDATE HIST_TMP SET EXCLUDED = 1 WHERE UCN = ? AND CAR_ABBR = ?", {claim, abbr});
+                }
+            });
+            guard.step(100, [&] {
+                db->exec("UPDATE " + f.raw + " SET CARRIER = ? WHERE CARRIER = ?",
+                         {std::string(kNoCarrierAbbr), abbr});
+            });
+            --n;
+        }
+        if (guard.aborted()) return;
+    }
+
+    // Final check.
+    if (n >= 1) {
+        shared.ClaimsReadyToCheck = true;
+        return;
+    }
+    if (folderMissing) return;  // the working copy keeps the claims that could not be split
+    prompter.messageBox(kNoPayersText, std::string(kNoPayersTitle), dlg::Buttons::OKOnly, dlg::Icon::None);
+    guard.step(110, [&] {
+        const std::string& workingCopy = shared.CurrentClaimFile;
+        if (workingCopy.empty() || workingCopy == kStopText || !fs::exists(workingCopy)) return;
+        std::string error;
+        if (!fs::removeFile(workingCopy, &error)) throw NumberedError(kFileAccessError, error);
+    });
+}
+
+}  // namespace qm::intake

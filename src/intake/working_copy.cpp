@@ -1,0 +1,173 @@
+#include "intake/working_copy.h"
+
+#include <optional>
+
+#include "common/error_guard.h"
+#include "common/routines.h"
+#include "common/vbformat.h"
+#include "platform/db/database.h"
+#include "platform/fs/fs.h"
+#include "platform/numbered_error.h"
+
+namespace qm::intake {
+namespace {
+
+constexpr int kFileAccessError = 75;  // "Path/File access error"
+constexpr int kUntouchedCopies = 100;
+
+void require(bool ok, const std::string& error) {
+    if (!ok) throw NumberedError(kFileAccessError, error);
+}
+
+std::string_view fileNameOf(std::string_view path) {
+    const std::size_t slash = path.find_last_of("/\\");
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+std::string upperAscii(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return out;
+}
+
+bool isNewInputFile(std::string_view path) {
+    return path.size() >= 3 && upperAscii(path.substr(path.size() - 3)) == "UNC";
+}
+
+std::string partiallyEditedText(const std::string& workingCopy) {
+    const std::string withoutExtension = workingCopy.substr(0, workingCopy.size() - 4);
+    std::string fileDate;
+    if (auto when = fs::lastWriteTime(workingCopy))
+        fileDate = common::GeneralDate(common::DateTime::fromTimePoint(*when));
+    return "A previously edited file, '" + withoutExtension + ".pef', was found in your carrier directory.\r\n" +
+           "The file's date of creation was: " + fileDate + "\r\n" +
+           "This occurs if the last file you processed for this carrier did not get sent off. "
+           "Would you like to process this last file?\r\n"
+           "Choose <YES> to process the partially edited file\r\n"
+           "Choose <NO> to continue processing the file you selected. "
+           "WARNING: THIS MAY OVERWRITE THE PARTIALLY EDITED FILE";
+}
+
+std::string folderMissingText(std::string_view abbr, const std::string& folder, std::string_view claimFile) {
+    return "The folder of carrier " + std::string(abbr) + ", '" + folder +
+           "', does not exist, so the claim file cannot be processed.\r\n"
+           "The claim file '" + std::string(claimFile) +
+           "' was left where it is. Please correct the carrier's folder in the carrier setup and process "
+           "the file again.";
+}
+
+}  // namespace
+
+std::string WorkingCopyStem(std::string_view claimFile, const common::DateTime& day) {
+    std::string_view name = fileNameOf(claimFile);
+    if (const std::size_t dot = name.rfind('.'); dot != std::string_view::npos) name = name.substr(0, dot);
+    return std::string(name.substr(0, 2)) + common::FormatDate(day, "yymmdd");
+}
+
+std::string UntouchedCopyExtension(int number) {
+    return number < 10 ? ".UN" + std::to_string(number) : ".U" + std::to_string(number);
+}
+
+void MoveClaimsFile(common::SharedValues& shared, dlg::Prompter& prompter, std::string_view claimFile,
+                    std::string_view carrierAbbr) {
+    MoveClaimsFile(shared, prompter, claimFile, carrierAbbr, common::DateTime::now());
+}
+
+void MoveClaimsFile(common::SharedValues& shared, dlg::Prompter& prompter, std::string_view claimFile,
+                    std::string_view carrierAbbr, const common::DateTime& today) {
+    common::ErrorGuard guard(prompter, "MoveClaimsFile");
+    const std::string input(claimFile);
+    auto stopped = [&] {
+        shared.CurrentClaimFile = std::string(kStopText);
+    };
+
+    // 1. The folder the file belongs in.
+    std::string folder;
+    guard.step(10, [&] {
+        db::Database db(shared.DataFolder);
+        db::RowSet rows = db.queryAll("SELECT CAR_PATH FROM CARRIER WHERE CAR_ABBR = ?", {std::string(carrierAbbr)});
+        if (rows.rows.empty()) {
+            folder = common::EndingSlash(shared.DataFolder) + "Mixed/";
+        } else {
+            const db::Value& v = rows.at(0, "CAR_PATH");
+            const auto* path = std::get_if<std::string>(&v);
+            folder = common::EndingSlash(path ? *path : std::string());
+        }
+    });
+    if (guard.aborted()) return stopped();
+    if (folder.empty() || !fs::isFolder(folder)) {
+        prompter.messageBox(folderMissingText(carrierAbbr, folder, input), std::string(kCarrierFolderMissingTitle),
+                            dlg::Buttons::OKOnly, dlg::Icon::Exclamation);
+        return stopped();
+    }
+
+    // 2. and 3. The names.
+    const std::string stem = WorkingCopyStem(input, today);
+    std::string untouched;
+    bool reuseFirst = false;  // every untouched-copy name is taken: .UN0 is replaced when the file moves in
+    guard.step(30, [&] {
+        for (int i = 0; i < kUntouchedCopies; ++i) {
+            const std::string candidate = folder + stem + UntouchedCopyExtension(i);
+            if (!fs::exists(candidate)) {
+                untouched = candidate;
+                return;
+            }
+        }
+        untouched = folder + stem + UntouchedCopyExtension(0);
+        reuseFirst = true;
+    });
+    if (guard.aborted()) return stopped();
+
+    auto moveToUntouched = [&] {
+        std::string error;
+        require(fs::moveFile(input, untouched, reuseFirst, &error), error);
+    };
+    auto copyToWorkingCopy = [&](const std::string& source, const std::string& workingCopy) {
+        std::string error;
+        require(fs::copyFile(source, workingCopy, false, &error), error);
+    };
+
+    // 4. An earlier working copy of the same name.
+    std::string workingCopy = folder + stem + ".pef";
+    if (auto existing = fs::findCaseBlind(folder, stem + ".pef"); existing && !fs::isFolder(*existing))
+        workingCopy = folder + existing->filename().string();
+    const bool earlierCopy = fs::exists(workingCopy) && workingCopy != input;
+
+    if (earlierCopy) {
+        // 5. The user chooses.
+        const dlg::UserReply answer = prompter.messageBox(partiallyEditedText(workingCopy),
+                                                          std::string(kPartiallyEditedTitle),
+                                                          dlg::Buttons::YesNoCancel, dlg::Icon::None);
+        if (answer == dlg::UserReply::Yes) {
+            shared.CurrentClaimFile = workingCopy;
+            return;
+        }
+        if (answer != dlg::UserReply::No) return stopped();
+
+        guard.step(50, [&] {
+            std::string error;
+            require(fs::removeFile(workingCopy, &error), error);
+        });
+        workingCopy = folder + stem + ".pef";
+        prompter.messageBox(input + ";" + untouched, std::string(kApplicationTitle), dlg::Buttons::OKOnly,
+                            dlg::Icon::None);
+        guard.step(60, moveToUntouched);
+        guard.step(70, [&] { copyToWorkingCopy(untouched, workingCopy); });
+        if (guard.aborted()) return stopped();
+        shared.CurrentClaimFile = workingCopy;
+        return;
+    }
+
+    // 6. No earlier working copy, or the working copy itself was picked.
+    std::string source = input;
+    if (isNewInputFile(input)) {
+        guard.step(80, moveToUntouched);
+        source = untouched;
+    }
+    if (source != workingCopy) guard.step(90, [&] { copyToWorkingCopy(source, workingCopy); });
+    if (guard.aborted()) return stopped();
+    shared.CurrentClaimFile = workingCopy;
+}
+
+}  // namespace qm::intake

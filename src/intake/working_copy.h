@@ -1,0 +1,49 @@
+// The first intake step for a queued claim file: its untouched copy and its
+// working copy in the carrier folder.
+//
+// Names, in the carrier's folder (CAR_PATH; the data folder's "Mixed/" when
+// no carrier has the abbreviation): a stem of the first two characters of the
+// input file's name and the date as "yymmdd" (ABELEX.UNC on 12 Dec 2026 gives
+// AB261212); the untouched copy takes the first free extension of .UN0 to
+// .UN9 and .U10 to .U99; the working copy is <stem>.pef.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "common/date_time.h"
+#include "common/shared_values.h"
+#include "platform/dialogs/prompter.h"
+
+namespace qm::intake {
+
+inline constexpr std::string_view kStopText = "{STOP}";
+inline constexpr std::string_view kApplicationTitle = "Quillmark";
+inline constexpr std::string_view kPartiallyEditedTitle = "Abort processing new file?";
+inline constexpr std::string_view kCarrierFolderMissingTitle = "Carrier Folder Not Found";
+
+// The stem of the file names made from `claimFile` on `day`.
+std::string WorkingCopyStem(std::string_view claimFile, const common::DateTime& day);
+
+// The extension of untouched copy number 0..99: ".UN0" .. ".UN9", ".U10" .. ".U99".
+std::string UntouchedCopyExtension(int number);
+
+// Moves a new input file (one whose path ends in "UNC", any letter case) to
+// its untouched copy and copies that to the working copy; any other file
+// stays where it is and is itself copied to the working copy (not when it is
+// the working copy). When another working copy of the same name is there, the
+// user chooses between it (Yes), the new file (No: the old working copy is
+// replaced) and stopping (Cancel). Sets shared.CurrentClaimFile to the
+// working copy's path, or "{STOP}" when the user cancels, the carrier folder
+// does not exist (a message says so and nothing is moved) or a step failed
+// and the user chose Abort in the common error box ("MoveClaimsFile").
+//
+// When all 100 untouched-copy names are taken, .UN0 is reused, but only at
+// the moment the new file is moved there: answering Yes or Cancel keeps it.
+void MoveClaimsFile(common::SharedValues& shared, dlg::Prompter& prompter, std::string_view claimFile,
+                    std::string_view carrierAbbr);
+// The same with the date of the names given (the local date when the call is made, above).
+void MoveClaimsFile(common::SharedValues& shared, dlg::Prompter& prompter, std::string_view claimFile,
+                    std::string_view carrierAbbr, const common::DateTime& today);
+
+}  // namespace qm::intake

@@ -1,0 +1,78 @@
+#include "shell/menu_commands.h"
+
+#include <array>
+
+namespace qm::shell {
+
+namespace {
+
+constexpr std::array kMenus = {
+    MenuDef{"mnuProcess", "&Process"},  MenuDef{"mnuHistory", "&History"},
+    MenuDef{"mnuReportsMenu", "&Reports"}, MenuDef{"mnuSetup", "&Setup"},
+    MenuDef{"mnuTools", "&Tools"},      MenuDef{"mnuHelp", "&Help"},
+};
+
+// available: the window behind the command exists in this program. The
+// batch run, intake, history, notepad, options, carrier, routing,
+// remittance, mailbox, eligibility and Tovrel windows come with their own
+// parts of the program; their commands stay hidden until then.
+constexpr std::array kCommands = {
+    // menu, object name, caption, shortcut, available, shownBySetting, separatorBefore
+    MenuCommand{"mnuProcess", "mnuNewFile", "&New File", "", false, false, false},
+    MenuCommand{"mnuProcess", "mnuLastFile", "&Last File", "", false, false, false},
+    MenuCommand{"mnuProcess", "mnuPendingClaims", "Pending &Claims", "", false, false, false},
+    MenuCommand{"mnuProcess", "mnuPreviousFile", "Prev&ious File", "", false, false, false},
+    MenuCommand{"mnuProcess", "mnuTovrel", "Tovrel", "", false, true, false},
+    MenuCommand{"mnuProcess", "mnuExit", "E&xit", "", true, false, true},
+
+    MenuCommand{"mnuHistory", "mnuView", "View/Search History", "Ctrl+H", false, false, false},
+    MenuCommand{"mnuHistory", "mnuPurge", "Pur&ge History", "Ctrl+G", false, false, false},
+
+    MenuCommand{"mnuReportsMenu", "mnuReports", "View &Reports", "F9", false, false, false},
+    MenuCommand{"mnuReportsMenu", "mnuQMail", "Report &Mailbox", "", false, true, false},
+    MenuCommand{"mnuReportsMenu", "mnuERASearchAssistant", "ERA Search Assistant", "", false, false, false},
+    MenuCommand{"mnuReportsMenu", "mnuEligibility", "&Eligibility", "", false, true, false},
+
+    MenuCommand{"mnuSetup", "mnuOptions", "Program &Options", "", false, false, false},
+    MenuCommand{"mnuSetup", "mnuCarrierSetup", "&Carrier Setup Options", "", false, false, false},
+    MenuCommand{"mnuSetup", "mnuAddCarriers", "A&dd/Remove Carriers", "", false, false, false},
+    MenuCommand{"mnuSetup", "mnuAddCustomCarrier", "Add New C&ustom Carrier", "", false, false, false},
+    MenuCommand{"mnuSetup", "mnuRcvIds", "Receiver IDs", "", false, false, false},
+
+    MenuCommand{"mnuTools", "mnuNotePadEx", "Quillmark Notepad", "F11", false, false, false},
+    MenuCommand{"mnuTools", "mnuSecureFTP", "&Secure FTP", "", true, true, false},
+
+    MenuCommand{"mnuHelp", "mnuRemoteSupport", "&Remote Assistance", "", true, true, false},
+    MenuCommand{"mnuHelp", "mnuAbout", "&About Quillmark", "", true, false, true},
+};
+
+}  // namespace
+
+std::span<const MenuDef> mainMenus() { return kMenus; }
+
+std::span<const MenuCommand> menuCommands() { return kCommands; }
+
+const MenuCommand* findMenuCommand(std::string_view objectName) {
+    for (const MenuCommand& command : kCommands)
+        if (command.objectName == objectName)
+            return &command;
+    return nullptr;
+}
+
+bool commandAvailable(std::string_view objectName) {
+    const MenuCommand* command = findMenuCommand(objectName);
+    return command != nullptr && command->available;
+}
+
+bool windowAvailable(std::string_view formName) {
+    // The windows of the shell itself (splash, about, reminder, remote
+    // support) are opened directly; every window the start-up hands over to
+    // belongs to a part of the program that is not here yet.
+    static constexpr std::array<std::string_view, 0> kAvailable{};
+    for (std::string_view name : kAvailable)
+        if (name == formName)
+            return true;
+    return false;
+}
+
+}  // namespace qm::shell

@@ -1,0 +1,281 @@
+#include "shell/startup.h"
+
+#include <ctime>
+
+#include "common/default_settings.h"
+#include "common/error_guard.h"
+#include "common/registry_routines.h"
+#include "common/routines.h"
+#include "platform/db/database.h"
+#include "platform/dbf/dbf.h"
+#include "platform/fs/fs.h"
+#include "common/tables/table_error.h"
+#include "shell/carrier_upgrade.h"
+#include "shell/menu_commands.h"
+#include "shell/file_association.h"
+#include "shell/outbox_status.h"
+#include "shell/receiver_id_update.h"
+#include "shell/reminders.h"
+#include "shell/settings_import.h"
+#include "shell/update_archive.h"
+
+namespace qm::shell {
+
+namespace stdfs = std::filesystem;
+
+namespace {
+
+inline constexpr const char* kCarrierFile = "Carrier.dbf";
+inline constexpr const char* kRunTableFile = "HIST_TMP.dbf";
+inline constexpr const char* kSecureFtpProgram = "BRSFT.exe";
+inline constexpr const char* kRemoteSupportPattern = "*Support.exe";
+inline constexpr const char* kMessageTitle = "Quillmark";
+
+std::string localToday() {
+    const std::time_t now = std::time(nullptr);
+    std::tm parts{};
+    localtime_r(&now, &parts);
+    char text[16];
+    std::strftime(text, sizeof text, "%Y-%m-%d", &parts);
+    return text;
+}
+
+common::RegistryRoutines appSettings(reg::Store& store) {
+    return common::RegistryRoutines::at(store, common::kApplicationSettings);
+}
+
+}  // namespace
+
+std::string mainCaption(const std::string& pmsName) {
+    return pmsName.empty() ? std::string("Quillmark") : "Quillmark for " + pmsName;
+}
+
+Startup::Startup(reg::Store& store, common::SharedValues& shared, dlg::Prompter& prompter, ShellWindow& window,
+                 StartupEnvironment environment)
+    : store_(store), shared_(shared), prompter_(prompter), window_(window), env_(std::move(environment)) {}
+
+std::string Startup::today() const { return env_.today ? env_.today() : localToday(); }
+
+void Startup::endProgram(const std::string& text) {
+    prompter_.messageBox(text, kMessageTitle, dlg::Buttons::OKOnly, dlg::Icon::Critical);
+    window_.quit();
+}
+
+StartupEnd Startup::run() {
+    if (!prepareSettings())
+        return StartupEnd::ProgramEnds;
+
+    common::ErrorGuard guard(prompter_, kStartupProcedure);
+    bool ends = false;
+    bool atOutBox = false;
+    auto leave = [&]() { return guard.aborted() || ends || atOutBox; };
+
+    guard.step(20, [&] {
+        commandLine_ = parseCommandLine(env_.commandLine, env_.workingFolder);
+        shared_.TroubleshooterLogOn = commandLine_.traceLog;
+    });
+    guard.step(30, [&] { ends = !findDataFolder(); });
+    // Nothing below works without a data folder.
+    if (guard.aborted() || ends || shared_.DataFolder.empty())
+        return ends ? StartupEnd::ProgramEnds : StartupEnd::Aborted;
+
+    guard.step(40, [&] { showProgramMenus(); });
+    guard.step(50, [&] { applyUpdate(); });
+    guard.step(60, [&] { importSettingsFile(); });
+    guard.step(70, [&] { loadPracticeMode(); });
+    guard.step(80, [&] { showSettingMenusAndSplash(); });
+    guard.step(90, [&] { ends = !firstRunCheck(); });
+    if (leave())
+        return ends ? StartupEnd::ProgramEnds : StartupEnd::Aborted;
+
+    guard.step(100, [&] { ends = !carrierTableReadable(); });
+    if (leave())
+        return ends ? StartupEnd::ProgramEnds : StartupEnd::Aborted;
+    guard.step(110, [&] { upgradeCarriers(); });
+    guard.step(120, [&] {
+        db::Database dataDb(dataFolder());
+        mergeReceiverIdUpdate(dataDb, dataFolder());
+    });
+    guard.step(130, [&] { deleteLeftOverRunTable(); });
+    guard.step(140, [&] {
+        db::Database dataDb(dataFolder());
+        showDueReminders(dataDb, window_, today());
+    });
+    guard.step(150, [&] {
+        db::Database dataDb(dataFolder());
+        resetOutBoxStatusTexts(dataDb);
+    });
+    guard.step(160, [&] { atOutBox = offerUnsentFiles(); });
+    if (leave())
+        return atOutBox ? StartupEnd::AtOutBox : StartupEnd::Aborted;
+
+    guard.step(170, [&] { showMailMenus(); });
+    guard.step(180, [&] { actOnCommandLineFile(); });
+    guard.step(190, [&] { autoSearch(); });
+    return guard.aborted() ? StartupEnd::Aborted : StartupEnd::Finished;
+}
+
+// The five settings keys (the first start creates them) and the defaults of
+// missing values. A damaged settings file ends the program untouched.
+bool Startup::prepareSettings() {
+    try {
+        common::EnsureSettingsKeys(store_);
+        common::FillDefaultRegistryValues(store_);
+        return true;
+    } catch (const reg::Error& e) {
+        endProgram("The settings file " + e.file().string() + " cannot be used:\r\n" + e.what() +
+                   "\r\n\r\nNothing in it was changed. Repair or restore the file, then start Quillmark again.");
+        return false;
+    }
+}
+
+// DataPath, else the program's own folder when it holds the carrier table,
+// else the user's choice (stored as DataPath). No choice ends the program.
+bool Startup::findDataFolder() {
+    auto settings = appSettings(store_);
+    std::string folder = settings.getText(kDataPathValue, "");
+    if (folder.empty() && !env_.programFile.empty()) {
+        const stdfs::path programFolder = env_.programFile.parent_path();
+        if (fs::exists(programFolder / kCarrierFile))
+            folder = programFolder.string();
+    }
+    if (folder.empty()) {
+        auto chosen = window_.askDataFolder();
+        if (!chosen || chosen->empty()) {
+            window_.quit();
+            return false;
+        }
+        folder = *chosen;
+        settings.SetRegistryValue(kDataPathValue, folder, reg::ValueType::String);
+    }
+    shared_.DataFolder = folder;
+    return true;
+}
+
+void Startup::showProgramMenus() {
+    window_.setMenuVisible("mnuRemoteSupport", !fs::list(dataFolder(), kRemoteSupportPattern).empty());
+    window_.setMenuVisible("mnuSecureFTP", fs::exists(dataFolder() / kSecureFtpProgram));
+}
+
+void Startup::applyUpdate() {
+    const UpdateOutcome outcome = applyUpdateArchive(dataFolder());
+    if (!outcome.error.empty())
+        prompter_.messageBox(updateFailureText(outcome), "Update", dlg::Buttons::OKOnly, dlg::Icon::Exclamation);
+}
+
+void Startup::importSettingsFile() {
+    const ImportOutcome outcome = importSettings(store_, dataFolder());
+    if (!outcome.error.empty())
+        prompter_.messageBox(importFailureText(outcome), "Settings Import", dlg::Buttons::OKOnly,
+                             dlg::Icon::Exclamation);
+}
+
+void Startup::loadPracticeMode() {
+    auto settings = appSettings(store_);
+    shared_.PMSName = settings.getText(kPmsValue, "");
+    shared_.IsAltaPoint = common::UCase(shared_.PMSName).rfind("ALTA", 0) == 0;
+    window_.setCaption(mainCaption(shared_.PMSName));
+    if (shared_.IsAltaPoint) {
+        window_.setMenuCaption("mnuNewFile", std::string(kGetClaimsCaption));
+        shared_.APDataFolder = settings.getText(kFormPathValue, kDefaultAltaPointFolder);
+        shared_.APTableType = settings.getText(kTableTypeValue, kDefaultTableType);
+    }
+}
+
+void Startup::showSettingMenusAndSplash() {
+    auto settings = appSettings(store_);
+    window_.setMenuVisible("mnuTovrel", settings.getNumber(kTovrelValue, 0) == 1);
+    if (settings.getNumber(kSplashValue, 1) == 1)
+        window_.showSplash();
+}
+
+// No carrier table: the setup wizard makes one. Still none: the program ends.
+bool Startup::firstRunCheck() {
+    if (fs::exists(dataFolder() / kCarrierFile))
+        return true;
+    window_.runSetupWizard();
+    if (fs::exists(dataFolder() / kCarrierFile))
+        return true;
+    window_.quit();
+    return false;
+}
+
+// A carrier table that cannot be read ends the program before anything
+// touches it.
+bool Startup::carrierTableReadable() {
+    const stdfs::path file = fs::resolveCaseBlind(dataFolder() / kCarrierFile);
+    try {
+        dbf::Table table = dbf::Table::open(file, dbf::Table::Mode::ReadOnly);
+        for (std::uint32_t recno = 0, count = table.recordCount(); recno < count; ++recno)
+            table.getRecord(recno);
+        db::Database dataDb(dataFolder());  // the data folder opened as a database
+        return true;
+    } catch (const dbf::DbfError& e) {
+        if (e.kind() == dbf::ErrorKind::Locked || e.kind() == dbf::ErrorKind::Io)
+            throw;  // not damage: the error box offers Retry
+        endProgram("The carrier table " + file.string() + " is damaged and cannot be read:\r\n" + e.what() +
+                   "\r\n\r\nNothing in it was changed. Restore the file from a backup, then start Quillmark "
+                   "again.");
+        return false;
+    }
+}
+
+void Startup::upgradeCarriers() {
+    const CarrierUpgradeReasons reasons =
+        carrierUpgradeReasons(store_, dataFolder(), env_.programFile, commandLine_.upgradeCarriers);
+    if (reasons.any())
+        upgradeCarrierTable(store_, dataFolder(), env_.programFile);
+}
+
+void Startup::deleteLeftOverRunTable() {
+    if (auto file = fs::findCaseBlind(dataFolder(), kRunTableFile)) {
+        std::string error;
+        if (!fs::removeFile(*file, &error))
+            throw common::tables::TableError(common::tables::TableErrorKind::FileAccess, *file, error);
+    }
+}
+
+// True when the user chose Transmit: the out-box is shown and the start-up
+// ends there.
+bool Startup::offerUnsentFiles() {
+    db::Database dataDb(dataFolder());
+    if (pendingOutBoxFiles(dataDb) == 0)
+        return false;
+    if (appSettings(store_).getNumber(kIgnoreExistingFilesValue, 0) != 0)
+        return false;
+    if (!window_.askTransmitUnsentFiles())
+        return false;
+    window_.showOutBox();
+    return true;
+}
+
+void Startup::showMailMenus() {
+    const std::int32_t qmail = appSettings(store_).getNumber(kQmailValue, 0);
+    window_.setMenuVisible("mnuQMail", qmail > 0);
+    window_.setMenuVisible("mnuEligibility", qmail == 2);
+}
+
+void Startup::actOnCommandLineFile() {
+    if (commandLine_.extension.empty())
+        return;
+    db::Database dataDb(dataFolder());
+    FileAction action = fileActionFor(storedFileAction(dataDb, commandLine_.extension));
+    if (action == FileAction::Ask)
+        action = fileActionFromReply(window_.askFileAssociation(commandLine_.extension));
+    const stdfs::path file(commandLine_.filePath);
+    if (action == FileAction::Process) {
+        shared_.ClaimFileQueue.clear();
+        shared_.ClaimFileQueue.add({"Mixed", "ZZ", common::EndingSlash(file.parent_path().string()), file.string(), ""});
+        window_.startBatchRun();
+    } else if (action == FileAction::Edit) {
+        shared_.NotepadFile = file.string();
+        window_.openNotepad();
+    }
+}
+
+void Startup::autoSearch() {
+    if (appSettings(store_).getNumber(kAutoSearchValue, 0) == 1)
+        window_.runNewFileCommand();
+}
+
+}  // namespace qm::shell

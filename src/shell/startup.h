@@ -1,0 +1,88 @@
+// The start-up (tmrLoadfrmMain_Timer): everything the program does between
+// showing its main window and handing it to the user, in this order:
+//
+//   settings keys and defaults, command line, data folder, remote-support
+//   and secure-FTP menus, Update.zip, RegImport.ini, caption and AltaPoint
+//   mode, Tovrel menu and splash, first-run check (setup wizard), the data
+//   folder opened as a database, carrier-table upgrade, receiver-ID update,
+//   left-over HIST_TMP, due reminders, out-box status texts, unsent-files
+//   prompt (Transmit ends the start-up at the out-box), mailbox and
+//   eligibility menus, the command-line file, AutoSearch.
+//
+// Plain logic: it reaches the user through the ShellWindow port and the
+// message-box port. Each step runs under the common error box (procedure
+// "tmrLoadfrmMain_Timer", the step's number as its line); Abort there leaves
+// the start-up with the main window open.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "common/shared_values.h"
+#include "platform/dialogs/prompter.h"
+#include "platform/registry/registry.h"
+#include "shell/command_line.h"
+#include "shell/startup_environment.h"
+#include "shell/shell_window.h"
+
+namespace qm::shell {
+
+// Registry values the start-up reads under Application Settings (besides
+// those of the other parts it calls).
+inline constexpr const char* kDataPathValue = "DataPath";
+inline constexpr const char* kPmsValue = "PMS";
+inline constexpr const char* kFormPathValue = "FormPath";
+inline constexpr const char* kTableTypeValue = "ADSTableType";
+inline constexpr const char* kTovrelValue = "Tovrel";
+inline constexpr const char* kSplashValue = "Splash";
+inline constexpr const char* kIgnoreExistingFilesValue = "IgnoreExistingFiles";
+inline constexpr const char* kQmailValue = "QMAIL";
+inline constexpr const char* kAutoSearchValue = "AutoSearch";
+
+inline constexpr const char* kDefaultAltaPointFolder = "C:\\Alta";
+inline constexpr const char* kDefaultTableType = "ADS_CDX";
+
+inline constexpr const char* kStartupProcedure = "tmrLoadfrmMain_Timer";
+
+// The main window's caption for the practice system named by PMS.
+std::string mainCaption(const std::string& pmsName);
+
+class Startup {
+public:
+    Startup(reg::Store& store, common::SharedValues& shared, dlg::Prompter& prompter, ShellWindow& window,
+            StartupEnvironment environment);
+
+    StartupEnd run();
+
+    const CommandLine& commandLine() const { return commandLine_; }
+
+private:
+    bool prepareSettings();
+    bool findDataFolder();
+    void showProgramMenus();
+    void applyUpdate();
+    void importSettingsFile();
+    void loadPracticeMode();
+    void showSettingMenusAndSplash();
+    bool firstRunCheck();
+    bool carrierTableReadable();
+    void upgradeCarriers();
+    void deleteLeftOverRunTable();
+    bool offerUnsentFiles();
+    void showMailMenus();
+    void actOnCommandLineFile();
+    void autoSearch();
+
+    std::filesystem::path dataFolder() const { return shared_.DataFolder; }
+    std::string today() const;
+    void endProgram(const std::string& text);
+
+    reg::Store& store_;
+    common::SharedValues& shared_;
+    dlg::Prompter& prompter_;
+    ShellWindow& window_;
+    StartupEnvironment env_;
+    CommandLine commandLine_;
+};
+
+}  // namespace qm::shell

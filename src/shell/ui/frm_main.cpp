@@ -1,0 +1,255 @@
+// The shared values come before any Qt header: a member of theirs is named
+// like one of Qt's keyword macros.
+#include "common/shared_values.h"
+#include "shell/startup.h"
+
+#include "shell/ui/frm_main.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QKeySequence>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QResizeEvent>
+#include <QTimer>
+
+#include "common/error_guard.h"
+#include "platform/fs/fs.h"
+#include "platform/process/process.h"
+#include "platform/ui/cp1252.h"
+#include "platform/ui/twips.h"
+#include "shell/menu_commands.h"
+#include "shell/ui/frm_about.h"
+#include "shell/ui/frm_reminder.h"
+#include "shell/ui/frm_remote_support.h"
+#include "shell/ui/frm_splash.h"
+#include "shell/ui/unsent_files_prompt.h"
+
+namespace qm::shell {
+
+namespace {
+
+QString toQt(std::string_view text) { return ui::fromCp1252(text); }
+
+// The progress window keeps to the bottom of the frame: its top is the
+// frame's outer height less its own height less this many twips.
+constexpr int kProgressBottomGapTwips = 800;
+
+}  // namespace
+
+frmMain::frmMain(reg::Store& store, common::SharedValues& shared, dlg::Prompter& prompter,
+                 StartupEnvironment environment, QWidget* parent)
+    : QMainWindow(parent), store_(store), shared_(shared), prompter_(prompter), environment_(std::move(environment)) {
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(QStringLiteral("Quillmark"));
+    mdiArea_ = new QMdiArea(this);
+    mdiArea_->setObjectName(QStringLiteral("mdiArea"));
+    setCentralWidget(mdiArea_);
+    resize(1024, 720);
+
+    tmrLoadfrmMain_ = new QTimer(this);
+    tmrLoadfrmMain_->setObjectName(QStringLiteral("tmrLoadfrmMain"));
+    tmrLoadfrmMain_->setSingleShot(true);
+    tmrLoadfrmMain_->setInterval(100);
+    connect(tmrLoadfrmMain_, &QTimer::timeout, this, &frmMain::tmrLoadfrmMain_Timer);
+
+    buildMenus();
+}
+
+frmMain::~frmMain() { closeSplash(); }
+
+void frmMain::buildMenus() {
+    for (const MenuDef& def : mainMenus()) {
+        QMenu* menu = menuBar()->addMenu(toQt(def.caption));
+        menu->setObjectName(toQt(def.objectName));
+        menu->setSeparatorsCollapsible(true);
+        menus_[std::string(def.objectName)] = menu;
+    }
+    for (const MenuCommand& def : menuCommands()) {
+        QMenu* menu = menus_.at(std::string(def.menu));
+        if (def.separatorBefore)
+            menu->addSeparator();
+        auto* action = new QAction(toQt(def.caption), this);
+        action->setObjectName(toQt(def.objectName));
+        if (!def.shortcut.empty())
+            action->setShortcut(QKeySequence(toQt(def.shortcut)));
+        menu->addAction(action);
+        commands_[std::string(def.objectName)] = action;
+        wanted_[std::string(def.objectName)] = !def.shownBySetting;
+    }
+    connect(command("mnuExit"), &QAction::triggered, this, &frmMain::mnuExit_Click);
+    connect(command("mnuAbout"), &QAction::triggered, this, &frmMain::mnuAbout_Click);
+    connect(command("mnuRemoteSupport"), &QAction::triggered, this, &frmMain::mnuRemoteSupport_Click);
+    connect(command("mnuSecureFTP"), &QAction::triggered, this, &frmMain::mnuSecureFTP_Click);
+    refreshMenus();
+}
+
+// An item shows when its window is part of the program and nothing hides it;
+// a menu with no item showing is hidden itself.
+void frmMain::refreshMenus() {
+    for (auto& [name, action] : commands_)
+        action->setVisible(commandAvailable(name) && wanted_[name]);
+    for (auto& [name, menu] : menus_) {
+        bool any = false;
+        for (QAction* action : menu->actions())
+            any = any || (!action->isSeparator() && action->isVisible());
+        menu->menuAction()->setVisible(any);
+    }
+}
+
+QAction* frmMain::command(const std::string& objectName) const {
+    auto it = commands_.find(objectName);
+    return it == commands_.end() ? nullptr : it->second;
+}
+
+void frmMain::scheduleStartup() { tmrLoadfrmMain_->start(); }
+
+void frmMain::tmrLoadfrmMain_Timer() {
+    tmrLoadfrmMain_->stop();
+    if (startupEnd_)
+        return;  // once per start of the program
+    Startup startup(store_, shared_, prompter_, *this, environment_);
+    startupEnd_ = startup.run();
+}
+
+int frmMain::scaleWidth() const { return ui::toTwips(mdiArea_->viewport()->width()); }
+int frmMain::scaleHeight() const { return ui::toTwips(mdiArea_->viewport()->height()); }
+int frmMain::widthTwips() const { return ui::toTwips(frameGeometry().width()); }
+int frmMain::heightTwips() const { return ui::toTwips(frameGeometry().height()); }
+
+void frmMain::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    for (QMdiSubWindow* sub : mdiArea_->subWindowList()) {
+        QWidget* inner = sub->widget();
+        if (inner == nullptr || inner->objectName() != QLatin1String("frmCheckingProgress") || !sub->isVisible())
+            continue;
+        const int top = heightTwips() - ui::toTwips(sub->height()) - kProgressBottomGapTwips;
+        sub->move(sub->x(), ui::toPixels(top));
+    }
+}
+
+// ---- the start-up's window port ------------------------------------------
+
+void frmMain::setCaption(const std::string& caption) { setWindowTitle(toQt(caption)); }
+
+void frmMain::setMenuVisible(const std::string& objectName, bool visible) {
+    if (!commands_.count(objectName))
+        return;
+    wanted_[objectName] = visible;
+    refreshMenus();
+}
+
+void frmMain::setMenuCaption(const std::string& objectName, const std::string& caption) {
+    if (QAction* action = command(objectName))
+        action->setText(toQt(caption));
+}
+
+void frmMain::showSplash() {
+    closeSplash();
+    splash_ = new frmSplash;
+    splash_->show();
+}
+
+void frmMain::closeSplash() {
+    if (splash_)
+        splash_->close();
+}
+
+std::optional<std::string> frmMain::askDataFolder() {
+    closeSplash();
+    const QString folder = QFileDialog::getExistingDirectory(this, tr("Choose the Quillmark Data Folder"),
+                                                             QDir::homePath());
+    if (folder.isEmpty())
+        return std::nullopt;
+    return QFile::encodeName(folder).toStdString();
+}
+
+void frmMain::runSetupWizard() {
+    closeSplash();
+    // The setup wizard (frmNewInstall) is not part of this program yet.
+    prompter_.messageBox("The data folder " + shared_.DataFolder +
+                             " holds no carrier table (Carrier.dbf). The setup wizard that sets up the practice "
+                             "and its carriers is needed to make one, and it is not part of this version of "
+                             "Quillmark.\r\n\r\nThe program ends.",
+                         "Setup", dlg::Buttons::OKOnly, dlg::Icon::Exclamation);
+}
+
+ReminderReply frmMain::showReminder(const Reminder& reminder) {
+    closeSplash();
+    frmReminder box(reminder, this);
+    box.exec();
+    return box.reply();
+}
+
+void frmMain::openWindow(const std::string& windowName) {
+    // frmMigrationWizard, frmStatus ...: not part of this program yet.
+    (void)windowName;
+}
+
+bool frmMain::askTransmitUnsentFiles() {
+    // Transmit leads to the out-box; without it there is nothing to offer.
+    if (!windowAvailable("frmStatus"))
+        return false;
+    closeSplash();
+    return askTransmitUnsentFilesPrompt(this);
+}
+
+void frmMain::showOutBox() {}       // frmStatus: not part of this program yet
+void frmMain::startBatchRun() {}    // frmCheckingProgress: not part of this program yet
+void frmMain::openNotepad() {}      // frmNotepadEx: not part of this program yet
+void frmMain::runNewFileCommand() {}  // the claim-file search and AltaPoint selection: not here yet
+
+std::string frmMain::askFileAssociation(const std::string& extension) {
+    // frmFileAssociationAsk is not part of this program yet: as if closed.
+    return extension;
+}
+
+void frmMain::quit() {
+    closeSplash();
+    close();
+    QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+// ---- menu commands -------------------------------------------------------
+
+void frmMain::mnuExit_Click() { close(); }
+
+void frmMain::mnuAbout_Click() {
+    common::ErrorGuard guard(prompter_, "mnuAbout_Click");
+    guard.step(10, [&] {
+        frmAbout about(QFile::decodeName(QByteArray::fromStdString(shared_.DataFolder)), this);
+        about.exec();
+    });
+}
+
+void frmMain::mnuRemoteSupport_Click() {
+    common::ErrorGuard guard(prompter_, "mnuRemoteSupport_Click");
+    guard.step(10, [&] {
+        frmRemoteSupport window(shared_.DataFolder, prompter_, this);
+        window.exec();
+    });
+}
+
+void frmMain::mnuSecureFTP_Click() {
+    common::ErrorGuard guard(prompter_, "mnuSecureFTP_Click");
+    guard.step(10, [&] {
+        auto program = fs::findCaseBlind(shared_.DataFolder, "BRSFT.exe");
+        if (!program) {
+            prompter_.messageBox("The secure FTP program BRSFT.exe is not in the data folder " + shared_.DataFolder + ".",
+                                 "Secure FTP", dlg::Buttons::OKOnly, dlg::Icon::Exclamation);
+            return;
+        }
+        const proc::StartResult started = proc::start(program->string(), {}, proc::Wait::No, shared_.DataFolder);
+        if (!started.started)
+            prompter_.messageBox("The secure FTP program " + program->string() + " could not be started:\r\n" +
+                                     started.error,
+                                 "Secure FTP", dlg::Buttons::OKOnly, dlg::Icon::Exclamation);
+    });
+}
+
+}  // namespace qm::shell

@@ -1,0 +1,149 @@
+// The start-up against a temporary data folder and a temporary settings
+// store, with a scripted message-box port and a window port that records
+// what it is asked, in order, and answers from a script.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "common/default_settings.h"
+#include "common/registry_routines.h"
+#include "common/shared_values.h"
+#include "common/tables/carrier_table.h"
+#include "platform/db/database.h"
+#include "platform/dialogs/scripted_prompter.h"
+#include "platform/registry/registry.h"
+#include "shell/shell_window.h"
+#include "shell/startup.h"
+
+namespace qm::shell::testing {
+
+namespace stdfs = std::filesystem;
+
+class RecordingWindow : public ShellWindow {
+public:
+    std::vector<std::string> events;
+
+    // Answers, used in order.
+    std::optional<std::string> dataFolderAnswer;
+    std::function<void()> setupWizard;  // what the wizard does (nothing by default)
+    std::deque<ReminderReply> reminderReplies;
+    bool transmitAnswer = false;
+    std::string associationReply;
+
+    void setCaption(const std::string& caption) override { events.push_back("caption:" + caption); }
+    void setMenuVisible(const std::string& name, bool visible) override {
+        events.push_back("menu:" + name + (visible ? "=shown" : "=hidden"));
+    }
+    void setMenuCaption(const std::string& name, const std::string& caption) override {
+        events.push_back("menuCaption:" + name + "=" + caption);
+    }
+    void showSplash() override { events.push_back("splash"); }
+    std::optional<std::string> askDataFolder() override {
+        events.push_back("askDataFolder");
+        return dataFolderAnswer;
+    }
+    void runSetupWizard() override {
+        events.push_back("setupWizard");
+        if (setupWizard)
+            setupWizard();
+    }
+    ReminderReply showReminder(const Reminder& reminder) override {
+        events.push_back("reminder:" + reminder.message);
+        if (reminderReplies.empty())
+            return {};
+        ReminderReply reply = reminderReplies.front();
+        reminderReplies.pop_front();
+        return reply;
+    }
+    void openWindow(const std::string& name) override { events.push_back("openWindow:" + name); }
+    bool askTransmitUnsentFiles() override {
+        events.push_back("askUnsent");
+        return transmitAnswer;
+    }
+    void showOutBox() override { events.push_back("outbox"); }
+    void startBatchRun() override { events.push_back("batch"); }
+    void openNotepad() override { events.push_back("notepad"); }
+    std::string askFileAssociation(const std::string& extension) override {
+        events.push_back("askAssociation:" + extension);
+        return associationReply;
+    }
+    void runNewFileCommand() override { events.push_back("newFile"); }
+    void quit() override { events.push_back("quit"); }
+
+    bool saw(const std::string& event) const {
+        return std::find(events.begin(), events.end(), event) != events.end();
+    }
+};
+
+class StartupTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::random_device rd;
+        root_ = stdfs::temp_directory_path() / ("qm_shell_" + std::to_string(rd()) + std::to_string(rd()));
+        data_ = root_ / "data";
+        stdfs::create_directories(data_);
+        store_.emplace(root_ / "config" / "registry");
+        environment_.today = [] { return std::string("2024-06-15"); };
+        environment_.workingFolder = root_;
+    }
+    void TearDown() override {
+        std::error_code ec;
+        stdfs::remove_all(root_, ec);
+    }
+
+    reg::Store& store() { return *store_; }
+    common::RegistryRoutines app() {
+        common::EnsureSettingsKeys(store());
+        return common::RegistryRoutines::at(store(), common::kApplicationSettings);
+    }
+    void setText(const char* name, const std::string& value) {
+        app().SetRegistryValue(name, value, reg::ValueType::String);
+    }
+    void setNumber(const char* name, std::int32_t value) {
+        app().SetRegistryValue(name, value, reg::ValueType::DWord);
+    }
+    // The usual installation: DataPath names the data folder, which holds a
+    // carrier table with one carrier; no splash.
+    void install() {
+        setText(kDataPathValue, data_.string());
+        setNumber(kSplashValue, 0);
+        common::tables::CreateCarrierTable(data_);
+        db::Database db(data_);
+        db.exec("INSERT INTO CARRIER (CAR_ABBR, CAR_NAME, SUB_ID) VALUES (?, ?, ?)",
+                {std::string("MC"), std::string("MEDICARE"), std::string("111")});
+    }
+    void writeFile(const stdfs::path& file, const std::string& bytes) {
+        stdfs::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary) << bytes;
+    }
+    static std::string readFile(const stdfs::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+    StartupEnd run() {
+        Startup startup(store(), shared_, prompter_, window_, environment_);
+        return startup.run();
+    }
+
+    stdfs::path root_;
+    stdfs::path data_;
+    std::optional<reg::Store> store_;
+    common::SharedValues shared_;
+    dlg::ScriptedPrompter prompter_;
+    RecordingWindow window_;
+    StartupEnvironment environment_;
+};
+
+}  // namespace qm::shell::testing

@@ -1,0 +1,141 @@
+// The main window offscreen: its menus as the command table gives them, the
+// start-up's menu calls, and the start-up run from its timer.
+#include "common/shared_values.h"  // before Qt: see frm_main.h
+#include "shell/ui/frm_main.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QMenu>
+#include <QTest>
+
+#include <filesystem>
+#include <random>
+
+#include "platform/dialogs/scripted_prompter.h"
+#include "platform/registry/registry.h"
+#include "shell/menu_commands.h"
+
+namespace qm::shell {
+namespace {
+
+namespace stdfs = std::filesystem;
+
+class FrmMainTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::random_device rd;
+        root_ = stdfs::temp_directory_path() / ("qm_frmmain_" + std::to_string(rd()));
+        stdfs::create_directories(root_ / "data");
+        store_.emplace(root_ / "registry");
+        window_ = std::make_unique<frmMain>(*store_, shared_, prompter_, StartupEnvironment{});
+    }
+    void TearDown() override {
+        window_.reset();
+        std::error_code ec;
+        stdfs::remove_all(root_, ec);
+    }
+    QAction* action(const char* name) { return window_->findChild<QAction*>(QString::fromLatin1(name)); }
+    QMenu* menu(const char* name) { return window_->findChild<QMenu*>(QString::fromLatin1(name)); }
+
+    stdfs::path root_;
+    std::optional<reg::Store> store_;
+    common::SharedValues shared_;
+    dlg::ScriptedPrompter prompter_;
+    std::unique_ptr<frmMain> window_;
+};
+
+TEST_F(FrmMainTest, MenusCarryTheirNamesCaptionsAndShortcuts) {
+    EXPECT_EQ(window_->objectName(), "frmMain");
+    struct Expected {
+        const char* name;
+        const char* caption;
+        const char* shortcut;
+    };
+    const Expected expected[] = {
+        {"mnuNewFile", "&New File", ""},
+        {"mnuLastFile", "&Last File", ""},
+        {"mnuPreviousFile", "Prev&ious File", ""},
+        {"mnuTovrel", "Tovrel", ""},
+        {"mnuExit", "E&xit", ""},
+        {"mnuPendingClaims", "Pending &Claims", ""},
+        {"mnuView", "View/Search History", "Ctrl+H"},
+        {"mnuPurge", "Pur&ge History", "Ctrl+G"},
+        {"mnuNotePadEx", "Quillmark Notepad", "F11"},
+        {"mnuOptions", "Program &Options", ""},
+        {"mnuRcvIds", "Receiver IDs", ""},
+        {"mnuERASearchAssistant", "ERA Search Assistant", ""},
+        {"mnuEligibility", "&Eligibility", ""},
+        {"mnuAbout", "&About Quillmark", ""},
+    };
+    for (const Expected& e : expected) {
+        SCOPED_TRACE(e.name);
+        QAction* a = action(e.name);
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->text(), QString::fromLatin1(e.caption));
+        EXPECT_EQ(a->shortcut(), QKeySequence(QString::fromLatin1(e.shortcut)));
+    }
+
+    // Every command of the table; only those whose windows exist and that no
+    // setting hides are shown at first.
+    for (const MenuCommand& c : menuCommands()) {
+        SCOPED_TRACE(std::string(c.objectName));
+        QAction* a = action(std::string(c.objectName).c_str());
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->isVisible(), c.available && !c.shownBySetting);
+    }
+    EXPECT_TRUE(action("mnuExit")->isVisible());
+    EXPECT_TRUE(action("mnuAbout")->isVisible());
+    EXPECT_FALSE(action("mnuNewFile")->isVisible());
+    EXPECT_FALSE(action("mnuView")->isVisible());
+
+    // Tovrel stands between Previous File and Exit in the Process menu.
+    QList<QAction*> process;
+    for (QAction* a : menu("mnuProcess")->actions())
+        if (!a->isSeparator())
+            process.push_back(a);
+    const auto at = [&](const char* name) { return process.indexOf(action(name)); };
+    EXPECT_EQ(at("mnuTovrel"), at("mnuPreviousFile") + 1);
+    EXPECT_EQ(at("mnuExit"), at("mnuTovrel") + 1);
+
+    // A menu with nothing to offer is not on the menu bar.
+    EXPECT_FALSE(menu("mnuHistory")->menuAction()->isVisible());
+    EXPECT_TRUE(menu("mnuHelp")->menuAction()->isVisible());
+}
+
+TEST_F(FrmMainTest, StartUpShowsOnlyCommandsWhoseWindowsExist) {
+    ShellWindow& port = *window_;
+    port.setMenuVisible("mnuTovrel", true);
+    port.setMenuVisible("mnuEligibility", true);
+    port.setMenuVisible("mnuRemoteSupport", true);
+    EXPECT_FALSE(action("mnuTovrel")->isVisible());
+    EXPECT_FALSE(action("mnuEligibility")->isVisible());
+    EXPECT_TRUE(action("mnuRemoteSupport")->isVisible());
+    port.setMenuVisible("mnuRemoteSupport", false);
+    EXPECT_FALSE(action("mnuRemoteSupport")->isVisible());
+
+    port.setMenuCaption("mnuNewFile", "Get Claims");
+    EXPECT_EQ(action("mnuNewFile")->text(), "Get Claims");
+    port.setCaption("Quillmark for AltaPoint");
+    EXPECT_EQ(window_->windowTitle(), "Quillmark for AltaPoint");
+}
+
+TEST_F(FrmMainTest, StartUpRunsFromItsTimerAndEndsWithoutACarrierTable) {
+    reg::Store& store = *store_;
+    store.createKey("HKEY_LOCAL_MACHINE\\SOFTWARE\\Zararudoru Ririvo\\Application Settings");
+    store.set("HKEY_LOCAL_MACHINE\\SOFTWARE\\Zararudoru Ririvo\\Application Settings", "DataPath",
+              reg::Value::string((root_ / "data").string()));
+    store.set("HKEY_LOCAL_MACHINE\\SOFTWARE\\Zararudoru Ririvo\\Application Settings", "Splash", reg::Value::dword(0));
+    prompter_.reply(dlg::UserReply::OK);  // the setup wizard is needed
+    window_->show();
+    window_->scheduleStartup();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window_->startupEnd().has_value(); }, 10000));
+    EXPECT_EQ(*window_->startupEnd(), StartupEnd::ProgramEnds);
+    ASSERT_EQ(prompter_.calls().size(), 1u);
+    EXPECT_NE(prompter_.calls()[0].text.find("Carrier.dbf"), std::string::npos);
+    EXPECT_EQ(shared_.DataFolder, (root_ / "data").string());
+    EXPECT_FALSE(window_->isVisible());
+}
+
+}  // namespace
+}  // namespace qm::shell
