@@ -2,6 +2,8 @@
 // helpers for the process tests.
 #pragma once
 
+#include "../../support/temp_folder.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,12 +20,10 @@
 
 namespace qm::proc::test {
 
-class TempFolder : public ::testing::Test {
+class TempFolder : public qm::testsupport::TempFolderTest {
 protected:
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qm-proc-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
+        qm::testsupport::TempFolderTest::SetUp();
         if (const char* path = std::getenv("PATH")) savedPath_ = path;
         savedCwd_ = std::filesystem::current_path();
     }
@@ -32,19 +32,7 @@ protected:
         else ::unsetenv("PATH");
         std::error_code ec;
         std::filesystem::current_path(savedCwd_, ec);
-        std::filesystem::remove_all(dir_, ec);
-    }
-
-    std::filesystem::path put(const std::filesystem::path& rel, std::string_view bytes, bool executable = false) {
-        const auto p = dir_ / rel;
-        std::filesystem::create_directories(p.parent_path());
-        std::ofstream(p, std::ios::binary) << bytes;
-        if (executable) ::chmod(p.c_str(), 0755);
-        return p;
-    }
-    static std::string slurp(const std::filesystem::path& p) {
-        std::ifstream in(p, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        qm::testsupport::TempFolderTest::TearDown();
     }
     // Waits for a file that a program started without waiting will write.
     static bool appears(const std::filesystem::path& p) {
@@ -55,7 +43,6 @@ protected:
         return false;
     }
 
-    std::filesystem::path dir_;
 
 private:
     std::optional<std::string> savedPath_;

@@ -2,6 +2,8 @@
 // small helpers for the archive tests.
 #pragma once
 
+#include "../../support/temp_folder.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,31 +18,8 @@
 
 namespace qm::zip::test {
 
-class TempFolder : public ::testing::Test {
+class TempFolder : public qm::testsupport::TempFolderTest {
 protected:
-    void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qm-zip-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
-
-    std::filesystem::path put(const std::filesystem::path& rel, std::string_view bytes) {
-        const auto p = dir_ / rel;
-        std::filesystem::create_directories(p.parent_path());
-        std::ofstream(p, std::ios::binary) << bytes;
-        return p;
-    }
-    static std::string slurp(const std::filesystem::path& p) {
-        std::ifstream in(p, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
-    static unsigned mode(const std::filesystem::path& p) {
-        return static_cast<unsigned>(std::filesystem::status(p).permissions()) & 0777u;
-    }
     // Every entry below `folder`, relative and sorted, folders ending in '/'.
     static std::vector<std::string> tree(const std::filesystem::path& folder) {
         std::vector<std::string> names;
@@ -62,7 +41,6 @@ protected:
         return run.exitCode;
     }
 
-    std::filesystem::path dir_;
 };
 
 }  // namespace qm::zip::test

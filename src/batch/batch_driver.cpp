@@ -1,0 +1,220 @@
+#include "batch/batch_driver.h"
+
+#include <filesystem>
+
+#include "batch/run_completion.h"
+#include "common/registry_routines.h"
+#include "common/routines.h"
+#include "platform/db/database.h"
+#include "platform/fs/fs.h"
+
+namespace qm::batch {
+
+namespace {
+
+// The run's claim table, HIST_TMP.dbf in the data folder.
+constexpr std::string_view kRunClaims = "HIST_TMP";
+
+// Clears a flag when the run leaves, however it leaves.
+struct RunningFlag {
+    explicit RunningFlag(bool& flag) : flag_(flag) { flag_ = true; }
+    ~RunningFlag() { flag_ = false; }
+    bool& flag_;
+};
+
+}  // namespace
+
+std::string EmptyClaimFileText(std::string_view carrierName) {
+    return "The file for " + std::string(carrierName) +
+           " is a file with no claims in it. This can occur if when you printed claims you got a message that "
+           "there was nothing to print. You cannot process a file with no claims in it.";
+}
+
+std::string CheckingXofYText(std::int32_t checked, std::int32_t total) {
+    return "Checking Claim " + std::to_string(checked) + " of " + std::to_string(total);
+}
+
+RunEnd BatchDriver::tmrGo_Timer() {
+    if (running_)
+        return RunEnd::AlreadyRunning;
+    RunningFlag flag(running_);
+    common::SharedValues& s = ports_.shared;
+    common::ErrorGuard guard(ports_.prompter, std::string(kDriverProcedure));
+
+    // A. Set-up. (The window has switched its timer off before calling.)
+    std::unique_ptr<apdb::Connection> connection;
+    common::ClaimFileList queue;
+    guard.step(10, [&] { s.ClaimsCheckedCount = 0; });
+    if (s.IsAltaPoint)
+        guard.step(20, [&] { connection = openRunConnection(); });
+    guard.step(30, [&] { s.ClaimUCNCounter = 0; });
+    // The queue is read once: a run request made while this run is going on
+    // cannot change it.
+    guard.step(40, [&] { queue = s.ClaimFileQueue; });
+    if (guard.aborted())
+        return RunEnd::Aborted;
+
+    // B. Every queued file.
+    const int last = queue.count();
+    for (int i = 1; i <= last; ++i) {
+        const FileEnd end = processFile(queue.row(i), i, last, guard);
+        if (guard.aborted())
+            return RunEnd::Aborted;
+        if (end == FileEnd::LeaveLoop)
+            break;
+    }
+
+    RunCompletion completion(ports_, guard, std::move(connection));
+    completion.run();
+    return guard.aborted() ? RunEnd::Aborted : RunEnd::Completed;
+}
+
+BatchDriver::FileEnd BatchDriver::processFile(const common::ClaimFileRow& row, int number, int last,
+                                              common::ErrorGuard& guard) {
+    common::SharedValues& s = ports_.shared;
+    ProgressPort& progress = ports_.progress;
+    IntakeSteps& intake = ports_.intake;
+    const auto stopped = [&] { return s.CurrentClaimFile == kStopPath; };
+
+    guard.step(100, [&] { progress.setCaption(std::string(kCaptionLead) + row.carrierName); });
+    const std::int32_t ucnBeforeFile = s.ClaimUCNCounter;
+
+    if (row.fullPath != kAltaPointEntry) {
+        bool empty = false;
+        guard.step(110, [&] {
+            const auto size = fs::fileSize(row.fullPath);
+            if (!size)
+                throw NumberedError(53, "File not found: " + row.fullPath);
+            empty = *size == 0;
+        });
+        if (guard.aborted())
+            return FileEnd::LeaveLoop;
+        if (empty) {
+            guard.step(120, [&] {
+                ports_.prompter.messageBox(EmptyClaimFileText(row.carrierName), std::string(kApplicationTitle),
+                                           dlg::Buttons::OKOnly, dlg::Icon::None);
+            });
+            return FileEnd::Next;
+        }
+
+        // Without a working copy CurrentClaimFile would still name the previous
+        // file: a failure here that the user ignores skips this file.
+        if (!guard.step(130, [&] { intake.MoveClaimsFile(row.fullPath, row.carrierAbbr); }) || stopped())
+            return FileEnd::Next;
+
+        guard.step(140, [&] { progress.setCurrentAction(kExaminingAction); });
+        guard.step(150, [&] { intake.RecordParseFile(s.CurrentClaimFile); });
+        if (guard.aborted() || stopped())
+            return FileEnd::Next;
+
+        guard.step(160, [&] { progress.setCurrentAction(kCountingAction); });
+        guard.step(170, [&] {
+            s.TotalClaimCount = intake.GetClaimCount(s.CurrentClaimFile);
+            s.ClaimsCheckedCount = 0;
+            progress.setCheckingXofY(CheckingXofYText(s.ClaimsCheckedCount, s.TotalClaimCount));
+        });
+
+        guard.step(180, [&] { progress.setCurrentAction(kLoadingAction); });
+        guard.step(190, [&] { intake.DBFMerge(s.CurrentClaimFile); });
+        if (guard.aborted() || stopped())
+            return FileEnd::Next;
+
+        guard.step(200, [&] {
+            progress.setCurrentAction(kParsingAction);
+            intake.DBFParsebyCarrier();
+        });
+        if (guard.aborted())
+            return FileEnd::Next;
+    }
+
+    if (!s.ClaimsReadyToCheck)
+        return FileEnd::Next;
+    guard.step(210, [&] {
+        progress.setCurrentAction(kCheckingAction);
+        // The stop test below must see what this validation decided, not a
+        // decision left from an earlier file.
+        s.ErrorDecision.clear();
+        ports_.validation.dbfCheckforErrors();
+    });
+    if (guard.aborted() || s.ErrorDecision != kStopDecision)
+        return FileEnd::Next;
+    return stoppedInValidation(number, last, ucnBeforeFile, guard);
+}
+
+// C. The user stopped checking.
+BatchDriver::FileEnd BatchDriver::stoppedInValidation(int number, int last, std::int32_t ucnBeforeFile,
+                                                      common::ErrorGuard& guard) {
+    guard.step(300, [&] { ports_.progress.setCurrentAction(kCancelledAction); });
+    if (number < last) {
+        dlg::UserReply reply = dlg::UserReply::Yes;
+        guard.step(310, [&] {
+            reply = ports_.prompter.messageBox(std::string(kContinueText), std::string(kContinueTitle),
+                                               dlg::Buttons::YesNo, dlg::Icon::None);
+        });
+        if (guard.aborted() || reply == dlg::UserReply::Yes)
+            return FileEnd::Next;
+        dropClaimsFrom(ucnBeforeFile);
+        return FileEnd::LeaveLoop;
+    }
+    guard.step(320, [&] { dropHistTmpWhenNothingLeft(); });
+    return FileEnd::Next;
+}
+
+// The stopped file's claims leave HIST_TMP (the file goes back to be
+// processed again); the claims of the files finished before it stay. A
+// failure falls back to deleting HIST_TMP.dbf, and a failure of that is
+// ignored.
+void BatchDriver::dropClaimsFrom(std::int32_t ucnBeforeFile) {
+    const std::filesystem::path data = ports_.shared.DataFolder;
+    try {
+        db::Database db(data);
+        if (!db.tableExists(kRunClaims))
+            return;
+        db.exec("DELETE FROM HIST_TMP WHERE UCN > ?", {std::int64_t{ucnBeforeFile}});
+        const auto left = db.queryAll("SELECT Count(*) FROM HIST_TMP");
+        if (std::get<std::int64_t>(left.rows.at(0).at(0)) > 0)
+            return;
+    } catch (const std::exception&) {
+    }
+    try {
+        db::Database db(data);
+        if (db.tableExists(kRunClaims))
+            db.dropTable(kRunClaims);
+    } catch (const std::exception&) {
+    }
+}
+
+// The last file was stopped: HIST_TMP.dbf goes only when it holds no claim
+// that is not excluded (a blank EXCLUDED counts as not excluded).
+void BatchDriver::dropHistTmpWhenNothingLeft() {
+    db::Database db(std::filesystem::path(ports_.shared.DataFolder));
+    if (!db.tableExists(kRunClaims))
+        return;
+    bool any = false;
+    {
+        auto rows = db.query("SELECT HIST_TMP.UCN FROM HIST_TMP WHERE Coalesce(HIST_TMP.EXCLUDED, 0) = 0");
+        any = rows.next();
+    }  // the selection is closed before the file goes
+    if (any)
+        return;
+    try {
+        db.dropTable(kRunClaims);
+    } catch (const std::exception&) {
+    }
+}
+
+std::unique_ptr<apdb::Connection> BatchDriver::openRunConnection() {
+    const common::SharedValues& s = ports_.shared;
+    const auto app = common::RegistryRoutines::at(ports_.settings, common::kApplicationSettings);
+    apdb::ConnectionSettings settings;
+    settings.tableType = app.getText("ADSTableType", "ADS_CDX");
+    settings.dataFolder = common::EndingSlash(s.APDataFolder);
+    settings.server = s.PGServer;
+    settings.port = s.PGPort;
+    settings.database = s.PGLastDatabase;
+    settings.user = s.PGUser;
+    settings.password = s.PGPassword;
+    return ports_.openAPConnection(settings);
+}
+
+}  // namespace qm::batch

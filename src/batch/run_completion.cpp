@@ -1,0 +1,337 @@
+#include "batch/run_completion.h"
+
+#include <cctype>
+#include <filesystem>
+#include <limits>
+#include <set>
+
+#include "batch/batch_driver.h"
+#include "common/registry_routines.h"
+#include "common/tables/history_tables.h"
+#include "platform/db/database.h"
+
+namespace qm::batch {
+
+namespace fsys = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kRunClaims = "HIST_TMP";
+constexpr std::string_view kHistory = "HISTORY";
+constexpr std::string_view kErrors = "ERRORS";
+constexpr std::string_view kProductName = "Quillmark";
+
+std::string_view trimBlanks(std::string_view text) {
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    return text;
+}
+
+// A whole number written with digits only (blanks around it allowed).
+std::optional<std::int64_t> digitsValue(std::string_view text) {
+    text = trimBlanks(text);
+    if (text.empty() || text.size() > 18)
+        return std::nullopt;
+    std::int64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+[[noreturn]] void typeMismatch(const std::string& what) { throw NumberedError(13, "Type mismatch: " + what); }
+
+bool usablePrefix(std::string_view prefix) {
+    if (prefix.empty())
+        return false;
+    for (char c : prefix)
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'))
+            return false;
+    return true;
+}
+
+bool tableThere(const fsys::path& folder, std::string_view table) {
+    return db::Database(folder).tableExists(table);
+}
+
+}  // namespace
+
+std::string InvoiceInUseText() {
+    return "Error Updating Billing History: \r\n"
+           "We were unable to update your AltaPoint data files, as one of the Invoices we wish to update is in use. "
+           "You cannot have one of the Invoices we plan to mark open in the Transaction Entry Screen in AltaPoint "
+           "for this procedure to work.\r\n"
+           " You may exit the Transaction Entry Screen and hit <Retry>, or you may hit <Cancel> to continue WITHOUT "
+           "MARKING THE CLAIMS.";
+}
+
+APMarkStatements MarkStatements(apdb::Dialect dialect, std::string_view apTableType, std::string_view prefix) {
+    const bool pg = dialect == apdb::Dialect::PostgreSql;
+    const std::string today = pg ? "CURRENT_DATE" : "Date()";
+    const std::string no = pg ? "False" : "0";
+    const std::string product = "'" + std::string(kProductName) + "'";
+    const apdb::Version version = apdb::versionOf(apTableType);
+    if (version == apdb::Version::AltaPoint7)
+        return {"UPDATE billing SET pending = " + no + ", print_flag = 'N', flag1 = " + no + ", ins1_resub = " + no +
+                    ", flag2 = " + no + ", flag3 = " + no + ", ins1_date = " + today +
+                    ", ins1_stat = 'S' WHERE invoice = ?",
+                "INSERT INTO billing_history (invoice, batch, method, date) VALUES (?, ?, " + product + ", " +
+                    today + ")"};
+    if (!usablePrefix(prefix))
+        throw NumberedError(5, "Invalid procedure call or argument: '" + std::string(prefix) +
+                                   "' is not an AltaPoint practice prefix.");
+    const std::string p(prefix);
+    APMarkStatements out;
+    out.billingUpdate = "UPDATE " + p + "11 SET PENDING = 'N', PRINT_FLAG = 'N', FLAG1 = 0, INS1_RESUB = 0, "
+                        "FLAG2 = 0, FLAG3 = 0, INS1_DATE = " + today + ", INS1_STAT = 'S' WHERE INVOICE = ?";
+    if (version == apdb::Version::AltaPoint5)
+        out.billingHistory = "INSERT INTO " + p + "24 (INVOICE, BATCH, METHOD, DATE) VALUES (?, ?, " + product +
+                             ", " + today + ")";
+    else
+        out.billingHistory = "INSERT INTO " + p + "24 (INVOICE, BATCH, RPT_CODE, METHOD, DATE, NOTES) VALUES (?, ?, " +
+                             product + ", 'I', " + today + ", 'Billed Electronically via " +
+                             std::string(kProductName) + "')";
+    return out;
+}
+
+std::optional<std::int32_t> InvoiceOf(std::string_view chartNo) {
+    const auto dash = chartNo.find('-');
+    if (dash == std::string_view::npos)
+        return std::nullopt;
+    const std::string_view text = chartNo.substr(dash + 1);
+    const auto value = digitsValue(text);
+    if (!value)
+        typeMismatch("the invoice number '" + std::string(text) + "' of chart number '" + std::string(chartNo) +
+                     "' is not a whole number");
+    if (*value > std::numeric_limits<std::int32_t>::max())
+        throw NumberedError(6, "Overflow: the invoice number '" + std::string(text) + "' is too large");
+    return static_cast<std::int32_t>(*value);
+}
+
+std::int64_t BatchNumberOf(std::string_view batch) {
+    const auto value = digitsValue(batch);
+    if (!value)
+        typeMismatch("the batch number '" + std::string(batch) + "' is not a whole number");
+    return *value;
+}
+
+const std::vector<std::string>& HistoryColumns() {
+    static const std::vector<std::string> columns = {
+        "CARRIER", "CHARTNO",  "LNAME",    "FNAME",    "MINIT",     "DOS1",      "DOS2",      "PROCMOD",
+        "CHARGE",  "DXCODE1",  "DXCODE2",  "DXCODE3",  "DXCODE4",   "PROVIDER",  "PROV_ID",   "REF_LNAME",
+        "DATE_CREA", "DATE_SENT", "BATCH", "ELEXFXD",  "DATE_PD",   "AMT_PD"};
+    return columns;
+}
+
+std::string HistoryAppendSql(const std::vector<dbf::FieldDef>& historyFields) {
+    const auto widthOf = [&](const std::string& column) -> int {
+        for (const dbf::FieldDef& f : historyFields) {
+            if (f.type != dbf::FieldType::Character || f.name.size() != column.size())
+                continue;
+            bool same = true;
+            for (std::size_t i = 0; i < column.size() && same; ++i)
+                same = std::toupper(static_cast<unsigned char>(f.name[i])) == column[i];
+            if (same)
+                return f.length;
+        }
+        return 0;  // not text, or not in the table (the INSERT then names a missing field)
+    };
+    std::string names, values;
+    for (const std::string& column : HistoryColumns()) {
+        if (!names.empty()) {
+            names += ", ";
+            values += ", ";
+        }
+        names += column;
+        const int width = widthOf(column);
+        values += width > 0 ? "Left(HIST_TMP." + column + ", " + std::to_string(width) + ")" : "HIST_TMP." + column;
+    }
+    return "INSERT INTO HISTORY (" + names + ") SELECT " + values + " FROM HIST_TMP";
+}
+
+void RunCompletion::run() {
+    common::SharedValues& s = ports_.shared;
+    const fsys::path data = s.DataFolder;
+
+    // 1. Excluded claims and the count.
+    bool claims = false;
+    guard_.step(400, [&] { claims = tableThere(data, kRunClaims); });
+    if (claims) {
+        std::int64_t count = -1;
+        guard_.step(410, [&] { db::Database(data).exec("DELETE FROM HIST_TMP WHERE HIST_TMP.EXCLUDED = 1"); });
+        guard_.step(420, [&] {
+            const auto rows = db::Database(data).queryAll("SELECT Count(HIST_TMP.UCN) AS CountOfUCN FROM HIST_TMP");
+            count = std::get<std::int64_t>(rows.rows.at(0).at(0));
+        });
+        if (count == 0)
+            guard_.step(430, [&] { db::Database(data).dropTable(kRunClaims); });
+        else if (count > 0 && s.IsAltaPoint)
+            markInvoices();
+    }
+    if (guard_.aborted())
+        return;
+
+    // 3. The run reports.
+    guard_.step(500, [&] { ports_.reports.ShowReports(); });
+
+    // 4. The run's AltaPoint connection.
+    if (s.IsAltaPoint)
+        guard_.step(510, [&] {
+            if (connection_)
+                connection_->close();
+            connection_.reset();
+        });
+
+    // 5. History.
+    guard_.step(520, [&] { claims = tableThere(data, kRunClaims); });
+    if (claims)
+        appendToHistory();
+    if (guard_.aborted())
+        return;
+
+    // 6. The run's error log.
+    guard_.step(600, [&] {
+        db::Database db(data);
+        if (db.tableExists(kErrors))
+            db.dropTable(kErrors);
+    });
+
+    // 7. The out-box hand-over.
+    guard_.step(610, [&] {
+        if (ports_.outbox.rowCount() > 0)
+            ports_.outbox.slideIntoView();
+        else
+            ports_.outbox.unload();
+    });
+
+    // 8. The run is over.
+    guard_.step(620, [&] { ports_.progress.unloadWindow(); });
+}
+
+// 2. AltaPoint billing marks.
+void RunCompletion::markInvoices() {
+    const common::SharedValues& s = ports_.shared;
+    if (s.APPracticePrefix.empty() && s.APTableType != "postgres")
+        return;
+    std::int32_t setting = kMarkAsk;
+    guard_.step(440, [&] {
+        setting = common::RegistryRoutines::at(ports_.settings, common::kApplicationSettings)
+                      .getNumber(kMarkSetting, kMarkAsk);
+    });
+    if (guard_.aborted())
+        return;
+    if (setting == kMarkAlways) {
+        markEach(true);
+    } else if (setting == kMarkAsk) {
+        std::string tag;
+        guard_.step(450, [&] { tag = ports_.markQuestion.ask(); });
+        ports_.prompter.processEvents();
+        std::int64_t answer = 0;
+        guard_.step(460, [&] {
+            const auto value = digitsValue(tag);
+            if (!value)
+                typeMismatch("the answer '" + tag + "' is not a number");
+            answer = *value;
+        });
+        if (!guard_.aborted() && answer == 1)
+            markEach(false);
+    }
+}
+
+void RunCompletion::markEach(bool inUseHandling) {
+    const common::SharedValues& s = ports_.shared;
+    APMarkStatements statements;
+    db::RowSet rows;
+    bool ready = guard_.step(470, [&] {
+        const apdb::Dialect dialect = connection_ ? connection_->dialect() : apdb::Dialect::LocalTables;
+        statements = MarkStatements(dialect, s.APTableType, s.APPracticePrefix);
+        // The whole table, in its stored order.
+        rows = db::Database(fsys::path(s.DataFolder)).queryAll("SELECT CHARTNO, BATCH FROM HIST_TMP");
+    });
+    if (!ready)
+        return;
+
+    std::set<std::int32_t> marked;
+    for (std::size_t r = 0; r < rows.rows.size(); ++r) {
+        const auto textAt = [&](const char* column) {
+            const auto& v = rows.at(r, column);
+            return std::holds_alternative<std::string>(v) ? std::get<std::string>(v) : std::string();
+        };
+        std::optional<std::int32_t> invoice;
+        if (!guard_.step(480, [&] { invoice = InvoiceOf(textAt("CHARTNO")); }) || !invoice)
+            continue;
+        if (!marked.insert(*invoice).second)
+            continue;  // marked already for an earlier row of the same invoice
+        bool updated = false;
+        guard_.step(490, [&] {
+            updated = executeUpdate({statements.billingUpdate, {std::int64_t{*invoice}}}, inUseHandling);
+        });
+        if (guard_.aborted())
+            return;
+        if (!updated)
+            continue;  // Cancel or Ignore: the invoice stays as it was, and so does its history
+        std::int64_t batch = 0;
+        if (!guard_.step(491, [&] { batch = BatchNumberOf(textAt("BATCH")); }))
+            continue;
+        guard_.step(492, [&] { execute({statements.billingHistory, {std::int64_t{*invoice}, batch}}); });
+        if (guard_.aborted())
+            return;
+    }
+}
+
+bool RunCompletion::executeUpdate(const apdb::Command& command, bool inUseHandling) {
+    for (;;) {
+        try {
+            execute(command);
+            return true;
+        } catch (const apdb::ApdbError& e) {
+            if (!inUseHandling || e.kind() != apdb::ErrorKind::RecordInUse)
+                throw;
+        }
+        const dlg::UserReply reply = ports_.prompter.messageBox(InvoiceInUseText(), std::string(kInUseTitle),
+                                                                dlg::Buttons::RetryCancel, dlg::Icon::Critical);
+        if (reply != dlg::UserReply::Retry)
+            return false;
+    }
+}
+
+void RunCompletion::execute(const apdb::Command& command) {
+    if (!connection_)
+        throw apdb::ApdbError(apdb::ErrorKind::Failed, 3704,
+                              "Operation is not allowed when the object is closed: there is no AltaPoint connection.");
+    connection_->execute(command);
+}
+
+void RunCompletion::appendToHistory() {
+    const fsys::path data = ports_.shared.DataFolder;
+    guard_.step(530, [&] { ports_.progress.hideWindow(); });
+    guard_.step(540, [&] {
+        if (!tableThere(data, kHistory))
+            common::tables::CreateHistoryTable(data);
+    });
+    const bool appended = guard_.step(550, [&] {
+        db::Database db(data);
+        try {
+            db.exec(HistoryAppendSql(db.fields(kHistory)));
+        } catch (const db::DbError& e) {
+            if (e.kind() != db::ErrorKind::InsertFieldMissing)
+                throw;
+            // An older HISTORY without BATCH: bring it up to date and append again.
+            common::tables::UpdateHxStructure(data);
+            db::Database again(data);
+            again.exec(HistoryAppendSql(again.fields(kHistory)));
+        }
+    });
+    if (!appended)
+        return;  // HIST_TMP.dbf stays: its claims are not in the history
+    try {
+        db::Database db(data);
+        if (db.tableExists(kRunClaims))
+            db.dropTable(kRunClaims);
+    } catch (const std::exception&) {
+    }
+}
+
+}  // namespace qm::batch

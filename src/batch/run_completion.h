@@ -1,0 +1,101 @@
+// The run completion: the tail of the batch run, after the last queued file
+// or after the user chose not to go on. In this order:
+//   1. the excluded claims leave HIST_TMP; with none left HIST_TMP.dbf goes;
+//   2. in AltaPoint mode (a practice chosen, or AltaPoint 7) the invoices of
+//      the run's claims are marked billed: never, always, or after asking,
+//      by the setting ApMarkClaims (0, 1, 2; default 2);
+//   3. the run reports (ShowReports);
+//   4. the run's AltaPoint connection is closed;
+//   5. HIST_TMP is appended to HISTORY (History.dbf made when missing; an
+//      older HISTORY without BATCH is upgraded and the append made again)
+//      and HIST_TMP.dbf is deleted;
+//   6. Errors.dbf is deleted;
+//   7. the out-box slides into view when it lists files, else it unloads;
+//   8. the progress window unloads.
+// Failures show the driver's error box ("tmrGo_Timer"); Abort ends the run
+// there and the progress window stays.
+//
+// Where this differs from the program it replaces:
+//  - the AltaPoint statements take the invoice number and the batch number as
+//    bound values, each checked to be a whole number first (a CHARTNO or a
+//    BATCH that is not one gets the error box and its row is passed over),
+//    and the practice prefix, a table name, must be letters and digits;
+//  - each invoice is marked once per run, even when several claim rows carry it;
+//  - when an invoice's billing update was not made (Cancel in the "invoice
+//    in use" box, Ignore in the error box) its billing-history row is passed
+//    over too, so the history never says billed when it was not;
+//  - HISTORY's text columns are narrower than HIST_TMP's: the append cuts
+//    each value to the width of its HISTORY column instead of failing;
+//  - a failed append shows the error box; Ignore keeps HIST_TMP.dbf.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "batch/ports.h"
+#include "common/error_guard.h"
+#include "platform/dbf/dbf.h"
+
+namespace qm::batch {
+
+inline constexpr std::string_view kMarkSetting = "ApMarkClaims";
+inline constexpr std::int32_t kMarkNever = 0;
+inline constexpr std::int32_t kMarkAlways = 1;
+inline constexpr std::int32_t kMarkAsk = 2;
+
+// The box of an invoice in use in AltaPoint (the "always" path).
+inline constexpr std::string_view kInUseTitle = "Error";
+std::string InvoiceInUseText();
+
+// The two statements that mark one invoice billed, with '?' for the invoice
+// number and (in the history row) the batch number, for the AltaPoint
+// version of apTableType ("ADS_CDX" 5, "postgres" 7, any other 6), spelled
+// for the connection's dialect. The prefix must be letters, digits or '_'
+// (NumberedError 5 otherwise; not needed for AltaPoint 7).
+struct APMarkStatements {
+    std::string billingUpdate;
+    std::string billingHistory;
+};
+APMarkStatements MarkStatements(apdb::Dialect dialect, std::string_view apTableType, std::string_view prefix);
+
+// The invoice number of a claim row: the text of CHARTNO after its first
+// "-"; nullopt when CHARTNO has no "-". Throws NumberedError (13 not a whole
+// number, 6 beyond 32 bits) when that text is not one.
+std::optional<std::int32_t> InvoiceOf(std::string_view chartNo);
+// The batch number of a claim row's BATCH text (" 42" gives 42); throws
+// NumberedError 13 when it is empty or not a whole number.
+std::int64_t BatchNumberOf(std::string_view batch);
+
+// The 22 history columns in the order the append copies them.
+const std::vector<std::string>& HistoryColumns();
+// INSERT INTO HISTORY (...) SELECT ... FROM HIST_TMP, each text column cut
+// to the width it has in HISTORY (`historyFields`, the table's definition).
+std::string HistoryAppendSql(const std::vector<dbf::FieldDef>& historyFields);
+
+class RunCompletion {
+public:
+    // `connection` is the run's AltaPoint connection (null outside AltaPoint
+    // mode, or when it could not be opened).
+    RunCompletion(BatchRunPorts& ports, common::ErrorGuard& guard, std::unique_ptr<apdb::Connection> connection)
+        : ports_(ports), guard_(guard), connection_(std::move(connection)) {}
+
+    void run();
+
+private:
+    void markInvoices();
+    void markEach(bool inUseHandling);
+    // Runs the billing update; false when the user chose Cancel in the in-use box.
+    bool executeUpdate(const apdb::Command& command, bool inUseHandling);
+    void execute(const apdb::Command& command);
+    void appendToHistory();
+
+    BatchRunPorts& ports_;
+    common::ErrorGuard& guard_;
+    std::unique_ptr<apdb::Connection> connection_;
+};
+
+}  // namespace qm::batch

@@ -1,0 +1,402 @@
+#include "batch/run_completion.h"
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "batch/batch_driver.h"
+#include "batch/run_fakes.h"
+#include "common/tables/run_tables.h"
+#include "platform/fs/fs.h"
+
+namespace qm::batch {
+namespace {
+
+namespace fsys = std::filesystem;
+using dlg::UserReply;
+using testing::RecordingConnection;
+using testing::RunSetup;
+
+std::string text(const db::RowSet& rows, std::size_t row, const char* column) {
+    const auto& v = rows.at(row, column);
+    return std::holds_alternative<std::string>(v) ? std::get<std::string>(v) : std::string("<null>");
+}
+
+std::string today() {
+    const std::time_t now = std::time(nullptr);
+    char out[16];
+    std::strftime(out, sizeof out, "%Y-%m-%d", std::localtime(&now));
+    return out;
+}
+
+class Completion : public ::testing::Test {
+protected:
+    void SetUp() override {
+        common::tables::CreateTempHXTable(run.data);
+        common::tables::CreateErrorTable(run.data);
+        run.db().exec("INSERT INTO ERRORS (CHARTNO, REASON) VALUES ('X', 'a reason')");
+    }
+    void claim(std::int64_t ucn, const std::string& chartNo, const std::string& batch = " 42", bool excluded = false) {
+        run.db().exec("INSERT INTO HIST_TMP (UCN, CAR_ABBR, CARRIER, CHARTNO, LNAME, FNAME, DOS1, CHARGE, BATCH, "
+                      "EXCLUDED) VALUES (?, 'MC', 'Medicare', ?, 'DOE', 'JANE', '2026-12-01', 100, ?, ?)",
+                      {ucn, chartNo, batch.empty() ? db::Value{} : db::Value{batch}, excluded});
+    }
+    // The completion as the driver runs it, with the run's AltaPoint connection.
+    void complete(std::unique_ptr<apdb::Connection> connection = nullptr) {
+        BatchRunPorts ports = run.ports();
+        common::ErrorGuard guard(run.prompter, "tmrGo_Timer");
+        RunCompletion(ports, guard, std::move(connection)).run();
+    }
+    // AltaPoint 5 with a chosen practice, its statements recorded.
+    std::unique_ptr<apdb::Connection> altaPoint(std::function<void(const apdb::Command&)> failWith = {}) {
+        run.shared.IsAltaPoint = true;
+        run.shared.APTableType = "ADS_CDX";
+        run.shared.APPracticePrefix = "PR";
+        return std::make_unique<RecordingConnection>(log, std::move(failWith));
+    }
+    // Each statement run, shortened to "U <invoice>" / "H <invoice> <batch>".
+    std::vector<std::string> marks() const {
+        std::vector<std::string> out;
+        for (const auto& c : log->executed) {
+            std::string line = c.text.rfind("UPDATE", 0) == 0 ? "U" : "H";
+            for (const auto& p : c.params) line += " " + std::to_string(std::get<std::int64_t>(p));
+            out.push_back(line);
+        }
+        return out;
+    }
+    void setMarking(std::uint32_t value) {
+        run.store.set(testing::kAppSettingsKey, "ApMarkClaims", reg::Value::dword(value));
+    }
+
+    RunSetup run;
+    std::shared_ptr<RecordingConnection::Log> log = std::make_shared<RecordingConnection::Log>();
+};
+
+TEST_F(Completion, TheRemainingClaimsGoIntoTheHistoryCutToItsWidths) {
+    // One claim with every text longer than its HISTORY column, and one excluded.
+    run.db().exec(
+        "INSERT INTO HIST_TMP (UCN, CAR_ABBR, CARRIER, CHARTNO, LNAME, FNAME, MINIT, DOS1, DOS2, PROCMOD, CHARGE, "
+        "DXCODE1, DXCODE2, DXCODE3, DXCODE4, PROVIDER, PROV_ID, REF_LNAME, DATE_CREA, ELEXFXD, BATCH, AMT_PD, "
+        "EXCLUDED) VALUES (1, 'MC', 'MEDICARE PART B OF SOUTH OHIO', 'ACCOUNT0001-0000012345', "
+        "'WOLFESCHLEGELSTEINHAUSENBERGERDORFF', 'MAXIMILIANUS', 'QX', '2026-12-01', '2026-12-02', '99213 25', "
+        "125.5, '4019.12345', '250.00', 'V70', NULL, 'SUNNYDALE FAMILY CLINIC AND URGENT CARE CENTER', "
+        "'PV00000012345678', 'WELBY-HUNTINGTON-SMYTHE', '2026-12-12', 'MC0042.F01', ' 42', 0, 0)");
+    claim(2, "CH2", " 42", true);
+    bool excludedGoneAtReports = false;
+    run.reports.onShow = [&] {
+        excludedGoneAtReports = run.db().queryAll("SELECT UCN FROM HIST_TMP").rows.size() == 1;
+    };
+
+    complete();
+
+    const auto history = run.db().queryAll("SELECT * FROM HISTORY");
+    ASSERT_EQ(history.rows.size(), 1u);
+    const std::pair<const char*, const char*> expected[] = {
+        {"CARRIER", "MEDICARE PART"},         {"CHARTNO", "ACCOUNT0001-00000"},
+        {"LNAME", "WOLFESCHLEGELSTEINHA"},    {"FNAME", "MAXIMILIANUS"},
+        {"MINIT", "Q"},                       {"DOS1", "2026-12-01"},
+        {"DOS2", "2026-12-02"},               {"PROCMOD", "99213 25"},
+        {"DXCODE1", "4019."},                 {"DXCODE2", "250.0"},
+        {"DXCODE3", "V70"},                   {"DXCODE4", "<null>"},
+        {"PROVIDER", "SUNNYDALE FAMILY CLINIC AND URGEN"}, {"PROV_ID", "PV0000001234567"},
+        {"REF_LNAME", "WELBY-HUNTINGTON-SMY"}, {"DATE_CREA", "2026-12-12"},
+        {"BATCH", " 42"},                     {"ELEXFXD", "MC0042.F01"},
+    };
+    for (const auto& [column, value] : expected) EXPECT_EQ(text(history, 0, column), value) << column;
+    EXPECT_DOUBLE_EQ(std::get<double>(history.at(0, "CHARGE")), 125.5);
+
+    EXPECT_TRUE(excludedGoneAtReports);
+    EXPECT_EQ(run.reports.calls, 1);
+    EXPECT_FALSE(run.tableThere("HIST_TMP"));
+    EXPECT_FALSE(run.tableThere("ERRORS"));
+    EXPECT_TRUE(run.prompter.calls().empty());  // general mode: no marking question
+    EXPECT_EQ(run.outbox.unloaded, 1);           // nothing listed: unloaded
+    EXPECT_EQ(run.outbox.slid, 0);
+    EXPECT_TRUE(run.progress.hidden);
+    EXPECT_TRUE(run.progress.unloaded);
+}
+
+TEST_F(Completion, WithEveryClaimExcludedNothingReachesTheHistory) {
+    claim(1, "A-1", " 42", true);
+    claim(2, "A-2", " 42", true);
+    run.outbox.rows.add(intake::OutboxRow{"BATCH 42", {}});
+    bool histTmpAtReports = true;
+    run.reports.onShow = [&] { histTmpAtReports = run.tableThere("HIST_TMP"); };
+    auto connection = altaPoint();
+    setMarking(1);
+
+    complete(std::move(connection));
+
+    EXPECT_FALSE(histTmpAtReports);
+    EXPECT_EQ(run.reports.calls, 1);
+    EXPECT_FALSE(run.tableThere("HISTORY"));
+    EXPECT_FALSE(run.tableThere("ERRORS"));
+    EXPECT_TRUE(log->executed.empty());
+    EXPECT_TRUE(log->closed);
+    EXPECT_FALSE(run.progress.hidden);  // hidden only for the history append
+    EXPECT_EQ(run.outbox.slid, 1);      // it lists a file: it slides into view
+}
+
+TEST_F(Completion, WithoutHistTmpTheReportsStillRunAndErrorsGo) {
+    run.db().dropTable("HIST_TMP");  // the user declined to go on after a stop
+    complete();
+    EXPECT_EQ(run.reports.calls, 1);
+    EXPECT_FALSE(run.tableThere("HISTORY"));
+    EXPECT_FALSE(run.tableThere("ERRORS"));
+    EXPECT_TRUE(run.progress.unloaded);
+}
+
+TEST_F(Completion, AnOlderHistoryWithoutBatchIsUpgradedAndTheAppendMadeAgain) {
+    run.db().createTable("HISTORY", {{"CHARTNO", dbf::FieldType::Character, 17, 0},
+                                     {"LNAME", dbf::FieldType::Character, 20, 0},
+                                     {"CARRIER", dbf::FieldType::Character, 14, 0}});
+    run.db().exec("INSERT INTO HISTORY (CHARTNO, LNAME, CARRIER) VALUES ('OLD1', 'EARLIER', 'Medicare')");
+    claim(1, "NEW1");
+
+    complete();
+
+    EXPECT_TRUE(run.prompter.calls().empty());
+    const auto history = run.db().queryAll("SELECT CHARTNO, BATCH FROM HISTORY");
+    ASSERT_EQ(history.rows.size(), 2u);
+    EXPECT_EQ(text(history, 0, "CHARTNO"), "OLD1");
+    EXPECT_EQ(text(history, 1, "CHARTNO"), "NEW1");
+    EXPECT_EQ(text(history, 1, "BATCH"), " 42");
+    EXPECT_TRUE(run.tableThere("HistOld"));
+    EXPECT_FALSE(run.tableThere("HIST_TMP"));
+}
+
+// ApMarkClaims: 0 never, 1 always, 2 (and absent) ask, anything else never.
+TEST_F(Completion, TheMarkingSettingDecidesWhetherInvoicesAreMarked) {
+    struct Case {
+        std::optional<std::uint32_t> setting;
+        std::optional<UserReply> answer;  // to the marking question
+        bool marked;
+    } cases[] = {
+        {std::nullopt, UserReply::Yes, true}, {std::nullopt, UserReply::No, false}, {2u, UserReply::Yes, true},
+        {0u, std::nullopt, false},            {1u, std::nullopt, true},             {7u, std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        RunSetup fresh;
+        common::tables::CreateTempHXTable(fresh.data);
+        auto add = [&](std::int64_t ucn, const char* chartNo, const char* batch) {
+            fresh.db().exec("INSERT INTO HIST_TMP (UCN, CHARTNO, BATCH, EXCLUDED) VALUES (?, ?, ?, 0)",
+                            {ucn, std::string(chartNo), std::string(batch)});
+        };
+        add(1, "ACC1-5678", " 42");
+        add(2, "ACC1-5678", " 42");  // a second row of the same invoice: marked once
+        add(3, "1234", " 42");       // no invoice
+        add(4, "ACC2-91", " 43");
+        if (c.setting) fresh.store.set(testing::kAppSettingsKey, "ApMarkClaims", reg::Value::dword(*c.setting));
+        if (c.answer) fresh.prompter.reply(*c.answer);
+        fresh.shared.IsAltaPoint = true;
+        fresh.shared.APTableType = "ADS_CDX";
+        fresh.shared.APPracticePrefix = "PR";
+        auto freshLog = std::make_shared<RecordingConnection::Log>();
+        BatchRunPorts ports = fresh.ports();
+        common::ErrorGuard guard(fresh.prompter, "tmrGo_Timer");
+        RunCompletion(ports, guard, std::make_unique<RecordingConnection>(freshLog)).run();
+
+        const std::string label = c.setting ? std::to_string(*c.setting) : "absent";
+        if (c.answer) {
+            ASSERT_EQ(fresh.prompter.calls().size(), 1u) << label;
+            EXPECT_EQ(fresh.prompter.calls()[0].title, "Mark these claims as printed in AltaPoint?");
+            EXPECT_EQ(fresh.prompter.calls()[0].buttons, dlg::Buttons::YesNo);
+            EXPECT_EQ(fresh.prompter.processEventsCalls(), 1) << label;
+        } else {
+            EXPECT_TRUE(fresh.prompter.calls().empty()) << label;
+        }
+        std::vector<std::string> texts;
+        for (const auto& cmd : freshLog->executed) {
+            std::string line = cmd.text.substr(0, cmd.text.find(' '));
+            for (const auto& p : cmd.params) line += " " + std::to_string(std::get<std::int64_t>(p));
+            texts.push_back(line);
+        }
+        const std::vector<std::string> all = {"UPDATE 5678", "INSERT 5678 42", "UPDATE 91", "INSERT 91 43"};
+        EXPECT_EQ(texts, c.marked ? all : std::vector<std::string>{}) << label;
+        EXPECT_EQ(fresh.db().queryAll("SELECT CHARTNO FROM HISTORY").rows.size(), 4u) << label;
+    }
+}
+
+TEST_F(Completion, NoPracticeChosenMeansNoMarksAndNoQuestion) {
+    claim(1, "ACC-5");
+    auto connection = altaPoint();
+    run.shared.APPracticePrefix.clear();
+    complete(std::move(connection));
+    EXPECT_TRUE(run.prompter.calls().empty());
+    EXPECT_TRUE(log->executed.empty());
+}
+
+TEST_F(Completion, AnInvoiceInUseOffersRetryOrCancelWhenMarkingAlways) {
+    claim(1, "ACC-5678");
+    claim(2, "ACC-91");
+    claim(3, "ACC-17", " 44");
+    int attempts5678 = 0;
+    auto connection = altaPoint([&](const apdb::Command& c) {
+        const auto invoice = std::get<std::int64_t>(c.params.at(0));
+        const bool update = c.text.rfind("UPDATE", 0) == 0;
+        if (update && ((invoice == 5678 && ++attempts5678 == 1) || invoice == 91))
+            throw apdb::ApdbError(apdb::ErrorKind::RecordInUse, apdb::kRecordInUseNumber, "in use");
+    });
+    setMarking(1);
+    run.prompter.reply(UserReply::Retry).reply(UserReply::Cancel);
+
+    complete(std::move(connection));
+
+    ASSERT_EQ(run.prompter.calls().size(), 2u);
+    const auto& box = run.prompter.calls()[0];
+    EXPECT_EQ(box.title, "Error");
+    EXPECT_EQ(box.text, InvoiceInUseText());
+    EXPECT_EQ(box.text.substr(0, 34), "Error Updating Billing History: \r\n");
+    EXPECT_EQ(box.buttons, dlg::Buttons::RetryCancel);
+    EXPECT_EQ(box.icon, dlg::Icon::Critical);
+    // 5678 marked after Retry; 91 left alone, its history row too; 17 marked.
+    EXPECT_EQ(marks(), (std::vector<std::string>{"U 5678", "H 5678 42", "U 17", "H 17 44"}));
+}
+
+TEST_F(Completion, AnInvoiceInUseGetsTheErrorBoxWhenTheUserWasAsked) {
+    claim(1, "ACC-5678");
+    claim(2, "ACC-17", " 44");
+    auto connection = altaPoint([&](const apdb::Command& c) {
+        if (c.text.rfind("UPDATE", 0) == 0 && std::get<std::int64_t>(c.params.at(0)) == 5678)
+            throw apdb::ApdbError(apdb::ErrorKind::RecordInUse, apdb::kRecordInUseNumber, "in use");
+    });
+    run.prompter.reply(UserReply::Yes).reply(UserReply::Ignore);
+
+    complete(std::move(connection));
+
+    ASSERT_EQ(run.prompter.calls().size(), 2u);
+    EXPECT_EQ(run.prompter.calls()[1].buttons, dlg::Buttons::AbortRetryIgnore);
+    EXPECT_NE(run.prompter.calls()[1].text.find("Error -2147217900: in use\r\nin tmrGo_Timer"), std::string::npos);
+    // Ignore: the invoice in use is not marked, and gets no history row.
+    EXPECT_EQ(marks(), (std::vector<std::string>{"U 17", "H 17 44"}));
+}
+
+TEST_F(Completion, AnInvoiceOrBatchThatIsNoNumberGetsTheErrorBoxAndIsNotMarked) {
+    claim(1, "ACC-12A");       // invoice text not a number: the row is passed over
+    claim(2, "ACC-77", "");    // no batch: updated, but no history row
+    claim(3, "ACC-78", "x1");  // batch not a number: the same
+    claim(4, "ACC-79", " 44");
+    auto connection = altaPoint();
+    setMarking(1);
+    run.prompter.reply(UserReply::Ignore).reply(UserReply::Ignore).reply(UserReply::Ignore);
+
+    complete(std::move(connection));
+
+    ASSERT_EQ(run.prompter.calls().size(), 3u);
+    for (const auto& box : run.prompter.calls()) EXPECT_EQ(box.text.rfind("Error 13: Type mismatch", 0), 0u) << box.text;
+    EXPECT_EQ(marks(), (std::vector<std::string>{"U 77", "U 78", "U 79", "H 79 44"}));
+    EXPECT_EQ(run.db().queryAll("SELECT CHARTNO FROM HISTORY").rows.size(), 4u);
+}
+
+TEST(MarkStatementsTest, EachAltaPointVersionHasItsForms) {
+    using apdb::Dialect;
+    const auto v5 = MarkStatements(Dialect::LocalTables, "ADS_CDX", "PR");
+    EXPECT_EQ(v5.billingUpdate,
+              "UPDATE PR11 SET PENDING = 'N', PRINT_FLAG = 'N', FLAG1 = 0, INS1_RESUB = 0, FLAG2 = 0, FLAG3 = 0, "
+              "INS1_DATE = Date(), INS1_STAT = 'S' WHERE INVOICE = ?");
+    EXPECT_EQ(v5.billingHistory, "INSERT INTO PR24 (INVOICE, BATCH, METHOD, DATE) VALUES (?, ?, 'Quillmark', Date())");
+    const auto v6 = MarkStatements(Dialect::LocalTables, "ADS_ADT", "PR");
+    EXPECT_EQ(v6.billingUpdate, v5.billingUpdate);
+    EXPECT_EQ(v6.billingHistory,
+              "INSERT INTO PR24 (INVOICE, BATCH, RPT_CODE, METHOD, DATE, NOTES) VALUES (?, ?, 'Quillmark', 'I', "
+              "Date(), 'Billed Electronically via Quillmark')");
+    const auto v7 = MarkStatements(Dialect::PostgreSql, "postgres", "");
+    EXPECT_EQ(v7.billingUpdate,
+              "UPDATE billing SET pending = False, print_flag = 'N', flag1 = False, ins1_resub = False, flag2 = False, "
+              "flag3 = False, ins1_date = CURRENT_DATE, ins1_stat = 'S' WHERE invoice = ?");
+    EXPECT_EQ(v7.billingHistory,
+              "INSERT INTO billing_history (invoice, batch, method, date) VALUES (?, ?, 'Quillmark', CURRENT_DATE)");
+    // The prefix is a table name: nothing but letters, digits and '_'.
+    for (const char* bad : {"", "P R", "P;DROP", "P'"})
+        EXPECT_THROW(MarkStatements(Dialect::LocalTables, "ADS_CDX", bad), NumberedError) << bad;
+}
+
+TEST(MarkStatementsTest, InvoiceAndBatchNumbers) {
+    EXPECT_EQ(InvoiceOf("1234-5678"), 5678);
+    EXPECT_EQ(InvoiceOf("ACC- 17 "), 17);
+    EXPECT_EQ(InvoiceOf("1234"), std::nullopt);
+    for (const char* bad : {"A-", "A-B-7", "A-5678; DELETE", "A--5", "A-1.5"}) {
+        try {
+            InvoiceOf(bad);
+            ADD_FAILURE() << bad;
+        } catch (const NumberedError& e) {
+            EXPECT_EQ(e.number(), 13) << bad;
+        }
+    }
+    try {
+        InvoiceOf("A-99999999999");
+        ADD_FAILURE();
+    } catch (const NumberedError& e) {
+        EXPECT_EQ(e.number(), 6);
+    }
+    EXPECT_EQ(BatchNumberOf(" 42"), 42);
+    for (const char* bad : {"", "  ", "4 2", "42)"}) EXPECT_THROW(BatchNumberOf(bad), NumberedError) << bad;
+}
+
+// The run's AltaPoint connection over real practice tables: AltaPoint 5
+// opened from the settings, AltaPoint 6's forms through the same backend.
+TEST(MarkingPracticeTables, InvoicesAreMarkedBilledInTheAltaPointTables) {
+    for (const char* apTableType : {"ADS_CDX", "ADS_ADT"}) {
+        RunSetup run;
+        const fsys::path practice = run.tmp.path() / "altapoint";
+        fsys::create_directories(practice);
+        db::Database ap(practice);
+        using FT = dbf::FieldType;
+        ap.createTable("PR11", {{"INVOICE", FT::Numeric, 11, 0}, {"PENDING", FT::Character, 1, 0},
+                                {"PRINT_FLAG", FT::Character, 1, 0}, {"FLAG1", FT::Numeric, 1, 0},
+                                {"INS1_RESUB", FT::Numeric, 1, 0}, {"FLAG2", FT::Numeric, 1, 0},
+                                {"FLAG3", FT::Numeric, 1, 0}, {"INS1_DATE", FT::Date, 8, 0},
+                                {"INS1_STAT", FT::Character, 1, 0}});
+        std::vector<dbf::FieldDef> history = {{"INVOICE", FT::Numeric, 11, 0}, {"BATCH", FT::Numeric, 6, 0},
+                                              {"METHOD", FT::Character, 20, 0}, {"DATE", FT::Date, 8, 0}};
+        if (std::string(apTableType) == "ADS_ADT") {
+            history.push_back({"RPT_CODE", FT::Character, 20, 0});
+            history.push_back({"NOTES", FT::Character, 60, 0});
+        }
+        ap.createTable("PR24", history);
+        for (std::int64_t invoice : {5678, 9999})
+            ap.exec("INSERT INTO PR11 VALUES (?, 'Y', 'Y', 1, 1, 1, 1, NULL, 'P')", {invoice});
+
+        common::tables::CreateTempHXTable(run.data);
+        run.db().exec("INSERT INTO HIST_TMP (UCN, CHARTNO, BATCH, EXCLUDED) VALUES (1, 'ACC-5678', ' 42', 0)");
+        run.store.set(testing::kAppSettingsKey, "ApMarkClaims", reg::Value::dword(1));
+        run.shared.IsAltaPoint = true;
+        run.shared.APDataFolder = practice.string();
+        run.shared.APTableType = apTableType;
+        run.shared.APPracticePrefix = "PR";
+        run.queue("", "ZZ", "APDDL");
+
+        BatchDriver driver(run.ports());
+        EXPECT_EQ(driver.tmrGo_Timer(), RunEnd::Completed) << apTableType;
+        EXPECT_TRUE(run.prompter.calls().empty()) << run.prompter.calls().front().text;
+
+        const auto billing = ap.queryAll("SELECT * FROM PR11");
+        EXPECT_EQ(text(billing, 0, "PENDING"), "N");
+        EXPECT_EQ(text(billing, 0, "PRINT_FLAG"), "N");
+        EXPECT_EQ(std::get<std::int64_t>(billing.at(0, "FLAG1")), 0);
+        EXPECT_EQ(std::get<std::int64_t>(billing.at(0, "INS1_RESUB")), 0);
+        EXPECT_EQ(text(billing, 0, "INS1_DATE"), today());
+        EXPECT_EQ(text(billing, 0, "INS1_STAT"), "S");
+        EXPECT_EQ(text(billing, 1, "PENDING"), "Y");  // not in the run
+
+        const auto rows = ap.queryAll("SELECT * FROM PR24");
+        ASSERT_EQ(rows.rows.size(), 1u) << apTableType;
+        EXPECT_EQ(std::get<std::int64_t>(rows.at(0, "INVOICE")), 5678);
+        EXPECT_EQ(std::get<std::int64_t>(rows.at(0, "BATCH")), 42);
+        EXPECT_EQ(text(rows, 0, "DATE"), today());
+        if (std::string(apTableType) == "ADS_CDX") {
+            EXPECT_EQ(text(rows, 0, "METHOD"), "Quillmark");
+        } else {
+            EXPECT_EQ(text(rows, 0, "RPT_CODE"), "Quillmark");
+            EXPECT_EQ(text(rows, 0, "METHOD"), "I");
+            EXPECT_EQ(text(rows, 0, "NOTES"), "Billed Electronically via Quillmark");
+        }
+        EXPECT_EQ(run.db().queryAll("SELECT CHARTNO FROM HISTORY").rows.size(), 1u);
+    }
+}
+
+}  // namespace
+}  // namespace qm::batch
