@@ -1,0 +1,32 @@
+// The shared values come before any Qt header.
+#include "common/shared_values.h"
+
+#include "batch/ui/frmNewFile.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+#include "batch/ui/pick_child_window.h"
+
+namespace qm::batch {
+
+SortMemory& frmNewFile::sortMemory() {
+    static SortMemory memory;
+    return memory;
+}
+
+frmNewFile::frmNewFile(common::SharedValues& shared, dlg::Prompter& prompter, reg::Store& settings, RunStarter& runs)
+    : PickFileWindow(PickListKind::NewFiles, shared, prompter, settings, runs, sortMemory()) {}
+
+frmNewFile* frmNewFile::open(QMdiArea* area, common::SharedValues& shared, dlg::Prompter& prompter,
+                             reg::Store& settings, RunStarter& runs) {
+    if (auto* window = loadedIn<frmNewFile>(area)) {
+        area->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(frameOf(window)));
+        return window;
+    }
+    auto* window = new frmNewFile(shared, prompter, settings, runs);
+    window->Form_Load(area);
+    return window;
+}
+
+}  // namespace qm::batch

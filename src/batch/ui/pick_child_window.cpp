@@ -1,0 +1,76 @@
+#include "batch/ui/pick_child_window.h"
+
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QSignalBlocker>
+#include <QTreeWidget>
+
+#include "platform/ui/cp1252.h"
+#include "platform/ui/twips.h"
+
+namespace qm::batch {
+
+void showChildWindow(QMdiArea* area, QWidget* form) {
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    if (area == nullptr) {
+        form->show();
+        return;
+    }
+    QMdiSubWindow* sub = area->addSubWindow(
+        form, Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->show();
+    sub->adjustSize();
+}
+
+QWidget* frameOf(QWidget* form) {
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(form->parentWidget())) return sub;
+    return form;
+}
+
+QRect twipsRect(int left, int top, int width, int height) { return ui::toPixels(QRect(left, top, width, height)); }
+
+void setUpReportList(QTreeWidget* list, const std::vector<ListColumn>& columns) {
+    list->setRootIsDecorated(false);
+    list->setItemsExpandable(false);
+    list->setUniformRowHeights(true);
+    list->setSortingEnabled(false);
+    list->setColumnCount(static_cast<int>(columns.size()));
+    QStringList headers;
+    for (const ListColumn& column : columns) headers << QString::fromLatin1(column.header);
+    list->setHeaderLabels(headers);
+    list->header()->setSectionsClickable(true);
+    list->header()->setStretchLastSection(false);
+    for (int i = 0; i < static_cast<int>(columns.size()); ++i) {
+        list->setColumnWidth(i, ui::toPixels(columns[i].widthTwips));
+        list->setColumnHidden(i, columns[i].widthTwips <= 1);
+    }
+}
+
+void fillReportList(QTreeWidget* list, const std::vector<std::vector<std::string_view>>& rows,
+                    const std::vector<bool>& selected, const std::vector<ListColumn>& columns) {
+    const QSignalBlocker blockList(list);
+    const QSignalBlocker blockSelection(list->selectionModel());
+    list->clear();
+    QList<QTreeWidgetItem*> items;
+    for (const auto& texts : rows) {
+        auto* item = new QTreeWidgetItem;
+        for (int i = 0; i < static_cast<int>(texts.size()); ++i) {
+            item->setText(i, ui::fromCp1252(texts[i]));
+            if (i < static_cast<int>(columns.size()) && columns[i].alignRight)
+                item->setTextAlignment(i, Qt::AlignRight | Qt::AlignVCenter);
+        }
+        items << item;
+    }
+    list->addTopLevelItems(items);
+    for (int i = 0; i < items.size() && i < static_cast<int>(selected.size()); ++i) items[i]->setSelected(selected[i]);
+    list->viewport()->update();
+}
+
+std::vector<bool> selectedRows(const QTreeWidget* list) {
+    std::vector<bool> flags;
+    for (int i = 0; i < list->topLevelItemCount(); ++i) flags.push_back(list->topLevelItem(i)->isSelected());
+    return flags;
+}
+
+}  // namespace qm::batch

@@ -1,0 +1,378 @@
+// The pick lists of new, interrupted and earlier claim files, over a real
+// data folder: rows and their texts, the header-click sort with its
+// remembered column, the queue each choice makes, and AutoAllNew.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <ctime>
+#include <fstream>
+
+#include "batch/pick_lists.h"
+#include "batch/pick_previous.h"
+#include "common/registry_routines.h"
+#include "common/tables/carrier_table.h"
+#include "platform/db/database.h"
+#include "platform/dialogs/scripted_prompter.h"
+#include "platform/registry/registry.h"
+#include "support/temp_folder.h"
+
+namespace qm::batch {
+namespace {
+
+namespace stdfs = std::filesystem;
+using dlg::UserReply;
+
+const std::string kAppKey = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Zararudoru Ririvo\\Application Settings";
+
+// A file of `bytes` bytes last written at the given local time.
+std::string makeFile(const stdfs::path& path, std::size_t bytes, int y, int mo, int d, int h = 12, int mi = 0,
+                     int s = 0) {
+    stdfs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << std::string(bytes, 'x');
+    std::tm when{};
+    when.tm_year = y - 1900;
+    when.tm_mon = mo - 1;
+    when.tm_mday = d;
+    when.tm_hour = h;
+    when.tm_min = mi;
+    when.tm_sec = s;
+    when.tm_isdst = -1;
+    const timespec times[2] = {{std::mktime(&when), 0}, {std::mktime(&when), 0}};
+    ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+    return path.string();
+}
+
+class RecordingRuns : public RunStarter {
+public:
+    bool runInProgress() const override { return busy; }
+    void showProgressWindow() override { ++started; }
+    bool busy = false;
+    int started = 0;
+};
+
+// ---- frmNewFile / frmLastFile ----
+
+class PickListsTest : public ::testing::Test {
+protected:
+    PickListsTest() : store(temp / "registry") {
+        shared.DataFolder = temp.path().string();
+        store.createKey(kAppKey);
+        // Three found files, in the search's order: not the order of their dates.
+        found("Medicare", "MC", makeFile(temp / "in/mc.txt", 1234, 2004, 1, 2), "/data/", "");
+        found("Blue Shield", "BS", makeFile(temp / "in/bs.txt", 2000, 2003, 12, 31), "", "/carriers/bs/");
+        found("Mixed", "ZZ", makeFile(temp / "in/XXELEX.unc", 0, 2004, 3, 15, 9, 5, 7), "/data/", "");
+    }
+    void found(std::string name, std::string abbr, std::string path, std::string folder, std::string carrierFolder) {
+        shared.FoundFileList.add({name, abbr, folder, path, carrierFolder});
+    }
+    PickList list(PickListKind kind = PickListKind::NewFiles) {
+        return PickList(kind, shared, prompter, store, runs, memory);
+    }
+    static std::vector<std::string> column(const PickList& l, int c) {
+        std::vector<std::string> out;
+        for (const PickRow& row : l.rows()) out.push_back(row.column(c));
+        return out;
+    }
+
+    testsupport::TempFolder temp;
+    reg::Store store;
+    common::SharedValues shared;
+    dlg::ScriptedPrompter prompter;
+    RecordingRuns runs;
+    SortMemory memory;
+};
+
+TEST_F(PickListsTest, RowsShowTheFoundFilesNewestFirst) {
+    PickList l = list();
+    l.FormLoad();
+    EXPECT_EQ(shared.HelpTopicID, kNewFileHelpTopic);
+    EXPECT_EQ(column(l, 0), (std::vector<std::string>{"Mixed", "Medicare", "Blue Shield"}));
+    EXPECT_EQ(column(l, 2), (std::vector<std::string>{"0 kb", "1.234 kb", "2 kb"}));
+    EXPECT_EQ(column(l, 3), (std::vector<std::string>{"ZZ", "MC", "BS"}));
+    EXPECT_EQ(l.rows()[0].path, (temp / "in/XXELEX.unc").string());
+    EXPECT_EQ(l.rows()[0].fileDate, "3/15/2004 9:05:07 AM");
+    EXPECT_EQ(l.rows()[0].sortDate, "20040315, 09:05:07");
+    EXPECT_EQ(l.sort().column, 5);
+    EXPECT_TRUE(l.sort().descending);
+
+    PickList last = list(PickListKind::LastFiles);
+    last.FormLoad();
+    EXPECT_EQ(shared.HelpTopicID, kLastFileHelpTopic);
+    EXPECT_EQ(last.rows()[0].sortDate, "20040315, 090507");
+}
+
+TEST_F(PickListsTest, AFileThatHasGoneKeepsTheCellsNotReadFromIt) {
+    found("Gone", "GN", (temp / "in/gone.txt").string(), "", "");
+    prompter.reply(UserReply::Ignore).reply(UserReply::Ignore).reply(UserReply::Ignore);
+    PickList l = list();
+    l.FillLstBoxFromArray();
+    ASSERT_EQ(prompter.calls().size(), 3u);
+    for (const auto& call : prompter.calls()) EXPECT_NE(call.text.find("in FillLstBoxFromArray"), std::string::npos);
+    ASSERT_EQ(l.rows().size(), 4u);
+    const PickRow& gone = l.rows().back();  // an empty sort text sorts last, descending
+    EXPECT_EQ(gone.carrierName, "Gone");
+    EXPECT_EQ(gone.carrierAbbr, "GN");
+    EXPECT_EQ(gone.path, (temp / "in/gone.txt").string());
+    EXPECT_EQ(gone.fileDate + gone.fileSize + gone.sortDate, "");
+}
+
+// After the program starts the first click keeps the order; every later
+// click flips it, on the same header or another. A window opened again
+// starts descending on "Sort Date" and flips at its first click only when
+// the remembered column is "Sort Date".
+TEST_F(PickListsTest, HeaderClicksFlipTheOrderByTheRememberedColumn) {
+    struct Click {
+        int header;
+        int column;
+        bool descending;
+        std::vector<std::string> abbrs;
+    };
+    const Click clicks[] = {
+        {4, 3, true, {"ZZ", "MC", "BS"}},   // "Carrier Abbr": 5 is not the remembered 0
+        {4, 3, false, {"BS", "MC", "ZZ"}},  // the same header again
+        {2, 5, true, {"ZZ", "MC", "BS"}},   // "File Date" sorts by "Sort Date", and flips
+        {3, 2, false, {"ZZ", "MC", "BS"}},  // "File Size" by text: "0 kb" < "1.234 kb" < "2 kb"
+    };
+    PickList l = list();
+    l.FormLoad();
+    for (const Click& click : clicks) {
+        l.ColumnClick(click.header);
+        EXPECT_EQ(l.sort().column, click.column) << click.header;
+        EXPECT_EQ(l.sort().descending, click.descending) << click.header;
+        EXPECT_EQ(column(l, 3), click.abbrs) << click.header;
+    }
+    EXPECT_EQ(memory.prevSortKey, 2);
+
+    PickList again = list();  // opened again: remembered 2, sorted on 5
+    again.FormLoad();
+    again.ColumnClick(1);
+    EXPECT_TRUE(again.sort().descending);
+    memory.prevSortKey = 5;
+    PickList third = list();
+    third.FormLoad();
+    third.ColumnClick(1);
+    EXPECT_FALSE(third.sort().descending);
+    EXPECT_EQ(column(third, 0), (std::vector<std::string>{"Blue Shield", "Medicare", "Mixed"}));
+}
+
+TEST_F(PickListsTest, ProcessSelectedQueuesTheSelectedRowsInListOrder) {
+    PickList l = list();
+    l.FormLoad();
+    EXPECT_FALSE(l.ProcessSelected(false));  // nothing selected: nothing happens
+    EXPECT_EQ(runs.started, 0);
+    EXPECT_TRUE(shared.ClaimFileQueue.empty());
+
+    l.ColumnClick(4);
+    l.ColumnClick(4);  // ascending by abbreviation: BS, MC, ZZ
+    l.rows()[0].selected = l.rows()[2].selected = true;
+    EXPECT_TRUE(l.ProcessSelected(false));
+    EXPECT_EQ(runs.started, 1);
+    ASSERT_EQ(shared.ClaimFileQueue.count(), 2);
+    const common::ClaimFileRow bs{"Blue Shield", "BS", "", (temp / "in/bs.txt").string(), ""};
+    const common::ClaimFileRow zz{"Mixed", "ZZ", "", (temp / "in/XXELEX.unc").string(), ""};
+    EXPECT_EQ(shared.ClaimFileQueue.row(1), bs);
+    EXPECT_EQ(shared.ClaimFileQueue.row(2), zz);
+}
+
+TEST_F(PickListsTest, ProcessAllCopiesTheFoundListWhateverTheListShows) {
+    PickList l = list();
+    l.FormLoad();
+    l.ColumnClick(1);
+    l.rows()[1].selected = true;
+    const common::ClaimFileList shown = shared.FoundFileList;
+    shared.FoundFileList.clear();  // a Last File search while the window is open
+    found("Interrupted", "IN", makeFile(temp / "in/IN.pef", 10, 2004, 1, 1), "", "");
+    EXPECT_TRUE(l.ProcessAll(false));
+    EXPECT_EQ(shared.ClaimFileQueue, shown);  // the files the window shows, in the search's order
+    EXPECT_EQ(runs.started, 1);
+}
+
+TEST_F(PickListsTest, APickDuringARunIsRefusedAndLeavesTheQueue) {
+    PickList l = list();
+    l.FormLoad();
+    shared.ClaimFileQueue.add({"Running", "RN", "", "/run/file", ""});
+    runs.busy = true;
+    prompter.reply(UserReply::OK).reply(UserReply::OK);
+    EXPECT_FALSE(l.ProcessAll(false));
+    l.rows()[0].selected = true;
+    EXPECT_FALSE(l.ProcessSelected(true));
+    EXPECT_EQ(prompter.calls().at(0).title, kRunInProgressTitle);
+    EXPECT_EQ(shared.ClaimFileQueue.count(), 1);
+    EXPECT_EQ(shared.ClaimFileQueue.row(1).carrierAbbr, "RN");
+    EXPECT_EQ(runs.started, 0);
+    EXPECT_FALSE(store.get(kAppKey, kAutoAllNewValue));
+}
+
+TEST_F(PickListsTest, TheNeverShowAgainBoxStoresAutoAllNewAndTheNextSearchRunsAll) {
+    EXPECT_EQ(afterSearch(PickListKind::NewFiles, shared, store), FoundFilesAction::ShowPickList);
+
+    PickList last = list(PickListKind::LastFiles);  // the box is frmNewFile's alone
+    last.FormLoad();
+    last.rows()[0].selected = true;
+    EXPECT_TRUE(last.ProcessSelected(true));
+    EXPECT_FALSE(store.get(kAppKey, kAutoAllNewValue));
+
+    PickList l = list();
+    l.FormLoad();
+    l.rows()[0].selected = true;
+    EXPECT_TRUE(l.ProcessSelected(true));
+    EXPECT_EQ(store.get(kAppKey, kAutoAllNewValue), reg::Value::dword(1));
+
+    EXPECT_EQ(afterSearch(PickListKind::NewFiles, shared, store), FoundFilesAction::RunAll);
+    EXPECT_EQ(afterSearch(PickListKind::LastFiles, shared, store), FoundFilesAction::ShowPickList);
+    shared.FoundFileList.resize(1);
+    EXPECT_EQ(afterSearch(PickListKind::LastFiles, shared, store), FoundFilesAction::RunAll);
+    shared.FoundFileList.clear();
+    EXPECT_EQ(afterSearch(PickListKind::NewFiles, shared, store), FoundFilesAction::NoFiles);
+}
+
+TEST_F(PickListsTest, AutoAllNewThatCannotBeStoredStillStartsTheRun) {
+    store.deleteKey(kAppKey);
+    PickList l = list();
+    l.FormLoad();
+    EXPECT_TRUE(l.ProcessAll(true));
+    EXPECT_EQ(runs.started, 1);
+    EXPECT_TRUE(prompter.calls().empty());
+}
+
+// ---- frmPreviousFile ----
+
+class PreviousFileTest : public ::testing::Test {
+protected:
+    PreviousFileTest() {
+        shared.DataFolder = temp.path().string();
+        common::tables::CreateCarrierTable(temp.path());
+        carrier("Medicare", "MC", (temp / "mc").string());
+        carrier("Blue", "BC", (temp / "bc").string());
+        carrier(" Medicare ", "M2", (temp / "m2").string());  // the same name, trimmed
+        carrier("Gone", "GN", (temp / "gone").string());
+        makeFile(temp / "mc/MC0315.F01", 12345, 2004, 3, 15, 14, 5, 9);
+        makeFile(temp / "mc/MC0101.F02", 2000, 2004, 1, 1);
+        makeFile(temp / "mc/MC0210.U01", 12345, 2004, 2, 10);
+        makeFile(temp / "mc/notes.txt", 10, 2004, 2, 10);
+        makeFile(temp / "mc/.MC0000.F01", 10, 2004, 2, 10);
+        makeFile(temp / "bc/BC0101.U00", 2100, 2004, 1, 1);
+        makeFile(temp / "m2/M20101.F01", 10, 2004, 1, 1);
+    }
+    void carrier(const std::string& name, const std::string& abbr, const std::string& folder) {
+        db::Database(temp.path())
+            .exec("INSERT INTO CARRIER (CAR_NAME, CAR_ABBR, CAR_PATH) VALUES (?, ?, ?)", {name, abbr, folder});
+    }
+    PreviousFileList loaded() {
+        PreviousFileList l(shared, prompter, runs, memory);
+        l.FormLoad();
+        return l;
+    }
+    static std::vector<std::string> names(const PreviousFileList& l) {
+        std::vector<std::string> out;
+        for (const auto& row : l.rows()) out.push_back(row.fileName);
+        return out;
+    }
+    void choose(PreviousFileList& l, const std::string& name) {
+        l.setCarrierText(name);
+        l.CarrierClick();
+    }
+
+    testsupport::TempFolder temp;
+    common::SharedValues shared;
+    dlg::ScriptedPrompter prompter;
+    RecordingRuns runs;
+    SortMemory memory;
+};
+
+TEST_F(PreviousFileTest, OpensOnTheFirstCarrierWithFinishedThenUncorrectedFiles) {
+    PreviousFileList l = loaded();
+    EXPECT_EQ(shared.HelpTopicID, kPreviousFileHelpTopic);
+    ASSERT_EQ(l.carriers().size(), 4u);
+    EXPECT_EQ(l.carrierText(), "Medicare");
+    EXPECT_EQ(l.carrierAbbr(), "MC");
+    EXPECT_EQ(names(l), (std::vector<std::string>{"MC0101.F02", "MC0315.F01", "MC0210.U01"}));
+    const PreviousFileRow& finished = l.rows()[1];
+    EXPECT_EQ(finished.fileSize, "12.345 kb");
+    EXPECT_EQ(finished.fileDate, "3/15/2004 2:05:09 PM");
+    EXPECT_EQ(finished.sortDate, "20040315, 14:05:09");
+    EXPECT_EQ(l.rows()[0].fileSize, "2 kb");
+    EXPECT_EQ(l.rows()[2].fileSize, "12.345kb");
+    EXPECT_EQ(l.sort().column, 3);
+    EXPECT_FALSE(l.sort().sorted);
+}
+
+TEST_F(PreviousFileTest, TheCheckBoxesChooseWhichKindIsListed) {
+    PreviousFileList l = loaded();
+    l.setShowFinished(false);
+    l.setShowUncorrected(false);
+    l.CarrierClick();
+    EXPECT_TRUE(l.rows().empty());
+    l.setShowUncorrected(true);
+    l.CarrierClick();
+    EXPECT_EQ(names(l), (std::vector<std::string>{"MC0210.U01"}));
+}
+
+TEST_F(PreviousFileTest, AMissingCarrierFolderIsReported) {
+    PreviousFileList l = loaded();
+    prompter.reply(UserReply::OK);
+    choose(l, "Gone");
+    ASSERT_EQ(prompter.calls().size(), 1u);
+    EXPECT_EQ(prompter.calls()[0].title, kMissingCarrierPathTitle);
+    EXPECT_EQ(prompter.calls()[0].text, MissingCarrierPathText((temp / "gone/").string()));
+    EXPECT_TRUE(l.rows().empty());
+    EXPECT_EQ(l.carrierAbbr(), "GN");
+
+    l.setShowFinished(false);  // not tested first: the listing fails in the error box
+    prompter.reply(UserReply::Ignore);
+    l.CarrierClick();
+    EXPECT_NE(prompter.calls().at(1).text.find("in FillPrevFileListBox"), std::string::npos);
+}
+
+TEST_F(PreviousFileTest, HeaderClicksFollowTheRememberedColumnUntilARelisting) {
+    PreviousFileList l = loaded();
+    l.ColumnClick(1);  // "File Name": 3 is not the remembered 0, no flip
+    EXPECT_EQ(names(l), (std::vector<std::string>{"MC0101.F02", "MC0210.U01", "MC0315.F01"}));
+    l.ColumnClick(3);  // "File Size": flips, by text
+    EXPECT_TRUE(l.sort().descending);
+    EXPECT_EQ(names(l).front(), "MC0101.F02");  // "2 kb" is the greatest text
+    l.ColumnClick(3);
+    EXPECT_FALSE(l.sort().descending);
+    l.ColumnClick(2);  // "File Date" sorts by "Sort Date"
+    EXPECT_EQ(l.sort().column, 3);
+    EXPECT_TRUE(l.sort().descending);
+    EXPECT_EQ(names(l).front(), "MC0315.F01");
+    l.ColumnClick(3);
+    EXPECT_FALSE(l.sort().descending);
+    choose(l, "Blue");  // sort column back to 3 while 2 is remembered
+    l.ColumnClick(1);
+    EXPECT_FALSE(l.sort().descending);  // no flip
+    EXPECT_EQ(memory.prevSortKey, 0);
+}
+
+TEST_F(PreviousFileTest, ProcessQueuesTheSelectedFileOfTheFirstCarrierOfThatName) {
+    PreviousFileList l = loaded();
+    EXPECT_FALSE(l.Process());  // nothing selected
+    EXPECT_EQ(runs.started, 0);
+
+    choose(l, "Medicare ");  // trimmed, the first of the two wins
+    EXPECT_EQ(l.carrierAbbr(), "MC");
+    l.rows()[2].selected = true;
+    EXPECT_TRUE(l.Process());
+    EXPECT_EQ(runs.started, 1);
+    ASSERT_EQ(shared.ClaimFileQueue.count(), 1);
+    const common::ClaimFileRow queued{"Medicare ", "MC", "", (temp / "mc/MC0210.U01").string(), ""};
+    EXPECT_EQ(shared.ClaimFileQueue.row(1), queued);
+
+    l.setCarrierText("Typed by hand");  // names no loaded carrier: nothing is queued
+    EXPECT_FALSE(l.Process());
+    EXPECT_EQ(runs.started, 1);
+}
+
+TEST_F(PreviousFileTest, AnEmptyCarrierTableLoadsAnEmptyWindow) {
+    db::Database(temp.path()).exec("DELETE FROM CARRIER");
+    PreviousFileList l = loaded();
+    EXPECT_TRUE(l.carriers().empty());
+    EXPECT_TRUE(l.rows().empty());
+    EXPECT_FALSE(l.Process());
+    EXPECT_TRUE(prompter.calls().empty());
+}
+
+}  // namespace
+}  // namespace qm::batch
