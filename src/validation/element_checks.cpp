@@ -1,0 +1,282 @@
+#include "validation/element_checks.h"
+
+#include <type_traits>
+#include <stdexcept>
+
+#include "common/error_guard.h"
+#include "common/routines.h"
+#include "intake/x12_codec.h"
+#include "platform/numbered_error.h"
+#include "validation/conditional_rules.h"
+#include "validation/cpt_icd9.h"
+#include "validation/fills.h"
+#include "validation/format_rules.h"
+
+namespace qm::validation {
+
+// ---------------------------------------------------------------------------
+// Plain parts
+// ---------------------------------------------------------------------------
+
+bool IsBlankValue(std::string_view value) { return value.empty() || value == intake::kBlankMarker; }
+
+double LeadingNumber(std::string_view text) {
+    std::string number;
+    bool digits = false;
+    bool point = false;
+    bool started = false;  // a sign, a digit or the point has been read
+    for (char c : text) {
+        if (c == ' ' || c == '\t') continue;
+        if ((c == '+' || c == '-') && !started) {
+            number += c;
+            started = true;
+        } else if (c >= '0' && c <= '9') {
+            number += c;
+            digits = started = true;
+        } else if (c == '.' && !point) {
+            number += c;
+            point = started = true;
+        } else {
+            break;
+        }
+    }
+    if (!digits) return 0;
+    try {
+        return std::stod(number);
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+std::string AcceptedText(std::string_view valid) {
+    const std::size_t eq = valid.find('=');
+    if (eq == std::string_view::npos) return std::string(valid);
+    std::string_view before = valid.substr(0, eq);
+    while (!before.empty() && before.front() == ' ') before.remove_prefix(1);
+    while (!before.empty() && before.back() == ' ') before.remove_suffix(1);
+    return std::string(before);
+}
+
+std::string CutToSize(std::string value, long element, std::optional<double> min, std::optional<double> size) {
+    if (IsBlankValue(value) || element == 0 || !min || *min == 0 || !size) return value;
+    const double keep = *size < 0 ? 0 : *size;
+    if (static_cast<double>(value.size()) > keep) value.resize(static_cast<std::size_t>(keep));
+    return value;
+}
+
+bool IsAcceptedValue(const std::vector<std::string>& validValues, std::string_view value) {
+    for (const auto& v : validValues)
+        if (AcceptedText(v) == value) return true;
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// The steps
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// "Invalid use of Null": a rule column the check needs is blank.
+constexpr int kInvalidUseOfNull = 94;
+
+std::string trimmed(std::string_view text) {
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    return std::string(text);
+}
+
+std::string usageOf(const EngineContext& ctx) {
+    if (!ctx.rule.REQ) throw NumberedError(kInvalidUseOfNull, "Invalid use of Null");
+    return ResolveDatedUsage(ctx, *ctx.rule.REQ, ctx.rule.typeText(), ctx.rule.formatText());
+}
+
+// Step 5: the claim values the fills read later.
+void rememberClaimValues(EngineContext& ctx) {
+    const MatrixRow& rule = ctx.rule;
+    const std::string& value = ctx.row.valueUnderTest;
+    if (rule.ELEMENT_ID == "CLM02")
+        ctx.remembered.claimCharge = LeadingNumber(value);
+    else if (rule.ELEMENT_ID == "CLM01")
+        ctx.remembered.claimIdentifier = value;
+    else if (rule.ELEMENT_ID == "SV102")
+        ctx.remembered.lineCharge = LeadingNumber(value);
+    else if (rule.ELEMENT_ID == "NM109" && rule.SEGINDEX == 1200)
+        ctx.remembered.providerIdentifier = value;
+    else if (rule.ELEMENT_ID == "NM103" && rule.SEGINDEX == 3400)
+        ctx.remembered.payerName = value;
+}
+
+// The steps of one matrix row, numbered for the error box; a step that
+// throws shows it, and the user's choice decides whether the step runs
+// again, is passed over, or ends the run.
+class RowSteps {
+public:
+    explicit RowSteps(EngineContext& ctx) : guard_(ctx.prompter, "dbfCheckforErrors") {}
+
+    // Runs a step (a body that returns nothing, or a StepResult). False when
+    // the checks must stop here: the step's result is not Continue (result()
+    // says what it is) or the user chose Abort.
+    template <class Body>
+    bool run(int number, Body&& body) {
+        StepResult got = StepResult::Continue;
+        guard_.step(number, [&] {
+            if constexpr (std::is_same_v<decltype(body()), StepResult>)
+                got = body();
+            else
+                body();
+        });
+        if (guard_.aborted()) {
+            result_ = StepResult::EndRun;
+            return false;
+        }
+        result_ = got;
+        return got == StepResult::Continue;
+    }
+    StepResult result() const { return result_; }
+
+private:
+    common::ErrorGuard guard_;
+    StepResult result_ = StepResult::Continue;
+};
+
+// Steps 3 to 13, once.
+StepResult runChecks(EngineContext& ctx) {
+    RowSteps steps(ctx);
+    MatrixRow& rule = ctx.rule;
+    std::string& value = ctx.row.valueUnderTest;
+    std::string usage;
+
+    // 3. Length cut.
+    if (!steps.run(1103, [&] { value = CutToSize(value, rule.ELEMENT, rule.Min, rule.Size); }))
+        return steps.result();
+
+    // 4. Usage: a never-sent element is cleared (blanks of its size in the ISA).
+    if (!steps.run(1104, [&] {
+            usage = usageOf(ctx);
+            if (usage == "N") {
+                if (ctx.isaFlag) {
+                    if (!rule.Size) throw NumberedError(kInvalidUseOfNull, "Invalid use of Null");
+                    value.assign(static_cast<std::size_t>(*rule.Size < 0 ? 0 : *rule.Size), ' ');
+                } else {
+                    value.clear();
+                }
+            }
+        }))
+        return steps.result();
+
+    // 5. Claim values.
+    if (!steps.run(1105, [&] { rememberClaimValues(ctx); })) return steps.result();
+
+    // 6. Type step.
+    const std::string type = rule.typeText();
+    bool programFilled = false;
+    if (!steps.run(1106, [&]() -> StepResult {
+            if (type == "LN" || type == "FN") {
+                fillNamePart(ctx);
+            } else if (type == "F") {
+                fillFixedValue(ctx);
+            } else if (type == "C") {
+                fillCarrierValue(ctx);
+            } else if (type == "P") {
+                fillByProgram(ctx, common::DateTime::now());
+                programFilled = true;
+            } else if (type == "D8") {
+                return checkDateRule(ctx);
+            } else if (type == "AM") {
+                return checkAmountRule(ctx);
+            }
+            return StepResult::Continue;
+        }))
+        return steps.result();
+
+    if (!programFilled) {
+        // 7. Conditional rules of the element.
+        if (!steps.run(1107, [&] { return checkConditionalRules(ctx); })) return steps.result();
+
+        // 8. A blank element that is not required goes no further.
+        bool tested = false;
+        if (!steps.run(1108, [&] { tested = !IsBlankValue(value) || usageOf(ctx) == "R"; }))
+            return steps.result();
+
+        if (tested) {
+            // 9-11. Presence and valid values.
+            if (!steps.run(1109, [&] { return checkValidValues(ctx); })) return steps.result();
+
+            // 12. Format rule.
+            if (!steps.run(1112, [&]() -> StepResult {
+                    if (IsBlankValue(value) || rule.formatText().empty() || !type.empty() ||
+                        !ResolveDatedFormat(type, ctx.DateReached).empty())
+                        return StepResult::Continue;
+                    return checkFormatRule(ctx);
+                }))
+                return steps.result();
+        }
+    }
+
+    // 13. Diagnosis codes, then the place of service.
+    if (!steps.run(1113, [&]() -> StepResult {
+            if (rule.SEGINDEX == 10000 && rule.ELEMENT != 0) return checkICD9List(ctx);
+            return StepResult::Continue;
+        }))
+        return steps.result();
+    if (!steps.run(1114, [&] { return checkCPTCrossCheck(ctx); })) return steps.result();
+    if (!steps.run(1115, [&] {
+            if (rule.ELEMENT_ID == "CLM05-1") ctx.remembered.placeOfServiceCode = value;
+        }))
+        return steps.result();
+    return StepResult::Continue;
+}
+
+}  // namespace
+
+StepResult checkValidValues(EngineContext& ctx) {
+    const MatrixRow& rule = ctx.rule;
+    if (rule.addressNull) throw NumberedError(3075, "Syntax error (missing operator) in query expression.");
+
+    const std::string table = ctx.validTableName();
+    db::Recordset rows = db::Recordset::openTable(
+        ctx.carrierDB(), table, "SEGINDEX = ? AND ELEMENT = ? AND SUBELEMENT = ?", "SEQ",
+        {std::int64_t{rule.SEGINDEX}, std::int64_t{rule.ELEMENT}, std::int64_t{rule.SUBELEMENT}});
+    std::vector<std::string> values;
+    bool nullValue = false;
+    for (; !rows.eof(); rows.moveNext()) {
+        if (rows.isNull("Value")) nullValue = true;
+        values.push_back(rows.text("Value"));
+    }
+    ctx.row.validValueRows = values;
+
+    const std::string& value = ctx.row.valueUnderTest;
+    if (values.empty()) {
+        // 10. No valid values: only a blank value is missing.
+        if (IsBlankValue(value)) return RaiseValidationError(ctx, check_codes::kMissing);
+        return StepResult::Continue;
+    }
+    // 11. The value must be one of them, exactly.
+    for (const auto& v : values)
+        if (AcceptedText(v) == value) return StepResult::Continue;
+    if (nullValue) throw NumberedError(kInvalidUseOfNull, "Invalid use of Null");
+    return RaiseValidationError(ctx, check_codes::kInvalid);
+}
+
+StepResult checkElement(EngineContext& ctx) {
+    // 1-2. Read the element ("{BLANK}" when empty or absent) and trim it.
+    {
+        RowSteps steps(ctx);
+        if (!steps.run(1101, [&] {
+                const std::string read = intake::GetFieldValue(ctx.shared, static_cast<int>(ctx.rule.ELEMENT),
+                                                               static_cast<int>(ctx.rule.SUBELEMENT),
+                                                               ctx.workingText, false);
+                ctx.row.valueAsRead = read;
+                ctx.row.valueUnderTest = trimmed(read);
+            }))
+            return steps.result();
+    }
+    // 3-13, again from the length cut for every corrected value to be
+    // checked anew.
+    for (;;) {
+        const StepResult r = runChecks(ctx);
+        if (r != StepResult::RecheckValue) return r;
+    }
+}
+
+}  // namespace qm::validation

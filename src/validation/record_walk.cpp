@@ -1,0 +1,115 @@
+#include "validation/record_walk.h"
+
+#include "intake/x12_codec.h"
+#include "validation/apply_correction.h"
+#include "validation/engine_internals.h"
+#include "validation/institutional_merge.h"
+#include "validation/rule_matching.h"
+#include "validation/segment_log.h"
+#include "validation/stop_and_save.h"
+
+namespace qm::validation {
+namespace {
+
+constexpr long kRenderingProvider = 20900;
+constexpr long kServiceLine = 16200;
+
+bool walkHandsOver(StepResult r) {
+    return r == StepResult::ResumeWalk || r == StepResult::NextRecord || r == StepResult::EndCarrier ||
+           r == StepResult::EndRun;
+}
+
+// The checks of the current matrix row, then the put step. A RestartRow
+// (Cancel on "Save Edits Thus Far?") keeps what the row corrected so far and
+// applies the row again.
+StepResult applyMatrixRow(EngineContext& ctx) {
+    auto& in = ctx.internals();
+    for (;;) {
+        ctx.beginRuleRow();
+        StepResult r = in.applier(ctx);
+        if (r == StepResult::RestartRow) {
+            PutCorrectedValue(ctx);
+            continue;
+        }
+        if (walkHandsOver(r)) return r;
+        PutCorrectedValue(ctx);
+        return StepResult::Continue;
+    }
+}
+
+}  // namespace
+
+StepResult checkRecord(EngineContext& ctx, common::ErrorGuard& guard) {
+    auto& in = ctx.internals();
+    StepResult result = StepResult::Continue;
+
+    // W4: alignment.
+    const bool loopChanged = matrixAtEnd(ctx) || ctx.rule.Loop != in.currentLoop;
+    guard.step(400, [&] { result = AlignRecord(ctx, loopChanged); });
+    if (guard.aborted()) return StepResult::EndRun;
+    if (result != StepResult::Continue) return result;
+    if (!in.workRS || in.workRS->eof()) return StepResult::NextRecord;
+    const long segIndex = ctx.record().SEGINDEX;
+
+    // W5, W6.
+    if (!matrixAtEnd(ctx) && ctx.rule.SEGINDEX == kRenderingProvider)
+        ctx.shared.RenderingProviderID = intake::GetFieldValue(ctx.shared, 9, 0, ctx.workingText, true);
+    if (!matrixAtEnd(ctx) && ctx.rule.SEGINDEX == kServiceLine && ctx.shared.ClaimType == "UB92" && !ctx.neverBundle) {
+        guard.step(600, [&] { MergeInstitutionalLines(ctx); });
+        if (guard.aborted()) return StepResult::EndRun;
+    }
+
+    // W7: the matrix rows of the segment.
+    while (!matrixAtEnd(ctx) && ctx.rule.SEGINDEX == segIndex) {
+        if (ctx.shared.CurrentClaimFile == "{STOP}") return EndStoppedCarrier(ctx);
+        result = StepResult::Continue;
+        guard.step(700, [&] { result = applyMatrixRow(ctx); });
+        if (guard.aborted()) return StepResult::EndRun;
+        if (walkHandsOver(result)) return result;
+        guard.step(710, [&] {
+            matrixNext(ctx);
+            writeSegmentLogLine(ctx);
+        });
+        if (guard.aborted()) return StepResult::EndRun;
+    }
+
+    // W8.
+    guard.step(800, [&] { writeBackWorkingText(ctx); });
+    if (guard.aborted()) return StepResult::EndRun;
+    return StepResult::Continue;
+}
+
+StepResult walkCarrier(EngineContext& ctx, common::ErrorGuard& guard) {
+    auto& in = ctx.internals();
+    for (;;) {
+        if (!in.cursorsOpen || !in.workRS || !in.matrixRS) {
+            // A cursor the set-up could not open (the user chose Ignore in
+            // the error box): nothing to walk.
+            return StepResult::Continue;
+        }
+        auto& work = *in.workRS;
+        if (work.eof()) return StepResult::Continue;  // W1
+
+        bool excluded = true;
+        guard.step(200, [&] {
+            excluded = ctx.record().excluded;  // W2
+            if (!excluded) ctx.workingText = readWorkingText(work);  // W3
+        });
+        if (guard.aborted()) return StepResult::EndRun;
+
+        if (!excluded) {
+            StepResult r = checkRecord(ctx, guard);
+            while (r == StepResult::ResumeWalk) r = checkRecord(ctx, guard);
+            if (r == StepResult::EndCarrier || r == StepResult::EndRun) return r;
+        }
+
+        // W9.
+        guard.step(900, [&] {
+            if (!work.eof()) work.moveNext();
+            if (in.barValue < in.barMax) ctx.progress.setBarValue(++in.barValue);
+        });
+        if (guard.aborted()) return StepResult::EndRun;
+    }
+}
+
+}  // namespace qm::validation

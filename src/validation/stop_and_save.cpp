@@ -1,0 +1,122 @@
+#include "validation/stop_and_save.h"
+
+#include <cctype>
+
+#include "common/vbformat.h"
+#include "platform/fs/fs.h"
+#include "platform/numbered_error.h"
+#include "validation/apply_correction.h"
+#include "validation/engine_internals.h"
+#include "validation/error_log_rows.h"
+
+namespace qm::validation {
+namespace {
+
+constexpr std::size_t kRawWidth = 250;
+
+bool isCarrierPef(const std::string& name, const std::string& abbr) {
+    // <abbr> + six digits + ".pef", letter case aside.
+    if (name.size() != abbr.size() + 10) return false;
+    for (std::size_t i = 0; i < abbr.size(); ++i)
+        if (std::toupper(static_cast<unsigned char>(name[i])) != std::toupper(static_cast<unsigned char>(abbr[i])))
+            return false;
+    for (std::size_t i = abbr.size(); i < abbr.size() + 6; ++i)
+        if (!std::isdigit(static_cast<unsigned char>(name[i]))) return false;
+    std::string ext = name.substr(abbr.size() + 6);
+    for (auto& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext == ".pef";
+}
+
+}  // namespace
+
+std::string saveEditsText() {
+    return "You have chosen to stop checking for claims for this carrier at this time. Would you like to save the "
+           "changes you have made in this file so far?\r\n"
+           "Choose <YES> to save changes and quit checking for errors\r\n"
+           "Choose <NO> to stop checking for errors without saving changes.\r\n"
+           "Choose <Cancel> to continue checking for errors.";
+}
+
+std::string partiallyEditedFileName(const std::string& carrierAbbr, const common::DateTime& day) {
+    return carrierAbbr + common::FormatDate(day, "yymmdd") + ".pef";
+}
+
+StepResult StopCarrierCheck(EngineContext& ctx) {
+    auto reply = ctx.prompter.messageBox(saveEditsText(), kSaveEditsTitle, dlg::Buttons::YesNoCancel, dlg::Icon::None);
+    if (reply == dlg::UserReply::Cancel) return StepResult::RestartRow;
+    if (reply == dlg::UserReply::Yes) {
+        // The record being checked keeps what was corrected in it so far.
+        PutCorrectedValue(ctx);
+        writeBackWorkingText(ctx);
+        SavePartiallyEditedFile(ctx);
+    }
+    ExcludeUnfinishedClaims(ctx);
+    appendErrorLogRow(ctx, LogRowKind::Stop);
+    return EndStoppedCarrier(ctx);
+}
+
+std::filesystem::path SavePartiallyEditedFile(EngineContext& ctx) {
+    const std::string abbr = ctx.shared.CurrentCarrierAbbr;
+    std::filesystem::path folder = ctx.shared.CurrentCarrierPath;
+    for (const auto& entry : fs::list(folder, "*.pef"))
+        if (isCarrierPef(entry.name, abbr)) fs::removeFile(folder / entry.name);
+
+    std::string content;
+    auto& work = ctx.internals().workRS;
+    if (work && work->recordCount() > 0) {
+        work->moveFirst();
+        while (!work->eof()) {
+            content += readWorkingText(*work);
+            content += "\r\n";
+            work->moveNext();
+        }
+    }
+    auto path = folder / partiallyEditedFileName(abbr, common::DateTime::now());
+    std::string error;
+    if (!fs::writeFile(path, content, true, &error))
+        throw NumberedError(75, "Path/File access error: " + path.string() + " " + error);
+    return path;
+}
+
+void ExcludeUnfinishedClaims(EngineContext& ctx) {
+    std::string abbr = ctx.shared.CurrentCarrierAbbr;
+    if (auto* row = carrierOutboxRow(ctx)) abbr = row->field(2);
+    ctx.dataDB().exec(
+        "UPDATE HIST_TMP SET EXCLUDED = 1 WHERE CAR_ABBR = ? AND (ELEXFXD IS NULL OR Trim(ELEXFXD) = '')", {abbr});
+}
+
+void closeCarrierCursors(EngineContext& ctx) {
+    auto& in = ctx.internals();
+    in.workRS.reset();
+    in.matrixRS.reset();
+    in.carrierRow.reset();
+    in.cursorsOpen = false;
+    ctx.rule = MatrixRow{};
+}
+
+StepResult EndStoppedCarrier(EngineContext& ctx) {
+    emptyDescriptor(ctx);
+    closeCarrierCursors(ctx);
+    auto& list = ctx.outbox.list();
+    list.remove(intake::outboxKey(ctx.carrierRow().batch));
+    ctx.outbox.refresh();
+    if (list.empty()) ctx.outbox.unload();
+    return StepResult::EndCarrier;
+}
+
+void writeBackWorkingText(EngineContext& ctx) {
+    auto& work = ctx.internals().workRS;
+    if (!work || work->eof() || work->bof()) return;
+    const std::string& text = ctx.workingText;
+    std::string first = text.substr(0, std::min(text.size(), kRawWidth));
+    std::string rest = text.size() > kRawWidth ? text.substr(kRawWidth) : std::string();
+    bool write = first != work->text("RAWDATA");
+    if (!write && text.size() > kRawWidth) write = work->isNull("RAWDATA2") || rest != work->text("RAWDATA2");
+    if (!write) return;
+    work->edit();
+    work->set("RAWDATA", first);
+    work->set("RAWDATA2", rest);
+    work->update();
+}
+
+}  // namespace qm::validation

@@ -1,0 +1,153 @@
+#include "validation/validation_run.h"
+
+#include <array>
+
+#include "common/registry_routines.h"
+#include "common/tables/run_tables.h"
+#include "common/vbformat.h"
+#include "platform/fs/fs.h"
+#include "validation/engine_internals.h"
+#include "validation/record_walk.h"
+#include "validation/segment_log.h"
+#include "validation/stop_and_save.h"
+#include "validation/value_text.h"
+
+namespace qm::validation {
+namespace {
+
+// Passed over: NSF work tables are not checked.
+void SkipNonANSICarrier() {}
+
+std::optional<common::DateTime> dateOf(const db::Value& value) {
+    auto* text = std::get_if<std::string>(&value);
+    if (!text) return std::nullopt;
+    std::string digits;
+    for (char c : *text)
+        if (c >= '0' && c <= '9') digits += c;
+    if (digits.size() != 8) return std::nullopt;
+    return common::DateTime::fromParts(std::stoi(digits.substr(0, 4)), std::stoi(digits.substr(4, 2)),
+                                       std::stoi(digits.substr(6, 2)));
+}
+
+// S1 to S14. Returns false when the user chose Abort.
+bool setUpCarrier(EngineContext& ctx, common::ErrorGuard& guard) {
+    auto& in = ctx.internals();
+    auto& shared = ctx.shared;
+    const common::CarrierCheckRow& carrier = ctx.carrierRow();
+
+    guard.step(1010, [&] {
+        shared.CurrentCarrierPath = fs::EndingSlash(carrier.folder);
+        shared.CurrentCarrierAbbr = carrier.carrierAbbr;
+        shared.CarrierFileFormat = carrier.isX12() ? "ANSI" : "NSF";
+    });
+    guard.step(1020, [&] {
+        in.carrierDB.emplace(shared.CurrentCarrierPath);
+        in.dataDB.emplace(shared.DataFolder);
+    });
+    guard.step(1030, [&] {
+        in.carrierRow = in.dataDB->queryAll("SELECT * FROM CARRIER WHERE CAR_ABBR = ?", {shared.CurrentCarrierAbbr});
+    });
+    // S4: errors of this step are passed over.
+    ctx.DateReached.fill(false);
+    try {
+        static constexpr std::array<const char*, 5> kColumns = {"DATE1", "DATE2", "Date3", "Date4", "Date5"};
+        const common::DateTime today = common::DateTime::now();
+        for (std::size_t n = 1; n <= 5; ++n) {
+            if (!ctx.hasCarrierRow() || !ctx.carrierHasColumn(kColumns[n - 1])) continue;
+            ctx.DateReached[n] = effectiveDateReached(ctx.carrierField(kColumns[n - 1]), today);
+        }
+    } catch (const std::exception&) {
+    }
+    guard.step(1050, [&] { in.dataDB->query("SELECT * FROM HIST_TMP LIMIT 1"); });
+    guard.step(1060, [&] {
+        if (!in.dataDB->tableExists("ERRORS")) common::tables::CreateErrorTable(in.dataDB->folder());
+        in.dataDB->query("SELECT * FROM ERRORS LIMIT 1");
+    });
+    guard.step(1070, [&] { in.workRS.emplace(db::Recordset::openTable(*in.carrierDB, ctx.workTableName())); });
+    guard.step(1080, [&] {
+        in.matrixRS.emplace(
+            db::Recordset::openTable(*in.carrierDB, ctx.matrixTableName(), {}, "SEGINDEX, ELEMENT, SUBELEMENT"));
+        loadRule(ctx);
+    });
+    guard.step(1090, [&] {
+        const std::string carrierList = checkedTableName(shared.CurrentCarrierAbbr + "ICD9s");
+        if (in.carrierDB->tableExists(carrierList)) {
+            in.icd9Place = EngineContext::Internals::Icd9Place::CarrierFolder;
+            in.icd9Table = carrierList;
+            ctx.icd9ListAvailable = true;
+        } else if (in.dataDB->tableExists("ICD9s")) {
+            in.icd9Place = EngineContext::Internals::Icd9Place::DataFolder;
+            in.icd9Table = "ICD9s";
+            ctx.icd9ListAvailable = true;
+        } else {
+            ctx.icd9ListAvailable = false;
+        }
+    });
+    guard.step(1100, [&] {
+        ctx.progress.setCurrentAction("Now Checking for errors with your " + carrier.carrierName + " claims...");
+        in.barValue = 0;
+        ctx.progress.setBarValue(0);
+    });
+    guard.step(1110, [&] {
+        shared.BatchNumber = common::CLng(common::Val(carrier.batch));
+        if (auto* row = carrierOutboxRow(ctx)) {
+            row->field(3) = "Checking for Errors...";
+            row->field(12) = shared.CarrierFileFormat;
+            ctx.outbox.refresh();
+        }
+    });
+    guard.step(1120, [&] {
+        in.carrierClaimCount = 0;
+        in.barMax = in.workRS ? in.workRS->recordCount() : 0;
+        ctx.progress.setBarMax(in.barMax);
+        if (in.workRS && in.barMax > 0) in.workRS->moveFirst();
+    });
+    emptyDescriptor(ctx);
+    guard.step(1140, [&] { openSegmentLog(ctx); });
+    in.cursorsOpen = in.workRS.has_value() && in.matrixRS.has_value();
+    return !guard.aborted();
+}
+
+// End of a carrier walked to its end.
+void endOfCarrier(EngineContext& ctx, common::ErrorGuard& guard) {
+    closeSegmentLog(ctx);
+    guard.step(1500, [&] { ctx.finishing.AnsiPostFormats(ctx.carrierIndex); });
+    closeCarrierCursors(ctx);
+}
+
+}  // namespace
+
+bool effectiveDateReached(const db::Value& date, const common::DateTime& today) {
+    auto day = dateOf(date);
+    return day && *day <= today.dateOnly();
+}
+
+void dbfCheckforErrors(const EnginePorts& ports, RuleApplier applier) {
+    EngineContext ctx(ports);
+    auto& in = ctx.internals();
+    in.applier = applier ? std::move(applier) : RuleApplier(applyRuleRow);
+    common::ErrorGuard guard(ports.prompter, "dbfCheckforErrors");
+
+    guard.step(10, [&] {
+        auto app = common::RegistryRoutines::at(ports.settings, common::kApplicationSettings);
+        ctx.neverBundle = common::toText(app.GetRegistryValue("NeverBundle", std::string())) == "Y";
+    });
+    if (guard.aborted()) return;
+
+    const auto& carriers = ports.shared.CarriersToCheck;
+    for (int i = 1; i <= carriers.count(); ++i) {
+        if (!carriers.row(i).isX12()) {
+            SkipNonANSICarrier();
+            continue;
+        }
+        ctx.carrierIndex = i;
+        if (!setUpCarrier(ctx, guard)) return;
+        const StepResult r = walkCarrier(ctx, guard);
+        if (guard.aborted() || r == StepResult::EndRun) return;
+        if (r == StepResult::EndCarrier) continue;
+        endOfCarrier(ctx, guard);
+        if (guard.aborted()) return;
+    }
+}
+
+}  // namespace qm::validation

@@ -1,0 +1,212 @@
+#include "validation/fills.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "element_checks_harness.h"
+#include "platform/db/database.h"
+#include "support/temp_folder.h"
+
+namespace qm::validation {
+namespace {
+
+struct NameCase {
+    const char* full;
+    const char* first;
+    const char* last;
+};
+
+class NameSplit : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(NameSplit, FirstAndLastName) {
+    const NameCase& c = GetParam();
+    EXPECT_EQ(GetNamePart(c.full, "FN"), c.first);
+    EXPECT_EQ(GetNamePart(c.full, "LN"), c.last);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NameSplit,
+                         ::testing::Values(NameCase{"FIRST LAST", "FIRST", "LAST"},
+                                           NameCase{"LAST, FIRST", "FIRST", "LAST"},
+                                           NameCase{"LAST,FIRST", "FIRST", "LAST"},
+                                           NameCase{"FIRST Q LAST", "FIRST", "LAST"},
+                                           NameCase{"FIRST MIDDLE LAST", "FIRST", "MIDDLE"},
+                                           NameCase{"O'BRIEN, PAT", "PAT", "OBRIEN"},
+                                           NameCase{"LAST, FIRST Q", "FIRST", "LAST"},
+                                           NameCase{"Welby, marcus", "MARCUS", "WELBY"},
+                                           NameCase{"CHER", "CHER", "CHER"},
+                                           NameCase{"FIRST  LAST", "FIRST", "LAST"},  // two blanks: an empty word 2
+                                           NameCase{"ST. JOHN-SMITH, ANN", "ST", "JOHNSMITH"}));
+
+TEST(NameSplit, AnyOtherPartActsAsLastName) {
+    EXPECT_EQ(GetNamePart("FIRST LAST", "ln"), "LAST");
+    EXPECT_EQ(GetNamePart("FIRST LAST", ""), "LAST");
+}
+
+TEST(FixedFill, ReplacesAllButEIAndSY) {
+    EXPECT_EQ(FixedFill("11", "21"), "21");
+    EXPECT_EQ(FixedFill("{BLANK}", "21"), "21");
+    EXPECT_EQ(FixedFill("", "21"), "21");
+    EXPECT_EQ(FixedFill("EI", "21"), "EI");
+    EXPECT_EQ(FixedFill("SY", "21"), "SY");
+    EXPECT_EQ(FixedFill("ei", "21"), "21");
+}
+
+TEST(BatchFill, ZeroFilledOnlyAboveTwoDigits) {
+    EXPECT_EQ(BatchFill(42, 2), "42");
+    EXPECT_EQ(BatchFill(42, 4), "0042");
+    EXPECT_EQ(BatchFill(42, 1), "42");
+    EXPECT_EQ(BatchFill(42, 0), "42");
+    EXPECT_EQ(BatchFill(12345, 3), "345");
+}
+
+TEST(ClockFill, Codes) {
+    const auto now = *common::DateTime::fromParts(2026, 3, 7, 15, 4, 9);
+    EXPECT_EQ(ClockFill("HHMM", now), "1504");
+    EXPECT_EQ(ClockFill("CCYYMMDD", now), "20260307");
+    EXPECT_EQ(ClockFill("YYMMDD", now), "260307");
+    EXPECT_EQ(ClockFill("MMDDYY", now), "030726");
+    EXPECT_EQ(ClockFill("hhmm", now), std::nullopt);
+    EXPECT_EQ(ClockFill("BATCH", now), std::nullopt);
+    EXPECT_EQ(ClockFill("HHMM", *common::DateTime::fromParts(2026, 3, 7, 0, 5)), "0005");
+}
+
+TEST(TransmissionVersion, OnlyTESTIsTheTestVersion) {
+    EXPECT_EQ(TransmissionVersion("TEST"), "004010X098DA1");
+    for (const char* other : {"Test", "PROD", "", "TEST "}) EXPECT_EQ(TransmissionVersion(other), "004010X098A1");
+}
+
+TEST(Percentage, FormatsThatReadAsNumbers) {
+    for (const char* yes : {"80", "12.5", ".5", " 80 ", "-10", "100."}) EXPECT_TRUE(ReadsAsNumber(yes)) << yes;
+    for (const char* no : {"", "BATCH", "AUTOPWK", "HHMM", "8O", "1.2.3", ".", "1,000"})
+        EXPECT_FALSE(ReadsAsNumber(no)) << no;
+}
+
+struct PercentCase {
+    double percent;
+    double base;
+    const char* text;
+};
+
+class PercentageText_ : public ::testing::TestWithParam<PercentCase> {};
+
+TEST_P(PercentageText_, CutRoundedAndWithoutZeroDecimals) {
+    const PercentCase& c = GetParam();
+    EXPECT_EQ(PercentageText(c.percent, c.base), c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PercentageText_,
+                         ::testing::Values(PercentCase{80, 125.5, "100.4"}, PercentCase{80, 120, "96"},
+                                           PercentCase{80, 150, "120"}, PercentCase{33, 10.1, "3.33"},
+                                           PercentCase{10, 12.37, "1.24"},   // third decimal 7: up a cent
+                                           PercentCase{10, 12.35, "1.23"},   // third decimal 5: cut
+                                           PercentCase{10, 1000.01, "100"},  // 100.001, 100.00, 100
+                                           PercentCase{50, 0.5, "0.25"}, PercentCase{12.5, 80, "10"},
+                                           PercentCase{80, 0, "0"}));
+
+TEST(PaperworkRow, CreatesTheTableAndBindsEveryValue) {
+    testsupport::TempFolder data;
+    db::Database db(data.path());
+    PaperworkRow row{"1234567893", "TERRY BILLER", "SUB001", "TERRY", "5555550100", "MEDICARE \"PART\" B",
+                     "SUB00142", "CH1001"};
+    RecordPaperworkRow(db, row);
+    row.clm = "CH1002'); DROP TABLE PWK; --";
+    RecordPaperworkRow(db, row);
+
+    const db::RowSet rs = db.queryAll("SELECT * FROM PWK");
+    ASSERT_EQ(rs.rows.size(), 2u);
+    const auto text = [&](std::size_t r, const char* c) { return std::get<std::string>(rs.at(r, c)); };
+    EXPECT_EQ(text(0, "NPI"), "1234567893");
+    EXPECT_EQ(text(0, "SUBMITTER"), "TERRY BILLER");
+    EXPECT_EQ(text(0, "SUB_ID"), "SUB001");
+    EXPECT_EQ(text(0, "CONTACT"), "TERRY");
+    EXPECT_EQ(text(0, "PHONE"), "5555550100");
+    EXPECT_EQ(text(0, "PAYER"), "MEDICARE \"PART\" B");  // a quote is data, not SQL
+    EXPECT_EQ(text(0, "ACN"), "SUB00142");
+    EXPECT_EQ(text(1, "CLM"), "CH1002'); DROP TABLE PWK; --");
+}
+
+TEST(PaperworkRow, TooLongValuesAreCutToTheirColumn) {
+    testsupport::TempFolder data;
+    db::Database db(data.path());
+    PaperworkRow row;
+    row.phone = std::string(40, '5');
+    RecordPaperworkRow(db, row);
+    EXPECT_EQ(std::get<std::string>(db.queryAll("SELECT PHONE FROM PWK").at(0, "PHONE")), std::string(20, '5'));
+}
+
+// ---------------------------------------------------------------------------
+// The fills in the walk
+// ---------------------------------------------------------------------------
+
+using checks_testing::CarrierChecks;
+using Keys = std::vector<std::string>;
+
+class FillChecks : public CarrierChecks {
+protected:
+    void fillCarrierRow() {
+        setCarrierColumn("SUB_FSNM", std::string("TERRY"));
+        setCarrierColumn("SUB_LSNM", std::string("BILLER"));
+        setCarrierColumn("CONTACT_NM", std::string("PAT CONTACT"));
+        setCarrierColumn("CONTACT_PH", std::string("5550001111"));
+        setCarrierColumn("TEST_PROD", std::string("TEST"));
+    }
+};
+
+TEST_F(FillChecks, ProgramCarrierAndNameFillsChangeTheFileSilently) {
+    takeInClaims("program_fills.837");
+    fillCarrierRow();
+    // A program-filled row skips the valid values, even when they would refuse it.
+    changeMC("INSERT INTO MCVALID (SEGINDEX, ELEMENT, SUBELEMENT, SEQ, VALUE) VALUES (16200, 5, 0, 1, '99')");
+    check();
+    EXPECT_TRUE(dialogs.shown.empty()) << shownKeys().front();
+    EXPECT_TRUE(checkPrompts().empty());
+
+    EXPECT_EQ(rowsStartingWith("MC", "REF*87"), (Keys{"REF*87*004010X098DA1~"}));            // TEST_PROD "TEST"
+    EXPECT_EQ(rowsStartingWith("MC", "PER*"), (Keys{"PER*IC*PAT CONTACT*TE*5555550100~"}));  // CARRIER column
+    EXPECT_EQ(rowsStartingWith("MC", "PWK*"), (Keys{"PWK*OZ*BM***AC*SUB0011~"}));            // SUB_ID and batch 1
+    EXPECT_EQ(rowsStartingWith("MC", "AMT*F5"), (Keys{"AMT*F5*25.1~"}));                     // 20% of the claim's 125.5
+    EXPECT_EQ(rowsStartingWith("MC", "NM1*DN"), (Keys{"NM1*DN*1*WELBY*MARCUS****XX*1000000004~"}));
+    // The first line's place of service equals the claim's and is emptied; the second is kept.
+    EXPECT_EQ(rowsStartingWith("MC", "SV1*"),
+              (Keys{"SV1*HC:99213*125.5*UN*1***1~", "SV1*HC:99213*12.37*UN*1*12**1~"}));
+    // 80% of each line's charge.
+    EXPECT_EQ(rowsStartingWith("MC", "AMT*AAE"), (Keys{"AMT*AAE*100.4~", "AMT*AAE*9.9~"}));
+}
+
+TEST_F(FillChecks, AutoPaperworkAddsOneRowWithTheClaimsValues) {
+    takeInClaims("program_fills.837");
+    fillCarrierRow();
+    check();
+    const db::RowSet pwk = dataDb().queryAll("SELECT * FROM PWK");
+    ASSERT_EQ(pwk.rows.size(), 1u);
+    const auto text = [&](const char* c) { return std::get<std::string>(pwk.at(0, c)); };
+    EXPECT_EQ(text("NPI"), "990000001");  // the billing provider's NM109
+    EXPECT_EQ(text("SUBMITTER"), "TERRY BILLER");
+    EXPECT_EQ(text("SUB_ID"), "SUB001");
+    EXPECT_EQ(text("CONTACT"), "PAT CONTACT");
+    EXPECT_EQ(text("PHONE"), "5550001111");
+    EXPECT_EQ(text("PAYER"), "MEDICARE PART B");  // the payer's NM103
+    EXPECT_EQ(text("ACN"), "SUB0011");
+    EXPECT_EQ(text("CLM"), "CH4201");
+}
+
+TEST_F(FillChecks, WithoutCarrierValuesTheFilledElementsKeepTheirText) {
+    takeInClaims("program_fills.837");
+    check();
+    EXPECT_EQ(rowsStartingWith("MC", "REF*87"), (Keys{"REF*87*004010X098A1~"}));
+    EXPECT_EQ(rowsStartingWith("MC", "PER*"), (Keys{"PER*IC*TERRY BILLER*TE*5555550100~"}));
+}
+
+TEST_F(FillChecks, ACarrierColumnThatDoesNotExistIsAnErrorOfTheRule) {
+    takeInClaims("program_fills.837");
+    changeMC("UPDATE MCMATRIX SET FORMAT = 'NO_COLUMN' WHERE SEGINDEX = 600 AND ELEMENT = 2");
+    prompter.reply(dlg::UserReply::Ignore);
+    check();
+    ASSERT_EQ(checkPrompts().size(), 1u);
+    EXPECT_EQ(checkPrompts()[0].title, "Error");
+    EXPECT_EQ(rowsStartingWith("MC", "PER*"), (Keys{"PER*IC*TERRY BILLER*TE*5555550100~"}));
+}
+
+}  // namespace
+}  // namespace qm::validation
