@@ -1,0 +1,92 @@
+#include "errordialogs/correction_acceptance.h"
+
+#include "common/vbformat.h"
+
+namespace qm::errordialogs {
+
+namespace {
+
+std::string_view trimBlanks(std::string_view text) {
+    while (!text.empty() && text.front() == ' ')
+        text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ')
+        text.remove_suffix(1);
+    return text;
+}
+
+std::optional<common::DateTime> typedDate(std::string_view text) {
+    std::optional<common::DateTime> date = common::ParseDate(text);
+    if (!date || !date->hasDate())
+        return std::nullopt;
+    return date;
+}
+
+}  // namespace
+
+std::string validValueCode(std::string_view entry) {
+    return std::string(trimBlanks(entry.substr(0, entry.find('='))));
+}
+
+std::string acceptedListValue(std::string_view text) {
+    if (text.find('=') == std::string_view::npos)
+        return std::string(text);
+    return validValueCode(text);
+}
+
+bool matchesValidValue(std::string_view text, const std::vector<std::string>& entries) {
+    const bool whole = text.find('=') != std::string_view::npos;
+    for (const std::string& entry : entries) {
+        if (whole ? text == entry : text == validValueCode(entry))
+            return true;
+    }
+    return false;
+}
+
+std::string reenterQuestion() {
+    return "The value you selected is still not one of the Valid Values on the list. Would you like to "
+           "re-enter this value?\r\nYes: Re-enter this value\r\nNo: Accept the Value I just entered";
+}
+
+const char* dateMessageText(DateMessage message) {
+    switch (message) {
+    case DateMessage::NotADate:
+        return "The missing information we are seeking is a date field. We have detected that the value you "
+               "entered is not a valid date. Please Enter a valid date.";
+    case DateMessage::SecondDateNotValid:
+        return "The missing information we are seeking is a date field. We have detected that the value you "
+               "entered for the SECOND DATE is not a valid date. Please Enter a valid date.";
+    }
+    return "";
+}
+
+bool isTypedDate(std::string_view text) { return typedDate(text).has_value(); }
+
+TypedValue acceptTypedValue(std::string_view text, std::string_view fieldType) {
+    if (fieldType == "D8" || fieldType == "D") {
+        const std::size_t dash = text.find('-');
+        if (text.size() > 13 && dash != std::string_view::npos) {
+            const std::string_view first = text.substr(0, dash);
+            const std::string_view second = text.substr(dash + 1);
+            const auto from = typedDate(first);
+            if (!from)
+                return {std::nullopt, DateMessage::NotADate};
+            const auto to = typedDate(second);
+            if (!to || first > second)
+                return {std::nullopt, DateMessage::SecondDateNotValid};
+            return {common::FormatDate(*from, "yyyymmdd") + common::FormatDate(*to, "yyyymmdd"), std::nullopt};
+        }
+        const auto date = typedDate(text);
+        if (!date)
+            return {std::nullopt, DateMessage::NotADate};
+        return {common::FormatDate(*date, "yyyymmdd"), std::nullopt};
+    }
+    if (fieldType == "D6") {
+        const auto date = typedDate(text);
+        if (!date)
+            return {std::nullopt, DateMessage::NotADate};
+        return {common::FormatDate(*date, "yymmdd"), std::nullopt};
+    }
+    return {std::string(text), std::nullopt};
+}
+
+}  // namespace qm::errordialogs
