@@ -6,10 +6,20 @@
 // Counters: claims_per_second (claims of the file / wall time of one pass)
 // and peak_rss_MB (the process's peak resident memory so far). The 10,000
 // and 100,000 claim runs show whether time and memory grow linearly.
+// Per phase: wall seconds (recognition_s, load_s, split_s) and CPU seconds
+// of the process (*_cpu_s), which a busy machine inflates less. For the
+// split: split_rss_before_MB (resident memory when it starts) and
+// split_peak_rss_MB (the peak while it runs; Linux only, else 0).
+//
+// One untimed pass runs first, so that the timed passes write into page
+// cache the system has already handed out (on a virtual machine the first
+// touch of fresh memory costs the host's time, not the program's).
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
+#include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -229,6 +239,27 @@ long peakRssKb() {
     return usage.ru_maxrss;
 }
 
+// A "Vm...:" line of /proc/self/status, in kB; 0 when not there.
+long procStatusKb(const std::string& key) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(key + ":", 0) == 0) return std::atol(line.c_str() + key.size() + 1);
+    return 0;
+}
+
+// Starts a new peak for VmHWM (Linux: writing 5 to clear_refs).
+void resetPeakRss() {
+    std::ofstream out("/proc/self/clear_refs");
+    out << "5";
+}
+
+double cpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
 void runIntake(benchmark::State& state, bool split) {
     const int claims = static_cast<int>(state.range(0));
     DataFolder folder(claims);
@@ -236,9 +267,11 @@ void runIntake(benchmark::State& state, bool split) {
     settings.createKey(kAppSettingsKey);
     const fsys::path work = folder.data / "carriers" / "MC" / "MC261212.pef";
     double seconds = 0, recognitionSeconds = 0, loadSeconds = 0, splitSeconds = 0;
+    double recognitionCpu = 0, loadCpu = 0, splitCpu = 0;
+    long splitRssBeforeKb = 0, splitPeakKb = 0;
 
-    for (auto _ : state) {
-        state.PauseTiming();
+    // One pass; returns an error text or "".
+    auto pass = [&](bool timed) -> std::string {
         fs::writeFile(work, folder.claimFile);
         fs::removeFile(folder.data / "HIST_TMP.dbf");
         common::SharedValues shared;
@@ -247,28 +280,53 @@ void runIntake(benchmark::State& state, bool split) {
         SilentPrompter prompter;
         intake::NullIntakeProgress progress;
         Outbox outbox;
-        state.ResumeTiming();
+        if (timed) state.ResumeTiming();
 
         using Clock = std::chrono::steady_clock;
         const auto start = Clock::now();
+        const double cpuStart = cpuSeconds();
         intake::RecordParseFile(shared, prompter, progress, work);
         shared.TotalClaimCount = intake::GetClaimCount(shared, prompter, progress, work);
         const auto recognised = Clock::now();
+        const double cpuRecognised = cpuSeconds();
         intake::DBFMerge(shared, prompter, progress, work);
         const auto loaded = Clock::now();
+        const double cpuLoaded = cpuSeconds();
+        long rssBefore = 0;
+        if (split) {
+            rssBefore = procStatusKb("VmRSS");
+            resetPeakRss();
+        }
         // The split of the file by carrier joins here.
         if (split) intake::DBFParsebyCarrier(shared, prompter, settings, outbox);
         const auto done = Clock::now();
-        seconds += std::chrono::duration<double>(done - start).count();
-        recognitionSeconds += std::chrono::duration<double>(recognised - start).count();
-        loadSeconds += std::chrono::duration<double>(loaded - recognised).count();
-        splitSeconds += std::chrono::duration<double>(done - loaded).count();
+        const double cpuDone = cpuSeconds();
+        if (timed) state.PauseTiming();
+        if (timed) {
+            seconds += std::chrono::duration<double>(done - start).count();
+            recognitionSeconds += std::chrono::duration<double>(recognised - start).count();
+            loadSeconds += std::chrono::duration<double>(loaded - recognised).count();
+            splitSeconds += std::chrono::duration<double>(done - loaded).count();
+            recognitionCpu += cpuRecognised - cpuStart;
+            loadCpu += cpuLoaded - cpuRecognised;
+            splitCpu += cpuDone - cpuLoaded;
+            if (split) {
+                splitRssBeforeKb = std::max(splitRssBeforeKb, rssBefore);
+                splitPeakKb = std::max(splitPeakKb, procStatusKb("VmHWM"));
+            }
+        }
 
         if (shared.TotalClaimCount != claims || shared.ClaimUCNCounter != claims || prompter.boxes != 0)
-            state.SkipWithError(("unexpected result: " + std::to_string(shared.ClaimUCNCounter) + " claims, " +
-                                 prompter.last)
-                                    .c_str());
-        if (split && outbox.rows.size() != 3) state.SkipWithError("the split made no three carrier files");
+            return "unexpected result: " + std::to_string(shared.ClaimUCNCounter) + " claims, " + prompter.last;
+        if (split && outbox.rows.size() != 3) return "the split made no three carrier files";
+        return {};
+    };
+
+    if (const std::string error = pass(false); !error.empty()) state.SkipWithError(error.c_str());
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (const std::string error = pass(true); !error.empty()) state.SkipWithError(error.c_str());
+        state.ResumeTiming();
     }
     state.counters["claims"] = claims;
     state.counters["claims_per_second"] =
@@ -276,7 +334,14 @@ void runIntake(benchmark::State& state, bool split) {
     const double n = static_cast<double>(state.iterations());
     state.counters["recognition_s"] = recognitionSeconds / n;  // recognition, normalisation, claim count
     state.counters["load_s"] = loadSeconds / n;
-    if (split) state.counters["split_s"] = splitSeconds / n;
+    state.counters["recognition_cpu_s"] = recognitionCpu / n;
+    state.counters["load_cpu_s"] = loadCpu / n;
+    if (split) {
+        state.counters["split_s"] = splitSeconds / n;
+        state.counters["split_cpu_s"] = splitCpu / n;
+        state.counters["split_rss_before_MB"] = static_cast<double>(splitRssBeforeKb) / 1024.0;
+        state.counters["split_peak_rss_MB"] = static_cast<double>(splitPeakKb) / 1024.0;
+    }
     state.counters["peak_rss_MB"] = static_cast<double>(peakRssKb()) / 1024.0;
     state.counters["file_MB"] = static_cast<double>(folder.claimFile.size()) / (1024.0 * 1024.0);
 }

@@ -68,7 +68,7 @@ void readAll(const qm::dbf::Table& t) {
         }
     }
     std::vector<char> images(static_cast<std::size_t>(count) * static_cast<std::size_t>(t.recordLength()) + 1);
-    const std::size_t got = t.readRecords(0, count, images.data());
+    const std::size_t got = t.readRecords(0, count, images.data(), images.size());
     for (std::size_t r = 0; r < got; ++r) {
         const std::string_view image(images.data() + r * t.recordLength(), static_cast<std::size_t>(t.recordLength()));
         for (int f = 0; f < fields; ++f) {

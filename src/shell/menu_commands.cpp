@@ -13,15 +13,15 @@ constexpr std::array kMenus = {
 };
 
 // available: the window behind the command exists in this program. The
-// batch run, intake, history, notepad, options, carrier, routing,
+// history, notepad, options, carrier, routing,
 // remittance, mailbox, eligibility and Tovrel windows come with their own
 // parts of the program; their commands stay hidden until then.
 constexpr std::array kCommands = {
     // menu, object name, caption, shortcut, available, shownBySetting, separatorBefore
-    MenuCommand{"mnuProcess", "mnuNewFile", "&New File", "", false, false, false},
-    MenuCommand{"mnuProcess", "mnuLastFile", "&Last File", "", false, false, false},
-    MenuCommand{"mnuProcess", "mnuPendingClaims", "Pending &Claims", "", false, false, false},
-    MenuCommand{"mnuProcess", "mnuPreviousFile", "Prev&ious File", "", false, false, false},
+    MenuCommand{"mnuProcess", "mnuNewFile", "&New File", "", true, false, false},
+    MenuCommand{"mnuProcess", "mnuLastFile", "&Last File", "", true, false, false},
+    MenuCommand{"mnuProcess", "mnuPendingClaims", "Pending &Claims", "", true, false, false},
+    MenuCommand{"mnuProcess", "mnuPreviousFile", "Prev&ious File", "", true, false, false},
     MenuCommand{"mnuProcess", "mnuTovrel", "Tovrel", "", false, true, false},
     MenuCommand{"mnuProcess", "mnuExit", "E&xit", "", true, false, true},
 
@@ -66,9 +66,9 @@ bool commandAvailable(std::string_view objectName) {
 
 bool windowAvailable(std::string_view formName) {
     // The windows of the shell itself (splash, about, reminder, remote
-    // support) are opened directly; every window the start-up hands over to
-    // belongs to a part of the program that is not here yet.
-    static constexpr std::array<std::string_view, 0> kAvailable{};
+    // support) are opened directly; of the windows the start-up hands over
+    // to, only the out-box and the progress window are here yet.
+    static constexpr std::array<std::string_view, 2> kAvailable{"frmStatus", "frmCheckingProgress"};
     for (std::string_view name : kAvailable)
         if (name == formName)
             return true;

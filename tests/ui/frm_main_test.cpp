@@ -86,7 +86,7 @@ TEST_F(FrmMainTest, MenusCarryTheirNamesCaptionsAndShortcuts) {
     }
     EXPECT_TRUE(action("mnuExit")->isVisible());
     EXPECT_TRUE(action("mnuAbout")->isVisible());
-    EXPECT_FALSE(action("mnuNewFile")->isVisible());
+    EXPECT_TRUE(action("mnuNewFile")->isVisible());
     EXPECT_FALSE(action("mnuView")->isVisible());
 
     // Tovrel stands between Previous File and Exit in the Process menu.

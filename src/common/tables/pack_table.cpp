@@ -45,7 +45,10 @@ std::size_t PackDBF(const std::filesystem::path& folder, std::string_view fileNa
         std::vector<char> block(length * kBlockRecords);
         const std::uint32_t count = source.recordCount();
         for (std::uint32_t first = 0; first < count;) {
-            const std::size_t n = source.readRecords(first, std::min(kBlockRecords, count - first), block.data());
+            const std::size_t n =
+                source.readRecords(first, std::min(kBlockRecords, count - first), block.data(), block.size());
+            if (static_cast<std::size_t>(source.recordLength()) != length)
+                throw TableError(TableErrorKind::FileAccess, table, "cannot pack " + table.string());
             if (n == 0) break;
             for (std::size_t i = 0; i < n; ++i) {
                 const char* record = block.data() + i * length;

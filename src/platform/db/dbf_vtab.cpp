@@ -15,7 +15,7 @@ namespace qm::db::detail {
 
 namespace {
 
-constexpr std::size_t kScanBlockBytes = 256 * 1024;
+constexpr std::size_t kScanBlockBytes = 1024 * 1024;
 constexpr std::size_t kAppendFlushBytes = 4 * 1024 * 1024;
 
 constexpr int kPlanRowid = 1;
@@ -49,14 +49,6 @@ int fail(DbfVtab* tab, sqlite3_vtab* vt) {
     return SQLITE_ERROR;
 }
 
-bool fileIdentity(const std::filesystem::path& p, dev_t& dev, ino_t& ino) {
-    struct stat st {};
-    if (::stat(p.c_str(), &st) != 0) return false;
-    dev = st.st_dev;
-    ino = st.st_ino;
-    return true;
-}
-
 [[noreturn]] void layoutChanged(const DbfVtab* tab) {
     throw DbError(ErrorKind::Io,
                   "The fields of table " + tab->name + " (" + tab->path.string() +
@@ -70,8 +62,6 @@ constexpr std::size_t kMaxRecord = 65536;
 
 struct DbfCursor : sqlite3_vtab_cursor {
     std::shared_ptr<dbf::Table> table;
-    dev_t dev = 0;  // the file `table` read when it was checked last
-    ino_t ino = 0;
     std::unique_ptr<char[]> block;
     std::size_t blockBytes = 0;
     std::uint32_t blockFirst = 0;
@@ -86,40 +76,27 @@ struct DbfCursor : sqlite3_vtab_cursor {
 
     DbfVtab* tab() const { return static_cast<DbfVtab*>(pVtab); }
 
-    // The handle follows its path when the file is replaced (a pack by
-    // another handle). Before records are copied into the block, make sure
-    // the file it reads still has the layout the block is sized for.
-    void checkFile() {
-        dev_t d = 0;
-        ino_t i = 0;
-        if (!fileIdentity(tab()->path, d, i) || (d == dev && i == ino)) return;
-        (void)table->recordCount();  // lets the handle take the new file
-        if (table->recordLength() != tab()->recordLength || !sameLayout(table->fields(), tab()->fields))
-            layoutChanged(tab());
-        dev = d;
-        ino = i;
-        if (table == tab()->reader) {
-            tab()->readerDev = d;
-            tab()->readerIno = i;
-        }
-    }
-
     void reserve(std::size_t bytes) {
         if (blockBytes >= bytes) return;
         block = std::make_unique_for_overwrite<char[]>(bytes);
         blockBytes = bytes;
     }
 
+    // The handle follows its path when the file is replaced (a pack by
+    // another handle). The read never writes past the block and refuses a
+    // file whose record length changed; a file with the same record length
+    // but other fields is caught after the read.
     std::uint32_t read(std::uint32_t first, std::uint32_t count) {
-        if (count == 1 && blockBytes >= kMaxRecord) {
-            // Cannot overflow; the layout is checked after the read.
-            const auto got = static_cast<std::uint32_t>(table->readRecords(first, 1, block.get()));
-            if (table->recordLength() != tab()->recordLength || !sameLayout(table->fields(), tab()->fields))
-                layoutChanged(tab());
-            return got;
+        std::uint32_t got = 0;
+        try {
+            got = static_cast<std::uint32_t>(table->readRecords(first, count, block.get(), blockBytes));
+        } catch (const dbf::DbfError& e) {
+            if (e.kind() == dbf::ErrorKind::LayoutChanged) layoutChanged(tab());
+            throw;
         }
-        checkFile();
-        return static_cast<std::uint32_t>(table->readRecords(first, count, block.get()));
+        if (table->recordLength() != tab()->recordLength || !sameLayout(table->fields(), tab()->fields))
+            layoutChanged(tab());
+        return got;
     }
 
     bool passes(const char* rec) const {
@@ -161,6 +138,27 @@ struct DbfCursor : sqlite3_vtab_cursor {
         }
     }
 };
+
+// A whole number as most files store it: blanks (or NULs), an optional sign,
+// up to 18 digits, blanks. Reads it as the codec would; false for anything
+// else, which the codec then reads.
+bool plainWholeNumber(const char* p, int length, bool& blank, sqlite3_int64& out) {
+    int begin = 0, end = length;
+    while (begin < end && (p[begin] == ' ' || p[begin] == '\0')) ++begin;
+    while (end > begin && (p[end - 1] == ' ' || p[end - 1] == '\0')) --end;
+    blank = begin == end;
+    if (blank) return true;
+    const bool negative = p[begin] == '-';
+    if (negative || p[begin] == '+') ++begin;
+    if (begin == end || end - begin > 18) return false;
+    sqlite3_int64 v = 0;
+    for (int k = begin; k < end; ++k) {
+        if (p[k] < '0' || p[k] > '9') return false;
+        v = v * 10 + (p[k] - '0');
+    }
+    out = negative ? -v : v;
+    return true;
+}
 
 // --- table -------------------------------------------------------------------
 
@@ -253,8 +251,6 @@ int xOpen(sqlite3_vtab* vt, sqlite3_vtab_cursor** out) {
         tab->flush();
         auto cur = std::make_unique<DbfCursor>();
         cur->table = tab->openReader();
-        cur->dev = tab->readerDev;
-        cur->ino = tab->readerIno;
         *out = cur.release();
         return SQLITE_OK;
     } catch (...) {
@@ -339,6 +335,14 @@ int xColumn(sqlite3_vtab_cursor* c, sqlite3_context* ctx, int i) {
             else
                 sqlite3_result_text(ctx, text.data(), int(text.size()), SQLITE_TRANSIENT);
             return SQLITE_OK;
+        }
+        if ((f.type == dbf::FieldType::Numeric || f.type == dbf::FieldType::Float) && f.decimals == 0) {
+            bool blank = false;
+            sqlite3_int64 n = 0;
+            if (plainWholeNumber(cur->record + tab->offsets[std::size_t(i)], f.length, blank, n)) {
+                blank ? sqlite3_result_null(ctx) : sqlite3_result_int64(ctx, n);
+                return SQLITE_OK;
+            }
         }
         const std::string_view rec(cur->record, std::size_t(tab->recordLength));
         resultValue(ctx, fromField(f, cur->table->decodeField(rec, i)));
@@ -471,11 +475,10 @@ const sqlite3_module kModule = makeModule();
 
 std::shared_ptr<dbf::Table> DbfVtab::openReader() {
     // The handle follows its path when the file there is replaced, so it is
-    // opened once; cursors check the layout before they read.
+    // opened once; cursors check the layout when they read.
     if (reader) return reader;
-    dev_t dev = 0;
-    ino_t ino = 0;
-    if (!fileIdentity(path, dev, ino))
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
         throw DbError(ErrorKind::TableMissing,
                       "Cannot find the input table '" + name + "': " + path.string() + " is gone.", name, path);
     auto t = std::make_shared<dbf::Table>(dbf::Table::open(path, dbf::Table::Mode::ReadOnly));
@@ -484,8 +487,6 @@ std::shared_ptr<dbf::Table> DbfVtab::openReader() {
     for (std::size_t i = 0; i < fields.size(); ++i) offsets[i] = t->fieldOffset(int(i));
     recordLength = t->recordLength();
     reader = std::move(t);
-    readerDev = dev;
-    readerIno = ino;
     return reader;
 }
 

@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include <sys/types.h>
 
 #include "platform/dbf/dbf.h"
 
@@ -33,8 +32,6 @@ struct DbfVtab : sqlite3_vtab {
 
     // The open file, reopened when the path names another file now.
     std::shared_ptr<dbf::Table> reader;
-    dev_t readerDev = 0;
-    ino_t readerIno = 0;
     std::unique_ptr<dbf::Table> writer;
     std::vector<int> offsets;  // of each field inside a record image
     int recordLength = 0;

@@ -180,7 +180,8 @@ DbError fromDbfError(const dbf::DbfError& e, std::string_view table) {
         case dbf::ErrorKind::BadDefinition: kind = ErrorKind::BadDefinition; break;
         case dbf::ErrorKind::RecordRange: kind = ErrorKind::NoCurrentRecord; break;
         case dbf::ErrorKind::Locked: kind = ErrorKind::Locked; break;
-        case dbf::ErrorKind::Io: kind = ErrorKind::Io; break;
+        case dbf::ErrorKind::Io:
+        case dbf::ErrorKind::LayoutChanged: kind = ErrorKind::Io; break;
     }
     // Kinds with a number of our own keep it; the others keep the codec's.
     const int number = (kind == ErrorKind::TableMissing || kind == ErrorKind::Exists ||

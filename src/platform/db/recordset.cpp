@@ -11,6 +11,8 @@ namespace qm::db {
 
 namespace {
 constexpr int kRowsTriedAlone = 32;
+// A dBase record is at most 65535 bytes (its length is a 16-bit number).
+constexpr std::size_t kImageBytes = 65536;
 }
 
 struct Recordset::State {
@@ -82,9 +84,15 @@ struct Recordset::State {
         if (!isTable) return rows[std::size_t(pos)][std::size_t(i)];
         const std::uint32_t recno = keys[std::size_t(pos)];
         try {
-            // The buffer holds any record, so the read cannot overflow even if
-            // the file was replaced; its layout is checked after.
-            const std::size_t got = reader->readRecords(recno, 1, image.get());
+            // The buffer holds any record, and the read refuses a file whose
+            // record length changed; the fields are checked after.
+            std::size_t got = 0;
+            try {
+                got = reader->readRecords(recno, 1, image.get(), kImageBytes);
+            } catch (const dbf::DbfError& e) {
+                if (e.kind() == dbf::ErrorKind::LayoutChanged) layoutChanged();
+                throw;
+            }
             if (!sameLayout(reader->fields(), fields)) layoutChanged();
             if (got == 0)
                 throw DbError(ErrorKind::NoCurrentRecord, "No current record: record " + std::to_string(recno) +
@@ -268,7 +276,7 @@ Recordset Recordset::openTable(Database& db, std::string_view table, std::string
     while (rows.next()) s->keys.push_back(static_cast<std::uint32_t>(rows.integer(0) - 1));
     try {
         s->reader = std::make_unique<dbf::Table>(dbf::Table::open(s->path, dbf::Table::Mode::ReadOnly));
-        s->image = std::make_unique_for_overwrite<char[]>(65536);
+        s->image = std::make_unique_for_overwrite<char[]>(kImageBytes);
     } catch (...) {
         detail::rethrowAsDbError(s->name);
     }

@@ -2,12 +2,16 @@
 // matched by name.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <optional>
 #include <set>
 
 #include "platform/db/connection.h"
 #include "platform/db/database.h"
 #include "platform/db/field_values.h"
+#include "platform/db/record_copy.h"
 #include "platform/db/sql_text.h"
+#include "platform/db/text_field.h"
 #include "platform/db/table_name.h"
 #include "platform/fs/fs.h"
 
@@ -99,6 +103,130 @@ detail::Stmt prepareSelect(detail::Connection& c, std::string_view sql) {
     return stmt;
 }
 
+// A select that only picks the columns of one table, all of them in their
+// order (a memo-free table): its rows are that table's records. It is run
+// as the same statement returning record numbers, and the records are copied.
+struct RecordSource {
+    detail::Stmt rowids;  // the select returning each row's record number
+    std::string table;
+    std::filesystem::path path;
+    std::vector<dbf::FieldDef> fields;
+};
+
+std::optional<RecordSource> recordSource(detail::Connection& c, sqlite3_stmt* s, std::string_view sql) {
+    const int n = sqlite3_column_count(s);
+    const char* first = sqlite3_column_table_name(s, 0);
+    detail::TableEntry* e = first ? c.find(first) : nullptr;
+    if (!e || e->broken || !e->vtab || std::size_t(n) != e->fields.size()) return std::nullopt;
+    for (int i = 0; i < n; ++i) {
+        const dbf::FieldDef& f = e->fields[std::size_t(i)];
+        const char* table = sqlite3_column_table_name(s, i);
+        const char* origin = sqlite3_column_origin_name(s, i);
+        const char* name = sqlite3_column_name(s, i);
+        // Result names must be the fields' own: an ORDER BY or WHERE naming
+        // a column then means the same in both statements.
+        if (!table || !origin || !name || !equalsCaseBlind(table, first) || !equalsCaseBlind(origin, f.name) ||
+            !equalsCaseBlind(name, f.name) || f.type == dbf::FieldType::Memo)
+            return std::nullopt;
+    }
+    std::string rowid;
+    for (const char* candidate : {"rowid", "_rowid_", "oid"}) {
+        if (std::none_of(e->fields.begin(), e->fields.end(),
+                         [&](const dbf::FieldDef& f) { return equalsCaseBlind(f.name, candidate); })) {
+            rowid = candidate;
+            break;
+        }
+    }
+    if (rowid.empty()) return std::nullopt;
+    const std::optional<std::string> rowidSql = replaceResultColumns(sql, rowid);
+    if (!rowidSql) return std::nullopt;
+
+    RecordSource src{nullptr, e->name, e->path, e->fields};  // `e` may not outlive the next prepare
+    try {
+        src.rowids = c.prepare(*rowidSql);
+    } catch (const DbError&) {
+        return std::nullopt;
+    }
+    sqlite3_stmt* r = src.rowids.get();
+    if (sqlite3_column_count(r) != 1 || !sqlite3_stmt_readonly(r) ||
+        sqlite3_bind_parameter_count(r) != sqlite3_bind_parameter_count(s))
+        return std::nullopt;
+    for (int i = 1; i <= sqlite3_bind_parameter_count(s); ++i) {
+        const char* a = sqlite3_bind_parameter_name(s, i);
+        const char* b = sqlite3_bind_parameter_name(r, i);
+        if ((a == nullptr) != (b == nullptr) || (a && std::string_view(a) != b)) return std::nullopt;
+    }
+    return src;
+}
+
+[[noreturn]] void sourceChanged(const RecordSource& src, const std::string& what) {
+    throw DbError(ErrorKind::Io,
+                  "Table " + src.table + " (" + src.path.string() + ") " + what + " while the statement ran; run it again.",
+                  src.table, src.path);
+}
+
+// Writes the source's records in the order the record-number statement
+// gives them; returns how many.
+std::int64_t copyRecords(detail::Connection& c, RecordSource& src, const std::vector<dbf::FieldDef>& defs,
+                         dbf::Table& target, std::string_view newTable) {
+    const dbf::Table source = dbf::Table::open(src.path, dbf::Table::Mode::ReadOnly);
+    if (!sameLayout(source.fields(), src.fields)) sourceChanged(src, "got other fields");
+    std::vector<int> offsets(src.fields.size());
+    for (std::size_t i = 0; i < offsets.size(); ++i) offsets[i] = source.fieldOffset(int(i));
+    const auto length = static_cast<std::size_t>(source.recordLength());
+
+    detail::RecordReader reader(source);
+    dbf::Table::Appender app(target);
+    std::string image(length, ' ');
+    std::vector<dbf::Value> values(src.fields.size());
+    sqlite3_stmt* r = src.rowids.get();
+    std::int64_t written = 0;
+    while (c.step(r) == SQLITE_ROW) {
+        const sqlite3_int64 rowid = sqlite3_column_int64(r, 0);
+        if (sqlite3_column_type(r, 0) != SQLITE_INTEGER || rowid < 1 || rowid > sqlite3_int64(0xFFFFFFFFll))
+            sourceChanged(src, "gave a row without a record number");
+        const char* record = nullptr;
+        try {
+            record = reader.get(static_cast<std::uint32_t>(rowid - 1));
+        } catch (const dbf::DbfError& e) {
+            if (e.kind() == dbf::ErrorKind::LayoutChanged) sourceChanged(src, "got other fields");
+            throw;
+        }
+        if (!record) sourceChanged(src, "lost record " + std::to_string(rowid));
+        if (detail::storedAsWritten(src.fields, offsets, length, record)) {
+            if (record[0] == ' ') {
+                app.appendRaw(std::string_view(record, length));
+            } else {  // written live, whatever its flag says now
+                std::memcpy(image.data(), record, length);
+                image[0] = ' ';
+                app.appendRaw(image);
+            }
+        } else {
+            // Field by field, as SQL reads each value and the codec writes it.
+            const std::string_view view(record, length);
+            for (std::size_t i = 0; i < values.size(); ++i) {
+                const dbf::FieldDef& f = src.fields[i];
+                Value v;
+                if (f.type == dbf::FieldType::Character) {
+                    const std::string_view text = detail::storedText(record + offsets[i], f.length);
+                    if (!text.empty()) v = std::string(text);
+                } else {
+                    try {
+                        v = fromField(f, source.decodeField(view, int(i)));
+                    } catch (...) {
+                        detail::rethrowAsDbError(src.table);  // as reading it through SQL reports it
+                    }
+                }
+                values[i] = toField(defs[i], v, newTable);
+            }
+            app.append(values);
+        }
+        ++written;
+    }
+    app.flush();
+    return written;
+}
+
 }  // namespace
 
 std::int64_t Database::selectInto(std::string_view newTable, std::string_view selectSql, const Params& params) {
@@ -149,20 +277,31 @@ std::int64_t Database::selectInto(std::string_view newTable, std::string_view se
     std::set<std::string> used;
     for (int i = 0; i < n; ++i) defs[std::size_t(i)].name = fieldName(columns[std::size_t(i)], i, used);
 
+    // Whole records are copied when the rows are one table's records.
+    std::optional<RecordSource> source;
+    if (std::find(known.begin(), known.end(), false) == known.end()) {
+        source = recordSource(c, s, selectSql);
+        if (source) c.bind(source->rowids.get(), params);
+    }
+
     const std::filesystem::path path = folder() / (std::string(newTable) + ".dbf");
     std::int64_t written = 0;
     try {
         dbf::Table table = dbf::Table::create(path, defs);
         try {
-            dbf::Table::Appender app(table);
-            std::vector<dbf::Value> values(static_cast<std::size_t>(n));
-            while (c.step(s) == SQLITE_ROW) {
-                for (int i = 0; i < n; ++i)
-                    values[std::size_t(i)] = toField(defs[std::size_t(i)], detail::columnValue(s, i), newTable);
-                app.append(values);
-                ++written;
+            if (source) {
+                written = copyRecords(c, *source, defs, table, newTable);
+            } else {
+                dbf::Table::Appender app(table);
+                std::vector<dbf::Value> values(static_cast<std::size_t>(n));
+                while (c.step(s) == SQLITE_ROW) {
+                    for (int i = 0; i < n; ++i)
+                        values[std::size_t(i)] = toField(defs[std::size_t(i)], detail::columnValue(s, i), newTable);
+                    app.append(values);
+                    ++written;
+                }
+                app.flush();
             }
-            app.flush();
         } catch (...) {
             removeQuietly(path);
             throw;
@@ -171,6 +310,7 @@ std::int64_t Database::selectInto(std::string_view newTable, std::string_view se
         c.finishStatement(false);
         detail::rethrowAsDbError(newTable);
     }
+    if (source) source->rowids.reset();
     stmt.reset();
     c.finishStatement(true);
     return written;

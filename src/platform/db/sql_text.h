@@ -2,6 +2,7 @@
 // layer applies before SQLite sees a statement.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,5 +21,15 @@ std::string quoteKeywordFunctions(std::string_view sql);
 // True when `tail` holds only blanks, ';' and comments (what may follow the
 // one statement a call runs).
 bool onlyTrailingNoise(std::string_view tail);
+
+// For a SELECT that only picks columns of one table -
+//   SELECT <columns> FROM <table> [[AS] <alias>] [WHERE ...] [ORDER BY ...] [LIMIT ...]
+// where every result column is a plain reference (*, t.*, col or t.col, with
+// an optional alias) and there is no DISTINCT, join, subquery in FROM,
+// grouping, window, compound part, or ORDER BY term that could name a result
+// column by its position - the same statement with the result columns
+// replaced by `columns`; everything after them is kept as written. nullopt
+// for any other statement.
+std::optional<std::string> replaceResultColumns(std::string_view sql, std::string_view columns);
 
 }  // namespace qm::db

@@ -3,14 +3,31 @@
 // field is blank (read as NULL).
 #pragma once
 
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace qm::db::detail {
 
 inline std::string_view storedText(const char* p, int length) {
+    constexpr std::uint64_t kEightBlanks = 0x2020202020202020ull;
     std::size_t n = static_cast<std::size_t>(length);
-    while (n > 0 && (p[n - 1] == ' ' || p[n - 1] == '\0')) --n;
-    return std::string_view(p, n);
+    for (;;) {
+        // Padding runs eight bytes at a time; NULs and short runs one by one.
+        if (n >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p + n - 8, 8);
+            if (word == kEightBlanks) {
+                n -= 8;
+                continue;
+            }
+        }
+        if (n > 0 && (p[n - 1] == ' ' || p[n - 1] == '\0')) {
+            --n;
+            continue;
+        }
+        return std::string_view(p, n);
+    }
 }
 
 }  // namespace qm::db::detail

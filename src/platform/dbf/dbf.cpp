@@ -42,6 +42,7 @@ namespace qm::dbf {
 //   RecordRange    3021  no current record
 //   Locked         3051  the file is in use / needs permission
 //   Io             3043  disk or network error
+//   LayoutChanged  3043  disk or network error (the file changed under a read)
 int errorNumberFor(ErrorKind kind) {
     switch (kind) {
     case ErrorKind::NotFound: return 3024;
@@ -56,6 +57,7 @@ int errorNumberFor(ErrorKind kind) {
     case ErrorKind::RecordRange: return 3021;
     case ErrorKind::Locked: return 3051;
     case ErrorKind::Io: return 3043;
+    case ErrorKind::LayoutChanged: return 3043;
     }
     return 3043;
 }
@@ -379,12 +381,29 @@ std::string Table::raw(std::uint32_t recno, int field) const {
                         static_cast<std::size_t>(d_->layout.fields[i].length));
 }
 
-std::size_t Table::readRecords(std::uint32_t first, std::uint32_t count, char* out) const {
-    const std::uint32_t total = d_->countFor(d_->refresh());
+std::size_t Table::readRecords(std::uint32_t first, std::uint32_t count, char* out, std::size_t outBytes) const {
+    Impl& d = *d_;
+    const std::size_t before = d.layout.recordLength;
+    const std::uint64_t size = d.refresh();  // may take a file that replaced ours
+    // The count and both lengths in one read: a header rewritten in place
+    // (not through this codec) shows here.
+    unsigned char head[8] = {};
+    const bool whole = readAt(d.fd.fd(), head, sizeof head, kCountOffset, d.file) == sizeof head;
+    if (whole && (getU16(head + 4) != d.layout.headerLength || getU16(head + 6) != d.layout.recordLength))
+        d.load();
+    if (d.layout.recordLength != before)
+        fail(ErrorKind::LayoutChanged, d.file,
+             "the record length changed from " + std::to_string(before) + " to " +
+                 std::to_string(d.layout.recordLength) + " bytes while the table was being read");
+    const std::size_t len = before;
+    const std::uint64_t header = d.layout.headerLength;
+    const std::uint64_t held = size < header ? 0 : (size - header) / len;
+    const std::uint64_t total = whole ? std::min<std::uint64_t>(getU32(head), held) : 0;
     if (first >= total || count == 0) return 0;
-    const std::size_t n = std::min<std::uint32_t>(count, total - first);
-    const std::size_t len = d_->layout.recordLength;
-    return readAt(d_->fd.fd(), out, n * len, d_->recordOffset(first), d_->file) / len;
+    const std::size_t n = static_cast<std::size_t>(
+        std::min<std::uint64_t>({std::uint64_t(count), total - first, std::uint64_t(outBytes / len)}));
+    if (n == 0) return 0;
+    return readAt(d.fd.fd(), out, n * len, d.recordOffset(first), d.file) / len;
 }
 
 Value Table::decodeField(std::string_view record, int field) const {

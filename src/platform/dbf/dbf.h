@@ -56,6 +56,7 @@ enum class ErrorKind {
     RecordRange,   // a record number outside the table
     Locked,        // the file is in use
     Io,            // a read or write failed
+    LayoutChanged, // the file was replaced by one with another record layout
 };
 
 // The message names the file. number() is the classic database engine's
@@ -110,9 +111,15 @@ public:
 
     // Bulk reads for scans: copies up to `count` whole record images (each
     // recordLength() bytes, deletion flag first) starting at record `first`
-    // into `out`, with one read of the file; returns how many were copied
-    // (fewer at the end of the table, 0 past it).
-    std::size_t readRecords(std::uint32_t first, std::uint32_t count, char* out) const;
+    // into `out`, which holds `outBytes` bytes, with one read of the file;
+    // returns how many were copied (fewer at the end of the table or when the
+    // buffer holds fewer, 0 past the end). Never writes past `outBytes`.
+    // Throws LayoutChanged, copying nothing, when the file now has another
+    // record length than the one recordLength() gave before the call (the
+    // file was replaced, or its header rewritten, under the handle): the
+    // caller's buffer and offsets no longer fit. The handle then holds the
+    // new layout.
+    std::size_t readRecords(std::uint32_t first, std::uint32_t count, char* out, std::size_t outBytes) const;
     // Where a field starts inside a record image (the deletion flag is byte 0).
     int fieldOffset(int field) const;
     // Decodes one field of a record image as get() would (memo text is read

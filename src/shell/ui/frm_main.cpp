@@ -18,16 +18,26 @@
 #include <QResizeEvent>
 #include <QTimer>
 
+#include "batch/pick_lists.h"
+#include "batch/ui/frmCheckingProgress.h"
+#include "batch/ui/frmLastFile.h"
+#include "batch/ui/frmNewFile.h"
+#include "batch/ui/frmPreviousFile.h"
+#include "batch/ui/frmStatus.h"
 #include "common/error_guard.h"
+#include "intake/pending_search.h"
+#include "platform/db/database.h"
 #include "platform/fs/fs.h"
 #include "platform/process/process.h"
 #include "platform/ui/cp1252.h"
 #include "platform/ui/twips.h"
 #include "shell/menu_commands.h"
+#include "shell/outbox_status.h"
 #include "shell/ui/frm_about.h"
 #include "shell/ui/frm_reminder.h"
 #include "shell/ui/frm_remote_support.h"
 #include "shell/ui/frm_splash.h"
+#include "shell/ui/pipeline_wiring.h"
 #include "shell/ui/unsent_files_prompt.h"
 
 namespace qm::shell {
@@ -39,6 +49,11 @@ QString toQt(std::string_view text) { return ui::fromCp1252(text); }
 // The progress window keeps to the bottom of the frame: its top is the
 // frame's outer height less its own height less this many twips.
 constexpr int kProgressBottomGapTwips = 800;
+
+constexpr const char* kNoPendingTitle = "No Pending Claims Found!";
+constexpr const char* kNoPendingText =
+    "Pending Claims is a feature which lets you see which claims you may still need to transmit to the carrier. "
+    "At this time, you have no claims that meet this criteria.";
 
 }  // namespace
 
@@ -58,6 +73,7 @@ frmMain::frmMain(reg::Store& store, common::SharedValues& shared, dlg::Prompter&
     tmrLoadfrmMain_->setInterval(100);
     connect(tmrLoadfrmMain_, &QTimer::timeout, this, &frmMain::tmrLoadfrmMain_Timer);
 
+    pipeline_ = std::make_unique<PipelineWiring>(shared_, store_, prompter_, mdiArea_, this, *this);
     buildMenus();
 }
 
@@ -86,6 +102,10 @@ void frmMain::buildMenus() {
     connect(command("mnuAbout"), &QAction::triggered, this, &frmMain::mnuAbout_Click);
     connect(command("mnuRemoteSupport"), &QAction::triggered, this, &frmMain::mnuRemoteSupport_Click);
     connect(command("mnuSecureFTP"), &QAction::triggered, this, &frmMain::mnuSecureFTP_Click);
+    connect(command("mnuNewFile"), &QAction::triggered, this, &frmMain::mnuNewFile_Click);
+    connect(command("mnuLastFile"), &QAction::triggered, this, &frmMain::mnuLastFile_Click);
+    connect(command("mnuPreviousFile"), &QAction::triggered, this, &frmMain::mnuPreviousFile_Click);
+    connect(command("mnuPendingClaims"), &QAction::triggered, this, &frmMain::mnuPendingClaims_Click);
     refreshMenus();
 }
 
@@ -187,8 +207,9 @@ ReminderReply frmMain::showReminder(const Reminder& reminder) {
 }
 
 void frmMain::openWindow(const std::string& windowName) {
-    // frmMigrationWizard, frmStatus ...: not part of this program yet.
-    (void)windowName;
+    // frmMigrationWizard and the others: not part of this program yet.
+    if (windowName == "frmStatus")
+        pipeline_->outbox().show();
 }
 
 bool frmMain::askTransmitUnsentFiles() {
@@ -199,10 +220,31 @@ bool frmMain::askTransmitUnsentFiles() {
     return askTransmitUnsentFilesPrompt(this);
 }
 
-void frmMain::showOutBox() {}       // frmStatus: not part of this program yet
-void frmMain::startBatchRun() {}    // frmCheckingProgress: not part of this program yet
-void frmMain::openNotepad() {}      // frmNotepadEx: not part of this program yet
-void frmMain::runNewFileCommand() {}  // the claim-file search and AltaPoint selection: not here yet
+void frmMain::showOutBox() {
+    closeSplash();
+    pipeline_->outbox().show();
+    pipeline_->outbox().slideIntoView();
+}
+
+void frmMain::startBatchRun() { showProgressWindow(); }
+void frmMain::openNotepad() {}  // frmNotepadEx: not part of this program yet
+void frmMain::runNewFileCommand() { mnuNewFile_Click(); }
+
+bool frmMain::runInProgress() const { return batch::frmCheckingProgress::loaded(mdiArea_) != nullptr; }
+
+void frmMain::showProgressWindow() {
+    closeSplash();
+    batch::frmCheckingProgress::load(mdiArea_, shared_, [this](batch::ProgressPort& progress) {
+        pipeline_->run(progress);
+    });
+}
+
+// The dial-up terminal, the web upload, the report list and the notepad are
+// not part of this program yet.
+void frmMain::showTerminal() {}
+void frmMain::showWebUpload() {}
+void frmMain::showReportList() {}
+void frmMain::openInNotepad(const std::string&) {}
 
 std::string frmMain::askFileAssociation(const std::string& extension) {
     // frmFileAssociationAsk is not part of this program yet: as if closed.
@@ -249,6 +291,67 @@ void frmMain::mnuSecureFTP_Click() {
             prompter_.messageBox("The secure FTP program " + program->string() + " could not be started:\r\n" +
                                      started.error,
                                  "Secure FTP", dlg::Buttons::OKOnly, dlg::Icon::Exclamation);
+    });
+}
+
+void frmMain::mnuNewFile_Click() { searchAndRun(true); }
+void frmMain::mnuLastFile_Click() { searchAndRun(false); }
+
+void frmMain::searchAndRun(bool newFiles) {
+    const batch::PickListKind kind = newFiles ? batch::PickListKind::NewFiles : batch::PickListKind::LastFiles;
+    common::ErrorGuard guard(prompter_, newFiles ? "mnuNewFile_Click" : "mnuLastFile_Click");
+    guard.step(10, [&] {
+        if (newFiles && shared_.IsAltaPoint) {
+            // The AltaPoint claim selection is not part of this program yet.
+            prompter_.messageBox("Getting claims from AltaPoint is not part of this version of Quillmark.",
+                                 std::string(kGetClaimsCaption), dlg::Buttons::OKOnly, dlg::Icon::Exclamation);
+            return;
+        }
+        intake::DAOGetClaimsPendingList(shared_, prompter_, newFiles ? intake::kSearchNew : "LAST");
+        switch (batch::afterSearch(kind, shared_, store_)) {
+        case batch::FoundFilesAction::NoFiles:
+            if (newFiles)
+                prompter_.messageBox(batch::NoNewClaimsText(), std::string(batch::kNoNewClaimsTitle),
+                                     dlg::Buttons::OKOnly, dlg::Icon::None);
+            else
+                prompter_.messageBox(std::string(batch::kNoLastFilesText), std::string(batch::kNoLastFilesTitle),
+                                     dlg::Buttons::OKOnly, dlg::Icon::None);
+            break;
+        case batch::FoundFilesAction::RunAll:
+            if (runInProgress()) {
+                prompter_.messageBox(std::string(batch::kRunInProgressText),
+                                     std::string(batch::kRunInProgressTitle), dlg::Buttons::OKOnly,
+                                     dlg::Icon::Exclamation);
+                break;
+            }
+            batch::queueAllFound(shared_);
+            showProgressWindow();
+            break;
+        case batch::FoundFilesAction::ShowPickList:
+            if (newFiles)
+                batch::frmNewFile::open(mdiArea_, shared_, prompter_, store_, *this);
+            else
+                batch::frmLastFile::open(mdiArea_, shared_, prompter_, store_, *this);
+            break;
+        }
+    });
+}
+
+void frmMain::mnuPreviousFile_Click() {
+    common::ErrorGuard guard(prompter_, "mnuPreviousFile_Click");
+    guard.step(10, [&] { batch::frmPreviousFile::open(mdiArea_, shared_, prompter_, *this); });
+}
+
+void frmMain::mnuPendingClaims_Click() {
+    common::ErrorGuard guard(prompter_, "mnuPendingClaims_Click");
+    guard.step(10, [&] {
+        db::Database dataDb(shared_.DataFolder);
+        if (pendingOutBoxFiles(dataDb) > 0) {
+            pipeline_->outbox().show();
+            pipeline_->outbox().slideIntoView();
+        } else {
+            prompter_.messageBox(kNoPendingText, kNoPendingTitle, dlg::Buttons::OKOnly, dlg::Icon::None);
+        }
     });
 }
 

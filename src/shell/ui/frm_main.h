@@ -3,6 +3,11 @@
 // not part of the program stay hidden. It implements the start-up's window
 // port and runs the start-up once, from a one-shot timer, after it is shown.
 //
+// New File and Last File search for claim files and start the batch run in
+// the progress window (or show the pick list); Previous File shows the
+// earlier-file list and Pending Claims the out-box. The run's ports are built
+// by PipelineWiring (pipeline_wiring.h).
+//
 // Other windows read its sizes in twips: scaleWidth()/scaleHeight() (the
 // client area) and widthTwips()/heightTwips() (the outer window). Reply
 // slots of modal windows are return values of the calls that open them.
@@ -11,9 +16,12 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
+#include "batch/outbox_ports.h"
+#include "batch/pick_ports.h"
 #include "platform/dialogs/prompter.h"
 #include "platform/registry/registry.h"
 #include "shell/shell_window.h"
@@ -31,8 +39,9 @@ struct SharedValues;
 namespace qm::shell {
 
 class frmSplash;
+class PipelineWiring;
 
-class frmMain : public QMainWindow, public ShellWindow {
+class frmMain : public QMainWindow, public ShellWindow, public batch::RunStarter, public batch::OutBoxPort {
     Q_OBJECT
 public:
     frmMain(reg::Store& store, common::SharedValues& shared, dlg::Prompter& prompter,
@@ -45,6 +54,8 @@ public:
     std::optional<StartupEnd> startupEnd() const { return startupEnd_; }
 
     QMdiArea* mdiArea() const { return mdiArea_; }
+    // The claim pipeline: the ports of a batch run and the out-box.
+    PipelineWiring& pipeline() { return *pipeline_; }
     QAction* command(const std::string& objectName) const;
 
     // Sizes in twips.
@@ -70,6 +81,16 @@ public:
     void runNewFileCommand() override;
     void quit() override;
 
+    // batch::RunStarter: the progress window, which runs the batch.
+    bool runInProgress() const override;
+    void showProgressWindow() override;
+
+    // batch::OutBoxPort: the windows the out-box hands over to.
+    void showTerminal() override;
+    void showWebUpload() override;
+    void showReportList() override;
+    void openInNotepad(const std::string& file) override;
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
@@ -79,11 +100,17 @@ private slots:
     void mnuAbout_Click();
     void mnuRemoteSupport_Click();
     void mnuSecureFTP_Click();
+    void mnuNewFile_Click();
+    void mnuLastFile_Click();
+    void mnuPreviousFile_Click();
+    void mnuPendingClaims_Click();
 
 private:
     void buildMenus();
     void refreshMenus();
     void closeSplash();
+    // The pending search of the kind, then the message, the run or the pick list.
+    void searchAndRun(bool newFiles);
 
     reg::Store& store_;
     common::SharedValues& shared_;
@@ -97,6 +124,7 @@ private:
     std::map<std::string, QMenu*> menus_;
     QPointer<frmSplash> splash_;
     std::optional<StartupEnd> startupEnd_;
+    std::unique_ptr<PipelineWiring> pipeline_;
 };
 
 }  // namespace qm::shell

@@ -47,12 +47,12 @@ TEST(DbfLive, EachHandleSeesTheOthersAppendsAndWrites) {
     a.setDeleted(1, true);
     EXPECT_TRUE(b.isDeleted(1));
     std::string images(3 * kRecord, '\0');
-    EXPECT_EQ(b.readRecords(0, 3, images.data()), 2u);
+    EXPECT_EQ(b.readRecords(0, 3, images.data(), images.size()), 2u);
     EXPECT_EQ(images.substr(0, kRecord), "      1uno     ");
     EXPECT_EQ(images.substr(kRecord, kRecord), "*     2two     ");
     EXPECT_EQ(b.decodeField(std::string_view(images).substr(kRecord, kRecord), 1), Value(std::string("two")));
     EXPECT_EQ(b.fieldOffset(1), 7);
-    EXPECT_EQ(b.readRecords(2, 5, images.data()), 0u);
+    EXPECT_EQ(b.readRecords(2, 5, images.data(), images.size()), 0u);
 }
 
 TEST(DbfLive, AHeaderCountBeyondTheFileReadsWhatIsThere) {

@@ -1,0 +1,264 @@
+#include "finishing/cleanup_totals.h"
+
+#include <algorithm>
+#include <charconv>
+#include <functional>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "finishing/run_history.h"
+#include "finishing/segment_rules.h"
+#include "finishing/work_table.h"
+#include "intake/recognition.h"
+#include "intake/x12_codec.h"
+#include "platform/db/field_values.h"
+
+namespace qm::finishing {
+namespace {
+
+// The value HIST_TMP takes: the total as its text gives it.
+double chargeOfText(const std::string& text) {
+    double value = 0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
+}
+
+// Jet compared text without regard to case.
+bool sameText(std::string_view a, std::string_view b) { return db::equalsCaseBlind(a, b); }
+
+bool startsWithId(const std::string& text, std::string_view id, std::string_view elementSeparator) {
+    return text.size() > id.size() && text.compare(0, id.size(), id) == 0 &&
+           text.compare(id.size(), elementSeparator.size(), elementSeparator) == 0;
+}
+
+class Cleanup {
+public:
+    Cleanup(FinishingPorts& ports, common::ErrorGuard& guard, OutboxItem& item, std::optional<WorkTable>& work)
+        : ports_(ports),
+          guard_(guard),
+          item_(item),
+          shared_(ports.shared),
+          seps_(intake::X12Separators::of(ports.shared)),
+          folder_(ports.shared.CurrentCarrierPath),
+          abbr_(ports.shared.CurrentCarrierAbbr),
+          work_(work) {}
+
+    CleanupResult run() {
+        start();
+        if (!guard_.aborted()) removeExcluded();
+        if (!guard_.aborted()) segmentPass();
+        if (!guard_.aborted()) removeInvalidSegments();
+        if (!guard_.aborted()) countSegments();
+        if (!guard_.aborted()) claimTotals();
+        if (!guard_.aborted()) finalPass();
+        return result_;
+    }
+
+private:
+    void label(std::string_view text) { ports_.progress.setCurrentAction(text); }
+
+    // The work table, read when a step first needs it; a step that fails to
+    // read it fails like any statement on it.
+    WorkTable& work() {
+        if (!work_) work_.emplace(folder_, abbr_);
+        return *work_;
+    }
+
+    // Step 1.
+    void start() {
+        guard_.step(10, [&] {
+            result_.fileChargeTotal = 0;
+            label(kFormattingAction);
+            label(kPackagingAction);
+        });
+    }
+
+    // Step 2.
+    void removeExcluded() {
+        guard_.step(20, [&] { item_.setStatus(kExcludedStatus); });
+        guard_.step(21, [&] { label(kRemovingExcludedAction); });
+        guard_.step(22, [&] { work().removeWhere([](const WorkRow& row) { return row.excluded; }); });
+    }
+
+    // Step 3.
+    void segmentPass() {
+        guard_.step(30, [&] { work(); });
+        guard_.step(31, [&] { item_.setStatus(kExtraneousStatus); });
+        guard_.step(32, [&] { label(kConditionalAction); });
+        if (!work_ || work_->rows().empty() || guard_.aborted()) return;
+        // The label reads the same for every row; it is set once.
+        guard_.step(33, [&] { label(kControlCharactersAction); });
+        for (WorkRow& row : work_->rows()) {
+            if (!MayNeedCleaning(seps_, row.text)) continue;
+            guard_.step(34, [&] {
+                std::string cleaned = CleanSegment(seps_, row.text);
+                if (cleaned != row.text) work_->store(row, std::move(cleaned));
+            });
+            if (guard_.aborted()) return;
+        }
+    }
+
+    // Step 4: short or empty segments go. The tests read RAWDATA as the
+    // table gives it (trailing blanks dropped) and compare text without
+    // regard to case, as the table's statements did.
+    void removeInvalidSegments() {
+        guard_.step(40, [&] { label(kInvalidSegmentsAction); });
+        const std::string e(seps_.element), t(seps_.terminator);
+        const std::string n3 = "N3" + t, n4 = "N4" + t, prv = "PRV" + e + "RF" + e + "ZZ" + t;
+        const auto shorterThan = [](std::string_view id, std::size_t length) {
+            return [id, length](const WorkRow& row) {
+                const std::string_view raw = row.rawdata();
+                return sameText(raw.substr(0, 3), id) && raw.size() < length;
+            };
+        };
+        const auto equalTo = [](const std::string& text) {
+            return [&text](const WorkRow& row) { return sameText(row.rawdata(), text); };
+        };
+        const std::pair<int, std::function<bool(const WorkRow&)>> rules[] = {
+            {41, shorterThan("NM1", 10)}, {42, equalTo(n3)}, {43, equalTo(n4)},
+            {44, shorterThan("REF", 8)},  {45, equalTo(prv)},
+        };
+        for (const auto& [line, doomed] : rules) {
+            guard_.step(line, [&] { work().removeWhere(doomed); });
+            if (guard_.aborted()) return;
+        }
+    }
+
+    // Step 5: the rows from ST to SE.
+    void countSegments() {
+        guard_.step(50, [&] { item_.setStatus(kCalculationsStatus); });
+        guard_.step(51, [&] { label(kCalculatingAction); });
+        guard_.step(52, [&] {
+            result_.segmentCount = std::count_if(work().rows().begin(), work().rows().end(), [](const WorkRow& row) {
+                return row.segindex >= segnum::kTransactionHeader && row.segindex <= segnum::kTransactionTrailer;
+            });
+        });
+    }
+
+    // Step 6.
+    void claimTotals() {
+        std::vector<WorkRow*> rows;
+        guard_.step(60, [&] {
+            for (WorkRow& row : work().rows())
+                if (row.segindex == segnum::kClaim || row.segindex == segnum::kServiceLine) rows.push_back(&row);
+            // Each claim's service lines come before its CLM.
+            std::sort(rows.begin(), rows.end(), [](const WorkRow* a, const WorkRow* b) {
+                return std::tie(a->claim, b->segindex, a->recno) < std::tie(b->claim, a->segindex, b->recno);
+            });
+        });
+        const int chargeElement = shared_.ClaimType == intake::kClaimTypeInstitutional ? 3 : 2;
+        double claimTotal = 0;
+        for (WorkRow* row : rows) {
+            if (row->segindex == segnum::kServiceLine) {
+                guard_.step(61, [&] {
+                    claimTotal += AmountValue(intake::GetFieldValue(seps_, chargeElement, 0, row->text, false));
+                });
+            } else {
+                const double total = claimTotal;
+                guard_.step(62, [&] {
+                    std::string text = intake::PutFieldValue(seps_, 2, 0, row->text, ClaimChargeText(total));
+                    if (text != row->text) work_->store(*row, std::move(text));
+                });
+                if (guard_.aborted()) return;
+                guard_.step(63, [&] {
+                    if (!history_) history_.emplace(shared_.DataFolder);
+                    history_->setCharge(row->claim, chargeOfText(TotalText(total)));
+                });
+                claimTotal = 0;
+            }
+            if (guard_.aborted()) return;
+        }
+    }
+
+    // Step 7, in stored order.
+    void finalPass() {
+        guard_.step(70, [&] { work(); });
+        if (!work_ || guard_.aborted()) return;
+        std::vector<WorkRow>& rows = work_->rows();
+        std::int64_t hl = 0, lastProvider = 0, lastSubscriber = 0;
+        WorkRow* lastSubscriberRow = nullptr;
+        std::int64_t setsInGroup = 0, groupsInInterchange = 0;
+        const std::string_view e = seps_.element;
+
+        auto save = [&](int line, WorkRow& row, std::string text) {
+            if (text == row.text) return;
+            guard_.step(line, [&] { work_->store(row, text); });
+        };
+        auto put = [&](const std::string& text, int element, std::int64_t value) {
+            return intake::PutFieldValue(seps_, element, 0, text, std::to_string(value));
+        };
+
+        for (WorkRow& row : rows) {
+            switch (row.segindex) {
+            case segnum::kProviderLevel:
+                lastProvider = ++hl;
+                save(71, row, put(row.text, 1, hl));
+                break;
+            case segnum::kSubscriberLevel:
+                lastSubscriber = ++hl;
+                lastSubscriberRow = &row;
+                save(72, row, put(put(row.text, 1, hl), 2, lastProvider));
+                break;
+            case segnum::kPatientLevel:
+                ++hl;
+                save(73, row, put(put(row.text, 1, hl), 2, lastSubscriber));
+                // The subscriber level above it has a level under it.
+                if (lastSubscriberRow)
+                    save(74, *lastSubscriberRow, intake::PutFieldValue(seps_, 4, 0, lastSubscriberRow->text, "1"));
+                break;
+            case segnum::kTransactionTrailer:
+                save(77, row, put(row.text, 1, result_.segmentCount));
+                break;
+            default:
+                if (row.segindex == segnum::kClaim)
+                    guard_.step(75, [&] {
+                        result_.fileChargeTotal += AmountValue(intake::GetFieldValue(seps_, 2, 0, row.text, false));
+                    });
+                if (TakesZeroDecimalRemoval(row.segindex)) save(76, row, RemoveZeroDecimals(seps_, row.text));
+                // The envelope counts: transaction sets of a group, groups of an interchange.
+                if (startsWithId(row.text, "ST", e)) {
+                    ++setsInGroup;
+                } else if (startsWithId(row.text, "GS", e)) {
+                    ++groupsInInterchange;
+                    setsInGroup = 0;
+                } else if (startsWithId(row.text, "ISA", e)) {
+                    groupsInInterchange = 0;
+                } else if (startsWithId(row.text, "GE", e)) {
+                    save(78, row, put(row.text, 1, setsInGroup));
+                } else if (startsWithId(row.text, "IEA", e)) {
+                    save(79, row, put(row.text, 1, groupsInInterchange));
+                }
+                break;
+            }
+            if (guard_.aborted()) return;
+        }
+    }
+
+    FinishingPorts& ports_;
+    common::ErrorGuard& guard_;
+    OutboxItem& item_;
+    common::SharedValues& shared_;
+    intake::X12Separators seps_;
+    std::string folder_;
+    std::string abbr_;
+    std::optional<WorkTable>& work_;
+    std::optional<RunHistory> history_;
+    CleanupResult result_;
+};
+
+}  // namespace
+
+CleanupResult CleanUpCarrierFile(FinishingPorts& ports, common::ErrorGuard& guard, OutboxItem& outboxItem,
+                                 std::optional<WorkTable>& table) {
+    table.reset();
+    return Cleanup(ports, guard, outboxItem, table).run();
+}
+
+CleanupResult CleanUpCarrierFile(FinishingPorts& ports, common::ErrorGuard& guard, OutboxItem& outboxItem) {
+    std::optional<WorkTable> table;
+    return CleanUpCarrierFile(ports, guard, outboxItem, table);
+}
+
+}  // namespace qm::finishing

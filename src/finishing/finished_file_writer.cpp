@@ -1,0 +1,334 @@
+#include "finishing/finished_file_writer.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+#include "common/routines.h"
+#include "common/vbformat.h"
+#include "finishing/carrier_output_settings.h"
+#include "finishing/file_names.h"
+#include "finishing/finished_text.h"
+#include "finishing/run_history.h"
+#include "finishing/work_table.h"
+#include "platform/fs/fs.h"
+#include "platform/numbered_error.h"
+#include "platform/zip/zip.h"
+
+namespace qm::finishing {
+namespace {
+
+namespace stdfs = std::filesystem;
+
+constexpr int kFileAccessError = 75;  // "Path/File access error"
+
+void check(bool ok, const std::string& error) {
+    if (!ok) throw NumberedError(kFileAccessError, error);
+}
+
+void removeIfThere(const stdfs::path& path) {
+    if (!fs::exists(path)) return;
+    std::string error;
+    check(fs::removeFile(path, &error), error);
+}
+
+// Writes a file readable by its owner only, replacing one of that name (in
+// any letter case); a symbolic link there is not followed.
+void writeOwnerOnly(const stdfs::path& path, std::string_view text) {
+    const stdfs::path target = fs::resolveCaseBlind(path);
+    const auto failed = [&](int err) {
+        throw NumberedError(kFileAccessError, "Cannot write \"" + target.string() + "\": " + std::strerror(err));
+    };
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) failed(errno);
+    ::fchmod(fd, 0600);
+    const char* at = text.data();
+    std::size_t left = text.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, at, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            const int err = n < 0 ? errno : EIO;
+            ::close(fd);
+            failed(err);
+        }
+        at += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    if (::close(fd) != 0) failed(errno);
+}
+
+std::string filePart(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The same file, the last name compared without regard to case.
+bool sameFile(const stdfs::path& a, const std::string& b) {
+    if (b.empty()) return false;
+    std::error_code ec;
+    const stdfs::path x = stdfs::weakly_canonical(a, ec);
+    const stdfs::path y = stdfs::weakly_canonical(stdfs::path(b), ec);
+    if (x.parent_path() != y.parent_path()) return false;
+    const std::string m = x.filename().string(), n = y.filename().string();
+    return m.size() == n.size() && std::equal(m.begin(), m.end(), n.begin(), [](unsigned char p, unsigned char q) {
+               return std::tolower(p) == std::tolower(q);
+           });
+}
+
+char firstChar(const std::string& text) { return text.empty() ? '\0' : text.front(); }
+
+std::string codeText(const std::optional<std::int64_t>& code) {
+    return code ? std::to_string(*code) : std::string("none");
+}
+
+const char* const kNameRule =
+    "A name is either a file name, kept in the carrier folder, or a full path to a folder inside the carrier "
+    "folder or the data folder.";
+
+class Writer {
+public:
+    Writer(FinishingPorts& ports, common::ErrorGuard& guard, OutboxItem& item, double total,
+           std::optional<WorkTable>& work)
+        : ports_(ports),
+          guard_(guard),
+          item_(item),
+          shared_(ports.shared),
+          total_(total),
+          folder_(common::EndingSlash(ports.shared.CurrentCarrierPath)),
+          data_(common::EndingSlash(ports.shared.DataFolder)),
+          abbr_(ports.shared.CurrentCarrierAbbr),
+          send_(folder_ + std::string(kSendFileName)),
+          work_(work) {}
+
+    WrittenFile run() {
+        writeText();
+        if (!guard_.aborted()) nameAndCopy();
+        if (!guard_.aborted()) outputName();
+        if (!guard_.aborted()) zipArchive();
+        if (!guard_.aborted()) stampHistoryAndOutbox();
+        return out_;
+    }
+
+private:
+    void label(std::string_view text) { ports_.progress.setCurrentAction(text); }
+
+    void message(std::string_view title, const std::string& text) {
+        ports_.prompter.messageBox(text, std::string(title), dlg::Buttons::OKOnly, dlg::Icon::Exclamation);
+    }
+
+    // Writing the finished text: steps 1 to 7.
+    void writeText() {
+        guard_.step(100, [&] { label(kGettingFileNameAction); });
+        guard_.step(101, [&] {
+            settings_ = ReadCarrierOutputSettings(data_, abbr_);
+            out_.carrierTableRebuilt = settings_.tableRebuilt;
+        });
+        guard_.step(102, [&] { label(kCreatingFileAction); });
+        guard_.step(103, [&] { item_.setStatus(kCreatingFileStatus); });
+        if (guard_.aborted()) return;
+
+        const Separators claim{firstChar(shared_.ElementSeparator), firstChar(shared_.SubElementSeparator),
+                               firstChar(shared_.SegmentTerminator)};
+        const SeparatorSwap swap(claim, settings_.separators);
+        if (!swap.usable())
+            guard_.step(104, [&] {
+                message(kSeparatorsRefusedTitle,
+                        "The separators set for carrier " + abbr_ + " (character codes " +
+                            codeText(settings_.separators.element) + ", " +
+                            codeText(settings_.separators.subElement) + " and " +
+                            codeText(settings_.separators.terminator) +
+                            ") are not all different, or one of them is a letter, a digit or a blank: a claim "
+                            "file written with them could not be read.\r\nThe claim file is written with the "
+                            "separators of the claims instead.");
+            });
+
+        std::string& text = text_;
+        guard_.step(105, [&] {
+            if (!work_) work_.emplace(folder_, abbr_);
+            const std::vector<WorkRow*> rows = work_->inLoopOrder();
+            // The label reads the same for every segment; it is set once.
+            if (!rows.empty()) label(kSwappingAction);
+            text.clear();
+            std::size_t size = 0;
+            for (const WorkRow* row : rows) size += row->text.size() + 2;
+            text.reserve(size);
+            for (const WorkRow* row : rows) {
+                swap.applyInto(row->text, text);
+                text.append("\r\n");
+            }
+        });
+        if (guard_.aborted()) return;
+        // The segments one per line, then the carrier's line layout; the
+        // working copy and SEND are written once, with the finished text.
+        // The line layout has no error box of its own: a failure here
+        // reaches the caller.
+        text = LayOutFinishedText(std::move(text), settings_.layout);
+        guard_.step(106, [&] {
+            writeOwnerOnly(shared_.CurrentClaimFile, text);
+            removeIfThere(send_);
+            writeOwnerOnly(send_, text);
+        });
+        guard_.step(107, [&] { label(kRemovingCrlfAction); });
+    }
+
+    // Steps 8 and 9: the finished name and the copy per batch.
+    void nameAndCopy() {
+        guard_.step(110, [&] {
+            const common::DateTime today = ports_.today ? *ports_.today : common::DateTime::now();
+            const std::string name = GetFileName(abbr_, folder_, "F", today);
+            std::string error;
+            check(fs::moveFile(shared_.CurrentClaimFile, name, false, &error), error);
+            out_.finishedFile = name;
+        });
+        guard_.step(111, [&] {
+            // The same text as SEND; the folder is expected to exist.
+            const stdfs::path claimFiles =
+                fs::findCaseBlind(data_, kClaimFilesFolder).value_or(stdfs::path(data_) / kClaimFilesFolder);
+            writeOwnerOnly(claimFiles / (std::to_string(shared_.BatchNumber) + ".txt"), text_);
+        });
+    }
+
+    // The output name.
+    void outputName() {
+        if (!settings_.outputName || settings_.outputName->empty()) return;
+        Placement place;
+        guard_.step(120, [&] {
+            const std::string name = OutputNameFor(*settings_.outputName, shared_.BatchNumber);
+            place = PlaceCarrierFile(name, folder_, data_);
+            if (place.allowed() && (sameFile(place.path, send_) || sameFile(place.path, out_.finishedFile)))
+                place.refusal = "it would replace a claim file of this run";
+            if (!place.allowed())
+                message(kOutputNameRefusedTitle, "The output name \"" + name + "\" set for carrier " + abbr_ +
+                                                     " cannot be used: " + place.refusal + ".\r\n" + kNameRule +
+                                                     "\r\nThe claim file is kept as " + send_ + ".");
+        });
+        if (guard_.aborted() || !place.allowed() || place.path.empty()) return;
+        guard_.step(121, [&] {
+            removeIfThere(place.path);
+            std::string error;
+            check(fs::renameFile(send_, place.path, &error), error);
+            out_.outputFile = place.path.string();
+        });
+        if (!out_.outputFile.empty()) setPath(122, out_.outputFile);
+    }
+
+    // The zip archive.
+    void zipArchive() {
+        if (!settings_.zipFile) return;
+        if (settings_.zipFile->empty()) {
+            setPath(130, out_.finishedFile);
+            return;
+        }
+        Placement place;
+        guard_.step(131, [&] {
+            const std::string name = ZipNameFor(*settings_.zipFile, out_.finishedFile);
+            place = PlaceCarrierFile(name, folder_, data_);
+            if (place.allowed() && (sameFile(place.path, send_) || sameFile(place.path, out_.finishedFile) ||
+                                    sameFile(place.path, out_.outputFile)))
+                place.refusal = "it would replace a claim file of this run";
+            if (!place.allowed())
+                message(kZipNameRefusedTitle, "The zip archive name \"" + name + "\" set for carrier " + abbr_ +
+                                                  " cannot be used: " + place.refusal + ".\r\n" + kNameRule +
+                                                  "\r\nThe file will be sent uncompressed");
+        });
+        if (guard_.aborted()) return;
+        if (!place.allowed() || place.path.empty()) {
+            setPath(132, out_.finishedFile);
+            return;
+        }
+        zip::AddResult result;
+        guard_.step(133, [&] {
+            removeIfThere(place.path);
+            // Made owner-only before the archive is written over it.
+            writeOwnerOnly(place.path, "");
+            zip::AddOptions options;
+            options.password = settings_.zipPassword.value_or("");
+            options.mode = zip::AddMode::Replace;
+            // The file as it lies now: the output-name file where it went, else SEND.
+            const stdfs::path member = out_.outputFile.empty() ? stdfs::path(send_) : stdfs::path(out_.outputFile);
+            result = ports_.packZip(place.path, {member}, options);
+            if (!result.ok()) fs::removeFile(place.path);
+        });
+        if (guard_.aborted()) return;
+        if (result.ok()) {
+            out_.zipFile = place.path.string();
+            setPath(134, out_.zipFile);
+            return;
+        }
+        guard_.step(135, [&] {
+            message(kZipErrorTitle, ZipErrorText(result.errorCount, result.errors.empty() ? "" : result.errors.back()));
+        });
+        setPath(136, out_.finishedFile);
+    }
+
+    void setPath(int line, const std::string& path) {
+        guard_.step(line, [&] {
+            item_.setPath(path);
+            out_.outboxPath = path;
+        });
+    }
+
+    // The history stamps and the out-box row.
+    void stampHistoryAndOutbox() {
+        if (out_.outboxPath.empty()) setPath(140, out_.finishedFile);
+        if (guard_.aborted()) return;
+        const std::string name = filePart(out_.finishedFile);
+        std::optional<RunHistory> history;
+        guard_.step(141, [&] { label(kUpdatingHistoryAction); });
+        // Both statements of the stamps in one pass over HIST_TMP.
+        guard_.step(142, [&] {
+            history.emplace(data_);
+            history->stampFinishedFile(name, std::to_string(shared_.BatchNumber), settings_.carrierAbbr, folder_);
+        });
+        guard_.step(143, [&] { label(kUpdatingClaimFileAction); });
+        guard_.step(145, [&] {
+            item_.setStatus(kReadyStatus);
+            out_.ready = true;
+        });
+        // The amount is written with '.', whatever the locale says.
+        guard_.step(146, [&] { item_.setAmount("$" + common::CStr(total_)); });
+    }
+
+    FinishingPorts& ports_;
+    common::ErrorGuard& guard_;
+    OutboxItem& item_;
+    common::SharedValues& shared_;
+    double total_;
+    std::string folder_;
+    std::string data_;
+    std::string abbr_;
+    std::string send_;
+    std::optional<WorkTable>& work_;
+    std::string text_;  // the finished text
+    CarrierOutputSettings settings_;
+    WrittenFile out_;
+};
+
+}  // namespace
+
+std::string ZipErrorText(int errorNumber, std::string_view errorText) {
+    return "There was an error number " + std::to_string(errorNumber) + " compressing your claim file.\r\n" +
+           std::string(errorText) + "\r\nThe file will be sent uncompressed";
+}
+
+WrittenFile WriteFinishedFile(FinishingPorts& ports, common::ErrorGuard& guard, OutboxItem& outboxItem,
+                              double fileChargeTotal, std::optional<WorkTable>& table) {
+    return Writer(ports, guard, outboxItem, fileChargeTotal, table).run();
+}
+
+WrittenFile WriteFinishedFile(FinishingPorts& ports, common::ErrorGuard& guard, OutboxItem& outboxItem,
+                              double fileChargeTotal) {
+    std::optional<WorkTable> table;
+    return WriteFinishedFile(ports, guard, outboxItem, fileChargeTotal, table);
+}
+
+}  // namespace qm::finishing

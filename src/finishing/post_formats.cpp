@@ -1,0 +1,42 @@
+#include "finishing/post_formats.h"
+
+#include <optional>
+
+#include "common/error_guard.h"
+#include "finishing/cleanup_totals.h"
+#include "finishing/finished_file_writer.h"
+
+namespace qm::finishing {
+
+FinishResult AnsiPostFormats(FinishingPorts& ports, int carrierRow) {
+    FinishResult result;
+    common::ErrorGuard guard(ports.prompter, "AnsiPostFormats");
+
+    std::string key;
+    guard.step(1, [&] { key = intake::outboxKey(ports.shared.CarriersToCheck.row(carrierRow).batch); });
+    if (guard.aborted()) {
+        result.aborted = true;
+        return result;
+    }
+    OutboxItem item(ports, key);
+
+    std::optional<WorkTable> table;  // read once, handed from the clean-up to the writing
+    const CleanupResult cleaned = CleanUpCarrierFile(ports, guard, item, table);
+    result.fileChargeTotal = cleaned.fileChargeTotal;
+    if (guard.aborted()) {
+        result.aborted = true;
+        return result;
+    }
+
+    const WrittenFile written = WriteFinishedFile(ports, guard, item, cleaned.fileChargeTotal, table);
+    result.aborted = guard.aborted();
+    result.finished = written.ready;
+    result.finishedFile = written.finishedFile;
+    result.outputFile = written.outputFile;
+    result.zipFile = written.zipFile;
+    result.outboxPath = written.outboxPath;
+    result.carrierTableRebuilt = written.carrierTableRebuilt;
+    return result;
+}
+
+}  // namespace qm::finishing

@@ -1,0 +1,21 @@
+#include "platform/report/report_definition.h"
+
+namespace qm::report {
+
+std::vector<std::string> ReportSection::fieldsUsed() const {
+    std::vector<std::string> out;
+    auto add = [&out](const std::string& field) {
+        if (!field.empty())
+            out.push_back(field);
+    };
+    if (group)
+        add(group->field);
+    for (const ReportColumn& column : columns)
+        for (const std::string& field : column.fields)
+            add(field);
+    for (const ReportLine& line : lines)
+        add(line.field);
+    return out;
+}
+
+}  // namespace qm::report

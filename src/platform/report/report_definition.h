@@ -1,0 +1,69 @@
+// What a report template is in this program: a layout of our own, found by
+// the template's file name (Summary1.rpt, Error1.rpt, ...). A layout has a
+// title, column headings, rows grouped by one column of the data table, lines
+// under each row, and totals; an explanation-of-benefit layout adds a
+// sub-report over a second table. Layouts are plain data; the engine fills
+// them from the data tables (report_fill.h) and the renderers draw the result.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qm::report {
+
+// How a cell shows the values of its fields.
+enum class CellFormat {
+    Text,        // the fields' texts joined by one blank (empty ones left out)
+    PersonName,  // fields last, first, middle: "LAST, FIRST M"
+    Date,        // a date field in the short date form, 6/7/2010
+    Money,       // a number in the currency form, $1,234.50
+    Number,      // a number in its plain form, 125.5
+};
+
+struct ReportColumn {
+    std::string heading;
+    std::vector<std::string> fields;  // data columns read, in the order the format takes them
+    CellFormat format = CellFormat::Text;
+    int width = 10;       // relative width: the share of the line the column takes
+    bool total = false;   // Money and Number columns: summed per group and for the report
+};
+
+// A line under each row, across the whole width: the label and the field's text.
+struct ReportLine {
+    std::string label;
+    std::string field;
+};
+
+// Rows ordered and grouped by the value of one field; each group opens with a
+// heading line (label + value) and closes with its count and totals.
+struct ReportGroup {
+    std::string field;
+    std::string label;
+};
+
+// The body of a report or of its sub-report.
+struct ReportSection {
+    std::string name;   // the sub-report's name (the main body has none)
+    std::string title;  // a heading printed above the section; may be empty
+    std::vector<ReportColumn> columns;
+    std::vector<ReportLine> lines;
+    std::optional<ReportGroup> group;
+    // What the rows are called in the count lines: "Claims" gives
+    // "Claims: 3" under each group and "Total Claims: 5" at the end. Empty:
+    // no count line, and totals stand alone.
+    std::string countLabel;
+
+    // Every data column the section reads (case as written here).
+    std::vector<std::string> fieldsUsed() const;
+};
+
+struct ReportDefinition {
+    std::string templateName;  // the template file name it stands for, "Summary1.rpt"
+    std::string title;         // the report's title (also the report window's caption)
+    bool landscape = false;
+    ReportSection body;
+    std::optional<ReportSection> subreport;
+};
+
+}  // namespace qm::report

@@ -1,0 +1,316 @@
+#include "platform/report/report_fill.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <variant>
+
+#include "platform/db/database.h"
+#include "platform/db/sql_text.h"
+#include "platform/fs/fs.h"
+#include "platform/report/engine_errors.h"
+
+namespace qm::report {
+
+namespace {
+
+namespace stdfs = std::filesystem;
+
+bool sameText(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+bool endsWithCaseBlind(std::string_view text, std::string_view tail) {
+    return text.size() >= tail.size() && sameText(text.substr(text.size() - tail.size()), tail);
+}
+
+bool isTableName(std::string_view name) {
+    if (name.empty())
+        return false;
+    for (char c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_')
+            return false;
+    return true;
+}
+
+std::string valueText(const db::Value& value) {
+    if (const auto* text = std::get_if<std::string>(&value))
+        return *text;
+    if (const auto* whole = std::get_if<std::int64_t>(&value))
+        return std::to_string(*whole);
+    if (const auto* real = std::get_if<double>(&value))
+        return numberText(*real);
+    if (const auto* flag = std::get_if<bool>(&value))
+        return *flag ? "True" : "False";
+    return {};
+}
+
+double valueNumber(const db::Value& value) {
+    if (const auto* real = std::get_if<double>(&value))
+        return *real;
+    if (const auto* whole = std::get_if<std::int64_t>(&value))
+        return static_cast<double>(*whole);
+    if (const auto* text = std::get_if<std::string>(&value))
+        return std::strtod(text->c_str(), nullptr);
+    return 0.0;
+}
+
+std::string trimmed(const std::string& text) {
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// The digits of a whole number with a comma between groups of three.
+std::string grouped(unsigned long long whole) {
+    std::string digits = std::to_string(whole);
+    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3)
+        digits.insert(static_cast<std::size_t>(at), ",");
+    return digits;
+}
+
+std::string personName(const std::string& last, const std::string& first, const std::string& middle) {
+    std::string given = first;
+    if (!middle.empty())
+        given += (given.empty() ? "" : " ") + middle;
+    if (last.empty())
+        return given;
+    return given.empty() ? last : last + ", " + given;
+}
+
+// One data table opened for a section: its rows in the order the section
+// prints them, and where each column the section reads stands.
+struct TableRows {
+    std::vector<std::string> columns;
+    std::vector<std::vector<db::Value>> rows;
+
+    int index(std::string_view name) const {
+        for (std::size_t i = 0; i < columns.size(); ++i)
+            if (sameText(columns[i], name))
+                return static_cast<int>(i);
+        return -1;
+    }
+};
+
+TableRows readTable(const ReportSection& section, const std::string& dataFile) {
+    if (dataFile.empty())
+        throw EngineError(kInvalidFileName, "No data file was given for the report.");
+    const stdfs::path given(dataFile);
+    const stdfs::path file = fs::resolveCaseBlind(given);
+    const std::string fileName = file.filename().string();
+    if (!fs::exists(file) || fs::isFolder(file) || !endsWithCaseBlind(fileName, ".dbf"))
+        throw EngineError(kInvalidFileName, "The data file " + dataFile + " does not exist.");
+    const std::string table = fileName.substr(0, fileName.size() - 4);
+    if (!isTableName(table))
+        throw EngineError(kInvalidFileName, "The data file " + dataFile + " names no table.");
+
+    TableRows out;
+    try {
+        db::Database database(file.parent_path().empty() ? stdfs::path(".") : file.parent_path());
+        std::vector<std::string> missing;
+        const std::vector<dbf::FieldDef> fields = database.fields(table);
+        for (const std::string& wanted : section.fieldsUsed()) {
+            bool found = false;
+            for (const dbf::FieldDef& field : fields)
+                found = found || sameText(field.name, wanted);
+            if (!found)
+                missing.push_back(wanted);
+        }
+        if (!missing.empty()) {
+            std::string names;
+            for (const std::string& name : missing)
+                names += (names.empty() ? "" : ", ") + name;
+            throw StructureConflict("The data table " + dataFile + " lacks the column(s) " + names +
+                                    " that the report reads.");
+        }
+
+        std::string sql = "SELECT * FROM " + db::quoteIdent(table);
+        if (section.group)
+            sql += " ORDER BY " + db::quoteIdent(section.group->field) + " COLLATE NOCASE, rowid";
+        db::Rows rows = database.query(sql);
+        for (int i = 0; i < rows.columnCount(); ++i)
+            out.columns.push_back(rows.columnName(i));
+        while (rows.next()) {
+            std::vector<db::Value> row;
+            row.reserve(out.columns.size());
+            for (int i = 0; i < rows.columnCount(); ++i)
+                row.push_back(rows.get(i));
+            out.rows.push_back(std::move(row));
+        }
+    } catch (const StructureConflict&) {
+        throw;
+    } catch (const std::exception& error) {
+        throw EngineError(kUnableToOpenDatabase,
+                          "The data file " + dataFile + " cannot be read: " + error.what());
+    }
+    return out;
+}
+
+std::string cellText(const ReportColumn& column, const TableRows& table, const std::vector<db::Value>& row) {
+    auto field = [&](std::size_t n) -> const db::Value& {
+        static const db::Value kNull;
+        if (n >= column.fields.size())
+            return kNull;
+        const int at = table.index(column.fields[n]);
+        return at < 0 ? kNull : row[static_cast<std::size_t>(at)];
+    };
+    switch (column.format) {
+    case CellFormat::PersonName:
+        return personName(trimmed(valueText(field(0))), trimmed(valueText(field(1))),
+                          trimmed(valueText(field(2))));
+    case CellFormat::Date:
+        return shortDateText(valueText(field(0)));
+    case CellFormat::Money:
+        return dbf::isNull(field(0)) ? std::string() : moneyText(valueNumber(field(0)));
+    case CellFormat::Number:
+        return dbf::isNull(field(0)) ? std::string() : numberText(valueNumber(field(0)));
+    case CellFormat::Text:
+        break;
+    }
+    std::string out;
+    for (std::size_t n = 0; n < column.fields.size(); ++n) {
+        const std::string text = trimmed(valueText(field(n)));
+        if (!text.empty())
+            out += (out.empty() ? "" : " ") + text;
+    }
+    return out;
+}
+
+std::string totalText(const ReportColumn& column, double sum) {
+    return column.format == CellFormat::Money ? moneyText(sum) : numberText(sum);
+}
+
+// The count and totals line: the count in the first column, sums in theirs.
+std::vector<std::string> footerCells(const ReportSection& section, const std::string& countText,
+                                     const std::vector<double>& sums) {
+    std::vector<std::string> cells(section.columns.size());
+    bool any = !countText.empty();
+    for (std::size_t c = 0; c < section.columns.size(); ++c) {
+        if (section.columns[c].total) {
+            cells[c] = totalText(section.columns[c], sums[c]);
+            any = true;
+        }
+    }
+    if (!any)
+        return {};
+    if (!cells.empty() && !countText.empty())
+        cells[0] = cells[0].empty() ? countText : countText + " " + cells[0];
+    return cells;
+}
+
+}  // namespace
+
+std::string shortDateText(const std::string& isoDate) {
+    const std::string text = trimmed(isoDate);
+    int year = 0, month = 0, day = 0;
+    char tail = 0;
+    if (text.size() == 10 && std::sscanf(text.c_str(), "%4d-%2d-%2d%c", &year, &month, &day, &tail) == 3 &&
+        month >= 1 && month <= 12 && day >= 1 && day <= 31)
+        return std::to_string(month) + "/" + std::to_string(day) + "/" + std::to_string(year);
+    return text;
+}
+
+std::string moneyText(double value) {
+    const long double cents = std::round(static_cast<long double>(value) * 100.0L);
+    const bool negative = cents < 0;
+    const unsigned long long whole = static_cast<unsigned long long>(std::fabs(cents));
+    const unsigned long long fraction = whole % 100;
+    std::string text = "$" + grouped(whole / 100) + "." + (fraction < 10 ? "0" : "") + std::to_string(fraction);
+    return negative ? "(" + text + ")" : text;
+}
+
+std::string numberText(double value) {
+    if (value == 0.0)
+        return "0";
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.15g", value);
+    return buffer;
+}
+
+FilledSection fillSection(const ReportSection& section, const std::string& dataFile) {
+    const TableRows table = readTable(section, dataFile);
+
+    FilledSection out;
+    out.title = section.title;
+    for (const ReportColumn& column : section.columns) {
+        out.headings.push_back(column.heading);
+        out.widths.push_back(column.width > 0 ? column.width : 1);
+        out.rightAligned.push_back(column.format == CellFormat::Money || column.format == CellFormat::Number);
+    }
+
+    const int groupAt = section.group ? table.index(section.group->field) : -1;
+    std::vector<double> groupSums(section.columns.size(), 0.0);
+    std::vector<double> reportSums(section.columns.size(), 0.0);
+    std::string currentKey;
+
+    auto closeGroup = [&] {
+        if (!section.group || out.groups.empty())
+            return;
+        FilledGroup& group = out.groups.back();
+        const std::string count =
+            section.countLabel.empty() ? std::string() : section.countLabel + ": " + std::to_string(group.rows.size());
+        group.footer = footerCells(section, count, groupSums);
+        std::fill(groupSums.begin(), groupSums.end(), 0.0);
+    };
+
+    if (!section.group)
+        out.groups.emplace_back();
+    for (const std::vector<db::Value>& row : table.rows) {
+        if (section.group) {
+            const std::string key = trimmed(valueText(row[static_cast<std::size_t>(groupAt)]));
+            if (out.groups.empty() || !sameText(key, currentKey)) {
+                closeGroup();
+                out.groups.emplace_back();
+                out.groups.back().heading = section.group->label + key;
+                currentKey = key;
+            }
+        }
+        FilledRow filled;
+        for (std::size_t c = 0; c < section.columns.size(); ++c) {
+            const ReportColumn& column = section.columns[c];
+            filled.cells.push_back(cellText(column, table, row));
+            if (column.total && !column.fields.empty()) {
+                const int at = table.index(column.fields[0]);
+                const double value = at < 0 ? 0.0 : valueNumber(row[static_cast<std::size_t>(at)]);
+                groupSums[c] += value;
+                reportSums[c] += value;
+            }
+        }
+        for (const ReportLine& line : section.lines) {
+            const int at = table.index(line.field);
+            filled.lines.push_back(line.label +
+                                   (at < 0 ? std::string() : trimmed(valueText(row[static_cast<std::size_t>(at)]))));
+        }
+        out.groups.back().rows.push_back(std::move(filled));
+        ++out.rowCount;
+    }
+    closeGroup();
+
+    const std::string count = section.countLabel.empty()
+                                  ? std::string()
+                                  : "Total " + section.countLabel + ": " + std::to_string(out.rowCount);
+    out.totals = footerCells(section, count, reportSums);
+    return out;
+}
+
+FilledReport fillReport(const ReportDefinition& definition, const std::string& dataFile,
+                        const std::string& subDataFile, const std::string& printedOn) {
+    FilledReport out;
+    out.title = definition.title;
+    out.printedOn = printedOn;
+    out.landscape = definition.landscape;
+    out.body = fillSection(definition.body, dataFile);
+    if (definition.subreport)
+        out.subreport = fillSection(*definition.subreport, subDataFile);
+    return out;
+}
+
+}  // namespace qm::report

@@ -1,0 +1,159 @@
+// The claim pipeline from the main window, offscreen: New File finds the
+// claim file waiting in a carrier's input folder, the progress window runs
+// intake, split, validation and the completion over real tables, and the
+// out-box lists the carriers' files.
+#include "common/shared_values.h"  // before Qt: see frm_main.h
+#include "shell/ui/frm_main.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QMdiArea>
+#include <QTest>
+
+#include <filesystem>
+#include <random>
+#include <set>
+
+#include "batch/pick_lists.h"
+#include "batch/ui/frmCheckingProgress.h"
+#include "batch/ui/frmStatus.h"
+#include "platform/db/database.h"
+#include "platform/dialogs/scripted_prompter.h"
+#include "platform/fs/fs.h"
+#include "platform/registry/registry.h"
+#include "shell/ui/pipeline_wiring.h"
+#include "support/fixture_tables.h"
+
+namespace qm::shell {
+namespace {
+
+namespace stdfs = std::filesystem;
+
+// The error dialogs, closed by their close box (the engine takes "{Ignore}").
+class ClosingErrorDialogs : public validation::ErrorDialogPort {
+public:
+    validation::DialogClose showFoundError(validation::ErrorDialogRequest&) override {
+        ++shown;
+        return validation::DialogClose::CloseBox;
+    }
+    validation::DialogClose showFoundConditionalError(validation::ErrorDialogRequest&) override {
+        ++shown;
+        return validation::DialogClose::CloseBox;
+    }
+    int shown = 0;
+};
+
+class PipelineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::random_device rd;
+        root_ = stdfs::temp_directory_path() / ("qm_pipeline_" + std::to_string(rd()));
+        data_ = root_ / "data";
+        stdfs::create_directories(data_);
+        const stdfs::path fixtures(QM_FIXTURES_DIR);
+        testsupport::makeTablesFromFolder(fixtures / "support", data_);
+        const std::string prefix = data_.string() + "/";
+        db::Database(data_).exec("UPDATE CARRIER SET CAR_PATH = ? || CAR_PATH, MED_PATH = ? || MED_PATH",
+                                 {prefix, prefix});
+        for (const char* folder :
+             {"carriers/MC", "carriers/BS", "Mixed", "input/mc", "input/bs", "input/zz", "ClaimFiles"})
+            stdfs::create_directories(data_ / folder);
+        // The carriers' rule tables go into their folders, the message tables into the data folder.
+        for (const auto& entry : stdfs::directory_iterator(fixtures / "validation/carrier")) {
+            if (entry.path().extension() != ".csv")
+                continue;
+            const std::string table = entry.path().stem().string();
+            const std::string abbr = table.substr(0, 2);
+            const stdfs::path folder = abbr == "MC" || abbr == "BS" ? data_ / "carriers" / abbr : data_;
+            testsupport::makeTableFromCsv(entry.path(), folder, table);
+        }
+
+        store_.emplace(root_ / "registry");
+        store_->createKey("HKEY_LOCAL_MACHINE\\SOFTWARE\\Zararudoru Ririvo\\Application Settings");
+        shared_.DataFolder = data_.string();
+        window_ = std::make_unique<frmMain>(*store_, shared_, prompter_, StartupEnvironment{});
+        window_->pipeline().setErrorDialogs(&dialogs_);
+        window_->pipeline().setRunReports(&reports_);
+        window_->show();
+    }
+    void TearDown() override {
+        window_.reset();
+        std::error_code ec;
+        stdfs::remove_all(root_, ec);
+    }
+    QAction* action(const char* name) { return window_->findChild<QAction*>(QString::fromLatin1(name)); }
+    std::int64_t countOf(const char* sql) {
+        auto rows = db::Database(data_).query(sql);
+        return rows.next() ? rows.integer(0) : -1;
+    }
+
+    stdfs::path root_, data_;
+    std::optional<reg::Store> store_;
+    common::SharedValues shared_;
+    dlg::ScriptedPrompter prompter_;
+    ClosingErrorDialogs dialogs_;
+    batch::NoRunReports reports_;
+    std::unique_ptr<frmMain> window_;
+};
+
+TEST_F(PipelineTest, NewFileRunsTheWaitingClaimFileIntoTheOutBoxAndHistory) {
+    ASSERT_TRUE(fs::copyFile(stdfs::path(QM_FIXTURES_DIR) / "claims/prof_three_payers_crlf.837",
+                             data_ / "input/mc/MCELEX.UNC", true));
+    ASSERT_TRUE(action("mnuNewFile")->isVisible());
+
+    // The third payer's receiver ID leads to no installed carrier: its claims are left out.
+    prompter_.reply(dlg::UserReply::OK);
+    action("mnuNewFile")->trigger();
+    ASSERT_EQ(shared_.FoundFileList.count(), 1);
+    ASSERT_NE(batch::frmCheckingProgress::loaded(window_->mdiArea()), nullptr);
+
+    // The run happens in the progress window's first tick; the window unloads at its end.
+    QTRY_VERIFY_WITH_TIMEOUT(batch::frmCheckingProgress::loaded(window_->mdiArea()) == nullptr, 30000);
+
+    ASSERT_EQ(prompter_.calls().size(), 1u) << prompter_.calls().back().title;
+    EXPECT_EQ(prompter_.calls()[0].title, "Incorrect Carrier Abbreviation detected!");
+    EXPECT_TRUE(fs::exists(data_ / "carriers/MC/MCANSI.dbf"));
+    EXPECT_TRUE(fs::exists(data_ / "carriers/BS/BSANSI.dbf"));
+    EXPECT_GT(countOf("SELECT COUNT(*) FROM HISTORY"), 0);
+    EXPECT_FALSE(db::Database(data_).tableExists("HIST_TMP"));
+
+    // The out-box lists a finished file for each carrier the claims went to.
+    batch::frmStatusHost& outbox = window_->pipeline().outbox();
+    ASSERT_TRUE(outbox.loaded());
+    std::set<std::string> carriers;
+    for (const auto& row : outbox.list().rows()) {
+        carriers.insert(row.field(2));
+        EXPECT_EQ(row.field(3), "Ready to Send!") << row.field(2);
+        EXPECT_TRUE(fs::exists(row.field(4))) << row.field(4);
+    }
+    EXPECT_TRUE(carriers.count("MC")) << carriers.size();
+    EXPECT_TRUE(carriers.count("BS")) << carriers.size();
+}
+
+TEST_F(PipelineTest, NothingFoundShowsTheCommandsMessage) {
+    struct Case {
+        const char* command;
+        std::string title, text;
+    };
+    const Case cases[] = {
+        {"mnuNewFile", std::string(batch::kNoNewClaimsTitle), batch::NoNewClaimsText()},
+        {"mnuLastFile", std::string(batch::kNoLastFilesTitle), std::string(batch::kNoLastFilesText)},
+        {"mnuPendingClaims", "No Pending Claims Found!",
+         "Pending Claims is a feature which lets you see which claims you may still need to transmit to the "
+         "carrier. At this time, you have no claims that meet this criteria."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        const std::size_t before = prompter_.calls().size();
+        prompter_.reply(dlg::UserReply::OK);
+        action(c.command)->trigger();
+        ASSERT_EQ(prompter_.calls().size(), before + 1);
+        EXPECT_EQ(prompter_.calls().back().title, c.title);
+        EXPECT_EQ(prompter_.calls().back().text, c.text);
+        EXPECT_EQ(batch::frmCheckingProgress::loaded(window_->mdiArea()), nullptr);
+    }
+}
+
+}  // namespace
+}  // namespace qm::shell
