@@ -120,8 +120,9 @@ private:
             {41, shorterThan("NM1", 10)}, {42, equalTo(n3)}, {43, equalTo(n4)},
             {44, shorterThan("REF", 8)},  {45, equalTo(prv)},
         };
-        for (const auto& [line, doomed] : rules) {
-            guard_.step(line, [&] { work().removeWhere(doomed); });
+        for (const auto& rule : rules) {
+            const auto& doomed = rule.second;
+            guard_.step(rule.first, [&] { work().removeWhere(doomed); });
             if (guard_.aborted()) return;
         }
     }
