@@ -269,6 +269,7 @@ void runIntake(benchmark::State& state, bool split) {
     double seconds = 0, recognitionSeconds = 0, loadSeconds = 0, splitSeconds = 0;
     double recognitionCpu = 0, loadCpu = 0, splitCpu = 0;
     long splitRssBeforeKb = 0, splitPeakKb = 0;
+    long processPeakKb = 0;  // kept here: measuring the split's own peak resets the kernel's
 
     // One pass; returns an error text or "".
     auto pass = [&](bool timed) -> std::string {
@@ -295,6 +296,7 @@ void runIntake(benchmark::State& state, bool split) {
         long rssBefore = 0;
         if (split) {
             rssBefore = procStatusKb("VmRSS");
+            processPeakKb = std::max(processPeakKb, procStatusKb("VmHWM"));
             resetPeakRss();
         }
         // The split of the file by carrier joins here.
@@ -342,7 +344,7 @@ void runIntake(benchmark::State& state, bool split) {
         state.counters["split_rss_before_MB"] = static_cast<double>(splitRssBeforeKb) / 1024.0;
         state.counters["split_peak_rss_MB"] = static_cast<double>(splitPeakKb) / 1024.0;
     }
-    state.counters["peak_rss_MB"] = static_cast<double>(peakRssKb()) / 1024.0;
+    state.counters["peak_rss_MB"] = static_cast<double>(std::max(processPeakKb, peakRssKb())) / 1024.0;
     state.counters["file_MB"] = static_cast<double>(folder.claimFile.size()) / (1024.0 * 1024.0);
 }
 

@@ -30,7 +30,7 @@ struct DbfVtab : sqlite3_vtab {
     std::vector<dbf::FieldDef> fields;
     double approxRows = 1000;
 
-    // The open file, reopened when the path names another file now.
+    // The open file; the handle follows its path when the file there is replaced.
     std::shared_ptr<dbf::Table> reader;
     std::unique_ptr<dbf::Table> writer;
     std::vector<int> offsets;  // of each field inside a record image

@@ -182,9 +182,9 @@ std::int64_t copyRecords(detail::Connection& c, RecordSource& src, const std::ve
     sqlite3_stmt* r = src.rowids.get();
     std::int64_t written = 0;
     while (c.step(r) == SQLITE_ROW) {
+        if (sqlite3_column_type(r, 0) != SQLITE_INTEGER) sourceChanged(src, "gave a row without a record number");
         const sqlite3_int64 rowid = sqlite3_column_int64(r, 0);
-        if (sqlite3_column_type(r, 0) != SQLITE_INTEGER || rowid < 1 || rowid > sqlite3_int64(0xFFFFFFFFll))
-            sourceChanged(src, "gave a row without a record number");
+        if (rowid < 1 || rowid > sqlite3_int64(0xFFFFFFFFll)) sourceChanged(src, "gave a row without a record number");
         const char* record = nullptr;
         try {
             record = reader.get(static_cast<std::uint32_t>(rowid - 1));
