@@ -1,6 +1,7 @@
 #include "platform/db/connection.h"
 
 #include <sys/stat.h>
+#include <time.h>
 
 #include <algorithm>
 #include <system_error>
@@ -92,7 +93,32 @@ bool Connection::undeclare(TableEntry& e) {
     return rc == SQLITE_OK && !e.vtab;
 }
 
+bool Connection::folderUnchanged() {
+    struct stat st {};
+    if (::stat(folder_.c_str(), &st) != 0) return false;
+    const auto mtime = std::pair<std::int64_t, long>(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+    const bool same = scanned_ && mtime == folderTime_ && folderSettled_ && growth_ == dbf::growthCount();
+    if (!same) {
+        // File times come from a coarse clock: a folder changed within the
+        // last moments may change again and keep its time, so such a time
+        // is trusted only once it is clearly in the past.
+        struct timespec now {};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        const std::int64_t ageNs = (std::int64_t(now.tv_sec) - st.st_mtim.tv_sec) * 1000000000LL +
+                                   (now.tv_nsec - st.st_mtim.tv_nsec);
+        folderTime_ = mtime;
+        folderSettled_ = ageNs > kSettledNs;
+        growth_ = dbf::growthCount();
+    }
+    return same;
+}
+
 void Connection::refresh() {
+    // Nothing to do when no file of the folder came, went or was replaced
+    // (the folder's time), and no table of this process grew or was emptied
+    // or packed since the last look.
+    if (folderUnchanged()) return;
+    scanned_ = true;
     for (auto& [key, e] : tables_) e.present = false;
     for (const fs::Entry& f : fs::list(folder_, "*.dbf", fs::ListKind::Files)) {
         const std::string name = stemOf(f.name);
@@ -157,6 +183,10 @@ void Connection::refresh() {
         else
             ++it;
     }
+    // A declaration still to be redone, or a file that could not be read
+    // (it may be mended in place), is looked at again next time.
+    for (const auto& [key, e] : tables_)
+        if (e.stale || e.broken || (!e.present && e.vtab)) scanned_ = false;
 }
 
 TableEntry* Connection::find(std::string_view name) {

@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/db/db_error.h"
@@ -92,6 +93,14 @@ public:
 private:
     void declare(TableEntry& e);
     bool undeclare(TableEntry& e);
+    // True when the folder is as the last scan left it; notes what it sees.
+    bool folderUnchanged();
+
+    static constexpr std::int64_t kSettledNs = 200'000'000;
+    bool scanned_ = false;
+    std::pair<std::int64_t, long> folderTime_{};
+    bool folderSettled_ = false;
+    std::uint64_t growth_ = 0;
 
     std::filesystem::path folder_;
     sqlite3* db_ = nullptr;

@@ -25,6 +25,9 @@ struct Recordset::State {
 
     std::unique_ptr<dbf::Table> reader;     // table: the file, read live
     std::unique_ptr<char[]> image;          // table: one record (at most 65535 bytes)
+    mutable bool imageValid = false;        // image holds record imageRecno as read when
+    mutable std::uint32_t imageRecno = 0;   // the write counter stood at imageChanges
+    mutable std::uint64_t imageChanges = 0;
     std::vector<std::uint32_t> keys;        // table: record numbers
     std::vector<std::vector<Value>> rows;   // snapshot: the rows
 
@@ -84,6 +87,15 @@ struct Recordset::State {
         if (!isTable) return rows[std::size_t(pos)][std::size_t(i)];
         const std::uint32_t recno = keys[std::size_t(pos)];
         try {
+            // The current record is read once and kept until the cursor moves
+            // or this program writes any table (as a cursor's copy of its
+            // record, other programs' later writes show after a move).
+            if (imageValid && imageRecno == recno && imageChanges == dbf::changeCount()) {
+                const std::string_view record(image.get(), std::size_t(reader->recordLength()));
+                return fromField(fields[std::size_t(i)], reader->decodeField(record, i), true);
+            }
+            imageValid = false;
+            imageChanges = dbf::changeCount();
             // The buffer holds any record, and the read refuses a file whose
             // record length changed; the fields are checked after.
             std::size_t got = 0;
@@ -99,6 +111,8 @@ struct Recordset::State {
                                                               " of table " + name + " is gone.",
                               name, path);
             if (image[0] == '*') throw DbError(ErrorKind::RecordDeleted, "Record is deleted.", name, path);
+            imageValid = true;
+            imageRecno = recno;
             const std::string_view record(image.get(), std::size_t(reader->recordLength()));
             return fromField(fields[std::size_t(i)], reader->decodeField(record, i), true);
         } catch (...) {

@@ -14,6 +14,7 @@
 #include "platform/dbf/dbf.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -96,6 +97,18 @@ stdfs::path resolveTable(const stdfs::path& file) {
     if (auto found = findCaseBlind(file.parent_path(), file.filename().string())) return *found;
     fail(ErrorKind::NotFound, file, "could not find the file");
 }
+
+std::atomic<std::uint64_t> g_changes{0};
+std::atomic<std::uint64_t> g_growth{0};
+
+// Moves the growth counter when a write that may change a table's record
+// count or layout is over (whether it succeeded or not).
+struct GrowthMark {
+    GrowthMark() = default;
+    GrowthMark(const GrowthMark&) = delete;
+    GrowthMark& operator=(const GrowthMark&) = delete;
+    ~GrowthMark() { g_growth.fetch_add(1, std::memory_order_relaxed); }
+};
 
 }  // namespace
 
@@ -226,7 +239,10 @@ struct Table::Impl {
     }
 
     void release() {
-        if (lockDepth > 0 && --lockDepth == 0) unlockFile(fd.fd());
+        if (lockDepth > 0 && --lockDepth == 0) {
+            unlockFile(fd.fd());
+            g_changes.fetch_add(1, std::memory_order_relaxed);
+        }
     }
 
     struct WriteLock {
@@ -282,6 +298,7 @@ struct Table::Impl {
     // the first new record's number.
     std::uint32_t appendBlock(const char* bytes, std::size_t size, std::uint32_t n) {
         WriteLock lock(*this);
+        GrowthMark grown;
         const std::uint32_t count = countFor(sizeOf(fd.fd(), file));
         if (std::uint64_t(count) + n > 0xFFFFFFFFull) fail(ErrorKind::Io, file, "the table is full");
         writeAt(fd.fd(), bytes, size, recordOffset(count), file);
@@ -293,6 +310,9 @@ struct Table::Impl {
 };
 
 // --- opening ----------------------------------------------------------------
+
+std::uint64_t changeCount() { return g_changes.load(std::memory_order_relaxed); }
+std::uint64_t growthCount() { return g_growth.load(std::memory_order_relaxed); }
 
 Table::Table(std::unique_ptr<Impl> d) : d_(std::move(d)) {}
 Table::Table(Table&&) noexcept = default;
@@ -327,6 +347,8 @@ Table Table::create(const stdfs::path& file, const std::vector<FieldDef>& fields
         throw;
     }
     fd.reset();
+    g_growth.fetch_add(1, std::memory_order_relaxed);
+    g_changes.fetch_add(1, std::memory_order_relaxed);
     return open(file, Mode::ReadWrite);
 }
 
@@ -466,6 +488,7 @@ void Table::setDeleted(std::uint32_t recno, bool deleted) {
 
 void Table::zap() {
     Impl::WriteLock lock(*d_);
+    GrowthMark grown;
     const int fd = d_->fd.fd();
     unsigned char head[7];
     fillDateAndCount(head, 0);
@@ -479,6 +502,7 @@ void Table::zap() {
 void Table::pack() {
     Impl& d = *d_;
     Impl::WriteLock lock(d);
+    GrowthMark grown;
     const int fd = d.fd.fd();
     const std::uint32_t count = d.countFor(sizeOf(fd, d.file));
     const std::size_t len = d.layout.recordLength;

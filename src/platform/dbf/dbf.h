@@ -75,6 +75,13 @@ private:
     std::filesystem::path file_;
 };
 
+// Counters of this process's writes to table files, for readers that keep
+// what they read: `changes` moves after every write of any table, `growth`
+// after every write that may change a table's record count or layout
+// (appends, zap, pack, create). Other processes' writes do not move them.
+std::uint64_t changeCount();
+std::uint64_t growthCount();
+
 class Table {
 public:
     enum class Mode { ReadOnly, ReadWrite };

@@ -67,6 +67,24 @@ TEST_F(Tables, FilesAddedReplacedAndDeletedAfterOpeningAreSeen) {
     }
 }
 
+TEST_F(Tables, AFolderUntouchedForLongStillShowsNewAndRemovedFiles) {
+    // The folder's time is well in the past when the database first looks.
+    makeFile("CARRIER.dbf", {C("CAR_ABBR", 2)}, {{T("AB")}});
+    const auto longAgo = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+    std::filesystem::last_write_time(dir, longAgo);
+    Database db(dir);
+    EXPECT_EQ(column(db, "SELECT CAR_ABBR FROM CARRIER"), Strings{"AB"});
+    EXPECT_FALSE(db.tableExists("RCVIDS"));
+
+    makeFile("RCVIDS.dbf", {C("DESTID", 5)}, {{T("12345")}});
+    EXPECT_EQ(column(db, "SELECT DESTID FROM RCVIDS"), Strings{"12345"});
+
+    std::filesystem::last_write_time(dir, longAgo);
+    EXPECT_EQ(column(db, "SELECT COUNT(*) FROM RCVIDS"), Strings{"1"});
+    std::filesystem::remove(dir / "RCVIDS.dbf");
+    EXPECT_FALSE(db.tableExists("RCVIDS"));
+}
+
 TEST_F(Tables, TwoDatabasesOnOneFolderSeeEachOthersWrites) {
     Database a(dir);
     Database b(dir);
