@@ -43,27 +43,21 @@ std::optional<std::string> readFile(const stdfs::path& path, std::string* error)
     return bytes;
 }
 
-bool writeFile(const stdfs::path& path, std::string_view bytes, bool ownerOnly, std::string* error) {
-    const stdfs::path target = resolveCaseBlind(path);
-    // A replaced file keeps its mode unless the new one must be owner-only.
-    // A symbolic link at the target is replaced by the new file.
-    struct stat st;
-    const bool replacing = ::stat(target.c_str(), &st) == 0;
-    if (replacing && S_ISDIR(st.st_mode)) return fail(error, errorText("Cannot write", target, EISDIR));
+namespace {
 
+// The temporary file beside `target` takes the bytes and is renamed over it;
+// `mode`, when given, is set exactly (else the creation mode under the umask).
+bool replaceThroughTemp(const stdfs::path& target, std::string_view bytes, std::optional<mode_t> mode,
+                        std::string* error) {
     stdfs::path temp;
-    const int fd = detail::createTempBeside(target, ownerOnly ? 0600 : 0666, &temp);
+    const int fd = detail::createTempBeside(target, mode ? 0600 : 0666, &temp);
     if (fd < 0) return fail(error, errorText("Cannot write", target, errno));
     auto abandon = [&](int err) {
         ::unlink(temp.c_str());
         return fail(error, errorText("Cannot write", target, err));
     };
-
-    if (ownerOnly)
-        ::fchmod(fd, 0600);
-    else if (replacing)
-        ::fchmod(fd, st.st_mode & 07777);
-    int err = detail::writeAll(fd, bytes.data(), bytes.size());
+    int err = mode && ::fchmod(fd, *mode) != 0 ? errno : 0;
+    if (!err) err = detail::writeAll(fd, bytes.data(), bytes.size());
     if (!err && ::fsync(fd) != 0) err = errno;
     if (::close(fd) != 0 && !err) err = errno;
     if (err) return abandon(err);
@@ -77,6 +71,27 @@ bool writeFile(const stdfs::path& path, std::string_view bytes, bool ownerOnly, 
         ::close(dirFd);
     }
     return true;
+}
+
+}  // namespace
+
+bool writeFile(const stdfs::path& path, std::string_view bytes, bool ownerOnly, std::string* error) {
+    const stdfs::path target = resolveCaseBlind(path);
+    // A replaced file keeps its mode unless the new one must be owner-only.
+    // A symbolic link at the target is replaced by the new file.
+    struct stat st;
+    const bool replacing = ::stat(target.c_str(), &st) == 0;
+    if (replacing && S_ISDIR(st.st_mode)) return fail(error, errorText("Cannot write", target, EISDIR));
+    std::optional<mode_t> mode;
+    if (ownerOnly)
+        mode = 0600;
+    else if (replacing)
+        mode = st.st_mode & 07777;
+    return replaceThroughTemp(target, bytes, mode, error);
+}
+
+bool replaceFile(const stdfs::path& path, std::string_view bytes, mode_t mode, std::string* error) {
+    return replaceThroughTemp(path, bytes, mode, error);
 }
 
 bool appendFile(const stdfs::path& path, std::string_view bytes, bool ownerOnly, std::string* error) {

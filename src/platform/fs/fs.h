@@ -3,6 +3,8 @@
 // case, and wildcard patterns ('*', '?') match case-blind.
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -71,6 +73,10 @@ std::optional<std::chrono::system_clock::time_point> lastWriteTime(const std::fi
 std::optional<std::string> readFile(const std::filesystem::path& path, std::string* error = nullptr);
 bool writeFile(const std::filesystem::path& path, std::string_view bytes, bool ownerOnly = false,
                std::string* error = nullptr);
+// As writeFile, at exactly `path` (no case-blind lookup) and with exactly
+// `mode` (not masked by the umask).
+bool replaceFile(const std::filesystem::path& path, std::string_view bytes, mode_t mode,
+                 std::string* error = nullptr);
 bool appendFile(const std::filesystem::path& path, std::string_view bytes, std::string* error = nullptr);
 // As above; `ownerOnly` creates the file 0600 (and makes an existing one 0600).
 bool appendFile(const std::filesystem::path& path, std::string_view bytes, bool ownerOnly,

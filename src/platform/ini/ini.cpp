@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "platform/ini/profile_lines.h"
-#include "platform/registry/atomic_file.h"
+#include "platform/fs/fs.h"
 
 namespace qm::ini {
 
@@ -106,7 +106,7 @@ void forEachLineIn(const std::vector<ProfileLine>& lines, std::string_view secti
 bool store(const std::filesystem::path& file, const FileText& before, const std::string& after,
            std::string* error) {
     if (before.exists && after == before.bytes) return true;
-    return qm::reg::replaceFileAtomically(file, after, before.mode, error);
+    return qm::fs::replaceFile(file, after, before.mode, error);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/fs/fs.h"
 #include "platform/registry/atomic_file.h"
 #include "platform/registry/key_tree.h"
 #include "platform/registry/registry.h"
@@ -170,7 +171,7 @@ void Store::refresh() {
 
 void Store::save() {
     std::string error;
-    if (!replaceFileAtomically(file_, serializeStore(*tree_), 0600, &error)) {
+    if (!fs::replaceFile(file_, serializeStore(*tree_), 0600, &error)) {
         forget();
         throwIo(file_, error);
     }
