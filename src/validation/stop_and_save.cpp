@@ -1,7 +1,9 @@
 #include "validation/stop_and_save.h"
 
 #include <cctype>
+#include <system_error>
 
+#include "common/shared_values.h"
 #include "common/vbformat.h"
 #include "platform/fs/fs.h"
 #include "platform/numbered_error.h"
@@ -25,6 +27,24 @@ bool isCarrierPef(const std::string& name, const std::string& abbr) {
     std::string ext = name.substr(abbr.size() + 6);
     for (auto& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return ext == ".pef";
+}
+
+// The partially edited file can take the very name of the claim file's
+// working copy (the same two letters, the same day). The finishing of each
+// later carrier of the file writes its finished text into the working copy
+// and moves it away under the finished name; left as it is, the next
+// carrier would carry the saved edits off as its own finished file and Last
+// File would find nothing. The rest of the claim file therefore gets a
+// working copy of its own beside it, which the finishing creates and moves
+// away as usual; the saved file stays for Last File.
+void keepApartFromWorkingCopy(common::SharedValues& shared, const std::filesystem::path& saved) {
+    const std::string& workingCopy = shared.CurrentClaimFile;
+    if (workingCopy.empty() || workingCopy == "{STOP}") return;
+    std::error_code ec;
+    if (!std::filesystem::equivalent(saved, workingCopy, ec) || ec) return;
+    std::filesystem::path apart = saved;
+    apart.replace_extension(kApartWorkingCopyExtension);
+    shared.CurrentClaimFile = apart.string();
 }
 
 }  // namespace
@@ -75,6 +95,7 @@ std::filesystem::path SavePartiallyEditedFile(EngineContext& ctx) {
     std::string error;
     if (!fs::writeFile(path, content, true, &error))
         throw NumberedError(75, "Path/File access error: " + path.string() + " " + error);
+    keepApartFromWorkingCopy(ctx.shared, path);
     return path;
 }
 

@@ -1,8 +1,9 @@
 // The claim pipeline end to end without windows: a three-payer claim file
 // waiting in MC's input folder is found, taken in, split by carrier, checked
 // with scripted answers to the error dialogs, finished into the carriers'
-// files and listed in the out-box; a run stopped mid-file is resumed through
-// the Last File search.
+// files and listed in the out-box, with the Summary and Error reports saved;
+// a run stopped mid-file keeps its edits in the carrier's partially edited
+// file and is finished through the Last File search.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -17,15 +18,21 @@
 #include "batch/intake_steps.h"
 #include "batch/ports.h"
 #include "batch/progress_port.h"
+#include "common/registry_routines.h"
 #include "common/shared_values.h"
 #include "finishing/finishing_ports.h"
 #include "finishing/post_formats.h"
+#include "finishing/report_window.h"
+#include "finishing/run_reports.h"
 #include "intake/outbox_row.h"
 #include "intake/pending_search.h"
 #include "platform/db/database.h"
 #include "platform/dialogs/prompter.h"
 #include "platform/fs/fs.h"
 #include "platform/registry/registry.h"
+#include "platform/report/report_registry.h"
+#include "platform/report/template_engine.h"
+#include "platform/report/template_files.h"
 #include "support/fixture_tables.h"
 #include "validation/engine_context.h"
 #include "validation/validation_service.h"
@@ -55,7 +62,8 @@ public:
 };
 
 // Error dialogs answered by error key (slot 1, e.g. "V-2500-SBR01"); "{Ignore}"
-// for keys without an answer. `stopAtFirst` answers the first dialog "{Stop}".
+// for keys without an answer. The dialog of the key `stopAt` is answered
+// "{Stop}" the first time it comes.
 class KeyedDialogs : public validation::ErrorDialogPort {
 public:
     validation::DialogClose showFoundError(validation::ErrorDialogRequest& r) override { return answer(r); }
@@ -64,16 +72,16 @@ public:
     }
     std::map<std::string, std::string> answers;
     std::vector<std::string> shown;
-    bool stopAtFirst = false;
+    std::string stopAt;
 
 private:
     validation::DialogClose answer(validation::ErrorDialogRequest& r) {
         const std::string key = r.ctx.shared.ErrorDescriptor.items[1];
         shown.push_back(r.ctx.shared.CurrentCarrierAbbr + ":" + key);
         std::string decision = "{Ignore}";
-        if (stopAtFirst) {
+        if (!stopAt.empty() && key == stopAt) {
             decision = "{Stop}";
-            stopAtFirst = false;
+            stopAt.clear();
         } else if (auto it = answers.find(key); it != answers.end()) {
             decision = it->second;
         }
@@ -95,10 +103,38 @@ public:
     intake::OutboxList rows;
 };
 
-class CountingReports : public batch::RunReports {
+// The report window without its widget: its load step over the report
+// engine, which saves the report as rich text when the kind's output setting
+// says SAVE. Nothing is previewed or printed here.
+class WidgetlessReportWindow : public finishing::ReportWindow {
 public:
-    void ShowReports() override { ++calls; }
-    int calls = 0;
+    WidgetlessReportWindow(common::SharedValues& shared, reg::Store& settings, dlg::Prompter& prompter)
+        : shared_(shared), settings_(settings), prompter_(prompter) {}
+    void show() override {
+        shownKinds.push_back(shared_.ReportKind);
+        report::TemplateEngine engine(registry_, output_);
+        finishing::ReportWindowContext context{shared_, settings_, prompter_, engine, state_};
+        finishing::loadReportWindow(context);
+    }
+    std::vector<std::string> shownKinds;
+
+private:
+    struct NoScreen : report::ReportOutput {
+        int preview(const report::FilledReport&) override { return 0; }
+        int print(const report::FilledReport&) override { return 0; }
+    };
+    common::SharedValues& shared_;
+    reg::Store& settings_;
+    dlg::Prompter& prompter_;
+    const report::ReportRegistry registry_ = report::ReportRegistry::standard();
+    NoScreen output_;
+    finishing::ReportWindowState state_;
+};
+
+class NoTextViewer : public finishing::TextReportViewer {
+public:
+    void preview(const std::string&) override {}
+    void print(const std::string&) override {}
 };
 
 class NoMark : public batch::APMarkQuestion {
@@ -201,7 +237,15 @@ protected:
         }
         store_.emplace(root_ / "registry");
         store_->createKey("HKEY_LOCAL_MACHINE\\SOFTWARE\\Zararudoru Ririvo\\Application Settings");
+        // The Summary and Error reports are saved as files, from the templates of a new installation.
+        const auto reports = common::RegistryRoutines::at(*store_, common::kReports);
+        reports.CreateKey();
+        for (const char* value : {"SumOutput", "ErrOutput"})
+            reports.SetRegistryValue(value, std::string("SAVE"), reg::ValueType::String);
+        report::installTemplateFiles(data_, report::ReportRegistry::standard());
         shared_.DataFolder = data_.string();
+        reportWindow_.emplace(shared_, *store_, prompter_);
+        reports_.emplace(finishing::RunReportsContext{shared_, *store_, prompter_, *reportWindow_, textViewer_});
         prompter_.answers["Save Edits Thus Far?"] = dlg::UserReply::Yes;
         dialogs_.answers["V-2500-SBR01"] = "P";          // the correction
         dialogs_.answers["M-2700-NM103"] = "{Exclude}";  // the excluded subscriber's claims
@@ -227,7 +271,7 @@ protected:
         validation::ValidationService validation(
             validation::EnginePorts{shared_, *store_, prompter_, dialogs_, progress_, outbox_, finishing});
         batch::BatchDriver driver(batch::BatchRunPorts{shared_, *store_, prompter_, progress_, intake, validation,
-                                                       reports_, mark_, outbox_});
+                                                       *reports_, mark_, outbox_});
         const batch::RunEnd end = driver.tmrGo_Timer();
         return end;
     }
@@ -243,6 +287,23 @@ protected:
             out.push_back(line);
         }
         return out;
+    }
+
+    // The names of a folder's files matching `pattern`.
+    static std::vector<std::string> folderFiles(const stdfs::path& folder, const char* pattern) {
+        std::vector<std::string> out;
+        for (const auto& entry : fs::list(folder, pattern)) out.push_back(entry.name);
+        return out;
+    }
+
+    // The text of the one saved report of `kind` (<data>/Reports/ZUZ_<kind><yymmdd>-<n>.rtf).
+    std::string savedReport(const std::string& kind) {
+        const auto files = folderFiles(data_ / "Reports", ("ZUZ_" + kind + "*.rtf").c_str());
+        EXPECT_EQ(files.size(), 1u) << kind << "\n" << diagnostics();
+        if (files.size() != 1) return {};
+        const std::string text = fs::readFile(data_ / "Reports" / files[0]).value_or("");
+        EXPECT_FALSE(text.empty()) << files[0];
+        return text;
     }
 
     std::string diagnostics() {
@@ -303,7 +364,9 @@ protected:
     KeyedDialogs dialogs_;
     batch::RecordingProgress progress_;
     ListOutbox outbox_;
-    CountingReports reports_;
+    std::optional<WidgetlessReportWindow> reportWindow_;
+    NoTextViewer textViewer_;
+    std::optional<finishing::RunReportsPort> reports_;
     NoMark mark_;
     int found_ = 0;
 };
@@ -318,17 +381,26 @@ TEST_F(EndToEnd, FoundFileIsCorrectedIgnoredExcludedAndFinishedPerCarrier) {
     EXPECT_TRUE(keys.count("V-2500-SBR01")) << diagnostics();
     EXPECT_TRUE(keys.count("M-2700-NM103")) << diagnostics();
     EXPECT_TRUE(keys.count("V-2500-SBR09")) << diagnostics();
-    EXPECT_EQ(reports_.calls, 1) << diagnostics();
     expectFinishedRun();
+
+    // The Summary and Error reports were saved in the data folder's Reports folder.
+    EXPECT_EQ(reportWindow_->shownKinds, (std::vector<std::string>{"Summary", "Error"})) << diagnostics();
+    const std::string summary = savedReport("Summary");
+    const std::string errors = savedReport("Error");
+    EXPECT_NE(summary.find("CH1001"), std::string::npos);
+    EXPECT_NE(summary.find("CH2001"), std::string::npos);
+    EXPECT_NE(errors.find("V-2500-SBR09"), std::string::npos);
 }
 
-TEST_F(EndToEnd, StopMidFileSavesTheEditsAndTheOtherCarrierStillFinishes) {
+TEST_F(EndToEnd, StoppedFileKeepsItsEditsAndIsFinishedThroughLastFile) {
     placeClaimFile();
-    dialogs_.stopAtFirst = true;
+    // SBR01 of CH1001 is corrected, then the user stops at the next error of MC's file.
+    dialogs_.stopAt = "V-2500-SBR09";
     searchAndRun("NEW");
     ASSERT_EQ(found_, 1) << diagnostics();
-    ASSERT_EQ(dialogs_.shown.size(), 1u) << diagnostics();
+    ASSERT_EQ(dialogs_.shown.size(), 2u) << diagnostics();
     EXPECT_EQ(dialogs_.shown[0], "MC:V-2500-SBR01");
+    EXPECT_EQ(dialogs_.shown[1], "MC:V-2500-SBR09");
     bool asked = false;
     for (auto& p : prompter_.shown) asked = asked || p.rfind("Save Edits Thus Far?", 0) == 0;
     EXPECT_TRUE(asked) << diagnostics();
@@ -338,14 +410,40 @@ TEST_F(EndToEnd, StopMidFileSavesTheEditsAndTheOtherCarrierStillFinishes) {
     EXPECT_FALSE(carriers.count("MC")) << diagnostics();
     EXPECT_TRUE(carriers.count("BS")) << diagnostics();
 
-    // KNOWN FAULT, checks left out: "Yes" to "Save Edits Thus Far?" writes
-    // MC's partially edited file (carriers/MC/MC<yymmdd>.pef, which is also
-    // what CurrentClaimFile names after the run), but by the time the run's
-    // reports are shown the file is no longer in carriers/MC. The Last File
-    // search (MC*.pef in CAR_PATH) then finds nothing, so the resume cannot
-    // finish the file. Left out until the pipeline keeps the saved file:
-    //   EXPECT_TRUE(fs::exists(shared_.CurrentClaimFile));
-    //   searchAndRun("LAST"); EXPECT_EQ(found_, 1); expectFinishedRun();
+    // MC's partially edited file is still in its folder after the run, with
+    // the correction made before the stop; nothing else of the run is left there.
+    const auto left = folderFiles(data_ / "carriers/MC", "*.pef");
+    ASSERT_EQ(left.size(), 1u) << diagnostics();
+    const stdfs::path pef = data_ / "carriers/MC" / left[0];
+    const std::string saved = fs::readFile(pef).value_or("");
+    EXPECT_NE(saved.find("SBR*P*18*GRP100~\r\n"), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("SBR*X*"), std::string::npos) << saved;
+    EXPECT_TRUE(folderFiles(data_ / "carriers/MC", "*.wrk").empty());
+    EXPECT_TRUE(folderFiles(data_ / "carriers/BS", "*.pef").empty());
+
+    const auto rowsOf = [this](const std::string& claim) {
+        int n = 0;
+        for (const auto& h : historyClaims()) n += h.find(claim) != std::string::npos;
+        return n;
+    };
+    const int bsRows = rowsOf("CH2001");
+    EXPECT_GT(bsRows, 0);
+    EXPECT_EQ(rowsOf("CH1001"), 0);
+
+    // Last File finds it; the resumed check starts where the edits stand (a
+    // second SBR01 dialog would now be ignored and leave the X in the file).
+    dialogs_.shown.clear();
+    dialogs_.answers.erase("V-2500-SBR01");
+    EXPECT_EQ(searchAndRun("LAST"), batch::RunEnd::Completed) << diagnostics();
+    ASSERT_EQ(found_, 1) << diagnostics();
+    // Only MC's claims come back: the error the user stopped at, then the
+    // excluded subscriber.
+    EXPECT_EQ(dialogs_.shown, (std::vector<std::string>{"MC:V-2500-SBR09", "MC:M-2700-NM103"})) << diagnostics();
+    // The finished file took the partially edited file's place.
+    EXPECT_FALSE(fs::exists(pef));
+    expectFinishedRun();
+    // BS's claims went out with the first run only.
+    EXPECT_EQ(rowsOf("CH2001"), bsRows);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The claim pipeline from the main window, offscreen: New File finds the
 // claim file waiting in a carrier's input folder, the progress window runs
 // intake, split, validation and the completion over real tables, and the
-// out-box lists the carriers' files.
+// out-box lists the carriers' files. A check stopped in an error dialog is
+// taken up again through Last File.
 #include "common/shared_values.h"  // before Qt: see frm_main.h
 #include "shell/ui/frm_main.h"
 
@@ -14,6 +15,8 @@
 #include <filesystem>
 #include <random>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "batch/pick_lists.h"
 #include "batch/ui/frmCheckingProgress.h"
@@ -31,17 +34,28 @@ namespace {
 namespace stdfs = std::filesystem;
 
 // The error dialogs, closed by their close box (the engine takes "{Ignore}").
+// With `stopInCarrier` set, the first dialog of that carrier is answered Stop.
 class ClosingErrorDialogs : public validation::ErrorDialogPort {
 public:
-    validation::DialogClose showFoundError(validation::ErrorDialogRequest&) override {
-        ++shown;
-        return validation::DialogClose::CloseBox;
-    }
-    validation::DialogClose showFoundConditionalError(validation::ErrorDialogRequest&) override {
-        ++shown;
-        return validation::DialogClose::CloseBox;
+    validation::DialogClose showFoundError(validation::ErrorDialogRequest& r) override { return close(r); }
+    validation::DialogClose showFoundConditionalError(validation::ErrorDialogRequest& r) override {
+        return close(r);
     }
     int shown = 0;
+    std::string stopInCarrier;
+    std::vector<std::string> carriers;  // the carrier of each dialog shown
+
+private:
+    validation::DialogClose close(validation::ErrorDialogRequest& r) {
+        ++shown;
+        carriers.push_back(r.ctx.shared.CurrentCarrierAbbr);
+        if (!stopInCarrier.empty() && r.ctx.shared.CurrentCarrierAbbr == stopInCarrier) {
+            stopInCarrier.clear();
+            r.ctx.shared.ErrorDecision = "{Stop}";
+            return validation::DialogClose::Answered;
+        }
+        return validation::DialogClose::CloseBox;
+    }
 };
 
 class PipelineTest : public ::testing::Test {
@@ -81,6 +95,25 @@ protected:
         window_.reset();
         std::error_code ec;
         stdfs::remove_all(root_, ec);
+    }
+    // Triggers a search command whose one file starts the run, and waits for the run's end.
+    void runThrough(const char* command) {
+        action(command)->trigger();
+        ASSERT_EQ(shared_.FoundFileList.count(), 1);
+        ASSERT_NE(batch::frmCheckingProgress::loaded(window_->mdiArea()), nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(batch::frmCheckingProgress::loaded(window_->mdiArea()) == nullptr, 30000);
+    }
+    std::set<std::string> outboxCarriers() {
+        std::set<std::string> carriers;
+        batch::frmStatusHost& outbox = window_->pipeline().outbox();
+        if (!outbox.loaded())
+            return carriers;
+        for (const auto& row : outbox.list().rows()) {
+            carriers.insert(row.field(2));
+            EXPECT_EQ(row.field(3), "Ready to Send!") << row.field(2);
+            EXPECT_TRUE(fs::exists(row.field(4))) << row.field(4);
+        }
+        return carriers;
     }
     QAction* action(const char* name) { return window_->findChild<QAction*>(QString::fromLatin1(name)); }
     std::int64_t countOf(const char* sql) {
@@ -129,6 +162,29 @@ TEST_F(PipelineTest, NewFileRunsTheWaitingClaimFileIntoTheOutBoxAndHistory) {
     }
     EXPECT_TRUE(carriers.count("MC")) << carriers.size();
     EXPECT_TRUE(carriers.count("BS")) << carriers.size();
+}
+
+TEST_F(PipelineTest, StoppedCheckIsTakenUpAgainThroughLastFile) {
+    ASSERT_TRUE(fs::copyFile(stdfs::path(QM_FIXTURES_DIR) / "pipeline/three_payers_defects.837",
+                             data_ / "input/mc/MCELEX.UNC", true));
+    dialogs_.stopInCarrier = "MC";
+    prompter_.reply(dlg::UserReply::OK);   // the third payer's claims are left out
+    prompter_.reply(dlg::UserReply::Yes);  // Save Edits Thus Far?
+    runThrough("mnuNewFile");
+    ASSERT_EQ(prompter_.pending(), 0u);
+    EXPECT_EQ(prompter_.calls().back().title, "Save Edits Thus Far?");
+    EXPECT_EQ(outboxCarriers(), (std::set<std::string>{"BS"}));
+    const auto saved = fs::list(data_ / "carriers/MC", "MC*.pef");
+    ASSERT_EQ(saved.size(), 1u);
+
+    // Last File lists the saved file and the run finishes MC's claims from it.
+    const std::size_t before = dialogs_.carriers.size();
+    runThrough("mnuLastFile");
+    EXPECT_EQ(prompter_.calls().size(), 2u) << prompter_.calls().back().title;
+    for (std::size_t i = before; i < dialogs_.carriers.size(); ++i) EXPECT_EQ(dialogs_.carriers[i], "MC");
+    EXPECT_FALSE(fs::exists(saved[0].path));
+    EXPECT_EQ(outboxCarriers(), (std::set<std::string>{"BS", "MC"}));
+    EXPECT_FALSE(db::Database(data_).tableExists("HIST_TMP"));
 }
 
 TEST_F(PipelineTest, NothingFoundShowsTheCommandsMessage) {
