@@ -2,20 +2,9 @@
 
 #include "common/routines.h"
 #include "errordialogs/altapoint_data.h"
+#include "errordialogs/trim_blanks.h"
 
 namespace qm::errordialogs {
-
-namespace {
-
-std::string_view trimBlanks(std::string_view text) {
-    while (!text.empty() && text.front() == ' ')
-        text.remove_prefix(1);
-    while (!text.empty() && text.back() == ' ')
-        text.remove_suffix(1);
-    return text;
-}
-
-}  // namespace
 
 std::string templateKey(std::string_view errorCode) {
     return std::string(trimBlanks(errorCode.size() > 2 ? errorCode.substr(2) : std::string_view{}));

@@ -8,6 +8,7 @@
 #include "common/routines.h"
 #include "common/vbformat.h"
 #include "errordialogs/altapoint_data.h"
+#include "errordialogs/trim_blanks.h"
 #include "platform/dialogs/scripted_prompter.h"
 
 namespace qm::errordialogs {
@@ -42,14 +43,6 @@ const KindTarget* targetOf(std::string_view fixTable) {
         if (target.kind == kind)
             return &target;
     return nullptr;
-}
-
-std::string_view trimBlanks(std::string_view text) {
-    while (!text.empty() && text.front() == ' ')
-        text.remove_prefix(1);
-    while (!text.empty() && text.back() == ' ')
-        text.remove_suffix(1);
-    return text;
 }
 
 bool sameName(std::string_view a, std::string_view b) {

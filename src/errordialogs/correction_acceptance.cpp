@@ -1,18 +1,11 @@
 #include "errordialogs/correction_acceptance.h"
 
 #include "common/vbformat.h"
+#include "errordialogs/trim_blanks.h"
 
 namespace qm::errordialogs {
 
 namespace {
-
-std::string_view trimBlanks(std::string_view text) {
-    while (!text.empty() && text.front() == ' ')
-        text.remove_prefix(1);
-    while (!text.empty() && text.back() == ' ')
-        text.remove_suffix(1);
-    return text;
-}
 
 std::optional<common::DateTime> typedDate(std::string_view text) {
     std::optional<common::DateTime> date = common::ParseDate(text);

@@ -13,6 +13,19 @@ namespace {
 
 bool isX12Key(const std::string& key) { return key.find('-') != std::string::npos; }
 
+// The practice data, or none where it cannot be reached from here (AltaPoint
+// 6 and 7 data); any other failure goes to the caller.
+std::unique_ptr<AltaPointData> openReachableAltaPoint(const AltaPointOpener& open,
+                                                      const common::SharedValues& shared) {
+    try {
+        return open(shared);
+    } catch (const apdb::ApdbError& e) {
+        if (e.kind() == apdb::ErrorKind::NotAvailable)
+            return nullptr;
+        throw;
+    }
+}
+
 }  // namespace
 
 FoundErrorDialog::FoundErrorDialog(DialogEnvironment env, RuleInFocus rule, AltaPointOpener openAltaPoint)
@@ -58,15 +71,9 @@ void FoundErrorDialog::loadWriteBackOffer() {
     view_.fixVisible = true;
     view_.fixEnabled = view_.fixChecked = false;
     offer_ = {};
-    std::unique_ptr<AltaPointData> data;
-    try {
-        data = openAltaPoint_(env_.shared);
-    } catch (const apdb::ApdbError& e) {
-        // AltaPoint 6 and 7 data cannot be reached here: no offer.
-        if (e.kind() == apdb::ErrorKind::NotAvailable)
-            return;
-        throw;
-    }
+    const std::unique_ptr<AltaPointData> data = openReachableAltaPoint(openAltaPoint_, env_.shared);
+    if (!data)
+        return;  // no offer
     offer_ = errordialogs::writeBackOffer(
         findTemplateResult(*data, env_.shared.ClaimType, templateKey(slot(1))));
     view_.fixEnabled = offer_.enabled;
@@ -139,14 +146,9 @@ bool FoundErrorDialog::focusTimer() {
 }
 
 bool FoundErrorDialog::writeBack(const std::string& value, bool& aborted) {
-    std::unique_ptr<AltaPointData> data;
-    try {
-        data = openAltaPoint_(env_.shared);
-    } catch (const apdb::ApdbError& e) {
-        if (e.kind() == apdb::ErrorKind::NotAvailable)
-            return false;
-        throw;
-    }
+    const std::unique_ptr<AltaPointData> data = openReachableAltaPoint(openAltaPoint_, env_.shared);
+    if (!data)
+        return false;
     WriteBackRequest request;
     request.practicePrefix = env_.shared.APPracticePrefix;
     request.fixTable = offer_.fixTable;

@@ -2,38 +2,21 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "common/registry_routines.h"
+#include "common/settings_fixture.h"
 
 namespace qm::common {
 namespace {
 
 using reg::Value;
 
-class DefaultSettingsTest : public ::testing::Test {
+class DefaultSettingsTest : public SettingsStoreTest {
 protected:
-    void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qm-defaults-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        store_ = std::make_unique<reg::Store>(dir_ / "registry");
-    }
-    void TearDown() override {
-        store_.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
-    reg::Store& store() { return *store_; }
     static std::string key(std::string_view name) { return "HKEY_LOCAL_MACHINE\\" + settingsSubKey(name); }
-
-    std::filesystem::path dir_;
-    std::unique_ptr<reg::Store> store_;
 };
 
 struct Expected {

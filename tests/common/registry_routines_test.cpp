@@ -4,10 +4,10 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
+#include "common/settings_fixture.h"
 #include "platform/numbered_error.h"
 
 namespace qm::common {
@@ -19,24 +19,7 @@ using reg::ValueType;
 constexpr const char* kAppSettings = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Zararudoru Ririvo\\Application Settings";
 constexpr const char* kTransmissionKey = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Zararudoru Ririvo\\Transmission";
 
-class RegistryRoutinesTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qm-settings-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        store_ = std::make_unique<reg::Store>(dir_ / "registry");
-    }
-    void TearDown() override {
-        store_.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
-    reg::Store& store() { return *store_; }
-
-    std::filesystem::path dir_;
-    std::unique_ptr<reg::Store> store_;
-};
+class RegistryRoutinesTest : public SettingsStoreTest {};
 
 TEST_F(RegistryRoutinesTest, NeverSetKeyIsApplicationSettingsOnLocalMachine) {
     ASSERT_TRUE(store().createKey(kAppSettings));

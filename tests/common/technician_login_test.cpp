@@ -3,12 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <cstdlib>
-#include <memory>
-#include <filesystem>
 #include <string>
 
 #include "common/registry_routines.h"
+#include "common/settings_fixture.h"
 #include "platform/dialogs/scripted_prompter.h"
 
 namespace qm::common {
@@ -18,21 +16,8 @@ using dlg::PromptCall;
 using dlg::ScriptedPrompter;
 using dlg::UserReply;
 
-class TechnicianLoginTest : public ::testing::Test {
+class TechnicianLoginTest : public SettingsStoreTest {
 protected:
-    void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qm-login-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        store_ = std::make_unique<reg::Store>(dir_ / "registry");
-    }
-    void TearDown() override {
-        store_.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
-    reg::Store& store() { return *store_; }
-
     // Every box is the login window's: a masked input titled "Login", or the
     // wrong-password message; none shows the password.
     void expectWindowCalls(const ScriptedPrompter& prompter, const std::string& password, int messages) {
@@ -52,9 +37,6 @@ protected:
         EXPECT_EQ(shown, messages);
         EXPECT_EQ(prompter.pending(), 0u);
     }
-
-    std::filesystem::path dir_;
-    std::unique_ptr<reg::Store> store_;
 };
 
 TEST_F(TechnicianLoginTest, RightPasswordIsAccepted) {

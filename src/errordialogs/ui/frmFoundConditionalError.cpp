@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QTabBar>
 
+#include "errordialogs/ui/dialog_widgets.h"
 #include "platform/ui/cp1252.h"
 #include "platform/ui/twips.h"
 
@@ -20,49 +21,44 @@ namespace qm::errordialogs {
 
 namespace {
 
-QRect twips(int left, int top, int width, int height) { return ui::toPixels(QRect(left, top, width, height)); }
+// One of the two "change entry" pages: a group box with the entry's
+// explanation, its current value and the prompt for the new one. The list
+// spans the group box but for its margins; the prompt stands a row below the
+// current value. The caller adds the control that takes the new value.
+struct EntryPageNames {
+    const char* group;
+    const char* list;
+    const char* currentCaption;
+    const char* currentValue;
+    const char* newCaption;
+};
+struct EntryPagePlace {  // in twips
+    QRect group;
+    int listHeight;
+    int captionLeft;
+    int valueLeft;
+    int currentTop;
+};
+struct EntryPage {
+    QGroupBox* group;
+    QListWidget* list;
+    QLabel* currentValue;
+};
 
-QLabel* makeLabel(QWidget* parent, const char* name, const QString& caption, const QRect& place) {
-    auto* label = new QLabel(caption, parent);
-    label->setObjectName(QLatin1String(name));
-    label->setGeometry(place);
-    return label;
-}
-
-QLabel* panelCaption(QWidget* parent, const char* name, const QString& caption, const QRect& place) {
-    QLabel* label = makeLabel(parent, name, caption, place);
-    label->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
-    return label;
-}
-
-// A value box: white background, single border.
-QLabel* valueBox(QWidget* parent, const char* name, const QRect& place) {
-    QLabel* label = makeLabel(parent, name, QString(), place);
-    label->setTextFormat(Qt::PlainText);
-    label->setFrameShape(QFrame::Box);
-    label->setStyleSheet(QStringLiteral("background: white; color: black;"));
-    return label;
-}
-
-QListWidget* makeList(QWidget* parent, const char* name, const QRect& place) {
-    auto* list = new QListWidget(parent);
-    list->setObjectName(QLatin1String(name));
-    list->setGeometry(place);
-    return list;
-}
-
-QPushButton* makeButton(QWidget* parent, const char* name, const QString& caption, const QRect& place) {
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(QLatin1String(name));
-    button->setGeometry(place);
-    button->setAutoDefault(false);
-    return button;
-}
-
-void fill(QListWidget* list, const std::vector<std::string>& lines) {
-    list->clear();
-    for (const std::string& line : lines)
-        list->addItem(ui::fromCp1252(line));
+EntryPage makeEntryPage(QWidget* page, const EntryPageNames& names, const EntryPagePlace& place) {
+    constexpr int kRowTwips = 360;
+    EntryPage built{};
+    built.group = new QGroupBox(page);
+    built.group->setObjectName(QLatin1String(names.group));
+    built.group->setGeometry(ui::toPixels(place.group));
+    built.list = makeList(built.group, names.list, twips(120, 240, place.group.width() - 240, place.listHeight));
+    makeLabel(built.group, names.currentCaption, frmFoundConditionalError::tr("Current Value is : "),
+              twips(place.captionLeft, place.currentTop, 2175, 285));
+    built.currentValue =
+        framedValueBox(built.group, names.currentValue, twips(place.valueLeft, place.currentTop, 3015, 285));
+    makeLabel(built.group, names.newCaption, frmFoundConditionalError::tr("Please Enter a New Value :"),
+              twips(place.captionLeft, place.currentTop + kRowTwips, 2055, 255));
+    return built;
 }
 
 }  // namespace
@@ -76,18 +72,15 @@ frmFoundConditionalError::frmFoundConditionalError(ConditionalErrorDialog& model
     setModal(true);
     setFixedSize(ui::toPixels(QSize(kWidthTwips, kHeightTwips)));
 
-    auto* shape = new QFrame(this);
-    shape->setObjectName(QStringLiteral("Shape1"));
-    shape->setGeometry(twips(120, 120, 7815, 975));
-    shape->setStyleSheet(QStringLiteral("background-color: rgb(0, 128, 128); border-radius: 8px;"));
+    makePanel(this, "Shape1", twips(120, 120, 7815, 975), "rgb(0, 128, 128)");
     panelCaption(this, "lblPtname", tr("Patient Name :"), twips(240, 300, 1095, 255));
-    lblPatientNameIs_ = valueBox(this, "lblPatientNameIs", twips(1320, 240, 2415, 285));
+    lblPatientNameIs_ = framedValueBox(this, "lblPatientNameIs", twips(1320, 240, 2415, 285));
     panelCaption(this, "lblErrCode", tr("Error Code:"), twips(240, 630, 1215, 285));
-    lblErrorCode_ = valueBox(this, "lblErrorCode", twips(1320, 600, 2415, 285));
+    lblErrorCode_ = framedValueBox(this, "lblErrorCode", twips(1320, 600, 2415, 285));
     panelCaption(this, "lblProvider", tr("Provider :"), twips(3960, 280, 1095, 255));
-    lblProviderIs_ = valueBox(this, "lblProviderIs", twips(4920, 240, 2895, 285));
+    lblProviderIs_ = framedValueBox(this, "lblProviderIs", twips(4920, 240, 2895, 285));
     panelCaption(this, "lblAccount", tr("Account # :"), twips(3960, 640, 1095, 255));
-    lblAccountNumberIs_ = valueBox(this, "lblAccountNumberIs", twips(4920, 600, 2895, 285));
+    lblAccountNumberIs_ = framedValueBox(this, "lblAccountNumberIs", twips(4920, 600, 2895, 285));
 
     tbsConditional_ = new QTabBar(this);
     tbsConditional_->setObjectName(QStringLiteral("tbsConditional"));
@@ -123,33 +116,27 @@ frmFoundConditionalError::frmFoundConditionalError(ConditionalErrorDialog& model
               twips(240, 2160, 4335, 255));
 
     // Page 1: entry one, typed.
-    fraChangeEntryOne_ = new QGroupBox(picTab_[1]);
-    fraChangeEntryOne_->setObjectName(QStringLiteral("fraChangeEntryOne"));
-    fraChangeEntryOne_->setGeometry(twips(45, 0, 5055, 2640));
-    lstMSG1_ = makeList(fraChangeEntryOne_, "lstMSG1", twips(120, 240, 4815, 1425));
-    makeLabel(fraChangeEntryOne_, "lblCurrentValueOne", tr("Current Value is : "), twips(120, 1800, 2175, 285));
-    lblCurrentValueOneIs_ = valueBox(fraChangeEntryOne_, "lblCurrentValueOneIs", twips(1680, 1800, 3015, 285));
-    makeLabel(fraChangeEntryOne_, "lblEnterNewValueOne", tr("Please Enter a New Value :"),
-              twips(120, 2160, 2055, 255));
+    const EntryPage one = makeEntryPage(picTab_[1],
+                                        {"fraChangeEntryOne", "lstMSG1", "lblCurrentValueOne", "lblCurrentValueOneIs",
+                                         "lblEnterNewValueOne"},
+                                        {QRect(45, 0, 5055, 2640), 1425, 120, 1680, 1800});
+    fraChangeEntryOne_ = one.group;
+    lstMSG1_ = one.list;
+    lblCurrentValueOneIs_ = one.currentValue;
     txtNewValueOne_ = new QLineEdit(fraChangeEntryOne_);
     txtNewValueOne_->setObjectName(QStringLiteral("txtNewValueOne"));
     txtNewValueOne_->setMaxLength(64);
     txtNewValueOne_->setGeometry(twips(2400, 2160, 2295, 285));
 
     // Page 2: entry two, picked or typed.
-    fraChangeEntryTwo_ = new QGroupBox(picTab_[2]);
-    fraChangeEntryTwo_->setObjectName(QStringLiteral("fraChangeEntryTwo"));
-    fraChangeEntryTwo_->setGeometry(twips(0, 0, 5175, 2520));
-    lstMSG2_ = makeList(fraChangeEntryTwo_, "lstMSG2", twips(120, 240, 4935, 1230));
-    makeLabel(fraChangeEntryTwo_, "lblCurrentValue2", tr("Current Value is : "), twips(240, 1680, 2175, 285));
-    lblCurrentValueTwoIs_ = valueBox(fraChangeEntryTwo_, "lblCurrentValueTwoIs", twips(1560, 1680, 3015, 285));
-    makeLabel(fraChangeEntryTwo_, "lblEnterNewValueTwo", tr("Please Enter a New Value :"),
-              twips(240, 2040, 2055, 255));
-    cboNewValueTwoIs_ = new QComboBox(fraChangeEntryTwo_);
-    cboNewValueTwoIs_->setObjectName(QStringLiteral("cboNewValueTwoIs"));
-    cboNewValueTwoIs_->setEditable(true);
-    cboNewValueTwoIs_->setInsertPolicy(QComboBox::NoInsert);
-    cboNewValueTwoIs_->setGeometry(twips(2280, 2040, 2295, 315));
+    const EntryPage two = makeEntryPage(picTab_[2],
+                                        {"fraChangeEntryTwo", "lstMSG2", "lblCurrentValue2", "lblCurrentValueTwoIs",
+                                         "lblEnterNewValueTwo"},
+                                        {QRect(0, 0, 5175, 2520), 1230, 240, 1560, 1680});
+    fraChangeEntryTwo_ = two.group;
+    lstMSG2_ = two.list;
+    lblCurrentValueTwoIs_ = two.currentValue;
+    cboNewValueTwoIs_ = makeEditableCombo(fraChangeEntryTwo_, "cboNewValueTwoIs", twips(2280, 2040, 2295, 315));
 
     tbsConditional_->raise();  // the pages start under the tabs' lower edge
 
@@ -167,10 +154,7 @@ frmFoundConditionalError::frmFoundConditionalError(ConditionalErrorDialog& model
     connect(cmdIgnore_, &QPushButton::clicked, this, &frmFoundConditionalError::cmdIgnore_Click);
     connect(cmdStopChecking_, &QPushButton::clicked, this, &frmFoundConditionalError::cmdStopChecking_Click);
 
-    // The window sees key presses before its controls.
-    installEventFilter(this);
-    for (QWidget* child : findChildren<QWidget*>())
-        child->installEventFilter(this);
+    filterKeysBeforeControls(this);
 }
 
 void frmFoundConditionalError::Form_Load() {
@@ -195,19 +179,14 @@ void frmFoundConditionalError::showView() {
     cmdExclude_->setEnabled(view.excludeEnabled);
     tbsConditional_->setTabText(1, text(view.tabTwoCaption));
     tbsConditional_->setTabText(2, text(view.tabThreeCaption));
-    fill(lstMSG_, view.description);
-    fill(lstMSG1_, view.entryOneLines);
-    fill(lstMSG2_, view.entryTwoLines);
+    fillList(lstMSG_, view.description);
+    fillList(lstMSG1_, view.entryOneLines);
+    fillList(lstMSG2_, view.entryTwoLines);
     fraChangeEntryOne_->setTitle(text(view.entryOneName));
     fraChangeEntryTwo_->setTitle(text(view.entryTwoName));
     lblCurrentValueOneIs_->setText(text(view.currentValueOne));
     lblCurrentValueTwoIs_->setText(text(view.currentValueTwo));
-    const QSignalBlocker block(cboNewValueTwoIs_);
-    cboNewValueTwoIs_->clear();
-    for (const std::string& value : view.acceptedValues)
-        cboNewValueTwoIs_->addItem(text(value));
-    cboNewValueTwoIs_->setCurrentIndex(-1);
-    cboNewValueTwoIs_->setEditText(QString());
+    fillCombo(cboNewValueTwoIs_, view.acceptedValues);
 }
 
 void frmFoundConditionalError::tbsConditional_Click() {

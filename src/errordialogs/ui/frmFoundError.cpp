@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include "common/routines.h"
+#include "errordialogs/ui/dialog_widgets.h"
 #include "platform/ui/cp1252.h"
 #include "platform/ui/twips.h"
 
@@ -23,36 +24,12 @@ namespace {
 // Where the window's client area begins on the screen, in twips.
 constexpr int kInitialTopTwips = 1845;
 
-QRect twips(int left, int top, int width, int height) { return ui::toPixels(QRect(left, top, width, height)); }
-
-QLabel* makeLabel(QWidget* parent, const char* name, const QString& caption, const QRect& place) {
-    auto* label = new QLabel(caption, parent);
-    label->setObjectName(QLatin1String(name));
-    label->setGeometry(place);
-    return label;
-}
-
-// A label in the dark panel: white text on the panel.
-QLabel* panelCaption(QWidget* parent, const char* name, const QString& caption, const QRect& place) {
-    QLabel* label = makeLabel(parent, name, caption, place);
-    label->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
-    return label;
-}
-
-// A value box in the panel: white background.
-QLabel* panelValue(QWidget* parent, const char* name, const QRect& place) {
-    QLabel* label = makeLabel(parent, name, QString(), place);
-    label->setStyleSheet(QStringLiteral("background: white; color: black;"));
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
-QPushButton* makeButton(QWidget* parent, const char* name, const QString& caption, const QRect& place) {
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(QLatin1String(name));
-    button->setGeometry(place);
-    button->setAutoDefault(false);
-    return button;
+QTimer* singleShotTimer(QObject* parent, const char* name, int interval) {
+    auto* timer = new QTimer(parent);
+    timer->setObjectName(QLatin1String(name));
+    timer->setSingleShot(true);
+    timer->setInterval(interval);
+    return timer;
 }
 
 }  // namespace
@@ -65,30 +42,25 @@ frmFoundError::frmFoundError(FoundErrorDialog& model, QWidget* mainWindow)
     setWindowTitle(QString::fromLatin1(kFoundErrorCaption));
     setModal(true);
 
-    Shape1_ = new QFrame(this);
-    Shape1_->setObjectName(QStringLiteral("Shape1"));
-    Shape1_->setGeometry(twips(105, 60, 7575, 1365));
-    Shape1_->setStyleSheet(QStringLiteral("background-color: rgb(0, 0, 128); border-radius: 8px;"));
+    Shape1_ = makePanel(this, "Shape1", twips(105, 60, 7575, 1365), "rgb(0, 0, 128)");
 
     panelCaption(this, "lblPatientName", tr("For Patient:"), twips(240, 165, 855, 255));
-    lblPtNameIs_ = panelValue(this, "lblPtNameIs", twips(1200, 120, 6255, 255));
+    lblPtNameIs_ = valueBox(this, "lblPtNameIs", twips(1200, 120, 6255, 255));
     panelCaption(this, "lblProvider", tr("Provider:"), twips(240, 480, 975, 255));
-    lblProviderIs_ = panelValue(this, "lblProviderIs", twips(1200, 450, 6255, 255));
+    lblProviderIs_ = valueBox(this, "lblProviderIs", twips(1200, 450, 6255, 255));
     panelCaption(this, "lblErrorCode", tr("Error Code:"), twips(240, 800, 975, 255));
-    lblErrorCodeIs_ = panelValue(this, "lblErrorCodeIs", twips(1200, 760, 2025, 255));
+    lblErrorCodeIs_ = valueBox(this, "lblErrorCodeIs", twips(1200, 760, 2025, 255));
     lblChartNBill_ = panelCaption(this, "lblChartNBill", QString(), twips(3360, 795, 4095, 255));
     lblChartNBill_->setTextFormat(Qt::PlainText);
     lblChartNBill_->setText(QString::fromLatin1(kChartAndBillHeading));
-    lblAccountNumberIs_ = panelValue(this, "lblAccountNumberIs", twips(4440, 765, kAccountWidthInitial, 255));
-    lblInvoice_ = panelValue(this, "lblInvoice", twips(6360, 760, 1095, 255));
+    lblAccountNumberIs_ = valueBox(this, "lblAccountNumberIs", twips(4440, 765, kAccountWidthInitial, 255));
+    lblInvoice_ = valueBox(this, "lblInvoice", twips(6360, 760, 1095, 255));
     lblInvoice_->hide();
     QLabel* lblFieldName = makeLabel(this, "lblFieldName", tr("Field Name:"), twips(240, 1080, 855, 255));
     lblFieldName->setStyleSheet(QStringLiteral("color: palette(highlighted-text); background: transparent;"));
-    lblFieldNameIs_ = panelValue(this, "lblFieldNameIs", twips(1200, 1080, 6255, 255));
+    lblFieldNameIs_ = valueBox(this, "lblFieldNameIs", twips(1200, 1080, 6255, 255));
 
-    lstMessage_ = new QListWidget(this);
-    lstMessage_->setObjectName(QStringLiteral("lstMessage"));
-    lstMessage_->setGeometry(twips(120, 1560, 5895, 1815));
+    lstMessage_ = makeList(this, "lstMessage", twips(120, 1560, 5895, 1815));
 
     cmdIgnore_ = makeButton(this, "cmdIgnore", tr("&Ignore this Error"), twips(6120, 2400, 1575, 375));
     cmdExclude_ = makeButton(this, "cmdExclude", tr("&Exclude this Claim"), twips(6120, 2880, 1575, 375));
@@ -106,25 +78,15 @@ frmFoundError::frmFoundError(FoundErrorDialog& model, QWidget* mainWindow)
     txtNewValue_ = new QLineEdit(this);
     txtNewValue_->setObjectName(QStringLiteral("txtNewValue"));
     txtNewValue_->setGeometry(twips(2160, 3840, 3495, 285));
-    cboValidValues_ = new QComboBox(this);
-    cboValidValues_->setObjectName(QStringLiteral("cboValidValues"));
-    cboValidValues_->setEditable(true);
-    cboValidValues_->setInsertPolicy(QComboBox::NoInsert);
-    cboValidValues_->setGeometry(twips(2160, 3840, 3615, 315));
+    cboValidValues_ = makeEditableCombo(this, "cboValidValues", twips(2160, 3840, 3615, 315));
     cboValidValues_->hide();
     ckFixInAP_ = new QCheckBox(tr("Also &Fix this in my AltaPoint Practice"), this);
     ckFixInAP_->setObjectName(QStringLiteral("ckFixInAP"));
     ckFixInAP_->setGeometry(twips(2160, 4200, 3615, 255));
     ckFixInAP_->hide();
 
-    tmrFocus_ = new QTimer(this);
-    tmrFocus_->setObjectName(QStringLiteral("tmrFocus"));
-    tmrFocus_->setSingleShot(true);
-    tmrFocus_->setInterval(kTimerInterval);
-    tmrClose_ = new QTimer(this);
-    tmrClose_->setObjectName(QStringLiteral("tmrClose"));
-    tmrClose_->setSingleShot(true);
-    tmrClose_->setInterval(kTimerInterval);
+    tmrFocus_ = singleShotTimer(this, "tmrFocus", kTimerInterval);
+    tmrClose_ = singleShotTimer(this, "tmrClose", kTimerInterval);
 
     connect(tmrFocus_, &QTimer::timeout, this, &frmFoundError::tmrFocus_Timer);
     connect(tmrClose_, &QTimer::timeout, this, &frmFoundError::tmrClose_Timer);
@@ -136,10 +98,7 @@ frmFoundError::frmFoundError(FoundErrorDialog& model, QWidget* mainWindow)
     connect(cmdExclude_, &QPushButton::clicked, this, &frmFoundError::cmdExclude_Click);
     connect(cmdStopChecking_, &QPushButton::clicked, this, &frmFoundError::cmdStopChecking_Click);
 
-    // The window sees key presses before its controls.
-    installEventFilter(this);
-    for (QWidget* child : findChildren<QWidget*>())
-        child->installEventFilter(this);
+    filterKeysBeforeControls(this);
 }
 
 void frmFoundError::Form_Load() {
@@ -178,9 +137,7 @@ void frmFoundError::showView() {
     lblFieldNameIs_->setText(text(view.fieldName));
     lblCurrentValueIs_->setText(text(view.currentValue));
 
-    lstMessage_->clear();
-    for (const std::string& line : view.messages)
-        lstMessage_->addItem(text(line));
+    fillList(lstMessage_, view.messages);
 
     ckFixInAP_->setVisible(view.fixVisible);
     ckFixInAP_->setEnabled(view.fixEnabled);
@@ -188,16 +145,10 @@ void frmFoundError::showView() {
 
     cboValidValues_->setVisible(view.listInput);
     txtNewValue_->setVisible(!view.listInput);
-    if (view.listInput) {
-        const QSignalBlocker block(cboValidValues_);
-        cboValidValues_->clear();
-        for (const std::string& value : view.validValues)
-            cboValidValues_->addItem(text(value));
-        cboValidValues_->setCurrentIndex(-1);
-        cboValidValues_->setEditText(QString());
-    } else {
+    if (view.listInput)
+        fillCombo(cboValidValues_, view.validValues);
+    else
         txtNewValue_->setCursorPosition(0);
-    }
 }
 
 void frmFoundError::tmrFocus_Timer() {

@@ -15,6 +15,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "errordialogs/dialog_fixture.h"
 #include "errordialogs/rendering_provider_memory.h"
 #include "errordialogs/ui/error_dialogs.h"
@@ -46,6 +48,33 @@ QStringList items(QListWidget* list) {
     return lines;
 }
 
+// The window of a dialog model, loaded and shown without waiting for an
+// answer.
+template <class Window, class Model>
+std::unique_ptr<Window> shownWindow(Model& model) {
+    auto window = std::make_unique<Window>(model);
+    window->Form_Load();
+    window->show();
+    return window;
+}
+
+// The three answer buttons both windows have, and the reply each leaves in
+// ErrorDecision.
+struct ReplyButton {
+    const char* button;
+    const char* decision;
+};
+constexpr ReplyButton kReplyButtons[] = {
+    {"cmdIgnore", "{Ignore}"}, {"cmdExclude", "{Exclude}"}, {"cmdStopChecking", "{Stop}"}};
+
+// Clicks the button: the window ends, accepted, with the button's reply.
+void expectButtonAnswers(QDialog& window, const DialogFixture& f, const ReplyButton& c) {
+    QTest::mouseClick(child<QPushButton>(window, c.button), Qt::LeftButton);
+    EXPECT_EQ(f.shared.ErrorDecision, c.decision);
+    EXPECT_EQ(window.result(), QDialog::Accepted);
+    EXPECT_FALSE(window.isVisible());
+}
+
 // Closes the modal window with this object name as soon as it is shown.
 void closeWhenShown(const char* name) {
     QTimer::singleShot(50, [name] {
@@ -62,13 +91,17 @@ void describeInvalidEntry(DialogFixture& f) {
     f.shared.ValidValueList = {"11 = Office", "12 = Home"};
 }
 
+// A blank patient last name on claim 2: a typed value.
+void describeMissingLastName(DialogFixture& f) {
+    f.describe({{1, "M-2500-NM103"}, {2, "2500-NM103"}, {6, "Patient Last Name"}, {9, "2"}});
+}
+
 TEST(FoundErrorWindow, ShowsTheDescriptorsFields) {
     DialogFixture f;
     describeInvalidEntry(f);
     FoundErrorDialog model(f.env(), {2300, "CLM05-1"});
-    frmFoundError window(model);
-    window.Form_Load();
-    window.show();
+    const auto shown = shownWindow<frmFoundError>(model);
+    frmFoundError& window = *shown;
 
     EXPECT_EQ(window.windowTitle(), "We found an error in this claim file...(Invalid Entry)");
     EXPECT_EQ(label(window, "lblPtNameIs"), "SMITH, JOHN");
@@ -103,34 +136,21 @@ TEST(FoundErrorWindow, ShowsTheDescriptorsFields) {
 }
 
 TEST(FoundErrorWindow, EachButtonSetsItsReply) {
-    struct Case {
-        const char* button;
-        const char* decision;
-    };
-    const Case cases[] = {
-        {"cmdIgnore", "{Ignore}"}, {"cmdExclude", "{Exclude}"}, {"cmdStopChecking", "{Stop}"}};
-    for (const Case& c : cases) {
+    for (const ReplyButton& c : kReplyButtons) {
         SCOPED_TRACE(c.button);
         DialogFixture f;
-        f.describe({{1, "M-2500-NM103"}, {2, "2500-NM103"}, {6, "Patient Last Name"}, {9, "2"}});
+        describeMissingLastName(f);
         FoundErrorDialog model(f.env(), {2500, "NM103"});
-        frmFoundError window(model);
-        window.Form_Load();
-        window.show();
-        QTest::mouseClick(child<QPushButton>(window, c.button), Qt::LeftButton);
-        EXPECT_EQ(f.shared.ErrorDecision, c.decision);
-        EXPECT_EQ(window.result(), QDialog::Accepted);
-        EXPECT_FALSE(window.isVisible());
+        expectButtonAnswers(*shownWindow<frmFoundError>(model), f, c);
     }
 }
 
 TEST(FoundErrorWindow, TypedValueUpperCasedAndEnterRunsOk) {
     DialogFixture f;
-    f.describe({{1, "M-2500-NM103"}, {2, "2500-NM103"}, {6, "Patient Last Name"}, {9, "2"}});
+    describeMissingLastName(f);
     FoundErrorDialog model(f.env(), {2500, "NM103"});
-    frmFoundError window(model);
-    window.Form_Load();
-    window.show();
+    const auto shown = shownWindow<frmFoundError>(model);
+    frmFoundError& window = *shown;
     EXPECT_EQ(label(window, "lblCurrentValueIs"), "{BLANK}");
     auto* text = child<QLineEdit>(window, "txtNewValue");
     QTest::keyClicks(text, "smith");
@@ -172,11 +192,9 @@ TEST(FoundErrorWindow, ClosedWithoutAnswerIsIgnore) {
     {
         // Escape is no answer: the window stays.
         FoundErrorDialog first(f.env(), {2500, "NM103"});
-        frmFoundError window(first);
-        window.Form_Load();
-        window.show();
-        QTest::keyClick(child<QLineEdit>(window, "txtNewValue"), Qt::Key_Escape);
-        EXPECT_TRUE(window.isVisible());
+        const auto window = shownWindow<frmFoundError>(first);
+        QTest::keyClick(child<QLineEdit>(*window, "txtNewValue"), Qt::Key_Escape);
+        EXPECT_TRUE(window->isVisible());
         EXPECT_EQ(f.shared.ErrorDecision, "");
         f.shared.ErrorDecision = "{Exclude}";
     }
@@ -192,9 +210,8 @@ TEST(FoundErrorWindow, AltaPointOfferShown) {
     f.shared.APPracticePrefix = "DEM";
     f.describe({{1, "M-2500-NM103"}, {2, "2500-NM103"}, {9, "1"}});
     FoundErrorDialog model(f.env(), {2500, "NM103"}, f.recordingAltaPoint());
-    frmFoundError window(model);
-    window.Form_Load();
-    window.show();
+    const auto shown = shownWindow<frmFoundError>(model);
+    frmFoundError& window = *shown;
     auto* fix = child<QCheckBox>(window, "ckFixInAP");
     EXPECT_TRUE(fix->isVisible());
     EXPECT_TRUE(fix->isEnabled());
@@ -215,9 +232,8 @@ TEST(ConditionalWindow, ShowsBothEntries) {
     DialogFixture f;
     describeConditional(f);
     ConditionalErrorDialog model(f.env(), rules(), {});
-    frmFoundConditionalError window(model);
-    window.Form_Load();
-    window.show();
+    const auto shown = shownWindow<frmFoundConditionalError>(model);
+    frmFoundConditionalError& window = *shown;
     EXPECT_EQ(window.windowTitle(), "Conflicting Entries...");
     EXPECT_EQ(label(window, "lblPatientNameIs"), "SMITH, JOHN");
     EXPECT_EQ(label(window, "lblProviderIs"), "DR JONES");
@@ -253,9 +269,8 @@ TEST(ConditionalWindow, CorrectionOfEitherEntry) {
     DialogFixture f;
     describeConditional(f);
     ConditionalErrorDialog model(f.env(), rules(), {});
-    frmFoundConditionalError window(model);
-    window.Form_Load();
-    window.show();
+    const auto shown = shownWindow<frmFoundConditionalError>(model);
+    frmFoundConditionalError& window = *shown;
     child<QTabBar>(window, "tbsConditional")->setCurrentIndex(1);
     QTest::keyClicks(child<QLineEdit>(window, "txtNewValueOne"), "22");
     EXPECT_TRUE(child<QPushButton>(window, "cmdOK")->isEnabled());
@@ -273,23 +288,12 @@ TEST(ConditionalWindow, CorrectionOfEitherEntry) {
 }
 
 TEST(ConditionalWindow, EachButtonSetsItsReply) {
-    struct Case {
-        const char* button;
-        const char* decision;
-    };
-    const Case cases[] = {
-        {"cmdIgnore", "{Ignore}"}, {"cmdExclude", "{Exclude}"}, {"cmdStopChecking", "{Stop}"}};
-    for (const Case& c : cases) {
+    for (const ReplyButton& c : kReplyButtons) {
         SCOPED_TRACE(c.button);
         DialogFixture f;
         describeConditional(f);
         ConditionalErrorDialog model(f.env(), rules(), {});
-        frmFoundConditionalError window(model);
-        window.Form_Load();
-        window.show();
-        QTest::mouseClick(child<QPushButton>(window, c.button), Qt::LeftButton);
-        EXPECT_EQ(f.shared.ErrorDecision, c.decision);
-        EXPECT_FALSE(window.isVisible());
+        expectButtonAnswers(*shownWindow<frmFoundConditionalError>(model), f, c);
         EXPECT_EQ(f.errorRows().rows.size(), 1u);
     }
 }
