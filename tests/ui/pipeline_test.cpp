@@ -27,6 +27,7 @@
 #include "platform/registry/registry.h"
 #include "shell/ui/pipeline_wiring.h"
 #include "support/fixture_tables.h"
+#include "support/sample_data_folder.h"
 
 namespace qm::shell {
 namespace {
@@ -66,22 +67,7 @@ protected:
         data_ = root_ / "data";
         stdfs::create_directories(data_);
         const stdfs::path fixtures(QM_FIXTURES_DIR);
-        testsupport::makeTablesFromFolder(fixtures / "support", data_);
-        const std::string prefix = data_.string() + "/";
-        db::Database(data_).exec("UPDATE CARRIER SET CAR_PATH = ? || CAR_PATH, MED_PATH = ? || MED_PATH",
-                                 {prefix, prefix});
-        for (const char* folder :
-             {"carriers/MC", "carriers/BS", "Mixed", "input/mc", "input/bs", "input/zz", "ClaimFiles"})
-            stdfs::create_directories(data_ / folder);
-        // The carriers' rule tables go into their folders, the message tables into the data folder.
-        for (const auto& entry : stdfs::directory_iterator(fixtures / "validation/carrier")) {
-            if (entry.path().extension() != ".csv")
-                continue;
-            const std::string table = entry.path().stem().string();
-            const std::string abbr = table.substr(0, 2);
-            const stdfs::path folder = abbr == "MC" || abbr == "BS" ? data_ / "carriers" / abbr : data_;
-            testsupport::makeTableFromCsv(entry.path(), folder, table);
-        }
+        testsupport::makeSampleDataFolder(fixtures, data_);
 
         store_.emplace(root_ / "registry");
         store_->createKey("HKEY_LOCAL_MACHINE\\SOFTWARE\\Zararudoru Ririvo\\Application Settings");
