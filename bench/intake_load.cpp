@@ -1,22 +1,27 @@
-// Throughput of the claim-file intake on a generated professional 837 with
-// three payers: recognition and normalisation, claim count and the load into
-// RAW_ANSI with one HIST_TMP row per claim; and the same followed by the
-// split into the carriers' work tables.
+// Throughput of the claim-file intake on a generated professional 837:
+// recognition and normalisation, claim count and the load into RAW_ANSI with
+// one HIST_TMP row per claim; the same followed by the split into the
+// carriers' work tables; and the whole road for a file whose one payer routes
+// to a carrier that is not installed (every claim logged and excluded).
 //
-// Counters: claims_per_second (claims of the file / wall time of one pass)
-// and peak_rss_MB (the process's peak resident memory so far). The 10,000
-// and 100,000 claim runs show whether time and memory grow linearly.
-// Per phase: wall seconds (recognition_s, load_s, split_s) and CPU seconds
-// of the process (*_cpu_s), which a busy machine inflates less. For the
-// split: split_rss_before_MB (resident memory when it starts) and
-// split_peak_rss_MB (the peak while it runs; Linux only, else 0).
+// Counters: claims_per_second (claims of the file / wall time of one pass);
+// per phase the wall seconds (recognition_s, load_s, split_s) and the CPU
+// seconds of the process (*_cpu_s), which a busy machine inflates less;
+// split_claims_per_second (claims / split_s). Memory: peak_rss_MB is the
+// process's peak resident memory during a pass, measured from a fresh peak
+// at the start of every pass (Linux), so a 100,000 claim run does not inherit
+// the 10,000 claim run's peak; rss_growth_MB is that peak less the resident
+// memory when the pass starts (after the heap has given back what earlier
+// passes freed). The claim file is generated onto disk and
+// copied for each pass, so the benchmark itself holds no copy of it. The
+// 10,000 and 100,000 claim runs show whether time and memory grow linearly.
 //
 // One untimed pass runs first, so that the timed passes write into page
 // cache the system has already handed out (on a virtual machine the first
 // touch of fresh memory costs the host's time, not the program's).
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
+#include <malloc.h>
 #include <time.h>
 
 #include <algorithm>
@@ -82,19 +87,38 @@ std::string isa(int control, const std::string& receiver) {
     return "ISA*00*          *00*          *ZZ*QMSUBMIT01     *ZZ*" + id + "*261212*0930*U*00401*" + n + "*0*P*:~";
 }
 
-// `claims` claims spread over three payers (receiver IDs 12345, C67890 and
-// 99999), one interchange each; every subscriber has two claims of two
-// service lines; one segment per line.
-std::string generate(int claims) {
-    const char* receivers[] = {"12345", "C67890", "99999"};
-    const char* names[] = {"MEDICARE PART B", "BLUE SHIELD", "UNLISTED HEALTH PLAN"};
+struct Payer {
+    const char* receiverId;
+    const char* name;
+};
+
+// The three payers of a mixed file (routed to MC, BS and QQ) and one routed
+// to NI, which no installed carrier has.
+const std::vector<Payer> kThreePayers = {
+    {"12345", "MEDICARE PART B"}, {"C67890", "BLUE SHIELD"}, {"99999", "UNLISTED HEALTH PLAN"}};
+const std::vector<Payer> kNotInstalledPayer = {{"55555", "RETIRED HEALTH PLAN"}};
+
+// Writes a file of `claims` claims spread over `payers`, one interchange
+// each; every subscriber has two claims of two service lines; one segment per
+// line. Written in blocks.
+void generate(const fsys::path& file, int claims, const std::vector<Payer>& payers) {
+    std::ofstream outFile(file, std::ios::binary);
+    if (!outFile) throw std::runtime_error("cannot write " + file.string());
     std::string out;
-    out.reserve(static_cast<std::size_t>(claims) * 560);
+    auto add = [&](const std::string& s) {
+        out += s;
+        out += "~\r\n";
+        if (out.size() >= (1u << 20)) {
+            outFile.write(out.data(), static_cast<std::streamsize>(out.size()));
+            out.clear();
+        }
+    };
+    const int count = static_cast<int>(payers.size());
     int claim = 0;
-    for (int p = 0; p < 3; ++p) {
-        const int mine = claims / 3 + (p < claims % 3 ? 1 : 0);
-        const std::string rid = receivers[p];
-        auto add = [&](std::string s) { out += s; out += "~\r\n"; };
+    for (int p = 0; p < count; ++p) {
+        const int mine = claims / count + (p < claims % count ? 1 : 0);
+        const std::string rid = payers[std::size_t(p)].receiverId;
+        const std::string name = payers[std::size_t(p)].name;
         add(isa(p + 1, rid).substr(0, 105));
         add("GS*HC*QMSUBMIT01*" + rid + "*20261212*0930*" + std::to_string(p + 1) + "*X*004010X098A1");
         add("ST*837*000" + std::to_string(p + 1));
@@ -102,7 +126,7 @@ std::string generate(int claims) {
         add("REF*87*004010X098A1");
         add("NM1*41*2*SUNNYDALE BILLING SERVICE*****46*QMSUBMIT01");
         add("PER*IC*TERRY BILLER*TE*5555550100");
-        add(std::string("NM1*40*2*") + names[p] + "*****46*" + rid);
+        add("NM1*40*2*" + name + "*****46*" + rid);
         add("HL*1**20*1");
         add("PRV*BI*ZZ*207Q00000X");
         add("NM1*85*2*SUNNYDALE FAMILY CLINIC*****24*990000001");
@@ -120,7 +144,7 @@ std::string generate(int claims) {
                 add("N3*" + std::to_string(claim % 900 + 1) + " OAK STREET");
                 add("N4*SPRINGFIELD*OH*45502");
                 add("DMG*D8*19600115*F");
-                add(std::string("NM1*PR*2*") + names[p] + "*****PI*" + rid);
+                add("NM1*PR*2*" + name + "*****PI*" + rid);
             }
             const std::string chart = "CH" + std::to_string(claim);
             add("CLM*" + chart + "*150***11::1*Y*A*Y*Y*C");
@@ -138,7 +162,8 @@ std::string generate(int claims) {
         add("GE*1*" + std::to_string(p + 1));
         add("IEA*1*00000000" + std::to_string(p + 1));
     }
-    return out;
+    outFile.write(out.data(), static_cast<std::streamsize>(out.size()));
+    if (!outFile.flush()) throw std::runtime_error("cannot write " + file.string());
 }
 
 // ---- the data folder ----
@@ -175,10 +200,10 @@ void makeCatalogue(const fsys::path& csv, const fsys::path& folder, const std::s
     std::string line;
     std::getline(in, line);
     std::vector<dbf::FieldDef> fields;
-    for (const auto& spec : splitCsv(line)) {
-        const auto a = spec.find(':'), b = spec.find(':', a + 1);
-        const auto type = static_cast<dbf::FieldType>(spec[a + 1]);
-        fields.push_back({spec.substr(0, a), type, std::stoi(spec.substr(b + 1)), 0});
+    for (const auto& column : splitCsv(line)) {
+        const auto a = column.find(':'), b = column.find(':', a + 1);
+        const auto type = static_cast<dbf::FieldType>(column[a + 1]);
+        fields.push_back({column.substr(0, a), type, std::stoi(column.substr(b + 1)), 0});
     }
     auto t = dbf::Table::create(folder / (table + ".dbf"), fields);
     while (std::getline(in, line)) {
@@ -198,11 +223,10 @@ void makeCatalogue(const fsys::path& csv, const fsys::path& folder, const std::s
 }
 
 struct DataFolder {
-    fsys::path root, data, input;
-    std::string claimFile;
-    int claims;
+    fsys::path root, data, claimFile;
+    std::uintmax_t claimFileBytes = 0;
 
-    explicit DataFolder(int claimCount) : claims(claimCount) {
+    DataFolder(int claims, const std::vector<Payer>& payers) {
         std::string tmpl = (fsys::temp_directory_path() / "qmbench-XXXXXX").string();
         if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
         root = tmpl;
@@ -217,7 +241,7 @@ struct DataFolder {
                                   {"CARABBR", dbf::FieldType::Character, 50, 0},
                                   {"CARRIER_NA", dbf::FieldType::Character, 60, 0}});
         db.exec("INSERT INTO RCVIDS VALUES ('12345', 'MC', 'MEDICARE'), ('67890', 'BS', 'BLUE SHIELD'), "
-                "('UNMATCHED', 'QQ', 'UNLISTED PAYER')");
+                "('55555', 'NI', 'RETIRED PLAN'), ('UNMATCHED', 'QQ', 'UNLISTED PAYER')");
         common::tables::CreateCarrierTable(data);
         for (const char* abbr : {"MC", "BS", "QQ"}) {
             fsys::create_directories(data / "carriers" / abbr);
@@ -225,19 +249,15 @@ struct DataFolder {
                     {std::string("Carrier ") + abbr, std::string("Contractor ") + abbr, std::string(abbr),
                      (data / "carriers" / abbr).string()});
         }
-        claimFile = generate(claimCount);
+        claimFile = root / "claims.837";
+        generate(claimFile, claims, payers);
+        claimFileBytes = fsys::file_size(claimFile);
     }
     ~DataFolder() {
         std::error_code ec;
         fsys::remove_all(root, ec);
     }
 };
-
-long peakRssKb() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
 
 // A "Vm...:" line of /proc/self/status, in kB; 0 when not there.
 long procStatusKb(const std::string& key) {
@@ -260,27 +280,37 @@ double cpuSeconds() {
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
 }
 
-void runIntake(benchmark::State& state, bool split) {
+enum class Road {
+    Load,           // recognition, claim count and load
+    Split,          // the same and the split, three installed carriers
+    NotInstalled,   // the same and the split, one payer whose carrier is not installed
+};
+
+void runIntake(benchmark::State& state, Road road) {
     const int claims = static_cast<int>(state.range(0));
-    DataFolder folder(claims);
+    const bool split = road != Road::Load;
+    DataFolder folder(claims, road == Road::NotInstalled ? kNotInstalledPayer : kThreePayers);
     reg::Store settings(folder.root / "registry");
     settings.createKey(kAppSettingsKey);
     const fsys::path work = folder.data / "carriers" / "MC" / "MC261212.pef";
     double seconds = 0, recognitionSeconds = 0, loadSeconds = 0, splitSeconds = 0;
     double recognitionCpu = 0, loadCpu = 0, splitCpu = 0;
-    long splitRssBeforeKb = 0, splitPeakKb = 0;
-    long processPeakKb = 0;  // kept here: measuring the split's own peak resets the kernel's
+    long peakKb = 0, growthKb = 0;
 
     // One pass; returns an error text or "".
     auto pass = [&](bool timed) -> std::string {
-        fs::writeFile(work, folder.claimFile);
+        if (!fs::copyFile(folder.claimFile, work, true)) return "cannot copy the claim file";
         fs::removeFile(folder.data / "HIST_TMP.dbf");
+        fs::removeFile(folder.data / "Errors.dbf");
         common::SharedValues shared;
         shared.DataFolder = folder.data.string();
         shared.CurrentClaimFile = work.string();
         SilentPrompter prompter;
         intake::NullIntakeProgress progress;
         Outbox outbox;
+        ::malloc_trim(0);  // what earlier passes freed goes back, so it does not hide this pass's growth
+        resetPeakRss();
+        const long rssBefore = procStatusKb("VmRSS");
         if (timed) state.ResumeTiming();
 
         using Clock = std::chrono::steady_clock;
@@ -293,13 +323,6 @@ void runIntake(benchmark::State& state, bool split) {
         intake::DBFMerge(shared, prompter, progress, work);
         const auto loaded = Clock::now();
         const double cpuLoaded = cpuSeconds();
-        long rssBefore = 0;
-        if (split) {
-            rssBefore = procStatusKb("VmRSS");
-            processPeakKb = std::max(processPeakKb, procStatusKb("VmHWM"));
-            resetPeakRss();
-        }
-        // The split of the file by carrier joins here.
         if (split) intake::DBFParsebyCarrier(shared, prompter, settings, outbox);
         const auto done = Clock::now();
         const double cpuDone = cpuSeconds();
@@ -312,14 +335,24 @@ void runIntake(benchmark::State& state, bool split) {
             recognitionCpu += cpuRecognised - cpuStart;
             loadCpu += cpuLoaded - cpuRecognised;
             splitCpu += cpuDone - cpuLoaded;
-            if (split) {
-                splitRssBeforeKb = std::max(splitRssBeforeKb, rssBefore);
-                splitPeakKb = std::max(splitPeakKb, procStatusKb("VmHWM"));
-            }
+            const long peak = procStatusKb("VmHWM");
+            peakKb = std::max(peakKb, peak);
+            growthKb = std::max(growthKb, peak - rssBefore);
         }
 
-        if (shared.TotalClaimCount != claims || shared.ClaimUCNCounter != claims || prompter.boxes != 0)
+        if (shared.TotalClaimCount != claims || shared.ClaimUCNCounter != claims)
             return "unexpected result: " + std::to_string(shared.ClaimUCNCounter) + " claims, " + prompter.last;
+        if (road == Road::NotInstalled) {
+            // The carrier that is not installed, then no payer left.
+            if (prompter.boxes != 2 || !outbox.rows.empty()) return "unexpected boxes: " + prompter.last;
+            db::Database db(folder.data);
+            const auto logged = db.queryAll("SELECT COUNT(*) FROM ERRORS").rows.at(0).at(0);
+            const auto excluded = db.queryAll("SELECT COUNT(*) FROM HIST_TMP WHERE EXCLUDED = 1").rows.at(0).at(0);
+            if (logged != db::Value{std::int64_t{claims}} || excluded != db::Value{std::int64_t{claims}})
+                return "the claims were not all logged and excluded";
+            return {};
+        }
+        if (prompter.boxes != 0) return "unexpected box: " + prompter.last;
         if (split && outbox.rows.size() != 3) return "the split made no three carrier files";
         return {};
     };
@@ -330,10 +363,9 @@ void runIntake(benchmark::State& state, bool split) {
         if (const std::string error = pass(true); !error.empty()) state.SkipWithError(error.c_str());
         state.ResumeTiming();
     }
-    state.counters["claims"] = claims;
-    state.counters["claims_per_second"] =
-        benchmark::Counter(static_cast<double>(claims) * static_cast<double>(state.iterations()) / seconds);
     const double n = static_cast<double>(state.iterations());
+    state.counters["claims"] = claims;
+    state.counters["claims_per_second"] = benchmark::Counter(static_cast<double>(claims) * n / seconds);
     state.counters["recognition_s"] = recognitionSeconds / n;  // recognition, normalisation, claim count
     state.counters["load_s"] = loadSeconds / n;
     state.counters["recognition_cpu_s"] = recognitionCpu / n;
@@ -341,15 +373,16 @@ void runIntake(benchmark::State& state, bool split) {
     if (split) {
         state.counters["split_s"] = splitSeconds / n;
         state.counters["split_cpu_s"] = splitCpu / n;
-        state.counters["split_rss_before_MB"] = static_cast<double>(splitRssBeforeKb) / 1024.0;
-        state.counters["split_peak_rss_MB"] = static_cast<double>(splitPeakKb) / 1024.0;
+        state.counters["split_claims_per_second"] = static_cast<double>(claims) * n / splitSeconds;
     }
-    state.counters["peak_rss_MB"] = static_cast<double>(std::max(processPeakKb, peakRssKb())) / 1024.0;
-    state.counters["file_MB"] = static_cast<double>(folder.claimFile.size()) / (1024.0 * 1024.0);
+    state.counters["peak_rss_MB"] = static_cast<double>(peakKb) / 1024.0;
+    state.counters["rss_growth_MB"] = static_cast<double>(growthKb) / 1024.0;
+    state.counters["file_MB"] = static_cast<double>(folder.claimFileBytes) / (1024.0 * 1024.0);
 }
 
-void BM_RecognitionAndLoad(benchmark::State& state) { runIntake(state, false); }
-void BM_RecognitionLoadAndSplit(benchmark::State& state) { runIntake(state, true); }
+void BM_RecognitionAndLoad(benchmark::State& state) { runIntake(state, Road::Load); }
+void BM_RecognitionLoadAndSplit(benchmark::State& state) { runIntake(state, Road::Split); }
+void BM_NotInstalledCarrier(benchmark::State& state) { runIntake(state, Road::NotInstalled); }
 
 BENCHMARK(BM_RecognitionAndLoad)
     ->Arg(10000)
@@ -358,6 +391,12 @@ BENCHMARK(BM_RecognitionAndLoad)
     ->Iterations(3)
     ->UseRealTime();
 BENCHMARK(BM_RecognitionLoadAndSplit)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2)
+    ->UseRealTime();
+BENCHMARK(BM_NotInstalledCarrier)
     ->Arg(10000)
     ->Arg(100000)
     ->Unit(benchmark::kMillisecond)

@@ -39,6 +39,16 @@ void put(const dbf::Table& table, std::vector<dbf::Value>& row, const char* name
     if (at >= 0) row[static_cast<std::size_t>(at)] = std::move(value);
 }
 
+// The HIST_TMP columns a claim row fills, in the order of HistoryColumn.
+const char* const kHistoryColumns[] = {"UCN",     "CAR_ABBR", "CARRIER",  "CHARTNO",  "LNAME",    "FNAME",
+                                       "MINIT",   "DOS1",     "DOS2",     "PROCMOD",  "CHARGE",   "DXCODE1",
+                                       "DXCODE2", "DXCODE3",  "DXCODE4",  "PROVIDER", "PROV_ID",  "REF_LNAME",
+                                       "EXCLUDED"};
+enum HistoryColumn {
+    kUcn, kCarAbbr, kCarrier, kChartNo, kLastName, kFirstName, kMiddleInitial, kDos1, kDos2, kProcMod, kCharge,
+    kDx1, kDx2, kDx3, kDx4, kProvider, kProviderId, kReferringName, kExcluded,
+};
+
 }  // namespace
 
 std::string dbfDate(const common::DateTime& date) {
@@ -113,6 +123,7 @@ bool CollectClaimValues(ClaimValues& v, std::int32_t segIndex, std::string_view 
 
 HistoryRowWriter::HistoryRowWriter(const common::SharedValues& shared, dlg::Prompter& prompter)
     : shared_(shared), prompter_(prompter), history_(openHistory(shared)) {
+    for (const char* name : kHistoryColumns) historyFields_.push_back(history_.fieldIndex(name));
     appender_.emplace(history_);
 }
 
@@ -133,27 +144,31 @@ std::string HistoryRowWriter::carrierName(std::string_view abbr) {
 void HistoryRowWriter::write(const ClaimValues& v, std::string_view carrierAbbr, std::int32_t ucn) {
     using common::UCase;
     const bool excluded = carrierAbbr == kNoReceiverCode;
-    std::vector<dbf::Value> row(history_.fields().size());
-    put(history_, row, "UCN", std::int64_t{ucn});
-    put(history_, row, "CAR_ABBR", UCase(carrierAbbr));
-    put(history_, row, "CARRIER", UCase(carrierName(carrierAbbr)));
-    put(history_, row, "CHARTNO", UCase(v.chartNo));
-    put(history_, row, "LNAME", UCase(v.lastName));
-    put(history_, row, "FNAME", UCase(v.firstName));
-    put(history_, row, "MINIT", UCase(v.middleInitial));
-    put(history_, row, "DOS1", dbfDate(v.serviceDate));
-    if (!v.lastServiceDate.isZero()) put(history_, row, "DOS2", dbfDate(v.lastServiceDate));
-    put(history_, row, "PROCMOD", v.procedure);
-    put(history_, row, "CHARGE", v.charge);
-    put(history_, row, "DXCODE1", UCase(v.diagnosis[0]));
-    put(history_, row, "DXCODE2", UCase(v.diagnosis[1]));
-    put(history_, row, "DXCODE3", UCase(v.diagnosis[2]));
-    put(history_, row, "DXCODE4", UCase(v.diagnosis[3]));
-    put(history_, row, "PROVIDER", UCase(v.providerName));
-    put(history_, row, "PROV_ID", UCase(v.providerId));
-    put(history_, row, "REF_LNAME", UCase(v.referringName));
-    put(history_, row, "EXCLUDED", excluded);
-    appender_->append(row);
+    row_.assign(history_.fields().size(), dbf::Value{});
+    auto set = [this](HistoryColumn column, dbf::Value value) {
+        const int at = historyFields_[column];
+        if (at >= 0) row_[static_cast<std::size_t>(at)] = std::move(value);
+    };
+    set(kUcn, std::int64_t{ucn});
+    set(kCarAbbr, UCase(carrierAbbr));
+    set(kCarrier, UCase(carrierName(carrierAbbr)));
+    set(kChartNo, UCase(v.chartNo));
+    set(kLastName, UCase(v.lastName));
+    set(kFirstName, UCase(v.firstName));
+    set(kMiddleInitial, UCase(v.middleInitial));
+    set(kDos1, dbfDate(v.serviceDate));
+    if (!v.lastServiceDate.isZero()) set(kDos2, dbfDate(v.lastServiceDate));
+    set(kProcMod, v.procedure);
+    set(kCharge, v.charge);
+    set(kDx1, UCase(v.diagnosis[0]));
+    set(kDx2, UCase(v.diagnosis[1]));
+    set(kDx3, UCase(v.diagnosis[2]));
+    set(kDx4, UCase(v.diagnosis[3]));
+    set(kProvider, UCase(v.providerName));
+    set(kProviderId, UCase(v.providerId));
+    set(kReferringName, UCase(v.referringName));
+    set(kExcluded, excluded);
+    appender_->append(row_);
 }
 
 void HistoryRowWriter::writeNoReceiverError(const ClaimValues& v) {

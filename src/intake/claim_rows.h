@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/date_time.h"
 #include "common/shared_values.h"
@@ -110,6 +111,8 @@ private:
     const common::SharedValues& shared_;
     dlg::Prompter& prompter_;
     dbf::Table history_;
+    std::vector<int> historyFields_;  // where each written column is in HIST_TMP (-1: not there)
+    std::vector<dbf::Value> row_;
     std::optional<dbf::Table::Appender> appender_;
     std::optional<dbf::Table> errors_;
     std::map<std::string, std::string, std::less<>> carrierNames_;

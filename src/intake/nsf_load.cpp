@@ -1,20 +1,21 @@
 #include "intake/nsf_load.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "common/error_guard.h"
 #include "common/routines.h"
 #include "common/tables/raw_tables.h"
 #include "common/vbformat.h"
+#include "intake/claim_file_reader.h"
 #include "intake/claim_rows.h"
 #include "intake/routing.h"
 #include "intake/working_copy.h"
 #include "platform/db/database.h"
 #include "platform/dbf/dbf.h"
-#include "platform/fs/fs.h"
-#include "platform/numbered_error.h"
 
 namespace qm::intake {
 namespace {
@@ -33,19 +34,6 @@ std::string_view trimBlanks(std::string_view s) {
 std::string field(std::string_view record, std::size_t from, std::size_t length = std::string_view::npos) {
     if (from - 1 >= record.size()) return {};
     return std::string(trimBlanks(record.substr(from - 1, length)));
-}
-
-std::vector<std::string> splitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\r' && text[i] != '\n') continue;
-        lines.push_back(text.substr(start, i - start));
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        start = i + 1;
-    }
-    if (start < text.size()) lines.push_back(text.substr(start));
-    return lines;
 }
 
 bool contains(const std::vector<std::string>& list, const std::string& value) {
@@ -146,16 +134,11 @@ void DBFMergeNsf(common::SharedValues& shared, dlg::Prompter& prompter, std::str
     common::ErrorGuard guard(prompter, "DBFMerge");
     auto stop = [&] { shared.CurrentClaimFile = std::string(kStopText); };
 
-    std::vector<std::string> lines;
+    std::optional<LineSource> lines;  // the file is read line by line, never whole
     std::optional<dbf::Table> raw;
     std::optional<dbf::Table::Appender> rows;  // declared after the table it writes to
     std::optional<HistoryRowWriter> history;
-    guard.step(10, [&] {
-        std::string error;
-        auto text = fs::readFile(std::string(workingCopy), &error);
-        if (!text) throw NumberedError(53, error);  // "File not found"
-        lines = splitLines(*text);
-    });
+    guard.step(10, [&] { lines.emplace(std::filesystem::path(workingCopy)); });
     guard.step(20, [&] {
         db::Database db(shared.DataFolder);
         if (db.tableExists("RAW_NSF")) db.dropTable("RAW_NSF");
@@ -166,7 +149,16 @@ void DBFMergeNsf(common::SharedValues& shared, dlg::Prompter& prompter, std::str
     if (guard.aborted() || !rows || !history) return stop();
 
     LoadState st;
-    for (const std::string& record : lines) {
+    std::string record;
+    for (;;) {
+        bool more = false;
+        guard.step(10, [&] {
+            std::string_view line;
+            more = lines && lines->next(line);
+            if (more) record.assign(line);
+        });
+        if (guard.aborted()) return stop();
+        if (!more) break;
         if (record.empty()) continue;
         bool writeHistory = false;
         if (!takeRecord(record, st, shared, prompter, workingCopy, showClaimLabel, writeHistory)) continue;

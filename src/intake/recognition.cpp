@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "common/error_guard.h"
+#include "intake/claim_file_reader.h"
 #include "platform/fs/fs.h"
 #include "platform/numbered_error.h"
 
@@ -25,20 +27,11 @@ constexpr std::size_t kHeaderLength = 106;  // the interchange header, terminato
 constexpr std::array<char, 16> kSpecialCharacters = {'#', '!', '@', '$', '%', '^', '&', '(',
                                                      ')', '<', '>', '?', '/', '\\', '[', ']'};
 
-// The runtime's error numbers for files.
-constexpr int kFileNotFound = 53;
+// The runtime's error number for a file that cannot be written.
 constexpr int kFileAccessError = 75;
 
 bool beginsWith(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
-}
-
-std::string readWhole(const std::filesystem::path& path) {
-    std::string error;
-    std::optional<std::string> bytes = fs::readFile(path, &error);
-    if (!bytes) throw NumberedError(fs::exists(path) ? kFileAccessError : kFileNotFound,
-                                    fs::exists(path) ? "Path/File access error" : "File not found");
-    return std::move(*bytes);
 }
 
 std::int64_t lengthOf(const std::filesystem::path& path) {
@@ -46,28 +39,102 @@ std::int64_t lengthOf(const std::filesystem::path& path) {
     return size ? static_cast<std::int64_t>(*size) : 0;
 }
 
-// Removes every CR LF pair in place (a lone CR or LF stays).
-void removeCrLfPairs(std::string& text) {
-    std::size_t out = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-            ++i;
-            continue;
+// Removes every CR LF pair from a text given block by block (a lone CR or LF
+// stays). A CR at the end of a block waits for the next byte.
+class CrLfPairRemover {
+public:
+    void feed(std::string_view in, std::string& out) {
+        for (char c : in) {
+            if (pendingCr_) {
+                pendingCr_ = false;
+                if (c == '\n') continue;
+                out += '\r';
+            }
+            if (c == '\r')
+                pendingCr_ = true;
+            else
+                out += c;
         }
-        text[out++] = text[i];
     }
-    text.resize(out);
-}
+    void finish(std::string& out) {
+        if (pendingCr_) out += '\r';
+        pendingCr_ = false;
+    }
+
+private:
+    bool pendingCr_ = false;
+};
+
+// Turns every pair of character 29 into CR LF, block by block.
+class GroupSeparatorPairs {
+public:
+    void feed(std::string_view in, std::string& out) {
+        for (char c : in) {
+            if (c == kGroupSeparator) {
+                if (pending_) out.append(kCrLf);
+                pending_ = !pending_;
+                continue;
+            }
+            if (pending_) out += kGroupSeparator;
+            pending_ = false;
+            out += c;
+        }
+    }
+    void finish(std::string& out) {
+        if (pending_) out += kGroupSeparator;
+        pending_ = false;
+    }
+
+private:
+    bool pending_ = false;
+};
+
+// Finds a fixed text in a stream given block by block.
+class StreamSearch {
+public:
+    explicit StreamSearch(std::string_view wanted) : wanted_(wanted) {}
+    void feed(std::string_view in) {
+        if (found_ || wanted_.empty() || in.empty()) return;
+        // Across the boundary: the end of what came before and the start of this block.
+        std::string joint = tail_;
+        joint.append(in.substr(0, wanted_.size() - 1));
+        if (joint.find(wanted_) != std::string::npos || in.find(wanted_) != std::string_view::npos) {
+            found_ = true;
+            return;
+        }
+        // Only the last characters can still begin a match.
+        const std::size_t keep = wanted_.size() - 1;
+        if (in.size() >= keep) {
+            tail_.assign(in.substr(in.size() - keep));
+        } else {
+            tail_.append(in);
+            if (tail_.size() > keep) tail_.erase(0, tail_.size() - keep);
+        }
+    }
+    bool found() const { return found_; }
+
+private:
+    std::string_view wanted_;
+    std::string tail_;
+    bool found_ = false;
+};
 
 bool isSeparator(const common::SharedValues& shared, char c) {
     const std::string_view one(&c, 1);
     return shared.ElementSeparator == one || shared.SubElementSeparator == one || shared.SegmentTerminator == one;
 }
 
-void blankSpecialCharacters(const common::SharedValues& shared, std::string& text) {
-    std::array<bool, 256> blank{};
+using BlankTable = std::array<bool, 256>;
+
+// The special characters to blank, given the separators as they stand now.
+BlankTable blankTable(const common::SharedValues& shared) {
+    BlankTable blank{};
     for (char c : kSpecialCharacters)
         if (!isSeparator(shared, c)) blank[static_cast<unsigned char>(c)] = true;
+    return blank;
+}
+
+void blankSpecialCharacters(const BlankTable& blank, std::string& text) {
     for (char& c : text)
         if (blank[static_cast<unsigned char>(c)]) c = ' ';
 }
@@ -86,8 +153,33 @@ bool headerIsReadable(std::string_view text) {
     return element != component && element != terminator && component != terminator;
 }
 
+// How a file begins: its first three bytes and, for a file that begins
+// "ISA", its interchange header (the first 106 characters once CR LF pairs
+// are removed; fewer when the file is shorter).
+struct FileStart {
+    std::string firstBytes;
+    std::string header;
+};
+
+FileStart readStart(const std::filesystem::path& path) {
+    FileBlocks blocks(path, 64 * 1024);
+    FileStart start;
+    CrLfPairRemover crlf;
+    std::string_view block;
+    bool more = blocks.next(block);
+    if (more) start.firstBytes = std::string(block.substr(0, 3));
+    if (!beginsWith(start.firstBytes, "ISA")) return start;
+    while (more && start.header.size() < kHeaderLength) {
+        crlf.feed(block, start.header);
+        more = blocks.next(block);
+    }
+    if (!more) crlf.finish(start.header);
+    if (start.header.size() > kHeaderLength) start.header.resize(kHeaderLength);
+    return start;
+}
+
 // Writes the rewritten text to a new file (owner-only) in blocks, so the
-// whole rewritten text is never held a second time in memory.
+// whole rewritten text is never held in memory.
 class RewriteFile {
 public:
     explicit RewriteFile(const std::filesystem::path& path) : path_(path) {
@@ -96,7 +188,6 @@ public:
             if (fd >= 0) ::close(fd);
             fail();
         }
-        buffer_.reserve(kBlock + 8);
     }
     ~RewriteFile() {
         if (file_) std::fclose(file_);
@@ -104,58 +195,70 @@ public:
     RewriteFile(const RewriteFile&) = delete;
     RewriteFile& operator=(const RewriteFile&) = delete;
 
-    void put(char c) {
-        buffer_.push_back(c);
-        if (buffer_.size() >= kBlock) flush();
-    }
     void put(std::string_view text) {
-        buffer_.append(text);
-        if (buffer_.size() >= kBlock) flush();
+        if (!text.empty() && std::fwrite(text.data(), 1, text.size(), file_) != text.size()) fail();
     }
     void close() {
-        flush();
         const int rc = std::fclose(file_);
         file_ = nullptr;
         if (rc != 0) fail();
     }
 
 private:
-    void flush() {
-        if (!buffer_.empty() && std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size()) fail();
-        buffer_.clear();
-    }
     [[noreturn]] void fail() const {
         throw NumberedError(kFileAccessError, "Path/File access error: " + path_.string());
     }
 
-    static constexpr std::size_t kBlock = 1 << 20;
     std::filesystem::path path_;
     std::FILE* file_ = nullptr;
-    std::string buffer_;
 };
 
-// X12: each segment terminator followed by CR LF.
-void writeSegmentLines(RewriteFile& out, const std::string& text, char terminator) {
-    const std::string_view all(text);
-    std::size_t start = 0;
-    for (std::size_t at = all.find(terminator); at != std::string_view::npos; at = all.find(terminator, start)) {
-        out.put(all.substr(start, at + 1 - start));
-        out.put(kCrLf);
-        start = at + 1;
+// X12: CR LF pairs removed, special characters blanked, each segment
+// terminator followed by CR LF. Answers whether the institutional version
+// occurs anywhere in the text.
+bool rewriteX12(FileBlocks& in, RewriteFile& out, const BlankTable& blank, char terminator) {
+    CrLfPairRemover crlf;
+    StreamSearch institutional(kInstitutionalVersion);
+    std::string text, lines;
+    auto emit = [&] {
+        blankSpecialCharacters(blank, text);
+        institutional.feed(text);
+        lines.clear();
+        std::size_t start = 0;
+        for (std::size_t at = text.find(terminator); at != std::string::npos; at = text.find(terminator, start)) {
+            lines.append(text, start, at + 1 - start);
+            lines.append(kCrLf);
+            start = at + 1;
+        }
+        lines.append(text, start, std::string::npos);
+        out.put(lines);
+        text.clear();
+    };
+    std::string_view block;
+    while (in.next(block)) {
+        crlf.feed(block, text);
+        emit();
     }
-    out.put(all.substr(start));
+    crlf.finish(text);
+    emit();
+    return institutional.found();
 }
 
-// NSF: each pair of character 29 becomes CR LF.
-void writeRecordLines(RewriteFile& out, const std::string& text) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == kGroupSeparator && i + 1 < text.size() && text[i + 1] == kGroupSeparator) {
-            out.put(kCrLf);
-            ++i;
-            continue;
-        }
-        out.put(text[i]);
+// NSF: special characters blanked, each pair of character 29 becomes CR LF.
+void rewriteNsf(FileBlocks& in, RewriteFile& out, const BlankTable& blank) {
+    GroupSeparatorPairs pairs;
+    std::string text, lines;
+    std::string_view block;
+    while (in.next(block)) {
+        text.assign(block);
+        blankSpecialCharacters(blank, text);
+        lines.clear();
+        pairs.feed(text, lines);
+        out.put(lines);
     }
+    lines.clear();
+    pairs.finish(lines);
+    out.put(lines);
 }
 
 void refuse(common::SharedValues& shared, dlg::Prompter& prompter, std::string_view secondLine) {
@@ -176,50 +279,49 @@ void RecordParseFile(common::SharedValues& shared, dlg::Prompter& prompter, Inta
     progress.setBarValue(0);
     guard.step(10, [&] { progress.setBarMax(lengthOf(path)); });
 
-    std::string text;
-    if (!guard.step(20, [&] { text = readWhole(path); })) {
+    // The file is recognised by its beginning, then rewritten block by block.
+    FileStart start;
+    if (!guard.step(20, [&] { start = readStart(path); })) {
         if (!guard.aborted()) shared.CurrentClaimFile = std::string(kStopped);  // nothing to work on
         return;
     }
 
-    const bool x12 = beginsWith(text, "ISA");
-    const bool nsf = !x12 && beginsWith(text, "AA0");
+    const bool x12 = beginsWith(start.firstBytes, "ISA");
+    const bool nsf = !x12 && beginsWith(start.firstBytes, "AA0");
     if (x12) {
-        removeCrLfPairs(text);
-        if (!headerIsReadable(text)) {
+        if (!headerIsReadable(start.header)) {
             refuse(shared, prompter, kUnreadableHeaderText);
             return;
         }
-        shared.ElementSeparator.assign(1, text[103]);
-        shared.SubElementSeparator.assign(1, text[104]);
-        shared.SegmentTerminator.assign(1, text[105]);
+        shared.ElementSeparator.assign(1, start.header[103]);
+        shared.SubElementSeparator.assign(1, start.header[104]);
+        shared.SegmentTerminator.assign(1, start.header[105]);
     } else if (!nsf) {
         refuse(shared, prompter, {});
         return;
     }
 
-    blankSpecialCharacters(shared, text);
-    if (x12) {
-        shared.ClaimType = std::string(text.find(kInstitutionalVersion) != std::string::npos
-                                           ? kClaimTypeInstitutional
-                                           : kClaimTypeProfessional);
-    } else {
-        shared.ElementSeparator.assign(1, kGroupSeparator);
-    }
+    // The separators as they stand now decide which special characters stay.
+    const BlankTable blank = blankTable(shared);
+    if (!x12) shared.ElementSeparator.assign(1, kGroupSeparator);
 
     // Written beside the working copy under its name with "F" appended, then
     // moved over it, so the working copy is never missing or half written.
     std::filesystem::path temporary = path;
     temporary += "F";
+    bool institutional = false;
     const bool written = guard.step(30, [&] {
+        FileBlocks in(path);
         RewriteFile out(temporary);
         if (x12)
-            writeSegmentLines(out, text, shared.SegmentTerminator[0]);
+            institutional = rewriteX12(in, out, blank, shared.SegmentTerminator[0]);
         else
-            writeRecordLines(out, text);
+            rewriteNsf(in, out, blank);
         out.put(kCrLf);
         out.close();
     });
+    if (x12)
+        shared.ClaimType = std::string(institutional ? kClaimTypeInstitutional : kClaimTypeProfessional);
     if (!written) {
         fs::removeFile(temporary);
         if (!guard.aborted()) shared.CurrentClaimFile = std::string(kStopped);
@@ -239,41 +341,57 @@ std::int32_t GetClaimCount(common::SharedValues& shared, dlg::Prompter& prompter
     progress.setBarValue(0);
     guard.step(10, [&] { progress.setBarMax(lengthOf(path)); });
 
-    std::string text;
-    if (!guard.step(20, [&] { text = readWhole(path); })) return 0;
-    if (text.empty()) return 0;
+    std::optional<FileBlocks> blocks;
+    if (!guard.step(20, [&] { blocks.emplace(path); })) return 0;
 
     std::int32_t count = 0;
     guard.step(30, [&] {
+        blocks->rewind();
         count = 0;
+        // Only the first three characters and the length of each line matter.
         std::string_view key;
         std::int64_t value = 0;
-        bool first = true;
-        std::size_t start = 0;
-        while (start < text.size()) {
-            std::size_t end = text.find_first_of("\r\n", start);
-            if (end == std::string::npos) end = text.size();
-            const std::string_view line(text.data() + start, end - start);
+        bool first = true, stop = false, pendingCr = false;
+        char head[3] = {};
+        std::size_t length = 0;
+        auto endLine = [&] {
+            const std::string_view begin(head, std::min<std::size_t>(length, 3));
             if (first) {
                 first = false;
-                if (beginsWith(line, "AA0")) {
+                if (beginsWith(begin, "AA0")) {
                     shared.ClaimFileFormat = std::string(kFormatNsf);
                     key = "CA0";
-                } else if (beginsWith(line, "ISA")) {
+                } else if (beginsWith(begin, "ISA")) {
                     shared.ClaimFileFormat = std::string(kFormatAnsi);
                     key = "CLM";
                 } else {
-                    return;
+                    stop = true;
                 }
             } else {
-                if (beginsWith(line, key)) ++count;
-                value += static_cast<std::int64_t>(line.size());
+                if (begin == key) ++count;
+                value += static_cast<std::int64_t>(length);
                 progress.setBarValue(value);
             }
-            // A line ends at CR LF, CR or LF.
-            start = end + 1;
-            if (end < text.size() && text[end] == '\r' && start < text.size() && text[start] == '\n') ++start;
+            length = 0;
+        };
+        std::string_view block;
+        while (!stop && blocks->next(block)) {
+            for (std::size_t i = 0; i < block.size() && !stop; ++i) {
+                const char c = block[i];
+                if (pendingCr) {  // a line ends at CR LF, CR or LF
+                    pendingCr = false;
+                    if (c == '\n') continue;
+                }
+                if (c == '\r' || c == '\n') {
+                    pendingCr = c == '\r';
+                    endLine();
+                    continue;
+                }
+                if (length < 3) head[length] = c;
+                ++length;
+            }
         }
+        if (!stop && length > 0) endLine();  // a last line without its ending
     });
     return count;
 }

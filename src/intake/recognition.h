@@ -1,7 +1,8 @@
 // Recognising a claim file as X12 837 or NSF, rewriting it with one segment
 // (or record) per line, and counting its claims. Both steps work on the
 // working copy in the carrier folder; the original and its untouched copy
-// are never touched.
+// are never touched. Both read the file in blocks, so their memory use does
+// not grow with the file.
 //
 // Also the progress window as the intake steps see it.
 #pragma once

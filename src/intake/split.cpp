@@ -10,6 +10,7 @@
 #include "common/routines.h"
 #include "common/tables/run_tables.h"
 #include "common/vbformat.h"
+#include "intake/carrier_work_table.h"
 #include "intake/routing.h"
 #include "intake/working_copy.h"
 #include "platform/db/database.h"
@@ -49,27 +50,27 @@ const char* const kNoPayersText =
     "Please check this field and try to generate a batch again from your Lytec program.";
 
 struct Format {
-    std::string raw;     // RAW_ANSI or RAW_NSF
+    RawFormat raw;
     std::string suffix;  // ANSI or NSF
-    std::string orderBy;
     std::string x12;     // "Y" or "N"
 };
 
 Format formatOf(const common::SharedValues& shared) {
-    if (shared.ClaimFileFormat == "ANSI")
-        return {"RAW_ANSI", "ANSI", "RCVHL, PRVHL, SBRHL, PATHL, CLAIM, DETAIL, SEGINDEX", "Y"};
-    return {"RAW_NSF", "NSF", "PRVHL, CLAIM, DETAIL, Left(RAWDATA, 5)", "N"};
+    if (shared.ClaimFileFormat == "ANSI") return {RawFormat::X12, "ANSI", "Y"};
+    return {RawFormat::Nsf, "NSF", "N"};
 }
 
-// The claim numbers on the carrier's raw rows. A file header or trailer of
-// an NSF file carries the number of the claim before it, which may belong to
-// another carrier; so the callers touch only HIST_TMP rows of this carrier.
-std::vector<std::int64_t> claimsOf(db::Database& db, const Format& f, const std::string& abbr) {
-    std::vector<std::int64_t> claims;
-    db::RowSet rows = db.queryAll("SELECT DISTINCT CLAIM FROM " + f.raw + " WHERE CARRIER = ? AND CLAIM <> 0", {abbr});
-    for (const auto& row : rows.rows)
-        if (const auto* n = std::get_if<std::int64_t>(&row[0])) claims.push_back(*n);
-    return claims;
+// The claims of a carrier: the claim numbers (other than 0) on its raw rows.
+// A file header or trailer of an NSF file carries the number of the claim
+// before it, which may belong to another carrier; so only HIST_TMP rows of
+// this carrier are touched. Every statement below handles all the carrier's
+// claims at once.
+std::string claimsOf(const Format& f) {
+    return "SELECT CLAIM FROM " + std::string(RawTableOf(f.raw)) + " WHERE CARRIER = ? AND CLAIM <> 0";
+}
+
+void excludeClaimsOf(db::Database& db, const Format& f, const std::string& abbr) {
+    db.exec("UPDATE HIST_TMP SET EXCLUDED = 1 WHERE CAR_ABBR = ? AND UCN IN (" + claimsOf(f) + ")", {abbr, abbr});
 }
 
 }  // namespace
@@ -113,13 +114,19 @@ void DBFParsebyCarrier(common::SharedValues& shared, dlg::Prompter& prompter, re
     const Format f = formatOf(shared);
 
     std::optional<db::Database> db;
+    std::optional<RawTablePlan> plan;  // one reading of the raw table serves every carrier
     std::vector<std::string> abbrs;
     guard.step(10, [&] {
         db.emplace(shared.DataFolder);
+        plan.emplace(*db, f.raw);
+        if (plan->readable()) {
+            abbrs = plan->carriers();
+            return;
+        }
         abbrs.clear();
-        db::RowSet rows = db->queryAll(
-            "SELECT DISTINCT CARRIER FROM " + f.raw + " WHERE CARRIER IS NOT NULL AND CARRIER <> ?",
-            {std::string(kNoCarrierAbbr)});
+        db::RowSet rows = db->queryAll("SELECT DISTINCT CARRIER FROM " + std::string(RawTableOf(f.raw)) +
+                                           " WHERE CARRIER IS NOT NULL AND CARRIER <> ?",
+                                       {std::string(kNoCarrierAbbr)});
         for (const auto& row : rows.rows) abbrs.push_back(textOf(row[0]));
     });
     if (guard.aborted() || !db) return;
@@ -151,10 +158,7 @@ void DBFParsebyCarrier(common::SharedValues& shared, dlg::Prompter& prompter, re
                 prompter.messageBox(folderMissingText(name, carAbbr, folder, shared.CurrentClaimFile),
                                     std::string(kCarrierFolderMissingTitle), dlg::Buttons::OKOnly,
                                     dlg::Icon::Exclamation);
-                guard.step(25, [&] {
-                    for (std::int64_t claim : claimsOf(*db, f, abbr))
-                        db->exec("UPDATE HIST_TMP SET EXCLUDED = 1 WHERE UCN = ? AND CAR_ABBR = ?", {claim, abbr});
-                });
+                guard.step(25, [&] { excludeClaimsOf(*db, f, abbr); });
                 folderMissing = true;
                 --n;
                 if (guard.aborted()) return;
@@ -165,10 +169,8 @@ void DBFParsebyCarrier(common::SharedValues& shared, dlg::Prompter& prompter, re
                 if (db->tableExists(table)) db->dropTable(table);
             });
             guard.step(40, [&] {
-                db->selectInto(table,
-                               "SELECT * FROM " + f.raw + " WHERE CARRIER IS NULL OR CARRIER = ? ORDER BY " +
-                                   f.orderBy + ", rowid",
-                               {abbr});
+                if (!plan) plan.emplace(*db, f.raw);
+                MakeCarrierWorkTable(*db, *plan, abbr, table);
             });
             guard.step(50, [&] {
                 if (sameFolder(folder, shared.DataFolder)) return;  // made in place
@@ -221,20 +223,22 @@ void DBFParsebyCarrier(common::SharedValues& shared, dlg::Prompter& prompter, re
         } else {
             prompter.messageBox(NotInstalledCarrierText(abbr, shared.PMSName), std::string(kIncorrectCarrierTitle),
                                 dlg::Buttons::OKOnly, dlg::Icon::None);
+            // One ERRORS row per HIST_TMP row of each claim, claim by claim
+            // (claim numbers rise through the file), then the exclusions.
             guard.step(90, [&] {
-                for (std::int64_t claim : claimsOf(*db, f, abbr)) {
-                    if (!db->tableExists("ERRORS")) common::tables::CreateErrorTable(db->folder());
-                    db->exec(
-                        "INSERT INTO ERRORS (PTNAME, CHARTNO, DOS1, PROCMOD, CHARGE, PROVIDER, PROV_ID, R_CODE,"
-                        " REASON, ACTION) SELECT coalesce(LNAME, '') || ', ' || coalesce(FNAME, ''), CHARTNO, DOS1,"
-                        " PROCMOD, CHARGE, PROVIDER, PROV_ID, ?, ?, ? FROM HIST_TMP WHERE UCN = ? AND CAR_ABBR = ?",
-                        {std::string(kNotConfiguredCode), std::string(kNotConfiguredReason),
-                         std::string(kNotConfiguredAction), claim, abbr});
-                    db->exec("UPDATE HIST_TMP SET EXCLUDED = 1 WHERE UCN = ? AND CAR_ABBR = ?", {claim, abbr});
-                }
+                if (db->queryAll(claimsOf(f) + " LIMIT 1", {abbr}).rows.empty()) return;  // no claims
+                if (!db->tableExists("ERRORS")) common::tables::CreateErrorTable(db->folder());
+                db->exec(
+                    "INSERT INTO ERRORS (PTNAME, CHARTNO, DOS1, PROCMOD, CHARGE, PROVIDER, PROV_ID, R_CODE,"
+                    " REASON, ACTION) SELECT coalesce(LNAME, '') || ', ' || coalesce(FNAME, ''), CHARTNO, DOS1,"
+                    " PROCMOD, CHARGE, PROVIDER, PROV_ID, ?, ?, ? FROM HIST_TMP WHERE CAR_ABBR = ? AND UCN IN (" +
+                        claimsOf(f) + ") ORDER BY UCN, rowid",
+                    {std::string(kNotConfiguredCode), std::string(kNotConfiguredReason),
+                     std::string(kNotConfiguredAction), abbr, abbr});
             });
+            guard.step(95, [&] { excludeClaimsOf(*db, f, abbr); });
             guard.step(100, [&] {
-                db->exec("UPDATE " + f.raw + " SET CARRIER = ? WHERE CARRIER = ?",
+                db->exec("UPDATE " + std::string(RawTableOf(f.raw)) + " SET CARRIER = ? WHERE CARRIER = ?",
                          {std::string(kNoCarrierAbbr), abbr});
             });
             --n;

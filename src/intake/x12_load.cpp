@@ -1,6 +1,5 @@
 #include "intake/x12_load.h"
 
-#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,6 +11,7 @@
 #include "common/logs.h"
 #include "common/routines.h"
 #include "common/tables/raw_tables.h"
+#include "intake/claim_file_reader.h"
 #include "intake/claim_rows.h"
 #include "intake/routing.h"
 #include "intake/x12_codec.h"
@@ -24,7 +24,6 @@ namespace qm::intake {
 namespace {
 
 constexpr const char* kRawAnsiFile = "RAW_ANSI.dbf";
-constexpr int kFileNotFound = 53;
 
 // Catalogue numbers and bands the load acts on.
 namespace seg {
@@ -53,56 +52,6 @@ constexpr std::int32_t kLastTrailer = 25000;
 bool startsWith(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
 }
-
-// The lines of a file, read in blocks. A line ends at CR LF, CR or LF.
-class LineSource {
-public:
-    explicit LineSource(const std::filesystem::path& path) : file_(std::fopen(path.c_str(), "rb")) {
-        if (!file_) throw NumberedError(kFileNotFound, "File not found: " + path.string());
-    }
-    ~LineSource() {
-        if (file_) std::fclose(file_);
-    }
-    LineSource(const LineSource&) = delete;
-    LineSource& operator=(const LineSource&) = delete;
-
-    // The next line, valid until the next call; false at the end.
-    bool next(std::string_view& line) {
-        for (;;) {
-            const std::size_t end = buffer_.find_first_of("\r\n", start_);
-            if (end != std::string::npos && (buffer_[end] == '\n' || end + 1 < buffer_.size() || eof_)) {
-                line = std::string_view(buffer_).substr(start_, end - start_);
-                start_ = end + 1;
-                if (buffer_[end] == '\r' && start_ < buffer_.size() && buffer_[start_] == '\n') ++start_;
-                return true;
-            }
-            if (eof_) {
-                if (start_ >= buffer_.size()) return false;
-                line = std::string_view(buffer_).substr(start_);
-                start_ = buffer_.size();
-                return true;
-            }
-            fill();
-        }
-    }
-
-private:
-    void fill() {
-        buffer_.erase(0, start_);
-        start_ = 0;
-        const std::size_t have = buffer_.size();
-        buffer_.resize(have + kBlock);
-        const std::size_t got = std::fread(buffer_.data() + have, 1, kBlock, file_);
-        buffer_.resize(have + got);
-        if (got < kBlock) eof_ = true;
-    }
-
-    static constexpr std::size_t kBlock = 1 << 20;
-    std::FILE* file_;
-    std::string buffer_;
-    std::size_t start_ = 0;
-    bool eof_ = false;
-};
 
 class X12Loader {
 public:

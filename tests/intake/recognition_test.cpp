@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/dialogs/scripted_prompter.h"
@@ -107,6 +108,66 @@ TEST_F(Recognition, NsfRecordsEndAtDoubleGroupSeparators) {
     EXPECT_EQ(read(q), "AA0ONE\r\nCA0TWO\r\n\r\n");
 }
 
+// Files are read in blocks of this size; the tests below put line ends and
+// the texts they look for across the block boundaries.
+constexpr std::size_t kBlock = std::size_t(1) << 20;
+
+// Appends a segment of filler so that `text` ends just before `offset`.
+void fillTo(std::string& text, std::size_t offset) {
+    text += "NTE*";
+    text.append(offset - text.size() - 1, 'X');
+    text += '~';
+}
+
+// The rewrite of a whole X12 text ("*", ":", "~") in one piece.
+std::string rewrittenX12(std::string text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+            ++i;
+            continue;
+        }
+        char c = text[i];
+        if (std::string_view("#!@$%^&()<>?/\\[]").find(c) != std::string_view::npos) c = ' ';
+        out += c;
+        if (c == '~') out += "\r\n";
+    }
+    return out + "\r\n";
+}
+
+TEST_F(Recognition, AFileLargerThanAReadBlockIsRewrittenAsAWhole) {
+    std::string text = isa() + "\r\n";
+    while (text.size() < kBlock - 200) text += "N3*APT #1 (REAR) 100 MAIN ST/B~\r\n";
+    fillTo(text, kBlock - 1);
+    text += "\r\n";  // a line end across the first boundary
+    while (text.size() < 2 * kBlock - 200) text += "NM1*IL*1*DOE [JR]*JANE~\r\n";
+    fillTo(text, 2 * kBlock - 18);
+    // The institutional version, with a line end inside it that the boundary cuts.
+    text += "GS*HC*A*B*X*00401\r\n0X096A1~\r\n";
+    text += "SE*4*0001~";
+    const auto p = write(text);
+    parse(p);
+
+    EXPECT_EQ(shared.ClaimType, "UB92");
+    EXPECT_EQ(shared.CurrentClaimFile, p.string());
+    EXPECT_TRUE(read(p) == rewrittenX12(text));
+    EXPECT_FALSE(fs::exists(tmp.path() / "AB261212.pefF"));
+}
+
+TEST_F(Recognition, NsfRecordEndsAcrossABlockBoundary) {
+    const char gs = '\x1d';
+    std::string text = "AA0SUBMITTER";
+    text.append(kBlock - 1 - text.size(), 'Y');
+    text += std::string(2, gs) + "BA0PROVIDER #7" + gs + "Z" + std::string(2, gs) + "ZA0";
+    const auto p = write(text);
+    parse(p);
+
+    std::string expected = "AA0SUBMITTER";
+    expected.append(kBlock - 1 - expected.size(), 'Y');
+    expected += "\r\nBA0PROVIDER  7" + std::string(1, gs) + "Z\r\nZA0\r\n";
+    EXPECT_TRUE(read(p) == expected);
+}
+
 struct Refused {
     const char* name;
     std::string text;
@@ -172,6 +233,29 @@ TEST_F(ClaimCount, EmptyOrUnknownFilesCountNothingAndKeepTheFormat) {
     EXPECT_EQ(GetClaimCount(shared, prompter, progress, write("")), 0);
     EXPECT_EQ(GetClaimCount(shared, prompter, progress, write("HELLO\r\nCLM*1~\r\n")), 0);
     EXPECT_EQ(shared.ClaimFileFormat, "ANSI");
+}
+
+TEST_F(ClaimCount, LinesAcrossBlockBoundaries) {
+    std::string text = isa() + "\r\n";
+    int claims = 0;
+    while (text.size() < kBlock - 100) {
+        text += "CLM*A*1~\r\nLX*1~\r\n";
+        ++claims;
+    }
+    fillTo(text, kBlock - 1);
+    text += "\r\nCLM*B*2~\r\n";  // CR before the boundary, LF after it
+    ++claims;
+    fillTo(text, 2 * kBlock - 3);
+    text += "\r\nCLM*C*3~";  // the boundary cuts "CLM"; no line end at the end
+    ++claims;
+    const auto p = write(text);
+
+    EXPECT_EQ(GetClaimCount(shared, prompter, progress, p), claims);
+    // The bar: every line after the first, line ends not counted.
+    std::int64_t lineBytes = 0;
+    for (char c : text)
+        if (c != '\r' && c != '\n') ++lineBytes;
+    EXPECT_EQ(progress.value, lineBytes - static_cast<std::int64_t>(isa().size()));
 }
 
 TEST_F(ClaimCount, ReadsTheRewrittenSampleFiles) {

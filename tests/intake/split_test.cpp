@@ -13,6 +13,7 @@
 #include "fixture_tables.h"
 #include "intake/nsf_load.h"
 #include "platform/db/database.h"
+#include "platform/dbf/dbf.h"
 #include "platform/dialogs/scripted_prompter.h"
 #include "platform/fs/fs.h"
 #include "temp_folder.h"
@@ -328,6 +329,70 @@ TEST_F(Split, ACarrierWhoseFolderIsTheDataFolderKeepsItsTable) {
 
     EXPECT_EQ(rawdataOf(data_, "MCANSI"), rawdataOf({0, 3, 9, 30}));
     EXPECT_EQ(shared_.CarriersToCheck.row(1).folder, data_.string() + "/");
+    EXPECT_TRUE(shared_.ClaimsReadyToCheck);
+}
+
+TEST_F(Split, ManyClaimsOfACarrierThatIsNotInstalledAreLoggedAndExcludedTogether) {
+    // 300 claims routed to QQ between MC's; HIST_TMP also holds a row of an
+    // earlier file's MC claim that shares a number with a QQ claim, and Q2
+    // (not installed either) has a row without a claim.
+    common::tables::CreateRawANSITable(data_);
+    {
+        dbf::Table raw = dbf::Table::open(data_ / "RAW_ANSI.dbf");
+        dbf::Table hist = dbf::Table::open(data_ / "HIST_TMP.dbf");
+        auto rawRow = [&](const char* carrier, std::int64_t claim, const std::string& text) {
+            std::vector<dbf::Value> v(raw.fields().size());
+            v[std::size_t(raw.fieldIndex("CARRIER"))] = std::string(carrier);
+            v[std::size_t(raw.fieldIndex("CLAIM"))] = claim;
+            v[std::size_t(raw.fieldIndex("RAWDATA"))] = text;
+            raw.append(v);
+        };
+        auto histRow = [&](const char* carrier, std::int64_t ucn) {
+            std::vector<dbf::Value> v(hist.fields().size());
+            v[std::size_t(hist.fieldIndex("UCN"))] = ucn;
+            v[std::size_t(hist.fieldIndex("CAR_ABBR"))] = std::string(carrier);
+            v[std::size_t(hist.fieldIndex("CHARTNO"))] = "CH" + std::to_string(ucn);
+            v[std::size_t(hist.fieldIndex("LNAME"))] = std::string("DOE");
+            v[std::size_t(hist.fieldIndex("EXCLUDED"))] = false;
+            hist.append(v);
+        };
+        histRow("MC", 250);  // an earlier file's claim 250
+        for (std::int64_t claim = 1; claim <= 310; ++claim) {
+            const char* carrier = claim % 31 == 0 ? "MC" : "QQ";
+            rawRow(carrier, claim, "CLM*" + std::to_string(claim) + "~");
+            rawRow(carrier, claim, "LX*1~");
+            histRow(carrier, claim);
+        }
+        rawRow("Q2", 0, "NM1*40*2*NO CLAIMS~");
+    }
+    prompter_.reply(dlg::UserReply::OK).reply(dlg::UserReply::OK);
+
+    split();
+
+    ASSERT_EQ(prompter_.calls().size(), 2u);  // QQ, Q2; MC is installed
+    std::vector<std::string> logged;
+    for (const auto& row : db().queryAll("SELECT CHARTNO FROM ERRORS").rows)
+        logged.push_back(std::get<std::string>(row[0]));
+    std::vector<std::string> expected;
+    for (int claim = 1; claim <= 310; ++claim)
+        if (claim % 31 != 0) expected.push_back("CH" + std::to_string(claim));
+    EXPECT_EQ(logged, expected);  // one row per claim, claim by claim
+    EXPECT_EQ(db().queryAll("SELECT UCN FROM HIST_TMP WHERE EXCLUDED = 1 AND CAR_ABBR <> 'QQ'").rows.size(), 0u);
+    EXPECT_EQ(db().queryAll("SELECT UCN FROM HIST_TMP WHERE EXCLUDED = 1").rows.size(), 300u);
+    EXPECT_EQ(db().queryAll("SELECT * FROM RAW_ANSI WHERE CARRIER = 'XC'").rows.size(), 601u);
+    EXPECT_EQ(rawdataOf(data_ / "carriers/MC", "MCANSI").size(), 20u);
+    EXPECT_TRUE(shared_.ClaimsReadyToCheck);
+}
+
+TEST_F(Split, AReceiverWithoutClaimsGetsNoErrorsTable) {
+    loadX12({kMixedFile[0], kMixedFile[3], kMixedFile[9], kMixedFile[20], kMixedFile[30]});  // QQ: no claim
+    prompter_.reply(dlg::UserReply::OK);
+
+    split();
+
+    ASSERT_EQ(prompter_.calls().size(), 1u);
+    EXPECT_FALSE(db().tableExists("ERRORS"));
+    EXPECT_EQ(db().queryAll("SELECT * FROM RAW_ANSI WHERE CARRIER = 'XC'").rows.size(), 1u);
     EXPECT_TRUE(shared_.ClaimsReadyToCheck);
 }
 

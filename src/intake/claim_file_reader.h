@@ -1,0 +1,55 @@
+// Sequential reading of a claim file in fixed-size blocks, so that the
+// intake steps use the same memory whatever the file's size: as raw blocks
+// (recognition rewrites the file block by block) or as lines (the count and
+// the loads).
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace qm::intake {
+
+// The file's bytes, one block after the other. Opening a missing file throws
+// NumberedError 53 ("File not found"), one that cannot be read 75
+// ("Path/File access error"); so does a read that fails.
+class FileBlocks {
+public:
+    static constexpr std::size_t kDefaultBlock = 1 << 20;
+
+    explicit FileBlocks(const std::filesystem::path& path, std::size_t blockBytes = kDefaultBlock);
+    ~FileBlocks();
+    FileBlocks(const FileBlocks&) = delete;
+    FileBlocks& operator=(const FileBlocks&) = delete;
+
+    // The next block, valid until the next call; false at the end.
+    bool next(std::string_view& block);
+    // Back to the first byte.
+    void rewind();
+
+private:
+    std::filesystem::path path_;
+    std::FILE* file_ = nullptr;
+    std::string buffer_;
+};
+
+// The lines of a file. A line ends at CR LF, CR or LF; a last line without
+// an ending is a line too. A line longer than a block is gathered whole.
+class LineSource {
+public:
+    explicit LineSource(const std::filesystem::path& path, std::size_t blockBytes = FileBlocks::kDefaultBlock);
+
+    // The next line, valid until the next call; false at the end.
+    bool next(std::string_view& line);
+
+private:
+    void fill();
+
+    FileBlocks blocks_;
+    std::string buffer_;
+    std::size_t start_ = 0;
+    bool eof_ = false;
+};
+
+}  // namespace qm::intake
