@@ -117,6 +117,7 @@ void PutCorrectedValue(EngineContext& ctx) {
                 std::string text = intake::PutFieldValue(ctx.shared, row.targetElement, row.targetSubElement,
                                                          readWorkingText(*work), row.pendingSecondValue,
                                                          ruleWidth(ctx), ctx.isaFlag);
+                WorkRowsWrite write(ctx.internals().workRows, WorkRowsWrite::kAnyRow);
                 work->edit();
                 work->set("RAWDATA", text.substr(0, std::min(text.size(), kRawWidth)));
                 work->set("RAWDATA2", text.size() > kRawWidth ? text.substr(kRawWidth) : std::string());

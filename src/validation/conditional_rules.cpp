@@ -5,6 +5,7 @@
 #include "common/routines.h"
 #include "intake/x12_codec.h"
 #include "platform/numbered_error.h"
+#include "validation/carrier_rule_tables.h"
 #include "validation/element_checks.h"
 
 namespace qm::validation {
@@ -19,14 +20,6 @@ constexpr std::string_view kNotBlank2 = "{Not Blank}";
 constexpr int kInvalidUseOfNull = 94;
 // "Overflow": an element number beyond the 16-bit range.
 constexpr int kOverflow = 6;
-
-long elementNumber(const db::Recordset& rs, std::string_view column, bool* blank) {
-    if (rs.isNull(column)) {
-        *blank = true;
-        return 0;
-    }
-    return static_cast<long>(rs.integer(column));
-}
 
 }  // namespace
 
@@ -60,27 +53,11 @@ StepResult checkConditionalRules(EngineContext& ctx) {
     if (rule.addressNull) throw NumberedError(3075, "Syntax error (missing operator) in query expression.");
 
     // The element's rule set, in SEQ order; which address columns were blank.
-    std::vector<bool> blankAddress;
-    {
-        db::Recordset rs = db::Recordset::openTable(
-            ctx.carrierDB(), ctx.conditTableName(), "SEGINDEX1 = ? AND ELEMENT1 = ? AND SUBEL1 = ?", "SEQ",
-            {std::int64_t{rule.SEGINDEX}, std::int64_t{rule.ELEMENT}, std::int64_t{rule.SUBELEMENT}});
-        for (; !rs.eof(); rs.moveNext()) {
-            ConditionalRule r;
-            bool blank = false;
-            r.SEQ = static_cast<long>(rs.integer("SEQ"));
-            if (!rs.isNull("REQ_BY")) r.REQ_BY = rs.text("REQ_BY");
-            r.SEGINDEX2 = elementNumber(rs, "SEGINDEX2", &blank);
-            r.ELEMENT2 = elementNumber(rs, "ELEMENT2", &blank);
-            r.SUBEL2 = elementNumber(rs, "SUBEL2", &blank);
-            if (!rs.isNull("Valid")) r.Valid = rs.text("Valid");
-            r.msg = rs.text("msg");
-            r.REC_FLD1 = rs.text("REC_FLD1");
-            r.REC_FLD2 = rs.text("REC_FLD2");
-            set.rows.push_back(std::move(r));
-            blankAddress.push_back(blank);
-        }
-    }
+    const ConditionalRows& read = ctx.ruleTables().conditionalRules(ctx.carrierDB(), ctx.conditTableName(),
+                                                                    rule.SEGINDEX, rule.ELEMENT, rule.SUBELEMENT);
+    if (read.rows.empty()) return StepResult::Continue;
+    set.rows = read.rows;
+    const std::vector<bool>& blankAddress = read.blankAddress;
 
     const auto trigger = FindTriggerRow(set.rows, ctx.row.valueUnderTest);
     if (!trigger) return StepResult::Continue;

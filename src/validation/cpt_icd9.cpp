@@ -4,6 +4,7 @@
 
 #include "common/routines.h"
 #include "intake/x12_codec.h"
+#include "validation/carrier_rule_tables.h"
 #include "validation/element_checks.h"
 
 namespace qm::validation {
@@ -86,18 +87,15 @@ StepResult checkCPTCrossCheck(EngineContext& ctx) {
     if (rule.ELEMENT_ID != "SV101-2" || ctx.shared.CarrierFileFormat != "ANSI") return StepResult::Continue;
     db::Database& carrierDb = ctx.carrierDB();
     const std::string table = ctx.cptTableName();
-    if (!carrierDb.tableExists(table)) return StepResult::Continue;
+    CarrierRuleTables& tables = ctx.ruleTables();
+    if (!tables.cptTableExists(carrierDb, table)) return StepResult::Continue;
 
     takeListForCurrentClaim(ctx);
     for (;;) {
         // The line's procedure code: the element this row checks, as the
         // checks hold it (a correction given in this row included).
         const std::string procedure = IsBlankValue(ctx.row.valueUnderTest) ? std::string() : ctx.row.valueUnderTest;
-        std::vector<std::string> accepted;
-        {
-            db::Recordset rows = db::Recordset::openTable(carrierDb, table, "CPT = ?", {}, {procedure});
-            for (; !rows.eof(); rows.moveNext()) accepted.push_back(rows.text("ICD9"));
-        }
+        const std::vector<std::string> accepted = tables.cptICD9(carrierDb, table, procedure);
         bool corrected = false;
         for (const RejectedDiagnosis& rejected : RejectedDiagnoses(ctx.remembered.diagnosis, accepted)) {
             const auto position = static_cast<std::size_t>(rejected.position);

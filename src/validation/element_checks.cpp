@@ -7,6 +7,7 @@
 #include "common/routines.h"
 #include "intake/x12_codec.h"
 #include "platform/numbered_error.h"
+#include "validation/carrier_rule_tables.h"
 #include "validation/conditional_rules.h"
 #include "validation/cpt_icd9.h"
 #include "validation/fills.h"
@@ -233,16 +234,10 @@ StepResult checkValidValues(EngineContext& ctx) {
     const MatrixRow& rule = ctx.rule;
     if (rule.addressNull) throw NumberedError(3075, "Syntax error (missing operator) in query expression.");
 
-    const std::string table = ctx.validTableName();
-    db::Recordset rows = db::Recordset::openTable(
-        ctx.carrierDB(), table, "SEGINDEX = ? AND ELEMENT = ? AND SUBELEMENT = ?", "SEQ",
-        {std::int64_t{rule.SEGINDEX}, std::int64_t{rule.ELEMENT}, std::int64_t{rule.SUBELEMENT}});
-    std::vector<std::string> values;
-    bool nullValue = false;
-    for (; !rows.eof(); rows.moveNext()) {
-        if (rows.isNull("Value")) nullValue = true;
-        values.push_back(rows.text("Value"));
-    }
+    const ValidValueRows& rows = ctx.ruleTables().validValues(ctx.carrierDB(), ctx.validTableName(), rule.SEGINDEX,
+                                                              rule.ELEMENT, rule.SUBELEMENT);
+    const std::vector<std::string>& values = rows.values;
+    const bool nullValue = rows.anyBlank;
     ctx.row.validValueRows = values;
 
     const std::string& value = ctx.row.valueUnderTest;

@@ -5,8 +5,11 @@
 
 #include "common/vbformat.h"
 #include "intake/outbox_row.h"
+#include "platform/db/field_values.h"
 #include "platform/numbered_error.h"
 #include "validation/engine_internals.h"
+#include "validation/lookup_keys.h"
+#include "validation/stop_and_save.h"
 #include "validation/value_text.h"
 
 namespace qm::validation {
@@ -49,28 +52,77 @@ db::Value EngineContext::carrierField(std::string_view column) const {
     return in_->carrierRow->at(0, column);
 }
 
-std::string EngineContext::workTableName() const { return checkedTableName(shared.CurrentCarrierAbbr + "ANSI"); }
+namespace {
+
+// The carrier's table names when they are all valid names; nullptr when one
+// is not (each accessor then makes its own and raises its own error).
+const EngineContext::Internals::TableNames* tableNames(EngineContext::Internals& in,
+                                                      const common::SharedValues& shared) {
+    auto& names = in.tableNames;
+    if (names.made && names.abbr == shared.CurrentCarrierAbbr && names.claimType == shared.ClaimType) return &names;
+    names.made = false;
+    const bool ub92 = shared.ClaimType == "UB92";
+    const std::string& abbr = shared.CurrentCarrierAbbr;
+    try {
+        names.work = checkedTableName(abbr + "ANSI");
+        names.matrix = checkedTableName(abbr + (ub92 ? "UBMTRX" : "MATRIX"));
+        names.valid = checkedTableName(abbr + (ub92 ? "UBVALD" : "VALID"));
+        names.condit = checkedTableName(abbr + "CONDIT");
+        names.cpt = checkedTableName(abbr + "CPT");
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+    names.abbr = abbr;
+    names.claimType = shared.ClaimType;
+    names.made = true;
+    return &names;
+}
+
+}  // namespace
+
+std::string EngineContext::workTableName() const {
+    const auto* names = tableNames(*in_, shared);
+    return names ? names->work : checkedTableName(shared.CurrentCarrierAbbr + "ANSI");
+}
 std::string EngineContext::matrixTableName() const {
-    return checkedTableName(shared.CurrentCarrierAbbr + (shared.ClaimType == "UB92" ? "UBMTRX" : "MATRIX"));
+    const auto* names = tableNames(*in_, shared);
+    return names ? names->matrix
+                 : checkedTableName(shared.CurrentCarrierAbbr + (shared.ClaimType == "UB92" ? "UBMTRX" : "MATRIX"));
 }
 std::string EngineContext::validTableName() const {
-    return checkedTableName(shared.CurrentCarrierAbbr + (shared.ClaimType == "UB92" ? "UBVALD" : "VALID"));
+    const auto* names = tableNames(*in_, shared);
+    return names ? names->valid
+                 : checkedTableName(shared.CurrentCarrierAbbr + (shared.ClaimType == "UB92" ? "UBVALD" : "VALID"));
 }
-std::string EngineContext::conditTableName() const { return checkedTableName(shared.CurrentCarrierAbbr + "CONDIT"); }
-std::string EngineContext::cptTableName() const { return checkedTableName(shared.CurrentCarrierAbbr + "CPT"); }
+std::string EngineContext::conditTableName() const {
+    const auto* names = tableNames(*in_, shared);
+    return names ? names->condit : checkedTableName(shared.CurrentCarrierAbbr + "CONDIT");
+}
+std::string EngineContext::cptTableName() const {
+    const auto* names = tableNames(*in_, shared);
+    return names ? names->cpt : checkedTableName(shared.CurrentCarrierAbbr + "CPT");
+}
+
+CarrierRuleTables& EngineContext::ruleTables() { return in_->ruleTables; }
 
 bool EngineContext::icd9Listed(std::string_view code) {
     if (!icd9ListAvailable || in_->icd9Place == Internals::Icd9Place::None) return false;
     db::Database& db = in_->icd9Place == Internals::Icd9Place::CarrierFolder ? carrierDB() : dataDB();
-    std::string table = checkedTableName(in_->icd9Table);
-    auto rows = db.query("SELECT ICD9 FROM " + table + " WHERE ICD9 = ? LIMIT 1", {std::string(code)});
-    return rows.next();
+    return in_->ruleTables.icd9Listed(db, checkedTableName(in_->icd9Table), code);
 }
 
 RecordKeys EngineContext::record() const {
-    RecordKeys keys;
     const auto& work = in_->workRS;
-    if (!work || work->eof() || work->bof()) return keys;
+    if (!work || work->eof() || work->bof()) return RecordKeys{};
+    if (in_->workRows.isOpen()) {
+        const long position = work->absolutePosition();
+        if (position >= 0) return in_->workRows.keys(position);
+    }
+    auto& cached = in_->currentRecord;
+    const db::Bookmark mark = work->bookmark();
+    const std::uint64_t changes = dbf::changeCount();
+    if (cached.valid && cached.mark == mark && cached.changes == changes) return cached.keys;
+    RecordKeys keys;
     keys.SEGINDEX = static_cast<long>(wholeNumber(work->get("SEGINDEX")));
     db::Value claim = work->get("CLAIM");
     keys.claimNull = dbf::isNull(claim);
@@ -79,19 +131,27 @@ RecordKeys EngineContext::record() const {
     keys.SBRHL = static_cast<long>(wholeNumber(work->get("SBRHL")));
     keys.PATHL = static_cast<long>(wholeNumber(work->get("PATHL")));
     keys.excluded = truthOf(work->get("EXCLUDED"));
+    cached = Internals::CurrentRecord{true, mark, changes, keys};
     return keys;
 }
 
 db::Value EngineContext::matrixField(std::string_view column) const {
     const auto& matrix = in_->matrixRS;
-    if (!matrix || matrix->fieldIndex(column) < 0)
+    if (!matrix)
         throw db::DbError(db::ErrorKind::ColumnMissing, "Item not found in this collection: " + std::string(column));
-    return matrix->get(column);
+    return matrix->field(column);
 }
 
 std::optional<SegmentText> EngineContext::findClaimSegment(long segIndex, long claim) {
     auto& work = in_->workRS;
     if (!work || work->recordCount() == 0) return std::nullopt;
+    if (in_->workRows.isOpen()) {
+        const auto position = in_->workRows.firstOf(segIndex, claim);
+        if (!position) return std::nullopt;
+        return in_->workRows.segmentText(*position);
+    }
+
+    // A work table of another layout: searched with the walk's own cursor.
     const bool atEnd = work->eof();
     const bool atStart = work->bof();
     db::Bookmark mark{};
@@ -117,9 +177,9 @@ std::optional<SegmentText> EngineContext::findClaimSegment(long segIndex, long c
     return found;
 }
 
-std::optional<HistoryClaim> EngineContext::historyClaim(long ucn) {
-    auto rows = dataDB().query("SELECT * FROM HIST_TMP WHERE UCN = ?", {static_cast<std::int64_t>(ucn)});
-    if (!rows.next()) return std::nullopt;
+namespace {
+
+HistoryClaim historyClaimOf(const db::Rows& rows) {
     HistoryClaim claim;
     auto textOf = [&](const char* name) {
         return rows.columnIndex(name) >= 0 ? rows.text(name) : std::string();
@@ -136,6 +196,48 @@ std::optional<HistoryClaim> EngineContext::historyClaim(long ucn) {
     return claim;
 }
 
+}  // namespace
+
+std::optional<HistoryClaim> EngineContext::historyClaim(long ucn) {
+    using Held = Internals::HistoryHeld;
+    if (in_->historyHeld == Held::NotRead) {
+        // Read whole once when UCN is a number column; any other layout (or a
+        // table that is not there) is asked row by row, as its errors say.
+        try {
+            db::Database& db = dataDB();
+            bool numbered = false;
+            if (db.tableExists("HIST_TMP"))
+                for (const auto& f : db.fields("HIST_TMP"))
+                    if (db::equalsCaseBlind(f.name, "UCN"))
+                        numbered = f.type == dbf::FieldType::Numeric || f.type == dbf::FieldType::Float;
+            if (numbered) {
+                std::unordered_map<std::int64_t, HistoryClaim> byUcn;
+                auto rows = db.query("SELECT * FROM HIST_TMP");
+                const int ucnColumn = rows.columnIndex("UCN");
+                while (rows.next()) {
+                    std::int64_t key = 0;
+                    if (wholeNumberKey(rows.get(ucnColumn), false, key) && !byUcn.count(key))
+                        byUcn.emplace(key, historyClaimOf(rows));
+                }
+                in_->historyByUcn = std::move(byUcn);
+                in_->historyHeld = Held::InMemory;
+            } else {
+                in_->historyHeld = Held::ByStatement;
+            }
+        } catch (const std::exception&) {
+            in_->historyByUcn.clear();
+        }
+    }
+    if (in_->historyHeld == Held::InMemory) {
+        auto it = in_->historyByUcn.find(static_cast<std::int64_t>(ucn));
+        if (it == in_->historyByUcn.end()) return std::nullopt;
+        return it->second;
+    }
+    auto rows = dataDB().query("SELECT * FROM HIST_TMP WHERE UCN = ?", {static_cast<std::int64_t>(ucn)});
+    if (!rows.next()) return std::nullopt;
+    return historyClaimOf(rows);
+}
+
 std::string ResolveDatedUsage(const EngineContext& ctx, std::string_view req, std::string_view type,
                               std::string_view /*format*/) {
     if (type.size() == 2 && (type[0] == 'R' || type[0] == 'O' || type[0] == 'N') && type[1] >= '1' &&
@@ -149,35 +251,22 @@ std::string ResolveDatedUsage(const EngineContext& ctx, std::string_view req, st
 // ---- helpers shared by the engine's files ----
 
 void loadRule(EngineContext& ctx) {
-    auto& matrix = ctx.internals().matrixRS;
-    ctx.rule = MatrixRow{};
-    if (!matrix || matrix->eof() || matrix->bof()) return;
-    auto field = [&](const char* name) -> db::Value {
-        return matrix->fieldIndex(name) >= 0 ? matrix->get(name) : db::Value{};
-    };
-    db::Value seg = field("SEGINDEX"), el = field("ELEMENT"), sub = field("SUBELEMENT");
-    ctx.rule.addressNull = dbf::isNull(seg) || dbf::isNull(el) || dbf::isNull(sub);
-    ctx.rule.SEGINDEX = static_cast<long>(wholeNumber(seg));
-    ctx.rule.ELEMENT = static_cast<long>(wholeNumber(el));
-    ctx.rule.SUBELEMENT = static_cast<long>(wholeNumber(sub));
-    ctx.rule.ELEMENT_ID = textOf(field("ELEMENT_ID"));
-    ctx.rule.name = textOf(field("name"));
-    ctx.rule.Loop = textOf(field("Loop"));
-    ctx.rule.Min = optionalNumber(field("Min"));
-    ctx.rule.Size = optionalNumber(field("Size"));
-    ctx.rule.REQ = optionalText(field("REQ"));
-    ctx.rule.Type = optionalText(field("Type"));
-    ctx.rule.Format = optionalText(field("Format"));
+    const auto& matrix = ctx.internals().matrixRS;
+    if (!matrix || matrix->atEnd()) {
+        ctx.rule = MatrixRow{};
+        return;
+    }
+    ctx.rule = matrix->rule();
 }
 
 bool matrixAtEnd(const EngineContext& ctx) {
     const auto& matrix = ctx.internals().matrixRS;
-    return !matrix || matrix->eof() || matrix->bof();
+    return !matrix || matrix->atEnd();
 }
 
 void matrixNext(EngineContext& ctx) {
     auto& matrix = ctx.internals().matrixRS;
-    if (matrix && !matrix->eof()) matrix->moveNext();
+    if (matrix) matrix->moveNext();
     loadRule(ctx);
 }
 
@@ -185,6 +274,31 @@ std::string readWorkingText(const db::Recordset& work) {
     std::string text = work.text("RAWDATA");
     if (!work.isNull("RAWDATA2")) text += work.text("RAWDATA2");
     return text;
+}
+
+std::string readCurrentText(EngineContext& ctx) {
+    auto& in = ctx.internals();
+    const db::Recordset& work = *in.workRS;
+    if (in.workRows.isOpen()) {
+        const long position = work.absolutePosition();
+        if (position >= 0) return in.workRows.text(position);
+    }
+    return readWorkingText(work);
+}
+
+long currentPosition(const EngineContext& ctx) {
+    const auto& work = ctx.internals().workRS;
+    return work ? work->absolutePosition() : -1;
+}
+
+void writeBackCurrentText(EngineContext& ctx) {
+    auto& in = ctx.internals();
+    const long position = currentPosition(ctx);
+    // RAWDATA holds the first 250 characters, RAWDATA2 the rest.
+    constexpr std::size_t kRawWidth = 250;
+    if (in.workRows.isOpen() && position >= 0 && in.workRows.holds(position, ctx.workingText, kRawWidth)) return;
+    WorkRowsWrite write(in.workRows, position >= 0 ? position : WorkRowsWrite::kAnyRow);
+    writeBackWorkingText(ctx);
 }
 
 void emptyDescriptor(EngineContext& ctx) { ctx.shared.ErrorDescriptor.clear(); }

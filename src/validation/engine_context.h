@@ -161,6 +161,21 @@ struct RuleRowValues {
     std::vector<std::string> cptICD9;
     // The conditional rules of the element; filled by the conditional step.
     ConditionalRuleSet condit;
+
+    // Empties every value (the texts and lists keep their storage).
+    void clear() {
+        valueUnderTest.clear();
+        valueAsRead.clear();
+        secondValue.clear();
+        pendingSecondValue.clear();
+        targetSEGINDEX.clear();
+        targetElement = 0;
+        targetSubElement = 0;
+        validValueRows.clear();
+        cptICD9.clear();
+        condit.rows.clear();
+        condit.current = 0;
+    }
 };
 
 // Claim values the checks remember for the whole call (never reset between
@@ -193,6 +208,7 @@ struct HistoryClaim {
 // ---------------------------------------------------------------------------
 
 class EngineContext;
+class CarrierRuleTables;
 
 // How an error dialog ended.
 enum class DialogClose {
@@ -298,6 +314,8 @@ public:
     std::string validTableName() const;
     std::string conditTableName() const;
     std::string cptTableName() const;
+    // The carrier's rule tables as read for this carrier's check.
+    CarrierRuleTables& ruleTables();
 
     // ---- the ICD9 list ----
     bool icd9ListAvailable = false;
@@ -320,7 +338,7 @@ public:
     // ---- values of the current rule row ----
     RuleRowValues row;
     // Starts a new rule row: empties row (the pending second value too).
-    void beginRuleRow() { row = RuleRowValues{}; }
+    void beginRuleRow() { row.clear(); }
 
     // ---- call-wide values ----
     RememberedValues remembered;

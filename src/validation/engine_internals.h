@@ -9,11 +9,15 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "platform/db/database.h"
 #include "platform/db/recordset.h"
+#include "validation/carrier_rule_tables.h"
 #include "validation/engine_context.h"
 #include "validation/rule_dispatch.h"
+#include "validation/rule_matrix.h"
+#include "validation/work_table_rows.h"
 
 namespace qm::validation {
 
@@ -22,7 +26,7 @@ struct EngineContext::Internals {
     std::optional<db::Database> dataDB;
     std::optional<db::Database> carrierDB;
     std::optional<db::Recordset> workRS;    // <abbr>ANSI, stored order
-    std::optional<db::Recordset> matrixRS;  // rule matrix, SEGINDEX, ELEMENT, SUBELEMENT
+    std::optional<RuleMatrix> matrixRS;     // rule matrix, SEGINDEX, ELEMENT, SUBELEMENT
     std::optional<db::RowSet> carrierRow;   // the CARRIER row (empty RowSet rows when none)
     int carrierClaimCount = 0;
     bool cursorsOpen = false;
@@ -34,6 +38,46 @@ struct EngineContext::Internals {
     enum class Icd9Place { None, CarrierFolder, DataFolder };
     Icd9Place icd9Place = Icd9Place::None;
     std::string icd9Table;
+
+    // The carrier's rule tables and its work table's rows, read once per
+    // carrier (emptied by the carrier's set-up).
+    CarrierRuleTables ruleTables;
+    WorkTableRows workRows;
+
+    // A work table the rows above could not hold: the keys of the cursor's
+    // current row, read once per row and kept while the cursor stays on the
+    // row and nothing is written to any table.
+    struct CurrentRecord {
+        bool valid = false;
+        db::Bookmark mark{};
+        std::uint64_t changes = 0;
+        RecordKeys keys;
+    };
+    CurrentRecord currentRecord;
+
+    // HIST_TMP's rows by UCN, read at the first lookup of a carrier's check.
+    // The check writes only EXCLUDED there, which HistoryClaim does not hold.
+    enum class HistoryHeld { NotRead, InMemory, ByStatement };
+    HistoryHeld historyHeld = HistoryHeld::NotRead;
+    std::unordered_map<std::int64_t, HistoryClaim> historyByUcn;
+
+    // Forgets what was read of the previous carrier's tables.
+    void forgetCarrierTables() {
+        ruleTables.clear();
+        workRows.clear();
+        currentRecord = CurrentRecord{};
+        historyHeld = HistoryHeld::NotRead;
+        historyByUcn.clear();
+    }
+
+    // The carrier's table names, made (and checked) again only when the
+    // carrier abbreviation or the claim type changes.
+    struct TableNames {
+        bool made = false;
+        std::string abbr, claimType;
+        std::string work, matrix, valid, condit, cpt;
+    };
+    TableNames tableNames;
 
     // ---- per call ----
     RuleApplier applier;
@@ -53,6 +97,14 @@ bool matrixAtEnd(const EngineContext& ctx);
 void matrixNext(EngineContext& ctx);
 // The work-table row's text: RAWDATA followed by RAWDATA2.
 std::string readWorkingText(const db::Recordset& work);
+// The same for the row the work-table cursor is on (from the rows held in
+// memory when they are).
+std::string readCurrentText(EngineContext& ctx);
+// The position of the work-table cursor's current row; -1 when there is none.
+long currentPosition(const EngineContext& ctx);
+// Writes the working text back into the current row unless the row holds it
+// already.
+void writeBackCurrentText(EngineContext& ctx);
 // Re-dimensions the descriptor to 21 empty slots.
 void emptyDescriptor(EngineContext& ctx);
 // The carrier's out-box row ("BATCH" + column 9); nullptr when not listed.

@@ -5,6 +5,7 @@
 
 #include "common/tables/run_tables.h"
 #include "common/vbformat.h"
+#include "validation/engine_internals.h"
 
 namespace qm::validation {
 namespace {
@@ -32,6 +33,8 @@ std::string_view actionOf(LogRowKind kind) {
 }  // namespace
 
 void appendErrorLogRow(EngineContext& ctx, LogRowKind kind, std::optional<long> claim) {
+    // ERRORS only: the work table's rows read so far stay as read.
+    WorkRowsWrite write(ctx.internals().workRows, WorkRowsWrite::kNoRow);
     db::Database& db = ctx.dataDB();
     if (!db.tableExists("ERRORS")) common::tables::CreateErrorTable(db.folder());
 

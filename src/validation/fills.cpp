@@ -8,6 +8,7 @@
 #include "common/vbformat.h"
 #include "platform/numbered_error.h"
 #include "validation/element_checks.h"
+#include "validation/engine_internals.h"
 #include "validation/value_text.h"
 
 namespace qm::validation {
@@ -188,6 +189,7 @@ void fillByProgram(EngineContext& ctx, const common::DateTime& now) {
         pwk.payer = ctx.remembered.payerName;
         pwk.acn = value;
         pwk.clm = ctx.remembered.claimIdentifier;
+        WorkRowsWrite write(ctx.internals().workRows, WorkRowsWrite::kNoRow);  // PWK only
         RecordPaperworkRow(ctx.dataDB(), pwk);
     }
 

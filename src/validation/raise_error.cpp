@@ -15,24 +15,9 @@ namespace {
 // The rule matrix's `name` of the rule for an element; "" when the matrix has
 // no row for it. The matrix cursor stays where it was.
 std::string ruleNameOf(EngineContext& ctx, long segIndex, long element, long subElement) {
-    auto& matrix = ctx.internals().matrixRS;
-    if (!matrix || matrix->recordCount() == 0) return {};
-    const bool atEnd = matrix->eof() || matrix->bof();
-    db::Bookmark mark{};
-    if (!atEnd) mark = matrix->bookmark();
-    std::string name;
-    if (matrix->findFirst("SEGINDEX = ? AND ELEMENT = ? AND SUBELEMENT = ?",
-                          {static_cast<std::int64_t>(segIndex), static_cast<std::int64_t>(element),
-                           static_cast<std::int64_t>(subElement)})) {
-        name = matrix->fieldIndex("name") >= 0 ? matrix->text("name") : std::string();
-        if (atEnd) {
-            matrix->moveLast();
-            matrix->moveNext();
-        } else {
-            matrix->setBookmark(mark);
-        }
-    }
-    return name;
+    const auto& matrix = ctx.internals().matrixRS;
+    if (!matrix) return {};
+    return matrix->nameOf(segIndex, element, subElement);
 }
 
 }  // namespace
@@ -104,7 +89,11 @@ StepResult DispatchErrorReply(EngineContext& ctx) {
             return StepResult::Continue;
         }
         if (decision == "{Exclude}") {
-            const ExclusionOutcome outcome = ExcludeForError(ctx);
+            ExclusionOutcome outcome;
+            {
+                WorkRowsWrite write(ctx.internals().workRows, WorkRowsWrite::kAnyRow);
+                outcome = ExcludeForError(ctx);
+            }
             if (outcome.end == ExclusionEnd::Refused) {
                 ctx.shared.ErrorDecision = "{Stop}";
                 continue;

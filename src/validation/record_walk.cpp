@@ -55,7 +55,10 @@ StepResult checkRecord(EngineContext& ctx, common::ErrorGuard& guard) {
     if (!matrixAtEnd(ctx) && ctx.rule.SEGINDEX == kRenderingProvider)
         ctx.shared.RenderingProviderID = intake::GetFieldValue(ctx.shared, 9, 0, ctx.workingText, true);
     if (!matrixAtEnd(ctx) && ctx.rule.SEGINDEX == kServiceLine && ctx.shared.ClaimType == "UB92" && !ctx.neverBundle) {
-        guard.step(600, [&] { MergeInstitutionalLines(ctx); });
+        guard.step(600, [&] {
+            WorkRowsWrite write(in.workRows, WorkRowsWrite::kAnyRow);
+            MergeInstitutionalLines(ctx);
+        });
         if (guard.aborted()) return StepResult::EndRun;
     }
 
@@ -74,7 +77,7 @@ StepResult checkRecord(EngineContext& ctx, common::ErrorGuard& guard) {
     }
 
     // W8.
-    guard.step(800, [&] { writeBackWorkingText(ctx); });
+    guard.step(800, [&] { writeBackCurrentText(ctx); });
     if (guard.aborted()) return StepResult::EndRun;
     return StepResult::Continue;
 }
@@ -93,7 +96,7 @@ StepResult walkCarrier(EngineContext& ctx, common::ErrorGuard& guard) {
         bool excluded = true;
         guard.step(200, [&] {
             excluded = ctx.record().excluded;  // W2
-            if (!excluded) ctx.workingText = readWorkingText(work);  // W3
+            if (!excluded) ctx.workingText = readCurrentText(ctx);  // W3
         });
         if (guard.aborted()) return StepResult::EndRun;
 

@@ -102,7 +102,7 @@ StepResult AlignRecord(EngineContext& ctx, bool loopChanged) {
                     continue;
                 }
             } else if (atEnd || m > r) {
-                matrix.findFirst("SEGINDEX = ?", {static_cast<std::int64_t>(r)});
+                matrix.findFirst(r);
                 loadRule(ctx);
                 writeSegmentLogLine(ctx);
                 if (matrixAtEnd(ctx) || ctx.rule.SEGINDEX != r) {
@@ -119,7 +119,7 @@ StepResult AlignRecord(EngineContext& ctx, bool loopChanged) {
                     // Sent as it stands; the next record is aligned instead.
                     work.moveNext();
                     if (work.eof()) return StepResult::NextRecord;
-                    ctx.workingText = readWorkingText(work);
+                    ctx.workingText = readCurrentText(ctx);
                     writeSegmentLogLine(ctx);
                     continue;
                 }
@@ -132,6 +132,7 @@ StepResult AlignRecord(EngineContext& ctx, bool loopChanged) {
         // The segment match.
         if (!atEnd && m == r) {
             if (usageOf(ctx) == "N") {
+                WorkRowsWrite write(in.workRows, work.absolutePosition());
                 work.edit();
                 work.set("EXCLUDED", true);
                 work.update();
@@ -178,9 +179,9 @@ StepResult ResumeAfterExclusion(EngineContext& ctx) {
     // work tables are made with the column blank.
     while (!work.eof() && ctx.record().excluded) work.moveNext();
     if (work.eof()) work.moveLast();
-    ctx.workingText = readWorkingText(work);
+    ctx.workingText = readCurrentText(ctx);
     const long r = ctx.record().SEGINDEX;
-    if (!in.matrixRS->findFirst("SEGINDEX = ?", {static_cast<std::int64_t>(r)}))
+    if (!in.matrixRS->findFirst(r))
         ctx.prompter.messageBox(kNoMatchAfterSkip + std::to_string(r), kEngineAppTitle, dlg::Buttons::OKOnly,
                                 dlg::Icon::None);
     loadRule(ctx);

@@ -34,6 +34,7 @@ bool setUpCarrier(EngineContext& ctx, common::ErrorGuard& guard) {
     auto& in = ctx.internals();
     auto& shared = ctx.shared;
     const common::CarrierCheckRow& carrier = ctx.carrierRow();
+    in.forgetCarrierTables();
 
     guard.step(1010, [&] {
         shared.CurrentCarrierPath = fs::EndingSlash(carrier.folder);
@@ -63,10 +64,14 @@ bool setUpCarrier(EngineContext& ctx, common::ErrorGuard& guard) {
         if (!in.dataDB->tableExists("ERRORS")) common::tables::CreateErrorTable(in.dataDB->folder());
         in.dataDB->query("SELECT * FROM ERRORS LIMIT 1");
     });
-    guard.step(1070, [&] { in.workRS.emplace(db::Recordset::openTable(*in.carrierDB, ctx.workTableName())); });
+    guard.step(1070, [&] {
+        in.workRS.emplace(db::Recordset::openTable(*in.carrierDB, ctx.workTableName()));
+        in.workRows.open(*in.carrierDB, ctx.workTableName(), *in.workRS);
+    });
     guard.step(1080, [&] {
-        in.matrixRS.emplace(
-            db::Recordset::openTable(*in.carrierDB, ctx.matrixTableName(), {}, "SEGINDEX, ELEMENT, SUBELEMENT"));
+        db::Recordset matrix =
+            db::Recordset::openTable(*in.carrierDB, ctx.matrixTableName(), {}, "SEGINDEX, ELEMENT, SUBELEMENT");
+        in.matrixRS.emplace(matrix);
         loadRule(ctx);
     });
     guard.step(1090, [&] {

@@ -48,6 +48,27 @@ TEST_F(MergeTest, LinesOfOneRevenueCodeAreMerged) {
     }
 }
 
+// The walk goes on over the lines as the merge left them: the merged lines
+// are passed over, the kept lines carry their new numbers.
+TEST_F(MergeTest, TheWalkReadsTheLinesAsTheMergeLeftThem) {
+    shared.ClaimType = "UB92";
+    addCarrier("TT", "Test Payer", "UB_ANSI.csv", 7);
+    auto db = carrierDB();
+    db.exec("UPDATE TTANSI SET RAWDATA = 'SV2*0250**20~' WHERE RAWDATA = 'SV2*0300**20~'");
+    db.exec("UPDATE TTANSI SET RAWDATA = 'SV2*0300**5~' WHERE RAWDATA = 'SV2*0250**5~'");
+    AppliedLog log;
+    run(raiseOnBad(&log));
+    std::vector<std::string> claim1;
+    for (const auto& row : log.rows) {
+        if (row.rfind("5500/", 0) == 0 && !claim1.empty()) break;
+        if (row.rfind("161", 0) == 0 || row.rfind("162", 0) == 0) claim1.push_back(row);
+    }
+    // Lines 1 and 2 (0250) are one line now; line 3 (0300) is line 2.
+    EXPECT_THAT(claim1, ::testing::Contains("16100/LX01:2"));
+    EXPECT_THAT(claim1, ::testing::Not(::testing::Contains("16100/LX01:3")));
+    EXPECT_THAT(claim1, ::testing::Not(::testing::Contains("16200/SV203:20")));
+}
+
 // A kept line whose line number is no number ends in the error box; Ignore
 // goes on with the walk.
 TEST_F(MergeTest, LineNumberThatIsNoNumberShowsTheErrorBox) {

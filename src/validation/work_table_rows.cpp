@@ -1,0 +1,208 @@
+#include "validation/work_table_rows.h"
+
+#include "platform/db/field_values.h"
+#include "platform/dbf/dbf.h"
+#include "validation/lookup_keys.h"
+#include "validation/value_text.h"
+
+namespace qm::validation {
+namespace {
+
+// The columns the walk reads, in the order the statement and the re-read
+// take them.
+constexpr const char* kColumns[] = {"SEGINDEX", "CLAIM", "PRVHL", "SBRHL", "PATHL", "EXCLUDED", "RAWDATA", "RAWDATA2"};
+
+bool numberField(const db::Recordset& table, std::string_view name) {
+    const int i = table.fieldIndex(name);
+    if (i < 0) return false;
+    const auto type = table.fields()[static_cast<std::size_t>(i)].type;
+    return type == dbf::FieldType::Numeric || type == dbf::FieldType::Float;
+}
+
+}  // namespace
+
+void WorkTableRows::clear() {
+    open_ = false;
+    rows_.clear();
+    rows_.shrink_to_fit();
+    text_.clear();
+    text_.shrink_to_fit();
+    claimRuns_.clear();
+    reader_.reset();
+    carrierDb_ = nullptr;
+    table_.clear();
+    generation_ = 1;
+    knownChanges_ = 0;
+}
+
+void WorkTableRows::store(Row& row, const db::Value& seg, const db::Value& claim, const db::Value& prv,
+                          const db::Value& sbr, const db::Value& pat, const db::Value& excluded, const db::Value& rawData,
+                          const db::Value& rawData2) {
+    row.seg = static_cast<long>(wholeNumber(seg));
+    row.claimNull = dbf::isNull(claim);
+    row.claim = static_cast<long>(wholeNumber(claim));
+    row.prv = static_cast<long>(wholeNumber(prv));
+    row.sbr = static_cast<long>(wholeNumber(sbr));
+    row.pat = static_cast<long>(wholeNumber(pat));
+    row.excluded = truthOf(excluded);
+    // As the cursor's text() reads them.
+    const std::string first = db::asText(rawData);
+    const std::string rest = db::asText(rawData2);
+    row.raw2Null = dbf::isNull(rawData2);
+    // A row read again keeps its place in the text when its text is the same.
+    if (row.generation == 0 && row.rawLength == first.size() && row.raw2Length == rest.size() &&
+        raw(row) == first && raw2(row) == rest)
+        return;
+    row.textAt = text_.size();
+    row.rawLength = static_cast<std::uint32_t>(first.size());
+    row.raw2Length = static_cast<std::uint32_t>(rest.size());
+    text_ += first;
+    text_ += rest;
+}
+
+bool WorkTableRows::read(db::Database& carrierDb, const std::string& table, const db::Recordset& walk) {
+    for (const char* column : kColumns)
+        if (walk.fieldIndex(column) < 0) return false;
+    if (!numberField(walk, "SEGINDEX") || !numberField(walk, "CLAIM")) return false;
+    std::string select;
+    for (const char* column : kColumns) select += (select.empty() ? "SELECT " : ", ") + std::string(column);
+    auto rows = carrierDb.query(select + " FROM " + table);
+    knownChanges_ = dbf::changeCount();
+    rows_.reserve(static_cast<std::size_t>(walk.recordCount()));
+    std::vector<Run>* runs = nullptr;  // the runs of the claim of the row before
+    std::int64_t runClaim = 0;
+    while (rows.next()) {
+        Row row;
+        store(row, rows.get(0), rows.get(1), rows.get(2), rows.get(3), rows.get(4), rows.get(5), rows.get(6),
+              rows.get(7));
+        row.generation = generation_;
+        const long position = static_cast<long>(rows_.size());
+        row.hasSegKey = wholeNumberKey(rows.get(0), false, row.segKey);
+        std::int64_t claim = 0;
+        if (wholeNumberKey(rows.get(1), false, claim)) {
+            if (claim != runClaim || runs == nullptr || runs->back().end != position) {
+                runs = &claimRuns_[claim];
+                runs->push_back(Run{position, position});
+                runClaim = claim;
+            }
+            runs->back().end = position + 1;
+        }
+        rows_.push_back(row);
+    }
+    // The statement read the rows the cursor holds, in its order.
+    if (static_cast<long>(rows_.size()) != walk.recordCount()) return false;
+    carrierDb_ = &carrierDb;
+    table_ = table;
+    return true;
+}
+
+bool WorkTableRows::open(db::Database& carrierDb, const std::string& table, const db::Recordset& walk) {
+    clear();
+    try {
+        open_ = read(carrierDb, table, walk);
+    } catch (const std::exception&) {
+        open_ = false;
+    }
+    if (!open_) clear();
+    return open_;
+}
+
+void WorkTableRows::catchUp() {
+    const std::uint64_t changes = dbf::changeCount();
+    if (changes == knownChanges_) return;
+    knownChanges_ = changes;
+    if (++generation_ == 0) {
+        // Wrapped: every row's mark is old.
+        for (Row& r : rows_) r.generation = 0;
+        generation_ = 1;
+    }
+}
+
+void WorkTableRows::readAgain(long position) {
+    if (!reader_) {
+        // Opened at the first row read again: a check without writes needs none.
+        db::Recordset reader = db::Recordset::openTable(*carrierDb_, table_);
+        if (reader.recordCount() != static_cast<long>(rows_.size()))
+            throw db::DbError(db::ErrorKind::Io, "The rows of table " + table_ + " changed while it was checked.",
+                              table_);
+        reader_.emplace(std::move(reader));
+    }
+    db::Recordset& r = *reader_;
+    r.moveFirst();
+    if (position > 0) r.move(position);
+    Row& row = rows_[static_cast<std::size_t>(position)];
+    row.generation = 0;
+    store(row, r.get(kColumns[0]), r.get(kColumns[1]), r.get(kColumns[2]), r.get(kColumns[3]), r.get(kColumns[4]),
+          r.get(kColumns[5]), r.get(kColumns[6]), r.get(kColumns[7]));
+    row.generation = generation_;
+}
+
+const WorkTableRows::Row& WorkTableRows::fresh(long position) {
+    catchUp();
+    Row& row = rows_[static_cast<std::size_t>(position)];
+    if (row.generation != generation_) readAgain(position);
+    return row;
+}
+
+RecordKeys WorkTableRows::keys(long position) {
+    const Row& r = fresh(position);
+    RecordKeys keys;
+    keys.SEGINDEX = static_cast<long>(r.seg);
+    keys.CLAIM = static_cast<long>(r.claim);
+    keys.claimNull = r.claimNull;
+    keys.PRVHL = static_cast<long>(r.prv);
+    keys.SBRHL = static_cast<long>(r.sbr);
+    keys.PATHL = static_cast<long>(r.pat);
+    keys.excluded = r.excluded;
+    return keys;
+}
+
+std::string WorkTableRows::text(long position) {
+    const Row& r = fresh(position);
+    std::string out(raw(r));
+    out += raw2(r);
+    return out;
+}
+
+SegmentText WorkTableRows::segmentText(long position) {
+    const Row& r = fresh(position);
+    SegmentText out;
+    out.rawData = std::string(raw(r));
+    if (!r.raw2Null) out.rawData2 = std::string(raw2(r));
+    return out;
+}
+
+bool WorkTableRows::holds(long position, std::string_view text, std::size_t splitAt) {
+    const Row& r = fresh(position);
+    const std::string_view first = text.substr(0, std::min(text.size(), splitAt));
+    const std::string_view rest = text.size() > splitAt ? text.substr(splitAt) : std::string_view();
+    return first == raw(r) && rest == raw2(r) && r.raw2Null == rest.empty();
+}
+
+std::optional<long> WorkTableRows::firstOf(long segIndex, long claim) const {
+    auto it = claimRuns_.find(claim);
+    if (it == claimRuns_.end()) return std::nullopt;
+    for (const Run& run : it->second)
+        for (long p = run.first; p < run.end; ++p) {
+            const Row& r = rows_[static_cast<std::size_t>(p)];
+            if (r.hasSegKey && r.segKey == segIndex) return p;
+        }
+    return std::nullopt;
+}
+
+WorkRowsWrite::WorkRowsWrite(WorkTableRows& rows, long position) : rows_(rows), position_(position) {
+    if (rows_.open_) rows_.catchUp();
+}
+
+WorkRowsWrite::~WorkRowsWrite() {
+    if (!rows_.open_) return;
+    if (position_ == kAnyRow) {
+        rows_.knownChanges_ = ~rows_.knownChanges_;  // every row is read again
+        rows_.catchUp();
+    } else if (position_ >= 0 && position_ < static_cast<long>(rows_.rows_.size())) {
+        rows_.rows_[static_cast<std::size_t>(position_)].generation = 0;
+    }
+    rows_.knownChanges_ = dbf::changeCount();
+}
+
+}  // namespace qm::validation

@@ -1,0 +1,115 @@
+// The carrier's work table (<abbr>ANSI) as the walk reads it: every row's
+// keys and text read with one pass when the carrier's check opens the table,
+// so that the walk, the record keys and the search for a claim's segment read
+// memory instead of the file.
+//
+// What is held stays true only while nothing is written. The engine's own
+// writes say which rows they touch (WorkRowsWrite); any other write to any
+// table of this process (a dialog's ERRORS row, say) makes every row stale.
+// A stale row is read again from the file the next time it is asked for, so
+// a row always reads as the file holds it now. The engine never adds or
+// removes rows, nor changes a row's SEGINDEX or CLAIM; positions hold for the
+// whole check.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/db/database.h"
+#include "platform/db/recordset.h"
+#include "validation/engine_context.h"
+
+namespace qm::validation {
+
+class WorkTableRows {
+public:
+    // Forgets the table (a new carrier's check begins).
+    void clear();
+
+    // Reads `table`, whose rows the walk's cursor `walk` holds in stored
+    // order. False when the table's layout is not the usual one (a column the
+    // walk reads missing, SEGINDEX or CLAIM not numbers) or its rows are not
+    // the cursor's: the engine then reads through its cursor.
+    bool open(db::Database& carrierDb, const std::string& table, const db::Recordset& walk);
+    bool isOpen() const { return open_; }
+
+    // Row `position` (the walk cursor's absolute position) as the file holds
+    // it now. Only while open.
+    RecordKeys keys(long position);
+    // RAWDATA followed by RAWDATA2.
+    std::string text(long position);
+    SegmentText segmentText(long position);
+    // The text is what the row holds, split at `splitAt` as it is stored (the
+    // first part in RAWDATA, the rest in RAWDATA2, blank when there is none):
+    // writing it back would change nothing.
+    bool holds(long position, std::string_view text, std::size_t splitAt);
+
+    // The position of the first row (excluded rows included) with this
+    // SEGINDEX and CLAIM; nullopt when there is none.
+    std::optional<long> firstOf(long segIndex, long claim) const;
+
+private:
+    friend class WorkRowsWrite;
+
+    struct Row {
+        std::int64_t seg = 0, claim = 0, prv = 0, sbr = 0, pat = 0;  // as RecordKeys has them
+        std::size_t textAt = 0;                                      // in text_
+        std::uint32_t rawLength = 0, raw2Length = 0;
+        std::uint32_t generation = 0;                                // 0: stale
+        bool claimNull = false, excluded = false, raw2Null = true;
+        // SEGINDEX as a bound whole number finds it (segKey valid).
+        bool hasSegKey = false;
+        std::int64_t segKey = 0;
+    };
+    // Consecutive rows of one claim: [first, end).
+    struct Run {
+        long first = 0, end = 0;
+    };
+
+    bool read(db::Database& carrierDb, const std::string& table, const db::Recordset& walk);
+    // Rows are stale once any table was written without saying so.
+    void catchUp();
+    const Row& fresh(long position);
+    void readAgain(long position);
+    void store(Row& row, const db::Value& seg, const db::Value& claim, const db::Value& prv, const db::Value& sbr,
+               const db::Value& pat, const db::Value& excluded, const db::Value& raw, const db::Value& raw2);
+    std::string_view raw(const Row& r) const { return std::string_view(text_).substr(r.textAt, r.rawLength); }
+    std::string_view raw2(const Row& r) const {
+        return std::string_view(text_).substr(r.textAt + r.rawLength, r.raw2Length);
+    }
+
+    bool open_ = false;
+    std::vector<Row> rows_;
+    std::string text_;  // every row's RAWDATA and RAWDATA2, one after the other
+    // The runs of rows of each claim (as a bound CLAIM number finds it), in
+    // stored order.
+    std::unordered_map<std::int64_t, std::vector<Run>> claimRuns_;
+    db::Database* carrierDb_ = nullptr;
+    std::string table_;
+    std::optional<db::Recordset> reader_;  // reads stale rows again (opened when first needed)
+    std::uint32_t generation_ = 1;
+    std::uint64_t knownChanges_ = 0;  // the write counter as of the last write accounted for
+};
+
+// A write of the engine to the work table, or to another table: the rows it
+// touches are read again afterwards (`position` -1: any row). Made just
+// before the write, ended just after it.
+class WorkRowsWrite {
+public:
+    static constexpr long kAnyRow = -1;
+    static constexpr long kNoRow = -2;  // a write to another table
+    WorkRowsWrite(WorkTableRows& rows, long position);
+    ~WorkRowsWrite();
+    WorkRowsWrite(const WorkRowsWrite&) = delete;
+    WorkRowsWrite& operator=(const WorkRowsWrite&) = delete;
+
+private:
+    WorkTableRows& rows_;
+    long position_;
+};
+
+}  // namespace qm::validation
