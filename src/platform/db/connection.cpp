@@ -43,7 +43,8 @@ Connection::Connection(std::filesystem::path folder) {
                       "'" + folder.string() + "' isn't a valid path: the database folder does not exist.",
                       {}, folder);
     folder_ = resolved;
-    const int rc = sqlite3_open_v2(":memory:", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    // One connection per Database, used by one thread at a time.
+    const int rc = sqlite3_open_v2(":memory:", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         std::string msg = db_ ? sqlite3_errmsg(db_) : "out of memory";
         sqlite3_close(db_);
@@ -250,6 +251,9 @@ void Connection::finishStatement(bool ok) {
     const std::vector<DbfVtab*> held(touched_.begin(), touched_.end());
     touched_.clear();
     for (DbfVtab* t : held) t->release();
+    // No table keeps its write lock past the statement.
+    for (auto& [key, e] : tables_)
+        if (e.vtab && e.vtab->writer) e.vtab->closeWriter();
     if (first) {
         try {
             std::rethrow_exception(first);

@@ -494,6 +494,8 @@ dbf::Table& DbfVtab::openWriter() {
     if (!writer) {
         auto t = std::make_unique<dbf::Table>(dbf::Table::open(path, dbf::Table::Mode::ReadWrite));
         if (!sameLayout(t->fields(), fields)) layoutChanged(this);
+        // The statement's writes go in under one lock, taken until it ends.
+        t->holdWrites();
         writer = std::move(t);
     }
     return *writer;
@@ -532,6 +534,7 @@ void DbfVtab::release() {
 
 void DbfVtab::closeWriter() {
     release();
+    if (writer) writer->releaseWrites();
     writer.reset();
 }
 

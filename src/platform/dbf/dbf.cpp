@@ -122,6 +122,8 @@ struct Table::Impl {
     std::unique_ptr<MemoFile> memo;
     std::optional<DbfError> memoError;  // why the memo file is not available
     int lockDepth = 0;
+    bool holding = false;
+    std::optional<std::uint32_t> heldCount;  // while holding: the record count, when known
 
     Impl(stdfs::path f, Mode m) : file(std::move(f)), mode(m) { load(); }
 
@@ -239,11 +241,31 @@ struct Table::Impl {
     }
 
     void release() {
-        if (lockDepth > 0 && --lockDepth == 0) {
-            unlockFile(fd.fd());
-            g_changes.fetch_add(1, std::memory_order_relaxed);
-        }
+        g_changes.fetch_add(1, std::memory_order_relaxed);
+        if (lockDepth > 0 && --lockDepth == 0) unlockFile(fd.fd());
     }
+
+    // While writes are held, the lock stays taken and the record count is
+    // known without asking the file: nobody else can append meanwhile.
+    void hold() {
+        if (holding) return;
+        acquire();
+        try {
+            heldCount = countFor(sizeOf(fd.fd(), file));
+        } catch (...) {
+            release();
+            throw;
+        }
+        holding = true;
+    }
+    void unhold() {
+        if (!holding) return;
+        holding = false;
+        heldCount.reset();
+        release();
+    }
+    // The record count for a writer that holds the lock.
+    std::uint32_t lockedCount() const { return heldCount ? *heldCount : countFor(sizeOf(fd.fd(), file)); }
 
     struct WriteLock {
         Impl& d;
@@ -299,17 +321,22 @@ struct Table::Impl {
     std::uint32_t appendBlock(const char* bytes, std::size_t size, std::uint32_t n) {
         WriteLock lock(*this);
         GrowthMark grown;
-        const std::uint32_t count = countFor(sizeOf(fd.fd(), file));
+        const std::uint32_t count = lockedCount();
         if (std::uint64_t(count) + n > 0xFFFFFFFFull) fail(ErrorKind::Io, file, "the table is full");
+        heldCount.reset();  // unknown should a write below fail
         writeAt(fd.fd(), bytes, size, recordOffset(count), file);
         unsigned char head[7];
         fillDateAndCount(head, count + n);
         writeAt(fd.fd(), head, sizeof head, 1, file);
+        if (holding) heldCount = count + n;
         return count;
     }
 };
 
 // --- opening ----------------------------------------------------------------
+
+void Table::holdWrites() { d_->hold(); }
+void Table::releaseWrites() { d_->unhold(); }
 
 std::uint64_t changeCount() { return g_changes.load(std::memory_order_relaxed); }
 std::uint64_t growthCount() { return g_growth.load(std::memory_order_relaxed); }
@@ -441,7 +468,7 @@ Value Table::decodeField(std::string_view record, int field) const {
 void Table::put(std::uint32_t recno, int field, const Value& v) {
     d_->checkField(field);
     Impl::WriteLock lock(*d_);
-    const std::uint32_t count = d_->countFor(sizeOf(d_->fd.fd(), d_->file));
+    const std::uint32_t count = d_->lockedCount();
     if (recno >= count) d_->outOfRange(recno, count);
     const auto i = static_cast<std::size_t>(field);
     std::string bytes(static_cast<std::size_t>(d_->layout.fields[i].length), ' ');
@@ -451,7 +478,7 @@ void Table::put(std::uint32_t recno, int field, const Value& v) {
 
 void Table::putRecord(std::uint32_t recno, const std::vector<Value>& values) {
     Impl::WriteLock lock(*d_);
-    const std::uint32_t count = d_->countFor(sizeOf(d_->fd.fd(), d_->file));
+    const std::uint32_t count = d_->lockedCount();
     if (recno >= count) d_->outOfRange(recno, count);
     std::string image(d_->layout.recordLength, ' ');
     d_->encodeInto(values, image.data());
@@ -480,7 +507,7 @@ void Table::checkRecord(const std::vector<Value>& values) const {
 
 void Table::setDeleted(std::uint32_t recno, bool deleted) {
     Impl::WriteLock lock(*d_);
-    const std::uint32_t count = d_->countFor(sizeOf(d_->fd.fd(), d_->file));
+    const std::uint32_t count = d_->lockedCount();
     if (recno >= count) d_->outOfRange(recno, count);
     const char flag = deleted ? '*' : ' ';
     writeAt(d_->fd.fd(), &flag, 1, d_->recordOffset(recno), d_->file);
@@ -489,6 +516,7 @@ void Table::setDeleted(std::uint32_t recno, bool deleted) {
 void Table::zap() {
     Impl::WriteLock lock(*d_);
     GrowthMark grown;
+    d_->heldCount.reset();
     const int fd = d_->fd.fd();
     unsigned char head[7];
     fillDateAndCount(head, 0);
@@ -503,6 +531,7 @@ void Table::pack() {
     Impl& d = *d_;
     Impl::WriteLock lock(d);
     GrowthMark grown;
+    d.heldCount.reset();
     const int fd = d.fd.fd();
     const std::uint32_t count = d.countFor(sizeOf(fd, d.file));
     const std::size_t len = d.layout.recordLength;

@@ -148,6 +148,13 @@ public:
     // Removes every record.
     void zap();
 
+    // Many writes in a row: holdWrites() takes the table's write lock and
+    // keeps it (and the record count) until releaseWrites(), so each write
+    // between costs only its own bytes. Other writers wait meanwhile; the
+    // lock also goes when the table is closed.
+    void holdWrites();
+    void releaseWrites();
+
     // Buffered appends for bulk loads: records are encoded into a buffer and
     // written in large blocks, each block followed by the header count.
     // flush() (and the destructor) writes what is pending.

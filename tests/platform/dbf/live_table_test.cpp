@@ -55,6 +55,26 @@ TEST(DbfLive, EachHandleSeesTheOthersAppendsAndWrites) {
     EXPECT_EQ(b.readRecords(2, 5, images.data(), images.size()), 0u);
 }
 
+TEST(DbfLive, HeldWritesKeepTheCountAcrossAppendsZapAndRelease) {
+    TempFolder dir;
+    Table a = Table::create(dir / "t.dbf", kFields);
+    Table b = Table::open(dir / "t.dbf");
+    a.append(row(1, "one"));
+    a.holdWrites();
+    a.holdWrites();  // a second hold is the same hold
+    EXPECT_EQ(a.append(row(2, "two")), 1u);
+    a.put(1, 1, std::string("dos"));  // the appended record is inside the held count
+    EXPECT_THROW(a.put(2, 1, std::string("x")), DbfError);
+    EXPECT_EQ(b.get(1, 1), Value(std::string("dos")));  // readers see each write at once
+    a.zap();
+    EXPECT_EQ(a.append(row(3, "three")), 0u);
+    a.releaseWrites();
+    a.releaseWrites();
+    // The lock is free again: another handle writes without waiting.
+    EXPECT_EQ(b.append(row(4, "four")), 1u);
+    EXPECT_EQ(ids(a), (std::vector<std::int64_t>{3, 4}));
+}
+
 TEST(DbfLive, AHeaderCountBeyondTheFileReadsWhatIsThere) {
     TempFolder dir;
     const auto file = dir / "t.dbf";
