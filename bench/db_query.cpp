@@ -11,24 +11,24 @@
 // table).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
-#include <stdlib.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
 
 #include "platform/db/database.h"
 #include "platform/dbf/dbf.h"
+#include "support/temp_folder.h"
+#include "support/memory.h"
 
 namespace {
 
 namespace stdfs = std::filesystem;
+namespace bench = qm::bench;
 using qm::db::Database;
 using qm::db::Value;
 using qm::dbf::FieldDef;
@@ -62,28 +62,23 @@ std::vector<Value> rowFor(std::int64_t i) {
 }
 
 // The data folder, made once and removed at exit.
-struct Folder {
-    stdfs::path dir;
-    Folder() {
-        std::string pattern = (stdfs::temp_directory_path() / "qm_bench_db_XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) std::abort();
-        dir = pattern;
-    }
-    ~Folder() {
-        std::error_code ec;
-        stdfs::remove_all(dir, ec);
-    }
-};
-
-Folder& folder() {
-    static Folder f;
-    return f;
+const stdfs::path& folder() {
+    static bench::TempFolder f("qm_bench_db_");
+    return f.path;
 }
 
 std::string tableName(std::int64_t rows) { return "BIG" + std::to_string(rows); }
 
+// A timed count: SELECT COUNT(*) ... WHERE <condition> with one bound value.
+struct Count {
+    const char* condition;
+    Value value;
+};
+const Count kTextCount{"CARRIER = ?", std::string("ab42")};  // 1% of rows match
+const Count kRealCount{"CHARGE > ?", 99.5};                   // a numeric column
+
 void ensureDbf(std::int64_t rows) {
-    const stdfs::path file = folder().dir / (tableName(rows) + ".dbf");
+    const stdfs::path file = folder() / (tableName(rows) + ".dbf");
     if (stdfs::exists(file)) return;
     auto t = qm::dbf::Table::create(file, kFields);
     qm::dbf::Table::Appender app(t, 4 << 20);
@@ -142,12 +137,6 @@ std::int64_t nativeCount(sqlite3* db, const char* sql, const Value& v) {
     return n;
 }
 
-long maxRssKb() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss;
-}
-
 // Peak-RSS growth of one scan, in a fresh child process (the peak is reset
 // through /proc/self/clear_refs so the parent's history does not count).
 long scanGrowthKb(std::int64_t rows) {
@@ -158,13 +147,13 @@ long scanGrowthKb(std::int64_t rows) {
         ::close(fds[0]);
         long growth = -1;
         try {
-            Database db(folder().dir);
-            const std::string sql = "SELECT COUNT(*) FROM " + tableName(rows) + " WHERE CARRIER = ?";
+            Database db(folder());
+            const std::string sql = "SELECT COUNT(*) FROM " + tableName(rows) + " WHERE " + kTextCount.condition;
             db.queryAll("SELECT COUNT(*) FROM " + tableName(rows) + " WHERE rowid = 1");  // warm-up
-            { std::ofstream("/proc/self/clear_refs") << "5"; }
-            const long before = maxRssKb();
-            db.queryAll(sql, {std::string("ab42")});
-            growth = maxRssKb() - before;
+            bench::resetPeakResident();
+            const long before = bench::peakResidentKb();
+            db.queryAll(sql, {kTextCount.value});
+            growth = bench::peakResidentKb() - before;
         } catch (...) {
         }
         (void)!::write(fds[1], &growth, sizeof growth);
@@ -178,89 +167,68 @@ long scanGrowthKb(std::int64_t rows) {
     return growth;
 }
 
+void runDbfCount(benchmark::State& state, const Count& count) {
+    const std::int64_t rows = state.range(0);
+    ensureDbf(rows);
+    Database db(folder());
+    const std::string sql = "SELECT COUNT(*) FROM " + tableName(rows) + " WHERE " + count.condition;
+    std::int64_t n = 0;
+    for (auto _ : state) {
+        auto r = db.query(sql, {count.value});
+        r.next();
+        n = r.integer(0);
+        benchmark::DoNotOptimize(n);
+    }
+    state.counters["matches"] = double(n);
+    state.SetItemsProcessed(state.iterations() * rows);
+}
+
+void runNativeCount(benchmark::State& state, const Count& count) {
+    const std::int64_t rows = state.range(0);
+    sqlite3* db = native(rows);
+    const std::string sql = std::string("SELECT COUNT(*) FROM BIG WHERE ") + count.condition;
+    std::int64_t n = 0;
+    for (auto _ : state) {
+        n = nativeCount(db, sql.c_str(), count.value);
+        benchmark::DoNotOptimize(n);
+    }
+    state.counters["matches"] = double(n);
+    state.SetItemsProcessed(state.iterations() * rows);
+}
+
 void BM_Dbf_CountText(benchmark::State& state) {
+    runDbfCount(state, kTextCount);
+    state.counters["rss_growth_kb"] = double(scanGrowthKb(state.range(0)));
+}
+void BM_Dbf_CountReal(benchmark::State& state) { runDbfCount(state, kRealCount); }
+void BM_Native_CountText(benchmark::State& state) { runNativeCount(state, kTextCount); }
+void BM_Native_CountReal(benchmark::State& state) { runNativeCount(state, kRealCount); }
+
+// Bulk writes into a new table COPY (the old one dropped untimed): INSERT ...
+// SELECT into an empty table made first, and SELECT ... INTO.
+template <class Copy>
+void runCopy(benchmark::State& state, bool createFirst, Copy copy) {
     const std::int64_t rows = state.range(0);
     ensureDbf(rows);
-    Database db(folder().dir);
-    const std::string sql = "SELECT COUNT(*) FROM " + tableName(rows) + " WHERE CARRIER = ?";
-    std::int64_t n = 0;
+    Database db(folder());
     for (auto _ : state) {
-        auto r = db.query(sql, {std::string("ab42")});
-        r.next();
-        n = r.integer(0);
-        benchmark::DoNotOptimize(n);
+        state.PauseTiming();
+        if (db.tableExists("COPY")) db.dropTable("COPY");
+        if (createFirst) db.createTable("COPY", kFields);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(copy(db, tableName(rows)));
     }
-    state.counters["matches"] = double(n);
-    state.counters["rss_growth_kb"] = double(scanGrowthKb(rows));
     state.SetItemsProcessed(state.iterations() * rows);
 }
 
-void BM_Native_CountText(benchmark::State& state) {
-    const std::int64_t rows = state.range(0);
-    sqlite3* db = native(rows);
-    std::int64_t n = 0;
-    for (auto _ : state) {
-        n = nativeCount(db, "SELECT COUNT(*) FROM BIG WHERE CARRIER = ?", std::string("ab42"));
-        benchmark::DoNotOptimize(n);
-    }
-    state.counters["matches"] = double(n);
-    state.SetItemsProcessed(state.iterations() * rows);
-}
-
-void BM_Dbf_CountReal(benchmark::State& state) {
-    const std::int64_t rows = state.range(0);
-    ensureDbf(rows);
-    Database db(folder().dir);
-    const std::string sql = "SELECT COUNT(*) FROM " + tableName(rows) + " WHERE CHARGE > ?";
-    std::int64_t n = 0;
-    for (auto _ : state) {
-        auto r = db.query(sql, {99.5});
-        r.next();
-        n = r.integer(0);
-        benchmark::DoNotOptimize(n);
-    }
-    state.counters["matches"] = double(n);
-    state.SetItemsProcessed(state.iterations() * rows);
-}
-
-void BM_Native_CountReal(benchmark::State& state) {
-    const std::int64_t rows = state.range(0);
-    sqlite3* db = native(rows);
-    std::int64_t n = 0;
-    for (auto _ : state) {
-        n = nativeCount(db, "SELECT COUNT(*) FROM BIG WHERE CHARGE > ?", 99.5);
-        benchmark::DoNotOptimize(n);
-    }
-    state.counters["matches"] = double(n);
-    state.SetItemsProcessed(state.iterations() * rows);
-}
-
-// Bulk writes: INSERT ... SELECT into an empty table, and SELECT ... INTO.
 void BM_Dbf_InsertSelect(benchmark::State& state) {
-    const std::int64_t rows = state.range(0);
-    ensureDbf(rows);
-    Database db(folder().dir);
-    for (auto _ : state) {
-        state.PauseTiming();
-        if (db.tableExists("COPY")) db.dropTable("COPY");
-        db.createTable("COPY", kFields);
-        state.ResumeTiming();
-        benchmark::DoNotOptimize(db.exec("INSERT INTO COPY SELECT * FROM " + tableName(rows)));
-    }
-    state.SetItemsProcessed(state.iterations() * rows);
+    runCopy(state, true,
+            [](Database& db, const std::string& from) { return db.exec("INSERT INTO COPY SELECT * FROM " + from); });
 }
-
 void BM_Dbf_SelectInto(benchmark::State& state) {
-    const std::int64_t rows = state.range(0);
-    ensureDbf(rows);
-    Database db(folder().dir);
-    for (auto _ : state) {
-        state.PauseTiming();
-        if (db.tableExists("COPY")) db.dropTable("COPY");
-        state.ResumeTiming();
-        benchmark::DoNotOptimize(db.selectInto("COPY", "SELECT * FROM " + tableName(rows) + " ORDER BY CARRIER"));
-    }
-    state.SetItemsProcessed(state.iterations() * rows);
+    runCopy(state, false, [](Database& db, const std::string& from) {
+        return db.selectInto("COPY", "SELECT * FROM " + from + " ORDER BY CARRIER");
+    });
 }
 
 // The .dbf runs come first, before the native tables take memory.

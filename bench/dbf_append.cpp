@@ -2,35 +2,23 @@
 // written to a file with one sequential write. Records are 300 bytes.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include "platform/dbf/dbf.h"
+#include "support/temp_folder.h"
 
 namespace {
 
 using namespace qm::dbf;
+using qm::bench::TempFolder;
 namespace stdfs = std::filesystem;
 
-class TempFolder {
-public:
-    TempFolder() {
-        std::string tmpl = (stdfs::temp_directory_path() / "qm-bench-dbf-XXXXXX").string();
-        if (!::mkdtemp(tmpl.data())) std::abort();
-        path = tmpl;
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        stdfs::remove_all(path, ec);
-    }
-    stdfs::path path;
-};
+constexpr const char* kFolderPrefix = "qm-bench-dbf-";
 
 // 1 (deletion flag) + 10 * 25 + 10 + 12 + 8 + 1 + 18 = 300 bytes.
 std::vector<FieldDef> claimFields() {
@@ -80,13 +68,21 @@ void warmUp(const stdfs::path& dir, std::size_t size) {
     stdfs::remove(dir / "warm-up.bin");
 }
 
+// Untimed: the table holds every record; its file goes.
+void checkAndRemove(benchmark::State& state, Table& t, const stdfs::path& file) {
+    state.PauseTiming();
+    if (t.recordCount() != state.range(0)) state.SkipWithError("wrong record count");
+    stdfs::remove(file);
+    state.ResumeTiming();
+}
+
 void setBytes(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0) * 300);
 }
 
 // Values encoded field by field, as a bulk load from the SQL layer does.
 void BM_AppenderValues(benchmark::State& state) {
-    TempFolder dir;
+    TempFolder dir(kFolderPrefix);
     std::vector<Value> values = claimValues();
     warmUp(dir.path, static_cast<std::size_t>(state.range(0)) * 300);
     int round = 0;
@@ -100,17 +96,14 @@ void BM_AppenderValues(benchmark::State& state) {
                 app.append(values);
             }
         }
-        state.PauseTiming();
-        if (t.recordCount() != state.range(0)) state.SkipWithError("wrong record count");
-        stdfs::remove(file);
-        state.ResumeTiming();
+        checkAndRemove(state, t, file);
     }
     setBytes(state);
 }
 
 // Records already encoded.
 void BM_AppenderRaw(benchmark::State& state) {
-    TempFolder dir;
+    TempFolder dir(kFolderPrefix);
     warmUp(dir.path, static_cast<std::size_t>(state.range(0)) * 300);
     int round = 0;
     for (auto _ : state) {
@@ -123,17 +116,14 @@ void BM_AppenderRaw(benchmark::State& state) {
             Table::Appender app(t);
             for (std::int64_t i = 0; i < state.range(0); ++i) app.appendRaw(record);
         }
-        state.PauseTiming();
-        if (t.recordCount() != state.range(0)) state.SkipWithError("wrong record count");
-        stdfs::remove(file);
-        state.ResumeTiming();
+        checkAndRemove(state, t, file);
     }
     setBytes(state);
 }
 
 // The floor: every record's bytes in one buffer, written with one call.
 void BM_SingleWrite(benchmark::State& state) {
-    TempFolder dir;
+    TempFolder dir(kFolderPrefix);
     static std::string bytes;  // kept between repetitions, like the warm-up buffer
     const std::size_t size = static_cast<std::size_t>(state.range(0)) * 300;
     if (bytes.size() != size) {
