@@ -2,24 +2,14 @@
 
 #include "platform/db/recordset.h"
 #include "validation/lookup_keys.h"
+#include "platform/ascii.h"
 
 namespace qm::validation {
 namespace {
 
-bool sameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
-        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
-        if (x != y) return false;
-    }
-    return true;
-}
-
 const dbf::FieldDef* fieldNamed(const std::vector<dbf::FieldDef>& fields, std::string_view name) {
     for (const auto& f : fields)
-        if (sameName(f.name, name)) return &f;
+        if (ascii::equalsCaseBlind(f.name, name)) return &f;
     return nullptr;
 }
 

@@ -6,20 +6,10 @@
 #include "common/tables/run_tables.h"
 #include "common/vbformat.h"
 #include "validation/engine_internals.h"
+#include "platform/ascii.h"
 
 namespace qm::validation {
 namespace {
-
-bool sameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
-        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
-        if (x != y) return false;
-    }
-    return true;
-}
 
 std::string_view actionOf(LogRowKind kind) {
     switch (kind) {
@@ -67,7 +57,7 @@ void appendErrorLogRow(EngineContext& ctx, LogRowKind kind, std::optional<long> 
     for (auto& [name, value] : values) {
         const dbf::FieldDef* field = nullptr;
         for (const auto& f : fields)
-            if (sameName(f.name, name)) field = &f;
+            if (ascii::equalsCaseBlind(f.name, name)) field = &f;
         if (!field) continue;
         if (auto* s = std::get_if<std::string>(&value)) {
             if (field->type == dbf::FieldType::Character && static_cast<int>(s->size()) > field->length)

@@ -86,12 +86,4 @@ void replaceFile(const std::filesystem::path& from, const std::filesystem::path&
     if (ec) fail(to, "cannot replace", ec.message());
 }
 
-bool sameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
 }  // namespace qm::common::tables::detail

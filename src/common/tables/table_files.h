@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string_view>
+#include "platform/ascii.h"
 
 namespace qm::common::tables::detail {
 
@@ -39,7 +40,7 @@ void linkOrCopy(const std::filesystem::path& from, const std::filesystem::path& 
 void replaceFile(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // Letter-case-blind comparison of two names.
-bool sameName(std::string_view a, std::string_view b);
+inline bool sameName(std::string_view a, std::string_view b) { return ascii::equalsCaseBlind(a, b); }
 
 // Deletes a file when the guard is left without release(): the half-made
 // copy of a failed rebuild or pack.

@@ -11,6 +11,7 @@
 #include "platform/db/db_error.h"
 #include "platform/db/value.h"
 #include "platform/dbf/dbf.h"
+#include "platform/ascii.h"
 
 namespace qm::db {
 
@@ -49,6 +50,6 @@ bool sameLayout(const std::vector<dbf::FieldDef>& a, const std::vector<dbf::Fiel
 
 // ASCII upper case (table and field names are compared this way).
 std::string upperAscii(std::string_view s);
-bool equalsCaseBlind(std::string_view a, std::string_view b);
+using ascii::equalsCaseBlind;
 
 }  // namespace qm::db

@@ -117,18 +117,6 @@ void lockFile(int fd, const std::filesystem::path& file) {
 
 void unlockFile(int fd) { setLock(fd, F_UNLCK); }
 
-bool equalsCaseBlind(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]);
-        unsigned char y = static_cast<unsigned char>(b[i]);
-        if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 32);
-        if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 32);
-        if (x != y) return false;
-    }
-    return true;
-}
-
 std::optional<std::filesystem::path> findCaseBlind(const std::filesystem::path& folder,
                                                    std::string_view name) {
     const std::filesystem::path dir = folder.empty() ? std::filesystem::path(".") : folder;

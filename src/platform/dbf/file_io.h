@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "platform/dbf/dbf.h"
+#include "platform/ascii.h"
 
 namespace qm::dbf::detail {
 
@@ -55,7 +56,7 @@ void unlockFile(int fd);
 std::optional<std::filesystem::path> findCaseBlind(const std::filesystem::path& folder,
                                                    std::string_view name);
 
-bool equalsCaseBlind(std::string_view a, std::string_view b);
+using ascii::equalsCaseBlind;
 
 inline std::uint16_t getU16(const unsigned char* p) { return std::uint16_t(p[0] | (p[1] << 8)); }
 inline std::uint32_t getU32(const unsigned char* p) {

@@ -4,27 +4,22 @@
 
 #include "platform/fs/detail.h"
 #include "platform/fs/fs.h"
+#include "platform/ascii.h"
 
 namespace stdfs = std::filesystem;
 
 namespace qm::fs {
 
-namespace {
-constexpr char fold(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+using ascii::equalsCaseBlind;
 
-bool equalsCaseBlind(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (fold(a[i]) != fold(b[i])) return false;
-    return true;
-}
+namespace {
 
 // Case-blind order with the exact bytes as tie-break, so the order is total.
 bool lessCaseBlind(std::string_view a, std::string_view b) {
     const std::size_t n = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < n; ++i) {
-        const auto ca = static_cast<unsigned char>(fold(a[i]));
-        const auto cb = static_cast<unsigned char>(fold(b[i]));
+        const auto ca = static_cast<unsigned char>(ascii::lower(a[i]));
+        const auto cb = static_cast<unsigned char>(ascii::lower(b[i]));
         if (ca != cb) return ca < cb;
     }
     if (a.size() != b.size()) return a.size() < b.size();

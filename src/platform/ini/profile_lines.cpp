@@ -6,8 +6,6 @@ namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 }  // namespace
 
 std::string_view trimBlanks(std::string_view text) {
@@ -21,14 +19,6 @@ std::string_view unquoted(std::string_view value) {
         return value.substr(1, value.size() - 2);
     }
     return value;
-}
-
-bool equalsCaseBlind(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
-    }
-    return true;
 }
 
 std::vector<ProfileLine> scanProfile(std::string_view text) {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string_view>
 #include <vector>
+#include "platform/ascii.h"
 
 namespace qm::ini {
 
@@ -31,6 +32,6 @@ std::string_view trimBlanks(std::string_view text);
 // single quotes removed.
 std::string_view unquoted(std::string_view value);
 
-bool equalsCaseBlind(std::string_view a, std::string_view b);
+using ascii::equalsCaseBlind;
 
 }  // namespace qm::ini

@@ -11,10 +11,11 @@
 #include <vector>
 
 #include "platform/registry/registry.h"
+#include "platform/ascii.h"
 
 namespace qm::reg {
 
-bool equalsCaseBlind(std::string_view a, std::string_view b);
+using ascii::equalsCaseBlind;
 
 struct CaseBlindLess {
     using is_transparent = void;
