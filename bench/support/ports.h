@@ -5,9 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "batch/ports.h"
-#include "intake/outbox_row.h"
 #include "platform/dialogs/prompter.h"
+#include "tests/support/pipeline_ports.h"
 #include "validation/engine_context.h"
 
 namespace qm::bench {
@@ -37,23 +36,9 @@ private:
     validation::DialogClose fail(validation::ErrorDialogRequest& r);
 };
 
-// The out-box as a bare list, for every layer that hands files to it.
-class ListOutbox : public intake::OutboxView, public validation::OutboxWindowPort, public batch::OutboxHandOver {
-public:
-    intake::OutboxList& list() override { return rows; }
-    void showIfHidden() override {}
-    void refresh() override {}
-    void hide() override {}
-    void unload() override {}
-    int rowCount() override { return static_cast<int>(rows.rows().size()); }
-    void slideIntoView() override {}
-    intake::OutboxList rows;
-};
-
-// Never marks the claims as printed.
-class NoMark : public batch::APMarkQuestion {
-public:
-    std::string ask() override { return "0"; }
-};
+// The out-box as a bare list and the printed-claims question, shared with
+// the tests.
+using testsupport::ListOutbox;
+using testsupport::NoMark;
 
 }  // namespace qm::bench

@@ -2,12 +2,8 @@
 // data folder: rows and their texts, the header-click sort with its
 // remembered column, the queue each choice makes, and AutoAllNew.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <sys/stat.h>
 
-#include <ctime>
-#include <fstream>
-
+#include "batch/pick_list_helpers.h"
 #include "batch/pick_lists.h"
 #include "batch/pick_previous.h"
 #include "common/registry_routines.h"
@@ -25,31 +21,8 @@ using dlg::UserReply;
 
 const std::string kAppKey = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Zararudoru Ririvo\\Application Settings";
 
-// A file of `bytes` bytes last written at the given local time.
-std::string makeFile(const stdfs::path& path, std::size_t bytes, int y, int mo, int d, int h = 12, int mi = 0,
-                     int s = 0) {
-    stdfs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << std::string(bytes, 'x');
-    std::tm when{};
-    when.tm_year = y - 1900;
-    when.tm_mon = mo - 1;
-    when.tm_mday = d;
-    when.tm_hour = h;
-    when.tm_min = mi;
-    when.tm_sec = s;
-    when.tm_isdst = -1;
-    const timespec times[2] = {{std::mktime(&when), 0}, {std::mktime(&when), 0}};
-    ::utimensat(AT_FDCWD, path.c_str(), times, 0);
-    return path.string();
-}
-
-class RecordingRuns : public RunStarter {
-public:
-    bool runInProgress() const override { return busy; }
-    void showProgressWindow() override { ++started; }
-    bool busy = false;
-    int started = 0;
-};
+using testing::makeFile;
+using testing::RecordingRuns;
 
 // ---- frmNewFile / frmLastFile ----
 

@@ -11,6 +11,7 @@
 #include "batch/progress_port.h"
 #include "common/tables/history_tables.h"
 #include "common/tables/layouts.h"
+#include "finishing/carrier_file_fixture.h"
 #include "finishing/segment_rules.h"
 #include "finishing/work_table.h"
 #include "fixture_tables.h"
@@ -122,31 +123,16 @@ TEST(ClaimTotals, AmountsReadAsNumbersOrFailWithTypeMismatch) {
 
 // ---- the clean-up of a work table ----
 
-std::vector<std::string> linesOf(const fsys::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::vector<std::string> out;
-    for (std::string line; std::getline(in, line);) out.push_back(line);
-    return out;
-}
+using testing::linesOf;
 
-class Cleanup : public ::testing::Test {
+class Cleanup : public testing::CarrierFileTest {
 protected:
     void SetUp() override {
-        data_ = tmp_ / "data";
-        carrier_ = data_ / "carriers/MC";
-        fsys::create_directories(carrier_);
+        CarrierFileTest::SetUp();
         common::tables::CreateTempHXTable(data_);
         db::Database d(data_);
         for (int ucn : {1, 2, 3})
             d.exec("INSERT INTO HIST_TMP (UCN, CAR_ABBR, CHARGE) VALUES (?, 'MC', 999)", {std::int64_t{ucn}});
-        shared_.DataFolder = data_.string();
-        shared_.CurrentCarrierAbbr = "MC";
-        shared_.CurrentCarrierPath = carrier_.string() + "/";
-        shared_.ElementSeparator = "*";
-        shared_.SubElementSeparator = ":";
-        shared_.SegmentTerminator = "~";
-        shared_.ClaimType = "PROF";
-        outbox_.add({"BATCH 57", {}});
     }
 
     void useFixture() {
@@ -190,13 +176,6 @@ protected:
         return db::asReal(d.queryAll("SELECT CHARGE FROM HIST_TMP WHERE UCN = ?", {std::int64_t{ucn}}).rows.at(0).at(0));
     }
 
-    testsupport::TempFolder tmp_;
-    fsys::path data_, carrier_;
-    common::SharedValues shared_;
-    dlg::ScriptedPrompter prompter_;
-    batch::RecordingProgress progress_;
-    intake::OutboxList outbox_;
-    FinishingPorts ports_{shared_, prompter_, progress_, outbox_};
     bool aborted_ = false;
 };
 

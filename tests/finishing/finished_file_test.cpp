@@ -11,6 +11,7 @@
 
 #include "batch/progress_port.h"
 #include "common/tables/history_tables.h"
+#include "finishing/carrier_file_fixture.h"
 #include "finishing/finished_file_writer.h"
 #include "finishing/finished_text.h"
 #include "finishing/post_formats.h"
@@ -42,12 +43,7 @@ unsigned modeOf(const fsys::path& path) {
     return st.st_mode & 0777;
 }
 
-std::vector<std::string> linesOf(const fsys::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::vector<std::string> out;
-    for (std::string line; std::getline(in, line);) out.push_back(line);
-    return out;
-}
+using testing::linesOf;
 
 std::string joined(const std::vector<std::string>& segments, std::string_view after) {
     std::string out;
@@ -184,12 +180,10 @@ TEST(LineLayout, CutsJoinsAndTrimsAsTheCarrierAsks) {
 
 // ---- finishing a carrier file ----
 
-class Finishing : public ::testing::Test {
+class Finishing : public testing::CarrierFileTest {
 protected:
     void SetUp() override {
-        data_ = tmp_ / "data";
-        carrier_ = data_ / "carriers/MC";
-        fsys::create_directories(carrier_);
+        CarrierFileTest::SetUp();
         fsys::create_directories(data_ / "carriers/BS");
         fsys::create_directories(data_ / "ClaimFiles");
         testsupport::makeTableFromCsv(kFixtures / "support/CARRIER.csv", data_, "CARRIER");
@@ -200,18 +194,10 @@ protected:
                   " (3, 'MC', 0, NULL), (9, 'MC', 5, 'MC261211.F00'), (4, 'BS', 7, NULL), (6, 'mc', 0, NULL)");
         makeWorkTable();
 
-        shared_.DataFolder = data_.string();
-        shared_.CurrentCarrierAbbr = "MC";
-        shared_.CurrentCarrierPath = carrier_.string() + "/";
         shared_.CurrentClaimFile = (carrier_ / "MC261212.pef").string();
         ASSERT_TRUE(fs::writeFile(shared_.CurrentClaimFile, "the claim file as it came"));
-        shared_.ElementSeparator = "*";
-        shared_.SubElementSeparator = ":";
-        shared_.SegmentTerminator = "~";
-        shared_.ClaimType = "PROF";
         shared_.BatchNumber = 57;
         shared_.CarriersToCheck.add({"Medicare", "MC", shared_.CurrentCarrierPath, "Y", " 57"});
-        outbox_.add({"BATCH 57", {}});
         ports_.today = *common::DateTime::fromParts(2026, 12, 12);
     }
 
@@ -235,13 +221,6 @@ protected:
     // The finished segments of the small work table, with the claim's separators.
     std::vector<std::string> finishedSegments() { return linesOf(kFixtures / "finishing/small_finished.txt"); }
 
-    testsupport::TempFolder tmp_;
-    fsys::path data_, carrier_;
-    common::SharedValues shared_;
-    dlg::ScriptedPrompter prompter_;
-    batch::RecordingProgress progress_;
-    intake::OutboxList outbox_;
-    FinishingPorts ports_{shared_, prompter_, progress_, outbox_};
 };
 
 TEST_F(Finishing, WritesTheFinishedFileItsCopiesTheHistoryStampsAndTheOutboxRow) {

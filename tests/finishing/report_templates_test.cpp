@@ -5,26 +5,14 @@
 #include <fstream>
 
 #include "common/routines.h"
+#include "finishing/template_list_table.h"
 #include "platform/dialogs/scripted_prompter.h"
-#include "support/fixture_tables.h"
 #include "support/temp_folder.h"
 
 namespace qm::finishing {
 namespace {
 
-// A template list table with the rows given (REPORT_NM, DESCRIP).
-void makeList(const std::filesystem::path& folder, const std::string& table,
-              const std::vector<std::pair<std::string, std::string>>& rows) {
-    const std::filesystem::path csv = folder / (table + ".csv");
-    {
-        std::ofstream out(csv);
-        out << "REPORT_NM:C:254,DESCRIP:C:80\n";
-        for (const auto& [name, description] : rows)
-            out << '"' << name << "\",\"" << description << "\"\n";
-    }
-    testsupport::makeTableFromCsv(csv, folder, table);
-    std::filesystem::remove(csv);
-}
+using testing::makeTemplateList;
 
 std::vector<std::string> storedNames(const std::filesystem::path& folder, const std::string& table) {
     db::Database database(folder);
@@ -44,9 +32,9 @@ protected:
         data = common::EndingSlash(folder.path().string());
         std::ofstream(folder.path() / "Summary1.rpt") << "x";
         std::ofstream(folder.path() / "Summary2.rpt") << "x";
-        makeList(folder.path(), "SUM_RPTS", {{"%\\Summary1.rpt", "Standard"}, {data + "Summary2.rpt", "Wide"}});
-        makeList(folder.path(), "ERR_RPTS", {{"%\\Error1.rpt", "Standard"}});
-        makeList(folder.path(), "HX_RPTS", {{"%\\Hxdbf1.rpt", "History"}});
+        makeTemplateList(folder.path(), "SUM_RPTS", {{"%\\Summary1.rpt", "Standard"}, {data + "Summary2.rpt", "Wide"}});
+        makeTemplateList(folder.path(), "ERR_RPTS", {{"%\\Error1.rpt", "Standard"}});
+        makeTemplateList(folder.path(), "HX_RPTS", {{"%\\Hxdbf1.rpt", "History"}});
     }
 };
 

@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <map>
 #include <optional>
-#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -33,8 +32,8 @@
 #include "platform/report/report_registry.h"
 #include "platform/report/template_engine.h"
 #include "platform/report/template_files.h"
-#include "support/fixture_tables.h"
-#include "support/sample_data_folder.h"
+#include "support/pipeline_ports.h"
+#include "support/sample_installation.h"
 #include "validation/engine_context.h"
 #include "validation/validation_service.h"
 
@@ -91,19 +90,6 @@ private:
     }
 };
 
-// The out-box list as intake, engine and driver reach it.
-class ListOutbox : public intake::OutboxView, public validation::OutboxWindowPort, public batch::OutboxHandOver {
-public:
-    intake::OutboxList& list() override { return rows; }
-    void showIfHidden() override {}
-    void refresh() override {}
-    void hide() override {}
-    void unload() override {}
-    int rowCount() override { return static_cast<int>(rows.rows().size()); }
-    void slideIntoView() override {}
-    intake::OutboxList rows;
-};
-
 // The report window without its widget: its load step over the report
 // engine, which saves the report as rich text when the kind's output setting
 // says SAVE. Nothing is previewed or printed here.
@@ -136,11 +122,6 @@ class NoTextViewer : public finishing::TextReportViewer {
 public:
     void preview(const std::string&) override {}
     void print(const std::string&) override {}
-};
-
-class NoMark : public batch::APMarkQuestion {
-public:
-    std::string ask() override { return "0"; }
 };
 
 // An X12 file read back by its own separators.
@@ -217,32 +198,19 @@ void expectWellFormed(const X12Read& x, const std::string& what) {
 class EndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::random_device rd;
-        root_ = stdfs::temp_directory_path() / ("qm_e2e_" + std::to_string(rd()));
-        data_ = root_ / "data";
-        stdfs::create_directories(data_);
-        const stdfs::path fixtures(QM_FIXTURES_DIR);
-        testsupport::makeSampleDataFolder(fixtures, data_);
-        store_.emplace(root_ / "registry");
-        store_->createKey("HKEY_LOCAL_MACHINE\\SOFTWARE\\Zararudoru Ririvo\\Application Settings");
         // The Summary and Error reports are saved as files, from the templates of a new installation.
-        const auto reports = common::RegistryRoutines::at(*store_, common::kReports);
+        const auto reports = common::RegistryRoutines::at(store_, common::kReports);
         reports.CreateKey();
         for (const char* value : {"SumOutput", "ErrOutput"})
             reports.SetRegistryValue(value, std::string("SAVE"), reg::ValueType::String);
         report::installTemplateFiles(data_, report::ReportRegistry::standard());
         shared_.DataFolder = data_.string();
-        reportWindow_.emplace(shared_, *store_, prompter_);
-        reports_.emplace(finishing::RunReportsContext{shared_, *store_, prompter_, *reportWindow_, textViewer_});
+        reportWindow_.emplace(shared_, store_, prompter_);
+        reports_.emplace(finishing::RunReportsContext{shared_, store_, prompter_, *reportWindow_, textViewer_});
         prompter_.answers["Save Edits Thus Far?"] = dlg::UserReply::Yes;
         dialogs_.answers["V-2500-SBR01"] = "P";          // the correction
         dialogs_.answers["M-2700-NM103"] = "{Exclude}";  // the excluded subscriber's claims
     }
-    void TearDown() override {
-        std::error_code ec;
-        stdfs::remove_all(root_, ec);
-    }
-
     void placeClaimFile() {
         ASSERT_TRUE(fs::copyFile(stdfs::path(QM_FIXTURES_DIR) / "pipeline/three_payers_defects.837",
                                  data_ / "input/mc/MCELEX.UNC", true));
@@ -253,12 +221,12 @@ protected:
         intake::DAOGetClaimsPendingList(shared_, prompter_, mode);
         found_ = shared_.FoundFileList.count();
         shared_.ClaimFileQueue = shared_.FoundFileList;
-        batch::IntakeStepsOverIntake intake(shared_, prompter_, progress_, *store_, outbox_);
+        batch::IntakeStepsOverIntake intake(shared_, prompter_, progress_, store_, outbox_);
         finishing::FinishingPorts finishingPorts{shared_, prompter_, progress_, outbox_.rows};
         validation::PostFormatsFinishing finishing(finishingPorts);
         validation::ValidationService validation(
-            validation::EnginePorts{shared_, *store_, prompter_, dialogs_, progress_, outbox_, finishing});
-        batch::BatchDriver driver(batch::BatchRunPorts{shared_, *store_, prompter_, progress_, intake, validation,
+            validation::EnginePorts{shared_, store_, prompter_, dialogs_, progress_, outbox_, finishing});
+        batch::BatchDriver driver(batch::BatchRunPorts{shared_, store_, prompter_, progress_, intake, validation,
                                                        *reports_, mark_, outbox_});
         const batch::RunEnd end = driver.tmrGo_Timer();
         return end;
@@ -345,17 +313,18 @@ protected:
         EXPECT_FALSE(db::Database(data_).tableExists("HIST_TMP"));
     }
 
-    stdfs::path root_, data_;
-    std::optional<reg::Store> store_;
+    testsupport::SampleInstallation install_{"qm_e2e"};
+    const stdfs::path& data_ = install_.data();
+    reg::Store& store_ = install_.store();
     common::SharedValues shared_;
     TitlePrompter prompter_;
     KeyedDialogs dialogs_;
     batch::RecordingProgress progress_;
-    ListOutbox outbox_;
+    testsupport::ListOutbox outbox_;
     std::optional<WidgetlessReportWindow> reportWindow_;
     NoTextViewer textViewer_;
     std::optional<finishing::RunReportsPort> reports_;
-    NoMark mark_;
+    testsupport::NoMark mark_;
     int found_ = 0;
 };
 

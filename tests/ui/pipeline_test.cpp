@@ -13,7 +13,6 @@
 #include <QTest>
 
 #include <filesystem>
-#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -26,8 +25,7 @@
 #include "platform/fs/fs.h"
 #include "platform/registry/registry.h"
 #include "shell/ui/pipeline_wiring.h"
-#include "support/fixture_tables.h"
-#include "support/sample_data_folder.h"
+#include "support/sample_installation.h"
 
 namespace qm::shell {
 namespace {
@@ -62,26 +60,13 @@ private:
 class PipelineTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::random_device rd;
-        root_ = stdfs::temp_directory_path() / ("qm_pipeline_" + std::to_string(rd()));
-        data_ = root_ / "data";
-        stdfs::create_directories(data_);
-        const stdfs::path fixtures(QM_FIXTURES_DIR);
-        testsupport::makeSampleDataFolder(fixtures, data_);
-
-        store_.emplace(root_ / "registry");
-        store_->createKey("HKEY_LOCAL_MACHINE\\SOFTWARE\\Zararudoru Ririvo\\Application Settings");
         shared_.DataFolder = data_.string();
-        window_ = std::make_unique<frmMain>(*store_, shared_, prompter_, StartupEnvironment{});
+        window_ = std::make_unique<frmMain>(store_, shared_, prompter_, StartupEnvironment{});
         window_->pipeline().setErrorDialogs(&dialogs_);
         window_->pipeline().setRunReports(&reports_);
         window_->show();
     }
-    void TearDown() override {
-        window_.reset();
-        std::error_code ec;
-        stdfs::remove_all(root_, ec);
-    }
+    void TearDown() override { window_.reset(); }
     // Triggers a search command whose one file starts the run, and waits for the run's end.
     void runThrough(const char* command) {
         action(command)->trigger();
@@ -107,8 +92,9 @@ protected:
         return rows.next() ? rows.integer(0) : -1;
     }
 
-    stdfs::path root_, data_;
-    std::optional<reg::Store> store_;
+    testsupport::SampleInstallation install_{"qm_pipeline"};
+    const stdfs::path& data_ = install_.data();
+    reg::Store& store_ = install_.store();
     common::SharedValues shared_;
     dlg::ScriptedPrompter prompter_;
     ClosingErrorDialogs dialogs_;

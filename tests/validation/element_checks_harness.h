@@ -23,6 +23,7 @@
 #include "platform/db/database.h"
 #include "platform/dialogs/scripted_prompter.h"
 #include "platform/fs/fs.h"
+#include "pipeline_ports.h"
 #include "platform/registry/registry.h"
 #include "temp_folder.h"
 #include "validation/element_checks.h"
@@ -86,15 +87,7 @@ private:
     }
 };
 
-class ListOutbox : public OutboxWindowPort, public intake::OutboxView {
-public:
-    intake::OutboxList& list() override { return rows; }
-    void showIfHidden() override {}
-    void refresh() override {}
-    void hide() override {}
-    void unload() override {}
-    intake::OutboxList rows;
-};
+using testsupport::ListOutbox;
 
 class CountingFinishing : public CarrierFinishingPort {
 public:

@@ -1,8 +1,6 @@
 // The pick windows offscreen: their controls by name, the list columns, the
 // sort on a header click, and the choices that queue files and close them.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <sys/stat.h>
 
 #include <QCheckBox>
 #include <QHeaderView>
@@ -15,9 +13,8 @@
 #include <QComboBox>
 #include <QTest>
 #include <QTreeWidget>
-#include <ctime>
-#include <fstream>
 
+#include "batch/pick_list_helpers.h"
 #include "batch/ui/frmLastFile.h"
 #include "batch/ui/frmNewFile.h"
 #include "batch/ui/frmPreviousFile.h"
@@ -32,26 +29,8 @@ namespace {
 
 namespace stdfs = std::filesystem;
 
-std::string makeFile(const stdfs::path& path, std::size_t bytes, int day) {
-    stdfs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << std::string(bytes, 'x');
-    std::tm when{};
-    when.tm_year = 104;
-    when.tm_mon = 0;
-    when.tm_mday = day;
-    when.tm_hour = 12;
-    when.tm_isdst = -1;
-    const timespec times[2] = {{std::mktime(&when), 0}, {std::mktime(&when), 0}};
-    ::utimensat(AT_FDCWD, path.c_str(), times, 0);
-    return path.string();
-}
-
-class RecordingRuns : public RunStarter {
-public:
-    bool runInProgress() const override { return false; }
-    void showProgressWindow() override { ++started; }
-    int started = 0;
-};
+using testing::makeFile;
+using testing::RecordingRuns;
 
 std::vector<QString> columnTexts(const QTreeWidget* list, int column) {
     std::vector<QString> out;
@@ -71,9 +50,9 @@ class PickWindowsTest : public ::testing::Test {
 protected:
     PickWindowsTest() : store(temp / "registry") {
         shared.DataFolder = temp.path().string();
-        shared.FoundFileList.add({"Medicare", "MC", "", makeFile(temp / "in/mc.txt", 1234, 2), ""});
-        shared.FoundFileList.add({"Blue Shield", "BS", "", makeFile(temp / "in/bs.txt", 2000, 1), ""});
-        shared.FoundFileList.add({"Mixed", "ZZ", "", makeFile(temp / "in/zz.txt", 0, 3), ""});
+        shared.FoundFileList.add({"Medicare", "MC", "", makeFile(temp / "in/mc.txt", 1234, 2004, 1, 2), ""});
+        shared.FoundFileList.add({"Blue Shield", "BS", "", makeFile(temp / "in/bs.txt", 2000, 2004, 1, 1), ""});
+        shared.FoundFileList.add({"Mixed", "ZZ", "", makeFile(temp / "in/zz.txt", 0, 2004, 1, 3), ""});
         main.setCentralWidget(area);
         main.resize(1100, 800);
         main.show();
@@ -145,8 +124,8 @@ TEST_F(PickWindowsTest, PreviousFileProcessesWithEnterAndClosesWithEsc) {
     db::Database(temp.path())
         .exec("INSERT INTO CARRIER (CAR_NAME, CAR_ABBR, CAR_PATH) VALUES ('Medicare', 'MC', ?)",
               {(temp / "mc").string()});
-    makeFile(temp / "mc/MC0101.F01", 12345, 1);
-    makeFile(temp / "mc/MC0102.U01", 100, 2);
+    makeFile(temp / "mc/MC0101.F01", 12345, 2004, 1, 1);
+    makeFile(temp / "mc/MC0102.U01", 100, 2004, 1, 2);
 
     QPointer<frmPreviousFile> window = frmPreviousFile::open(area, shared, prompter, runs);
     EXPECT_EQ(window->windowTitle(), "Process Previous File");

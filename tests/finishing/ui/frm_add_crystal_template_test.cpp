@@ -14,28 +14,17 @@
 #include <fstream>
 
 #include "common/routines.h"
+#include "finishing/template_list_table.h"
 #include "platform/db/database.h"
 #include "platform/dbf/dbf.h"
 #include "platform/dialogs/scripted_prompter.h"
 #include "platform/ui/modal_helper.h"
-#include "support/fixture_tables.h"
 #include "support/temp_folder.h"
 
 namespace qm::finishing {
 namespace {
 
-void makeList(const std::filesystem::path& folder, const std::string& table,
-              const std::vector<std::pair<std::string, std::string>>& rows) {
-    const std::filesystem::path csv = folder / (table + ".csv");
-    {
-        std::ofstream out(csv);
-        out << "REPORT_NM:C:254,DESCRIP:C:80\n";
-        for (const auto& [name, description] : rows)
-            out << '"' << name << "\",\"" << description << "\"\n";
-    }
-    testsupport::makeTableFromCsv(csv, folder, table);
-    std::filesystem::remove(csv);
-}
+using testing::makeTemplateList;
 
 class TemplateEditor : public ::testing::Test {
 protected:
@@ -47,9 +36,9 @@ protected:
         shared.DataFolder = folder.path().string();
         for (const char* file : {"Summary1.rpt", "Summary2.rpt", "Error1.rpt", "Hxdbf1.rpt"})
             std::ofstream(folder.path() / file) << "x";
-        makeList(folder.path(), "SUM_RPTS", {{"%\\Summary1.rpt", "Standard"}, {"%\\Summary2.rpt", "Wide"}});
-        makeList(folder.path(), "ERR_RPTS", {{"%\\Error1.rpt", "Errors"}});
-        makeList(folder.path(), "HX_RPTS", {{"%\\Hxdbf1.rpt", "History"}});
+        makeTemplateList(folder.path(), "SUM_RPTS", {{"%\\Summary1.rpt", "Standard"}, {"%\\Summary2.rpt", "Wide"}});
+        makeTemplateList(folder.path(), "ERR_RPTS", {{"%\\Error1.rpt", "Errors"}});
+        makeTemplateList(folder.path(), "HX_RPTS", {{"%\\Hxdbf1.rpt", "History"}});
     }
 
     template <class T>
