@@ -12,6 +12,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/ascii.h"
 #include "platform/ini/ini.h"
 
 namespace {
@@ -58,23 +59,14 @@ Snapshot snapshot(const std::filesystem::path& file) {
     return values;
 }
 
-bool sameName(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
+using qm::ascii::equalsCaseBlind;
 
 // Every entry of `before` reads the same in `after`, except those of the
 // changed section (and key, when given).
 void expectUnchanged(const Snapshot& before, const std::filesystem::path& file, const std::string& section,
                      const std::string* key) {
     for (const auto& [where, value] : before) {
-        if (sameName(where.first, section) && (!key || sameName(where.second, *key))) continue;
+        if (equalsCaseBlind(where.first, section) && (!key || equalsCaseBlind(where.second, *key))) continue;
         if (qm::ini::getString(file, where.first, where.second, "\x01missing") != value) std::abort();
     }
 }
@@ -104,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (!qm::ini::deleteSection(file, section)) std::abort();
     for (const std::string& name : qm::ini::sectionNames(file)) {
-        if (sameName(name, section)) std::abort();
+        if (equalsCaseBlind(name, section)) std::abort();
     }
     expectUnchanged(before, file, section, nullptr);
     return 0;

@@ -8,6 +8,7 @@
 #include "common/routines.h"
 #include "common/tables/outbox_table.h"
 #include "common/vbformat.h"
+#include "platform/ascii.h"
 #include "platform/db/recordset.h"
 #include "platform/fs/fs.h"
 #include "platform/numbered_error.h"
@@ -40,16 +41,9 @@ std::optional<double> plainNumber(std::string_view text) {
     return value;
 }
 
-std::string upper(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    return out;
-}
-
-std::string fileNameOf(std::string_view path) {
+std::string_view fileNameOf(std::string_view path) {
     const auto cut = path.find_last_of("/\\");
-    return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
+    return cut == std::string_view::npos ? path : path.substr(cut + 1);
 }
 
 void ensureStatusTable(const std::string& dataFolder) {
@@ -132,8 +126,8 @@ void OutBoxSaveList(const intake::OutboxList& list, const std::string& dataFolde
 ViewerCommand OutBoxViewFile(reg::Store& settings, const std::string& dataFolder) {
     const std::string value = common::RegistryRoutines::at(settings, common::kReports).getText("OpenWith", "Qnote.exe");
     ViewerCommand command;
-    const std::string name = upper(fileNameOf(value));
-    if (upper(value) == "NOTEPAD.EXE" || name == "NOTEPAD.EXE" || name == "QNOTE.EXE") {
+    const std::string_view name = fileNameOf(value);
+    if (ascii::equalsCaseBlind(name, "NOTEPAD.EXE") || ascii::equalsCaseBlind(name, "QNOTE.EXE")) {
         command.ownNotepad = true;
         return command;
     }

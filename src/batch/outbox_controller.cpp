@@ -7,6 +7,7 @@
 #include "common/registry_routines.h"
 #include "common/routines.h"
 #include "common/vbformat.h"
+#include "platform/ascii.h"
 #include "platform/db/database.h"
 #include "platform/fs/fs.h"
 #include "platform/numbered_error.h"
@@ -17,13 +18,6 @@ namespace qm::batch {
 namespace {
 
 constexpr int kFileNotFound = 53;
-
-std::string upper(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    return out;
-}
 
 struct CarrierMethod {
     TransmitMethod method = TransmitMethod::Terminal;
@@ -53,7 +47,7 @@ std::string missingCarrierText(const intake::OutboxRow& row) {
 }  // namespace
 
 TransmitMethod TransmitMethodFor(std::string_view modemName) {
-    if (upper(modemName) == "WEB") return TransmitMethod::Web;
+    if (ascii::equalsCaseBlind(modemName, "WEB")) return TransmitMethod::Web;
     if (modemName == kSecureFtpMethod) return TransmitMethod::SecureFtp;
     return TransmitMethod::Terminal;
 }
@@ -138,7 +132,6 @@ void OutBoxController::stopCountdown() {
 
 bool OutBoxController::transmitSelected() {
     stopCountdown();
-    countdownRunning_ = false;
     sort_ = ListSort{2, false, true};
     resort();
     saveList();

@@ -1,14 +1,11 @@
 #include "batch/pick_sort.h"
 
+#include <algorithm>
 #include <cstddef>
 
+#include "platform/ascii.h"
+
 namespace qm::batch {
-
-namespace {
-
-unsigned char upper(unsigned char c) { return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 32) : c; }
-
-}  // namespace
 
 void headerClickSort(ListSort& sort, SortMemory& memory, int column) {
     if (sort.column == memory.prevSortKey) sort.descending = !sort.descending;
@@ -20,8 +17,8 @@ void headerClickSort(ListSort& sort, SortMemory& memory, int column) {
 bool textLess(std::string_view a, std::string_view b) {
     const std::size_t n = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < n; ++i) {
-        const unsigned char x = upper(static_cast<unsigned char>(a[i]));
-        const unsigned char y = upper(static_cast<unsigned char>(b[i]));
+        const unsigned char x = static_cast<unsigned char>(ascii::upper(a[i]));
+        const unsigned char y = static_cast<unsigned char>(ascii::upper(b[i]));
         if (x != y) return x < y;
     }
     return a.size() < b.size();

@@ -1,6 +1,5 @@
 #include "batch/run_completion.h"
 
-#include <cctype>
 #include <filesystem>
 #include <limits>
 #include <set>
@@ -8,6 +7,7 @@
 #include "batch/batch_driver.h"
 #include "common/registry_routines.h"
 #include "common/tables/history_tables.h"
+#include "platform/ascii.h"
 #include "platform/db/database.h"
 
 namespace qm::batch {
@@ -128,12 +128,7 @@ const std::vector<std::string>& HistoryColumns() {
 std::string HistoryAppendSql(const std::vector<dbf::FieldDef>& historyFields) {
     const auto widthOf = [&](const std::string& column) -> int {
         for (const dbf::FieldDef& f : historyFields) {
-            if (f.type != dbf::FieldType::Character || f.name.size() != column.size())
-                continue;
-            bool same = true;
-            for (std::size_t i = 0; i < column.size() && same; ++i)
-                same = std::toupper(static_cast<unsigned char>(f.name[i])) == column[i];
-            if (same)
+            if (f.type == dbf::FieldType::Character && ascii::equalsCaseBlind(f.name, column))
                 return f.length;
         }
         return 0;  // not text, or not in the table (the INSERT then names a missing field)

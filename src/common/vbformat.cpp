@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/ascii.h"
+
 namespace qm::common {
 
 namespace {
@@ -135,13 +137,6 @@ std::string groupThousands(const std::string& digits) {
         text.push_back(digits[i]);
     }
     return text;
-}
-
-std::string lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
 }
 
 // ---- custom number patterns ----
@@ -347,16 +342,16 @@ std::string CStr(std::int64_t value) { return std::to_string(value); }
 std::string FormatNumber(double value, std::string_view pattern) {
     if (!std::isfinite(value))
         return nonFinite(value);
-    const std::string named = lower(pattern);
-    if (named == "general number")
+    auto named = [&](std::string_view name) { return ascii::equalsCaseBlind(pattern, name); };
+    if (named("general number"))
         return CStr(value);
-    if (named == "currency")
+    if (named("currency"))
         return CurrencyText(value);
-    if (named == "fixed")
+    if (named("fixed"))
         return FormatNumber(value, "0.00");
-    if (named == "standard")
+    if (named("standard"))
         return FormatNumber(value, "#,##0.00");
-    if (named == "percent")
+    if (named("percent"))
         return FormatNumber(value, "0.00%");
 
     const auto sections = splitSections(pattern);

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <string>
 
+#include "platform/ascii.h"
+
 namespace qm::common {
 
 namespace {
@@ -19,22 +21,20 @@ std::string twoDigits(int value) {
 
 int hour12(int hour) { return hour % 12 == 0 ? 12 : hour % 12; }
 
-char lowerChar(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
-
 bool startsWithNoCase(std::string_view text, std::size_t at, std::string_view word) {
     if (text.size() - at < word.size())
         return false;
     for (std::size_t i = 0; i < word.size(); ++i)
-        if (lowerChar(text[at + i]) != word[i])
+        if (ascii::lower(text[at + i]) != word[i])
             return false;
     return true;
 }
 
 // The run of the same letter (any case) starting at `at`, at most `most` long.
 std::size_t runLength(std::string_view text, std::size_t at, std::size_t most) {
-    const char letter = lowerChar(text[at]);
+    const char letter = ascii::lower(text[at]);
     std::size_t n = 0;
-    while (at + n < text.size() && n < most && lowerChar(text[at + n]) == letter)
+    while (at + n < text.size() && n < most && ascii::lower(text[at + n]) == letter)
         ++n;
     return n;
 }
@@ -100,7 +100,7 @@ std::string FormatDate(const DateTime& value, std::string_view pattern) {
     std::size_t i = 0;
     while (i < pattern.size()) {
         const char c = pattern[i];
-        const char letter = lowerChar(c);
+        const char letter = ascii::lower(c);
         if (c == '"') {
             const std::size_t end = pattern.find('"', i + 1);
             out += pattern.substr(i + 1, end == std::string_view::npos ? end : end - i - 1);

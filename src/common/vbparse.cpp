@@ -8,6 +8,7 @@
 #include <regex>
 #include <string>
 
+#include "platform/ascii.h"
 #include "platform/numbered_error.h"
 
 namespace qm::common {
@@ -25,18 +26,12 @@ bool isSkipped(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 constexpr const char* kMonths[] = {"january", "february", "march",     "april",   "may",      "june",
                                    "july",    "august",   "september", "october", "november", "december"};
 
-std::string lower(std::string text) {
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 // 1-12 for a month's name or its first three letters ("sept" too), else 0.
 int monthNumber(const std::string& word) {
-    const std::string w = lower(word);
     for (int i = 0; i < 12; ++i) {
-        const std::string name = kMonths[i];
-        if (w == name || w == name.substr(0, 3) || (i == 8 && w == "sept"))
+        const std::string_view name = kMonths[i];
+        if (ascii::equalsCaseBlind(word, name) || ascii::equalsCaseBlind(word, name.substr(0, 3)) ||
+            (i == 8 && ascii::equalsCaseBlind(word, "sept")))
             return i + 1;
     }
     return 0;
@@ -108,7 +103,7 @@ std::optional<Time> parseTime(const std::string& text) {
     if (m[4].matched) {
         if (time.hour > 12)
             return std::nullopt;
-        const bool pm = std::tolower(static_cast<unsigned char>(m[4].str()[0])) == 'p';
+        const bool pm = ascii::lower(m[4].str()[0]) == 'p';
         time.hour = time.hour % 12 + (pm ? 12 : 0);
     }
     return time;

@@ -9,6 +9,7 @@
 #include "common/vbformat.h"
 #include "errordialogs/altapoint_data.h"
 #include "errordialogs/trim_blanks.h"
+#include "platform/ascii.h"
 #include "platform/dialogs/scripted_prompter.h"
 
 namespace qm::errordialogs {
@@ -45,16 +46,10 @@ const KindTarget* targetOf(std::string_view fixTable) {
     return nullptr;
 }
 
-bool sameName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
-           });
-}
-
 // The table's own spelling of the column; nullopt when it has none of that name.
 std::optional<std::string> realColumn(AltaPointData& data, const std::string& table, std::string_view column) {
     for (const std::string& name : data.columns(table))
-        if (sameName(name, column))
+        if (ascii::equalsCaseBlind(name, column))
             return name;
     return std::nullopt;
 }

@@ -1,8 +1,7 @@
 #include "errordialogs/claim_log.h"
 
-#include <algorithm>
-#include <cctype>
-
+#include "errordialogs/trim_blanks.h"
+#include "platform/ascii.h"
 #include "platform/db/database.h"
 #include "platform/db/recordset.h"
 
@@ -24,10 +23,7 @@ db::Value fitted(const db::Value& value, const std::vector<dbf::FieldDef>& field
     for (const dbf::FieldDef& field : fields) {
         if (field.type != dbf::FieldType::Character)
             continue;
-        if (field.name.size() != column.size() ||
-            !std::equal(column.begin(), column.end(), field.name.begin(),
-                        [](char a, char b) { return std::toupper(static_cast<unsigned char>(a)) ==
-                                                    std::toupper(static_cast<unsigned char>(b)); }))
+        if (!ascii::equalsCaseBlind(field.name, column))
             continue;
         if (static_cast<int>(text->size()) > field.length)
             return text->substr(0, static_cast<std::size_t>(field.length));
@@ -38,10 +34,7 @@ db::Value fitted(const db::Value& value, const std::vector<dbf::FieldDef>& field
 }  // namespace
 
 std::optional<std::int64_t> claimNumberOf(std::string_view slot9) {
-    while (!slot9.empty() && slot9.front() == ' ')
-        slot9.remove_prefix(1);
-    while (!slot9.empty() && slot9.back() == ' ')
-        slot9.remove_suffix(1);
+    slot9 = trimBlanks(slot9);
     if (slot9.empty() || slot9.size() > 18)
         return std::nullopt;
     std::int64_t number = 0;

@@ -2,6 +2,7 @@
 
 #include "common/vbformat.h"
 #include "errordialogs/trim_blanks.h"
+#include "validation/element_checks.h"
 
 namespace qm::errordialogs {
 
@@ -21,9 +22,8 @@ std::string validValueCode(std::string_view entry) {
 }
 
 std::string acceptedListValue(std::string_view text) {
-    if (text.find('=') == std::string_view::npos)
-        return std::string(text);
-    return validValueCode(text);
+    // The same reading the engine gives a valid-value entry.
+    return validation::AcceptedText(text);
 }
 
 bool matchesValidValue(std::string_view text, const std::vector<std::string>& entries) {

@@ -37,9 +37,8 @@ CarrierOutputSettings ReadCarrierOutputSettings(const std::filesystem::path& dat
     CarrierOutputSettings out;
     db::Database data(dataFolder);
     db::RowSet rows = readRow(data, carrierAbbr);
-    if (const char* column = missingColumn(rows)) {
+    if (missingColumn(rows)) {
         // An older CARRIER: rebuild it in the current layout and read again.
-        (void)column;
         common::tables::UpdateCarrierStructure(dataFolder);
         out.tableRebuilt = true;
         data = db::Database(dataFolder);

@@ -25,9 +25,6 @@ double chargeOfText(const std::string& text) {
     return value;
 }
 
-// Jet compared text without regard to case.
-bool sameText(std::string_view a, std::string_view b) { return db::equalsCaseBlind(a, b); }
-
 bool startsWithId(const std::string& text, std::string_view id, std::string_view elementSeparator) {
     return text.size() > id.size() && text.compare(0, id.size(), id) == 0 &&
            text.compare(id.size(), elementSeparator.size(), elementSeparator) == 0;
@@ -110,11 +107,11 @@ private:
         const auto shorterThan = [](std::string_view id, std::size_t length) {
             return [id, length](const WorkRow& row) {
                 const std::string_view raw = row.rawdata();
-                return sameText(raw.substr(0, 3), id) && raw.size() < length;
+                return db::equalsCaseBlind(raw.substr(0, 3), id) && raw.size() < length;
             };
         };
         const auto equalTo = [](const std::string& text) {
-            return [&text](const WorkRow& row) { return sameText(row.rawdata(), text); };
+            return [&text](const WorkRow& row) { return db::equalsCaseBlind(row.rawdata(), text); };
         };
         const std::pair<int, std::function<bool(const WorkRow&)>> rules[] = {
             {41, shorterThan("NM1", 10)}, {42, equalTo(n3)}, {43, equalTo(n4)},

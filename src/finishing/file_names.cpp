@@ -5,6 +5,7 @@
 
 #include "common/routines.h"
 #include "common/vbformat.h"
+#include "platform/ascii.h"
 #include "platform/fs/fs.h"
 #include "platform/numbered_error.h"
 
@@ -50,13 +51,6 @@ bool within(const stdfs::path& inner, const stdfs::path& outer) {
         if (i == inner.end() || *i != *o) return false;
     }
     return true;
-}
-
-std::string lower(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
-    return out;
 }
 
 Placement refuse(std::string why) { return Placement{{}, std::move(why)}; }
@@ -127,8 +121,9 @@ Placement PlaceCarrierFile(std::string_view name, const stdfs::path& carrierFold
         target = folder / given.filename();
     }
 
-    const std::string extension = lower(target.extension().string());
-    if (extension == ".dbf" || extension == ".dbt") return refuse("it would replace a table file");
+    const std::string extension = target.extension().string();
+    if (ascii::equalsCaseBlind(extension, ".dbf") || ascii::equalsCaseBlind(extension, ".dbt"))
+        return refuse("it would replace a table file");
     const stdfs::path existing = fs::resolveCaseBlind(target);
     std::error_code ec;
     const auto status = stdfs::symlink_status(existing, ec);

@@ -4,8 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -19,6 +17,7 @@
 #include "finishing/finished_text.h"
 #include "finishing/run_history.h"
 #include "finishing/work_table.h"
+#include "platform/ascii.h"
 #include "platform/fs/fs.h"
 #include "platform/numbered_error.h"
 #include "platform/zip/zip.h"
@@ -78,10 +77,7 @@ bool sameFile(const stdfs::path& a, const std::string& b) {
     const stdfs::path x = stdfs::weakly_canonical(a, ec);
     const stdfs::path y = stdfs::weakly_canonical(stdfs::path(b), ec);
     if (x.parent_path() != y.parent_path()) return false;
-    const std::string m = x.filename().string(), n = y.filename().string();
-    return m.size() == n.size() && std::equal(m.begin(), m.end(), n.begin(), [](unsigned char p, unsigned char q) {
-               return std::tolower(p) == std::tolower(q);
-           });
+    return ascii::equalsCaseBlind(x.filename().string(), y.filename().string());
 }
 
 char firstChar(const std::string& text) { return text.empty() ? '\0' : text.front(); }

@@ -10,6 +10,7 @@
 #include "platform/numbered_error.h"
 #include "platform/report/engine_errors.h"
 #include "finishing/report_request.h"
+#include "finishing/report_templates.h"
 
 namespace qm::finishing {
 
@@ -28,12 +29,15 @@ std::string modifiedText(const std::string& path) {
     return when ? common::GeneralDate(common::DateTime::fromTimePoint(*when)) : std::string();
 }
 
+// ZUZ_<kind><yymmdd>-<n>.rtf
+std::string savedReportName(const std::string& kind, const std::string& day, int n) {
+    return "ZUZ_" + kind + day + "-" + std::to_string(n) + ".rtf";
+}
+
 }  // namespace
 
 std::string resolveReportTemplate(const std::string& reportTemplate, const std::string& dataFolder) {
-    if (reportTemplate.empty() || reportTemplate[0] != '%')
-        return reportTemplate;
-    return common::EndingSlash(dataFolder) + (reportTemplate.size() > 2 ? reportTemplate.substr(2) : std::string());
+    return listedTemplatePath(reportTemplate, dataFolder);
 }
 
 std::string outputValueName(const std::string& kind) {
@@ -52,8 +56,7 @@ std::string outputValueName(const std::string& kind) {
 
 std::string savedReportPath(const std::string& dataFolder, const std::string& kind, const common::DateTime& today,
                             int n) {
-    return common::EndingSlash(dataFolder) + "Reports/ZUZ_" + kind + common::FormatDate(today, "yymmdd") + "-" +
-           std::to_string(n) + ".rtf";
+    return common::EndingSlash(dataFolder) + "Reports/" + savedReportName(kind, common::FormatDate(today, "yymmdd"), n);
 }
 
 std::string nextSavedReportPath(const std::string& dataFolder, const std::string& kind,
@@ -70,7 +73,7 @@ std::string nextSavedReportPath(const std::string& dataFolder, const std::string
     const std::string folder = common::EndingSlash(reports.string());
     const std::string day = common::FormatDate(today, "yymmdd");
     for (int n = 0; n <= kLastSaveNumber; ++n) {
-        const std::string path = folder + "ZUZ_" + kind + day + "-" + std::to_string(n) + ".rtf";
+        const std::string path = folder + savedReportName(kind, day, n);
         if (!fs::exists(path))
             return path;
     }

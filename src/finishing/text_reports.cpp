@@ -93,14 +93,6 @@ void placeField(std::string& line, int column, int fieldWidth, const std::string
     line.replace(at, cut.size(), cut);
 }
 
-std::string summaryHeadingLine() {
-    return columnsLine("PATIENT CHART", "PATIENT NAME", "SVC DATE", "PROCEDURE", "CHARGE");
-}
-
-std::string errorHeadingLine() {
-    return columnsLine("PATIENT CHART", "PATIENT NAME", "SVC DATE", "PROCEDURE", "ERROR");
-}
-
 std::string summaryDetailLine(const SummaryRow& row) {
     return columnsLine(row.chartNo, row.patientName, row.serviceDate, row.procedure, row.charge);
 }

@@ -98,8 +98,6 @@ struct SummaryRow {
 struct ErrorRow {
     std::string chartNo, patientName, serviceDate, procedure, code, reason, action;
 };
-std::string summaryHeadingLine();
-std::string errorHeadingLine();
 std::string summaryDetailLine(const SummaryRow& row);
 std::vector<std::string> errorDetailLines(const ErrorRow& row);
 

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "platform/ascii.h"
 #include "platform/dbf/dbf.h"
 
 namespace qm::intake {
@@ -90,19 +91,11 @@ std::string_view storedText(const char* p, int length) {
     return std::string_view(p, n);
 }
 
-char foldCase(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
-
-// Text equality in SQL (NOCASE): letter case aside for A-Z only.
-bool equalsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (foldCase(a[i]) != foldCase(b[i])) return false;
-    return true;
-}
-
+// Text equality in SQL (NOCASE) sets letter case aside for A-Z only, as
+// ascii::equalsCaseBlind does.
 std::string folded(std::string_view text) {
     std::string out(text);
-    for (char& c : out) c = foldCase(c);
+    for (char& c : out) c = ascii::lower(c);
     return out;
 }
 
@@ -242,7 +235,7 @@ public:
             ++recno_;
             if (record[0] == '*') continue;  // deleted
             const std::string_view carrier = storedText(record + layout_.carrierOffset, layout_.carrierLength);
-            if (!carrier.empty() && !equalsNoCase(carrier, abbr_)) continue;
+            if (!carrier.empty() && !ascii::equalsCaseBlind(carrier, abbr_)) continue;
             if (!readKey(record, layout_, key_)) {
                 unreadable_ = true;
                 return false;
@@ -382,7 +375,7 @@ RawTablePlan::RawTablePlan(db::Database& db, RawFormat format) : format_(format)
                 for (auto& s : stretches_) s->add(recno, readKeyOrNull);
                 continue;
             }
-            if (lastName.empty() || !equalsNoCase(carrier, lastName)) {  // rows come in long runs of one carrier
+            if (lastName.empty() || !ascii::equalsCaseBlind(carrier, lastName)) {  // rows come in long runs of one carrier
                 const std::string name = folded(carrier);
                 auto found = byName.find(name);
                 if (found == byName.end()) {
@@ -408,7 +401,7 @@ RawTablePlan& RawTablePlan::operator=(RawTablePlan&&) noexcept = default;
 
 const RawTablePlan::Stretches* RawTablePlan::stretchesOf(std::string_view abbr) const {
     for (std::size_t i = 0; i < carriers_.size(); ++i)
-        if (equalsNoCase(carriers_[i], abbr)) return stretches_[i].get();
+        if (ascii::equalsCaseBlind(carriers_[i], abbr)) return stretches_[i].get();
     return nullptr;
 }
 

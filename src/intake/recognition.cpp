@@ -30,10 +30,6 @@ constexpr std::array<char, 16> kSpecialCharacters = {'#', '!', '@', '$', '%', '^
 // The runtime's error number for a file that cannot be written.
 constexpr int kFileAccessError = 75;
 
-bool beginsWith(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
-}
-
 std::int64_t lengthOf(const std::filesystem::path& path) {
     const auto size = fs::fileSize(path);
     return size ? static_cast<std::int64_t>(*size) : 0;
@@ -168,7 +164,7 @@ FileStart readStart(const std::filesystem::path& path) {
     std::string_view block;
     bool more = blocks.next(block);
     if (more) start.firstBytes = std::string(block.substr(0, 3));
-    if (!beginsWith(start.firstBytes, "ISA")) return start;
+    if (!start.firstBytes.starts_with("ISA")) return start;
     while (more && start.header.size() < kHeaderLength) {
         crlf.feed(block, start.header);
         more = blocks.next(block);
@@ -286,8 +282,8 @@ void RecordParseFile(common::SharedValues& shared, dlg::Prompter& prompter, Inta
         return;
     }
 
-    const bool x12 = beginsWith(start.firstBytes, "ISA");
-    const bool nsf = !x12 && beginsWith(start.firstBytes, "AA0");
+    const bool x12 = start.firstBytes.starts_with("ISA");
+    const bool nsf = !x12 && start.firstBytes.starts_with("AA0");
     if (x12) {
         if (!headerIsReadable(start.header)) {
             refuse(shared, prompter, kUnreadableHeaderText);
@@ -358,10 +354,10 @@ std::int32_t GetClaimCount(common::SharedValues& shared, dlg::Prompter& prompter
             const std::string_view begin(head, std::min<std::size_t>(length, 3));
             if (first) {
                 first = false;
-                if (beginsWith(begin, "AA0")) {
+                if (begin.starts_with("AA0")) {
                     shared.ClaimFileFormat = std::string(kFormatNsf);
                     key = "CA0";
-                } else if (beginsWith(begin, "ISA")) {
+                } else if (begin.starts_with("ISA")) {
                     shared.ClaimFileFormat = std::string(kFormatAnsi);
                     key = "CLM";
                 } else {

@@ -5,6 +5,7 @@
 #include "common/error_guard.h"
 #include "common/routines.h"
 #include "common/vbformat.h"
+#include "platform/ascii.h"
 #include "platform/db/database.h"
 #include "platform/fs/fs.h"
 #include "platform/numbered_error.h"
@@ -24,15 +25,8 @@ std::string_view fileNameOf(std::string_view path) {
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-std::string upperAscii(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return out;
-}
-
 bool isNewInputFile(std::string_view path) {
-    return path.size() >= 3 && upperAscii(path.substr(path.size() - 3)) == "UNC";
+    return path.size() >= 3 && ascii::equalsCaseBlind(path.substr(path.size() - 3), "UNC");
 }
 
 std::string partiallyEditedText(const std::string& workingCopy) {

@@ -49,10 +49,6 @@ constexpr std::int32_t kTrailer = 24000;
 constexpr std::int32_t kLastTrailer = 25000;
 }  // namespace seg
 
-bool startsWith(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
-}
-
 class X12Loader {
 public:
     X12Loader(common::SharedValues& shared, dlg::Prompter& prompter, IntakeProgress& progress)
@@ -120,8 +116,7 @@ private:
         return guard_.step(20, [&] { lines_ = std::make_unique<LineSource>(path); }) &&
                guard_.step(30, [&] {
                    if (auto old = fs::findCaseBlind(folder, kRawAnsiFile)) {
-                       std::string error;
-                       if (!fs::removeFile(*old, &error))
+                       if (!fs::removeFile(*old))
                            throw NumberedError(75, "Path/File access error: " + old->string());
                    }
                    raw_.emplace(dbf::Table::open(common::tables::CreateRawANSITable(folder)));
@@ -165,15 +160,15 @@ private:
     }
 
     void classify(std::string_view line) {
-        if (startsWith(line, isaPrefix_)) {
+        if (line.starts_with(isaPrefix_)) {
             pendingStart_ = seg::kInterchange;
             loopName_ = "0";
-        } else if (startsWith(line, submitterPrefix_)) {
+        } else if (line.starts_with(submitterPrefix_)) {
             loopName_ = "1000";
             pendingStart_ = seg::kSubmitterName;
-        } else if (startsWith(line, receiverPrefix_) && loopName_ == "1000") {
+        } else if (line.starts_with(receiverPrefix_) && loopName_ == "1000") {
             carrier_ = GetCarAbbrFromCode(shared_, prompter_, line, "");
-        } else if (startsWith(line, hlPrefix_)) {
+        } else if (line.starts_with(hlPrefix_)) {
             const std::string level = GetFieldValue(seps_, 3, 0, line, false);
             if (level == "20") {
                 loopName_ = "2000A";
@@ -185,16 +180,16 @@ private:
                 loopName_ = "2000C";
                 pendingStart_ = seg::kPatientLevel;
             }
-        } else if (startsWith(line, clmPrefix_)) {
+        } else if (line.starts_with(clmPrefix_)) {
             ++shared_.ClaimUCNCounter;
             lineNumber_ = 0;
             pendingStart_ = seg::kClaim;
             loopName_ = "2300";
-        } else if (startsWith(line, lxPrefix_)) {
+        } else if (line.starts_with(lxPrefix_)) {
             loopName_ = "2400";
             pendingStart_ = seg::kServiceLine;
             ++lineNumber_;
-        } else if (startsWith(line, sePrefix_) || startsWith(line, gePrefix_)) {
+        } else if (line.starts_with(sePrefix_) || line.starts_with(gePrefix_)) {
             loopName_ = "9999";
             carrier_.clear();
         }

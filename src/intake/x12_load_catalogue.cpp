@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-
 namespace qm::intake {
 namespace {
 
@@ -58,7 +57,7 @@ bool SegmentCatalogue::moveTo(std::int32_t segIndex) {
 std::optional<std::int32_t> SegmentCatalogue::match(std::string_view segment) {
     for (; cursor_ < rows_.size(); ++cursor_) {
         const Row& row = rows_[cursor_];
-        if (segment.size() >= row.prefix.size() && segment.compare(0, row.prefix.size(), row.prefix) == 0) {
+        if (segment.starts_with(row.prefix)) {
             ++cursor_;
             return row.segIndex;
         }

@@ -1,11 +1,10 @@
 #include "shell/startup.h"
 
-#include <ctime>
-
 #include "common/default_settings.h"
 #include "common/error_guard.h"
 #include "common/registry_routines.h"
 #include "common/routines.h"
+#include "common/vbformat.h"
 #include "platform/db/database.h"
 #include "platform/dbf/dbf.h"
 #include "platform/fs/fs.h"
@@ -31,15 +30,6 @@ inline constexpr const char* kSecureFtpProgram = "BRSFT.exe";
 inline constexpr const char* kRemoteSupportPattern = "*Support.exe";
 inline constexpr const char* kMessageTitle = "Quillmark";
 
-std::string localToday() {
-    const std::time_t now = std::time(nullptr);
-    std::tm parts{};
-    localtime_r(&now, &parts);
-    char text[16];
-    std::strftime(text, sizeof text, "%Y-%m-%d", &parts);
-    return text;
-}
-
 common::RegistryRoutines appSettings(reg::Store& store) {
     return common::RegistryRoutines::at(store, common::kApplicationSettings);
 }
@@ -54,7 +44,9 @@ Startup::Startup(reg::Store& store, common::SharedValues& shared, dlg::Prompter&
                  StartupEnvironment environment)
     : store_(store), shared_(shared), prompter_(prompter), window_(window), env_(std::move(environment)) {}
 
-std::string Startup::today() const { return env_.today ? env_.today() : localToday(); }
+std::string Startup::today() const {
+    return env_.today ? env_.today() : common::FormatDate(common::DateTime::now(), "yyyy-mm-dd");
+}
 
 void Startup::endProgram(const std::string& text) {
     prompter_.messageBox(text, kMessageTitle, dlg::Buttons::OKOnly, dlg::Icon::Critical);

@@ -12,6 +12,7 @@
 #include "validation/cpt_icd9.h"
 #include "validation/fills.h"
 #include "validation/format_rules.h"
+#include "validation/rule_dispatch.h"
 
 namespace qm::validation {
 
@@ -79,12 +80,6 @@ namespace {
 
 // "Invalid use of Null": a rule column the check needs is blank.
 constexpr int kInvalidUseOfNull = 94;
-
-std::string trimmed(std::string_view text) {
-    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-    return std::string(text);
-}
 
 std::string usageOf(const EngineContext& ctx) {
     if (!ctx.rule.REQ) throw NumberedError(kInvalidUseOfNull, "Invalid use of Null");
@@ -247,8 +242,7 @@ StepResult checkValidValues(EngineContext& ctx) {
         return StepResult::Continue;
     }
     // 11. The value must be one of them, exactly.
-    for (const auto& v : values)
-        if (AcceptedText(v) == value) return StepResult::Continue;
+    if (IsAcceptedValue(values, value)) return StepResult::Continue;
     if (nullValue) throw NumberedError(kInvalidUseOfNull, "Invalid use of Null");
     return RaiseValidationError(ctx, check_codes::kInvalid);
 }
@@ -257,13 +251,7 @@ StepResult checkElement(EngineContext& ctx) {
     // 1-2. Read the element ("{BLANK}" when empty or absent) and trim it.
     {
         RowSteps steps(ctx);
-        if (!steps.run(1101, [&] {
-                const std::string read = intake::GetFieldValue(ctx.shared, static_cast<int>(ctx.rule.ELEMENT),
-                                                               static_cast<int>(ctx.rule.SUBELEMENT),
-                                                               ctx.workingText, false);
-                ctx.row.valueAsRead = read;
-                ctx.row.valueUnderTest = trimmed(read);
-            }))
+        if (!steps.run(1101, [&] { readRuleValue(ctx); }))
             return steps.result();
     }
     // 3-13, again from the length cut for every corrected value to be

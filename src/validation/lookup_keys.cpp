@@ -3,6 +3,8 @@
 #include <cmath>
 #include <variant>
 
+#include "platform/ascii.h"
+
 namespace qm::validation {
 
 bool wholeNumberKey(const db::Value& stored, bool textColumn, std::int64_t& key) {
@@ -38,8 +40,7 @@ bool wholeNumberKey(const db::Value& stored, bool textColumn, std::int64_t& key)
 
 std::string caseBlindKey(std::string_view text) {
     std::string key(text);
-    for (char& c : key)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    for (char& c : key) c = ascii::upper(c);
     return key;
 }
 

@@ -5,6 +5,7 @@
 
 #include "common/shared_values.h"
 #include "common/vbformat.h"
+#include "platform/ascii.h"
 #include "platform/fs/fs.h"
 #include "platform/numbered_error.h"
 #include "validation/apply_correction.h"
@@ -19,14 +20,10 @@ constexpr std::size_t kRawWidth = 250;
 bool isCarrierPef(const std::string& name, const std::string& abbr) {
     // <abbr> + six digits + ".pef", letter case aside.
     if (name.size() != abbr.size() + 10) return false;
-    for (std::size_t i = 0; i < abbr.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(name[i])) != std::toupper(static_cast<unsigned char>(abbr[i])))
-            return false;
+    if (!ascii::equalsCaseBlind(std::string_view(name).substr(0, abbr.size()), abbr)) return false;
     for (std::size_t i = abbr.size(); i < abbr.size() + 6; ++i)
         if (!std::isdigit(static_cast<unsigned char>(name[i]))) return false;
-    std::string ext = name.substr(abbr.size() + 6);
-    for (auto& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return ext == ".pef";
+    return ascii::equalsCaseBlind(std::string_view(name).substr(abbr.size() + 6), ".pef");
 }
 
 // The partially edited file can take the very name of the claim file's

@@ -1,16 +1,13 @@
 #include "common/logs.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "common/vbformat.h"
 #include "platform/dialogs/scripted_prompter.h"
+#include "support/temp_folder.h"
 
 namespace qm::common {
 namespace {
@@ -20,28 +17,14 @@ namespace stdfs = std::filesystem;
 class LogsTest : public ::testing::Test {
 protected:
     LogsTest() {
-        std::string pattern = (stdfs::temp_directory_path() / "qm-logs-XXXXXX").string();
-        folder_ = ::mkdtemp(pattern.data());
         shared_.DataFolder = folder_.string();  // no final slash: joined through EndingSlash
     }
-    ~LogsTest() override {
-        std::error_code ec;
-        stdfs::remove_all(folder_, ec);
-    }
 
-    std::string read(const char* name) const {
-        std::ifstream in(folder_ / name, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-    unsigned mode(const char* name) const {
-        struct stat info {};
-        ::stat((folder_ / name).c_str(), &info);
-        return info.st_mode & 0777;
-    }
+    std::string read(const char* name) const { return testsupport::readBytes(folder_ / name); }
+    unsigned mode(const char* name) const { return testsupport::fileMode(folder_ / name); }
 
-    stdfs::path folder_;
+    testsupport::TempFolder temp_{"qm-logs"};
+    const stdfs::path folder_ = temp_.path();
     SharedValues shared_;
     dlg::ScriptedPrompter prompter_;
 };

@@ -2,38 +2,26 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "common/shared_values.h"
+#include "support/temp_folder.h"
 
 namespace qm::common {
 namespace {
 
 namespace stdfs = std::filesystem;
 
-class TempFolder {
+class TempFolder : public testsupport::TempFolder {
 public:
-    TempFolder() {
-        std::string pattern = (stdfs::temp_directory_path() / "qm-routines-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        stdfs::remove_all(path_, ec);
-    }
-    const stdfs::path& path() const { return path_; }
+    TempFolder() : testsupport::TempFolder("qm-routines") {}
     stdfs::path file(const stdfs::path& relative) const {
-        const stdfs::path full = path_ / relative;
+        const stdfs::path full = path() / relative;
         stdfs::create_directories(full.parent_path());
-        std::ofstream(full) << "x";
+        testsupport::writeBytes(full, "x");
         return full;
     }
-
-private:
-    stdfs::path path_;
 };
 
 DateTime at(int y, int m, int d) { return DateTime::fromParts(y, m, d).value(); }

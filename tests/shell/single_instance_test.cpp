@@ -5,9 +5,9 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <random>
 
 #include "shell/single_instance.h"
+#include "support/temp_folder.h"
 
 namespace qm::shell {
 namespace {
@@ -16,12 +16,8 @@ namespace stdfs = std::filesystem;
 
 class SingleInstanceTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::random_device rd;
-        lock_ = stdfs::temp_directory_path() / ("qm_lock_" + std::to_string(rd()) + ".lock");
-    }
-    void TearDown() override { stdfs::remove(lock_); }
-    stdfs::path lock_;
+    testsupport::TempFolder folder_{"qm-lock"};
+    const stdfs::path lock_ = folder_ / "quillmark.lock";
 };
 
 TEST_F(SingleInstanceTest, SecondStartIsRefusedWhileTheFirstRunsAndAllowedAfterItDies) {

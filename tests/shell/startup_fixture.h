@@ -6,13 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <deque>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <optional>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -25,6 +22,7 @@
 #include "platform/registry/registry.h"
 #include "shell/shell_window.h"
 #include "shell/startup.h"
+#include "support/temp_folder.h"
 
 namespace qm::shell::testing {
 
@@ -88,19 +86,16 @@ public:
 
 class StartupTest : public ::testing::Test {
 protected:
+    // Tests that run several cases call TearDown() and SetUp() between them.
     void SetUp() override {
-        std::random_device rd;
-        root_ = stdfs::temp_directory_path() / ("qm_shell_" + std::to_string(rd()) + std::to_string(rd()));
+        root_ = testsupport::makeTempFolder("qm-shell");
         data_ = root_ / "data";
         stdfs::create_directories(data_);
         store_.emplace(root_ / "config" / "registry");
         environment_.today = [] { return std::string("2024-06-15"); };
         environment_.workingFolder = root_;
     }
-    void TearDown() override {
-        std::error_code ec;
-        stdfs::remove_all(root_, ec);
-    }
+    void TearDown() override { testsupport::removeTempFolder(root_); }
 
     reg::Store& store() { return *store_; }
     common::RegistryRoutines app() {
@@ -125,12 +120,9 @@ protected:
     }
     void writeFile(const stdfs::path& file, const std::string& bytes) {
         stdfs::create_directories(file.parent_path());
-        std::ofstream(file, std::ios::binary) << bytes;
+        testsupport::writeBytes(file, bytes);
     }
-    static std::string readFile(const stdfs::path& file) {
-        std::ifstream in(file, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
+    static std::string readFile(const stdfs::path& file) { return testsupport::readBytes(file); }
 
     StartupEnd run() {
         Startup startup(store(), shared_, prompter_, window_, environment_);

@@ -10,11 +10,11 @@
 #include <QTest>
 
 #include <filesystem>
-#include <random>
 
 #include "platform/dialogs/scripted_prompter.h"
 #include "platform/registry/registry.h"
 #include "shell/menu_commands.h"
+#include "support/sample_installation.h"
 
 namespace qm::shell {
 namespace {
@@ -24,21 +24,16 @@ namespace stdfs = std::filesystem;
 class FrmMainTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::random_device rd;
-        root_ = stdfs::temp_directory_path() / ("qm_frmmain_" + std::to_string(rd()));
         stdfs::create_directories(root_ / "data");
         store_.emplace(root_ / "registry");
         window_ = std::make_unique<frmMain>(*store_, shared_, prompter_, StartupEnvironment{});
     }
-    void TearDown() override {
-        window_.reset();
-        std::error_code ec;
-        stdfs::remove_all(root_, ec);
-    }
+    void TearDown() override { window_.reset(); }
     QAction* action(const char* name) { return window_->findChild<QAction*>(QString::fromLatin1(name)); }
     QMenu* menu(const char* name) { return window_->findChild<QMenu*>(QString::fromLatin1(name)); }
 
-    stdfs::path root_;
+    testsupport::TempFolder tmp_{"qm_frmmain"};
+    const stdfs::path root_ = tmp_.path();
     std::optional<reg::Store> store_;
     common::SharedValues shared_;
     dlg::ScriptedPrompter prompter_;
@@ -122,10 +117,9 @@ TEST_F(FrmMainTest, StartUpShowsOnlyCommandsWhoseWindowsExist) {
 
 TEST_F(FrmMainTest, StartUpRunsFromItsTimerAndEndsWithoutACarrierTable) {
     reg::Store& store = *store_;
-    store.createKey("HKEY_LOCAL_MACHINE\\SOFTWARE\\Zararudoru Ririvo\\Application Settings");
-    store.set("HKEY_LOCAL_MACHINE\\SOFTWARE\\Zararudoru Ririvo\\Application Settings", "DataPath",
-              reg::Value::string((root_ / "data").string()));
-    store.set("HKEY_LOCAL_MACHINE\\SOFTWARE\\Zararudoru Ririvo\\Application Settings", "Splash", reg::Value::dword(0));
+    store.createKey(testsupport::kAppSettingsKey);
+    store.set(testsupport::kAppSettingsKey, "DataPath", reg::Value::string((root_ / "data").string()));
+    store.set(testsupport::kAppSettingsKey, "Splash", reg::Value::dword(0));
     prompter_.reply(dlg::UserReply::OK);  // the setup wizard is needed
     window_->show();
     window_->scheduleStartup();

@@ -17,6 +17,7 @@
 #include <climits>
 
 #include "batch/batch_driver.h"
+#include "batch/ui/pick_child_window.h"
 #include "platform/ui/cp1252.h"
 #include "platform/ui/twips.h"
 
@@ -27,22 +28,13 @@ namespace {
 constexpr const char* kObjectName = "frmCheckingProgress";
 constexpr const char* kDesignCaption = "Processing your Claims";
 
-QRect twips(int left, int top, int width, int height) { return ui::toPixels(QRect(left, top, width, height)); }
-
 int clampToInt(std::int64_t value) {
     return static_cast<int>(std::clamp<std::int64_t>(value, 0, INT_MAX));
 }
 
 }  // namespace
 
-frmCheckingProgress* frmCheckingProgress::loaded(QMdiArea* area) {
-    if (area == nullptr)
-        return nullptr;
-    for (QMdiSubWindow* sub : area->subWindowList())
-        if (auto* window = qobject_cast<frmCheckingProgress*>(sub->widget()))
-            return window;
-    return nullptr;
-}
+frmCheckingProgress* frmCheckingProgress::loaded(QMdiArea* area) { return loadedIn<frmCheckingProgress>(area); }
 
 frmCheckingProgress* frmCheckingProgress::load(QMdiArea* area, common::SharedValues& shared, Run run) {
     if (frmCheckingProgress* window = loaded(area))
@@ -60,35 +52,35 @@ frmCheckingProgress::frmCheckingProgress(common::SharedValues& shared, Run run, 
 
     lblProcessing_ = new QLabel(tr("Checking your claims for errors and packaging..."), this);
     lblProcessing_->setObjectName(QStringLiteral("lblProcessing"));
-    lblProcessing_->setGeometry(twips(240, 120, 3975, 255));
+    lblProcessing_->setGeometry(twipsRect(240, 120, 3975, 255));
 
     auto* line = new QFrame(this);
     line->setObjectName(QStringLiteral("Line1"));
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Sunken);
-    line->setGeometry(twips(0, 360 - 15, 4200, 30));
+    line->setGeometry(twipsRect(0, 360 - 15, 4200, 30));
 
     lblCheckingXofY_ = new QLabel(this);
     lblCheckingXofY_->setObjectName(QStringLiteral("lblCheckingXofY"));
-    lblCheckingXofY_->setGeometry(twips(120, 600, 3975, 375));
+    lblCheckingXofY_->setGeometry(twipsRect(120, 600, 3975, 375));
 
     lblCurrentAction_ = new QLabel(tr("Current Progress:"), this);
     lblCurrentAction_->setObjectName(QStringLiteral("lblCurrentAction"));
-    lblCurrentAction_->setGeometry(twips(120, 960, 3615, 255));
+    lblCurrentAction_->setGeometry(twipsRect(120, 960, 3615, 255));
 
     for (QLabel* label : {lblProcessing_, lblCheckingXofY_, lblCurrentAction_})
         label->setTextFormat(Qt::PlainText);
 
     ProgBarCurrentAction_ = new QProgressBar(this);
     ProgBarCurrentAction_->setObjectName(QStringLiteral("ProgBarCurrentAction"));
-    ProgBarCurrentAction_->setGeometry(twips(120, 1320, 3975, 375));
+    ProgBarCurrentAction_->setGeometry(twipsRect(120, 1320, 3975, 375));
     ProgBarCurrentAction_->setRange(0, 100);
     ProgBarCurrentAction_->setValue(0);
     ProgBarCurrentAction_->setTextVisible(false);
 
     cmdStop_ = new QToolButton(this);
     cmdStop_->setObjectName(QStringLiteral("cmdStop"));
-    cmdStop_->setGeometry(twips(4320, 1320, 390, 380));
+    cmdStop_->setGeometry(twipsRect(4320, 1320, 390, 380));
     cmdStop_->setIcon(style()->standardIcon(QStyle::SP_BrowserStop));
     cmdStop_->setToolTip(tr("Stop Processing Claims"));
     cmdStop_->setVisible(false);
@@ -119,11 +111,7 @@ void frmCheckingProgress::Form_Load(QMdiArea* area) {
     tmrGo_->start();
 }
 
-QWidget* frmCheckingProgress::frame() {
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
-        return sub;
-    return this;
-}
+QWidget* frmCheckingProgress::frame() { return frameOf(this); }
 
 void frmCheckingProgress::tmrGo_Timer() {
     tmrGo_->stop();  // once per loading of the window

@@ -3,9 +3,6 @@
 
 #include "batch/ui/frmLastFile.h"
 
-#include <QMdiArea>
-#include <QMdiSubWindow>
-
 #include "batch/ui/pick_child_window.h"
 
 namespace qm::batch {
@@ -20,10 +17,7 @@ frmLastFile::frmLastFile(common::SharedValues& shared, dlg::Prompter& prompter, 
 
 frmLastFile* frmLastFile::open(QMdiArea* area, common::SharedValues& shared, dlg::Prompter& prompter,
                                reg::Store& settings, RunStarter& runs) {
-    if (auto* window = loadedIn<frmLastFile>(area)) {
-        area->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(frameOf(window)));
-        return window;
-    }
+    if (auto* window = activateLoaded<frmLastFile>(area)) return window;
     auto* window = new frmLastFile(shared, prompter, settings, runs);
     window->Form_Load(area);
     return window;

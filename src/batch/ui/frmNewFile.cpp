@@ -3,9 +3,6 @@
 
 #include "batch/ui/frmNewFile.h"
 
-#include <QMdiArea>
-#include <QMdiSubWindow>
-
 #include "batch/ui/pick_child_window.h"
 
 namespace qm::batch {
@@ -20,10 +17,7 @@ frmNewFile::frmNewFile(common::SharedValues& shared, dlg::Prompter& prompter, re
 
 frmNewFile* frmNewFile::open(QMdiArea* area, common::SharedValues& shared, dlg::Prompter& prompter,
                              reg::Store& settings, RunStarter& runs) {
-    if (auto* window = loadedIn<frmNewFile>(area)) {
-        area->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(frameOf(window)));
-        return window;
-    }
+    if (auto* window = activateLoaded<frmNewFile>(area)) return window;
     auto* window = new frmNewFile(shared, prompter, settings, runs);
     window->Form_Load(area);
     return window;

@@ -37,10 +37,7 @@ SortMemory& frmPreviousFile::sortMemory() {
 
 frmPreviousFile* frmPreviousFile::open(QMdiArea* area, common::SharedValues& shared, dlg::Prompter& prompter,
                                        RunStarter& runs) {
-    if (auto* window = loadedIn<frmPreviousFile>(area)) {
-        area->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(frameOf(window)));
-        return window;
-    }
+    if (auto* window = activateLoaded<frmPreviousFile>(area)) return window;
     auto* window = new frmPreviousFile(shared, prompter, runs);
     window->Form_Load(area);
     return window;

@@ -1,5 +1,5 @@
-// What the batch windows (the pick lists and the out-box) share as child
-// windows of the main window's MDI area, and as report-style lists.
+// What the batch windows (the pick lists, the out-box and the progress window)
+// share as child windows of the main window's MDI area, and as report-style lists.
 #pragma once
 
 #include <QRect>
@@ -24,6 +24,11 @@ QWidget* frameOf(QWidget* form);
 // The loaded window of type T in `area`, or nullptr.
 template <class T>
 T* loadedIn(QMdiArea* area);
+
+// The loaded window of type T in `area`, made the active child window; or
+// nullptr when none is loaded.
+template <class T>
+T* activateLoaded(QMdiArea* area);
 
 // A place given in twips (left, top, width, height) in pixels.
 QRect twipsRect(int left, int top, int width, int height);
@@ -62,6 +67,13 @@ T* loadedIn(QMdiArea* area) {
     for (QMdiSubWindow* sub : area->subWindowList())
         if (auto* window = qobject_cast<T*>(sub->widget())) return window;
     return nullptr;
+}
+
+template <class T>
+T* activateLoaded(QMdiArea* area) {
+    T* window = loadedIn<T>(area);
+    if (window != nullptr) area->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(frameOf(window)));
+    return window;
 }
 
 }  // namespace qm::batch

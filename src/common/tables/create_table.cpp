@@ -2,11 +2,12 @@
 
 #include "common/tables/table_files.h"
 #include "platform/dbf/dbf.h"
+#include "platform/fs/fs.h"
 
 namespace qm::common::tables {
 
 std::filesystem::path createTable(const std::filesystem::path& folder, const TableDef& def) {
-    if (auto existing = detail::findFile(folder, def.fileName))
+    if (auto existing = fs::findCaseBlind(folder, def.fileName))
         throw dbf::DbfError(dbf::ErrorKind::Exists, *existing,
                             "table " + def.table + " already exists: " + existing->string());
     const std::filesystem::path file = folder / def.fileName;

@@ -6,6 +6,7 @@
 
 #include "common/tables/table_error.h"
 #include "common/tables/table_files.h"
+#include "platform/ascii.h"
 #include "platform/dbf/dbf.h"
 
 namespace qm::common::tables {
@@ -18,12 +19,8 @@ constexpr std::uint32_t kBlockRecords = 1024;
 }  // namespace
 
 std::size_t PackDBF(const std::filesystem::path& folder, std::string_view fileName) {
-    auto found = detail::findFile(folder, fileName);
-    if (!found)
-        throw dbf::DbfError(dbf::ErrorKind::NotFound, folder / fileName,
-                            "table file not found: " + (folder / fileName).string());
-    const std::filesystem::path table = *found;
-    if (detail::sameName(table.filename().string(), kPacked))
+    const std::filesystem::path table = detail::requireTable(folder, fileName);
+    if (ascii::equalsCaseBlind(table.filename().string(), kPacked))
         throw TableError(TableErrorKind::BadArgument, table, "cannot pack " + table.string() + " into itself");
 
     detail::removeAllNamed(folder, kPacked);

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string_view>
 
-#include "common/tables/table_files.h"
+#include "platform/ascii.h"
 
 namespace qm::common::tables {
 namespace {
@@ -160,13 +160,13 @@ CopyReport copyRowsByName(const dbf::Table& source, dbf::Table& target) {
     std::vector<int> feed(to.size(), -1);
     for (std::size_t t = 0; t < to.size(); ++t)
         for (std::size_t s = 0; s < from.size(); ++s)
-            if (detail::sameName(to[t].name, from[s].name)) {
+            if (ascii::equalsCaseBlind(to[t].name, from[s].name)) {
                 feed[t] = static_cast<int>(s);
                 break;
             }
     for (const auto& f : from) {
         bool used = false;
-        for (const auto& g : to) used = used || detail::sameName(f.name, g.name);
+        for (const auto& g : to) used = used || ascii::equalsCaseBlind(f.name, g.name);
         if (!used) report.columnsLeftBehind.push_back(f.name);
     }
 

@@ -3,13 +3,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <string>
 #include <system_error>
 
 #include "common/tables/table_error.h"
+#include "platform/dbf/dbf.h"
 #include "platform/fs/fs.h"
 
 namespace qm::common::tables::detail {
@@ -21,8 +21,12 @@ namespace {
 
 }  // namespace
 
-std::optional<std::filesystem::path> findFile(const std::filesystem::path& folder, std::string_view name) {
-    return fs::findCaseBlind(folder, name);
+std::filesystem::path requireTable(const std::filesystem::path& folder, std::string_view fileName) {
+    auto found = fs::findCaseBlind(folder, fileName);
+    if (!found)
+        throw dbf::DbfError(dbf::ErrorKind::NotFound, folder / fileName,
+                            "table file not found: " + (folder / fileName).string());
+    return *found;
 }
 
 void removeAllNamed(const std::filesystem::path& folder, std::string_view name) {

@@ -1,17 +1,16 @@
-// File steps shared by the creators, the upgraders and the pack: case-blind
-// finding and removal, owner-only modes, flushing to disk, and putting a second
-// name on a file.
+// File steps shared by the creators, the upgraders and the pack: finding a
+// table file and removing files case-blind, owner-only modes, flushing to
+// disk, and putting a second name on a file.
 #pragma once
 
 #include <filesystem>
-#include <optional>
 #include <string_view>
-#include "platform/ascii.h"
 
 namespace qm::common::tables::detail {
 
-// The file of `folder` named `name` in any letter case.
-std::optional<std::filesystem::path> findFile(const std::filesystem::path& folder, std::string_view name);
+// The table file of `folder` named `fileName` in any letter case; throws
+// dbf::DbfError (NotFound) when there is none.
+std::filesystem::path requireTable(const std::filesystem::path& folder, std::string_view fileName);
 
 // Removes every entry of `folder` named `name` in any letter case; throws
 // TableError (FileAccess) when one cannot be removed.
@@ -38,9 +37,6 @@ void linkOrCopy(const std::filesystem::path& from, const std::filesystem::path& 
 
 // Renames `from` to `to`, replacing `to` in one step; throws TableError.
 void replaceFile(const std::filesystem::path& from, const std::filesystem::path& to);
-
-// Letter-case-blind comparison of two names.
-inline bool sameName(std::string_view a, std::string_view b) { return ascii::equalsCaseBlind(a, b); }
 
 // Deletes a file when the guard is left without release(): the half-made
 // copy of a failed rebuild or pack.

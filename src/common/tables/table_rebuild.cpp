@@ -1,11 +1,14 @@
 #include "common/tables/table_rebuild.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "common/tables/table_error.h"
 #include "common/tables/table_files.h"
+#include "platform/ascii.h"
 #include "platform/dbf/dbf.h"
+#include "platform/fs/fs.h"
 
 namespace qm::common::tables {
 namespace {
@@ -13,14 +16,6 @@ namespace {
 bool hasMemo(const Layout& fields) {
     return std::any_of(fields.begin(), fields.end(),
                        [](const dbf::FieldDef& f) { return f.type == dbf::FieldType::Memo; });
-}
-
-std::filesystem::path requireTable(const std::filesystem::path& folder, std::string_view fileName) {
-    auto found = detail::findFile(folder, fileName);
-    if (!found)
-        throw dbf::DbfError(dbf::ErrorKind::NotFound, folder / fileName,
-                            "table file not found: " + (folder / fileName).string());
-    return *found;
 }
 
 std::string memoName(const std::filesystem::path& table) {
@@ -31,15 +26,15 @@ std::string memoName(const std::filesystem::path& table) {
 
 bool tableHasColumn(const std::filesystem::path& folder, std::string_view fileName,
                     std::string_view column) {
-    const auto fields = dbf::Table::readDefinitions(requireTable(folder, fileName));
+    const auto fields = dbf::Table::readDefinitions(detail::requireTable(folder, fileName));
     return std::any_of(fields.begin(), fields.end(),
-                       [&](const dbf::FieldDef& f) { return detail::sameName(f.name, column); });
+                       [&](const dbf::FieldDef& f) { return ascii::equalsCaseBlind(f.name, column); });
 }
 
 CopyReport rebuildTable(const std::filesystem::path& folder, std::string_view fileName,
                         std::string_view asideName, const TableDef& def) {
-    const std::filesystem::path current = requireTable(folder, fileName);
-    if (detail::sameName(current.filename().string(), asideName) || hasMemo(def.fields))
+    const std::filesystem::path current = detail::requireTable(folder, fileName);
+    if (ascii::equalsCaseBlind(current.filename().string(), asideName) || hasMemo(def.fields))
         throw TableError(TableErrorKind::BadArgument, current,
                          "cannot rebuild " + current.string() + " as " + std::string(asideName));
 
@@ -65,7 +60,7 @@ CopyReport rebuildTable(const std::filesystem::path& folder, std::string_view fi
     detail::removeAllNamed(folder, asideName);
     std::optional<std::filesystem::path> oldMemo;
     if (oldHasMemo) {
-        oldMemo = detail::findFile(folder, memoName(current));
+        oldMemo = fs::findCaseBlind(folder, memoName(current));
         detail::removeAllNamed(folder, memoName(aside));
         if (oldMemo) detail::linkOrCopy(*oldMemo, folder / memoName(aside));
     }

@@ -19,14 +19,6 @@ std::string_view trimSpaces(std::string_view s) {
     return s;
 }
 
-bool validDate(int y, int m, int d) {
-    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (y < 1 || m < 1 || m > 12 || d < 1) return false;
-    int limit = days[m - 1];
-    if (m == 2 && ((y % 4 == 0 && y % 100 != 0) || y % 400 == 0)) limit = 29;
-    return d <= limit;
-}
-
 int digitsAt(std::string_view s, std::size_t pos, std::size_t n) {
     int v = 0;
     for (std::size_t i = pos; i < pos + n; ++i) {
@@ -100,7 +92,7 @@ std::optional<std::string> storedDate(std::string_view text) {
                (s.size() == 10 || s[10] == ' ' || s[10] == 'T')) {
         y = digitsAt(s, 0, 4), m = digitsAt(s, 5, 2), d = digitsAt(s, 8, 2);
     }
-    if (y < 0 || m < 0 || d < 0 || !validDate(y, m, d)) return std::nullopt;
+    if (y < 0 || m < 0 || d < 0 || !dbf::validDate(y, m, d)) return std::nullopt;
     char buf[16];
     std::snprintf(buf, sizeof buf, "%04d%02d%02d", y, m, d);
     return std::string(buf);
@@ -244,8 +236,7 @@ bool sameLayout(const std::vector<dbf::FieldDef>& a, const std::vector<dbf::Fiel
 
 std::string upperAscii(std::string_view s) {
     std::string out(s);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    for (char& c : out) c = ascii::upper(c);
     return out;
 }
 

@@ -7,13 +7,14 @@
 #include <vector>
 
 #include "platform/db/field_values.h"
+#include "platform/ascii.h"
 
 namespace qm::db {
 
 namespace {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+using ascii::lower;
 
 // --- numbers -------------------------------------------------------------------
 

@@ -47,14 +47,6 @@ bool numberAsWritten(const char* p, int length, int decimals) {
     return !negative || nonZero;
 }
 
-bool validDate(int y, int m, int d) {
-    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (y < 1 || m < 1 || m > 12 || d < 1) return false;
-    int limit = days[m - 1];
-    if (m == 2 && ((y % 4 == 0 && y % 100 != 0) || y % 400 == 0)) limit = 29;
-    return d <= limit;
-}
-
 // D: blank, or eight digits that make a real date.
 bool dateAsWritten(const char* p, int length) {
     if (std::all_of(p, p + length, [](char c) { return c == ' '; })) return true;
@@ -64,7 +56,7 @@ bool dateAsWritten(const char* p, int length) {
         for (int k = at; k < at + n; ++k) v = v * 10 + (p[k] - '0');
         return v;
     };
-    return validDate(num(0, 4), num(4, 2), num(6, 2));
+    return dbf::validDate(num(0, 4), num(4, 2), num(6, 2));
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <initializer_list>
 #include <vector>
 
+#include "platform/ascii.h"
+
 namespace qm::db {
 
 namespace {
@@ -44,9 +46,7 @@ std::size_t skipComment(std::string_view s, std::size_t i) {
 bool equalsUpper(std::string_view word, std::string_view upper) {
     if (word.size() != upper.size()) return false;
     for (std::size_t i = 0; i < word.size(); ++i) {
-        char c = word[i];
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-        if (c != upper[i]) return false;
+        if (ascii::upper(word[i]) != upper[i]) return false;
     }
     return true;
 }

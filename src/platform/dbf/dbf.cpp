@@ -26,6 +26,7 @@
 #include "platform/dbf/file_io.h"
 #include "platform/dbf/memo_file.h"
 #include "platform/dbf/table_header.h"
+#include "platform/fs/fs.h"
 
 namespace qm::dbf {
 
@@ -94,7 +95,7 @@ FileHandle openTableFile(const stdfs::path& file, Table::Mode& mode) {
 stdfs::path resolveTable(const stdfs::path& file) {
     struct stat st {};
     if (::stat(file.c_str(), &st) == 0) return file;
-    if (auto found = findCaseBlind(file.parent_path(), file.filename().string())) return *found;
+    if (auto found = fs::findCaseBlind(file.parent_path(), file.filename().string())) return *found;
     fail(ErrorKind::NotFound, file, "could not find the file");
 }
 
@@ -360,7 +361,7 @@ std::vector<FieldDef> Table::readDefinitions(const stdfs::path& file) {
 Table Table::create(const stdfs::path& file, const std::vector<FieldDef>& fields) {
     const std::vector<FieldDef> defs = normalizeDefinitions(fields, file);
     // One table per name, whatever the letter case of a file already there.
-    if (findCaseBlind(file.parent_path(), file.filename().string()))
+    if (fs::findCaseBlind(file.parent_path(), file.filename().string()))
         fail(ErrorKind::Exists, file, "the table already exists");
     FileHandle fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
     if (!fd.valid()) throwErrno(errno, file, "cannot create the table");

@@ -43,6 +43,10 @@ using Value = std::variant<std::monostate, std::string, std::int64_t, double, bo
 
 inline bool isNull(const Value& v) { return std::holds_alternative<std::monostate>(v); }
 
+// True when year, month and day make a real calendar date (year 1 or later),
+// as a D field must hold.
+bool validDate(int year, int month, int day);
+
 enum class ErrorKind {
     NotFound,      // the file does not exist
     Exists,        // create: the file already exists

@@ -98,14 +98,6 @@ std::string numberText(const FieldDef& f, const Value& v, const std::filesystem:
     return text;
 }
 
-bool validDate(int y, int m, int d) {
-    if (y < 1 || m < 1 || m > 12 || d < 1) return false;
-    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    int dim = days[m - 1];
-    if (m == 2 && ((y % 4 == 0 && y % 100 != 0) || y % 400 == 0)) dim = 29;
-    return d <= dim;
-}
-
 bool digits(std::string_view s) {
     for (char c : s)
         if (c < '0' || c > '9') return false;
@@ -287,3 +279,15 @@ void encodeMemoBlock(std::optional<std::uint32_t> block, char* out) {
 }
 
 }  // namespace qm::dbf::detail
+
+namespace qm::dbf {
+
+bool validDate(int y, int m, int d) {
+    if (y < 1 || m < 1 || m > 12 || d < 1) return false;
+    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    int dim = days[m - 1];
+    if (m == 2 && ((y % 4 == 0 && y % 100 != 0) || y % 400 == 0)) dim = 29;
+    return d <= dim;
+}
+
+}  // namespace qm::dbf

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <thread>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -116,24 +115,5 @@ void lockFile(int fd, const std::filesystem::path& file) {
 }
 
 void unlockFile(int fd) { setLock(fd, F_UNLCK); }
-
-std::optional<std::filesystem::path> findCaseBlind(const std::filesystem::path& folder,
-                                                   std::string_view name) {
-    const std::filesystem::path dir = folder.empty() ? std::filesystem::path(".") : folder;
-    std::filesystem::path exact = folder / std::string(name);
-    struct stat st {};
-    if (::stat(exact.c_str(), &st) == 0) return exact;
-    DIR* d = ::opendir(dir.c_str());
-    if (!d) return std::nullopt;
-    std::optional<std::filesystem::path> found;
-    while (dirent* e = ::readdir(d)) {
-        if (equalsCaseBlind(e->d_name, name)) {
-            found = folder / e->d_name;
-            break;
-        }
-    }
-    ::closedir(d);
-    return found;
-}
 
 }  // namespace qm::dbf::detail

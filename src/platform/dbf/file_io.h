@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -50,11 +49,6 @@ std::uint64_t sizeOf(int fd, const std::filesystem::path& file);
 // then throws Locked.
 void lockFile(int fd, const std::filesystem::path& file);
 void unlockFile(int fd);
-
-// The entry of `folder` named `name` ignoring ASCII letter case: the exact
-// name first, else the first case-blind match.
-std::optional<std::filesystem::path> findCaseBlind(const std::filesystem::path& folder,
-                                                   std::string_view name);
 
 using ascii::equalsCaseBlind;
 

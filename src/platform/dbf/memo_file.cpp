@@ -7,12 +7,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "platform/fs/fs.h"
+
 namespace qm::dbf::detail {
 
 std::optional<std::filesystem::path> MemoFile::find(const std::filesystem::path& table) {
     std::filesystem::path name = table.filename();
     name.replace_extension(".dbt");
-    return findCaseBlind(table.parent_path(), name.string());
+    return fs::findCaseBlind(table.parent_path(), name.string());
 }
 
 std::filesystem::path MemoFile::nameFor(const std::filesystem::path& table) {

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/ascii.h"
 #include "platform/dbf/file_io.h"
 
 namespace qm::dbf::detail {
@@ -120,7 +121,7 @@ std::vector<FieldDef> normalizeDefinitions(const std::vector<FieldDef>& fields,
         for (char& c : f.name) {
             const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
             if (!ok) bad("bad field name '" + printable(in.name) + "' (letters, digits and _ only)");
-            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+            c = ascii::upper(c);
         }
         for (const FieldDef& prev : out)
             if (prev.name == f.name) bad("field name " + f.name + " appears twice");

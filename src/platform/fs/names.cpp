@@ -1,11 +1,10 @@
 // Path text helpers: the ending slash and the wildcard match.
 #include "platform/fs/fs.h"
+#include "platform/ascii.h"
 
 namespace qm::fs {
 
 namespace {
-constexpr char fold(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
-
 // '*' any run (also empty), '?' exactly one character, other characters
 // equal ignoring ASCII case. Greedy with one back-track point: linear enough
 // for file names.
@@ -16,7 +15,7 @@ bool plainMatch(std::string_view p, std::string_view n) {
         if (pi < p.size() && p[pi] == '*') {
             starP = pi++;
             starN = ni;
-        } else if (pi < p.size() && (p[pi] == '?' || fold(p[pi]) == fold(n[ni]))) {
+        } else if (pi < p.size() && (p[pi] == '?' || ascii::lower(p[pi]) == ascii::lower(n[ni]))) {
             ++pi;
             ++ni;
         } else if (starP != std::string_view::npos) {

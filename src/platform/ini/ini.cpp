@@ -73,9 +73,10 @@ bool hasLineBreak(std::string_view text) {
     return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
 }
 
+// The names as trimmed; line breaks and NULs are refused before trimming.
 bool checkSection(std::string_view section, std::string* error) {
     if (section.empty()) return fail(error, "An empty section name cannot be written.");
-    if (hasLineBreak(section) || section.find(']') != std::string_view::npos) {
+    if (section.find(']') != std::string_view::npos) {
         return fail(error, "The section name holds a character a profile file cannot store.");
     }
     return true;
@@ -83,8 +84,7 @@ bool checkSection(std::string_view section, std::string* error) {
 
 bool checkKey(std::string_view key, std::string* error) {
     if (key.empty()) return fail(error, "An empty key name cannot be written.");
-    if (hasLineBreak(key) || key.find('=') != std::string_view::npos || key.front() == ';' ||
-        key.front() == '[') {
+    if (key.find('=') != std::string_view::npos || key.front() == ';' || key.front() == '[') {
         return fail(error, "The key name holds a character a profile file cannot store.");
     }
     return true;
@@ -103,6 +103,15 @@ void forEachLineIn(const std::vector<ProfileLine>& lines, std::string_view secti
     }
 }
 
+// The first entry of that key in the sections of that name; nullptr when none.
+const ProfileLine* findEntry(const std::vector<ProfileLine>& lines, std::string_view section, std::string_view key) {
+    const ProfileLine* found = nullptr;
+    forEachLineIn(lines, section, [&](const ProfileLine& line) {
+        if (!found && line.kind == Kind::Entry && equalsCaseBlind(line.name, key)) found = &line;
+    });
+    return found;
+}
+
 bool store(const std::filesystem::path& file, const FileText& before, const std::string& after,
            std::string* error) {
     if (before.exists && after == before.bytes) return true;
@@ -118,10 +127,7 @@ std::string getString(const std::filesystem::path& file, std::string_view sectio
     std::optional<FileText> text = readText(file, nullptr);
     if (!text || key.empty()) return std::string(defaultValue);
     const std::vector<ProfileLine> lines = scanProfile(text->bytes);
-    const ProfileLine* found = nullptr;
-    forEachLineIn(lines, section, [&](const ProfileLine& line) {
-        if (!found && line.kind == Kind::Entry && equalsCaseBlind(line.name, key)) found = &line;
-    });
+    const ProfileLine* found = findEntry(lines, section, key);
     return found ? std::string(unquoted(found->value)) : std::string(defaultValue);
 }
 
@@ -157,11 +163,7 @@ bool writeString(const std::filesystem::path& file, std::string_view section, st
         return store(file, *text, after, error);
     }
 
-    const ProfileLine* entry = nullptr;
-    forEachLineIn(lines, section, [&](const ProfileLine& line) {
-        if (!entry && line.kind == Kind::Entry && equalsCaseBlind(line.name, key)) entry = &line;
-    });
-    if (entry) {
+    if (const ProfileLine* entry = findEntry(lines, section, key)) {
         std::string after = old.substr(0, entry->valueBegin);
         after += *value;
         after.append(old, entry->contentEnd);

@@ -34,6 +34,8 @@
 
 #include "platform/numbered_error.h"
 
+struct stat;
+
 namespace qm::reg {
 
 inline constexpr std::string_view kClassesRoot = "HKEY_CLASSES_ROOT";
@@ -152,6 +154,9 @@ private:
         bool operator==(const FileStamp&) const = default;
     };
     enum class Outcome { Refused, Unchanged, Changed };
+
+    // The stamp of an existing file from its stat().
+    static FileStamp stampOf(const struct stat& st);
 
     // Brings the tree up to date with the file; throws the file's damage.
     void refresh();

@@ -9,8 +9,8 @@
 #include <cstring>
 
 #include "platform/fs/fs.h"
-#include "platform/registry/atomic_file.h"
 #include "platform/registry/key_tree.h"
+#include "platform/registry/make_folders.h"
 #include "platform/registry/registry.h"
 #include "platform/registry/store_format.h"
 
@@ -99,6 +99,16 @@ std::filesystem::path defaultStorePath() {
     return config / "Quillmark" / "registry";
 }
 
+Store::FileStamp Store::stampOf(const struct stat& st) {
+    return {true,
+            true,
+            static_cast<std::uint64_t>(st.st_dev),
+            static_cast<std::uint64_t>(st.st_ino),
+            static_cast<std::int64_t>(st.st_size),
+            static_cast<std::int64_t>(st.st_mtim.tv_sec),
+            static_cast<std::int64_t>(st.st_mtim.tv_nsec)};
+}
+
 Store::Store() : Store(defaultStorePath()) {}
 
 Store::Store(std::filesystem::path file) : file_(std::move(file)), tree_(std::make_unique<KeyTree>()) {}
@@ -127,10 +137,7 @@ void Store::refresh() {
             stamp_ = missing;
             return;
         }
-        FileStamp now{true, true, static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
-                      static_cast<std::int64_t>(st.st_size), static_cast<std::int64_t>(st.st_mtim.tv_sec),
-                      static_cast<std::int64_t>(st.st_mtim.tv_nsec)};
-        if (stamp_ == now) {
+        if (stamp_ == stampOf(st)) {
             if (damage_) throw *damage_;
             return;
         }
@@ -154,9 +161,7 @@ void Store::refresh() {
         }
         forget();
         heldFd_ = fd;
-        stamp_ = {true, true, static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
-                  static_cast<std::int64_t>(st.st_size), static_cast<std::int64_t>(st.st_mtim.tv_sec),
-                  static_cast<std::int64_t>(st.st_mtim.tv_nsec)};
+        stamp_ = stampOf(st);
         try {
             *tree_ = parseStore(bytes, file_);
             damage_.reset();
@@ -186,9 +191,7 @@ void Store::save() {
         return;
     }
     heldFd_ = fd;
-    stamp_ = {true, true, static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
-              static_cast<std::int64_t>(st.st_size), static_cast<std::int64_t>(st.st_mtim.tv_sec),
-              static_cast<std::int64_t>(st.st_mtim.tv_nsec)};
+    stamp_ = stampOf(st);
     damage_.reset();
 }
 

@@ -253,9 +253,8 @@ KeyTree parseStore(std::string_view bytes, const std::filesystem::path& file) {
         if (keyword == "key") {
             std::string path = reader.quoted("key path");
             reader.expectEnd();
-            auto names = splitKeyPath(path);
-            if (!names) reader.fail("bad key path " + shown(path));
             current = tree.create(path);
+            if (!current) reader.fail("bad key path " + shown(path));
         } else if (keyword == "value") {
             if (!current) reader.fail("a value before the first key");
             std::string name = reader.quoted("value name");

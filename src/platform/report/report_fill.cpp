@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <variant>
 
+#include "platform/ascii.h"
 #include "platform/db/database.h"
 #include "platform/db/sql_text.h"
 #include "platform/fs/fs.h"
@@ -18,17 +19,10 @@ namespace {
 
 namespace stdfs = std::filesystem;
 
-bool sameText(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
+using ascii::equalsCaseBlind;
 
 bool endsWithCaseBlind(std::string_view text, std::string_view tail) {
-    return text.size() >= tail.size() && sameText(text.substr(text.size() - tail.size()), tail);
+    return text.size() >= tail.size() && equalsCaseBlind(text.substr(text.size() - tail.size()), tail);
 }
 
 bool isTableName(std::string_view name) {
@@ -94,7 +88,7 @@ struct TableRows {
 
     int index(std::string_view name) const {
         for (std::size_t i = 0; i < columns.size(); ++i)
-            if (sameText(columns[i], name))
+            if (equalsCaseBlind(columns[i], name))
                 return static_cast<int>(i);
         return -1;
     }
@@ -120,7 +114,7 @@ TableRows readTable(const ReportSection& section, const std::string& dataFile) {
         for (const std::string& wanted : section.fieldsUsed()) {
             bool found = false;
             for (const dbf::FieldDef& field : fields)
-                found = found || sameText(field.name, wanted);
+                found = found || equalsCaseBlind(field.name, wanted);
             if (!found)
                 missing.push_back(wanted);
         }
@@ -266,7 +260,7 @@ FilledSection fillSection(const ReportSection& section, const std::string& dataF
     for (const std::vector<db::Value>& row : table.rows) {
         if (section.group) {
             const std::string key = trimmed(valueText(row[static_cast<std::size_t>(groupAt)]));
-            if (out.groups.empty() || !sameText(key, currentKey)) {
+            if (out.groups.empty() || !equalsCaseBlind(key, currentKey)) {
                 closeGroup();
                 out.groups.emplace_back();
                 out.groups.back().heading = section.group->label + key;

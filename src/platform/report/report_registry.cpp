@@ -1,7 +1,6 @@
 #include "platform/report/report_registry.h"
 
-#include <cctype>
-
+#include "platform/ascii.h"
 #include "platform/report/run_report_definitions.h"
 
 namespace qm::report {
@@ -11,7 +10,7 @@ namespace {
 std::string key(std::string_view name) {
     std::string out(name);
     for (char& c : out)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        c = ascii::upper(c);
     return out;
 }
 

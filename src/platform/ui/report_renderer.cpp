@@ -39,10 +39,6 @@ QFont baseFont() {
     return font;
 }
 
-QString text(const std::string& bytes) {
-    return fromCp1252(bytes);
-}
-
 int tableRows(const report::FilledSection& section) {
     int rows = 1;  // the headings
     for (const report::FilledGroup& group : section.groups) {
@@ -68,9 +64,9 @@ void putRow(QTextTable* table, int row, const report::FilledSection& section, co
     for (int c = 0; c < table->columns(); ++c) {
         const bool right = static_cast<std::size_t>(c) < section.rightAligned.size() &&
                            section.rightAligned[static_cast<std::size_t>(c)];
-        putCell(table, row, c, static_cast<std::size_t>(c) < cells.size() ? text(cells[static_cast<std::size_t>(c)])
-                                                                           : QString(),
-                right, format);
+        const QString value =
+            static_cast<std::size_t>(c) < cells.size() ? fromCp1252(cells[static_cast<std::size_t>(c)]) : QString();
+        putCell(table, row, c, value, right, format);
     }
 }
 
@@ -94,7 +90,7 @@ void appendSection(QTextCursor& cursor, const report::FilledSection& section) {
     if (!section.title.empty()) {
         QTextCharFormat title = bold;
         title.setFontPointSize(kBodyPointSize + 2);
-        cursor.insertText(text(section.title), title);
+        cursor.insertText(fromCp1252(section.title), title);
         cursor.insertBlock();
     }
     const int columns = std::max<int>(1, static_cast<int>(section.headings.size()));
@@ -123,11 +119,11 @@ void appendSection(QTextCursor& cursor, const report::FilledSection& section) {
     ++row;
     for (const report::FilledGroup& group : section.groups) {
         if (!group.heading.empty())
-            putWideRow(table, row++, text(group.heading), bold, 2);
+            putWideRow(table, row++, fromCp1252(group.heading), bold, 2);
         for (const report::FilledRow& filled : group.rows) {
             putRow(table, row++, section, filled.cells, plain);
             for (const std::string& line : filled.lines)
-                putWideRow(table, row++, text(line), plain, 24);
+                putWideRow(table, row++, fromCp1252(line), plain, 24);
         }
         if (!group.footer.empty())
             putRow(table, row++, section, group.footer, italic);
@@ -179,8 +175,8 @@ int printReport(const report::FilledReport& report, QPrinter& printer) {
     document->setPageSize(body);
     const int pages = std::max(1, document->pageCount());
 
-    const QString title = text(report.title);
-    const QString printedOn = text(report.printedOn);
+    const QString title = fromCp1252(report.title);
+    const QString printedOn = fromCp1252(report.printedOn);
     for (int page = 0; page < pages; ++page) {
         if (page > 0)
             printer.newPage();

@@ -2,37 +2,17 @@
 // from rows, and reading the live rows back.
 #pragma once
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/dbf/dbf.h"
+#include "support/temp_folder.h"
 
 namespace qm::common::tables::testing {
 
-class TempFolder {
-public:
-    TempFolder() {
-        std::random_device rd;
-        path_ = std::filesystem::temp_directory_path() /
-                ("qm_tables_" + std::to_string(rd()) + "_" + std::to_string(rd()));
-        std::filesystem::create_directories(path_);
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
+using testsupport::TempFolder;
 
 using Row = std::vector<dbf::Value>;
 
@@ -51,18 +31,8 @@ inline std::vector<Row> liveRows(const std::filesystem::path& file) {
     return rows;
 }
 
-inline std::string fileBytes(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-inline unsigned modeOf(const std::filesystem::path& file) {
-    struct stat st {};
-    ::stat(file.c_str(), &st);
-    return st.st_mode & 0777;
-}
+inline std::string fileBytes(const std::filesystem::path& file) { return testsupport::readBytes(file); }
+inline unsigned modeOf(const std::filesystem::path& file) { return testsupport::fileMode(file); }
 
 inline std::vector<std::string> namesIn(const std::filesystem::path& folder) {
     std::vector<std::string> names;

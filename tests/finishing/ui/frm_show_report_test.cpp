@@ -7,10 +7,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
-#include <QRegularExpression>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -18,6 +16,7 @@
 
 #include "common/routines.h"
 #include "finishing/report_fixtures.h"
+#include "finishing/ui/pdf_pages.h"
 #include "platform/dialogs/scripted_prompter.h"
 #include "platform/report/template_files.h"
 #include "platform/ui/modal_helper.h"
@@ -27,13 +26,7 @@ namespace {
 
 const common::DateTime kToday = *common::DateTime::fromParts(2010, 6, 7, 10, 0);
 
-int pdfPageCount(const std::string& path) {
-    QFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    const QString pdf = QString::fromLatin1(file.readAll());
-    return static_cast<int>(pdf.count(QRegularExpression(QStringLiteral("/Type\\s*/Page(?!s)"))));
-}
+using testing::pdfPageCount;
 
 // Closes a modal window still open after a while, so a window that should
 // have closed itself (or never opened) fails the test instead of hanging it.

@@ -2,26 +2,19 @@
 
 #include <sys/stat.h>
 
-#include <QFile>
-#include <QRegularExpression>
 #include <QTextDocument>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include "finishing/report_fixtures.h"
+#include "finishing/ui/pdf_pages.h"
 #include "platform/report/report_fill.h"
 #include "platform/report/run_report_definitions.h"
 
 namespace qm::ui {
 namespace {
 
-int pdfPageCount(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    const QString pdf = QString::fromLatin1(file.readAll());
-    return static_cast<int>(pdf.count(QRegularExpression(QStringLiteral("/Type\\s*/Page(?!s)"))));
-}
+using finishing::testing::pdfPageCount;
 
 std::vector<finishing::testing::Claim> claims(int n) {
     std::vector<finishing::testing::Claim> out;

@@ -1,12 +1,11 @@
 #include "finishing/ui/text_report_viewer.h"
 
-#include <QFile>
 #include <QPlainTextEdit>
 #include <QPrinter>
-#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 #include "finishing/report_fixtures.h"
+#include "finishing/ui/pdf_pages.h"
 #include "finishing/text_reports.h"
 #include "platform/dialogs/scripted_prompter.h"
 #include "platform/ui/cp1252.h"
@@ -16,13 +15,7 @@
 namespace qm::finishing {
 namespace {
 
-int pdfPageCount(const std::string& path) {
-    QFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    const QString pdf = QString::fromLatin1(file.readAll());
-    return static_cast<int>(pdf.count(QRegularExpression(QStringLiteral("/Type\\s*/Page(?!s)"))));
-}
+using testing::pdfPageCount;
 
 class TextReportOnScreenAndPaper : public ::testing::Test {
 protected:

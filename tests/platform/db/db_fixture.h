@@ -2,7 +2,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <string>
@@ -10,6 +9,7 @@
 
 #include "platform/db/database.h"
 #include "platform/dbf/dbf.h"
+#include "support/temp_folder.h"
 
 namespace qm::db::testing {
 
@@ -28,15 +28,8 @@ inline const Value Null{};
 
 class DbTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qm_db_XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
+    void SetUp() override { dir = qm::testsupport::makeTempFolder("qm_db"); }
+    void TearDown() override { qm::testsupport::removeTempFolder(dir); }
 
     // Writes a table file directly through the codec (file name as given).
     void makeFile(const std::string& fileName, const std::vector<FieldDef>& fields,

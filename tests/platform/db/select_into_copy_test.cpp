@@ -1,8 +1,6 @@
 // SELECT ... INTO from one table's columns copies whole records. What it
 // writes must be byte for byte what the row-by-row path writes; SELECT ALL
 // takes the row-by-row path, so each case runs both and compares the files.
-#include <fstream>
-#include <iterator>
 #include <optional>
 
 #include "db_fixture.h"
@@ -11,10 +9,7 @@
 namespace qm::db::testing {
 namespace {
 
-std::string fileBytes(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using qm::testsupport::readBytes;
 
 // NAME C6, ID N5, AMT N8.2, DOS D, OK L, BIG N20: 49-byte records.
 const std::vector<FieldDef> kOdd = {C("NAME", 6), N("ID", 5), N("AMT", 8, 2), D("DOS"), L("OK"), N("BIG", 20)};
@@ -62,9 +57,9 @@ protected:
     // A table whose record area is exactly `records`.
     void writeOdd(const std::string& name, const std::vector<std::string>& records) {
         makeFile(name + ".dbf", kOdd, std::vector<std::vector<Value>>(records.size()));
-        std::fstream io(dir / (name + ".dbf"), std::ios::binary | std::ios::in | std::ios::out);
-        io.seekp(static_cast<std::streamoff>(kOddHeader));
-        for (const std::string& r : records) io.write(r.data(), static_cast<std::streamsize>(r.size()));
+        std::string area;
+        for (const std::string& r : records) area += r;
+        qm::testsupport::patchBytes(dir / (name + ".dbf"), kOddHeader, area);
     }
 
     // Runs the select into FAST, and as SELECT ALL into SLOW; both files
@@ -76,8 +71,8 @@ protected:
         const auto fast = db.selectInto("FAST", select, params);
         const auto slow = db.selectInto("SLOW", all, params);
         EXPECT_EQ(fast, slow);
-        const std::string a = fileBytes(db.tablePath("FAST"));
-        const std::string b = fileBytes(db.tablePath("SLOW"));
+        const std::string a = readBytes(db.tablePath("FAST"));
+        const std::string b = readBytes(db.tablePath("SLOW"));
         ASSERT_EQ(a.size(), b.size());
         for (std::size_t i = 0; i < a.size(); ++i)
             ASSERT_EQ(a[i], b[i]) << "first difference at byte " << i << " of " << a.size();

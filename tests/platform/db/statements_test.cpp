@@ -1,5 +1,4 @@
 // The statement kinds the program runs, on real files.
-#include <fstream>
 
 #include "db_fixture.h"
 
@@ -215,10 +214,7 @@ TEST_F(Statements, ErrorsNameWhatIsMissing) {
 }
 
 TEST_F(Statements, ACorruptFileIsReportedAsCorrupt) {
-    {
-        std::ofstream bad(dir / "BROKEN.dbf", std::ios::binary);
-        bad << "this is not a table";
-    }
+    qm::testsupport::writeBytes(dir / "BROKEN.dbf", "this is not a table");
     Database db(dir);
     EXPECT_EQ(column(db, "SELECT COUNT(*) FROM CARRIER"), Strings{"3"});  // the others still work
     try {

@@ -3,37 +3,25 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <string_view>
 
+#include "support/temp_folder.h"
+
 namespace qm::ini::test {
 
-class IniTest : public ::testing::Test {
+class IniTest : public qm::testsupport::TempFolderTest {
 protected:
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qm-ini-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
+        qm::testsupport::TempFolderTest::SetUp();
         file_ = dir_ / "Quillmark.INI";
     }
-    void TearDown() override {
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
 
-    void put(std::string_view bytes) { std::ofstream(file_, std::ios::binary) << bytes; }
-    std::string slurp() const {
-        std::ifstream in(file_, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
-    unsigned mode() const {
-        return static_cast<unsigned>(std::filesystem::status(file_).permissions()) & 0777u;
-    }
+    void put(std::string_view bytes) { qm::testsupport::writeBytes(file_, bytes); }
+    std::string slurp() const { return qm::testsupport::readBytes(file_); }
+    unsigned mode() const { return qm::testsupport::fileMode(file_); }
 
-    std::filesystem::path dir_;
     std::filesystem::path file_;
 };
 

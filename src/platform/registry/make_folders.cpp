@@ -1,4 +1,4 @@
-#include "platform/registry/atomic_file.h"
+#include "platform/registry/make_folders.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
