@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -119,6 +120,8 @@ struct Answers {
     std::vector<std::string> present;  // texts of the finished files
     std::vector<std::string> absent;
 };
+
+void PrintTo(const Answers& answers, std::ostream* out) { *out << answers.name; }
 
 const std::string kAllThree[] = {std::string("BS:") + kZeroTotal + " plain", std::string("BS:") + kMissingDate + " plain",
                                  std::string("MC:") + kDiagnosisWithProcedure + " conditional"};
