@@ -1,6 +1,7 @@
 #include "shell/report_template_install.h"
 
 #include <exception>
+#include <optional>
 #include <set>
 
 #include "common/registry_routines.h"
@@ -44,12 +45,17 @@ std::vector<std::string> reportTemplateTargets(reg::Store& store, const std::fil
         add(finishing::resolveReportTemplate(finishing::templateInDataFolder(value, data), data));
     }
 
+    std::optional<db::Database> database;
+    try {
+        database.emplace(dataFolder);
+    } catch (const std::exception&) {
+        return targets;  // the start-up's other steps report a data folder that cannot be opened
+    }
     for (const finishing::TemplateListKind& kind : finishing::templateListKinds()) {
         try {
-            db::Database database(dataFolder);
-            if (!database.tableExists(kind.table))
+            if (!database->tableExists(kind.table))
                 continue;
-            db::Rows rows = database.query(std::string("SELECT REPORT_NM FROM ") + kind.table);
+            db::Rows rows = database->query(std::string("SELECT REPORT_NM FROM ") + kind.table);
             while (rows.next())
                 add(finishing::listedTemplatePath(rows.text(0), data));
         } catch (const std::exception&) {
