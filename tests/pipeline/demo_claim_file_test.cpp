@@ -174,20 +174,29 @@ TEST_P(DemoAnswers, EachDefectStopsTheCheckAndTheFinishedFilesAreValid) {
 INSTANTIATE_TEST_SUITE_P(DemoRun, DemoAnswers, ::testing::ValuesIn(kAnswers),
                          [](const ::testing::TestParamInfo<Answers>& info) { return std::string(info.param.name); });
 
-TEST_F(DemoClaimFile, EveryDialogOfTheDemoHasItsExplanation) {
+// The plain dialog lists the explanation of its rule key from ANSIMSGS (the
+// conditional dialog shows its own text for a diagnosis the procedure does
+// not accept).
+TEST_F(DemoClaimFile, EveryPlainDialogOfTheDemoHasItsExplanation) {
     dialogs_.answers = {{kMissingDate, "20261204"}};
     newFile();
     ASSERT_EQ(dialogs_.shown.size(), 3u) << diagnostics();
     db::Database dataDb(data_);
-    for (const std::string& shown : dialogs_.shown) {
+    int plain = 0;
+    for (std::size_t i = 0; i < dialogs_.shown.size(); ++i) {
+        if (dialogs_.conditional[i])
+            continue;
+        ++plain;
+        const std::string& shown = dialogs_.shown[i];
         SCOPED_TRACE(shown);
         const std::string carrier = shown.substr(0, 2);
         const std::string key = shown.substr(shown.find('-') + 1);  // the rule key: "17200-DTP03"
-        const auto lines =
-            errordialogs::lookupExplanation(dataDb, errordialogs::MessageQuery::X12, carrier, key);
+        const auto lines = errordialogs::lookupExplanation(
+            dataDb, errordialogs::plainDialogQuery(key, ""), carrier, key);
         ASSERT_TRUE(lines.has_value());
         EXPECT_FALSE(lines->empty());
     }
+    EXPECT_EQ(plain, 2);
 }
 
 }  // namespace
