@@ -13,7 +13,7 @@ constexpr std::array kMenus = {
 };
 
 // available: the window behind the command exists in this program. The
-// history, notepad, options, carrier, routing,
+// notepad, options, carrier, routing,
 // remittance, mailbox, eligibility and Tovrel windows come with their own
 // parts of the program; their commands stay hidden until then.
 constexpr std::array kCommands = {
@@ -25,8 +25,8 @@ constexpr std::array kCommands = {
     MenuCommand{"mnuProcess", "mnuTovrel", "Tovrel", "", false, true, false},
     MenuCommand{"mnuProcess", "mnuExit", "E&xit", "", true, false, true},
 
-    MenuCommand{"mnuHistory", "mnuView", "View/Search History", "Ctrl+H", false, false, false},
-    MenuCommand{"mnuHistory", "mnuPurge", "Pur&ge History", "Ctrl+G", false, false, false},
+    MenuCommand{"mnuHistory", "mnuView", "View/Search History", "Ctrl+H", true, false, false},
+    MenuCommand{"mnuHistory", "mnuPurge", "Pur&ge History", "Ctrl+G", true, false, false},
 
     MenuCommand{"mnuReportsMenu", "mnuReports", "View &Reports", "F9", false, false, false},
     MenuCommand{"mnuReportsMenu", "mnuQMail", "Report &Mailbox", "", false, true, false},

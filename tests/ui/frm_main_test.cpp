@@ -82,7 +82,8 @@ TEST_F(FrmMainTest, MenusCarryTheirNamesCaptionsAndShortcuts) {
     EXPECT_TRUE(action("mnuExit")->isVisible());
     EXPECT_TRUE(action("mnuAbout")->isVisible());
     EXPECT_TRUE(action("mnuNewFile")->isVisible());
-    EXPECT_FALSE(action("mnuView")->isVisible());
+    EXPECT_TRUE(action("mnuView")->isVisible());
+    EXPECT_FALSE(action("mnuNotePadEx")->isVisible());
 
     // Tovrel stands between Previous File and Exit in the Process menu.
     QList<QAction*> process;
@@ -94,7 +95,12 @@ TEST_F(FrmMainTest, MenusCarryTheirNamesCaptionsAndShortcuts) {
     EXPECT_EQ(at("mnuExit"), at("mnuTovrel") + 1);
 
     // A menu with nothing to offer is not on the menu bar.
-    EXPECT_FALSE(menu("mnuHistory")->menuAction()->isVisible());
+    for (const MenuDef& m : mainMenus()) {
+        bool offers = false;
+        for (const MenuCommand& c : menuCommands())
+            offers = offers || (c.menu == m.objectName && c.available && !c.shownBySetting);
+        EXPECT_EQ(menu(std::string(m.objectName).c_str())->menuAction()->isVisible(), offers) << m.objectName;
+    }
     EXPECT_TRUE(menu("mnuHelp")->menuAction()->isVisible());
 }
 

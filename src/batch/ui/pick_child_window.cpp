@@ -10,24 +10,6 @@
 
 namespace qm::batch {
 
-void showChildWindow(QMdiArea* area, QWidget* form) {
-    form->setAttribute(Qt::WA_DeleteOnClose);
-    if (area == nullptr) {
-        form->show();
-        return;
-    }
-    QMdiSubWindow* sub = area->addSubWindow(
-        form, Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    sub->setAttribute(Qt::WA_DeleteOnClose);
-    sub->show();
-    sub->adjustSize();
-}
-
-QWidget* frameOf(QWidget* form) {
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(form->parentWidget())) return sub;
-    return form;
-}
-
 QRect twipsRect(int left, int top, int width, int height) { return ui::toPixels(QRect(left, top, width, height)); }
 
 void setUpReportList(QTreeWidget* list, const std::vector<ListColumn>& columns) {

@@ -7,28 +7,19 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ui/child_window.h"
+
 class QMdiArea;
 class QTreeWidget;
 class QWidget;
 
 namespace qm::batch {
 
-// Puts `form` into `area` as a child window with a fixed border, a close box
-// and no minimise or maximise button, shown; both are deleted when it
-// closes. Without an area the form is shown as a window of its own.
-void showChildWindow(QMdiArea* area, QWidget* form);
-
-// The form as it stands in its area: its MDI sub-window, or the form itself.
-QWidget* frameOf(QWidget* form);
-
-// The loaded window of type T in `area`, or nullptr.
-template <class T>
-T* loadedIn(QMdiArea* area);
-
-// The loaded window of type T in `area`, made the active child window; or
-// nullptr when none is loaded.
-template <class T>
-T* activateLoaded(QMdiArea* area);
+// The child-window helpers, shared with the other windows of the MDI area.
+using ui::activateLoaded;
+using ui::frameOf;
+using ui::loadedIn;
+using ui::showChildWindow;
 
 // A place given in twips (left, top, width, height) in pixels.
 QRect twipsRect(int left, int top, int width, int height);
@@ -53,27 +44,5 @@ void fillReportList(QTreeWidget* list, const std::vector<std::vector<std::string
 
 // The rows of the list that are selected, as flags in list order.
 std::vector<bool> selectedRows(const QTreeWidget* list);
-
-}  // namespace qm::batch
-
-#include <QMdiArea>
-#include <QMdiSubWindow>
-
-namespace qm::batch {
-
-template <class T>
-T* loadedIn(QMdiArea* area) {
-    if (area == nullptr) return nullptr;
-    for (QMdiSubWindow* sub : area->subWindowList())
-        if (auto* window = qobject_cast<T*>(sub->widget())) return window;
-    return nullptr;
-}
-
-template <class T>
-T* activateLoaded(QMdiArea* area) {
-    T* window = loadedIn<T>(area);
-    if (window != nullptr) area->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(frameOf(window)));
-    return window;
-}
 
 }  // namespace qm::batch

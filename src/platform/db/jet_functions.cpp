@@ -139,6 +139,12 @@ std::string localNow(const char* pattern) {
     return buf;
 }
 
+// CStr: the value as the old runtime's text (40, 125.5, dates as stored).
+void fnCStr(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (anyNull(argc, argv)) return sqlite3_result_null(ctx);
+    resultText(ctx, textArg(argv[0]));
+}
+
 void fnNow(sqlite3_context* ctx, int, sqlite3_value**) { resultText(ctx, localNow("%Y-%m-%d %H:%M:%S")); }
 void fnDate(sqlite3_context* ctx, int, sqlite3_value**) { resultText(ctx, localNow("%Y-%m-%d")); }
 
@@ -162,6 +168,7 @@ void registerJetFunctions(sqlite3* db) {
     add(db, "Len", 1, fnLen);
     add(db, "Val", 1, fnVal);
     add(db, "Format", 2, fnFormat);
+    add(db, "CStr", 1, fnCStr);
     add(db, "Now", 0, fnNow, false);
     add(db, "Date", 0, fnDate, false);
 }

@@ -1,6 +1,7 @@
 #include "platform/report/report_registry.h"
 
 #include "platform/ascii.h"
+#include "platform/report/history_report_definitions.h"
 #include "platform/report/run_report_definitions.h"
 
 namespace qm::report {
@@ -26,6 +27,7 @@ ReportRegistry ReportRegistry::standard() {
     registry.add(summaryReport());
     registry.add(errorReport());
     registry.add(paperworkReport());
+    registry.add(historyReport());
     return registry;
 }
 

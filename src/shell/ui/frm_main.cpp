@@ -25,6 +25,7 @@
 #include "batch/ui/frmPreviousFile.h"
 #include "batch/ui/frmStatus.h"
 #include "common/error_guard.h"
+#include "history/ui/frmHx.h"
 #include "intake/pending_search.h"
 #include "platform/db/database.h"
 #include "platform/fs/fs.h"
@@ -106,6 +107,8 @@ void frmMain::buildMenus() {
     connect(command("mnuLastFile"), &QAction::triggered, this, &frmMain::mnuLastFile_Click);
     connect(command("mnuPreviousFile"), &QAction::triggered, this, &frmMain::mnuPreviousFile_Click);
     connect(command("mnuPendingClaims"), &QAction::triggered, this, &frmMain::mnuPendingClaims_Click);
+    connect(command("mnuView"), &QAction::triggered, this, &frmMain::mnuView_Click);
+    connect(command("mnuPurge"), &QAction::triggered, this, &frmMain::mnuPurge_Click);
     refreshMenus();
 }
 
@@ -353,6 +356,16 @@ void frmMain::mnuPendingClaims_Click() {
             prompter_.messageBox(kNoPendingText, kNoPendingTitle, dlg::Buttons::OKOnly, dlg::Icon::None);
         }
     });
+}
+
+void frmMain::mnuView_Click() {
+    common::ErrorGuard guard(prompter_, "mnuView_Click");
+    guard.step(10, [&] { history::frmHx::open(mdiArea_, history::HistoryServices{shared_, store_, prompter_}); });
+}
+
+void frmMain::mnuPurge_Click() {
+    common::ErrorGuard guard(prompter_, "mnuPurge_Click");
+    guard.step(10, [&] { history::frmPurgeHx::open(mdiArea_, history::HistoryServices{shared_, store_, prompter_}); });
 }
 
 }  // namespace qm::shell

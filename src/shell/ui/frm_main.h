@@ -104,6 +104,8 @@ private slots:
     void mnuLastFile_Click();
     void mnuPreviousFile_Click();
     void mnuPendingClaims_Click();
+    void mnuView_Click();
+    void mnuPurge_Click();
 
 private:
     void buildMenus();

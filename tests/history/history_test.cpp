@@ -1,0 +1,392 @@
+// The claim history: lookup and purge conditions over a real HISTORY table,
+// the report table TMPHXRPT beside the list, the text report, the export and
+// the print choice.
+#include <gtest/gtest.h>
+
+#include <utime.h>
+
+#include <ctime>
+
+#include <algorithm>
+#include <set>
+
+#include "common/registry_routines.h"
+#include "common/tables/history_tables.h"
+#include "fixture_tables.h"
+#include "history/history_list.h"
+#include "history/history_output.h"
+#include "history/history_purge.h"
+#include "platform/db/database.h"
+#include "platform/dialogs/scripted_prompter.h"
+#include "platform/fs/fs.h"
+#include "platform/registry/registry.h"
+#include "temp_folder.h"
+
+namespace qm::history {
+namespace {
+
+using testsupport::readBytes;
+using testsupport::TempFolder;
+
+const std::filesystem::path kFixtures = std::filesystem::path(QM_FIXTURES_DIR) / "history";
+
+class HistoryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testsupport::makeTableFromCsv(kFixtures / "HISTORY.csv", tmp_.path(), "HISTORY");
+    }
+    std::int64_t count(const std::string& table) {
+        db::Database database(tmp_.path());
+        return std::get<std::int64_t>(database.queryAll("SELECT COUNT(*) FROM " + table).rows.at(0).at(0));
+    }
+    std::vector<HistoryRow> fill(const HistoryFilter* filter, bool replace, FillResult* result = nullptr) {
+        std::vector<HistoryRow> rows;
+        HistoryCondition condition;
+        if (filter != nullptr) condition = std::get<HistoryCondition>(buildCondition(*filter));
+        const FillResult r = fillHistoryList(tmp_.path(), filter ? &condition : nullptr, replace, rows);
+        if (result) *result = r;
+        return rows;
+    }
+    TempFolder tmp_;
+};
+
+HistoryFilter dateFilter(std::string field, std::string sign, std::string value) {
+    HistoryFilter f;
+    f.kind = FilterKind::Date;
+    f.dateField = std::move(field), f.dateSign = std::move(sign), f.dateValue = std::move(value);
+    return f;
+}
+
+HistoryFilter containsFilter(std::string field, std::string value) {
+    HistoryFilter f;
+    f.kind = FilterKind::Contains;
+    f.containsField = std::move(field), f.containsValue = std::move(value);
+    return f;
+}
+
+std::set<std::string> charts(const std::vector<HistoryRow>& rows) {
+    std::set<std::string> out;
+    for (const auto& r : rows) out.insert(r[0]);
+    return out;
+}
+
+// One table for the lookup and the purge: the rows a condition matches, as
+// the list shows them, and the rows the purge deletes with it.
+TEST_F(HistoryTest, LookupAndPurgeMatchTheSameRows) {
+    struct Case {
+        HistoryFilter filter;
+        int matches;
+        const char* someChart;  // a chart that must be among them ("" for none)
+    };
+    const Case cases[] = {
+        {dateFilter("Date Sent", "Before", "10/1/2009"), 15, "C0001"},
+        {dateFilter("Date Sent", "Equal to or Before", "10/1/2009"), 29, "C0002"},
+        {dateFilter("Date Sent", "After", "9/30/2009"), 14, "C0002"},
+        {dateFilter("Date Sent", "Equal to or After", "Oct 1, 2009"), 14, "C0002"},
+        {dateFilter("Date Sent", "Equal", "2009-09-30"), 15, "C0003"},
+        {dateFilter("Date of Service(To)", "Equal", "9/1/2009"), 0, ""},   // its DOS2 is null
+        {dateFilter("Date of Service(From)", "Before", "9/3/2009"), 4, "C0029"},
+        {dateFilter("Created Date", "Equal", "9/29/2009"), 30, "C0030"},
+        {containsFilter("Last Name", "smith"), 18, "C0005"},              // case-blind, anywhere
+        {containsFilter("Last Name", "SMITH*S"), 6, "C0002"},             // "*" is any text
+        {containsFilter("Last Name", "\"NEIL"), 1, "C0013"},             // a quote is plain text
+        {containsFilter("CHART", "%"), 1, "PCT%_1"},                      // "%" is plain text
+        {containsFilter("CHART", "T%_"), 1, "PCT%_1"},
+        {containsFilter("CHART", "C00_1"), 0, ""},                        // "_" is plain text
+        {containsFilter("Charge", "125.5"), 8, "C0002"},                  // the charge as the list shows it
+        {containsFilter("Charge", "40"), 8, "C0001"},
+        {containsFilter("Charge", ".0"), 0, ""},
+        {containsFilter("Diagnosis", "4019"), 0, ""},                     // the first code only
+        {containsFilter("Diagnosis", "v70"), 5, "C0001"},
+        {containsFilter("Procedure Code", "99214"), 6, "C0005"},
+        {containsFilter("First Name", "mar"), 6, "C0003"},
+        {containsFilter("Carrier", "bc"), 10, "C0002"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.filter.kind == FilterKind::Date ? c.filter.dateField + " " + c.filter.dateSign + " " + c.filter.dateValue
+                                                       : c.filter.containsField + " contains " + c.filter.containsValue);
+        FillResult result{};
+        const auto rows = fill(&c.filter, true, &result);
+        EXPECT_EQ(int(rows.size()), c.matches);
+        EXPECT_EQ(result, c.matches ? FillResult::Filled : FillResult::NoRows);
+        if (*c.someChart) {
+            EXPECT_TRUE(charts(rows).count(c.someChart));
+        }
+
+        TempFolder copy;
+        std::filesystem::copy(tmp_.path() / "HISTORY.dbf", copy.path() / "HISTORY.dbf");
+        dlg::ScriptedPrompter prompter;
+        prompter.reply(dlg::UserReply::Yes).reply(dlg::UserReply::OK);
+        const PurgeResult purged = purgeHistory(copy.path(), c.filter, prompter);
+        ASSERT_EQ(purged.outcome, PurgeOutcome::Done);
+        EXPECT_EQ(purged.deleted, c.matches);
+        EXPECT_EQ(prompter.calls().at(0).text, purgeQuestion(c.matches));
+        EXPECT_EQ(prompter.calls().at(1).text, kPurgeDoneText);
+        db::Database left(copy.path());
+        EXPECT_EQ(std::get<std::int64_t>(left.queryAll("SELECT COUNT(*) FROM HISTORY").rows.at(0).at(0)),
+                  30 - c.matches);
+    }
+}
+
+TEST_F(HistoryTest, RefusalsNameTheControlAndTheReason) {
+    struct Case {
+        HistoryFilter filter;
+        FilterControl focus;
+        const char* message;
+    };
+    const Case cases[] = {
+        {dateFilter("", "Before", "1/1/2009"), FilterControl::DateField,
+         "Please select which kind of date you are searching for."},
+        {dateFilter("Date Sent", "", "1/1/2009"), FilterControl::DateSign,
+         "Please select whether you are searching for a date equal to, greater than, or less than the date "
+         "specified."},
+        {dateFilter("Date Sent", "Before", ""), FilterControl::DateValue, "Please specify a date to search for."},
+        {dateFilter("Date Sent", "Before", "tomorrow"), FilterControl::DateValue,
+         "Please specify a date to search for."},
+        {dateFilter("Date Sent", "Before", "13/45/2005"), FilterControl::DateValue,
+         "Please specify a date to search for."},
+        {dateFilter("DATE_SENT) OR (1=1", "Before", "1/1/2009"), FilterControl::DateField,
+         "Please select which kind of date you are searching for."},
+        {dateFilter("Date Sent", "<> 0 OR 1 =", "1/1/2009"), FilterControl::DateSign,
+         "Please select whether you are searching for a date equal to, greater than, or less than the date "
+         "specified."},
+        {containsFilter("", "x"), FilterControl::ContainsField,
+         "Please select which field to search for the specified value."},
+        {containsFilter("Last Name", ""), FilterControl::ContainsValue, "Please specify which value to search for."},
+        {containsFilter("last name", "x"), FilterControl::ContainsField,
+         "Please select which field to search for the specified value."},
+    };
+    for (const Case& c : cases) {
+        const auto built = buildCondition(c.filter);
+        ASSERT_TRUE(std::holds_alternative<FilterRefusal>(built)) << c.message;
+        EXPECT_EQ(std::get<FilterRefusal>(built).focus, c.focus);
+        EXPECT_EQ(std::get<FilterRefusal>(built).message, c.message);
+
+        dlg::ScriptedPrompter prompter;  // a refused purge asks nothing and deletes nothing
+        const PurgeResult purged = purgeHistory(tmp_.path(), c.filter, prompter);
+        EXPECT_EQ(purged.outcome, PurgeOutcome::Refused);
+        EXPECT_EQ(purged.refusal.message, c.message);
+        EXPECT_TRUE(prompter.calls().empty());
+    }
+    EXPECT_EQ(count("HISTORY"), 30);
+}
+
+TEST_F(HistoryTest, ListTextsFollowThePlainConversions) {
+    auto rows = fill(nullptr, true);
+    ASSERT_EQ(rows.size(), 30u);
+    const auto first = std::find_if(rows.begin(), rows.end(), [](const HistoryRow& r) { return r[0] == "C0001"; });
+    ASSERT_NE(first, rows.end());
+    const HistoryRow expected = {"C0001",  "SMITH", "JOHN", "A", "9/1/2009", "", "99210", "40", "V700", "4019",
+                                 "",       "",      "WELBY, MARCUS MD", "MEDICARE", "9/29/2009", "9/30/2009",
+                                 "MC00930.X12"};
+    EXPECT_EQ(*first, expected);
+    const auto second = std::find_if(rows.begin(), rows.end(), [](const HistoryRow& r) { return r[0] == "C0002"; });
+    EXPECT_EQ((*second)[7], "125.5");
+
+    // Sorting compares texts: 100 before 20, 10/1/2009 before 9/30/2009.
+    batch::ListSort sort;
+    batch::SortMemory memory;
+    batch::headerClickSort(sort, memory, 7);
+    sortHistoryRows(rows, sort);
+    EXPECT_EQ(rows.front()[7], "40");  // each click flips the order: descending first
+    EXPECT_EQ(rows.back()[7], "100");
+    batch::headerClickSort(sort, memory, 15);
+    sortHistoryRows(rows, sort);
+    EXPECT_EQ(rows.front()[15], "");
+    EXPECT_EQ(rows[1][15], "10/1/2009");
+}
+
+// TMPHXRPT beside the list: Replace/Add x table present/missing, with and
+// without matches.
+TEST_F(HistoryTest, ReportTableHoldsWhatTheListShows) {
+    const auto smith = containsFilter("Last Name", "smith");
+    const auto nobody = containsFilter("Last Name", "nobody");
+    const auto reportFile = tmp_.path() / kReportTableFile;
+
+    // A first fill without the table creates it and fills it with every row.
+    fill(nullptr, true);
+    ASSERT_TRUE(std::filesystem::exists(reportFile));
+    EXPECT_EQ(count("TMPHXRPT"), 30);
+
+    struct Case {
+        bool tablePresent;
+        bool replace;
+        const HistoryFilter* filter;
+        std::int64_t expected;
+    };
+    const Case cases[] = {
+        {false, true, &smith, 18},  {false, false, &smith, 18}, {true, true, &smith, 18},
+        {true, false, &smith, 48},  {false, true, &nobody, -1}, {false, false, &nobody, -1},
+        {true, true, &nobody, 0},   {true, false, &nobody, 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.tablePresent ? "present " : "missing ") + (c.replace ? "Replace " : "Add ") +
+                     c.filter->containsValue);
+        std::filesystem::remove(reportFile);
+        if (c.tablePresent) fill(nullptr, true);
+        fill(c.filter, c.replace);
+        if (c.expected < 0)
+            EXPECT_FALSE(std::filesystem::exists(reportFile));
+        else
+            EXPECT_EQ(count("TMPHXRPT"), c.expected);
+    }
+}
+
+TEST_F(HistoryTest, EmptyHistoryCreatesNoReportTable) {
+    TempFolder empty;
+    common::tables::CreateHistoryTable(empty.path());
+    std::vector<HistoryRow> rows;
+    EXPECT_EQ(fillHistoryList(empty.path(), nullptr, true, rows), FillResult::NoRows);
+    EXPECT_TRUE(rows.empty());
+    EXPECT_FALSE(fs::findCaseBlind(empty.path(), kReportTableFile));
+}
+
+TEST_F(HistoryTest, PurgeAsksWithTheCountAndNoKeepsEveryRow) {
+    dlg::ScriptedPrompter prompter;
+    prompter.reply(dlg::UserReply::No);
+    const PurgeResult purged = purgeHistory(tmp_.path(), containsFilter("Last Name", "smith"), prompter);
+    EXPECT_EQ(purged.outcome, PurgeOutcome::Declined);
+    ASSERT_EQ(prompter.calls().size(), 1u);
+    EXPECT_EQ(prompter.calls()[0].text, "18 rows of the history table match. Do you want to delete them?");
+    EXPECT_EQ(prompter.calls()[0].buttons, dlg::Buttons::YesNo);
+    EXPECT_EQ(prompter.calls()[0].defaultButton, 2);
+    EXPECT_EQ(count("HISTORY"), 30);
+
+    TempFolder none;
+    dlg::ScriptedPrompter told;
+    told.reply(dlg::UserReply::OK);
+    EXPECT_EQ(purgeHistory(none.path(), containsFilter("Last Name", "smith"), told).outcome, PurgeOutcome::NoTable);
+    EXPECT_EQ(told.calls().at(0).text, kNoHistoryTableText);
+}
+
+// Ports of the print and export.
+struct RecordingReportWindow : finishing::ReportWindow {
+    void show() override { ++shown; }
+    int shown = 0;
+};
+struct RecordingTextViewer : finishing::TextReportViewer {
+    void preview(const std::string& file) override { previewed.push_back(file); }
+    void print(const std::string& file) override { printed.push_back(file); }
+    std::vector<std::string> previewed, printed;
+};
+
+class HistoryOutputTest : public HistoryTest {
+protected:
+    void SetUp() override {
+        HistoryTest::SetUp();
+        shared_.DataFolder = tmp_.path().string();
+        rows_ = fill(nullptr, true);
+        batch::ListSort sort{0, false, true};
+        sortHistoryRows(rows_, sort);
+    }
+    HistoryOutputContext context() {
+        HistoryOutputContext c{shared_, settings_, prompter_, files_, window_, viewer_};
+        c.now = [] { return *common::DateTime::fromParts(2009, 10, 5, 9, 30); };
+        return c;
+    }
+    void setUseText(int value) {
+        auto reports = common::RegistryRoutines::at(settings_, common::kReports);
+        reports.CreateKey();
+        reports.SetRegistryValue("HxUseText", value, reg::ValueType::DWord);
+    }
+    void touchTemplate(int y, int m, int d) {
+        const auto file = tmp_.path() / "Hxdbf1.rpt";
+        testsupport::writeBytes(file, "template");
+        std::tm t{};
+        t.tm_year = y - 1900, t.tm_mon = m - 1, t.tm_mday = d, t.tm_hour = 12, t.tm_isdst = -1;
+        const utimbuf times{std::mktime(&t), std::mktime(&t)};
+        ASSERT_EQ(::utime(file.c_str(), &times), 0);
+    }
+
+    common::SharedValues shared_;
+    TempFolder regFolder_;
+    reg::Store settings_{regFolder_.path() / "registry"};
+    dlg::ScriptedPrompter prompter_;
+    dlg::ScriptedFileChooser files_;
+    RecordingReportWindow window_;
+    RecordingTextViewer viewer_;
+    std::vector<HistoryRow> rows_;
+};
+
+TEST_F(HistoryOutputTest, TextReportAndExportMatchTheirGoldenFiles) {
+    const std::string reportPath = "/data/HX091005.txt";
+    EXPECT_EQ(historyTextReport(rows_, reportPath, *common::DateTime::fromParts(2009, 10, 5)),
+              readBytes(kFixtures / "golden" / "HX091005.txt"));
+    EXPECT_EQ(historyExportText(rows_), readBytes(kFixtures / "golden" / "export.csv"));
+    // An empty list: lines 1 to 7 only, and the heading line only.
+    EXPECT_EQ(historyTextReport({}, reportPath, *common::DateTime::fromParts(2009, 10, 5)).size(), 5u * 81 + 2 * 80 + 7 * 2);
+    EXPECT_EQ(historyExportText({}),
+              "Chart, Last Name, First Name, MI, DOS1, DOS2, CPT, Charge, Dx1, Dx2, Dx3, Dx4, Provider, Carrier, "
+              "Date Created, Date Sent, Claim File");
+}
+
+TEST_F(HistoryOutputTest, PrintChoosesTheTemplateOrTheTextReport) {
+    auto c = context();
+    // A template changed on 1 December 2004 is accepted.
+    touchTemplate(2004, 12, 1);
+    printHistoryList(c, rows_);
+    EXPECT_EQ(window_.shown, 1);
+    EXPECT_EQ(shared_.ReportKind, "History");
+    EXPECT_EQ(shared_.ReportTemplate, tmp_.path().string() + "/Hxdbf1.rpt");
+    EXPECT_EQ(shared_.ReportDataFile, tmp_.path().string() + "/TMPHXRPT.dbf");
+
+    // Older ones are refused, December 1999 too (dates compared, not texts).
+    for (auto [y, m, d] : {std::tuple{2004, 11, 30}, std::tuple{1999, 12, 31}}) {
+        touchTemplate(y, m, d);
+        prompter_.reply(dlg::UserReply::OK);
+        printHistoryList(c, rows_);
+        EXPECT_EQ(prompter_.calls().back().text, kOutdatedTemplateText);
+        EXPECT_EQ(window_.shown, 1);
+    }
+
+    // A missing template is the error box.
+    std::filesystem::remove(tmp_.path() / "Hxdbf1.rpt");
+    prompter_.reply(dlg::UserReply::Abort);
+    printHistoryList(c, rows_);
+    EXPECT_NE(prompter_.calls().back().text.find("in cmdPrintLookup_Click"), std::string::npos);
+
+    // HxUseText 1: the text report, previewed.
+    setUseText(1);
+    printHistoryList(c, rows_);
+    ASSERT_EQ(viewer_.previewed.size(), 1u);
+    EXPECT_EQ(viewer_.previewed[0], tmp_.path().string() + "/HX091005.txt");
+    EXPECT_EQ(readBytes(viewer_.previewed[0]).substr(0, 83), std::string(81, '=') + "\r\n");
+}
+
+TEST_F(HistoryOutputTest, ExportWritesOwnerOnlyAndAsksBeforeReplacing) {
+    auto c = context();
+    const auto target = (regFolder_.path() / "out.csv").string();
+    files_.choose(target);
+    EXPECT_EQ(exportHistoryList(c, rows_), target);
+    EXPECT_EQ(files_.calls().at(0).request.fileName, "Claim History_091005.csv");
+    EXPECT_EQ(files_.calls().at(0).request.title, kExportTitle);
+    EXPECT_EQ(readBytes(target), historyExportText(rows_));
+    EXPECT_EQ(testsupport::fileMode(target), 0600u);
+
+    // No and Cancel leave the file; Yes replaces it.
+    testsupport::writeBytes(target, "old");
+    for (auto answer : {dlg::UserReply::No, dlg::UserReply::Cancel}) {
+        files_.choose(target);
+        prompter_.reply(answer);
+        EXPECT_EQ(exportHistoryList(c, rows_), "");
+        EXPECT_EQ(readBytes(target), "old");
+    }
+    EXPECT_EQ(prompter_.calls().back().title, kOverwriteTitle);
+    EXPECT_EQ(prompter_.calls().back().text,
+              "The File: " + target + " already exists in the specified location. Do you want to overwrite the file?");
+    files_.choose(target);
+    prompter_.reply(dlg::UserReply::Yes);
+    EXPECT_EQ(exportHistoryList(c, rows_), target);
+    EXPECT_EQ(readBytes(target), historyExportText(rows_));
+
+    // Cancel in the dialog writes nothing; a failed write is reported.
+    files_.cancel();
+    EXPECT_EQ(exportHistoryList(c, rows_), "");
+    files_.choose((regFolder_.path() / "missing" / "out.csv").string());
+    prompter_.reply(dlg::UserReply::OK);
+    EXPECT_EQ(exportHistoryList(c, rows_), "");
+    EXPECT_NE(prompter_.calls().back().text.find("could not be exported"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace qm::history
