@@ -12,8 +12,7 @@ constexpr std::array kMenus = {
     MenuDef{"mnuTools", "&Tools"},      MenuDef{"mnuHelp", "&Help"},
 };
 
-// available: the window behind the command exists in this program. The
-// notepad, options, carrier, routing,
+// available: the window behind the command exists in this program. The options, carrier, routing,
 // remittance, mailbox, eligibility and Tovrel windows come with their own
 // parts of the program; their commands stay hidden until then.
 constexpr std::array kCommands = {
@@ -39,7 +38,7 @@ constexpr std::array kCommands = {
     MenuCommand{"mnuSetup", "mnuAddCustomCarrier", "Add New C&ustom Carrier", "", false, false, false},
     MenuCommand{"mnuSetup", "mnuRcvIds", "Receiver IDs", "", false, false, false},
 
-    MenuCommand{"mnuTools", "mnuNotePadEx", "Quillmark Notepad", "F11", false, false, false},
+    MenuCommand{"mnuTools", "mnuNotePadEx", "Quillmark Notepad", "F11", true, false, false},
     MenuCommand{"mnuTools", "mnuSecureFTP", "&Secure FTP", "", true, true, false},
 
     MenuCommand{"mnuHelp", "mnuRemoteSupport", "&Remote Assistance", "", true, true, false},
@@ -67,8 +66,8 @@ bool commandAvailable(std::string_view objectName) {
 bool windowAvailable(std::string_view formName) {
     // The windows of the shell itself (splash, about, reminder, remote
     // support) are opened directly; of the windows the start-up hands over
-    // to, only the out-box and the progress window are here yet.
-    static constexpr std::array<std::string_view, 2> kAvailable{"frmStatus", "frmCheckingProgress"};
+    // to, only the out-box, the progress window and the notepad are here yet.
+    static constexpr std::array<std::string_view, 3> kAvailable{"frmStatus", "frmCheckingProgress", "frmNotepadEx"};
     for (std::string_view name : kAvailable)
         if (name == formName)
             return true;

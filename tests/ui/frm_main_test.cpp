@@ -83,7 +83,7 @@ TEST_F(FrmMainTest, MenusCarryTheirNamesCaptionsAndShortcuts) {
     EXPECT_TRUE(action("mnuAbout")->isVisible());
     EXPECT_TRUE(action("mnuNewFile")->isVisible());
     EXPECT_TRUE(action("mnuView")->isVisible());
-    EXPECT_FALSE(action("mnuNotePadEx")->isVisible());
+    EXPECT_TRUE(action("mnuNotePadEx")->isVisible());
 
     // Tovrel stands between Previous File and Exit in the Process menu.
     QList<QAction*> process;

@@ -26,6 +26,7 @@
 #include "batch/ui/frmStatus.h"
 #include "common/error_guard.h"
 #include "history/ui/frmHx.h"
+#include "notepad/ui/frmNotepadEx.h"
 #include "intake/pending_search.h"
 #include "platform/db/database.h"
 #include "platform/fs/fs.h"
@@ -109,6 +110,7 @@ void frmMain::buildMenus() {
     connect(command("mnuPendingClaims"), &QAction::triggered, this, &frmMain::mnuPendingClaims_Click);
     connect(command("mnuView"), &QAction::triggered, this, &frmMain::mnuView_Click);
     connect(command("mnuPurge"), &QAction::triggered, this, &frmMain::mnuPurge_Click);
+    connect(command("mnuNotePadEx"), &QAction::triggered, this, &frmMain::mnuNotePadEx_Click);
     refreshMenus();
 }
 
@@ -230,7 +232,7 @@ void frmMain::showOutBox() {
 }
 
 void frmMain::startBatchRun() { showProgressWindow(); }
-void frmMain::openNotepad() {}  // frmNotepadEx: not part of this program yet
+void frmMain::openNotepad() { notepad::frmNotepadEx::open(notepad::NotepadServices{shared_, prompter_}); }
 void frmMain::runNewFileCommand() { mnuNewFile_Click(); }
 
 bool frmMain::runInProgress() const { return batch::frmCheckingProgress::loaded(mdiArea_) != nullptr; }
@@ -247,7 +249,10 @@ void frmMain::showProgressWindow() {
 void frmMain::showTerminal() {}
 void frmMain::showWebUpload() {}
 void frmMain::showReportList() {}
-void frmMain::openInNotepad(const std::string&) {}
+void frmMain::openInNotepad(const std::string& file) {
+    shared_.NotepadFile = file;
+    openNotepad();
+}
 
 std::string frmMain::askFileAssociation(const std::string& extension) {
     // frmFileAssociationAsk is not part of this program yet: as if closed.
@@ -366,6 +371,13 @@ void frmMain::mnuView_Click() {
 void frmMain::mnuPurge_Click() {
     common::ErrorGuard guard(prompter_, "mnuPurge_Click");
     guard.step(10, [&] { history::frmPurgeHx::open(mdiArea_, history::HistoryServices{shared_, store_, prompter_}); });
+}
+
+// The notepad is always this program's own window; no program of the data
+// folder is run in its place.
+void frmMain::mnuNotePadEx_Click() {
+    common::ErrorGuard guard(prompter_, "mnuNotePadEx_Click");
+    guard.step(10, [&] { openNotepad(); });
 }
 
 }  // namespace qm::shell

@@ -106,6 +106,7 @@ private slots:
     void mnuPendingClaims_Click();
     void mnuView_Click();
     void mnuPurge_Click();
+    void mnuNotePadEx_Click();
 
 private:
     void buildMenus();

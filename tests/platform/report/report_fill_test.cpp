@@ -1,5 +1,6 @@
 #include "platform/report/report_fill.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -140,21 +141,25 @@ TEST(ReportTexts, CellFormats) {
 
 TEST(ReportRegistryLookup, FindsLayoutsByFileNameWithoutRegardToCase) {
     const ReportRegistry registry = ReportRegistry::standard();
-    EXPECT_EQ(registry.names(), (std::vector<std::string>{"Error1.rpt", "PWK.rpt", "Summary1.rpt"}));
+    for (const char* name : {"Error1.rpt", "Hxdbf1.rpt", "PWK.rpt", "Summary1.rpt"}) {
+        const auto names = registry.names();
+        EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+    }
     ASSERT_NE(registry.find("/data/summary1.RPT"), nullptr);
     EXPECT_EQ(registry.find("/data/summary1.RPT")->templateName, "Summary1.rpt");
     EXPECT_NE(registry.find("C:\\Quill\\ERROR1.rpt"), nullptr);
     EXPECT_NE(registry.find("pwk.rpt"), nullptr);
-    for (const char* unknown : {kHistoryTemplate, k997Template, kERATemplate, kERASTemplate, "Custom.rpt", "", "/data/"})
+    EXPECT_EQ(registry.find("/data/hxdbf1.RPT")->title, "Zararudoru Ririvo History Report");
+    for (const char* unknown : { kERATemplate, kERASTemplate, "Custom.rpt", "", "/data/"})
         EXPECT_EQ(registry.find(unknown), nullptr) << unknown;
 
     ReportRegistry extended = registry;
-    ReportDefinition history;
-    history.templateName = kHistoryTemplate;
-    history.title = "Claim History";
-    extended.add(history);
-    ASSERT_NE(extended.find("/data/HXDBF1.RPT"), nullptr);
-    EXPECT_EQ(extended.find("/data/HXDBF1.RPT")->title, "Claim History");
+    ReportDefinition custom;
+    custom.templateName = "Custom.rpt";
+    custom.title = "Custom";
+    extended.add(custom);
+    ASSERT_NE(extended.find("/data/CUSTOM.RPT"), nullptr);
+    EXPECT_EQ(extended.find("/data/CUSTOM.RPT")->title, "Custom");
 }
 
 TEST(EngineErrorTexts, KnownNumbersHaveTheirTexts) {

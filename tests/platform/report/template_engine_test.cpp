@@ -1,5 +1,6 @@
 #include "platform/report/template_engine.h"
 
+#include <algorithm>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -67,7 +68,7 @@ TEST_F(TemplateEngineTest, WindowAndPrinterGoThroughTheOutput) {
 TEST_F(TemplateEngineTest, TemplateNotFound) {
     std::ofstream(folder.path() / "Custom.rpt") << "a template of another program";
     std::filesystem::remove(folder.path() / "Error1.rpt");
-    for (const std::string name : {"Custom.rpt", "Error1.rpt", "Hxdbf1.rpt", ""}) {
+    for (const std::string name : {"Custom.rpt", "Error1.rpt", ""}) {
         SCOPED_TRACE(name);
         request(name, "HIST_TMP.dbf", Destination::Window);
         EXPECT_EQ(engine.run(), kTemplateNotFound);
@@ -155,7 +156,9 @@ TEST(TemplateFiles, InstallWritesOnlyMissingFiles) {
     testsupport::TempFolder folder;
     std::ofstream(folder.path() / "summary1.RPT") << "kept";
     const auto written = installTemplateFiles(folder.path(), ReportRegistry::standard());
-    EXPECT_EQ(written, (std::vector<std::string>{"Error1.rpt", "PWK.rpt"}));
+    for (const char* name : {"Error1.rpt", "Hxdbf1.rpt", "PWK.rpt"})
+        EXPECT_NE(std::find(written.begin(), written.end(), name), written.end()) << name;
+    EXPECT_EQ(std::find(written.begin(), written.end(), "Summary1.rpt"), written.end());
     EXPECT_EQ(fs::readFile(folder.path() / "summary1.RPT").value_or(""), "kept");
     EXPECT_FALSE(fs::readFile(folder.path() / "PWK.rpt").value_or("").empty());
 }

@@ -1,0 +1,112 @@
+// The notepad's text handling, free of the window: the recent-file list,
+// Go To Line's answer, find and replace, the one-segment-per-line view of an
+// X12 file, and what Save writes. Texts are Windows-1252 bytes; positions
+// are 0-based byte indexes (one per character).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace qm::notepad {
+
+inline constexpr const char* kNotepadCaption = "Quillmark Notepad - ";
+inline constexpr const char* kUntitledCaption = "Quillmark Notepad - Untitled";
+inline constexpr const char* kIniFileName = "Quillmark.INI";
+inline constexpr const char* kIniSection = "Notepad";
+inline constexpr const char* kIniFailedText = "INI File entry Failed";
+inline constexpr int kRecentFiles = 10;
+
+// ---- recent files ----
+
+// The list after showing `notepadFile`: it first, then the stored entries
+// that differ from it (exact comparison), gaps kept, cut to ten. An empty
+// `notepadFile` leaves the stored list as it is.
+std::vector<std::string> recentFilesNewList(const std::vector<std::string>& stored, const std::string& notepadFile);
+
+// The menu caption of an entry: "&n. " and the path when it has 30
+// characters or fewer, else its file name (after the last "/" or "\"), or
+// without a separator its first 27 characters and "...".
+std::string recentCaption(int position, const std::string& path);
+
+// An Auto0-Auto2 value checks its entry when it is "True" or equals 1.
+bool autoValueChecked(const std::string& value);
+
+// ---- Go To Line ----
+
+inline constexpr const char* kGoToLineTitle = "Go to Specified Line";
+inline constexpr const char* kGoToLinePrompt = "Please specify which line number you would like to go to:";
+inline constexpr const char* kPositiveNumberText = "Please enter a positive numeric value";
+
+// The line asked for (rounded half to even), a message to show, or nothing
+// to do (an empty or cancelled answer). An answer that rounds to 0 is
+// refused like 0; a line beyond `lineCount` gives the "Cannot go to line"
+// message.
+std::variant<std::monostate, std::int32_t, std::string> goToLine(const std::optional<std::string>& answer,
+                                                                 std::int64_t lineCount);
+
+// ---- find and replace ----
+
+struct FindOptions {
+    bool wholeWord = false;
+    bool matchCase = false;
+};
+
+// The first occurrence of `what` that starts at or after `start` and ends at
+// or before `end` (npos: the end of the text); -1 when there is none.
+std::int64_t findText(std::string_view text, std::string_view what, std::int64_t start, FindOptions options,
+                      std::int64_t end = -1);
+
+// The find dialog's search position between presses.
+class FindSession {
+public:
+    // `selectionStart` of the editor when the dialog loads.
+    explicit FindSession(std::int64_t selectionStart) : findPos_(selectionStart) {}
+
+    struct Result {
+        std::int64_t found = -1;  // the occurrence to select, or -1
+        std::string message;      // the message to show, or ""
+        std::int64_t caret = -1;  // where to put the caret when not found upward, or -1
+    };
+
+    // Find Next: downward from just after the last occurrence (from the
+    // selection start itself the first time), or upward to the last
+    // occurrence that ends before `selectionStart`.
+    Result findNext(std::string_view text, std::string_view what, std::int64_t selectionStart, bool up,
+                    FindOptions options);
+
+private:
+    std::int64_t findPos_;
+    bool searched_ = false;
+};
+
+struct ReplaceAllResult {
+    std::string text;
+    std::int64_t count = 0;
+};
+// Every occurrence replaced, each search resuming after the inserted text.
+ReplaceAllResult replaceAll(std::string_view text, std::string_view what, std::string_view with, FindOptions options);
+
+std::string replaceAllMessage(std::string_view what, std::string_view with, std::int64_t count);
+std::string noMoreInstancesMessage(std::string_view what);
+
+// ---- X12 view and saving ----
+
+inline constexpr const char* kTooSmallText = "This file is not large enough to be a claim file";
+inline constexpr const char* kTooSmallTitle = "Liar";
+
+// The text without its CR LF pairs.
+std::string withoutCrLf(std::string_view text);
+// One segment per line: CR LF pairs removed, then CR LF after every
+// occurrence of the terminator (character 106 of the joined text; none when
+// it is shorter). nullopt when the text has fewer than 200 characters.
+std::optional<std::string> oneSegmentPerLine(std::string_view text);
+
+// What Save writes for the editor text: lines joined by CR LF and one CR LF
+// at the end unless the text already ends with a line break.
+std::string savedText(std::string_view editorText);
+
+}  // namespace qm::notepad

@@ -1,0 +1,799 @@
+#include "notepad/ui/frmNotepadEx.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QFontDatabase>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPageLayout>
+#include <QPlainTextEdit>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTimer>
+
+#include "common/date_time.h"
+#include "common/error_guard.h"
+#include "common/ini_file.h"
+#include "common/vbformat.h"
+#include "platform/fs/fs.h"
+#include "platform/numbered_error.h"
+#include "platform/ui/cp1252.h"
+#include "platform/ui/qt_file_chooser.h"
+#include "platform/ui/twips.h"
+
+namespace qm::notepad {
+
+namespace {
+
+QPointer<frmNotepadEx> theNotepad;
+
+const char* const kFileFilter =
+    "Report Files(*.txt)|*.txt|Output Files(*.unc)|*.unc|Claim Files(*.F00)|*.F00|All Files (*.*)|*.*";
+
+std::string dataPath(const std::string& folder, const std::string& name) {
+    std::string out = folder;
+    if (out.empty() || (out.back() != '/' && out.back() != '\\')) out += '/';
+    return out + name;
+}
+
+std::string folderOf(const std::string& path) {
+    const std::size_t cut = path.find_last_of("/\\");
+    return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+}
+
+std::string titleOf(const std::string& path) {
+    const std::size_t cut = path.find_last_of("/\\");
+    return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+bool cursorKey(int key) {
+    switch (key) {
+        case Qt::Key_PageUp: case Qt::Key_PageDown: case Qt::Key_End: case Qt::Key_Home:
+        case Qt::Key_Left: case Qt::Key_Up: case Qt::Key_Right: case Qt::Key_Down:
+            return true;
+        default:
+            return false;
+    }
+}
+
+struct AutoEntry {
+    const char* kind;
+    const char* caption;
+    const char* question;
+    const char* title;
+};
+const AutoEntry kAutoEntries[3] = {
+    {"997", "997 Files",
+     "This report appears to be a 997 report. Would you like the Quillmark to translate this report into a more "
+     "user readable format?",
+     "Do you wish to translate this report?"},
+    {"277", "Claim Status (277)",
+     "This report appears to be a 277 report. Would you like the Quillmark to translate this report into a more "
+     "user readable format?",
+     "Do you wish to translate this report?"},
+    {"Claim", "Claim Files",
+     "This report appears to be a claim file. Would you like the Quillmark to add carriage return\\line feed "
+     "characters to each segment in this file to make it easier to read?",
+     "Do you wish to translate this file?"},
+};
+
+}  // namespace
+
+frmNotepadEx::frmNotepadEx(NotepadServices services, QWidget* parent) : QMainWindow(parent), services_(services) {
+    setObjectName(QStringLiteral("frmNotepadEx"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    if (services_.files == nullptr) {
+        ownFiles_ = std::make_unique<ui::QtFileChooser>(this);
+        services_.files = ownFiles_.get();
+    }
+    if (services_.translators == nullptr) services_.translators = &noTranslators_;
+
+    rtb_ = new QPlainTextEdit(this);
+    rtb_->setObjectName(QStringLiteral("rtb"));
+    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    fixed.setPointSize(9);
+    rtb_->setFont(fixed);
+    rtb_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    setCentralWidget(rtb_);
+    statusPosition_ = new QLabel(this);
+    statusPosition_->setToolTip(QStringLiteral("Displays your cursor's position within a file"));
+    statusBar()->addWidget(statusPosition_, 1);
+    resize(ui::toPixels(QSize(9525, 7020)));
+    buildMenus();
+    rtb_->installEventFilter(this);
+    rtb_->viewport()->installEventFilter(this);
+
+    // Load: the file NotepadFile names, when it exists.
+    common::ErrorGuard guard(services_.prompter, "Form_Load");
+    guard.step(10, [&] {
+        const std::string& file = services_.shared.NotepadFile;
+        if (!file.empty() && fs::exists(file) && loadFile(file)) {
+            setWindowTitle(ui::fromCp1252(std::string(kNotepadCaption) + file));
+            updatePosition();
+        } else {
+            setWindowTitle(QString::fromLatin1(kUntitledCaption));
+            statusPosition_->setText(QStringLiteral("Line: 0 Position: 0"));
+        }
+    });
+    guard.step(20, [&] {
+        const auto ini = common::cIniFile::forDataFolder(services_.shared.DataFolder);
+        for (int i = 0; i < 3; ++i)
+            mnuAuto_[i]->setChecked(autoValueChecked(ini.getValue(kIniSection, "Auto" + std::to_string(i))));
+    });
+    guard.step(30, [&] { RecentFilesList(); });
+    connect(rtb_, &QPlainTextEdit::textChanged, this, [this] {
+        if (!windowTitle().endsWith(QLatin1Char('*'))) setWindowTitle(windowTitle() + QStringLiteral(" *"));
+    });
+    startRunOnOpen();
+}
+
+frmNotepadEx::~frmNotepadEx() {
+    if (findReplace_) findReplace_->close();
+}
+
+frmNotepadEx* frmNotepadEx::loaded() { return theNotepad.data(); }
+
+frmNotepadEx* frmNotepadEx::open(NotepadServices services) {
+    if (theNotepad) {
+        theNotepad->show();
+        theNotepad->raise();
+        theNotepad->activateWindow();
+        return theNotepad;
+    }
+    theNotepad = new frmNotepadEx(services);
+    theNotepad->show();
+    return theNotepad;
+}
+
+QAction* frmNotepadEx::addCommand(QMenu* menu, const char* name, const char* caption, const char* shortcut) {
+    QAction* a = menu->addAction(QString::fromLatin1(caption));
+    a->setObjectName(QString::fromLatin1(name));
+    if (*shortcut) a->setShortcut(QKeySequence(QString::fromLatin1(shortcut)));
+    commands_[name] = a;
+    return a;
+}
+
+QAction* frmNotepadEx::command(const char* name) const {
+    const auto at = commands_.find(name);
+    return at == commands_.end() ? nullptr : at->second;
+}
+
+void frmNotepadEx::buildMenus() {
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    file->setObjectName(QStringLiteral("mnuFile"));
+    connect(addCommand(file, "mnuNew", "&New", "Ctrl+N"), &QAction::triggered, this, &frmNotepadEx::mnuNew_Click);
+    connect(addCommand(file, "mnuOpen", "&Open", "Ctrl+O"), &QAction::triggered, this, &frmNotepadEx::mnuOpen_Click);
+    connect(addCommand(file, "mnuSave", "&Save", "Ctrl+S"), &QAction::triggered, this, &frmNotepadEx::mnuSave_Click);
+    connect(addCommand(file, "mnuSaveAs", "Save &As", "F12"), &QAction::triggered, this, &frmNotepadEx::mnuSaveAs_Click);
+    file->addSeparator();
+    connect(addCommand(file, "mnuPrint", "&Print"), &QAction::triggered, this, &frmNotepadEx::mnuPrint_Click);
+    mnuSep2_ = file->addSeparator();
+    mnuSep2_->setVisible(false);
+    for (int i = 0; i < kRecentFiles; ++i) {
+        recent_[i] = file->addAction(QString());
+        recent_[i]->setObjectName(QStringLiteral("mnuRecentFile%1").arg(i + 1));
+        recent_[i]->setVisible(false);
+        connect(recent_[i], &QAction::triggered, this, [this, i] { mnuRecentFile_Click(i + 1); });
+    }
+    file->addSeparator();
+    connect(addCommand(file, "mnuExit", "E&xit"), &QAction::triggered, this, &frmNotepadEx::mnuExit_Click);
+
+    QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
+    connect(addCommand(edit, "mnuUndo", "&Undo", "Ctrl+Z"), &QAction::triggered, rtb_, &QPlainTextEdit::undo);
+    edit->addSeparator();
+    connect(addCommand(edit, "mnuCut", "Cu&t", "Ctrl+X"), &QAction::triggered, this, &frmNotepadEx::mnuCut_Click);
+    connect(addCommand(edit, "mnuCopy", "&Copy", "Ctrl+C"), &QAction::triggered, this, &frmNotepadEx::mnuCopy_Click);
+    connect(addCommand(edit, "mnuPaste", "&Paste", "Ctrl+V"), &QAction::triggered, this, &frmNotepadEx::mnuPaste_Click);
+    connect(addCommand(edit, "mnuDel", "&Delete", "Del"), &QAction::triggered, this, &frmNotepadEx::mnuDel_Click);
+    edit->addSeparator();
+    connect(addCommand(edit, "mnuSelectAll", "Select All", "Ctrl+A"), &QAction::triggered, this,
+            &frmNotepadEx::mnuSelectAll_Click);
+    connect(addCommand(edit, "mnuDateTime", "Time/Date", "F5"), &QAction::triggered, this,
+            &frmNotepadEx::mnuDateTime_Click);
+    // The editor handles its own Ctrl+X/C/V/A, Del and Ctrl+Z; the menu
+    // shortcuts apply outside it.
+    for (const char* name : {"mnuUndo", "mnuCut", "mnuCopy", "mnuPaste", "mnuDel", "mnuSelectAll"})
+        command(name)->setShortcutContext(Qt::WidgetShortcut);
+
+    QMenu* format = menuBar()->addMenu(QStringLiteral("Format"));
+    addCommand(format, "mnuFont", "Font")->setEnabled(false);
+    QAction* wrap = addCommand(format, "mnuWordWrap", "Wordwrap");
+    wrap->setCheckable(true);
+    connect(wrap, &QAction::triggered, this, [this] { mnuWordWrap_Click(); });
+    format->addSeparator();
+    QMenu* autoMenu = format->addMenu(QStringLiteral("Auto - Translate"));
+    autoMenu->setObjectName(QStringLiteral("mnuAutoTranslate"));
+    connect(addCommand(autoMenu, "mnuAutoAll", "All"), &QAction::triggered, this, &frmNotepadEx::mnuAutoAll_Click);
+    for (int i = 0; i < 3; ++i) {
+        const std::string name = "mnuAuto" + std::to_string(i);
+        mnuAuto_[i] = autoMenu->addAction(QString::fromLatin1(kAutoEntries[i].caption));
+        mnuAuto_[i]->setObjectName(QString::fromStdString(name));
+        mnuAuto_[i]->setCheckable(true);
+        connect(mnuAuto_[i], &QAction::triggered, this, [this, i] {
+            mnuAuto_[i]->setChecked(!mnuAuto_[i]->isChecked());  // the handler flips it
+            mnuAuto_Click(i);
+        });
+    }
+    connect(addCommand(autoMenu, "mnuAutoNone", "None"), &QAction::triggered, this, &frmNotepadEx::mnuAutoNone_Click);
+    for (auto [name, caption, key] : {std::tuple{"mnu997", "Translate 997 Report", "F7"},
+                                      std::tuple{"mnu277", "Translate Claim Status (277) report", "F8"},
+                                      std::tuple{"mnuClaimFile", "Translate Claim File", "F6"}}) {
+        QAction* a = addCommand(format, name, caption, key);
+        a->setCheckable(true);
+    }
+    connect(command("mnu997"), &QAction::triggered, this, [this] {
+        command("mnu997")->setChecked(!command("mnu997")->isChecked());
+        mnu997_Click();
+    });
+    connect(command("mnu277"), &QAction::triggered, this, [this] {
+        command("mnu277")->setChecked(!command("mnu277")->isChecked());
+        mnu277_Click();
+    });
+    connect(command("mnuClaimFile"), &QAction::triggered, this, [this] {
+        command("mnuClaimFile")->setChecked(!command("mnuClaimFile")->isChecked());
+        mnuClaimFile_Click();
+    });
+
+    QMenu* search = menuBar()->addMenu(QStringLiteral("&Search"));
+    connect(addCommand(search, "mnuFind", "&Find", "Ctrl+F"), &QAction::triggered, this, &frmNotepadEx::mnuFind_Click);
+    connect(addCommand(search, "mnuFindNext", "&Find Next", "F3"), &QAction::triggered, this,
+            &frmNotepadEx::mnuFindNext_Click);
+    connect(addCommand(search, "mnuReplace", "&Replace", "Ctrl+H"), &QAction::triggered, this,
+            &frmNotepadEx::mnuReplace_Click);
+    search->addSeparator();
+    connect(addCommand(search, "mnuGoToLine", "Go To Line", "Ctrl+G"), &QAction::triggered, this,
+            &frmNotepadEx::mnuGoToLine_Click);
+}
+
+std::string frmNotepadEx::text() const { return ui::toCp1252(rtb_->toPlainText()); }
+
+void frmNotepadEx::setText(const std::string& bytes) { rtb_->setPlainText(ui::fromCp1252(bytes)); }
+
+bool frmNotepadEx::modified() const { return windowTitle().endsWith(QLatin1Char('*')); }
+
+bool frmNotepadEx::loadFile(const std::string& path) {
+    const auto bytes = fs::readFile(path);
+    if (!bytes) return false;
+    // The editor keeps lines; CR LF, CR and LF all end one.
+    setText(*bytes);
+    rtb_->moveCursor(QTextCursor::Start);
+    return true;
+}
+
+std::optional<std::string> frmNotepadEx::writeTo(const std::string& path) {
+    std::string error;
+    if (!fs::writeFile(path, savedText(text()), false, &error)) return error.empty() ? "the file cannot be written" : error;
+    return std::nullopt;
+}
+
+QString frmNotepadEx::positionText() const { return statusPosition_->text(); }
+
+void frmNotepadEx::updatePosition() {
+    const QTextCursor c = rtb_->textCursor();
+    const int position = c.selectionStart();
+    const QTextBlock block = rtb_->document()->findBlock(position);
+    statusPosition_->setText(
+        QStringLiteral("Line: %1 Position: %2").arg(block.blockNumber() + 1).arg(position - block.position()));
+}
+
+bool frmNotepadEx::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == rtb_ && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (cursorKey(key->key())) {
+            updatePosition();
+        } else if (key->key() == Qt::Key_V) {
+            blnCtrlVPressed_ = (key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) ==
+                               Qt::ControlModifier;
+        } else {
+            blnCtrlVPressed_ = false;
+        }
+    } else if (watched == rtb_ && event->type() == QEvent::KeyRelease) {
+        if (cursorKey(static_cast<QKeyEvent*>(event)->key())) QTimer::singleShot(0, this, [this] { updatePosition(); });
+    } else if (watched == rtb_->viewport() && event->type() == QEvent::MouseButtonRelease) {
+        QTimer::singleShot(0, this, [this] { updatePosition(); });
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+bool frmNotepadEx::askToSave() {
+    if (!modified()) return true;
+    const auto answer = services_.prompter.messageBox(
+        "The file has changed since you last opened or saved it.\r\nDo you want to save the changes?", "",
+        dlg::Buttons::YesNoCancel, dlg::Icon::None);
+    if (answer == dlg::UserReply::Cancel) return false;
+    if (answer == dlg::UserReply::Yes) mnuSave_Click();
+    return true;
+}
+
+std::string frmNotepadEx::iniPath() const { return dataPath(services_.shared.DataFolder, kIniFileName); }
+
+std::string frmNotepadEx::initialFolder() const {
+    const std::string last =
+        common::cIniFile::forDataFolder(services_.shared.DataFolder).getValue(kIniSection, "LastBrowse");
+    if (!last.empty() && fs::isFolder(last)) return last;
+    return services_.shared.DataFolder;
+}
+
+void frmNotepadEx::rememberFolder(const std::string& path, const std::string& initial) {
+    const std::string folder = folderOf(path);
+    std::string start = initial;
+    if (!start.empty() && start.back() != '/' && start.back() != '\\') start += '/';
+    if (folder != start) common::cIniFile::forDataFolder(services_.shared.DataFolder).setValue(kIniSection, "LastBrowse", folder);
+}
+
+void frmNotepadEx::clearTranslationMarks() {
+    for (const char* name : {"mnu277", "mnu997", "mnuClaimFile"}) command(name)->setChecked(false);
+}
+
+void frmNotepadEx::startRunOnOpen() { QTimer::singleShot(10, this, &frmNotepadEx::tmrRunOnOpen_Timer); }
+
+// ---- file commands ----
+
+void frmNotepadEx::mnuNew_Click() {
+    common::ErrorGuard guard(services_.prompter, "mnuNew_Click");
+    guard.step(10, [&] {
+        if (!askToSave()) return;
+        rtb_->clear();
+        services_.shared.NotepadFile.clear();
+        setWindowTitle(QString::fromLatin1(kUntitledCaption));
+    });
+}
+
+void frmNotepadEx::mnuOpen_Click() {
+    common::ErrorGuard guard(services_.prompter, "mnuOpen_Click");
+    guard.step(10, [&] {
+        dlg::FileRequest request;
+        request.folder = initialFolder();
+        request.filter = kFileFilter;
+        lastDialogFolder_ = ui::fromCp1252(request.folder);
+        const auto chosen = services_.files->openFile(request);
+        if (!chosen || chosen->empty() || *chosen == dataPath(services_.shared.DataFolder, "*.txt")) return;
+        if (!loadFile(*chosen)) return;
+        services_.shared.NotepadFile = *chosen;
+        setWindowTitle(ui::fromCp1252(std::string(kNotepadCaption) + titleOf(*chosen)));
+        rememberFolder(*chosen, request.folder);
+        clearTranslationMarks();
+        startRunOnOpen();
+        RecentFilesList();
+    });
+}
+
+void frmNotepadEx::mnuSave_Click() {
+    common::ErrorGuard guard(services_.prompter, "mnuSave_Click");
+    guard.step(10, [&] {
+        if (services_.shared.NotepadFile.empty()) {
+            mnuSaveAs_Click();
+            return;
+        }
+        if (const auto error = writeTo(services_.shared.NotepadFile))
+            throw NumberedError(75, "Path/File access error: " + *error);
+        if (modified()) setWindowTitle(windowTitle().chopped(2));
+        RecentFilesList();
+    });
+}
+
+void frmNotepadEx::mnuSaveAs_Click() {
+    common::ErrorGuard guard(services_.prompter, "mnuSaveAs_Click");
+    guard.step(10, [&] {
+        dlg::FileRequest request;
+        request.filter = kFileFilter;
+        std::string initial = ui::toCp1252(lastDialogFolder_);
+        if (!services_.shared.NotepadFile.empty()) {
+            request.fileName = services_.shared.NotepadFile;
+        } else {
+            request.folder = initialFolder();
+            initial = request.folder;
+            lastDialogFolder_ = ui::fromCp1252(initial);
+        }
+        const auto chosen = services_.files->saveFile(request);
+        if (!chosen || chosen->empty() || *chosen == dataPath(services_.shared.DataFolder, "*.txt")) return;
+        if (const auto error = writeTo(*chosen)) {
+            services_.prompter.messageBox("The file " + *chosen + " could not be saved: " + *error, "",
+                                          dlg::Buttons::OKOnly, dlg::Icon::Exclamation);
+            return;
+        }
+        services_.shared.NotepadFile = *chosen;
+        setWindowTitle(ui::fromCp1252(*chosen));
+        rememberFolder(*chosen, initial);
+    });
+}
+
+void frmNotepadEx::mnuExit_Click() {
+    common::ErrorGuard guard(services_.prompter, "mnuExit_Click");
+    guard.step(10, [&] {
+        if (!askToSave()) return;
+        closing_ = true;
+        close();
+    });
+}
+
+void frmNotepadEx::closeEvent(QCloseEvent* event) {
+    // The close box asks about unsaved changes as Exit does.
+    if (!closing_ && !askToSave()) {
+        event->ignore();
+        return;
+    }
+    closing_ = true;
+    if (findReplace_) findReplace_->close();
+    event->accept();
+}
+
+// ---- recent files ----
+
+void frmNotepadEx::RecentFilesList() {
+    common::ErrorGuard guard(services_.prompter, "RecentFilesList");
+    guard.step(10, [&] {
+        const auto ini = common::cIniFile::forDataFolder(services_.shared.DataFolder);
+        std::vector<std::string> stored;
+        for (int i = 1; i <= kRecentFiles; ++i) stored.push_back(ini.getValue(kIniSection, "File" + std::to_string(i)));
+        const std::string& shown = services_.shared.NotepadFile;
+        const auto list = recentFilesNewList(stored, shown);
+        if (!shown.empty()) {
+            for (int i = 1; i <= kRecentFiles; ++i) {
+                if (!ini.setValue(kIniSection, "File" + std::to_string(i), list[static_cast<std::size_t>(i - 1)])) {
+                    services_.prompter.messageBox(kIniFailedText, "", dlg::Buttons::OKOnly, dlg::Icon::None);
+                    return;
+                }
+            }
+        }
+        for (int i = 0; i < kRecentFiles; ++i) {
+            const std::string& path = list[static_cast<std::size_t>(i)];
+            recentTags_[static_cast<std::size_t>(i)] = path;
+            if (path.empty()) {
+                recent_[static_cast<std::size_t>(i)]->setText(QString());
+                recent_[static_cast<std::size_t>(i)]->setVisible(false);
+            } else {
+                mnuSep2_->setVisible(true);
+                recent_[static_cast<std::size_t>(i)]->setText(ui::fromCp1252(recentCaption(i + 1, path)));
+                recent_[static_cast<std::size_t>(i)]->setVisible(true);
+            }
+        }
+    });
+}
+
+void frmNotepadEx::mnuRecentFile_Click(int index) {
+    common::ErrorGuard guard(services_.prompter, "mnuRecentFile_Click");
+    guard.step(10, [&] {
+        const std::string path = recentTags_.at(static_cast<std::size_t>(index - 1));
+        if (!fs::exists(path)) {
+            services_.prompter.messageBox("File Not Found: " + path, "", dlg::Buttons::OKOnly, dlg::Icon::None);
+            return;
+        }
+        if (!loadFile(path)) throw NumberedError(75, "Path/File access error: " + path);
+        services_.shared.NotepadFile = path;
+        clearTranslationMarks();
+        startRunOnOpen();
+        setWindowTitle(ui::fromCp1252(std::string(kNotepadCaption) + path));
+    });
+}
+
+// ---- edit commands ----
+
+void frmNotepadEx::mnuCut_Click() {
+    QTextCursor c = rtb_->textCursor();
+    if (c.hasSelection()) {
+        QApplication::clipboard()->setText(c.selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n')));
+        c.removeSelectedText();
+    }
+    rtb_->setFocus();
+}
+
+void frmNotepadEx::mnuCopy_Click() {
+    QApplication::clipboard()->setText(
+        rtb_->textCursor().selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n')));
+    rtb_->setFocus();
+}
+
+void frmNotepadEx::mnuPaste_Click() {
+    if (blnCtrlVPressed_) return;
+    rtb_->textCursor().insertText(QApplication::clipboard()->text());
+    rtb_->setFocus();
+}
+
+void frmNotepadEx::mnuDel_Click() { rtb_->textCursor().removeSelectedText(); }
+
+void frmNotepadEx::mnuSelectAll_Click() {
+    rtb_->selectAll();
+    rtb_->setFocus();
+}
+
+void frmNotepadEx::mnuDateTime_Click() {
+    rtb_->textCursor().insertText(ui::fromCp1252(common::GeneralDate(common::DateTime::now())));
+}
+
+void frmNotepadEx::mnuWordWrap_Click() {
+    QAction* wrap = command("mnuWordWrap");
+    wrap->setChecked(!wrap->isChecked());
+    rtb_->setLineWrapMode(wrap->isChecked() ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+}
+
+void frmNotepadEx::mnuGoToLine_Click() {
+    common::ErrorGuard guard(services_.prompter, "mnuGoToLine_Click");
+    guard.step(10, [&] {
+        const auto answer = services_.prompter.inputBox(kGoToLinePrompt, kGoToLineTitle);
+        const auto decision = goToLine(answer, rtb_->document()->blockCount());
+        if (const auto* message = std::get_if<std::string>(&decision)) {
+            services_.prompter.messageBox(*message, "", dlg::Buttons::OKOnly, dlg::Icon::None);
+            return;
+        }
+        const auto* line = std::get_if<std::int32_t>(&decision);
+        if (line == nullptr) return;
+        const QTextBlock block = rtb_->document()->findBlockByNumber(*line - 1);
+        const QTextBlock next = block.next();
+        const int stop = next.isValid() ? next.position() : rtb_->document()->characterCount() - 1;
+        QTextCursor c(rtb_->document());
+        c.setPosition(block.position());
+        c.setPosition(stop, QTextCursor::KeepAnchor);
+        rtb_->setTextCursor(c);
+        statusPosition_->setText(QStringLiteral("Line: %1 Position: 0").arg(*line));
+    });
+}
+
+// ---- find and replace ----
+
+void frmNotepadEx::mnuFind_Click() {
+    if (!findReplace_) findReplace_ = new frmFindReplace(this, services_.prompter, QStringLiteral("FIND"));
+    findReplace_->show();
+    findReplace_->raise();
+}
+
+void frmNotepadEx::mnuFindNext_Click() {
+    if (!findReplace_) findReplace_ = new frmFindReplace(this, services_.prompter, QStringLiteral("FINDNEXT"));
+    findReplace_->show();
+    findReplace_->raise();
+}
+
+void frmNotepadEx::mnuReplace_Click() {
+    if (!findReplace_) findReplace_ = new frmFindReplace(this, services_.prompter, QStringLiteral("REPLACE"));
+    findReplace_->show();
+    findReplace_->raise();
+}
+
+// ---- printing ----
+
+void frmNotepadEx::mnuPrint_Click() {
+    common::ErrorGuard guard(services_.prompter, "mnuPrint_Click");
+    guard.step(10, [&] {
+        QPrinter printer;
+        QPrintDialog dialog(&printer, this);
+        if (dialog.exec() != QDialog::Accepted) return;
+        // One-inch margins all round.
+        printer.setPageMargins(QMarginsF(1, 1, 1, 1), QPageLayout::Inch);
+        rtb_->document()->print(&printer);
+    });
+}
+
+// ---- X12 commands ----
+
+void frmNotepadEx::mnu997_Click() {
+    command("mnu997")->setChecked(false);
+    services_.prompter.messageBox(kTranslationUnavailableText, "", dlg::Buttons::OKOnly, dlg::Icon::None);
+}
+
+void frmNotepadEx::mnu277_Click() {
+    command("mnu277")->setChecked(false);
+    services_.prompter.messageBox(kTranslationUnavailableText, "", dlg::Buttons::OKOnly, dlg::Icon::None);
+}
+
+void frmNotepadEx::mnuClaimFile_Click() {
+    common::ErrorGuard guard(services_.prompter, "mnuClaimFile_Click");
+    guard.step(10, [&] {
+        QAction* mark = command("mnuClaimFile");
+        const std::string current = savedText(text());
+        const std::string editorText = current.substr(0, current.size() - 2);  // without Save's final line break
+        if (mark->isChecked()) {
+            mark->setChecked(false);
+            setText(withoutCrLf(editorText));
+            return;
+        }
+        const auto split = oneSegmentPerLine(editorText);
+        if (!split) {
+            services_.prompter.messageBox(kTooSmallText, kTooSmallTitle, dlg::Buttons::OKOnly, dlg::Icon::None);
+            return;
+        }
+        mark->setChecked(true);
+        setText(*split);
+    });
+}
+
+void frmNotepadEx::mnuAuto_Click(int index) {
+    common::ErrorGuard guard(services_.prompter, "mnuAuto_Click");
+    guard.step(10, [&] {
+        QAction* entry = mnuAuto_.at(static_cast<std::size_t>(index));
+        entry->setChecked(!entry->isChecked());
+        if (!common::cIniFile::forDataFolder(services_.shared.DataFolder)
+                 .setValue(kIniSection, "Auto" + std::to_string(index), entry->isChecked() ? "1" : "0"))
+            services_.prompter.messageBox(kIniFailedText, "", dlg::Buttons::OKOnly, dlg::Icon::None);
+    });
+}
+
+void frmNotepadEx::mnuAutoAll_Click() {
+    const auto ini = common::cIniFile::forDataFolder(services_.shared.DataFolder);
+    for (int i = 0; i < 3; ++i) {
+        mnuAuto_[static_cast<std::size_t>(i)]->setChecked(true);
+        if (!ini.setValue(kIniSection, "Auto" + std::to_string(i), "1")) {
+            services_.prompter.messageBox(kIniFailedText, "", dlg::Buttons::OKOnly, dlg::Icon::None);
+            return;
+        }
+    }
+}
+
+void frmNotepadEx::mnuAutoNone_Click() {
+    const auto ini = common::cIniFile::forDataFolder(services_.shared.DataFolder);
+    for (int i = 0; i < 3; ++i) {
+        mnuAuto_[static_cast<std::size_t>(i)]->setChecked(false);
+        if (!ini.setValue(kIniSection, "Auto" + std::to_string(i), "0")) {
+            services_.prompter.messageBox(kIniFailedText, "", dlg::Buttons::OKOnly, dlg::Icon::None);
+            return;
+        }
+    }
+}
+
+void frmNotepadEx::tmrRunOnOpen_Timer() {
+    common::ErrorGuard guard(services_.prompter, "tmrRunOnOpen_Timer");
+    guard.step(10, [&] {
+        const std::string kind = services_.translators->detectKind(text());
+        for (int i = 0; i < 3; ++i) {
+            if (kind != kAutoEntries[i].kind) continue;
+            bool run = mnuAuto_[static_cast<std::size_t>(i)]->isChecked();
+            if (!run)
+                run = services_.prompter.messageBox(kAutoEntries[i].question, kAutoEntries[i].title,
+                                                    dlg::Buttons::YesNo, dlg::Icon::None) == dlg::UserReply::Yes;
+            if (run) {
+                if (i == 0) mnu997_Click();
+                if (i == 1) mnu277_Click();
+                if (i == 2) mnuClaimFile_Click();
+            }
+        }
+        rtb_->setLineWrapMode(command("mnuWordWrap")->isChecked() ? QPlainTextEdit::WidgetWidth
+                                                                   : QPlainTextEdit::NoWrap);
+    });
+}
+
+// ---- frmFindReplace ----
+
+frmFindReplace::frmFindReplace(frmNotepadEx* notepad, dlg::Prompter& prompter, const QString& modeWord)
+    : QDialog(nullptr), notepad_(notepad), prompter_(prompter),
+      session_(notepad->editor()->textCursor().selectionStart()) {
+    setObjectName(QStringLiteral("frmFindReplace"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    const auto at = [](QWidget* w, int l, int t, int wd, int h) {
+        w->setGeometry(ui::toPixels(QRect(l, t, wd, h)));
+        if (w->sizeHint().width() > w->width()) w->resize(w->sizeHint().width(), w->height());
+    };
+    auto* lblFind = new QLabel(QStringLiteral("Find:"), this);
+    at(lblFind, 120, 240, 1215, 255);
+    lblReplaceWith_ = new QLabel(QStringLiteral("Replace with:"), this);
+    at(lblReplaceWith_, 120, 600, 1215, 255);
+    const int boxLeft = std::max(ui::toPixels(1200), lblReplaceWith_->geometry().right() + 4);
+    txtFind = new QLineEdit(this);
+    txtFind->setObjectName(QStringLiteral("txtFind"));
+    at(txtFind, 1200, 200, 2775, 285);
+    txtReplaceWith = new QLineEdit(this);
+    txtReplaceWith->setObjectName(QStringLiteral("txtReplaceWith"));
+    at(txtReplaceWith, 1200, 600, 2775, 285);
+    for (QLineEdit* box : {txtFind, txtReplaceWith}) box->move(boxLeft, box->y());
+    ckMatchWholeWord = new QCheckBox(QStringLiteral("Match Whole Word Only"), this);
+    at(ckMatchWholeWord, 240, 1080, 2175, 255);
+    ckMatchCase = new QCheckBox(QStringLiteral("Match Case"), this);
+    at(ckMatchCase, 240, 1440, 2175, 255);
+    auto* frmDirection = new QGroupBox(QStringLiteral("Search Direction"), this);
+    at(frmDirection, std::max(2520, ui::toTwips(QPoint(ckMatchWholeWord->geometry().right() + 6, 0)).x()), 960, 1575, 855);
+    frmDirection->resize(std::max(frmDirection->width(),
+                                  frmDirection->fontMetrics().horizontalAdvance(frmDirection->title()) + 24),
+                         frmDirection->height());
+    optUp = new QRadioButton(QStringLiteral("Up"), frmDirection);
+    at(optUp, 120, 240, 975, 255);
+    optDown = new QRadioButton(QStringLiteral("Down"), frmDirection);
+    at(optDown, 120, 520, 1095, 255);
+    optDown->setChecked(true);
+    const int buttonLeft = std::max({txtFind->geometry().right(), frmDirection->geometry().right()}) + 8;
+    auto* cmdFind = new QPushButton(QStringLiteral("&Find Next"), this);
+    auto* cmdReplace = new QPushButton(QStringLiteral("&Replace"), this);
+    cmdReplaceAll_ = new QPushButton(QStringLiteral("Replace &All"), this);
+    auto* cmdCancel = new QPushButton(QStringLiteral("&Close"), this);
+    int top = 120;
+    for (QPushButton* b : {cmdFind, cmdReplace, cmdReplaceAll_, cmdCancel}) {
+        at(b, 4320, top, 1215, 375);
+        b->move(buttonLeft, b->y());
+        b->setAutoDefault(false);
+        top += 480;
+    }
+    cmdFind->setObjectName(QStringLiteral("cmdFind"));
+    cmdReplace->setObjectName(QStringLiteral("cmdReplace"));
+    cmdReplaceAll_->setObjectName(QStringLiteral("cmdReplaceAll"));
+    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+    setFixedSize(childrenRect().united(ui::toPixels(QRect(0, 0, 5640, 2040))).size() + QSize(8, 8));
+
+    txtFind->setText(notepad->editor()->textCursor().selectedText());
+    showReplace(modeWord == QStringLiteral("REPLACE"));
+    connect(cmdFind, &QPushButton::clicked, this, &frmFindReplace::cmdFind_Click);
+    connect(cmdReplace, &QPushButton::clicked, this, &frmFindReplace::cmdReplace_Click);
+    connect(cmdReplaceAll_, &QPushButton::clicked, this, &frmFindReplace::cmdReplaceAll_Click);
+    connect(cmdCancel, &QPushButton::clicked, this, &QDialog::close);
+    QTimer::singleShot(10, this, [this] {
+        if (!txtFind->text().isEmpty()) txtFind->selectAll();
+    });
+}
+
+void frmFindReplace::showReplace(bool shown) {
+    setWindowTitle(shown ? QStringLiteral("Find and Replace") : QStringLiteral("Find"));
+    txtReplaceWith->setVisible(shown);
+    lblReplaceWith_->setVisible(shown);
+    cmdReplaceAll_->setVisible(shown);
+}
+
+FindOptions frmFindReplace::options() const { return {ckMatchWholeWord->isChecked(), ckMatchCase->isChecked()}; }
+
+void frmFindReplace::cmdFind_Click() {
+    QPlainTextEdit* rtb = notepad_->editor();
+    const std::string what = ui::toCp1252(txtFind->text());
+    const std::string text = notepad_->text();
+    const auto result = session_.findNext(text, what, rtb->textCursor().selectionStart(), optUp->isChecked(), options());
+    if (result.found >= 0) {
+        QTextCursor c(rtb->document());
+        c.setPosition(static_cast<int>(result.found));
+        c.setPosition(static_cast<int>(result.found + static_cast<std::int64_t>(what.size())), QTextCursor::KeepAnchor);
+        rtb->setTextCursor(c);
+    } else if (result.caret >= 0) {
+        QTextCursor c(rtb->document());
+        c.setPosition(static_cast<int>(result.caret));
+        rtb->setTextCursor(c);
+    }
+    if (!result.message.empty()) prompter_.messageBox(result.message, "", dlg::Buttons::OKOnly, dlg::Icon::None);
+}
+
+void frmFindReplace::cmdReplace_Click() {
+    if (txtReplaceWith->isHidden()) {
+        showReplace(true);
+        return;
+    }
+    notepad_->editor()->textCursor().insertText(txtReplaceWith->text());
+    cmdFind_Click();
+}
+
+void frmFindReplace::cmdReplaceAll_Click() {
+    const std::string what = ui::toCp1252(txtFind->text());
+    if (what.empty()) {
+        prompter_.messageBox("You failed to enter something to search for", "", dlg::Buttons::OKOnly,
+                             dlg::Icon::None);
+        return;
+    }
+    const std::string with = ui::toCp1252(txtReplaceWith->text());
+    const auto result = replaceAll(notepad_->text(), what, with, options());
+    if (result.count > 0) {
+        // One edit for the whole text, so Undo takes it back at once.
+        QTextCursor c(notepad_->editor()->document());
+        c.select(QTextCursor::Document);
+        c.insertText(ui::fromCp1252(result.text));
+    }
+    prompter_.messageBox(replaceAllMessage(what, with, result.count), "", dlg::Buttons::OKOnly, dlg::Icon::None);
+    close();
+}
+
+void frmFindReplace::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        cmdFind_Click();
+        return;
+    }
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+}  // namespace qm::notepad

@@ -1,0 +1,166 @@
+// frmNotepadEx "Quillmark Notepad": the program's text editor, a modeless
+// top-level window, one instance. It shows NotepadFile when it loads.
+//
+// The caption carries the document state: "Quillmark Notepad - " and the
+// path (Open shows the file name), "... - Untitled" without a file, the path
+// alone after Save As, and " *" at the end while modified. Save and Save As
+// write the editor's text with CR LF line ends in one replacement of the
+// file; NotepadFile changes only after a good write. Closing the window asks
+// about unsaved changes as Exit does.
+//
+// The 997 and 277 translations (F7, F8) and the kind of a file opened come
+// from an X12Translators port; until those translators are part of the
+// program the commands say so and opening a file runs nothing by itself.
+#pragma once
+
+#include "common/shared_values.h"  // before Qt: one of its members is named like a Qt macro
+
+#include <QDialog>
+#include <QMainWindow>
+#include <QPointer>
+#include <array>
+#include <memory>
+
+#include "notepad/notepad_text.h"
+#include "notepad/x12_port.h"
+#include "platform/dialogs/file_chooser.h"
+#include "platform/dialogs/prompter.h"
+
+class QAction;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace qm::notepad {
+
+class frmFindReplace;
+
+struct NotepadServices {
+    common::SharedValues& shared;
+    dlg::Prompter& prompter;
+    dlg::FileChooser* files = nullptr;       // null: the Qt file dialogs
+    X12Translators* translators = nullptr;   // null: none available
+};
+
+class frmNotepadEx : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit frmNotepadEx(NotepadServices services, QWidget* parent = nullptr);
+    ~frmNotepadEx() override;
+
+    // Shows the open window in front, or loads one on NotepadFile.
+    static frmNotepadEx* open(NotepadServices services);
+    static frmNotepadEx* loaded();
+
+    QPlainTextEdit* editor() const { return rtb_; }
+    QString positionText() const;
+    QAction* command(const char* name) const;
+    frmFindReplace* findDialog() const { return findReplace_; }
+
+    // The editor's text as Windows-1252 bytes, and back.
+    std::string text() const;
+    void setText(const std::string& bytes);
+
+public slots:
+    void mnuNew_Click();
+    void mnuOpen_Click();
+    void mnuSave_Click();
+    void mnuSaveAs_Click();
+    void mnuExit_Click();
+    void mnuRecentFile_Click(int index);
+    void mnuCut_Click();
+    void mnuCopy_Click();
+    void mnuPaste_Click();
+    void mnuDel_Click();
+    void mnuSelectAll_Click();
+    void mnuDateTime_Click();
+    void mnuWordWrap_Click();
+    void mnuGoToLine_Click();
+    void mnuFind_Click();
+    void mnuFindNext_Click();
+    void mnuReplace_Click();
+    void mnuPrint_Click();
+    void mnu997_Click();
+    void mnu277_Click();
+    void mnuClaimFile_Click();
+    void mnuAuto_Click(int index);
+    void mnuAutoAll_Click();
+    void mnuAutoNone_Click();
+    void tmrRunOnOpen_Timer();
+    void RecentFilesList();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QAction* addCommand(QMenu* menu, const char* name, const char* caption, const char* shortcut = "");
+    void buildMenus();
+    bool modified() const;
+    // The save prompt: false when the user cancels.
+    bool askToSave();
+    // Reads a file into the editor; false when it cannot be read.
+    bool loadFile(const std::string& path);
+    // Writes the editor's text to `path`; the error text when it fails.
+    std::optional<std::string> writeTo(const std::string& path);
+    void updatePosition();
+    void clearTranslationMarks();
+    void startRunOnOpen();
+    std::string iniPath() const;
+    std::string initialFolder() const;
+    void rememberFolder(const std::string& path, const std::string& initial);
+
+    NotepadServices services_;
+    std::unique_ptr<dlg::FileChooser> ownFiles_;
+    UnavailableTranslators noTranslators_;
+    QPlainTextEdit* rtb_ = nullptr;
+    QLabel* statusPosition_ = nullptr;
+    std::map<std::string, QAction*> commands_;
+    std::array<QAction*, kRecentFiles> recent_{};
+    std::array<std::string, kRecentFiles> recentTags_{};
+    QAction* mnuSep2_ = nullptr;
+    std::array<QAction*, 3> mnuAuto_{};
+    bool blnCtrlVPressed_ = false;
+    bool closing_ = false;
+    QString lastDialogFolder_;
+    QPointer<frmFindReplace> findReplace_;
+    QString modeWord_;
+};
+
+// frmFindReplace: the modeless find and replace dialog.
+class frmFindReplace : public QDialog {
+    Q_OBJECT
+public:
+    frmFindReplace(frmNotepadEx* notepad, dlg::Prompter& prompter, const QString& modeWord);
+
+    QLineEdit* txtFind = nullptr;
+    QLineEdit* txtReplaceWith = nullptr;
+    QCheckBox* ckMatchWholeWord = nullptr;
+    QCheckBox* ckMatchCase = nullptr;
+    QRadioButton* optUp = nullptr;
+    QRadioButton* optDown = nullptr;
+
+public slots:
+    void cmdFind_Click();
+    void cmdReplace_Click();
+    void cmdReplaceAll_Click();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void showReplace(bool shown);
+    FindOptions options() const;
+
+    frmNotepadEx* notepad_;
+    dlg::Prompter& prompter_;
+    FindSession session_;
+    QLabel* lblReplaceWith_ = nullptr;
+    QPushButton* cmdReplaceAll_ = nullptr;
+};
+
+}  // namespace qm::notepad

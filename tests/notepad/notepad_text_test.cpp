@@ -1,0 +1,164 @@
+// The notepad's text handling: recent files, Go To Line, find and replace,
+// the one-segment-per-line view and what Save writes.
+#include <gtest/gtest.h>
+
+#include "notepad/notepad_text.h"
+
+namespace qm::notepad {
+namespace {
+
+using List = std::vector<std::string>;
+
+List padded(List l) {
+    l.resize(kRecentFiles);
+    return l;
+}
+
+TEST(RecentFiles, NewListTable) {
+    struct Case {
+        List stored;
+        std::string shown;
+        List expected;
+    };
+    const List ten = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"};
+    const Case cases[] = {
+        {{}, "/a", padded({"/a"})},
+        {{}, "", padded({})},
+        {{"A", "B", "C"}, "B", padded({"B", "A", "C"})},
+        {ten, "X", {"X", "1", "2", "3", "4", "5", "6", "7", "8", "9"}},
+        {{"A", "", "B"}, "C", padded({"C", "A", "", "B"})},
+        {{"/x/a", "/x/A"}, "/x/A", padded({"/x/A", "/x/a"})},  // letter case counts
+    };
+    for (const Case& c : cases) EXPECT_EQ(recentFilesNewList(padded(c.stored), c.shown), c.expected) << c.shown;
+}
+
+TEST(RecentFiles, Captions) {
+    const std::string thirty = "/home/user/data/claims/abc.txt";  // 30 characters
+    ASSERT_EQ(thirty.size(), 30u);
+    EXPECT_EQ(recentCaption(1, thirty), "&1. " + thirty);
+    EXPECT_EQ(recentCaption(2, "/home/user/data/claims/abcd.txt"), "&2. abcd.txt");
+    EXPECT_EQ(recentCaption(3, "C:\\Quill\\data\\claims\\x\\abcd.txt"), "&3. abcd.txt");
+    EXPECT_EQ(recentCaption(4, std::string(31, 'x')), "&4. " + std::string(27, 'x') + "...");
+}
+
+TEST(AutoValues, TrueOrOneChecks) {
+    for (const char* on : {"True", "1", "1.0", " 1"}) EXPECT_TRUE(autoValueChecked(on)) << on;
+    for (const char* off : {"0", "", "true", "yes", "2", "1x"}) EXPECT_FALSE(autoValueChecked(off)) << off;
+}
+
+TEST(GoToLine, AnswersTable) {
+    using R = std::variant<std::monostate, std::int32_t, std::string>;
+    struct Case {
+        std::optional<std::string> answer;
+        R expected;
+    };
+    const Case cases[] = {
+        {std::nullopt, std::monostate{}},
+        {"", std::monostate{}},
+        {"0", std::string(kPositiveNumberText)},
+        {"-3", std::string(kPositiveNumberText)},
+        {"abc", std::string(kPositiveNumberText)},
+        {"0.5", std::string(kPositiveNumberText)},
+        {"99999999999", std::string(kPositiveNumberText)},
+        {"2.5", 2},
+        {"3.5", 4},
+        {"10", 10},
+        {"11", std::string("Cannot go to line 11! There are only 10 lines in this file.")},
+    };
+    for (const Case& c : cases) EXPECT_EQ(goToLine(c.answer, 10), c.expected) << c.answer.value_or("(cancel)");
+}
+
+TEST(Find, OptionsAndRanges) {
+    const std::string text = "ISA*00~Isa isa_x ISA";
+    EXPECT_EQ(findText(text, "isa", 0, {}), 0);
+    EXPECT_EQ(findText(text, "isa", 1, {}), 7);
+    EXPECT_EQ(findText(text, "isa", 1, {false, true}), 11);
+    EXPECT_EQ(findText(text, "isa", 8, {true, false}), 17);  // isa_x is no whole word
+    EXPECT_EQ(findText(text, "ISA", 1, {}, 10), 7);
+    EXPECT_EQ(findText(text, "ISA", 8, {}, 14), 11);
+    EXPECT_EQ(findText(text, "ISA", 8, {}, 13), -1);
+    EXPECT_EQ(findText(text, "ISA", 18, {}), -1);
+    EXPECT_EQ(findText(text, "", 0, {}), -1);
+}
+
+TEST(Find, NextDownMovesPastEachMatchAndWraps) {
+    const std::string text = "ISA one ISA two";
+    FindSession session(0);  // "ISA" selected at position 0
+    EXPECT_EQ(session.findNext(text, "ISA", 0, false, {}).found, 0);
+    EXPECT_EQ(session.findNext(text, "ISA", 0, false, {}).found, 8);  // moves past the match at 0
+    const auto none = session.findNext(text, "ISA", 8, false, {});
+    EXPECT_EQ(none.found, -1);
+    EXPECT_EQ(none.message, "No more instances of the text 'ISA' could be found");
+    EXPECT_EQ(session.findNext(text, "ISA", 8, false, {}).found, 0);  // from the top again
+
+    FindSession atCaret(10);  // the caret at 10: an occurrence there is found
+    EXPECT_EQ(atCaret.findNext("0123456789ISA", "ISA", 10, false, {}).found, 10);
+}
+
+TEST(Find, UpwardFindsTheLastBeforeTheCaretAndPositionZero) {
+    const std::string text = "ab ab ab ab";
+    FindSession session(11);
+    EXPECT_EQ(session.findNext(text, "ab", 11, true, {}).found, 9);
+    EXPECT_EQ(session.findNext(text, "ab", 9, true, {}).found, 6);
+    EXPECT_EQ(session.findNext(text, "ab", 6, true, {}).found, 3);
+    EXPECT_EQ(session.findNext(text, "ab", 3, true, {}).found, 0);
+    const auto none = session.findNext(text, "ab", 0, true, {});
+    EXPECT_EQ(none.found, -1);
+    EXPECT_EQ(none.message, "No instances of the text 'ab' could be found before your current position of 0");
+    EXPECT_EQ(none.caret, 0);
+}
+
+TEST(ReplaceAll, CasesIncludingAReplacementHoldingTheSearchText) {
+    struct Case {
+        std::string text, what, with;
+        FindOptions options;
+        std::string expected;
+        std::int64_t count;
+    };
+    const Case cases[] = {
+        {"abXab", "ab", "c", {}, "cXc", 2},
+        {"aaa", "a", "ba", {}, "bababa", 3},  // resumes after the inserted text
+        {"Ab ab", "ab", "x", {false, true}, "Ab x", 1},
+        {"ab abc", "ab", "x", {true, false}, "x abc", 1},
+        {"none", "zz", "x", {}, "none", 0},
+    };
+    for (const Case& c : cases) {
+        const auto r = replaceAll(c.text, c.what, c.with, c.options);
+        EXPECT_EQ(r.text, c.expected) << c.text;
+        EXPECT_EQ(r.count, c.count) << c.text;
+    }
+    EXPECT_EQ(replaceAllMessage("ab", "c", 2), "The text 'ab' was replaced by the text 'c' 2 times.");
+}
+
+std::string isa(char terminator) {
+    std::string s = "ISA*00*          *00*          *ZZ*SUBMITTER      *ZZ*RECEIVER       *091005*1200*U*00401*000000001*0*P*:";
+    s += terminator;
+    return s;
+}
+
+TEST(SegmentLines, SplitsAtTheIsaTerminatorAndJoinsAgain) {
+    std::string file = isa('~') + "GS*HC*X~ST*837*0001~BHT*0019*00*1*20091005*1200*CH~";
+    while (file.size() < 200) file += "NM1*41*2*CLINIC~";
+    ASSERT_EQ(file[105], '~');
+    const std::string blocked = file.substr(0, 80) + "\r\n" + file.substr(80);
+    const auto split = oneSegmentPerLine(blocked);
+    ASSERT_TRUE(split);
+    EXPECT_EQ(split->substr(0, 108), isa('~') + "\r\n");
+    EXPECT_EQ(split->find("\r\n", 108), split->find("GS*HC*X~") + 8);
+    EXPECT_EQ(withoutCrLf(*split), file);
+    EXPECT_FALSE(oneSegmentPerLine(std::string(199, 'x')));
+    // 200 characters with their CR LF but under 106 without: joined only.
+    std::string shortOne;
+    for (int i = 0; i < 50; ++i) shortOne += "ab\r\n";
+    EXPECT_EQ(oneSegmentPerLine(shortOne), std::optional<std::string>(withoutCrLf(shortOne)));
+}
+
+TEST(SavedText, EndsWithOneLineBreak) {
+    EXPECT_EQ(savedText("abc"), "abc\r\n");
+    EXPECT_EQ(savedText("a\nb"), "a\r\nb\r\n");
+    EXPECT_EQ(savedText("a\r\nb\n"), "a\r\nb\r\n");
+    EXPECT_EQ(savedText(""), "\r\n");
+}
+
+}  // namespace
+}  // namespace qm::notepad

@@ -1,0 +1,266 @@
+// The notepad window offscreen: loading, the modified mark, Save and Save As
+// round trips, Open and the recent files, New and the close box, F6, Go To
+// Line, find and replace, and the decision after a file is opened.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTextCursor>
+
+#include "common/ini_file.h"
+#include "notepad/ui/frmNotepadEx.h"
+#include "platform/dialogs/scripted_prompter.h"
+#include "temp_folder.h"
+
+namespace qm::notepad {
+namespace {
+
+using testsupport::readBytes;
+using testsupport::TempFolder;
+using testsupport::writeBytes;
+
+struct FakeTranslators : X12Translators {
+    std::string kind;
+    std::string detectKind(std::string_view) override { return kind; }
+    std::optional<std::string> translate997(std::string_view) override { return std::nullopt; }
+    std::optional<std::string> translate277(std::string_view) override { return std::nullopt; }
+    bool available() const override { return true; }
+};
+
+std::string claimFile() {
+    std::string s = "ISA*00*          *00*          *ZZ*SUBMITTER      *ZZ*RECEIVER       *091005*1200*U*00401*000000001*0*P*:~";
+    s += "GS*HC*SUB*REC*20091005*1200*1*X*004010X098A1~ST*837*0001~";
+    while (s.size() < 260) s += "NM1*41*2*CLINIC~";
+    return s;
+}
+
+class NotepadWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override { shared_.DataFolder = tmp_.path().string(); }
+    void TearDown() override {
+        if (window_) {
+            window_->setAttribute(Qt::WA_DeleteOnClose, false);
+            delete window_.data();
+        }
+    }
+    frmNotepadEx* load(const std::string& file = "") {
+        shared_.NotepadFile = file;
+        window_ = new frmNotepadEx(NotepadServices{shared_, prompter_, &files_, &translators_});
+        window_->show();
+        QTest::qWait(30);  // the decision after opening runs from its timer
+        return window_;
+    }
+    std::string path(const char* name) { return (tmp_.path() / name).string(); }
+    void type(const QString& text) {
+        QTextCursor c = window_->editor()->textCursor();
+        c.movePosition(QTextCursor::End);
+        c.insertText(text);
+    }
+
+    TempFolder tmp_;
+    common::SharedValues shared_;
+    dlg::ScriptedPrompter prompter_;
+    dlg::ScriptedFileChooser files_;
+    FakeTranslators translators_;
+    QPointer<frmNotepadEx> window_;
+};
+
+TEST_F(NotepadWindowTest, LoadsTheFileItIsHandedOrStartsUntitled) {
+    load(path("missing.txt"));
+    EXPECT_EQ(window_->windowTitle(), "Quillmark Notepad - Untitled");
+    EXPECT_EQ(window_->positionText(), "Line: 0 Position: 0");
+    delete window_.data();
+
+    writeBytes(path("a.txt"), "one\r\ntwo\r\n");
+    load(path("a.txt"));
+    EXPECT_EQ(window_->windowTitle().toStdString(), "Quillmark Notepad - " + path("a.txt"));
+    EXPECT_EQ(window_->positionText(), "Line: 1 Position: 0");
+    EXPECT_EQ(window_->text(), "one\ntwo\n");
+    // The recent list takes the file first.
+    EXPECT_EQ(common::cIniFile::forDataFolder(tmp_.path()).getValue("Notepad", "File1"), path("a.txt"));
+    // A file that was missing at load stays in the list after it.
+    EXPECT_EQ(common::cIniFile::forDataFolder(tmp_.path()).getValue("Notepad", "File2"), path("missing.txt"));
+    EXPECT_TRUE(window_->findChild<QAction*>("mnuRecentFile2")->isVisible());
+    EXPECT_FALSE(window_->findChild<QAction*>("mnuRecentFile3")->isVisible());
+}
+
+TEST_F(NotepadWindowTest, SaveRoundTripsWithCrLfAndTheModifiedMark) {
+    writeBytes(path("a.txt"), "abc");
+    load(path("a.txt"));
+    const QString caption = window_->windowTitle();
+    type("d");
+    EXPECT_EQ(window_->windowTitle(), caption + " *");
+    type("e");
+    EXPECT_EQ(window_->windowTitle(), caption + " *");
+    window_->mnuSave_Click();
+    EXPECT_EQ(window_->windowTitle(), caption);
+    EXPECT_EQ(readBytes(path("a.txt")), "abcde\r\n");
+    type("\nf\n");  // already ends in a line break: none is added
+    window_->mnuSave_Click();
+    EXPECT_EQ(readBytes(path("a.txt")), "abcde\r\nf\r\n");
+
+    // Save As to a folder that does not exist: reported, nothing changes.
+    files_.choose(path("no/such/b.txt"));
+    prompter_.reply(dlg::UserReply::OK);
+    window_->mnuSaveAs_Click();
+    EXPECT_NE(prompter_.calls().back().text.find("could not be saved"), std::string::npos);
+    EXPECT_EQ(shared_.NotepadFile, path("a.txt"));
+    // Save As elsewhere: the caption is the path alone, the file is written.
+    files_.choose(path("b.txt"));
+    window_->mnuSaveAs_Click();
+    EXPECT_EQ(window_->windowTitle().toStdString(), path("b.txt"));
+    EXPECT_EQ(shared_.NotepadFile, path("b.txt"));
+    EXPECT_EQ(readBytes(path("b.txt")), "abcde\r\nf\r\n");
+    EXPECT_EQ(files_.calls().back().request.fileName, path("a.txt"));
+}
+
+TEST_F(NotepadWindowTest, OpenNewAndTheCloseBoxAskAboutChanges) {
+    writeBytes(path("c.txt"), "claim");
+    load();
+    files_.choose(path("c.txt"));
+    window_->mnuOpen_Click();
+    EXPECT_EQ(window_->windowTitle(), "Quillmark Notepad - c.txt");
+    EXPECT_EQ(files_.calls().back().request.folder, tmp_.path().string());
+
+    type("x");
+    prompter_.reply(dlg::UserReply::Cancel);
+    window_->mnuNew_Click();
+    EXPECT_EQ(window_->text(), "claimx");
+    EXPECT_EQ(prompter_.calls().back().text,
+              "The file has changed since you last opened or saved it.\r\nDo you want to save the changes?");
+    prompter_.reply(dlg::UserReply::No);
+    window_->mnuNew_Click();
+    EXPECT_EQ(window_->text(), "");
+    EXPECT_EQ(window_->windowTitle(), "Quillmark Notepad - Untitled");
+    EXPECT_EQ(shared_.NotepadFile, "");
+    EXPECT_EQ(readBytes(path("c.txt")), "claim");
+
+    type("y");
+    prompter_.reply(dlg::UserReply::Cancel);
+    window_->close();
+    EXPECT_TRUE(window_->isVisible());
+    prompter_.reply(dlg::UserReply::No);
+    window_->setAttribute(Qt::WA_DeleteOnClose, true);
+    window_->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window_.isNull(); }, 2000));
+}
+
+TEST_F(NotepadWindowTest, F6SplitsAClaimFileIntoSegmentsAndJoinsIt) {
+    writeBytes(path("claim.x12"), claimFile());
+    load(path("claim.x12"));
+    window_->command("mnuClaimFile")->trigger();
+    EXPECT_TRUE(window_->command("mnuClaimFile")->isChecked());
+    const std::string file = claimFile();
+    EXPECT_EQ(window_->editor()->document()->blockCount(), 1 + static_cast<int>(std::count(file.begin(), file.end(), '~')));
+    window_->mnuSave_Click();
+    EXPECT_EQ(readBytes(path("claim.x12")).substr(0, 108), claimFile().substr(0, 106) + "\r\n");
+    window_->command("mnuClaimFile")->trigger();
+    EXPECT_EQ(window_->text(), claimFile());
+
+    window_->setText("short");
+    prompter_.reply(dlg::UserReply::OK);
+    window_->command("mnuClaimFile")->trigger();
+    EXPECT_EQ(prompter_.calls().back().title, "Liar");
+    EXPECT_FALSE(window_->command("mnuClaimFile")->isChecked());
+}
+
+TEST_F(NotepadWindowTest, GoToLineSelectsTheWholeLine) {
+    writeBytes(path("l.txt"), "l1\r\nline2\r\nl3");
+    load(path("l.txt"));
+    prompter_.input("2.5");
+    window_->mnuGoToLine_Click();
+    EXPECT_EQ(window_->editor()->textCursor().selectedText(), QString("line2") + QChar::ParagraphSeparator);
+    EXPECT_EQ(window_->positionText(), "Line: 2 Position: 0");
+    prompter_.input("4").reply(dlg::UserReply::OK);
+    window_->mnuGoToLine_Click();
+    EXPECT_EQ(prompter_.calls().back().text, "Cannot go to line 4! There are only 3 lines in this file.");
+    prompter_.input("3");
+    window_->mnuGoToLine_Click();
+    EXPECT_EQ(window_->editor()->textCursor().selectedText(), "l3");
+}
+
+TEST_F(NotepadWindowTest, FindAndReplaceAll) {
+    load();
+    window_->setText("ab ab ab");
+    window_->mnuReplace_Click();
+    frmFindReplace* dialog = window_->findDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowTitle(), "Find and Replace");
+    dialog->txtFind->setText("ab");
+    dialog->findChild<QPushButton*>("cmdFind")->click();
+    EXPECT_EQ(window_->editor()->textCursor().selectedText(), "ab");
+    EXPECT_EQ(window_->editor()->textCursor().selectionStart(), 0);
+    dialog->findChild<QPushButton*>("cmdFind")->click();
+    EXPECT_EQ(window_->editor()->textCursor().selectionStart(), 3);
+
+    dialog->txtReplaceWith->setText("xab");
+    prompter_.reply(dlg::UserReply::OK);
+    QPointer<frmFindReplace> alive(dialog);
+    dialog->findChild<QPushButton*>("cmdReplaceAll")->click();
+    EXPECT_EQ(window_->text(), "xab xab xab");
+    EXPECT_EQ(prompter_.calls().back().text, "The text 'ab' was replaced by the text 'xab' 3 times.");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }, 2000));
+}
+
+TEST_F(NotepadWindowTest, DecisionAfterOpeningRunsOrAsks) {
+    writeBytes(path("claim.x12"), claimFile());
+    translators_.kind = "Claim";
+    struct Case {
+        bool autoChecked;
+        std::optional<dlg::UserReply> answer;
+        bool split;
+    };
+    const Case cases[] = {{true, std::nullopt, true}, {false, dlg::UserReply::Yes, true}, {false, dlg::UserReply::No, false}};
+    for (const Case& c : cases) {
+        common::cIniFile::forDataFolder(tmp_.path()).setValue("Notepad", "Auto2", c.autoChecked ? "1" : "0");
+        if (c.answer) prompter_.reply(*c.answer);
+        load(path("claim.x12"));
+        EXPECT_EQ(window_->command("mnuClaimFile")->isChecked(), c.split);
+        if (c.answer) EXPECT_EQ(prompter_.calls().back().title, "Do you wish to translate this file?");
+        EXPECT_EQ(prompter_.pending(), 0u);
+        delete window_.data();
+    }
+    // Without the translators, F7 says so.
+    translators_.kind = "";
+    load();
+    prompter_.reply(dlg::UserReply::OK);
+    window_->command("mnu997")->trigger();
+    EXPECT_EQ(prompter_.calls().back().text, kTranslationUnavailableText);
+    EXPECT_FALSE(window_->command("mnu997")->isChecked());
+}
+
+TEST_F(NotepadWindowTest, AutoEntriesAreStoredInTheIni) {
+    load();
+    window_->findChild<QAction*>("mnuAuto1")->trigger();
+    EXPECT_TRUE(window_->findChild<QAction*>("mnuAuto1")->isChecked());
+    EXPECT_EQ(common::cIniFile::forDataFolder(tmp_.path()).getValue("Notepad", "Auto1"), "1");
+    window_->mnuAutoNone_Click();
+    EXPECT_EQ(common::cIniFile::forDataFolder(tmp_.path()).getValue("Notepad", "Auto1"), "0");
+    window_->mnuAutoAll_Click();
+    EXPECT_EQ(common::cIniFile::forDataFolder(tmp_.path()).getValue("Notepad", "Auto2"), "1");
+}
+
+TEST_F(NotepadWindowTest, FindDialogCaptionsFit) {
+    load();
+    window_->mnuReplace_Click();
+    QWidget* dialog = window_->findDialog();
+    for (auto* b : dialog->findChildren<QAbstractButton*>())
+        EXPECT_GE(b->width(), QFontMetrics(b->font()).horizontalAdvance(b->text().remove('&'))) << b->text().toStdString();
+    for (auto* l : dialog->findChildren<QLabel*>())
+        EXPECT_GE(l->width(), QFontMetrics(l->font()).horizontalAdvance(l->text())) << l->text().toStdString();
+    for (auto* g : dialog->findChildren<QGroupBox*>())
+        EXPECT_GE(g->width(), QFontMetrics(g->font()).horizontalAdvance(g->title()) + 16);
+}
+
+}  // namespace
+}  // namespace qm::notepad
