@@ -85,19 +85,21 @@ FillResult fillHistoryList(const std::filesystem::path& dataFolder, const Histor
     }
 
     const bool tableThere = fs::findCaseBlind(dataFolder, kReportTableFile).has_value();
+    // Emptying the report table: made anew, which is quicker than deleting
+    // and packing its rows.
+    const auto emptyReportTable = [&] {
+        database.dropTable(kReportTable);
+        common::tables::CreateHistoryReportTable(dataFolder);
+    };
     if (found.empty()) {
-        if (replace && tableThere) {
-            database.exec("DELETE FROM TMPHXRPT");
-            database.pack(kReportTable);
-        }
+        if (replace && tableThere) emptyReportTable();
         return FillResult::NoRows;
     }
 
     if (!tableThere) {
         common::tables::CreateHistoryReportTable(dataFolder);
     } else if (replace) {
-        database.exec("DELETE FROM TMPHXRPT");
-        database.pack(kReportTable);
+        emptyReportTable();
     }
     database.appendSelect(kReportTable, select, params);
 
