@@ -39,6 +39,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -806,6 +807,129 @@ TEST_P(WindowText, EveryCaptionShowsWhole) {
 
 INSTANTIATE_TEST_SUITE_P(AllWindows, WindowText, ::testing::ValuesIn(kWindows),
                          [](const ::testing::TestParamInfo<WindowCase>& info) { return std::string(info.param.name); });
+
+// ---- the check itself --------------------------------------------------
+
+// Small windows cut on purpose, each with what the check must say of it.
+void cutLabel() {
+    QWidget window;
+    auto* label = new QLabel(QStringLiteral("Please Enter a new Value:"), &window);
+    label->setGeometry(10, 10, 60, 20);
+    window.resize(300, 60);
+    window.show();
+    inspect("cut label", &window, "shown");
+}
+
+void labelPastTheWindowEdge() {
+    QWidget window;
+    auto* label = new QLabel(QStringLiteral("Exclude this Claim"), &window);
+    label->setGeometry(10, 10, 200, 20);
+    window.resize(60, 60);
+    window.show();
+    inspect("label past the edge", &window, "shown");
+}
+
+void coveredLabel() {
+    QWidget window;
+    auto* label = new QLabel(QStringLiteral("Patient Name :"), &window);
+    label->setGeometry(10, 10, 200, 20);
+    auto* box = new QLineEdit(&window);
+    box->setGeometry(40, 10, 150, 20);
+    window.resize(300, 60);
+    window.show();
+    inspect("covered label", &window, "shown");
+}
+
+void narrowButton() {
+    QWidget window;
+    auto* button = new QPushButton(QStringLiteral("&Exclude this Claim"), &window);
+    button->setGeometry(10, 10, 70, 25);
+    window.resize(300, 60);
+    window.show();
+    inspect("narrow button", &window, "shown");
+}
+
+void crowdedTabs() {
+    QWidget window;
+    auto* tabs = new QTabBar(&window);
+    for (const char* caption : {"Error Description", "Change Entry 1", "Change Entry 2"})
+        tabs->addTab(QLatin1String(caption));
+    tabs->setGeometry(10, 10, 150, 25);
+    window.resize(300, 60);
+    window.show();
+    inspect("crowded tabs", &window, "shown");
+}
+
+void narrowColumn() {
+    QWidget window;
+    auto* list = new QTreeWidget(&window);
+    list->setHeaderLabels({QStringLiteral("Destination Payer"), QStringLiteral("Claim $")});
+    list->setColumnWidth(0, 40);
+    list->addTopLevelItem(new QTreeWidgetItem(QStringList{QStringLiteral("Medicare"), QStringLiteral("$1")}));
+    list->setGeometry(10, 10, 280, 100);
+    window.resize(300, 120);
+    window.show();
+    inspect("narrow column", &window, "shown");
+}
+
+void amountPastTheListEdge() {
+    QWidget window;
+    auto* list = new QTreeWidget(&window);
+    list->setHeaderLabels({QStringLiteral("Payer"), QStringLiteral("Claim $")});
+    list->setColumnWidth(0, 150);
+    list->setColumnWidth(1, 150);
+    list->addTopLevelItem(new QTreeWidgetItem(QStringList{QStringLiteral("Medicare"), QStringLiteral("$350.90")}));
+    list->setGeometry(10, 10, 180, 100);
+    window.resize(300, 120);
+    window.show();
+    inspect("amount past the edge", &window, "shown");
+}
+
+struct CutCase {
+    const char* name;
+    void (*open)();
+    const char* says;
+};
+const CutCase kCutWindows[] = {
+    {"label", cutLabel, "cuts \"Please Enter a new Value:\""},
+    {"edge", labelPastTheWindowEdge, "cuts \"Exclude this Claim\""},
+    {"covered", coveredLabel, "covers \"Patient Name :\""},
+    {"button", narrowButton, "cuts \"&Exclude this Claim\""},
+    {"tabs", crowdedTabs, "shows scroll arrows"},
+    {"column", narrowColumn, "column \"Destination Payer\""},
+    {"amount", amountPastTheListEdge, "cuts \"$350.90\""},
+};
+
+TEST(WindowTextCheck, FindsWhatACutWindowHides) {
+    for (const CutCase& c : kCutWindows) {
+        SCOPED_TRACE(c.name);
+        ::testing::TestPartResultArray failures;
+        {
+            const ::testing::ScopedFakeTestPartResultReporter catcher(
+                ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+            c.open();
+        }
+        std::string said;
+        bool found = false;
+        for (int i = 0; i < failures.size(); ++i) {
+            said += failures.GetTestPartResult(i).message();
+            said += "\n";
+            found = found || std::string(failures.GetTestPartResult(i).message()).find(c.says) != std::string::npos;
+        }
+        EXPECT_TRUE(found) << "expected \"" << c.says << "\", the check said:\n" << said;
+    }
+}
+
+TEST(WindowTextCheck, PassesAWindowWhoseTextsFit) {
+    QWidget window;
+    auto* label = new QLabel(QStringLiteral("Patient Name :"), &window);
+    label->setGeometry(10, 10, 200, 20);
+    auto* button = new QPushButton(QStringLiteral("&Ignore this Error"), &window);
+    button->setGeometry(10, 40, 200, 30);
+    window.resize(300, 100);
+    window.show();
+    inspect("fitting window", &window, "shown");
+}
 
 }  // namespace
 }  // namespace qm
