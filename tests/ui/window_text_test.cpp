@@ -416,21 +416,26 @@ private:
         }
     }
 
-    // A list box's lines show whole unless the list wraps them.
+    // A list box's lines show whole across the list; a list that wraps its
+    // lines gives each line the height its wrapped text needs.
     void checkLines(QListWidget* list) {
-        if (list->wordWrap())
-            return;
         const QRect room = list->viewport()->rect();
         const int margin = list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1;
         for (int row = 0; row < list->count(); ++row) {
-            const QString text = list->item(row)->text();
+            QListWidgetItem* item = list->item(row);
+            const QString text = item->text();
             if (text.trimmed().isEmpty())
                 continue;
-            const QFontMetrics fm(list->item(row)->font());
-            const int need = fm.horizontalAdvance(text) + 2 * margin;
-            if (need > room.width())
+            const QFontMetrics fm(item->font());
+            const QRect line = list->visualItemRect(item);
+            QSize need(fm.horizontalAdvance(text) + 2 * margin, fm.height());
+            if (list->wordWrap())
+                need = fm.boundingRect(QRect(0, 0, line.width() - 2 * margin, 100000), Qt::TextWordWrap, text).size() +
+                       QSize(2 * margin, 0);
+            if (need.width() > room.width() || need.width() > line.width() || need.height() > line.height())
                 ADD_FAILURE() << state_ << ": " << nameOf(list).toStdString() << " line \"" << text.toStdString()
-                              << "\" needs " << need << ", the list shows " << room.width();
+                              << "\" needs " << need.width() << "x" << need.height() << ", the list gives it "
+                              << std::min(line.width(), room.width()) << "x" << line.height();
         }
     }
 
@@ -628,7 +633,7 @@ void openOutBox(const Inspect& check) {
     common::tables::OutBoxCreateStatusTable(install.data());
     db::Database(install.data())
         .exec("INSERT INTO STATUS (FILE, ABBR, PAYER, BATCH, STATUS, CLMCNT, CLMAMT) VALUES "
-              "(?, 'MC', 'Medicare', '1', 'Ready to Send!', 3, 350.9), "
+              "(?, 'MC', 'Medicare', '1', 'Ready to Send!', 3, 350.956), "
               "(?, 'BS', 'Blue Shield', '2', 'Ready to Send!', 12, 1234.5)",
               {(install.data() / "carriers/MC/MC261213.837").string(),
                (install.data() / "carriers/BS/BS261213.837").string()});
@@ -649,12 +654,23 @@ void openOutBox(const Inspect& check) {
 
 using errordialogs::testing::DialogFixture;
 
+// The explanations the sample carriers give, as long as theirs run.
+constexpr const char* kLongExplanation =
+    "Medicare does not accept this diagnosis with the procedure. Change the procedure code or pick one of the "
+    "diagnosis codes listed. Medicare checks this entry before it accepts the claim. Correct it here, or in your "
+    "billing program and create the claim file again.";
+
+void explainAtLength(DialogFixture& f) {
+    f.dataDb->exec("UPDATE ANSIMSGS SET MSGMEMO = ?", {std::string(kLongExplanation)});
+}
+
 // The plain error dialog for a typed value, for a value from a list, and
 // with the offer to mend the practice data.
 void openFoundError(const Inspect& check) {
     {
         DialogFixture f;
         f.describe({{1, "M-2500-NM103"}, {2, "2500-NM103"}, {6, "Patient Last Name"}, {9, "2"}});
+        explainAtLength(f);
         errordialogs::FoundErrorDialog model(f.env(), {2500, "NM103"});
         errordialogs::frmFoundError window(model);
         window.Form_Load();
@@ -699,6 +715,7 @@ void openConditionalError(const Inspect& check) {
         DialogFixture f;
         f.describe({{1, "C-2300-CLM05-1-A-B"}, {2, "2500-NM103"}, {4, "11"}, {5, "Q"}, {6, "Place of Service"},
                     {7, "Facility Code Qualifier"}, {9, "1"}});
+        explainAtLength(f);
         errordialogs::ConditionalErrorDialog model(f.env(), {{"A", "X"}, {"B", "P=Primary"}}, {});
         errordialogs::frmFoundConditionalError window(model);
         window.Form_Load();
