@@ -347,7 +347,7 @@ public:
 
     // ---- values of the current rule row ----
     RuleRowValues row;
-    // Starts a new rule row: empties row (the pending second value too).
+    // Starts a new rule row: empties row (the pending second values too).
     void beginRuleRow() { row.clear(); }
 
     // ---- call-wide values ----
