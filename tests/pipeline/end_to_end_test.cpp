@@ -33,87 +33,15 @@
 #include "platform/report/template_engine.h"
 #include "platform/report/template_files.h"
 #include "support/pipeline_ports.h"
-#include "support/road_answers.h"
 #include "support/sample_installation.h"
 #include "validation/engine_context.h"
 #include "validation/validation_service.h"
+#include "pipeline_run_support.h"
 
 namespace qm::pipeline_testing {
 namespace {
 
 namespace stdfs = std::filesystem;
-
-using testsupport::KeyedDialogs;
-using testsupport::TitlePrompter;
-
-// The report window without its widget: its load step over the report
-// engine, which saves the report as rich text when the kind's output setting
-// says SAVE. Nothing is previewed or printed here.
-class WidgetlessReportWindow : public finishing::ReportWindow {
-public:
-    WidgetlessReportWindow(common::SharedValues& shared, reg::Store& settings, dlg::Prompter& prompter)
-        : shared_(shared), settings_(settings), prompter_(prompter) {}
-    void show() override {
-        shownKinds.push_back(shared_.ReportKind);
-        report::TemplateEngine engine(registry_, output_);
-        finishing::ReportWindowContext context{shared_, settings_, prompter_, engine, state_};
-        finishing::loadReportWindow(context);
-    }
-    std::vector<std::string> shownKinds;
-
-private:
-    struct NoScreen : report::ReportOutput {
-        int preview(const report::FilledReport&) override { return 0; }
-        int print(const report::FilledReport&) override { return 0; }
-    };
-    common::SharedValues& shared_;
-    reg::Store& settings_;
-    dlg::Prompter& prompter_;
-    const report::ReportRegistry registry_ = report::ReportRegistry::standard();
-    NoScreen output_;
-    finishing::ReportWindowState state_;
-};
-
-class NoTextViewer : public finishing::TextReportViewer {
-public:
-    void preview(const std::string&) override {}
-    void print(const std::string&) override {}
-};
-
-// An X12 file read back by its own separators.
-struct X12Read {
-    std::vector<std::vector<std::string>> segments;
-    bool ok = false;
-};
-
-X12Read readX12(const std::string& text) {
-    X12Read out;
-    if (text.size() < 106 || text.rfind("ISA", 0) != 0) return out;
-    const char element = text[3];
-    const char terminator = text[105];
-    std::string seg;
-    for (char c : text) {
-        if (c == terminator) {
-            std::vector<std::string> parts;
-            std::string cur;
-            for (char d : seg) {
-                if (d == element) {
-                    parts.push_back(cur);
-                    cur.clear();
-                } else if (d != '\r' && d != '\n') {
-                    cur += d;
-                }
-            }
-            parts.push_back(cur);
-            out.segments.push_back(parts);
-            seg.clear();
-        } else {
-            seg += c;
-        }
-    }
-    out.ok = true;
-    return out;
-}
 
 // Envelope counts of a read file: SE01 = segments from ST to SE, GE01 = ST
 // count, IEA01 = GS count, control numbers matched.

@@ -17,10 +17,10 @@
 #include "finishing/post_formats.h"
 #include "fixture_tables.h"
 #include "intake/pending_search.h"
+#include "pipeline_run_support.h"
 #include "platform/db/database.h"
 #include "platform/fs/fs.h"
 #include "support/pipeline_ports.h"
-#include "support/road_answers.h"
 #include "support/sample_installation.h"
 #include "validation/validation_service.h"
 
@@ -92,8 +92,8 @@ protected:
     const stdfs::path& data_ = install_.data();
     reg::Store& store_ = install_.store();
     common::SharedValues shared_;
-    testsupport::TitlePrompter prompter_;
-    testsupport::KeyedDialogs dialogs_;
+    TitlePrompter prompter_;
+    KeyedDialogs dialogs_;
     batch::RecordingProgress progress_;
     testsupport::ListOutbox outbox_;
     batch::NoRunReports reports_;
