@@ -48,15 +48,15 @@ bool setUpCarrier(EngineContext& ctx, common::ErrorGuard& guard, bool& started) 
         shared.CarrierFileFormat = carrier.isX12() ? "ANSI" : "NSF";
     });
     started = false;
-    if (!guard.step(1020, [&] {
+    const bool opened = guard.step(1020, [&] {
         in.carrierDB.emplace(shared.CurrentCarrierPath);
         in.dataDB.emplace(shared.DataFolder);
-    }))
-        return !guard.aborted();
-    if (!guard.step(1030, [&] {
+    });
+    if (!opened) return !guard.aborted();
+    const bool carrierRead = guard.step(1030, [&] {
         in.carrierRow = in.dataDB->queryAll("SELECT * FROM CARRIER WHERE CAR_ABBR = ?", {shared.CurrentCarrierAbbr});
-    }))
-        return !guard.aborted();
+    });
+    if (!carrierRead) return !guard.aborted();
     // S4: errors of this step are passed over.
     ctx.DateReached.fill(false);
     try {
@@ -73,18 +73,18 @@ bool setUpCarrier(EngineContext& ctx, common::ErrorGuard& guard, bool& started) 
         if (!in.dataDB->tableExists("ERRORS")) common::tables::CreateErrorTable(in.dataDB->folder());
         in.dataDB->query("SELECT * FROM ERRORS LIMIT 1");
     });
-    if (!guard.step(1070, [&] {
+    const bool workOpened = guard.step(1070, [&] {
         in.workRS.emplace(db::Recordset::openTable(*in.carrierDB, ctx.workTableName()));
         in.workRows.open(*in.carrierDB, ctx.workTableName(), *in.workRS);
-    }))
-        return !guard.aborted();
-    if (!guard.step(1080, [&] {
-            db::Recordset matrix =
-                db::Recordset::openTable(*in.carrierDB, ctx.matrixTableName(), {}, "SEGINDEX, ELEMENT, SUBELEMENT");
-            in.matrixRS.emplace(matrix);
-            loadRule(ctx);
-        }))
-        return !guard.aborted();
+    });
+    if (!workOpened) return !guard.aborted();
+    const bool matrixOpened = guard.step(1080, [&] {
+        db::Recordset matrix =
+            db::Recordset::openTable(*in.carrierDB, ctx.matrixTableName(), {}, "SEGINDEX, ELEMENT, SUBELEMENT");
+        in.matrixRS.emplace(matrix);
+        loadRule(ctx);
+    });
+    if (!matrixOpened) return !guard.aborted();
     started = true;
     guard.step(1090, [&] {
         const std::string carrierList = checkedTableName(shared.CurrentCarrierAbbr + "ICD9s");
