@@ -611,6 +611,12 @@ void openProgress(const Inspect& check) {
     QPointer<batch::frmCheckingProgress> window =
         batch::frmCheckingProgress::load(main.area, shared, [](batch::ProgressPort&) {});
     check(window, "loaded");
+    // The longest texts a run shows, with a carrier name as long as one can be.
+    window->setCaption("Processing Input File for Blue Shield Oh");
+    window->setProcessing("Removing this Subscriber from your batch");
+    window->setCheckingXofY("Checking Claim 1000 of 1000");
+    window->setCurrentAction("Now Checking for errors with your Blue Shield Oh claims...");
+    check(window, "running");
 }
 
 class NoOutBoxPort : public batch::OutBoxPort {
