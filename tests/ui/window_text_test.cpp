@@ -65,6 +65,8 @@
 #include "finishing/template_list_table.h"
 #include "finishing/ui/frmAddCrystalTemplate.h"
 #include "finishing/ui/frmShowReport.h"
+#include "history/ui/frmHx.h"
+#include "notepad/ui/frmNotepadEx.h"
 #include "platform/db/database.h"
 #include "platform/dialogs/scripted_prompter.h"
 #include "platform/report/template_files.h"
@@ -77,6 +79,7 @@
 #include "shell/ui/frm_remote_support.h"
 #include "shell/ui/frm_splash.h"
 #include "shell/ui/unsent_files_prompt.h"
+#include "support/fixture_tables.h"
 #include "support/sample_installation.h"
 #include "support/temp_folder.h"
 
@@ -789,6 +792,52 @@ void openTextViewer(const Inspect& check) {
     check(&viewer, "shown");
 }
 
+// The claim history of the test fixtures, listed, then narrowed by a lookup.
+struct HistoryFixture {
+    HistoryFixture() : store(tmp / "registry") {
+        testsupport::makeTableFromCsv(std::filesystem::path(QM_FIXTURES_DIR) / "history" / "HISTORY.csv", tmp.path(),
+                                      "HISTORY");
+        shared.DataFolder = tmp.path().string();
+    }
+    testsupport::TempFolder tmp{"qm_text_history"};
+    reg::Store store;
+    common::SharedValues shared;
+    dlg::ScriptedPrompter prompter;
+    MainArea main;
+};
+
+void openHistory(const Inspect& check) {
+    HistoryFixture f;
+    history::frmHx* window = history::frmHx::open(f.main.area, history::HistoryServices{f.shared, f.store, f.prompter});
+    QTest::qWaitFor([&] { return window->model().rowCount() > 0; }, 5000);
+    check(window, "listed");
+    window->lstHx_ColumnClick(12);
+    check(window, "sorted");
+}
+
+void openPurge(const Inspect& check) {
+    HistoryFixture f;
+    check(history::frmPurgeHx::open(f.main.area, history::HistoryServices{f.shared, f.store, f.prompter}), "loaded");
+}
+
+void openNotepad(const Inspect& check) {
+    testsupport::TempFolder tmp("qm_text_notepad");
+    common::SharedValues shared;
+    shared.DataFolder = tmp.path().string();
+    shared.NotepadFile = (tmp.path() / "claim.txt").string();
+    std::ofstream(shared.NotepadFile) << "ISA*00*~GS*HC~ST*837~\r\n";
+    dlg::ScriptedPrompter prompter;
+    dlg::ScriptedFileChooser files;
+    QPointer<notepad::frmNotepadEx> window = new notepad::frmNotepadEx(notepad::NotepadServices{shared, prompter, &files});
+    window->show();
+    check(window, "loaded");
+    window->mnuReplace_Click();
+    check(window->findDialog(), "find and replace");
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    delete window.data();
+    settle();
+}
+
 // One line per window: its name and the function that opens it.
 struct WindowCase {
     const char* name;
@@ -813,6 +862,9 @@ const WindowCase kWindows[] = {
     {"frmAddCrystalTemplate", openTemplateEditor},
     {"frmShowReport", openReport},
     {"TextViewer", openTextViewer},
+    {"frmHx", openHistory},
+    {"frmPurgeHx", openPurge},
+    {"frmNotepadEx", openNotepad},
 };
 
 class WindowText : public ::testing::TestWithParam<WindowCase> {};

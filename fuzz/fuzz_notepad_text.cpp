@@ -1,0 +1,67 @@
+// Feeds bytes as a text opened in the notepad and as typed filter values:
+// the one-segment-per-line view and its undoing, find and Replace All, what
+// Save writes, Go To Line's answer and the history lookup's condition. Checks
+// that the split view joins back to the text, that Replace All resumes after
+// its insertions and counts what it replaced, and that Save's text ends in
+// exactly one added line break.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "history/history_filter.h"
+#include "notepad/notepad_text.h"
+
+namespace {
+
+void check(bool ok) {
+    if (!ok) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    // The first bytes choose the search and replacement texts; the rest is the file.
+    const std::size_t cut1 = size > 0 ? data[0] % 8 : 0;
+    const std::size_t cut2 = size > 1 ? data[1] % 8 : 0;
+    const std::string_view rest = bytes.substr(std::min<std::size_t>(2, size));
+    const std::string_view what = rest.substr(0, std::min(cut1, rest.size()));
+    const std::string_view with = rest.substr(what.size(), std::min(cut2, rest.size() - what.size()));
+    const std::string_view text = rest.substr(what.size() + with.size());
+    using namespace qm::notepad;
+
+    if (const auto split = oneSegmentPerLine(text)) check(withoutCrLf(*split) == withoutCrLf(text));
+    else check(text.size() < 200);
+
+    const FindOptions options{size > 2 && (data[2] & 1), size > 2 && (data[2] & 2)};
+    const auto replaced = replaceAll(text, what, with, options);
+    if (what.empty()) check(replaced.count == 0 && replaced.text == text);
+    check(replaced.text.size() + replaced.count * what.size() == text.size() + replaced.count * with.size());
+    const std::int64_t at = findText(text, what, 0, options);
+    check(at < 0 ? (replaced.count == 0) : (replaced.count > 0));
+
+    FindSession session(0);
+    for (int i = 0; i < 3; ++i) {
+        const auto r = session.findNext(text, what, static_cast<std::int64_t>(text.size()), i == 1, options);
+        check(r.found < 0 || static_cast<std::size_t>(r.found) + what.size() <= text.size());
+    }
+
+    const std::string saved = savedText(text);
+    check(saved.size() >= 2 && saved.substr(saved.size() - 2) == "\r\n");
+
+    (void)goToLine(std::string(what), 10);
+    (void)recentCaption(1, std::string(text.substr(0, 300)));
+
+    qm::history::HistoryFilter filter;
+    filter.kind = what.size() % 2 ? qm::history::FilterKind::Contains : qm::history::FilterKind::Date;
+    filter.dateField = "Date Sent";
+    filter.dateSign = "Before";
+    filter.dateValue = std::string(text.substr(0, 40));
+    filter.containsField = "Last Name";
+    filter.containsValue = std::string(text.substr(0, 40));
+    const auto built = qm::history::buildCondition(filter);
+    if (const auto* c = std::get_if<qm::history::HistoryCondition>(&built)) check(c->params.size() == 1);
+    return 0;
+}
