@@ -118,7 +118,7 @@ void printHistoryList(HistoryOutputContext& context, const std::vector<HistoryRo
     guard.step(30, [&] {
         const std::string path = dataPath(context.shared.DataFolder, "HX" + yymmdd(today) + ".txt");
         std::string error;
-        if (!fs::writeFile(path, historyTextReport(rows, path, today), false, &error))
+        if (!fs::writeFile(path, historyTextReport(rows, path, today), true, &error))
             throw NumberedError(75, "Path/File access error: " + error);
         context.textViewer.preview(path);
     });

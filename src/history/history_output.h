@@ -4,7 +4,8 @@
 // template "Hxdbf1.rpt" of the data folder over TMPHXRPT through the report
 // window (kind "History"); a template last changed before 1 December 2004 is
 // refused. Otherwise a fixed 80-column text report HX<YYMMDD>.txt of the
-// list's first five columns, previewed in the text-report viewer.
+// list's first five columns (owner-only: patient data), previewed in the
+// text-report viewer.
 //
 // Export: every list row and column, fields joined by ", ", to a file the
 // user picks (proposed "Claim History_<YYMMDD>.csv"). A field holding a comma

@@ -351,6 +351,7 @@ TEST_F(HistoryOutputTest, PrintChoosesTheTemplateOrTheTextReport) {
     ASSERT_EQ(viewer_.previewed.size(), 1u);
     EXPECT_EQ(viewer_.previewed[0], tmp_.path().string() + "/HX091005.txt");
     EXPECT_EQ(readBytes(viewer_.previewed[0]).substr(0, 83), std::string(81, '=') + "\r\n");
+    EXPECT_EQ(testsupport::fileMode(viewer_.previewed[0]), 0600u);
 }
 
 TEST_F(HistoryOutputTest, ExportWritesOwnerOnlyAndAsksBeforeReplacing) {
