@@ -152,16 +152,12 @@ void readUnixLine(const std::string& line, int D, CFtpFile& file, std::string& r
     std::size_t sizeStart = blank == std::string::npos ? 0 : blank + 1;
     file.FileSize = readSize(line.substr(sizeStart, sizeEnd - sizeStart));
     remains = blank == std::string::npos ? "" : line.substr(0, blank + 1);
-    std::string fields = remains;
-    for (int run = 15; run >= 2; --run) {
-        std::string blanks(static_cast<std::size_t>(run), ' ');
-        std::size_t at;
-        std::size_t from = 0;
-        while ((at = fields.find(blanks, from)) != std::string::npos) {
-            fields.replace(at, blanks.size(), " ");
-            from = at + 1;
-        }
-    }
+    // Runs of blanks shrink to one blank (the passes from runs of 15 down to
+    // runs of 2 that the listing format calls for end the same way).
+    std::string fields;
+    fields.reserve(remains.size());
+    for (char c : remains)
+        if (c != ' ' || fields.empty() || fields.back() != ' ') fields += c;
     std::vector<std::string> pieces;
     std::size_t start = 0;
     for (;;) {

@@ -10,11 +10,13 @@ line of output and serves until it is stopped. --fault adds one misbehaviour:
   badpasv    PASV replies without six numbers
 """
 import argparse
+import logging
 import sys
 import time
 
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.log import config_logging
 from pyftpdlib.servers import FTPServer
 
 parser = argparse.ArgumentParser()
@@ -84,6 +86,7 @@ else:
 if args.fault == "masquerade":
     Handler.masquerade_address = "10.1.2.3"
 
+config_logging(level=logging.WARNING)
 server = FTPServer(("127.0.0.1", 0), Handler)
 print(server.address[1], flush=True)
 sys.stdout.close()
