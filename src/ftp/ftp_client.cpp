@@ -289,7 +289,7 @@ void CFtpClient::DownloadFile(const std::string& remotePath, const std::string& 
         localFile_ = localPath;
         overWrite_ = overWrite;
         bytesReceived_ = 0;
-        dataClosed_ = transferReplied_ = false;
+        dataClosed_ = transferReplied_ = dataConnected_ = false;
         BeginOperation("DownloadFile", 8, "TYPE", transferMode_ == 0 ? "A" : "I");
     } catch (const RaisedError& e) {
         throw prefixed(e, "DownloadFile");
@@ -314,7 +314,7 @@ void CFtpClient::EnumFiles() {
     try {
         CheckIdle("EnumFiles");
         listing_.clear();
-        dataClosed_ = transferReplied_ = false;
+        dataClosed_ = transferReplied_ = dataConnected_ = false;
         BeginOperation("EnumFiles", 10, "TYPE", "A");
     } catch (const RaisedError& e) {
         throw prefixed(e, "EnumFiles");
@@ -882,6 +882,7 @@ void CFtpClient::DataHandlerFailed(const char* handler, const std::exception& ex
 }
 
 void CFtpClient::DataConnected() {
+    dataConnected_ = true;
     try {
         if (pending_ == 8) {
             OpenLocalFile();
@@ -915,6 +916,7 @@ void CFtpClient::DataConnectionRequest(int requestID) {
         }
         if (data_.State() != net::sockClosed) data_.CloseSocket();
         data_.Accept(requestID);
+        dataConnected_ = true;
         StartUploadIfReady();
     } catch (const std::exception& e) {
         DataHandlerFailed("CFtpClient.m_objDataSocket_OnConnectionRequest", e);
@@ -965,6 +967,9 @@ void CFtpClient::DataSendComplete() {
 }
 
 void CFtpClient::DataClosed() {
+    // Only the close of this transfer's own data connection counts: the
+    // connection of the transfer before may close late.
+    if (!dataConnected_) return;
     if (pending_ == 8) {
         dataClosed_ = true;
         if (transferReplied_) FinishDownload();

@@ -193,6 +193,7 @@ private:
     std::string lastServerResponse_;
     int sendBufferLength_ = 1460;
     long lastPort_ = 0;
+    bool dataConnected_ = false;  // this transfer's data connection is (or was) up
     bool dataClosed_ = false;     // the data connection of this transfer has closed
     bool transferReplied_ = false;  // the server confirmed the transfer (226 or 250)
     bool chunkInFlight_ = false;

@@ -227,3 +227,18 @@ TEST(Transfer, ResumePastTwoGibibytesMovesOnlyTheTail) {
     EXPECT_EQ(static_cast<long long>(fs::file_size(s.root / "big.bin")), base + 1000);
     EXPECT_EQ(s.progress.size(), 1u);
 }
+
+TEST_P(Transfers, ListingAskedForInsideTheUploadsEventSeesTheNewFile) {
+    // The upload's data connection may close after the listing has begun:
+    // that late close must not end the listing.
+    writeBytes(s.local / "new.txt", "fresh");
+    s.client->OnUploadFile = [this](int status) {
+        s.events["OnUploadFile"].push_back(status);
+        s.client->EnumFiles();
+    };
+    s.client->UploadFile((s.local / "new.txt").string(), "new.txt", 0);
+    EXPECT_EQ(s.waitFor("OnEnumFiles"), arStatusOk);
+    ASSERT_NE(s.client->CurrentDirectoryFiles(), nullptr);
+    ASSERT_EQ(s.client->CurrentDirectoryFiles()->Count(), 1);
+    EXPECT_EQ(s.client->CurrentDirectoryFiles()->Item(1).FileName, "new.txt");
+}

@@ -199,7 +199,9 @@ TEST(frmFTP, DownloadWithTheResumePromptAndUpload) {
     w.chooser.choose((w.local / "new.txt").string());
     w.find<QPushButton>("cmdUpload")->click();
     ASSERT_TRUE(waitUntil([&] { return w.panel2() == "OnUploadFile - arStatusOk"; }));
-    ASSERT_TRUE(waitUntil([&] { return w.idle() && w.rows().contains("new.txt"); }));
+    ASSERT_TRUE(waitUntil([&] { return w.idle() && w.rows().contains("new.txt"); }))
+        << w.rows().join(",").toStdString() << " | " << w.panel2().toStdString() << " | "
+        << w.find<QTextEdit>("RichTextBox1")->toPlainText().toStdString();
     EXPECT_EQ(readBytes(w.root / "new.txt"), "uploaded");
     EXPECT_EQ(w.chooser.requests().back().title, "Select file to upload");
 }
