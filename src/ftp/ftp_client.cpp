@@ -228,11 +228,9 @@ void CFtpClient::Connect() {
         owedReplies_ = 1;  // the greeting
         StartAsyncMethod(1);
         try {
-            if (control_.State() != net::sockClosed) control_.CloseSocket();
-            if (control_.State() != net::sockClosed) {
-                // A half-closed connection still open: drop it at once.
-                control_.CloseSocket();
-            }
+            // A connection still closing (after QUIT) or failed is dropped
+            // at once; a live one stays, and connecting again is refused.
+            if (control_.State() != net::sockClosed && control_.State() != net::sockConnected) control_.CloseSocket();
             control_.Connect(server_, remotePort_);
         } catch (...) {
             if (pending_ == 1) EndAsyncMethod();
