@@ -152,13 +152,15 @@ TEST(Transfer, ActivePortsFollowOneAnotherWithinTheRange) {
 }
 
 TEST(Transfer, AbortedDownloadIsAnErrorNotASuccess) {
-    Session s("abort426");
-    ASSERT_EQ(s.connect(), arStatusOk);
-    writeBytes(s.root / "abort.bin", pattern(100000));
-    s.client->PassiveMode(true);
-    s.client->DownloadFile("abort.bin", (s.local / "abort.bin").string(), false);
-    EXPECT_EQ(s.waitFor("OnDownloadFile"), arStatusError);
-    EXPECT_EQ(s.client->LastFtpError().Number, 16426);
+    for (bool passive : {false, true}) {
+        Session s("abort426");
+        ASSERT_EQ(s.connect(), arStatusOk);
+        writeBytes(s.root / "abort.bin", pattern(100000));
+        s.client->PassiveMode(passive);
+        s.client->DownloadFile("abort.bin", (s.local / "abort.bin").string(), false);
+        EXPECT_EQ(s.waitFor("OnDownloadFile"), arStatusError) << passive;
+        EXPECT_EQ(s.client->LastFtpError().Number, 16426);
+    }
 }
 
 TEST(Transfer, PassiveReplyNamingAnotherHostStillUsesTheServer) {
@@ -192,10 +194,7 @@ TEST(Transfer, DosListing) {
     EXPECT_EQ(s.client->CurrentDirectoryFiles()->Item(2).FileSize, 1234);
 }
 
-TEST(Transfer, ResumePastTwoGibibytesMovesOnlyTheTail) {
-    Session s;
-    ASSERT_EQ(s.connect(), arStatusOk);
-    s.client->PassiveMode(true);
+TEST_P(Transfers, ResumePastTwoGibibytesMovesOnlyTheTail) {
     const long long base = (1LL << 31) + 1000;  // just over 2 GiB, sparse
     const std::string tail = pattern(700);
     {
