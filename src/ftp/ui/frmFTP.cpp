@@ -14,6 +14,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTextEdit>
 #include <QTreeWidget>
@@ -93,6 +94,18 @@ void frmFTP::buildControls() {
     for (const Caption& c : captions)
         scale_ = std::max(scale_, (fontMetrics().horizontalAdvance(c.text) + c.padding) /
                                       static_cast<double>(qm::ui::toPixels(c.widthTwips)));
+    {
+        // The remote list shows its three headers, a short name, a size and
+        // a date with its time side by side.
+        QTreeWidget probe;
+        probe.setHeaderLabels({"File Name", "File Size (bytes)", "Last Modified"});
+        const int margins = 2 * probe.style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 8;
+        int need = probe.header()->sectionSizeHint(0) + probe.header()->sectionSizeHint(1) +
+                   std::max(probe.header()->sectionSizeHint(2),
+                            probe.fontMetrics().horizontalAdvance("12/31/2026 12:59:59 PM") + margins) +
+                   2 * probe.frameWidth() + probe.style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4;
+        scale_ = std::max(scale_, need / static_cast<double>(qm::ui::toPixels(3135)));
+    }
     auto label = [this](int index, const char* text, int l, int t, int w, int h) {
         auto* lb = new QLabel(text, this);
         lb->setObjectName(QString("Label1_%1").arg(index));
@@ -154,10 +167,7 @@ void frmFTP::buildControls() {
     ListView1->setColumnCount(3);
     ListView1->setHeaderLabels({"File Name", "File Size (bytes)", "Last Modified"});
     place(ListView1, 3120, 1920, 3135, 2295);
-    int col1 = static_cast<int>(qm::ui::toPixels(3135 / 2 - 200) * scale_);
-    ListView1->setColumnWidth(0, col1);
-    ListView1->setColumnWidth(1, col1 / 2);
-    ListView1->setColumnWidth(2, col1 / 2);
+    fitColumns();
 
     cmdDownload = button("cmdDownload", "&Download...", 120, 4320, 1455, 375);
     cmdUpload = button("cmdUpload", "Uploa&d...", 3120, 4320, 1455, 375);
@@ -323,6 +333,33 @@ void frmFTP::fillList() {
         row->setIcon(0, style()->standardIcon(icon == iconFolder     ? QStyle::SP_DirIcon
                                               : icon == iconTextFile ? QStyle::SP_FileDialogContentsView
                                                                      : QStyle::SP_FileIcon));
+    }
+    fitColumns();
+}
+
+// Columns as the form sets them (the name half the list less 200 twips, size
+// and date half of that each), widened where a header or a cell needs more
+// so every text shows whole; the list scrolls sideways.
+void frmFTP::fitColumns() {
+    const int col1 = static_cast<int>(qm::ui::toPixels(3135 / 2 - 200) * scale_);
+    const int design[] = {col1, col1 / 2, col1 / 2};
+    for (int c = 0; c < 3; ++c) {
+        ListView1->resizeColumnToContents(c);
+        int width = std::max({design[c], ListView1->header()->sectionSizeHint(c), ListView1->columnWidth(c)});
+        ListView1->setColumnWidth(c, width);
+    }
+    // A long name leaves no room for the other columns beside it: they start
+    // past the list's edge then, whole, and the list scrolls sideways to them.
+    const int room = ListView1->width() - 2 * ListView1->frameWidth() -
+                     (ListView1->verticalScrollBar()->isVisible() ? ListView1->verticalScrollBar()->width() : 0);
+    const int total = ListView1->columnWidth(0) + ListView1->columnWidth(1) + ListView1->columnWidth(2);
+    if (total > room) {
+        int left = ListView1->columnWidth(0);
+        if (left < room && left + ListView1->columnWidth(1) > room) {
+            ListView1->setColumnWidth(0, room);
+        } else if (left + ListView1->columnWidth(1) < room) {
+            ListView1->setColumnWidth(1, room - left);
+        }
     }
 }
 

@@ -49,6 +49,7 @@ private:
     void showError(const net::RaisedError& e);
     void askForListing(const char* event);
     void fillList();
+    void fitColumns();
     void appendLog(const std::string& text, int messageType);
     QTreeWidgetItem* selectedRow() const;
     QTreeWidgetItem* rowWithKey(const std::string& key) const;
