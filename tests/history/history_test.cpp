@@ -359,8 +359,8 @@ TEST_F(HistoryOutputTest, ExportWritesOwnerOnlyAndAsksBeforeReplacing) {
     const auto target = (regFolder_.path() / "out.csv").string();
     files_.choose(target);
     EXPECT_EQ(exportHistoryList(c, rows_), target);
-    EXPECT_EQ(files_.calls().at(0).request.fileName, "Claim History_091005.csv");
-    EXPECT_EQ(files_.calls().at(0).request.title, kExportTitle);
+    EXPECT_EQ(files_.requests().at(0).fileName, "Claim History_091005.csv");
+    EXPECT_EQ(files_.requests().at(0).title, kExportTitle);
     EXPECT_EQ(readBytes(target), historyExportText(rows_));
     EXPECT_EQ(testsupport::fileMode(target), 0600u);
 

@@ -355,15 +355,15 @@ void frmNotepadEx::mnuOpen_Click() {
     common::ErrorGuard guard(services_.prompter, "mnuOpen_Click");
     guard.step(10, [&] {
         dlg::FileRequest request;
-        request.folder = initialFolder();
+        request.startFolder = initialFolder();
         request.filter = kFileFilter;
-        lastDialogFolder_ = ui::fromCp1252(request.folder);
+        lastDialogFolder_ = ui::fromCp1252(request.startFolder);
         const auto chosen = services_.files->openFile(request);
         if (!chosen || chosen->empty() || *chosen == dataPath(services_.shared.DataFolder, "*.txt")) return;
         if (!loadFile(*chosen)) return;
         services_.shared.NotepadFile = *chosen;
         setWindowTitle(ui::fromCp1252(std::string(kNotepadCaption) + titleOf(*chosen)));
-        rememberFolder(*chosen, request.folder);
+        rememberFolder(*chosen, request.startFolder);
         clearTranslationMarks();
         startRunOnOpen();
         RecentFilesList();
@@ -393,8 +393,8 @@ void frmNotepadEx::mnuSaveAs_Click() {
         if (!services_.shared.NotepadFile.empty()) {
             request.fileName = services_.shared.NotepadFile;
         } else {
-            request.folder = initialFolder();
-            initial = request.folder;
+            request.startFolder = initialFolder();
+            initial = request.startFolder;
             lastDialogFolder_ = ui::fromCp1252(initial);
         }
         const auto chosen = services_.files->saveFile(request);

@@ -1,16 +1,12 @@
-// The file-chooser port over Qt's file dialogs.
+// The file-dialog port over QFileDialog.
 #pragma once
+
+#include "platform/dialogs/file_chooser.h"
 
 #include <QPointer>
 #include <QWidget>
 
-#include "platform/dialogs/file_chooser.h"
-
 namespace qm::ui {
-
-// "Text Files (*.csv)|*.csv|All Files(*.*)|*.*" in Qt's filter form
-// ("Text Files (*.csv);;All Files(*.*) (*.*)").
-QString qtFileFilter(const std::string& filter);
 
 class QtFileChooser : public dlg::FileChooser {
 public:

@@ -121,7 +121,7 @@ TEST_F(NotepadWindowTest, SaveRoundTripsWithCrLfAndTheModifiedMark) {
     EXPECT_EQ(window_->windowTitle().toStdString(), path("b.txt"));
     EXPECT_EQ(shared_.NotepadFile, path("b.txt"));
     EXPECT_EQ(readBytes(path("b.txt")), "abcde\r\nf\r\n");
-    EXPECT_EQ(files_.calls().back().request.fileName, path("a.txt"));
+    EXPECT_EQ(files_.requests().back().fileName, path("a.txt"));
 }
 
 TEST_F(NotepadWindowTest, OpenNewAndTheCloseBoxAskAboutChanges) {
@@ -130,7 +130,7 @@ TEST_F(NotepadWindowTest, OpenNewAndTheCloseBoxAskAboutChanges) {
     files_.choose(path("c.txt"));
     window_->mnuOpen_Click();
     EXPECT_EQ(window_->windowTitle(), "Quillmark Notepad - c.txt");
-    EXPECT_EQ(files_.calls().back().request.folder, tmp_.path().string());
+    EXPECT_EQ(files_.requests().back().startFolder, tmp_.path().string());
 
     type("x");
     prompter_.reply(dlg::UserReply::Cancel);
