@@ -472,13 +472,13 @@ void frmCarrierOptions1::Form_Load() {
     guard.step(8, [&] {
         setup_->loadLists();
         for (const CarrierListItem& item : setup_->carriers()) cboSelectCarrier->addItem(fromCp1252(item.name));
-        const bool wasLoading = loading_;
-        loading_ = true;
+        // Refilling the script list is no edit of the user's.
+        const bool changed = cmdApply->isEnabled();
         const QString script = cboBBSScript->currentText();
         cboBBSScript->clear();
         for (const std::string& entry : setup_->scripts()) cboBBSScript->addItem(fromCp1252(entry));
         cboBBSScript->setEditText(script);
-        loading_ = wasLoading;
+        cmdApply->setEnabled(changed);
     });
     if (guard.aborted()) return;
     cboSelectCarrier->setCurrentIndex(-1);
@@ -529,7 +529,6 @@ void frmCarrierOptions1::LoadCarrierInfo(int position) {
 }
 
 void frmCarrierOptions1::showScreen(const CarrierScreen& s) {
-    loading_ = true;
     txtCarrierName->setText(fromCp1252(s.carrierName));
     lblCARAbbr->setText(fromCp1252(s.carrierAbbr));
     showMode();
@@ -575,7 +574,6 @@ void frmCarrierOptions1::showScreen(const CarrierScreen& s) {
     txtSubmitterID->setText(fromCp1252(s.submitterId));
     txtDate1->setText(fromCp1252(s.date1));
     txtDate2->setText(fromCp1252(s.date2));
-    loading_ = false;
     cmdApply->setEnabled(false);
 }
 

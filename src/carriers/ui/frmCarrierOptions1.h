@@ -129,7 +129,6 @@ private:
     std::unique_ptr<CarrierSetup> setup_;
     CarrierScreen loaded_;
     int setupCarrierIndex_ = -1;
-    bool loading_ = false;
     std::string tag_;
     std::string formFilter_;
 
