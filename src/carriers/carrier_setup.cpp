@@ -161,7 +161,8 @@ CarrierScreen CarrierSetup::loadOnce(int position, bool& rebuildWanted, bool all
     db::RowSet rows;
     std::size_t row = 0;
     common::ErrorGuard guard(prompter_, "LoadCarrierInfo");
-    // The steps a missing column is repaired in: the rebuild runs instead of the box.
+    // A guarded part of the load: a missing column asks for the rebuild
+    // instead of showing the box; other failures show it.
     auto covered = [&](int step, const std::function<void()>& body) {
         if (rebuildWanted || guard.aborted()) return;
         guard.step(step, [&] {
@@ -202,58 +203,59 @@ CarrierScreen CarrierSetup::loadOnce(int position, bool& rebuildWanted, bool all
     });
     if (rebuildWanted || guard.aborted() || !found) return screen;
 
-    // Steps 4 to 9: failures go to the caller's box; a missing column is
-    // repaired here too, so a table of any older layout loads.
+    // Folders, method, serial settings, phone and script: failures go to the
+    // caller's box; a missing column asks for the rebuild here too, so a
+    // table of any older layout loads.
     try {
-    auto settings = common::RegistryRoutines::at(store_, common::kApplicationSettings);
-    if (shared_.IsAltaPoint) {
-        screen.formPath =
-            settings.getText(kFormPathValue, common::defaultPlace(common::DefaultPlace::AltaPointData, placesRoot_));
-        screen.apPrefix = settings.getText(kAPDataPrefixValue, kDefaultDataPrefix);
-        const std::int32_t mark = settings.getNumber(kAPMarkClaimsValue, 2);
-        screen.markClaims = mark == 0 || mark == 1 ? mark : 2;
-    } else {
-        screen.formPath =
-            settings.getText(kFormPathValue, common::defaultPlace(common::DefaultPlace::PracticeForms, placesRoot_));
-    }
-    screen.locked = screen.carrierAbbr == kMixedFileCarrier || screen.carrierAbbr.empty();
+        auto settings = common::RegistryRoutines::at(store_, common::kApplicationSettings);
+        if (shared_.IsAltaPoint) {
+            screen.formPath =
+                settings.getText(kFormPathValue, common::defaultPlace(common::DefaultPlace::AltaPointData, placesRoot_));
+            screen.apPrefix = settings.getText(kAPDataPrefixValue, kDefaultDataPrefix);
+            const std::int32_t mark = settings.getNumber(kAPMarkClaimsValue, 2);
+            screen.markClaims = mark == 0 || mark == 1 ? mark : 2;
+        } else {
+            screen.formPath =
+                settings.getText(kFormPathValue, common::defaultPlace(common::DefaultPlace::PracticeForms, placesRoot_));
+        }
+        screen.locked = screen.carrierAbbr == kMixedFileCarrier || screen.carrierAbbr.empty();
 
-    screen.genericName = text("CONTRACTOR");
-    screen.ediContact = text("CAR_PHONE");
-    if (screen.ediContact.empty() && db.tableExists("MCARRIER")) {
-        auto master = db.queryAll("SELECT CAR_PHONE FROM MCARRIER WHERE CAR_ABBR = ?", {screen.carrierAbbr});
-        if (!master.rows.empty()) screen.ediContact = textOf(master.at(0, "CAR_PHONE"));
-    }
-    screen.carrierPath = text("CAR_PATH");
-    shared_.CurrentCarrierPath = screen.carrierPath;
-    if (!screen.carrierPath.empty() && fs::isFolder(screen.carrierPath))
-        for (const fs::Entry& entry : fs::list(screen.carrierPath, shared_.IsAltaPoint ? "*.apf" : "*.lns"))
-            screen.formFiles.push_back(entry.name);
-    screen.inputPath = text("MED_PATH");
-    if (!text("FILE_IN").empty()) screen.elexFile = text("FILE_IN") + "." + text("FILE_IN_EX");
-    screen.claimsPW = text("PASSWORD");
-    screen.contactName = text("CONTACT_NM");
-    screen.contactPhone = text("CONTACT_PH");
+        screen.genericName = text("CONTRACTOR");
+        screen.ediContact = text("CAR_PHONE");
+        if (screen.ediContact.empty() && db.tableExists("MCARRIER")) {
+            auto master = db.queryAll("SELECT CAR_PHONE FROM MCARRIER WHERE CAR_ABBR = ?", {screen.carrierAbbr});
+            if (!master.rows.empty()) screen.ediContact = textOf(master.at(0, "CAR_PHONE"));
+        }
+        screen.carrierPath = text("CAR_PATH");
+        shared_.CurrentCarrierPath = screen.carrierPath;
+        if (!screen.carrierPath.empty() && fs::isFolder(screen.carrierPath))
+            for (const fs::Entry& entry : fs::list(screen.carrierPath, shared_.IsAltaPoint ? "*.apf" : "*.lns"))
+                screen.formFiles.push_back(entry.name);
+        screen.inputPath = text("MED_PATH");
+        if (!text("FILE_IN").empty()) screen.elexFile = text("FILE_IN") + "." + text("FILE_IN_EX");
+        screen.claimsPW = text("PASSWORD");
+        screen.contactName = text("CONTACT_NM");
+        screen.contactPhone = text("CONTACT_PH");
 
-    screen.commMethods = serialPorts_;
-    screen.commMethods.emplace_back(kWebMethod);
-    if (fs::exists(stdfs::path(dataFolder_) / std::string(kSecureFtpProgram)))
-        screen.commMethods.emplace_back(kSecureFtpMethod);
-    screen.commMethod = text("MODEM_NAME");
-    if (screen.commMethod.empty()) screen.commMethod = defaultModemName(store_, serialPorts_);
+        screen.commMethods = serialPorts_;
+        screen.commMethods.emplace_back(kWebMethod);
+        if (fs::exists(stdfs::path(dataFolder_) / std::string(kSecureFtpProgram)))
+            screen.commMethods.emplace_back(kSecureFtpMethod);
+        screen.commMethod = text("MODEM_NAME");
+        if (screen.commMethod.empty()) screen.commMethod = defaultModemName(store_, serialPorts_);
 
-    screen.comSettings = text("COMSET");
+        screen.comSettings = text("COMSET");
 
-    const std::string webAddress = text("WEB_ADDR");
-    screen.bbsPhone = screen.commMethod == kWebMethod && !isBlank(webAddress) ? webAddress : text("BBSPHONE");
-    screen.script = text("SCRIPT");
+        const std::string webAddress = text("WEB_ADDR");
+        screen.bbsPhone = screen.commMethod == kWebMethod && !isBlank(webAddress) ? webAddress : text("BBSPHONE");
+        screen.script = text("SCRIPT");
     } catch (const db::DbError& error) {
         if (!isColumnMissing(error) || !allowRebuild) throw;
         rebuildWanted = true;
         return screen;
     }
 
-    // Step 10 on: covered again.
+    // The alternate number and the remaining columns: guarded again.
     std::optional<db::RowSet> master;
     if (db.tableExists("MCARRIER"))
         master = db.queryAll("SELECT * FROM MCARRIER WHERE CAR_ABBR = ?", {screen.carrierAbbr});
