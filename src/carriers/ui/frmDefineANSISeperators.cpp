@@ -336,7 +336,7 @@ void frmDefineANSISeperators::cmdResetToDefaults_Click() {
 }
 
 void frmDefineANSISeperators::cmdBrowseRename_Click() {
-    auto chosen = files_.chooseOpenFile(std::string(kRenameFilter));
+    auto chosen = files_.chooseSaveFile(std::string(kRenameFilter));
     if (!chosen) return;  // Cancel changes nothing
     if (!ckRename->isChecked()) {
         ckRename->setChecked(true);
@@ -346,7 +346,7 @@ void frmDefineANSISeperators::cmdBrowseRename_Click() {
 }
 
 void frmDefineANSISeperators::cmdBrowseZip_Click() {
-    auto chosen = files_.chooseOpenFile(std::string(kZipFilter));
+    auto chosen = files_.chooseSaveFile(std::string(kZipFilter));
     if (!chosen) return;
     if (!ckZip->isChecked()) {
         ckZip->setChecked(true);

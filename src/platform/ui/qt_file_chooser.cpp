@@ -27,4 +27,13 @@ std::optional<std::string> QtFileChooser::chooseOpenFile(const std::string& filt
     return chosen.toStdString();
 }
 
+std::optional<std::string> QtFileChooser::chooseSaveFile(const std::string& filter, const std::string& startFolder,
+                                                         const std::string& title) {
+    const QString chosen =
+        QFileDialog::getSaveFileName(parent_, QString::fromStdString(title), QString::fromStdString(startFolder),
+                                     qtFileFilter(filter), nullptr, QFileDialog::DontConfirmOverwrite);
+    if (chosen.isEmpty()) return std::nullopt;
+    return chosen.toStdString();
+}
+
 }  // namespace qm::ui

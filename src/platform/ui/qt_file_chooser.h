@@ -19,6 +19,8 @@ public:
     explicit QtFileChooser(QWidget* parent = nullptr) : parent_(parent) {}
     std::optional<std::string> chooseOpenFile(const std::string& filter, const std::string& startFolder = "",
                                               const std::string& title = "") override;
+    std::optional<std::string> chooseSaveFile(const std::string& filter, const std::string& startFolder = "",
+                                              const std::string& title = "") override;
 
 private:
     QPointer<QWidget> parent_;

@@ -340,6 +340,28 @@ TEST_F(CarrierSetupWindowTest, TheOutputFormatDialogStoresAfterTheLastWarning) {
     EXPECT_EQ(prompter_.pending(), 0u);
 }
 
+TEST_F(CarrierSetupWindowTest, OutputFormatBrowsingTicksItsBoxAndCancelChangesNothing) {
+    PlainSetupContext context;
+    context.abbr = "MC";
+    context.folder = (data_ / "carriers/MC").string();
+    files_.cancel().choose((data_ / "carriers/MC/OUT.clm").string());
+    frmDefineANSISeperators d(context, shared_.DataFolder, prompter_, files_);
+    auto* rename = d.findChild<QCheckBox*>("ckRename");
+    auto* dont = d.findChild<QRadioButton*>("optDontRename");
+    EXPECT_TRUE(dont->isChecked());
+    EXPECT_FALSE(d.findChild<QLineEdit*>("txtRename")->isEnabled());
+    d.cmdBrowseRename_Click();
+    EXPECT_FALSE(rename->isChecked());
+    EXPECT_FALSE(d.findChild<QPushButton*>("cmdApply")->isEnabled());
+    d.cmdBrowseRename_Click();
+    EXPECT_TRUE(rename->isChecked());
+    EXPECT_FALSE(dont->isChecked());
+    EXPECT_TRUE(d.findChild<QLineEdit*>("txtRename")->isEnabled());
+    EXPECT_EQ(d.findChild<QLineEdit*>("txtRename")->text().toStdString(), (data_ / "carriers/MC/OUT.clm").string());
+    EXPECT_TRUE(d.findChild<QPushButton*>("cmdApply")->isEnabled());
+    EXPECT_EQ(files_.filters[0], "Claim Files (*.clm)|*.clm|All Files(*.*)|*.*");
+}
+
 TEST_F(CarrierSetupWindowTest, CopyingSettingsReloadsTheWindow) {
     auto w = open();
     whenModal<frmCopyCarrierSettings>([this](frmCopyCarrierSettings* d) {
