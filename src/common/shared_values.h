@@ -164,6 +164,9 @@ struct SharedValues {
     // kept: the list is empty when nothing waits.
     std::vector<std::string> TempFileList;
 
+    // ---- carrier setup ----
+    std::string SetupPreselectCarrier;  // CAR_NAME the setup window opens on, locked; "" = none
+
     // ---- transmission ----
     std::string TermCarrierAbbr;          // the carrier the terminal or the web upload serves; "" = none
     std::string gloTermSendFile;          // the claim file the session sends

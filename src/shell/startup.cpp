@@ -1,5 +1,6 @@
 #include "shell/startup.h"
 
+#include "common/default_places.h"
 #include "common/default_settings.h"
 #include "common/error_guard.h"
 #include "common/registry_routines.h"
@@ -171,7 +172,7 @@ void Startup::loadPracticeMode() {
     window_.setCaption(mainCaption(shared_.PMSName));
     if (shared_.IsAltaPoint) {
         window_.setMenuCaption("mnuNewFile", std::string(kGetClaimsCaption));
-        shared_.APDataFolder = settings.getText(kFormPathValue, kDefaultAltaPointFolder);
+        shared_.APDataFolder = settings.getText(kFormPathValue, common::defaultPlace(common::DefaultPlace::AltaPointData));
         shared_.APTableType = settings.getText(kTableTypeValue, kDefaultTableType);
     }
 }
