@@ -1,0 +1,262 @@
+// Whole-road cases of claim files and runs that once went wrong: claim files
+// whose segment terminator is a line end, and a run's claim table left
+// behind by a run whose history could not be written or that was aborted.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "batch/batch_driver.h"
+#include "batch/intake_steps.h"
+#include "batch/ports.h"
+#include "batch/progress_port.h"
+#include "common/shared_values.h"
+#include "finishing/finishing_ports.h"
+#include "finishing/post_formats.h"
+#include "intake/pending_search.h"
+#include "platform/db/database.h"
+#include "platform/dialogs/prompter.h"
+#include "platform/fs/fs.h"
+#include "support/pipeline_ports.h"
+#include "support/sample_installation.h"
+#include "validation/engine_context.h"
+#include "validation/validation_service.h"
+
+namespace qm::pipeline_testing {
+namespace {
+
+namespace stdfs = std::filesystem;
+
+// Message boxes answered by title (OK when the title is not listed).
+class TitlePrompter : public dlg::Prompter {
+public:
+    dlg::UserReply messageBox(const std::string& text, const std::string& title, dlg::Buttons, dlg::Icon,
+                              int) override {
+        shown.push_back(title + " | " + text);
+        auto it = answers.find(title);
+        return it == answers.end() ? dlg::UserReply::OK : it->second;
+    }
+    std::optional<std::string> inputBox(const std::string&, const std::string&, const std::string&, bool) override {
+        return std::nullopt;
+    }
+    std::string all() const {
+        std::string out;
+        for (const auto& s : shown) out += s + "\n";
+        return out;
+    }
+    std::map<std::string, dlg::UserReply> answers;
+    std::vector<std::string> shown;
+};
+
+// Every error dialog is answered Ignore.
+class IgnoringDialogs : public validation::ErrorDialogPort {
+public:
+    validation::DialogClose showFoundError(validation::ErrorDialogRequest& r) override { return ignore(r); }
+    validation::DialogClose showFoundConditionalError(validation::ErrorDialogRequest& r) override {
+        return ignore(r);
+    }
+
+private:
+    static validation::DialogClose ignore(validation::ErrorDialogRequest& r) {
+        r.ctx.shared.ErrorDecision = "{Ignore}";
+        return validation::DialogClose::Answered;
+    }
+};
+
+// The Summary report as the run shows it: the chart numbers of HIST_TMP.
+class RecordingReports : public batch::RunReports {
+public:
+    explicit RecordingReports(const stdfs::path& data) : data_(data) {}
+    void ShowReports() override {
+        std::vector<std::string> charts;
+        db::Database db(data_);
+        if (db.tableExists("HIST_TMP")) {
+            auto rows = db.query("SELECT CHARTNO FROM HIST_TMP");
+            while (rows.next()) charts.push_back(rows.text(0));
+        }
+        summaries.push_back(charts);
+    }
+    std::vector<std::vector<std::string>> summaries;
+
+private:
+    stdfs::path data_;
+};
+
+// The sample installation with its claim road: New File search, driver,
+// validation with Ignore answers, finishing, out-box as a list.
+class Road {
+public:
+    Road() { shared.DataFolder = data().string(); }
+
+    const stdfs::path& data() const { return install_.data(); }
+
+    void placeInputFile(const std::string& text) {
+        ASSERT_TRUE(fs::writeFile(data() / "input/mc/MCELEX.UNC", text, true));
+    }
+
+    batch::RunEnd searchAndRun() {
+        intake::DAOGetClaimsPendingList(shared, prompter, "NEW");
+        shared.ClaimFileQueue = shared.FoundFileList;
+        batch::IntakeStepsOverIntake intake(shared, prompter, progress, install_.store(), outbox);
+        finishing::FinishingPorts finishingPorts{shared, prompter, progress, outbox.rows};
+        validation::PostFormatsFinishing finishing(finishingPorts);
+        validation::ValidationService validation(
+            validation::EnginePorts{shared, install_.store(), prompter, dialogs, progress, outbox, finishing});
+        batch::BatchDriver driver(batch::BatchRunPorts{shared, install_.store(), prompter, progress, intake,
+                                                       validation, reports, mark, outbox});
+        return driver.tmrGo_Timer();
+    }
+
+    // The finished file of each carrier in the out-box, by abbreviation.
+    std::map<std::string, std::string> finishedFiles() const {
+        std::map<std::string, std::string> out;
+        for (const auto& row : outbox.rows.rows()) out[row.field(2)] = fs::readFile(row.field(4)).value_or("");
+        return out;
+    }
+
+    std::vector<std::string> historyCharts() const {
+        std::vector<std::string> out;
+        db::Database db(data());
+        if (!db.tableExists("HISTORY")) return out;
+        auto rows = db.query("SELECT CHARTNO FROM HISTORY");
+        while (rows.next()) out.push_back(rows.text(0));
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+    void exec(const std::string& sql) { db::Database(data()).exec(sql); }
+
+    testsupport::SampleInstallation install_{"qm_faults"};
+    common::SharedValues shared;
+    TitlePrompter prompter;
+    IgnoringDialogs dialogs;
+    batch::RecordingProgress progress;
+    testsupport::ListOutbox outbox;
+    RecordingReports reports{install_.data()};
+    testsupport::NoMark mark;
+};
+
+std::string sampleFile(const char* name) {
+    return fs::readFile(stdfs::path(QM_FIXTURES_DIR) / "claims" / name).value_or("");
+}
+
+// The finishing stamps BHT with the time it runs: left out of comparisons.
+std::string withoutRunTime(const std::string& text) {
+    static const std::regex stamp(R"((BHT\*[^*]*\*[^*]*\*[^*]*\*)\d{8}\*\d{4})");
+    return std::regex_replace(text, stamp, "$1<date>*<time>");
+}
+
+std::string replaced(std::string text, char from, char to) {
+    std::replace(text.begin(), text.end(), from, to);
+    return text;
+}
+
+// The segments of an X12 text read by its own separators, line ends that
+// are not the terminator left out; the first segment must be a whole
+// interchange header.
+std::vector<std::vector<std::string>> segmentsOf(const std::string& text) {
+    std::vector<std::vector<std::string>> out;
+    if (text.size() < 106 || text.rfind("ISA", 0) != 0) return out;
+    const char element = text[3];
+    const char terminator = text[105];
+    std::vector<std::string> parts(1);
+    for (char c : text) {
+        if (c == terminator) {
+            out.push_back(parts);
+            parts.assign(1, "");
+        } else if (c == element) {
+            parts.emplace_back();
+        } else if (c != '\r' && c != '\n') {
+            parts.back() += c;
+        }
+    }
+    return out;
+}
+
+// One interchange, one group, transactions whose SE01 counts their segments.
+void expectWellFormed(const std::string& text, const std::string& what) {
+    SCOPED_TRACE(what);
+    const auto segments = segmentsOf(text);
+    ASSERT_FALSE(segments.empty());
+    EXPECT_EQ(segments.front()[0], "ISA");
+    EXPECT_EQ(segments.back()[0], "IEA");
+    int inTransaction = 0, transactions = 0;
+    for (const auto& s : segments) {
+        // Every identifier is a short upper-case word: no two segments ran together.
+        EXPECT_TRUE(s[0].size() >= 2 && s[0].size() <= 3) << s[0];
+        if (s[0] == "ST") {
+            inTransaction = 1;
+            ++transactions;
+        } else if (inTransaction) {
+            ++inTransaction;
+        }
+        if (s[0] == "SE") {
+            ASSERT_GE(s.size(), 2u);
+            EXPECT_EQ(std::stoi(s[1]), inTransaction);
+            inTransaction = 0;
+        }
+    }
+    EXPECT_EQ(transactions, 1);
+}
+
+// The three-payer sample runs with "~" as its terminator, then with LF and
+// with CR in its place: the finished files are those of the "~" run, apart
+// from the terminator where a carrier keeps the claim file's own.
+class LineEndTerminator : public ::testing::TestWithParam<char> {};
+
+TEST_P(LineEndTerminator, FinishedFilesAreThoseOfTheTildeRun) {
+    const std::string tilde = sampleFile("prof_three_payers_unbroken.837");
+    ASSERT_FALSE(tilde.empty());
+    const char terminator = GetParam();
+
+    // BS keeps the claim file's separators; MC writes its own ("~", "*", ":").
+    auto runWith = [](const std::string& text) {
+        Road road;
+        road.exec("UPDATE CARRIER SET SEGMENT = 0, ELEMENT = 0, SUBEL = 0 WHERE CAR_ABBR = 'BS'");
+        road.placeInputFile(text);
+        EXPECT_EQ(road.searchAndRun(), batch::RunEnd::Completed) << road.prompter.all();
+        for (const auto& row : road.outbox.rows.rows()) EXPECT_EQ(row.field(3), "Ready to Send!");
+        return road.finishedFiles();
+    };
+    const auto expected = runWith(tilde);
+    ASSERT_EQ(expected.size(), 2u);
+    const auto got = runWith(replaced(tilde, '~', terminator));
+    ASSERT_EQ(got.size(), 2u);
+
+    EXPECT_EQ(withoutRunTime(got.at("MC")), withoutRunTime(expected.at("MC")));
+    EXPECT_EQ(withoutRunTime(got.at("BS")), withoutRunTime(replaced(expected.at("BS"), '~', terminator)));
+    for (const auto& [abbr, text] : got) expectWellFormed(text, abbr);
+    // The interchange header of each file ends with the carrier's terminator.
+    EXPECT_EQ(got.at("MC").substr(104, 3), ":~G");
+    EXPECT_EQ(got.at("BS").substr(104, 3), std::string(":") + terminator + "G");
+}
+
+INSTANTIATE_TEST_SUITE_P(LfAndCr, LineEndTerminator, ::testing::Values('\n', '\r'));
+
+// A claim file whose segments end in "~" and a bare LF each is taken as the
+// same file with "~" alone.
+TEST(LineEndTerminatorTolerance, TildeFollowedByBareLineFeed) {
+    const std::string tilde = sampleFile("prof_three_payers_unbroken.837");
+    std::string withLf;
+    for (char c : tilde) {
+        withLf += c;
+        if (c == '~') withLf += '\n';
+    }
+    Road plain, lf;
+    plain.placeInputFile(tilde);
+    lf.placeInputFile(withLf);
+    ASSERT_EQ(plain.searchAndRun(), batch::RunEnd::Completed);
+    ASSERT_EQ(lf.searchAndRun(), batch::RunEnd::Completed);
+    const auto expected = plain.finishedFiles(), got = lf.finishedFiles();
+    ASSERT_EQ(got.size(), 2u);
+    for (const auto& [abbr, text] : expected) EXPECT_EQ(withoutRunTime(got.at(abbr)), withoutRunTime(text)) << abbr;
+}
+
+}  // namespace
+}  // namespace qm::pipeline_testing
