@@ -160,17 +160,18 @@ BatchDriver::FileEnd BatchDriver::stoppedInValidation(int number, int last, std:
     return FileEnd::Next;
 }
 
-// The stopped file's claims leave HIST_TMP (the file goes back to be
-// processed again); the claims of the files finished before it stay. A
-// failure falls back to deleting HIST_TMP.dbf, and a failure of that is
-// ignored.
+// The stopped file's unfinished claims leave HIST_TMP (they come back with
+// the file); the claims of its carriers finished before the stop, whose
+// files are in the out-box, and those of the files before it stay. A failure
+// falls back to deleting HIST_TMP.dbf, and a failure of that is ignored.
 void BatchDriver::dropClaimsFrom(std::int32_t ucnBeforeFile) {
     const std::filesystem::path data = ports_.shared.DataFolder;
     try {
         db::Database db(data);
         if (!db.tableExists(kRunClaims))
             return;
-        db.exec("DELETE FROM HIST_TMP WHERE UCN > ?", {std::int64_t{ucnBeforeFile}});
+        db.exec("DELETE FROM HIST_TMP WHERE UCN > ? AND (ELEXFXD IS NULL OR Trim(ELEXFXD) = '')",
+                {std::int64_t{ucnBeforeFile}});
         const auto left = db.queryAll("SELECT Count(*) FROM HIST_TMP");
         if (std::get<std::int64_t>(left.rows.at(0).at(0)) > 0)
             return;

@@ -248,7 +248,8 @@ void RunCompletion::markEach(bool inUseHandling) {
     if (!ready)
         return;
 
-    std::set<std::int32_t> marked;
+    // The invoice and batch pairs marked and recorded so far.
+    std::set<std::pair<std::int32_t, std::string>> done;
     for (std::size_t r = 0; r < rows.rows.size(); ++r) {
         const auto textAt = [&](const char* column) {
             const auto& v = rows.at(r, column);
@@ -257,8 +258,9 @@ void RunCompletion::markEach(bool inUseHandling) {
         std::optional<std::int32_t> invoice;
         if (!guard_.step(480, [&] { invoice = InvoiceOf(textAt("CHARTNO")); }) || !invoice)
             continue;
-        if (!marked.insert(*invoice).second)
-            continue;  // marked already for an earlier row of the same invoice
+        const std::pair<std::int32_t, std::string> key{*invoice, std::string(trimBlanks(textAt("BATCH")))};
+        if (done.count(key))
+            continue;  // an earlier row of the same invoice and batch was marked and recorded
         bool updated = false;
         guard_.step(490, [&] {
             updated = executeUpdate({statements.billingUpdate, {std::int64_t{*invoice}}}, inUseHandling);
@@ -270,9 +272,12 @@ void RunCompletion::markEach(bool inUseHandling) {
         std::int64_t batch = 0;
         if (!guard_.step(491, [&] { batch = BatchNumberOf(textAt("BATCH")); }))
             continue;
-        guard_.step(492, [&] { execute({statements.billingHistory, {std::int64_t{*invoice}, batch}}); });
+        const bool recorded =
+            guard_.step(492, [&] { execute({statements.billingHistory, {std::int64_t{*invoice}, batch}}); });
         if (guard_.aborted())
             return;
+        if (recorded)
+            done.insert(key);
     }
 }
 

@@ -20,7 +20,9 @@
 //    bound values, each checked to be a whole number first (a CHARTNO or a
 //    BATCH that is not one gets the error box and its row is passed over),
 //    and the practice prefix, a table name, must be letters and digits;
-//  - each invoice is marked once per run, even when several claim rows carry it;
+//  - each invoice is marked and recorded once per batch number it was sent
+//    with, even when several claim rows carry the pair; a pair whose marking
+//    was not made is tried again at its next row;
 //  - when an invoice's billing update was not made (Cancel in the "invoice
 //    in use" box, Ignore in the error box) its billing-history row is passed
 //    over too, so the history never says billed when it was not;
