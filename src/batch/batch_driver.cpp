@@ -53,6 +53,20 @@ RunEnd BatchDriver::tmrGo_Timer() {
     guard.step(40, [&] { queue = s.ClaimFileQueue; });
     if (guard.aborted())
         return RunEnd::Aborted;
+    // A claim table left by an earlier run is settled before this run's loads
+    // add to it. Generated AltaPoint claims come with the run's own table.
+    bool generated = false;
+    for (int i = 1; i <= queue.count(); ++i)
+        generated = generated || queue.row(i).fullPath == kAltaPointEntry;
+    if (!generated) {
+        const std::filesystem::path data = s.DataFolder;
+        guard.step(50, [&] { SettleLeftOverRunClaims(data); });
+        // Should a left-over table still be there, this run's claims are
+        // numbered after its own.
+        guard.step(60, [&] { s.ClaimUCNCounter = HighestRunClaimNumber(data); });
+        if (guard.aborted())
+            return RunEnd::Aborted;
+    }
 
     // B. Every queued file.
     const int last = queue.count();

@@ -25,6 +25,9 @@
 //    the history and the AltaPoint marks;
 //  - a failure of the working-copy step that the user ignores in the error
 //    box skips the file (CurrentClaimFile would still name the previous one);
+//  - a HIST_TMP.dbf left by an earlier run is settled when a run of claim
+//    files starts (SettleLeftOverRunClaims): its claims never mix with this
+//    run's numbers, reports, marks or history;
 //  - the queue is read once when the run starts, and a second call while a
 //    run is going on does nothing, so a new run request cannot change the
 //    running one;

@@ -258,5 +258,46 @@ TEST(LineEndTerminatorTolerance, TildeFollowedByBareLineFeed) {
     for (const auto& [abbr, text] : expected) EXPECT_EQ(withoutRunTime(got.at(abbr)), withoutRunTime(text)) << abbr;
 }
 
+// A run whose history could not be written (the error box answered Ignore)
+// or that was aborted there leaves HIST_TMP behind. The next run settles it:
+// the claims of the first run's finished files reach HISTORY once, the new
+// run's claims are numbered and reported on their own.
+class LeftOverRunClaims : public ::testing::TestWithParam<dlg::UserReply> {};
+
+TEST_P(LeftOverRunClaims, ReachTheHistoryOnceAndStayOutOfTheNextRun) {
+    Road road;
+    const std::string file = sampleFile("prof_three_payers_unbroken.837");
+    // HISTORY cannot be written: something that is no table stands in its place.
+    ASSERT_TRUE(fs::writeFile(road.data() / "History.dbf", std::string("not a table")));
+    road.prompter.answers["Error"] = GetParam();
+    road.placeInputFile(file);
+    road.searchAndRun();
+    ASSERT_TRUE(db::Database(road.data()).tableExists("HIST_TMP")) << road.prompter.all();
+    ASSERT_EQ(road.reports.summaries.size(), 1u);  // the reports come before the history
+    const std::vector<std::string> firstRun = road.reports.summaries.back();
+    ASSERT_FALSE(firstRun.empty());
+
+    // The history can be written again; the same claims come in once more.
+    ASSERT_TRUE(fs::removeFile(road.data() / "History.dbf"));
+    road.prompter.answers.erase("Error");
+    road.prompter.shown.clear();
+    road.outbox.rows.clear();
+    road.placeInputFile(file);
+    EXPECT_EQ(road.searchAndRun(), batch::RunEnd::Completed) << road.prompter.all();
+
+    // The second run's Summary holds its own claims only.
+    ASSERT_EQ(road.reports.summaries.size(), 2u);
+    EXPECT_EQ(road.reports.summaries.back(), firstRun);
+    // Each run's claims are in the history once.
+    std::vector<std::string> twice;
+    for (int run = 0; run < 2; ++run) twice.insert(twice.end(), firstRun.begin(), firstRun.end());
+    std::sort(twice.begin(), twice.end());
+    EXPECT_EQ(road.historyCharts(), twice);
+    EXPECT_FALSE(db::Database(road.data()).tableExists("HIST_TMP"));
+}
+
+INSTANTIATE_TEST_SUITE_P(IgnoreAndAbort, LeftOverRunClaims,
+                         ::testing::Values(dlg::UserReply::Ignore, dlg::UserReply::Abort));
+
 }  // namespace
 }  // namespace qm::pipeline_testing
