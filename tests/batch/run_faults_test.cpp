@@ -1,5 +1,6 @@
 // Batch-run cases that once went wrong: AltaPoint marks of an invoice sent
-// in two batches, or whose first marking was cancelled.
+// in two batches or whose first marking was cancelled, a stop answered No,
+// and the error boxes of the earlier-file list.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -7,8 +8,11 @@
 #include <vector>
 
 #include "batch/batch_driver.h"
+#include "batch/pick_list_helpers.h"
+#include "batch/pick_previous.h"
 #include "batch/run_completion.h"
 #include "batch/run_fakes.h"
+#include "common/tables/carrier_table.h"
 #include "common/tables/history_tables.h"
 #include "platform/fs/fs.h"
 
@@ -71,12 +75,6 @@ TEST_F(InvoiceMarks, AfterACancelledMarkTheNextRowOfTheInvoiceIsTried) {
     EXPECT_EQ(marks, (std::vector<std::string>{"U 91", "H 91 42"}));
 }
 
-}  // namespace
-}  // namespace qm::batch
-
-namespace qm::batch {
-namespace {
-
 // No to "go on?" after a stop keeps the claims of the stopped file's
 // carriers that were finished before the stop: their file is in the out-box.
 TEST(StopAnsweredNo, FinishedCarriersOfTheStoppedFileKeepTheirHistory) {
@@ -101,6 +99,47 @@ TEST(StopAnsweredNo, FinishedCarriersOfTheStoppedFileKeepTheirHistory) {
     auto rows = run.db().query("SELECT CHARTNO FROM HISTORY");
     while (rows.next()) history.push_back(rows.text(0));
     EXPECT_EQ(history, (std::vector<std::string>{"CH1"}));
+}
+
+// A failure while the earlier-file list re-lists its carrier names the
+// handler that was clicked.
+class FailingFirstBox : public dlg::ScriptedPrompter {
+public:
+    dlg::UserReply messageBox(const std::string& text, const std::string& title, dlg::Buttons buttons,
+                              dlg::Icon icon, int help) override {
+        const dlg::UserReply reply = ScriptedPrompter::messageBox(text, title, buttons, icon, help);
+        if (armed) {
+            armed = false;
+            throw NumberedError(7, "Out of memory");
+        }
+        return reply;
+    }
+    bool armed = false;
+};
+
+TEST(PreviousFileHandlers, EachNamesItselfInItsErrorBox) {
+    for (std::string_view handler : {kCarrierClickHandler, kShowFinishedHandler, kShowUncorrectedHandler}) {
+        testsupport::TempFolder temp;
+        common::SharedValues shared;
+        shared.DataFolder = temp.path().string();
+        common::tables::CreateCarrierTable(temp.path());
+        // The carrier's folder is missing: listing it shows a message, which fails here.
+        db::Database(temp.path())
+            .exec("INSERT INTO CARRIER (CAR_NAME, CAR_ABBR, CAR_PATH) VALUES ('Medicare', 'MC', ?)",
+                  {(temp.path() / "gone").string()});
+        FailingFirstBox prompter;
+        prompter.reply(dlg::UserReply::OK).reply(dlg::UserReply::OK).reply(dlg::UserReply::Ignore);
+        testing::RecordingRuns runs;
+        SortMemory memory;
+        PreviousFileList list(shared, prompter, runs, memory);
+        list.FormLoad();
+        prompter.armed = true;
+        list.CarrierClick(handler);
+        ASSERT_EQ(prompter.calls().size(), 3u) << handler;  // on loading, then the failing one, then the error box
+        EXPECT_EQ(prompter.calls()[2].title, "Error");
+        EXPECT_NE(prompter.calls()[2].text.find("in " + std::string(handler) + "\r\n"), std::string::npos)
+            << prompter.calls()[2].text;
+    }
 }
 
 }  // namespace
