@@ -20,54 +20,26 @@
 #include "finishing/finishing_ports.h"
 #include "finishing/post_formats.h"
 #include "intake/pending_search.h"
+#include "pipeline_run_support.h"
 #include "platform/db/database.h"
-#include "platform/dialogs/prompter.h"
 #include "platform/fs/fs.h"
 #include "support/pipeline_ports.h"
 #include "support/sample_installation.h"
 #include "validation/engine_context.h"
 #include "validation/validation_service.h"
+#include "x12_837_checks.h"
 
 namespace qm::pipeline_testing {
 namespace {
 
 namespace stdfs = std::filesystem;
 
-// Message boxes answered by title (OK when the title is not listed).
-class TitlePrompter : public dlg::Prompter {
-public:
-    dlg::UserReply messageBox(const std::string& text, const std::string& title, dlg::Buttons, dlg::Icon,
-                              int) override {
-        shown.push_back(title + " | " + text);
-        auto it = answers.find(title);
-        return it == answers.end() ? dlg::UserReply::OK : it->second;
-    }
-    std::optional<std::string> inputBox(const std::string&, const std::string&, const std::string&, bool) override {
-        return std::nullopt;
-    }
-    std::string all() const {
-        std::string out;
-        for (const auto& s : shown) out += s + "\n";
-        return out;
-    }
-    std::map<std::string, dlg::UserReply> answers;
-    std::vector<std::string> shown;
-};
-
-// Every error dialog is answered Ignore.
-class IgnoringDialogs : public validation::ErrorDialogPort {
-public:
-    validation::DialogClose showFoundError(validation::ErrorDialogRequest& r) override { return ignore(r); }
-    validation::DialogClose showFoundConditionalError(validation::ErrorDialogRequest& r) override {
-        return ignore(r);
-    }
-
-private:
-    static validation::DialogClose ignore(validation::ErrorDialogRequest& r) {
-        r.ctx.shared.ErrorDecision = "{Ignore}";
-        return validation::DialogClose::Answered;
-    }
-};
+// Every box a prompter recorded, one a line.
+std::string shownBoxes(const TitlePrompter& prompter) {
+    std::string out;
+    for (const auto& box : prompter.shown) out += box + "\n";
+    return out;
+}
 
 // The Summary report as the run shows it: the chart numbers of HIST_TMP.
 class RecordingReports : public batch::RunReports {
@@ -135,7 +107,7 @@ public:
     testsupport::SampleInstallation install_{"qm_faults"};
     common::SharedValues shared;
     TitlePrompter prompter;
-    IgnoringDialogs dialogs;
+    KeyedDialogs dialogs;  // every error dialog answered Ignore
     batch::RecordingProgress progress;
     testsupport::ListOutbox outbox;
     RecordingReports reports{install_.data()};
@@ -157,54 +129,6 @@ std::string replaced(std::string text, char from, char to) {
     return text;
 }
 
-// The segments of an X12 text read by its own separators, line ends that
-// are not the terminator left out; the first segment must be a whole
-// interchange header.
-std::vector<std::vector<std::string>> segmentsOf(const std::string& text) {
-    std::vector<std::vector<std::string>> out;
-    if (text.size() < 106 || text.rfind("ISA", 0) != 0) return out;
-    const char element = text[3];
-    const char terminator = text[105];
-    std::vector<std::string> parts(1);
-    for (char c : text) {
-        if (c == terminator) {
-            out.push_back(parts);
-            parts.assign(1, "");
-        } else if (c == element) {
-            parts.emplace_back();
-        } else if (c != '\r' && c != '\n') {
-            parts.back() += c;
-        }
-    }
-    return out;
-}
-
-// One interchange, one group, transactions whose SE01 counts their segments.
-void expectWellFormed(const std::string& text, const std::string& what) {
-    SCOPED_TRACE(what);
-    const auto segments = segmentsOf(text);
-    ASSERT_FALSE(segments.empty());
-    EXPECT_EQ(segments.front()[0], "ISA");
-    EXPECT_EQ(segments.back()[0], "IEA");
-    int inTransaction = 0, transactions = 0;
-    for (const auto& s : segments) {
-        // Every identifier is a short upper-case word: no two segments ran together.
-        EXPECT_TRUE(s[0].size() >= 2 && s[0].size() <= 3) << s[0];
-        if (s[0] == "ST") {
-            inTransaction = 1;
-            ++transactions;
-        } else if (inTransaction) {
-            ++inTransaction;
-        }
-        if (s[0] == "SE") {
-            ASSERT_GE(s.size(), 2u);
-            EXPECT_EQ(std::stoi(s[1]), inTransaction);
-            inTransaction = 0;
-        }
-    }
-    EXPECT_EQ(transactions, 1);
-}
-
 // The three-payer sample runs with "~" as its terminator, then with LF and
 // with CR in its place: the finished files are those of the "~" run, apart
 // from the terminator where a carrier keeps the claim file's own.
@@ -220,7 +144,7 @@ TEST_P(LineEndTerminator, FinishedFilesAreThoseOfTheTildeRun) {
         Road road;
         road.exec("UPDATE CARRIER SET SEGMENT = 0, ELEMENT = 0, SUBEL = 0 WHERE CAR_ABBR = 'BS'");
         road.placeInputFile(text);
-        EXPECT_EQ(road.searchAndRun(), batch::RunEnd::Completed) << road.prompter.all();
+        EXPECT_EQ(road.searchAndRun(), batch::RunEnd::Completed) << shownBoxes(road.prompter);
         for (const auto& row : road.outbox.rows.rows()) EXPECT_EQ(row.field(3), "Ready to Send!");
         return road.finishedFiles();
     };
@@ -231,7 +155,9 @@ TEST_P(LineEndTerminator, FinishedFilesAreThoseOfTheTildeRun) {
 
     EXPECT_EQ(withoutRunTime(got.at("MC")), withoutRunTime(expected.at("MC")));
     EXPECT_EQ(withoutRunTime(got.at("BS")), withoutRunTime(replaced(expected.at("BS"), '~', terminator)));
-    for (const auto& [abbr, text] : got) expectWellFormed(text, abbr);
+    // Well formed: what a validator finds is what it finds in the "~" run's
+    // files (the sample's own data, not the envelope).
+    for (const auto& [abbr, text] : got) EXPECT_EQ(x12Problems(text), x12Problems(expected.at(abbr))) << abbr;
     // The interchange header of each file ends with the carrier's terminator.
     EXPECT_EQ(got.at("MC").substr(104, 3), ":~G");
     EXPECT_EQ(got.at("BS").substr(104, 3), std::string(":") + terminator + "G");
@@ -272,7 +198,7 @@ TEST_P(LeftOverRunClaims, ReachTheHistoryOnceAndStayOutOfTheNextRun) {
     road.prompter.answers["Error"] = GetParam();
     road.placeInputFile(file);
     road.searchAndRun();
-    ASSERT_TRUE(db::Database(road.data()).tableExists("HIST_TMP")) << road.prompter.all();
+    ASSERT_TRUE(db::Database(road.data()).tableExists("HIST_TMP")) << shownBoxes(road.prompter);
     ASSERT_EQ(road.reports.summaries.size(), 1u);  // the reports come before the history
     const std::vector<std::string> firstRun = road.reports.summaries.back();
     ASSERT_FALSE(firstRun.empty());
@@ -283,7 +209,7 @@ TEST_P(LeftOverRunClaims, ReachTheHistoryOnceAndStayOutOfTheNextRun) {
     road.prompter.shown.clear();
     road.outbox.rows.clear();
     road.placeInputFile(file);
-    EXPECT_EQ(road.searchAndRun(), batch::RunEnd::Completed) << road.prompter.all();
+    EXPECT_EQ(road.searchAndRun(), batch::RunEnd::Completed) << shownBoxes(road.prompter);
 
     // The second run's Summary holds its own claims only.
     ASSERT_EQ(road.reports.summaries.size(), 2u);
