@@ -92,7 +92,9 @@ void AppendRunClaimsToHistory(const std::filesystem::path& dataFolder, std::stri
 // not excluded) are appended to HISTORY; the others were never sent and come
 // back with their claim file, so they are dropped; then the file is deleted.
 // Nothing happens when there is no such file. Throws when the append or the
-// deletion fails; the file then stays.
+// deletion fails; the file then stays. The batch driver settles before a run
+// of claim files and start-up before anything else; a claim generator that
+// fills HIST_TMP before its run starts settles before it writes.
 void SettleLeftOverRunClaims(const std::filesystem::path& dataFolder);
 
 // The highest claim number in HIST_TMP; 0 when it is missing or empty.

@@ -140,18 +140,22 @@ TEST_P(LineEndTerminator, FinishedFilesAreThoseOfTheTildeRun) {
     const char terminator = GetParam();
 
     // BS keeps the claim file's separators; MC writes its own ("~", "*", ":").
-    auto runWith = [](const std::string& text) {
+    std::vector<std::string> dialogs[2];
+    auto runWith = [&dialogs](const std::string& text, int run) {
         Road road;
         road.exec("UPDATE CARRIER SET SEGMENT = 0, ELEMENT = 0, SUBEL = 0 WHERE CAR_ABBR = 'BS'");
         road.placeInputFile(text);
         EXPECT_EQ(road.searchAndRun(), batch::RunEnd::Completed) << shownBoxes(road.prompter);
         for (const auto& row : road.outbox.rows.rows()) EXPECT_EQ(row.field(3), "Ready to Send!");
+        dialogs[run] = road.dialogs.shown;
         return road.finishedFiles();
     };
-    const auto expected = runWith(tilde);
+    const auto expected = runWith(tilde, 0);
     ASSERT_EQ(expected.size(), 2u);
-    const auto got = runWith(replaced(tilde, '~', terminator));
+    const auto got = runWith(replaced(tilde, '~', terminator), 1);
     ASSERT_EQ(got.size(), 2u);
+    // The check raised the same errors.
+    EXPECT_EQ(dialogs[1], dialogs[0]);
 
     EXPECT_EQ(withoutRunTime(got.at("MC")), withoutRunTime(expected.at("MC")));
     EXPECT_EQ(withoutRunTime(got.at("BS")), withoutRunTime(replaced(expected.at("BS"), '~', terminator)));
