@@ -209,6 +209,8 @@ void DBFParsebyCarrier(common::SharedValues& shared, dlg::Prompter& prompter, re
                 outbox.refresh();
                 if (OutboxRow* added = outbox.list().find(key))
                     added->field(3) = std::string(kStatusReadyToBeChecked);
+                // Shown again: an NSF row keeps this status, nothing later repaints it.
+                outbox.refresh();
             });
         } else {
             prompter.messageBox(NotInstalledCarrierText(abbr, shared.PMSName), std::string(kIncorrectCarrierTitle),

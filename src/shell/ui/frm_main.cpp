@@ -236,7 +236,7 @@ void frmMain::startBatchRun() { showProgressWindow(); }
 void frmMain::openNotepad() {}  // frmNotepadEx: not part of this program yet
 void frmMain::runNewFileCommand() { mnuNewFile_Click(); }
 
-bool frmMain::runInProgress() const { return batch::frmCheckingProgress::loaded(mdiArea_) != nullptr; }
+bool frmMain::runInProgress() const { return batch::frmCheckingProgress::runGoing(mdiArea_); }
 
 void frmMain::showProgressWindow() {
     closeSplash();
