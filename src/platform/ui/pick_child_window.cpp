@@ -1,4 +1,4 @@
-#include "batch/ui/pick_child_window.h"
+#include "platform/ui/pick_child_window.h"
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -8,7 +8,7 @@
 #include "platform/ui/cp1252.h"
 #include "platform/ui/twips.h"
 
-namespace qm::batch {
+namespace qm::ui {
 
 void showChildWindow(QMdiArea* area, QWidget* form) {
     form->setAttribute(Qt::WA_DeleteOnClose);
@@ -28,7 +28,7 @@ QWidget* frameOf(QWidget* form) {
     return form;
 }
 
-QRect twipsRect(int left, int top, int width, int height) { return ui::toPixels(QRect(left, top, width, height)); }
+QRect twipsRect(int left, int top, int width, int height) { return toPixels(QRect(left, top, width, height)); }
 
 void setUpReportList(QTreeWidget* list, const std::vector<ListColumn>& columns) {
     list->setRootIsDecorated(false);
@@ -42,7 +42,7 @@ void setUpReportList(QTreeWidget* list, const std::vector<ListColumn>& columns) 
     list->header()->setSectionsClickable(true);
     list->header()->setStretchLastSection(false);
     for (int i = 0; i < static_cast<int>(columns.size()); ++i) {
-        list->setColumnWidth(i, ui::toPixels(columns[i].widthTwips));
+        list->setColumnWidth(i, toPixels(columns[i].widthTwips));
         list->setColumnHidden(i, columns[i].widthTwips <= 1);
     }
 }
@@ -56,7 +56,7 @@ void fillReportList(QTreeWidget* list, const std::vector<std::vector<std::string
     for (const auto& texts : rows) {
         auto* item = new QTreeWidgetItem;
         for (int i = 0; i < static_cast<int>(texts.size()); ++i) {
-            item->setText(i, ui::fromCp1252(texts[i]));
+            item->setText(i, fromCp1252(texts[i]));
             if (i < static_cast<int>(columns.size()) && columns[i].alignRight)
                 item->setTextAlignment(i, Qt::AlignRight | Qt::AlignVCenter);
         }
@@ -73,4 +73,4 @@ std::vector<bool> selectedRows(const QTreeWidget* list) {
     return flags;
 }
 
-}  // namespace qm::batch
+}  // namespace qm::ui
