@@ -178,6 +178,10 @@ WriteBackPlan planWriteBack(AltaPointData& data, const WriteBackRequest& request
     return plan;
 }
 
+std::string writeBackRefusedText(const std::string& refusal) {
+    return "The correction was not written into your AltaPoint Practice: " + refusal + ".";
+}
+
 std::string recordInUseText(std::int64_t invoice) {
     return "Error 5035: The AltaPoint claim that you are trying to update, (Invoice Number " +
            std::to_string(invoice) +

@@ -82,6 +82,9 @@ struct WriteBackOutcome {
 inline constexpr int kWriteBackStep = 40;
 inline constexpr const char* kOkProcedure = "cmdOK_Click";
 
+// The description of a refused write-back in the OK action's error box.
+std::string writeBackRefusedText(const std::string& refusal);
+
 // The box shown while the bill is in use (Retry, Cancel).
 std::string recordInUseText(std::int64_t invoice);
 

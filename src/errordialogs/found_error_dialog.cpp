@@ -1,5 +1,7 @@
 #include "errordialogs/found_error_dialog.h"
 
+#include <stdexcept>
+
 #include "common/error_guard.h"
 #include "common/registry_routines.h"
 #include "errordialogs/altapoint_write_back.h"
@@ -65,6 +67,7 @@ void FoundErrorDialog::load() {
         }
     });
     guard.step(12, [&] { view_.fieldName = slot(6); });
+    view_.focusTimerStarts = !guard.aborted();
 }
 
 void FoundErrorDialog::loadWriteBackOffer() {
@@ -131,6 +134,8 @@ void FoundErrorDialog::loadExplanation() {
 }
 
 bool FoundErrorDialog::focusTimer() {
+    if (!view_.focusTimerStarts)
+        return false;
     common::ErrorGuard guard(env_.prompter, "tmrFocus_Timer");
     guard.step(3, [&] { view_.currentValue = shownDateValue(view_.currentValue, slot(10)); });
     bool autoExclude = false;
@@ -159,6 +164,11 @@ bool FoundErrorDialog::writeBack(const std::string& value, bool& aborted) {
         request.chartNo = claim_->chartNo;
     const WriteBackOutcome outcome = writeBackCorrection(*data, env_.prompter, request);
     aborted = outcome.result == WriteBackResult::Aborted;
+    // The user asked for the practice to be fixed too: a write-back refused
+    // for a table the template names is reported in the OK action's error
+    // box (Retry plans it again, Ignore goes on without it).
+    if (!outcome.plan.update && isWritableKind(request.fixTable))
+        throw std::runtime_error(writeBackRefusedText(outcome.plan.refusal));
     return outcome.result == WriteBackResult::Written;
 }
 

@@ -46,6 +46,10 @@ struct FoundErrorView {
     // The load answered the error itself (remembered rendering provider): the
     // window hides and closes 10 ms later with ErrorDecision set.
     bool closesByItself = false;
+    // The load ran to its end: the focus timer starts and the beep sounds.
+    // Abort in the load's error box leaves it false, and nothing more of the
+    // load happens (no automatic exclusion either).
+    bool focusTimerStarts = false;
 };
 
 class FoundErrorDialog {
@@ -58,9 +62,9 @@ public:
     const WriteBackOffer& writeBackOffer() const { return offer_; }
 
     // tmrFocus_Timer, 10 ms after the load (not run when the dialog closes by
-    // itself): shows a CCYYMMDD date of a "D8"/"D" field as MM/DD/CCYY, and
-    // with the setting AutoExclude 1 performs the Exclude action. True when
-    // the dialog has ended.
+    // itself, nor after a load ended by Abort): shows a CCYYMMDD date of a
+    // "D8"/"D" field as MM/DD/CCYY, and with the setting AutoExclude 1
+    // performs the Exclude action. True when the dialog has ended.
     bool focusTimer();
 
     // What the user has entered when OK is pressed (or Enter).

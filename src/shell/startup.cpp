@@ -15,6 +15,7 @@
 #include "shell/outbox_status.h"
 #include "shell/receiver_id_update.h"
 #include "shell/reminders.h"
+#include "shell/report_template_install.h"
 #include "shell/settings_import.h"
 #include "shell/update_archive.h"
 
@@ -88,6 +89,7 @@ StartupEnd Startup::run() {
         db::Database dataDb(dataFolder());
         mergeReceiverIdUpdate(dataDb, dataFolder());
     });
+    guard.step(125, [&] { installReportTemplateFiles(); });
     guard.step(130, [&] { deleteLeftOverRunTable(); });
     guard.step(140, [&] {
         db::Database dataDb(dataFolder());
@@ -217,6 +219,16 @@ void Startup::upgradeCarriers() {
         carrierUpgradeReasons(store_, dataFolder(), env_.programFile, commandLine_.upgradeCarriers);
     if (reasons.any())
         upgradeCarrierTable(store_, dataFolder(), env_.programFile);
+}
+
+// The report templates the settings and template lists point at: the
+// missing ones are written; a message only for those that cannot be.
+void Startup::installReportTemplateFiles() {
+    const TemplateInstallOutcome outcome =
+        installReportTemplates(store_, dataFolder(), report::ReportRegistry::standard());
+    if (!outcome.failures.empty())
+        prompter_.messageBox(templateInstallFailureText(outcome), kTemplateInstallTitle, dlg::Buttons::OKOnly,
+                             dlg::Icon::Exclamation);
 }
 
 void Startup::deleteLeftOverRunTable() {

@@ -5,9 +5,10 @@
 //   and secure-FTP menus, Update.zip, RegImport.ini, caption and AltaPoint
 //   mode, Tovrel menu and splash, first-run check (setup wizard), the data
 //   folder opened as a database, carrier-table upgrade, receiver-ID update,
-//   left-over HIST_TMP, due reminders, out-box status texts, unsent-files
-//   prompt (Transmit ends the start-up at the out-box), mailbox and
-//   eligibility menus, the command-line file, AutoSearch.
+//   missing report template files, left-over HIST_TMP, due reminders,
+//   out-box status texts, unsent-files prompt (Transmit ends the start-up
+//   at the out-box), mailbox and eligibility menus, the command-line file,
+//   AutoSearch.
 //
 // Plain logic: it reaches the user through the ShellWindow port and the
 // message-box port. Each step runs under the common error box (procedure
@@ -67,6 +68,7 @@ private:
     bool firstRunCheck();
     bool carrierTableReadable();
     void upgradeCarriers();
+    void installReportTemplateFiles();
     void deleteLeftOverRunTable();
     bool offerUnsentFiles();
     void showMailMenus();

@@ -1,5 +1,6 @@
 #include "validation/apply_correction.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "common/registry_routines.h"
@@ -43,11 +44,9 @@ bool recheckValuesOn(EngineContext& ctx) {
 }
 
 // Finds the nearest row of the current claim with the target SEGINDEX and
-// leaves the cursor on it; the current row counts on a forward search.
+// leaves the cursor on it. Both searches start at the current record, so a
+// second element in the segment being checked is found in that segment.
 bool findTarget(db::Recordset& work, long target, long claim, bool forward) {
-    if (!forward) {
-        work.movePrevious();
-    }
     while (!work.eof() && !work.bof()) {
         if (wholeNumber(work.get("SEGINDEX")) == target && wholeNumber(work.get("CLAIM")) == claim) return true;
         if (forward)
@@ -56,6 +55,39 @@ bool findTarget(db::Recordset& work, long target, long claim, bool forward) {
             work.movePrevious();
     }
     return false;
+}
+
+// Puts one pending correction into the record that holds its element; false
+// when the claim has no such record.
+bool placePending(EngineContext& ctx, const RuleRowValues::PendingPut& put) {
+    auto& work = ctx.internals().workRS;
+    if (!work || work->eof() || work->bof()) return false;
+    const long target = static_cast<long>(common::Val(put.targetSEGINDEX));
+    const RecordKeys current = ctx.record();
+    const db::Bookmark mark = work->bookmark();
+    const bool forward = target > ctx.rule.SEGINDEX;
+    bool placed = false;
+    if (findTarget(*work, target, current.CLAIM, forward)) {
+        if (work->bookmark() == mark) {
+            // The record being checked: its text is the working text.
+            ctx.workingText = intake::PutFieldValue(ctx.shared, put.targetElement, put.targetSubElement,
+                                                    ctx.workingText, put.value, ruleWidth(ctx), ctx.isaFlag);
+        } else {
+            // The whole segment, so that an element past the 250th
+            // character is found and the text stays split at 250.
+            std::string text = intake::PutFieldValue(ctx.shared, put.targetElement, put.targetSubElement,
+                                                     readWorkingText(*work), put.value, ruleWidth(ctx),
+                                                     ctx.isaFlag);
+            WorkRowsWrite write(ctx.internals().workRows, WorkRowsWrite::kAnyRow);
+            work->edit();
+            work->set("RAWDATA", text.substr(0, std::min(text.size(), kRawWidth)));
+            work->set("RAWDATA2", text.size() > kRawWidth ? text.substr(kRawWidth) : std::string());
+            work->update();
+        }
+        placed = true;
+    }
+    work->setBookmark(mark);
+    return placed;
 }
 
 }  // namespace
@@ -71,10 +103,22 @@ StepResult ApplyCorrection(EngineContext& ctx) {
     if (d[19] != "TWO") {
         ctx.row.valueUnderTest = ctx.shared.ErrorDecision;
     } else {
-        ctx.row.targetSEGINDEX = d[14];
-        ctx.row.targetElement = wholeSlot(d[16]);
-        ctx.row.targetSubElement = wholeSlot(d[18]);
-        ctx.row.pendingSecondValue = ctx.shared.ErrorDecision;
+        RuleRowValues::PendingPut put;
+        put.targetSEGINDEX = d[14];
+        put.targetElement = wholeSlot(d[16]);
+        put.targetSubElement = wholeSlot(d[18]);
+        put.value = ctx.shared.ErrorDecision;
+        // Every element keeps its own correction until the row's checks end;
+        // a later reply for the same element replaces the earlier one.
+        auto& puts = ctx.row.pendingPuts;
+        auto same = std::find_if(puts.begin(), puts.end(), [&](const RuleRowValues::PendingPut& p) {
+            return p.targetSEGINDEX == put.targetSEGINDEX && p.targetElement == put.targetElement &&
+                   p.targetSubElement == put.targetSubElement;
+        });
+        if (same != puts.end())
+            same->value = put.value;
+        else
+            puts.push_back(std::move(put));
     }
     if (recheckValuesOn(ctx)) {
         // The next reply of this row must not be taken for entry two again.
@@ -88,52 +132,21 @@ StepResult ApplyCorrection(EngineContext& ctx) {
 void PutCorrectedValue(EngineContext& ctx) {
     auto& row = ctx.row;
     if (matrixAtEnd(ctx)) return;  // no rule row: nothing was read, nothing to put
-    if (row.targetSEGINDEX.empty()) {
-        if (row.valueUnderTest != row.valueAsRead)
-            ctx.workingText = intake::PutFieldValue(ctx.shared, static_cast<int>(ctx.rule.ELEMENT),
-                                                    static_cast<int>(ctx.rule.SUBELEMENT), ctx.workingText,
-                                                    row.valueUnderTest, ruleWidth(ctx), ctx.isaFlag);
-        // Put once: a second put step of the same row finds nothing new.
-        row.valueAsRead = row.valueUnderTest;
-        return;
-    }
+    // The element's own value first, then every correction of a second
+    // element: a reply for one never drops a reply for another.
+    if (row.valueUnderTest != row.valueAsRead)
+        ctx.workingText = intake::PutFieldValue(ctx.shared, static_cast<int>(ctx.rule.ELEMENT),
+                                                static_cast<int>(ctx.rule.SUBELEMENT), ctx.workingText,
+                                                row.valueUnderTest, ruleWidth(ctx), ctx.isaFlag);
+    // Put once: a second put step of the same row finds nothing new.
+    row.valueAsRead = row.valueUnderTest;
 
-    auto& work = ctx.internals().workRS;
-    const long target = static_cast<long>(common::Val(row.targetSEGINDEX));
-    const RecordKeys current = ctx.record();
-    bool placed = false;
-    if (work && !work->eof() && !work->bof()) {
-        const db::Bookmark mark = work->bookmark();
-        const bool forward = target > ctx.rule.SEGINDEX;
-        if (findTarget(*work, target, current.CLAIM, forward)) {
-            if (work->bookmark() == mark) {
-                // The record being checked: its text is the working text.
-                ctx.workingText = intake::PutFieldValue(ctx.shared, row.targetElement, row.targetSubElement,
-                                                        ctx.workingText, row.pendingSecondValue, ruleWidth(ctx),
-                                                        ctx.isaFlag);
-            } else {
-                // The whole segment, so that an element past the 250th
-                // character is found and the text stays split at 250.
-                std::string text = intake::PutFieldValue(ctx.shared, row.targetElement, row.targetSubElement,
-                                                         readWorkingText(*work), row.pendingSecondValue,
-                                                         ruleWidth(ctx), ctx.isaFlag);
-                WorkRowsWrite write(ctx.internals().workRows, WorkRowsWrite::kAnyRow);
-                work->edit();
-                work->set("RAWDATA", text.substr(0, std::min(text.size(), kRawWidth)));
-                work->set("RAWDATA2", text.size() > kRawWidth ? text.substr(kRawWidth) : std::string());
-                work->update();
-            }
-            placed = true;
-        }
-        work->setBookmark(mark);
-    }
-    if (!placed)
-        ctx.prompter.messageBox(errorFixingRecordText(row.targetSEGINDEX, row.pendingSecondValue), kEngineAppTitle,
-                                dlg::Buttons::OKOnly, dlg::Icon::None);
-    row.pendingSecondValue.clear();
-    row.targetSEGINDEX.clear();
-    row.targetElement = 0;
-    row.targetSubElement = 0;
+    const std::vector<RuleRowValues::PendingPut> puts = std::move(row.pendingPuts);
+    row.pendingPuts.clear();
+    for (const auto& put : puts)
+        if (!placePending(ctx, put))
+            ctx.prompter.messageBox(errorFixingRecordText(put.targetSEGINDEX, put.value), kEngineAppTitle,
+                                    dlg::Buttons::OKOnly, dlg::Icon::None);
 }
 
 }  // namespace qm::validation

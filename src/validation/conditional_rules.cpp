@@ -75,9 +75,8 @@ StepResult checkConditionalRules(EngineContext& ctx) {
     // A correction of this very element given earlier in this rule row
     // (entry two of the dialog) is put only when the row's checks end; judge
     // it, as the put will write it, rather than the text it replaces.
-    if (!ctx.row.targetSEGINDEX.empty() && ctx.row.targetSEGINDEX == std::to_string(by.SEGINDEX2) &&
-        ctx.row.targetElement == by.ELEMENT2 && ctx.row.targetSubElement == by.SUBEL2) {
-        std::string_view pending = ctx.row.pendingSecondValue;
+    if (const auto* put = ctx.row.pendingFor(by.SEGINDEX2, by.ELEMENT2, by.SUBEL2)) {
+        std::string_view pending = put->value;
         while (!pending.empty() && pending.front() == ' ') pending.remove_prefix(1);
         while (!pending.empty() && pending.back() == ' ') pending.remove_suffix(1);
         second = common::UCase(pending);

@@ -113,9 +113,8 @@ StepResult checkCPTCrossCheck(EngineContext& ctx) {
             // the claim's diagnosis segment when the row's checks end; the list
             // takes it now, so the claim's later lines and a re-check compare
             // the new code.
-            if (ctx.row.targetSEGINDEX == "10000" && ctx.row.targetElement == rejected.position &&
-                ctx.row.targetSubElement == 2)
-                ctx.remembered.diagnosis[position] = trimmedUpper(ctx.row.pendingSecondValue);
+            if (const auto* put = ctx.row.pendingFor(kDiagnosisSegment, rejected.position, 2))
+                ctx.remembered.diagnosis[position] = trimmedUpper(put->value);
             if (r != StepResult::Continue) return r;
             // A corrected procedure code (entry one) is compared from the start.
             if (ctx.row.valueUnderTest != procedure) {

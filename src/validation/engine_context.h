@@ -146,12 +146,25 @@ struct RuleRowValues {
     std::string valueAsRead;     // as GetFieldValue gave it, before the trim
     std::string secondValue;     // "C-": the second element's text; "X-": the diagnosis code
 
-    // A correction of the second element of a rule pair (slot 19 "TWO"),
-    // put into its own record when the row's checks end.
-    std::string pendingSecondValue;
-    std::string targetSEGINDEX;  // "" when nothing is pending
-    int targetElement = 0;
-    int targetSubElement = 0;
+    // Corrections of the second element of a rule pair (slot 19 "TWO"), put
+    // into their own records when the row's checks end: one per element, in
+    // the order given, a later reply for the same element replacing the
+    // earlier one.
+    struct PendingPut {
+        std::string targetSEGINDEX;
+        int targetElement = 0;
+        int targetSubElement = 0;
+        std::string value;
+    };
+    std::vector<PendingPut> pendingPuts;
+    // The pending correction of the element at this address; nullptr when none.
+    const PendingPut* pendingFor(long segIndex, long element, long subElement) const {
+        const std::string seg = std::to_string(segIndex);
+        for (auto it = pendingPuts.rbegin(); it != pendingPuts.rend(); ++it)
+            if (it->targetSEGINDEX == seg && it->targetElement == element && it->targetSubElement == subElement)
+                return &*it;
+        return nullptr;
+    }
 
     // The Value column of the element's valid-value rows, in SEQ order; the
     // valid-value check fills it before it raises "V-".
@@ -167,10 +180,7 @@ struct RuleRowValues {
         valueUnderTest.clear();
         valueAsRead.clear();
         secondValue.clear();
-        pendingSecondValue.clear();
-        targetSEGINDEX.clear();
-        targetElement = 0;
-        targetSubElement = 0;
+        pendingPuts.clear();
         validValueRows.clear();
         cptICD9.clear();
         condit.rows.clear();
@@ -337,7 +347,7 @@ public:
 
     // ---- values of the current rule row ----
     RuleRowValues row;
-    // Starts a new rule row: empties row (the pending second value too).
+    // Starts a new rule row: empties row (the pending second values too).
     void beginRuleRow() { row.clear(); }
 
     // ---- call-wide values ----

@@ -11,6 +11,7 @@
 #include "validation/apply_correction.h"
 #include "validation/engine_internals.h"
 #include "validation/error_log_rows.h"
+#include "validation/value_text.h"
 
 namespace qm::validation {
 namespace {
@@ -83,8 +84,13 @@ std::filesystem::path SavePartiallyEditedFile(EngineContext& ctx) {
     if (work && work->recordCount() > 0) {
         work->moveFirst();
         while (!work->eof()) {
-            content += readWorkingText(*work);
-            content += "\r\n";
+            // Excluded rows stay out: a merged service line is already in its
+            // kept line's charge, and an excluded claim must not come back
+            // when the file is taken up again.
+            if (!truthOf(work->get("EXCLUDED"))) {
+                content += readWorkingText(*work);
+                content += "\r\n";
+            }
             work->moveNext();
         }
     }

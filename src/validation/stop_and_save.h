@@ -30,7 +30,10 @@ std::string partiallyEditedFileName(const std::string& carrierAbbr, const common
 StepResult StopCarrierCheck(EngineContext& ctx);
 
 // Writes the carrier's work table, one segment per line (RAWDATA followed by
-// RAWDATA2, CR LF), every row included, into the carrier folder as the
+// RAWDATA2, CR LF), the rows marked EXCLUDED left out (a merged service
+// line, an excluded claim or loop, a never-sent segment), so that the file
+// taken up again carries the amounts and exclusions of the stop, into the
+// carrier folder as the
 // partially edited file of today, replacing this carrier's earlier
 // partially edited files (<abbr> + six digits + ".pef"); other .pef files of
 // the folder stay. The file is readable by its owner only. Leaves the

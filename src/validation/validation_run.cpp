@@ -1,6 +1,9 @@
 #include "validation/validation_run.h"
 
 #include <array>
+#include <filesystem>
+#include <optional>
+#include <string>
 
 #include "common/registry_routines.h"
 #include "common/tables/run_tables.h"
@@ -29,8 +32,11 @@ std::optional<common::DateTime> dateOf(const db::Value& value) {
                                        std::stoi(digits.substr(6, 2)));
 }
 
-// S1 to S14. Returns false when the user chose Abort.
-bool setUpCarrier(EngineContext& ctx, common::ErrorGuard& guard) {
+// S1 to S14. Returns false when the user chose Abort. When a step the check
+// cannot do without (the databases, the CARRIER table, the work table, the
+// rule matrix) failed and the user chose Ignore, `started` turns false and
+// the set-up ends there.
+bool setUpCarrier(EngineContext& ctx, common::ErrorGuard& guard, bool& started) {
     auto& in = ctx.internals();
     auto& shared = ctx.shared;
     const common::CarrierCheckRow& carrier = ctx.carrierRow();
@@ -41,13 +47,16 @@ bool setUpCarrier(EngineContext& ctx, common::ErrorGuard& guard) {
         shared.CurrentCarrierAbbr = carrier.carrierAbbr;
         shared.CarrierFileFormat = carrier.isX12() ? "ANSI" : "NSF";
     });
-    guard.step(1020, [&] {
+    started = false;
+    const bool opened = guard.step(1020, [&] {
         in.carrierDB.emplace(shared.CurrentCarrierPath);
         in.dataDB.emplace(shared.DataFolder);
     });
-    guard.step(1030, [&] {
+    if (!opened) return !guard.aborted();
+    const bool carrierRead = guard.step(1030, [&] {
         in.carrierRow = in.dataDB->queryAll("SELECT * FROM CARRIER WHERE CAR_ABBR = ?", {shared.CurrentCarrierAbbr});
     });
+    if (!carrierRead) return !guard.aborted();
     // S4: errors of this step are passed over.
     ctx.DateReached.fill(false);
     try {
@@ -64,16 +73,19 @@ bool setUpCarrier(EngineContext& ctx, common::ErrorGuard& guard) {
         if (!in.dataDB->tableExists("ERRORS")) common::tables::CreateErrorTable(in.dataDB->folder());
         in.dataDB->query("SELECT * FROM ERRORS LIMIT 1");
     });
-    guard.step(1070, [&] {
+    const bool workOpened = guard.step(1070, [&] {
         in.workRS.emplace(db::Recordset::openTable(*in.carrierDB, ctx.workTableName()));
         in.workRows.open(*in.carrierDB, ctx.workTableName(), *in.workRS);
     });
-    guard.step(1080, [&] {
+    if (!workOpened) return !guard.aborted();
+    const bool matrixOpened = guard.step(1080, [&] {
         db::Recordset matrix =
             db::Recordset::openTable(*in.carrierDB, ctx.matrixTableName(), {}, "SEGINDEX, ELEMENT, SUBELEMENT");
         in.matrixRS.emplace(matrix);
         loadRule(ctx);
     });
+    if (!matrixOpened) return !guard.aborted();
+    started = true;
     guard.step(1090, [&] {
         const std::string carrierList = checkedTableName(shared.CurrentCarrierAbbr + "ICD9s");
         if (in.carrierDB->tableExists(carrierList)) {
@@ -113,6 +125,38 @@ bool setUpCarrier(EngineContext& ctx, common::ErrorGuard& guard) {
     return !guard.aborted();
 }
 
+std::string carrierNotCheckedText(const std::string& carrierName, const std::optional<std::filesystem::path>& saved) {
+    std::string text = "The claims for " + carrierName +
+                       " could not be checked for errors because the carrier's tables could not be opened. They "
+                       "were not finished and will not be sent.";
+    if (saved)
+        text += "\r\nThey were kept in the file " + saved->string() +
+                ": use Last File to check them once the carrier's tables are in order.";
+    else
+        text += "\r\nUse Previous File to check the claim file again once the carrier's tables are in order.";
+    return text;
+}
+
+// A carrier whose check could not be set up is not finished unchecked: it
+// ends as a stopped carrier. Its work table, when it can be read, is kept
+// as the partially edited file for Last File; its claims stay out of this
+// run's history. False when the user chose Abort.
+bool endUncheckedCarrier(EngineContext& ctx, common::ErrorGuard& guard) {
+    auto& in = ctx.internals();
+    std::optional<std::filesystem::path> saved;
+    guard.step(1210, [&] {
+        if (in.carrierDB && in.workRS) saved = SavePartiallyEditedFile(ctx);
+    });
+    guard.step(1220, [&] { ExcludeUnfinishedClaims(ctx); });
+    guard.step(1230, [&] {
+        ctx.prompter.messageBox(carrierNotCheckedText(ctx.carrierRow().carrierName, saved), kEngineAppTitle,
+                                dlg::Buttons::OKOnly, dlg::Icon::Exclamation);
+    });
+    if (guard.aborted()) return false;
+    EndStoppedCarrier(ctx);
+    return true;
+}
+
 // End of a carrier walked to its end.
 void endOfCarrier(EngineContext& ctx, common::ErrorGuard& guard) {
     closeSegmentLog(ctx);
@@ -146,7 +190,12 @@ void dbfCheckforErrors(const EnginePorts& ports, RuleApplier applier) {
             continue;
         }
         ctx.carrierIndex = i;
-        if (!setUpCarrier(ctx, guard)) return;
+        bool started = true;
+        if (!setUpCarrier(ctx, guard, started)) return;
+        if (!started) {
+            if (!endUncheckedCarrier(ctx, guard)) return;
+            continue;
+        }
         const StepResult r = walkCarrier(ctx, guard);
         if (guard.aborted() || r == StepResult::EndRun) return;
         if (r == StepResult::EndCarrier) continue;

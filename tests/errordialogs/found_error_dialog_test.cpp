@@ -224,7 +224,7 @@ TEST(FoundErrorOk, AltaPointWriteBackLoggedAsAutoFixedOnlyWhenWritten) {
         {"bill in use, cancelled", "1", {K::RecordInUse}, {R::Cancel}, Ok::Accepted, 1, changed},
         {"statement error ignored", "1", {K::Failed}, {R::Ignore}, Ok::Accepted, 1, changed},
         {"statement error aborted", "1", {K::Failed}, {R::Abort}, Ok::StayOpen, 1, ""},
-        {"no claim", "", {}, {}, Ok::Accepted, 0, changed},
+        {"no claim (refusal reported)", "", {}, {R::Ignore}, Ok::Accepted, 0, changed},
     };
     for (const WriteBackCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -80,7 +80,9 @@ TEST(ElementValues, LengthCut) {
 class ElementChecks : public CarrierChecks {};
 
 TEST_F(ElementChecks, CleanSampleFilePassesBothCarriersWithoutAnError) {
-    takeIn(kFixtures / "claims/prof_three_payers_crlf.837", 1);
+    // The three-payer sample file with every service line dated and only
+    // procedure and diagnosis pairs that MCCPT accepts.
+    takeIn(kFixtures / "validation/claims/clean_three_payers.837", 1);
     check();
     for (const auto& e : dialogs.shown) ADD_FAILURE() << e.carrier << " " << e.slots[1] << " '" << e.slots[4] << "'";
     for (const auto& p : checkPrompts()) ADD_FAILURE() << p.title << ": " << p.text;
@@ -119,7 +121,7 @@ TEST_F(ElementChecks, MissingAndInvalidEntries) {
     EXPECT_EQ(dialogs.shown[0].slots[4], "X");
     EXPECT_EQ(dialogs.shown[0].validValues, (Keys{"P=Primary", "S=Secondary", "T=Tertiary"}));
     EXPECT_EQ(dialogs.shown[1].slots[4], "{BLANK}");
-    EXPECT_EQ(dialogs.shown[1].validValues.size(), 5u);
+    EXPECT_EQ(dialogs.shown[1].validValues.size(), 24u);
     EXPECT_EQ(dialogs.shown[2].slots[4], "{BLANK}");
     for (const auto& e : dialogs.shown) EXPECT_FALSE(e.conditional);
     EXPECT_TRUE(checkPrompts().empty());

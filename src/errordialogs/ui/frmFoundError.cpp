@@ -113,6 +113,8 @@ void frmFoundError::Form_Load() {
         return;
     }
     showView();
+    if (!model_.view().focusTimerStarts)
+        return;
     tmrFocus_->start();
     cmdOK_->setEnabled(false);
     QApplication::beep();

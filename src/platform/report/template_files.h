@@ -15,6 +15,12 @@ namespace qm::report {
 // The content written into a template file: one line naming the layout.
 std::string templateFileText(const ReportDefinition& definition);
 
+// Writes the template file `file` names when its file name is a layout of the
+// registry and its folder holds no file of that name in any letter case
+// (nothing is replaced). True when it was written. Throws std::runtime_error
+// when it cannot be written (the folder missing included).
+bool installTemplateFile(const std::filesystem::path& file, const ReportRegistry& registry);
+
 // Writes the template file of every layout in the registry that `folder`
 // lacks (a file of that name in any letter case counts as there; nothing is
 // replaced). Returns the names written. Throws std::runtime_error when a file

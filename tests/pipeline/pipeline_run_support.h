@@ -1,0 +1,150 @@
+// Stand-ins for the windows of a batch run without a screen: message boxes
+// answered by title, error dialogs answered by error key, the report window
+// over the report engine saving its reports, no text viewer; and an X12 file
+// read back by its own separators.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/shared_values.h"
+#include "finishing/report_window.h"
+#include "finishing/run_reports.h"
+#include "platform/dialogs/prompter.h"
+#include "platform/registry/registry.h"
+#include "platform/report/report_registry.h"
+#include "platform/report/template_engine.h"
+#include "validation/engine_context.h"
+
+namespace qm::pipeline_testing {
+
+// Message boxes answered by title (OK when the title is not listed); every
+// box is recorded.
+class TitlePrompter : public dlg::Prompter {
+public:
+    dlg::UserReply messageBox(const std::string& text, const std::string& title, dlg::Buttons, dlg::Icon,
+                              int) override {
+        shown.push_back(title + " | " + text);
+        auto it = answers.find(title);
+        return it == answers.end() ? dlg::UserReply::OK : it->second;
+    }
+    std::optional<std::string> inputBox(const std::string& prompt, const std::string& title, const std::string&,
+                                        bool) override {
+        shown.push_back("input: " + title + " | " + prompt);
+        return std::nullopt;
+    }
+    std::map<std::string, dlg::UserReply> answers;
+    std::vector<std::string> shown;
+};
+
+// Error dialogs answered by error key (slot 1, e.g. "V-2500-SBR01"); "{Ignore}"
+// for keys without an answer; "TWO:<value>" corrects the conditional
+// dialog's second entry. The dialog of the key `stopAt` is answered
+// "{Stop}" the first time it comes.
+class KeyedDialogs : public validation::ErrorDialogPort {
+public:
+    validation::DialogClose showFoundError(validation::ErrorDialogRequest& r) override { return answer(r, false); }
+    validation::DialogClose showFoundConditionalError(validation::ErrorDialogRequest& r) override {
+        return answer(r, true);
+    }
+    std::map<std::string, std::string> answers;
+    std::vector<std::string> shown;
+    std::vector<bool> conditional;  // per dialog shown: the conditional dialog
+    std::string stopAt;
+
+private:
+    validation::DialogClose answer(validation::ErrorDialogRequest& r, bool inConditional) {
+        const std::string key = r.ctx.shared.ErrorDescriptor.items[1];
+        shown.push_back(r.ctx.shared.CurrentCarrierAbbr + ":" + key);
+        conditional.push_back(inConditional);
+        std::string decision = "{Ignore}";
+        if (!stopAt.empty() && key == stopAt) {
+            decision = "{Stop}";
+            stopAt.clear();
+        } else if (auto it = answers.find(key); it != answers.end()) {
+            decision = it->second;
+        }
+        // "TWO:<value>": the conditional dialog's second entry corrected.
+        if (inConditional && decision.rfind("TWO:", 0) == 0) {
+            r.ctx.shared.ErrorDescriptor.items[19] = "TWO";
+            decision = decision.substr(4);
+        } else if (inConditional && !decision.empty() && decision[0] != '{') {
+            r.ctx.shared.ErrorDescriptor.items[19] = "ONE";
+        }
+        r.ctx.shared.ErrorDecision = decision;
+        return validation::DialogClose::Answered;
+    }
+};
+
+// The report window without its widget: its load step over the report
+// engine, which saves the report as rich text when the kind's output setting
+// says SAVE. Nothing is previewed or printed here.
+class WidgetlessReportWindow : public finishing::ReportWindow {
+public:
+    WidgetlessReportWindow(common::SharedValues& shared, reg::Store& settings, dlg::Prompter& prompter)
+        : shared_(shared), settings_(settings), prompter_(prompter) {}
+    void show() override {
+        shownKinds.push_back(shared_.ReportKind);
+        report::TemplateEngine engine(registry_, output_);
+        finishing::ReportWindowContext context{shared_, settings_, prompter_, engine, state_};
+        finishing::loadReportWindow(context);
+    }
+    std::vector<std::string> shownKinds;
+
+private:
+    struct NoScreen : report::ReportOutput {
+        int preview(const report::FilledReport&) override { return 0; }
+        int print(const report::FilledReport&) override { return 0; }
+    };
+    common::SharedValues& shared_;
+    reg::Store& settings_;
+    dlg::Prompter& prompter_;
+    const report::ReportRegistry registry_ = report::ReportRegistry::standard();
+    NoScreen output_;
+    finishing::ReportWindowState state_;
+};
+
+class NoTextViewer : public finishing::TextReportViewer {
+public:
+    void preview(const std::string&) override {}
+    void print(const std::string&) override {}
+};
+
+// An X12 file read back by its own separators.
+struct X12Read {
+    std::vector<std::vector<std::string>> segments;
+    bool ok = false;
+};
+
+inline X12Read readX12(const std::string& text) {
+    X12Read out;
+    if (text.size() < 106 || text.rfind("ISA", 0) != 0) return out;
+    const char element = text[3];
+    const char terminator = text[105];
+    std::string seg;
+    for (char c : text) {
+        if (c == terminator) {
+            std::vector<std::string> parts;
+            std::string cur;
+            for (char d : seg) {
+                if (d == element) {
+                    parts.push_back(cur);
+                    cur.clear();
+                } else if (d != '\r' && d != '\n') {
+                    cur += d;
+                }
+            }
+            parts.push_back(cur);
+            out.segments.push_back(parts);
+            seg.clear();
+        } else {
+            seg += c;
+        }
+    }
+    out.ok = true;
+    return out;
+}
+
+}  // namespace qm::pipeline_testing
