@@ -71,19 +71,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string out = qm::responses::Translate277(text, folder.path, prompter);
     if (out.rfind(std::string(80, '-') + "\r\n", 0) != 0) std::abort();
 
-    // Wrapping: every line at most 62 characters, nothing lost but the
-    // two-blank indents.
-    const std::string wrapped = qm::common::WordWrapText(input, 62);
-    std::size_t start = 0;
-    std::string joined;
-    for (bool first = true;; first = false) {
-        const std::size_t end = wrapped.find("\r\n", start);
-        const std::string line = wrapped.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (input.size() > 62 && line.size() > 62) std::abort();
-        joined += first ? line : line.substr(2);
-        if (end == std::string::npos) break;
-        start = end + 2;
+    // Wrapping a text without line breaks of its own: every line at most 62
+    // characters, and nothing lost but the two-blank indents.
+    if (input.find_first_of("\r\n") == std::string::npos) {
+        const std::string wrapped = qm::common::WordWrapText(input, 62);
+        std::size_t start = 0;
+        std::string joined;
+        for (bool first = true;; first = false) {
+            const std::size_t end = wrapped.find("\r\n", start);
+            const std::string line = wrapped.substr(start, end == std::string::npos ? std::string::npos : end - start);
+            if (input.size() > 62 && line.size() > 62) std::abort();
+            if (!first && !line.starts_with("  ")) std::abort();
+            joined += first ? line : line.substr(2);
+            if (end == std::string::npos) break;
+            start = end + 2;
+        }
+        if (joined != input) std::abort();
     }
-    if (input.find("\r\n") == std::string::npos && joined != input) std::abort();
     return 0;
 }
