@@ -145,6 +145,16 @@ TEST_F(Register, FillSearchRewriteAndMark) {
     EXPECT_EQ(other.viewed, "12/13/2026");
 }
 
+TEST_F(Register, TheTerminalsSevenColumnTableServesTheList) {
+    common::tables::CreateTerminalReportsTable(data());
+    writeBytes(data() / "r.txt", "report");
+    ASSERT_TRUE(AddReportByHand(data(), data() / "r.txt"));
+    auto rows = FillReportsListBox(data(), true, "");
+    ASSERT_EQ(rows.size(), 1u);
+    markReportRead(data(), rows[0], *common::DateTime::fromParts(2026, 12, 13));
+    EXPECT_TRUE(FillReportsListBox(data(), true, "").empty());
+}
+
 TEST_F(Register, AddByHandOncePerPath) {
     const fs::path file = data() / "quote\"d name.txt";
     writeBytes(file, "");

@@ -72,6 +72,8 @@ INSTANTIATE_TEST_SUITE_P(
         KindCase{"short105", kIsa.substr(0, 105), "", ""},
         KindCase{"ack", kIsa + "AK1*HC*1~", "997", "997"},
         KindCase{"ack106", kIsa, "", ""},
+        KindCase{"ack107", kIsa + "X", "", ""},
+        KindCase{"short106WithBreaks", kIsa.substr(0, 104) + "\r\n", "", ""},
         KindCase{"ta1", kIsa + "TA1*1*2~", "997", "997"},
         KindCase{"ackPerLine", kIsa + "\r\nGS*FA~\r\nAK1*HC*1~\r\n", "997", "997"},
         KindCase{"leadingBreaks", "\r\n" + kIsa + "AK1*HC*1~", "997", ""},
