@@ -211,9 +211,9 @@ std::string acknowledgedBatch(const std::string& text) {
 
 void ViewClaimBatch(const ReportListContext& context, ReportListState& list) {
     const stdfs::path dataFolder = context.shared.DataFolder;
-    const dlg::FileDialogRequest request{"", kTextFilter, "", ".txt"};
+    const dlg::FileRequest request{"", kTextFilter, "", ""};
     auto browseAndOpen = [&](const std::string& startName) {
-        dlg::FileDialogRequest r = request;
+        dlg::FileRequest r = request;
         r.fileName = startName;
         const std::optional<std::string> chosen = context.chooser.openFile(r);
         if (!chosen) return;

@@ -1,6 +1,5 @@
-// The file-chooser port: the open and save dialogs. Logic asks for a path and
-// gets it, or nothing when the user cancels. The windows implement it over
-// Qt; tests implement it with scripted answers.
+// The file-dialog port: open and save dialogs. The windows implement it over
+// Qt; tests script the answers.
 #pragma once
 
 #include <deque>
@@ -10,40 +9,50 @@
 
 namespace qm::dlg {
 
-struct FileDialogRequest {
-    std::string title;             // "" for the dialog's own
-    std::string filter;            // "Text Files (*.txt)|*.txt|All Files(*.*)|*.*"
-    std::string fileName;          // the name (or full path) shown at the start
-    std::string defaultExtension;  // ".txt" or ""
+struct FileRequest {
+    std::string title;
+    std::string filter;       // "All Files (*.*)|*.*": description and pattern pairs split by '|'
+    std::string startFolder;  // "" for the dialog's own choice
+    std::string fileName;     // proposed name
 };
 
 class FileChooser {
 public:
     virtual ~FileChooser() = default;
-    // The path of an existing file the user picked; nullopt on Cancel.
-    virtual std::optional<std::string> openFile(const FileDialogRequest& request) = 0;
-    // The path the user chose to save under (no overwrite question of its
-    // own); nullopt on Cancel.
-    virtual std::optional<std::string> saveFile(const FileDialogRequest& request) = 0;
+    // The chosen path, or nothing when the user cancels.
+    virtual std::optional<std::string> openFile(const FileRequest& request) = 0;
+    // A save dialog: it accepts names of files that do not exist and asks
+    // nothing about existing ones (the caller does).
+    virtual std::optional<std::string> saveFile(const FileRequest& request) = 0;
 };
 
-// For tests: answers from a queue and records every request. A dialog with no
-// answer queued throws std::logic_error.
+// Answers from a queue filled in advance; records each request. An
+// unscripted dialog counts as cancelled and is recorded all the same.
 class ScriptedFileChooser : public FileChooser {
 public:
-    ScriptedFileChooser& choose(std::string path);
-    ScriptedFileChooser& cancel();
-
-    std::optional<std::string> openFile(const FileDialogRequest& request) override;
-    std::optional<std::string> saveFile(const FileDialogRequest& request) override;
-
-    const std::vector<FileDialogRequest>& requests() const { return requests_; }
+    ScriptedFileChooser& choose(std::string path) {
+        answers_.push_back(std::move(path));
+        return *this;
+    }
+    ScriptedFileChooser& cancel() {
+        answers_.push_back(std::nullopt);
+        return *this;
+    }
+    std::optional<std::string> openFile(const FileRequest& request) override { return next(request); }
+    std::optional<std::string> saveFile(const FileRequest& request) override { return next(request); }
+    const std::vector<FileRequest>& requests() const { return requests_; }
     std::size_t pending() const { return answers_.size(); }
 
 private:
-    std::optional<std::string> next(const FileDialogRequest& request);
+    std::optional<std::string> next(const FileRequest& request) {
+        requests_.push_back(request);
+        if (answers_.empty()) return std::nullopt;
+        auto a = answers_.front();
+        answers_.pop_front();
+        return a;
+    }
     std::deque<std::optional<std::string>> answers_;
-    std::vector<FileDialogRequest> requests_;
+    std::vector<FileRequest> requests_;
 };
 
 }  // namespace qm::dlg
