@@ -849,6 +849,8 @@ void openDetailProgress(const Inspect& check) {
     check(&window, "loading");
     window.setCurrentAction("Generating Report Information");
     check(&window, "generating");
+}
+
 void openFtp(const Inspect& check) {
     testsupport::TempFolder tmp("qm_text_ftp");
     std::filesystem::create_directories(tmp.path() / "server" / "Remittances 2026");
