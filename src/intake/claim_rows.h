@@ -16,7 +16,7 @@
 
 #include "common/date_time.h"
 #include "common/shared_values.h"
-#include "intake/x12_codec.h"
+#include "common/x12_codec.h"
 #include "platform/dbf/dbf.h"
 #include "platform/dialogs/prompter.h"
 

@@ -14,7 +14,7 @@
 #include "intake/claim_file_reader.h"
 #include "intake/claim_rows.h"
 #include "intake/routing.h"
-#include "intake/x12_codec.h"
+#include "common/x12_codec.h"
 #include "intake/x12_load_catalogue.h"
 #include "platform/db/database.h"
 #include "platform/fs/fs.h"

@@ -28,7 +28,7 @@ constexpr std::array kCommands = {
     MenuCommand{"mnuHistory", "mnuView", "View/Search History", "Ctrl+H", false, false, false},
     MenuCommand{"mnuHistory", "mnuPurge", "Pur&ge History", "Ctrl+G", false, false, false},
 
-    MenuCommand{"mnuReportsMenu", "mnuReports", "View &Reports", "F9", false, false, false},
+    MenuCommand{"mnuReportsMenu", "mnuReports", "View &Reports", "F9", true, false, false},
     MenuCommand{"mnuReportsMenu", "mnuQMail", "Report &Mailbox", "", false, true, false},
     MenuCommand{"mnuReportsMenu", "mnuERASearchAssistant", "ERA Search Assistant", "", false, false, false},
     MenuCommand{"mnuReportsMenu", "mnuEligibility", "&Eligibility", "", false, true, false},

@@ -55,7 +55,7 @@
 #include "batch/ui/frmNewFile.h"
 #include "batch/ui/frmPreviousFile.h"
 #include "batch/ui/frmStatus.h"
-#include "batch/ui/pick_child_window.h"
+#include "platform/ui/pick_child_window.h"
 #include "carriers/setup_context.h"
 #include "carriers/ui/frmAltPhone.h"
 #include "carriers/ui/frmCarrierOptions1.h"
@@ -81,6 +81,9 @@
 #include "platform/ui/qt_event_driver.h"
 #include "platform/ui/qt_prompter.h"
 #include "platform/ui/text_viewer.h"
+#include "responses/ui/frm997Progress.h"
+#include "responses/ui/frmReadClaimFile.h"
+#include "responses/ui/frmReports.h"
 #include "shell/ui/frm_about.h"
 #include "shell/ui/frm_main.h"
 #include "shell/ui/frm_reminder.h"
@@ -801,6 +804,61 @@ void openTextViewer(const Inspect& check) {
     check(&viewer, "shown");
 }
 
+class NoReportHandOvers : public responses::ReportHandOvers {
+public:
+    void showEra(const std::string&) override {}
+    void openInNotepad(const std::string&) override {}
+};
+
+// The report list with received reports read and unread, all listed.
+void openReportList(const Inspect& check) {
+    testsupport::TempFolder tmp("qm_text_reports");
+    reg::Store store(tmp / "registry");
+    common::SharedValues shared;
+    shared.DataFolder = tmp.path().string();
+    std::filesystem::create_directories(tmp / "downloads");
+    std::ofstream(tmp / "downloads" / "MC261213-0001.997") << std::string(2048, 'x');
+    std::ofstream(tmp / "downloads" / "remittance advice.835") << std::string(123456, 'x');
+    dlg::ScriptedPrompter prompter;
+    dlg::ScriptedFileChooser chooser;
+    NoReportHandOvers handOvers;
+    MainArea main;
+    auto* window = new responses::frmReports(shared, store, prompter, chooser, handOvers);
+    batch::showChildWindow(main.area, window);
+    check(window, "unread");
+    window->findChild<QComboBox*>(QStringLiteral("cboDisplay"))->setCurrentIndex(1);
+    window->cboDisplay_Click();
+    check(window, "all");
+}
+
+void openReadClaimFile(const Inspect& check) {
+    dlg::ScriptedPrompter prompter;
+    dlg::ScriptedFileChooser chooser;
+    NoReportHandOvers handOvers;
+    responses::frmReadClaimFile window(chooser, handOvers, prompter);
+    window.show();
+    check(&window, "shown");
+}
+
+// The detail report window as it opens. Its run starts from a timer; should
+// it fire here, the missing 997 ends it (Abort) and the window stays.
+void openDetailProgress(const Inspect& check) {
+    testsupport::TempFolder tmp("qm_text_997");
+    common::SharedValues shared;
+    shared.DataFolder = tmp.path().string();
+    dlg::ScriptedPrompter prompter;
+    prompter.reply(dlg::UserReply::Abort);
+    class NoReportWindow : public finishing::ReportWindow {
+    public:
+        void show() override {}
+    } reportWindow;
+    responses::frm997Progress window(shared, prompter, reportWindow, (tmp / "ack.997").string());
+    window.show();
+    check(&window, "loading");
+    window.setCurrentAction("Generating Report Information");
+    check(&window, "generating");
+}
+
 void openFtp(const Inspect& check) {
     testsupport::TempFolder tmp("qm_text_ftp");
     std::filesystem::create_directories(tmp.path() / "server" / "Remittances 2026");
@@ -918,6 +976,9 @@ const WindowCase kWindows[] = {
     {"frmAddCrystalTemplate", openTemplateEditor},
     {"frmShowReport", openReport},
     {"TextViewer", openTextViewer},
+    {"frmReports", openReportList},
+    {"frmReadClaimFile", openReadClaimFile},
+    {"frm997Progress", openDetailProgress},
     {"frmFTP", openFtp},
     {"frmCarrierOptions1", openCarrierSetup},
     {"frmConnectionPreferences", openSerialSettings},

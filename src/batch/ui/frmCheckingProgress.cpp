@@ -17,7 +17,7 @@
 #include <climits>
 
 #include "batch/batch_driver.h"
-#include "batch/ui/pick_child_window.h"
+#include "platform/ui/pick_child_window.h"
 #include "platform/ui/cp1252.h"
 #include "platform/ui/twips.h"
 

@@ -14,7 +14,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
-#include "batch/ui/pick_child_window.h"
+#include "platform/ui/pick_child_window.h"
 #include "platform/ui/cp1252.h"
 #include "platform/ui/twips.h"
 

@@ -35,7 +35,11 @@
 #include "platform/fs/fs.h"
 #include "platform/process/process.h"
 #include "platform/ui/cp1252.h"
+#include "platform/ui/pick_child_window.h"
+#include "platform/ui/qt_file_chooser.h"
 #include "platform/ui/twips.h"
+#include "responses/ui/frmReports.h"
+#include "responses/ui/report_hand_overs.h"
 #include "shell/menu_commands.h"
 #include "shell/outbox_status.h"
 #include "shell/ui/frm_about.h"
@@ -112,6 +116,7 @@ void frmMain::buildMenus() {
     connect(command("mnuLastFile"), &QAction::triggered, this, &frmMain::mnuLastFile_Click);
     connect(command("mnuPreviousFile"), &QAction::triggered, this, &frmMain::mnuPreviousFile_Click);
     connect(command("mnuPendingClaims"), &QAction::triggered, this, &frmMain::mnuPendingClaims_Click);
+    connect(command("mnuReports"), &QAction::triggered, this, &frmMain::mnuReports_Click);
     refreshMenus();
 }
 
@@ -245,11 +250,22 @@ void frmMain::showProgressWindow() {
     });
 }
 
-// The dial-up terminal, the web upload, the report list and the notepad are
-// not part of this program yet.
+// The dial-up terminal, the web upload and the notepad are not part of this
+// program yet.
 void frmMain::showTerminal() {}
 void frmMain::showWebUpload() {}
-void frmMain::showReportList() {}
+
+// The report list, modeless: the one loaded comes to the front.
+void frmMain::showReportList() {
+    closeSplash();
+    if (ui::activateLoaded<responses::frmReports>(mdiArea_)) return;
+    if (!fileChooser_) fileChooser_ = std::make_unique<ui::QtFileChooser>(this);
+    if (!reportHandOvers_) reportHandOvers_ = std::make_unique<responses::WindowHandOvers>(this);
+    ui::showChildWindow(mdiArea_, new responses::frmReports(shared_, store_, prompter_, *fileChooser_,
+                                                            *reportHandOvers_));
+}
+
+void frmMain::mnuReports_Click() { showReportList(); }
 void frmMain::openInNotepad(const std::string&) {}
 
 std::string frmMain::askFileAssociation(const std::string& extension) {

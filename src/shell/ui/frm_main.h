@@ -35,6 +35,12 @@ class QTimer;
 namespace qm::common {
 struct SharedValues;
 }
+namespace qm::dlg {
+class FileChooser;
+}
+namespace qm::responses {
+class ReportHandOvers;
+}
 
 namespace qm::shell {
 
@@ -105,6 +111,7 @@ private slots:
     void mnuLastFile_Click();
     void mnuPreviousFile_Click();
     void mnuPendingClaims_Click();
+    void mnuReports_Click();
 
 private:
     void buildMenus();
@@ -126,6 +133,8 @@ private:
     QPointer<frmSplash> splash_;
     std::optional<StartupEnd> startupEnd_;
     std::unique_ptr<PipelineWiring> pipeline_;
+    std::unique_ptr<dlg::FileChooser> fileChooser_;                // the report list's dialogs
+    std::unique_ptr<responses::ReportHandOvers> reportHandOvers_;  // where it opens reports
 };
 
 }  // namespace qm::shell

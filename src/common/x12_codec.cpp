@@ -1,4 +1,4 @@
-#include "intake/x12_codec.h"
+#include "common/x12_codec.h"
 
 #include <algorithm>
 
@@ -7,7 +7,7 @@
 #include "common/vbformat.h"
 #include "platform/numbered_error.h"
 
-namespace qm::intake {
+namespace qm::common {
 namespace {
 
 void refuse(const char* routine, const char* what) {
@@ -182,4 +182,4 @@ std::string StuffValue(std::string_view record, std::string_view value, int posi
     return out;
 }
 
-}  // namespace qm::intake
+}  // namespace qm::common

@@ -1,5 +1,5 @@
-// What the batch windows (the pick lists, the out-box and the progress window)
-// share as child windows of the main window's MDI area, and as report-style lists.
+// What windows share as child windows of the main window's MDI area, and as
+// report-style lists (the batch pick lists, the out-box, the report list).
 #pragma once
 
 #include <QRect>
@@ -11,7 +11,7 @@ class QMdiArea;
 class QTreeWidget;
 class QWidget;
 
-namespace qm::batch {
+namespace qm::ui {
 
 // Puts `form` into `area` as a child window with a fixed border, a close box
 // and no minimise or maximise button, shown; both are deleted when it
@@ -57,12 +57,12 @@ void fillReportList(QTreeWidget* list, const std::vector<std::vector<std::string
 // The rows of the list that are selected, as flags in list order.
 std::vector<bool> selectedRows(const QTreeWidget* list);
 
-}  // namespace qm::batch
+}  // namespace qm::ui
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
-namespace qm::batch {
+namespace qm::ui {
 
 template <class T>
 T* loadedIn(QMdiArea* area) {
@@ -79,4 +79,18 @@ T* activateLoaded(QMdiArea* area) {
     return window;
 }
 
+}  // namespace qm::ui
+
+// The batch windows name these as their own.
+namespace qm::batch {
+using ui::activateLoaded;
+using ui::fillReportList;
+using ui::frameOf;
+using ui::kDefaultColumnTwips;
+using ui::ListColumn;
+using ui::loadedIn;
+using ui::selectedRows;
+using ui::setUpReportList;
+using ui::showChildWindow;
+using ui::twipsRect;
 }  // namespace qm::batch

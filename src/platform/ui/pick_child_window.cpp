@@ -1,4 +1,4 @@
-#include "batch/ui/pick_child_window.h"
+#include "platform/ui/pick_child_window.h"
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -10,7 +10,7 @@
 
 #include <algorithm>
 
-namespace qm::batch {
+namespace qm::ui {
 
 void showChildWindow(QMdiArea* area, QWidget* form) {
     form->setAttribute(Qt::WA_DeleteOnClose);
@@ -30,7 +30,7 @@ QWidget* frameOf(QWidget* form) {
     return form;
 }
 
-QRect twipsRect(int left, int top, int width, int height) { return ui::toPixels(QRect(left, top, width, height)); }
+QRect twipsRect(int left, int top, int width, int height) { return toPixels(QRect(left, top, width, height)); }
 
 void setUpReportList(QTreeWidget* list, const std::vector<ListColumn>& columns) {
     list->setRootIsDecorated(false);
@@ -51,7 +51,7 @@ void setUpReportList(QTreeWidget* list, const std::vector<ListColumn>& columns) 
     for (int i = 0; i < count; ++i) {
         const auto at = static_cast<std::size_t>(i);
         list->setColumnHidden(i, columns[at].widthTwips <= 1);
-        widths[at] = ui::toPixels(columns[at].widthTwips);
+        widths[at] = toPixels(columns[at].widthTwips);
         if (columns[at].widthTwips <= 1)
             continue;
         headerWidths[at] = list->header()->sectionSizeHint(i);
@@ -93,7 +93,7 @@ void fillReportList(QTreeWidget* list, const std::vector<std::vector<std::string
     for (const auto& texts : rows) {
         auto* item = new QTreeWidgetItem;
         for (int i = 0; i < static_cast<int>(texts.size()); ++i) {
-            item->setText(i, ui::fromCp1252(texts[i]));
+            item->setText(i, fromCp1252(texts[i]));
             if (i < static_cast<int>(columns.size()) && columns[i].alignRight)
                 item->setTextAlignment(i, Qt::AlignRight | Qt::AlignVCenter);
         }
@@ -110,4 +110,4 @@ std::vector<bool> selectedRows(const QTreeWidget* list) {
     return flags;
 }
 
-}  // namespace qm::batch
+}  // namespace qm::ui

@@ -1,10 +1,10 @@
-#include "intake/x12_codec.h"
+#include "common/x12_codec.h"
 
 #include <gtest/gtest.h>
 
 #include "platform/numbered_error.h"
 
-namespace qm::intake {
+namespace qm::common {
 namespace {
 
 struct Separators {
@@ -170,4 +170,4 @@ TEST(Codec, RefusesArgumentsOutOfRange) {
 }
 
 }  // namespace
-}  // namespace qm::intake
+}  // namespace qm::common

@@ -28,7 +28,7 @@
 #include "common/shared_values.h"
 #include "platform/dbf/dbf.h"
 
-namespace qm::intake {
+namespace qm::common {
 
 // What GetFieldValue answers for an empty or missing element when its caller
 // does not ask for a plain empty text.
@@ -89,4 +89,13 @@ inline std::string PutFieldValue(const common::SharedValues& shared, int element
 // to it.
 std::string StuffValue(std::string_view record, std::string_view value, int position, int width);
 
+}  // namespace qm::common
+
+// The claim pipeline reads the codec under its intake names.
+namespace qm::intake {
+using common::GetFieldValue;
+using common::kBlankMarker;
+using common::PutFieldValue;
+using common::StuffValue;
+using common::X12Separators;
 }  // namespace qm::intake
