@@ -49,6 +49,7 @@
 #include <string>
 #include <vector>
 
+#include "altapoint/ui/frmAPMark.h"
 #include "batch/pick_list_helpers.h"
 #include "batch/ui/frmCheckingProgress.h"
 #include "batch/ui/frmLastFile.h"
@@ -595,6 +596,14 @@ void openNewFile(const Inspect& check) {
     check(batch::frmNewFile::open(f.main.area, f.shared, f.prompter, f.store, f.runs), "listed");
 }
 
+void openAPMark(const Inspect& check) {
+    testsupport::TempFolder tmp("qm_text_apmark");
+    reg::Store store(tmp.path() / "registry");
+    altapoint::frmAPMark window(store);
+    window.show();
+    check(&window, "shown");
+}
+
 void openLastFile(const Inspect& check) {
     PickFixture f;
     check(batch::frmLastFile::open(f.main.area, f.shared, f.prompter, f.store, f.runs), "listed");
@@ -813,6 +822,7 @@ const WindowCase kWindows[] = {
     {"frmAddCrystalTemplate", openTemplateEditor},
     {"frmShowReport", openReport},
     {"TextViewer", openTextViewer},
+    {"frmAPMark", openAPMark},
 };
 
 class WindowText : public ::testing::TestWithParam<WindowCase> {};
