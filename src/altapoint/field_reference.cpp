@@ -3,6 +3,9 @@
 #include "common/date_time.h"
 #include "common/routines.h"
 #include "common/vbformat.h"
+#include "platform/fs/fs.h"
+
+#include <stdexcept>
 
 namespace qm::altapoint {
 
@@ -193,6 +196,16 @@ std::optional<std::string> FieldResolver::aliasValue(const std::string& alias, c
         return std::nullopt;
     }
     return std::nullopt;  // an unknown alias
+}
+
+}  // namespace qm::altapoint
+
+namespace qm::altapoint {
+
+void TemplateErrorFile::append(const std::string& text) {
+    std::string error;
+    if (!fs::appendFile(file_, "\"" + text + "\"\r\n", true, &error))
+        throw std::runtime_error("The template error file " + file_.string() + " cannot be written: " + error);
 }
 
 }  // namespace qm::altapoint

@@ -3,6 +3,7 @@
 // and the format codes that reshape it.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -56,6 +57,23 @@ private:
     dlg::Prompter& prompter_;
     TemplateErrorLog& errors_;
     TemplateRowContext row_;
+};
+
+}  // namespace qm::altapoint
+
+namespace qm::altapoint {
+
+// APFORMERRORS.csv in the data folder: each line appended as one quoted item
+// ending in CR LF; the file is created owner-only. Throws std::runtime_error
+// when it cannot be written.
+class TemplateErrorFile : public TemplateErrorLog {
+public:
+    explicit TemplateErrorFile(std::filesystem::path dataFolder) : file_(std::move(dataFolder) / "APFORMERRORS.csv") {}
+    void append(const std::string& text) override;
+    const std::filesystem::path& path() const { return file_; }
+
+private:
+    std::filesystem::path file_;
 };
 
 }  // namespace qm::altapoint
