@@ -49,7 +49,10 @@
 #include <string>
 #include <vector>
 
+#include "altapoint/selection_query.h"
 #include "altapoint/ui/frmAPMark.h"
+#include "altapoint/ui/frmAPPreviewClaims.h"
+#include "platform/apdb/dbf_connection.h"
 #include "batch/pick_list_helpers.h"
 #include "batch/ui/frmCheckingProgress.h"
 #include "batch/ui/frmLastFile.h"
@@ -68,6 +71,7 @@
 #include "finishing/ui/frmShowReport.h"
 #include "platform/db/database.h"
 #include "platform/dialogs/scripted_prompter.h"
+#include "support/fixture_tables.h"
 #include "platform/report/template_files.h"
 #include "platform/ui/modal_helper.h"
 #include "platform/ui/qt_prompter.h"
@@ -604,6 +608,29 @@ void openAPMark(const Inspect& check) {
     check(&window, "shown");
 }
 
+void openAPPreview(const Inspect& check) {
+    testsupport::TempFolder tmp("qm_text_appreview");
+    testsupport::makeTablesFromFolder(std::filesystem::path(QM_FIXTURES_DIR) / "altapoint" / "ap5", tmp.path());
+    reg::Store store(tmp.path() / "registry");
+    common::SharedValues shared;
+    shared.APDataFolder = tmp.path().string();
+    altapoint::SelectionCriteria c;
+    c.practiceEntry = "ABC  -  Smith Clinic";
+    const auto q = altapoint::BuildSelectionQuery(c, apdb::Dialect::LocalTables);
+    shared.APLineSelect = q.select;
+    shared.APLineWhere = q.where;
+    shared.APOrderBy = q.orderBy;
+    shared.APLineParams = q.params;
+    dlg::ScriptedPrompter prompter;
+    auto* window = new altapoint::frmAPPreviewClaims(shared, store, prompter,
+                                                     std::make_unique<apdb::DbfConnection>(tmp.path()), {});
+    window->show();
+    QApplication::processEvents();
+    check(window, "filled");
+    window->close();
+    QApplication::processEvents();
+}
+
 void openLastFile(const Inspect& check) {
     PickFixture f;
     check(batch::frmLastFile::open(f.main.area, f.shared, f.prompter, f.store, f.runs), "listed");
@@ -823,6 +850,7 @@ const WindowCase kWindows[] = {
     {"frmShowReport", openReport},
     {"TextViewer", openTextViewer},
     {"frmAPMark", openAPMark},
+    {"frmAPPreviewClaims", openAPPreview},
 };
 
 class WindowText : public ::testing::TestWithParam<WindowCase> {};
