@@ -49,6 +49,10 @@
 #include <string>
 #include <vector>
 
+#include "altapoint/selection_query.h"
+#include "altapoint/ui/frmAPMark.h"
+#include "altapoint/ui/frmAPPreviewClaims.h"
+#include "platform/apdb/dbf_connection.h"
 #include "batch/pick_list_helpers.h"
 #include "batch/ui/frmCheckingProgress.h"
 #include "batch/ui/frmLastFile.h"
@@ -76,6 +80,7 @@
 #include "platform/dialogs/file_chooser.h"
 #include "platform/dialogs/help.h"
 #include "platform/dialogs/scripted_prompter.h"
+#include "support/fixture_tables.h"
 #include "platform/report/template_files.h"
 #include "platform/ui/modal_helper.h"
 #include "platform/ui/qt_event_driver.h"
@@ -610,6 +615,37 @@ void openNewFile(const Inspect& check) {
     check(batch::frmNewFile::open(f.main.area, f.shared, f.prompter, f.store, f.runs), "listed");
 }
 
+void openAPMark(const Inspect& check) {
+    testsupport::TempFolder tmp("qm_text_apmark");
+    reg::Store store(tmp.path() / "registry");
+    altapoint::frmAPMark window(store);
+    window.show();
+    check(&window, "shown");
+}
+
+void openAPPreview(const Inspect& check) {
+    testsupport::TempFolder tmp("qm_text_appreview");
+    testsupport::makeTablesFromFolder(std::filesystem::path(QM_FIXTURES_DIR) / "altapoint" / "ap5", tmp.path());
+    reg::Store store(tmp.path() / "registry");
+    common::SharedValues shared;
+    shared.APDataFolder = tmp.path().string();
+    altapoint::SelectionCriteria c;
+    c.practiceEntry = "ABC  -  Smith Clinic";
+    const auto q = altapoint::BuildSelectionQuery(c, apdb::Dialect::LocalTables);
+    shared.APLineSelect = q.select;
+    shared.APLineWhere = q.where;
+    shared.APOrderBy = q.orderBy;
+    shared.APLineParams = q.params;
+    dlg::ScriptedPrompter prompter;
+    auto* window = new altapoint::frmAPPreviewClaims(shared, store, prompter,
+                                                     std::make_unique<apdb::DbfConnection>(tmp.path()), {});
+    window->show();
+    QApplication::processEvents();
+    check(window, "filled");
+    window->close();
+    QApplication::processEvents();
+}
+
 void openLastFile(const Inspect& check) {
     PickFixture f;
     check(batch::frmLastFile::open(f.main.area, f.shared, f.prompter, f.store, f.runs), "listed");
@@ -979,6 +1015,8 @@ const WindowCase kWindows[] = {
     {"frmReports", openReportList},
     {"frmReadClaimFile", openReadClaimFile},
     {"frm997Progress", openDetailProgress},
+    {"frmAPMark", openAPMark},
+    {"frmAPPreviewClaims", openAPPreview},
     {"frmFTP", openFtp},
     {"frmCarrierOptions1", openCarrierSetup},
     {"frmConnectionPreferences", openSerialSettings},
