@@ -4,7 +4,7 @@
 
 #include "common/routines.h"
 #include "common/vbformat.h"
-#include "intake/x12_codec.h"
+#include "common/x12_codec.h"
 
 namespace qm::altapoint {
 
@@ -45,7 +45,7 @@ const std::string kSubSep(1, kSubElementSeparator);
 const std::string kTerminator(1, kSegmentTerminator);
 
 std::string field(std::string_view segment, int element, int component, bool plainEmpty) {
-    return intake::GetFieldValue(intake::X12Separators{kElementSep, kSubSep, kTerminator}, element, component,
+    return common::GetFieldValue(common::X12Separators{kElementSep, kSubSep, kTerminator}, element, component,
                                  segment, plainEmpty);
 }
 
