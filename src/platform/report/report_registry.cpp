@@ -1,5 +1,6 @@
 #include "platform/report/report_registry.h"
 
+#include "platform/report/ack_report_definitions.h"
 #include "platform/ascii.h"
 #include "platform/report/history_report_definitions.h"
 #include "platform/report/run_report_definitions.h"
@@ -28,6 +29,7 @@ ReportRegistry ReportRegistry::standard() {
     registry.add(errorReport());
     registry.add(paperworkReport());
     registry.add(historyReport());
+    registry.add(ackDetailReport());
     return registry;
 }
 

@@ -7,7 +7,7 @@
 // here is "template not found" too.
 //
 // ReportRegistry::standard() holds every layout the program has. The run
-// reports are there now; the claim history, the 997 detail report and the
+// reports, the claim history and the 997 detail report are there now; the
 // remittance reports add theirs under the names below when their
 // subsystems provide them (add()), and until then their names are unknown.
 #pragma once

@@ -141,16 +141,14 @@ TEST(ReportTexts, CellFormats) {
 
 TEST(ReportRegistryLookup, FindsLayoutsByFileNameWithoutRegardToCase) {
     const ReportRegistry registry = ReportRegistry::standard();
-    for (const char* name : {"Error1.rpt", "Hxdbf1.rpt", "PWK.rpt", "Summary1.rpt"}) {
-        const auto names = registry.names();
-        EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
-    }
+    EXPECT_EQ(registry.names(),
+              (std::vector<std::string>{"997.rpt", "Error1.rpt", "Hxdbf1.rpt", "PWK.rpt", "Summary1.rpt"}));
     ASSERT_NE(registry.find("/data/summary1.RPT"), nullptr);
     EXPECT_EQ(registry.find("/data/summary1.RPT")->templateName, "Summary1.rpt");
     EXPECT_NE(registry.find("C:\\Quill\\ERROR1.rpt"), nullptr);
     EXPECT_NE(registry.find("pwk.rpt"), nullptr);
     EXPECT_EQ(registry.find("/data/hxdbf1.RPT")->title, "Zararudoru Ririvo History Report");
-    for (const char* unknown : { kERATemplate, kERASTemplate, "Custom.rpt", "", "/data/"})
+    for (const char* unknown : {kERATemplate, kERASTemplate, "Custom.rpt", "", "/data/"})
         EXPECT_EQ(registry.find(unknown), nullptr) << unknown;
 
     ReportRegistry extended = registry;

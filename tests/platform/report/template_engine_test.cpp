@@ -156,9 +156,7 @@ TEST(TemplateFiles, InstallWritesOnlyMissingFiles) {
     testsupport::TempFolder folder;
     std::ofstream(folder.path() / "summary1.RPT") << "kept";
     const auto written = installTemplateFiles(folder.path(), ReportRegistry::standard());
-    for (const char* name : {"Error1.rpt", "Hxdbf1.rpt", "PWK.rpt"})
-        EXPECT_NE(std::find(written.begin(), written.end(), name), written.end()) << name;
-    EXPECT_EQ(std::find(written.begin(), written.end(), "Summary1.rpt"), written.end());
+    EXPECT_EQ(written, (std::vector<std::string>{"997.rpt", "Error1.rpt", "Hxdbf1.rpt", "PWK.rpt"}));
     EXPECT_EQ(fs::readFile(folder.path() / "summary1.RPT").value_or(""), "kept");
     EXPECT_FALSE(fs::readFile(folder.path() / "PWK.rpt").value_or("").empty());
 }
