@@ -96,6 +96,9 @@ std::string noMoreInstancesMessage(std::string_view what);
 // ---- X12 view and saving ----
 
 inline constexpr const char* kTooSmallText = "This file is not large enough to be a claim file";
+inline constexpr const char* kNot997Text = "The file you are attempting to translate does not appear to be a valid 997 file";
+inline constexpr const char* kNot277Text =
+    "The file you are attempting to translate does not appear to be a Claim Status Response (277) report.";
 inline constexpr const char* kTooSmallTitle = "Liar";
 
 // The text without its CR LF pairs.

@@ -1,7 +1,7 @@
 // What the notepad needs of the received-report translators: the kind of an
-// X12 text and the readable 997/TA1 and 277 translations. Until they are
-// part of the program, UnavailableTranslators answers "no kind" and refuses
-// the translations with kTranslationUnavailableText.
+// X12 text and the readable 997/TA1 and 277 translations. ResponseTranslators
+// gives them; without it, UnavailableTranslators answers "no kind" and the
+// window refuses the translations with kTranslationUnavailableText.
 #pragma once
 
 #include <optional>

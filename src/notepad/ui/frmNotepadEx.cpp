@@ -27,6 +27,7 @@
 #include "common/error_guard.h"
 #include "common/ini_file.h"
 #include "common/vbformat.h"
+#include "platform/ascii.h"
 #include "platform/fs/fs.h"
 #include "platform/numbered_error.h"
 #include "platform/ui/cp1252.h"
@@ -259,7 +260,10 @@ void frmNotepadEx::buildMenus() {
 
 std::string frmNotepadEx::text() const { return ui::toCp1252(rtb_->toPlainText()); }
 
-void frmNotepadEx::setText(const std::string& bytes) { rtb_->setPlainText(ui::fromCp1252(bytes)); }
+void frmNotepadEx::setText(const std::string& bytes) {
+    rtb_->setExtraSelections({});
+    rtb_->setPlainText(ui::fromCp1252(bytes));
+}
 
 bool frmNotepadEx::modified() const { return windowTitle().endsWith(QLatin1Char('*')); }
 
@@ -577,14 +581,100 @@ void frmNotepadEx::mnuPrint_Click() {
 
 // ---- X12 commands ----
 
+// F7: the 997 or TA1 text in the editor and its readable translation, in
+// turn. The translation takes the name "<file> (Translated).txt", so that a
+// Save leaves the acknowledgment file as it was.
 void frmNotepadEx::mnu997_Click() {
-    command("mnu997")->setChecked(false);
-    services_.prompter.messageBox(kTranslationUnavailableText, "", dlg::Buttons::OKOnly, dlg::Icon::None);
+    QAction* mark = command("mnu997");
+    if (!services_.translators->available()) {
+        mark->setChecked(false);
+        services_.prompter.messageBox(kTranslationUnavailableText, "", dlg::Buttons::OKOnly, dlg::Icon::None);
+        return;
+    }
+    common::ErrorGuard guard(services_.prompter, "mnu997_Click");
+    guard.step(10, [&] {
+        std::string& file = services_.shared.NotepadFile;
+        if (mark->isChecked()) {
+            mark->setChecked(false);
+            setText(before997_);
+            file = fileBefore997_;
+            setWindowTitle(ui::fromCp1252(std::string(kNotepadCaption) + file));
+            return;
+        }
+        const std::string current = editorTextWithCrLf();
+        if (current.rfind("ISA", 0) != 0 ||
+            (current.find("AK1") == std::string::npos && current.find("TA1") == std::string::npos)) {
+            services_.prompter.messageBox(kNot997Text, "", dlg::Buttons::OKOnly, dlg::Icon::None);
+            return;
+        }
+        const auto translation = services_.translators->translate997(current);
+        if (!translation) return;
+        before997_ = text();
+        fileBefore997_ = file;
+        setText(*translation);
+        std::string ending = file.size() >= 4 ? file.substr(file.size() - 4) : std::string();
+        for (char& c : ending) c = ascii::upper(c);
+        const bool txt = ending == ".TXT";
+        if (txt) {
+            file = file.substr(0, file.size() - 4) + " (Translated).txt";
+            setWindowTitle(ui::fromCp1252(std::string(kNotepadCaption) + file));
+        } else {
+            setWindowTitle(ui::fromCp1252(std::string(kNotepadCaption) + file + " (Translated)"));
+            file += " (Translated).txt";
+        }
+        mark->setChecked(true);
+    });
 }
 
+// F8: the 277 text in the editor and its readable translation, in turn; the
+// translation's warnings are shown in red.
 void frmNotepadEx::mnu277_Click() {
-    command("mnu277")->setChecked(false);
-    services_.prompter.messageBox(kTranslationUnavailableText, "", dlg::Buttons::OKOnly, dlg::Icon::None);
+    QAction* mark = command("mnu277");
+    if (!services_.translators->available()) {
+        mark->setChecked(false);
+        services_.prompter.messageBox(kTranslationUnavailableText, "", dlg::Buttons::OKOnly, dlg::Icon::None);
+        return;
+    }
+    common::ErrorGuard guard(services_.prompter, "mnu277_Click");
+    guard.step(10, [&] {
+        if (mark->isChecked()) {
+            setText(before277_);
+            before277_.clear();
+            mark->setChecked(false);
+            return;
+        }
+        const std::string current = editorTextWithCrLf();
+        if (current.rfind("ISA", 0) != 0 || current.find("004010H01") == std::string::npos) {
+            services_.prompter.messageBox(kNot277Text, "", dlg::Buttons::OKOnly, dlg::Icon::None);
+            return;
+        }
+        const auto translation = services_.translators->translate277(current);
+        if (!translation) return;
+        before277_ = text();
+        setText(*translation);
+        markWarningsRed();
+        mark->setChecked(true);
+    });
+}
+
+// The editor's text with CR LF ending every line but the last.
+std::string frmNotepadEx::editorTextWithCrLf() const {
+    const std::string saved = savedText(text());
+    return saved.substr(0, saved.size() - 2);  // without Save's final line break
+}
+
+// Colours every "WARNING" in the editor red.
+void frmNotepadEx::markWarningsRed() {
+    QList<QTextEdit::ExtraSelection> marks;
+    QTextCursor found = rtb_->document()->find(QStringLiteral("WARNING"));
+    while (!found.isNull()) {
+        QTextEdit::ExtraSelection mark;
+        mark.cursor = found;
+        mark.format.setForeground(Qt::red);
+        marks << mark;
+        found = rtb_->document()->find(QStringLiteral("WARNING"), found);
+    }
+    rtb_->setExtraSelections(marks);
 }
 
 void frmNotepadEx::mnuClaimFile_Click() {

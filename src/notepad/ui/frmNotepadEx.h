@@ -9,8 +9,9 @@
 // about unsaved changes as Exit does.
 //
 // The 997 and 277 translations (F7, F8) and the kind of a file opened come
-// from an X12Translators port; until those translators are part of the
-// program the commands say so and opening a file runs nothing by itself.
+// from an X12Translators port (the main window hands the received-report
+// translators); without one the commands say so and opening a file runs
+// nothing by itself. F7 and F8 toggle between the text and its translation.
 #pragma once
 
 #include "common/shared_values.h"  // before Qt: one of its members is named like a Qt macro
@@ -109,6 +110,8 @@ private:
     std::optional<std::string> writeTo(const std::string& path);
     void updatePosition();
     void clearTranslationMarks();
+    std::string editorTextWithCrLf() const;
+    void markWarningsRed();
     void startRunOnOpen();
     std::string iniPath() const;
     std::string initialFolder() const;
@@ -129,6 +132,11 @@ private:
     QString lastDialogFolder_;
     QPointer<frmFindReplace> findReplace_;
     QString modeWord_;
+    // What F7 and F8 put back: the text before the last 997 translation and
+    // the file it was, and the text before the last 277 translation.
+    std::string before997_;
+    std::string fileBefore997_;
+    std::string before277_;
 };
 
 // frmFindReplace: the modeless find and replace dialog.

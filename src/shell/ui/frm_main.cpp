@@ -31,6 +31,7 @@
 #include "batch/ui/frmStatus.h"
 #include "common/error_guard.h"
 #include "history/ui/frmHx.h"
+#include "notepad/response_translators.h"
 #include "notepad/ui/frmNotepadEx.h"
 #include "intake/pending_search.h"
 #include "platform/db/database.h"
@@ -243,7 +244,10 @@ void frmMain::showOutBox() {
 }
 
 void frmMain::startBatchRun() { showProgressWindow(); }
-void frmMain::openNotepad() { notepad::frmNotepadEx::open(notepad::NotepadServices{shared_, prompter_}); }
+void frmMain::openNotepad() {
+    if (!translators_) translators_ = std::make_unique<notepad::ResponseTranslators>(shared_, prompter_);
+    notepad::frmNotepadEx::open(notepad::NotepadServices{shared_, prompter_, nullptr, translators_.get()});
+}
 void frmMain::runNewFileCommand() { mnuNewFile_Click(); }
 
 bool frmMain::runInProgress() const { return batch::frmCheckingProgress::runGoing(mdiArea_); }

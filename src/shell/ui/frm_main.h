@@ -38,6 +38,9 @@ struct SharedValues;
 namespace qm::dlg {
 class FileChooser;
 }
+namespace qm::notepad {
+class ResponseTranslators;
+}
 namespace qm::responses {
 class ReportHandOvers;
 }
@@ -138,6 +141,7 @@ private:
     std::unique_ptr<PipelineWiring> pipeline_;
     std::unique_ptr<dlg::FileChooser> fileChooser_;                // the report list's dialogs
     std::unique_ptr<responses::ReportHandOvers> reportHandOvers_;  // where it opens reports
+    std::unique_ptr<notepad::ResponseTranslators> translators_;    // the notepad's F7, F8 and on-open kinds
 };
 
 }  // namespace qm::shell

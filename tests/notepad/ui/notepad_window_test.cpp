@@ -18,6 +18,9 @@
 #include <QTextCursor>
 
 #include "common/ini_file.h"
+#include "fixture_tables.h"
+#include "notepad/notepad_text.h"
+#include "notepad/response_translators.h"
 #include "notepad/ui/frmNotepadEx.h"
 #include "platform/dialogs/scripted_prompter.h"
 #include "temp_folder.h"
@@ -31,10 +34,11 @@ using testsupport::writeBytes;
 
 struct FakeTranslators : X12Translators {
     std::string kind;
+    bool present = true;
     std::string detectKind(std::string_view) override { return kind; }
     std::optional<std::string> translate997(std::string_view) override { return std::nullopt; }
     std::optional<std::string> translate277(std::string_view) override { return std::nullopt; }
-    bool available() const override { return true; }
+    bool available() const override { return present; }
 };
 
 std::string claimFile() {
@@ -232,6 +236,7 @@ TEST_F(NotepadWindowTest, DecisionAfterOpeningRunsOrAsks) {
     }
     // Without the translators, F7 says so.
     translators_.kind = "";
+    translators_.present = false;
     load();
     prompter_.reply(dlg::UserReply::OK);
     window_->command("mnu997")->trigger();
@@ -260,6 +265,116 @@ TEST_F(NotepadWindowTest, FindDialogCaptionsFit) {
         EXPECT_GE(l->width(), QFontMetrics(l->font()).horizontalAdvance(l->text())) << l->text().toStdString();
     for (auto* g : dialog->findChildren<QGroupBox*>())
         EXPECT_GE(g->width(), QFontMetrics(g->font()).horizontalAdvance(g->title()) + 16);
+}
+
+TEST_F(NotepadWindowTest, F7AndF8RefuseTextsOfOtherKinds) {
+    writeBytes(path("claim.x12"), claimFile());
+    translators_.kind = "";
+    load(path("claim.x12"));
+    const std::string before = window_->text();
+    prompter_.reply(dlg::UserReply::OK);
+    window_->command("mnu997")->trigger();
+    EXPECT_EQ(prompter_.calls().back().text, kNot997Text);
+    EXPECT_FALSE(window_->command("mnu997")->isChecked());
+    prompter_.reply(dlg::UserReply::OK);
+    window_->command("mnu277")->trigger();
+    EXPECT_EQ(prompter_.calls().back().text, kNot277Text);
+    EXPECT_FALSE(window_->command("mnu277")->isChecked());
+    EXPECT_EQ(window_->text(), before);
+    EXPECT_EQ(shared_.NotepadFile, path("claim.x12"));
+}
+
+// The notepad with the received-report translators and their code tables.
+class NotepadTranslationTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        shared_.DataFolder = tmp_.path().string();
+        testsupport::makeTablesFromFolder(kResponses / "data", tmp_.path());
+    }
+    void TearDown() override {
+        if (window_) {
+            window_->setAttribute(Qt::WA_DeleteOnClose, false);
+            delete window_.data();
+        }
+    }
+    // Opens `name`, a copy of a received-report fixture, answering No to the
+    // offer to translate it.
+    std::string open(const char* fixture, const char* name) {
+        const std::string file = (tmp_.path() / name).string();
+        writeBytes(file, readBytes(kResponses / fixture));
+        shared_.NotepadFile = file;
+        prompter_.reply(dlg::UserReply::No);
+        window_ = new frmNotepadEx(NotepadServices{shared_, prompter_, &files_, &translators_});
+        window_->show();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return prompter_.pending() == 0; }, 2000));
+        return file;
+    }
+    // A text as the editor holds it.
+    static std::string shown(std::string text) {
+        std::string lines;
+        for (std::size_t i = 0; i < text.size(); ++i)
+            if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) lines += text[i];
+        return lines;
+    }
+
+    const std::filesystem::path kResponses = std::filesystem::path(QM_FIXTURES_DIR) / "responses";
+    TempFolder tmp_;
+    common::SharedValues shared_;
+    dlg::ScriptedPrompter prompter_;
+    dlg::ScriptedFileChooser files_;
+    ResponseTranslators translators_{shared_, prompter_};
+    QPointer<frmNotepadEx> window_;
+};
+
+TEST_F(NotepadTranslationTest, F7ShowsTheAckTranslatedUnderANewNameAndF7AgainPutsItBack) {
+    const std::string file = open("ack_errors.997", "R123.997");
+    EXPECT_EQ(prompter_.calls().back().title, "Do you wish to translate this report?");
+    const std::string original = window_->text();
+    const auto translation = translators_.translate997(readBytes(kResponses / "ack_errors.997"));
+    ASSERT_TRUE(translation);
+
+    window_->command("mnu997")->trigger();
+    EXPECT_TRUE(window_->command("mnu997")->isChecked());
+    EXPECT_EQ(window_->text(), shown(*translation));
+    EXPECT_EQ(shared_.NotepadFile, file + " (Translated).txt");
+    EXPECT_EQ(window_->windowTitle().toStdString(), "Quillmark Notepad - " + file + " (Translated)");
+
+    window_->command("mnu997")->trigger();
+    EXPECT_FALSE(window_->command("mnu997")->isChecked());
+    EXPECT_EQ(window_->text(), original);
+    EXPECT_EQ(shared_.NotepadFile, file);
+    EXPECT_EQ(window_->windowTitle().toStdString(), "Quillmark Notepad - " + file);
+}
+
+TEST_F(NotepadTranslationTest, F7OnATextFileReplacesItsEnding) {
+    const std::string file = open("ta1_rejected.997", "ack.TXT");
+    window_->command("mnu997")->trigger();
+    const std::string renamed = file.substr(0, file.size() - 4) + " (Translated).txt";
+    EXPECT_EQ(shared_.NotepadFile, renamed);
+    EXPECT_EQ(window_->windowTitle().toStdString(), "Quillmark Notepad - " + renamed);
+}
+
+TEST_F(NotepadTranslationTest, F8ShowsTheClaimStatusTranslatedWithItsWarningsRed) {
+    const std::string file = open("claim_status_crlf.277", "status.277");
+    const std::string original = window_->text();
+    const auto translation = translators_.translate277(readBytes(kResponses / "claim_status_crlf.277"));
+    ASSERT_TRUE(translation);
+
+    window_->command("mnu277")->trigger();
+    EXPECT_TRUE(window_->command("mnu277")->isChecked());
+    EXPECT_EQ(window_->text(), shown(*translation));
+    EXPECT_EQ(shared_.NotepadFile, file);
+    const auto marks = window_->editor()->extraSelections();
+    EXPECT_EQ(marks.size(), 4);
+    for (const auto& mark : marks) {
+        EXPECT_EQ(mark.cursor.selectedText(), "WARNING");
+        EXPECT_EQ(mark.format.foreground().color(), QColor(Qt::red));
+    }
+
+    window_->command("mnu277")->trigger();
+    EXPECT_FALSE(window_->command("mnu277")->isChecked());
+    EXPECT_EQ(window_->text(), original);
+    EXPECT_TRUE(window_->editor()->extraSelections().isEmpty());
 }
 
 }  // namespace
