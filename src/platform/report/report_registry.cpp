@@ -2,6 +2,7 @@
 
 #include "platform/report/ack_report_definitions.h"
 #include "platform/ascii.h"
+#include "platform/report/remittance_report_definitions.h"
 #include "platform/report/run_report_definitions.h"
 
 namespace qm::report {
@@ -28,6 +29,8 @@ ReportRegistry ReportRegistry::standard() {
     registry.add(errorReport());
     registry.add(paperworkReport());
     registry.add(ackDetailReport());
+    registry.add(eraReport());
+    registry.add(erasReport());
     return registry;
 }
 
