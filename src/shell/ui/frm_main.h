@@ -111,6 +111,8 @@ private slots:
     void mnuPreviousFile_Click();
     void mnuPendingClaims_Click();
     void mnuReports_Click();
+    void mnuERASearchAssistant_Click();
+    void showEraWindow(const std::string& file);
 
 private:
     void buildMenus();
