@@ -236,17 +236,17 @@ TEST(EraSave, CancelAndNoTouchNothing) {
 }
 
 TEST(EraSave, UnwritableFolderShowsTheErrorBox) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root writes anywhere";
     SaveFixture f;
     f.eraText = fixture("era_two_checks.835");
-    const sfs::path locked = f.data / "locked";
-    sfs::create_directory(locked);
-    sfs::permissions(locked, sfs::perms::owner_read | sfs::perms::owner_exec);
-    f.chooser.choose((locked / "x.era").string());
+    // A folder that cannot take the file: a plain file stands where the folder should be.
+    writeBytes(f.data / "notafolder", "x");
+    f.chooser.choose((f.data / "notafolder" / "x.era").string());
     f.prompter.reply(dlg::UserReply::Ignore);
     EXPECT_EQ(SaveERAFile("", "", "", f.context), EraSaveOutcome::Failed);
     EXPECT_NE(f.prompter.calls().back().text.find("in SaveERAFile"), std::string::npos);
-    EXPECT_TRUE(sfs::is_empty(locked));
+    EXPECT_EQ(readBytes(f.data / "notafolder"), "x");
+    for (const auto& entry : sfs::directory_iterator(f.data.path()))
+        EXPECT_EQ(entry.path().filename().string().find(".era"), std::string::npos) << entry.path();
 }
 
 TEST(EraSave, SplitOnePerCheck) {
