@@ -1,5 +1,6 @@
 #include "responses/era_search.h"
 
+#include <array>
 #include <cctype>
 
 #include "common/vbformat.h"
@@ -51,15 +52,23 @@ std::string criterionDate(const std::string& typed) {
 
 std::optional<std::string> prepareEraSearchText(const std::string& bytes) {
     if (bytes.compare(0, 3, "ISA") != 0 || bytes.find("004010X091") == std::string::npos) return std::nullopt;
-    std::string text;
-    text.reserve(bytes.size());
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
+    static const auto kUpper = [] {
+        std::array<char, 256> t{};
+        for (int c = 0; c < 256; ++c) t[static_cast<std::size_t>(c)] = static_cast<char>(std::toupper(c));
+        return t;
+    }();
+    std::string text(bytes.size(), '\0');
+    std::size_t out = 0;
+    const std::size_t n = bytes.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const char c = bytes[i];
+        if (c == '\r' && i + 1 < n && bytes[i + 1] == '\n') {
             ++i;
             continue;
         }
-        text += static_cast<char>(std::toupper(static_cast<unsigned char>(bytes[i])));
+        text[out++] = kUpper[static_cast<unsigned char>(c)];
     }
+    text.resize(out);
     return text;
 }
 
