@@ -436,21 +436,7 @@ void CFtpClient::ControlDataArrival(long long) {
             OnReply(r, piece);
         }
     } catch (const std::exception& ex) {
-        RaisedError e = asRaised(ex, "CFtpClient.m_objControlSocket_OnDataArrival");
-        code = pending_ ? pending_ : code;
-        try {
-            CloseLocalFile();
-        } catch (...) {
-        }
-        try {
-            CloseDataConnection();
-        } catch (...) {
-        }
-        EndAsyncMethod();
-        lastError_.Number = e.number();
-        lastError_.Description = e.description();
-        lastError_.Source = "CFtpClient.m_objControlSocket_OnDataArrival";
-        RaiseErrorEvent(code);
+        OperationFailed("CFtpClient.m_objControlSocket_OnDataArrival", ex, pending_ ? pending_ : code);
     }
 }
 
@@ -862,8 +848,13 @@ void CFtpClient::FinishListing() {
 // ---- data socket events ----
 
 void CFtpClient::DataHandlerFailed(const char* handler, const std::exception& ex) {
+    OperationFailed(handler, ex, pending_);
+}
+
+// A handler's failure ends the operation under way: the local file and the
+// data connection are closed and the operation's event carries the error.
+void CFtpClient::OperationFailed(const char* handler, const std::exception& ex, int code) {
     RaisedError e = asRaised(ex, handler);
-    int code = pending_;
     try {
         CloseLocalFile();
     } catch (...) {

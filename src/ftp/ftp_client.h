@@ -162,6 +162,7 @@ private:
     void DataClosed();
     void DataError(int number, const std::string& description, const std::string& source);
     void DataHandlerFailed(const char* handler, const std::exception& e);
+    void OperationFailed(const char* handler, const std::exception& e, int code);
 
     ev::Driver& driver_;
     net::CSocket control_;
