@@ -34,7 +34,7 @@ constexpr std::array kCommands = {
     MenuCommand{"mnuReportsMenu", "mnuEligibility", "&Eligibility", "", false, true, false},
 
     MenuCommand{"mnuSetup", "mnuOptions", "Program &Options", "", false, false, false},
-    MenuCommand{"mnuSetup", "mnuCarrierSetup", "&Carrier Setup Options", "", false, false, false},
+    MenuCommand{"mnuSetup", "mnuCarrierSetup", "&Carrier Setup Options", "", true, false, false},
     MenuCommand{"mnuSetup", "mnuAddCarriers", "A&dd/Remove Carriers", "", false, false, false},
     MenuCommand{"mnuSetup", "mnuAddCustomCarrier", "Add New C&ustom Carrier", "", false, false, false},
     MenuCommand{"mnuSetup", "mnuRcvIds", "Receiver IDs", "", false, false, false},

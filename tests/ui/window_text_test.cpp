@@ -49,6 +49,10 @@
 #include <string>
 #include <vector>
 
+#include "altapoint/selection_query.h"
+#include "altapoint/ui/frmAPMark.h"
+#include "altapoint/ui/frmAPPreviewClaims.h"
+#include "platform/apdb/dbf_connection.h"
 #include "batch/pick_list_helpers.h"
 #include "batch/ui/frmCheckingProgress.h"
 #include "batch/ui/frmLastFile.h"
@@ -56,6 +60,12 @@
 #include "batch/ui/frmPreviousFile.h"
 #include "batch/ui/frmStatus.h"
 #include "platform/ui/pick_child_window.h"
+#include "carriers/setup_context.h"
+#include "carriers/ui/frmAltPhone.h"
+#include "carriers/ui/frmCarrierOptions1.h"
+#include "carriers/ui/frmConnectionPreferences.h"
+#include "carriers/ui/frmCopyCarrierSettings.h"
+#include "carriers/ui/frmDefineANSISeperators.h"
 #include "common/tables/carrier_table.h"
 #include "common/tables/outbox_table.h"
 #include "errordialogs/dialog_fixture.h"
@@ -68,7 +78,9 @@
 #include "ftp/ui/frmFTP.h"
 #include "platform/db/database.h"
 #include "platform/dialogs/file_chooser.h"
+#include "platform/dialogs/help.h"
 #include "platform/dialogs/scripted_prompter.h"
+#include "support/fixture_tables.h"
 #include "platform/report/template_files.h"
 #include "platform/ui/modal_helper.h"
 #include "platform/ui/qt_event_driver.h"
@@ -86,6 +98,7 @@
 #include "shell/ui/frm_splash.h"
 #include "shell/ui/unsent_files_prompt.h"
 #include "support/ftp_server.h"
+#include "support/fixture_tables.h"
 #include "support/sample_installation.h"
 #include "support/temp_folder.h"
 
@@ -604,6 +617,37 @@ void openNewFile(const Inspect& check) {
     check(batch::frmNewFile::open(f.main.area, f.shared, f.prompter, f.store, f.runs), "listed");
 }
 
+void openAPMark(const Inspect& check) {
+    testsupport::TempFolder tmp("qm_text_apmark");
+    reg::Store store(tmp.path() / "registry");
+    altapoint::frmAPMark window(store);
+    window.show();
+    check(&window, "shown");
+}
+
+void openAPPreview(const Inspect& check) {
+    testsupport::TempFolder tmp("qm_text_appreview");
+    testsupport::makeTablesFromFolder(std::filesystem::path(QM_FIXTURES_DIR) / "altapoint" / "ap5", tmp.path());
+    reg::Store store(tmp.path() / "registry");
+    common::SharedValues shared;
+    shared.APDataFolder = tmp.path().string();
+    altapoint::SelectionCriteria c;
+    c.practiceEntry = "ABC  -  Smith Clinic";
+    const auto q = altapoint::BuildSelectionQuery(c, apdb::Dialect::LocalTables);
+    shared.APLineSelect = q.select;
+    shared.APLineWhere = q.where;
+    shared.APOrderBy = q.orderBy;
+    shared.APLineParams = q.params;
+    dlg::ScriptedPrompter prompter;
+    auto* window = new altapoint::frmAPPreviewClaims(shared, store, prompter,
+                                                     std::make_unique<apdb::DbfConnection>(tmp.path()), {});
+    window->show();
+    QApplication::processEvents();
+    check(window, "filled");
+    window->close();
+    QApplication::processEvents();
+}
+
 void openLastFile(const Inspect& check) {
     PickFixture f;
     check(batch::frmLastFile::open(f.main.area, f.shared, f.prompter, f.store, f.runs), "listed");
@@ -875,6 +919,77 @@ void openFtp(const Inspect& check) {
     check(&window, "listed");
 }
 
+// The carrier setup: a data folder of the carrier fixtures, Medicare on screen.
+struct CarrierSetupFixture {
+    CarrierSetupFixture() {
+        testsupport::makeTablesFromFolder(stdfs::path(QM_FIXTURES_DIR) / "carriers", tmp.path());
+        shared.DataFolder = tmp.path().string();
+        context.abbr = "MC";
+        context.name = "Medicare";
+        context.serial = "115200,n, 8, 1.5";
+        context.phoneNumber = "9,1-614-555-0199";
+    }
+    testsupport::TempFolder tmp{"qm_text_carriers"};
+    reg::Store store{tmp.path() / "registry"};
+    common::SharedValues shared;
+    dlg::ScriptedPrompter prompter;
+    dlg::ScriptedFileChooser files;
+    dlg::RecordingHelp help;
+    carriers::PlainSetupContext context;
+};
+
+void openCarrierSetup(const Inspect& check) {
+    for (bool altaPoint : {false, true}) {
+        CarrierSetupFixture f;
+        f.shared.IsAltaPoint = altaPoint;
+        carriers::ui::CarrierSetupServices services{f.shared, f.store, f.prompter, f.files, f.help,
+                                                    {"/dev/ttyS0", "/dev/ttyUSB0"}, f.tmp.path(), {}};
+        carriers::ui::frmCarrierOptions1 window(std::move(services));
+        window.cboSelectCarrier_Click(1);
+        window.show();
+        auto* tabs = window.findChild<QTabBar*>("tbsOptions");
+        for (int tab = 0; tab < tabs->count(); ++tab) {
+            tabs->setCurrentIndex(tab);
+            const std::string state = std::string(altaPoint ? "AltaPoint" : "general") + " tab " + std::to_string(tab + 1);
+            check(&window, state.c_str());
+        }
+    }
+}
+
+void openSerialSettings(const Inspect& check) {
+    CarrierSetupFixture f;
+    carriers::ui::frmConnectionPreferences window(f.context, f.prompter);
+    window.show();
+    check(&window, "loaded");
+}
+
+void openAltPhone(const Inspect& check) {
+    CarrierSetupFixture f;
+    carriers::ui::frmAltPhone window(f.context, f.shared.DataFolder);
+    window.show();
+    window.findChild<QRadioButton*>("optUseAlt")->click();
+    check(&window, "alternate chosen");
+}
+
+void openCopySettings(const Inspect& check) {
+    CarrierSetupFixture f;
+    carriers::ui::frmCopyCarrierSettings window(f.shared.DataFolder, f.prompter);
+    window.show();
+    window.findChild<QComboBox*>("cboCopyFrom")->setCurrentIndex(0);
+    window.findChild<QComboBox*>("cboCopyTo")->setCurrentIndex(2);
+    check(&window, "chosen");
+}
+
+void openOutputFormat(const Inspect& check) {
+    CarrierSetupFixture f;
+    carriers::ui::frmDefineANSISeperators window(f.context, f.shared.DataFolder, f.prompter, f.files);
+    window.show();
+    auto* tabs = window.findChild<QTabBar*>("TabOutput");
+    check(&window, "separators");
+    tabs->setCurrentIndex(1);
+    check(&window, "renaming");
+}
+
 // One line per window: its name and the function that opens it.
 struct WindowCase {
     const char* name;
@@ -927,9 +1042,16 @@ const WindowCase kWindows[] = {
     {"frmReports", openReportList},
     {"frmReadClaimFile", openReadClaimFile},
     {"frm997Progress", openDetailProgress},
+    {"frmAPMark", openAPMark},
+    {"frmAPPreviewClaims", openAPPreview},
     {"frmFTP", openFtp},
     {"frmERADetected", openEraDetected},
     {"frmERASearchAssistant", openEraSearch},
+    {"frmCarrierOptions1", openCarrierSetup},
+    {"frmConnectionPreferences", openSerialSettings},
+    {"frmAltPhone", openAltPhone},
+    {"frmCopyCarrierSettings", openCopySettings},
+    {"frmDefineANSISeperators", openOutputFormat},
 };
 
 class WindowText : public ::testing::TestWithParam<WindowCase> {};

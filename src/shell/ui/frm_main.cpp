@@ -19,6 +19,11 @@
 #include <QTimer>
 
 #include "batch/pick_lists.h"
+#include "carriers/ui/frmCarrierOptions1.h"
+#include "common/default_places.h"
+#include "platform/serial/ports.h"
+#include "platform/ui/help_viewer.h"
+#include "platform/ui/qt_file_chooser.h"
 #include "batch/ui/frmCheckingProgress.h"
 #include "batch/ui/frmLastFile.h"
 #include "batch/ui/frmNewFile.h"
@@ -106,6 +111,7 @@ void frmMain::buildMenus() {
     }
     connect(command("mnuExit"), &QAction::triggered, this, &frmMain::mnuExit_Click);
     connect(command("mnuAbout"), &QAction::triggered, this, &frmMain::mnuAbout_Click);
+    connect(command("mnuCarrierSetup"), &QAction::triggered, this, &frmMain::mnuCarrierSetup_Click);
     connect(command("mnuRemoteSupport"), &QAction::triggered, this, &frmMain::mnuRemoteSupport_Click);
     connect(command("mnuSecureFTP"), &QAction::triggered, this, &frmMain::mnuSecureFTP_Click);
     connect(command("mnuNewFile"), &QAction::triggered, this, &frmMain::mnuNewFile_Click);
@@ -238,7 +244,7 @@ void frmMain::startBatchRun() { showProgressWindow(); }
 void frmMain::openNotepad() {}  // frmNotepadEx: not part of this program yet
 void frmMain::runNewFileCommand() { mnuNewFile_Click(); }
 
-bool frmMain::runInProgress() const { return batch::frmCheckingProgress::loaded(mdiArea_) != nullptr; }
+bool frmMain::runInProgress() const { return batch::frmCheckingProgress::runGoing(mdiArea_); }
 
 void frmMain::showProgressWindow() {
     closeSplash();
@@ -302,6 +308,18 @@ void frmMain::mnuAbout_Click() {
     guard.step(10, [&] {
         frmAbout about(QFile::decodeName(QByteArray::fromStdString(shared_.DataFolder)), this);
         about.exec();
+    });
+}
+
+void frmMain::mnuCarrierSetup_Click() {
+    common::ErrorGuard guard(prompter_, "mnuCarrierSetup_Click");
+    guard.step(10, [&] {
+        ui::QtFileChooser files(this);
+        ui::HelpViewer help(ui::HelpViewer::programHelpFolder(), prompter_, this);
+        carriers::ui::CarrierSetupServices services{shared_, store_, prompter_, files, help,
+                                                    serial::listSerialPorts(), common::defaultPlacesRoot(), {}};
+        carriers::ui::frmCarrierOptions1 window(std::move(services), this);
+        window.exec();
     });
 }
 

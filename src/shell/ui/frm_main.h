@@ -104,6 +104,7 @@ private slots:
     void tmrLoadfrmMain_Timer();
     void mnuExit_Click();
     void mnuAbout_Click();
+    void mnuCarrierSetup_Click();
     void mnuRemoteSupport_Click();
     void mnuSecureFTP_Click();
     void mnuNewFile_Click();
