@@ -29,7 +29,7 @@ constexpr std::array kCommands = {
 
     MenuCommand{"mnuReportsMenu", "mnuReports", "View &Reports", "F9", true, false, false},
     MenuCommand{"mnuReportsMenu", "mnuQMail", "Report &Mailbox", "", false, true, false},
-    MenuCommand{"mnuReportsMenu", "mnuERASearchAssistant", "ERA Search Assistant", "", false, false, false},
+    MenuCommand{"mnuReportsMenu", "mnuERASearchAssistant", "ERA Search Assistant", "", true, false, false},
     MenuCommand{"mnuReportsMenu", "mnuEligibility", "&Eligibility", "", false, true, false},
 
     MenuCommand{"mnuSetup", "mnuOptions", "Program &Options", "", false, false, false},

@@ -91,6 +91,8 @@
 #include "responses/ui/frm997Progress.h"
 #include "responses/ui/frmReadClaimFile.h"
 #include "responses/ui/frmReports.h"
+#include "responses/ui/frmERADetected.h"
+#include "responses/ui/frmERASearchAssistant.h"
 #include "shell/ui/frm_about.h"
 #include "shell/ui/frm_main.h"
 #include "shell/ui/frm_reminder.h"
@@ -1041,6 +1043,31 @@ struct WindowCase {
     const char* name;
     void (*open)(const Inspect& check);
 };
+void openEraDetected(const Inspect& check) {
+    testsupport::TempFolder tmp("qm_text_era");
+    common::SharedValues shared;
+    shared.DataFolder = tmp.path().string();
+    dlg::ScriptedPrompter prompter;
+    dlg::ScriptedFileChooser chooser;
+    struct NoReport : finishing::ReportWindow {
+        void show() override {}
+    } reportWindow;
+    responses::EraWindowServices services{shared, prompter, chooser, reportWindow, {}};
+    const stdfs::path file = stdfs::path(QM_FIXTURES_DIR) / "responses" / "era_two_checks.835";
+    responses::frmERADetected window(services, file.string());
+    window.show();
+    check(&window, "two checks");
+}
+
+void openEraSearch(const Inspect& check) {
+    common::SharedValues shared;
+    responses::frmERASearchAssistant window(shared, {});
+    window.show();
+    check(&window, "criteria");
+    window.findChild<QTabBar*>(QStringLiteral("TabStrip1"))->setCurrentIndex(1);
+    check(&window, "results");
+}
+
 const WindowCase kWindows[] = {
     {"frmMain", openMain},
     {"frmSplash", openSplash},
@@ -1069,6 +1096,8 @@ const WindowCase kWindows[] = {
     {"frmAPMark", openAPMark},
     {"frmAPPreviewClaims", openAPPreview},
     {"frmFTP", openFtp},
+    {"frmERADetected", openEraDetected},
+    {"frmERASearchAssistant", openEraSearch},
     {"frmCarrierOptions1", openCarrierSetup},
     {"frmConnectionPreferences", openSerialSettings},
     {"frmAltPhone", openAltPhone},

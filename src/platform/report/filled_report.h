@@ -16,7 +16,12 @@ struct FilledRow {
 };
 
 struct FilledGroup {
+    // Where a new top group opens (two-level sections): its heading and
+    // heading lines, printed before this group; newPage: on a new page.
+    std::vector<std::string> outerHeading;
+    bool newPage = false;
     std::string heading;             // "Carrier: Medicare"; empty when the section is not grouped
+    std::vector<std::string> headingLines;  // lines under the heading, label and text joined
     std::vector<FilledRow> rows;
     std::vector<std::string> footer;  // one per column ("Claims: 3", totals); empty: no footer line
 };

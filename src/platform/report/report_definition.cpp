@@ -8,8 +8,13 @@ std::vector<std::string> ReportSection::fieldsUsed() const {
         if (!field.empty())
             out.push_back(field);
     };
-    if (group)
-        add(group->field);
+    for (const std::optional<ReportGroup>* level : {&group, &subgroup}) {
+        if (!*level)
+            continue;
+        add((*level)->field);
+        for (const ReportLine& line : (*level)->lines)
+            add(line.field);
+    }
     for (const ReportColumn& column : columns)
         for (const std::string& field : column.fields)
             add(field);

@@ -29,17 +29,23 @@ struct ReportColumn {
     bool total = false;   // Money and Number columns: summed per group and for the report
 };
 
-// A line under each row, across the whole width: the label and the field's text.
+// A line under each row (or under a group heading), across the whole width:
+// the label and the field's text in the given format.
 struct ReportLine {
     std::string label;
     std::string field;
+    CellFormat format = CellFormat::Text;
 };
 
 // Rows ordered and grouped by the value of one field; each group opens with a
-// heading line (label + value) and closes with its count and totals.
+// heading line (label + value), then its heading lines, and closes with its
+// count and totals. A top group with newPage starts each group after the
+// first on a new page.
 struct ReportGroup {
     std::string field;
     std::string label;
+    std::vector<ReportLine> lines;  // under the heading, from the group's first row
+    bool newPage = false;
 };
 
 // The body of a report or of its sub-report.
@@ -49,6 +55,9 @@ struct ReportSection {
     std::vector<ReportColumn> columns;
     std::vector<ReportLine> lines;
     std::optional<ReportGroup> group;
+    // A second level inside `group`: rows are grouped by `group`, then by
+    // this field; the inner groups carry the count and totals.
+    std::optional<ReportGroup> subgroup;
     // What the rows are called in the count lines: "Claims" gives
     // "Claims: 3" under each group and "Total Claims: 5" at the end. Empty:
     // no count line, and totals stand alone.

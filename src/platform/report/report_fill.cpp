@@ -127,8 +127,12 @@ TableRows readTable(const ReportSection& section, const std::string& dataFile) {
         }
 
         std::string sql = "SELECT * FROM " + db::quoteIdent(table);
-        if (section.group)
-            sql += " ORDER BY " + db::quoteIdent(section.group->field) + " COLLATE NOCASE, rowid";
+        if (section.group) {
+            sql += " ORDER BY " + db::quoteIdent(section.group->field) + " COLLATE NOCASE, ";
+            if (section.subgroup)
+                sql += db::quoteIdent(section.subgroup->field) + " COLLATE NOCASE, ";
+            sql += "rowid";
+        }
         db::Rows rows = database.query(sql);
         for (int i = 0; i < rows.columnCount(); ++i)
             out.columns.push_back(rows.columnName(i));
@@ -148,6 +152,28 @@ TableRows readTable(const ReportSection& section, const std::string& dataFile) {
     return out;
 }
 
+// Dates the tables hold for "no date" (the zero date, and the first of
+// January 1900 that stands for a missing service date) print as blank.
+std::string dateCellText(const std::string& isoDate) {
+    const std::string text = trimmed(isoDate);
+    if (text == "1899-12-30" || text == "1900-01-01")
+        return {};
+    return shortDateText(text);
+}
+
+std::string formattedText(CellFormat format, const db::Value& value) {
+    switch (format) {
+    case CellFormat::Date:
+        return dateCellText(valueText(value));
+    case CellFormat::Money:
+        return dbf::isNull(value) ? std::string() : moneyText(valueNumber(value));
+    case CellFormat::Number:
+        return dbf::isNull(value) ? std::string() : numberText(valueNumber(value));
+    default:
+        return trimmed(valueText(value));
+    }
+}
+
 std::string cellText(const ReportColumn& column, const TableRows& table, const std::vector<db::Value>& row) {
     auto field = [&](std::size_t n) -> const db::Value& {
         static const db::Value kNull;
@@ -161,7 +187,7 @@ std::string cellText(const ReportColumn& column, const TableRows& table, const s
         return personName(trimmed(valueText(field(0))), trimmed(valueText(field(1))),
                           trimmed(valueText(field(2))));
     case CellFormat::Date:
-        return shortDateText(valueText(field(0)));
+        return dateCellText(valueText(field(0)));
     case CellFormat::Money:
         return dbf::isNull(field(0)) ? std::string() : moneyText(valueNumber(field(0)));
     case CellFormat::Number:
@@ -241,9 +267,12 @@ FilledSection fillSection(const ReportSection& section, const std::string& dataF
     }
 
     const int groupAt = section.group ? table.index(section.group->field) : -1;
+    const int subAt = section.subgroup && section.group ? table.index(section.subgroup->field) : -1;
     std::vector<double> groupSums(section.columns.size(), 0.0);
     std::vector<double> reportSums(section.columns.size(), 0.0);
     std::string currentKey;
+    std::string currentSubKey;
+    std::size_t topGroups = 0;
 
     auto closeGroup = [&] {
         if (!section.group || out.groups.empty())
@@ -254,17 +283,46 @@ FilledSection fillSection(const ReportSection& section, const std::string& dataF
         group.footer = footerCells(section, count, groupSums);
         std::fill(groupSums.begin(), groupSums.end(), 0.0);
     };
+    auto headingLines = [&](const ReportGroup& level, const std::vector<db::Value>& row) {
+        std::vector<std::string> lines;
+        for (const ReportLine& line : level.lines) {
+            const int at = table.index(line.field);
+            lines.push_back(line.label +
+                            (at < 0 ? std::string() : formattedText(line.format, row[static_cast<std::size_t>(at)])));
+        }
+        return lines;
+    };
 
     if (!section.group)
         out.groups.emplace_back();
     for (const std::vector<db::Value>& row : table.rows) {
         if (section.group) {
             const std::string key = trimmed(valueText(row[static_cast<std::size_t>(groupAt)]));
-            if (out.groups.empty() || !equalsCaseBlind(key, currentKey)) {
+            const std::string subKey = subAt < 0 ? std::string() : trimmed(valueText(row[static_cast<std::size_t>(subAt)]));
+            const bool newTop = out.groups.empty() || !equalsCaseBlind(key, currentKey);
+            const bool newSub = subAt >= 0 && (newTop || !equalsCaseBlind(subKey, currentSubKey));
+            if (newTop || newSub) {
                 closeGroup();
                 out.groups.emplace_back();
-                out.groups.back().heading = section.group->label + key;
+                FilledGroup& group = out.groups.back();
+                if (subAt >= 0) {
+                    if (newTop) {
+                        group.outerHeading.push_back(section.group->label + key);
+                        for (std::string& line : headingLines(*section.group, row))
+                            group.outerHeading.push_back(std::move(line));
+                        group.newPage = section.group->newPage && topGroups > 0;
+                        ++topGroups;
+                    }
+                    group.heading = section.subgroup->label + subKey;
+                    group.headingLines = headingLines(*section.subgroup, row);
+                } else {
+                    group.heading = section.group->label + key;
+                    group.headingLines = headingLines(*section.group, row);
+                    group.newPage = section.group->newPage && topGroups > 0;
+                    ++topGroups;
+                }
                 currentKey = key;
+                currentSubKey = subKey;
             }
         }
         FilledRow filled;
@@ -281,7 +339,7 @@ FilledSection fillSection(const ReportSection& section, const std::string& dataF
         for (const ReportLine& line : section.lines) {
             const int at = table.index(line.field);
             filled.lines.push_back(line.label +
-                                   (at < 0 ? std::string() : trimmed(valueText(row[static_cast<std::size_t>(at)]))));
+                                   (at < 0 ? std::string() : formattedText(line.format, row[static_cast<std::size_t>(at)])));
         }
         out.groups.back().rows.push_back(std::move(filled));
         ++out.rowCount;

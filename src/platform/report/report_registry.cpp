@@ -3,6 +3,7 @@
 #include "platform/report/ack_report_definitions.h"
 #include "platform/ascii.h"
 #include "platform/report/history_report_definitions.h"
+#include "platform/report/remittance_report_definitions.h"
 #include "platform/report/run_report_definitions.h"
 
 namespace qm::report {
@@ -30,6 +31,8 @@ ReportRegistry ReportRegistry::standard() {
     registry.add(paperworkReport());
     registry.add(historyReport());
     registry.add(ackDetailReport());
+    registry.add(eraReport());
+    registry.add(erasReport());
     return registry;
 }
 

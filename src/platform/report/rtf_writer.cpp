@@ -53,8 +53,14 @@ std::string section(const FilledSection& s, int usable) {
         out += paragraph("\\sb120\\sa120\\b\\fs24", s.title);
     out += tableRow(s, s.headings, usable, "\\trhdr", "\\b");
     for (const FilledGroup& group : s.groups) {
+        if (group.newPage)
+            out += "\\page\n";
+        for (std::size_t i = 0; i < group.outerHeading.size(); ++i)
+            out += paragraph(i == 0 ? "\\sb120\\b\\fs22" : "\\fs18", group.outerHeading[i]);
         if (!group.heading.empty())
             out += paragraph("\\sb120\\b\\fs20", group.heading);
+        for (const std::string& line : group.headingLines)
+            out += paragraph("\\fs18", line);
         for (const FilledRow& row : group.rows) {
             out += tableRow(s, row.cells, usable, "", "");
             for (const std::string& line : row.lines)

@@ -39,15 +39,18 @@ QFont baseFont() {
     return font;
 }
 
-int tableRows(const report::FilledSection& section) {
+// The rows of one table: the headings and the groups [first, last).
+int tableRows(const report::FilledSection& section, std::size_t first, std::size_t last, bool withTotals) {
     int rows = 1;  // the headings
-    for (const report::FilledGroup& group : section.groups) {
+    for (std::size_t g = first; g < last; ++g) {
+        const report::FilledGroup& group = section.groups[g];
+        rows += static_cast<int>(group.outerHeading.size() + group.headingLines.size());
         rows += group.heading.empty() ? 0 : 1;
         for (const report::FilledRow& row : group.rows)
             rows += 1 + static_cast<int>(row.lines.size());
         rows += group.footer.empty() ? 0 : 1;
     }
-    return rows + (section.totals.empty() ? 0 : 1);
+    return rows + (!withTotals || section.totals.empty() ? 0 : 1);
 }
 
 void putCell(QTextTable* table, int row, int column, const QString& value, bool right,
@@ -107,29 +110,53 @@ void appendSection(QTextCursor& cursor, const report::FilledSection& section) {
     format.setBorder(0);
     format.setBorderStyle(QTextFrameFormat::BorderStyle_None);
 
-    QTextTable* table = cursor.insertTable(tableRows(section), columns, format);
-    int row = 0;
-    putRow(table, row, section, section.headings, bold);
-    for (int c = 0; c < columns; ++c) {
-        QTextTableCell cell = table->cellAt(row, c);
-        QTextTableCellFormat cellFormat = cell.format().toTableCellFormat();
-        cellFormat.setBackground(QColor(0xE0, 0xE0, 0xE0));
-        cell.setFormat(cellFormat);
-    }
-    ++row;
-    for (const report::FilledGroup& group : section.groups) {
-        if (!group.heading.empty())
-            putWideRow(table, row++, fromCp1252(group.heading), bold, 2);
-        for (const report::FilledRow& filled : group.rows) {
-            putRow(table, row++, section, filled.cells, plain);
-            for (const std::string& line : filled.lines)
-                putWideRow(table, row++, fromCp1252(line), plain, 24);
+    // A group that starts a new page closes the table; the next one opens
+    // on the new page with the headings again.
+    std::size_t first = 0;
+    while (first < section.groups.size() || first == 0) {
+        std::size_t last = first + 1;
+        while (last < section.groups.size() && !section.groups[last].newPage)
+            ++last;
+        last = std::min(last, section.groups.size());
+        const bool lastTable = last >= section.groups.size();
+        if (first > 0) {
+            QTextBlockFormat pageBreak;
+            pageBreak.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+            cursor.insertBlock(pageBreak);
         }
-        if (!group.footer.empty())
-            putRow(table, row++, section, group.footer, italic);
+        QTextTable* table = cursor.insertTable(tableRows(section, first, last, lastTable), columns, format);
+        int row = 0;
+        putRow(table, row, section, section.headings, bold);
+        for (int c = 0; c < columns; ++c) {
+            QTextTableCell cell = table->cellAt(row, c);
+            QTextTableCellFormat cellFormat = cell.format().toTableCellFormat();
+            cellFormat.setBackground(QColor(0xE0, 0xE0, 0xE0));
+            cell.setFormat(cellFormat);
+        }
+        ++row;
+        for (std::size_t g = first; g < last; ++g) {
+            const report::FilledGroup& group = section.groups[g];
+            for (std::size_t i = 0; i < group.outerHeading.size(); ++i)
+                putWideRow(table, row++, fromCp1252(group.outerHeading[i]), i == 0 ? bold : plain, 2);
+            if (!group.heading.empty())
+                putWideRow(table, row++, fromCp1252(group.heading), bold, 2);
+            for (const std::string& line : group.headingLines)
+                putWideRow(table, row++, fromCp1252(line), plain, 12);
+            for (const report::FilledRow& filled : group.rows) {
+                putRow(table, row++, section, filled.cells, plain);
+                for (const std::string& line : filled.lines)
+                    putWideRow(table, row++, fromCp1252(line), plain, 24);
+            }
+            if (!group.footer.empty())
+                putRow(table, row++, section, group.footer, italic);
+        }
+        if (lastTable && !section.totals.empty())
+            putRow(table, row++, section, section.totals, bold);
+        cursor.movePosition(QTextCursor::End);
+        if (lastTable)
+            break;
+        first = last;
     }
-    if (!section.totals.empty())
-        putRow(table, row++, section, section.totals, bold);
     cursor.movePosition(QTextCursor::End);
 }
 

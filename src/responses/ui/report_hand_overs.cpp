@@ -7,7 +7,10 @@
 
 namespace qm::responses {
 
-void WindowHandOvers::showEra(const std::string& file) { openInNotepad(file); }
+void WindowHandOvers::showEra(const std::string& file) {
+    if (eraViewer_) eraViewer_(file);
+    else openInNotepad(file);
+}
 
 void WindowHandOvers::openInNotepad(const std::string& file) {
     const std::optional<std::string> text = fs::readFile(file);

@@ -3,6 +3,8 @@
 // the ERA viewer (until it is part of the program, the 835 opens as text).
 #pragma once
 
+#include <functional>
+
 #include "responses/report_view.h"
 
 class QWidget;
@@ -13,10 +15,13 @@ class WindowHandOvers : public ReportHandOvers {
 public:
     explicit WindowHandOvers(QWidget* parent) : parent_(parent) {}
     void showEra(const std::string& file) override;
+    // The ERA window; without one set, the 835 opens as text.
+    void setEraViewer(std::function<void(const std::string&)> viewer) { eraViewer_ = std::move(viewer); }
     void openInNotepad(const std::string& file) override;
 
 private:
     QWidget* parent_;
+    std::function<void(const std::string&)> eraViewer_;
 };
 
 }  // namespace qm::responses

@@ -41,6 +41,8 @@
 #include "platform/ui/pick_child_window.h"
 #include "platform/ui/qt_file_chooser.h"
 #include "platform/ui/twips.h"
+#include "responses/ui/frmERADetected.h"
+#include "responses/ui/frmERASearchAssistant.h"
 #include "responses/ui/frmReports.h"
 #include "responses/ui/report_hand_overs.h"
 #include "shell/menu_commands.h"
@@ -123,6 +125,7 @@ void frmMain::buildMenus() {
     connect(command("mnuPurge"), &QAction::triggered, this, &frmMain::mnuPurge_Click);
     connect(command("mnuNotePadEx"), &QAction::triggered, this, &frmMain::mnuNotePadEx_Click);
     connect(command("mnuReports"), &QAction::triggered, this, &frmMain::mnuReports_Click);
+    connect(command("mnuERASearchAssistant"), &QAction::triggered, this, &frmMain::mnuERASearchAssistant_Click);
     refreshMenus();
 }
 
@@ -268,13 +271,29 @@ void frmMain::showReportList() {
     closeSplash();
     if (ui::activateLoaded<responses::frmReports>(mdiArea_)) return;
     if (!fileChooser_) fileChooser_ = std::make_unique<ui::QtFileChooser>(this);
-    if (!reportHandOvers_) reportHandOvers_ = std::make_unique<responses::WindowHandOvers>(this);
+    if (!reportHandOvers_) {
+        auto handOvers = std::make_unique<responses::WindowHandOvers>(this);
+        handOvers->setEraViewer([this](const std::string& file) { showEraWindow(file); });
+        reportHandOvers_ = std::move(handOvers);
+    }
     ui::showChildWindow(mdiArea_, new responses::frmReports(shared_, store_, prompter_, *fileChooser_,
                                                             *reportHandOvers_));
 }
 
 void frmMain::mnuReports_Click() { showReportList(); }
 
+void frmMain::showEraWindow(const std::string& file) {
+    if (!fileChooser_) fileChooser_ = std::make_unique<ui::QtFileChooser>(this);
+    responses::showEraWindow(this, shared_, store_, prompter_, *fileChooser_, file);
+}
+
+// The ERA search assistant, modeless: the one loaded comes to the front.
+void frmMain::mnuERASearchAssistant_Click() {
+    closeSplash();
+    if (ui::activateLoaded<responses::frmERASearchAssistant>(mdiArea_)) return;
+    ui::showChildWindow(mdiArea_, new responses::frmERASearchAssistant(
+                                      shared_, [this](const std::string& file) { showEraWindow(file); }));
+}
 void frmMain::openInNotepad(const std::string& file) {
     shared_.NotepadFile = file;
     openNotepad();

@@ -118,6 +118,8 @@ private slots:
     void mnuPurge_Click();
     void mnuNotePadEx_Click();
     void mnuReports_Click();
+    void mnuERASearchAssistant_Click();
+    void showEraWindow(const std::string& file);
 
 private:
     void buildMenus();

@@ -142,13 +142,13 @@ TEST(ReportTexts, CellFormats) {
 TEST(ReportRegistryLookup, FindsLayoutsByFileNameWithoutRegardToCase) {
     const ReportRegistry registry = ReportRegistry::standard();
     EXPECT_EQ(registry.names(),
-              (std::vector<std::string>{"997.rpt", "Error1.rpt", "Hxdbf1.rpt", "PWK.rpt", "Summary1.rpt"}));
+              (std::vector<std::string>{"997.rpt", "ERA.rpt", "ERAS.rpt", "Error1.rpt", "Hxdbf1.rpt", "PWK.rpt", "Summary1.rpt"}));
     ASSERT_NE(registry.find("/data/summary1.RPT"), nullptr);
     EXPECT_EQ(registry.find("/data/summary1.RPT")->templateName, "Summary1.rpt");
     EXPECT_NE(registry.find("C:\\Quill\\ERROR1.rpt"), nullptr);
     EXPECT_NE(registry.find("pwk.rpt"), nullptr);
     EXPECT_EQ(registry.find("/data/hxdbf1.RPT")->title, "Zararudoru Ririvo History Report");
-    for (const char* unknown : {kERATemplate, kERASTemplate, "Custom.rpt", "", "/data/"})
+    for (const char* unknown : {"Custom.rpt", "", "/data/"})
         EXPECT_EQ(registry.find(unknown), nullptr) << unknown;
 
     ReportRegistry extended = registry;
@@ -166,6 +166,50 @@ TEST(EngineErrorTexts, KnownNumbersHaveTheirTexts) {
     EXPECT_EQ(std::string(engineErrorText(20540)).rfind("        Missing or Outofdate Export DLL", 0), 0u);
     for (int none : {20516, 20518, 20519, 20523, 20528, 20545, 20549, 20551, 20556, 0, 1})
         EXPECT_EQ(engineErrorText(none), nullptr) << none;
+}
+
+}  // namespace
+}  // namespace qm::report
+
+namespace qm::report {
+namespace {
+
+// Two group levels, heading lines, a page per top group, and the "no date"
+// placeholders left blank.
+TEST(ReportFillLevels, TwoLevelsWithHeadingLinesAndPages) {
+    testsupport::TempFolder folder;
+    const auto csv = folder.path() / "LEVELS.csv";
+    std::ofstream(csv) << "TOP:C:10,INNER:C:10,WHEN:D,AMT:N:10:2,NOTE:C:20\n"
+                          "A,x1,20260105,1.5,first\n"
+                          "A,x1,19000101,2,second\n"
+                          "A,x2,18991230,3,third\n"
+                          "B,y1,,4,fourth\n";
+    testsupport::makeTableFromCsv(csv, folder.path(), "LEVELS");
+    ReportSection s;
+    ReportGroup top{"TOP", "Top: "};
+    top.lines = {{"Note: ", "NOTE"}, {"When: ", "WHEN", CellFormat::Date}, {"Amount: ", "AMT", CellFormat::Money}};
+    top.newPage = true;
+    ReportGroup inner{"INNER", "Inner: "};
+    inner.lines = {{"Date: ", "WHEN", CellFormat::Date}};
+    s.group = top;
+    s.subgroup = inner;
+    s.columns = {{"When", {"WHEN"}, CellFormat::Date, 10}, {"Amount", {"AMT"}, CellFormat::Money, 10, true}};
+    s.countLabel = "Rows";
+    const FilledSection f = fillSection(s, (folder.path() / "LEVELS.dbf").string());
+    ASSERT_EQ(f.groups.size(), 3u);
+    EXPECT_EQ(f.groups[0].outerHeading,
+              (std::vector<std::string>{"Top: A", "Note: first", "When: 1/5/2026", "Amount: $1.50"}));
+    EXPECT_FALSE(f.groups[0].newPage);
+    EXPECT_EQ(f.groups[0].heading, "Inner: x1");
+    EXPECT_EQ(f.groups[0].headingLines, std::vector<std::string>{"Date: 1/5/2026"});
+    EXPECT_EQ(f.groups[0].rows[1].cells, (std::vector<std::string>{"", "$2.00"}));
+    EXPECT_EQ(f.groups[0].footer, (std::vector<std::string>{"Rows: 2", "$3.50"}));
+    EXPECT_TRUE(f.groups[1].outerHeading.empty());
+    EXPECT_EQ(f.groups[1].heading, "Inner: x2");
+    EXPECT_EQ(f.groups[1].headingLines, std::vector<std::string>{"Date: "});
+    EXPECT_EQ(f.groups[2].outerHeading[0], "Top: B");
+    EXPECT_TRUE(f.groups[2].newPage);
+    EXPECT_EQ(f.totals, (std::vector<std::string>{"Total Rows: 4", "$10.50"}));
 }
 
 }  // namespace

@@ -1,0 +1,86 @@
+#include "platform/report/remittance_report_definitions.h"
+
+#include "platform/report/report_registry.h"
+
+namespace qm::report {
+namespace {
+
+ReportDefinition eobReport(const char* templateName, bool pagePerCheck) {
+    ReportDefinition d;
+    d.templateName = templateName;
+    d.title = "Explanation of Benefits";
+    d.landscape = true;
+    ReportGroup check{"CHECKNUM", "Check Number: "};
+    check.lines = {
+        {"Check Amount: ", "CHK_AMT", CellFormat::Money},
+        {"Check Date: ", "DATE_EOB", CellFormat::Date},
+        {"Payer: ", "PAYER"},
+        {"Payer Address: ", "PYR_ADD"},
+        {"Payer City: ", "PYR_CITY"},
+        {"Payer State: ", "PYR_STATE"},
+        {"Payer Zip: ", "PYR_ZIP"},
+        {"Payer Contact: ", "PYR_CONT"},
+        {"Payer Phone: ", "PYR_PHONE"},
+        {"Payee: ", "PRAC_NAME"},
+        {"Payee ID Type: ", "PRACIDTYPE"},
+        {"Payee ID: ", "PRAC_ID"},
+        {"Payee Address: ", "PRAC_ADD"},
+        {"Payee City: ", "PRAC_CITY"},
+        {"Payee State: ", "PRAC_STATE"},
+        {"Payee Zip: ", "PRAC_ZIP"},
+        {"Provider Adjustment: ", "PLB"},
+    };
+    check.newPage = pagePerCheck;
+    ReportGroup claim{"PAT_CHART", "Patient Account: "};
+    claim.lines = {
+        {"Patient: ", "PAT_NAME"},
+        {"Patient ID: ", "PAT_HIC"},
+        {"Insured: ", "SBR_NAME"},
+        {"Insured ID: ", "SBR_ID"},
+        {"Payer Claim Number: ", "PAT_ICN"},
+        {"Claim Type: ", "INS_TYPE"},
+        {"Claim Billed: ", "CLM_BILLED", CellFormat::Money},
+        {"Claim Paid: ", "CLM_PAID", CellFormat::Money},
+        {"Patient Responsibility: ", "CLM_PTRESP", CellFormat::Money},
+        {"Claim Adjustment: ", "CLM_ADJ", CellFormat::Money},
+        {"Claim Adjustment Code: ", "CLMADJCD"},
+        {"Claim Remarks: ", "CLM_REM"},
+        {"Rendering Provider: ", "RENDPRVID"},
+        {"Crossover Payer: ", "XOVER"},
+    };
+    // The claim's running sums are not repeated in its heading (they are
+    // taken from its first row); the group's total line sums its lines.
+    d.body.group = check;
+    d.body.subgroup = claim;
+    d.body.columns = {
+        {"Svc Date", {"DOS"}, CellFormat::Date, 10},
+        {"POS", {"POS"}, CellFormat::Text, 5},
+        {"Procedure", {"CPT"}, CellFormat::Text, 9},
+        {"Units", {"UNITS"}, CellFormat::Number, 5},
+        {"Billed", {"BILLED"}, CellFormat::Money, 10, true},
+        {"Allowed", {"ALLOWED"}, CellFormat::Money, 10, true},
+        {"Deductible", {"DEDUCT"}, CellFormat::Money, 10, true},
+        {"Coinsurance", {"COINS"}, CellFormat::Money, 11, true},
+        {"Write-off", {"WRITEOFF"}, CellFormat::Money, 10, true},
+        {"Pt. Paid", {"PTPAID"}, CellFormat::Money, 9, true},
+        {"Paid", {"PRV_PAID"}, CellFormat::Money, 10, true},
+        {"Adjustment", {"DETAILADJ"}, CellFormat::Text, 14},
+    };
+    d.body.countLabel = "Service Lines";
+    ReportSection codes;
+    codes.name = "Codes";
+    codes.title = "Adjustment and Remark Codes";
+    codes.columns = {
+        {"Code", {"REM_CODE"}, CellFormat::Text, 12},
+        {"Description", {"REM_DEF"}, CellFormat::Text, 88},
+    };
+    d.subreport = codes;
+    return d;
+}
+
+}  // namespace
+
+ReportDefinition eraReport() { return eobReport(kERATemplate, false); }
+ReportDefinition erasReport() { return eobReport(kERASTemplate, true); }
+
+}  // namespace qm::report

@@ -1,0 +1,399 @@
+#include "responses/era_parser.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+
+#include "common/error_guard.h"
+#include "common/vbformat.h"
+#include "platform/fs/fs.h"
+#include "platform/numbered_error.h"
+#include "responses/era_tables.h"
+
+namespace qm::responses {
+namespace {
+
+constexpr std::size_t kPlbWidth = 80;
+constexpr std::size_t kRemCodeWidth = 10;
+
+std::string cut(const std::string& s, std::size_t width) { return s.size() > width ? s.substr(0, width) : s; }
+
+std::string upper(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+[[noreturn]] void typeMismatch() { throw NumberedError(13, "Type mismatch"); }
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    return s;
+}
+
+std::string deleteTableFile(const std::filesystem::path& folder, const std::string& fileName) {
+    if (auto existing = fs::findCaseBlind(folder, fileName)) {
+        if (!fs::removeFile(*existing)) throw NumberedError(75, "Path/File access error: " + existing->string());
+    }
+    return fileName;
+}
+
+}  // namespace
+
+double eraAmount(std::string_view text) {
+    std::string_view t = trim(text);
+    if (!t.empty() && t.front() == '+') t.remove_prefix(1);
+    if (t.empty()) typeMismatch();
+    double v = 0;
+    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v, std::chars_format::fixed);
+    if (ec != std::errc() || end != t.data() + t.size() || !std::isfinite(v)) typeMismatch();
+    return v;
+}
+
+std::string eraDate(std::string_view text) {
+    const std::string_view t = trim(text);
+    if (t.size() < 6 || !std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        typeMismatch();
+    const int year = std::stoi(std::string(t.substr(0, 4)));
+    const int month = std::stoi(std::string(t.substr(4, 2)));
+    const int day = std::stoi(std::string(t.substr(t.size() - 2)));
+    if (t.size() != 8 || !dbf::validDate(year, month, day)) typeMismatch();
+    return std::string(t);
+}
+
+int eraUnits(std::string_view text) {
+    const double v = eraAmount(text);
+    if (v < -32768.5 || v > 32767.5) throw NumberedError(6, "Overflow");
+    const std::int32_t n = common::CLng(v);
+    if (n < -32768 || n > 32767) throw NumberedError(6, "Overflow");
+    return n;
+}
+
+std::vector<dbf::Value> EraRow::record() const {
+    return {
+        cut(PYR_ADD, 35),   cut(PYR_CITY, 20),  cut(PYR_STATE, 2),  cut(PYR_ZIP, 10),  cut(PYR_PHONE, 15),
+        cut(PYR_CONT, 45),  cut(PRAC_ADD, 25),  cut(PRAC_CITY, 20), cut(PRAC_STATE, 2), cut(PRAC_ZIP, 10),
+        cut(PAYER, 35),     cut(PRACIDTYPE, 10), cut(PRAC_ID, 15),  cut(PRAC_NAME, 30), cut(PRVINSID, 35),
+        cut(CHECKNUM, 30),  CHK_AMT,            DATE_EOB,           cut(PAT_NAME, 30), cut(SBR_NAME, 30),
+        cut(SBR_ID, 30),    cut(PAT_CHART, 20), cut(PAT_HIC, 30),   cut(PAT_ICN, 30),  cut(INS_TYPE, 2),
+        CLM_BILLED,         CLM_PAID,           CLM_PTRESP,         cut(CLM_REM, 20),  CLM_ALLOW,
+        CLM_DED,            CLM_COIN,           CLM_WO,             CLM_ADJ,           CLM_PTPD,
+        cut(CLMADJCD, 10),  cut(RENDPRVID, 45), DOS,                cut(POS, 4),       cut(CPT, 10),
+        Billed,             Allowed,            Deduct,             Coins,             PTPAID,
+        static_cast<std::int64_t>(UNITS), Writeoff, PRV_PAID,       cut(XOVER, 40),    cut(DetailAdj, 20),
+        cut(PLB, kPlbWidth),
+    };
+}
+
+EraRemarkTable EraRemarkTable::load(const std::filesystem::path& dataFolder) {
+    EraRemarkTable table;
+    const auto file = fs::findCaseBlind(dataFolder, "ERA_REM.dbf");
+    if (!file) return table;
+    dbf::Table t = dbf::Table::open(*file, dbf::Table::Mode::ReadOnly);
+    const int code = t.fieldIndex("REM_CODE");
+    const int desc = t.fieldIndex("REM_DESC");
+    if (code < 0 || desc < 0) return table;
+    for (std::uint32_t r = 0; r < t.recordCount(); ++r) {
+        if (t.isDeleted(r)) continue;
+        const dbf::Value c = t.get(r, code);
+        const dbf::Value d = t.get(r, desc);
+        if (!std::holds_alternative<std::string>(c)) continue;
+        table.add(std::get<std::string>(c), std::holds_alternative<std::string>(d) ? std::get<std::string>(d) : "");
+    }
+    return table;
+}
+
+void EraRemarkTable::add(const std::string& code, const std::string& text) { texts_.try_emplace(upper(code), text); }
+
+std::string EraRemarkTable::describe(const std::string& code) const {
+    const auto it = texts_.find(upper(code));
+    return it == texts_.end() ? std::string() : it->second;
+}
+
+EraParser::EraParser(const EraRemarkTable& remarks) : remarks_(remarks) {}
+
+void EraParser::load(std::string_view input) {
+    const std::string text = normaliseForParser(input);
+    separators_ = EraSeparators::of(text);
+    segments_.clear();
+    if (separators_.terminator.empty()) {
+        // No ISA terminator: the whole text is one segment.
+        if (!text.empty()) segments_.push_back(text);
+        return;
+    }
+    // Cut after every terminator; each segment keeps its terminator.
+    const char t = separators_.terminator[0];
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t at = text.find(t, start);
+        if (at == std::string::npos) {
+            segments_.push_back(text.substr(start));
+            break;
+        }
+        segments_.push_back(text.substr(start, at - start + 1));
+        start = at + 1;
+    }
+}
+
+std::string EraParser::value(std::size_t i, int element, int component) const {
+    return GetANSIValue(segments_[i], element, component, separators_);
+}
+
+bool EraParser::startsWith(std::size_t i, std::string_view prefix) const {
+    return i < segments_.size() && std::string_view(segments_[i]).substr(0, prefix.size()) == prefix;
+}
+
+bool EraParser::startsWithE(std::size_t i, std::string_view id, std::string_view qualifier) const {
+    return startsWith(i, std::string(id) + separators_.element + std::string(qualifier));
+}
+
+void EraParser::WriteERARow() {
+    EraRow row = values;
+    // RENDPRVID falls back to the payee's additional identifier. The PLB
+    // column: a text over 80 characters as its first 80, else "*" and the
+    // text (cut to the column).
+    if (row.RENDPRVID.empty()) row.RENDPRVID = row.PRVINSID;
+    if (plbText.size() > kPlbWidth) row.PLB = plbText.substr(0, kPlbWidth);
+    else if (!plbText.empty()) row.PLB = cut("*" + plbText, kPlbWidth);
+    else row.PLB.clear();
+    rows_.push_back(std::move(row));
+    values.DOS = kEraNoServiceDate;
+    values.POS.clear();
+    values.CPT.clear();
+    values.DetailAdj.clear();
+    values.Billed = values.Allowed = values.Deduct = values.Coins = values.PTPAID = 0;
+    values.Writeoff = values.PRV_PAID = 0;
+    ClaimPending = false;
+    LinePending = false;
+}
+
+void EraParser::AddERAFooterCode(const std::string& code) {
+    // REM_CODE holds 10 characters: the code is listed as stored.
+    const std::string stored = cut(code, kRemCodeWidth);
+    if (!footerCodes_.insert(stored).second) return;
+    footer_.push_back({stored, remarks_.describe(code)});
+}
+
+void EraParser::takeAddress(std::size_t i, bool payee) {
+    // The address (N3), city/state/zip (N4) and, for the payee, the
+    // additional identifier (REF) are taken by their identifiers from the
+    // segments that follow, up to three, stopping at any other segment.
+    std::string add, city, state, zip, ref;
+    bool haveN3 = false, haveN4 = false, haveRef = false;
+    for (std::size_t k = i + 1; k <= i + 3 && k < segments_.size(); ++k) {
+        const std::string id = value(k, 0);
+        if (id == "N3" && !haveN3) {
+            haveN3 = true;
+            add = value(k, 1);
+        } else if (id == "N4" && !haveN4) {
+            haveN4 = true;
+            city = value(k, 1);
+            state = value(k, 2);
+            zip = value(k, 3);
+        } else if (id == "REF" && !haveRef) {
+            haveRef = true;
+            ref = value(k, 2);
+        } else if (id != "PER" && id != "N3" && id != "N4" && id != "REF") {
+            break;
+        }
+    }
+    if (payee) {
+        values.PRAC_ADD = add;
+        values.PRAC_CITY = city;
+        values.PRAC_STATE = state;
+        values.PRAC_ZIP = zip;
+        values.PRVINSID = ref;
+    } else {
+        values.PYR_ADD = add;
+        values.PYR_CITY = city;
+        values.PYR_STATE = state;
+        values.PYR_ZIP = zip;
+    }
+}
+
+void EraParser::applyCasPair(const std::string& group, const std::string& reason, std::size_t i, int amountElement) {
+    if (group == "CO") {
+        const double amount = eraAmount(value(i, amountElement));
+        values.Writeoff = amount;
+        values.CLM_WO += amount;
+    } else if (group == "PR" || group == "CR") {
+        if (reason == "1") {
+            const double amount = eraAmount(value(i, amountElement));
+            values.Deduct = amount;
+            values.CLM_DED += amount;
+        } else if (reason == "2") {
+            const double amount = eraAmount(value(i, amountElement));
+            values.Coins = amount;
+            values.CLM_COIN += amount;
+        } else if (reason == "100") {
+            const double amount = eraAmount(value(i, amountElement));
+            values.PTPAID = amount;
+            values.CLM_PTPD += amount;
+        }
+    }
+}
+
+void EraParser::handleSegment(std::size_t i) {
+    if (startsWith(i, "BPR")) {
+        values.CHK_AMT = eraAmount(value(i, 2));
+    } else if (startsWith(i, "TRN")) {
+        values.CHECKNUM = value(i, 2);
+        plbText.clear();
+        checkFirstRow_ = rows_.size();
+    } else if (startsWithE(i, "DTM", "405")) {
+        values.DATE_EOB = eraDate(value(i, 2));
+    } else if (startsWithE(i, "N1", "PR")) {
+        values.PAYER = value(i, 2);
+        takeAddress(i, false);
+    } else if (startsWithE(i, "PER", "CX")) {
+        values.PYR_CONT = value(i, 2);
+        values.PYR_PHONE = value(i, 4);
+    } else if (startsWithE(i, "N1", "PE")) {
+        values.PRAC_NAME = value(i, 2);
+        values.PRACIDTYPE = value(i, 3) == "XX" ? "NPI #" : "Tax ID";
+        values.PRAC_ID = value(i, 4);
+        takeAddress(i, true);
+    } else if (startsWith(i, "CLP")) {
+        if (ClaimPending || LinePending) WriteERARow();
+        ClaimPending = true;
+        LinePending = false;
+        values.XOVER.clear();
+        values.SBR_NAME.clear();
+        values.SBR_ID.clear();
+        values.CLMADJCD.clear();
+        values.CLM_REM.clear();
+        values.RENDPRVID.clear();
+        values.UNITS = 0;
+        values.CLM_ADJ = 0;
+        values.PAT_CHART = value(i, 1);
+        values.CLM_BILLED = eraAmount(value(i, 3));
+        values.CLM_PAID = eraAmount(value(i, 4));
+        values.CLM_ALLOW = values.CLM_DED = values.CLM_COIN = values.CLM_PTPD = values.CLM_WO = 0;
+        values.CLM_PTRESP = 0;
+        if (const std::string v = value(i, 3); !v.empty()) values.Billed = eraAmount(v);
+        if (const std::string v = value(i, 4); !v.empty()) values.PRV_PAID = eraAmount(v);
+        if (const std::string v = value(i, 5); !v.empty()) values.CLM_PTRESP = eraAmount(v);
+        values.INS_TYPE = value(i, 6);
+        values.PAT_ICN = value(i, 7);
+        if (startsWith(i + 1, "CAS")) {
+            values.CLMADJCD = value(i + 1, 1) + "-" + value(i + 1, 2);
+            AddERAFooterCode(values.CLMADJCD);
+            values.CLM_ADJ = eraAmount(value(i + 1, 3));
+        }
+    } else if (startsWith(i, "MOA") || startsWith(i, "MIA")) {
+        for (int e : {3, 4, 5})
+            if (const std::string v = value(i, e); !v.empty()) AddERAFooterCode(v);
+        values.CLM_REM = value(i, 0) + " " + value(i, 3) + " " + value(i, 4) + " " + value(i, 5);
+    } else if (startsWithE(i, "DTM", "232")) {
+        values.DOS = eraDate(value(i, 2));
+    } else if (startsWithE(i, "NM1", "QC")) {
+        values.PAT_NAME = value(i, 3) + ", " + value(i, 4);
+        values.PAT_HIC = value(i, 9);
+    } else if (startsWithE(i, "NM1", "IL")) {
+        values.SBR_NAME = value(i, 3) + ", " + value(i, 4);
+        values.SBR_ID = value(i, 9);
+    } else if (startsWithE(i, "NM1", "82")) {
+        values.RENDPRVID = value(i, 9);
+        values.XOVER.clear();
+    } else if (startsWithE(i, "NM1", "TT")) {
+        values.XOVER = value(i, 3);
+    } else if (startsWith(i, "SVC")) {
+        if (LinePending) WriteERARow();
+        LinePending = true;
+        values.CPT = value(i, 1, 2);
+        const std::string units = value(i, 5);
+        values.UNITS = units.empty() ? 0 : eraUnits(units);
+        const std::string billed = value(i, 2);
+        values.Billed = billed.empty() ? 0 : eraAmount(billed);
+        const std::string paid = value(i, 3);
+        values.PRV_PAID = paid.empty() ? 0 : eraAmount(paid);
+        values.Writeoff = values.Coins = values.Deduct = values.PTPAID = 0;
+        if (startsWith(i + 1, "DTM")) values.DOS = eraDate(value(i + 1, 2));
+        else if (i > 0 && startsWith(i - 1, "DTM")) values.DOS = eraDate(value(i - 1, 2));
+        values.DetailAdj.clear();
+    } else if (startsWith(i, "CAS")) {
+        const std::string group = value(i, 1);
+        const std::string code = group + "-" + value(i, 2);
+        AddERAFooterCode(code);
+        values.DetailAdj = code;
+        applyCasPair(group, value(i, 2), i, 3);
+        // The later pairs follow the first pair's table, for every group.
+        for (int reasonAt : {5, 8, 11, 14, 17}) {
+            const std::string reason = value(i, reasonAt);
+            if (!reason.empty()) applyCasPair(group, reason, i, reasonAt + 1);
+        }
+    } else if (startsWithE(i, "AMT", "B6")) {
+        const double allowed = eraAmount(value(i, 2));
+        values.Allowed = allowed;
+        values.CLM_ALLOW += allowed;
+    } else if (startsWithE(i, "AMT", "KH")) {
+        values.CLM_ADJ = eraAmount(value(i, 2));
+    } else if (startsWithE(i, "REF", "LU")) {
+        values.POS = value(i, 2);
+    } else if (startsWith(i, "LQ")) {
+        const std::string code = value(i, 2);
+        values.DetailAdj += " " + code;
+        if (!code.empty()) AddERAFooterCode(code);
+    } else if (startsWith(i, "PLB")) {
+        plbText = "PROVIDER ADJUSTMENT " + PLBReasonText(value(i, 3, 1)) + " $" + value(i, 4);
+        if (rows_.empty()) WriteERARow();
+        // Only a row of the current check carries this check's adjustment;
+        // a row still pending gets the text when it is written.
+        if (rows_.size() > checkFirstRow_) rows_.back().PLB = cut("*" + plbText, kPlbWidth);
+    } else if (startsWith(i, "SE")) {
+        WriteERARow();
+    }
+}
+
+void EraParser::parse(std::string_view text) {
+    load(text);
+    for (std::size_t i = 0; i < segments_.size(); ++i) handleSegment(i);
+}
+
+bool ERAHandler(const std::string& text, bool multiple, EraHandlerContext& context) {
+    const std::filesystem::path folder = fs::EndingSlash(context.shared.DataFolder);
+    common::ErrorGuard guard(context.prompter, "ERAHandler");
+    EraRemarkTable remarks;
+    guard.step(1, [&] {
+        deleteTableFile(folder, ERADATA().fileName);
+        deleteTableFile(folder, ERAFOOTE().fileName);
+        deleteTableFile(folder, "ERAFOOTE.dbt");
+    });
+    guard.step(2, [&] {
+        CreateERATable(folder);
+        CreateERAFooter(folder);
+    });
+    guard.step(3, [&] { remarks = EraRemarkTable::load(folder); });
+    if (guard.aborted()) return false;
+
+    EraParser parser(remarks);
+    parser.load(text);
+    for (std::size_t i = 0; i < parser.segmentCount() && !guard.aborted(); ++i)
+        guard.step(100 + static_cast<int>(std::min<std::size_t>(i, 1000000)), [&] { parser.handleSegment(i); });
+    const bool aborted = guard.aborted();
+
+    // The rows collected so far are written even after an Abort.
+    common::ErrorGuard write(context.prompter, "ERAHandler");
+    write.step(200, [&] {
+        const auto file = fs::findCaseBlind(folder, ERADATA().fileName);
+        if (!file) throw NumberedError(3078, "The table ERADATA does not exist.");
+        dbf::Table data = dbf::Table::open(*file);
+        dbf::Table::Appender appender(data);
+        for (const EraRow& row : parser.rows()) appender.append(row.record());
+        appender.flush();
+    });
+    write.step(210, [&] {
+        const auto file = fs::findCaseBlind(folder, ERAFOOTE().fileName);
+        if (!file) throw NumberedError(3078, "The table ERAFOOTE does not exist.");
+        dbf::Table footer = dbf::Table::open(*file);
+        footer.holdWrites();
+        for (const EraFooterCode& code : parser.footer()) footer.append({code.REM_CODE, code.REM_DEF});
+        footer.releaseWrites();
+    });
+    if (aborted || write.aborted()) return false;
+    ShowERAReport(multiple, context.shared, context.prompter, context.reportWindow);
+    return true;
+}
+
+}  // namespace qm::responses

@@ -1,0 +1,139 @@
+// The 835 remittance parser: walks the segments of an 835 text, collects the
+// check, payer, payee, claim and service-line values, writes one ERADATA row
+// per service line (or per claim without lines) and lists the adjustment and
+// remark codes met in ERAFOOTE, then shows the EOB report.
+//
+// The walk is an explicit state machine: the collected values (EraRow), the
+// two pending flags (ClaimPending, LinePending), the rows written so far and
+// the codes listed so far. Rows are written when the next SVC, the next CLP
+// or the SE is met; nothing pending at the end of a text without SE is written.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "common/shared_values.h"
+#include "finishing/report_request.h"
+#include "platform/dbf/dbf.h"
+#include "platform/dialogs/prompter.h"
+#include "responses/era_text.h"
+
+namespace qm::responses {
+
+// Dates as a D column holds them.
+inline constexpr const char* kEraNoServiceDate = "19000101";  // DOS before any date is met
+inline constexpr const char* kEraNoEobDate = "18991230";      // DATE_EOB without DTM*405
+
+// One ERADATA row, or the values being collected for the next one.
+struct EraRow {
+    std::string PYR_ADD, PYR_CITY, PYR_STATE, PYR_ZIP, PYR_PHONE, PYR_CONT;
+    std::string PRAC_ADD, PRAC_CITY, PRAC_STATE, PRAC_ZIP;
+    std::string PAYER, PRACIDTYPE, PRAC_ID, PRAC_NAME, PRVINSID, CHECKNUM;
+    double CHK_AMT = 0;
+    std::string DATE_EOB = kEraNoEobDate;
+    std::string PAT_NAME, SBR_NAME, SBR_ID, PAT_CHART, PAT_HIC, PAT_ICN, INS_TYPE;
+    double CLM_BILLED = 0, CLM_PAID = 0, CLM_PTRESP = 0;
+    std::string CLM_REM;
+    double CLM_ALLOW = 0, CLM_DED = 0, CLM_COIN = 0, CLM_WO = 0, CLM_ADJ = 0, CLM_PTPD = 0;
+    std::string CLMADJCD, RENDPRVID;
+    std::string DOS = kEraNoServiceDate;
+    std::string POS, CPT;
+    double Billed = 0, Allowed = 0, Deduct = 0, Coins = 0, PTPAID = 0;
+    int UNITS = 0;
+    double Writeoff = 0, PRV_PAID = 0;
+    std::string XOVER, DetailAdj, PLB;
+
+    // The values in ERADATA's column order.
+    std::vector<dbf::Value> record() const;
+};
+
+// One ERAFOOTE row.
+struct EraFooterCode {
+    std::string REM_CODE;
+    std::string REM_DEF;
+};
+
+// The support table ERA_REM (REM_CODE, REM_DESC): the text of a code. Codes
+// are compared without regard to case, as the database compares text; the
+// first row of a code wins.
+class EraRemarkTable {
+public:
+    EraRemarkTable() = default;
+    // Reads ERA_REM.dbf of the data folder; a missing table gives no texts.
+    static EraRemarkTable load(const std::filesystem::path& dataFolder);
+    void add(const std::string& code, const std::string& text);
+    std::string describe(const std::string& code) const;
+
+private:
+    std::unordered_map<std::string, std::string> texts_;  // upper-case code -> text
+};
+
+// The walk over one 835 text. parse() runs every segment; tests and the
+// handler's error guard may also run them one at a time.
+class EraParser {
+public:
+    explicit EraParser(const EraRemarkTable& remarks);
+
+    // Line breaks (the parser's rule), separators, segment list.
+    void load(std::string_view text);
+    std::size_t segmentCount() const { return segments_.size(); }
+    // Handles the segment at `i`; throws NumberedError for a value that does
+    // not convert (13 Type mismatch, 6 Overflow).
+    void handleSegment(std::size_t i);
+    // load() and every segment; the first conversion error propagates.
+    void parse(std::string_view text);
+
+    const std::vector<EraRow>& rows() const { return rows_; }
+    const std::vector<EraFooterCode>& footer() const { return footer_; }
+    const EraSeparators& separators() const { return separators_; }
+
+    // The state machine, visible for tests.
+    bool ClaimPending = false;
+    bool LinePending = false;
+    EraRow values;          // collected values
+    std::string plbText;    // the PLB text of the current check
+
+    void WriteERARow();
+    void AddERAFooterCode(const std::string& code);
+
+private:
+    std::string value(std::size_t i, int element, int component = 0) const;
+    bool startsWith(std::size_t i, std::string_view prefix) const;
+    bool startsWithE(std::size_t i, std::string_view id, std::string_view qualifier) const;
+    void takeAddress(std::size_t i, bool payee);
+    void applyCasPair(const std::string& group, const std::string& reason, std::size_t i, int amountElement);
+
+    const EraRemarkTable& remarks_;
+    EraSeparators separators_;
+    std::vector<std::string> segments_;
+    std::vector<EraRow> rows_;
+    std::size_t checkFirstRow_ = 0;  // first row written for the current check
+    std::vector<EraFooterCode> footer_;
+    std::unordered_set<std::string> footerCodes_;
+};
+
+// Amount and date conversions of the parser ("." as the decimal point in any
+// locale); NumberedError 13 "Type mismatch" for a text that is no number or
+// date, 6 "Overflow" for SVC05 beyond 16 bits.
+double eraAmount(std::string_view text);
+std::string eraDate(std::string_view ccyymmdd);
+int eraUnits(std::string_view text);
+
+// What the handler works with.
+struct EraHandlerContext {
+    common::SharedValues& shared;  // DataFolder; the report request
+    dlg::Prompter& prompter;
+    finishing::ReportWindow& reportWindow;
+};
+
+// The whole run: deletes and recreates ERADATA and ERAFOOTE, parses `text`
+// (each segment under the error box "in ERAHandler": Ignore goes on with the
+// next segment, Abort stops the run before the report), writes the tables
+// and shows "ERAS.rpt" (multiple) or "ERA.rpt". Returns false when aborted.
+bool ERAHandler(const std::string& text, bool multiple, EraHandlerContext& context);
+
+}  // namespace qm::responses
