@@ -13,7 +13,7 @@ constexpr std::array kMenus = {
 };
 
 // available: the window behind the command exists in this program. The
-// history, notepad, options, carrier, routing,
+// history, notepad, carrier, routing,
 // remittance, mailbox, eligibility and Tovrel windows come with their own
 // parts of the program; their commands stay hidden until then.
 constexpr std::array kCommands = {
@@ -33,7 +33,7 @@ constexpr std::array kCommands = {
     MenuCommand{"mnuReportsMenu", "mnuERASearchAssistant", "ERA Search Assistant", "", false, false, false},
     MenuCommand{"mnuReportsMenu", "mnuEligibility", "&Eligibility", "", false, true, false},
 
-    MenuCommand{"mnuSetup", "mnuOptions", "Program &Options", "", false, false, false},
+    MenuCommand{"mnuSetup", "mnuOptions", "Program &Options", "", true, false, false},
     MenuCommand{"mnuSetup", "mnuCarrierSetup", "&Carrier Setup Options", "", false, false, false},
     MenuCommand{"mnuSetup", "mnuAddCarriers", "A&dd/Remove Carriers", "", false, false, false},
     MenuCommand{"mnuSetup", "mnuAddCustomCarrier", "Add New C&ustom Carrier", "", false, false, false},
@@ -67,8 +67,10 @@ bool commandAvailable(std::string_view objectName) {
 bool windowAvailable(std::string_view formName) {
     // The windows of the shell itself (splash, about, reminder, remote
     // support) are opened directly; of the windows the start-up hands over
-    // to, only the out-box and the progress window are here yet.
-    static constexpr std::array<std::string_view, 2> kAvailable{"frmStatus", "frmCheckingProgress"};
+    // to, the out-box, the progress window and the file-association question
+    // are here yet.
+    static constexpr std::array<std::string_view, 3> kAvailable{"frmStatus", "frmCheckingProgress",
+                                                                "frmFileAssociationAsk"};
     for (std::string_view name : kAvailable)
         if (name == formName)
             return true;

@@ -26,6 +26,10 @@
 #include "batch/ui/frmStatus.h"
 #include "common/error_guard.h"
 #include "intake/pending_search.h"
+#include "options/server_info.h"
+#include "options/ui/frm_file_association_ask.h"
+#include "options/ui/frm_options.h"
+#include "platform/desktop/desktop_associations.h"
 #include "platform/db/database.h"
 #include "platform/fs/fs.h"
 #include "platform/process/process.h"
@@ -106,6 +110,7 @@ void frmMain::buildMenus() {
     connect(command("mnuLastFile"), &QAction::triggered, this, &frmMain::mnuLastFile_Click);
     connect(command("mnuPreviousFile"), &QAction::triggered, this, &frmMain::mnuPreviousFile_Click);
     connect(command("mnuPendingClaims"), &QAction::triggered, this, &frmMain::mnuPendingClaims_Click);
+    connect(command("mnuOptions"), &QAction::triggered, this, &frmMain::mnuOptions_Click);
     refreshMenus();
 }
 
@@ -247,8 +252,10 @@ void frmMain::showReportList() {}
 void frmMain::openInNotepad(const std::string&) {}
 
 std::string frmMain::askFileAssociation(const std::string& extension) {
-    // frmFileAssociationAsk is not part of this program yet: as if closed.
-    return extension;
+    closeSplash();
+    options::frmFileAssociationAsk ask(extension, shared_.DataFolder, prompter_, this);
+    ask.exec();
+    return ask.reply();
 }
 
 void frmMain::quit() {
@@ -260,6 +267,19 @@ void frmMain::quit() {
 // ---- menu commands -------------------------------------------------------
 
 void frmMain::mnuExit_Click() { close(); }
+
+void frmMain::mnuOptions_Click() {
+    common::ErrorGuard guard(prompter_, "mnuOptions_Click");
+    guard.step(10, [&] {
+        // The AltaPoint 7 server-settings window is not part of this program yet.
+        options::ServerInfoNotAvailable serverInfo(prompter_);
+        desktop::DesktopAssociations desktop(desktop::DesktopPaths::fromEnvironment(),
+                                             QCoreApplication::applicationFilePath().toStdString());
+        options::frmOptions window(store_, shared_, prompter_, serverInfo, this);
+        window.setAssociationTargets(QCoreApplication::applicationFilePath().toStdString(), &desktop);
+        window.exec();
+    });
+}
 
 void frmMain::mnuAbout_Click() {
     common::ErrorGuard guard(prompter_, "mnuAbout_Click");

@@ -104,6 +104,7 @@ private slots:
     void mnuLastFile_Click();
     void mnuPreviousFile_Click();
     void mnuPendingClaims_Click();
+    void mnuOptions_Click();
 
 private:
     void buildMenus();
