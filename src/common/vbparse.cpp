@@ -211,11 +211,11 @@ std::optional<double> NumericValue(std::string_view text) {
     double value = 0;
     auto [end, ec] = std::from_chars(plain.data(), plain.data() + plain.size(), value);
     if (ec == std::errc::result_out_of_range && end == plain.data() + plain.size()) {
-        // Too small to hold is zero; too large is the runtime's overflow.
-        const auto e = plain.find_first_of("eE");
-        if (e != std::string::npos && plain.find('-', e) != std::string::npos)
-            return negative ? -0.0 : 0.0;
-        throw overflow();
+        // Too small to hold is (nearly) zero; too large is the runtime's overflow.
+        const double nearest = std::strtod(plain.c_str(), nullptr);
+        if (std::isinf(nearest) || std::fabs(nearest) > 1.0)
+            throw overflow();
+        return negative ? -nearest : nearest;
     }
     if (ec != std::errc() || end != plain.data() + plain.size())
         return std::nullopt;

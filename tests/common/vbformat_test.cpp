@@ -220,6 +220,7 @@ TEST(VbFormat, WholeNumberFromText) {
         {"abc", {}},       {"", {}},           {"   ", {}},       {"12a", {}},       {"-", {}},
         {".", {}},         {",100", {}},       {"100,", {}},     {"1.000,5", {}},   {"1 000", {}},
         {"0x10", {}},      {"inf", {}},        {"--1", {}},      {"1e", {}},
+        {"1e-400", 0},     {"-1e-400", 0},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(IsNumeric(c.text), c.whole.has_value()) << c.text;
@@ -235,7 +236,8 @@ TEST(VbFormat, WholeNumberFromText) {
         }
     }
     // Numbers too large for 32 bits are numbers all the same, but CLng overflows.
-    for (const char* text : {"2147483648", "-2147483649", "1e10", "1e999"}) {
+    const std::string hugeMantissa = "1" + std::string(400, '0') + "e-5";
+    for (const char* text : {"2147483648", "-2147483649", "1e10", "1e999", hugeMantissa.c_str()}) {
         EXPECT_TRUE(IsNumeric(text)) << text;
         try {
             CLng(text);

@@ -101,10 +101,14 @@ QRadioButton* OptionGroup::chosen() const {
 frmOptions::frmOptions(reg::Store& store, common::SharedValues& shared, dlg::Prompter& prompter,
                        ServerInfoPort& serverInfo, QWidget* parent)
     : QDialog(parent), store_(store), shared_(shared), prompter_(prompter), serverInfo_(serverInfo) {
+    // An open-file dialog that also takes a typed name of a file that does
+    // not exist (in a folder that does).
     chooseFile_ = [this](const QString& title, const QString& filter, const QString& start) -> std::optional<QString> {
-        const QString chosen = QFileDialog::getOpenFileName(this, title, start, filter);
-        if (chosen.isEmpty()) return std::nullopt;
-        return chosen;
+        QFileDialog dialog(this, title, start, filter);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+        return dialog.selectedFiles().constFirst();
     };
     buildWindow();
     Form_Load();

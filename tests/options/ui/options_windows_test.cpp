@@ -140,6 +140,31 @@ TEST_F(OptionsWindowTest, ChangesEnableApplyAndF2Applies) {
     EXPECT_TRUE(child<QRadioButton>(window.get(), "optErrUseText")->isChecked());
 }
 
+TEST_F(OptionsWindowTest, BrowseButtonsTakeTheFolderOrTheFullPath) {
+    auto window = open();
+    std::vector<std::optional<QString>> answers = {std::nullopt, QStringLiteral("/srv/in/any name"),
+                                                   QStringLiteral("/t/Mine.rpt")};
+    std::vector<QString> starts;
+    window->setFileChoice([&](const QString&, const QString&, const QString& start) {
+        starts.push_back(start);
+        auto answer = answers.front();
+        answers.erase(answers.begin());
+        return answer;
+    });
+    auto* apply = child<QPushButton>(window.get(), "cmdApply");
+    auto* folder = child<QLineEdit>(window.get(), "txtDefaultDownloadDir");
+    const QString before = folder->text();
+    child<QPushButton>(window.get(), "cmdBrowseDownloadDir")->click();  // cancelled
+    EXPECT_EQ(folder->text(), before);
+    EXPECT_FALSE(apply->isEnabled());
+    child<QPushButton>(window.get(), "cmdBrowseDownloadDir")->click();
+    EXPECT_EQ(folder->text(), "/srv/in/");
+    EXPECT_TRUE(apply->isEnabled());
+    child<QPushButton>(window.get(), "cmdBrowseSum")->click();
+    EXPECT_EQ(child<QLineEdit>(window.get(), "txtSumRpt")->text(), "/t/Mine.rpt");
+    EXPECT_EQ(starts.at(2), QString::fromStdString(shared_.DataFolder + "/"));
+}
+
 TEST_F(OptionsWindowTest, OkStaysOpenWhenApplyStops) {
     auto window = open();
     window->show();
