@@ -63,7 +63,7 @@ private:
         return *work_;
     }
 
-    // Step 1.
+    // The file's charge total starts at 0.
     void start() {
         guard_.step(10, [&] {
             result_.fileChargeTotal = 0;
@@ -72,14 +72,16 @@ private:
         });
     }
 
-    // Step 2.
+    // The rows of excluded claims go.
     void removeExcluded() {
         guard_.step(20, [&] { item_.setStatus(kExcludedStatus); });
         guard_.step(21, [&] { label(kRemovingExcludedAction); });
         guard_.step(22, [&] { work().removeWhere([](const WorkRow& row) { return row.excluded; }); });
     }
 
-    // Step 3.
+    // Each segment gets its conditional formatting and loses its empty
+    // trailing elements and components; a row is written only when its text
+    // changed.
     void segmentPass() {
         guard_.step(30, [&] { work(); });
         guard_.step(31, [&] { item_.setStatus(kExtraneousStatus); });
@@ -97,7 +99,7 @@ private:
         }
     }
 
-    // Step 4: short or empty segments go. The tests read RAWDATA as the
+    // Short or empty segments go. The tests read RAWDATA as the
     // table gives it (trailing blanks dropped) and compare text without
     // regard to case, as the table's statements did.
     void removeInvalidSegments() {
@@ -124,7 +126,7 @@ private:
         }
     }
 
-    // Step 5: the rows from ST to SE.
+    // Counts the rows from ST to SE.
     void countSegments() {
         guard_.step(50, [&] { item_.setStatus(kCalculationsStatus); });
         guard_.step(51, [&] { label(kCalculatingAction); });
@@ -135,7 +137,8 @@ private:
         });
     }
 
-    // Step 6.
+    // Each claim's CLM02 becomes the sum of its service-line charges, and its
+    // HIST_TMP row's CHARGE takes the same amount.
     void claimTotals() {
         std::vector<WorkRow*> rows;
         guard_.step(60, [&] {
@@ -170,7 +173,8 @@ private:
         }
     }
 
-    // Step 7, in stored order.
+    // In stored order: the HL numbers and their parents, the amounts without
+    // all-zero decimals, the SE, GE and IEA counts and the file's charge total.
     void finalPass() {
         guard_.step(70, [&] { work(); });
         if (!work_ || guard_.aborted()) return;

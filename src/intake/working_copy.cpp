@@ -76,7 +76,7 @@ void MoveClaimsFile(common::SharedValues& shared, dlg::Prompter& prompter, std::
         shared.CurrentClaimFile = std::string(kStopText);
     };
 
-    // 1. The folder the file belongs in.
+    // The folder the file belongs in.
     std::string folder;
     guard.step(10, [&] {
         db::Database db(shared.DataFolder);
@@ -96,7 +96,7 @@ void MoveClaimsFile(common::SharedValues& shared, dlg::Prompter& prompter, std::
         return stopped();
     }
 
-    // 2. and 3. The names.
+    // The names: the stem, and the untouched copy's first free extension.
     const std::string stem = WorkingCopyStem(input, today);
     std::string untouched;
     bool reuseFirst = false;  // every untouched-copy name is taken: .UN0 is replaced when the file moves in
@@ -117,19 +117,24 @@ void MoveClaimsFile(common::SharedValues& shared, dlg::Prompter& prompter, std::
         std::string error;
         require(fs::moveFile(input, untouched, reuseFirst, &error), error);
     };
+    // Both copies hold the claims: owner-only, whatever the input file's mode.
+    auto restrictUntouched = [&] {
+        std::string error;
+        require(fs::makeOwnerOnly(untouched, &error), error);
+    };
     auto copyToWorkingCopy = [&](const std::string& source, const std::string& workingCopy) {
         std::string error;
-        require(fs::copyFile(source, workingCopy, false, &error), error);
+        require(fs::copyFileOwnerOnly(source, workingCopy, false, &error), error);
     };
 
-    // 4. An earlier working copy of the same name.
+    // An earlier working copy of the same name.
     std::string workingCopy = folder + stem + ".pef";
     if (auto existing = fs::findCaseBlind(folder, stem + ".pef"); existing && !fs::isFolder(*existing))
         workingCopy = folder + existing->filename().string();
     const bool earlierCopy = fs::exists(workingCopy) && workingCopy != input;
 
     if (earlierCopy) {
-        // 5. The user chooses.
+        // The user chooses between the earlier working copy and the new file.
         const dlg::UserReply answer = prompter.messageBox(partiallyEditedText(workingCopy),
                                                           std::string(kPartiallyEditedTitle),
                                                           dlg::Buttons::YesNoCancel, dlg::Icon::None);
@@ -146,17 +151,17 @@ void MoveClaimsFile(common::SharedValues& shared, dlg::Prompter& prompter, std::
         workingCopy = folder + stem + ".pef";
         prompter.messageBox(input + ";" + untouched, std::string(kApplicationTitle), dlg::Buttons::OKOnly,
                             dlg::Icon::None);
-        guard.step(60, moveToUntouched);
+        if (guard.step(60, moveToUntouched)) guard.step(65, restrictUntouched);
         guard.step(70, [&] { copyToWorkingCopy(untouched, workingCopy); });
         if (guard.aborted()) return stopped();
         shared.CurrentClaimFile = workingCopy;
         return;
     }
 
-    // 6. No earlier working copy, or the working copy itself was picked.
+    // No earlier working copy, or the working copy itself was picked.
     std::string source = input;
     if (isNewInputFile(input)) {
-        guard.step(80, moveToUntouched);
+        if (guard.step(80, moveToUntouched)) guard.step(85, restrictUntouched);
         source = untouched;
     }
     if (source != workingCopy) guard.step(90, [&] { copyToWorkingCopy(source, workingCopy); });

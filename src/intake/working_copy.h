@@ -5,7 +5,8 @@
 // no carrier has the abbreviation): a stem of the first two characters of the
 // input file's name and the date as "yymmdd" (ABELEX.UNC on 12 Dec 2026 gives
 // AB261212); the untouched copy takes the first free extension of .UN0 to
-// .UN9 and .U10 to .U99; the working copy is <stem>.pef.
+// .UN9 and .U10 to .U99; the working copy is <stem>.pef. Both are made
+// readable by their owner only (0600), whatever the input file's mode.
 #pragma once
 
 #include <string>

@@ -86,7 +86,7 @@ std::string usageOf(const EngineContext& ctx) {
     return ResolveDatedUsage(ctx, *ctx.rule.REQ, ctx.rule.typeText(), ctx.rule.formatText());
 }
 
-// Step 5: the claim values the fills read later.
+// Remembers the claim values the fills read later.
 void rememberClaimValues(EngineContext& ctx) {
     const MatrixRow& rule = ctx.rule;
     const std::string& value = ctx.row.valueUnderTest;
@@ -135,18 +135,18 @@ private:
     StepResult result_ = StepResult::Continue;
 };
 
-// Steps 3 to 13, once.
+// The checks of one element, in order, once.
 StepResult runChecks(EngineContext& ctx) {
     RowSteps steps(ctx);
     MatrixRow& rule = ctx.rule;
     std::string& value = ctx.row.valueUnderTest;
     std::string usage;
 
-    // 3. Length cut.
+    // The value is cut to the element's size.
     if (!steps.run(1103, [&] { value = CutToSize(value, rule.ELEMENT, rule.Min, rule.Size); }))
         return steps.result();
 
-    // 4. Usage: a never-sent element is cleared (blanks of its size in the ISA).
+    // Usage: a never-sent element is cleared (blanks of its size in the ISA).
     if (!steps.run(1104, [&] {
             usage = usageOf(ctx);
             if (usage == "N") {
@@ -160,10 +160,11 @@ StepResult runChecks(EngineContext& ctx) {
         }))
         return steps.result();
 
-    // 5. Claim values.
+    // The claim values the later fills need.
     if (!steps.run(1105, [&] { rememberClaimValues(ctx); })) return steps.result();
 
-    // 6. Type step.
+    // By the rule's type: a value filled in (name part, fixed, carrier or
+    // program value) or a date or amount checked.
     const std::string type = rule.typeText();
     bool programFilled = false;
     if (!steps.run(1106, [&]() -> StepResult {
@@ -186,19 +187,19 @@ StepResult runChecks(EngineContext& ctx) {
         return steps.result();
 
     if (!programFilled) {
-        // 7. Conditional rules of the element.
+        // The element's conditional rules.
         if (!steps.run(1107, [&] { return checkConditionalRules(ctx); })) return steps.result();
 
-        // 8. A blank element that is not required goes no further.
+        // A blank element that is not required goes no further.
         bool tested = false;
         if (!steps.run(1108, [&] { tested = !IsBlankValue(value) || usageOf(ctx) == "R"; }))
             return steps.result();
 
         if (tested) {
-            // 9-11. Presence and valid values.
+            // Presence and valid values.
             if (!steps.run(1109, [&] { return checkValidValues(ctx); })) return steps.result();
 
-            // 12. Format rule.
+            // The format rule.
             if (!steps.run(1112, [&]() -> StepResult {
                     if (IsBlankValue(value) || rule.formatText().empty() || !type.empty() ||
                         !ResolveDatedFormat(type, ctx.DateReached).empty())
@@ -209,7 +210,7 @@ StepResult runChecks(EngineContext& ctx) {
         }
     }
 
-    // 13. Diagnosis codes, then the place of service.
+    // Diagnosis codes, then the place of service.
     if (!steps.run(1113, [&]() -> StepResult {
             if (rule.SEGINDEX == 10000 && rule.ELEMENT != 0) return checkICD9List(ctx);
             return StepResult::Continue;
@@ -237,11 +238,11 @@ StepResult checkValidValues(EngineContext& ctx) {
 
     const std::string& value = ctx.row.valueUnderTest;
     if (values.empty()) {
-        // 10. No valid values: only a blank value is missing.
+        // No valid values: only a blank value is missing.
         if (IsBlankValue(value)) return RaiseValidationError(ctx, check_codes::kMissing);
         return StepResult::Continue;
     }
-    // 11. The value must be one of them, exactly.
+    // The value must be one of them, exactly.
     if (IsAcceptedValue(values, value)) return StepResult::Continue;
     if (nullValue) throw NumberedError(kInvalidUseOfNull, "Invalid use of Null");
     return RaiseValidationError(ctx, check_codes::kInvalid);

@@ -43,7 +43,7 @@ StepResult checkRecord(EngineContext& ctx, common::ErrorGuard& guard) {
     auto& in = ctx.internals();
     StepResult result = StepResult::Continue;
 
-    // W4: alignment.
+    // The rule matrix is brought to the record's first rule row.
     const bool loopChanged = matrixAtEnd(ctx) || ctx.rule.Loop != in.currentLoop;
     guard.step(400, [&] { result = AlignRecord(ctx, loopChanged); });
     if (guard.aborted()) return StepResult::EndRun;
@@ -51,7 +51,8 @@ StepResult checkRecord(EngineContext& ctx, common::ErrorGuard& guard) {
     if (!in.workRS || in.workRS->eof()) return StepResult::NextRecord;
     const long segIndex = ctx.record().SEGINDEX;
 
-    // W5, W6.
+    // The rendering provider's ID is remembered; an institutional service
+    // line takes in the later lines of the same revenue code.
     if (!matrixAtEnd(ctx) && ctx.rule.SEGINDEX == kRenderingProvider)
         ctx.shared.RenderingProviderID = intake::GetFieldValue(ctx.shared, 9, 0, ctx.workingText, true);
     if (!matrixAtEnd(ctx) && ctx.rule.SEGINDEX == kServiceLine && ctx.shared.ClaimType == "UB92" && !ctx.neverBundle) {
@@ -62,7 +63,7 @@ StepResult checkRecord(EngineContext& ctx, common::ErrorGuard& guard) {
         if (guard.aborted()) return StepResult::EndRun;
     }
 
-    // W7: the matrix rows of the segment.
+    // Every rule row of the segment is applied in turn.
     while (!matrixAtEnd(ctx) && ctx.rule.SEGINDEX == segIndex) {
         if (ctx.shared.CurrentClaimFile == "{STOP}") return EndStoppedCarrier(ctx);
         result = StepResult::Continue;
@@ -76,7 +77,7 @@ StepResult checkRecord(EngineContext& ctx, common::ErrorGuard& guard) {
         if (guard.aborted()) return StepResult::EndRun;
     }
 
-    // W8.
+    // The checked text goes back into the work row.
     guard.step(800, [&] { writeBackCurrentText(ctx); });
     if (guard.aborted()) return StepResult::EndRun;
     return StepResult::Continue;
@@ -91,12 +92,12 @@ StepResult walkCarrier(EngineContext& ctx, common::ErrorGuard& guard) {
             return StepResult::Continue;
         }
         auto& work = *in.workRS;
-        if (work.eof()) return StepResult::Continue;  // W1
+        if (work.eof()) return StepResult::Continue;  // the whole table is walked
 
         bool excluded = true;
         guard.step(200, [&] {
-            excluded = ctx.record().excluded;  // W2
-            if (!excluded) ctx.workingText = readCurrentText(ctx);  // W3
+            excluded = ctx.record().excluded;  // an excluded row is passed over
+            if (!excluded) ctx.workingText = readCurrentText(ctx);  // the text the checks work on
         });
         if (guard.aborted()) return StepResult::EndRun;
 
@@ -106,7 +107,7 @@ StepResult walkCarrier(EngineContext& ctx, common::ErrorGuard& guard) {
             if (r == StepResult::EndCarrier || r == StepResult::EndRun) return r;
         }
 
-        // W9.
+        // On to the next row, and the progress bar with it.
         guard.step(900, [&] {
             if (!work.eof()) work.moveNext();
             if (in.barValue < in.barMax) ctx.progress.setBarValue(++in.barValue);

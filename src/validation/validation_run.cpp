@@ -57,7 +57,8 @@ bool setUpCarrier(EngineContext& ctx, common::ErrorGuard& guard, bool& started) 
         in.carrierRow = in.dataDB->queryAll("SELECT * FROM CARRIER WHERE CAR_ABBR = ?", {shared.CurrentCarrierAbbr});
     });
     if (!carrierRead) return !guard.aborted();
-    // S4: errors of this step are passed over.
+    // Which of the carrier's five dates today has reached; an error reading
+    // them is passed over.
     ctx.DateReached.fill(false);
     try {
         static constexpr std::array<const char*, 5> kColumns = {"DATE1", "DATE2", "Date3", "Date4", "Date5"};

@@ -64,9 +64,13 @@ frmCheckingProgress::frmCheckingProgress(common::SharedValues& shared, Run run, 
     lblCheckingXofY_->setObjectName(QStringLiteral("lblCheckingXofY"));
     lblCheckingXofY_->setGeometry(twipsRect(120, 600, 3975, 375));
 
+    // The step text wraps onto a second line, down to the progress bar, when
+    // a carrier's name makes it long.
     lblCurrentAction_ = new QLabel(tr("Current Progress:"), this);
     lblCurrentAction_->setObjectName(QStringLiteral("lblCurrentAction"));
-    lblCurrentAction_->setGeometry(twipsRect(120, 960, 3615, 255));
+    lblCurrentAction_->setGeometry(twipsRect(120, 960, 3615, 345));
+    lblCurrentAction_->setWordWrap(true);
+    lblCurrentAction_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     for (QLabel* label : {lblProcessing_, lblCheckingXofY_, lblCurrentAction_})
         label->setTextFormat(Qt::PlainText);

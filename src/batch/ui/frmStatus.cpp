@@ -4,6 +4,7 @@
 #include "batch/ui/frmStatus.h"
 
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -17,6 +18,8 @@
 #include "batch/outbox_slide.h"
 #include "batch/ui/pick_child_window.h"
 #include "platform/ui/twips.h"
+
+#include <algorithm>
 
 namespace qm::batch {
 
@@ -158,7 +161,22 @@ void frmStatus::syncCountdown() {
     lblSeconds_->setText(QString::fromLatin1(labels.seconds.c_str()));
     lblSeconds_->setVisible(labels.secondsVisible);
     lblStopAutoTransmit_->setVisible(labels.stopVisible);
+    placeSeconds();
     if (!controller_.countdownRunning()) tmrCountdown_->stop();
+}
+
+// The seconds stand over the run of blanks in the countdown caption, wherever
+// the font puts it.
+void frmStatus::placeSeconds() {
+    static const QString blanks(8, QLatin1Char(' '));
+    const QString caption = lblAutoXmit_->text();
+    const int at = caption.indexOf(blanks);
+    if (at < 0) return;
+    const QFontMetrics metrics(lblAutoXmit_->font());
+    const int left = lblAutoXmit_->x() + lblAutoXmit_->contentsRect().x() + metrics.horizontalAdvance(caption.left(at));
+    const int width = std::max(metrics.horizontalAdvance(blanks), metrics.horizontalAdvance(lblSeconds_->text()));
+    lblSeconds_->setGeometry(left, lblSeconds_->y(), width, lblSeconds_->height());
+    lblSeconds_->setAlignment(Qt::AlignCenter);
 }
 
 void frmStatus::lsvReadyFiles_Click() {

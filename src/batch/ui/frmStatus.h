@@ -83,6 +83,7 @@ private slots:
 private:
     void render();
     void syncCountdown();
+    void placeSeconds();
     void setOuterTwips(int width, int height);
 
     QMdiArea* area_;

@@ -8,6 +8,8 @@
 #include "platform/ui/cp1252.h"
 #include "platform/ui/twips.h"
 
+#include <algorithm>
+
 namespace qm::batch {
 
 void showChildWindow(QMdiArea* area, QWidget* form) {
@@ -41,10 +43,45 @@ void setUpReportList(QTreeWidget* list, const std::vector<ListColumn>& columns) 
     list->setHeaderLabels(headers);
     list->header()->setSectionsClickable(true);
     list->header()->setStretchLastSection(false);
-    for (int i = 0; i < static_cast<int>(columns.size()); ++i) {
-        list->setColumnWidth(i, ui::toPixels(columns[i].widthTwips));
-        list->setColumnHidden(i, columns[i].widthTwips <= 1);
+    const int count = static_cast<int>(columns.size());
+    std::vector<int> widths(columns.size(), 0);
+    std::vector<int> headerWidths(columns.size(), 0);
+    int widened = 0;
+    int total = 0;
+    for (int i = 0; i < count; ++i) {
+        const auto at = static_cast<std::size_t>(i);
+        list->setColumnHidden(i, columns[at].widthTwips <= 1);
+        widths[at] = ui::toPixels(columns[at].widthTwips);
+        if (columns[at].widthTwips <= 1)
+            continue;
+        headerWidths[at] = list->header()->sectionSizeHint(i);
+        if (widths[at] < headerWidths[at]) {
+            widened += headerWidths[at] - widths[at];
+            widths[at] = headerWidths[at];
+        }
+        total += widths[at];
     }
+    // When a column had to grow for its header, the widest columns that have
+    // more than their own headers need give up room, as far as the columns
+    // would otherwise run past the list's right edge.
+    const int room = list->width() - 2 * list->frameWidth();
+    int excess = widened > 0 ? total - room : 0;
+    while (excess > 0) {
+        int widest = -1;
+        for (int i = 0; i < count; ++i) {
+            const auto at = static_cast<std::size_t>(i);
+            if (widths[at] > headerWidths[at] && (widest < 0 || widths[at] > widths[static_cast<std::size_t>(widest)]))
+                widest = i;
+        }
+        if (widest < 0)
+            break;
+        const auto at = static_cast<std::size_t>(widest);
+        const int give = std::min(excess, widths[at] - headerWidths[at]);
+        widths[at] -= give;
+        excess -= give;
+    }
+    for (int i = 0; i < count; ++i)
+        list->setColumnWidth(i, widths[static_cast<std::size_t>(i)]);
 }
 
 void fillReportList(QTreeWidget* list, const std::vector<std::vector<std::string_view>>& rows,

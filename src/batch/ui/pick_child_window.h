@@ -43,7 +43,10 @@ struct ListColumn {
 inline constexpr int kDefaultColumnTwips = 1440;
 
 // Sets up a report-style list: the columns, clickable headers (the window
-// sorts itself), no built-in sorting, no tree decoration.
+// sorts itself), no built-in sorting, no tree decoration. Call it once the
+// list has its size: a column narrower than its header text grows to show
+// it whole, and then the other columns' spare width keeps the columns
+// within the list where it can.
 void setUpReportList(QTreeWidget* list, const std::vector<ListColumn>& columns);
 
 // Fills the list with rows of texts (Windows-1252 bytes), one per row, and

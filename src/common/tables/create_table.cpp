@@ -1,6 +1,5 @@
 #include "common/tables/create_table.h"
 
-#include "common/tables/table_files.h"
 #include "platform/dbf/dbf.h"
 #include "platform/fs/fs.h"
 
@@ -12,15 +11,6 @@ std::filesystem::path createTable(const std::filesystem::path& folder, const Tab
                             "table " + def.table + " already exists: " + existing->string());
     const std::filesystem::path file = folder / def.fileName;
     dbf::Table::create(file, def.fields);
-    if (def.ownerOnly) {
-        // The file holds only its header so far; nothing leaks before this.
-        try {
-            detail::makeOwnerOnly(file);
-        } catch (...) {
-            detail::removeQuietly(file);
-            throw;
-        }
-    }
     return file;
 }
 

@@ -9,8 +9,8 @@ namespace qm::common::tables {
 
 // Creates def.fileName in `folder` with def's fields, empty, and returns its
 // path. A table that is already there, under any letter case of the name, is
-// an error (dbf::DbfError, kind Exists): callers test or delete first. Tables
-// marked ownerOnly are made 0600 before anything is written into them.
+// an error (dbf::DbfError, kind Exists): callers test or delete first. The
+// new file is owner-only (0600), as every table the codec creates.
 std::filesystem::path createTable(const std::filesystem::path& folder, const TableDef& def);
 
 }  // namespace qm::common::tables

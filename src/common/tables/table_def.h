@@ -15,7 +15,7 @@ struct TableDef {
     std::string table;     // the name SQL uses
     std::string fileName;  // the file created in the folder
     Layout fields;         // in column order, names upper-case as stored
-    bool ownerOnly = false;  // patient data or passwords: created 0600
+    bool ownerOnly = false;  // patient data or passwords: stays 0600 when rebuilt
 };
 
 }  // namespace qm::common::tables

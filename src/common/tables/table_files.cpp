@@ -43,14 +43,6 @@ void removeQuietly(const std::filesystem::path& file) {
     std::filesystem::remove(file, ec);
 }
 
-void makeOwnerOnly(const std::filesystem::path& file) {
-    std::error_code ec;
-    std::filesystem::permissions(file,
-                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
-                                 std::filesystem::perm_options::replace, ec);
-    if (ec) fail(file, "cannot restrict access to", ec.message());
-}
-
 void copyPermissions(const std::filesystem::path& from, const std::filesystem::path& to) {
     std::error_code ec;
     const auto perms = std::filesystem::status(from, ec).permissions();

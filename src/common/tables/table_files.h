@@ -19,9 +19,6 @@ void removeAllNamed(const std::filesystem::path& folder, std::string_view name);
 // Removes a file if it is there; never throws.
 void removeQuietly(const std::filesystem::path& file);
 
-// Mode 0600; throws TableError (FileAccess) on failure.
-void makeOwnerOnly(const std::filesystem::path& file);
-
 // Gives `to` the permission bits of `from`; throws TableError on failure.
 void copyPermissions(const std::filesystem::path& from, const std::filesystem::path& to);
 

@@ -48,8 +48,8 @@ CopyReport rebuildTable(const std::filesystem::path& folder, std::string_view fi
         dbf::Table source = dbf::Table::open(current, dbf::Table::Mode::ReadOnly);
         oldHasMemo = hasMemo(source.fields());
         dbf::Table target = dbf::Table::create(fresh, def.fields);
-        if (def.ownerOnly) detail::makeOwnerOnly(fresh);
-        else detail::copyPermissions(current, fresh);
+        // The new file is owner-only; other tables keep the rights the old file had.
+        if (!def.ownerOnly) detail::copyPermissions(current, fresh);
         report = copyRowsByName(source, target);
     }
     detail::syncFile(fresh);

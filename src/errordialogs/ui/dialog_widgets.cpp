@@ -52,6 +52,11 @@ QListWidget* makeList(QWidget* parent, const char* name, const QRect& place) {
     auto* list = new QListWidget(parent);
     list->setObjectName(QLatin1String(name));
     list->setGeometry(place);
+    // A line wider than the list at the font in use wraps instead of
+    // running past its edge.
+    list->setWordWrap(true);
+    list->setTextElideMode(Qt::ElideNone);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     return list;
 }
 

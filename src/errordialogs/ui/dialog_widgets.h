@@ -34,6 +34,7 @@ QLabel* valueBox(QWidget* parent, const char* name, const QRect& place);
 // The same with a single border.
 QLabel* framedValueBox(QWidget* parent, const char* name, const QRect& place);
 
+// A list box whose lines wrap at its width.
 QListWidget* makeList(QWidget* parent, const char* name, const QRect& place);
 
 // A push button that never becomes the default button by having the focus.

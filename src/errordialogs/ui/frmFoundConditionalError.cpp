@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTabBar>
+#include <algorithm>
 
 #include "errordialogs/ui/dialog_widgets.h"
 #include "platform/ui/cp1252.h"
@@ -94,10 +95,16 @@ frmFoundConditionalError::frmFoundConditionalError(ConditionalErrorDialog& model
         tbsConditional_->setTabData(i, QString::fromLatin1(keys[i]));
         tbsConditional_->setTabToolTip(i, tr(tips[i]));
     }
+    // The tab row as high as its captions need; the pages start below it, so
+    // that the tabs never cover the frames' captions.
+    tbsConditional_->resize(tbsConditional_->width(),
+                            std::max(tbsConditional_->height(), tbsConditional_->sizeHint().height()));
+    const int pageTop = std::max(ui::toPixels(kPageTopTwips), tbsConditional_->geometry().bottom() + 1);
     for (int i = 0; i < 3; ++i) {
         picTab_[i] = new QWidget(this);
         picTab_[i]->setObjectName(QStringLiteral("picTab%1").arg(i));
-        picTab_[i]->setGeometry(twips(i == 0 ? kPageLeftTwips : kPageHiddenLeftTwips, kPageTopTwips, 5205, 2580));
+        const QRect page = twips(i == 0 ? kPageLeftTwips : kPageHiddenLeftTwips, kPageTopTwips, 5205, 2580);
+        picTab_[i]->setGeometry(page.x(), pageTop, page.width(), page.height());
         picTab_[i]->setEnabled(i == 0);
     }
 
@@ -112,8 +119,12 @@ frmFoundConditionalError::frmFoundConditionalError(ConditionalErrorDialog& model
     line->setStyleSheet(QStringLiteral("color: rgb(0, 128, 128);"));
     line->setLineWidth(3);
     line->setGeometry(twips(240, 2040 - 22, 4320, 45));
-    makeLabel(fraDescription, "lblWhichEntry", tr("Which of the two entries above would you like to change?"),
-              twips(240, 2160, 4335, 255));
+    // The question wraps onto a second line within the frame when the font
+    // needs it.
+    QLabel* lblWhichEntry = makeLabel(fraDescription, "lblWhichEntry",
+                                      tr("Which of the two entries above would you like to change?"),
+                                      twips(240, 2100, 4335, 390));
+    lblWhichEntry->setWordWrap(true);
 
     // Page 1: entry one, typed.
     const EntryPage one = makeEntryPage(picTab_[1],

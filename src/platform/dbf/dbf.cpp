@@ -363,9 +363,11 @@ Table Table::create(const stdfs::path& file, const std::vector<FieldDef>& fields
     // One table per name, whatever the letter case of a file already there.
     if (fs::findCaseBlind(file.parent_path(), file.filename().string()))
         fail(ErrorKind::Exists, file, "the table already exists");
-    FileHandle fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    // Tables hold claims, patients and passwords: readable by their owner only.
+    FileHandle fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (!fd.valid()) throwErrno(errno, file, "cannot create the table");
     try {
+        if (::fchmod(fd.fd(), 0600) != 0) throwErrno(errno, file, "cannot restrict access to the table");
         std::string bytes = buildHeader(defs, 0);
         bytes.push_back(static_cast<char>(kEndOfFile));
         writeAt(fd.fd(), bytes.data(), bytes.size(), 0, file);

@@ -93,7 +93,8 @@ public:
     // Opens an existing .dbf (its .dbt memo file, if the table has memo
     // fields, is found beside it with any letter case).
     static Table open(const std::filesystem::path& file, Mode mode = Mode::ReadWrite);
-    // Creates a new empty table; fails with Exists if the file is there.
+    // Creates a new empty table, readable and writable by its owner only
+    // (0600, as is its memo file); fails with Exists if the file is there.
     static Table create(const std::filesystem::path& file, const std::vector<FieldDef>& fields);
     // Reads only the field definitions of a table file.
     static std::vector<FieldDef> readDefinitions(const std::filesystem::path& file);

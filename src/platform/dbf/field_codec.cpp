@@ -122,8 +122,16 @@ Value decodeField(const FieldDef& f, std::string_view bytes, const std::filesyst
     if (isBlank(bytes)) return std::monostate{};
     switch (f.type) {
     case FieldType::Character:
-    case FieldType::Date:
         return std::string(trimRight(bytes));
+    case FieldType::Date: {
+        const std::string_view t = trimRight(bytes);
+        if (t.size() == 8 && digits(t)) {
+            if (validDate(number(t.substr(0, 4)), number(t.substr(4, 2)), number(t.substr(6, 2))))
+                return std::string(t);
+            if (t == "00000000") return std::monostate{};  // how some writers leave a date empty
+        }
+        badValue(f, file, "holds '" + shown(bytes) + "', not a date");
+    }
     case FieldType::Numeric:
     case FieldType::Float: {
         std::string_view t = trim(bytes);

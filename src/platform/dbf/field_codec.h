@@ -15,7 +15,8 @@ namespace qm::dbf::detail {
 bool isBlank(std::string_view bytes);
 
 // Decodes a C, N, F, D or L field. Throws BadValue when an N/F field holds
-// something that is not a number.
+// something that is not a number, or a D field something that is not a date
+// YYYYMMDD ("00000000" reads as blank).
 Value decodeField(const FieldDef& f, std::string_view bytes, const std::filesystem::path& file);
 
 // The block number a memo field holds; nullopt when blank (or 0). Throws

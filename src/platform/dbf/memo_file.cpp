@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/fs/fs.h"
@@ -25,8 +26,10 @@ std::filesystem::path MemoFile::nameFor(const std::filesystem::path& table) {
 }
 
 void MemoFile::create(const std::filesystem::path& file) {
-    FileHandle fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    FileHandle fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
     if (!fd.valid()) throwErrno(errno, file, "cannot create the memo file");
+    // Owner-only like its table, also when it replaces a file that was there.
+    if (::fchmod(fd.fd(), 0600) != 0) throwErrno(errno, file, "cannot restrict access to the memo file");
     unsigned char block[kMemoBlock] = {};
     putU32(block, 1);
     block[16] = 0x03;  // dBase III memo file

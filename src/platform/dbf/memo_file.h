@@ -22,7 +22,8 @@ public:
     static std::optional<std::filesystem::path> find(const std::filesystem::path& table);
     // The name create() gives a new memo file: .DBT beside a .DBF, else .dbt.
     static std::filesystem::path nameFor(const std::filesystem::path& table);
-    // Writes an empty memo file (block 0 only), replacing one that is there.
+    // Writes an empty memo file (block 0 only, owner-only), replacing one
+    // that is there.
     static void create(const std::filesystem::path& file);
 
     // Opens the file; read-only when `writable` is false or it is not writable.

@@ -32,10 +32,11 @@ private:
     int fd_;
 };
 
-// Copies the bytes, mode and last-write time of `src` to a new file `dst`.
-// With overwrite=false an existing `dst` is left alone and the copy fails.
+// Copies the bytes, mode and last-write time of `src` to a new file `dst`
+// (with `ownerOnly` the copy is 0600 whatever the source's mode). With
+// overwrite=false an existing `dst` is left alone and the copy fails.
 bool copyResolved(const stdfs::path& src, const stdfs::path& dst, bool overwrite,
-                  std::string* error) {
+                  std::string* error, bool ownerOnly = false) {
     Fd in(::open(src.c_str(), O_RDONLY | O_CLOEXEC));
     if (in.get() < 0) return fail(error, errorText("Cannot copy", src, dst, errno));
     struct stat st;
@@ -67,7 +68,7 @@ bool copyResolved(const stdfs::path& src, const stdfs::path& dst, bool overwrite
         if (n == 0) break;
         if (int err = detail::writeAll(out.get(), buf, static_cast<std::size_t>(n))) return abandon(err);
     }
-    ::fchmod(out.get(), st.st_mode & 07777);
+    if (!ownerOnly) ::fchmod(out.get(), st.st_mode & 07777);
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
     ::futimens(out.get(), times);
     if (::close(out.release()) != 0) return abandon(errno);
@@ -110,6 +111,10 @@ bool copyFile(const stdfs::path& from, const stdfs::path& to, bool overwrite, st
     return copyResolved(resolveCaseBlind(from), resolveCaseBlind(to), overwrite, error);
 }
 
+bool copyFileOwnerOnly(const stdfs::path& from, const stdfs::path& to, bool overwrite, std::string* error) {
+    return copyResolved(resolveCaseBlind(from), resolveCaseBlind(to), overwrite, error, /*ownerOnly=*/true);
+}
+
 bool moveFile(const stdfs::path& from, const stdfs::path& to, bool overwrite, std::string* error) {
     return moveOrRename("Cannot move", from, to, overwrite, error);
 }
@@ -121,6 +126,13 @@ bool renameFile(const stdfs::path& from, const stdfs::path& to, std::string* err
 bool removeFile(const stdfs::path& path, std::string* error) {
     const stdfs::path target = resolveCaseBlind(path);
     if (::unlink(target.c_str()) != 0) return fail(error, errorText("Cannot remove", target, errno));
+    return true;
+}
+
+bool makeOwnerOnly(const stdfs::path& path, std::string* error) {
+    const stdfs::path target = resolveCaseBlind(path);
+    if (::chmod(target.c_str(), 0600) != 0)
+        return fail(error, errorText("Cannot restrict access to", target, errno));
     return true;
 }
 

@@ -57,12 +57,18 @@ std::vector<Entry> list(const std::filesystem::path& folder, std::string_view pa
 // null) instead of throwing.
 bool copyFile(const std::filesystem::path& from, const std::filesystem::path& to,
               bool overwrite, std::string* error = nullptr);
+// As copyFile, the copy readable and writable by its owner only (0600)
+// whatever the source's mode, from the moment it is made.
+bool copyFileOwnerOnly(const std::filesystem::path& from, const std::filesystem::path& to,
+                       bool overwrite, std::string* error = nullptr);
 // Moves across folders and file systems (copy and delete when rename cannot).
 bool moveFile(const std::filesystem::path& from, const std::filesystem::path& to,
               bool overwrite, std::string* error = nullptr);
 bool renameFile(const std::filesystem::path& from, const std::filesystem::path& to,
                 std::string* error = nullptr);
 bool removeFile(const std::filesystem::path& path, std::string* error = nullptr);
+// Makes a file readable and writable by its owner only (0600).
+bool makeOwnerOnly(const std::filesystem::path& path, std::string* error = nullptr);
 bool makeFolders(const std::filesystem::path& path, std::string* error = nullptr);
 
 std::optional<std::uintmax_t> fileSize(const std::filesystem::path& path);

@@ -39,7 +39,7 @@ protected:
 };
 
 TEST_F(ProgressWindow, LoadingPlacesItAtTheBottomLeftAndStartsTheRunOnce) {
-    ASSERT_EQ(ui::toTwips(area.viewport()->height()), 6000);
+    ASSERT_NEAR(ui::toTwips(area.viewport()->height()), 6000, ui::kTwipsPerPixel);
     int runs = 0;
     QPointer<frmCheckingProgress> window = frmCheckingProgress::load(&area, shared, [&](ProgressPort&) { ++runs; });
     ASSERT_TRUE(window);

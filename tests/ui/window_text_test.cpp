@@ -1,0 +1,958 @@
+// Every window of the program, opened offscreen with sample data, shows the
+// text of each visible control whole at the font in use: labels, buttons,
+// check boxes, options, group box titles, tabs, list column headers and the
+// cells of report lists; each text fits its control, inside what the window
+// shows, and no control drawn later stands over it. A window joins by adding one line to kWindows below
+// (and the function that opens it).
+//
+// With QM_WINDOW_SHOTS set to a folder, each window is also saved there as a
+// picture, <window>-<state>.png.
+#include "common/shared_values.h"  // before Qt: one of its members is named like a Qt macro
+
+#include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPrinter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QRegion>
+#include <QStyle>
+#include <QStyleOption>
+#include <QTabBar>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "batch/pick_list_helpers.h"
+#include "batch/ui/frmCheckingProgress.h"
+#include "batch/ui/frmLastFile.h"
+#include "batch/ui/frmNewFile.h"
+#include "batch/ui/frmPreviousFile.h"
+#include "batch/ui/frmStatus.h"
+#include "batch/ui/pick_child_window.h"
+#include "common/tables/carrier_table.h"
+#include "common/tables/outbox_table.h"
+#include "errordialogs/dialog_fixture.h"
+#include "errordialogs/ui/frmFoundConditionalError.h"
+#include "errordialogs/ui/frmFoundError.h"
+#include "finishing/report_fixtures.h"
+#include "finishing/template_list_table.h"
+#include "finishing/ui/frmAddCrystalTemplate.h"
+#include "finishing/ui/frmShowReport.h"
+#include "platform/db/database.h"
+#include "platform/dialogs/scripted_prompter.h"
+#include "platform/report/template_files.h"
+#include "platform/ui/modal_helper.h"
+#include "platform/ui/qt_prompter.h"
+#include "platform/ui/text_viewer.h"
+#include "shell/ui/frm_about.h"
+#include "shell/ui/frm_main.h"
+#include "shell/ui/frm_reminder.h"
+#include "shell/ui/frm_remote_support.h"
+#include "shell/ui/frm_splash.h"
+#include "shell/ui/unsent_files_prompt.h"
+#include "support/sample_installation.h"
+#include "support/temp_folder.h"
+
+namespace qm {
+namespace {
+
+namespace stdfs = std::filesystem;
+
+// ---- the check ------------------------------------------------------------
+
+// Looks at a window as it stands; `state` names what it shows ("loaded",
+// "tab 2") in messages and pictures.
+using Inspect = std::function<void(QWidget* window, const char* state)>;
+
+QString plain(const QString& caption) {
+    QString text = caption;
+    text.replace(QLatin1String("&&"), QLatin1String("\x01"));
+    text.remove(QLatin1Char('&'));
+    text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+    return text;
+}
+
+QString nameOf(const QWidget* widget) {
+    const QString name = widget->objectName();
+    return QStringLiteral("%1 (%2)").arg(name.isEmpty() ? QStringLiteral("unnamed") : name,
+                                         QLatin1String(widget->metaObject()->className()));
+}
+
+// What `window` lets show of `widget`: its rectangle cut by every parent up
+// to the window, in the widget's own coordinates.
+QRect shownPart(const QWidget* widget, const QWidget* window) {
+    QRect shown = widget->rect();
+    QPoint offset(0, 0);
+    for (const QWidget* w = widget; w != window && w->parentWidget() != nullptr; w = w->parentWidget()) {
+        offset += w->pos();
+        const QRect parentArea = w->parentWidget()->rect().translated(-offset);
+        shown &= parentArea;
+    }
+    return shown;
+}
+
+class TextCheck {
+public:
+    TextCheck(QWidget* window, const char* state) : window_(window), state_(state) {}
+
+    void run() {
+        for (QWidget* widget : window_->findChildren<QWidget*>()) {
+            if (!widget->isVisibleTo(window_) || shownPart(widget, window_).isEmpty())
+                continue;  // hidden, or placed out of sight
+            if (auto* label = qobject_cast<QLabel*>(widget))
+                checkLabel(label);
+            else if (auto* button = qobject_cast<QAbstractButton*>(widget))
+                checkButton(button);
+            else if (auto* group = qobject_cast<QGroupBox*>(widget))
+                checkGroupBox(group);
+            else if (auto* tabs = qobject_cast<QTabBar*>(widget))
+                checkTabs(tabs);
+            else if (auto* header = qobject_cast<QHeaderView*>(widget))
+                checkHeader(header);
+            else if (auto* tree = qobject_cast<QTreeWidget*>(widget))
+                checkCells(tree);
+            else if (auto* list = qobject_cast<QListWidget*>(widget))
+                checkLines(list);
+            else if (auto* combo = qobject_cast<QComboBox*>(widget))
+                checkCombo(combo);
+        }
+        checkCovered();
+    }
+
+private:
+    // A text as drawn, in the window's coordinates.
+    struct Drawn {
+        const QWidget* widget;
+        QString text;
+        QRect place;
+    };
+
+    QRect inWindow(const QWidget* widget, const QRect& rect) const {
+        return rect.translated(widget->mapTo(window_, QPoint(0, 0)));
+    }
+
+    // The text needs `need` (in the widget's coordinates, where it is drawn)
+    // and must lie inside `room` and inside what the window shows of it.
+    void expectFits(const QWidget* widget, const QString& text, const QRect& need, const QRect& room) {
+        const QRect shown = shownPart(widget, window_) & room;
+        if (shown.contains(need)) {
+            drawn_.push_back({widget, text, inWindow(widget, need)});
+            return;
+        }
+        ADD_FAILURE() << state_ << ": " << nameOf(widget).toStdString() << " cuts \"" << text.toStdString()
+                      << "\": it needs " << need.width() << "x" << need.height() << " at " << need.x() << ","
+                      << need.y() << ", the window shows " << shown.width() << "x" << shown.height() << " at "
+                      << shown.x() << "," << shown.y();
+    }
+
+    // A rectangle of `size` placed in `room` as `alignment` says.
+    static QRect placed(const QSize& size, const QRect& room, Qt::Alignment alignment) {
+        return QStyle::alignedRect(Qt::LeftToRight, alignment, size, room);
+    }
+
+    void checkLabel(QLabel* label) {
+        const QString text = label->text();
+        if (text.trimmed().isEmpty())
+            return;
+        const QFontMetrics fm(label->font());
+        QRect room = label->contentsRect();
+        const int margin = label->margin();
+        room.adjust(margin, margin, -margin, -margin);
+        const int indent = label->indent() > 0 ? label->indent() : 0;
+        room.adjust(indent, 0, 0, 0);
+        const int mnemonic = label->buddy() ? Qt::TextShowMnemonic : 0;
+        const QString shown = label->buddy() ? plain(text) : text;
+        QSize size;
+        if (label->wordWrap()) {
+            size = fm.boundingRect(QRect(0, 0, room.width(), 100000), Qt::TextWordWrap | mnemonic, shown).size();
+        } else {
+            size = fm.size(mnemonic, shown);
+        }
+        const QRect need = placed(size, room, label->alignment());
+        const std::size_t before = drawn_.size();
+        expectFits(label, text, need, room);
+        if (drawn_.size() == before || label->wordWrap() || shown.contains(QLatin1Char('\n')))
+            return;
+        // On one line, a run of blanks leaves a gap another control may stand
+        // in: each piece between such runs counts on its own.
+        drawn_.pop_back();
+        static const QRegularExpression gap(QStringLiteral("\\s{2,}"));
+        int from = 0;
+        const auto piece = [&](int start, int end) {
+            const QString part = shown.mid(start, end - start);
+            if (part.trimmed().isEmpty())
+                return;
+            const int left = need.x() + fm.horizontalAdvance(shown.left(start));
+            drawn_.push_back({label, part, inWindow(label, QRect(left, need.y(), fm.horizontalAdvance(part), need.height()))});
+        };
+        for (auto match = gap.globalMatch(shown); match.hasNext();) {
+            const QRegularExpressionMatch m = match.next();
+            piece(from, static_cast<int>(m.capturedStart()));
+            from = static_cast<int>(m.capturedEnd());
+        }
+        piece(from, static_cast<int>(shown.size()));
+    }
+
+    // What a widget paints over whatever lies under it, in the window's
+    // coordinates: a label its text (or all of it when it fills its
+    // background), a tab bar its tabs, a control all of itself; a bare
+    // container nothing.
+    QRegion paintedArea(const QWidget* widget) const {
+        const QRect shown = inWindow(widget, shownPart(widget, window_));
+        if (auto* label = qobject_cast<const QLabel*>(widget)) {
+            const QString sheet = label->styleSheet();
+            const bool fills = label->autoFillBackground() ||
+                               (sheet.contains(QLatin1String("background")) && !sheet.contains(QLatin1String("transparent")));
+            if (fills)
+                return shown;
+            QRegion texts;
+            for (const Drawn& d : drawn_)
+                if (d.widget == widget)
+                    texts += d.place & shown;
+            return texts;
+        }
+        if (auto* tabs = qobject_cast<const QTabBar*>(widget)) {
+            QRegion area;
+            for (int i = 0; i < tabs->count(); ++i)
+                area += inWindow(tabs, tabs->tabRect(i)) & shown;
+            return area;
+        }
+        if (qobject_cast<const QAbstractButton*>(widget) || qobject_cast<const QLineEdit*>(widget) ||
+            qobject_cast<const QComboBox*>(widget) || qobject_cast<const QAbstractSpinBox*>(widget) ||
+            qobject_cast<const QProgressBar*>(widget) || qobject_cast<const QAbstractScrollArea*>(widget) ||
+            qobject_cast<const QAbstractSlider*>(widget) || widget->autoFillBackground())
+            return shown;
+        return {};
+    }
+
+    // Whether `over` is painted after `under`: a later child of a common
+    // parent, or inside one. Neither holds for a widget and its parents.
+    static bool paintedAfter(const QWidget* over, const QWidget* under) {
+        std::vector<const QWidget*> overPath;
+        std::vector<const QWidget*> underPath;
+        for (const QWidget* w = over; w != nullptr; w = w->parentWidget())
+            overPath.insert(overPath.begin(), w);
+        for (const QWidget* w = under; w != nullptr; w = w->parentWidget())
+            underPath.insert(underPath.begin(), w);
+        std::size_t i = 0;
+        while (i < overPath.size() && i < underPath.size() && overPath[i] == underPath[i])
+            ++i;
+        if (i == 0 || i == overPath.size() || i == underPath.size())
+            return false;
+        const QObjectList& siblings = overPath[i - 1]->children();
+        return siblings.indexOf(overPath[i]) > siblings.indexOf(underPath[i]);
+    }
+
+    // No control painted later stands over a text.
+    void checkCovered() {
+        const QList<QWidget*> all = window_->findChildren<QWidget*>();
+        for (const Drawn& text : drawn_) {
+            for (const QWidget* other : all) {
+                if (other == text.widget || !other->isVisibleTo(window_) || !paintedAfter(other, text.widget))
+                    continue;
+                const QRegion covered = paintedArea(other) & text.place;
+                if (covered.isEmpty())
+                    continue;
+                const QRect where = covered.boundingRect();
+                ADD_FAILURE() << state_ << ": " << nameOf(other).toStdString() << " covers \""
+                              << text.text.toStdString() << "\" of " << nameOf(text.widget).toStdString() << " ("
+                              << where.width() << "x" << where.height() << " at " << where.x() << "," << where.y()
+                              << " in the window)";
+            }
+        }
+    }
+
+    void checkButton(QAbstractButton* button) {
+        const QString text = button->text();
+        if (text.trimmed().isEmpty())
+            return;  // a picture button
+        const QFontMetrics fm(button->font());
+        const QSize textSize = fm.size(Qt::TextShowMnemonic, text);
+        QStyle* style = button->style();
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = text;
+        option.icon = button->icon();
+        option.iconSize = button->iconSize();
+        int iconWidth = button->icon().isNull() ? 0 : button->iconSize().width() + 4;
+        if (qobject_cast<QCheckBox*>(button) || qobject_cast<QRadioButton*>(button)) {
+            const bool check = qobject_cast<QCheckBox*>(button) != nullptr;
+            const QRect room =
+                style->subElementRect(check ? QStyle::SE_CheckBoxContents : QStyle::SE_RadioButtonContents, &option,
+                                      button);
+            const QRect need = placed(QSize(textSize.width() + iconWidth, textSize.height()), room,
+                                      Qt::AlignLeft | Qt::AlignVCenter);
+            expectFits(button, text, need, room);
+            return;
+        }
+        // A push or tool button: the text and the padding the style keeps
+        // around it inside the frame.
+        const int frame = style->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, button);
+        const int padding = style->pixelMetric(QStyle::PM_ButtonMargin, &option, button);
+        const QSize need(textSize.width() + iconWidth + padding + 2 * frame, textSize.height() + 2 * frame);
+        expectFits(button, text, placed(need, button->rect(), Qt::AlignCenter), button->rect());
+    }
+
+    void checkGroupBox(QGroupBox* group) {
+        const QString title = group->title();
+        if (title.trimmed().isEmpty())
+            return;
+        QStyleOptionGroupBox option;
+        option.initFrom(group);
+        option.text = title;
+        option.lineWidth = 1;
+        option.midLineWidth = 0;
+        option.textAlignment = group->alignment();
+        option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+        if (group->isCheckable())
+            option.subControls |= QStyle::SC_GroupBoxCheckBox;
+        if (group->isFlat())
+            option.features |= QStyleOptionFrame::Flat;
+        const QRect need =
+            group->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, group);
+        expectFits(group, title, need, group->rect());
+    }
+
+    void checkTabs(QTabBar* tabs) {
+        for (QToolButton* arrow : tabs->findChildren<QToolButton*>())
+            if (arrow->isVisibleTo(window_))
+                ADD_FAILURE() << state_ << ": " << nameOf(tabs).toStdString()
+                              << " shows scroll arrows: its tabs do not fit";
+        const QFontMetrics fm(tabs->font());
+        const int space = tabs->style()->pixelMetric(QStyle::PM_TabBarTabHSpace, nullptr, tabs);
+        for (int i = 0; i < tabs->count(); ++i) {
+            const QString text = tabs->tabText(i);
+            const QRect tab = tabs->tabRect(i);
+            const QSize need = fm.size(Qt::TextShowMnemonic, text) + QSize(space, 0);
+            expectFits(tabs, text, placed(QSize(need.width(), std::min(need.height(), tab.height())), tab,
+                                          Qt::AlignCenter),
+                       tab);
+        }
+    }
+
+    void checkHeader(QHeaderView* header) {
+        if (header->orientation() != Qt::Horizontal || !header->model())
+            return;
+        const QRect room = header->viewport()->rect();
+        for (int section = 0; section < header->count(); ++section) {
+            if (header->isSectionHidden(section) || header->sectionSize(section) <= 1)
+                continue;
+            const QString text = header->model()->headerData(section, Qt::Horizontal).toString();
+            if (text.isEmpty())
+                continue;
+            const int left = header->sectionViewportPosition(section);
+            if (left >= room.width())
+                continue;  // scrolled out of sight: the list scrolls sideways to it
+            const int need = header->sectionSizeHint(section);
+            if (need > header->sectionSize(section))
+                ADD_FAILURE() << state_ << ": " << nameOf(header->parentWidget()).toStdString() << " column \""
+                              << text.toStdString() << "\" is " << header->sectionSize(section)
+                              << " wide, its header needs " << need;
+            else
+                expectFits(header->viewport(), text, QRect(left, 0, need, room.height()), room);
+        }
+    }
+
+    // A report list's cells show whole inside their columns, and the columns
+    // the list shows at first are not cut at its edge.
+    void checkCells(QTreeWidget* tree) {
+        const int margin = tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1;
+        const QRect room = tree->viewport()->rect();
+        for (int column = 0; column < tree->columnCount(); ++column) {
+            if (tree->isColumnHidden(column) || tree->columnWidth(column) <= 1)
+                continue;
+            const int left = tree->header()->sectionViewportPosition(column);
+            if (left >= room.width())
+                continue;
+            for (int row = 0; row < tree->topLevelItemCount(); ++row) {
+                QTreeWidgetItem* item = tree->topLevelItem(row);
+                const QString text = item->text(column);
+                if (text.isEmpty())
+                    continue;
+                const QFontMetrics fm(item->font(column));
+                const int need = fm.horizontalAdvance(text) + 2 * margin;
+                const QRect itemRect = tree->visualItemRect(item);
+                const QRect cell(left, itemRect.y(), tree->columnWidth(column), itemRect.height());
+                const auto alignment = Qt::Alignment(item->textAlignment(column)) | Qt::AlignVCenter;
+                if (need > cell.width())
+                    ADD_FAILURE() << state_ << ": " << nameOf(tree).toStdString() << " cell \"" << text.toStdString()
+                                  << "\" needs " << need << ", its column is " << cell.width();
+                else if (cell.intersects(room)) {
+                    // Rows below the list's edge scroll into view: only the
+                    // sideways cut counts.
+                    QRect drawn = placed(QSize(need, std::min(fm.height(), cell.height())), cell, alignment);
+                    drawn.setTop(std::max(drawn.top(), room.top()));
+                    drawn.setBottom(std::min(drawn.bottom(), room.bottom()));
+                    expectFits(tree->viewport(), text, drawn, room);
+                }
+            }
+        }
+    }
+
+    // A list box's lines show whole across the list; a list that wraps its
+    // lines gives each line the height its wrapped text needs.
+    void checkLines(QListWidget* list) {
+        const QRect room = list->viewport()->rect();
+        const int margin = list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1;
+        for (int row = 0; row < list->count(); ++row) {
+            QListWidgetItem* item = list->item(row);
+            const QString text = item->text();
+            if (text.trimmed().isEmpty())
+                continue;
+            const QFontMetrics fm(item->font());
+            const QRect line = list->visualItemRect(item);
+            QSize need(fm.horizontalAdvance(text) + 2 * margin, fm.height());
+            if (list->wordWrap())
+                need = fm.boundingRect(QRect(0, 0, line.width() - 2 * margin, 100000), Qt::TextWordWrap, text).size() +
+                       QSize(2 * margin, 0);
+            if (need.width() > room.width() || need.width() > line.width() || need.height() > line.height())
+                ADD_FAILURE() << state_ << ": " << nameOf(list).toStdString() << " line \"" << text.toStdString()
+                              << "\" needs " << need.width() << "x" << need.height() << ", the list gives it "
+                              << std::min(line.width(), room.width()) << "x" << line.height();
+        }
+    }
+
+    void checkCombo(QComboBox* combo) {
+        if (combo->isEditable() || combo->currentText().isEmpty())
+            return;  // an editable box scrolls its text as any entry does
+        QStyleOptionComboBox option;
+        option.initFrom(combo);
+        option.editable = false;
+        option.currentText = combo->currentText();
+        option.subControls = QStyle::SC_All;
+        const QRect room =
+            combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+        const QSize need = QFontMetrics(combo->font()).size(0, combo->currentText());
+        expectFits(combo, combo->currentText(), placed(need, room, Qt::AlignLeft | Qt::AlignVCenter), room);
+    }
+
+    QWidget* window_;
+    const char* state_;
+    std::vector<Drawn> drawn_;
+};
+
+// Settles the window's layout, saves its picture when asked, and checks it.
+void inspect(const std::string& windowName, QWidget* window, const char* state) {
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents();
+    QWidget* top = window->window();
+    const QByteArray shots = qgetenv("QM_WINDOW_SHOTS");
+    if (!shots.isEmpty()) {
+        QDir().mkpath(QString::fromLocal8Bit(shots));
+        QString file = QStringLiteral("%1/%2-%3.png").arg(QString::fromLocal8Bit(shots),
+                                                          QString::fromStdString(windowName), QLatin1String(state));
+        file.replace(QLatin1Char(' '), QLatin1Char('_'));
+        top->grab().save(file);
+    }
+    SCOPED_TRACE(windowName + ", " + state);
+    TextCheck(top, state).run();
+}
+
+// Deletes what the closed windows left for later deletion.
+void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+// ---- the windows ----------------------------------------------------------
+
+// A main window with its client area, as the program's child windows
+// expect, in the size the program starts with.
+struct MainArea {
+    MainArea() {
+        main.setCentralWidget(area);
+        main.resize(1024, 720);
+        main.show();
+    }
+    ~MainArea() {
+        for (QMdiSubWindow* sub : area->subWindowList())
+            sub->close();
+        settle();
+    }
+    QMainWindow main;
+    QMdiArea* area = new QMdiArea;
+};
+
+void openMain(const Inspect& check) {
+    testsupport::TempFolder tmp("qm_text_main");
+    reg::Store store(tmp.path() / "registry");
+    common::SharedValues shared;
+    dlg::ScriptedPrompter prompter;
+    shell::frmMain window(store, shared, prompter, shell::StartupEnvironment{});
+    window.show();
+    check(&window, "empty");
+}
+
+void openSplash(const Inspect& check) {
+    QPointer<shell::frmSplash> splash = new shell::frmSplash;
+    splash->show();
+    check(splash, "shown");
+    splash->close();
+    settle();
+}
+
+void openAbout(const Inspect& check) {
+    shell::frmAbout about(QStringLiteral("/home/practice/Quillmark Data"));
+    about.show();
+    check(&about, "shown");
+}
+
+void openReminder(const Inspect& check) {
+    shell::Reminder reminder;
+    reminder.message = "Your claim files for Blue Shield have not been sent for 10 days. Please open the Out-Box and "
+                       "transmit them, or discard the files that are no longer needed.";
+    reminder.choice = "Open the Out-Box";
+    reminder.windowName = "frmStatus";
+    shell::frmReminder window(reminder);
+    window.show();
+    check(&window, "shown");
+}
+
+void openRemoteSupport(const Inspect& check) {
+    testsupport::TempFolder tmp("qm_text_support");
+    std::ofstream(tmp.path() / "QuickSupport.exe") << "x";
+    dlg::ScriptedPrompter prompter;
+    shell::frmRemoteSupport window(tmp.path().string(), prompter);
+    window.show();
+    check(&window, "shown");
+}
+
+void openUnsentFilesPrompt(const Inspect& check) {
+    ui::testing::whenModal<QMessageBox>([&](QMessageBox* box) {
+        check(box, "shown");
+        box->reject();
+    });
+    shell::askTransmitUnsentFilesPrompt(nullptr);
+}
+
+void openMessageBox(const Inspect& check) {
+    ui::QtPrompter prompter;
+    ui::testing::whenModal<QMessageBox>([&](QMessageBox* box) {
+        check(box, "shown");
+        box->reject();
+    });
+    prompter.messageBox("The claim file /home/practice/input/mc/MCELEX.UNC could not be read.\r\n\r\nRetry?",
+                        "Quillmark", dlg::Buttons::AbortRetryIgnore, dlg::Icon::Exclamation);
+}
+
+void openInputBox(const Inspect& check) {
+    ui::QtPrompter prompter;
+    ui::testing::whenModal<QInputDialog>([&](QInputDialog* box) {
+        check(box, "shown");
+        box->reject();
+    });
+    prompter.inputBox("Please enter the password of the submitter account:", "Quillmark", "", true);
+}
+
+// The pick windows list the sample carriers' waiting claim files.
+struct PickFixture {
+    PickFixture() : store(tmp / "registry") {
+        using batch::testing::makeFile;
+        shared.DataFolder = tmp.path().string();
+        shared.FoundFileList.add({"Medicare", "MC", "", makeFile(tmp / "in/MCELEX.UNC", 4321, 2026, 12, 13), ""});
+        shared.FoundFileList.add({"Blue Shield", "BS", "", makeFile(tmp / "in/BS1213.UNC", 123456, 2026, 12, 12), ""});
+        common::tables::CreateCarrierTable(tmp.path());
+        db::Database(tmp.path())
+            .exec("INSERT INTO CARRIER (CAR_NAME, CAR_ABBR, CAR_PATH) VALUES ('Medicare', 'MC', ?)",
+                  {(tmp / "mc").string()});
+        makeFile(tmp / "mc/MC261213.F01", 12345, 2026, 12, 13);
+        makeFile(tmp / "mc/MC261212.U01", 100, 2026, 12, 12);
+    }
+    testsupport::TempFolder tmp{"qm_text_pick"};
+    reg::Store store;
+    common::SharedValues shared;
+    dlg::ScriptedPrompter prompter;
+    batch::testing::RecordingRuns runs;
+    MainArea main;
+};
+
+void openNewFile(const Inspect& check) {
+    PickFixture f;
+    check(batch::frmNewFile::open(f.main.area, f.shared, f.prompter, f.store, f.runs), "listed");
+}
+
+void openLastFile(const Inspect& check) {
+    PickFixture f;
+    check(batch::frmLastFile::open(f.main.area, f.shared, f.prompter, f.store, f.runs), "listed");
+}
+
+void openPreviousFile(const Inspect& check) {
+    PickFixture f;
+    check(batch::frmPreviousFile::open(f.main.area, f.shared, f.prompter, f.runs), "listed");
+}
+
+void openProgress(const Inspect& check) {
+    MainArea main;
+    common::SharedValues shared;
+    QPointer<batch::frmCheckingProgress> window =
+        batch::frmCheckingProgress::load(main.area, shared, [](batch::ProgressPort&) {});
+    check(window, "loaded");
+    // The longest texts a run shows, with a carrier name as long as one can be.
+    window->setCaption("Processing Input File for Blue Shield Oh");
+    window->setProcessing("Removing this Subscriber from your batch");
+    window->setCheckingXofY("Checking Claim 1000 of 1000");
+    window->setCurrentAction("Now Checking for errors with your Blue Shield Oh claims...");
+    check(window, "running");
+}
+
+class NoOutBoxPort : public batch::OutBoxPort {
+public:
+    void showTerminal() override {}
+    void showWebUpload() override {}
+    void showReportList() override {}
+    void openInNotepad(const std::string&) override {}
+};
+
+// The out-box with the sample carriers' finished files: in its corner, then
+// settled in the middle counting down to the automatic transmission.
+void openOutBox(const Inspect& check) {
+    testsupport::SampleInstallation install("qm_text_outbox");
+    const std::string transmission = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Zararudoru Ririvo\\Transmission";
+    install.store().createKey(transmission);
+    install.store().set(transmission, "AutoXmit", reg::Value::dword(1));
+    common::SharedValues shared;
+    shared.DataFolder = install.data().string();
+    common::tables::OutBoxCreateStatusTable(install.data());
+    db::Database(install.data())
+        .exec("INSERT INTO STATUS (FILE, ABBR, PAYER, BATCH, STATUS, CLMCNT, CLMAMT) VALUES "
+              "(?, 'MC', 'Medicare', '1', 'Ready to Send!', 3, 350.956), "
+              "(?, 'BS', 'Blue Shield', '2', 'Ready to Send!', 12, 1234.5)",
+              {(install.data() / "carriers/MC/MC261213.837").string(),
+               (install.data() / "carriers/BS/BS261213.837").string()});
+    dlg::ScriptedPrompter prompter;
+    NoOutBoxPort port;
+    MainArea main;
+    batch::frmStatus::memory() = batch::OutBoxMemory{};
+    batch::frmStatusHost host([&] { return new batch::frmStatus(main.area, shared, install.store(), prompter, port); });
+    batch::frmStatus& window = host.window();
+    check(&window, "loaded");
+    host.slideIntoView();
+    for (int tick = 0; tick < 5000 && !window.findChild<QLabel*>("lblReady")->isVisibleTo(&window); ++tick)
+        window.tmrMoveToCtr_Timer();
+    check(&window, "settled");
+    host.unload();
+    settle();
+}
+
+using errordialogs::testing::DialogFixture;
+
+// The explanations the sample carriers give, as long as theirs run.
+constexpr const char* kLongExplanation =
+    "Medicare does not accept this diagnosis with the procedure. Change the procedure code or pick one of the "
+    "diagnosis codes listed. Medicare checks this entry before it accepts the claim. Correct it here, or in your "
+    "billing program and create the claim file again.";
+
+void explainAtLength(DialogFixture& f) {
+    f.dataDb->exec("UPDATE ANSIMSGS SET MSGMEMO = ?", {std::string(kLongExplanation)});
+}
+
+// The plain error dialog for a typed value, for a value from a list, and
+// with the offer to mend the practice data.
+void openFoundError(const Inspect& check) {
+    {
+        DialogFixture f;
+        f.describe({{1, "M-2500-NM103"}, {2, "2500-NM103"}, {6, "Patient Last Name"}, {9, "2"}});
+        explainAtLength(f);
+        errordialogs::FoundErrorDialog model(f.env(), {2500, "NM103"});
+        errordialogs::frmFoundError window(model);
+        window.Form_Load();
+        window.show();
+        check(&window, "typed value");
+    }
+    {
+        DialogFixture f;
+        f.describe({{1, "V-2300-CLM05-1"}, {2, "2300-CLM05-1"}, {4, "99"}, {6, "Place of Service"}, {9, "1"}});
+        f.shared.ValidValueList = {"11 = Office", "12 = Home"};
+        errordialogs::FoundErrorDialog model(f.env(), {2300, "CLM05-1"});
+        errordialogs::frmFoundError window(model);
+        window.Form_Load();
+        window.show();
+        check(&window, "listed value");
+    }
+    {
+        DialogFixture f;
+        f.shared.IsAltaPoint = true;
+        f.shared.APPracticePrefix = "DEM";
+        f.describe({{1, "M-2500-NM103"}, {2, "2500-NM103"}, {9, "1"}});
+        errordialogs::FoundErrorDialog model(f.env(), {2500, "NM103"}, f.recordingAltaPoint());
+        errordialogs::frmFoundError window(model);
+        window.Form_Load();
+        window.show();
+        check(&window, "practice offer");
+    }
+}
+
+// The conditional error dialog on each of its tabs, for two conflicting
+// entries and for a procedure against its diagnoses.
+void openConditionalError(const Inspect& check) {
+    const auto eachTab = [&](errordialogs::frmFoundConditionalError& window, const std::string& kind) {
+        auto* tabs = window.findChild<QTabBar*>("tbsConditional");
+        for (int tab = 0; tab < tabs->count(); ++tab) {
+            tabs->setCurrentIndex(tab);
+            const std::string state = kind + " tab " + std::to_string(tab + 1);
+            check(&window, state.c_str());
+        }
+    };
+    {
+        DialogFixture f;
+        f.describe({{1, "C-2300-CLM05-1-A-B"}, {2, "2500-NM103"}, {4, "11"}, {5, "Q"}, {6, "Place of Service"},
+                    {7, "Facility Code Qualifier"}, {9, "1"}});
+        explainAtLength(f);
+        errordialogs::ConditionalErrorDialog model(f.env(), {{"A", "X"}, {"B", "P=Primary"}}, {});
+        errordialogs::frmFoundConditionalError window(model);
+        window.Form_Load();
+        window.show();
+        eachTab(window, "entries");
+    }
+    {
+        DialogFixture f;
+        f.describe({{1, "X-16200-SV101-2"}, {4, "99213"}, {5, "7840"}, {7, "Diagnosis Code 3"}});
+        errordialogs::ConditionalErrorDialog model(f.env(), {}, {"4019", "25000"});
+        errordialogs::frmFoundConditionalError window(model);
+        window.Form_Load();
+        window.show();
+        eachTab(window, "cross-check");
+    }
+}
+
+void openTemplateEditor(const Inspect& check) {
+    testsupport::TempFolder tmp("qm_text_templates");
+    common::SharedValues shared;
+    shared.DataFolder = tmp.path().string();
+    for (const char* file : {"Summary1.rpt", "Error1.rpt"})
+        std::ofstream(tmp.path() / file) << "x";
+    finishing::testing::makeTemplateList(tmp.path(), "SUM_RPTS", {{"%\\Summary1.rpt", "Standard Summary"}});
+    finishing::testing::makeTemplateList(tmp.path(), "ERR_RPTS", {{"%\\Error1.rpt", "Standard Errors"}});
+    finishing::testing::makeTemplateList(tmp.path(), "HX_RPTS", {});
+    dlg::ScriptedPrompter prompter;
+    finishing::frmAddCrystalTemplate editor(shared, prompter);
+    editor.setReportType(QStringLiteral("Summary Reports"));
+    editor.show();
+    for (int i = 0; i < 100 && !editor.list().kind(); ++i)
+        QTest::qWait(5);
+    check(&editor, "listed");
+    editor.close();
+}
+
+void openReport(const Inspect& check) {
+    testsupport::TempFolder tmp("qm_text_report");
+    finishing::testing::Settings settings{tmp.path()};
+    common::SharedValues shared;
+    shared.DataFolder = tmp.path().string();
+    dlg::ScriptedPrompter prompter;
+    report::ReportRegistry registry = report::ReportRegistry::standard();
+    report::installTemplateFiles(tmp.path(), registry);
+    finishing::testing::addClaims(tmp.path(), {{"MEDICARE", "1001", "DOE", "JOHN", "Q", "2026-12-01", "99213", 350.9}});
+    shared.ReportTemplate = "%\\Summary1.rpt";
+    shared.ReportDataFile = (tmp.path() / "HIST_TMP.dbf").string();
+    shared.ReportKind = finishing::kKindSummary;
+    finishing::ReportWindowState state;
+    finishing::ReportWindowServices services{shared, settings.store(), prompter, registry, state,
+                                             [] { return std::make_unique<QPrinter>(); },
+                                             [] { return *common::DateTime::fromParts(2026, 12, 13, 10, 0); }};
+    finishing::QtReportWindow window(services);
+    ui::testing::whenModal<finishing::frmShowReport>([&](finishing::frmShowReport* shown) {
+        check(shown, "preview");
+        shown->close();
+    });
+    window.show();
+}
+
+void openTextViewer(const Inspect& check) {
+    ui::TextViewer viewer(QStringLiteral("QUILLMARK CLAIM SUMMARY\n\nMedicare      3 claims      $350.90\n"),
+                          QStringLiteral("Summary Report"));
+    viewer.show();
+    check(&viewer, "shown");
+}
+
+// One line per window: its name and the function that opens it.
+struct WindowCase {
+    const char* name;
+    void (*open)(const Inspect& check);
+};
+const WindowCase kWindows[] = {
+    {"frmMain", openMain},
+    {"frmSplash", openSplash},
+    {"frmAbout", openAbout},
+    {"frmReminder", openReminder},
+    {"frmRemoteSupport", openRemoteSupport},
+    {"frmUnsentFiles", openUnsentFilesPrompt},
+    {"MessageBox", openMessageBox},
+    {"InputBox", openInputBox},
+    {"frmNewFile", openNewFile},
+    {"frmLastFile", openLastFile},
+    {"frmPreviousFile", openPreviousFile},
+    {"frmCheckingProgress", openProgress},
+    {"frmStatus", openOutBox},
+    {"frmFoundError", openFoundError},
+    {"frmFoundConditionalError", openConditionalError},
+    {"frmAddCrystalTemplate", openTemplateEditor},
+    {"frmShowReport", openReport},
+    {"TextViewer", openTextViewer},
+};
+
+class WindowText : public ::testing::TestWithParam<WindowCase> {};
+
+TEST_P(WindowText, EveryCaptionShowsWhole) {
+    const WindowCase& c = GetParam();
+    int inspected = 0;
+    c.open([&](QWidget* window, const char* state) {
+        ASSERT_NE(window, nullptr) << c.name << " did not open";
+        ++inspected;
+        inspect(c.name, window, state);
+    });
+    EXPECT_GT(inspected, 0) << c.name << " was never looked at";
+}
+
+INSTANTIATE_TEST_SUITE_P(AllWindows, WindowText, ::testing::ValuesIn(kWindows),
+                         [](const ::testing::TestParamInfo<WindowCase>& info) { return std::string(info.param.name); });
+
+// ---- the check itself --------------------------------------------------
+
+// Small windows cut on purpose, each with what the check must say of it.
+void cutLabel() {
+    QWidget window;
+    auto* label = new QLabel(QStringLiteral("Please Enter a new Value:"), &window);
+    label->setGeometry(10, 10, 60, 20);
+    window.resize(300, 60);
+    window.show();
+    inspect("cut label", &window, "shown");
+}
+
+void labelPastTheWindowEdge() {
+    QWidget window;
+    auto* label = new QLabel(QStringLiteral("Exclude this Claim"), &window);
+    label->setGeometry(10, 10, 200, 20);
+    window.resize(60, 60);
+    window.show();
+    inspect("label past the edge", &window, "shown");
+}
+
+void coveredLabel() {
+    QWidget window;
+    auto* label = new QLabel(QStringLiteral("Patient Name :"), &window);
+    label->setGeometry(10, 10, 200, 20);
+    auto* box = new QLineEdit(&window);
+    box->setGeometry(40, 10, 150, 20);
+    window.resize(300, 60);
+    window.show();
+    inspect("covered label", &window, "shown");
+}
+
+void narrowButton() {
+    QWidget window;
+    auto* button = new QPushButton(QStringLiteral("&Exclude this Claim"), &window);
+    button->setGeometry(10, 10, 70, 25);
+    window.resize(300, 60);
+    window.show();
+    inspect("narrow button", &window, "shown");
+}
+
+void crowdedTabs() {
+    QWidget window;
+    auto* tabs = new QTabBar(&window);
+    for (const char* caption : {"Error Description", "Change Entry 1", "Change Entry 2"})
+        tabs->addTab(QLatin1String(caption));
+    tabs->setGeometry(10, 10, 150, 25);
+    window.resize(300, 60);
+    window.show();
+    inspect("crowded tabs", &window, "shown");
+}
+
+void narrowColumn() {
+    QWidget window;
+    auto* list = new QTreeWidget(&window);
+    list->setHeaderLabels({QStringLiteral("Destination Payer"), QStringLiteral("Claim $")});
+    list->setColumnWidth(0, 40);
+    list->addTopLevelItem(new QTreeWidgetItem(QStringList{QStringLiteral("Medicare"), QStringLiteral("$1")}));
+    list->setGeometry(10, 10, 280, 100);
+    window.resize(300, 120);
+    window.show();
+    inspect("narrow column", &window, "shown");
+}
+
+void amountPastTheListEdge() {
+    QWidget window;
+    auto* list = new QTreeWidget(&window);
+    list->setHeaderLabels({QStringLiteral("Payer"), QStringLiteral("Claim $")});
+    list->setColumnWidth(0, 150);
+    list->setColumnWidth(1, 150);
+    list->addTopLevelItem(new QTreeWidgetItem(QStringList{QStringLiteral("Medicare"), QStringLiteral("$350.90")}));
+    list->setGeometry(10, 10, 180, 100);
+    window.resize(300, 120);
+    window.show();
+    inspect("amount past the edge", &window, "shown");
+}
+
+struct CutCase {
+    const char* name;
+    void (*open)();
+    const char* says;
+};
+const CutCase kCutWindows[] = {
+    {"label", cutLabel, "cuts \"Please Enter a new Value:\""},
+    {"edge", labelPastTheWindowEdge, "cuts \"Exclude this Claim\""},
+    {"covered", coveredLabel, "covers \"Patient Name :\""},
+    {"button", narrowButton, "cuts \"&Exclude this Claim\""},
+    {"tabs", crowdedTabs, "shows scroll arrows"},
+    {"column", narrowColumn, "column \"Destination Payer\""},
+    {"amount", amountPastTheListEdge, "cuts \"$350.90\""},
+};
+
+TEST(WindowTextCheck, FindsWhatACutWindowHides) {
+    for (const CutCase& c : kCutWindows) {
+        SCOPED_TRACE(c.name);
+        ::testing::TestPartResultArray failures;
+        {
+            const ::testing::ScopedFakeTestPartResultReporter catcher(
+                ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+            c.open();
+        }
+        std::string said;
+        bool found = false;
+        for (int i = 0; i < failures.size(); ++i) {
+            said += failures.GetTestPartResult(i).message();
+            said += "\n";
+            found = found || std::string(failures.GetTestPartResult(i).message()).find(c.says) != std::string::npos;
+        }
+        EXPECT_TRUE(found) << "expected \"" << c.says << "\", the check said:\n" << said;
+    }
+}
+
+TEST(WindowTextCheck, PassesAWindowWhoseTextsFit) {
+    QWidget window;
+    auto* label = new QLabel(QStringLiteral("Patient Name :"), &window);
+    label->setGeometry(10, 10, 200, 20);
+    auto* button = new QPushButton(QStringLiteral("&Ignore this Error"), &window);
+    button->setGeometry(10, 40, 200, 30);
+    window.resize(300, 100);
+    window.show();
+    inspect("fitting window", &window, "shown");
+}
+
+}  // namespace
+}  // namespace qm
