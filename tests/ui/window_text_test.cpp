@@ -36,6 +36,7 @@
 #include <QStyle>
 #include <QStyleOption>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -65,6 +66,10 @@
 #include "finishing/template_list_table.h"
 #include "finishing/ui/frmAddCrystalTemplate.h"
 #include "finishing/ui/frmShowReport.h"
+#include "options/server_info.h"
+#include "options/ui/frm_file_association_ask.h"
+#include "options/ui/frm_file_associations.h"
+#include "options/ui/frm_options.h"
 #include "platform/db/database.h"
 #include "platform/dialogs/scripted_prompter.h"
 #include "platform/report/template_files.h"
@@ -789,6 +794,44 @@ void openTextViewer(const Inspect& check) {
     check(&viewer, "shown");
 }
 
+void openOptions(const Inspect& check) {
+    testsupport::TempFolder tmp("qm_text_options");
+    reg::Store store(tmp.path() / "registry");
+    common::SharedValues shared;
+    shared.DataFolder = (tmp.path() / "Quillmark Data").string();
+    shared.IsAltaPoint = true;  // the AltaPoint version frame shows too
+    shared.PGServer = "practice-server";
+    shared.PGPort = 5432;
+    dlg::ScriptedPrompter prompter;
+    options::ServerInfoNotAvailable serverInfo(prompter);
+    options::frmOptions window(store, shared, prompter, serverInfo);
+    window.show();
+    auto* tabs = window.findChild<QTabWidget*>(QStringLiteral("tbsOptions"));
+    for (int t = 0; t < tabs->count(); ++t) {
+        tabs->setCurrentIndex(t);
+        const std::string state = "tab " + std::to_string(t + 1);
+        check(&window, state.c_str());
+    }
+}
+
+void openFileAssociations(const Inspect& check) {
+    testsupport::TempFolder tmp("qm_text_assoc");
+    reg::Store store(tmp.path() / "registry");
+    options::storeFileAction(tmp.path(), "UNC", 1);
+    dlg::ScriptedPrompter prompter;
+    options::frmFileAssociations window({tmp.path(), &store, "/opt/quillmark/quillmark", nullptr}, prompter);
+    window.show();
+    check(&window, "loaded");
+}
+
+void openFileAssociationAsk(const Inspect& check) {
+    testsupport::TempFolder tmp("qm_text_ask");
+    dlg::ScriptedPrompter prompter;
+    options::frmFileAssociationAsk window("UNC", tmp.path(), prompter);
+    window.show();
+    check(&window, "shown");
+}
+
 // One line per window: its name and the function that opens it.
 struct WindowCase {
     const char* name;
@@ -813,6 +856,9 @@ const WindowCase kWindows[] = {
     {"frmAddCrystalTemplate", openTemplateEditor},
     {"frmShowReport", openReport},
     {"TextViewer", openTextViewer},
+    {"frmOptions", openOptions},
+    {"frmFileAssociations", openFileAssociations},
+    {"frmFileAssociationAsk", openFileAssociationAsk},
 };
 
 class WindowText : public ::testing::TestWithParam<WindowCase> {};

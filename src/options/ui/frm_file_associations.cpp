@@ -1,5 +1,7 @@
 #include "options/ui/frm_file_associations.h"
 
+#include <algorithm>
+
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -67,12 +69,14 @@ frmFileAssociations::frmFileAssociations(AssociationPlaces places, dlg::Prompter
     flexGrid->verticalHeader()->setVisible(false);
     flexGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     flexGrid->setSelectionMode(QAbstractItemView::NoSelection);
-    flexGrid->setColumnWidth(0, ui::toPixels(800));
-    flexGrid->setColumnWidth(1, ui::toPixels(2500));
-    flexGrid->setColumnWidth(kAssociate, 0);
-    flexGrid->setColumnWidth(kOpenAction, ui::toPixels(1650));
+    // The designed widths, widened where the header's text needs more; the
+    // Associate column is there but shows nothing.
     flexGrid->horizontalHeader()->setMinimumSectionSize(0);
-    flexGrid->setColumnWidth(kAssociate, 0);
+    const int widths[] = {800, 2500, 0, 1650};
+    for (int c = 0; c < 4; ++c) {
+        const int designed = ui::toPixels(widths[c]);
+        flexGrid->setColumnWidth(c, c == kAssociate ? 0 : std::max(designed, flexGrid->horizontalHeader()->sectionSizeHint(c)));
+    }
     flexGrid->setMinimumSize(ui::toPixels(QSize(4935, 1575)));
     flexGrid->installEventFilter(this);
 

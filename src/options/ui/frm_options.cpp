@@ -120,6 +120,8 @@ void frmOptions::buildWindow() {
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 
     tbsOptions = named(new QTabWidget(this), "tbsOptions");
+    tbsOptions->setUsesScrollButtons(false);  // every tab shows whole: the window widens to them
+    tbsOptions->setElideMode(Qt::ElideNone);
     const char* kTabs[6][3] = {
         {"Application Options", "Options for how the application runs", "fraAppOptions"},
         {"Modem Options", "Modem, or other Comunications device options", "Frame2"},
