@@ -1,12 +1,11 @@
 // The options windows offscreen: the Options dialog's loading, marking and
 // keys; the association grid's in-place editing by key events; the
-// question's replies; and every caption shown whole.
+// question's replies. (Their captions are checked with every other window's
+// in tests/ui/window_text_test.cpp.)
 #include <gtest/gtest.h>
 
-#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -39,38 +38,6 @@ W* child(QWidget* parent, const char* name) {
     W* w = parent->findChild<W*>(QString::fromLatin1(name));
     EXPECT_NE(w, nullptr) << name;
     return w;
-}
-
-// Every label and button shown (on every tab page) is at least as wide as
-// its text needs at the font in use.
-void expectCaptionsFit(QWidget* window) {
-    window->show();
-    QList<QTabWidget*> tabs = window->findChildren<QTabWidget*>();
-    const int pages = tabs.isEmpty() ? 1 : tabs[0]->count();
-    for (int p = 0; p < pages; ++p) {
-        if (!tabs.isEmpty()) tabs[0]->setCurrentIndex(p);
-        QApplication::processEvents();
-        for (QWidget* w : window->findChildren<QWidget*>()) {
-            if (!w->isVisible()) continue;
-            QString text;
-            if (auto* label = qobject_cast<QLabel*>(w)) {
-                if (label->wordWrap()) continue;
-                text = label->text();
-            } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
-                text = button->text();
-            } else if (auto* box = qobject_cast<QGroupBox*>(w)) {
-                EXPECT_GE(box->width(), box->fontMetrics().horizontalAdvance(box->title()))
-                    << window->objectName().toStdString() << ": " << box->title().toStdString();
-                continue;
-            } else {
-                continue;
-            }
-            if (text.isEmpty()) continue;
-            EXPECT_GE(w->width(), w->minimumSizeHint().width())
-                << window->objectName().toStdString() << ": " << text.toStdString();
-        }
-    }
-    if (!tabs.isEmpty()) tabs[0]->setCurrentIndex(0);
 }
 
 class OptionsWindowTest : public common::SettingsStoreTest {
@@ -221,17 +188,6 @@ TEST_F(OptionsWindowTest, AltaPointVersionFrame) {
     window->cmdApply_Click();
     EXPECT_EQ(stored(common::kApplicationSettings, "ADSTableType"), reg::Value::string("postgres"));
     EXPECT_EQ(shared_.APTableType, "postgres");
-}
-
-TEST_F(OptionsWindowTest, CaptionsFit) {
-    shared_.IsAltaPoint = true;
-    auto window = open();
-    expectCaptionsFit(window.get());
-    AssociationPlaces places{data_.path(), &store(), "/opt/q", nullptr};
-    frmFileAssociations editor(places, prompter_);
-    expectCaptionsFit(&editor);
-    frmFileAssociationAsk ask("UNC", data_.path(), prompter_);
-    expectCaptionsFit(&ask);
 }
 
 class AssociationGridTest : public OptionsWindowTest {
