@@ -273,10 +273,10 @@ void frmMain::mnuOptions_Click() {
     guard.step(10, [&] {
         // The AltaPoint 7 server-settings window is not part of this program yet.
         options::ServerInfoNotAvailable serverInfo(prompter_);
-        desktop::DesktopAssociations desktop(desktop::DesktopPaths::fromEnvironment(),
-                                             QCoreApplication::applicationFilePath().toStdString());
+        const std::string program = QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString();
+        desktop::DesktopAssociations desktop(desktop::DesktopPaths::fromEnvironment(), program);
         options::frmOptions window(store_, shared_, prompter_, serverInfo, this);
-        window.setAssociationTargets(QCoreApplication::applicationFilePath().toStdString(), &desktop);
+        window.setAssociationTargets(program, &desktop);
         window.exec();
     });
 }
