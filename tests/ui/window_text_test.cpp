@@ -66,14 +66,17 @@
 #include "finishing/template_list_table.h"
 #include "finishing/ui/frmAddCrystalTemplate.h"
 #include "finishing/ui/frmShowReport.h"
+#include "ftp/ui/frmFTP.h"
 #include "options/server_info.h"
 #include "options/ui/frm_file_association_ask.h"
 #include "options/ui/frm_file_associations.h"
 #include "options/ui/frm_options.h"
 #include "platform/db/database.h"
+#include "platform/dialogs/file_chooser.h"
 #include "platform/dialogs/scripted_prompter.h"
 #include "platform/report/template_files.h"
 #include "platform/ui/modal_helper.h"
+#include "platform/ui/qt_event_driver.h"
 #include "platform/ui/qt_prompter.h"
 #include "platform/ui/text_viewer.h"
 #include "shell/ui/frm_about.h"
@@ -82,6 +85,7 @@
 #include "shell/ui/frm_remote_support.h"
 #include "shell/ui/frm_splash.h"
 #include "shell/ui/unsent_files_prompt.h"
+#include "support/ftp_server.h"
 #include "support/sample_installation.h"
 #include "support/temp_folder.h"
 
@@ -832,6 +836,28 @@ void openFileAssociationAsk(const Inspect& check) {
     check(&window, "shown");
 }
 
+void openFtp(const Inspect& check) {
+    testsupport::TempFolder tmp("qm_text_ftp");
+    std::filesystem::create_directories(tmp.path() / "server" / "Remittances 2026");
+    std::ofstream(tmp.path() / "server" / "ERA_20261213_MEDICARE_835.txt") << std::string(1234567, 'x');
+    testsupport::FtpServer server((tmp.path() / "server").string());
+    ui::QtEventDriver driver;
+    dlg::ScriptedPrompter prompter;
+    dlg::ScriptedFileChooser chooser;
+    ftp::ui::frmFTP window(driver, prompter, chooser);
+    window.show();
+    check(&window, "empty");
+    window.findChild<QLineEdit*>("txtFtpHost")->setText("127.0.0.1");
+    window.findChild<QLineEdit*>("txtPortNumber")->setText(QString::number(server.port()));
+    window.findChild<QLineEdit*>("txtUserName")->setText("user");
+    window.findChild<QLineEdit*>("txtPassword")->setText("secret");
+    window.cmdConnect_Click();
+    auto* list = window.findChild<QTreeWidget*>("ListView1");
+    for (int i = 0; i < 1000 && list->topLevelItemCount() < 2; ++i)
+        QTest::qWait(10);
+    check(&window, "listed");
+}
+
 // One line per window: its name and the function that opens it.
 struct WindowCase {
     const char* name;
@@ -856,6 +882,7 @@ const WindowCase kWindows[] = {
     {"frmAddCrystalTemplate", openTemplateEditor},
     {"frmShowReport", openReport},
     {"TextViewer", openTextViewer},
+    {"frmFTP", openFtp},
     {"frmOptions", openOptions},
     {"frmFileAssociations", openFileAssociations},
     {"frmFileAssociationAsk", openFileAssociationAsk},

@@ -1,0 +1,21 @@
+// The file-dialog port over QFileDialog.
+#pragma once
+
+#include "platform/dialogs/file_chooser.h"
+
+#include <QPointer>
+#include <QWidget>
+
+namespace qm::ui {
+
+class QtFileChooser : public dlg::FileChooser {
+public:
+    explicit QtFileChooser(QWidget* parent = nullptr) : parent_(parent) {}
+    std::optional<std::string> openFile(const dlg::FileRequest& request) override;
+    std::optional<std::string> saveFile(const dlg::FileRequest& request) override;
+
+private:
+    QPointer<QWidget> parent_;
+};
+
+}  // namespace qm::ui

@@ -1,0 +1,254 @@
+// The asynchronous socket on loopback, driven by the poll loop.
+#include "platform/event/poll_driver.h"
+#include "platform/net/csocket.h"
+#include "platform/net/ctimeout.h"
+#include "platform/net/raised_error.h"
+#include "platform/net/socket_support.h"
+#include "platform/net/winsock_errors.h"
+
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <vector>
+
+using namespace std::chrono_literals;
+using namespace qm::net;
+using qm::ev::PollDriver;
+
+namespace {
+
+// A port on loopback on which nobody listens.
+long long closedPort() {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    ::close(fd);
+    return ntohs(a.sin_port);
+}
+
+struct Pair {
+    PollDriver driver;
+    CSocket listener{driver};
+    CSocket server{driver};
+    CSocket client{driver};
+    std::vector<std::string> clientEvents;
+    std::vector<std::string> serverEvents;
+
+    void connect() {
+        listener.Bind(0, "127.0.0.1");
+        listener.Listen();
+        ASSERT_EQ(listener.State(), sockListening);
+        listener.OnConnectionRequest = [this](int id) {
+            listener.CloseSocket();
+            server.Accept(id);
+        };
+        client.OnConnect = [this] { clientEvents.push_back("connect"); };
+        client.OnSendComplete = [this] { clientEvents.push_back("sendcomplete"); };
+        client.OnSendProgress = [this](long long s, long long r) {
+            clientEvents.push_back("progress " + std::to_string(s) + " " + std::to_string(r));
+        };
+        client.OnClose = [this] { clientEvents.push_back("close"); };
+        server.OnClose = [this] { serverEvents.push_back("close"); };
+        server.OnDataArrival = [this](long long total) { serverEvents.push_back("data " + std::to_string(total)); };
+        client.Connect("127.0.0.1", listener.LocalPort());
+        EXPECT_EQ(client.State(), sockConnecting);
+        ASSERT_TRUE(driver.runUntil([&] { return client.State() == sockConnected && server.State() == sockConnected; }));
+        ASSERT_TRUE(driver.runUntil([&] { return clientEvents.size() >= 2; }));
+    }
+};
+
+}  // namespace
+
+TEST(CSocket, ConnectAcceptSendAndHalfClose) {
+    Pair p;
+    p.connect();
+    EXPECT_EQ(p.clientEvents, (std::vector<std::string>{"connect", "sendcomplete"}));
+    EXPECT_EQ(p.listener.State(), sockClosed);
+    EXPECT_EQ(p.server.RemoteHostIP(), "127.0.0.1");
+    EXPECT_EQ(p.server.RemotePort(), p.client.LocalPort());
+
+    p.clientEvents.clear();
+    p.client.SendData("hi");
+    EXPECT_EQ(p.clientEvents, (std::vector<std::string>{"progress 2 0"}));  // during the call
+    ASSERT_TRUE(p.driver.runUntil([&] { return p.clientEvents.size() == 2 && !p.serverEvents.empty(); }));
+    EXPECT_EQ(p.clientEvents.back(), "sendcomplete");
+    EXPECT_EQ(p.serverEvents, (std::vector<std::string>{"data 2"}));
+    EXPECT_EQ(p.server.BytesReceived(), 2);
+
+    std::string got;
+    p.server.PeekData(got, 1);
+    EXPECT_EQ(got, "h");
+    p.server.GetData(got, 5);
+    EXPECT_EQ(got, "hi");
+    EXPECT_EQ(p.server.BytesReceived(), 0);
+    std::string untouched = "keep";
+    p.server.GetData(untouched);
+    EXPECT_EQ(untouched, "keep");
+
+    // Half-close: the client stops sending, the server still answers, then closes.
+    p.client.OnDataArrival = [&](long long) {};
+    p.client.CloseSocket();
+    EXPECT_EQ(p.client.State(), sockClosing);
+    ASSERT_TRUE(p.driver.runUntil([&] { return !p.serverEvents.empty() && p.serverEvents.back() == "close"; }));
+    EXPECT_EQ(p.server.State(), sockClosed);
+    ASSERT_TRUE(p.driver.runUntil([&] { return p.client.State() == sockClosed; }));
+    EXPECT_EQ(p.clientEvents.back(), "close");
+}
+
+TEST(CSocket, DataSentJustBeforeThePeerClosesArrivesBeforeOnClose) {
+    Pair p;
+    p.connect();
+    std::string seen;
+    p.client.OnDataArrival = [&](long long) {
+        std::string part;
+        p.client.GetData(part);
+        seen += part;
+    };
+    p.server.SendData("last words");
+    p.server.CloseSocket();
+    ASSERT_TRUE(p.driver.runUntil([&] { return p.client.State() == sockClosed; }));
+    EXPECT_EQ(seen, "last words");
+    EXPECT_EQ(p.clientEvents.back(), "close");
+}
+
+TEST(CSocket, RefusedConnectionIs10061AndClosesTheSocket) {
+    PollDriver driver;
+    CSocket s(driver);
+    int number = 0;
+    std::string description, source = "unset";
+    s.OnError = [&](int n, const std::string& d, const std::string& src) {
+        number = n;
+        description = d;
+        source = src;
+    };
+    s.Connect("127.0.0.1", closedPort());
+    ASSERT_TRUE(driver.runUntil([&] { return number != 0; }));
+    EXPECT_EQ(number, 10061);
+    EXPECT_EQ(description, "Connection refused.");
+    EXPECT_EQ(source, "");
+    EXPECT_EQ(s.State(), sockError);
+    EXPECT_EQ(s.SocketHandle(), -1);
+}
+
+TEST(CSocket, HostNameIsLookedUpThenConnected) {
+    PollDriver driver;
+    CSocket listener(driver), client(driver);
+    listener.Bind(0, "127.0.0.1");
+    listener.Listen();
+    std::vector<int> states;
+    client.Connect("localhost", listener.LocalPort());
+    states.push_back(client.State());
+    ASSERT_TRUE(driver.runUntil([&] {
+        if (states.back() != client.State()) states.push_back(client.State());
+        return client.State() == sockConnected || client.State() == sockError;
+    }));
+    EXPECT_EQ(states.front(), sockResolvingHost);
+    EXPECT_EQ(client.State(), sockConnected);
+    EXPECT_EQ(client.RemoteHostIP(), "127.0.0.1");
+}
+
+TEST(CSocket, RefusalsRaiseTheirNumbers) {
+    PollDriver driver;
+    CSocket s(driver);
+    try {
+        s.SendData("x");
+        FAIL();
+    } catch (const RaisedError& e) {
+        EXPECT_EQ(e.number(), 40006);
+        EXPECT_EQ(e.source(), "CSocket.SendData");
+    }
+    try {
+        s.Connect();
+        FAIL();
+    } catch (const RaisedError& e) {
+        EXPECT_EQ(e.number(), 10049);
+        EXPECT_EQ(e.description(), "Cannot assign requested address.");
+        EXPECT_EQ(e.source(), "CSocket.CSocket.Connect");
+    }
+    try {
+        s.Connect("127.0.0.1", 70000);
+        FAIL();
+    } catch (const RaisedError& e) {
+        EXPECT_EQ(e.number(), 6);
+    }
+}
+
+TEST(CSocket, UdpDatagramsCarryTheSender) {
+    PollDriver driver;
+    CSocket a(driver), b(driver);
+    a.Protocol(protoUdp);
+    b.Protocol(protoUdp);
+    b.Bind(0, "127.0.0.1");
+    std::string got;
+    b.OnDataArrival = [&](long long) { b.GetData(got); };
+    a.RemoteHost("127.0.0.1");
+    a.RemotePort(b.LocalPort());
+    a.SendData("ping");
+    ASSERT_TRUE(driver.runUntil([&] { return !got.empty(); }));
+    EXPECT_EQ(got, "ping");
+    EXPECT_EQ(b.RemoteHostIP(), "127.0.0.1");
+}
+
+TEST(SocketSupport, ErrorTextsAndServiceCount) {
+    EXPECT_EQ(WinsockErrorText(10061), "Connection refused.");
+    EXPECT_EQ(WinsockErrorText(11004), "Valid name, no data record of requested type.");
+    for (int n : {0, -1, 10059, 10062, 10063, 10066}) EXPECT_EQ(WinsockErrorText(n), "Unknown error.");
+    EXPECT_EQ(WinsockFromErrno(ECONNREFUSED), 10061);
+    EXPECT_EQ(WinsockFromErrno(EAGAIN), 10035);
+    PollDriver driver;
+    int before = WinsockServiceUsers();
+    {
+        CSocket a(driver), b(driver);
+        EXPECT_EQ(WinsockServiceUsers(), before + 2);
+    }
+    EXPECT_EQ(WinsockServiceUsers(), before);
+}
+
+TEST(CTimeout, RepeatsEveryPeriodUntilStoppedAndResetRestartsTheCountdown) {
+    qm::ev::ManualClock clock;
+    PollDriver driver(clock);
+    CTimeout t(driver);
+    int ticks = 0;
+    t.TimeOut = [&] { ++ticks; };
+    t.Reset();  // before any start: nothing
+    t.StartTimer();  // value 0: nothing
+    clock.advance(10s);
+    driver.runOnce(0ms);
+    EXPECT_EQ(ticks, 0);
+
+    t.TimeOutValue(5);
+    t.StartTimer();
+    for (int i = 0; i < 3; ++i) {
+        clock.advance(5s);
+        driver.runOnce(0ms);
+    }
+    EXPECT_EQ(ticks, 3);
+    clock.advance(4s);
+    t.Reset();
+    clock.advance(4s);
+    driver.runOnce(0ms);
+    EXPECT_EQ(ticks, 3);
+    clock.advance(1s);
+    driver.runOnce(0ms);
+    EXPECT_EQ(ticks, 4);
+    t.StopTimer();
+    t.StopTimer();
+    clock.advance(20s);
+    driver.runOnce(0ms);
+    EXPECT_EQ(ticks, 4);
+    t.Reset();  // after a stop: runs again
+    clock.advance(5s);
+    driver.runOnce(0ms);
+    EXPECT_EQ(ticks, 5);
+
+    CTimeout big(driver);
+    big.TimeOutValue(2147484);
+    EXPECT_THROW(big.StartTimer(), RaisedError);
+}

@@ -1,0 +1,93 @@
+#!/usr/bin/python3
+"""A loopback FTP server for the tests: one user with a password and an
+anonymous read-only login, in a given folder. Prints its port on the first
+line of output and serves until it is stopped. --fault adds one misbehaviour:
+  abort426   a RETR of a name holding "abort" sends 1000 bytes, then 426
+  greeting   a greeting of several lines
+  split      every reply arrives in two pieces, 50 ms apart
+  dos        LIST answers with DOS-style lines
+  masquerade PASV replies name another host (10.1.2.3)
+  badpasv    PASV replies without six numbers
+"""
+import argparse
+import logging
+import sys
+import time
+
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.log import config_logging
+from pyftpdlib.servers import FTPServer
+
+parser = argparse.ArgumentParser()
+parser.add_argument("--root", required=True)
+parser.add_argument("--user", default="user")
+parser.add_argument("--password", default="secret")
+parser.add_argument("--fault", default="")
+args = parser.parse_args()
+
+
+class AbortingProducer:
+    def __init__(self):
+        self.sent = False
+
+    def more(self):
+        if not self.sent:
+            self.sent = True
+            return b"x" * 1000
+        raise RuntimeError("stopped on purpose")
+
+
+class Handler(FTPHandler):
+    def ftp_RETR(self, file):
+        if args.fault == "abort426" and "abort" in file:
+            self.push_dtp_data(AbortingProducer(), isproducer=True, cmd="RETR")
+            return file
+        return FTPHandler.ftp_RETR(self, file)
+
+    def ftp_LIST(self, path):
+        if args.fault == "dos":
+            lines = ("01-15-03  10:30AM       <DIR>          docs\r\n"
+                     "12-31-99  11:59PM                 1234 report.txt\r\n")
+            self.push_dtp_data(lines.encode("ascii"), isproducer=False, cmd="LIST")
+            return path
+        return FTPHandler.ftp_LIST(self, path)
+
+    def ftp_PASV(self, line):
+        if args.fault == "badpasv":
+            self.respond("227 Entering Passive Mode (127,0,0,1,200).")
+            return
+        return FTPHandler.ftp_PASV(self, line)
+
+    def respond(self, resp, logfun=None):
+        if args.fault == "split" and len(resp) > 4:
+            # Each reply in two pieces 50 ms apart, replies kept in order.
+            data = resp + "\r\n"
+            now = time.monotonic()
+            start = max(now, getattr(self, "_free_at", now))
+            self.ioloop.call_later(start - now, self.push, data[:3])
+            self.ioloop.call_later(start - now + 0.05, self.push, data[3:])
+            self._free_at = start + 0.06
+            return
+        if logfun is None:
+            return FTPHandler.respond(self, resp)
+        return FTPHandler.respond(self, resp, logfun)
+
+
+authorizer = DummyAuthorizer()
+authorizer.add_user(args.user, args.password, args.root, perm="elradfmwMT")
+authorizer.add_anonymous(args.root, perm="elr")
+Handler.authorizer = authorizer
+Handler.permit_privileged_ports = False
+if args.fault == "greeting":
+    Handler.banner = "Welcome to the loopback test server, which has a great deal to say.\r\n220-Second line"
+else:
+    Handler.banner = "ready"
+if args.fault == "masquerade":
+    Handler.masquerade_address = "10.1.2.3"
+
+config_logging(level=logging.WARNING)
+server = FTPServer(("127.0.0.1", 0), Handler)
+print(server.address[1], flush=True)
+sys.stdout.close()
+server.serve_forever(handle_exit=True)
