@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -21,6 +20,7 @@
 #include "options/server_info.h"
 #include "options/ui/frm_file_associations.h"
 #include "platform/ui/cp1252.h"
+#include "platform/ui/qt_file_chooser.h"
 #include "platform/ui/twips.h"
 
 namespace qm::options {
@@ -101,15 +101,8 @@ QRadioButton* OptionGroup::chosen() const {
 frmOptions::frmOptions(reg::Store& store, common::SharedValues& shared, dlg::Prompter& prompter,
                        ServerInfoPort& serverInfo, QWidget* parent)
     : QDialog(parent), store_(store), shared_(shared), prompter_(prompter), serverInfo_(serverInfo) {
-    // An open-file dialog that also takes a typed name of a file that does
-    // not exist (in a folder that does).
-    chooseFile_ = [this](const QString& title, const QString& filter, const QString& start) -> std::optional<QString> {
-        QFileDialog dialog(this, title, start, filter);
-        dialog.setFileMode(QFileDialog::AnyFile);
-        dialog.setAcceptMode(QFileDialog::AcceptOpen);
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-        return dialog.selectedFiles().constFirst();
-    };
+    qtChooser_ = std::make_unique<ui::QtFileChooser>(this);
+    chooser_ = qtChooser_.get();
     buildWindow();
     Form_Load();
 }
@@ -516,20 +509,28 @@ void frmOptions::templateSwitch(int r) {
     markChanged();
 }
 
+// The template dialog's filter, which the folder browse leaves in place too.
+constexpr const char* kTemplateFilter = "Crystal Report Template Files  (*.rpt)|*.rpt|All Files (*.*)|*.*";
+
 void frmOptions::cmdBrowseDownloadDir_Click() {
-    const QString start = q(common::EndingSlash(ui::toCp1252(txtDefaultDownloadDir->text())));
-    const auto chosen = chooseFile_(QStringLiteral("Please select the folder you want to store downloaded reports in..."),
-                                    QStringLiteral("All Files (*)"), start);
+    // The folder of the file picked in it, with its trailing separator.
+    dlg::FileRequest request;
+    request.title = "Please select the folder you want to store downloaded reports in...";
+    request.filter = kTemplateFilter;
+    request.startFolder = common::EndingSlash(ui::toCp1252(txtDefaultDownloadDir->text()));
+    const auto chosen = chooser_->openFile(request);
     if (!chosen) return;
-    const qsizetype slash = chosen->lastIndexOf(QLatin1Char('/'));
-    txtDefaultDownloadDir->setText(slash < 0 ? QString() : chosen->left(slash + 1));
+    const std::size_t slash = chosen->find_last_of('/');
+    txtDefaultDownloadDir->setText(slash == std::string::npos ? QString() : q(chosen->substr(0, slash + 1)));
 }
 
 void frmOptions::browseTemplate(int r) {
-    const QString preset = q(common::EndingSlash(shared_.DataFolder));
-    const auto chosen = chooseFile_(QString(), QStringLiteral("Crystal Report Template Files  (*.rpt);;All Files (*)"), preset);
-    if (!chosen || chosen->isEmpty() || *chosen == preset) return;
-    reports_[r].templateBox->setText(*chosen);
+    dlg::FileRequest request;
+    request.filter = kTemplateFilter;
+    request.startFolder = common::EndingSlash(shared_.DataFolder);
+    const auto chosen = chooser_->openFile(request);
+    if (!chosen || chosen->empty() || *chosen == request.startFolder + "*.rpt") return;
+    reports_[r].templateBox->setText(q(*chosen));
 }
 
 void frmOptions::cmdEditPGServer_Click() {

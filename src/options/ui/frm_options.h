@@ -11,12 +11,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "common/shared_values.h"
 #include "options/options_settings.h"
 #include "platform/desktop/desktop_associations.h"
+#include "platform/dialogs/file_chooser.h"
 #include "platform/dialogs/prompter.h"
 #include "platform/registry/registry.h"
 
@@ -51,15 +53,13 @@ class frmOptions : public QDialog {
 public:
     // F1: the help topic and whether the AltaPoint help set applies.
     using HelpCall = std::function<void(std::int32_t topic, bool altaPoint)>;
-    // A file dialog: the chosen path, nullopt when cancelled.
-    using FileChoice = std::function<std::optional<QString>(const QString& title, const QString& filter,
-                                                            const QString& startPath)>;
 
     frmOptions(reg::Store& store, common::SharedValues& shared, dlg::Prompter& prompter, ServerInfoPort& serverInfo,
                QWidget* parent = nullptr);
 
     void setHelpCall(HelpCall call) { help_ = std::move(call); }
-    void setFileChoice(FileChoice choice) { chooseFile_ = std::move(choice); }
+    // The file dialogs of the Browse buttons (a Qt one unless set).
+    void setFileChooser(dlg::FileChooser* chooser) { chooser_ = chooser; }
     // What the file-association editor writes as the program's path, and the
     // desktop side it keeps in step (nullptr: none).
     void setAssociationTargets(std::string programPath, desktop::DesktopAssociations* desktop) {
@@ -99,7 +99,8 @@ private:
     dlg::Prompter& prompter_;
     ServerInfoPort& serverInfo_;
     HelpCall help_;
-    FileChoice chooseFile_;
+    std::unique_ptr<dlg::FileChooser> qtChooser_;
+    dlg::FileChooser* chooser_ = nullptr;
     std::string programPath_;
     desktop::DesktopAssociations* desktop_ = nullptr;
     std::int32_t helpTopicID_ = 14000;

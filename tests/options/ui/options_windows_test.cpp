@@ -24,6 +24,7 @@
 #include "options/ui/frm_file_associations.h"
 #include "options/ui/frm_options.h"
 #include "platform/db/database.h"
+#include "platform/dialogs/file_chooser.h"
 #include "platform/dialogs/scripted_prompter.h"
 #include "support/fixture_tables.h"
 #include "support/temp_folder.h"
@@ -109,15 +110,9 @@ TEST_F(OptionsWindowTest, ChangesEnableApplyAndF2Applies) {
 
 TEST_F(OptionsWindowTest, BrowseButtonsTakeTheFolderOrTheFullPath) {
     auto window = open();
-    std::vector<std::optional<QString>> answers = {std::nullopt, QStringLiteral("/srv/in/any name"),
-                                                   QStringLiteral("/t/Mine.rpt")};
-    std::vector<QString> starts;
-    window->setFileChoice([&](const QString&, const QString&, const QString& start) {
-        starts.push_back(start);
-        auto answer = answers.front();
-        answers.erase(answers.begin());
-        return answer;
-    });
+    dlg::ScriptedFileChooser chooser;
+    chooser.cancel().choose("/srv/in/any name").choose("/t/Mine.rpt");
+    window->setFileChooser(&chooser);
     auto* apply = child<QPushButton>(window.get(), "cmdApply");
     auto* folder = child<QLineEdit>(window.get(), "txtDefaultDownloadDir");
     const QString before = folder->text();
@@ -129,7 +124,10 @@ TEST_F(OptionsWindowTest, BrowseButtonsTakeTheFolderOrTheFullPath) {
     EXPECT_TRUE(apply->isEnabled());
     child<QPushButton>(window.get(), "cmdBrowseSum")->click();
     EXPECT_EQ(child<QLineEdit>(window.get(), "txtSumRpt")->text(), "/t/Mine.rpt");
-    EXPECT_EQ(starts.at(2), QString::fromStdString(shared_.DataFolder + "/"));
+    ASSERT_EQ(chooser.requests().size(), 3u);
+    EXPECT_EQ(chooser.requests()[1].title, "Please select the folder you want to store downloaded reports in...");
+    EXPECT_EQ(chooser.requests()[2].startFolder, shared_.DataFolder + "/");
+    EXPECT_EQ(chooser.requests()[2].filter, "Crystal Report Template Files  (*.rpt)|*.rpt|All Files (*.*)|*.*");
 }
 
 TEST_F(OptionsWindowTest, OkStaysOpenWhenApplyStops) {
