@@ -53,6 +53,20 @@ RunEnd BatchDriver::tmrGo_Timer() {
     guard.step(40, [&] { queue = s.ClaimFileQueue; });
     if (guard.aborted())
         return RunEnd::Aborted;
+    // A claim table left by an earlier run is settled before this run's loads
+    // add to it. Generated AltaPoint claims come with the run's own table.
+    bool generated = false;
+    for (int i = 1; i <= queue.count(); ++i)
+        generated = generated || queue.row(i).fullPath == kAltaPointEntry;
+    if (!generated) {
+        const std::filesystem::path data = s.DataFolder;
+        guard.step(50, [&] { SettleLeftOverRunClaims(data); });
+        // Should a left-over table still be there, this run's claims are
+        // numbered after its own.
+        guard.step(60, [&] { s.ClaimUCNCounter = HighestRunClaimNumber(data); });
+        if (guard.aborted())
+            return RunEnd::Aborted;
+    }
 
     // B. Every queued file.
     const int last = queue.count();
@@ -160,17 +174,18 @@ BatchDriver::FileEnd BatchDriver::stoppedInValidation(int number, int last, std:
     return FileEnd::Next;
 }
 
-// The stopped file's claims leave HIST_TMP (the file goes back to be
-// processed again); the claims of the files finished before it stay. A
-// failure falls back to deleting HIST_TMP.dbf, and a failure of that is
-// ignored.
+// The stopped file's unfinished claims leave HIST_TMP (they come back with
+// the file); the claims of its carriers finished before the stop, whose
+// files are in the out-box, and those of the files before it stay. A failure
+// falls back to deleting HIST_TMP.dbf, and a failure of that is ignored.
 void BatchDriver::dropClaimsFrom(std::int32_t ucnBeforeFile) {
     const std::filesystem::path data = ports_.shared.DataFolder;
     try {
         db::Database db(data);
         if (!db.tableExists(kRunClaims))
             return;
-        db.exec("DELETE FROM HIST_TMP WHERE UCN > ?", {std::int64_t{ucnBeforeFile}});
+        db.exec("DELETE FROM HIST_TMP WHERE UCN > ? AND (ELEXFXD IS NULL OR Trim(ELEXFXD) = '')",
+                {std::int64_t{ucnBeforeFile}});
         const auto left = db.queryAll("SELECT Count(*) FROM HIST_TMP");
         if (std::get<std::int64_t>(left.rows.at(0).at(0)) > 0)
             return;

@@ -19,11 +19,15 @@
 //  - ErrorDecision is emptied before each validation, so a "{Stop}" left from
 //    an earlier file or run no longer stops a file whose checking opened no
 //    error dialog;
-//  - answering No to "go on?" drops only the stopped file's claims from
-//    HIST_TMP: the claims of the files finished before it (already in the
-//    out-box) still reach the history and the AltaPoint marks;
+//  - answering No to "go on?" drops only the stopped file's unfinished
+//    claims from HIST_TMP: the claims of its carriers finished before the
+//    stop and of the files before it (already in the out-box) still reach
+//    the history and the AltaPoint marks;
 //  - a failure of the working-copy step that the user ignores in the error
 //    box skips the file (CurrentClaimFile would still name the previous one);
+//  - a HIST_TMP.dbf left by an earlier run is settled when a run of claim
+//    files starts (SettleLeftOverRunClaims): its claims never mix with this
+//    run's numbers, reports, marks or history;
 //  - the queue is read once when the run starts, and a second call while a
 //    run is going on does nothing, so a new run request cannot change the
 //    running one;

@@ -16,8 +16,9 @@ class RunStarter {
 public:
     virtual ~RunStarter() = default;
 
-    // True while a batch run is going (the progress window is loaded). A
-    // pick confirmed then is refused: the running batch reads the queue.
+    // True while a batch run waits for its start or is going on (not merely
+    // while its progress window stays loaded after an Abort). A pick
+    // confirmed then is refused: the running batch reads the queue.
     virtual bool runInProgress() const = 0;
 
     // Loads the progress window frmCheckingProgress, modeless; its first

@@ -76,8 +76,8 @@ std::optional<CarrierChoice> PreviousFileList::carrierInBox() const {
     return std::nullopt;
 }
 
-void PreviousFileList::CarrierClick() {
-    common::ErrorGuard guard(prompter_, "cboLCarrier_Click");
+void PreviousFileList::CarrierClick(std::string_view handler) {
+    common::ErrorGuard guard(prompter_, std::string(handler));
     guard.step(10, [&] {
         rows_.clear();
         if (auto carrier = carrierInBox()) {

@@ -22,6 +22,11 @@ inline constexpr std::int32_t kPreviousFileHelpTopic = 7000;
 inline constexpr std::string_view kFinishedPattern = "*.F??";
 inline constexpr std::string_view kUncorrectedPattern = "*.U??";
 
+// The handlers that list the carrier named in the box.
+inline constexpr std::string_view kCarrierClickHandler = "cboLCarrier_Click";
+inline constexpr std::string_view kShowFinishedHandler = "ckShowFinished_Click";
+inline constexpr std::string_view kShowUncorrectedHandler = "ckShowUncorrected_Click";
+
 // The message of a carrier folder that is not there.
 inline constexpr std::string_view kMissingCarrierPathTitle = "Error: 7020";
 std::string MissingCarrierPathText(const std::string& folder);
@@ -65,8 +70,9 @@ public:
     void setShowUncorrected(bool on) { showUncorrected_ = on; }
 
     // cboLCarrier_Click, ckShowFinished_Click, ckShowUncorrected_Click:
-    // empties the list and lists the carrier named in the box.
-    void CarrierClick();
+    // empties the list and lists the carrier named in the box; an error box
+    // names `handler`.
+    void CarrierClick(std::string_view handler = kCarrierClickHandler);
 
     // Appends the finished and then the uncorrected files of `folder`; the
     // list is not emptied first. Makes "Sort Date" the sort column.

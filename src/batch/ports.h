@@ -61,8 +61,8 @@ inline constexpr const char* kAPMarkCaption = "Mark these claims as printed in A
 inline constexpr const char* kAPMarkText =
     "Would you like Quillmark to mark these claims as printed in your AltaPoint Practice?";
 
-// The question as a Yes/No message box, until the AltaPoint window is part
-// of the program (it has no "do not prompt me again" box).
+// The question as a Yes/No message box (tests; the program asks with the
+// AltaPoint window frmAPMark).
 class PromptedAPMarkQuestion : public APMarkQuestion {
 public:
     explicit PromptedAPMarkQuestion(dlg::Prompter& prompter) : prompter_(prompter) {}

@@ -125,7 +125,7 @@ const std::vector<std::string>& HistoryColumns() {
     return columns;
 }
 
-std::string HistoryAppendSql(const std::vector<dbf::FieldDef>& historyFields) {
+std::string HistoryAppendSql(const std::vector<dbf::FieldDef>& historyFields, std::string_view where) {
     const auto widthOf = [&](const std::string& column) -> int {
         for (const dbf::FieldDef& f : historyFields) {
             if (f.type == dbf::FieldType::Character && ascii::equalsCaseBlind(f.name, column))
@@ -143,7 +143,46 @@ std::string HistoryAppendSql(const std::vector<dbf::FieldDef>& historyFields) {
         const int width = widthOf(column);
         values += width > 0 ? "Left(HIST_TMP." + column + ", " + std::to_string(width) + ")" : "HIST_TMP." + column;
     }
-    return "INSERT INTO HISTORY (" + names + ") SELECT " + values + " FROM HIST_TMP";
+    std::string sql = "INSERT INTO HISTORY (" + names + ") SELECT " + values + " FROM HIST_TMP";
+    if (!where.empty())
+        sql += " WHERE " + std::string(where);
+    return sql;
+}
+
+void AppendRunClaimsToHistory(const fsys::path& data, std::string_view where) {
+    if (!tableThere(data, kHistory))
+        common::tables::CreateHistoryTable(data);
+    db::Database db(data);
+    try {
+        db.exec(HistoryAppendSql(db.fields(kHistory), where));
+    } catch (const db::DbError& e) {
+        if (e.kind() != db::ErrorKind::InsertFieldMissing)
+            throw;
+        // An older HISTORY without BATCH: bring it up to date and append again.
+        common::tables::UpdateHxStructure(data);
+        db::Database again(data);
+        again.exec(HistoryAppendSql(again.fields(kHistory), where));
+    }
+}
+
+void SettleLeftOverRunClaims(const fsys::path& data) {
+    if (!tableThere(data, kRunClaims))
+        return;
+    AppendRunClaimsToHistory(data, "Coalesce(HIST_TMP.EXCLUDED, 0) = 0 AND Trim(Coalesce(HIST_TMP.ELEXFXD, '')) <> ''");
+    db::Database(data).dropTable(kRunClaims);
+}
+
+std::int32_t HighestRunClaimNumber(const fsys::path& data) {
+    db::Database db(data);
+    if (!db.tableExists(kRunClaims))
+        return 0;
+    const auto rows = db.queryAll("SELECT Coalesce(Max(UCN), 0) FROM HIST_TMP");
+    const auto& v = rows.rows.at(0).at(0);
+    if (const auto* whole = std::get_if<std::int64_t>(&v))
+        return static_cast<std::int32_t>(*whole);
+    if (const auto* number = std::get_if<double>(&v))
+        return static_cast<std::int32_t>(*number);
+    return 0;
 }
 
 void RunCompletion::run() {
@@ -248,7 +287,8 @@ void RunCompletion::markEach(bool inUseHandling) {
     if (!ready)
         return;
 
-    std::set<std::int32_t> marked;
+    // The invoice and batch pairs marked and recorded so far.
+    std::set<std::pair<std::int32_t, std::string>> done;
     for (std::size_t r = 0; r < rows.rows.size(); ++r) {
         const auto textAt = [&](const char* column) {
             const auto& v = rows.at(r, column);
@@ -257,8 +297,9 @@ void RunCompletion::markEach(bool inUseHandling) {
         std::optional<std::int32_t> invoice;
         if (!guard_.step(480, [&] { invoice = InvoiceOf(textAt("CHARTNO")); }) || !invoice)
             continue;
-        if (!marked.insert(*invoice).second)
-            continue;  // marked already for an earlier row of the same invoice
+        const std::pair<std::int32_t, std::string> key{*invoice, std::string(trimBlanks(textAt("BATCH")))};
+        if (done.count(key))
+            continue;  // an earlier row of the same invoice and batch was marked and recorded
         bool updated = false;
         guard_.step(490, [&] {
             updated = executeUpdate({statements.billingUpdate, {std::int64_t{*invoice}}}, inUseHandling);
@@ -270,9 +311,12 @@ void RunCompletion::markEach(bool inUseHandling) {
         std::int64_t batch = 0;
         if (!guard_.step(491, [&] { batch = BatchNumberOf(textAt("BATCH")); }))
             continue;
-        guard_.step(492, [&] { execute({statements.billingHistory, {std::int64_t{*invoice}, batch}}); });
+        const bool recorded =
+            guard_.step(492, [&] { execute({statements.billingHistory, {std::int64_t{*invoice}, batch}}); });
         if (guard_.aborted())
             return;
+        if (recorded)
+            done.insert(key);
     }
 }
 
@@ -302,25 +346,9 @@ void RunCompletion::execute(const apdb::Command& command) {
 void RunCompletion::appendToHistory() {
     const fsys::path data = ports_.shared.DataFolder;
     guard_.step(530, [&] { ports_.progress.hideWindow(); });
-    guard_.step(540, [&] {
-        if (!tableThere(data, kHistory))
-            common::tables::CreateHistoryTable(data);
-    });
-    const bool appended = guard_.step(550, [&] {
-        db::Database db(data);
-        try {
-            db.exec(HistoryAppendSql(db.fields(kHistory)));
-        } catch (const db::DbError& e) {
-            if (e.kind() != db::ErrorKind::InsertFieldMissing)
-                throw;
-            // An older HISTORY without BATCH: bring it up to date and append again.
-            common::tables::UpdateHxStructure(data);
-            db::Database again(data);
-            again.exec(HistoryAppendSql(again.fields(kHistory)));
-        }
-    });
+    const bool appended = guard_.step(550, [&] { AppendRunClaimsToHistory(data); });
     if (!appended)
-        return;  // HIST_TMP.dbf stays: its claims are not in the history
+        return;  // HIST_TMP.dbf stays; the next run or start-up settles it
     try {
         db::Database db(data);
         if (db.tableExists(kRunClaims))

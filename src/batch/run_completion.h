@@ -20,7 +20,9 @@
 //    bound values, each checked to be a whole number first (a CHARTNO or a
 //    BATCH that is not one gets the error box and its row is passed over),
 //    and the practice prefix, a table name, must be letters and digits;
-//  - each invoice is marked once per run, even when several claim rows carry it;
+//  - each invoice is marked and recorded once per batch number it was sent
+//    with, even when several claim rows carry the pair; a pair whose marking
+//    was not made is tried again at its next row;
 //  - when an invoice's billing update was not made (Cancel in the "invoice
 //    in use" box, Ignore in the error box) its billing-history row is passed
 //    over too, so the history never says billed when it was not;
@@ -30,6 +32,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -73,8 +76,29 @@ std::int64_t BatchNumberOf(std::string_view batch);
 // The 22 history columns in the order the append copies them.
 const std::vector<std::string>& HistoryColumns();
 // INSERT INTO HISTORY (...) SELECT ... FROM HIST_TMP, each text column cut
-// to the width it has in HISTORY (`historyFields`, the table's definition).
-std::string HistoryAppendSql(const std::vector<dbf::FieldDef>& historyFields);
+// to the width it has in HISTORY (`historyFields`, the table's definition),
+// followed by `where` (empty: every row).
+std::string HistoryAppendSql(const std::vector<dbf::FieldDef>& historyFields, std::string_view where = {});
+
+// Appends the HIST_TMP rows that `where` selects (empty: all) to HISTORY in
+// `dataFolder`: History.dbf is made when missing, and an older HISTORY
+// without BATCH is brought up to date and the append made again.
+void AppendRunClaimsToHistory(const std::filesystem::path& dataFolder, std::string_view where = {});
+
+// A HIST_TMP.dbf that an earlier run left in the data folder (it was
+// aborted, the program ended in it, or its history append failed) is
+// settled before anything adds to it, so that a new run starts a claim table
+// of its own: the claims that went out in a finished file (ELEXFXD stamped,
+// not excluded) are appended to HISTORY; the others were never sent and come
+// back with their claim file, so they are dropped; then the file is deleted.
+// Nothing happens when there is no such file. Throws when the append or the
+// deletion fails; the file then stays. The batch driver settles before a run
+// of claim files and start-up before anything else; a claim generator that
+// fills HIST_TMP before its run starts settles before it writes.
+void SettleLeftOverRunClaims(const std::filesystem::path& dataFolder);
+
+// The highest claim number in HIST_TMP; 0 when it is missing or empty.
+std::int32_t HighestRunClaimNumber(const std::filesystem::path& dataFolder);
 
 class RunCompletion {
 public:

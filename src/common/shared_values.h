@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/db/value.h"
+
 namespace qm::common {
 
 // Rows numbered from 1, each a small struct whose text columns can also be
@@ -164,6 +166,9 @@ struct SharedValues {
     // kept: the list is empty when nothing waits.
     std::vector<std::string> TempFileList;
 
+    // ---- carrier setup ----
+    std::string SetupPreselectCarrier;  // CAR_NAME the setup window opens on, locked; "" = none
+
     // ---- transmission ----
     std::string TermCarrierAbbr;          // the carrier the terminal or the web upload serves; "" = none
     std::string gloTermSendFile;          // the claim file the session sends
@@ -178,6 +183,7 @@ struct SharedValues {
     std::string APLineSelect;      // the three parts of the service-line query, joined in this order
     std::string APLineWhere;
     std::string APOrderBy;
+    db::Params APLineParams;       // the values bound to the '?' marks of APLineWhere, in order
     std::string PGServer;          // the AltaPoint 7 server; loaded from the INI file
     std::int32_t PGPort = 0;
     std::string PGUser;

@@ -25,6 +25,13 @@ std::string technicianPassword(reg::Store& store) {
     return password;
 }
 
+std::string supportArchivePassword(reg::Store& store) {
+    std::string password =
+        RegistryRoutines::at(store, kTechnicianPasswordKey).getText(kSupportArchivePasswordValue);
+    if (password.empty()) return std::string(kDefaultTechnicianPassword);
+    return password;
+}
+
 bool sameSecret(std::string_view typed, std::string_view secret) {
     std::size_t length = std::max(typed.size(), secret.size());
     unsigned difference = typed.size() == secret.size() ? 0u : 1u;

@@ -12,7 +12,7 @@
 #include "finishing/segment_rules.h"
 #include "finishing/work_table.h"
 #include "intake/recognition.h"
-#include "intake/x12_codec.h"
+#include "common/x12_codec.h"
 #include "platform/db/field_values.h"
 
 namespace qm::finishing {

@@ -117,8 +117,8 @@ public:
 private:
     void label(std::string_view text) { ports_.progress.setCurrentAction(text); }
 
-    void message(std::string_view title, const std::string& text) {
-        ports_.prompter.messageBox(text, std::string(title), dlg::Buttons::OKOnly, dlg::Icon::Exclamation);
+    void message(std::string_view title, const std::string& text, dlg::Icon icon = dlg::Icon::Exclamation) {
+        ports_.prompter.messageBox(text, std::string(title), dlg::Buttons::OKOnly, icon);
     }
 
     // Writing the finished text: steps 1 to 7.
@@ -261,7 +261,8 @@ private:
             return;
         }
         guard_.step(135, [&] {
-            message(kZipErrorTitle, ZipErrorText(result.errorCount, result.errors.empty() ? "" : result.errors.back()));
+            message(kZipErrorTitle, ZipErrorText(result.errorCount, result.errors.empty() ? "" : result.errors.back()),
+                    dlg::Icon::None);
         });
         setPath(136, out_.finishedFile);
     }

@@ -51,6 +51,8 @@ std::vector<MissingTemplate> missingTemplates(const std::string& dataFolder, con
 
 // Texts of the editor's boxes.
 inline constexpr const char* kLastReportTitle = "Only one report is left in the table!";
+// Played (in the data folder) when Remove is refused.
+inline constexpr const char* kCantDoSound = "cantdo.wav";
 inline constexpr const char* kLastReportText =
     "The program uses these tables to determine which Crystal Reports(tm) report template you would like to use "
     "with the program. There needs to be at least ONE entry in each of these tables or there will be an error "

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "intake/x12_codec.h"
+#include "common/x12_codec.h"
 
 namespace qm::finishing {
 

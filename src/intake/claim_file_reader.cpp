@@ -51,9 +51,34 @@ void FileBlocks::rewind() {
         throw NumberedError(kFileAccessError, "Path/File access error: " + path_.string());
 }
 
-LineSource::LineSource(const std::filesystem::path& path, std::size_t blockBytes) : blocks_(path, blockBytes) {}
+LineSource::LineSource(const std::filesystem::path& path, std::size_t blockBytes, LineEnds ends)
+    : blocks_(path, blockBytes), ends_(ends) {}
+
+bool LineSource::nextCrLf(std::string_view& line) {
+    std::size_t from = start_;
+    for (;;) {
+        const std::size_t end = buffer_.find("\r\n", from);
+        if (end != std::string::npos) {
+            line = std::string_view(buffer_).substr(start_, end - start_);
+            start_ = end + 2;
+            return true;
+        }
+        if (eof_) {
+            if (start_ >= buffer_.size()) return false;
+            line = std::string_view(buffer_).substr(start_);
+            start_ = buffer_.size();
+            return true;
+        }
+        // A CR at the end of what was read may be the first half of CR LF.
+        std::size_t resume = buffer_.size() - start_;
+        if (resume > 0) --resume;
+        fill();
+        from = resume;
+    }
+}
 
 bool LineSource::next(std::string_view& line) {
+    if (ends_ == LineEnds::CrLf) return nextCrLf(line);
     std::size_t from = start_;
     for (;;) {
         const std::size_t end = findLineEnd(buffer_, from);

@@ -34,19 +34,27 @@ private:
     std::string buffer_;
 };
 
-// The lines of a file. A line ends at CR LF, CR or LF; a last line without
-// an ending is a line too. A line longer than a block is gathered whole.
+// Where a line ends: at CR LF, CR or LF (Any), or only at CR LF (CrLf; a
+// lone CR or LF is part of the line, as in an X12 file whose segment
+// terminator is one of them).
+enum class LineEnds { Any, CrLf };
+
+// The lines of a file. A last line without an ending is a line too. A line
+// longer than a block is gathered whole.
 class LineSource {
 public:
-    explicit LineSource(const std::filesystem::path& path, std::size_t blockBytes = FileBlocks::kDefaultBlock);
+    explicit LineSource(const std::filesystem::path& path, std::size_t blockBytes = FileBlocks::kDefaultBlock,
+                        LineEnds ends = LineEnds::Any);
 
     // The next line, valid until the next call; false at the end.
     bool next(std::string_view& line);
 
 private:
     void fill();
+    bool nextCrLf(std::string_view& line);
 
     FileBlocks blocks_;
+    LineEnds ends_;
     std::string buffer_;
     std::size_t start_ = 0;
     bool eof_ = false;

@@ -71,7 +71,7 @@ void ClaimValues::resetAfterRow() {
 }
 
 bool CollectClaimValues(ClaimValues& v, std::int32_t segIndex, std::string_view segment,
-                        const X12Separators& seps, bool institutional) {
+                        const X12Separators& seps) {
     auto element = [&](int n) { return GetFieldValue(seps, n, 0, segment, true); };
     auto component = [&](int n, int m) { return GetFieldValue(seps, n, m, segment, true); };
 
@@ -107,7 +107,7 @@ bool CollectClaimValues(ClaimValues& v, std::int32_t segIndex, std::string_view 
         case claimseg::kServiceDate:
             if (v.serviceLines != 1) return false;
             v.serviceDate = common::DateFromString(element(3));
-            return institutional;
+            return false;
         case claimseg::kLineControlNumber: {
             if (v.serviceLines != 1) return false;
             const std::string invoice = element(2);

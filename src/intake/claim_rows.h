@@ -16,7 +16,7 @@
 
 #include "common/date_time.h"
 #include "common/shared_values.h"
-#include "intake/x12_codec.h"
+#include "common/x12_codec.h"
 #include "platform/dbf/dbf.h"
 #include "platform/dialogs/prompter.h"
 
@@ -78,11 +78,12 @@ inline constexpr std::int32_t kLineControlNumber = 19300;
 //   19300 on the first line, the chart number is extended by "-" and
 //         element 2 without its last 4 characters, when neither holds a "-"
 //         and element 2 is longer than 4 characters
-// Returns true when the claim's history row falls due with this segment:
-// at 19300 of the first service line, and for an institutional claim at
-// 17200 of the first service line.
+// Returns true when the claim's history row falls due with this segment: at
+// 19300 of the first service line, where the chart number has taken its
+// invoice, for professional and institutional claims alike (a claim without
+// it gets its row when it ends).
 bool CollectClaimValues(ClaimValues& values, std::int32_t segIndex, std::string_view segment,
-                        const X12Separators& separators, bool institutional);
+                        const X12Separators& separators);
 
 // Writes the rows of HIST_TMP (and ERRORS) of one load. HIST_TMP.dbf is
 // created in the data folder when missing and never emptied: the rows of

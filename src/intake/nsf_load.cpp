@@ -165,6 +165,9 @@ void DBFMergeNsf(common::SharedValues& shared, dlg::Prompter& prompter, std::str
 
         if (writeHistory) {
             guard.step(40, [&] { history->write(st.claim, st.carrier, shared.ClaimUCNCounter); });
+            // A claim routed to no carrier is excluded with its reason in ERRORS.
+            if (st.carrier == kNoReceiverCode)
+                guard.step(45, [&] { history->writeNoReceiverError(st.claim); });
             if (guard.aborted()) return stop();
             st.claim.resetAfterRow();
         }

@@ -75,16 +75,6 @@ void excludeClaimsOf(db::Database& db, const Format& f, const std::string& abbr)
 
 }  // namespace
 
-bool IsUsableCarrierAbbr(std::string_view abbr) {
-    if (abbr.size() != 2) return false;
-    for (char c : abbr) {
-        const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-        const bool digit = c >= '0' && c <= '9';
-        if (!letter && !digit) return false;
-    }
-    return true;
-}
-
 std::int32_t NextBatchNumber(std::int64_t stored) {
     const std::int64_t next = stored + 1;
     return next < 1 || next > kLastBatchNumber ? 1 : static_cast<std::int32_t>(next);
@@ -219,6 +209,8 @@ void DBFParsebyCarrier(common::SharedValues& shared, dlg::Prompter& prompter, re
                 outbox.refresh();
                 if (OutboxRow* added = outbox.list().find(key))
                     added->field(3) = std::string(kStatusReadyToBeChecked);
+                // Shown again: an NSF row keeps this status, nothing later repaints it.
+                outbox.refresh();
             });
         } else {
             prompter.messageBox(NotInstalledCarrierText(abbr, shared.PMSName), std::string(kIncorrectCarrierTitle),

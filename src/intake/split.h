@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/carrier_abbr.h"
 #include "common/shared_values.h"
 #include "intake/outbox_row.h"
 #include "platform/dialogs/prompter.h"
@@ -27,8 +28,8 @@ inline constexpr std::string_view kNotConfiguredAction = "This Claim Was Exclude
 // The highest batch number; the one after it is 1.
 inline constexpr int kLastBatchNumber = 9999;
 
-// True for an abbreviation that may name a work table: two ASCII letters or digits.
-bool IsUsableCarrierAbbr(std::string_view abbr);
+// The abbreviation check lives in common/ (carrier_abbr.h).
+using common::IsUsableCarrierAbbr;
 
 // The batch number after `stored` (the registry value BATCHID): stored + 1,
 // and 1 after 9999 (or for anything out of 1..9999).

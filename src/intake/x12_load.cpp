@@ -14,7 +14,7 @@
 #include "intake/claim_file_reader.h"
 #include "intake/claim_rows.h"
 #include "intake/routing.h"
-#include "intake/x12_codec.h"
+#include "common/x12_codec.h"
 #include "intake/x12_load_catalogue.h"
 #include "platform/db/database.h"
 #include "platform/fs/fs.h"
@@ -93,6 +93,7 @@ public:
             bool more = false;
             guard_.step(90, [&] { more = lines_->next(line); });
             if (!more) break;
+            dropStrayLineEnds(line);
             if (line.empty()) continue;
             guard_.step(100, [this, &line] { processLine(line); });
         }
@@ -113,7 +114,11 @@ private:
 
     bool prepare(const std::filesystem::path& path) {
         const std::filesystem::path folder(common::EndingSlash(shared_.DataFolder));
-        return guard_.step(20, [&] { lines_ = std::make_unique<LineSource>(path); }) &&
+        // Recognition ended every segment, terminator included, with CR LF;
+        // a terminator that is itself CR or LF stays with its segment.
+        return guard_.step(20, [&] {
+                   lines_ = std::make_unique<LineSource>(path, FileBlocks::kDefaultBlock, LineEnds::CrLf);
+               }) &&
                guard_.step(30, [&] {
                    if (auto old = fs::findCaseBlind(folder, kRawAnsiFile)) {
                        if (!fs::removeFile(*old))
@@ -141,6 +146,15 @@ private:
             if (*slots[i] < 0) throw NumberedError(3265, std::string("Item not found in this collection: ") + names[i]);
         }
         rawRow_.assign(raw_->fields().size(), dbf::Value{});
+    }
+
+    // A segment terminator followed by a line end of its own in the claim
+    // file ("~" and a bare LF) leaves that line end in front of the next
+    // segment: it goes, unless it is the terminator itself.
+    void dropStrayLineEnds(std::string_view& line) const {
+        while (!line.empty() && (line.front() == '\r' || line.front() == '\n') &&
+               (terminator_.empty() || line.front() != terminator_.front()))
+            line.remove_prefix(1);
     }
 
     void flushTables() {
@@ -233,7 +247,7 @@ private:
         const bool claimSegment = n > seg::kClaim && n < seg::kTrailer;
         if (claimOpen_ && !claimSegment) finishClaim();
 
-        const bool due = CollectClaimValues(values_, n, record, seps_, institutional_);
+        const bool due = CollectClaimValues(values_, n, record, seps_);
         if (n == seg::kClaim) {
             claimOpen_ = true;
             rowWritten_ = false;

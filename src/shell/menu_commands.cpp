@@ -28,13 +28,13 @@ constexpr std::array kCommands = {
     MenuCommand{"mnuHistory", "mnuView", "View/Search History", "Ctrl+H", false, false, false},
     MenuCommand{"mnuHistory", "mnuPurge", "Pur&ge History", "Ctrl+G", false, false, false},
 
-    MenuCommand{"mnuReportsMenu", "mnuReports", "View &Reports", "F9", false, false, false},
+    MenuCommand{"mnuReportsMenu", "mnuReports", "View &Reports", "F9", true, false, false},
     MenuCommand{"mnuReportsMenu", "mnuQMail", "Report &Mailbox", "", false, true, false},
     MenuCommand{"mnuReportsMenu", "mnuERASearchAssistant", "ERA Search Assistant", "", false, false, false},
     MenuCommand{"mnuReportsMenu", "mnuEligibility", "&Eligibility", "", false, true, false},
 
     MenuCommand{"mnuSetup", "mnuOptions", "Program &Options", "", true, false, false},
-    MenuCommand{"mnuSetup", "mnuCarrierSetup", "&Carrier Setup Options", "", false, false, false},
+    MenuCommand{"mnuSetup", "mnuCarrierSetup", "&Carrier Setup Options", "", true, false, false},
     MenuCommand{"mnuSetup", "mnuAddCarriers", "A&dd/Remove Carriers", "", false, false, false},
     MenuCommand{"mnuSetup", "mnuAddCustomCarrier", "Add New C&ustom Carrier", "", false, false, false},
     MenuCommand{"mnuSetup", "mnuRcvIds", "Receiver IDs", "", false, false, false},

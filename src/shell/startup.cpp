@@ -1,5 +1,7 @@
 #include "shell/startup.h"
 
+#include "batch/run_completion.h"
+#include "common/default_places.h"
 #include "common/default_settings.h"
 #include "common/error_guard.h"
 #include "common/registry_routines.h"
@@ -171,7 +173,7 @@ void Startup::loadPracticeMode() {
     window_.setCaption(mainCaption(shared_.PMSName));
     if (shared_.IsAltaPoint) {
         window_.setMenuCaption("mnuNewFile", std::string(kGetClaimsCaption));
-        shared_.APDataFolder = settings.getText(kFormPathValue, kDefaultAltaPointFolder);
+        shared_.APDataFolder = settings.getText(kFormPathValue, common::defaultPlace(common::DefaultPlace::AltaPointData));
         shared_.APTableType = settings.getText(kTableTypeValue, kDefaultTableType);
     }
 }
@@ -231,12 +233,11 @@ void Startup::installReportTemplateFiles() {
                              dlg::Icon::Exclamation);
 }
 
+// The claims of a left-over run table that went out in a finished file reach
+// the history before the table goes.
 void Startup::deleteLeftOverRunTable() {
-    if (auto file = fs::findCaseBlind(dataFolder(), kRunTableFile)) {
-        std::string error;
-        if (!fs::removeFile(*file, &error))
-            throw common::tables::TableError(common::tables::TableErrorKind::FileAccess, *file, error);
-    }
+    if (fs::findCaseBlind(dataFolder(), kRunTableFile))
+        batch::SettleLeftOverRunClaims(dataFolder());
 }
 
 // True when the user chose Transmit: the out-box is shown and the start-up

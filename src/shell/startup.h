@@ -40,7 +40,6 @@ inline constexpr const char* kIgnoreExistingFilesValue = "IgnoreExistingFiles";
 inline constexpr const char* kQmailValue = "QMAIL";
 inline constexpr const char* kAutoSearchValue = "AutoSearch";
 
-inline constexpr const char* kDefaultAltaPointFolder = "C:\\Alta";
 inline constexpr const char* kDefaultTableType = "ADS_CDX";
 
 inline constexpr const char* kStartupProcedure = "tmrLoadfrmMain_Timer";

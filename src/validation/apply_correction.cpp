@@ -5,7 +5,7 @@
 
 #include "common/registry_routines.h"
 #include "common/vbformat.h"
-#include "intake/x12_codec.h"
+#include "common/x12_codec.h"
 #include "platform/numbered_error.h"
 #include "validation/engine_internals.h"
 #include "validation/stop_and_save.h"

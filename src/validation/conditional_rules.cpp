@@ -3,7 +3,7 @@
 #include <string>
 
 #include "common/routines.h"
-#include "intake/x12_codec.h"
+#include "common/x12_codec.h"
 #include "platform/numbered_error.h"
 #include "validation/carrier_rule_tables.h"
 #include "validation/element_checks.h"

@@ -5,7 +5,7 @@
 
 #include "common/error_guard.h"
 #include "common/routines.h"
-#include "intake/x12_codec.h"
+#include "common/x12_codec.h"
 #include "platform/numbered_error.h"
 #include "validation/carrier_rule_tables.h"
 #include "validation/conditional_rules.h"

@@ -1,7 +1,7 @@
 #include "validation/institutional_merge.h"
 
 #include "common/vbformat.h"
-#include "intake/x12_codec.h"
+#include "common/x12_codec.h"
 #include "platform/numbered_error.h"
 #include "validation/engine_internals.h"
 #include "validation/value_text.h"

@@ -1,6 +1,6 @@
 #include "validation/record_walk.h"
 
-#include "intake/x12_codec.h"
+#include "common/x12_codec.h"
 #include "validation/apply_correction.h"
 #include "validation/engine_internals.h"
 #include "validation/institutional_merge.h"

@@ -1,6 +1,6 @@
 #include "validation/rule_dispatch.h"
 
-#include "intake/x12_codec.h"
+#include "common/x12_codec.h"
 #include "validation/element_checks.h"
 
 namespace qm::validation {

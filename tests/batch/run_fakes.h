@@ -136,6 +136,11 @@ public:
         if (failWith_) failWith_(command);
         log_->executed.push_back(command);
     }
+    db::RowSet query(const apdb::Command& command) override {
+        if (failWith_) failWith_(command);
+        log_->executed.push_back(command);
+        return {};
+    }
     void close() override { log_->closed = true; }
 
 private:

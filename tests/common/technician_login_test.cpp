@@ -91,6 +91,20 @@ TEST_F(TechnicianLoginTest, PasswordIsASetting) {
     EXPECT_EQ(technicianPassword(store()), builtIn);
 }
 
+TEST_F(TechnicianLoginTest, SupportArchivePasswordIsItsOwnSetting) {
+    const std::string builtIn = supportArchivePassword(store());
+    EXPECT_EQ(builtIn, technicianPassword(store()));  // one built-in default for both
+
+    auto troubleshooting = RegistryRoutines::at(store(), kTroubleshooting);
+    ASSERT_TRUE(troubleshooting.CreateKey());
+    ASSERT_TRUE(troubleshooting.SetRegistryValue("TechnicianPassword", std::string("s1te-Pw"), reg::ValueType::String));
+    EXPECT_EQ(supportArchivePassword(store()), builtIn);  // a site's technician password leaves the archive's alone
+
+    ASSERT_TRUE(troubleshooting.SetRegistryValue("SupportArchivePassword", std::string("Arch1ve"), reg::ValueType::String));
+    EXPECT_EQ(supportArchivePassword(store()), "Arch1ve");
+    EXPECT_EQ(technicianPassword(store()), "s1te-Pw");
+}
+
 TEST(SameSecret, ComparesWholeTexts) {
     struct Case {
         const char* typed;

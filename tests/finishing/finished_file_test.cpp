@@ -428,6 +428,8 @@ TEST_F(Finishing, AZipFailureListsTheUnzippedFinishedFile) {
 
     ASSERT_EQ(prompter_.calls().size(), 1u);
     EXPECT_EQ(prompter_.calls()[0].title, "Error Comprressing Claim file");
+    EXPECT_EQ(prompter_.calls()[0].buttons, dlg::Buttons::OKOnly);
+    EXPECT_EQ(prompter_.calls()[0].icon, dlg::Icon::None);
     EXPECT_EQ(prompter_.calls()[0].text,
               "There was an error number 2 compressing your claim file.\r\ndisk full\r\nThe file will be sent "
               "uncompressed");

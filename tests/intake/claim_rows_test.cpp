@@ -15,10 +15,10 @@ namespace {
 const X12Separators kSeps{"*", ":", "~"};
 
 ClaimValues collect(std::initializer_list<std::pair<std::int32_t, const char*>> segments,
-                    bool institutional = false, std::vector<bool>* due = nullptr) {
+                    std::vector<bool>* due = nullptr) {
     ClaimValues v;
     for (const auto& [n, segment] : segments) {
-        const bool d = CollectClaimValues(v, n, segment, kSeps, institutional);
+        const bool d = CollectClaimValues(v, n, segment, kSeps);
         if (due) due->push_back(d);
     }
     return v;
@@ -83,8 +83,7 @@ TEST_P(ChartExtension, AddsTheInvoiceOfTheFirstLine) {
     const std::string clm = std::string("CLM*") + c.chart + "*10~";
     const std::string ref = std::string("REF*6R*") + c.ref + "~";
     std::vector<bool> due;
-    const ClaimValues v = collect({{5500, clm.c_str()}, {16200, "SV1*HC:99213*10~"}, {19300, ref.c_str()}},
-                                  false, &due);
+    const ClaimValues v = collect({{5500, clm.c_str()}, {16200, "SV1*HC:99213*10~"}, {19300, ref.c_str()}}, &due);
     EXPECT_EQ(v.chartNo, c.expected);
     EXPECT_EQ(due, (std::vector<bool>{false, false, true}));
 }
@@ -102,7 +101,7 @@ TEST(ClaimValues, OnlyTheFirstServiceLineCounts) {
                                    {16200, "SV1*HC:99999*20~"},
                                    {17200, "DTP*472*D8*20261207~"},
                                    {19300, "REF*6R*8765430001~"}},
-                                  false, &due);
+                                  &due);
     EXPECT_EQ(v.procedure, "A123456789");  // cut to 10
     EXPECT_EQ(v.serviceDate, common::DateTime::fromParts(2026, 12, 5));
     EXPECT_EQ(v.chartNo, "A");
@@ -110,10 +109,18 @@ TEST(ClaimValues, OnlyTheFirstServiceLineCounts) {
     EXPECT_EQ(due, (std::vector<bool>{false, false, false, false, false, false}));
 }
 
-TEST(ClaimValues, AnInstitutionalRowFallsDueAtTheFirstServiceDate) {
+// An institutional claim, like a professional one, gets its row once the
+// first line's invoice has extended the chart number.
+TEST(ClaimValues, AnInstitutionalRowFallsDueWithTheFirstLinesInvoice) {
     std::vector<bool> due;
-    collect({{5500, "CLM*A*30~"}, {16200, "SV2*0300*HC:80053*30~"}, {17200, "DTP*472*D8~"}}, true, &due);
-    EXPECT_EQ(due.back(), true);
+    const ClaimValues inst = collect({{5500, "CLM*A*30~"},
+                                      {16200, "SV2*0300*HC:80053*30~"},
+                                      {17200, "DTP*472*D8*20261201~"},
+                                      {19300, "REF*6R*8765430001~"}},
+                                     &due);
+    EXPECT_EQ(due, (std::vector<bool>{false, false, false, true}));
+    EXPECT_EQ(inst.chartNo, "A-876543");
+    EXPECT_EQ(inst.serviceDate, common::DateTime::fromParts(2026, 12, 1));
     const ClaimValues v = collect({{5500, "CLM*A*30~"}, {16200, "SV1*HC:1*1~"}, {17200, "DTP*472*D8*~"}});
     EXPECT_TRUE(v.serviceDate.isZero());
 }

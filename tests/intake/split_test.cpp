@@ -187,7 +187,10 @@ TEST_F(Split, ThreePayersMakeTwoWorkTablesAndExcludeTheCarrierThatIsNotInstalled
     bs.fields = {"1", "Blue Shield", "BS", "Ready to be checked", "", "", "", "", "", "", "", "", ""};
     EXPECT_EQ(outbox_.rows.rows()[0], mc);
     EXPECT_EQ(outbox_.rows.rows()[1], bs);
-    EXPECT_EQ(outbox_.statusAtRefresh, (std::vector<std::string>{"Pre-Formatting", "Pre-Formatting"}));
+    // Each row is shown once added and again with its second status, which
+    // for an NSF file is the last the run gives it.
+    EXPECT_EQ(outbox_.statusAtRefresh, (std::vector<std::string>{"Pre-Formatting", "Ready to be checked",
+                                                                  "Pre-Formatting", "Ready to be checked"}));
     EXPECT_GE(outbox_.shown, 1);
 
     // QQ: one message, its claim logged and excluded, its rows re-marked.

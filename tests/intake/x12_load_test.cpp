@@ -404,7 +404,8 @@ TEST_F(X12Load, InstitutionalFileUsesItsCatalogueAndGetsOneRowPerClaim) {
 
     const db::RowSet h = history();
     ASSERT_EQ(h.rows.size(), 2u);  // the first line's line item control number adds no second row
-    EXPECT_EQ(text(h, 0, "CHARTNO"), "IN5001");
+    // The row is written where the invoice is known, so the chart number carries it.
+    EXPECT_EQ(text(h, 0, "CHARTNO"), "IN5001-600123");
     EXPECT_EQ(text(h, 0, "DOS1"), "2026-12-01");
     EXPECT_EQ(text(h, 0, "DXCODE1"), "4280");
     EXPECT_EQ(text(h, 0, "DXCODE2"), "4280");

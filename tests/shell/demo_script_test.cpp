@@ -60,6 +60,9 @@ TEST(DemoScript, EveryTableGoesWithItsMemoFileAndTheExplanationsCanBeRead) {
 
     // The explanations of the demo's error dialogs.
     db::Database dataDb(data);
+    // The master carrier list and the scripts the carrier setup offers.
+    EXPECT_FALSE(dataDb.queryAll("SELECT BBSPHONE2 FROM MCARRIER WHERE CAR_ABBR = 'MC'").rows.empty());
+    EXPECT_FALSE(dataDb.queryAll("SELECT ABBR FROM SCRIPTS").rows.empty());
     for (const auto& [carrier, key] : {std::pair{"MC", "16200-SV101-2"}, {"BS", "5500-CLM02"}, {"BS", "17200-DTP03"}}) {
         const auto lines = errordialogs::lookupExplanation(dataDb, errordialogs::MessageQuery::X12, carrier, key);
         ASSERT_TRUE(lines.has_value()) << key;

@@ -2,6 +2,8 @@
 // window, and how it ends.
 #include <gtest/gtest.h>
 
+#include "common/default_places.h"
+
 #include "common/tables/create_table.h"
 #include "common/tables/layouts.h"
 #include "common/tables/outbox_table.h"
@@ -253,7 +255,7 @@ TEST_F(StartupTest, AltaPointModeSetsCaptionsAndAltaPointValues) {
         EXPECT_EQ(shared_.PMSName, c.pms);
         EXPECT_TRUE(window_.saw("caption:" + mainCaption(c.pms)));
         EXPECT_EQ(window_.saw("menuCaption:mnuNewFile=Get Claims"), c.altaPoint);
-        EXPECT_EQ(shared_.APDataFolder, c.altaPoint ? "C:\\Alta" : "");
+        EXPECT_EQ(shared_.APDataFolder, c.altaPoint ? common::defaultPlace(common::DefaultPlace::AltaPointData) : "");
         EXPECT_EQ(shared_.APTableType, c.altaPoint ? "ADS_CDX" : "");
     }
     // Stored values win over the defaults.

@@ -50,13 +50,23 @@
 #include <string>
 #include <vector>
 
+#include "altapoint/selection_query.h"
+#include "altapoint/ui/frmAPMark.h"
+#include "altapoint/ui/frmAPPreviewClaims.h"
+#include "platform/apdb/dbf_connection.h"
 #include "batch/pick_list_helpers.h"
 #include "batch/ui/frmCheckingProgress.h"
 #include "batch/ui/frmLastFile.h"
 #include "batch/ui/frmNewFile.h"
 #include "batch/ui/frmPreviousFile.h"
 #include "batch/ui/frmStatus.h"
-#include "batch/ui/pick_child_window.h"
+#include "platform/ui/pick_child_window.h"
+#include "carriers/setup_context.h"
+#include "carriers/ui/frmAltPhone.h"
+#include "carriers/ui/frmCarrierOptions1.h"
+#include "carriers/ui/frmConnectionPreferences.h"
+#include "carriers/ui/frmCopyCarrierSettings.h"
+#include "carriers/ui/frmDefineANSISeperators.h"
 #include "common/tables/carrier_table.h"
 #include "common/tables/outbox_table.h"
 #include "errordialogs/dialog_fixture.h"
@@ -73,12 +83,17 @@
 #include "options/ui/frm_options.h"
 #include "platform/db/database.h"
 #include "platform/dialogs/file_chooser.h"
+#include "platform/dialogs/help.h"
 #include "platform/dialogs/scripted_prompter.h"
+#include "support/fixture_tables.h"
 #include "platform/report/template_files.h"
 #include "platform/ui/modal_helper.h"
 #include "platform/ui/qt_event_driver.h"
 #include "platform/ui/qt_prompter.h"
 #include "platform/ui/text_viewer.h"
+#include "responses/ui/frm997Progress.h"
+#include "responses/ui/frmReadClaimFile.h"
+#include "responses/ui/frmReports.h"
 #include "shell/ui/frm_about.h"
 #include "shell/ui/frm_main.h"
 #include "shell/ui/frm_reminder.h"
@@ -86,6 +101,7 @@
 #include "shell/ui/frm_splash.h"
 #include "shell/ui/unsent_files_prompt.h"
 #include "support/ftp_server.h"
+#include "support/fixture_tables.h"
 #include "support/sample_installation.h"
 #include "support/temp_folder.h"
 
@@ -604,6 +620,37 @@ void openNewFile(const Inspect& check) {
     check(batch::frmNewFile::open(f.main.area, f.shared, f.prompter, f.store, f.runs), "listed");
 }
 
+void openAPMark(const Inspect& check) {
+    testsupport::TempFolder tmp("qm_text_apmark");
+    reg::Store store(tmp.path() / "registry");
+    altapoint::frmAPMark window(store);
+    window.show();
+    check(&window, "shown");
+}
+
+void openAPPreview(const Inspect& check) {
+    testsupport::TempFolder tmp("qm_text_appreview");
+    testsupport::makeTablesFromFolder(std::filesystem::path(QM_FIXTURES_DIR) / "altapoint" / "ap5", tmp.path());
+    reg::Store store(tmp.path() / "registry");
+    common::SharedValues shared;
+    shared.APDataFolder = tmp.path().string();
+    altapoint::SelectionCriteria c;
+    c.practiceEntry = "ABC  -  Smith Clinic";
+    const auto q = altapoint::BuildSelectionQuery(c, apdb::Dialect::LocalTables);
+    shared.APLineSelect = q.select;
+    shared.APLineWhere = q.where;
+    shared.APOrderBy = q.orderBy;
+    shared.APLineParams = q.params;
+    dlg::ScriptedPrompter prompter;
+    auto* window = new altapoint::frmAPPreviewClaims(shared, store, prompter,
+                                                     std::make_unique<apdb::DbfConnection>(tmp.path()), {});
+    window->show();
+    QApplication::processEvents();
+    check(window, "filled");
+    window->close();
+    QApplication::processEvents();
+}
+
 void openLastFile(const Inspect& check) {
     PickFixture f;
     check(batch::frmLastFile::open(f.main.area, f.shared, f.prompter, f.store, f.runs), "listed");
@@ -836,6 +883,61 @@ void openFileAssociationAsk(const Inspect& check) {
     check(&window, "shown");
 }
 
+class NoReportHandOvers : public responses::ReportHandOvers {
+public:
+    void showEra(const std::string&) override {}
+    void openInNotepad(const std::string&) override {}
+};
+
+// The report list with received reports read and unread, all listed.
+void openReportList(const Inspect& check) {
+    testsupport::TempFolder tmp("qm_text_reports");
+    reg::Store store(tmp / "registry");
+    common::SharedValues shared;
+    shared.DataFolder = tmp.path().string();
+    std::filesystem::create_directories(tmp / "downloads");
+    std::ofstream(tmp / "downloads" / "MC261213-0001.997") << std::string(2048, 'x');
+    std::ofstream(tmp / "downloads" / "remittance advice.835") << std::string(123456, 'x');
+    dlg::ScriptedPrompter prompter;
+    dlg::ScriptedFileChooser chooser;
+    NoReportHandOvers handOvers;
+    MainArea main;
+    auto* window = new responses::frmReports(shared, store, prompter, chooser, handOvers);
+    batch::showChildWindow(main.area, window);
+    check(window, "unread");
+    window->findChild<QComboBox*>(QStringLiteral("cboDisplay"))->setCurrentIndex(1);
+    window->cboDisplay_Click();
+    check(window, "all");
+}
+
+void openReadClaimFile(const Inspect& check) {
+    dlg::ScriptedPrompter prompter;
+    dlg::ScriptedFileChooser chooser;
+    NoReportHandOvers handOvers;
+    responses::frmReadClaimFile window(chooser, handOvers, prompter);
+    window.show();
+    check(&window, "shown");
+}
+
+// The detail report window as it opens. Its run starts from a timer; should
+// it fire here, the missing 997 ends it (Abort) and the window stays.
+void openDetailProgress(const Inspect& check) {
+    testsupport::TempFolder tmp("qm_text_997");
+    common::SharedValues shared;
+    shared.DataFolder = tmp.path().string();
+    dlg::ScriptedPrompter prompter;
+    prompter.reply(dlg::UserReply::Abort);
+    class NoReportWindow : public finishing::ReportWindow {
+    public:
+        void show() override {}
+    } reportWindow;
+    responses::frm997Progress window(shared, prompter, reportWindow, (tmp / "ack.997").string());
+    window.show();
+    check(&window, "loading");
+    window.setCurrentAction("Generating Report Information");
+    check(&window, "generating");
+}
+
 void openFtp(const Inspect& check) {
     testsupport::TempFolder tmp("qm_text_ftp");
     std::filesystem::create_directories(tmp.path() / "server" / "Remittances 2026");
@@ -856,6 +958,77 @@ void openFtp(const Inspect& check) {
     for (int i = 0; i < 1000 && list->topLevelItemCount() < 2; ++i)
         QTest::qWait(10);
     check(&window, "listed");
+}
+
+// The carrier setup: a data folder of the carrier fixtures, Medicare on screen.
+struct CarrierSetupFixture {
+    CarrierSetupFixture() {
+        testsupport::makeTablesFromFolder(stdfs::path(QM_FIXTURES_DIR) / "carriers", tmp.path());
+        shared.DataFolder = tmp.path().string();
+        context.abbr = "MC";
+        context.name = "Medicare";
+        context.serial = "115200,n, 8, 1.5";
+        context.phoneNumber = "9,1-614-555-0199";
+    }
+    testsupport::TempFolder tmp{"qm_text_carriers"};
+    reg::Store store{tmp.path() / "registry"};
+    common::SharedValues shared;
+    dlg::ScriptedPrompter prompter;
+    dlg::ScriptedFileChooser files;
+    dlg::RecordingHelp help;
+    carriers::PlainSetupContext context;
+};
+
+void openCarrierSetup(const Inspect& check) {
+    for (bool altaPoint : {false, true}) {
+        CarrierSetupFixture f;
+        f.shared.IsAltaPoint = altaPoint;
+        carriers::ui::CarrierSetupServices services{f.shared, f.store, f.prompter, f.files, f.help,
+                                                    {"/dev/ttyS0", "/dev/ttyUSB0"}, f.tmp.path(), {}};
+        carriers::ui::frmCarrierOptions1 window(std::move(services));
+        window.cboSelectCarrier_Click(1);
+        window.show();
+        auto* tabs = window.findChild<QTabBar*>("tbsOptions");
+        for (int tab = 0; tab < tabs->count(); ++tab) {
+            tabs->setCurrentIndex(tab);
+            const std::string state = std::string(altaPoint ? "AltaPoint" : "general") + " tab " + std::to_string(tab + 1);
+            check(&window, state.c_str());
+        }
+    }
+}
+
+void openSerialSettings(const Inspect& check) {
+    CarrierSetupFixture f;
+    carriers::ui::frmConnectionPreferences window(f.context, f.prompter);
+    window.show();
+    check(&window, "loaded");
+}
+
+void openAltPhone(const Inspect& check) {
+    CarrierSetupFixture f;
+    carriers::ui::frmAltPhone window(f.context, f.shared.DataFolder);
+    window.show();
+    window.findChild<QRadioButton*>("optUseAlt")->click();
+    check(&window, "alternate chosen");
+}
+
+void openCopySettings(const Inspect& check) {
+    CarrierSetupFixture f;
+    carriers::ui::frmCopyCarrierSettings window(f.shared.DataFolder, f.prompter);
+    window.show();
+    window.findChild<QComboBox*>("cboCopyFrom")->setCurrentIndex(0);
+    window.findChild<QComboBox*>("cboCopyTo")->setCurrentIndex(2);
+    check(&window, "chosen");
+}
+
+void openOutputFormat(const Inspect& check) {
+    CarrierSetupFixture f;
+    carriers::ui::frmDefineANSISeperators window(f.context, f.shared.DataFolder, f.prompter, f.files);
+    window.show();
+    auto* tabs = window.findChild<QTabBar*>("TabOutput");
+    check(&window, "separators");
+    tabs->setCurrentIndex(1);
+    check(&window, "renaming");
 }
 
 // One line per window: its name and the function that opens it.
@@ -882,7 +1055,17 @@ const WindowCase kWindows[] = {
     {"frmAddCrystalTemplate", openTemplateEditor},
     {"frmShowReport", openReport},
     {"TextViewer", openTextViewer},
+    {"frmReports", openReportList},
+    {"frmReadClaimFile", openReadClaimFile},
+    {"frm997Progress", openDetailProgress},
+    {"frmAPMark", openAPMark},
+    {"frmAPPreviewClaims", openAPPreview},
     {"frmFTP", openFtp},
+    {"frmCarrierOptions1", openCarrierSetup},
+    {"frmConnectionPreferences", openSerialSettings},
+    {"frmAltPhone", openAltPhone},
+    {"frmCopyCarrierSettings", openCopySettings},
+    {"frmDefineANSISeperators", openOutputFormat},
     {"frmOptions", openOptions},
     {"frmFileAssociations", openFileAssociations},
     {"frmFileAssociationAsk", openFileAssociationAsk},

@@ -17,7 +17,7 @@
 #include <climits>
 
 #include "batch/batch_driver.h"
-#include "batch/ui/pick_child_window.h"
+#include "platform/ui/pick_child_window.h"
 #include "platform/ui/cp1252.h"
 #include "platform/ui/twips.h"
 
@@ -36,9 +36,22 @@ int clampToInt(std::int64_t value) {
 
 frmCheckingProgress* frmCheckingProgress::loaded(QMdiArea* area) { return loadedIn<frmCheckingProgress>(area); }
 
+bool frmCheckingProgress::runGoing(QMdiArea* area) {
+    const frmCheckingProgress* window = loaded(area);
+    return window != nullptr && window->busy();
+}
+
+bool frmCheckingProgress::busy() const { return running_ || tmrGo_->isActive(); }
+
 frmCheckingProgress* frmCheckingProgress::load(QMdiArea* area, common::SharedValues& shared, Run run) {
-    if (frmCheckingProgress* window = loaded(area))
-        return window;  // loaded already: no second run
+    if (frmCheckingProgress* window = loaded(area)) {
+        if (window->busy())
+            return window;  // a run is going on: no second run
+        // Left loaded by a run that ended through Abort: the new run starts here.
+        window->run_ = std::move(run);
+        window->tmrGo_->start();
+        return window;
+    }
     auto* window = new frmCheckingProgress(shared, std::move(run));
     window->Form_Load(area);
     return window;

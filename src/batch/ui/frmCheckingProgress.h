@@ -9,6 +9,8 @@
 //       filled first); while a progress window is loaded it is returned as it
 //       is and no second run starts
 //   frmCheckingProgress::loaded(area)             - the loaded window, or null
+//   frmCheckingProgress::runGoing(area)           - a run waits for its first
+//       tick or is going on (a window left loaded by an aborted run is not)
 // `run` is called once, from the first tick, with the window as the
 // progress port; it builds the run's ports and calls BatchDriver::tmrGo_Timer.
 //
@@ -16,7 +18,7 @@
 // sets CurrentClaimFile "{STOP}" and ErrorDecision "{Stop}". While the run
 // goes on the window refuses to close; after a run that ended through Abort
 // in the error box it stays loaded with its timer off, and the user may
-// close it.
+// close it; loading it again then starts the new run in it.
 #pragma once
 
 #include <QPointer>
@@ -47,13 +49,18 @@ public:
     static constexpr int kMarginTwips = 100;    // from the area's left and bottom edges
 
     // Loads the window in `area` (a top-level window when `area` is null) and
-    // starts tmrGo; when a progress window is loaded in the area already,
-    // returns it and does nothing more.
+    // starts tmrGo; when a progress window with a run going is loaded in the
+    // area already, returns it and does nothing more. A window whose run
+    // ended without unloading it (Abort) takes the new run.
     static frmCheckingProgress* load(QMdiArea* area, common::SharedValues& shared, Run run);
     // The progress window loaded in `area`; nullptr when there is none.
     static frmCheckingProgress* loaded(QMdiArea* area);
+    // True while a run loaded in `area` waits for its first tick or goes on.
+    static bool runGoing(QMdiArea* area);
 
     bool running() const { return running_; }
+    // The run waits for its first tick or is going on.
+    bool busy() const;
     // The window as it stands in the area: its MDI sub-window, or itself.
     QWidget* frame();
 

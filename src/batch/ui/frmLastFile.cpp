@@ -3,7 +3,7 @@
 
 #include "batch/ui/frmLastFile.h"
 
-#include "batch/ui/pick_child_window.h"
+#include "platform/ui/pick_child_window.h"
 
 namespace qm::batch {
 

@@ -14,7 +14,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
-#include "batch/ui/pick_child_window.h"
+#include "platform/ui/pick_child_window.h"
 #include "platform/ui/cp1252.h"
 #include "platform/ui/twips.h"
 
@@ -134,15 +134,20 @@ void frmPreviousFile::selectionChanged() {
 
 void frmPreviousFile::cboLCarrier_Click(int index) {
     if (index >= 0) logic_.setCarrierText(ui::toCp1252(cboLCarrier_->itemText(index)));
-    logic_.CarrierClick();
+    listCarrier(kCarrierClickHandler);
+}
+
+void frmPreviousFile::listCarrier(std::string_view handler) {
+    logic_.CarrierClick(handler);
     lblCARABBR_->setText(ui::fromCp1252(logic_.carrierAbbr()));
     render();
 }
 
+// ckShowFinished_Click and ckShowUncorrected_Click: each names itself in its error box.
 void frmPreviousFile::ckShow_Click() {
     logic_.setShowFinished(ckShowFinished_->isChecked());
     logic_.setShowUncorrected(ckShowUncorrected_->isChecked());
-    cboLCarrier_Click(-1);
+    listCarrier(sender() == ckShowUncorrected_ ? kShowUncorrectedHandler : kShowFinishedHandler);
 }
 
 void frmPreviousFile::lstPreviousFiles_ColumnClick(int section) {

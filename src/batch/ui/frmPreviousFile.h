@@ -48,6 +48,7 @@ private slots:
     void selectionChanged();
 
 private:
+    void listCarrier(std::string_view handler);
     frmPreviousFile(common::SharedValues& shared, dlg::Prompter& prompter, RunStarter& runs);
     void Form_Load(QMdiArea* area);
     void render();

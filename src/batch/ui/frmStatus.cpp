@@ -16,7 +16,7 @@
 #include <QTreeWidget>
 
 #include "batch/outbox_slide.h"
-#include "batch/ui/pick_child_window.h"
+#include "platform/ui/pick_child_window.h"
 #include "platform/ui/twips.h"
 
 #include <algorithm>

@@ -13,7 +13,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
-#include "batch/ui/pick_child_window.h"
+#include "platform/ui/pick_child_window.h"
 #include "platform/ui/twips.h"
 
 namespace qm::batch {

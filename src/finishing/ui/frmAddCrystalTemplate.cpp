@@ -18,6 +18,8 @@
 #include "common/error_guard.h"
 #include "common/routines.h"
 #include "common/tables/pack_table.h"
+#include "platform/fs/fs.h"
+#include "platform/sound/sound.h"
 #include "platform/ui/cp1252.h"
 
 namespace qm::finishing {
@@ -223,7 +225,9 @@ void frmAddCrystalTemplate::cmdRemove_Click() {
             removed = true;
             return;
         }
-        QApplication::beep();  // the "can't do" sound
+        // The data folder's "can't do" sound; whether it plays does not matter.
+        if (const auto sound = fs::findCaseBlind(shared_.DataFolder, kCantDoSound))
+            sound::playAsync(*sound);
         prompter_.messageBox(kLastReportText, kLastReportTitle, dlg::Buttons::OKOnly, dlg::Icon::None);
     });
     showRow();

@@ -566,7 +566,7 @@ void frmOptions::cmdCancel_Click() { reject(); }
 void frmOptions::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
         case Qt::Key_F1:
-            if (help_) help_(helpTopicID_, shared_.IsAltaPoint);
+            if (help_) help_->showHelp(helpTopicID_, shared_.IsAltaPoint ? dlg::HelpSet::AltaPoint : dlg::HelpSet::General);
             return;
         case Qt::Key_F2:
             if (cmdApply->isEnabled()) cmdApply_Click();

@@ -19,6 +19,7 @@
 #include "options/options_settings.h"
 #include "platform/desktop/desktop_associations.h"
 #include "platform/dialogs/file_chooser.h"
+#include "platform/dialogs/help.h"
 #include "platform/dialogs/prompter.h"
 #include "platform/registry/registry.h"
 
@@ -51,13 +52,12 @@ private:
 class frmOptions : public QDialog {
     Q_OBJECT
 public:
-    // F1: the help topic and whether the AltaPoint help set applies.
-    using HelpCall = std::function<void(std::int32_t topic, bool altaPoint)>;
 
     frmOptions(reg::Store& store, common::SharedValues& shared, dlg::Prompter& prompter, ServerInfoPort& serverInfo,
                QWidget* parent = nullptr);
 
-    void setHelpCall(HelpCall call) { help_ = std::move(call); }
+    // Where F1 asks for the topic of the page shown (nothing when not set).
+    void setHelp(dlg::HelpPort* help) { help_ = help; }
     // The file dialogs of the Browse buttons (a Qt one unless set).
     void setFileChooser(dlg::FileChooser* chooser) { chooser_ = chooser; }
     // What the file-association editor writes as the program's path, and the
@@ -98,7 +98,7 @@ private:
     common::SharedValues& shared_;
     dlg::Prompter& prompter_;
     ServerInfoPort& serverInfo_;
-    HelpCall help_;
+    dlg::HelpPort* help_ = nullptr;
     std::unique_ptr<dlg::FileChooser> qtChooser_;
     dlg::FileChooser* chooser_ = nullptr;
     std::string programPath_;

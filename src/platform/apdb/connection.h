@@ -21,6 +21,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/db/database.h"
 #include "platform/db/value.h"
 #include "platform/numbered_error.h"
 
@@ -71,7 +72,11 @@ public:
     // connection stays usable after a failed statement.
     virtual void execute(const Command& command) = 0;
 
-    // Releases the connection; execute() afterwards is Failed.
+    // Runs one statement that returns rows and hands them back whole. Throws
+    // ApdbError Failed (the connection stays usable).
+    virtual db::RowSet query(const Command& command) = 0;
+
+    // Releases the connection; execute() and query() afterwards are Failed.
     virtual void close() = 0;
 };
 

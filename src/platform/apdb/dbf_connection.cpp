@@ -16,9 +16,36 @@ DbfConnection::DbfConnection(const std::filesystem::path& folder) {
     }
 }
 
+namespace {
+
+[[noreturn]] void throwClosed() {
+    throw ApdbError(ErrorKind::Failed, 3704, "Operation is not allowed when the connection is closed.");
+}
+
+template <class Run>
+auto translated(Run&& run) {
+    try {
+        return run();
+    } catch (const db::DbError& e) {
+        throw fromDbError(e);
+    } catch (const dbf::DbfError& e) {
+        if (e.kind() == dbf::ErrorKind::Locked)
+            throw ApdbError(ErrorKind::RecordInUse, kRecordInUseNumber, e.what());
+        throw ApdbError(ErrorKind::Failed, e.number(), e.what());
+    }
+}
+
+}  // namespace
+
+db::RowSet DbfConnection::query(const Command& command) {
+    if (!db_)
+        throwClosed();
+    return translated([&] { return db_->queryAll(command.text, command.params); });
+}
+
 void DbfConnection::execute(const Command& command) {
     if (!db_)
-        throw ApdbError(ErrorKind::Failed, 3704, "Operation is not allowed when the connection is closed.");
+        throwClosed();
     try {
         db_->exec(command.text, command.params);
     } catch (const db::DbError& e) {

@@ -16,6 +16,7 @@ public:
 
     Dialect dialect() const override { return Dialect::LocalTables; }
     void execute(const Command& command) override;
+    db::RowSet query(const Command& command) override;
     void close() override;
 
 private:

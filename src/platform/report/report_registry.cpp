@@ -1,5 +1,6 @@
 #include "platform/report/report_registry.h"
 
+#include "platform/report/ack_report_definitions.h"
 #include "platform/ascii.h"
 #include "platform/report/run_report_definitions.h"
 
@@ -26,6 +27,7 @@ ReportRegistry ReportRegistry::standard() {
     registry.add(summaryReport());
     registry.add(errorReport());
     registry.add(paperworkReport());
+    registry.add(ackDetailReport());
     return registry;
 }
 

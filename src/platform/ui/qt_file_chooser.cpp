@@ -8,10 +8,8 @@
 
 namespace qm::ui {
 
-namespace {
-
 // "All Files (*.*)|*.*|Text (*.txt)|*.txt" -> "All Files (*)" ";;" "Text (*.txt)".
-QString qtFilter(const std::string& filter) {
+QString qtFileFilter(const std::string& filter) {
     QStringList parts = QString::fromStdString(filter).split('|');
     QStringList out;
     for (int i = 0; i + 1 < parts.size(); i += 2) {
@@ -26,14 +24,16 @@ QString qtFilter(const std::string& filter) {
     return out.join(";;");
 }
 
+namespace {
+
 std::optional<std::string> run(QWidget* parent, const dlg::FileRequest& request, bool save) {
     QString start = QString::fromStdString(request.startFolder);
     if (!request.fileName.empty()) start = start.isEmpty() ? QString::fromStdString(request.fileName)
                                                            : QDir(start).filePath(QString::fromStdString(request.fileName));
     QString title = fromCp1252(request.title);
-    QString path = save ? QFileDialog::getSaveFileName(parent, title, start, qtFilter(request.filter), nullptr,
+    QString path = save ? QFileDialog::getSaveFileName(parent, title, start, qtFileFilter(request.filter), nullptr,
                                                        QFileDialog::DontConfirmOverwrite)
-                        : QFileDialog::getOpenFileName(parent, title, start, qtFilter(request.filter));
+                        : QFileDialog::getOpenFileName(parent, title, start, qtFileFilter(request.filter));
     if (path.isEmpty()) return std::nullopt;
     return path.toStdString();
 }

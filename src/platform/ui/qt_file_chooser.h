@@ -4,9 +4,14 @@
 #include "platform/dialogs/file_chooser.h"
 
 #include <QPointer>
+#include <QString>
 #include <QWidget>
 
 namespace qm::ui {
+
+// A filter in the classic form ("Text (*.txt)|*.txt|All Files (*.*)|*.*") as
+// QFileDialog's ("Text (*.txt);;All Files (*)").
+QString qtFileFilter(const std::string& classicFilter);
 
 class QtFileChooser : public dlg::FileChooser {
 public:

@@ -19,6 +19,11 @@
 #include <QTimer>
 
 #include "batch/pick_lists.h"
+#include "carriers/ui/frmCarrierOptions1.h"
+#include "common/default_places.h"
+#include "platform/serial/ports.h"
+#include "platform/ui/help_viewer.h"
+#include "platform/ui/qt_file_chooser.h"
 #include "batch/ui/frmCheckingProgress.h"
 #include "batch/ui/frmLastFile.h"
 #include "batch/ui/frmNewFile.h"
@@ -34,7 +39,11 @@
 #include "platform/fs/fs.h"
 #include "platform/process/process.h"
 #include "platform/ui/cp1252.h"
+#include "platform/ui/pick_child_window.h"
+#include "platform/ui/qt_file_chooser.h"
 #include "platform/ui/twips.h"
+#include "responses/ui/frmReports.h"
+#include "responses/ui/report_hand_overs.h"
 #include "shell/menu_commands.h"
 #include "shell/outbox_status.h"
 #include "shell/ui/frm_about.h"
@@ -104,6 +113,7 @@ void frmMain::buildMenus() {
     }
     connect(command("mnuExit"), &QAction::triggered, this, &frmMain::mnuExit_Click);
     connect(command("mnuAbout"), &QAction::triggered, this, &frmMain::mnuAbout_Click);
+    connect(command("mnuCarrierSetup"), &QAction::triggered, this, &frmMain::mnuCarrierSetup_Click);
     connect(command("mnuRemoteSupport"), &QAction::triggered, this, &frmMain::mnuRemoteSupport_Click);
     connect(command("mnuSecureFTP"), &QAction::triggered, this, &frmMain::mnuSecureFTP_Click);
     connect(command("mnuNewFile"), &QAction::triggered, this, &frmMain::mnuNewFile_Click);
@@ -111,6 +121,7 @@ void frmMain::buildMenus() {
     connect(command("mnuPreviousFile"), &QAction::triggered, this, &frmMain::mnuPreviousFile_Click);
     connect(command("mnuPendingClaims"), &QAction::triggered, this, &frmMain::mnuPendingClaims_Click);
     connect(command("mnuOptions"), &QAction::triggered, this, &frmMain::mnuOptions_Click);
+    connect(command("mnuReports"), &QAction::triggered, this, &frmMain::mnuReports_Click);
     refreshMenus();
 }
 
@@ -235,7 +246,7 @@ void frmMain::startBatchRun() { showProgressWindow(); }
 void frmMain::openNotepad() {}  // frmNotepadEx: not part of this program yet
 void frmMain::runNewFileCommand() { mnuNewFile_Click(); }
 
-bool frmMain::runInProgress() const { return batch::frmCheckingProgress::loaded(mdiArea_) != nullptr; }
+bool frmMain::runInProgress() const { return batch::frmCheckingProgress::runGoing(mdiArea_); }
 
 void frmMain::showProgressWindow() {
     closeSplash();
@@ -244,11 +255,22 @@ void frmMain::showProgressWindow() {
     });
 }
 
-// The dial-up terminal, the web upload, the report list and the notepad are
-// not part of this program yet.
+// The dial-up terminal, the web upload and the notepad are not part of this
+// program yet.
 void frmMain::showTerminal() {}
 void frmMain::showWebUpload() {}
-void frmMain::showReportList() {}
+
+// The report list, modeless: the one loaded comes to the front.
+void frmMain::showReportList() {
+    closeSplash();
+    if (ui::activateLoaded<responses::frmReports>(mdiArea_)) return;
+    if (!fileChooser_) fileChooser_ = std::make_unique<ui::QtFileChooser>(this);
+    if (!reportHandOvers_) reportHandOvers_ = std::make_unique<responses::WindowHandOvers>(this);
+    ui::showChildWindow(mdiArea_, new responses::frmReports(shared_, store_, prompter_, *fileChooser_,
+                                                            *reportHandOvers_));
+}
+
+void frmMain::mnuReports_Click() { showReportList(); }
 void frmMain::openInNotepad(const std::string&) {}
 
 std::string frmMain::askFileAssociation(const std::string& extension) {
@@ -276,6 +298,8 @@ void frmMain::mnuOptions_Click() {
         const std::string program = QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString();
         desktop::DesktopAssociations desktop(desktop::DesktopPaths::fromEnvironment(), program);
         options::frmOptions window(store_, shared_, prompter_, serverInfo, this);
+        ui::HelpViewer help(ui::HelpViewer::programHelpFolder(), prompter_, &window);
+        window.setHelp(&help);
         window.setAssociationTargets(program, &desktop);
         window.exec();
     });
@@ -286,6 +310,18 @@ void frmMain::mnuAbout_Click() {
     guard.step(10, [&] {
         frmAbout about(QFile::decodeName(QByteArray::fromStdString(shared_.DataFolder)), this);
         about.exec();
+    });
+}
+
+void frmMain::mnuCarrierSetup_Click() {
+    common::ErrorGuard guard(prompter_, "mnuCarrierSetup_Click");
+    guard.step(10, [&] {
+        ui::QtFileChooser files(this);
+        ui::HelpViewer help(ui::HelpViewer::programHelpFolder(), prompter_, this);
+        carriers::ui::CarrierSetupServices services{shared_, store_, prompter_, files, help,
+                                                    serial::listSerialPorts(), common::defaultPlacesRoot(), {}};
+        carriers::ui::frmCarrierOptions1 window(std::move(services), this);
+        window.exec();
     });
 }
 

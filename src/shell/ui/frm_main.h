@@ -35,6 +35,12 @@ class QTimer;
 namespace qm::common {
 struct SharedValues;
 }
+namespace qm::dlg {
+class FileChooser;
+}
+namespace qm::responses {
+class ReportHandOvers;
+}
 
 namespace qm::shell {
 
@@ -98,6 +104,7 @@ private slots:
     void tmrLoadfrmMain_Timer();
     void mnuExit_Click();
     void mnuAbout_Click();
+    void mnuCarrierSetup_Click();
     void mnuRemoteSupport_Click();
     void mnuSecureFTP_Click();
     void mnuNewFile_Click();
@@ -105,6 +112,7 @@ private slots:
     void mnuPreviousFile_Click();
     void mnuPendingClaims_Click();
     void mnuOptions_Click();
+    void mnuReports_Click();
 
 private:
     void buildMenus();
@@ -126,6 +134,8 @@ private:
     QPointer<frmSplash> splash_;
     std::optional<StartupEnd> startupEnd_;
     std::unique_ptr<PipelineWiring> pipeline_;
+    std::unique_ptr<dlg::FileChooser> fileChooser_;                // the report list's dialogs
+    std::unique_ptr<responses::ReportHandOvers> reportHandOvers_;  // where it opens reports
 };
 
 }  // namespace qm::shell

@@ -3,6 +3,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
+#include "altapoint/ui/frmAPMark.h"
 #include "batch/intake_steps.h"
 #include "errordialogs/ui/error_dialogs.h"
 #include "finishing/finishing_ports.h"
@@ -87,7 +88,7 @@ batch::RunEnd PipelineWiring::run(batch::ProgressPort& progress) {
         finishing::RunReportsContext{shared_, settings_, prompter_, reportWindow, viewer});
     batch::RunReports& reports = reportsOverride_ ? *reportsOverride_ : qtReports;
 
-    batch::PromptedAPMarkQuestion markQuestion(prompter_);
+    altapoint::WindowAPMarkQuestion markQuestion(settings_, mainWindow_);
     batch::BatchDriver driver(batch::BatchRunPorts{shared_, settings_, prompter_, progress, intake, validation,
                                                    reports, markQuestion, outbox_});
     return driver.tmrGo_Timer();

@@ -18,7 +18,7 @@
 #include "batch/ui/frmLastFile.h"
 #include "batch/ui/frmNewFile.h"
 #include "batch/ui/frmPreviousFile.h"
-#include "batch/ui/pick_child_window.h"
+#include "platform/ui/pick_child_window.h"
 #include "common/tables/carrier_table.h"
 #include "platform/db/database.h"
 #include "platform/dialogs/scripted_prompter.h"

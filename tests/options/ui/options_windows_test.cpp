@@ -25,6 +25,7 @@
 #include "options/ui/frm_options.h"
 #include "platform/db/database.h"
 #include "platform/dialogs/file_chooser.h"
+#include "platform/dialogs/help.h"
 #include "platform/dialogs/scripted_prompter.h"
 #include "support/fixture_tables.h"
 #include "support/temp_folder.h"
@@ -50,7 +51,7 @@ protected:
     }
     std::unique_ptr<frmOptions> open() {
         auto window = std::make_unique<frmOptions>(store(), shared_, prompter_, serverInfo_);
-        window->setHelpCall([this](std::int32_t topic, bool altaPoint) { help_.emplace_back(topic, altaPoint); });
+        window->setHelp(&help_);
         return window;
     }
     std::optional<reg::Value> stored(std::string_view key, std::string_view name) {
@@ -61,7 +62,7 @@ protected:
     common::SharedValues shared_;
     dlg::ScriptedPrompter prompter_;
     ServerInfoNotAvailable serverInfo_{prompter_};
-    std::vector<std::pair<std::int32_t, bool>> help_;
+    dlg::RecordingHelp help_;
 };
 
 TEST_F(OptionsWindowTest, OpensWithTheStoredValuesAndApplyDisabled) {
@@ -152,9 +153,10 @@ TEST_F(OptionsWindowTest, TabsSetTheHelpTopicAndKeysAct) {
     auto* tabs = child<QTabWidget>(window.get(), "tbsOptions");
     tabs->setCurrentIndex(1);
     QTest::keyClick(window.get(), Qt::Key_F1);
-    ASSERT_EQ(help_.size(), 2u);
-    EXPECT_EQ(help_[0], std::make_pair(14000, false));
-    EXPECT_EQ(help_[1], std::make_pair(14200, false));
+    ASSERT_EQ(help_.requests.size(), 2u);
+    EXPECT_EQ(help_.requests[0].context, 14000);
+    EXPECT_EQ(help_.requests[1].context, 14200);
+    EXPECT_EQ(help_.requests[1].set, dlg::HelpSet::General);
     EXPECT_FALSE(tabs->widget(0)->isEnabled());
     EXPECT_TRUE(tabs->widget(1)->isEnabled());
     // F2 without changes does nothing; Esc closes without writing.

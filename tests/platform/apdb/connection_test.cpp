@@ -64,6 +64,24 @@ TEST(ApdbOpen, AltaPoint5RunsBoundStatementsOnItsDbaseTables) {
     EXPECT_THROW(connection->execute({"UPDATE PR11 SET PENDING = 'N'", {}}), ApdbError);
 }
 
+TEST(ApdbOpen, AltaPoint5QueriesReturnTheRowsWithBoundValues) {
+    testsupport::TempFolder tmp;
+    db::Database(tmp.path()).createTable("PR11", {{"INVOICE", FT::Numeric, 11, 0}, {"PATIENT", FT::Character, 15, 0}});
+    db::Database(tmp.path()).exec("INSERT INTO PR11 VALUES (5678, 'O''BRIEN'), (17, 'SMITH')");
+    ConnectionSettings s;
+    s.tableType = "ADS_CDX";
+    s.dataFolder = tmp.path().string();
+    auto connection = openConnection(s);
+    const auto rows = connection->query({"SELECT INVOICE FROM PR11 WHERE PATIENT = ?", {std::string("O'BRIEN")}});
+    ASSERT_EQ(rows.rows.size(), 1u);
+    EXPECT_EQ(std::get<std::int64_t>(rows.rows[0][0]), 5678);
+    EXPECT_THROW(connection->query({"SELECT * FROM PR99", {}}), ApdbError);
+    // Still usable after a failed statement.
+    EXPECT_EQ(connection->query({"SELECT * FROM PR11", {}}).rows.size(), 2u);
+    connection->close();
+    EXPECT_THROW(connection->query({"SELECT * FROM PR11", {}}), ApdbError);
+}
+
 TEST(ApdbOpen, AMissingAltaPoint5FolderFails) {
     ConnectionSettings s;
     s.tableType = "ADS_CDX";

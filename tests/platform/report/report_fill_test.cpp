@@ -140,12 +140,12 @@ TEST(ReportTexts, CellFormats) {
 
 TEST(ReportRegistryLookup, FindsLayoutsByFileNameWithoutRegardToCase) {
     const ReportRegistry registry = ReportRegistry::standard();
-    EXPECT_EQ(registry.names(), (std::vector<std::string>{"Error1.rpt", "PWK.rpt", "Summary1.rpt"}));
+    EXPECT_EQ(registry.names(), (std::vector<std::string>{"997.rpt", "Error1.rpt", "PWK.rpt", "Summary1.rpt"}));
     ASSERT_NE(registry.find("/data/summary1.RPT"), nullptr);
     EXPECT_EQ(registry.find("/data/summary1.RPT")->templateName, "Summary1.rpt");
     EXPECT_NE(registry.find("C:\\Quill\\ERROR1.rpt"), nullptr);
     EXPECT_NE(registry.find("pwk.rpt"), nullptr);
-    for (const char* unknown : {kHistoryTemplate, k997Template, kERATemplate, kERASTemplate, "Custom.rpt", "", "/data/"})
+    for (const char* unknown : {kHistoryTemplate, kERATemplate, kERASTemplate, "Custom.rpt", "", "/data/"})
         EXPECT_EQ(registry.find(unknown), nullptr) << unknown;
 
     ReportRegistry extended = registry;

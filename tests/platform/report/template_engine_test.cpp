@@ -155,7 +155,7 @@ TEST(TemplateFiles, InstallWritesOnlyMissingFiles) {
     testsupport::TempFolder folder;
     std::ofstream(folder.path() / "summary1.RPT") << "kept";
     const auto written = installTemplateFiles(folder.path(), ReportRegistry::standard());
-    EXPECT_EQ(written, (std::vector<std::string>{"Error1.rpt", "PWK.rpt"}));
+    EXPECT_EQ(written, (std::vector<std::string>{"997.rpt", "Error1.rpt", "PWK.rpt"}));
     EXPECT_EQ(fs::readFile(folder.path() / "summary1.RPT").value_or(""), "kept");
     EXPECT_FALSE(fs::readFile(folder.path() / "PWK.rpt").value_or("").empty());
 }

@@ -1,0 +1,41 @@
+// Feeds bytes to the readers of carrier setting texts: the serial settings
+// text (COMSET), a typed separator, and phone numbers fitted into a dialling
+// pattern. Checks what each promises: the serial text written back reads as
+// the same choices, a separator code is 0..255, a fitted number keeps the
+// pattern's length.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "carriers/alt_phone.h"
+#include "carriers/output_format.h"
+#include "carriers/serial_settings.h"
+#include "common/routines.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    using namespace qm::carriers;
+
+    const SerialSelection s = ReadComSettings(bytes);
+    if (s.speed && s.parity && s.dataBits && s.stopBits) {
+        const std::string text = ComSettingsText(*s.speed, *s.parity, *s.dataBits, *s.stopBits);
+        const SerialSelection back = ReadComSettings(text);
+        if (back.speed != s.speed || back.parity != s.parity || back.dataBits != s.dataBits ||
+            back.stopBits != s.stopBits)
+            std::abort();
+    }
+
+    if (auto code = SeparatorCode(std::nullopt, bytes); code && (*code < 0 || *code > 255)) std::abort();
+
+    // The first half is the number, the rest the pattern.
+    const std::string_view number = bytes.substr(0, size / 2), pattern = bytes.substr(size / 2);
+    const std::string fitted = FitPhone(number, pattern);
+    if (fitted.size() != pattern.size()) std::abort();
+    const std::string shown = FormatPhone(qm::common::RemoveNonNumeric(number));
+    if (!shown.empty() && shown.size() != 14 && shown.size() != 8) std::abort();
+    const AltPhoneView view = LoadAltPhone(pattern, number, bytes);
+    ChooseAltPhone(view, true, pattern);
+    return 0;
+}

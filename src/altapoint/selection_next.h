@@ -1,0 +1,25 @@
+// The selection window's Next without its window: checks the practice table
+// and RCVIDS in the AltaPoint data folder, stores the choices for the next
+// pull, and builds the service-line query into the shared values.
+#pragma once
+
+#include "altapoint/selection_query.h"
+#include "common/shared_values.h"
+#include "platform/dialogs/prompter.h"
+#include "platform/registry/registry.h"
+
+namespace qm::altapoint {
+
+struct SelectionChoices {
+    SelectionCriteria criteria;
+    bool showInsurancePayments = false;
+    bool showPatientPayments = false;
+};
+
+// True when the query is built (shared APLineSelect, APLineWhere, APOrderBy,
+// APLineParams, APPracticePrefix and ClaimType set) and the preview may open;
+// false after a message, with the window to stay open.
+bool SelectionNext(const SelectionChoices& choices, common::SharedValues& shared, reg::Store& settings,
+                   dlg::Prompter& prompter);
+
+}  // namespace qm::altapoint

@@ -1,0 +1,57 @@
+// Copying groups of settings from one CARRIER row to another
+// (frmCopyCarrierSettings): the carriers offered, the columns of each group,
+// the checks and the copy itself, one bound UPDATE of the target row.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qm::carriers {
+
+struct CopyGroups {
+    bool testProd = false;      // ckTestProd
+    bool submitterId = false;   // ckSubID
+    bool contact = false;       // ckContact
+    bool transmission = false;  // ckXmission
+    bool output = false;        // ckOutput
+};
+
+// The columns copied, in order: PROG_PATH, LASTFILE and SYS_TITLE always,
+// then each ticked group's. The output group carries BLOCK with UNWRAP, so
+// the target's line layout is the source's.
+std::vector<std::string> CopyColumns(const CopyGroups& groups);
+
+// "<abbr>     <name>     Submitter ID: <sub id>" for every carrier but "ZZ",
+// in stored order.
+std::vector<std::string> CopyEntries(const std::filesystem::path& dataFolder);
+
+// A list text split at its runs of five blanks: abbreviation and name.
+struct CopyEntry {
+    std::string abbr;
+    std::string name;
+};
+CopyEntry SplitCopyEntry(std::string_view text);
+
+inline constexpr std::string_view kCopyFromMissing = "You must choose a carrier to copy from.";
+inline constexpr std::string_view kCopyToMissing = "You must choose a carrier to copy to.";
+inline constexpr std::string_view kCopySame =
+    "The carrier you copy to should not be the same as the carrier you copy from.";
+inline constexpr std::string_view kCopyComplete = "Copy Complete";
+
+// The refusal for a pair of list texts, or nullopt. A text whose
+// abbreviation names no carrier row counts as no choice.
+std::optional<std::string> CopyRefusal(const std::filesystem::path& dataFolder, const CopyEntry& from,
+                                       const CopyEntry& to);
+
+// The confirmation text.
+std::string CopyQuestion(const CopyEntry& from, const CopyEntry& to);
+
+// Copies the groups' columns of the row `fromAbbr` into the row `toAbbr`,
+// Null included, in one update.
+void CopyCarrierSettings(const std::filesystem::path& dataFolder, const std::string& fromAbbr,
+                         const std::string& toAbbr, const CopyGroups& groups);
+
+}  // namespace qm::carriers

@@ -1,0 +1,26 @@
+// The program's default folders. Where a setting has no value yet, its
+// default is one of a few fixed places; each is a folder below one root,
+// which is the user's home folder unless a caller names another:
+//
+//   DriveRoot         the root itself (the old default of the input folder)
+//   AltaPointData     <root>/Alta (the AltaPoint data folder)
+//   PracticeForms     <root>/Forms (the practice system's form folder)
+//
+// Every default of this kind comes from this one table.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace qm::common {
+
+enum class DefaultPlace { DriveRoot, AltaPointData, PracticeForms };
+
+// The user's home folder ($HOME), else the file system's root.
+std::filesystem::path defaultPlacesRoot();
+
+// The place as a native path (no final '/'), below `root`.
+std::string defaultPlace(DefaultPlace place, const std::filesystem::path& root);
+std::string defaultPlace(DefaultPlace place);
+
+}  // namespace qm::common

@@ -1,0 +1,496 @@
+#include "responses/ack_detail_report.h"
+
+#include <algorithm>
+#include <charconv>
+#include <optional>
+
+#include "common/error_guard.h"
+#include "common/tables/create_table.h"
+#include "common/vbformat.h"
+#include "common/x12_codec.h"
+#include "intake/routing.h"
+#include "intake/split.h"
+#include "platform/db/database.h"
+#include "platform/dbf/dbf.h"
+#include "platform/fs/fs.h"
+#include "platform/numbered_error.h"
+#include "responses/ack_codes.h"
+#include "responses/ack_translation.h"
+
+namespace qm::responses {
+namespace {
+
+using dbf::FieldType;
+namespace tables = common::tables;
+
+constexpr const char* kApplicationTitle = "Quillmark";
+constexpr std::string_view kBlank = "{BLANK}";
+
+dbf::FieldDef text(const char* name, int width) { return {name, FieldType::Character, width, 0}; }
+dbf::FieldDef number(const char* name, int width) { return {name, FieldType::Numeric, width, 0}; }
+
+std::string fit(std::string_view value, int width) {
+    return std::string(value.substr(0, std::min<std::size_t>(value.size(), static_cast<std::size_t>(width))));
+}
+
+void deleteTableFile(const std::filesystem::path& folder, const std::string& fileName) {
+    if (auto existing = fs::findCaseBlind(folder, fileName)) {
+        std::string error;
+        if (!fs::removeFile(*existing, &error))
+            throw NumberedError(75, "Path/File access error: " + existing->string());
+    }
+}
+
+// The lines of a text cut at CR LF, a lone CR or a lone LF.
+std::vector<std::string> textLines(std::string_view text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r' && text[i] != '\n') continue;
+        lines.emplace_back(text.substr(start, i - start));
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        start = i + 1;
+    }
+    if (start < text.size()) lines.emplace_back(text.substr(start));
+    return lines;
+}
+
+std::string withoutPairs(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+            ++i;
+            continue;
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+std::string charAt(std::string_view text, std::size_t position) {
+    return position <= text.size() ? std::string(text.substr(position - 1, 1)) : std::string();
+}
+
+// The text with a CR LF after every terminator.
+std::string breakAfter(std::string_view text, std::string_view terminator) {
+    if (terminator.empty()) return std::string(text);
+    std::string out;
+    out.reserve(text.size() + text.size() / 8);
+    for (char c : text) {
+        out += c;
+        if (c == terminator[0]) out += "\r\n";
+    }
+    return out;
+}
+
+struct CatalogueRow {
+    std::int32_t segIndex = 0;
+    std::string segId;
+    std::string qualifier;
+    std::string subLoop;
+    std::string name;
+};
+
+std::vector<CatalogueRow> readCatalogue(const std::filesystem::path& dataFolder) {
+    db::Database db(dataFolder);
+    if (!db.tableExists("ANSI_SEG"))
+        throw db::DbError(db::ErrorKind::TableMissing, "The table 'ANSI_SEG' could not be found.", "ANSI_SEG");
+    std::vector<CatalogueRow> rows;
+    db::Rows r = db.query("SELECT SEGINDEX, SEGID, QUALIFIER, SUBLOOP, NAME FROM ANSI_SEG ORDER BY SEGINDEX");
+    while (r.next())
+        rows.push_back({static_cast<std::int32_t>(r.integer(0)), r.text(1), r.text(2), r.text(3), r.text(4)});
+    return rows;
+}
+
+// The first catalogue row numbered `segIndex`, or `current` when there is none.
+std::size_t positionOn(const std::vector<CatalogueRow>& catalogue, std::int32_t segIndex, std::size_t current) {
+    for (std::size_t i = 0; i < catalogue.size(); ++i)
+        if (catalogue[i].segIndex == segIndex) return i;
+    return current;
+}
+
+std::string noMatchText(const std::string& line) {
+    return "Error: No Match Found for the following record: " + line +
+           "\r\nThis error can occur for several reasons:"
+           "\r\n1)You have a segment that is out of place, or is a duplicate, which usually indicates a corrupt or "
+           "incorrect form file."
+           "\r\n2)You have no entry in the ANSISEG table for this segment."
+           "\r\nIn either case you will want make a note of the above information, and contact your Quillmark "
+           "representative to have this problem corrected. Pressing OK will continue to process your batch, but "
+           "this record will be ignored.";
+}
+
+void writeSentSegments(const std::filesystem::path& dataFolder, const std::vector<SentSegment>& segments) {
+    const auto file = fs::findCaseBlind(dataFolder, RAW997D().fileName);
+    if (!file) return;
+    dbf::Table table = dbf::Table::open(*file);
+    dbf::Table::Appender appender(table);
+    for (const SentSegment& s : segments) {
+        appender.append({fit(s.carAbbr, 10), fit(s.carPath, 254), fit(s.payer, 100), fit(s.loop, 10),
+                         fit(s.ptName, 100), fit(s.claimInfo, 50), fit(s.segName, 100),
+                         static_cast<std::int64_t>(s.segIndex), s.rawData});
+    }
+    appender.flush();
+}
+
+std::string dbfDate(const common::DateTime& date) { return common::FormatDate(date, "yyyymmdd"); }
+
+void writeReportRows(const std::filesystem::path& dataFolder, const std::vector<AckErrorRow>& rows) {
+    const auto file = fs::findCaseBlind(dataFolder, RPT997().fileName);
+    if (!file) return;
+    dbf::Table table = dbf::Table::open(*file);
+    dbf::Table::Appender appender(table);
+    for (const AckErrorRow& r : rows) {
+        appender.append({dbfDate(r.fileDate), fit(r.testProd, 4), fit(r.senderId, 254), fit(r.carrier, 254),
+                         fit(r.batch, 254), fit(r.ptName, 254), fit(r.billNo, 254),
+                         static_cast<std::int64_t>(r.segPos), fit(r.segIndex, 254), fit(r.segName, 254),
+                         fit(r.segValue, 254), fit(r.elementId, 254), fit(r.elementNum, 50), fit(r.subElNum, 50),
+                         fit(r.fldName, 254), fit(r.fldValue, 254), fit(r.errDesc, 254), fit(r.fldDesc, 254),
+                         dbf::Value{}});
+    }
+    appender.flush();
+}
+
+// A whole number in text, as a position or an element number must be.
+std::optional<std::int32_t> wholeNumber(std::string_view text) {
+    std::int32_t value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
+    return value;
+}
+
+// The field name the carrier's rule table gives an element; "Unknown" when the
+// carrier, its folder or its rule table is missing or has no such row.
+std::string fieldName(const SentSegment& sent, const std::string& elementId) {
+    if (!intake::IsUsableCarrierAbbr(sent.carAbbr) || sent.carPath.empty() || !fs::isFolder(sent.carPath))
+        return "Unknown";
+    db::Database carrier(sent.carPath);
+    const std::string table = sent.carAbbr + "MATRIX";
+    if (!carrier.tableExists(table)) return "Unknown";
+    db::Rows rows = carrier.query("SELECT NAME FROM \"" + table + "\" WHERE SEGINDEX = ? AND ELEMENT_ID = ?",
+                                  {static_cast<std::int64_t>(sent.segIndex), elementId});
+    return rows.next() ? rows.text(0) : std::string("Unknown");
+}
+
+}  // namespace
+
+const tables::TableDef& RAW997D() {
+    static const tables::TableDef def{
+        "RAW997D", "RAW997D.dbf",
+        {text("CAR_ABBR", 10), text("CAR_PATH", 254), text("PAYER", 100), text("LOOP", 10), text("PTNAME", 100),
+         text("CLAIMINFO", 50), text("SEGNAME", 100), number("SEGINDEX", 6), {"RAWDATA", FieldType::Memo, 10, 0}},
+        true};
+    return def;
+}
+
+const tables::TableDef& RPT997() {
+    static const tables::TableDef def{
+        "997RPT", "997RPT.dbf",
+        {{"FILEDATE", FieldType::Date, 8, 0}, text("TESTPROD", 4), text("SENDERID", 254), text("CARRIER", 254),
+         text("BATCH", 254), text("PT_NAME", 254), text("BILLNO", 254), number("SEGPOS", 11),
+         text("SEGINDEX", 254), text("SEGNAME", 254), text("SEGVALUE", 254), text("ELEMENT_ID", 254),
+         text("ELEMENTNUM", 50), text("SUBELNUM", 50), text("FLDNAME", 254), text("FLDVALUE", 254),
+         text("ERRDESC", 254), text("FLDDESC", 254), number("ERRORNO", 6)},
+        true};
+    return def;
+}
+
+void Create997RawDataTable(const std::filesystem::path& dataFolder) { tables::createTable(dataFolder, RAW997D()); }
+void Create997RPTTable(const std::filesystem::path& dataFolder) { tables::createTable(dataFolder, RPT997()); }
+
+std::optional<std::filesystem::path> claimFileOfBatch(const std::filesystem::path& dataFolder, std::string_view batch) {
+    if (batch.empty() || !std::all_of(batch.begin(), batch.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    std::filesystem::path folder = dataFolder / "ClaimFiles";
+    if (auto found = fs::findCaseBlind(dataFolder, "ClaimFiles")) folder = *found;
+    return fs::resolveCaseBlind(folder / (std::string(batch) + ".txt"));
+}
+
+SentClaimFile DBFMergeFor997(common::SharedValues& shared, dlg::Prompter& prompter, AckReportProgress& progress,
+                             const std::filesystem::path& claimFile) {
+    SentClaimFile result;
+    const std::filesystem::path dataFolder = shared.DataFolder;
+    common::ErrorGuard guard(prompter, "DBFMergeFor997");
+    auto finish = [&] {
+        result.aborted = guard.aborted();
+        return result;
+    };
+
+    guard.step(10, [&] {
+        deleteTableFile(dataFolder, RAW997D().fileName);
+        common::ErrorGuard create(prompter, "Create997RawDataTable");
+        create.step(1, [&] { Create997RawDataTable(dataFolder); });
+    });
+    std::vector<CatalogueRow> catalogue;
+    guard.step(20, [&] { catalogue = readCatalogue(dataFolder); });
+    std::string normalised;
+    guard.step(30, [&] {
+        std::string error;
+        const std::optional<std::string> raw = fs::readFile(claimFile, &error);
+        if (!raw) throw NumberedError(53, "File not found: " + claimFile.string());
+        const std::string text = withoutPairs(*raw);
+        shared.ElementSeparator = charAt(text, 104);
+        shared.SubElementSeparator = charAt(text, 105);
+        shared.SegmentTerminator = charAt(text, 106);
+        normalised = breakAfter(text, shared.SegmentTerminator);
+        if (!fs::writeFile(claimFile, normalised + "\r\n", false, &error))
+            throw NumberedError(75, "Path/File access error: " + claimFile.string());
+    });
+    if (guard.aborted()) return finish();
+
+    progress.setBarMax(static_cast<std::int64_t>(normalised.size()));
+    progress.setBarValue(0);
+    progress.setCurrentAction("Loading Data from Claim File");
+
+    const std::string& sep = shared.ElementSeparator;
+    const common::X12Separators seps = common::X12Separators::of(shared);
+    auto element = [&](int n, std::string_view line) { return common::GetFieldValue(seps, n, 0, line, false); };
+
+    std::int32_t anchor = 0;
+    std::string loop, ptName, claimInfo, payer, segName, carAbbr;
+    std::int32_t lastSegIndex = 0;
+    bool matchedOnce = false;
+    std::size_t cursor = 0;
+    std::int64_t barValue = 0;
+    const std::int64_t barMax = static_cast<std::int64_t>(normalised.size());
+
+    int lineNumber = 0;
+    for (const std::string& line : textLines(normalised)) {
+        if (line.empty()) continue;
+        ++lineNumber;
+        const std::string_view l(line);
+        if (l.starts_with("ISA" + sep + "0")) {
+            anchor = 10, loop = "0", ptName.clear();
+        } else if (l.starts_with("NM1" + sep + "41")) {
+            anchor = 400, loop = "1000A", ptName.clear();
+        } else if (l.starts_with("NM1" + sep + "40")) {
+            anchor = 700, loop = "1000B", ptName.clear();
+            guard.step(100, [&] { carAbbr = intake::GetCarAbbrFromCode(shared, prompter, line, ""); });
+            if (guard.aborted()) break;
+        } else if (l.starts_with("HL" + sep)) {
+            const std::string level = element(3, l);
+            if (level == "20") anchor = 900, loop = "2000A", ptName.clear();
+            else if (level == "22") anchor = 2400, loop = "2000B";
+            else if (level == "23") anchor = 4600, loop = "2000C";
+        } else if (l.starts_with("CLM" + sep)) {
+            anchor = 5500, loop = "2300", claimInfo = element(1, l);
+        } else if (l.starts_with("LX" + sep)) {
+            anchor = 16100, loop = "2400";
+        } else if (l.starts_with("SE" + sep) || l.starts_with("GE" + sep)) {
+            loop = "9999";
+        }
+
+        if (anchor != 0) {
+            cursor = positionOn(catalogue, anchor, cursor);
+            anchor = 0;
+        }
+        std::size_t found = catalogue.size();
+        for (std::size_t i = cursor; i < catalogue.size(); ++i) {
+            const CatalogueRow& row = catalogue[i];
+            if (l.starts_with(row.segId + sep + row.qualifier)) {
+                found = i;
+                break;
+            }
+        }
+        if (found < catalogue.size()) {
+            const CatalogueRow& row = catalogue[found];
+            lastSegIndex = row.segIndex;
+            loop = row.subLoop;
+            segName = row.name;
+            matchedOnce = true;
+            if (row.segIndex == 2700) ptName = element(4, l) + ", " + element(3, l);
+            else if (row.segIndex == 2400) ptName.clear();
+            else if (row.segIndex == 3400) payer = element(3, l);
+            cursor = found + 1;
+        } else {
+            prompter.messageBox(noMatchText(line), line + "-No Match was found for this record!",
+                                dlg::Buttons::OKOnly, dlg::Icon::None);
+            if (matchedOnce) cursor = positionOn(catalogue, lastSegIndex, cursor);
+        }
+        result.segments.push_back({"", "", payer, loop, ptName, claimInfo, segName, lastSegIndex, line});
+
+        const std::int64_t length = static_cast<std::int64_t>(line.size());
+        barValue = barMax > barValue + length - 1 ? barValue + length : barMax;
+        progress.setBarValue(barValue);
+    }
+
+    std::string carPath;
+    guard.step(200, [&] {
+        db::Database db(dataFolder);
+        db::Rows rows = db.query("SELECT CAR_PATH FROM CARRIER WHERE CAR_ABBR = ?", {carAbbr});
+        carPath = rows.next() ? rows.text(0) : std::string();
+    });
+    if (carPath.empty()) carAbbr.clear();
+    for (SentSegment& s : result.segments) {
+        s.carAbbr = carAbbr;
+        s.carPath = carPath;
+    }
+    guard.step(210, [&] { writeSentSegments(dataFolder, result.segments); });
+    return finish();
+}
+
+AckReport Build997Report(common::SharedValues& shared, dlg::Prompter& prompter, AckReportProgress& progress,
+                         const std::filesystem::path& ackFile, const common::DateTime& today) {
+    AckReport report;
+    const std::filesystem::path dataFolder = shared.DataFolder;
+    common::ErrorGuard guard(prompter, "tmrGo_Timer");
+
+    guard.step(10, [&] {
+        deleteTableFile(dataFolder, RPT997().fileName);
+        common::ErrorGuard create(prompter, "Create997RPTTable");
+        create.step(1, [&] { Create997RPTTable(dataFolder); });
+    });
+    NormalisedAck ack;
+    std::vector<std::string> lines;
+    guard.step(20, [&] {
+        std::string error;
+        const std::optional<std::string> raw = fs::readFile(ackFile, &error);
+        if (!raw) throw NumberedError(53, "File not found: " + ackFile.string());
+        ack = normaliseAck(*raw);
+        if (!fs::writeFile(ackFile, ack.text + "\r\n", false, &error))
+            throw NumberedError(75, "Path/File access error: " + ackFile.string());
+        lines = textLines(ack.text + "\r\n");
+    });
+    if (guard.aborted()) return report;
+
+    progress.setBarMax(static_cast<std::int64_t>(lines.size()));
+    progress.setBarValue(0);
+    progress.setCurrentAction("Loading Report Information");
+
+    auto value = [&](int n, std::string_view line) { return Get997Value(ack.separators, n, 0, line, false); };
+    auto codeText = [&](const char* elementId, const std::string& code) {
+        std::string found;
+        common::ErrorGuard lookup(prompter, "Get997Error");
+        lookup.step(1, [&] { found = Get997Error(dataFolder, elementId, code); });
+        return found;
+    };
+
+    common::DateTime fileDate;
+    std::string sender, testProd, batch;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        const std::string_view kind = std::string_view(line).substr(0, std::min<std::size_t>(3, line.size()));
+        const int step = 100 + static_cast<int>(i);
+        if (kind == "ISA") {
+            guard.step(step, [&] {
+                sender = value(6, line);
+                const std::string date = value(9, line);
+                testProd = value(15, line) == "T" ? "TEST" : "PROD";
+                if (date != kBlank) {
+                    const std::string yy = date.substr(0, 2);
+                    const auto year = wholeNumber(yy);
+                    const auto month = wholeNumber(date.size() > 2 ? date.substr(2, 2) : "");
+                    const auto day = wholeNumber(date.size() > 4 ? date.substr(4) : "");
+                    std::optional<common::DateTime> parsed;
+                    if (year && month && day && yy.size() == 2)
+                        parsed = common::DateTime::fromParts(nearestCenturyYear(*year, today.year()), *month, *day);
+                    if (!parsed) throw NumberedError(13, "Type mismatch");
+                    fileDate = *parsed;
+                }
+            });
+        } else if (kind == "AK1") {
+            batch = value(2, line);
+        } else if (kind == "AK3") {
+            AckErrorRow row;
+            row.fileDate = fileDate;
+            row.testProd = testProd;
+            row.senderId = sender;
+            row.batch = batch;
+            const std::string segmentId = value(1, line);
+            guard.step(step, [&] {
+                const auto position = wholeNumber(value(2, line));
+                if (!position) throw NumberedError(13, "Type mismatch");
+                row.segPos = *position;
+            });
+            if (guard.aborted()) break;
+            if (i + 1 < lines.size() && lines[i + 1].starts_with("AK4")) {
+                std::string number = value(1, lines[i + 1]);
+                if (number.size() == 1) number = "0" + number;
+                row.elementNum = number;
+                row.elementId = segmentId + number;
+                row.errDesc = codeText("AK403", value(3, lines[i + 1]));
+            } else {
+                row.elementId = segmentId;
+                row.errDesc = codeText("AK304", value(4, line));
+            }
+            report.rows.push_back(std::move(row));
+        }
+        if (guard.aborted()) break;
+        if (static_cast<std::int64_t>(lines.size()) >= static_cast<std::int64_t>(i + 1))
+            progress.setBarValue(static_cast<std::int64_t>(i + 1));
+    }
+    report.batch = batch;
+    auto finishWith = [&](AckReportOutcome outcome) {
+        guard.step(900, [&] { writeReportRows(dataFolder, report.rows); });
+        report.outcome = guard.aborted() ? AckReportOutcome::Aborted : outcome;
+        return report;
+    };
+    if (guard.aborted()) return finishWith(AckReportOutcome::Aborted);
+
+    const std::optional<std::filesystem::path> claimFile = claimFileOfBatch(dataFolder, batch);
+    if (!claimFile || !fs::exists(*claimFile)) {
+        prompter.messageBox(
+            "The Claim file referred to in your Aknowledgement file was not found on this computer. This can occur "
+            "if you did not send the claim file from this computer that this report refers to. A detailed report "
+            "is thus not available.",
+            kApplicationTitle, dlg::Buttons::OKOnly, dlg::Icon::None);
+        return finishWith(AckReportOutcome::ClaimFileMissing);
+    }
+
+    const SentClaimFile sent = DBFMergeFor997(shared, prompter, progress, *claimFile);
+    if (sent.aborted) return finishWith(AckReportOutcome::Aborted);
+
+    progress.setBarMax(static_cast<std::int64_t>(report.rows.size()));
+    progress.setBarValue(0);
+    progress.setCurrentAction("Generating Report Information");
+
+    // For each segment, the next one at or after it with a patient, a claim
+    // and a payer: the rows ahead of a loop's name segment take the name that
+    // follows.
+    const std::size_t n = sent.segments.size();
+    std::vector<std::size_t> nextPatient(n + 1, n), nextClaim(n + 1, n), nextPayer(n + 1, n);
+    for (std::size_t k = n; k-- > 0;) {
+        nextPatient[k] = sent.segments[k].ptName.empty() ? nextPatient[k + 1] : k;
+        nextClaim[k] = sent.segments[k].claimInfo.empty() ? nextClaim[k + 1] : k;
+        nextPayer[k] = sent.segments[k].payer.empty() ? nextPayer[k + 1] : k;
+    }
+    const common::X12Separators seps = common::X12Separators::of(shared);
+    std::int64_t done = 0;
+    for (AckErrorRow& row : report.rows) {
+        const std::int64_t at = static_cast<std::int64_t>(row.segPos) + 1;
+        if (at < 0 || at >= static_cast<std::int64_t>(n)) {
+            prompter.messageBox(
+                "The Claim file referred to in your 997 file did not match the claim file we found with the same "
+                "batch number in your system. This is most likely caused by using multiple installations of the "
+                "Quillmark on multiple machines to submit to the same carrier. In this case, the report you "
+                "downloaded was referring to a claim file that was sent from another machine. We cannot offer a "
+                "detailed acknowledgement report if we do not have access to the correct" +
+                    batch + ".txt claim file",
+                "Claim File - 997 Report mismatch", dlg::Buttons::OKOnly, dlg::Icon::None);
+            return finishWith(AckReportOutcome::Mismatch);
+        }
+        const std::size_t k = static_cast<std::size_t>(at);
+        const SentSegment& seg = sent.segments[k];
+        AckErrorRow completed = row;
+        const bool ok = guard.step(500, [&] {
+            completed.segValue = seg.rawData;
+            completed.segName = seg.segName;
+            completed.segIndex = std::to_string(seg.segIndex);
+            if (!completed.elementNum.empty()) {
+                const int element = static_cast<int>(common::Val(completed.elementNum));
+                completed.fldValue = common::GetFieldValue(seps, element, 0, seg.rawData, false);
+            }
+            completed.fldName = fieldName(seg, completed.elementId);
+            if (nextPatient[k] < n) completed.ptName = sent.segments[nextPatient[k]].ptName;
+            if (nextClaim[k] < n) completed.billNo = sent.segments[nextClaim[k]].claimInfo;
+            if (nextPayer[k] < n) completed.carrier = sent.segments[nextPayer[k]].payer;
+        });
+        if (guard.aborted()) return finishWith(AckReportOutcome::Aborted);
+        if (ok) row = std::move(completed);
+        if (static_cast<std::int64_t>(report.rows.size()) >= done + 1) progress.setBarValue(++done);
+    }
+    return finishWith(AckReportOutcome::Ready);
+}
+
+}  // namespace qm::responses

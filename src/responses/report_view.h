@@ -1,0 +1,82 @@
+// Opening received reports from the report list: View (by the report's kind:
+// remittances to the ERA viewer, zip archives unpacked and registered,
+// failed-transmission notes rewritten, everything else to the viewer
+// program), View Claim Batch (the kept copy of the claim file a report
+// answers) and the unwrapped copy of a claim file.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/date_time.h"
+#include "common/shared_values.h"
+#include "platform/dialogs/file_chooser.h"
+#include "platform/dialogs/prompter.h"
+#include "platform/registry/registry.h"
+#include "responses/report_register.h"
+
+namespace qm::responses {
+
+// The windows a report is handed to.
+class ReportHandOvers {
+public:
+    virtual ~ReportHandOvers() = default;
+    // The ERA viewer, modal, on the 835 file of the row being viewed.
+    virtual void showEra(const std::string& file) = 0;
+    // The program's own notepad on a file.
+    virtual void openInNotepad(const std::string& file) = 0;
+};
+
+// What the report list's commands work with.
+struct ReportListContext {
+    common::SharedValues& shared;  // DataFolder, IsAltaPoint, NotepadFile
+    reg::Store& settings;          // Reports\OpenWith
+    dlg::Prompter& prompter;
+    dlg::FileChooser& chooser;
+    ReportHandOvers& handOvers;
+    common::DateTime today = common::DateTime::now();
+};
+
+// The list as the commands see it: the rows and which of them are selected.
+struct ReportListState {
+    std::vector<ReportListRow> rows;
+    std::vector<bool> selected;  // one per row
+
+    bool isSelected(std::size_t i) const { return i < selected.size() && selected[i]; }
+    void append(ReportListRow row);
+    void remove(std::size_t i);
+};
+
+// The folder a zip archive unpacks into: the path without its last four
+// characters when it holds a "." anywhere, else the path + "_unzipped"; when
+// taken, the first free name(n) for n from 0 to 32000; "" when all are taken.
+std::string UnzipFolderName(const std::string& archive);
+
+// Opens a file in the viewer program (registry Reports\OpenWith, default
+// Qnote.exe: the program's notepad; any other program gets the path as its
+// one argument). Throws NumberedError 53 when the program cannot be started.
+void openInViewer(const ReportListContext& context, const std::string& file);
+
+// The seven lines that replace a "***" report saying the transmission failed.
+std::string failedTransmissionNote();
+
+// View: every row selected when the command starts, in list order. After each
+// row, every selected row is marked read. Messages, questions and the
+// dialogs go through the context's ports.
+void ViewReports(const ReportListContext& context, ReportListState& list);
+
+// The batch number of an acknowledgment text: the last TA101 or AK102 as a
+// plain number ("000000001" -> "1"); "" when it has neither.
+std::string acknowledgedBatch(const std::string& text);
+
+// View Claim Batch: the first selected row decides.
+void ViewClaimBatch(const ReportListContext& context, ReportListState& list);
+
+// The claim file with a CR LF after every "~" (and one at the end), written
+// beside it as <file>_unwrapped.txt; returns that path.
+std::filesystem::path writeUnwrappedCopy(const std::filesystem::path& claimFile);
+
+}  // namespace qm::responses

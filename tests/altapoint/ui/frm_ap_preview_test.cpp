@@ -1,0 +1,113 @@
+#include "altapoint/ui/frmAPPreviewClaims.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "altapoint/selection_query.h"
+#include "common/registry_routines.h"
+#include "platform/apdb/dbf_connection.h"
+#include "platform/db/database.h"
+#include "platform/dialogs/scripted_prompter.h"
+#include "support/fixture_tables.h"
+#include "support/sample_installation.h"
+#include "support/temp_folder.h"
+
+namespace qm::altapoint {
+namespace {
+
+class PreviewWindow : public ::testing::Test {
+protected:
+    PreviewWindow() {
+        practice = tmp.path() / "alta";
+        std::filesystem::create_directories(practice);
+        testsupport::makeTablesFromFolder(std::filesystem::path(QM_FIXTURES_DIR) / "altapoint" / "ap5", practice);
+        store.createKey(testsupport::kAppSettingsKey);
+        shared.APDataFolder = practice.string();
+    }
+    QPointer<frmAPPreviewClaims> open(SelectionCriteria c) {
+        const SelectionQuery q = BuildSelectionQuery(c, apdb::Dialect::LocalTables);
+        shared.APLineSelect = q.select;
+        shared.APLineWhere = q.where;
+        shared.APOrderBy = q.orderBy;
+        shared.APLineParams = q.params;
+        QPointer<frmAPPreviewClaims> w = new frmAPPreviewClaims(
+            shared, store, prompter, std::make_unique<apdb::DbfConnection>(practice),
+            [this](std::unique_ptr<apdb::Connection> c) { handedOver = c != nullptr; });
+        w->show();
+        QApplication::processEvents();
+        return w;
+    }
+    SelectionCriteria abc() {
+        SelectionCriteria c;
+        c.practiceEntry = "ABC  -  Smith Clinic";
+        return c;
+    }
+    testsupport::TempFolder tmp;
+    std::filesystem::path practice;
+    reg::Store store{tmp.path() / "registry"};
+    common::SharedValues shared;
+    dlg::ScriptedPrompter prompter;
+    bool handedOver = false;
+};
+
+TEST_F(PreviewWindow, ListsTheClaimsAndHandsTheKeptOnesOver) {
+    auto w = open(abc());
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->table()->rowCount(), 13);  // detail mode by default
+    EXPECT_TRUE(w->showDetailBox()->isChecked());
+    EXPECT_EQ(w->claimCountLabel()->text(), "Total Claims Selected: 6");
+    EXPECT_EQ(w->currentActionLabel()->text(), "*Some claims excluded due to missing payer IDs");
+
+    // A refused keep shows its message and changes nothing.
+    prompter.reply(dlg::UserReply::OK);
+    QTest::mouseClick(w->table()->viewport(), Qt::LeftButton, {},
+                      w->table()->visualRect(w->table()->model()->index(0, 0)).center());
+    EXPECT_EQ(prompter.calls().back().title, "Not enough information to include this claim!");
+    // The space bar on a kept claim excludes it.
+    w->table()->setCurrentCell(1, 0);
+    QTest::keyClick(w->table(), Qt::Key_Space);
+    EXPECT_EQ(w->claimCountLabel()->text(), "Total Claims Selected: 5");
+    EXPECT_EQ(w->table()->currentRow(), 2);
+
+    w->nextButton()->click();
+    QApplication::processEvents();
+    EXPECT_TRUE(handedOver);
+    EXPECT_FALSE(w);
+    EXPECT_EQ(db::Database(practice).queryAll("SELECT * FROM ECLAIMS").rows.size(), 5u);
+    ASSERT_EQ(shared.ClaimFileQueue.count(), 1);
+    EXPECT_EQ(shared.ClaimFileQueue.row(1).fullPath, "APDDL");
+    EXPECT_EQ(shared.ClaimFileQueue.row(1).carrierAbbr, "ZZ");
+}
+
+TEST_F(PreviewWindow, ShowDetailIsStoredAndTheGridRebuilt) {
+    auto w = open(abc());
+    w->showDetailBox()->click();
+    EXPECT_EQ(common::RegistryRoutines::at(store, common::kApplicationSettings).getNumber("CK_SHOW_DETAIL", 1), 0);
+    EXPECT_EQ(w->table()->rowCount(), 8);
+    EXPECT_EQ(w->claimCountLabel()->text(), "Total Claims Selected: 6");
+    w->cancelButton()->click();
+    QApplication::processEvents();
+    EXPECT_FALSE(w);
+    EXPECT_FALSE(handedOver);
+}
+
+TEST_F(PreviewWindow, NothingToPullClosesTheWindow) {
+    SelectionCriteria c = abc();
+    c.billsFrom = "5000";
+    prompter.reply(dlg::UserReply::OK);
+    auto w = open(c);
+    QApplication::processEvents();
+    EXPECT_FALSE(w);
+    ASSERT_EQ(prompter.calls().size(), 1u);
+    EXPECT_EQ(prompter.calls()[0].title, "Nothing to Pull");
+    EXPECT_EQ(prompter.calls()[0].text, "There were no claims to pull that met the criteria you specified");
+}
+
+}  // namespace
+}  // namespace qm::altapoint

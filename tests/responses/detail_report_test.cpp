@@ -1,0 +1,212 @@
+// The 997 detail report: the reload of the sent claim file into RAW997D and
+// the 997RPT rows, on the sample data folder.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "common/shared_values.h"
+#include "platform/db/database.h"
+#include "platform/dialogs/scripted_prompter.h"
+#include "responses/ack_detail_report.h"
+#include "sample_installation.h"
+#include "temp_folder.h"
+
+namespace qm::responses {
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::readBytes;
+using testsupport::writeBytes;
+
+const fs::path kFixtures = fs::path(QM_FIXTURES_DIR);
+const fs::path kResponses = kFixtures / "responses";
+
+class RecordingProgress : public AckReportProgress {
+public:
+    void setCurrentAction(std::string_view text) override { actions.emplace_back(text); }
+    void setBarMax(std::int64_t max) override { this->max = max; }
+    void setBarValue(std::int64_t value) override {
+        EXPECT_LE(value, max);
+        last = value;
+    }
+    std::vector<std::string> actions;
+    std::int64_t max = 0;
+    std::int64_t last = 0;
+};
+
+class DetailReport : public ::testing::Test {
+protected:
+    DetailReport() : install("qm997") {
+        shared.DataFolder = install.data().string();
+        fs::copy_file(kResponses / "data" / "997CODES", install.data() / "997CODES");
+        writeBytes(install.data() / "ClaimFiles" / "1.txt", readBytes(kFixtures / "claims" / "prof_small.837"));
+        fs::create_directories(install.data() / "Reports");
+    }
+    fs::path ack(const std::string& fixture, const std::string& contents = {}) {
+        const fs::path file = install.data() / "Reports" / fixture;
+        writeBytes(file, contents.empty() ? readBytes(kResponses / fixture) : contents);
+        return file;
+    }
+    AckReport run(const fs::path& file) {
+        return Build997Report(shared, prompter, progress, file, *common::DateTime::fromParts(2026, 12, 13));
+    }
+    db::RowSet table(const char* name) {
+        return db::Database(install.data()).queryAll(std::string("SELECT * FROM \"") + name + "\"");
+    }
+    testsupport::SampleInstallation install;
+    common::SharedValues shared;
+    dlg::ScriptedPrompter prompter;
+    RecordingProgress progress;
+};
+
+TEST_F(DetailReport, EachErrorIsTiedToTheSentSegmentClaimPatientAndField) {
+    const fs::path file = ack("ack_errors.997");
+    const AckReport report = run(file);
+    ASSERT_EQ(report.outcome, AckReportOutcome::Ready);
+    EXPECT_EQ(prompter.calls().size(), 0u);
+
+    const db::RowSet rows = table("997RPT");
+    ASSERT_EQ(rows.rows.size(), 3u);
+    auto cell = [&](std::size_t r, const char* c) {
+        const auto& v = rows.at(r, c);
+        return dbf::isNull(v) ? std::string() : std::holds_alternative<std::string>(v)
+                                                    ? std::get<std::string>(v)
+                                                    : std::to_string(std::get<std::int64_t>(v));
+    };
+    // AK3*NM1*15 with AK4*9: the subscriber name segment of the first claim.
+    EXPECT_EQ(cell(0, "BATCH"), "1");
+    EXPECT_EQ(cell(0, "SEGPOS"), "15");
+    EXPECT_EQ(cell(0, "ELEMENT_ID"), "NM109");
+    EXPECT_EQ(cell(0, "ELEMENTNUM"), "09");
+    EXPECT_EQ(cell(0, "SUBELNUM"), "0");
+    EXPECT_EQ(cell(0, "ERRDESC"), "Mandatory data element missing");
+    EXPECT_EQ(cell(0, "SEGVALUE"), "NM1*IL*1*DOE*JANE*Q***MI*111223333A~");
+    EXPECT_EQ(cell(0, "SEGINDEX"), "2700");
+    EXPECT_EQ(cell(0, "SEGNAME"), "Subscriber Name");
+    EXPECT_EQ(cell(0, "FLDVALUE"), "111223333A");
+    EXPECT_EQ(cell(0, "FLDNAME"), "Subscriber Primary Identifier");
+    EXPECT_EQ(cell(0, "PT_NAME"), "JANE, DOE");
+    EXPECT_EQ(cell(0, "BILLNO"), "SM1");
+    EXPECT_EQ(cell(0, "CARRIER"), "MEDICARE PART B");
+    EXPECT_EQ(cell(0, "TESTPROD"), "TEST");
+    EXPECT_EQ(cell(0, "SENDERID"), "12345");
+    EXPECT_EQ(cell(0, "FILEDATE"), "2026-12-13");
+    // AK3 without AK4: the identifier alone, no element, no value.
+    EXPECT_EQ(cell(1, "ELEMENT_ID"), "CLM");
+    EXPECT_EQ(cell(1, "ELEMENTNUM"), "");
+    EXPECT_EQ(cell(1, "FLDVALUE"), "");
+    EXPECT_EQ(cell(1, "FLDNAME"), "Claim Information");
+    EXPECT_EQ(cell(1, "ERRDESC"), "Segment Has Data Element Errors");
+    // A composite AK401 3:2 names element 03; only the first AK4 counts.
+    EXPECT_EQ(cell(2, "ELEMENT_ID"), "DTP03");
+    EXPECT_EQ(cell(2, "FLDVALUE"), "20261201");
+    EXPECT_EQ(cell(2, "FLDNAME"), "Service Date");
+    EXPECT_EQ(cell(2, "ERRDESC"), "Invalid code value");
+
+    // The sent file: one RAW997D row per segment, the ST third, every row of
+    // the receiver's carrier; both files now one segment per line.
+    const db::RowSet raw = table("RAW997D");
+    EXPECT_EQ(raw.rows.size(), 45u);
+    EXPECT_EQ(std::get<std::string>(raw.at(2, "RAWDATA")), "ST*837*0001~");
+    EXPECT_EQ(std::get<std::string>(raw.at(0, "CAR_ABBR")), "MC");
+    EXPECT_EQ(std::get<std::string>(raw.at(44, "CAR_ABBR")), "MC");
+    EXPECT_EQ(readBytes(install.data() / "ClaimFiles" / "1.txt"), readBytes(kFixtures / "claims" / "prof_small.837") + "\r\n");
+    EXPECT_EQ(readBytes(file), readBytes(kResponses / "ack_errors.997") + "\r\n");
+    EXPECT_EQ(shared.ElementSeparator, "*");
+    EXPECT_EQ(progress.actions, (std::vector<std::string>{"Loading Report Information", "Loading Data from Claim File",
+                                                          "Generating Report Information"}));
+
+    // A second run gives the same rows.
+    ASSERT_EQ(run(file).outcome, AckReportOutcome::Ready);
+    EXPECT_EQ(table("997RPT").rows, rows.rows);
+}
+
+// Two AK1: each row keeps the batch of the AK1 before it; the last one names
+// the claim file, which is missing here.
+TEST_F(DetailReport, MissingClaimFileKeepsTheFirstPassRows) {
+    prompter.reply(dlg::UserReply::OK);
+    const AckReport report = run(ack("ack_two_groups.997"));
+    EXPECT_EQ(report.outcome, AckReportOutcome::ClaimFileMissing);
+    ASSERT_EQ(prompter.calls().size(), 1u);
+    EXPECT_EQ(prompter.calls()[0].title, "Quillmark");
+    EXPECT_NE(prompter.calls()[0].text.find("was not found on this computer"), std::string::npos);
+    const db::RowSet rows = table("997RPT");
+    ASSERT_EQ(rows.rows.size(), 2u);
+    EXPECT_EQ(std::get<std::string>(rows.at(0, "BATCH")), "1");
+    EXPECT_EQ(std::get<std::string>(rows.at(1, "BATCH")), "2");
+    EXPECT_TRUE(dbf::isNull(rows.at(0, "SEGVALUE")));
+}
+
+TEST_F(DetailReport, ABatchThatIsNotAllDigitsNamesNoFile) {
+    writeBytes(install.data() / "secret.txt", "ISA");
+    std::string text = readBytes(kResponses / "ack_errors.997");
+    text.replace(text.find("AK1*HC*1~"), 9, "AK1*HC*../secret~");
+    prompter.reply(dlg::UserReply::OK);
+    EXPECT_EQ(run(ack("odd.997", text)).outcome, AckReportOutcome::ClaimFileMissing);
+    EXPECT_EQ(readBytes(install.data() / "secret.txt"), "ISA");
+    EXPECT_FALSE(claimFileOfBatch(install.data(), "1a"));
+    EXPECT_EQ(claimFileOfBatch(install.data(), "0042")->filename(), "0042.txt");
+}
+
+TEST_F(DetailReport, APositionPastTheEndIsAMismatch) {
+    std::string text = readBytes(kResponses / "ack_errors.997");
+    text.replace(text.find("AK3*CLM*20"), 10, "AK3*CLM*44");
+    prompter.reply(dlg::UserReply::OK);
+    const AckReport report = run(ack("past.997", text));
+    EXPECT_EQ(report.outcome, AckReportOutcome::Mismatch);
+    ASSERT_EQ(prompter.calls().size(), 1u);
+    EXPECT_EQ(prompter.calls()[0].title, "Claim File - 997 Report mismatch");
+    EXPECT_TRUE(prompter.calls()[0].text.ends_with("access to the correct1.txt claim file"));
+    // The row before the failing one was completed.
+    const db::RowSet rows = table("997RPT");
+    EXPECT_EQ(std::get<std::string>(rows.at(0, "SEGINDEX")), "2700");
+    EXPECT_TRUE(dbf::isNull(rows.at(1, "SEGINDEX")));
+}
+
+TEST_F(DetailReport, ANonNumericPositionIsAnErrorBoxNotACrash) {
+    std::string text = readBytes(kResponses / "ack_errors.997");
+    text.replace(text.find("AK3*CLM*20"), 10, "AK3*CLM*XX");
+    prompter.reply(dlg::UserReply::Abort);
+    const AckReport report = run(ack("nan.997", text));
+    EXPECT_EQ(report.outcome, AckReportOutcome::Aborted);
+    ASSERT_EQ(prompter.calls().size(), 1u);
+    EXPECT_NE(prompter.calls()[0].text.find("Error 13: Type mismatch"), std::string::npos);
+    EXPECT_NE(prompter.calls()[0].text.find("in tmrGo_Timer"), std::string::npos);
+}
+
+TEST_F(DetailReport, AMissingRuleTableOrCarrierGivesUnknown) {
+    fs::remove(install.data() / "carriers" / "MC" / "MCMATRIX.dbf");
+    ASSERT_EQ(run(ack("ack_errors.997")).outcome, AckReportOutcome::Ready);
+    EXPECT_EQ(std::get<std::string>(table("997RPT").at(0, "FLDNAME")), "Unknown");
+    db::Database(install.data()).exec("DELETE FROM CARRIER WHERE CAR_ABBR = 'MC'");
+    ASSERT_EQ(run(ack("ack_errors.997")).outcome, AckReportOutcome::Ready);
+    EXPECT_EQ(std::get<std::string>(table("997RPT").at(0, "FLDNAME")), "Unknown");
+    EXPECT_EQ(prompter.calls().size(), 0u);
+}
+
+TEST_F(DetailReport, AMissingCatalogueIsAnErrorNamingIt) {
+    fs::remove(install.data() / "ANSI_SEG.dbf");
+    prompter.reply(dlg::UserReply::Abort);
+    EXPECT_EQ(run(ack("ack_errors.997")).outcome, AckReportOutcome::Aborted);
+    ASSERT_EQ(prompter.calls().size(), 1u);
+    EXPECT_NE(prompter.calls()[0].text.find("ANSI_SEG"), std::string::npos);
+    EXPECT_NE(prompter.calls()[0].text.find("in DBFMergeFor997"), std::string::npos);
+}
+
+TEST_F(DetailReport, ASegmentTheCatalogueLacksIsReportedAndKeepsItsRow) {
+    std::string claim = readBytes(kFixtures / "claims" / "prof_small.837");
+    claim.replace(claim.find("PER*IC"), 6, "ZZZ*IC");
+    writeBytes(install.data() / "ClaimFiles" / "1.txt", claim);
+    prompter.reply(dlg::UserReply::OK);
+    ASSERT_EQ(run(ack("ack_errors.997")).outcome, AckReportOutcome::Ready);
+    ASSERT_EQ(prompter.calls().size(), 1u);
+    EXPECT_TRUE(prompter.calls()[0].title.ends_with("-No Match was found for this record!"));
+    const db::RowSet raw = table("RAW997D");
+    EXPECT_EQ(raw.rows.size(), 45u);
+    EXPECT_EQ(std::get<std::int64_t>(raw.at(6, "SEGINDEX")), 400);
+    EXPECT_EQ(std::get<std::string>(raw.at(6, "RAWDATA")).substr(0, 6), "ZZZ*IC");
+}
+
+}  // namespace
+}  // namespace qm::responses

@@ -1,0 +1,274 @@
+// Kind detection and the 997, TA1 and 277 translations, against golden files.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "common/word_wrap.h"
+#include "fixture_tables.h"
+#include "platform/dialogs/scripted_prompter.h"
+#include "platform/numbered_error.h"
+#include "responses/ack_codes.h"
+#include "responses/ack_translation.h"
+#include "responses/claim_status_translation.h"
+#include "responses/file_kind.h"
+#include "temp_folder.h"
+
+namespace qm::responses {
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::readBytes;
+using testsupport::writeBytes;
+
+const fs::path kFixtures = fs::path(QM_FIXTURES_DIR) / "responses";
+
+std::string fixture(const std::string& name) { return readBytes(kFixtures / name); }
+
+// Compares with tests/fixtures/responses/golden/<name>; QM_WRITE_GOLDEN=1
+// writes the file instead (to be read over before it is committed).
+void expectGolden(const std::string& name, const std::string& actual) {
+    const fs::path file = kFixtures / "golden" / name;
+    if (std::getenv("QM_WRITE_GOLDEN")) {
+        fs::create_directories(file.parent_path());
+        writeBytes(file, actual);
+    }
+    EXPECT_EQ(readBytes(file), actual) << name;
+}
+
+// ---- detection ----
+
+std::string isaHeader(char element = '*', char terminator = '~') {
+    std::string isa = "ISA*00*          *00*          *ZZ*QMSUBMIT01     *ZZ*12345          *261212*0930*U*00401*000000001*0*P*:~";
+    for (char& c : isa)
+        if (c == '*') c = element;
+    isa.back() = terminator;
+    return isa;
+}
+
+struct KindCase {
+    const char* name;
+    std::string text;
+    const char* strict;
+    const char* editor;
+};
+
+class KindTable : public ::testing::TestWithParam<KindCase> {};
+
+TEST_P(KindTable, BothDetectorsAnswer) {
+    const KindCase& c = GetParam();
+    std::string text = c.text;
+    EXPECT_EQ(AutoDetectFileType(text), c.strict);
+    EXPECT_EQ(AutoDetectFileTypeOfEditor(c.text), c.editor);
+}
+
+const std::string kIsa = isaHeader();
+const std::string kPad(60, 'x');
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KindTable,
+    ::testing::Values(
+        KindCase{"short105", kIsa.substr(0, 105), "", ""},
+        KindCase{"ack", kIsa + "AK1*HC*1~", "997", "997"},
+        KindCase{"ack106", kIsa, "", ""},
+        KindCase{"ack107", kIsa + "X", "", ""},
+        KindCase{"short106WithBreaks", kIsa.substr(0, 104) + "\r\n", "", ""},
+        KindCase{"ta1", kIsa + "TA1*1*2~", "997", "997"},
+        KindCase{"ackPerLine", kIsa + "\r\nGS*FA~\r\nAK1*HC*1~\r\n", "997", "997"},
+        KindCase{"leadingBreaks", "\r\n" + kIsa + "AK1*HC*1~", "997", ""},
+        KindCase{"ackBeforeClaim", kIsa + "GS*HC*004010X098A1~AK1*HC*1~", "997", "997"},
+        KindCase{"ta1InsideElement", kIsa + "REF*EA*XTA1Y~GS*004010X098~", "Claim", "997"},
+        KindCase{"claimStatus", kIsa + "GS*HN*004010H01~", "277", "277"},
+        KindCase{"remittance", kIsa + "GS*HP*004010X091A1~", "ERA", "ERA"},
+        KindCase{"institutional", kIsa + "GS*HC*004010X096A1~", "UB92", "UB92"},
+        KindCase{"professional", kIsa + "GS*HC*004010X098A1~", "Claim", "Claim"},
+        KindCase{"otherX12", kIsa + "GS*HS*004010X092~", "", ""},
+        KindCase{"lowerIsa", "isa" + kIsa.substr(3) + "AK1*~", "", ""},
+        KindCase{"blankFirst", " " + kIsa + "AK1*~", "", ""},
+        KindCase{"zip", std::string("PK\x03\x04", 4) + std::string(120, '\0'), "ZIP", ""},
+        KindCase{"shortZip", std::string("PK\x03\x04", 4) + kPad, "", ""},
+        KindCase{"binary", std::string(200, '\xff'), "", ""},
+        KindCase{"lineFeedTerminator", isaHeader('|', '\n') + "AK1|HC|1\n", "", "997"},
+        KindCase{"otherSeparators", isaHeader('|', '!') + "AK1|HC|1!", "997", "997"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Kind, StrictDetectorRemovesLineBreaksFromLongTextsOnly) {
+    std::string longText = kIsa + "\r\nAK1*HC*1~\r\n";
+    AutoDetectFileType(longText);
+    EXPECT_EQ(longText, kIsa + "AK1*HC*1~");
+    std::string shortText = "AB\r\nC";
+    AutoDetectFileType(shortText);
+    EXPECT_EQ(shortText, "AB\r\nC");
+}
+
+// ---- element reader and code file ----
+
+TEST(Get997Value, ReadsElementsAndComponents) {
+    const AckSeparators s{"*", ":", "~"};
+    EXPECT_EQ(Get997Value(s, 0, 0, "AK4*3:2*1251*7~", false), "AK4");
+    EXPECT_EQ(Get997Value(s, 1, 0, "AK4*3:2*1251*7~", false), "3");
+    EXPECT_EQ(Get997Value(s, 1, 2, "AK4*3:2*1251*7~", false), "2");
+    EXPECT_EQ(Get997Value(s, 1, 1, "AK4*3:2*1251*7~", false), "3");
+    EXPECT_EQ(Get997Value(s, 3, 0, "AK4*3:2*1251*7~", false), "7");
+    EXPECT_EQ(Get997Value(s, 4, 0, "AK4*3:2*1251*7~", false), "{BLANK}");
+    EXPECT_EQ(Get997Value(s, 4, 0, "AK4*3:2*1251*7~", true), "");
+    EXPECT_EQ(Get997Value(s, 2, 0, "AK3*CLM*  *x~", false), "");
+    EXPECT_EQ(Get997Value(s, 1, 0, "AK3* NM1 *~", false), "NM1");
+    EXPECT_EQ(Get997Value(AckSeparators{}, 1, 0, "AK3*NM1", false), "{BLANK}");
+}
+
+TEST(AckCodes, ReadsThreeFieldsAtATime) {
+    const auto fields = ackCodeFields("AK304,8,\"Segment, with comma\"\r\nAK403,1,Missing\nTA105,,\r\n");
+    ASSERT_EQ(fields.size(), 9u);
+    EXPECT_EQ(fields[2], "Segment, with comma");
+    EXPECT_EQ(fields[5], "Missing");
+    EXPECT_EQ(fields[7], "");
+    EXPECT_EQ(fields[8], "");
+}
+
+TEST(AckCodes, MissingFileIsAnErrorNamingIt) {
+    testsupport::TempFolder folder;
+    try {
+        Get997Error(folder.path(), "AK304", "8");
+        FAIL();
+    } catch (const NumberedError& e) {
+        EXPECT_EQ(e.number(), 53);
+        EXPECT_NE(std::string(e.what()).find("997CODES"), std::string::npos);
+    }
+}
+
+TEST(AckDates, TwoDigitYearsTakeTheNearestCentury) {
+    EXPECT_EQ(nearestCenturyYear(10, 2026), 2010);
+    EXPECT_EQ(nearestCenturyYear(35, 2026), 2035);
+    EXPECT_EQ(nearestCenturyYear(99, 2026), 1999);
+    EXPECT_EQ(nearestCenturyYear(5, 2090), 2105);
+}
+
+// ---- translations ----
+
+class Translations : public ::testing::Test {
+protected:
+    void SetUp() override { testsupport::makeTablesFromFolder(kFixtures / "data", folder.path()); }
+    AckTranslationContext context() {
+        return AckTranslationContext{folder.path(), prompter, *common::DateTime::fromParts(2026, 12, 13)};
+    }
+    testsupport::TempFolder folder;
+    dlg::ScriptedPrompter prompter;
+};
+
+TEST_F(Translations, Ack997MatchesGoldenInEveryLineForm) {
+    std::string perLine = fixture("ack_errors.997");
+    std::string unbroken = fixture("ack_errors_unbroken.997");
+    const std::string a = Translate997(perLine, context());
+    const std::string b = Translate997(unbroken, context());
+    expectGolden("ack_errors.txt", a);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(perLine, unbroken);
+    EXPECT_EQ(prompter.calls().size(), 0u);
+}
+
+TEST_F(Translations, AcceptedAndTwoGroupAcks) {
+    std::string accepted = fixture("ack_accepted.997");
+    expectGolden("ack_accepted.txt", Translate997(accepted, context()));
+    std::string two = fixture("ack_two_groups.997");
+    expectGolden("ack_two_groups.txt", Translate997(two, context()));
+}
+
+TEST_F(Translations, Ta1InBothForms) {
+    for (const char* name : {"rejected", "accepted", "errors"}) {
+        const std::string file = std::string("ta1_") + name + ".997";
+        std::string text = fixture(file);
+        expectGolden(std::string("ta1_") + name + "_notepad.txt", Translate997(text, context()));
+        const fs::path report = folder.path() / file;
+        writeBytes(report, fixture(file));
+        const auto preview = PreviewANSI997Handler(report, context());
+        ASSERT_TRUE(preview);
+        EXPECT_EQ(preview->translationFile, fs::path(report.string() + "_Translated.txt"));
+        EXPECT_EQ(preview->batchNumber, "000000001");
+        expectGolden(std::string("ta1_") + name + "_mailbox.txt", readBytes(preview->translationFile));
+    }
+}
+
+TEST_F(Translations, MailboxRewritesTheReportOneSegmentPerLine) {
+    const fs::path report = folder.path() / "R123.997";
+    writeBytes(report, fixture("ack_errors_unbroken.997"));
+    const auto preview = PreviewANSI997Handler(report, context());
+    ASSERT_TRUE(preview);
+    EXPECT_EQ(readBytes(report), fixture("ack_errors.997") + "\r\n");
+    EXPECT_EQ(preview->batchNumber, "1");
+    EXPECT_EQ(readBytes(folder.path() / "R123.997_Translated.txt"), readBytes(kFixtures / "golden" / "ack_errors.txt"));
+    // A second run gives the same files.
+    ASSERT_TRUE(PreviewANSI997Handler(report, context()));
+    EXPECT_EQ(readBytes(report), fixture("ack_errors.997") + "\r\n");
+}
+
+TEST_F(Translations, MissingCodesFileAsksOncePerLookupAndGoesOn) {
+    fs::remove(folder.path() / "997CODES");
+    std::string text = fixture("ack_accepted.997");
+    // AK5 has no reason and AK9 none either: no lookup, no box.
+    Translate997(text, context());
+    EXPECT_EQ(prompter.calls().size(), 0u);
+    std::string errors = fixture("ack_errors.997");
+    for (int i = 0; i < 8; ++i) prompter.reply(dlg::UserReply::Abort);
+    const std::string out = Translate997(errors, context());
+    EXPECT_EQ(prompter.pending(), 0u);
+    EXPECT_NE(prompter.calls()[0].text.find("997CODES"), std::string::npos);
+    EXPECT_NE(prompter.calls()[0].text.find("in Get997Error"), std::string::npos);
+    EXPECT_NE(out.find("     Error Code:\r\n"), std::string::npos);
+}
+
+TEST_F(Translations, BadInterchangeDateIsAnErrorBoxAndAbortGivesNothing) {
+    std::string text = fixture("ack_accepted.997");
+    text.replace(70, 6, "26AB13");
+    prompter.reply(dlg::UserReply::Abort);
+    EXPECT_EQ(Translate997(text, context()), "");
+    ASSERT_EQ(prompter.calls().size(), 1u);
+    EXPECT_NE(prompter.calls()[0].text.find("in Translate997"), std::string::npos);
+}
+
+TEST_F(Translations, ShortAndBinaryInputsEnd) {
+    for (std::string text : {std::string(), std::string("ISA"), std::string(105, 'A'), std::string(300, '\0'),
+                             std::string("ISA*AK3*AK4\r\nAK3\r\nAK4")}) {
+        std::string copy = text;
+        EXPECT_FALSE(Translate997(copy, context()).empty());
+        std::string copy277 = text;
+        EXPECT_FALSE(Translate277(copy277, folder.path(), prompter).empty());
+    }
+}
+
+TEST_F(Translations, ClaimStatusMatchesGoldenInEveryLineForm) {
+    std::string crlf = fixture("claim_status_crlf.277");
+    const std::string out = Translate277(crlf, folder.path(), prompter);
+    expectGolden("claim_status.txt", out);
+    EXPECT_EQ(crlf, fixture("claim_status_one_line.277"));
+    std::string oneLine = fixture("claim_status_one_line.277");
+    EXPECT_EQ(Translate277(oneLine, folder.path(), prompter), out);
+    std::string loneLf = fixture("claim_status_lone_lf.277");
+    EXPECT_EQ(Translate277(loneLf, folder.path(), prompter), out);
+    EXPECT_EQ(prompter.calls().size(), 0u);
+}
+
+TEST_F(Translations, MissingClaimStatusTableIsAnErrorNamingIt) {
+    fs::remove(folder.path() / "277CODES.dbf");
+    std::string text = fixture("claim_status_crlf.277");
+    prompter.reply(dlg::UserReply::Abort);
+    EXPECT_EQ(Translate277(text, folder.path(), prompter), "");
+    ASSERT_EQ(prompter.calls().size(), 1u);
+    EXPECT_NE(prompter.calls()[0].text.find("277CODES"), std::string::npos);
+    EXPECT_NE(prompter.calls()[0].text.find("in Translate277"), std::string::npos);
+}
+
+// ---- word wrap ----
+
+TEST(WordWrap, BreaksAtTheLastBlankAndEndsOnLongWords) {
+    EXPECT_EQ(common::WordWrapText("short text", 62), "short text");
+    EXPECT_EQ(common::WordWrapText("aaaa bbbb cccc", 10), "aaaa bbbb \r\n  cccc");
+    EXPECT_EQ(common::WordWrapText("aaaa bbbbb cccc", 10), "aaaa \r\n  bbbbb \r\n  cccc");
+    EXPECT_EQ(common::WordWrapText("abcdefghijklmnop", 10), "abcdefghij\r\n  klmnop");
+    EXPECT_EQ(common::WordWrapText(std::string(1000, 'x'), 62).size(), 1000u + 16 * 4);
+    EXPECT_EQ(common::WordWrapText(" " + std::string(30, 'y'), 10).find("\r\n"), 1u);
+}
+
+}  // namespace
+}  // namespace qm::responses

@@ -1,0 +1,34 @@
+// Start-up settles a run's claim table left by a run that did not end: the
+// claims that went out in a finished file reach the history.
+#include <gtest/gtest.h>
+
+#include "common/tables/history_tables.h"
+#include "platform/db/database.h"
+#include "shell/startup_fixture.h"
+
+namespace qm::shell::testing {
+namespace {
+
+TEST_F(StartupTest, ALeftOverRunTablesFinishedClaimsReachTheHistory) {
+    install();
+    common::tables::CreateTempHXTable(data_);
+    {
+        db::Database db(data_);
+        const char* insert = "INSERT INTO HIST_TMP (UCN, CHARTNO, ELEXFXD, EXCLUDED) VALUES (?, ?, ?, ?)";
+        db.exec(insert, {std::int64_t{1}, std::string("SENT1"), std::string("MC241212.F00"), false});
+        db.exec(insert, {std::int64_t{2}, std::string("UNSENT2"), db::Value{}, false});
+        db.exec(insert, {std::int64_t{3}, std::string("EXCL3"), std::string("MC241212.F00"), true});
+    }
+
+    EXPECT_EQ(run(), StartupEnd::Finished);
+
+    db::Database db(data_);
+    EXPECT_FALSE(db.tableExists("HIST_TMP"));
+    const db::RowSet history = db.queryAll("SELECT CHARTNO, ELEXFXD FROM HISTORY");
+    ASSERT_EQ(history.rows.size(), 1u);
+    EXPECT_EQ(history.at(0, "CHARTNO"), db::Value{std::string("SENT1")});
+    EXPECT_EQ(history.at(0, "ELEXFXD"), db::Value{std::string("MC241212.F00")});
+}
+
+}  // namespace
+}  // namespace qm::shell::testing
