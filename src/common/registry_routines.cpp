@@ -1,9 +1,6 @@
 #include "common/registry_routines.h"
 
-#include <charconv>
-#include <cmath>
-#include <limits>
-
+#include "common/vbformat.h"
 #include "platform/numbered_error.h"
 
 namespace qm::common {
@@ -12,30 +9,6 @@ namespace {
 constexpr int kErrorFileNotFound = 2;
 
 [[noreturn]] void typeMismatch() { throw NumberedError(13, "Type mismatch"); }
-[[noreturn]] void overflow() { throw NumberedError(6, "Overflow"); }
-
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-
-// A text as the old runtime converted it to a 32-bit whole number: blanks
-// around it, an optional sign, digits with at most one '.', an optional
-// exponent; rounded to the nearest, halves to the even neighbour.
-std::int32_t textToNumber(std::string_view text) {
-    while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    // from_chars reads no '+' and no hex, infinity or NaN with the general
-    // format once the characters are limited to these.
-    if (text.empty() || text.find_first_not_of("0123456789.eE+-") != std::string_view::npos) typeMismatch();
-    double value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec == std::errc::result_out_of_range) overflow();
-    if (ec != std::errc() || end != text.data() + text.size()) typeMismatch();
-    double rounded = std::nearbyint(value);  // the default rounding: halves to even
-    if (rounded < static_cast<double>(std::numeric_limits<std::int32_t>::min()) ||
-        rounded > static_cast<double>(std::numeric_limits<std::int32_t>::max()))
-        overflow();
-    return static_cast<std::int32_t>(rounded);
-}
 
 std::string joinItems(const std::vector<std::string>& items) {
     std::string text;
@@ -103,7 +76,7 @@ std::string toText(const RegistryValue& value) {
 
 std::int32_t toNumber(const RegistryValue& value) {
     if (auto* number = std::get_if<std::int32_t>(&value)) return *number;
-    if (auto* text = std::get_if<std::string>(&value)) return textToNumber(*text);
+    if (auto* text = std::get_if<std::string>(&value)) return CLng(*text);
     typeMismatch();
 }
 

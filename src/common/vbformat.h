@@ -115,6 +115,24 @@ double Val(std::string_view text);
 // NumberedError 6 (Overflow) outside the 32-bit range.
 std::int32_t CLng(double value);
 
+// A text read as a number by the runtime's rules for CLng and IsNumeric:
+// blanks and tabs around it are ignored; an optional sign; digits with
+// groups separated by ',' before the decimal sign ("1,000", "12,50,0");
+// at most one '.'; an optional exponent ("1e3", "2.5E-1"). nullopt for
+// anything else (letters, an empty text, a lone sign or '.'). Throws
+// NumberedError 6 (Overflow) for a number beyond the double range.
+std::optional<double> NumericValue(std::string_view text);
+
+// IsNumeric of a text: NumericValue finds a number (an overflowing one too).
+bool IsNumeric(std::string_view text);
+
+// CLng of a text: NumericValue, then CLng of the number (halves to even,
+// 12.5 -> 12, 13.5 -> 14). Throws NumberedError 13 (Type mismatch) when the
+// text is no number and 6 (Overflow) outside the 32-bit range.
+std::int32_t CLng(std::string_view text);
+inline std::int32_t CLng(const char* text) { return CLng(std::string_view(text)); }
+inline std::int32_t CLng(const std::string& text) { return CLng(std::string_view(text)); }
+
 // A date typed or read as text, in the United States forms:
 //   month/day/year and month-day-year (year of 1, 2, 3 or 4 digits; two-digit
 //   years 00-29 are 2000-2029, 30-99 are 1930-1999), year/month/day with a

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <charconv>
 #include <cstdlib>
 #include <regex>
 #include <string>
@@ -176,6 +177,64 @@ std::int32_t CLng(double value) {
     if (rounded < -2147483648.0 || rounded > 2147483647.0)
         throw overflow();
     return static_cast<std::int32_t>(rounded);
+}
+
+std::optional<double> NumericValue(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    bool negative = false;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    // Digits with ',' between groups before the decimal sign, then the rest.
+    std::string plain;
+    std::size_t i = 0;
+    for (; i < text.size() && (std::isdigit(static_cast<unsigned char>(text[i])) || text[i] == ','); ++i) {
+        if (text[i] == ',') {
+            const bool digitBefore = i > 0 && std::isdigit(static_cast<unsigned char>(text[i - 1]));
+            const bool digitAfter = i + 1 < text.size() && std::isdigit(static_cast<unsigned char>(text[i + 1]));
+            if (!digitBefore || !digitAfter)
+                return std::nullopt;
+            continue;
+        }
+        plain.push_back(text[i]);
+    }
+    const std::string_view rest = text.substr(i);
+    if (rest.find_first_not_of("0123456789.eE+-") != std::string_view::npos)
+        return std::nullopt;
+    plain += rest;
+    // from_chars reads no leading '+', no hex, no infinity or NaN once the
+    // characters are limited to these.
+    if (plain.empty() || plain.front() == '+' || plain.front() == '-')
+        return std::nullopt;
+    double value = 0;
+    auto [end, ec] = std::from_chars(plain.data(), plain.data() + plain.size(), value);
+    if (ec == std::errc::result_out_of_range && end == plain.data() + plain.size()) {
+        // Too small to hold is (nearly) zero; too large is the runtime's overflow.
+        const double nearest = std::strtod(plain.c_str(), nullptr);
+        if (std::isinf(nearest) || std::fabs(nearest) > 1.0)
+            throw overflow();
+        return negative ? -nearest : nearest;
+    }
+    if (ec != std::errc() || end != plain.data() + plain.size())
+        return std::nullopt;
+    return negative ? -value : value;
+}
+
+bool IsNumeric(std::string_view text) {
+    try {
+        return NumericValue(text).has_value();
+    } catch (const NumberedError&) {
+        return true;  // a number, only too large
+    }
+}
+
+std::int32_t CLng(std::string_view text) {
+    const std::optional<double> value = NumericValue(text);
+    if (!value)
+        throw NumberedError(13, "Type mismatch");
+    return CLng(*value);
 }
 
 std::optional<DateTime> ParseDate(std::string_view input) {

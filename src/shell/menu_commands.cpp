@@ -12,9 +12,9 @@ constexpr std::array kMenus = {
     MenuDef{"mnuTools", "&Tools"},      MenuDef{"mnuHelp", "&Help"},
 };
 
-// available: the window behind the command exists in this program. The options, carrier, routing,
-// remittance, mailbox, eligibility and Tovrel windows come with their own
-// parts of the program; their commands stay hidden until then.
+// available: the window behind the command exists in this program. The
+// routing, mailbox, eligibility and Tovrel windows come with their own parts
+// of the program; their commands stay hidden until then.
 constexpr std::array kCommands = {
     // menu, object name, caption, shortcut, available, shownBySetting, separatorBefore
     MenuCommand{"mnuProcess", "mnuNewFile", "&New File", "", true, false, false},
@@ -32,7 +32,7 @@ constexpr std::array kCommands = {
     MenuCommand{"mnuReportsMenu", "mnuERASearchAssistant", "ERA Search Assistant", "", true, false, false},
     MenuCommand{"mnuReportsMenu", "mnuEligibility", "&Eligibility", "", false, true, false},
 
-    MenuCommand{"mnuSetup", "mnuOptions", "Program &Options", "", false, false, false},
+    MenuCommand{"mnuSetup", "mnuOptions", "Program &Options", "", true, false, false},
     MenuCommand{"mnuSetup", "mnuCarrierSetup", "&Carrier Setup Options", "", true, false, false},
     MenuCommand{"mnuSetup", "mnuAddCarriers", "A&dd/Remove Carriers", "", false, false, false},
     MenuCommand{"mnuSetup", "mnuAddCustomCarrier", "Add New C&ustom Carrier", "", false, false, false},
@@ -66,8 +66,10 @@ bool commandAvailable(std::string_view objectName) {
 bool windowAvailable(std::string_view formName) {
     // The windows of the shell itself (splash, about, reminder, remote
     // support) are opened directly; of the windows the start-up hands over
-    // to, only the out-box, the progress window and the notepad are here yet.
-    static constexpr std::array<std::string_view, 3> kAvailable{"frmStatus", "frmCheckingProgress", "frmNotepadEx"};
+    // to, only the out-box, the progress window, the notepad and the
+    // file-association question are here yet.
+    static constexpr std::array<std::string_view, 4> kAvailable{"frmStatus", "frmCheckingProgress", "frmNotepadEx",
+                                                                "frmFileAssociationAsk"};
     for (std::string_view name : kAvailable)
         if (name == formName)
             return true;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/numbered_error.h"
@@ -205,6 +206,46 @@ TEST(VbFormat, CLngRoundsHalvesToEven) {
     for (const auto& [value, whole] : cases)
         EXPECT_EQ(CLng(value), whole) << value;
     EXPECT_THROW(CLng(2147483648.0), NumberedError);
+}
+
+TEST(VbFormat, WholeNumberFromText) {
+    struct Case {
+        const char* text;
+        std::optional<std::int32_t> whole;  // nullopt: no number (Type mismatch)
+    };
+    const Case cases[] = {
+        {"12.5", 12},      {"13.5", 14},       {"-2.5", -2},     {"1,000", 1000},   {"1,000,000.4", 1000000},
+        {"1e3", 1000},     {"2.5E-1", 0},      {"  45  ", 45},   {"\t7", 7},        {"+8", 8},
+        {"-0", 0},         {"2147483647", INT32_MAX},            {"-2147483648", INT32_MIN},
+        {"abc", {}},       {"", {}},           {"   ", {}},       {"12a", {}},       {"-", {}},
+        {".", {}},         {",100", {}},       {"100,", {}},     {"1.000,5", {}},   {"1 000", {}},
+        {"0x10", {}},      {"inf", {}},        {"--1", {}},      {"1e", {}},
+        {"1e-400", 0},     {"-1e-400", 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(IsNumeric(c.text), c.whole.has_value()) << c.text;
+        if (c.whole) {
+            EXPECT_EQ(CLng(c.text), *c.whole) << c.text;
+        } else {
+            try {
+                CLng(c.text);
+                ADD_FAILURE() << "no error for " << c.text;
+            } catch (const NumberedError& e) {
+                EXPECT_EQ(e.number(), 13) << c.text;
+            }
+        }
+    }
+    // Numbers too large for 32 bits are numbers all the same, but CLng overflows.
+    const std::string hugeMantissa = "1" + std::string(400, '0') + "e-5";
+    for (const char* text : {"2147483648", "-2147483649", "1e10", "1e999", hugeMantissa.c_str()}) {
+        EXPECT_TRUE(IsNumeric(text)) << text;
+        try {
+            CLng(text);
+            ADD_FAILURE() << "no overflow for " << text;
+        } catch (const NumberedError& e) {
+            EXPECT_EQ(e.number(), 6) << text;
+        }
+    }
 }
 
 TEST(VbFormat, ParseDateAcceptsUnitedStatesForms) {

@@ -24,10 +24,7 @@ void addStatusRow(db::Database& db, const std::string& file, const std::string& 
 }
 
 void makeFileExt(db::Database& db, const std::vector<std::pair<std::string, std::int64_t>>& rows) {
-    db.createTable("FILE_EXT", {{"EXT", dbf::FieldType::Character, 3, 0},
-                                {"FILE_DESC", dbf::FieldType::Character, 50, 0},
-                                {"ASSOC", dbf::FieldType::Numeric, 6, 0},
-                                {"ACTION", dbf::FieldType::Numeric, 6, 0}});
+    db.createTable("FILE_EXT", common::tables::FILE_EXT().fields);
     for (const auto& [ext, action] : rows)
         db.exec("INSERT INTO FILE_EXT (EXT, FILE_DESC, ASSOC, ACTION) VALUES (?, ?, 0, ?)",
                 {ext, std::string("files"), action});

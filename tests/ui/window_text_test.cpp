@@ -36,6 +36,7 @@
 #include <QStyle>
 #include <QStyleOption>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -78,6 +79,10 @@
 #include "history/ui/frmHx.h"
 #include "notepad/ui/frmNotepadEx.h"
 #include "ftp/ui/frmFTP.h"
+#include "options/server_info.h"
+#include "options/ui/frm_file_association_ask.h"
+#include "options/ui/frm_file_associations.h"
+#include "options/ui/frm_options.h"
 #include "platform/db/database.h"
 #include "platform/dialogs/file_chooser.h"
 #include "platform/dialogs/help.h"
@@ -890,6 +895,44 @@ void openNotepad(const Inspect& check) {
     settle();
 }
 
+void openOptions(const Inspect& check) {
+    testsupport::TempFolder tmp("qm_text_options");
+    reg::Store store(tmp.path() / "registry");
+    common::SharedValues shared;
+    shared.DataFolder = (tmp.path() / "Quillmark Data").string();
+    shared.IsAltaPoint = true;  // the AltaPoint version frame shows too
+    shared.PGServer = "practice-server";
+    shared.PGPort = 5432;
+    dlg::ScriptedPrompter prompter;
+    options::ServerInfoNotAvailable serverInfo(prompter);
+    options::frmOptions window(store, shared, prompter, serverInfo);
+    window.show();
+    auto* tabs = window.findChild<QTabWidget*>(QStringLiteral("tbsOptions"));
+    for (int t = 0; t < tabs->count(); ++t) {
+        tabs->setCurrentIndex(t);
+        const std::string state = "tab " + std::to_string(t + 1);
+        check(&window, state.c_str());
+    }
+}
+
+void openFileAssociations(const Inspect& check) {
+    testsupport::TempFolder tmp("qm_text_assoc");
+    reg::Store store(tmp.path() / "registry");
+    options::storeFileAction(tmp.path(), "UNC", 1);
+    dlg::ScriptedPrompter prompter;
+    options::frmFileAssociations window({tmp.path(), &store, "/opt/quillmark/quillmark", nullptr}, prompter);
+    window.show();
+    check(&window, "loaded");
+}
+
+void openFileAssociationAsk(const Inspect& check) {
+    testsupport::TempFolder tmp("qm_text_ask");
+    dlg::ScriptedPrompter prompter;
+    options::frmFileAssociationAsk window("UNC", tmp.path(), prompter);
+    window.show();
+    check(&window, "shown");
+}
+
 class NoReportHandOvers : public responses::ReportHandOvers {
 public:
     void showEra(const std::string&) override {}
@@ -1103,6 +1146,9 @@ const WindowCase kWindows[] = {
     {"frmAltPhone", openAltPhone},
     {"frmCopyCarrierSettings", openCopySettings},
     {"frmDefineANSISeperators", openOutputFormat},
+    {"frmOptions", openOptions},
+    {"frmFileAssociations", openFileAssociations},
+    {"frmFileAssociationAsk", openFileAssociationAsk},
 };
 
 class WindowText : public ::testing::TestWithParam<WindowCase> {};

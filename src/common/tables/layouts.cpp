@@ -175,6 +175,14 @@ const TableDef& STATUS() {
     return def;
 }
 
+const TableDef& FILE_EXT() {
+    static const TableDef def{
+        "FILE_EXT", "FILE_EXT.dbf",
+        {text("EXT", 3), text("FILE_DESC", 50), whole16("ASSOC"), whole16("ACTION")},
+        false};
+    return def;
+}
+
 const TableDef& RPTS() {
     static const TableDef def{
         "RPTS", "RPTS.dbf",

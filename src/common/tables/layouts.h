@@ -43,6 +43,10 @@ const TableDef& RPTS();
 const TableDef& RPTS_TERMINAL();
 // Mailbox folders (Category.dbf, table CATEGORY).
 const TableDef& CATEGORY();
+// What the start-up does with a file of each extension (FILE_EXT.dbf):
+// EXT, FILE_DESC (50 characters, the width of a text column made without
+// one), ASSOC and ACTION.
+const TableDef& FILE_EXT();
 // A carrier's CPT/ICD9 cross-check table <abbr>CPT (<abbr>CPT.dbf). The
 // abbreviation must be letters and digits only (TableError otherwise).
 TableDef CPT(std::string_view carrierAbbr);

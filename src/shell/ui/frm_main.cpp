@@ -34,6 +34,10 @@
 #include "notepad/response_translators.h"
 #include "notepad/ui/frmNotepadEx.h"
 #include "intake/pending_search.h"
+#include "options/server_info.h"
+#include "options/ui/frm_file_association_ask.h"
+#include "options/ui/frm_options.h"
+#include "platform/desktop/desktop_associations.h"
 #include "platform/db/database.h"
 #include "platform/fs/fs.h"
 #include "platform/process/process.h"
@@ -124,6 +128,7 @@ void frmMain::buildMenus() {
     connect(command("mnuView"), &QAction::triggered, this, &frmMain::mnuView_Click);
     connect(command("mnuPurge"), &QAction::triggered, this, &frmMain::mnuPurge_Click);
     connect(command("mnuNotePadEx"), &QAction::triggered, this, &frmMain::mnuNotePadEx_Click);
+    connect(command("mnuOptions"), &QAction::triggered, this, &frmMain::mnuOptions_Click);
     connect(command("mnuReports"), &QAction::triggered, this, &frmMain::mnuReports_Click);
     connect(command("mnuERASearchAssistant"), &QAction::triggered, this, &frmMain::mnuERASearchAssistant_Click);
     refreshMenus();
@@ -300,8 +305,10 @@ void frmMain::openInNotepad(const std::string& file) {
 }
 
 std::string frmMain::askFileAssociation(const std::string& extension) {
-    // frmFileAssociationAsk is not part of this program yet: as if closed.
-    return extension;
+    closeSplash();
+    options::frmFileAssociationAsk ask(extension, shared_.DataFolder, prompter_, this);
+    ask.exec();
+    return ask.reply();
 }
 
 void frmMain::quit() {
@@ -313,6 +320,21 @@ void frmMain::quit() {
 // ---- menu commands -------------------------------------------------------
 
 void frmMain::mnuExit_Click() { close(); }
+
+void frmMain::mnuOptions_Click() {
+    common::ErrorGuard guard(prompter_, "mnuOptions_Click");
+    guard.step(10, [&] {
+        // The AltaPoint 7 server-settings window is not part of this program yet.
+        options::ServerInfoNotAvailable serverInfo(prompter_);
+        const std::string program = QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString();
+        desktop::DesktopAssociations desktop(desktop::DesktopPaths::fromEnvironment(), program);
+        options::frmOptions window(store_, shared_, prompter_, serverInfo, this);
+        ui::HelpViewer help(ui::HelpViewer::programHelpFolder(), prompter_, &window);
+        window.setHelp(&help);
+        window.setAssociationTargets(program, &desktop);
+        window.exec();
+    });
+}
 
 void frmMain::mnuAbout_Click() {
     common::ErrorGuard guard(prompter_, "mnuAbout_Click");

@@ -117,6 +117,7 @@ private slots:
     void mnuView_Click();
     void mnuPurge_Click();
     void mnuNotePadEx_Click();
+    void mnuOptions_Click();
     void mnuReports_Click();
     void mnuERASearchAssistant_Click();
     void showEraWindow(const std::string& file);
