@@ -48,10 +48,7 @@ class DemoClaimFile : public ::testing::Test {
 protected:
     void SetUp() override {
         // The reports are saved as files; their templates are those the start-up writes.
-        const auto reports = common::RegistryRoutines::at(store_, common::kReports);
-        reports.CreateKey();
-        for (const char* value : {"SumOutput", "ErrOutput"})
-            reports.SetRegistryValue(value, std::string("SAVE"), reg::ValueType::String);
+        saveSummaryAndErrorReports(store_);
         ASSERT_TRUE(shell::installReportTemplates(store_, data_, report::ReportRegistry::standard()).failures.empty());
         shared_.DataFolder = data_.string();
         reportWindow_.emplace(shared_, store_, prompter_);
@@ -60,16 +57,7 @@ protected:
     }
 
     batch::RunEnd newFile() {
-        intake::DAOGetClaimsPendingList(shared_, prompter_, "NEW");
-        shared_.ClaimFileQueue = shared_.FoundFileList;
-        batch::IntakeStepsOverIntake intake(shared_, prompter_, progress_, store_, outbox_);
-        finishing::FinishingPorts finishingPorts{shared_, prompter_, progress_, outbox_.rows};
-        validation::PostFormatsFinishing finishing(finishingPorts);
-        validation::ValidationService validation(
-            validation::EnginePorts{shared_, store_, prompter_, dialogs_, progress_, outbox_, finishing});
-        batch::BatchDriver driver(
-            batch::BatchRunPorts{shared_, store_, prompter_, progress_, intake, validation, *reports_, mark_, outbox_});
-        return driver.tmrGo_Timer();
+        return searchAndRun({shared_, store_, prompter_, dialogs_, progress_, outbox_, *reports_, mark_}, "NEW");
     }
 
     // The dialogs shown, as "<carrier>:<key> plain|conditional", sorted.
@@ -81,13 +69,7 @@ protected:
         return out;
     }
 
-    std::string diagnostics() const {
-        std::string s = "dialogs:";
-        for (const auto& d : dialogs_.shown) s += " " + d;
-        s += "\nprompts:";
-        for (const auto& p : prompter_.shown) s += "\n  " + p;
-        return s;
-    }
+    std::string diagnostics() const { return shownDialogsAndPrompts(dialogs_, prompter_); }
 
     // The finished file of each carrier in the out-box, by carrier.
     std::map<std::string, std::string> finishedFiles() {

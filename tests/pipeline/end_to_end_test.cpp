@@ -83,10 +83,7 @@ class EndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
         // The Summary and Error reports are saved as files, from the templates of a new installation.
-        const auto reports = common::RegistryRoutines::at(store_, common::kReports);
-        reports.CreateKey();
-        for (const char* value : {"SumOutput", "ErrOutput"})
-            reports.SetRegistryValue(value, std::string("SAVE"), reg::ValueType::String);
+        saveSummaryAndErrorReports(store_);
         report::installTemplateFiles(data_, report::ReportRegistry::standard());
         shared_.DataFolder = data_.string();
         reportWindow_.emplace(shared_, store_, prompter_);
@@ -102,18 +99,8 @@ protected:
 
     // Searches in `mode` ("NEW" or "LAST"), queues what was found and runs the driver.
     batch::RunEnd searchAndRun(const char* mode) {
-        intake::DAOGetClaimsPendingList(shared_, prompter_, mode);
-        found_ = shared_.FoundFileList.count();
-        shared_.ClaimFileQueue = shared_.FoundFileList;
-        batch::IntakeStepsOverIntake intake(shared_, prompter_, progress_, store_, outbox_);
-        finishing::FinishingPorts finishingPorts{shared_, prompter_, progress_, outbox_.rows};
-        validation::PostFormatsFinishing finishing(finishingPorts);
-        validation::ValidationService validation(
-            validation::EnginePorts{shared_, store_, prompter_, dialogs_, progress_, outbox_, finishing});
-        batch::BatchDriver driver(batch::BatchRunPorts{shared_, store_, prompter_, progress_, intake, validation,
-                                                       *reports_, mark_, outbox_});
-        const batch::RunEnd end = driver.tmrGo_Timer();
-        return end;
+        return pipeline_testing::searchAndRun({shared_, store_, prompter_, dialogs_, progress_, outbox_, *reports_, mark_},
+                                              mode, &found_);
     }
 
     std::vector<std::string> historyClaims() {
@@ -146,13 +133,7 @@ protected:
         return text;
     }
 
-    std::string diagnostics() {
-        std::string s = "dialogs:";
-        for (auto& d : dialogs_.shown) s += " " + d;
-        s += "\nprompts:";
-        for (auto& p : prompter_.shown) s += "\n  " + p;
-        return s;
-    }
+    std::string diagnostics() { return shownDialogsAndPrompts(dialogs_, prompter_); }
 
     // Checks the out-box rows and the carriers' finished files.
     void expectFinishedRun() {

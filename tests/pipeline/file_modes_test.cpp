@@ -34,6 +34,7 @@
 #include "support/sample_installation.h"
 #include "validation/engine_context.h"
 #include "validation/validation_service.h"
+#include "pipeline_run_support.h"
 
 namespace qm::pipeline_testing {
 namespace {
@@ -77,36 +78,6 @@ private:
     }
 };
 
-// The report window's load step without its widget: the reports are saved as files.
-class SavingReportWindow : public finishing::ReportWindow {
-public:
-    SavingReportWindow(common::SharedValues& shared, reg::Store& settings, dlg::Prompter& prompter)
-        : shared_(shared), settings_(settings), prompter_(prompter) {}
-    void show() override {
-        report::TemplateEngine engine(registry_, output_);
-        finishing::ReportWindowContext context{shared_, settings_, prompter_, engine, state_};
-        finishing::loadReportWindow(context);
-    }
-
-private:
-    struct NoScreen : report::ReportOutput {
-        int preview(const report::FilledReport&) override { return 0; }
-        int print(const report::FilledReport&) override { return 0; }
-    };
-    common::SharedValues& shared_;
-    reg::Store& settings_;
-    dlg::Prompter& prompter_;
-    const report::ReportRegistry registry_ = report::ReportRegistry::standard();
-    NoScreen output_;
-    finishing::ReportWindowState state_;
-};
-
-class NoTextViewer : public finishing::TextReportViewer {
-public:
-    void preview(const std::string&) override {}
-    void print(const std::string&) override {}
-};
-
 // What a file is before the run, to tell the files the run wrote.
 struct FileState {
     ino_t inode;
@@ -132,10 +103,7 @@ TEST(FileModes, EveryFileARunWritesIsOwnerOnly) {
     testsupport::SampleInstallation install("qm_modes");
     const stdfs::path& data = install.data();
     reg::Store& store = install.store();
-    const auto reports = common::RegistryRoutines::at(store, common::kReports);
-    reports.CreateKey();
-    for (const char* value : {"SumOutput", "ErrOutput"})
-        reports.SetRegistryValue(value, std::string("SAVE"), reg::ValueType::String);
+    saveSummaryAndErrorReports(store);
     report::installTemplateFiles(data, report::ReportRegistry::standard());
 
     common::SharedValues shared;
@@ -145,21 +113,10 @@ TEST(FileModes, EveryFileARunWritesIsOwnerOnly) {
     batch::RecordingProgress progress;
     testsupport::ListOutbox outbox;
     testsupport::NoMark mark;
-    SavingReportWindow reportWindow(shared, store, prompter);
+    WidgetlessReportWindow reportWindow(shared, store, prompter);
     NoTextViewer textViewer;
     finishing::RunReportsPort runReports(finishing::RunReportsContext{shared, store, prompter, reportWindow, textViewer});
-    const auto searchAndRun = [&](const char* mode) {
-        intake::DAOGetClaimsPendingList(shared, prompter, mode);
-        shared.ClaimFileQueue = shared.FoundFileList;
-        batch::IntakeStepsOverIntake intake(shared, prompter, progress, store, outbox);
-        finishing::FinishingPorts finishingPorts{shared, prompter, progress, outbox.rows};
-        validation::PostFormatsFinishing finishing(finishingPorts);
-        validation::ValidationService validation(
-            validation::EnginePorts{shared, store, prompter, dialogs, progress, outbox, finishing});
-        batch::BatchDriver driver(
-            batch::BatchRunPorts{shared, store, prompter, progress, intake, validation, runReports, mark, outbox});
-        return driver.tmrGo_Timer();
-    };
+    const RunParts run{shared, store, prompter, dialogs, progress, outbox, runReports, mark};
 
     const stdfs::path claimFile = data / "input/mc/MCELEX.UNC";
     ASSERT_TRUE(fs::copyFile(stdfs::path(QM_FIXTURES_DIR) / "pipeline/three_payers_defects.837", claimFile, true));
@@ -168,9 +125,9 @@ TEST(FileModes, EveryFileARunWritesIsOwnerOnly) {
 
     // The first run stops in MC's file (its edits are saved) and finishes BS;
     // the second finishes MC's file through the Last File search.
-    searchAndRun("NEW");
+    searchAndRun(run, "NEW");
     ASSERT_FALSE(dialogs.stopOnce) << "the run never stopped";
-    EXPECT_EQ(searchAndRun("LAST"), batch::RunEnd::Completed);
+    EXPECT_EQ(searchAndRun(run, "LAST"), batch::RunEnd::Completed);
     ASSERT_FALSE(outbox.rows.rows().empty());
 
     std::vector<std::string> written, readableByOthers;

@@ -1,7 +1,8 @@
 // Stand-ins for the windows of a batch run without a screen: message boxes
 // answered by title, error dialogs answered by error key, the report window
 // over the report engine saving its reports, no text viewer; and an X12 file
-// read back by its own separators.
+// read back by its own separators; the search-and-run of one batch run and
+// the reports saved as files.
 #pragma once
 
 #include <map>
@@ -9,14 +10,24 @@
 #include <string>
 #include <vector>
 
+#include "batch/batch_driver.h"
+#include "batch/intake_steps.h"
+#include "batch/ports.h"
+#include "batch/progress_port.h"
+#include "common/registry_routines.h"
 #include "common/shared_values.h"
+#include "finishing/finishing_ports.h"
+#include "finishing/post_formats.h"
 #include "finishing/report_window.h"
 #include "finishing/run_reports.h"
+#include "intake/pending_search.h"
 #include "platform/dialogs/prompter.h"
 #include "platform/registry/registry.h"
 #include "platform/report/report_registry.h"
 #include "platform/report/template_engine.h"
+#include "support/pipeline_ports.h"
 #include "validation/engine_context.h"
+#include "validation/validation_service.h"
 
 namespace qm::pipeline_testing {
 
@@ -111,6 +122,51 @@ public:
     void preview(const std::string&) override {}
     void print(const std::string&) override {}
 };
+
+// The Summary and Error reports of a run saved as files.
+inline void saveSummaryAndErrorReports(reg::Store& store) {
+    const auto reports = common::RegistryRoutines::at(store, common::kReports);
+    reports.CreateKey();
+    for (const char* value : {"SumOutput", "ErrOutput"})
+        reports.SetRegistryValue(value, std::string("SAVE"), reg::ValueType::String);
+}
+
+// The windows and ports one batch run goes through.
+struct RunParts {
+    common::SharedValues& shared;
+    reg::Store& store;
+    dlg::Prompter& prompter;
+    validation::ErrorDialogPort& dialogs;
+    batch::RecordingProgress& progress;
+    testsupport::ListOutbox& outbox;
+    batch::RunReports& reports;
+    batch::APMarkQuestion& mark;
+};
+
+// Searches in `mode` ("NEW" or "LAST"), queues what was found (its count in
+// `found` when given) and runs the driver.
+inline batch::RunEnd searchAndRun(const RunParts& p, const char* mode, int* found = nullptr) {
+    intake::DAOGetClaimsPendingList(p.shared, p.prompter, mode);
+    if (found) *found = p.shared.FoundFileList.count();
+    p.shared.ClaimFileQueue = p.shared.FoundFileList;
+    batch::IntakeStepsOverIntake intake(p.shared, p.prompter, p.progress, p.store, p.outbox);
+    finishing::FinishingPorts finishingPorts{p.shared, p.prompter, p.progress, p.outbox.rows};
+    validation::PostFormatsFinishing finishing(finishingPorts);
+    validation::ValidationService validation(
+        validation::EnginePorts{p.shared, p.store, p.prompter, p.dialogs, p.progress, p.outbox, finishing});
+    batch::BatchDriver driver(batch::BatchRunPorts{p.shared, p.store, p.prompter, p.progress, intake, validation,
+                                                   p.reports, p.mark, p.outbox});
+    return driver.tmrGo_Timer();
+}
+
+// The error dialogs and message boxes a run showed, for a failure message.
+inline std::string shownDialogsAndPrompts(const KeyedDialogs& dialogs, const TitlePrompter& prompter) {
+    std::string s = "dialogs:";
+    for (const auto& d : dialogs.shown) s += " " + d;
+    s += "\nprompts:";
+    for (const auto& p : prompter.shown) s += "\n  " + p;
+    return s;
+}
 
 // An X12 file read back by its own separators.
 struct X12Read {

@@ -42,17 +42,8 @@ protected:
 
     // Searches in `mode` ("NEW" or "LAST"), queues what was found and runs the driver.
     batch::RunEnd searchAndRun(const char* mode) {
-        intake::DAOGetClaimsPendingList(shared_, prompter_, mode);
-        found_ = shared_.FoundFileList.count();
-        shared_.ClaimFileQueue = shared_.FoundFileList;
-        batch::IntakeStepsOverIntake intake(shared_, prompter_, progress_, store_, outbox_);
-        finishing::FinishingPorts finishingPorts{shared_, prompter_, progress_, outbox_.rows};
-        validation::PostFormatsFinishing finishing(finishingPorts);
-        validation::ValidationService validation(
-            validation::EnginePorts{shared_, store_, prompter_, dialogs_, progress_, outbox_, finishing});
-        batch::BatchDriver driver(batch::BatchRunPorts{shared_, store_, prompter_, progress_, intake, validation,
-                                                       reports_, mark_, outbox_});
-        return driver.tmrGo_Timer();
+        return pipeline_testing::searchAndRun({shared_, store_, prompter_, dialogs_, progress_, outbox_, reports_, mark_},
+                                              mode, &found_);
     }
 
     std::vector<std::string> outboxCarriers() {
@@ -80,13 +71,7 @@ protected:
             for (int i = 0; i < 6; ++i) out += rows.text(i) + "|";
         return out;
     }
-    std::string diagnostics() {
-        std::string s = "dialogs:";
-        for (auto& d : dialogs_.shown) s += " " + d;
-        s += "\nprompts:";
-        for (auto& p : prompter_.shown) s += "\n  " + p;
-        return s;
-    }
+    std::string diagnostics() { return shownDialogsAndPrompts(dialogs_, prompter_); }
 
     testsupport::SampleInstallation install_{"qm_unfinished"};
     const stdfs::path& data_ = install_.data();
