@@ -6,6 +6,7 @@
 
 #include "batch/batch_driver.h"
 #include "common/registry_routines.h"
+#include "common/table_prefix.h"
 #include "common/tables/history_tables.h"
 #include "platform/ascii.h"
 #include "platform/db/database.h"
@@ -43,15 +44,6 @@ std::optional<std::int64_t> digitsValue(std::string_view text) {
 
 [[noreturn]] void typeMismatch(const std::string& what) { throw NumberedError(13, "Type mismatch: " + what); }
 
-bool usablePrefix(std::string_view prefix) {
-    if (prefix.empty())
-        return false;
-    for (char c : prefix)
-        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'))
-            return false;
-    return true;
-}
-
 bool tableThere(const fsys::path& folder, std::string_view table) {
     return db::Database(folder).tableExists(table);
 }
@@ -79,7 +71,7 @@ APMarkStatements MarkStatements(apdb::Dialect dialect, std::string_view apTableT
                     ", ins1_stat = 'S' WHERE invoice = ?",
                 "INSERT INTO billing_history (invoice, batch, method, date) VALUES (?, ?, " + product + ", " +
                     today + ")"};
-    if (!usablePrefix(prefix))
+    if (!common::IsUsableTablePrefix(prefix))
         throw NumberedError(5, "Invalid procedure call or argument: '" + std::string(prefix) +
                                    "' is not an AltaPoint practice prefix.");
     const std::string p(prefix);

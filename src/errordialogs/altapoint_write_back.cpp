@@ -1,11 +1,11 @@
 #include "errordialogs/altapoint_write_back.h"
 
 #include <algorithm>
-#include <cctype>
 #include <vector>
 
 #include "common/error_guard.h"
 #include "common/routines.h"
+#include "common/table_prefix.h"
 #include "common/vbformat.h"
 #include "errordialogs/altapoint_data.h"
 #include "errordialogs/trim_blanks.h"
@@ -52,12 +52,6 @@ std::optional<std::string> realColumn(AltaPointData& data, const std::string& ta
         if (ascii::equalsCaseBlind(name, column))
             return name;
     return std::nullopt;
-}
-
-bool isPlainName(std::string_view name) {
-    return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
-        return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
-    });
 }
 
 bool isBlank(const db::Value& value) {
@@ -114,7 +108,7 @@ WriteBackPlan planWriteBack(AltaPointData& data, const WriteBackRequest& request
         return refused(plan, "no AltaPoint table is written for the kind " + request.fixTable);
     if (!request.claimFound)
         return refused(plan, "the error belongs to no claim of the run");
-    if (!isPlainName(request.practicePrefix))
+    if (!common::IsUsableTablePrefix(request.practicePrefix))
         return refused(plan, "no AltaPoint practice is chosen");
     const std::optional<std::int64_t> invoice = invoiceNumberOf(request.chartNo);
     if (!invoice)
