@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "common/vbformat.h"
+#include "common/line_ends.h"
 #include "platform/ascii.h"
 
 namespace qm::notepad {
@@ -169,19 +170,6 @@ ReplaceAllResult replaceAll(std::string_view text, std::string_view what, std::s
 std::string replaceAllMessage(std::string_view what, std::string_view with, std::int64_t count) {
     return "The text '" + std::string(what) + "' was replaced by the text '" + std::string(with) + "' " +
            std::to_string(count) + " times.";
-}
-
-std::string withoutCrLf(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-            ++i;
-            continue;
-        }
-        out += text[i];
-    }
-    return out;
 }
 
 std::optional<std::string> oneSegmentPerLine(std::string_view text) {

@@ -11,6 +11,8 @@
 #include <variant>
 #include <vector>
 
+#include "common/line_ends.h"
+
 namespace qm::notepad {
 
 inline constexpr const char* kNotepadCaption = "Quillmark Notepad - ";
@@ -102,7 +104,7 @@ inline constexpr const char* kNot277Text =
 inline constexpr const char* kTooSmallTitle = "Liar";
 
 // The text without its CR LF pairs.
-std::string withoutCrLf(std::string_view text);
+using common::withoutCrLf;
 // One segment per line: CR LF pairs removed, then CR LF after every
 // occurrence of the terminator (character 106 of the joined text; none when
 // it is shorter). nullopt when the text has fewer than 200 characters.

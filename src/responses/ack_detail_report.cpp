@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "common/error_guard.h"
+#include "common/line_ends.h"
 #include "common/tables/create_table.h"
 #include "common/vbformat.h"
 #include "common/x12_codec.h"
@@ -39,33 +40,6 @@ void deleteTableFile(const std::filesystem::path& folder, const std::string& fil
         if (!fs::removeFile(*existing, &error))
             throw NumberedError(75, "Path/File access error: " + existing->string());
     }
-}
-
-// The lines of a text cut at CR LF, a lone CR or a lone LF.
-std::vector<std::string> textLines(std::string_view text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\r' && text[i] != '\n') continue;
-        lines.emplace_back(text.substr(start, i - start));
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        start = i + 1;
-    }
-    if (start < text.size()) lines.emplace_back(text.substr(start));
-    return lines;
-}
-
-std::string withoutPairs(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-            ++i;
-            continue;
-        }
-        out += text[i];
-    }
-    return out;
 }
 
 std::string charAt(std::string_view text, std::size_t position) {
@@ -229,7 +203,7 @@ SentClaimFile DBFMergeFor997(common::SharedValues& shared, dlg::Prompter& prompt
         std::string error;
         const std::optional<std::string> raw = fs::readFile(claimFile, &error);
         if (!raw) throw NumberedError(53, "File not found: " + claimFile.string());
-        const std::string text = withoutPairs(*raw);
+        const std::string text = common::withoutCrLf(*raw);
         shared.ElementSeparator = charAt(text, 104);
         shared.SubElementSeparator = charAt(text, 105);
         shared.SegmentTerminator = charAt(text, 106);
@@ -256,7 +230,7 @@ SentClaimFile DBFMergeFor997(common::SharedValues& shared, dlg::Prompter& prompt
     const std::int64_t barMax = static_cast<std::int64_t>(normalised.size());
 
     int lineNumber = 0;
-    for (const std::string& line : textLines(normalised)) {
+    for (const std::string& line : common::linesOf(normalised)) {
         if (line.empty()) continue;
         ++lineNumber;
         const std::string_view l(line);
@@ -350,7 +324,7 @@ AckReport Build997Report(common::SharedValues& shared, dlg::Prompter& prompter, 
         ack = normaliseAck(*raw);
         if (!fs::writeFile(ackFile, ack.text + "\r\n", false, &error))
             throw NumberedError(75, "Path/File access error: " + ackFile.string());
-        lines = textLines(ack.text + "\r\n");
+        lines = common::linesOf(ack.text + "\r\n");
     });
     if (guard.aborted()) return report;
 

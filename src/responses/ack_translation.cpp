@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "common/error_guard.h"
+#include "common/line_ends.h"
 #include "common/vbformat.h"
 #include "platform/fs/fs.h"
 #include "platform/numbered_error.h"
@@ -162,21 +163,6 @@ private:
     const AckTranslationContext& context_;
 };
 
-// Lines as the mailbox reads its rewritten file back: CR LF, a lone CR and a
-// lone LF each end a line; the text after the last line end is a line.
-std::vector<std::string> readBackLines(std::string_view text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\r' && text[i] != '\n') continue;
-        lines.emplace_back(text.substr(start, i - start));
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        start = i + 1;
-    }
-    if (start < text.size()) lines.emplace_back(text.substr(start));
-    return lines;
-}
-
 }  // namespace
 
 std::string Get997Value(const AckSeparators& separators, int element, int component, std::string_view line,
@@ -288,7 +274,7 @@ std::optional<AckPreview> PreviewANSI997Handler(const std::filesystem::path& rep
     // The lines are read back from the rewritten file, where a lone CR or LF
     // also ends a line.
     const AckTranslation translation =
-        translateAckLines(readBackLines(rewritten), separators, AckReader::Mailbox, context);
+        translateAckLines(common::linesOf(rewritten), separators, AckReader::Mailbox, context);
     const std::filesystem::path translated = reportFile.string() + "_Translated.txt";
     guard.step(2, [&] {
         std::string error;

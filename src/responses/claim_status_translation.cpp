@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/error_guard.h"
+#include "common/line_ends.h"
 #include "common/routines.h"
 #include "common/word_wrap.h"
 #include "platform/db/database.h"
@@ -134,24 +135,11 @@ private:
     std::string interchangeDate_, payer_, subscriber_, patient_, trace_;
 };
 
-std::string withoutPairs(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-            ++i;
-            continue;
-        }
-        out += text[i];
-    }
-    return out;
-}
-
 }  // namespace
 
 std::string Translate277(std::string& str277FileContents, const std::filesystem::path& dataFolder,
                          dlg::Prompter& prompter) {
-    str277FileContents = withoutPairs(str277FileContents);
+    str277FileContents = common::withoutCrLf(str277FileContents);
     const std::string& text = str277FileContents;
     auto at = [&](std::size_t position) {
         return position <= text.size() ? text.substr(position - 1, 1) : std::string();
