@@ -14,44 +14,10 @@ namespace {
 constexpr std::size_t kTerminatorAt = 105;
 constexpr std::size_t kElementAt = 103;
 
-std::vector<std::string> splitAt(const std::string& text, char sep) {
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t at = text.find(sep, start);
-        if (at == std::string::npos) {
-            parts.push_back(text.substr(start));
-            return parts;
-        }
-        parts.push_back(text.substr(start, at - start));
-        start = at + 1;
-    }
-}
-
-std::string joinWith(const std::vector<std::string>& parts, char sep) {
-    std::string out;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        if (i) out += sep;
-        out += parts[i];
-    }
-    return out;
-}
-
-std::vector<std::string> cutAfter(const std::string& text, char terminator) {
-    std::vector<std::string> pieces;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t at = text.find(terminator, start);
-        if (at == std::string::npos) {
-            pieces.push_back(text.substr(start));
-            return pieces;
-        }
-        pieces.push_back(text.substr(start, at - start + 1));
-        start = at + 1;
-    }
-}
-
-bool firstAt106(const std::string& text, std::string_view form) { return text.find(form) == kTerminatorAt; }
+using era_pieces::cutAfter;
+using era_pieces::firstAt106;
+using era_pieces::joinWith;
+using era_pieces::splitAt;
 
 std::string trimBlanks(const std::string& s) {
     const std::size_t a = s.find_first_not_of(' ');

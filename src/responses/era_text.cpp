@@ -18,6 +18,23 @@ std::string_view trimBlanks(std::string_view s) {
     return s;
 }
 
+std::string removeChars(std::string_view text, char a, char b) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text)
+        if (c != a && c != b) out += c;
+    return out;
+}
+
+using era_pieces::cutAfter;
+using era_pieces::firstAt106;
+using era_pieces::joinWith;
+using era_pieces::splitAt;
+
+}  // namespace
+
+namespace era_pieces {
+
 std::vector<std::string> splitAt(std::string_view text, char sep) {
     std::vector<std::string> parts;
     std::size_t start = 0;
@@ -57,17 +74,9 @@ std::string joinWith(const std::vector<std::string>& parts, char sep) {
     return out;
 }
 
-std::string removeChars(std::string_view text, char a, char b) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text)
-        if (c != a && c != b) out += c;
-    return out;
-}
-
 bool firstAt106(std::string_view text, std::string_view form) { return text.find(form) == kTerminatorAt; }
 
-}  // namespace
+}  // namespace era_pieces
 
 EraSeparators EraSeparators::of(std::string_view text) {
     EraSeparators s;

@@ -10,6 +10,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qm::responses {
 
@@ -59,5 +60,18 @@ std::string normaliseForParser(std::string_view text);
 // Advanced Options: CR LF, then CR, then LF at 106 become "~"; otherwise
 // every CR LF pair is removed.
 std::string normaliseForAdvancedOptions(std::string_view text);
+
+// The pieces the 835 readers cut a text into and join it back from.
+namespace era_pieces {
+// `text` split at every `sep`, the separators dropped.
+std::vector<std::string> splitAt(std::string_view text, char sep);
+// Segments of `text` cut after every terminator, each keeping it; the piece
+// after the last terminator (normally empty) is the last entry.
+std::vector<std::string> cutAfter(std::string_view text, char terminator);
+// `parts` joined with `sep` between them.
+std::string joinWith(const std::vector<std::string>& parts, char sep);
+// Whether the first occurrence of `form` in `text` is at character 106.
+bool firstAt106(std::string_view text, std::string_view form);
+}  // namespace era_pieces
 
 }  // namespace qm::responses
