@@ -44,8 +44,10 @@ constexpr const char* kDiagnosisWithProcedure = "X-16200-SV101-2";  // MC: 36415
 constexpr const char* kZeroTotal = "F-5500-CLM02";                 // BS: CH2003 totals 0
 constexpr const char* kMissingDate = "F-17200-DTP03";              // BS: CH2003's line has no date
 
-class DemoClaimFile : public ::testing::Test {
+class DemoClaimFile : public RunFixture {
 protected:
+    DemoClaimFile() : RunFixture("qm_demo_file") {}
+
     void SetUp() override {
         // The reports are saved as files; their templates are those the start-up writes.
         saveSummaryAndErrorReports(store_);
@@ -57,7 +59,7 @@ protected:
     }
 
     batch::RunEnd newFile() {
-        return searchAndRun({shared_, store_, prompter_, dialogs_, progress_, outbox_, *reports_, mark_}, "NEW");
+        return searchAndRun(runParts(*reports_), "NEW");
     }
 
     // The dialogs shown, as "<carrier>:<key> plain|conditional", sorted.
@@ -69,8 +71,6 @@ protected:
         return out;
     }
 
-    std::string diagnostics() const { return shownDialogsAndPrompts(dialogs_, prompter_); }
-
     // The finished file of each carrier in the out-box, by carrier.
     std::map<std::string, std::string> finishedFiles() {
         std::map<std::string, std::string> files;
@@ -81,18 +81,9 @@ protected:
         return files;
     }
 
-    testsupport::SampleInstallation install_{"qm_demo_file"};
-    const stdfs::path& data_ = install_.data();
-    reg::Store& store_ = install_.store();
-    common::SharedValues shared_;
-    TitlePrompter prompter_;
-    KeyedDialogs dialogs_;
-    batch::RecordingProgress progress_;
-    testsupport::ListOutbox outbox_;
     std::optional<WidgetlessReportWindow> reportWindow_;
     NoTextViewer textViewer_;
     std::optional<finishing::RunReportsPort> reports_;
-    testsupport::NoMark mark_;
 };
 
 struct Answers {

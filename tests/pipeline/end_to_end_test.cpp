@@ -79,8 +79,10 @@ void expectWellFormed(const X12Read& x, const std::string& what) {
     EXPECT_EQ(x.segments.back()[0], "IEA");
 }
 
-class EndToEnd : public ::testing::Test {
+class EndToEnd : public RunFixture {
 protected:
+    EndToEnd() : RunFixture("qm_e2e") {}
+
     void SetUp() override {
         // The Summary and Error reports are saved as files, from the templates of a new installation.
         saveSummaryAndErrorReports(store_);
@@ -99,8 +101,7 @@ protected:
 
     // Searches in `mode` ("NEW" or "LAST"), queues what was found and runs the driver.
     batch::RunEnd searchAndRun(const char* mode) {
-        return pipeline_testing::searchAndRun({shared_, store_, prompter_, dialogs_, progress_, outbox_, *reports_, mark_},
-                                              mode, &found_);
+        return pipeline_testing::searchAndRun(runParts(*reports_), mode, &found_);
     }
 
     std::vector<std::string> historyClaims() {
@@ -132,8 +133,6 @@ protected:
         EXPECT_FALSE(text.empty()) << files[0];
         return text;
     }
-
-    std::string diagnostics() { return shownDialogsAndPrompts(dialogs_, prompter_); }
 
     // Checks the out-box rows and the carriers' finished files.
     void expectFinishedRun() {
@@ -178,19 +177,9 @@ protected:
         EXPECT_FALSE(db::Database(data_).tableExists("HIST_TMP"));
     }
 
-    testsupport::SampleInstallation install_{"qm_e2e"};
-    const stdfs::path& data_ = install_.data();
-    reg::Store& store_ = install_.store();
-    common::SharedValues shared_;
-    TitlePrompter prompter_;
-    KeyedDialogs dialogs_;
-    batch::RecordingProgress progress_;
-    testsupport::ListOutbox outbox_;
     std::optional<WidgetlessReportWindow> reportWindow_;
     NoTextViewer textViewer_;
     std::optional<finishing::RunReportsPort> reports_;
-    testsupport::NoMark mark_;
-    int found_ = 0;
 };
 
 TEST_F(EndToEnd, FoundFileIsCorrectedIgnoredExcludedAndFinishedPerCarrier) {

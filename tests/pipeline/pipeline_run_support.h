@@ -5,10 +5,13 @@
 // the reports saved as files.
 #pragma once
 
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "batch/batch_driver.h"
 #include "batch/intake_steps.h"
@@ -26,6 +29,7 @@
 #include "platform/report/report_registry.h"
 #include "platform/report/template_engine.h"
 #include "support/pipeline_ports.h"
+#include "support/sample_installation.h"
 #include "validation/engine_context.h"
 #include "validation/validation_service.h"
 
@@ -167,6 +171,29 @@ inline std::string shownDialogsAndPrompts(const KeyedDialogs& dialogs, const Tit
     for (const auto& p : prompter.shown) s += "\n  " + p;
     return s;
 }
+
+// A test over the sample installation with the stand-ins one batch run goes
+// through; the reports port is the test's own.
+class RunFixture : public ::testing::Test {
+protected:
+    explicit RunFixture(const char* installName) : install_(installName) {}
+
+    RunParts runParts(batch::RunReports& reports) {
+        return {shared_, store_, prompter_, dialogs_, progress_, outbox_, reports, mark_};
+    }
+    std::string diagnostics() const { return shownDialogsAndPrompts(dialogs_, prompter_); }
+
+    testsupport::SampleInstallation install_;
+    const std::filesystem::path& data_ = install_.data();
+    reg::Store& store_ = install_.store();
+    common::SharedValues shared_;
+    TitlePrompter prompter_;
+    KeyedDialogs dialogs_;
+    batch::RecordingProgress progress_;
+    testsupport::ListOutbox outbox_;
+    testsupport::NoMark mark_;
+    int found_ = 0;  // files the last search found
+};
 
 // An X12 file read back by its own separators.
 struct X12Read {

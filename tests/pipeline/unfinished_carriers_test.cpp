@@ -29,8 +29,10 @@ namespace {
 
 namespace stdfs = std::filesystem;
 
-class UnfinishedCarriers : public ::testing::Test {
+class UnfinishedCarriers : public RunFixture {
 protected:
+    UnfinishedCarriers() : RunFixture("qm_unfinished") {}
+
     void SetUp() override { shared_.DataFolder = data_.string(); }
 
     void placeClaimFile(const std::string& text) {
@@ -42,8 +44,7 @@ protected:
 
     // Searches in `mode` ("NEW" or "LAST"), queues what was found and runs the driver.
     batch::RunEnd searchAndRun(const char* mode) {
-        return pipeline_testing::searchAndRun({shared_, store_, prompter_, dialogs_, progress_, outbox_, reports_, mark_},
-                                              mode, &found_);
+        return pipeline_testing::searchAndRun(runParts(reports_), mode, &found_);
     }
 
     std::vector<std::string> outboxCarriers() {
@@ -71,19 +72,7 @@ protected:
             for (int i = 0; i < 6; ++i) out += rows.text(i) + "|";
         return out;
     }
-    std::string diagnostics() { return shownDialogsAndPrompts(dialogs_, prompter_); }
-
-    testsupport::SampleInstallation install_{"qm_unfinished"};
-    const stdfs::path& data_ = install_.data();
-    reg::Store& store_ = install_.store();
-    common::SharedValues shared_;
-    TitlePrompter prompter_;
-    KeyedDialogs dialogs_;
-    batch::RecordingProgress progress_;
-    testsupport::ListOutbox outbox_;
     batch::NoRunReports reports_;
-    testsupport::NoMark mark_;
-    int found_ = 0;
 };
 
 // An institutional claim with the revenue codes 0250, 0300, 0250 (10, 20, 5):
