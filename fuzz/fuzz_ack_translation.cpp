@@ -3,8 +3,6 @@
 // segment per line). Checks that the notepad form of the text is the one the
 // mailbox writes and that every translation, also of the normalised text,
 // starts with its title block.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -12,41 +10,20 @@
 #include <fstream>
 #include <string>
 
-#include "platform/dialogs/prompter.h"
 #include "platform/fs/fs.h"
 #include "responses/ack_translation.h"
 #include "responses/file_kind.h"
+#include "fuzz_scratch.h"
 
 namespace {
 
-// Answers every error box with Ignore.
-class IgnoringPrompter : public qm::dlg::Prompter {
-public:
-    qm::dlg::UserReply messageBox(const std::string&, const std::string&, qm::dlg::Buttons, qm::dlg::Icon,
-                                  int) override {
-        return qm::dlg::UserReply::Ignore;
-    }
-    std::optional<std::string> inputBox(const std::string&, const std::string&, const std::string&, bool) override {
-        return std::nullopt;
-    }
-};
+using qm::fuzzing::IgnoringPrompter;
 
-struct ScratchFolder {
-    std::filesystem::path path;
-    ScratchFolder() {
-        std::error_code ec;
-        const std::filesystem::path base = std::filesystem::is_directory("/dev/shm", ec)
-                                               ? std::filesystem::path("/dev/shm")
-                                               : std::filesystem::temp_directory_path();
-        std::string pattern = (base / "qm-fuzz-ack-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) std::abort();
-        path = pattern;
+// The scratch data folder with a small 997CODES table.
+struct ScratchFolder : qm::fuzzing::ScratchFolder {
+    ScratchFolder() : qm::fuzzing::ScratchFolder("ack") {
         std::ofstream(path / "997CODES") << "AK304,8,\"Segment Has Data Element Errors\"\r\nAK403,1,Missing\r\n"
                                             "AK502,5,One or More Segments in Error\r\nTA105,024,Invalid\r\n";
-    }
-    ~ScratchFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
     }
 };
 

@@ -2,8 +2,6 @@
 // 277CODES table in a scratch data folder. Checks that the translation ends,
 // starts with its title block, and that long texts wrap into short lines
 // that give the text back.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -12,32 +10,16 @@
 
 #include "common/word_wrap.h"
 #include "platform/db/database.h"
-#include "platform/dialogs/prompter.h"
 #include "responses/claim_status_translation.h"
+#include "fuzz_scratch.h"
 
 namespace {
 
-class IgnoringPrompter : public qm::dlg::Prompter {
-public:
-    qm::dlg::UserReply messageBox(const std::string&, const std::string&, qm::dlg::Buttons, qm::dlg::Icon,
-                                  int) override {
-        return qm::dlg::UserReply::Ignore;
-    }
-    std::optional<std::string> inputBox(const std::string&, const std::string&, const std::string&, bool) override {
-        return std::nullopt;
-    }
-};
+using qm::fuzzing::IgnoringPrompter;
 
-struct ScratchFolder {
-    std::filesystem::path path;
-    ScratchFolder() {
-        std::error_code ec;
-        const std::filesystem::path base = std::filesystem::is_directory("/dev/shm", ec)
-                                               ? std::filesystem::path("/dev/shm")
-                                               : std::filesystem::temp_directory_path();
-        std::string pattern = (base / "qm-fuzz-277-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) std::abort();
-        path = pattern;
+// The scratch data folder with a small 277CODES table.
+struct ScratchFolder : qm::fuzzing::ScratchFolder {
+    ScratchFolder() : qm::fuzzing::ScratchFolder("277") {
         qm::db::Database db(path);
         using qm::dbf::FieldType;
         db.createTable("277CODES", {{"CODE", FieldType::Character, 10, 0},
@@ -53,10 +35,6 @@ struct ScratchFolder {
         for (const auto& r : rows)
             db.exec("INSERT INTO \"277CODES\" VALUES (?, ?, ?, ?)",
                     {std::string(r[0]), std::string(r[1]), std::string(r[2]), std::string(r[3])});
-    }
-    ~ScratchFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
     }
 };
 
