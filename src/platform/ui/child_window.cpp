@@ -10,11 +10,16 @@ void showChildWindow(QMdiArea* area, QWidget* form) {
         form->show();
         return;
     }
+    // A form that sized itself keeps that size; adjusting the frame to the
+    // size hint would fold up a form placed without a layout.
+    const bool sized = form->testAttribute(Qt::WA_Resized);
+    const QSize wanted = form->size();
     QMdiSubWindow* sub = area->addSubWindow(
         form, Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->show();
     sub->adjustSize();
+    if (sized && form->size() != wanted) sub->resize(sub->size() + (wanted - form->size()));
 }
 
 QWidget* frameOf(QWidget* form) {
