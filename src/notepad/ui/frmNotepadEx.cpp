@@ -20,6 +20,7 @@
 #include <QRadioButton>
 #include <QStatusBar>
 #include <QTextBlock>
+#include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTimer>
 
@@ -30,6 +31,7 @@
 #include "platform/ascii.h"
 #include "platform/fs/fs.h"
 #include "platform/numbered_error.h"
+#include "platform/text/rtf_reader.h"
 #include "platform/ui/cp1252.h"
 #include "platform/ui/qt_file_chooser.h"
 #include "platform/ui/twips.h"
@@ -37,6 +39,14 @@
 namespace qm::notepad {
 
 namespace {
+
+// "report.rtf" -> "report.txt"; another name gains ".txt".
+std::string textNameFor(const std::string& path) {
+    const std::size_t slash = path.find_last_of("/\\");
+    const std::size_t dot = path.rfind('.');
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) return path.substr(0, dot) + ".txt";
+    return path + ".txt";
+}
 
 QPointer<frmNotepadEx> theNotepad;
 
@@ -267,11 +277,36 @@ void frmNotepadEx::setText(const std::string& bytes) {
 
 bool frmNotepadEx::modified() const { return windowTitle().endsWith(QLatin1Char('*')); }
 
+void frmNotepadEx::setRichText(const text::RtfText& doc) {
+    rtb_->setExtraSelections({});
+    rtb_->clear();
+    QTextDocument* document = rtb_->document();
+    document->setUndoRedoEnabled(false);
+    QTextCursor cursor(document);
+    for (const text::RtfRun& run : doc.runs) {
+        QTextCharFormat format;
+        if (run.bold) format.setFontWeight(QFont::Bold);
+        if (run.italic) format.setFontItalic(true);
+        if (run.underline) format.setFontUnderline(true);
+        if (run.color) format.setForeground(QColor(run.color->red, run.color->green, run.color->blue));
+        if (run.halfPoints > 0) format.setFontPointSize(run.halfPoints / 2.0);
+        cursor.insertText(QString::fromUtf8(run.text.data(), static_cast<qsizetype>(run.text.size())), format);
+    }
+    document->setUndoRedoEnabled(true);
+}
+
 bool frmNotepadEx::loadFile(const std::string& path) {
     const auto bytes = fs::readFile(path);
     if (!bytes) return false;
-    // The editor keeps lines; CR LF, CR and LF all end one.
-    setText(*bytes);
+    // A rich-text document shows formatted; Save then asks for a new name, so
+    // the plain text never replaces it.
+    loadedFromRtf_ = text::looksLikeRtf(*bytes);
+    if (loadedFromRtf_) {
+        setRichText(text::readRtf(*bytes));
+    } else {
+        // The editor keeps lines; CR LF, CR and LF all end one.
+        setText(*bytes);
+    }
     rtb_->moveCursor(QTextCursor::Start);
     return true;
 }
@@ -350,6 +385,7 @@ void frmNotepadEx::mnuNew_Click() {
     guard.step(10, [&] {
         if (!askToSave()) return;
         rtb_->clear();
+        loadedFromRtf_ = false;
         services_.shared.NotepadFile.clear();
         setWindowTitle(QString::fromLatin1(kUntitledCaption));
     });
@@ -377,7 +413,7 @@ void frmNotepadEx::mnuOpen_Click() {
 void frmNotepadEx::mnuSave_Click() {
     common::ErrorGuard guard(services_.prompter, "mnuSave_Click");
     guard.step(10, [&] {
-        if (services_.shared.NotepadFile.empty()) {
+        if (services_.shared.NotepadFile.empty() || loadedFromRtf_) {
             mnuSaveAs_Click();
             return;
         }
@@ -396,6 +432,8 @@ void frmNotepadEx::mnuSaveAs_Click() {
         std::string initial = ui::toCp1252(lastDialogFolder_);
         if (!services_.shared.NotepadFile.empty()) {
             request.fileName = services_.shared.NotepadFile;
+            // A rich-text document is offered a text file's name beside it.
+            if (loadedFromRtf_) request.fileName = textNameFor(request.fileName);
         } else {
             request.startFolder = initialFolder();
             initial = request.startFolder;
@@ -409,6 +447,7 @@ void frmNotepadEx::mnuSaveAs_Click() {
             return;
         }
         services_.shared.NotepadFile = *chosen;
+        loadedFromRtf_ = false;
         setWindowTitle(ui::fromCp1252(*chosen));
         rememberFolder(*chosen, initial);
     });

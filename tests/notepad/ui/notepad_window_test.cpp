@@ -1,6 +1,7 @@
 // The notepad window offscreen: loading, the modified mark, Save and Save As
 // round trips, Open and the recent files, New and the close box, F6, Go To
-// Line, find and replace, and the decision after a file is opened.
+// Line, find and replace, the decision after a file is opened, and a saved
+// report (RTF) shown formatted.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -23,6 +24,7 @@
 #include "notepad/response_translators.h"
 #include "notepad/ui/frmNotepadEx.h"
 #include "platform/dialogs/scripted_prompter.h"
+#include "platform/report/rtf_writer.h"
 #include "temp_folder.h"
 
 namespace qm::notepad {
@@ -126,6 +128,41 @@ TEST_F(NotepadWindowTest, SaveRoundTripsWithCrLfAndTheModifiedMark) {
     EXPECT_EQ(shared_.NotepadFile, path("b.txt"));
     EXPECT_EQ(readBytes(path("b.txt")), "abcde\r\nf\r\n");
     EXPECT_EQ(files_.requests().back().fileName, path("a.txt"));
+}
+
+TEST_F(NotepadWindowTest, ASavedReportShowsFormattedAndSavesThroughSaveAs) {
+    report::FilledReport r;
+    r.title = "Claims Sent";
+    r.printedOn = "6/7/2010";
+    r.body.headings = {"Name", "Amount"};
+    r.body.widths = {3, 1};
+    r.body.rightAligned = {false, true};
+    r.body.groups.push_back({"", {{{"Ren\xE9" "e", "40.00"}, {}}}, {}});
+    const std::string rtf = report::rtfDocument(r);
+    writeBytes(path("claims.rtf"), rtf);
+    load(path("claims.rtf"));
+    EXPECT_EQ(window_->text(), "Claims Sent\n6/7/2010\nName\tAmount\nRen\xE9" "e\t40.00\n\n");
+    QTextCursor c(window_->editor()->document());
+    c.movePosition(QTextCursor::NextCharacter);
+    EXPECT_EQ(c.charFormat().fontWeight(), QFont::Bold);  // the title
+    EXPECT_EQ(c.charFormat().fontPointSize(), 16.0);
+    EXPECT_FALSE(window_->editor()->document()->isUndoAvailable());
+
+    // Save asks for a text file's name and leaves the document alone.
+    type("x");
+    window_->mnuSave_Click();
+    ASSERT_EQ(files_.requests().size(), 1u);
+    EXPECT_EQ(files_.requests().back().fileName, path("claims.txt"));
+    EXPECT_EQ(readBytes(path("claims.rtf")), rtf);
+    files_.choose(path("claims.txt"));
+    window_->mnuSave_Click();
+    EXPECT_EQ(readBytes(path("claims.txt")), "Claims Sent\r\n6/7/2010\r\nName\tAmount\r\nRen\xE9" "e\t40.00\r\n\r\nx\r\n");
+    EXPECT_EQ(readBytes(path("claims.rtf")), rtf);
+    // After that Save writes the text file directly.
+    type("y");
+    window_->mnuSave_Click();
+    EXPECT_EQ(files_.requests().size(), 2u);
+    EXPECT_EQ(readBytes(path("claims.txt")), "Claims Sent\r\n6/7/2010\r\nName\tAmount\r\nRen\xE9" "e\t40.00\r\n\r\nxy\r\n");
 }
 
 TEST_F(NotepadWindowTest, OpenNewAndTheCloseBoxAskAboutChanges) {
