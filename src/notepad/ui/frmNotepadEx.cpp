@@ -1,4 +1,5 @@
 #include "notepad/ui/frmNotepadEx.h"
+#include "notepad/ui/frmMessageBox.h"
 
 #include <QAction>
 #include <QApplication>
@@ -82,23 +83,8 @@ bool cursorKey(int key) {
 struct AutoEntry {
     const char* kind;
     const char* caption;
-    const char* question;
-    const char* title;
 };
-const AutoEntry kAutoEntries[3] = {
-    {"997", "997 Files",
-     "This report appears to be a 997 report. Would you like the Quillmark to translate this report into a more "
-     "user readable format?",
-     "Do you wish to translate this report?"},
-    {"277", "Claim Status (277)",
-     "This report appears to be a 277 report. Would you like the Quillmark to translate this report into a more "
-     "user readable format?",
-     "Do you wish to translate this report?"},
-    {"Claim", "Claim Files",
-     "This report appears to be a claim file. Would you like the Quillmark to add carriage return\\line feed "
-     "characters to each segment in this file to make it easier to read?",
-     "Do you wish to translate this file?"},
-};
+const AutoEntry kAutoEntries[3] = {{"997", "997 Files"}, {"277", "Claim Status (277)"}, {"Claim", "Claim Files"}};
 
 }  // namespace
 
@@ -777,9 +763,12 @@ void frmNotepadEx::tmrRunOnOpen_Timer() {
         for (int i = 0; i < 3; ++i) {
             if (kind != kAutoEntries[i].kind) continue;
             bool run = mnuAuto_[static_cast<std::size_t>(i)]->isChecked();
-            if (!run)
-                run = services_.prompter.messageBox(kAutoEntries[i].question, kAutoEntries[i].title,
-                                                    dlg::Buttons::YesNo, dlg::Icon::None) == dlg::UserReply::Yes;
+            if (!run) {
+                // The question window; its tick turns the automatic run on.
+                const std::string answer = frmMessageBox::ask(kAutoEntries[i].kind, this);
+                if (!answer.empty() && answer.back() == '1') mnuAuto_Click(i);
+                run = !answer.empty() && answer.front() == 'Y';
+            }
             if (run) {
                 if (i == 0) mnu997_Click();
                 if (i == 1) mnu277_Click();
