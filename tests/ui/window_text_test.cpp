@@ -77,6 +77,7 @@
 #include "finishing/ui/frmAddCrystalTemplate.h"
 #include "finishing/ui/frmShowReport.h"
 #include "history/ui/frmHx.h"
+#include "notepad/ui/frmMessageBox.h"
 #include "notepad/ui/frmNotepadEx.h"
 #include "ftp/ui/frmFTP.h"
 #include "options/server_info.h"
@@ -877,6 +878,16 @@ void openPurge(const Inspect& check) {
     check(history::frmPurgeHx::open(f.main.area, history::HistoryServices{f.shared, f.store, f.prompter}), "loaded");
 }
 
+void openNotepadQuestion(const Inspect& check) {
+    for (const char* kind : {"997", "277", "Claim", "UB92"}) {
+        ui::testing::whenModal<notepad::frmMessageBox>([&](notepad::frmMessageBox* box) {
+            check(box, kind);
+            box->close();
+        });
+        notepad::frmMessageBox::ask(kind, nullptr);
+    }
+}
+
 void openNotepad(const Inspect& check) {
     testsupport::TempFolder tmp("qm_text_notepad");
     common::SharedValues shared;
@@ -1133,6 +1144,7 @@ const WindowCase kWindows[] = {
     {"frmHx", openHistory},
     {"frmPurgeHx", openPurge},
     {"frmNotepadEx", openNotepad},
+    {"frmMessageBox", openNotepadQuestion},
     {"frmReports", openReportList},
     {"frmReadClaimFile", openReadClaimFile},
     {"frm997Progress", openDetailProgress},

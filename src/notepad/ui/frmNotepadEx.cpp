@@ -1,4 +1,5 @@
 #include "notepad/ui/frmNotepadEx.h"
+#include "notepad/ui/frmMessageBox.h"
 
 #include <QAction>
 #include <QApplication>
@@ -20,6 +21,7 @@
 #include <QRadioButton>
 #include <QStatusBar>
 #include <QTextBlock>
+#include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTimer>
 
@@ -30,6 +32,7 @@
 #include "platform/ascii.h"
 #include "platform/fs/fs.h"
 #include "platform/numbered_error.h"
+#include "platform/text/rtf_reader.h"
 #include "platform/ui/cp1252.h"
 #include "platform/ui/qt_file_chooser.h"
 #include "platform/ui/twips.h"
@@ -37,6 +40,14 @@
 namespace qm::notepad {
 
 namespace {
+
+// "report.rtf" -> "report.txt"; another name gains ".txt".
+std::string textNameFor(const std::string& path) {
+    const std::size_t slash = path.find_last_of("/\\");
+    const std::size_t dot = path.rfind('.');
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) return path.substr(0, dot) + ".txt";
+    return path + ".txt";
+}
 
 QPointer<frmNotepadEx> theNotepad;
 
@@ -72,23 +83,8 @@ bool cursorKey(int key) {
 struct AutoEntry {
     const char* kind;
     const char* caption;
-    const char* question;
-    const char* title;
 };
-const AutoEntry kAutoEntries[3] = {
-    {"997", "997 Files",
-     "This report appears to be a 997 report. Would you like the Quillmark to translate this report into a more "
-     "user readable format?",
-     "Do you wish to translate this report?"},
-    {"277", "Claim Status (277)",
-     "This report appears to be a 277 report. Would you like the Quillmark to translate this report into a more "
-     "user readable format?",
-     "Do you wish to translate this report?"},
-    {"Claim", "Claim Files",
-     "This report appears to be a claim file. Would you like the Quillmark to add carriage return\\line feed "
-     "characters to each segment in this file to make it easier to read?",
-     "Do you wish to translate this file?"},
-};
+const AutoEntry kAutoEntries[3] = {{"997", "997 Files"}, {"277", "Claim Status (277)"}, {"Claim", "Claim Files"}};
 
 }  // namespace
 
@@ -267,11 +263,36 @@ void frmNotepadEx::setText(const std::string& bytes) {
 
 bool frmNotepadEx::modified() const { return windowTitle().endsWith(QLatin1Char('*')); }
 
+void frmNotepadEx::setRichText(const text::RtfText& doc) {
+    rtb_->setExtraSelections({});
+    rtb_->clear();
+    QTextDocument* document = rtb_->document();
+    document->setUndoRedoEnabled(false);
+    QTextCursor cursor(document);
+    for (const text::RtfRun& run : doc.runs) {
+        QTextCharFormat format;
+        if (run.bold) format.setFontWeight(QFont::Bold);
+        if (run.italic) format.setFontItalic(true);
+        if (run.underline) format.setFontUnderline(true);
+        if (run.color) format.setForeground(QColor(run.color->red, run.color->green, run.color->blue));
+        if (run.halfPoints > 0) format.setFontPointSize(run.halfPoints / 2.0);
+        cursor.insertText(QString::fromUtf8(run.text.data(), static_cast<qsizetype>(run.text.size())), format);
+    }
+    document->setUndoRedoEnabled(true);
+}
+
 bool frmNotepadEx::loadFile(const std::string& path) {
     const auto bytes = fs::readFile(path);
     if (!bytes) return false;
-    // The editor keeps lines; CR LF, CR and LF all end one.
-    setText(*bytes);
+    // A rich-text document shows formatted; Save then asks for a new name, so
+    // the plain text never replaces it.
+    loadedFromRtf_ = text::looksLikeRtf(*bytes);
+    if (loadedFromRtf_) {
+        setRichText(text::readRtf(*bytes));
+    } else {
+        // The editor keeps lines; CR LF, CR and LF all end one.
+        setText(*bytes);
+    }
     rtb_->moveCursor(QTextCursor::Start);
     return true;
 }
@@ -350,6 +371,7 @@ void frmNotepadEx::mnuNew_Click() {
     guard.step(10, [&] {
         if (!askToSave()) return;
         rtb_->clear();
+        loadedFromRtf_ = false;
         services_.shared.NotepadFile.clear();
         setWindowTitle(QString::fromLatin1(kUntitledCaption));
     });
@@ -377,7 +399,7 @@ void frmNotepadEx::mnuOpen_Click() {
 void frmNotepadEx::mnuSave_Click() {
     common::ErrorGuard guard(services_.prompter, "mnuSave_Click");
     guard.step(10, [&] {
-        if (services_.shared.NotepadFile.empty()) {
+        if (services_.shared.NotepadFile.empty() || loadedFromRtf_) {
             mnuSaveAs_Click();
             return;
         }
@@ -396,6 +418,8 @@ void frmNotepadEx::mnuSaveAs_Click() {
         std::string initial = ui::toCp1252(lastDialogFolder_);
         if (!services_.shared.NotepadFile.empty()) {
             request.fileName = services_.shared.NotepadFile;
+            // A rich-text document is offered a text file's name beside it.
+            if (loadedFromRtf_) request.fileName = textNameFor(request.fileName);
         } else {
             request.startFolder = initialFolder();
             initial = request.startFolder;
@@ -409,6 +433,7 @@ void frmNotepadEx::mnuSaveAs_Click() {
             return;
         }
         services_.shared.NotepadFile = *chosen;
+        loadedFromRtf_ = false;
         setWindowTitle(ui::fromCp1252(*chosen));
         rememberFolder(*chosen, initial);
     });
@@ -738,9 +763,12 @@ void frmNotepadEx::tmrRunOnOpen_Timer() {
         for (int i = 0; i < 3; ++i) {
             if (kind != kAutoEntries[i].kind) continue;
             bool run = mnuAuto_[static_cast<std::size_t>(i)]->isChecked();
-            if (!run)
-                run = services_.prompter.messageBox(kAutoEntries[i].question, kAutoEntries[i].title,
-                                                    dlg::Buttons::YesNo, dlg::Icon::None) == dlg::UserReply::Yes;
+            if (!run) {
+                // The question window; its tick turns the automatic run on.
+                const std::string answer = frmMessageBox::ask(kAutoEntries[i].kind, this);
+                if (!answer.empty() && answer.back() == '1') mnuAuto_Click(i);
+                run = !answer.empty() && answer.front() == 'Y';
+            }
             if (run) {
                 if (i == 0) mnu997_Click();
                 if (i == 1) mnu277_Click();

@@ -6,7 +6,9 @@
 // alone after Save As, and " *" at the end while modified. Save and Save As
 // write the editor's text with CR LF line ends in one replacement of the
 // file; NotepadFile changes only after a good write. Closing the window asks
-// about unsaved changes as Exit does.
+// about unsaved changes as Exit does. A rich-text (RTF) file, such as a saved
+// report, shows formatted; Save then goes through Save As, offering a ".txt"
+// name, so the plain text never replaces the document.
 //
 // The 997 and 277 translations (F7, F8) and the kind of a file opened come
 // from an X12Translators port (the main window hands the received-report
@@ -26,6 +28,7 @@
 #include "notepad/x12_port.h"
 #include "platform/dialogs/file_chooser.h"
 #include "platform/dialogs/prompter.h"
+#include "platform/text/rtf_reader.h"
 
 class QAction;
 class QCheckBox;
@@ -106,6 +109,8 @@ private:
     bool askToSave();
     // Reads a file into the editor; false when it cannot be read.
     bool loadFile(const std::string& path);
+    // Shows formatted runs read from a rich-text file.
+    void setRichText(const text::RtfText& doc);
     // Writes the editor's text to `path`; the error text when it fails.
     std::optional<std::string> writeTo(const std::string& path);
     void updatePosition();
@@ -129,6 +134,7 @@ private:
     std::array<QAction*, 3> mnuAuto_{};
     bool blnCtrlVPressed_ = false;
     bool closing_ = false;
+    bool loadedFromRtf_ = false;  // Save goes through Save As
     QString lastDialogFolder_;
     QPointer<frmFindReplace> findReplace_;
     QString modeWord_;

@@ -1,6 +1,7 @@
 // The notepad window offscreen: loading, the modified mark, Save and Save As
 // round trips, Open and the recent files, New and the close box, F6, Go To
-// Line, find and replace, and the decision after a file is opened.
+// Line, find and replace, the decision after a file is opened, and a saved
+// report (RTF) shown formatted.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -21,8 +22,11 @@
 #include "fixture_tables.h"
 #include "notepad/notepad_text.h"
 #include "notepad/response_translators.h"
+#include "notepad/ui/frmMessageBox.h"
 #include "notepad/ui/frmNotepadEx.h"
 #include "platform/dialogs/scripted_prompter.h"
+#include "platform/report/rtf_writer.h"
+#include "platform/ui/modal_helper.h"
 #include "temp_folder.h"
 
 namespace qm::notepad {
@@ -128,6 +132,41 @@ TEST_F(NotepadWindowTest, SaveRoundTripsWithCrLfAndTheModifiedMark) {
     EXPECT_EQ(files_.requests().back().fileName, path("a.txt"));
 }
 
+TEST_F(NotepadWindowTest, ASavedReportShowsFormattedAndSavesThroughSaveAs) {
+    report::FilledReport r;
+    r.title = "Claims Sent";
+    r.printedOn = "6/7/2010";
+    r.body.headings = {"Name", "Amount"};
+    r.body.widths = {3, 1};
+    r.body.rightAligned = {false, true};
+    r.body.groups.push_back({"", {{{"Ren\xE9" "e", "40.00"}, {}}}, {}});
+    const std::string rtf = report::rtfDocument(r);
+    writeBytes(path("claims.rtf"), rtf);
+    load(path("claims.rtf"));
+    EXPECT_EQ(window_->text(), "Claims Sent\n6/7/2010\nName\tAmount\nRen\xE9" "e\t40.00\n\n");
+    QTextCursor c(window_->editor()->document());
+    c.movePosition(QTextCursor::NextCharacter);
+    EXPECT_EQ(c.charFormat().fontWeight(), QFont::Bold);  // the title
+    EXPECT_EQ(c.charFormat().fontPointSize(), 16.0);
+    EXPECT_FALSE(window_->editor()->document()->isUndoAvailable());
+
+    // Save asks for a text file's name and leaves the document alone.
+    type("x");
+    window_->mnuSave_Click();
+    ASSERT_EQ(files_.requests().size(), 1u);
+    EXPECT_EQ(files_.requests().back().fileName, path("claims.txt"));
+    EXPECT_EQ(readBytes(path("claims.rtf")), rtf);
+    files_.choose(path("claims.txt"));
+    window_->mnuSave_Click();
+    EXPECT_EQ(readBytes(path("claims.txt")), "Claims Sent\r\n6/7/2010\r\nName\tAmount\r\nRen\xE9" "e\t40.00\r\n\r\nx\r\n");
+    EXPECT_EQ(readBytes(path("claims.rtf")), rtf);
+    // After that Save writes the text file directly.
+    type("y");
+    window_->mnuSave_Click();
+    EXPECT_EQ(files_.requests().size(), 2u);
+    EXPECT_EQ(readBytes(path("claims.txt")), "Claims Sent\r\n6/7/2010\r\nName\tAmount\r\nRen\xE9" "e\t40.00\r\n\r\nxy\r\n");
+}
+
 TEST_F(NotepadWindowTest, OpenNewAndTheCloseBoxAskAboutChanges) {
     writeBytes(path("c.txt"), "claim");
     load();
@@ -219,18 +258,41 @@ TEST_F(NotepadWindowTest, FindAndReplaceAll) {
 TEST_F(NotepadWindowTest, DecisionAfterOpeningRunsOrAsks) {
     writeBytes(path("claim.x12"), claimFile());
     translators_.kind = "Claim";
+    enum class Reply { None, Yes, No, Close };
     struct Case {
         bool autoChecked;
-        std::optional<dlg::UserReply> answer;
+        Reply reply;
+        bool tick;
         bool split;
+        const char* autoAfter;  // Auto2 in the INI afterwards
     };
-    const Case cases[] = {{true, std::nullopt, true}, {false, dlg::UserReply::Yes, true}, {false, dlg::UserReply::No, false}};
+    const Case cases[] = {
+        {true, Reply::None, false, true, "1"},   {false, Reply::Yes, false, true, "0"},
+        {false, Reply::Yes, true, true, "1"},    {false, Reply::No, false, false, "0"},
+        {false, Reply::No, true, false, "0"},    {false, Reply::Close, true, false, "0"},
+    };
     for (const Case& c : cases) {
         common::cIniFile::forDataFolder(tmp_.path()).setValue("Notepad", "Auto2", c.autoChecked ? "1" : "0");
-        if (c.answer) prompter_.reply(*c.answer);
+        bool asked = false;
+        if (c.reply != Reply::None) {
+            ui::testing::whenModal<frmMessageBox>([&](frmMessageBox* box) {
+                asked = true;
+                EXPECT_EQ(box->windowTitle(), "Do you wish to translate this file?");
+                auto* tick = box->findChild<QCheckBox*>("ckDoNotAsk");
+                EXPECT_TRUE(tick->isVisible());
+                EXPECT_EQ(tick->text(), "Do not ask again. Always make claim files easier to read.");
+                tick->setChecked(c.tick);
+                if (c.reply == Reply::Yes) box->findChild<QPushButton*>("cmdYes")->click();
+                if (c.reply == Reply::No) box->findChild<QPushButton*>("cmdNo")->click();
+                if (c.reply == Reply::Close) box->close();
+            });
+        }
         load(path("claim.x12"));
+        for (int i = 0; i < 50 && c.reply != Reply::None && !asked; ++i) QTest::qWait(20);
+        EXPECT_EQ(asked, c.reply != Reply::None);
         EXPECT_EQ(window_->command("mnuClaimFile")->isChecked(), c.split);
-        if (c.answer) EXPECT_EQ(prompter_.calls().back().title, "Do you wish to translate this file?");
+        EXPECT_EQ(window_->findChild<QAction*>("mnuAuto2")->isChecked(), std::string(c.autoAfter) == "1");
+        EXPECT_EQ(common::cIniFile::forDataFolder(tmp_.path()).getValue("Notepad", "Auto2"), c.autoAfter);
         EXPECT_EQ(prompter_.pending(), 0u);
         delete window_.data();
     }
@@ -298,15 +360,19 @@ protected:
         }
     }
     // Opens `name`, a copy of a received-report fixture, answering No to the
-    // offer to translate it.
+    // offer to translate it; keeps the question's caption.
     std::string open(const char* fixture, const char* name) {
         const std::string file = (tmp_.path() / name).string();
         writeBytes(file, readBytes(kResponses / fixture));
         shared_.NotepadFile = file;
-        prompter_.reply(dlg::UserReply::No);
+        askedCaption_.clear();
+        ui::testing::whenModal<frmMessageBox>([this](frmMessageBox* box) {
+            askedCaption_ = box->windowTitle().toStdString();
+            box->findChild<QPushButton*>("cmdNo")->click();
+        });
         window_ = new frmNotepadEx(NotepadServices{shared_, prompter_, &files_, &translators_});
         window_->show();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return prompter_.pending() == 0; }, 2000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !askedCaption_.empty(); }, 2000));
         return file;
     }
     // A text as the editor holds it.
@@ -324,11 +390,12 @@ protected:
     dlg::ScriptedFileChooser files_;
     ResponseTranslators translators_{shared_, prompter_};
     QPointer<frmNotepadEx> window_;
+    std::string askedCaption_;
 };
 
 TEST_F(NotepadTranslationTest, F7ShowsTheAckTranslatedUnderANewNameAndF7AgainPutsItBack) {
     const std::string file = open("ack_errors.997", "R123.997");
-    EXPECT_EQ(prompter_.calls().back().title, "Do you wish to translate this report?");
+    EXPECT_EQ(askedCaption_, "Do you wish to translate this report?");
     const std::string original = window_->text();
     const auto translation = translators_.translate997(readBytes(kResponses / "ack_errors.997"));
     ASSERT_TRUE(translation);
