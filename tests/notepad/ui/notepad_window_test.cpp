@@ -139,7 +139,7 @@ TEST_F(NotepadWindowTest, ASavedReportShowsFormattedAndSavesThroughSaveAs) {
     r.body.headings = {"Name", "Amount"};
     r.body.widths = {3, 1};
     r.body.rightAligned = {false, true};
-    r.body.groups.push_back({"", {{{"Ren\xE9" "e", "40.00"}, {}}}, {}});
+    r.body.groups.push_back({.heading = "", .rows = {{{"Ren\xE9" "e", "40.00"}, {}}}, .footer = {}});
     const std::string rtf = report::rtfDocument(r);
     writeBytes(path("claims.rtf"), rtf);
     load(path("claims.rtf"));
