@@ -15,6 +15,7 @@
 #include <system_error>
 
 #include "common/shared_values.h"
+#include "fuzz_scratch.h"
 #include "intake/recognition.h"
 #include "intake/x12_load.h"
 #include "platform/dialogs/prompter.h"
@@ -43,16 +44,8 @@ public:
 class DataFolder {
 public:
     DataFolder() {
-        const stdfs::path base = stdfs::is_directory("/dev/shm") ? stdfs::path("/dev/shm") : stdfs::temp_directory_path();
-        std::string tmpl = (base / "qm-fuzz-intake-XXXXXX").string();
-        if (!::mkdtemp(tmpl.data())) std::abort();
-        path = tmpl;
         qm::testsupport::makeTablesFromFolder(stdfs::path(QM_FIXTURES_DIR) / "support", path);
         for (const auto& entry : stdfs::directory_iterator(path)) support.insert(entry.path().filename().string());
-    }
-    ~DataFolder() {
-        std::error_code ec;
-        stdfs::remove_all(path, ec);
     }
     void clean() const {
         std::error_code ec;
@@ -60,7 +53,8 @@ public:
             if (!support.count(entry.path().filename().string())) stdfs::remove_all(entry.path(), ec);
     }
 
-    stdfs::path path;
+    qm::fuzzing::ScratchFolder scratch{"intake"};
+    const stdfs::path& path = scratch.path;
     std::set<std::string> support;
 };
 

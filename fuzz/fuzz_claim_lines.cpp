@@ -2,8 +2,6 @@
 // ending lines and with small block sizes taken from the first byte, and
 // checks that the lines give back the file: joined with CR LF they are the
 // file (CR LF only), and no line holds a CR or LF (any line end).
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -14,30 +12,13 @@
 #include <vector>
 
 #include "intake/claim_file_reader.h"
+#include "fuzz_scratch.h"
 
 namespace {
 
-// A scratch folder for the run, removed at exit.
-struct ScratchFolder {
-    std::filesystem::path path;
-    ~ScratchFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-};
-
 const std::filesystem::path& scratchFile() {
-    static ScratchFolder folder;
-    static const std::filesystem::path file = [] {
-        std::error_code ec;
-        const std::filesystem::path base = std::filesystem::is_directory("/dev/shm", ec)
-                                               ? std::filesystem::path("/dev/shm")
-                                               : std::filesystem::temp_directory_path();
-        std::string pattern = (base / "qm-fuzz-lines-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) std::abort();
-        folder.path = pattern;
-        return folder.path / "fuzz.pef";
-    }();
+    static qm::fuzzing::ScratchFolder folder("lines");
+    static const std::filesystem::path file = folder.path / "fuzz.pef";
     return file;
 }
 

@@ -11,27 +11,13 @@
 #include <system_error>
 #include <vector>
 
+#include "fuzz_scratch.h"
 #include "platform/dbf/dbf.h"
 
 namespace {
 
 namespace stdfs = std::filesystem;
 
-class Folder {
-public:
-    Folder() {
-        // A memory file system keeps pack's sync cheap.
-        const stdfs::path base = stdfs::is_directory("/dev/shm") ? stdfs::path("/dev/shm") : stdfs::temp_directory_path();
-        std::string tmpl = (base / "qm-fuzz-dbf-XXXXXX").string();
-        if (!::mkdtemp(tmpl.data())) std::abort();
-        path = tmpl;
-    }
-    ~Folder() {
-        std::error_code ec;
-        stdfs::remove_all(path, ec);
-    }
-    stdfs::path path;
-};
 
 void writeFile(const stdfs::path& file, const std::uint8_t* data, std::size_t size) {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
@@ -83,7 +69,7 @@ void readAll(const qm::dbf::Table& t) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static Folder folder;
+    static qm::fuzzing::ScratchFolder folder("dbf");  // memory-backed where it can be: pack syncs
     const stdfs::path dbf = folder.path / "t.dbf";
     const stdfs::path dbt = folder.path / "t.dbt";
     std::error_code ec;

@@ -1,8 +1,6 @@
 // Feeds bytes as a profile file: reads its sections and keys, then writes,
 // deletes a key and deletes a section, checking that each change is read
 // back and that every other key still reads as before.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -14,31 +12,13 @@
 
 #include "platform/ascii.h"
 #include "platform/ini/ini.h"
+#include "fuzz_scratch.h"
 
 namespace {
 
-// A scratch folder for the run, removed at exit.
-struct ScratchFolder {
-    std::filesystem::path path;
-    ~ScratchFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-};
-
 const std::filesystem::path& scratchFile() {
-    static ScratchFolder folder;
-    static const std::filesystem::path file = [] {
-        // Memory-backed when there is one: every write is flushed to disk.
-        std::error_code ec;
-        const std::filesystem::path base = std::filesystem::is_directory("/dev/shm", ec)
-                                               ? std::filesystem::path("/dev/shm")
-                                               : std::filesystem::temp_directory_path();
-        std::string pattern = (base / "qm-fuzz-ini-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) std::abort();
-        folder.path = pattern;
-        return folder.path / "fuzz.ini";
-    }();
+    static qm::fuzzing::ScratchFolder folder("ini");
+    static const std::filesystem::path file = folder.path / "fuzz.ini";
     return file;
 }
 

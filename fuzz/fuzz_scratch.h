@@ -1,6 +1,6 @@
-// What the harnesses that translate a received report share: a prompter that
-// answers every box with Ignore, and a scratch data folder made in /dev/shm
-// (or the temporary folder) and removed at exit.
+// What the harnesses share: a prompter that answers every box with Ignore,
+// and a scratch folder made in /dev/shm (or the temporary folder) and
+// removed at exit.
 #pragma once
 
 #include <unistd.h>
