@@ -92,6 +92,18 @@ std::string UCase(std::string_view text) {
     return out;
 }
 
+std::vector<std::string> SplitAt(std::string_view text, char separator) {
+    std::vector<std::string> parts;
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t at = text.find(separator, from);
+        parts.emplace_back(text.substr(from, at == std::string_view::npos ? std::string_view::npos : at - from));
+        if (at == std::string_view::npos) break;
+        from = at + 1;
+    }
+    return parts;
+}
+
 std::string RemoveNonNumeric(std::string_view text) {
     std::string digits;
     for (char c : text)

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/date_time.h"
 
@@ -29,6 +30,10 @@ DateTime DateFromString(std::string_view text);
 // The runtime's UCase for Windows-1252 text: a-z and the accented small
 // letters (à..þ, š, œ, ž, ÿ) become capitals; every other byte is kept.
 std::string UCase(std::string_view text);
+
+// The parts of the text between separators, empty ones included: "a**b"
+// split at '*' is {"a", "", "b"}, an empty text gives {""}.
+std::vector<std::string> SplitAt(std::string_view text, char separator);
 
 // The digits 0-9 of the text, in their order; everything else dropped.
 std::string RemoveNonNumeric(std::string_view text);

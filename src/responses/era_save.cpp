@@ -2,6 +2,7 @@
 
 #include "common/error_guard.h"
 #include "common/ini_file.h"
+#include "common/routines.h"
 #include "intake/working_copy.h"
 #include "platform/fs/fs.h"
 #include "platform/numbered_error.h"
@@ -17,7 +18,7 @@ constexpr std::size_t kElementAt = 103;
 using era_pieces::cutAfter;
 using era_pieces::firstAt106;
 using era_pieces::joinWith;
-using era_pieces::splitAt;
+using common::SplitAt;
 
 std::string trimBlanks(const std::string& s) {
     const std::size_t a = s.find_first_not_of(' ');
@@ -76,7 +77,7 @@ std::string eraEnvelopeText(const std::string& input, bool removeNpi) {
         } else if (starts(refTj)) {
             if (removeNpi) continue;
         } else if (starts("BPR")) {
-            std::vector<std::string> el = splitAt(p, es);
+            std::vector<std::string> el = SplitAt(p, es);
             if (el.size() > 14 && (el[4] == "ACH" || el[4] == "BOP") && el[14].empty()) {
                 el[14] = "DA";
                 out += joinWith(el, es);
@@ -98,14 +99,14 @@ std::string fixEraControlCounts(const std::string& text) {
     bool inSet = false;
     const auto setElement = [&](std::string& piece, std::size_t element, const std::string& value) {
         const bool hasTerminator = !piece.empty() && piece.back() == terminator;
-        std::vector<std::string> el = splitAt(hasTerminator ? piece.substr(0, piece.size() - 1) : piece, es);
+        std::vector<std::string> el = SplitAt(hasTerminator ? piece.substr(0, piece.size() - 1) : piece, es);
         if (el.size() <= element) return;
         el[element] = value;
         piece = joinWith(el, es) + (hasTerminator ? std::string(1, terminator) : std::string());
     };
     const auto element = [&](const std::string& piece, std::size_t n) {
         std::string body = !piece.empty() && piece.back() == terminator ? piece.substr(0, piece.size() - 1) : piece;
-        const auto el = splitAt(body, es);
+        const auto el = SplitAt(body, es);
         return el.size() > n ? el[n] : std::string();
     };
     for (std::size_t i = 0; i < pieces.size(); ++i) {

@@ -1,5 +1,7 @@
 #include "responses/era_text.h"
 
+#include "common/routines.h"
+
 #include <array>
 #include <optional>
 #include <utility>
@@ -29,25 +31,11 @@ std::string removeChars(std::string_view text, char a, char b) {
 using era_pieces::cutAfter;
 using era_pieces::firstAt106;
 using era_pieces::joinWith;
-using era_pieces::splitAt;
+using common::SplitAt;
 
 }  // namespace
 
 namespace era_pieces {
-
-std::vector<std::string> splitAt(std::string_view text, char sep) {
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t at = text.find(sep, start);
-        if (at == std::string_view::npos) {
-            parts.emplace_back(text.substr(start));
-            return parts;
-        }
-        parts.emplace_back(text.substr(start, at - start));
-        start = at + 1;
-    }
-}
 
 // Segments of `text` cut after every terminator, each keeping it; the piece
 // after the last terminator (normally empty) is the last entry.
@@ -142,7 +130,7 @@ std::string CheckPR45(std::string_view input) {
             out += segment;
             continue;
         }
-        std::vector<std::string> el = splitAt(segment, es);
+        std::vector<std::string> el = SplitAt(segment, es);
         const int last = static_cast<int>(el.size()) - 1;
         if (last < 1 || el[1] != "PR") {
             out += segment;
@@ -196,7 +184,7 @@ std::string CheckCLP01(std::string_view input) {
     out.reserve(text.size());
     for (std::string& segment : cutAfter(text, terminator)) {
         if (segment.rfind("CLP", 0) == 0) {
-            std::vector<std::string> el = splitAt(segment, es);
+            std::vector<std::string> el = SplitAt(segment, es);
             if (el.size() > 1) {
                 const std::size_t dash = el[1].find('-');
                 if (dash != std::string::npos) {

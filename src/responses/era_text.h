@@ -63,8 +63,6 @@ std::string normaliseForAdvancedOptions(std::string_view text);
 
 // The pieces the 835 readers cut a text into and join it back from.
 namespace era_pieces {
-// `text` split at every `sep`, the separators dropped.
-std::vector<std::string> splitAt(std::string_view text, char sep);
 // Segments of `text` cut after every terminator, each keeping it; the piece
 // after the last terminator (normally empty) is the last entry.
 std::vector<std::string> cutAfter(std::string_view text, char terminator);

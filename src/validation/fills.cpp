@@ -15,18 +15,6 @@ namespace qm::validation {
 
 namespace {
 
-std::vector<std::string> splitAt(std::string_view text, char separator) {
-    std::vector<std::string> parts;
-    std::size_t from = 0;
-    for (;;) {
-        const std::size_t at = text.find(separator, from);
-        parts.emplace_back(text.substr(from, at == std::string_view::npos ? std::string_view::npos : at - from));
-        if (at == std::string_view::npos) break;
-        from = at + 1;
-    }
-    return parts;
-}
-
 bool endsWithComma(const std::string& word) { return !word.empty() && word.back() == ','; }
 
 }  // namespace
@@ -35,14 +23,14 @@ std::string GetNamePart(std::string_view fullName, std::string_view part) {
     std::string first;   // A
     std::string second;  // B
     if (fullName.find(' ') != std::string_view::npos) {
-        const auto words = splitAt(fullName, ' ');
+        const auto words = common::SplitAt(fullName, ' ');
         first = words[0];
         if (words.size() >= 3)
             second = words[1].size() > 2 ? words[1] : words[2];
         else
             second = words[1];
     } else if (fullName.find(',') != std::string_view::npos) {
-        const auto parts = splitAt(fullName, ',');
+        const auto parts = common::SplitAt(fullName, ',');
         first = parts[1];
         second = parts[0];
     } else {

@@ -54,6 +54,14 @@ TEST(Routines, DateFromStringReadsX12Dates) {
     EXPECT_TRUE(DateFromString("junk").isZero());
 }
 
+TEST(Routines, SplitAtKeepsEmptyParts) {
+    using Parts = std::vector<std::string>;
+    EXPECT_EQ(SplitAt("CLP*1**40", '*'), (Parts{"CLP", "1", "", "40"}));
+    EXPECT_EQ(SplitAt("SE*", '*'), (Parts{"SE", ""}));
+    EXPECT_EQ(SplitAt("", '*'), (Parts{""}));
+    EXPECT_EQ(SplitAt("SMITH JOHN", ','), (Parts{"SMITH JOHN"}));
+}
+
 TEST(Routines, RemoveNonNumericKeepsDigits) {
     const std::pair<const char*, const char*> cases[] = {
         {"(800) 555-1212", "8005551212"}, {"", ""}, {"abc", ""}, {"1a2b3", "123"}, {"1-800-ABC", "1800"},
