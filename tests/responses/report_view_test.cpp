@@ -16,6 +16,7 @@
 #include "platform/process/process.h"
 #include "platform/registry/registry.h"
 #include "responses/report_view.h"
+#include "report_hand_overs.h"
 #include "temp_folder.h"
 #include "zip_builder.h"
 
@@ -28,12 +29,7 @@ using testsupport::writeBytes;
 
 const fs::path kFixtures = fs::path(QM_FIXTURES_DIR);
 
-class RecordingHandOvers : public ReportHandOvers {
-public:
-    void showEra(const std::string& file) override { eras.push_back(file); }
-    void openInNotepad(const std::string& file) override { notepad.push_back(file); }
-    std::vector<std::string> eras, notepad;
-};
+using testsupport::RecordingHandOvers;
 
 class View : public ::testing::Test {
 protected:

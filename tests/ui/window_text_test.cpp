@@ -107,6 +107,7 @@
 #include "shell/ui/unsent_files_prompt.h"
 #include "support/fixture_tables.h"
 #include "support/ftp_server.h"
+#include "support/report_hand_overs.h"
 #include "support/sample_installation.h"
 #include "support/temp_folder.h"
 
@@ -944,11 +945,7 @@ void openFileAssociationAsk(const Inspect& check) {
     check(&window, "shown");
 }
 
-class NoReportHandOvers : public responses::ReportHandOvers {
-public:
-    void showEra(const std::string&) override {}
-    void openInNotepad(const std::string&) override {}
-};
+using NoReportHandOvers = testsupport::RecordingHandOvers;  // records, opens nothing
 
 // The report list with received reports read and unread, all listed.
 void openReportList(const Inspect& check) {

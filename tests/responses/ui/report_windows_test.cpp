@@ -27,6 +27,7 @@
 #include "responses/ui/frm997Progress.h"
 #include "responses/ui/frmReadClaimFile.h"
 #include "responses/ui/frmReports.h"
+#include "report_hand_overs.h"
 #include "sample_installation.h"
 #include "temp_folder.h"
 
@@ -39,12 +40,7 @@ using testsupport::writeBytes;
 
 const fs::path kFixtures = fs::path(QM_FIXTURES_DIR);
 
-class RecordingHandOvers : public ReportHandOvers {
-public:
-    void showEra(const std::string& file) override { eras.push_back(file); }
-    void openInNotepad(const std::string& file) override { notepad.push_back(file); }
-    std::vector<std::string> eras, notepad;
-};
+using testsupport::RecordingHandOvers;
 
 // Every caption of the window's buttons, labels and combo boxes shows whole
 // at the font in use.
