@@ -39,7 +39,8 @@ std::string boxText(const db::Value& value) {
 }
 
 std::string dateText(const db::Value& value) {
-    const std::string text = boxText(value);
+    std::string text = boxText(value);
+    if (text.size() == 10 && text[4] == '-' && text[7] == '-') text = text.substr(0, 4) + text.substr(5, 2) + text.substr(8);
     if (text.size() == 8 && text.find_first_not_of("0123456789") == std::string::npos)
         if (const auto date = common::DateTime::fromParts(std::stoi(text.substr(0, 4)), std::stoi(text.substr(4, 2)),
                                                           std::stoi(text.substr(6, 2))))

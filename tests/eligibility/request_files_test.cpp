@@ -221,6 +221,25 @@ TEST_F(RequestFiles, CarrierNotFoundWritesNothing) {
     EXPECT_TRUE(outbox.rows.empty());
 }
 
+TEST_F(RequestFiles, ACarrierWithoutNameOrFolder) {
+    const stdfs::path folder = inst.data() / "carriers" / "XY";
+    stdfs::create_directories(folder);
+    db::Database(inst.data())
+        .exec("INSERT INTO CARRIER (CAR_ABBR, CAR_NAME, CAR_PATH) VALUES ('XY', '', ?), ('NF', 'No Folder', ?)",
+              {folder.string() + "/", (inst.data() / "missing").string()});
+    ASSERT_TRUE(CreateEligibilityRequest("T", "XY", context));
+    EXPECT_TRUE(stdfs::exists(folder / "XY240305-0.270"));  // one separator before the name
+    EXPECT_EQ(outbox.rows.rows().back().field(1), "");
+    EXPECT_EQ(outbox.rows.rows().back().field(9), "");
+
+    prompter.reply(dlg::UserReply::Abort);  // the error box
+    EXPECT_FALSE(CreateEligibilityRequest("T", "NF", context));
+    EXPECT_EQ(prompter.calls().back().title, "Error");
+    EXPECT_NE(prompter.calls().back().text.find("in CreateEligibilityRequest"), std::string::npos);
+    EXPECT_EQ(outbox.rows.size(), 1u);
+    EXPECT_EQ(batchId(), 1);
+}
+
 TEST_F(RequestFiles, CreateFileSortsGroupsAndWritesOneFilePerCarrier) {
     setBatchId(2000);
     const std::string longSbr = "NM1*IL*1*" + std::string(300, 'X') + "~";
