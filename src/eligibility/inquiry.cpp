@@ -1,6 +1,7 @@
 #include "eligibility/inquiry.h"
 
 #include "common/vbformat.h"
+#include "errordialogs/trim_blanks.h"
 #include "platform/ascii.h"
 
 namespace qm::eligibility {
@@ -65,12 +66,7 @@ const std::array<IdType, 15> kIdTypes = {{
     {"Federal Taxpayer\x92s Id", "TJ"},  // the right single quotation mark
 }};
 
-std::string trimBlanks(std::string_view text) {
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) return {};
-    const auto last = text.find_last_not_of(' ');
-    return std::string(text.substr(first, last - first + 1));
-}
+std::string trimBlanks(std::string_view text) { return std::string(errordialogs::trimBlanks(text)); }
 
 // Empty means exactly the empty text: blanks count as filled.
 bool empty(const std::string& text) { return text.empty(); }

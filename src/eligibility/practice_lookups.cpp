@@ -5,6 +5,7 @@
 #include "common/routines.h"
 #include "common/table_prefix.h"
 #include "common/vbformat.h"
+#include "errordialogs/trim_blanks.h"
 #include "intake/working_copy.h"
 #include "platform/apdb/connection.h"
 #include "platform/fs/fs.h"
@@ -101,10 +102,7 @@ PracticeLookups::~PracticeLookups() = default;
 std::string PracticeLookups::PrefixOf(std::string_view comboText) {
     const auto blank = comboText.find(' ');
     if (blank == std::string_view::npos) return {};
-    std::string_view prefix = comboText.substr(0, blank + 1);
-    while (!prefix.empty() && prefix.front() == ' ') prefix.remove_prefix(1);
-    while (!prefix.empty() && prefix.back() == ' ') prefix.remove_suffix(1);
-    return std::string(prefix);
+    return std::string(errordialogs::trimBlanks(comboText.substr(0, blank + 1)));
 }
 
 PracticeLookups::PracticeList PracticeLookups::connect() {

@@ -23,6 +23,14 @@ void patient(Inquiry& q, const char* last, const char* first, const char* middle
     q.txtPtInfo_Change(3, middle);
 }
 
+void smithWithSsn(Inquiry& q) {
+    q.setSsn(true);
+    q.txtPRVInfo_Change(1, "smith");
+    q.txtPRVInfo_Change(2, "john");
+    q.txtPRVInfo_Change(3, "a");
+    q.txtPRVInfo_Change(8, "AB123");
+}
+
 TEST(InquirySlots, BuildTheSegmentsAsTyped) {
     const auto ptName = [](const Inquiry& q) { return q.ptNameSeg; };
     const auto sbrName = [](const Inquiry& q) { return q.sbrNameSeg; };
@@ -105,22 +113,10 @@ TEST(InquirySlots, BuildTheSegmentsAsTyped) {
              q.txtInsInfo_Change(3, "");
          },
          group, ""},
-        {"provider person, SSN",
-         [](Inquiry& q) {
-             q.setSsn(true);
-             q.txtPRVInfo_Change(1, "smith");
-             q.txtPRVInfo_Change(2, "john");
-             q.txtPRVInfo_Change(3, "a");
-             q.txtPRVInfo_Change(8, "AB123");
-         },
-         prvName, "NM1*1P*1*SMITH*JOHN*A***34*AB123~"},
+        {"provider person, SSN", smithWithSsn, prvName, "NM1*1P*1*SMITH*JOHN*A***34*AB123~"},
         {"then Tax ID",
          [](Inquiry& q) {
-             q.setSsn(true);
-             q.txtPRVInfo_Change(1, "smith");
-             q.txtPRVInfo_Change(2, "john");
-             q.txtPRVInfo_Change(3, "a");
-             q.txtPRVInfo_Change(8, "AB123");
+             smithWithSsn(q);
              q.setSsn(false);
          },
          prvName, "NM1*1P*1*SMITH*JOHN*A***24*AB123~"},
