@@ -1145,6 +1145,25 @@ void openEligibilityWizard(const Inspect& check) {
         stack->setCurrentIndex(page);
         check(&window, pages[page]);
     }
+    // With the practice look-ups: the practice list and the code boxes.
+    const std::filesystem::path practice = install.root() / "alta";
+    std::filesystem::create_directories(practice);
+    testsupport::makeTablesFromFolder(std::filesystem::path(QM_FIXTURES_DIR) / "eligibility" / "altapoint", practice);
+    shared.IsAltaPoint = true;
+    shared.APTableType = "ADS_CDX";
+    shared.APDataFolder = practice.string();
+    struct NoChoice : eligibility::CodeLookupPort {
+        std::string choose(std::string_view, const std::string&, apdb::Connection&) override { return ""; }
+    } none;
+    eligibility::PracticeLookups lookups(shared, install.store(), prompter, none);
+    eligibility::frmEligibilityWizard lookingUp(shared, install.store(), prompter, outbox, &lookups);
+    lookingUp.show();
+    QTest::qWait(50);
+    auto* lookUpPages = lookingUp.findChild<QStackedWidget*>();
+    for (int page : {eligibility::kPatient, eligibility::kPayer, eligibility::kProvider}) {
+        lookUpPages->setCurrentIndex(page);
+        check(&lookingUp, (std::string("look-ups ") + pages[page]).c_str());
+    }
 }
 
 const WindowCase kWindows[] = {
