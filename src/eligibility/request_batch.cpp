@@ -9,14 +9,12 @@
 #include "common/vbformat.h"
 #include "platform/db/database.h"
 #include "platform/fs/fs.h"
-#include "platform/numbered_error.h"
 
 namespace qm::eligibility {
 
 namespace {
 
 constexpr std::string_view kTable = "270";
-constexpr int kFileAccessError = 75;
 
 dbf::FieldDef memo(const char* name) { return dbf::FieldDef{name, dbf::FieldType::Memo, 10, 0}; }
 
