@@ -21,7 +21,7 @@ constexpr std::array kCommands = {
     MenuCommand{"mnuProcess", "mnuLastFile", "&Last File", "", true, false, false},
     MenuCommand{"mnuProcess", "mnuPendingClaims", "Pending &Claims", "", true, false, false},
     MenuCommand{"mnuProcess", "mnuPreviousFile", "Prev&ious File", "", true, false, false},
-    MenuCommand{"mnuProcess", "mnuTovrel", "Tovrel", "", false, true, false},
+    MenuCommand{"mnuProcess", "mnuTovrel", "Tovrel", "", true, true, false},
     MenuCommand{"mnuProcess", "mnuExit", "E&xit", "", true, false, true},
 
     MenuCommand{"mnuHistory", "mnuView", "View/Search History", "Ctrl+H", true, false, false},

@@ -109,7 +109,7 @@ TEST_F(FrmMainTest, StartUpShowsOnlyCommandsWhoseWindowsExist) {
     port.setMenuVisible("mnuTovrel", true);
     port.setMenuVisible("mnuQMail", true);
     port.setMenuVisible("mnuRemoteSupport", true);
-    EXPECT_FALSE(action("mnuTovrel")->isVisible());
+    EXPECT_TRUE(action("mnuTovrel")->isVisible());
     EXPECT_FALSE(action("mnuQMail")->isVisible());
     EXPECT_TRUE(action("mnuRemoteSupport")->isVisible());
     port.setMenuVisible("mnuRemoteSupport", false);

@@ -52,6 +52,8 @@
 #include <vector>
 
 #include "altapoint/selection_query.h"
+#include "fixedfile/ui/frmGetTovrel.h"
+#include "fixedfile/ui/frmTovrelError.h"
 #include "altapoint/ui/frmAPMark.h"
 #include "altapoint/ui/frmAPPreviewClaims.h"
 #include "platform/apdb/dbf_connection.h"
@@ -1166,6 +1168,48 @@ void openEligibilityWizard(const Inspect& check) {
     }
 }
 
+// The Tovrel window's pages (the copy controls and the reprint dates shown)
+// and its progress page, and the missing-field dialog.
+void openTovrel(const Inspect& check) {
+    testsupport::SampleInstallation install("qm_text_tovrel");
+    common::SharedValues shared;
+    shared.DataFolder = install.data().string();
+    const std::filesystem::path practice = install.root() / "alta";
+    std::filesystem::create_directories(practice);
+    testsupport::makeTablesFromFolder(std::filesystem::path(QM_FIXTURES_DIR) / "fixedfile" / "altapoint", practice);
+    shared.APTableType = "ADS_CDX";
+    shared.APDataFolder = practice.string();
+    dlg::ScriptedPrompter prompter;
+    dlg::ScriptedFileChooser files;
+    struct NoChoice : eligibility::CodeLookupPort {
+        std::string choose(std::string_view, const std::string&, apdb::Connection&) override { return ""; }
+    } none;
+    QPointer<fixedfile::frmGetTovrel> window = new fixedfile::frmGetTovrel(shared, install.store(), prompter, files, &none);
+    window->show();
+    QTest::qWait(50);
+    check(window, "options");
+    window->findChild<QCheckBox*>("ckCopyData")->click();
+    window->findChild<QComboBox*>("cboPrintOptions")->setCurrentIndex(1);
+    check(window, "options with copy and reprint");
+    window->findChild<QTabBar*>("tabTovrel")->setCurrentIndex(1);
+    check(window, "ranges");
+    window->showProgressPage();
+    window->setCurrentPatient("P1");
+    window->setCurrentInvoice("1001");
+    check(window, "progress");
+    delete window.data();
+
+    common::ErrorDescriptor descriptor;
+    descriptor[1] = "3";
+    descriptor[2] = "O'Neil, Mary Ann";
+    descriptor[3] = "P1";
+    descriptor[6] = "Patient SSN";
+    descriptor[9] = "1001";
+    fixedfile::frmTovrelError dialog(descriptor, prompter);
+    dialog.show();
+    check(&dialog, "shown");
+}
+
 const WindowCase kWindows[] = {
     {"frmMain", openMain},
     {"frmSplash", openSplash},
@@ -1206,6 +1250,7 @@ const WindowCase kWindows[] = {
     {"frmFileAssociations", openFileAssociations},
     {"frmFileAssociationAsk", openFileAssociationAsk},
     {"frmEligibilityWizard", openEligibilityWizard},
+    {"frmGetTovrel", openTovrel},
 };
 
 class WindowText : public ::testing::TestWithParam<WindowCase> {};

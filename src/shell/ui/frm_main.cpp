@@ -46,6 +46,7 @@
 #include "platform/ui/qt_file_chooser.h"
 #include "platform/ui/twips.h"
 #include "eligibility/ui/frmEligibilityWizard.h"
+#include "fixedfile/ui/frmGetTovrel.h"
 #include "responses/ui/frmERADetected.h"
 #include "responses/ui/frmERASearchAssistant.h"
 #include "responses/ui/frmReports.h"
@@ -133,6 +134,7 @@ void frmMain::buildMenus() {
     connect(command("mnuReports"), &QAction::triggered, this, &frmMain::mnuReports_Click);
     connect(command("mnuERASearchAssistant"), &QAction::triggered, this, &frmMain::mnuERASearchAssistant_Click);
     connect(command("mnuEligibility"), &QAction::triggered, this, &frmMain::mnuEligibility_Click);
+    connect(command("mnuTovrel"), &QAction::triggered, this, &frmMain::mnuTovrel_Click);
     refreshMenus();
 }
 
@@ -469,6 +471,22 @@ void frmMain::mnuEligibility_Click() {
         closeSplash();
         eligibility::frmEligibilityWizard wizard(shared_, store_, prompter_, pipeline().outbox());
         wizard.exec();
+    });
+}
+
+// The Tovrel window, modeless; while it is open the menu only brings it
+// forward.
+void frmMain::mnuTovrel_Click() {
+    common::ErrorGuard guard(prompter_, "mnuTovrel_Click");
+    guard.step(10, [&] {
+        closeSplash();
+        if (!tovrel_) {
+            if (!fileChooser_) fileChooser_ = std::make_unique<ui::QtFileChooser>(this);
+            tovrel_ = new fixedfile::frmGetTovrel(shared_, store_, prompter_, *fileChooser_, nullptr, this);
+        }
+        tovrel_->show();
+        tovrel_->raise();
+        tovrel_->activateWindow();
     });
 }
 

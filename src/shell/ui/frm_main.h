@@ -122,6 +122,7 @@ private slots:
     void mnuERASearchAssistant_Click();
     void mnuEligibility_Click();
     void showEraWindow(const std::string& file);
+    void mnuTovrel_Click();
 
 private:
     void buildMenus();
@@ -146,6 +147,7 @@ private:
     std::unique_ptr<dlg::FileChooser> fileChooser_;                // the report list's dialogs
     std::unique_ptr<responses::ReportHandOvers> reportHandOvers_;  // where it opens reports
     std::unique_ptr<notepad::ResponseTranslators> translators_;    // the notepad's F7, F8 and on-open kinds
+    QPointer<QWidget> tovrel_;                                     // the Tovrel window while it is open
 };
 
 }  // namespace qm::shell
