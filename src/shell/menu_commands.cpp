@@ -13,7 +13,7 @@ constexpr std::array kMenus = {
 };
 
 // available: the window behind the command exists in this program. The
-// routing, mailbox and Tovrel windows come with their own parts
+// routing and mailbox windows come with their own parts
 // of the program; their commands stay hidden until then.
 constexpr std::array kCommands = {
     // menu, object name, caption, shortcut, available, shownBySetting, separatorBefore

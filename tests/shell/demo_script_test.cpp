@@ -73,6 +73,11 @@ TEST(DemoScript, EveryTableGoesWithItsMemoFileAndTheExplanationsCanBeRead) {
     EXPECT_EQ(dataDb.queryAll("SELECT CODE FROM TOSCODES").rows.size(), 2u);
     EXPECT_NE(fs::readFile(build / "demo" / "registry").value_or("").find("value \"QMAIL\" dword 2"),
               std::string::npos);
+    // The Tovrel window: its layout table, the practice T1, its menu item shown.
+    EXPECT_FALSE(dataDb.queryAll("SELECT TOVREL_FLD FROM TOVRELMX").rows.empty());
+    EXPECT_TRUE(fs::findCaseBlind(data / "altapoint", "T111.dbf"));
+    EXPECT_NE(fs::readFile(build / "demo" / "registry").value_or("").find("value \"Tovrel\" dword 1"),
+              std::string::npos);
 }
 
 }  // namespace

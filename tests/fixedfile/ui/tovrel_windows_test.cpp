@@ -17,7 +17,10 @@
 #include "fixedfile/ui/frmTovrelError.h"
 #include "fixedfile/tovrel_run.h"
 #include "platform/ui/modal_helper.h"
+#include "common/vbformat.h"
 #include "sample_installation.h"
+#include "shell/ui/frm_main.h"
+#include <QAction>
 
 namespace qm::fixedfile::testing {
 namespace {
@@ -244,6 +247,67 @@ TEST(frmGetTovrel, AltaPointSixOffersNoRun) {
     EXPECT_FALSE(w->findChild<QPushButton*>("cmdNext")->isEnabled());
     EXPECT_NE(b.prompter.calls().back().text.find("Tovrel reads AltaPoint 5 data only"), std::string::npos);
     delete w.data();
+}
+
+}  // namespace
+}  // namespace qm::fixedfile::testing
+
+namespace qm::fixedfile::testing {
+namespace {
+
+frmGetTovrel* openTovrelWindow() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* tovrel = qobject_cast<frmGetTovrel*>(w); tovrel && tovrel->isVisible()) return tovrel;
+    return nullptr;
+}
+
+void answer(const char* typed, std::function<void()> then = {}) {
+    whenModal<frmTovrelError>([typed, then](frmTovrelError* dialog) {
+        dialog->findChild<QLineEdit*>("txtNewValue")->setText(QString::fromLatin1(typed));
+        if (then) then();
+        dialog->findChild<QPushButton*>("cmdOK")->click();
+    });
+}
+
+// The menu item opens one window; a marked run over the bills writes the
+// golden file, and the next run finds no bill left.
+TEST(frmGetTovrel, FromTheMenuARunMarksItsBills) {
+    WindowBench b;
+    shell::frmMain main(b.install.store(), b.shared, b.prompter, shell::StartupEnvironment{});
+    QAction* item = main.findChild<QAction*>("mnuTovrel");
+    ASSERT_NE(item, nullptr);
+    item->trigger();
+    QTest::qWait(30);
+    QPointer<frmGetTovrel> w = openTovrelWindow();
+    ASSERT_FALSE(w.isNull());
+    item->trigger();
+    EXPECT_EQ(openTovrelWindow(), w.data());  // brought forward, not opened twice
+
+    w->findChild<QCheckBox*>("ckMarkField")->setChecked(true);
+    w->findChild<QLineEdit*>("txtBilllingFrom")->setText("1001");
+    w->findChild<QLineEdit*>("txtBilllingTo")->setText("1004");
+    answer("987654321", [] { answer("5/15/1970"); });
+    b.prompter.reply(dlg::UserReply::OK);
+    const std::string today = common::FormatDate(common::DateTime::now(), "yymmdd");
+    w->findChild<QPushButton*>("cmdNext")->click();
+    QTest::qWait(30);
+    EXPECT_TRUE(w.isNull());
+    const fsys::path out = b.install.data() / "Tovrel";
+    EXPECT_EQ(testsupport::readBytes(out / ("Tovrel" + today + ".txt")),
+              testsupport::readBytes(fixtureDir() / "golden" / "Tovrel100607.txt"));
+    EXPECT_EQ(testsupport::readBytes(out / ("Tovrel" + today + "-3.txt")),
+              testsupport::readBytes(fixtureDir() / "golden" / "Tovrel100607.txt"));
+
+    item->trigger();
+    QTest::qWait(30);
+    QPointer<frmGetTovrel> again = openTovrelWindow();
+    ASSERT_FALSE(again.isNull());
+    again->findChild<QCheckBox*>("ckMarkField")->setChecked(true);
+    b.prompter.reply(dlg::UserReply::OK);
+    again->findChild<QPushButton*>("cmdNext")->click();
+    EXPECT_FALSE(again.isNull());
+    EXPECT_NE(b.prompter.calls().back().text.find("No bill"), std::string::npos);
+    delete again.data();
 }
 
 }  // namespace
