@@ -1,11 +1,11 @@
 #include "fixedfile/data_dir_list.h"
 
-#include <strings.h>
-
 #include <optional>
 
 #include "common/routines.h"
 #include "common/table_prefix.h"
+#include "errordialogs/trim_blanks.h"
+#include "platform/ascii.h"
 #include "platform/apdb/connection.h"
 #include "platform/fs/fs.h"
 
@@ -13,18 +13,12 @@ namespace qm::fixedfile {
 
 namespace {
 
-bool sameText(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && ::strncasecmp(a.data(), b.data(), a.size()) == 0;
-}
+bool sameText(std::string_view a, std::string_view b) { return ascii::equalsCaseBlind(a, b); }
 
-std::string trimmed(std::string_view text) {
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) return {};
-    return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
-}
+std::string_view trimmed(std::string_view text) { return errordialogs::trimBlanks(text); }
 
 int firstEqual(const std::vector<std::string>& entries, const std::string& wanted) {
-    const std::string w = trimmed(wanted);
+    const std::string_view w = trimmed(wanted);
     for (std::size_t i = 0; i < entries.size(); ++i)
         if (sameText(trimmed(entries[i]), w)) return static_cast<int>(i);
     return -1;

@@ -1,6 +1,6 @@
 #include "fixedfile/practice_row.h"
 
-#include <strings.h>
+#include "platform/ascii.h"
 
 #include "platform/numbered_error.h"
 
@@ -8,7 +8,7 @@ namespace qm::fixedfile {
 
 int PracticeColumns::index(std::string_view name) const {
     for (std::size_t i = 0; i < names.size(); ++i)
-        if (names[i].size() == name.size() && ::strncasecmp(names[i].data(), name.data(), name.size()) == 0)
+        if (ascii::equalsCaseBlind(names[i], name))
             return static_cast<int>(i);
     return -1;
 }

@@ -1,9 +1,8 @@
 #include "fixedfile/tovrel_file.h"
 
-#include <strings.h>
-
 #include "common/routines.h"
 #include "common/vbformat.h"
+#include "platform/ascii.h"
 #include "platform/fs/fs.h"
 
 namespace qm::fixedfile {
@@ -41,8 +40,8 @@ bool CopyPracticeFiles(const std::filesystem::path& from, const std::filesystem:
         const std::string digits = name.substr(prefix.size(), 2);
         const std::string ext = name.substr(prefix.size() + 2);
         if (digits.find_first_not_of("0123456789") != std::string::npos) continue;
-        if (::strcasecmp(ext.c_str(), ".dbf") != 0 && ::strcasecmp(ext.c_str(), ".cdx") != 0 &&
-            ::strcasecmp(ext.c_str(), ".dbt") != 0)
+        if (!ascii::equalsCaseBlind(ext, ".dbf") && !ascii::equalsCaseBlind(ext, ".cdx") &&
+            !ascii::equalsCaseBlind(ext, ".dbt"))
             continue;
         if (!fs::copyFile(from / name, to / name, true, error)) return false;
     }

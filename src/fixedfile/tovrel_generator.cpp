@@ -12,6 +12,8 @@
 #include "common/routines.h"
 #include "common/table_prefix.h"
 #include "common/vbformat.h"
+#include "eligibility/practice_lookups.h"
+#include "errordialogs/trim_blanks.h"
 #include "fixedfile/tovrel_file.h"
 #include "fixedfile/tovrel_layout.h"
 #include "fixedfile/tovrel_value.h"
@@ -32,11 +34,7 @@ constexpr const char* kCopyBoth =
     "If you want to copy the data files over first, you must specify both a copy FROM and a copy TO location.";
 constexpr const char* kCopyFromEmpty = "The data file copy FROM location does not appear to contain the data files we need!";
 
-std::string trimmed(std::string_view text) {
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) return {};
-    return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
-}
+std::string trimmed(std::string_view text) { return std::string(errordialogs::trimBlanks(text)); }
 
 // A written record line, closed on every way out of the run.
 class OutputFile {
@@ -94,9 +92,7 @@ PracticeDataOpener AltaPointPracticeData(const std::string& tableType) {
 }
 
 std::string TovrelGenerator::PrefixOf(std::string_view practiceEntry) {
-    const auto blank = practiceEntry.find(' ');
-    if (blank == std::string_view::npos) return {};
-    return trimmed(practiceEntry.substr(0, blank + 1));
+    return eligibility::PracticeLookups::PrefixOf(practiceEntry);
 }
 
 TovrelGenerator::TovrelGenerator(common::SharedValues& shared, dlg::Prompter& prompter,

@@ -4,16 +4,13 @@
 
 #include "common/routines.h"
 #include "common/vbformat.h"
+#include "errordialogs/trim_blanks.h"
 
 namespace qm::fixedfile {
 
 namespace {
 
-std::string trimmed(const std::string& text) {
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
+std::string trimmed(const std::string& text) { return std::string(errordialogs::trimBlanks(text)); }
 
 std::optional<std::string> textOf(const db::RowSet& table, std::size_t row, int column) {
     if (column < 0) return std::nullopt;

@@ -4,18 +4,14 @@
 
 #include "common/routines.h"
 #include "common/vbformat.h"
+#include "errordialogs/trim_blanks.h"
 #include "platform/numbered_error.h"
 
 namespace qm::fixedfile {
 
 namespace {
 
-std::string trim(std::string_view text) {
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) return {};
-    const auto last = text.find_last_not_of(' ');
-    return std::string(text.substr(first, last - first + 1));
-}
+std::string trim(std::string_view text) { return std::string(errordialogs::trimBlanks(text)); }
 
 const PracticeRow* rowOf(const TovrelCurrentRows& rows, const std::string& alias, bool& known) {
     known = true;
