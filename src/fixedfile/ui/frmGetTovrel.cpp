@@ -66,7 +66,7 @@ constexpr int kRowRange[9] = {0, 1, 2, -1, -2, 3, 4, 5, 6};
 frmGetTovrel::frmGetTovrel(common::SharedValues& shared, reg::Store& settings, dlg::Prompter& prompter,
                            dlg::FileChooser& files, eligibility::CodeLookupPort* lookup, QWidget* mainWindow,
                            MissingFieldPort* missingField)
-    : QWidget(nullptr, Qt::Window), shared_(shared), settings_(settings), prompter_(prompter), files_(files),
+    : QWidget(mainWindow, Qt::Window), shared_(shared), settings_(settings), prompter_(prompter), files_(files),
       lookup_(lookup), mainWindow_(mainWindow),
       ownMissingField_(missingField ? nullptr : std::make_unique<QtMissingField>(prompter, mainWindow)),
       missingField_(missingField ? missingField : ownMissingField_.get()),
