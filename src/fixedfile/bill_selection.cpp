@@ -1,6 +1,7 @@
 #include "fixedfile/bill_selection.h"
 
 #include <cmath>
+#include <optional>
 
 #include "common/vbformat.h"
 
@@ -53,7 +54,11 @@ struct Builder {
 };
 
 db::Value billNumber(const std::string& text) {
-    const auto number = common::NumericValue(text);
+    std::optional<double> number;
+    try {
+        number = common::NumericValue(text);
+    } catch (const std::exception&) {  // beyond any number: no bill number either
+    }
     if (!number || !std::isfinite(*number))
         throw RangeTextError("The Bills range holds '" + text + "', which is not a bill number.");
     if (std::floor(*number) == *number && std::fabs(*number) < 9e15) return static_cast<std::int64_t>(*number);

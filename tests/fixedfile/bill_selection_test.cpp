@@ -59,6 +59,9 @@ TEST(BillSelection, TextsThatAreNoNumberOrDateAreRefusedByRow) {
     } catch (const RangeTextError& e) {
         EXPECT_NE(std::string(e.what()).find("Bills"), std::string::npos);
     }
+    TovrelRanges huge;
+    huge.billTo = "1E400";
+    EXPECT_THROW(BuildBillSelection("T1", huge), RangeTextError);
     TovrelRanges dates;
     dates.billDateTo = "soon";
     try {
