@@ -1,5 +1,6 @@
 #include "fixedfile/tovrel_layout.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "common/routines.h"
@@ -68,7 +69,8 @@ std::vector<TovrelLayoutRow> ReadTovrelLayout(const db::RowSet& table) {
         TovrelLayoutRow row;
         row.rowNumber = static_cast<int>(r + 1);
         const auto field = wholeNumber(table, r, cField);
-        if (!field) refuse(row.rowNumber, "has no whole number in TOVREL_FLD.");
+        if (!field || *field < -999999999 || *field > 999999999)
+            refuse(row.rowNumber, "has no whole number in TOVREL_FLD.");
         row.field = static_cast<int>(*field);
         row.apTable = textOf(table, r, cTable).value_or("");
         row.apField = textOf(table, r, cColumn).value_or("");
@@ -102,7 +104,8 @@ std::vector<TovrelLayoutRow> ReadTovrelLayout(const db::RowSet& table) {
         if (!size) refuse(rows[r].rowNumber, "has no whole number in Size.");
         if (*size < 0) refuse(rows[r].rowNumber, "has a negative Size.");
         rows[r].pos = static_cast<int>(*pos);
-        rows[r].size = static_cast<int>(*size);
+        // A field never reaches past the record's end, however wide it says it is.
+        rows[r].size = static_cast<int>(std::min<long long>(*size, kTovrelRecordLength));
     }
     return rows;
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "fixedfile/tovrel_file.h"
+#include "fixedfile/tovrel_layout.h"
 #include "platform/apdb/dbf_connection.h"
 #include "platform/db/database.h"
 #include "platform/numbered_error.h"
@@ -238,12 +239,14 @@ TEST(TovrelGenerator, FaultyLayoutsAreRefusedNamingTheRow) {
         {"1,BILL,INVOICE,,,0,8,Invoice\n", "Row 1 of the layout table TOVRELMX has a pos outside 1 to 382."},
         {"1,BILL,INVOICE,,,1,,Invoice\n", "Row 1 of the layout table TOVRELMX has no whole number in Size."},
         {"1,BILL,INVOICE,,,1,-2,Invoice\n", "Row 1 of the layout table TOVRELMX has a negative Size."},
+        {"4294967338,BILL,INVOICE,,,1,8,Invoice\n",
+         "Row 1 of the layout table TOVRELMX has no whole number in TOVREL_FLD."},
     };
     for (const Layout& l : layouts) {
         TovrelBench b;
         testsupport::TempFolder csv;
         testsupport::writeBytes(csv / "TOVRELMX.csv",
-                                std::string("TOVREL_FLD:C:3,AP_TABLE:C:10,AP_FIELD:C:10,CODING:C:4,REQ:C:1,POS:N:4,"
+                                std::string("TOVREL_FLD:C:12,AP_TABLE:C:10,AP_FIELD:C:10,CODING:C:4,REQ:C:1,POS:N:4,"
                                             "SIZE:N:3,NAME:C:30\n") + l.rows);
         fsys::remove(b.tmp / "data" / "TOVRELMX.dbf");
         testsupport::makeTablesFromFolder(csv.path(), b.tmp / "data");
@@ -329,6 +332,22 @@ TEST(TovrelGenerator, EmptySelectionAndFailureMidRun) {
         EXPECT_NE(lastMessage(b.prompter).find("The table file cannot be read."), std::string::npos);
         EXPECT_NE(lastMessage(b.prompter).find(r.file.string()), std::string::npos);
     }
+}
+
+}  // namespace
+}  // namespace qm::fixedfile::testing
+
+namespace qm::fixedfile::testing {
+namespace {
+
+TEST(TovrelLayout, AWidthBeyondTheRecordStopsAtItsEnd) {
+    db::RowSet table;
+    table.columns = {"TOVREL_FLD", "AP_TABLE", "AP_FIELD", "POS", "SIZE"};
+    table.rows.push_back({std::int64_t{1}, std::string("BILL"), std::string("NOTE"), std::int64_t{8},
+                          std::int64_t{6666666666}});
+    const auto rows = ReadTovrelLayout(table);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].size, kTovrelRecordLength);
 }
 
 }  // namespace
