@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include "common/ini_file.h"
@@ -93,6 +94,8 @@ TEST(frmTovrelError, ButtonsAnswerTheirWords) {
 
 // ---- the window ----
 
+void connected(frmGetTovrel* w);
+
 struct WindowBench {
     testsupport::SampleInstallation install{"qm_tovrel_window"};
     common::SharedValues shared;
@@ -126,10 +129,16 @@ struct WindowBench {
         QPointer<frmGetTovrel> w = new frmGetTovrel(shared, install.store(), prompter, files, &lookup, nullptr, &missing);
         w->setToday([] { return *common::DateTime::fromParts(2010, 6, 7); });
         w->show();
-        QTest::qWait(30);
+        connected(w);
         return w;
     }
 };
+
+// Lets the window's one-shot connect run (it fills the practice list).
+void connected(frmGetTovrel* w) {
+    auto* timer = w->findChild<QTimer*>("tmrConnect");
+    EXPECT_TRUE(QTest::qWaitFor([timer] { return !timer->isActive(); }, 5000));
+}
 
 QString practiceOf(frmGetTovrel* w) { return w->findChild<QComboBox*>("cboAPPractice")->currentText(); }
 
@@ -137,7 +146,7 @@ void chooseFolder(frmGetTovrel* w, int index) {
     auto* dirs = w->findChild<QComboBox*>("cboDataDir");
     dirs->setCurrentIndex(index);
     emit dirs->activated(index);
-    QTest::qWait(30);
+    connected(w);
 }
 
 TEST(frmGetTovrel, EachFolderRemembersItsPractice) {
@@ -168,7 +177,7 @@ TEST(frmGetTovrel, EachFolderRemembersItsPractice) {
     // Browse to T2's file: that practice is chosen though XY was remembered.
     b.files.choose((b.alta2 / "T201.dbf").string());
     w->cmdBrowseDataDir_Click();
-    QTest::qWait(30);
+    connected(w);
     EXPECT_EQ(b.shared.APDataFolder, b.alta2.string() + "/");
     EXPECT_EQ(practiceOf(w), "T2  -  SECOND STREET CLINIC");
     EXPECT_EQ(b.files.requests().back().title, "Please Select any AltaPoint Data File...");
@@ -232,7 +241,7 @@ TEST(frmGetTovrel, NextWritesTheFileAndCloses) {
     b.prompter.reply(dlg::UserReply::OK);
     w->cmdNext_Click();
     QTest::qWait(10);
-    EXPECT_TRUE(w.isNull());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }, 5000));
     const fsys::path out = b.install.data() / "Tovrel";
     EXPECT_EQ(testsupport::readBytes(out / "Tovrel100607.txt"),
               testsupport::readBytes(fixtureDir() / "golden" / "Tovrel100607.txt"));
@@ -280,6 +289,7 @@ TEST(frmGetTovrel, FromTheMenuARunMarksItsBills) {
     QTest::qWait(30);
     QPointer<frmGetTovrel> w = openTovrelWindow();
     ASSERT_FALSE(w.isNull());
+    connected(w);
     item->trigger();
     EXPECT_EQ(openTovrelWindow(), w.data());  // brought forward, not opened twice
 
@@ -291,7 +301,7 @@ TEST(frmGetTovrel, FromTheMenuARunMarksItsBills) {
     const std::string today = common::FormatDate(common::DateTime::now(), "yymmdd");
     w->findChild<QPushButton*>("cmdNext")->click();
     QTest::qWait(30);
-    EXPECT_TRUE(w.isNull());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }, 5000));
     const fsys::path out = b.install.data() / "Tovrel";
     EXPECT_EQ(testsupport::readBytes(out / ("Tovrel" + today + ".txt")),
               testsupport::readBytes(fixtureDir() / "golden" / "Tovrel100607.txt"));
@@ -302,6 +312,7 @@ TEST(frmGetTovrel, FromTheMenuARunMarksItsBills) {
     QTest::qWait(30);
     QPointer<frmGetTovrel> again = openTovrelWindow();
     ASSERT_FALSE(again.isNull());
+    connected(again);
     again->findChild<QCheckBox*>("ckMarkField")->setChecked(true);
     b.prompter.reply(dlg::UserReply::OK);
     again->findChild<QPushButton*>("cmdNext")->click();
