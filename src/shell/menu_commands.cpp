@@ -34,8 +34,8 @@ constexpr std::array kCommands = {
 
     MenuCommand{"mnuSetup", "mnuOptions", "Program &Options", "", true, false, false},
     MenuCommand{"mnuSetup", "mnuCarrierSetup", "&Carrier Setup Options", "", true, false, false},
-    MenuCommand{"mnuSetup", "mnuAddCarriers", "A&dd/Remove Carriers", "", false, false, false},
-    MenuCommand{"mnuSetup", "mnuAddCustomCarrier", "Add New C&ustom Carrier", "", false, false, false},
+    MenuCommand{"mnuSetup", "mnuAddCarriers", "A&dd/Remove Carriers", "", true, false, false},
+    MenuCommand{"mnuSetup", "mnuAddCustomCarrier", "Add New C&ustom Carrier", "", true, false, false},
     MenuCommand{"mnuSetup", "mnuRcvIds", "Receiver IDs", "", false, false, false},
 
     MenuCommand{"mnuTools", "mnuNotePadEx", "Quillmark Notepad", "F11", true, false, false},

@@ -33,6 +33,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QRegion>
+#include <QStackedWidget>
 #include <QStyle>
 #include <QStyleOption>
 #include <QTabBar>
@@ -62,6 +63,8 @@
 #include "batch/ui/frmStatus.h"
 #include "platform/ui/pick_child_window.h"
 #include "carriers/setup_context.h"
+#include "carriers/ui/frmAddCustomCarrier.h"
+#include "carriers/ui/frmAddorRemoveCarriers.h"
 #include "carriers/ui/frmAltPhone.h"
 #include "carriers/ui/frmCarrierOptions1.h"
 #include "carriers/ui/frmConnectionPreferences.h"
@@ -1089,6 +1092,30 @@ void openOutputFormat(const Inspect& check) {
     check(&window, "renaming");
 }
 
+// Adding and removing carriers: the master list's carriers on the left.
+void openAddRemoveCarriers(const Inspect& check) {
+    CarrierSetupFixture f;
+    carriers::ui::frmAddorRemoveCarriers window(f.shared, f.store, f.prompter, f.tmp.path(), nullptr);
+    window.show();
+    check(&window, "listed");
+}
+
+// The custom carrier wizard, page by page (the submitter as a person).
+void openCustomCarrier(const Inspect& check) {
+    CarrierSetupFixture f;
+    stdfs::copy_file(stdfs::path(QM_FIXTURES_DIR) / "carriers" / "Q5_License.txt", f.tmp.path() / "Q5_License.txt",
+                     stdfs::copy_options::overwrite_existing);
+    carriers::ui::frmAddCustomCarrier window(f.shared, f.store, f.prompter, f.help, f.tmp.path());
+    window.show();
+    window.findChild<QRadioButton*>("OptSubIsPerson")->click();
+    auto* pages = window.findChild<QStackedWidget*>("picAddCustomCarrierWizard");
+    for (int page = 0; page < pages->count(); ++page) {
+        pages->setCurrentIndex(page);
+        const std::string state = "page " + std::to_string(page + 1);
+        check(&window, state.c_str());
+    }
+}
+
 // One line per window: its name and the function that opens it.
 struct WindowCase {
     const char* name;
@@ -1158,6 +1185,8 @@ const WindowCase kWindows[] = {
     {"frmOptions", openOptions},
     {"frmFileAssociations", openFileAssociations},
     {"frmFileAssociationAsk", openFileAssociationAsk},
+    {"frmAddorRemoveCarriers", openAddRemoveCarriers},
+    {"frmAddCustomCarrier", openCustomCarrier},
 };
 
 class WindowText : public ::testing::TestWithParam<WindowCase> {};

@@ -19,6 +19,8 @@
 #include <QTimer>
 
 #include "batch/pick_lists.h"
+#include "carriers/ui/frmAddCustomCarrier.h"
+#include "carriers/ui/frmAddorRemoveCarriers.h"
 #include "carriers/ui/frmCarrierOptions1.h"
 #include "common/default_places.h"
 #include "platform/serial/ports.h"
@@ -131,6 +133,8 @@ void frmMain::buildMenus() {
     connect(command("mnuOptions"), &QAction::triggered, this, &frmMain::mnuOptions_Click);
     connect(command("mnuReports"), &QAction::triggered, this, &frmMain::mnuReports_Click);
     connect(command("mnuERASearchAssistant"), &QAction::triggered, this, &frmMain::mnuERASearchAssistant_Click);
+    connect(command("mnuAddCarriers"), &QAction::triggered, this, &frmMain::mnuAddCarriers_Click);
+    connect(command("mnuAddCustomCarrier"), &QAction::triggered, this, &frmMain::mnuAddCustomCarrier_Click);
     refreshMenus();
 }
 
@@ -351,7 +355,26 @@ void frmMain::mnuCarrierSetup_Click() {
         ui::HelpViewer help(ui::HelpViewer::programHelpFolder(), prompter_, this);
         carriers::ui::CarrierSetupServices services{shared_, store_, prompter_, files, help,
                                                     serial::listSerialPorts(), common::defaultPlacesRoot(), {}};
+        services.windows.addRemoveCarriers = [this] { mnuAddCarriers_Click(); };
         carriers::ui::frmCarrierOptions1 window(std::move(services), this);
+        window.exec();
+    });
+}
+
+void frmMain::mnuAddCarriers_Click() {
+    common::ErrorGuard guard(prompter_, "mnuAddCarriers_Click");
+    guard.step(10, [&] {
+        carriers::ui::frmAddorRemoveCarriers window(shared_, store_, prompter_, common::defaultPlacesRoot(),
+                                                    &programEnd_, this);
+        window.exec();
+    });
+}
+
+void frmMain::mnuAddCustomCarrier_Click() {
+    common::ErrorGuard guard(prompter_, "mnuAddCustomCarrier_Click");
+    guard.step(10, [&] {
+        ui::HelpViewer help(ui::HelpViewer::programHelpFolder(), prompter_, this);
+        carriers::ui::frmAddCustomCarrier window(shared_, store_, prompter_, help, common::defaultPlacesRoot(), this);
         window.exec();
     });
 }

@@ -22,6 +22,7 @@
 
 #include "batch/outbox_ports.h"
 #include "batch/pick_ports.h"
+#include "common/program_end.h"
 #include "platform/dialogs/prompter.h"
 #include "platform/registry/registry.h"
 #include "shell/shell_window.h"
@@ -100,6 +101,9 @@ public:
     void showReportList() override;
     void openInNotepad(const std::string& file) override;
 
+    // Work left for the end of the run (the carrier table's compaction).
+    common::ProgramEndTasks& programEnd() { return programEnd_; }
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
@@ -121,6 +125,8 @@ private slots:
     void mnuReports_Click();
     void mnuERASearchAssistant_Click();
     void showEraWindow(const std::string& file);
+    void mnuAddCarriers_Click();
+    void mnuAddCustomCarrier_Click();
 
 private:
     void buildMenus();
@@ -145,6 +151,7 @@ private:
     std::unique_ptr<dlg::FileChooser> fileChooser_;                // the report list's dialogs
     std::unique_ptr<responses::ReportHandOvers> reportHandOvers_;  // where it opens reports
     std::unique_ptr<notepad::ResponseTranslators> translators_;    // the notepad's F7, F8 and on-open kinds
+    common::ProgramEndTasks programEnd_;
 };
 
 }  // namespace qm::shell
