@@ -10,6 +10,7 @@
 #include <string>
 
 #include "carriers/carrier_install.h"
+#include "carriers/custom_answers.h"
 #include "carriers/custom_carrier.h"
 #include "common/technician_login.h"
 #include "platform/db/database.h"
@@ -79,18 +80,8 @@ TEST_F(InstalledCarrierRun, MasterListCarrierReceivesItsClaims) {
 }
 
 TEST_F(InstalledCarrierRun, CustomCarrierReceivesItsClaimsWithTheWizardsHeader) {
-    CustomCarrierAnswers a;
-    a.legalAgree = true;
-    a.nickname = "SUNRISE";
-    a.ediContact = "Enrolment";
-    a.ediPhone = "6145550110";
-    a.modemPhone = "6145550111";
-    a.abbr = "SU";
-    a.singleRcvId = "SR001";
+    CustomCarrierAnswers a = testing::passingAnswers();
     a.subId = "QMSUBMIT01";
-    a.subLastName = "SUNNYDALE BILLING SERVICE";
-    a.contactPerson = "TERRY BILLER";
-    a.contactPhone = "5555550100";
     a.gs03Other = true;
     a.gs03 = "SUNGS03";
     a.receiverName = "SUNRISE HEALTH PLAN";

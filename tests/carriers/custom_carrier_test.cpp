@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "carriers/carrier_install_fixture.h"
+#include "carriers/custom_answers.h"
 #include "carriers/custom_carrier.h"
 
 namespace qm::carriers {
@@ -35,24 +36,7 @@ TEST(ComboCode, TextUpToTheEqualsSignTrimmed) {
     EXPECT_EQ(SeparatorItem(126), "126=~");
 }
 
-// Answers that pass every page.
-CustomCarrierAnswers goodAnswers() {
-    CustomCarrierAnswers a;
-    a.legalAgree = true;
-    a.nickname = "SUNRISE HEALTH";
-    a.ediContact = "Enrolment desk";
-    a.ediPhone = "6145550110";
-    a.modemPhone = "9,1-614-555-0111";
-    a.abbr = "SU";
-    a.singleRcvId = "SR001";
-    a.subId = "SUB900";
-    a.claimsPassword = "PW";
-    a.subLastName = "ACME CLINIC";
-    a.contactPerson = "JANE CLERK";
-    a.contactPhone = "6145550100";
-    a.receiverName = "SUNRISE HEALTH PLAN";
-    return a;
-}
+CustomCarrierAnswers goodAnswers() { return testing::passingAnswers(); }
 
 TEST(CanClickNext, EveryCheckWithItsMessage) {
     const std::vector<std::string> inUse = {"AB", "BS", "MC"};
