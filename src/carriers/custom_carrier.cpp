@@ -340,8 +340,8 @@ bool CreateCustomCarrier(const CustomCarrierPorts& ports, const CustomCarrierAns
         const std::vector<std::string> ids = a.oneRcvId ? std::vector<std::string>{a.singleRcvId} : a.rcvIds;
         for (const std::string& id : ids) {
             const std::int64_t changed =
-                db.exec("UPDATE RCVIDS SET CARABBR = ?, CARRIER_NA = ? WHERE DESTID = ? AND DESTID = ? COLLATE BINARY",
-                        {a.abbr, a.receiverName, id, id});
+                db.exec("UPDATE RCVIDS SET CARABBR = ?, CARRIER_NA = ? WHERE DESTID = ?",
+                        {a.abbr, a.receiverName, id});
             if (changed == 0)
                 db.exec("INSERT INTO RCVIDS (CARABBR, DESTID, CARRIER_NA) VALUES (?, ?, ?)",
                         {a.abbr, id, a.receiverName});

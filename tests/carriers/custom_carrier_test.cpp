@@ -265,6 +265,15 @@ TEST_F(CustomCarrierTest, FinishMakesFolderRowRoutingAndPatches) {
                                         "3400|NM103|F|A RECEIVER NAME LONG", "3400|NM109|F|SR001"}));
 }
 
+TEST_F(CustomCarrierTest, ReceiverIdTypedInLowerCaseTakesOverItsRow) {
+    makeSupportZip();
+    CustomCarrierAnswers a = goodAnswers();
+    a.singleRcvId = "d55555";  // routed to BS as D55555
+    ASSERT_TRUE(finish(a));
+    EXPECT_EQ(rows(data_, "SELECT DESTID, CARABBR FROM RCVIDS WHERE DESTID = 'D55555'"),
+              (std::vector<std::string>{"D55555|SU"}));
+}
+
 TEST_F(CustomCarrierTest, PersonSubmitterKeepsTheFirstName) {
     makeSupportZip();
     CustomCarrierAnswers a = goodAnswers();
