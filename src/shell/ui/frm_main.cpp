@@ -47,6 +47,7 @@
 #include "platform/ui/pick_child_window.h"
 #include "platform/ui/qt_file_chooser.h"
 #include "platform/ui/twips.h"
+#include "eligibility/ui/frmEligibilityWizard.h"
 #include "responses/ui/frmERADetected.h"
 #include "responses/ui/frmERASearchAssistant.h"
 #include "responses/ui/frmReports.h"
@@ -135,6 +136,7 @@ void frmMain::buildMenus() {
     connect(command("mnuERASearchAssistant"), &QAction::triggered, this, &frmMain::mnuERASearchAssistant_Click);
     connect(command("mnuAddCarriers"), &QAction::triggered, this, &frmMain::mnuAddCarriers_Click);
     connect(command("mnuAddCustomCarrier"), &QAction::triggered, this, &frmMain::mnuAddCustomCarrier_Click);
+    connect(command("mnuEligibility"), &QAction::triggered, this, &frmMain::mnuEligibility_Click);
     refreshMenus();
 }
 
@@ -480,6 +482,17 @@ void frmMain::mnuPurge_Click() {
 void frmMain::mnuNotePadEx_Click() {
     common::ErrorGuard guard(prompter_, "mnuNotePadEx_Click");
     guard.step(10, [&] { openNotepad(); });
+}
+
+// The eligibility wizard, modal and without an owner window; the request
+// files it writes are listed in the out-box.
+void frmMain::mnuEligibility_Click() {
+    common::ErrorGuard guard(prompter_, "mnuEligibility_Click");
+    guard.step(10, [&] {
+        closeSplash();
+        eligibility::frmEligibilityWizard wizard(shared_, store_, prompter_, pipeline().outbox());
+        wizard.exec();
+    });
 }
 
 }  // namespace qm::shell
