@@ -91,11 +91,13 @@ public:
 
 void BM_CptReplacement(benchmark::State& state) {
     const int pairs = static_cast<int>(state.range(0));
+    // Five-digit codes in CPT order, as the editor's list stands after loading
+    // the table, every procedure with seven diagnoses.
     std::vector<carriers::CptPair> list;
     list.reserve(static_cast<std::size_t>(pairs));
     for (int i = 0; i < pairs; ++i) {
         const int n = i % 5 == 4 ? i - 1 : i;  // every fifth pair repeats the one before it
-        list.push_back({std::to_string(90000 + n / 7), std::to_string(100 + n % 7) + "." + std::to_string(n % 10)});
+        list.push_back({std::to_string(10000 + n / 7), std::to_string(100 + n % 7) + "." + std::to_string(n % 10)});
     }
     bench::TempFolder folder("qm_bench_cpt");
     AnswerYes prompter;

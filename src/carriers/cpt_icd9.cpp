@@ -5,7 +5,8 @@
 #include <iterator>
 #include <system_error>
 #include <unistd.h>
-#include <unordered_set>
+#include <cstdint>
+#include <functional>
 
 #include "carriers/rule_tables.h"
 #include "common/routines.h"
@@ -84,13 +85,18 @@ CptReplaceOutcome ReplaceCptTableFromList(dlg::Prompter& prompter, const stdfs::
     }
     if (list.empty()) return CptReplaceOutcome::EmptyList;
 
-    std::stable_sort(list.begin(), list.end(), [](const CptPair& a, const CptPair& b) { return a.cpt < b.cpt; });
+    // The list as the editor loads it is in CPT order already.
+    const auto byCpt = [](const CptPair& a, const CptPair& b) { return a.cpt < b.cpt; };
+    if (!std::is_sorted(list.begin(), list.end(), byCpt)) std::stable_sort(list.begin(), list.end(), byCpt);
     // Filter every code first: one that the table cannot hold stops the
     // replacement before anything is touched.
     std::vector<CptPair> stored;
     stored.reserve(list.size());
-    std::unordered_set<std::string> seen;
-    seen.reserve(list.size() * 2);
+    // The pairs already kept, by hash: slots hold a position in `stored` plus one.
+    std::size_t slotCount = 16;
+    while (slotCount < list.size() * 2) slotCount *= 2;
+    std::vector<std::uint32_t> slots(slotCount, 0);
+    const std::hash<std::string_view> hashText;
     for (const CptPair& pair : list) {
         CptPair filtered{common::RemoveNANChar(std::string_view(pair.cpt)), common::RemoveNANChar(std::string_view(pair.icd9))};
         for (const std::string* code : {&filtered.cpt, &filtered.icd9})
@@ -98,7 +104,18 @@ CptReplaceOutcome ReplaceCptTableFromList(dlg::Prompter& prompter, const stdfs::
                 throw NumberedError(3163, "The code '" + *code + "' is longer than the table's " +
                                               std::to_string(kCodeWidth) +
                                               " characters; the cross-reference table was not changed.");
-        if (seen.insert(filtered.cpt + '\0' + filtered.icd9).second) stored.push_back(std::move(filtered));
+        std::size_t slot = (hashText(filtered.cpt) * 31 + hashText(filtered.icd9)) & (slotCount - 1);
+        bool seen = false;
+        while (slots[slot] != 0) {
+            if (stored[slots[slot] - 1] == filtered) {
+                seen = true;
+                break;
+            }
+            slot = (slot + 1) & (slotCount - 1);
+        }
+        if (seen) continue;
+        stored.push_back(std::move(filtered));
+        slots[slot] = static_cast<std::uint32_t>(stored.size());
     }
 
     const stdfs::path scratch = scratchFolder(carrierFolder);
