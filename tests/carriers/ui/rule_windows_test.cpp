@@ -19,6 +19,8 @@
 #include "carriers/ui/frmMatrix.h"
 #include "carriers/ui/frmRCVIDS.h"
 #include "carriers/ui/frmSelectMatrix.h"
+#include "carriers/ui/rule_table_windows.h"
+#include "platform/registry/registry.h"
 #include "common/shared_values.h"
 #include "platform/apdb/dbf_connection.h"
 #include "platform/dialogs/file_chooser.h"
@@ -443,6 +445,19 @@ TEST_F(ReceiverIdWindow, EditorEditsTheSelectedRowAndAddsNewOnes) {
     EXPECT_EQ(column(list_, 0).back(), "88888");
     EXPECT_EQ(RuleTablesGround::column(g_.data, "SELECT CARABBR || ':' || CARRIER_NA FROM RCVIDS WHERE DESTID = '88888'"),
               std::vector<std::string>{"AE:O'HARA \"HEALTH\""});
+}
+
+TEST(ReceiverIdsCommand, ACancelledTechnicianLoginOpensNothing) {
+    RuleTablesGround g;
+    common::SharedValues shared;
+    shared.DataFolder = g.data.string();
+    reg::Store store(g.root / "registry");
+    dlg::ScriptedPrompter prompter;
+    prompter.cancelInput();
+    showReceiverIds(shared, store, prompter, nullptr);
+    ASSERT_EQ(prompter.calls().size(), 1u);
+    EXPECT_TRUE(prompter.calls()[0].masked);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 }  // namespace
