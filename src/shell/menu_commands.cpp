@@ -36,7 +36,7 @@ constexpr std::array kCommands = {
     MenuCommand{"mnuSetup", "mnuCarrierSetup", "&Carrier Setup Options", "", true, false, false},
     MenuCommand{"mnuSetup", "mnuAddCarriers", "A&dd/Remove Carriers", "", true, false, false},
     MenuCommand{"mnuSetup", "mnuAddCustomCarrier", "Add New C&ustom Carrier", "", true, false, false},
-    MenuCommand{"mnuSetup", "mnuRcvIds", "Receiver IDs", "", false, false, false},
+    MenuCommand{"mnuSetup", "mnuRcvIds", "Receiver IDs", "", true, false, false},
 
     MenuCommand{"mnuTools", "mnuNotePadEx", "Quillmark Notepad", "F11", true, false, false},
     MenuCommand{"mnuTools", "mnuSecureFTP", "&Secure FTP", "", true, true, false},

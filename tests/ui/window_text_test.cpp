@@ -71,6 +71,13 @@
 #include "carriers/ui/frmConnectionPreferences.h"
 #include "carriers/ui/frmCopyCarrierSettings.h"
 #include "carriers/ui/frmDefineANSISeperators.h"
+#include "carriers/rule_tables_fixture.h"
+#include "carriers/ui/frmAddCPTCrossChecking.h"
+#include "carriers/ui/frmEditMatrixRow.h"
+#include "carriers/ui/frmEditRCVIDS.h"
+#include "carriers/ui/frmMatrix.h"
+#include "carriers/ui/frmRCVIDS.h"
+#include "carriers/ui/frmSelectMatrix.h"
 #include "common/tables/carrier_table.h"
 #include "common/tables/outbox_table.h"
 #include "errordialogs/dialog_fixture.h"
@@ -1119,6 +1126,71 @@ void openCustomCarrier(const Inspect& check) {
     }
 }
 
+void openSelectMatrix(const Inspect& check) {
+    carriers::MatrixFiles files;
+    files.count = 2;
+    files.nsf = files.professional = true;
+    carriers::ui::frmSelectMatrix window(files, "MC", "Medicare");
+    window.show();
+    check(&window, "two matrices");
+}
+
+void openMatrixViewer(const Inspect& check) {
+    carriers::testing::RuleTablesGround ground;
+    dlg::ScriptedPrompter prompter;
+    carriers::ui::frmMatrix window(ground.mc.string(), "MCMATRIX", prompter);
+    window.show();
+    window.tmrFillListBox_Timer();
+    check(&window, "X12 matrix");
+}
+
+void openMatrixRowEditors(const Inspect& check) {
+    QTreeWidget list;
+    auto* row = new QTreeWidgetItem(&list, QStringList{"NM103", "Submitter Last or Organization Name", "1", "35", "F",
+                                                       "ACME", "R", "00000400-NM103"});
+    carriers::ui::frmEditMx x12(*row);
+    x12.show();
+    check(&x12, "X12 row");
+    auto* nsfRow = new QTreeWidgetItem(&list, QStringList{"AA0-02", "Submitter ID", "4", "16", "F", "R", ""});
+    carriers::ui::frmEditNSFMx nsf(*nsfRow);
+    nsf.show();
+    check(&nsf, "NSF row");
+}
+
+void openCptEditor(const Inspect& check) {
+    carriers::testing::RuleTablesGround ground;
+    common::SharedValues shared;
+    shared.CurrentCarrierAbbr = "MC";
+    shared.CurrentCarrierPath = ground.mc.string();
+    dlg::ScriptedPrompter prompter;
+    dlg::ScriptedFileChooser files;
+    dlg::RecordingHelp help;
+    carriers::ui::frmAddCPTCrossChecking window(shared, "Medicare", prompter, files, help);
+    window.show();
+    check(&window, "pairs loaded");
+}
+
+void openReceiverIds(const Inspect& check) {
+    carriers::testing::RuleTablesGround ground;
+    common::SharedValues shared;
+    shared.DataFolder = ground.data.string();
+    dlg::ScriptedPrompter prompter;
+    carriers::ui::frmRCVIDS window(shared, prompter);
+    window.show();
+    window.tmrGo_Timer();
+    check(&window, "list");
+    window.cmdMulti_Click();
+    check(&window, "reassignment");
+    window.cmdMulti_Click();
+    auto* list = window.findChild<QTreeWidget*>(QStringLiteral("lsvRCVIDS"));
+    list->setCurrentItem(list->topLevelItem(0));
+    window.setEditorRunner([&](QDialog& editor) {
+        editor.show();
+        check(&editor, "editing C12345");
+    });
+    window.lsvRCVIDS_DblClick();
+}
+
 // One line per window: its name and the function that opens it.
 struct WindowCase {
     const char* name;
@@ -1235,6 +1307,11 @@ const WindowCase kWindows[] = {
     {"frmAddorRemoveCarriers", openAddRemoveCarriers},
     {"frmAddCustomCarrier", openCustomCarrier},
     {"frmEligibilityWizard", openEligibilityWizard},
+    {"frmSelectMatrix", openSelectMatrix},
+    {"frmMatrix", openMatrixViewer},
+    {"frmEditMx", openMatrixRowEditors},
+    {"frmAddCPTCrossChecking", openCptEditor},
+    {"frmRCVIDS", openReceiverIds},
 };
 
 class WindowText : public ::testing::TestWithParam<WindowCase> {};

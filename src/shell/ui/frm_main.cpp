@@ -22,6 +22,7 @@
 #include "carriers/ui/frmAddCustomCarrier.h"
 #include "carriers/ui/frmAddorRemoveCarriers.h"
 #include "carriers/ui/frmCarrierOptions1.h"
+#include "carriers/ui/rule_table_windows.h"
 #include "common/default_places.h"
 #include "platform/serial/ports.h"
 #include "platform/ui/help_viewer.h"
@@ -123,6 +124,10 @@ void frmMain::buildMenus() {
     connect(command("mnuAbout"), &QAction::triggered, this, &frmMain::mnuAbout_Click);
     connect(command("mnuCarrierSetup"), &QAction::triggered, this, &frmMain::mnuCarrierSetup_Click);
     connect(command("mnuRemoteSupport"), &QAction::triggered, this, &frmMain::mnuRemoteSupport_Click);
+    connect(command("mnuRcvIds"), &QAction::triggered, this, [this] {
+        common::ErrorGuard guard(prompter_, "mnuRcvIds_Click");
+        guard.step(10, [&] { carriers::ui::showReceiverIds(shared_, store_, prompter_, this); });
+    });
     connect(command("mnuSecureFTP"), &QAction::triggered, this, &frmMain::mnuSecureFTP_Click);
     connect(command("mnuNewFile"), &QAction::triggered, this, &frmMain::mnuNewFile_Click);
     connect(command("mnuLastFile"), &QAction::triggered, this, &frmMain::mnuLastFile_Click);
@@ -358,7 +363,11 @@ void frmMain::mnuCarrierSetup_Click() {
         carriers::ui::CarrierSetupServices services{shared_, store_, prompter_, files, help,
                                                     serial::listSerialPorts(), common::defaultPlacesRoot(), {}};
         services.windows.addRemoveCarriers = [this] { mnuAddCarriers_Click(); };
+        carriers::ui::frmCarrierOptions1* setupWindow = nullptr;
+        carriers::ui::addRuleTableWindows(services.windows, shared_, prompter_, files, help,
+                                          [&setupWindow] { return setupWindow; });
         carriers::ui::frmCarrierOptions1 window(std::move(services), this);
+        setupWindow = &window;
         window.exec();
     });
 }
