@@ -47,6 +47,7 @@
 #include "platform/ui/twips.h"
 #include "responses/ui/frmERADetected.h"
 #include "responses/ui/frmERASearchAssistant.h"
+#include "responses/ui/frmQMail.h"
 #include "responses/ui/frmReports.h"
 #include "responses/ui/report_hand_overs.h"
 #include "shell/menu_commands.h"
@@ -131,6 +132,7 @@ void frmMain::buildMenus() {
     connect(command("mnuOptions"), &QAction::triggered, this, &frmMain::mnuOptions_Click);
     connect(command("mnuReports"), &QAction::triggered, this, &frmMain::mnuReports_Click);
     connect(command("mnuERASearchAssistant"), &QAction::triggered, this, &frmMain::mnuERASearchAssistant_Click);
+    connect(command("mnuQMail"), &QAction::triggered, this, &frmMain::mnuQMail_Click);
     refreshMenus();
 }
 
@@ -302,6 +304,30 @@ void frmMain::mnuERASearchAssistant_Click() {
 void frmMain::openInNotepad(const std::string& file) {
     shared_.NotepadFile = file;
     openNotepad();
+}
+
+// The report mailbox, a modeless window of its own: the one open comes to the front.
+void frmMain::mnuQMail_Click() {
+    closeSplash();
+    if (mailbox_) {
+        mailbox_->raise();
+        mailbox_->activateWindow();
+        return;
+    }
+    if (!fileChooser_) fileChooser_ = std::make_unique<ui::QtFileChooser>(this);
+    common::ErrorGuard guard(prompter_, "mnuQMail_Click");
+    guard.step(10, [&] {
+        auto* window = new responses::frmQMail(shared_, store_, prompter_, *fileChooser_, *this);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        mailbox_ = window;
+        window->show();
+    });
+}
+
+// Get Mail needs the dial-up terminal, which is not part of this program yet.
+void frmMain::getMail(const std::string& /*carrierAbbr*/) {
+    prompter_.messageBox("Get Mail opens the dial-up terminal, which is not part of this version of Quillmark.",
+                         "Get Mail", dlg::Buttons::OKOnly, dlg::Icon::Exclamation);
 }
 
 std::string frmMain::askFileAssociation(const std::string& extension) {

@@ -24,6 +24,7 @@
 #include "batch/pick_ports.h"
 #include "platform/dialogs/prompter.h"
 #include "platform/registry/registry.h"
+#include "responses/mailbox_commands.h"
 #include "shell/shell_window.h"
 #include "shell/startup_environment.h"
 
@@ -50,7 +51,8 @@ namespace qm::shell {
 class frmSplash;
 class PipelineWiring;
 
-class frmMain : public QMainWindow, public ShellWindow, public batch::RunStarter, public batch::OutBoxPort {
+class frmMain : public QMainWindow, public ShellWindow, public batch::RunStarter, public batch::OutBoxPort,
+                public responses::MailboxShellPort {
     Q_OBJECT
 public:
     frmMain(reg::Store& store, common::SharedValues& shared, dlg::Prompter& prompter,
@@ -100,6 +102,9 @@ public:
     void showReportList() override;
     void openInNotepad(const std::string& file) override;
 
+    // responses::MailboxShellPort: Get Mail from the report mailbox.
+    void getMail(const std::string& carrierAbbr) override;
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
@@ -121,6 +126,7 @@ private slots:
     void mnuReports_Click();
     void mnuERASearchAssistant_Click();
     void showEraWindow(const std::string& file);
+    void mnuQMail_Click();
 
 private:
     void buildMenus();
@@ -145,6 +151,7 @@ private:
     std::unique_ptr<dlg::FileChooser> fileChooser_;                // the report list's dialogs
     std::unique_ptr<responses::ReportHandOvers> reportHandOvers_;  // where it opens reports
     std::unique_ptr<notepad::ResponseTranslators> translators_;    // the notepad's F7, F8 and on-open kinds
+    QPointer<QWidget> mailbox_;                                    // the report mailbox, while open
 };
 
 }  // namespace qm::shell
