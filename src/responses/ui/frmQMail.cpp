@@ -12,9 +12,11 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleOptionButton>
 #include <QTextEdit>
 #include <QTimer>
-#include <QToolBar>
+#include <QFrame>
+#include <QHBoxLayout>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -95,6 +97,10 @@ frmQMail::frmQMail(common::SharedValues& shared, reg::Store& settings, dlg::Prom
     rtfPreview_->setObjectName(QStringLiteral("rtfPreview"));
     rtfPreview_->setReadOnly(true);
     rtfPreview_->setLineWrapMode(QTextEdit::NoWrap);
+    // Translations line up in columns: a fixed-pitch font.
+    QFont fixed(QStringLiteral("Courier New"));
+    fixed.setStyleHint(QFont::Monospace);
+    rtfPreview_->setFont(fixed);
     rtfPreview_->viewport()->installEventFilter(this);
     rtfPreview_->installEventFilter(this);
 
@@ -129,10 +135,17 @@ MailboxContext frmQMail::context() { return {shared_, prompter_, chooser_, *this
 // ---- toolbar and menus -----------------------------------------------------
 
 void frmQMail::buildToolbar() {
-    tbrQMail_ = new QToolBar(surface_);
+    tbrQMail_ = new QWidget(surface_);
     tbrQMail_->setObjectName(QStringLiteral("tbrQMail"));
-    tbrQMail_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    tbrQMail_->setMovable(false);
+    auto* row = new QHBoxLayout(tbrQMail_);
+    row->setContentsMargins(2, 2, 2, 2);
+    row->setSpacing(2);
+    auto separator = [&] {
+        auto* line = new QFrame(tbrQMail_);
+        line->setFrameShape(QFrame::VLine);
+        line->setFrameShadow(QFrame::Sunken);
+        row->addWidget(line);
+    };
     QStyle* style = this->style();
     auto button = [&](const char* key, const char* caption, const char* tip, QStyle::StandardPixmap icon) {
         auto* b = new QToolButton(tbrQMail_);
@@ -142,7 +155,15 @@ void frmQMail::buildToolbar() {
         b->setToolTip(QString::fromLatin1(tip));
         b->setIcon(style->standardIcon(icon));
         b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-        tbrQMail_->addWidget(b);
+        b->setAutoRaise(true);
+        // Room for the caption with a push button's padding and a picture's width.
+        QStyleOptionButton option;
+        option.initFrom(b);
+        const int padding = style->pixelMetric(QStyle::PM_ButtonMargin, &option, b) +
+                            2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, b) +
+                            b->iconSize().width() + 8;
+        b->setFixedWidth(std::max(b->sizeHint().width(), b->fontMetrics().horizontalAdvance(b->text()) + padding));
+        row->addWidget(b);
         connect(b, &QToolButton::clicked, this,
                 [this, b] { tbrQMail_ButtonClick(ui::toCp1252(b->property("key").toString())); });
         return b;
@@ -159,7 +180,7 @@ void frmQMail::buildToolbar() {
     }
     folders->setMenu(foldersMenu);
     folders->setPopupMode(QToolButton::InstantPopup);
-    tbrQMail_->addSeparator();
+    separator();
     button("View", "Read Mail", "Open the Selected Report File", QStyle::SP_DialogOpenButton);
     button("Mark", "Mark as Read", "Mark the selected report as viewed", QStyle::SP_DialogApplyButton);
     button("Delete", "Delete", "Move the selected report file(s) to the Recycle Bin", QStyle::SP_TrashIcon);
@@ -167,8 +188,9 @@ void frmQMail::buildToolbar() {
     button("mnuAddReport", "Add Report", "Add Report from File", QStyle::SP_FileDialogNewFolder);
     button("Properties", "Properties", "Read or set the Properties for your FIle",
            QStyle::SP_FileDialogInfoView);
-    tbrQMail_->addSeparator();
+    separator();
     getMailButton_ = button("mnuGetMail", "Get Mail", "Bring up terminal Screen to get mail", QStyle::SP_ArrowDown);
+    row->addStretch(1);
 }
 
 void frmQMail::buildMenus() {

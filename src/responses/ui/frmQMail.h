@@ -27,7 +27,6 @@ class QAction;
 class QMenu;
 class QTextEdit;
 class QTimer;
-class QToolBar;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -142,7 +141,7 @@ private:
     bool loaded_ = false;
 
     QWidget* surface_;
-    QToolBar* tbrQMail_;
+    QWidget* tbrQMail_;
     QToolButton* getMailButton_ = nullptr;
     QWidget* Picture1_;
     QWidget* Picture2_;

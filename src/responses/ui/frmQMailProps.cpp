@@ -128,7 +128,7 @@ frmQMailProps::frmQMailProps(std::filesystem::path dataFolder, dlg::Prompter& pr
         const std::size_t index = list_.firstSelected();
         if (index < list_.rows.size()) {
             reportFileAtLoad_ = list_.rows[index].file;
-            show(list_.rows[index]);
+            fill(list_.rows[index]);
         }
     }
     std::vector<std::string> names;
@@ -145,7 +145,7 @@ frmQMailProps::frmQMailProps(std::filesystem::path dataFolder, dlg::Prompter& pr
     cmdApply_->setEnabled(false);
 }
 
-void frmQMailProps::show(const ReportProperties& p) {
+void frmQMailProps::fill(const ReportProperties& p) {
     filling_ = true;
     txtReportFile_->setText(qt(p.file));
     cboReportType_->setEditText(qt(p.type));
@@ -187,7 +187,7 @@ void frmQMailProps::cmdBrowseForReport_Click() {
     if (chosen->empty()) return;
     ReportProperties p = fields();
     takeChosenFile(p, *chosen);
-    show(p);
+    fill(p);
     // The choice is a change: Apply (and OK) store it.
     cmdApply_->setEnabled(true);
 }

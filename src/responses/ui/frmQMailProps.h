@@ -48,7 +48,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void show(const ReportProperties& p);
+    void fill(const ReportProperties& p);
 
     std::filesystem::path dataFolder_;
     dlg::Prompter& prompter_;
