@@ -342,6 +342,7 @@ void EmptyRecycleBin(const MailboxContext& context) {
 std::vector<MailCarrier> mailCarriers(const stdfs::path& dataFolder) {
     std::vector<MailCarrier> carriers;
     db::Database db(dataFolder);
+    if (!db.tableExists("CARRIER")) return {};
     db::Rows rows = db.query("SELECT CAR_ABBR, CAR_NAME FROM CARRIER WHERE CAR_ABBR <> ?", {std::string("ZZ")});
     while (rows.next()) carriers.push_back({rows.text(0), rows.text(1)});
     return carriers;

@@ -110,7 +110,8 @@ struct MailCarrier {
     std::string name;
 };
 
-// The carriers Get Mail offers: CARRIER's rows other than "ZZ", in table order.
+// The carriers Get Mail offers: CARRIER's rows other than "ZZ", in table order
+// (none without a CARRIER table).
 std::vector<MailCarrier> mailCarriers(const std::filesystem::path& dataFolder);
 // One carrier: its abbreviation; several: ", " before each.
 std::string mailCarrierList(const std::vector<MailCarrier>& carriers);

@@ -11,6 +11,7 @@ namespace qm::responses {
 std::vector<std::string> reportSourceNames(const std::filesystem::path& dataFolder) {
     std::vector<std::string> names;
     db::Database db(dataFolder);
+    if (!db.tableExists("CARRIER")) return {};
     db::Rows rows = db.query("SELECT CAR_NAME FROM CARRIER WHERE CAR_ABBR <> ?", {std::string("ZZ")});
     while (names.size() < kMaxSourceNames && rows.next()) names.push_back(rows.text(0));
     return names;
