@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "common/error_guard.h"
+#include "common/line_ends.h"
 #include "common/routines.h"
 #include "common/vbformat.h"
 #include "platform/db/database.h"
@@ -24,19 +25,6 @@ constexpr const char* kTextFilter = "Text Files (*.txt)|*.txt|All Files(*.*)|*.*
 constexpr const char* kCrLf = "\r\n";
 
 bool isFile(const std::string& path) { return !path.empty() && fs::exists(path) && !fs::isFolder(path); }
-
-std::string withoutCrLfPairs(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-            ++i;
-            continue;
-        }
-        out += text[i];
-    }
-    return out;
-}
 
 // A CR LF after every occurrence of `terminator`.
 std::string oneSegmentPerLine(std::string_view text, char terminator) {
@@ -167,7 +155,7 @@ stdfs::path writeClaimFileUnwrapped(const stdfs::path& claimFile) {
     std::string text = *read;
     if (text.size() >= 106) {
         const char terminator = text[105];
-        if (text.find(std::string(1, terminator) + kCrLf) != std::string::npos) text = withoutCrLfPairs(text);
+        if (text.find(std::string(1, terminator) + kCrLf) != std::string::npos) text = common::withoutCrLf(text);
         text = oneSegmentPerLine(text, terminator);
     }
     text += kCrLf;
@@ -204,7 +192,7 @@ void OpenReports(const MailboxContext& context, MailboxList& list) {
                         context.handOvers.openInNotepad(preview->translationFile.string());
                     }
                 } else {
-                    text = withoutCrLfPairs(text);
+                    text = common::withoutCrLf(text);
                     if (text.size() > 107) {
                         text = oneSegmentPerLine(text, text[105]) + kCrLf;
                         const std::string unwrapped = path + "_unwrapped.txt";

@@ -38,28 +38,6 @@ std::string& MailboxRow::cell(int position) {
 
 const std::string& MailboxRow::cell(int position) const { return const_cast<MailboxRow*>(this)->cell(position); }
 
-std::size_t MailboxList::firstSelected() const {
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        if (isSelected(i)) return i;
-    return rows.size();
-}
-
-void MailboxList::append(MailboxRow row) {
-    rows.push_back(std::move(row));
-    selected.resize(rows.size(), false);
-}
-
-void MailboxList::remove(std::size_t i) {
-    if (i >= rows.size()) return;
-    rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(i));
-    if (i < selected.size()) selected.erase(selected.begin() + static_cast<std::ptrdiff_t>(i));
-}
-
-void MailboxList::selectOnly(std::size_t i) {
-    selected.assign(rows.size(), false);
-    if (i < rows.size()) selected[i] = true;
-}
-
 void ensureMailboxReportsTable(const stdfs::path& dataFolder) {
     if (!fs::findCaseBlind(dataFolder, "RPTS.dbf")) common::tables::CreateReportsTable(dataFolder);
     else common::tables::UpdateRptStructure(dataFolder);

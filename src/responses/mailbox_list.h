@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/dialogs/prompter.h"
+#include "responses/selectable_rows.h"
 
 namespace qm::responses {
 
@@ -31,17 +32,7 @@ struct MailboxRow {
 inline constexpr int kMailboxColumns = 7;
 
 // The list as the commands see it.
-struct MailboxList {
-    std::vector<MailboxRow> rows;
-    std::vector<bool> selected;  // one per row
-
-    bool isSelected(std::size_t i) const { return i < selected.size() && selected[i]; }
-    // The first selected row, or rows.size() when none is.
-    std::size_t firstSelected() const;
-    void append(MailboxRow row);
-    void remove(std::size_t i);
-    void selectOnly(std::size_t i);
-};
+struct MailboxList : SelectableRows<MailboxRow> {};
 
 // Makes sure RPTS has the mailbox's ten columns: creates it when missing,
 // moves an older seven-column table to the full layout (keeping it as
