@@ -296,6 +296,18 @@ TEST_F(Mailbox, OldSevenColumnTableMovesToTheFullLayout) {
     EXPECT_EQ(db::Database(data()).fields("RPTS").size(), 10u);
 }
 
+TEST_F(Mailbox, DamagedReportTableIsNamedAndLeftAsItIs) {
+    writeBytes(data() / "RPTS.dbf", "not a table at all");
+    try {
+        FillReportsListView(data(), "INBOX", prompter);
+        ADD_FAILURE() << "a damaged RPTS.dbf was read";
+    } catch (const std::exception& e) {
+        EXPECT_NE(std::string(e.what()).find("RPTS"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(readBytes(data() / "RPTS.dbf"), "not a table at all");
+    EXPECT_FALSE(fs::exists(data() / "RptsOld.dbf"));
+}
+
 TEST(MailboxSortRule, EveryClickAfterTheFirstReverses) {
     MailboxSort sort;
     struct Step {
