@@ -199,9 +199,6 @@ void frmQMail::buildMenus() {
     QAction* open = file->addAction(QStringLiteral("&Open Report"));
     open->setObjectName(QStringLiteral("mnuOpen"));
     connect(open, &QAction::triggered, this, &frmQMail::mnuOpenReport_Click);
-    QAction* exit = file->addAction(QStringLiteral("&Close"));
-    exit->setObjectName(QStringLiteral("mnuClose"));
-    connect(exit, &QAction::triggered, this, &QWidget::close);
 
     QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
     view->setObjectName(QStringLiteral("mnuView"));

@@ -306,7 +306,8 @@ void frmMain::openInNotepad(const std::string& file) {
     openNotepad();
 }
 
-// The report mailbox, a modeless window of its own: the one open comes to the front.
+// The report mailbox, a modeless window of its own (closed with the main
+// window): the one open comes to the front.
 void frmMain::mnuQMail_Click() {
     closeSplash();
     if (mailbox_) {
@@ -317,7 +318,7 @@ void frmMain::mnuQMail_Click() {
     if (!fileChooser_) fileChooser_ = std::make_unique<ui::QtFileChooser>(this);
     common::ErrorGuard guard(prompter_, "mnuQMail_Click");
     guard.step(10, [&] {
-        auto* window = new responses::frmQMail(shared_, store_, prompter_, *fileChooser_, *this);
+        auto* window = new responses::frmQMail(shared_, store_, prompter_, *fileChooser_, *this, this);
         window->setAttribute(Qt::WA_DeleteOnClose);
         mailbox_ = window;
         window->show();
