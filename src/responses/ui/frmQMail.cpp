@@ -476,15 +476,26 @@ void frmQMail::mnuDeleteCategory_Click() {
 // ---- the report list ----------------------------------------------------------
 
 void frmQMail::repaintList() {
-    std::vector<std::vector<std::string_view>> rows;
-    rows.reserve(state_.rows.size());
-    for (const MailboxRow& row : state_.rows) {
-        std::vector<std::string_view> cells;
-        for (int c = 0; c < kMailboxColumns; ++c) cells.emplace_back(row.cell(c));
-        rows.push_back(std::move(cells));
-    }
     const QSignalBlocker block(lsvReports_);
-    ui::fillReportList(lsvReports_, rows, state_.selected, kColumns);
+    if (lsvReports_->topLevelItemCount() == static_cast<int>(state_.rows.size())) {
+        // The same rows: their cells and selection change in place, and the
+        // list keeps its scroll position.
+        const QSignalBlocker blockSelection(lsvReports_->selectionModel());
+        for (int i = 0; i < lsvReports_->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* item = lsvReports_->topLevelItem(i);
+            for (int c = 0; c < kMailboxColumns; ++c) item->setText(c, qt(state_.rows[i].cell(c)));
+            item->setSelected(state_.isSelected(i));
+        }
+    } else {
+        std::vector<std::vector<std::string_view>> rows;
+        rows.reserve(state_.rows.size());
+        for (const MailboxRow& row : state_.rows) {
+            std::vector<std::string_view> cells;
+            for (int c = 0; c < kMailboxColumns; ++c) cells.emplace_back(row.cell(c));
+            rows.push_back(std::move(cells));
+        }
+        ui::fillReportList(lsvReports_, rows, state_.selected, kColumns);
+    }
     // A column grows to show its longest cell whole.
     for (int i = 0; i < lsvReports_->columnCount(); ++i) {
         if (lsvReports_->isColumnHidden(i)) continue;
@@ -511,6 +522,7 @@ void frmQMail::FillReportsListView() {
     const bool filled = guard.step(10, [&] { rows = responses::FillReportsListView(shared_.DataFolder, currentFolder(), prompter_); });
     state_.rows = std::move(rows);
     sortMailboxRows(state_.rows, sort_);
+    lsvReports_->clear();
     state_.selected.assign(state_.rows.size(), false);
     if (!filled || state_.rows.empty()) {
         repaintList();
