@@ -8,6 +8,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTest>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTextEdit>
@@ -129,6 +131,23 @@ TEST_F(MailboxWindow, TheSplitReturnsAtTheNextOpening) {
     window->findChild<QAction*>("mnuCategories")->trigger();
     EXPECT_FLOAT_EQ(window->treeFraction(), 0.2f);
     EXPECT_GT(window->tree()->width(), 0);
+}
+
+TEST_F(MailboxWindow, DraggingTheTreeBarMovesItAndSavesOnRelease) {
+    auto window = open();
+    QWidget* surface = window->centralWidget();
+    QWidget* tree = window->findChild<QWidget*>("Picture1");
+    const QPoint bar(tree->geometry().right() + 2, surface->height() / 2);
+    QTest::mousePress(surface, Qt::LeftButton, Qt::NoModifier, bar);
+    QMouseEvent move(QEvent::MouseMove, QPointF(surface->width() / 2, bar.y()), surface->mapToGlobal(QPointF(surface->width() / 2, bar.y())),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(surface, &move);
+    EXPECT_NEAR(window->treeFraction(), 0.5f, 0.02f);
+    const auto qmail = common::RegistryRoutines::at(store, common::kQmail);
+    EXPECT_EQ(qmail.getNumber("PercentH", -1), 20);  // not yet: saved when the button comes up
+    QTest::mouseRelease(surface, Qt::LeftButton, Qt::NoModifier, QPoint(surface->width() / 2, bar.y()));
+    EXPECT_NEAR(qmail.getNumber("PercentH", -1), 50, 2);
+    EXPECT_NEAR(tree->width(), surface->width() / 2, 4);
 }
 
 TEST_F(MailboxWindow, DroppingOnAFolderMovesTheSelectedReports) {
