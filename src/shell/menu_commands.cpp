@@ -13,7 +13,7 @@ constexpr std::array kMenus = {
 };
 
 // available: the window behind the command exists in this program. The
-// routing, mailbox, eligibility and Tovrel windows come with their own parts
+// routing, mailbox and Tovrel windows come with their own parts
 // of the program; their commands stay hidden until then.
 constexpr std::array kCommands = {
     // menu, object name, caption, shortcut, available, shownBySetting, separatorBefore
@@ -30,7 +30,7 @@ constexpr std::array kCommands = {
     MenuCommand{"mnuReportsMenu", "mnuReports", "View &Reports", "F9", true, false, false},
     MenuCommand{"mnuReportsMenu", "mnuQMail", "Report &Mailbox", "", true, true, false},
     MenuCommand{"mnuReportsMenu", "mnuERASearchAssistant", "ERA Search Assistant", "", true, false, false},
-    MenuCommand{"mnuReportsMenu", "mnuEligibility", "&Eligibility", "", false, true, false},
+    MenuCommand{"mnuReportsMenu", "mnuEligibility", "&Eligibility", "", true, true, false},
 
     MenuCommand{"mnuSetup", "mnuOptions", "Program &Options", "", true, false, false},
     MenuCommand{"mnuSetup", "mnuCarrierSetup", "&Carrier Setup Options", "", true, false, false},

@@ -68,6 +68,11 @@ TEST(DemoScript, EveryTableGoesWithItsMemoFileAndTheExplanationsCanBeRead) {
         ASSERT_TRUE(lines.has_value()) << key;
         EXPECT_FALSE(lines->empty()) << key;
     }
+    // The eligibility wizard: its menu item shown, its service lists there.
+    EXPECT_EQ(dataDb.queryAll("SELECT CODE FROM POSCODES").rows.size(), 3u);
+    EXPECT_EQ(dataDb.queryAll("SELECT CODE FROM TOSCODES").rows.size(), 2u);
+    EXPECT_NE(fs::readFile(build / "demo" / "registry").value_or("").find("value \"QMAIL\" dword 2"),
+              std::string::npos);
 }
 
 }  // namespace

@@ -108,10 +108,10 @@ TEST_F(FrmMainTest, MenusCarryTheirNamesCaptionsAndShortcuts) {
 TEST_F(FrmMainTest, StartUpShowsOnlyCommandsWhoseWindowsExist) {
     ShellWindow& port = *window_;
     port.setMenuVisible("mnuTovrel", true);
-    port.setMenuVisible("mnuEligibility", true);
+    port.setMenuVisible("mnuQMail", true);
     port.setMenuVisible("mnuRemoteSupport", true);
     EXPECT_FALSE(action("mnuTovrel")->isVisible());
-    EXPECT_FALSE(action("mnuEligibility")->isVisible());
+    EXPECT_FALSE(action("mnuQMail")->isVisible());
     EXPECT_TRUE(action("mnuRemoteSupport")->isVisible());
     port.setMenuVisible("mnuRemoteSupport", false);
     EXPECT_FALSE(action("mnuRemoteSupport")->isVisible());

@@ -36,6 +36,7 @@
 #include <QStyle>
 #include <QStyleOption>
 #include <QTabBar>
+#include <QStackedWidget>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
@@ -72,6 +73,7 @@
 #include "errordialogs/dialog_fixture.h"
 #include "errordialogs/ui/frmFoundConditionalError.h"
 #include "errordialogs/ui/frmFoundError.h"
+#include "eligibility/ui/frmEligibilityWizard.h"
 #include "finishing/report_fixtures.h"
 #include "finishing/template_list_table.h"
 #include "finishing/ui/frmAddCrystalTemplate.h"
@@ -112,6 +114,7 @@
 #include "shell/ui/unsent_files_prompt.h"
 #include "support/fixture_tables.h"
 #include "support/ftp_server.h"
+#include "support/pipeline_ports.h"
 #include "support/report_hand_overs.h"
 #include "support/sample_installation.h"
 #include "support/temp_folder.h"
@@ -1190,6 +1193,50 @@ void openEraSearch(const Inspect& check) {
     check(&window, "results");
 }
 
+// The eligibility wizard on each of its pages, with one request in the list.
+void openEligibilityWizard(const Inspect& check) {
+    testsupport::SampleInstallation install("qm_text_eligibility");
+    testsupport::makeTablesFromFolder(std::filesystem::path(QM_FIXTURES_DIR) / "eligibility" / "data", install.data());
+    common::SharedValues shared;
+    shared.DataFolder = install.data().string();
+    dlg::ScriptedPrompter prompter;
+    testsupport::ListOutbox outbox;
+    eligibility::frmEligibilityWizard window(shared, install.store(), prompter, outbox);
+    window.show();
+    const char* pages[] = {"welcome", "patient", "subscriber", "payer", "provider", "service", "request list"};
+    auto* stack = window.findChild<QStackedWidget*>();
+    const char* boxes[] = {"txtPtInfo1", "Doe", "txtPtInfo8", "3/5/1961", "txtPayerID", "12345", "txtInsInfo1",
+                           "Medicare", "txtPrvInfo1", "Welby", "txtGuarantorInfo1", "Roe"};
+    for (std::size_t i = 0; i + 1 < std::size(boxes); i += 2)
+        window.findChild<QLineEdit*>(boxes[i])->setText(QString::fromLatin1(boxes[i + 1]));
+    auto* list = window.findChild<QTreeWidget*>("lsvRequests");
+    auto* row = new QTreeWidgetItem(list);
+    for (int c = 0; c < 5; ++c) row->setText(c, QStringLiteral("Welby, Ann"));
+    for (int page = 0; page < eligibility::kPageCount; ++page) {
+        stack->setCurrentIndex(page);
+        check(&window, pages[page]);
+    }
+    // With the practice look-ups: the practice list and the code boxes.
+    const std::filesystem::path practice = install.root() / "alta";
+    std::filesystem::create_directories(practice);
+    testsupport::makeTablesFromFolder(std::filesystem::path(QM_FIXTURES_DIR) / "eligibility" / "altapoint", practice);
+    shared.IsAltaPoint = true;
+    shared.APTableType = "ADS_CDX";
+    shared.APDataFolder = practice.string();
+    struct NoChoice : eligibility::CodeLookupPort {
+        std::string choose(std::string_view, const std::string&, apdb::Connection&) override { return ""; }
+    } none;
+    eligibility::PracticeLookups lookups(shared, install.store(), prompter, none);
+    eligibility::frmEligibilityWizard lookingUp(shared, install.store(), prompter, outbox, &lookups);
+    lookingUp.show();
+    QTest::qWait(50);
+    auto* lookUpPages = lookingUp.findChild<QStackedWidget*>();
+    for (int page : {eligibility::kPatient, eligibility::kPayer, eligibility::kProvider}) {
+        lookUpPages->setCurrentIndex(page);
+        check(&lookingUp, (std::string("look-ups ") + pages[page]).c_str());
+    }
+}
+
 const WindowCase kWindows[] = {
     {"frmMain", openMain},
     {"frmSplash", openSplash},
@@ -1232,6 +1279,7 @@ const WindowCase kWindows[] = {
     {"frmOptions", openOptions},
     {"frmFileAssociations", openFileAssociations},
     {"frmFileAssociationAsk", openFileAssociationAsk},
+    {"frmEligibilityWizard", openEligibilityWizard},
 };
 
 class WindowText : public ::testing::TestWithParam<WindowCase> {};

@@ -45,6 +45,7 @@
 #include "platform/ui/pick_child_window.h"
 #include "platform/ui/qt_file_chooser.h"
 #include "platform/ui/twips.h"
+#include "eligibility/ui/frmEligibilityWizard.h"
 #include "responses/ui/frmERADetected.h"
 #include "responses/ui/frmERASearchAssistant.h"
 #include "responses/ui/frmQMail.h"
@@ -133,6 +134,7 @@ void frmMain::buildMenus() {
     connect(command("mnuReports"), &QAction::triggered, this, &frmMain::mnuReports_Click);
     connect(command("mnuERASearchAssistant"), &QAction::triggered, this, &frmMain::mnuERASearchAssistant_Click);
     connect(command("mnuQMail"), &QAction::triggered, this, &frmMain::mnuQMail_Click);
+    connect(command("mnuEligibility"), &QAction::triggered, this, &frmMain::mnuEligibility_Click);
     refreshMenus();
 }
 
@@ -484,6 +486,17 @@ void frmMain::mnuPurge_Click() {
 void frmMain::mnuNotePadEx_Click() {
     common::ErrorGuard guard(prompter_, "mnuNotePadEx_Click");
     guard.step(10, [&] { openNotepad(); });
+}
+
+// The eligibility wizard, modal and without an owner window; the request
+// files it writes are listed in the out-box.
+void frmMain::mnuEligibility_Click() {
+    common::ErrorGuard guard(prompter_, "mnuEligibility_Click");
+    guard.step(10, [&] {
+        closeSplash();
+        eligibility::frmEligibilityWizard wizard(shared_, store_, prompter_, pipeline().outbox());
+        wizard.exec();
+    });
 }
 
 }  // namespace qm::shell

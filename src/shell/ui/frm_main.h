@@ -125,6 +125,7 @@ private slots:
     void mnuOptions_Click();
     void mnuReports_Click();
     void mnuERASearchAssistant_Click();
+    void mnuEligibility_Click();
     void showEraWindow(const std::string& file);
     void mnuQMail_Click();
 

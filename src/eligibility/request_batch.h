@@ -1,0 +1,55 @@
+// Create File: the request list turned into one request text per carrier,
+// through the work table 270, and each text handed to the writer of its
+// request file.
+//
+// The work table (270.dbf in the data folder) is made anew at every press,
+// with six memo columns (a subscriber group outgrows a 254-byte text field),
+// filled in list order and read back sorted by CAR_ABBR, PYR, PRV, SBR and
+// PAT in binary order: equal texts meet, and a blank value, which reads as
+// null, comes first.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/date_time.h"
+#include "common/tables/table_def.h"
+#include "eligibility/inquiry.h"
+#include "eligibility/request_file.h"
+
+namespace qm::eligibility {
+
+// The work table 270.
+const common::tables::TableDef& ELIGIBILITY_REQUESTS();
+
+// DBFCreateEmptyEligibilityTable: creates the empty work table in the data
+// folder (which must not hold one).
+void DBFCreateEmptyEligibilityTable(const std::filesystem::path& dataFolder);
+
+// The head of a request text begun at `now`: ISA (106 characters), ST and BHT.
+std::string RequestHeader(const common::DateTime& now);
+
+// The groups of one row of the work table.
+struct RequestGroups {
+    std::string carrierAbbr, payer, provider, subscriber, patient, other;
+};
+
+// Builds the request texts of rows sorted as the work table gives them: one
+// per carrier, handed over with its carrier abbreviation as soon as it is
+// complete. A payer, provider, subscriber or patient group is written when
+// it is not empty and differs from the last one written at its level; a
+// change at one level writes the levels below again. Rows without a carrier
+// gather in a text without header, handed over with "". `now` is read when
+// each carrier's header is begun.
+void BuildRequestTexts(const std::vector<RequestGroups>& sorted, const std::function<common::DateTime()>& now,
+                       const std::function<void(const std::string& text, const std::string& abbr)>& handOver);
+
+// cmdCreateFile_Click without its window: the list's rows through the work
+// table into request files. Returns the rows that stay in the list: those
+// of carriers whose file was not written (not found, names taken, a failure),
+// in list order; all of them when the work table could not be made.
+std::vector<RequestRow> CreateRequestFiles(const std::vector<RequestRow>& list, RequestFileContext& context);
+
+}  // namespace qm::eligibility
