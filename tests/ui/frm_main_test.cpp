@@ -111,7 +111,7 @@ TEST_F(FrmMainTest, StartUpShowsOnlyCommandsWhoseWindowsExist) {
     port.setMenuVisible("mnuQMail", true);
     port.setMenuVisible("mnuRemoteSupport", true);
     EXPECT_FALSE(action("mnuTovrel")->isVisible());
-    EXPECT_FALSE(action("mnuQMail")->isVisible());
+    EXPECT_TRUE(action("mnuQMail")->isVisible());  // the mailbox is part of the program
     EXPECT_TRUE(action("mnuRemoteSupport")->isVisible());
     port.setMenuVisible("mnuRemoteSupport", false);
     EXPECT_FALSE(action("mnuRemoteSupport")->isVisible());
