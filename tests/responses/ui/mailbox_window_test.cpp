@@ -36,7 +36,6 @@ namespace qm::responses {
 namespace {
 
 namespace sfs = std::filesystem;
-using testsupport::readBytes;
 using testsupport::writeBytes;
 
 const sfs::path kFixtures = sfs::path(QM_FIXTURES_DIR) / "responses";
