@@ -28,7 +28,7 @@ constexpr std::array kCommands = {
     MenuCommand{"mnuHistory", "mnuPurge", "Pur&ge History", "Ctrl+G", true, false, false},
 
     MenuCommand{"mnuReportsMenu", "mnuReports", "View &Reports", "F9", true, false, false},
-    MenuCommand{"mnuReportsMenu", "mnuQMail", "Report &Mailbox", "", false, true, false},
+    MenuCommand{"mnuReportsMenu", "mnuQMail", "Report &Mailbox", "", true, true, false},
     MenuCommand{"mnuReportsMenu", "mnuERASearchAssistant", "ERA Search Assistant", "", true, false, false},
     MenuCommand{"mnuReportsMenu", "mnuEligibility", "&Eligibility", "", true, true, false},
 

@@ -111,6 +111,11 @@
 #include "responses/ui/frmReports.h"
 #include "responses/ui/frmERADetected.h"
 #include "responses/ui/frmERASearchAssistant.h"
+#include "responses/ui/frmAddCategory.h"
+#include "responses/ui/frmQMail.h"
+#include "responses/ui/frmQMailProps.h"
+#include "common/tables/report_tables.h"
+#include "responses/mailbox_list.h"
 #include "shell/ui/frm_about.h"
 #include "shell/ui/frm_main.h"
 #include "shell/ui/frm_reminder.h"
@@ -1009,6 +1014,72 @@ void openDetailProgress(const Inspect& check) {
     check(&window, "generating");
 }
 
+// The report mailbox over a data folder with folders and reports of each
+// kind; Get Mail offers two carriers.
+struct MailboxData {
+    MailboxData() {
+        shared.DataFolder = tmp.path().string();
+        testsupport::makeTablesFromFolder(stdfs::path(QM_FIXTURES_DIR) / "responses" / "data", tmp.path());
+        db::Database db(tmp.path());
+        db.createTable("CARRIER", {{"CAR_ABBR", dbf::FieldType::Character, 2, 0},
+                                   {"CAR_NAME", dbf::FieldType::Character, 40, 0}});
+        db.exec("INSERT INTO CARRIER VALUES ('ZZ', 'Mixed'), ('MC', 'Medicare of Ohio'), ('BS', 'Blue Shield')");
+        db.createTable("CATEGORY", {{"KEY", dbf::FieldType::Character, 254, 0},
+                                    {"NAME", dbf::FieldType::Character, 254, 0},
+                                    {"PARENT", dbf::FieldType::Character, 254, 0},
+                                    {"CHILD", dbf::FieldType::Character, 254, 0},
+                                    {"LEVEL", dbf::FieldType::Numeric, 6, 0}});
+        db.exec("INSERT INTO CATEGORY (\"KEY\", NAME, PARENT, LEVEL) VALUES ('Medicare', 'Medicare', 'INBOX', 2), "
+                "('Resubmitted claims', 'Resubmitted claims', 'Medicare', 3)");
+        common::tables::CreateReportsTable(tmp.path());
+        const stdfs::path ack = tmp / "MC261213-0001.997";
+        stdfs::copy_file(stdfs::path(QM_FIXTURES_DIR) / "responses" / "ack_errors.997", ack);
+        std::ofstream(tmp / "notice.txt") << "Bulletin board notice\r\n";
+        db.exec("INSERT INTO RPTS (FILE, \"DATE\", \"FROM\", VIEWED, NOTE, TYPE) VALUES (?, '12/13/2026 10:15:00 AM', "
+                "'Medicare', '', '', ''), (?, '12/12/2026 9:00:00 AM', 'Medicare', '12/12/2026', 'Board notice', "
+                "'Transmission Log')",
+                {ack.string(), (tmp / "notice.txt").string()});
+    }
+    testsupport::TempFolder tmp{"qm_text_mailbox"};
+    reg::Store store{tmp / "registry"};
+    common::SharedValues shared;
+    dlg::ScriptedPrompter prompter;
+    dlg::ScriptedFileChooser chooser;
+};
+
+class NoMailboxShell : public responses::MailboxShellPort {
+public:
+    void openInNotepad(const std::string&) override {}
+    void getMail(const std::string&) override {}
+};
+
+void openMailbox(const Inspect& check) {
+    MailboxData data;
+    NoMailboxShell shell;
+    responses::frmQMail window(data.shared, data.store, data.prompter, data.chooser, shell);
+    window.show();
+    check(&window, "inbox");
+    window.selectFolder("Medicare");
+    check(&window, "folder");
+}
+
+void openAddCategory(const Inspect& check) {
+    MailboxData data;
+    responses::frmAddCategory window(data.tmp.path(), data.prompter);
+    window.show();
+    check(&window, "shown");
+}
+
+void openMailboxProps(const Inspect& check) {
+    MailboxData data;
+    responses::MailboxList list;
+    list.rows = responses::FillReportsListView(data.tmp.path(), "INBOX", data.prompter);
+    list.selected = {false, true};
+    responses::frmQMailProps window(data.tmp.path(), data.prompter, data.chooser, list, false);
+    window.show();
+    check(&window, "edit");
+}
+
 void openFtp(const Inspect& check) {
     testsupport::TempFolder tmp("qm_text_ftp");
     std::filesystem::create_directories(tmp.path() / "server" / "Remittances 2026");
@@ -1296,6 +1367,9 @@ const WindowCase kWindows[] = {
     {"frmFTP", openFtp},
     {"frmERADetected", openEraDetected},
     {"frmERASearchAssistant", openEraSearch},
+    {"frmQMail", openMailbox},
+    {"frmAddCategory", openAddCategory},
+    {"frmQMailProps", openMailboxProps},
     {"frmCarrierOptions1", openCarrierSetup},
     {"frmConnectionPreferences", openSerialSettings},
     {"frmAltPhone", openAltPhone},

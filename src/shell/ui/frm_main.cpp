@@ -51,6 +51,7 @@
 #include "eligibility/ui/frmEligibilityWizard.h"
 #include "responses/ui/frmERADetected.h"
 #include "responses/ui/frmERASearchAssistant.h"
+#include "responses/ui/frmQMail.h"
 #include "responses/ui/frmReports.h"
 #include "responses/ui/report_hand_overs.h"
 #include "shell/menu_commands.h"
@@ -141,6 +142,7 @@ void frmMain::buildMenus() {
     connect(command("mnuERASearchAssistant"), &QAction::triggered, this, &frmMain::mnuERASearchAssistant_Click);
     connect(command("mnuAddCarriers"), &QAction::triggered, this, &frmMain::mnuAddCarriers_Click);
     connect(command("mnuAddCustomCarrier"), &QAction::triggered, this, &frmMain::mnuAddCustomCarrier_Click);
+    connect(command("mnuQMail"), &QAction::triggered, this, &frmMain::mnuQMail_Click);
     connect(command("mnuEligibility"), &QAction::triggered, this, &frmMain::mnuEligibility_Click);
     refreshMenus();
 }
@@ -313,6 +315,31 @@ void frmMain::mnuERASearchAssistant_Click() {
 void frmMain::openInNotepad(const std::string& file) {
     shared_.NotepadFile = file;
     openNotepad();
+}
+
+// The report mailbox, a modeless window of its own (closed with the main
+// window): the one open comes to the front.
+void frmMain::mnuQMail_Click() {
+    closeSplash();
+    if (mailbox_) {
+        mailbox_->raise();
+        mailbox_->activateWindow();
+        return;
+    }
+    if (!fileChooser_) fileChooser_ = std::make_unique<ui::QtFileChooser>(this);
+    common::ErrorGuard guard(prompter_, "mnuQMail_Click");
+    guard.step(10, [&] {
+        auto* window = new responses::frmQMail(shared_, store_, prompter_, *fileChooser_, *this, this);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        mailbox_ = window;
+        window->show();
+    });
+}
+
+// Get Mail needs the dial-up terminal, which is not part of this program yet.
+void frmMain::getMail(const std::string& /*carrierAbbr*/) {
+    prompter_.messageBox("Get Mail opens the dial-up terminal, which is not part of this version of Quillmark.",
+                         "Get Mail", dlg::Buttons::OKOnly, dlg::Icon::Exclamation);
 }
 
 std::string frmMain::askFileAssociation(const std::string& extension) {

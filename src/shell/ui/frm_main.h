@@ -25,6 +25,7 @@
 #include "common/program_end.h"
 #include "platform/dialogs/prompter.h"
 #include "platform/registry/registry.h"
+#include "responses/mailbox_commands.h"
 #include "shell/shell_window.h"
 #include "shell/startup_environment.h"
 
@@ -51,7 +52,8 @@ namespace qm::shell {
 class frmSplash;
 class PipelineWiring;
 
-class frmMain : public QMainWindow, public ShellWindow, public batch::RunStarter, public batch::OutBoxPort {
+class frmMain : public QMainWindow, public ShellWindow, public batch::RunStarter, public batch::OutBoxPort,
+                public responses::MailboxShellPort {
     Q_OBJECT
 public:
     frmMain(reg::Store& store, common::SharedValues& shared, dlg::Prompter& prompter,
@@ -103,6 +105,8 @@ public:
 
     // Work left for the end of the run (the carrier table's compaction).
     common::ProgramEndTasks& programEnd() { return programEnd_; }
+    // responses::MailboxShellPort: Get Mail from the report mailbox.
+    void getMail(const std::string& carrierAbbr) override;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -128,6 +132,7 @@ private slots:
     void showEraWindow(const std::string& file);
     void mnuAddCarriers_Click();
     void mnuAddCustomCarrier_Click();
+    void mnuQMail_Click();
 
 private:
     void buildMenus();
@@ -153,6 +158,7 @@ private:
     std::unique_ptr<responses::ReportHandOvers> reportHandOvers_;  // where it opens reports
     std::unique_ptr<notepad::ResponseTranslators> translators_;    // the notepad's F7, F8 and on-open kinds
     common::ProgramEndTasks programEnd_;
+    QPointer<QWidget> mailbox_;                                    // the report mailbox, while open
 };
 
 }  // namespace qm::shell
