@@ -89,6 +89,7 @@ private:
         if (!work_ || work_->rows().empty() || guard_.aborted()) return;
         // The label reads the same for every row; it is set once.
         guard_.step(33, [&] { label(kControlCharactersAction); });
+        dbf::HeldWrites<WorkTable> held(*work_);
         for (WorkRow& row : work_->rows()) {
             if (!MayNeedCleaning(seps_, row.text)) continue;
             guard_.step(34, [&] {
@@ -151,6 +152,9 @@ private:
         });
         const int chargeElement = shared_.ClaimType == intake::kClaimTypeInstitutional ? 3 : 2;
         double claimTotal = 0;
+        std::optional<dbf::HeldWrites<WorkTable>> heldWork;
+        if (work_) heldWork.emplace(*work_);
+        std::optional<dbf::HeldWrites<RunHistory>> heldHistory;  // from the history's first use
         for (WorkRow* row : rows) {
             if (row->segindex == segnum::kServiceLine) {
                 guard_.step(61, [&] {
@@ -165,6 +169,7 @@ private:
                 if (guard_.aborted()) return;
                 guard_.step(63, [&] {
                     if (!history_) history_.emplace(shared_.DataFolder);
+                    if (!heldHistory) heldHistory.emplace(*history_);
                     history_->setCharge(row->claim, chargeOfText(TotalText(total)));
                 });
                 claimTotal = 0;
@@ -192,6 +197,7 @@ private:
             return intake::PutFieldValue(seps_, element, 0, text, std::to_string(value));
         };
 
+        dbf::HeldWrites<WorkTable> held(*work_);
         for (WorkRow& row : rows) {
             switch (row.segindex) {
             case segnum::kProviderLevel:

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <tuple>
 
 #include "common/error_guard.h"
@@ -155,9 +156,11 @@ void WorkTable::store(WorkRow& row, std::string text) {
 
 std::size_t WorkTable::removeWhere(const std::function<bool(const WorkRow&)>& doomed) {
     std::size_t removed = 0;
+    std::optional<dbf::HeldWrites<dbf::Table>> held;  // from the first row that goes
     try {
         for (WorkRow& row : rows_) {
             if (row.removed || !doomed(row)) continue;
+            if (!held) held.emplace(table_);
             table_.setDeleted(row.recno, true);
             row.removed = true;
             ++removed;

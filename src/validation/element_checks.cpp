@@ -50,14 +50,21 @@ double LeadingNumber(std::string_view text) {
     }
 }
 
-std::string AcceptedText(std::string_view valid) {
+namespace {
+
+// AcceptedText without a copy: a view into `valid`.
+std::string_view acceptedPart(std::string_view valid) {
     const std::size_t eq = valid.find('=');
-    if (eq == std::string_view::npos) return std::string(valid);
+    if (eq == std::string_view::npos) return valid;
     std::string_view before = valid.substr(0, eq);
     while (!before.empty() && before.front() == ' ') before.remove_prefix(1);
     while (!before.empty() && before.back() == ' ') before.remove_suffix(1);
-    return std::string(before);
+    return before;
 }
+
+}  // namespace
+
+std::string AcceptedText(std::string_view valid) { return std::string(acceptedPart(valid)); }
 
 std::string CutToSize(std::string value, long element, std::optional<double> min, std::optional<double> size) {
     if (IsBlankValue(value) || element == 0 || !min || *min == 0 || !size) return value;
@@ -68,7 +75,7 @@ std::string CutToSize(std::string value, long element, std::optional<double> min
 
 bool IsAcceptedValue(const std::vector<std::string>& validValues, std::string_view value) {
     for (const auto& v : validValues)
-        if (AcceptedText(v) == value) return true;
+        if (acceptedPart(v) == value) return true;
     return false;
 }
 
@@ -136,8 +143,7 @@ private:
 };
 
 // The checks of one element, in order, once.
-StepResult runChecks(EngineContext& ctx) {
-    RowSteps steps(ctx);
+StepResult runChecks(EngineContext& ctx, RowSteps& steps) {
     MatrixRow& rule = ctx.rule;
     std::string& value = ctx.row.valueUnderTest;
     std::string usage;
@@ -234,31 +240,33 @@ StepResult checkValidValues(EngineContext& ctx) {
                                                               rule.ELEMENT, rule.SUBELEMENT);
     const std::vector<std::string>& values = rows.values;
     const bool nullValue = rows.anyBlank;
-    ctx.row.validValueRows = values;
 
     const std::string& value = ctx.row.valueUnderTest;
     if (values.empty()) {
         // No valid values: only a blank value is missing.
-        if (IsBlankValue(value)) return RaiseValidationError(ctx, check_codes::kMissing);
+        if (IsBlankValue(value)) {
+            ctx.row.validValueRows.clear();
+            return RaiseValidationError(ctx, check_codes::kMissing);
+        }
         return StepResult::Continue;
     }
-    // The value must be one of them, exactly.
+    // The value must be one of them, exactly. The rows go with the error
+    // (the dialog lists them); an accepted value needs no copy of them.
     if (IsAcceptedValue(values, value)) return StepResult::Continue;
+    ctx.row.validValueRows = values;
     if (nullValue) throw NumberedError(kInvalidUseOfNull, "Invalid use of Null");
     return RaiseValidationError(ctx, check_codes::kInvalid);
 }
 
 StepResult checkElement(EngineContext& ctx) {
+    // One error box for the element's steps (an Abort ends them all).
+    RowSteps steps(ctx);
     // 1-2. Read the element ("{BLANK}" when empty or absent) and trim it.
-    {
-        RowSteps steps(ctx);
-        if (!steps.run(1101, [&] { readRuleValue(ctx); }))
-            return steps.result();
-    }
+    if (!steps.run(1101, [&] { readRuleValue(ctx); })) return steps.result();
     // 3-13, again from the length cut for every corrected value to be
     // checked anew.
     for (;;) {
-        const StepResult r = runChecks(ctx);
+        const StepResult r = runChecks(ctx, steps);
         if (r != StepResult::RecheckValue) return r;
     }
 }

@@ -1,5 +1,8 @@
 #include "validation/work_table_rows.h"
 
+#include <iterator>
+#include <memory>
+
 #include "platform/db/field_values.h"
 #include "platform/dbf/dbf.h"
 #include "validation/lookup_keys.h"
@@ -10,6 +13,8 @@ namespace {
 
 // The columns the walk reads, in the order the statement and the re-read
 // take them.
+constexpr std::uint32_t kRecordsPerRead = 256;
+
 constexpr const char* kColumns[] = {"SEGINDEX", "CLAIM", "PRVHL", "SBRHL", "PATHL", "EXCLUDED", "RAWDATA", "RAWDATA2"};
 
 bool numberField(const db::Recordset& table, std::string_view name) {
@@ -64,32 +69,51 @@ bool WorkTableRows::read(db::Database& carrierDb, const std::string& table, cons
     for (const char* column : kColumns)
         if (walk.fieldIndex(column) < 0) return false;
     if (!numberField(walk, "SEGINDEX") || !numberField(walk, "CLAIM")) return false;
-    std::string select;
-    for (const char* column : kColumns) select += (select.empty() ? "SELECT " : ", ") + std::string(column);
-    auto rows = carrierDb.query(select + " FROM " + table);
+    // The live records straight from the file, in stored order, each field
+    // read as the walk's cursor reads it.
+    const dbf::Table file = dbf::Table::open(carrierDb.tablePath(table), dbf::Table::Mode::ReadOnly);
+    int fields[std::size(kColumns)];
+    for (std::size_t c = 0; c < std::size(kColumns); ++c) {
+        fields[c] = file.fieldIndex(kColumns[c]);
+        if (fields[c] < 0) return false;
+    }
+    const auto value = [&](std::string_view record, std::size_t c) {
+        return db::fromField(file.fields()[static_cast<std::size_t>(fields[c])], file.decodeField(record, fields[c]),
+                             true);
+    };
     knownChanges_ = dbf::changeCount();
     rows_.reserve(static_cast<std::size_t>(walk.recordCount()));
     std::vector<Run>* runs = nullptr;  // the runs of the claim of the row before
     std::int64_t runClaim = 0;
-    while (rows.next()) {
-        Row row;
-        store(row, rows.get(0), rows.get(1), rows.get(2), rows.get(3), rows.get(4), rows.get(5), rows.get(6),
-              rows.get(7));
-        row.generation = generation_;
-        const long position = static_cast<long>(rows_.size());
-        row.hasSegKey = wholeNumberKey(rows.get(0), false, row.segKey);
-        std::int64_t claim = 0;
-        if (wholeNumberKey(rows.get(1), false, claim)) {
-            if (claim != runClaim || runs == nullptr || runs->back().end != position) {
-                runs = &claimRuns_[claim];
-                runs->push_back(Run{position, position});
-                runClaim = claim;
+    const std::size_t length = static_cast<std::size_t>(file.recordLength());
+    const std::size_t bufferBytes = length * kRecordsPerRead;
+    auto block = std::make_unique_for_overwrite<char[]>(bufferBytes);
+    for (std::uint32_t first = 0;; first += kRecordsPerRead) {
+        const std::size_t got = file.readRecords(first, kRecordsPerRead, block.get(), bufferBytes);
+        for (std::size_t r = 0; r < got; ++r) {
+            const std::string_view record(block.get() + r * length, length);
+            if (record[0] == '*') continue;
+            const db::Value seg = value(record, 0), claimValue = value(record, 1);
+            Row row;
+            store(row, seg, claimValue, value(record, 2), value(record, 3), value(record, 4), value(record, 5),
+                  value(record, 6), value(record, 7));
+            row.generation = generation_;
+            const long position = static_cast<long>(rows_.size());
+            row.hasSegKey = wholeNumberKey(seg, false, row.segKey);
+            std::int64_t claim = 0;
+            if (wholeNumberKey(claimValue, false, claim)) {
+                if (claim != runClaim || runs == nullptr || runs->back().end != position) {
+                    runs = &claimRuns_[claim];
+                    runs->push_back(Run{position, position});
+                    runClaim = claim;
+                }
+                runs->back().end = position + 1;
             }
-            runs->back().end = position + 1;
+            rows_.push_back(row);
         }
-        rows_.push_back(row);
+        if (got < kRecordsPerRead) break;
     }
-    // The statement read the rows the cursor holds, in its order.
+    // The file holds the rows the cursor holds, in its order.
     if (static_cast<long>(rows_.size()) != walk.recordCount()) return false;
     carrierDb_ = &carrierDb;
     table_ = table;
