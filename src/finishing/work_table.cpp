@@ -10,6 +10,7 @@
 #include "common/error_guard.h"
 #include "intake/split.h"
 #include "platform/db/db_error.h"
+#include "platform/db/text_field.h"
 #include "platform/fs/fs.h"
 #include "platform/numbered_error.h"
 
@@ -132,9 +133,11 @@ WorkTable::WorkTable(const std::filesystem::path& carrierFolder, std::string_vie
             row.excluded = flag == 'T' || flag == 't' || flag == 'Y' || flag == 'y';
             // With a second part the first is a whole 250 characters, blanks
             // at its end included.
-            const std::string_view second = trimmedRight(record.substr(raw2At, raw2Width));
+            const std::string_view second =
+                db::detail::storedText(record.data() + raw2At, static_cast<int>(raw2Width));
             const std::string_view firstPart = record.substr(rawAt, rawWidth);
-            const std::string_view head = second.empty() ? trimmedRight(firstPart) : firstPart;
+            const std::string_view head =
+                second.empty() ? db::detail::storedText(firstPart.data(), static_cast<int>(rawWidth)) : firstPart;
             row.text.reserve(head.size() + second.size());
             row.text.assign(head);
             row.text.append(second);

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "platform/db/field_values.h"
+#include "platform/db/text_field.h"
 #include "platform/dbf/dbf.h"
 #include "validation/lookup_keys.h"
 #include "validation/value_text.h"
@@ -88,9 +89,7 @@ public:
     // them (empty: the field is Null).
     bool isText(std::size_t c) const { return columns_[c].text; }
     std::string_view text(std::string_view record, std::size_t c) const {
-        std::string_view bytes = record.substr(columns_[c].at, columns_[c].width);
-        while (!bytes.empty() && (bytes.back() == ' ' || bytes.back() == '\0')) bytes.remove_suffix(1);
-        return bytes;
+        return db::detail::storedText(record.data() + columns_[c].at, static_cast<int>(columns_[c].width));
     }
 
     db::Value value(std::string_view record, std::size_t c) const {
