@@ -1,7 +1,9 @@
 #include "validation/element_checks.h"
 
-#include <type_traits>
+#include <exception>
+#include <optional>
 #include <stdexcept>
+#include <type_traits>
 
 #include "common/error_guard.h"
 #include "common/routines.h"
@@ -111,10 +113,12 @@ void rememberClaimValues(EngineContext& ctx) {
 
 // The steps of one matrix row, numbered for the error box; a step that
 // throws shows it, and the user's choice decides whether the step runs
-// again, is passed over, or ends the run.
+// again, is passed over, or ends the run. A step that ends normally costs
+// no more than its body: the error box's guard is made at the first failure,
+// which it is handed as its own first run of the step.
 class RowSteps {
 public:
-    explicit RowSteps(EngineContext& ctx) : guard_(ctx.prompter, "dbfCheckforErrors") {}
+    explicit RowSteps(EngineContext& ctx) : prompter_(ctx.prompter) {}
 
     // Runs a step (a body that returns nothing, or a StepResult). False when
     // the checks must stop here: the step's result is not Continue (result()
@@ -122,15 +126,32 @@ public:
     template <class Body>
     bool run(int number, Body&& body) {
         StepResult got = StepResult::Continue;
-        guard_.step(number, [&] {
+        const auto once = [&] {
             if constexpr (std::is_same_v<decltype(body()), StepResult>)
                 got = body();
             else
                 body();
-        });
-        if (guard_.aborted()) {
-            result_ = StepResult::EndRun;
-            return false;
+        };
+        if (guard_ && guard_->aborted()) return aborted();
+        std::exception_ptr failure;
+        try {
+            once();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) {
+            if (!guard_) guard_.emplace(prompter_, "dbfCheckforErrors");
+            // The guard's first run of the step meets the failure just met;
+            // a Retry runs the step anew.
+            bool first = true;
+            guard_->step(number, [&] {
+                if (first) {
+                    first = false;
+                    std::rethrow_exception(failure);
+                }
+                once();
+            });
+            if (guard_->aborted()) return aborted();
         }
         result_ = got;
         return got == StepResult::Continue;
@@ -138,7 +159,13 @@ public:
     StepResult result() const { return result_; }
 
 private:
-    common::ErrorGuard guard_;
+    bool aborted() {
+        result_ = StepResult::EndRun;
+        return false;
+    }
+
+    dlg::Prompter& prompter_;
+    std::optional<common::ErrorGuard> guard_;
     StepResult result_ = StepResult::Continue;
 };
 
