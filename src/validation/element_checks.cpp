@@ -1,11 +1,11 @@
 #include "validation/element_checks.h"
 
-#include <exception>
 #include <optional>
 #include <stdexcept>
 #include <type_traits>
 
 #include "common/error_guard.h"
+#include "common/guarded_step.h"
 #include "common/routines.h"
 #include "common/x12_codec.h"
 #include "platform/numbered_error.h"
@@ -133,26 +133,13 @@ public:
                 body();
         };
         if (guard_ && guard_->aborted()) return aborted();
-        std::exception_ptr failure;
-        try {
-            once();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (failure) {
-            if (!guard_) guard_.emplace(prompter_, "dbfCheckforErrors");
-            // The guard's first run of the step meets the failure just met;
-            // a Retry runs the step anew.
-            bool first = true;
-            guard_->step(number, [&] {
-                if (first) {
-                    first = false;
-                    std::rethrow_exception(failure);
-                }
-                once();
-            });
-            if (guard_->aborted()) return aborted();
-        }
+        common::runStepGuardedOnFailure(
+            [&]() -> common::ErrorGuard& {
+                if (!guard_) guard_.emplace(prompter_, "dbfCheckforErrors");
+                return *guard_;
+            },
+            number, once);
+        if (guard_ && guard_->aborted()) return aborted();
         result_ = got;
         return got == StepResult::Continue;
     }
