@@ -28,13 +28,6 @@ namespace fsys = std::filesystem;
 using namespace qm;
 using FT = dbf::FieldType;
 
-struct NoView : altapoint::GeneratorView {
-    void showCarrier(const std::string&) override {}
-    void showClaim(const std::string&) override {}
-    void setProgressMaximum(std::int64_t) override {}
-    void setProgress(std::int64_t) override {}
-};
-
 // N bills of patients DOE01, JONES01 and SMITH01 with three charge lines
 // each, half routed to MC and half to BS.
 void makeClaims(const fsys::path& alta, int n) {
@@ -101,7 +94,7 @@ void BM_GenerateClaims(benchmark::State& state) {
         shared.DataFolder = folder.data.string();
         bench::CountingPrompter prompter;
         testsupport::ListOutbox outbox;
-        NoView view;
+        testsupport::NoGeneratorView view;
         state.ResumeTiming();
 
         apdb::DbfConnection connection(alta);

@@ -31,13 +31,6 @@ namespace {
 
 namespace stdfs = std::filesystem;
 
-struct NoView : altapoint::GeneratorView {
-    void showCarrier(const std::string&) override {}
-    void showClaim(const std::string&) override {}
-    void setProgressMaximum(std::int64_t) override {}
-    void setProgress(std::int64_t) override {}
-};
-
 class AltaPointGenerated : public RunFixture {
 protected:
     AltaPointGenerated() : RunFixture("qm_ap_generated") {}
@@ -67,7 +60,7 @@ protected:
     altapoint::GeneratorEnd generate() {
         apdb::DbfConnection connection(alta_);
         altapoint::PracticeClaimData data(connection, "ABC");
-        NoView view;
+        testsupport::NoGeneratorView view;
         return altapoint::RunGenerator({shared_, store_, prompter_, outbox_, view}, data,
                                        altapoint::LoadTemplate(alta_, "PROF"), altapoint::AltaPoint5Policy(),
                                        common::DateTime::now());

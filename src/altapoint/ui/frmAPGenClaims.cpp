@@ -10,6 +10,7 @@
 #include "altapoint/claim_data.h"
 #include "altapoint/template_table.h"
 #include "common/table_prefix.h"
+#include "platform/ui/child_window.h"
 #include "platform/ui/twips.h"
 
 namespace qm::altapoint {
@@ -68,11 +69,7 @@ frmAPGenClaims::frmAPGenClaims(common::SharedValues& shared, reg::Store& setting
                           ui::toPixels(375));
     setFixedSize(std::max(ui::toPixels(5205), right + ui::toPixels(120)), ui::toPixels(1980));
 
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->geometry();
-        move(area.x() + (area.width() - frameGeometry().width()) / 2,
-             area.y() + (area.height() - frameGeometry().height()) / 2);
-    }
+    ui::centreOnScreen(this);
     QTimer::singleShot(10, this, [this] { go(); });
 }
 

@@ -34,6 +34,7 @@
 #include "common/routines.h"
 #include "common/table_prefix.h"
 #include "common/vbformat.h"
+#include "platform/ui/child_window.h"
 #include "platform/ui/twips.h"
 
 namespace qm::altapoint {
@@ -78,6 +79,7 @@ frmAPGetClaims::frmAPGetClaims(common::SharedValues& shared, reg::Store& setting
     buildRangesPage(ranges);
     tbsOptions_->addTab(options, tr("Options"));
     tbsOptions_->addTab(ranges, tr("Ranges"));
+    chainTabOrder();
 
     cmdCancel_ = new QPushButton(tr("Cancel"), this);
     cmdCancel_->setObjectName(QStringLiteral("cmdCancel"));
@@ -120,11 +122,7 @@ frmAPGetClaims::frmAPGetClaims(common::SharedValues& shared, reg::Store& setting
 
     qApp->installEventFilter(this);
     adjustSize();
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->geometry();
-        move(area.x() + (area.width() - frameGeometry().width()) / 2,
-             area.y() + (area.height() - frameGeometry().height()) / 2);
-    }
+    ui::centreOnScreen(this);
     QTimer::singleShot(5, this, [this] { connectToFolder(); });
 }
 
@@ -263,6 +261,9 @@ void frmAPGetClaims::buildRangesPage(QWidget* page) {
     grid->addWidget(txtBillDateFrom_, 4, 1);
     grid->addWidget(txtBillDateTo_, 4, 4);
 
+}
+
+void frmAPGetClaims::chainTabOrder() {
     // Tab order: the page row by row.
     QWidget* previous = txtDtLastPrintedTo_;
     auto chain = [&](QWidget* w) {

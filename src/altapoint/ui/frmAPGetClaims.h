@@ -82,6 +82,7 @@ private:
     void stepDate(QLineEdit* box, int sign, bool year);
     void buildOptionsPage(QWidget* page);
     void buildRangesPage(QWidget* page);
+    void chainTabOrder();
 
     common::SharedValues& shared_;
     reg::Store& settings_;

@@ -15,6 +15,7 @@
 #include "common/error_guard.h"
 #include "common/registry_routines.h"
 #include "common/routines.h"
+#include "platform/ui/child_window.h"
 #include "platform/ui/twips.h"
 
 namespace qm::altapoint {
@@ -88,11 +89,7 @@ frmAPLookup1::frmAPLookup1(std::string kind, std::string statement, apdb::Connec
     setTabOrder(cboSortBy_, cmdOK_);
     setTabOrder(cmdOK_, cmdCancel_);
 
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->geometry();
-        move(area.x() + (area.width() - frameGeometry().width()) / 2,
-             area.y() + (area.height() - frameGeometry().height()) / 2);
-    }
+    ui::centreOnScreen(this);
 
     if (const auto k = FindLookupKind(kind_)) {
         known_ = true;

@@ -50,7 +50,8 @@ protected:
             p->show();
         });
         w->show();
-        QTest::qWait(30);  // the connection's timer
+        w->connectToFolder();  // as its timer does
+        QApplication::processEvents();
         return w;
     }
     testsupport::SampleInstallation inst{"apget"};
@@ -175,11 +176,15 @@ TEST_F(GetClaimsWindow, AMissingTemplateRunsNothingAndNoBatchRunFollows) {
     QApplication::processEvents();
     ASSERT_TRUE(preview);
     // The missing file's message, then the generator window is closed by the user.
-    QTimer::singleShot(50, [] {
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [this] {
+        if (prompter.calls().empty())
+            return;  // not yet tested
         for (QWidget* top : QApplication::topLevelWidgets())
             if (auto* gen = qobject_cast<frmAPGenClaims*>(top))
                 gen->reject();
     });
+    closer.start(20);
     prompter.reply(dlg::UserReply::OK);
     preview->nextButton()->click();
     QApplication::processEvents();
@@ -201,7 +206,7 @@ TEST(LookupDialog, ListsSortsSearchesAndAnswers) {
     apdb::DbfConnection c(tmp.path());
     frmAPLookup1 d("PAT", *LookupStatement("PAT", "ABC"), c, store, prompter);
     d.show();
-    QTest::qWait(20);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return d.grid()->rowCount() > 0; }, 5000));
     EXPECT_EQ(d.windowTitle(), "Patient List");
     EXPECT_EQ(d.sortBox()->currentText(), "Patient Name");
     ASSERT_EQ(d.grid()->rowCount(), 5);
@@ -218,7 +223,7 @@ TEST(LookupDialog, ListsSortsSearchesAndAnswers) {
     // Choosing another sort is remembered for the kind.
     frmAPLookup1 again("PAT", *LookupStatement("PAT", "ABC"), c, store, prompter);
     again.show();
-    QTest::qWait(20);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return again.grid()->rowCount() > 0; }, 5000));
     again.sortBox()->setCurrentIndex(0);
     emit again.sortBox()->activated(0);
     EXPECT_EQ(common::RegistryRoutines::at(store, common::kApplicationSettings).getNumber("PAT", 9), 0);
