@@ -229,5 +229,98 @@ TEST_F(GeneratorRun, ABrokenTemplateRowIsReportedAndTheRunGoesOn) {
     EXPECT_EQ(text.find("N3*100 Main St~"), std::string::npos);
     EXPECT_NE(text.find("CLM*1001*"), std::string::npos);
 }
+
+// Claims in memory, each with its number of lines, and records of no values.
+class ListedClaims : public ClaimData {
+public:
+    explicit ListedClaims(std::vector<std::pair<BatchClaim, int>> claims) : claims_(std::move(claims)) {}
+    std::vector<std::string> carriers() override { return {"MC"}; }
+    std::vector<BatchClaim> claimsOf(const std::string&) override {
+        std::vector<BatchClaim> out;
+        for (const auto& c : claims_)
+            out.push_back(c.first);
+        return out;
+    }
+    void selectClaim(const BatchClaim& claim) override {
+        for (const auto& c : claims_)
+            if (c.first.invoice == claim.invoice)
+                lines_ = c.second;
+    }
+    int lineCount() const override { return lines_; }
+    void selectLine(int) override {}
+    void selectParties() override {}
+    void lookUpFeeCode() override {}
+    void setLineNumber(int n) override { line_ = n; }
+    const RecordRow* record(std::string_view) const override { return nullptr; }
+    std::optional<RecordRow> providerIdRow(const std::string&, const std::string&) override { return std::nullopt; }
+    std::optional<RecordRow> feeRow(const std::string&, const std::string&) override { return std::nullopt; }
+    int lineNumber() const override { return line_; }
+    std::string feeCode() const override { return {}; }
+
+private:
+    std::vector<std::pair<BatchClaim, int>> claims_;
+    int lines_ = 0, line_ = 0;
+};
+
+// One literal segment per level: HL at 900 (2000A), 2400 (2000B), CLM at
+// 5500 and LX at 16100.
+TemplateCursor levelTemplate() {
+    std::vector<TemplateRow> rows;
+    auto seg = [&](int segIndex, const char* loop, const char* id) {
+        TemplateRow name, value;
+        name.segIndex = value.segIndex = segIndex;
+        name.loop = value.loop = loop;
+        name.type = value.type = "L";
+        name.element = 0;
+        name.result = id;
+        value.element = 1;
+        value.result = "X";
+        name.segElement = std::to_string(segIndex) + "-0";
+        value.segElement = std::to_string(segIndex) + "-1";
+        rows.push_back(name);
+        rows.push_back(value);
+    };
+    seg(700, "1000B", "NM1");
+    seg(900, "2000A", "HL");
+    seg(2400, "2000B", "HL");
+    seg(5500, "2300", "CLM");
+    seg(16100, "2400", "LX");
+    seg(24000, "2600", "SE");
+    return TemplateCursor(std::move(rows));
+}
+
+TEST_F(GeneratorRun, LevelsOpenOnTheProviderAndOnTheSubscriberAndPatientPair) {
+    auto claim = [](const char* prv, const char* sbr, const char* pat, int invoice) {
+        BatchClaim c;
+        c.carAbbr = "MC";
+        c.prvUnqId = prv;
+        c.sbrCode = sbr;
+        c.patCode = pat;
+        c.invoice = invoice;
+        return c;
+    };
+    ListedClaims data({{claim("P1", "AB", "C", 1), 1},
+                       {claim("P1", "A", "BC", 2), 2},  // the same letters, another subscriber and patient
+                       {claim("P1", "A", "BC", 3), 1},  // the same pair: no new subscriber level
+                       {claim("P2", "", "", 4), 1}});   // blank codes after a provider change still open one
+    ASSERT_EQ(RunGenerator({shared, inst.store(), prompter, outbox, view}, data, levelTemplate(), AltaPoint5Policy(),
+                           now),
+              GeneratorEnd::Completed);
+    const db::RowSet rows = db::Database(inst.data() / "carriers" / "MC")
+                                .queryAll("SELECT SEGINDEX, PRVHL, SBRHL, CLAIM, DETAIL, LOOP FROM MCANSI");
+    std::vector<std::string> levels;
+    for (std::size_t r = 0; r < rows.rows.size(); ++r) {
+        const auto n = [&](const char* c) { return std::to_string(std::get<std::int64_t>(rows.at(r, c))); };
+        const auto seg = std::get<std::int64_t>(rows.at(r, "SEGINDEX"));
+        if (seg >= 900 && seg < 24000)
+            levels.push_back(n("SEGINDEX") + ":" + n("PRVHL") + "/" + n("SBRHL") + "/" + n("CLAIM") + "/" +
+                             n("DETAIL") + " " + std::get<std::string>(rows.at(r, "LOOP")));
+    }
+    EXPECT_EQ(levels, (std::vector<std::string>{
+                          "900:1/0/0/0 2000A", "2400:1/1/0/0 2000B", "5500:1/1/1/0 2300", "16100:1/1/1/1 2400",
+                          "2400:1/2/0/0 2000B", "5500:1/2/2/0 2300", "16100:1/2/2/1 2400", "16100:1/2/2/2 2400",
+                          "5500:1/2/3/0 2300", "16100:1/2/3/1 2400", "900:2/0/0/0 2000A", "2400:2/1/0/0 2000B",
+                          "5500:2/1/4/0 2300", "16100:2/1/4/1 2400"}));
+}
 }  // namespace
 }  // namespace qm::altapoint

@@ -94,6 +94,16 @@ TEST_F(AltaPointGenerated, GeneratedClaimsAreCheckedAndFinished) {
     EXPECT_EQ(batchRun(mark_), batch::RunEnd::Completed) << diagnostics();
 
     ASSERT_EQ(outbox_.rows.size(), 2u) << diagnostics();
+    // The only message is the claim without a billable line; the checks stop
+    // only at the envelope's placeholder submitter and contact (the user
+    // fills them in the error dialogs) and at one diagnosis that does not fit
+    // its procedure.
+    ASSERT_EQ(prompter_.shown.size(), 1u) << diagnostics();
+    EXPECT_NE(prompter_.shown[0].find("Invoice 1011 has no service line"), std::string::npos);
+    EXPECT_EQ(dialogs_.shown,
+              (std::vector<std::string>{"BS:V-400-NM102", "BS:M-400-NM103", "BS:M-400-NM109", "BS:M-600-PER02",
+                                        "BS:M-600-PER04", "MC:V-400-NM102", "MC:M-400-NM103", "MC:M-400-NM109",
+                                        "MC:M-600-PER02", "MC:M-600-PER04", "MC:X-16200-SV101-2"}));
     for (const auto& row : outbox_.rows.rows()) {
         SCOPED_TRACE(row.field(2));
         EXPECT_EQ(row.field(3), "Ready to Send!") << diagnostics();
