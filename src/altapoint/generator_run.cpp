@@ -349,12 +349,15 @@ GeneratorEnd Run::run() {
                          shared_.DataFolder + "' directory. What would you like to do?",
                      80))
         return GeneratorEnd::Stopped;
+    // The practice's tables are read first: a missing one stops the run before anything is written.
+    guard_.step(85, [&] { carriers = data_.carriers(); });
+    if (guard_.aborted())
+        return GeneratorEnd::Stopped;
     guard_.step(90, [&] {
         if (auto old = fs::findCaseBlind(dataFolder_, "HIST_TMP.dbf"))
             fs::removeFile(*old);
         history_.emplace(common::tables::CreateTempHXTable(dataFolder_));
         shared_.TotalClaimCount = 0;
-        carriers = data_.carriers();
     });
     if (guard_.aborted())
         return GeneratorEnd::Stopped;

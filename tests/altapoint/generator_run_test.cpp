@@ -322,5 +322,31 @@ TEST_F(GeneratorRun, LevelsOpenOnTheProviderAndOnTheSubscriberAndPatientPair) {
                           "5500:1/2/3/0 2300", "16100:1/2/3/1 2400", "900:2/0/0/0 2000A", "2400:2/1/0/0 2000B",
                           "5500:2/1/4/0 2300", "16100:2/1/4/1 2400"}));
 }
+
+TEST_F(GeneratorRun, AMissingPracticeTableStopsTheRunBeforeAnythingIsWritten) {
+    fsx::remove(alta / "ABC16.dbf");
+    prompter.reply(dlg::UserReply::Abort);
+    EXPECT_EQ(run(), GeneratorEnd::Stopped);
+    ASSERT_EQ(prompter.calls().size(), 1u);
+    EXPECT_EQ(prompter.calls()[0].title, "Error");
+    EXPECT_NE(prompter.calls()[0].text.find("in DizuVIDERuvid"), std::string::npos);
+    EXPECT_FALSE(fsx::exists(inst.data() / "HIST_TMP.dbf"));
+    EXPECT_FALSE(fsx::exists(claimFile("MC")));
+    EXPECT_EQ(outbox.rows.size(), 0u);
+    EXPECT_FALSE(shared.ClaimsReadyToCheck);
+}
+
+TEST_F(GeneratorRun, ABatchNumberWhoseOutboxKeyIsInUseGivesWayToTheNextFreeOne) {
+    const auto app = common::RegistryRoutines::at(inst.store(), common::kApplicationSettings);
+    app.SetRegistryValue("BATCHID", 9999, reg::ValueType::DWord);
+    intake::OutboxRow unsent;
+    unsent.key = "BATCH 1";
+    outbox.rows.add(unsent);
+    prompter.reply(dlg::UserReply::OK);
+    ASSERT_EQ(run(), GeneratorEnd::Completed);
+    EXPECT_EQ(shared.CarriersToCheck.row(1).batch, " 2");
+    EXPECT_EQ(shared.CarriersToCheck.row(2).batch, " 3");
+    EXPECT_EQ(app.getNumber("BATCHID"), 3);
+}
 }  // namespace
 }  // namespace qm::altapoint
