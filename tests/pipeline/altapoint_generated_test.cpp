@@ -66,20 +66,13 @@ protected:
                                        common::DateTime::now());
     }
 
-    batch::RunEnd batchRun(batch::APMarkQuestion& mark) {
+    batch::RunEnd batchRun() {
         shared_.ClaimFileQueue.clear();
         common::ClaimFileRow queued;
         queued.carrierAbbr = "ZZ";
         queued.fullPath = "APDDL";
         shared_.ClaimFileQueue.add(queued);
-        batch::IntakeStepsOverIntake intake(shared_, prompter_, progress_, store_, outbox_);
-        finishing::FinishingPorts finishingPorts{shared_, prompter_, progress_, outbox_.rows};
-        validation::PostFormatsFinishing finishing(finishingPorts);
-        validation::ValidationService validation(
-            validation::EnginePorts{shared_, store_, prompter_, dialogs_, progress_, outbox_, finishing});
-        batch::BatchDriver driver(batch::BatchRunPorts{shared_, store_, prompter_, progress_, intake, validation,
-                                                       *reports_, mark, outbox_});
-        return driver.tmrGo_Timer();
+        return runQueued(runParts(*reports_));
     }
 
     stdfs::path alta_;
@@ -91,7 +84,7 @@ protected:
 TEST_F(AltaPointGenerated, GeneratedClaimsAreCheckedAndFinished) {
     ASSERT_EQ(generate(), altapoint::GeneratorEnd::Completed) << diagnostics();
     ASSERT_TRUE(shared_.ClaimsReadyToCheck);
-    EXPECT_EQ(batchRun(mark_), batch::RunEnd::Completed) << diagnostics();
+    EXPECT_EQ(batchRun(), batch::RunEnd::Completed) << diagnostics();
 
     ASSERT_EQ(outbox_.rows.size(), 2u) << diagnostics();
     // The only message is the claim without a billable line; the checks stop
