@@ -18,7 +18,7 @@
 #include "batch/ports.h"
 #include "platform/db/database.h"
 #include "platform/fs/fs.h"
-#include "pipeline_run_support.h"
+#include "support/pipeline_run.h"
 #include "support/temp_folder.h"
 
 namespace qm::pipeline_testing {

@@ -53,6 +53,9 @@
 #include <vector>
 
 #include "altapoint/selection_query.h"
+#include "altapoint/ui/frmAPGenClaims.h"
+#include "altapoint/ui/frmAPGetClaims.h"
+#include "altapoint/ui/frmAPLookup1.h"
 #include "altapoint/ui/frmAPMark.h"
 #include "altapoint/ui/frmAPPreviewClaims.h"
 #include "platform/apdb/dbf_connection.h"
@@ -100,6 +103,7 @@
 #include "platform/dialogs/file_chooser.h"
 #include "platform/dialogs/help.h"
 #include "platform/dialogs/scripted_prompter.h"
+#include "support/pipeline_ports.h"
 #include "support/fixture_tables.h"
 #include "platform/report/template_files.h"
 #include "platform/ui/modal_helper.h"
@@ -673,6 +677,58 @@ void openAPPreview(const Inspect& check) {
     check(window, "filled");
     window->close();
     QApplication::processEvents();
+}
+
+void openAPGenClaims(const Inspect& check) {
+    testsupport::TempFolder tmp("qm_text_apgen");
+    reg::Store store(tmp.path() / "registry");
+    common::SharedValues shared;
+    shared.APDataFolder = tmp.path().string();
+    shared.APTableType = "ADS_CDX";
+    dlg::ScriptedPrompter prompter;
+    prompter.reply(dlg::UserReply::OK);  // no template in the folder: its message, should the timer fire
+    testsupport::ListOutbox outbox;
+    apdb::DbfConnection connection(tmp.path());
+    altapoint::frmAPGenClaims window(shared, store, prompter, outbox, connection);
+    window.show();
+    window.showCarrier("Blue Shield Oh");
+    window.showClaim("O'BRIEN01-1004");
+    check(&window, "running");
+}
+
+// The selection on the AltaPoint 5 practices, on each page.
+void openAPGetClaims(const Inspect& check) {
+    testsupport::TempFolder tmp("qm_text_apget");
+    testsupport::makeTablesFromFolder(std::filesystem::path(QM_FIXTURES_DIR) / "altapoint" / "ap5", tmp.path());
+    reg::Store store(tmp.path() / "registry");
+    common::SharedValues shared;
+    shared.DataFolder = tmp.path().string();
+    shared.APDataFolder = tmp.path().string();
+    shared.APTableType = "ADS_CDX";
+    dlg::ScriptedPrompter prompter;
+    dlg::ScriptedFileChooser files;
+    testsupport::ListOutbox outbox;
+    QPointer<altapoint::frmAPGetClaims> window =
+        new altapoint::frmAPGetClaims(shared, store, prompter, files, outbox, {});
+    window->show();
+    QTest::qWait(20);
+    check(window, "options");
+    window->tabs()->setCurrentIndex(1);
+    check(window, "ranges");
+    window->close();
+    QApplication::processEvents();
+}
+
+void openAPLookup(const Inspect& check) {
+    testsupport::TempFolder tmp("qm_text_aplookup");
+    testsupport::makeTablesFromFolder(std::filesystem::path(QM_FIXTURES_DIR) / "altapoint" / "ap5", tmp.path());
+    reg::Store store(tmp.path() / "registry");
+    dlg::ScriptedPrompter prompter;
+    apdb::DbfConnection connection(tmp.path());
+    altapoint::frmAPLookup1 dialog("GUAR", *altapoint::LookupStatement("GUAR", "ABC"), connection, store, prompter);
+    dialog.show();
+    QTest::qWait(20);
+    check(&dialog, "listed");
 }
 
 void openLastFile(const Inspect& check) {
@@ -1364,6 +1420,9 @@ const WindowCase kWindows[] = {
     {"frm997Progress", openDetailProgress},
     {"frmAPMark", openAPMark},
     {"frmAPPreviewClaims", openAPPreview},
+    {"frmAPGenClaims", openAPGenClaims},
+    {"frmAPGetClaims", openAPGetClaims},
+    {"frmAPLookup1", openAPLookup},
     {"frmFTP", openFtp},
     {"frmERADetected", openEraDetected},
     {"frmERASearchAssistant", openEraSearch},

@@ -5,6 +5,7 @@
 
 #include "shell/ui/frm_main.h"
 
+#include <QApplication>
 #include <QAction>
 #include <QCoreApplication>
 #include <QDir>
@@ -61,6 +62,7 @@
 #include "shell/ui/frm_remote_support.h"
 #include "shell/ui/frm_splash.h"
 #include "shell/ui/pipeline_wiring.h"
+#include "altapoint/ui/frmAPGetClaims.h"
 #include "shell/ui/unsent_files_prompt.h"
 
 namespace qm::shell {
@@ -450,7 +452,11 @@ void frmMain::searchAndRun(bool newFiles) {
     common::ErrorGuard guard(prompter_, newFiles ? "mnuNewFile_Click" : "mnuLastFile_Click");
     guard.step(10, [&] {
         if (newFiles && shared_.IsAltaPoint) {
-            // The AltaPoint claim selection is not part of this program yet.
+            if (shared_.APTableType != "postgres") {
+                openAPGetClaims();
+                return;
+            }
+            // The AltaPoint 7 claim selection is not part of this program yet.
             prompter_.messageBox("Getting claims from AltaPoint is not part of this version of Quillmark.",
                                  std::string(kGetClaimsCaption), dlg::Buttons::OKOnly, dlg::Icon::Exclamation);
             return;
@@ -483,6 +489,31 @@ void frmMain::searchAndRun(bool newFiles) {
             break;
         }
     });
+}
+
+// The AltaPoint 5/6 claim selection, modeless; an open one comes to the front.
+void frmMain::openAPGetClaims() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* open = qobject_cast<altapoint::frmAPGetClaims*>(w)) {
+            open->show();
+            open->raise();
+            open->activateWindow();
+            return;
+        }
+    if (!fileChooser_) fileChooser_ = std::make_unique<ui::QtFileChooser>(this);
+    auto* window = new altapoint::frmAPGetClaims(shared_, store_, prompter_, *fileChooser_, pipeline_->outbox(),
+                                                 [this] {
+                                                     if (runInProgress()) {
+                                                         prompter_.messageBox(std::string(batch::kRunInProgressText),
+                                                                              std::string(batch::kRunInProgressTitle),
+                                                                              dlg::Buttons::OKOnly,
+                                                                              dlg::Icon::Exclamation);
+                                                         return;
+                                                     }
+                                                     showProgressWindow();
+                                                 },
+                                                 this);
+    window->show();
 }
 
 void frmMain::mnuPreviousFile_Click() {

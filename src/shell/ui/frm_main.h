@@ -96,6 +96,7 @@ public:
     // batch::RunStarter: the progress window, which runs the batch.
     bool runInProgress() const override;
     void showProgressWindow() override;
+    void openAPGetClaims();
 
     // batch::OutBoxPort: the windows the out-box hands over to.
     void showTerminal() override;
