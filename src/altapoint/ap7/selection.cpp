@@ -65,6 +65,7 @@ bool AP7SelectionNext(const SelectionChoices& choices, common::SharedValues& sha
         prompter.messageBox(kNoPracticeText, kNoPracticeTitle, dlg::Buttons::OKOnly, dlg::Icon::None);
         return false;
     }
+    shared.PGLastDatabase = practice;  // the chosen practice, saved as LAST_PGDB
     SaveAP7ServerInfo(shared, settings);
     const auto routines = common::RegistryRoutines::at(settings, common::kApplicationSettings);
     routines.CreateKey();
@@ -100,7 +101,6 @@ bool AP7SelectionNext(const SelectionChoices& choices, common::SharedValues& sha
         prompter.messageBox(e.what(), "Quillmark", dlg::Buttons::OKOnly, dlg::Icon::Exclamation);
         return false;
     }
-    shared.PGLastDatabase = practice;
     shared.APLineSelect = q.select;
     shared.APLineWhere = q.where;
     shared.APOrderBy = q.orderBy;
