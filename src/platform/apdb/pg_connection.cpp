@@ -33,8 +33,9 @@ std::string reasonOf(const char* message) {
     throw ApdbError(ErrorKind::Failed, 3704, "Operation is not allowed when the connection is closed.");
 }
 
-db::Value typedValue(const char* text, int length, Oid type) {
-    const std::string_view v(text, static_cast<std::size_t>(length));
+}  // namespace
+
+db::Value typedValue(std::string_view v, std::uint32_t type) {
     switch (type) {
     case kBool:
         return v == "t";
@@ -66,6 +67,8 @@ db::Value typedValue(const char* text, int length, Oid type) {
         return std::string(v);
     }
 }
+
+namespace {
 
 // The text form of a bound value; nullopt for NULL.
 std::optional<std::string> paramText(const db::Value& value) {
@@ -211,7 +214,8 @@ db::RowSet PgConnection::query(const Command& command) {
             if (PQgetisnull(r.result, i, c))
                 row.emplace_back(std::monostate{});
             else
-                row.push_back(typedValue(PQgetvalue(r.result, i, c), PQgetlength(r.result, i, c),
+                row.push_back(typedValue(std::string_view(PQgetvalue(r.result, i, c),
+                                                          static_cast<std::size_t>(PQgetlength(r.result, i, c))),
                                          types[static_cast<std::size_t>(c)]));
         }
         rows.rows.push_back(std::move(row));

@@ -14,6 +14,7 @@
 //   is RecordInUse, every other failure Failed with the server's reason.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 
@@ -50,6 +51,11 @@ private:
     pg_conn* conn_ = nullptr;
     std::map<std::string, std::string> statements_;  // statement text -> prepared name
 };
+
+// A value as the server sends it in text form, typed by the server's type
+// number: booleans, whole numbers and decimals typed, anything else (dates
+// 'YYYY-MM-DD' among them) the text itself.
+db::Value typedValue(std::string_view text, std::uint32_t typeOid);
 
 // '?' marks outside quoted texts and quoted names become $1, $2, ... in order.
 std::string numberedPlaceholders(std::string_view text);

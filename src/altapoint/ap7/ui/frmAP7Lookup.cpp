@@ -93,7 +93,7 @@ frmAP7Lookup::frmAP7Lookup(const LookupKind& kind, const common::SharedValues& s
     QTimer::singleShot(0, this, [this] { load(); });
 }
 
-void frmAP7Lookup::show(const db::RowSet& rows) {
+void frmAP7Lookup::showRows(const db::RowSet& rows) {
     dtaGrid_->clear();
     dtaGrid_->setColumnCount(static_cast<int>(rows.columns.size()));
     QStringList headers;
@@ -116,7 +116,7 @@ void frmAP7Lookup::load() {
             QApplication::setOverrideCursor(Qt::WaitCursor);
             try {
                 connection_ = open_(serverSettings(shared_, shared_.PGLastDatabase));
-                show(connection_->query(lookupCommand(kind_, column)));
+                showRows(connection_->query(lookupCommand(kind_, column)));
             } catch (...) {
                 QApplication::restoreOverrideCursor();
                 throw;
@@ -144,7 +144,7 @@ void frmAP7Lookup::search() {
         const std::string column = DetermineOrderField(ui::toCp1252(cboSortBy_->currentText()));
         if (column.empty() || !connection_)
             return;
-        show(connection_->query(lookupCommand(kind_, column, ui::toCp1252(txtSearchFor_->text()))));
+        showRows(connection_->query(lookupCommand(kind_, column, ui::toCp1252(txtSearchFor_->text()))));
     });
 }
 

@@ -43,7 +43,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void show(const db::RowSet& rows);
+    void showRows(const db::RowSet& rows);
     void sortChosen();
     void search();
     void answerWith(bool upperCased);
