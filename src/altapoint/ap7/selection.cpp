@@ -67,17 +67,8 @@ bool AP7SelectionNext(const SelectionChoices& choices, common::SharedValues& sha
     }
     shared.PGLastDatabase = practice;  // the chosen practice, saved as LAST_PGDB
     SaveAP7ServerInfo(shared, settings);
-    const auto routines = common::RegistryRoutines::at(settings, common::kApplicationSettings);
-    routines.CreateKey();
     const std::string prefix = PracticePrefix(practice);
-    routines.SetRegistryValue("PRACTICE", practice, reg::ValueType::String);
-    routines.SetRegistryValue("PREFIX", prefix, reg::ValueType::String);
-    routines.SetRegistryValue("CK_PAYER_ID", std::int32_t{choices.criteria.electronicOnly ? 1 : 0},
-                              reg::ValueType::DWord);
-    routines.SetRegistryValue("CK_INS_PMTS", std::int32_t{choices.showInsurancePayments ? 1 : 0},
-                              reg::ValueType::DWord);
-    routines.SetRegistryValue("CK_PAT_PMTS", std::int32_t{choices.showPatientPayments ? 1 : 0},
-                              reg::ValueType::DWord);
+    StoreSelectionChoices(choices, prefix, settings);
     shared.APPracticePrefix = prefix;
 
     bool rcvids = false;
@@ -101,11 +92,7 @@ bool AP7SelectionNext(const SelectionChoices& choices, common::SharedValues& sha
         prompter.messageBox(e.what(), "Quillmark", dlg::Buttons::OKOnly, dlg::Icon::Exclamation);
         return false;
     }
-    shared.APLineSelect = q.select;
-    shared.APLineWhere = q.where;
-    shared.APOrderBy = q.orderBy;
-    shared.APLineParams = q.params;
-    shared.ClaimType = q.claimType;
+    LeaveQueryForPreview(q, shared);
     return true;
 }
 
