@@ -58,6 +58,9 @@
 #include "altapoint/ui/frmAPLookup1.h"
 #include "altapoint/ui/frmAPMark.h"
 #include "altapoint/ui/frmAPPreviewClaims.h"
+#include "altapoint/ap7/ui/frmAP7GetClaims.h"
+#include "altapoint/ap7/ui/frmAP7Lookup.h"
+#include "altapoint/ap7/ui/frmAP7ServerInfo.h"
 #include "platform/apdb/dbf_connection.h"
 #include "batch/pick_list_helpers.h"
 #include "batch/ui/frmCheckingProgress.h"
@@ -719,6 +722,32 @@ void openAPGetClaims(const Inspect& check) {
     QApplication::processEvents();
 }
 
+// The AltaPoint 7 windows with no server to reach: the practice list and
+// the code list stay empty after their error box.
+std::unique_ptr<apdb::Connection> noServer(const apdb::ConnectionSettings&) {
+    throw apdb::ApdbError(apdb::ErrorKind::Failed, -2147467259, "connection refused");
+}
+
+void openAP7GetClaims(const Inspect& check) {
+    testsupport::TempFolder tmp("qm_text_ap7");
+    reg::Store store(tmp.path() / "registry");
+    common::SharedValues shared;
+    shared.DataFolder = tmp.path().string();
+    dlg::ScriptedPrompter prompter;
+    prompter.reply(dlg::UserReply::Ignore);
+    altapoint::ap7::frmAP7GetClaims::Services services;
+    services.open = noServer;
+    QPointer<altapoint::ap7::frmAP7GetClaims> window =
+        new altapoint::ap7::frmAP7GetClaims(shared, store, prompter, services);
+    window->show();
+    QApplication::processEvents();
+    check(window, "options");
+    window->tabs()->setCurrentIndex(1);
+    check(window, "ranges");
+    window->close();
+    QApplication::processEvents();
+}
+
 void openAPLookup(const Inspect& check) {
     testsupport::TempFolder tmp("qm_text_aplookup");
     testsupport::makeTablesFromFolder(std::filesystem::path(QM_FIXTURES_DIR) / "altapoint" / "ap5", tmp.path());
@@ -729,6 +758,33 @@ void openAPLookup(const Inspect& check) {
     dialog.show();
     QTest::qWait(20);
     check(&dialog, "listed");
+}
+
+void openAP7ServerInfo(const Inspect& check) {
+    testsupport::TempFolder tmp("qm_text_ap7server");
+    reg::Store store(tmp.path() / "registry");
+    common::SharedValues shared;
+    shared.DataFolder = tmp.path().string();
+    dlg::ScriptedPrompter prompter;
+    net::SystemResourceEnum network;
+    altapoint::ap7::frmAP7ServerInfo window(shared, store, prompter, network);
+    window.show();
+    window.fillIn();
+    check(&window, "filled");
+}
+
+void openAP7Lookup(const Inspect& check) {
+    testsupport::TempFolder tmp("qm_text_ap7lookup");
+    reg::Store store(tmp.path() / "registry");
+    common::SharedValues shared;
+    dlg::ScriptedPrompter prompter;
+    for (const char* kind : {"INS", "GUAR", "PAT"}) {
+        prompter.reply(dlg::UserReply::Ignore).reply(dlg::UserReply::Ignore);  // the load and its repeat
+        altapoint::ap7::frmAP7Lookup window(*altapoint::ap7::lookupKind(kind), shared, store, prompter, noServer);
+        window.show();
+        window.load();
+        check(&window, kind);
+    }
 }
 
 void openLastFile(const Inspect& check) {
@@ -1423,6 +1479,9 @@ const WindowCase kWindows[] = {
     {"frmAPGenClaims", openAPGenClaims},
     {"frmAPGetClaims", openAPGetClaims},
     {"frmAPLookup1", openAPLookup},
+    {"frmAP7GetClaims", openAP7GetClaims},
+    {"frmAP7ServerInfo", openAP7ServerInfo},
+    {"frmAP7Lookup", openAP7Lookup},
     {"frmFTP", openFtp},
     {"frmERADetected", openEraDetected},
     {"frmERASearchAssistant", openEraSearch},

@@ -30,10 +30,14 @@
 #include "platform/ui/qt_file_chooser.h"
 #include "batch/ui/frmCheckingProgress.h"
 #include "batch/ui/frmLastFile.h"
+#include "altapoint/ap7/ui/ap7_preview.h"
+#include "altapoint/ap7/ui/frmAP7GetClaims.h"
+#include "altapoint/ap7/ui/frmAP7ServerInfo.h"
 #include "batch/ui/frmNewFile.h"
 #include "batch/ui/frmPreviousFile.h"
 #include "batch/ui/frmStatus.h"
 #include "common/error_guard.h"
+#include "common/registry_routines.h"
 #include "history/ui/frmHx.h"
 #include "notepad/response_translators.h"
 #include "notepad/ui/frmNotepadEx.h"
@@ -364,8 +368,7 @@ void frmMain::mnuExit_Click() { close(); }
 void frmMain::mnuOptions_Click() {
     common::ErrorGuard guard(prompter_, "mnuOptions_Click");
     guard.step(10, [&] {
-        // The AltaPoint 7 server-settings window is not part of this program yet.
-        options::ServerInfoNotAvailable serverInfo(prompter_);
+        altapoint::ap7::AP7ServerInfo serverInfo(store_, prompter_, this);
         const std::string program = QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString();
         desktop::DesktopAssociations desktop(desktop::DesktopPaths::fromEnvironment(), program);
         options::frmOptions window(store_, shared_, prompter_, serverInfo, this);
@@ -447,18 +450,32 @@ void frmMain::mnuSecureFTP_Click() {
 void frmMain::mnuNewFile_Click() { searchAndRun(true); }
 void frmMain::mnuLastFile_Click() { searchAndRun(false); }
 
+// AltaPoint 7: the selection, then the preview, whose Next starts the
+// generator and the batch run.
+void frmMain::openAP7GetClaims() {
+    altapoint::ap7::frmAP7GetClaims::Services services;
+    services.open = apdb::openConnection;
+    services.openPreview = [this] {
+        altapoint::ap7::openAP7Preview(shared_, store_, prompter_, apdb::openConnection,
+                                       std::make_shared<altapoint::ap7::GeneratorNotAvailable>(prompter_),
+                                       [this] { showProgressWindow(); }, this);
+    };
+    (new altapoint::ap7::frmAP7GetClaims(shared_, store_, prompter_, std::move(services), this))->show();
+}
+
 void frmMain::searchAndRun(bool newFiles) {
     const batch::PickListKind kind = newFiles ? batch::PickListKind::NewFiles : batch::PickListKind::LastFiles;
     common::ErrorGuard guard(prompter_, newFiles ? "mnuNewFile_Click" : "mnuLastFile_Click");
     guard.step(10, [&] {
+        // AltaPoint: the claim selection of its version, in place of the search.
         if (newFiles && shared_.IsAltaPoint) {
-            if (shared_.APTableType != "postgres") {
+            const bool ap7 = shared_.APTableType == "postgres" ||
+                             common::RegistryRoutines::at(store_, common::kApplicationSettings)
+                                     .getText("ADSTableType", "ADS_CDX") == "postgres";
+            if (ap7)
+                openAP7GetClaims();
+            else
                 openAPGetClaims();
-                return;
-            }
-            // The AltaPoint 7 claim selection is not part of this program yet.
-            prompter_.messageBox("Getting claims from AltaPoint is not part of this version of Quillmark.",
-                                 std::string(kGetClaimsCaption), dlg::Buttons::OKOnly, dlg::Icon::Exclamation);
             return;
         }
         intake::DAOGetClaimsPendingList(shared_, prompter_, newFiles ? intake::kSearchNew : "LAST");

@@ -141,6 +141,7 @@ private:
     void closeSplash();
     // The pending search of the kind, then the message, the run or the pick list.
     void searchAndRun(bool newFiles);
+    void openAP7GetClaims();
 
     reg::Store& store_;
     common::SharedValues& shared_;
