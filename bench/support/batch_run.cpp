@@ -5,8 +5,12 @@
 namespace qm::bench {
 
 SampleBatchRun::SampleBatchRun(const std::string& folderPrefix, const std::string& claimFile)
+    : SampleBatchRun(folderPrefix, [&](const std::filesystem::path& path) { fs::writeFile(path, claimFile); }) {}
+
+SampleBatchRun::SampleBatchRun(const std::string& folderPrefix,
+                               const std::function<void(const std::filesystem::path&)>& writeClaimFile)
     : folder(folderPrefix), settings(folder.path) {
-    fs::writeFile(folder.data / "input/mc/MCELEX.UNC", claimFile);
+    writeClaimFile(folder.data / "input/mc/MCELEX.UNC");
     shared.DataFolder = folder.data.string();
 }
 

@@ -1,6 +1,8 @@
 // Everything a batch run over the sample data folder needs around it.
 #pragma once
 
+#include <filesystem>
+#include <functional>
 #include <string>
 
 #include "batch/ports.h"
@@ -16,6 +18,10 @@ namespace qm::bench {
 // window and question of the run.
 struct SampleBatchRun {
     SampleBatchRun(const std::string& folderPrefix, const std::string& claimFile);
+    // The same with the claim file written by `writeClaimFile` to the path
+    // it is given.
+    SampleBatchRun(const std::string& folderPrefix,
+                   const std::function<void(const std::filesystem::path&)>& writeClaimFile);
 
     SampleDataFolder folder;
     RunSettings settings;

@@ -36,4 +36,11 @@ void makeIntakeTables(const fsys::path& data) {
     common::tables::CreateCarrierTable(data);
 }
 
+void makeAltaPointPractice(const fsys::path& folder) {
+    const fsys::path alta = fixturesFolder() / "altapoint";
+    for (const char* table : {"ABC01", "ABC02", "ABC03", "ABC04", "ABC16"})
+        testsupport::makeTableFromCsv(alta / "ap5" / (std::string(table) + ".csv"), folder, table);
+    testsupport::makeTablesFromFolder(alta / "templates", folder);
+}
+
 }  // namespace qm::bench

@@ -31,4 +31,9 @@ public:
 // to fill.
 void makeIntakeTables(const std::filesystem::path& data);
 
+// In `folder` (which must exist): an AltaPoint 5 practice "ABC" (its
+// practice, employee, provider-ID, patient and insurer tables) and the
+// professional and institutional claim templates, from the fixtures.
+void makeAltaPointPractice(const std::filesystem::path& folder);
+
 }  // namespace qm::bench

@@ -91,7 +91,7 @@ void PreviewGrid::clear() {
     current_ = 0;
 }
 
-bool PreviewGrid::fill(const db::RowSet& lines, bool detail) {
+bool PreviewGrid::fill(const db::RowSet& lines, bool detail, const CarrierLookup& carrierOf) {
     clear();
     auto col = [&](std::size_t r, const char* name) -> const db::Value& { return lines.at(r, name); };
     std::int64_t previousInvoice = 0;
@@ -111,18 +111,25 @@ bool PreviewGrid::fill(const db::RowSet& lines, bool detail) {
             ++selected_;
             c[ColExclude] = kKeptMark;
         }
-        c[ColCarrier] = cellText(col(r, "CARRIER_NA"));
+        if (carrierOf) {
+            const PayerCarrier carrier = carrierOf(cellText(col(r, "ZUZ_ID1")));
+            c[ColCarrier] = carrier.name;
+            c[ColCarrierAbbr] = carrier.abbreviation;
+        } else {
+            c[ColCarrier] = cellText(col(r, "CARRIER_NA"));
+            c[ColCarrierAbbr] = cellText(col(r, "CARABBR"));
+        }
         c[ColChart] = cellText(col(r, "CHART"));
         c[ColPatientName] = cellText(col(r, "FULLNAME"));
         c[ColInvoice] = cellText(col(r, "INVOICE"));
         if (detail) {
-            c[ColProcedure] = cellText(col(r, "CODE")) + " " + cellText(col(r, "MOD1"));
+            c[ColProcedure] = carrierOf ? cellText(col(r, "CODE"))
+                                        : cellText(col(r, "CODE")) + " " + cellText(col(r, "MOD1"));
             c[ColCharge] = PreviewMoney(col(r, "LINE_CHG"));
         } else {
             c[ColCharge] = PreviewMoney(col(r, "CHARGES"));
         }
         c[ColProvider] = cellText(col(r, "PRV_CODE"));
-        c[ColCarrierAbbr] = cellText(col(r, "CARABBR"));
         c[ColProviderId] = ProviderQualifier(col(r, "INS1_TYPE")) + cellText(col(r, "PRVUNQID"));
         c[ColSubscriber] = cellText(col(r, "SBR_CODE"));
         c[ColPayerId] = cellText(col(r, "ZUZ_ID1"));

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -45,12 +46,22 @@ public:
     static std::array<std::string, kPreviewColumns> headers(bool detail);
     static std::array<int, kPreviewColumns> widths(bool detail);
 
+    // The carrier of a trimmed payer ID, for rows that do not carry it.
+    struct PayerCarrier {
+        std::string name;
+        std::string abbreviation;
+    };
+    using CarrierLookup = std::function<PayerCarrier(const std::string& payerId)>;
+
     // Builds the rows from the query's rows: a claim begins at the first row
     // and wherever the invoice number changes; then excludes each claim with
     // no payer ID or an apostrophe in its chart number. Returns true when a
     // claim was excluded for a missing payer ID. Throws std::invalid_argument
     // for an invoice that is not a number.
-    bool fill(const db::RowSet& lines, bool detail);
+    // The carrier name and abbreviation are the rows' CARRIER_NA and CARABBR
+    // and the procedure CODE and MOD1; with a carrierOf (the AltaPoint 7
+    // rows) they come from carrierOf(ZUZ_ID1) and the procedure is CODE.
+    bool fill(const db::RowSet& lines, bool detail, const CarrierLookup& carrierOf = {});
 
     // Toggles the claim whose marked row is `row` (data rows count from 0);
     // a line row toggles nothing. Afterwards the current row is the next

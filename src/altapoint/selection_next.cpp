@@ -36,16 +36,7 @@ bool SelectionNext(const SelectionChoices& choices, common::SharedValues& shared
                             "", dlg::Buttons::OKOnly, dlg::Icon::None);
         return false;
     }
-    const auto routines = common::RegistryRoutines::at(settings, common::kApplicationSettings);
-    routines.CreateKey();
-    routines.SetRegistryValue("PRACTICE", choices.criteria.practiceEntry, reg::ValueType::String);
-    routines.SetRegistryValue("PREFIX", prefix, reg::ValueType::String);
-    routines.SetRegistryValue("CK_PAYER_ID", std::int32_t{choices.criteria.electronicOnly ? 1 : 0},
-                              reg::ValueType::DWord);
-    routines.SetRegistryValue("CK_INS_PMTS", std::int32_t{choices.showInsurancePayments ? 1 : 0},
-                              reg::ValueType::DWord);
-    routines.SetRegistryValue("CK_PAT_PMTS", std::int32_t{choices.showPatientPayments ? 1 : 0},
-                              reg::ValueType::DWord);
+    StoreSelectionChoices(choices, prefix, settings);
     shared.APPracticePrefix = prefix;
 
     if (!tableThere(shared.APDataFolder, "RCVIDS")) {
@@ -66,12 +57,29 @@ bool SelectionNext(const SelectionChoices& choices, common::SharedValues& shared
         prompter.messageBox(e.what(), "Quillmark", dlg::Buttons::OKOnly, dlg::Icon::Exclamation);
         return false;
     }
+    LeaveQueryForPreview(q, shared);
+    return true;
+}
+
+void StoreSelectionChoices(const SelectionChoices& choices, const std::string& prefix, reg::Store& settings) {
+    const auto routines = common::RegistryRoutines::at(settings, common::kApplicationSettings);
+    routines.CreateKey();
+    routines.SetRegistryValue("PRACTICE", choices.criteria.practiceEntry, reg::ValueType::String);
+    routines.SetRegistryValue("PREFIX", prefix, reg::ValueType::String);
+    routines.SetRegistryValue("CK_PAYER_ID", std::int32_t{choices.criteria.electronicOnly ? 1 : 0},
+                              reg::ValueType::DWord);
+    routines.SetRegistryValue("CK_INS_PMTS", std::int32_t{choices.showInsurancePayments ? 1 : 0},
+                              reg::ValueType::DWord);
+    routines.SetRegistryValue("CK_PAT_PMTS", std::int32_t{choices.showPatientPayments ? 1 : 0},
+                              reg::ValueType::DWord);
+}
+
+void LeaveQueryForPreview(const SelectionQuery& q, common::SharedValues& shared) {
     shared.APLineSelect = q.select;
     shared.APLineWhere = q.where;
     shared.APOrderBy = q.orderBy;
     shared.APLineParams = q.params;
     shared.ClaimType = q.claimType;
-    return true;
 }
 
 }  // namespace qm::altapoint

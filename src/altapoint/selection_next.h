@@ -16,6 +16,14 @@ struct SelectionChoices {
     bool showPatientPayments = false;
 };
 
+// The choices the next pull starts from: PRACTICE, PREFIX and the CK_*
+// check boxes under Application Settings.
+void StoreSelectionChoices(const SelectionChoices& choices, const std::string& prefix, reg::Store& settings);
+
+// The query left for the preview: APLineSelect, APLineWhere, APOrderBy,
+// APLineParams and ClaimType.
+void LeaveQueryForPreview(const SelectionQuery& query, common::SharedValues& shared);
+
 // True when the query is built (shared APLineSelect, APLineWhere, APOrderBy,
 // APLineParams, APPracticePrefix and ClaimType set) and the preview may open;
 // false after a message, with the window to stay open.

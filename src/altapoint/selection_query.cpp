@@ -68,7 +68,7 @@ db::Value boundValue(ValueKind kind, const std::string& text, const char* label)
 void addRange(SelectionQuery& q, const RangeTerm& term, const char* label, const std::string& from,
               const std::string& to) {
     for (const auto& [op, value] : RangeTerms(term.rule, from, to)) {
-        q.where += " AND " + q.prefix + std::string(term.column) + op + "?";
+        q.where += " AND " + std::string(term.column) + op + "?";
         q.params.push_back(boundValue(term.kind, value, label));
     }
 }
@@ -116,6 +116,46 @@ std::vector<std::pair<std::string, std::string>> RangeTerms(RangeRule rule, cons
     return terms;
 }
 
+void AppendSelectionTerms(SelectionQuery& q, const SelectionCriteria& c, apdb::Dialect dialect,
+                          const ColumnNamer& N) {
+    const Spelling s = spellingOf(dialect);
+    const std::string T = s.flagTrue, F = s.flagFalse;
+
+    if (c.printOption == kPrintPendingOnly)
+        q.where = "WHERE (" + N("11", "INS1_STAT") + "='P' OR " + N("11", "INS1_RESUB") + "=" + T + ") AND " +
+                  N("12", "CODE_TYPE") + "='CH' AND (" + N("12", "BILL_PAT") + "=" + F + " OR " +
+                  N("12", "BILL_PAT") + " Is Null) AND (" + N("12", "BILL_NEVER") + "=" + F + " OR " +
+                  N("12", "BILL_NEVER") + " IS Null)";
+    else if (c.printOption == kReprintAllUnpaid)
+        q.where = "WHERE " + N("11", "INS1_PAID") + "=" + F + " AND " + N("12", "CODE_TYPE") + "='CH' AND " +
+                  N("12", "BILL_PAT") + "<>" + T + " AND (" + N("12", "BILL_NEVER") + "=" + F + " OR " +
+                  N("12", "BILL_NEVER") + " is Null)";
+    else
+        q.where = "WHERE " + N("12", "CODE_TYPE") + "='CH' AND " + N("12", "BILL_PAT") + "<>" + T + " AND (" +
+                  N("12", "BILL_NEVER") + " IS NULL OR " + N("12", "BILL_NEVER") + "=" + F + ")";
+
+    using R = RangeRule;
+    using K = ValueKind;
+    const auto& r = c.ranges;
+    const auto add = [&](std::string_view table, std::string_view column, R rule, K kind, const char* label,
+                         const std::string& from, const std::string& to) {
+        const std::string name = N(table, column);
+        addRange(q, {name, rule, kind}, label, from, to);
+    };
+    add("11", "INS1_DATE", R::A, K::Date, "\"Dates Last Printed\"", c.lastPrintedFrom, c.lastPrintedTo);
+    if (c.electronicOnly)
+        q.where += " AND " + N("16", "ZUZ_ID1") + "<>''";
+    add("11", "INS1_CODE", R::A, K::Text, "\"Insurances From:\"", r[Insurances], r[Insurances + 7]);
+    add("11", "INS1_GUAR", R::A, K::Text, "\"Guarantors From:\"", r[Guarantors], r[Guarantors + 7]);
+    add("11", "PATIENT", R::A, K::Text, "\"Patients From:\"", r[Patients], r[Patients + 7]);
+    add("11", "INVOICE", R::C, K::WholeNumber, "\"Bills From:\"", c.billsFrom, c.billsTo);
+    add("11", "DATE", R::B, K::Date, "\"Bill Dates From:\"", c.billDateFrom, c.billDateTo);
+    add("11", "EMPLOYEE", R::A, K::Text, "\"Providers From:\"", r[Providers], r[Providers + 7]);
+    add("04", "TYPE1", R::A, K::Text, "\"Patient Type 1 From:\"", r[PatientType1], r[PatientType1 + 7]);
+    add("04", "TYPE2", R::A, K::Text, "\"Patient Type 2 From:\"", r[PatientType2], r[PatientType2 + 7]);
+    add("16", "INS_TYPE", R::A, K::Text, "\"Insurance Type From:\"", r[InsuranceType], r[InsuranceType + 7]);
+}
+
 SelectionQuery BuildSelectionQuery(const SelectionCriteria& c, apdb::Dialect dialect) {
     SelectionQuery q;
     q.prefix = PracticePrefix(c.practiceEntry);
@@ -124,35 +164,9 @@ SelectionQuery BuildSelectionQuery(const SelectionCriteria& c, apdb::Dialect dia
                              "\" may hold only letters, digits and '_'.");
     const std::string& P = q.prefix;
     const Spelling s = spellingOf(dialect);
-    const std::string T = s.flagTrue, F = s.flagFalse;
-
-    if (c.printOption == kPrintPendingOnly)
-        q.where = "WHERE (" + P + "11.INS1_STAT='P' OR " + P + "11.INS1_RESUB=" + T + ") AND " + P +
-                  "12.CODE_TYPE='CH' AND (" + P + "12.BILL_PAT=" + F + " OR " + P + "12.BILL_PAT Is Null) AND (" +
-                  P + "12.BILL_NEVER=" + F + " OR " + P + "12.BILL_NEVER IS Null)";
-    else if (c.printOption == kReprintAllUnpaid)
-        q.where = "WHERE " + P + "11.INS1_PAID=" + F + " AND " + P + "12.CODE_TYPE='CH' AND " + P +
-                  "12.BILL_PAT<>" + T + " AND (" + P + "12.BILL_NEVER=" + F + " OR " + P + "12.BILL_NEVER is Null)";
-    else
-        q.where = "WHERE " + P + "12.CODE_TYPE='CH' AND " + P + "12.BILL_PAT<>" + T + " AND (" + P +
-                  "12.BILL_NEVER IS NULL OR " + P + "12.BILL_NEVER=" + F + ")";
-
-    using R = RangeRule;
-    using K = ValueKind;
-    const auto& r = c.ranges;
-    addRange(q, {"11.INS1_DATE", R::A, K::Date}, "\"Dates Last Printed\"", c.lastPrintedFrom, c.lastPrintedTo);
-    if (c.electronicOnly)
-        q.where += " AND " + P + "16.ZUZ_ID1<>''";
-    addRange(q, {"11.INS1_CODE", R::A, K::Text}, "\"Insurances From:\"", r[Insurances], r[Insurances + 7]);
-    addRange(q, {"11.INS1_GUAR", R::A, K::Text}, "\"Guarantors From:\"", r[Guarantors], r[Guarantors + 7]);
-    addRange(q, {"11.PATIENT", R::A, K::Text}, "\"Patients From:\"", r[Patients], r[Patients + 7]);
-    addRange(q, {"11.INVOICE", R::C, K::WholeNumber}, "\"Bills From:\"", c.billsFrom, c.billsTo);
-    addRange(q, {"11.DATE", R::B, K::Date}, "\"Bill Dates From:\"", c.billDateFrom, c.billDateTo);
-    addRange(q, {"11.EMPLOYEE", R::A, K::Text}, "\"Providers From:\"", r[Providers], r[Providers + 7]);
-    addRange(q, {"04.TYPE1", R::A, K::Text}, "\"Patient Type 1 From:\"", r[PatientType1], r[PatientType1 + 7]);
-    addRange(q, {"04.TYPE2", R::A, K::Text}, "\"Patient Type 2 From:\"", r[PatientType2], r[PatientType2 + 7]);
-    addRange(q, {"16.INS_TYPE", R::A, K::Text}, "\"Insurance Type From:\"", r[InsuranceType],
-             r[InsuranceType + 7]);
+    AppendSelectionTerms(q, c, dialect, [&](std::string_view table, std::string_view column) {
+        return P + std::string(table) + "." + std::string(column);
+    });
 
     q.select = "SELECT RCVIDS.CARRIER_NA, " + P + "12.PATIENT AS CHART, " + P + "04.FULLNAME, " + P +
                "04.FIRSTNAME, " + P + "04.MIDDLE, " + P + "04.LASTNAME, " + P + "12.INVOICE, " + P + "12.CODE, " +

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -41,7 +42,7 @@ enum class RangeRule {
 enum class ValueKind { Text, Date, WholeNumber };
 
 struct RangeTerm {
-    std::string_view column;  // after the prefix, e.g. "11.INS1_CODE"
+    std::string_view column;  // as the statement names it, e.g. "ABC11.INS1_CODE"
     RangeRule rule;
     ValueKind kind;
 };
@@ -72,6 +73,18 @@ std::string PracticePrefix(std::string_view practiceEntry);
 // pairs in order; empty values add nothing.
 std::vector<std::pair<std::string, std::string>> RangeTerms(RangeRule rule, const std::string& from,
                                                            const std::string& to);
+
+// How a statement names a column of a practice table, the table told by
+// its AltaPoint 5 number ("11" bills, "12" bill lines, "16" insurers, "04"
+// patients, ...) and the column by its AltaPoint 5 name ("INS1_CODE").
+using ColumnNamer = std::function<std::string(std::string_view table, std::string_view column)>;
+
+// Sets q.where to the print option's condition and the terms of the options
+// and ranges, in their order, their values bound to q.params. Throws
+// SelectionError naming the field for an invoice that is no whole number or
+// a date that is no date.
+void AppendSelectionTerms(SelectionQuery& q, const SelectionCriteria& criteria, apdb::Dialect dialect,
+                          const ColumnNamer& name);
 
 // Builds the statement. Throws SelectionError naming the field for a prefix
 // that is not letters, digits and '_', an invoice that is no whole number or

@@ -11,6 +11,7 @@ namespace qm::altapoint {
 namespace {
 
 constexpr const char* kTitle = "Quillmark";
+constexpr int kLastPosition = 999;
 
 std::string trim(std::string_view text) {
     const auto first = text.find_first_not_of(' ');
@@ -213,12 +214,21 @@ void TemplateWalk::interpretCommandRows() {
     cursor_.previous();
 }
 
+// No segment has so many elements or components: a number beyond them is a broken row.
+static void checkPosition(int position) {
+    if (position > kLastPosition)
+        throw std::runtime_error("The template row names element or component " + std::to_string(position) +
+                                 ", beyond the last (" + std::to_string(kLastPosition) + ").");
+}
+
 void TemplateWalk::resizeElements(int element) {
+    checkPosition(element);
     elements_.resize(static_cast<std::size_t>(element < 0 ? 0 : element) + 1);
 }
 
 void TemplateWalk::prepareSubElements(std::optional<int> subElement) {
     const int sub = subElement.value_or(0);
+    checkPosition(sub);
     if (sub > 1)
         subElements_.resize(static_cast<std::size_t>(sub) + 1);
     else if (sub == 1)

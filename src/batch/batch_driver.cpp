@@ -229,6 +229,9 @@ std::unique_ptr<apdb::Connection> BatchDriver::openRunConnection() {
     settings.database = s.PGLastDatabase;
     settings.user = s.PGUser;
     settings.password = s.PGPassword;
+    // A mark waits this long for an invoice open elsewhere before the run's
+    // in-use box offers Retry.
+    settings.lockTimeoutSeconds = 5;
     return ports_.openAPConnection(settings);
 }
 

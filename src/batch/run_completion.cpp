@@ -89,7 +89,8 @@ APMarkStatements MarkStatements(apdb::Dialect dialect, std::string_view apTableT
 }
 
 std::optional<std::int32_t> InvoiceOf(std::string_view chartNo) {
-    const auto dash = chartNo.find('-');
+    // Account codes may hold "-": the invoice follows the last one.
+    const auto dash = chartNo.rfind('-');
     if (dash == std::string_view::npos)
         return std::nullopt;
     const std::string_view text = chartNo.substr(dash + 1);

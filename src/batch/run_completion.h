@@ -65,8 +65,8 @@ struct APMarkStatements {
 };
 APMarkStatements MarkStatements(apdb::Dialect dialect, std::string_view apTableType, std::string_view prefix);
 
-// The invoice number of a claim row: the text of CHARTNO after its first
-// "-"; nullopt when CHARTNO has no "-". Throws NumberedError (13 not a whole
+// The invoice number of a claim row: the text of CHARTNO after its last
+// "-" (account codes may hold "-"); nullopt when CHARTNO has no "-". Throws NumberedError (13 not a whole
 // number, 6 beyond 32 bits) when that text is not one.
 std::optional<std::int32_t> InvoiceOf(std::string_view chartNo);
 // The batch number of a claim row's BATCH text (" 42" gives 42); throws

@@ -1,5 +1,7 @@
 #include "carriers/carrier_setup.h"
 
+#include "carriers/carrier_install_files.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -18,7 +20,6 @@
 #include "platform/db/database.h"
 #include "platform/fs/fs.h"
 #include "platform/numbered_error.h"
-#include "platform/zip/zip.h"
 
 namespace qm::carriers {
 namespace {
@@ -508,15 +509,7 @@ void CarrierSetup::makeCarrierFolder(const CarrierScreen& screen) {
 }
 
 void CarrierSetup::unpackSupport(std::string_view mask, const stdfs::path& target, const std::string& tail) {
-    const stdfs::path archive = fs::resolveCaseBlind(stdfs::path(fs::EndingSlash(dataFolder_.string())) / "Support.zip");
-    zip::ExtractResult result = zip::extract(archive, target, mask, common::supportArchivePassword(store_), true);
-    if (result.code == zip::Code::NoMatch) return;  // nothing of this kind in the archive
-    const int n = result.errorCount;
-    if (n == 0) return;
-    const std::string number = std::to_string(n);
-    const std::string detail = result.errors.empty() ? std::string() : result.errors.back();
-    prompter_.messageBox("Error " + number + tail + "\r\n" + detail, "Error: " + number, dlg::Buttons::OKOnly,
-                         dlg::Icon::None);
+    ExtractSupportMembers(store_, prompter_, dataFolder_.string(), mask, target, tail);
 }
 
 }  // namespace qm::carriers

@@ -27,13 +27,17 @@ bool piece(std::string_view text, std::string_view sep, int n, std::string_view&
         out = text;
         return true;
     }
+    // A separator is nearly always one character, found without a compare.
+    const auto next = [&](std::size_t from) {
+        return sep.size() == 1 ? text.find(sep.front(), from) : text.find(sep, from);
+    };
     std::size_t start = 0;
     for (int i = 0; i < n; ++i) {
-        const std::size_t at = text.find(sep, start);
+        const std::size_t at = next(start);
         if (at == std::string_view::npos) return false;
         start = at + sep.size();
     }
-    const std::size_t end = text.find(sep, start);
+    const std::size_t end = next(start);
     out = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
     return true;
 }
@@ -83,7 +87,10 @@ std::string GetFieldValue(const X12Separators& seps, int element, int subElement
     std::string_view value;
     std::string_view whole;
     if (!segment.empty() && piece(segment, seps.element, element, whole)) {
-        const bool composite = !seps.subElement.empty() && whole.find(seps.subElement) != std::string_view::npos;
+        const bool composite =
+            !seps.subElement.empty() &&
+            (seps.subElement.size() == 1 ? whole.find(seps.subElement.front()) : whole.find(seps.subElement)) !=
+                std::string_view::npos;
         if (composite || subElement > 0) {
             const int wanted = subElement > 0 ? subElement - 1 : 0;
             if (!piece(whole, seps.subElement, wanted, value)) value = {};

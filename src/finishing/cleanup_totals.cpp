@@ -8,6 +8,7 @@
 #include <tuple>
 #include <vector>
 
+#include "common/guarded_step.h"
 #include "finishing/run_history.h"
 #include "finishing/segment_rules.h"
 #include "finishing/work_table.h"
@@ -65,7 +66,7 @@ private:
 
     // The file's charge total starts at 0.
     void start() {
-        guard_.step(10, [&] {
+        common::runGuardedStep(guard_, 10, [&] {
             result_.fileChargeTotal = 0;
             label(kFormattingAction);
             label(kPackagingAction);
@@ -74,24 +75,25 @@ private:
 
     // The rows of excluded claims go.
     void removeExcluded() {
-        guard_.step(20, [&] { item_.setStatus(kExcludedStatus); });
-        guard_.step(21, [&] { label(kRemovingExcludedAction); });
-        guard_.step(22, [&] { work().removeWhere([](const WorkRow& row) { return row.excluded; }); });
+        common::runGuardedStep(guard_, 20, [&] { item_.setStatus(kExcludedStatus); });
+        common::runGuardedStep(guard_, 21, [&] { label(kRemovingExcludedAction); });
+        common::runGuardedStep(guard_, 22, [&] { work().removeWhere([](const WorkRow& row) { return row.excluded; }); });
     }
 
     // Each segment gets its conditional formatting and loses its empty
     // trailing elements and components; a row is written only when its text
     // changed.
     void segmentPass() {
-        guard_.step(30, [&] { work(); });
-        guard_.step(31, [&] { item_.setStatus(kExtraneousStatus); });
-        guard_.step(32, [&] { label(kConditionalAction); });
+        common::runGuardedStep(guard_, 30, [&] { work(); });
+        common::runGuardedStep(guard_, 31, [&] { item_.setStatus(kExtraneousStatus); });
+        common::runGuardedStep(guard_, 32, [&] { label(kConditionalAction); });
         if (!work_ || work_->rows().empty() || guard_.aborted()) return;
         // The label reads the same for every row; it is set once.
-        guard_.step(33, [&] { label(kControlCharactersAction); });
+        common::runGuardedStep(guard_, 33, [&] { label(kControlCharactersAction); });
+        dbf::HeldWrites<WorkTable> held(*work_);
         for (WorkRow& row : work_->rows()) {
             if (!MayNeedCleaning(seps_, row.text)) continue;
-            guard_.step(34, [&] {
+            common::runGuardedStep(guard_, 34, [&] {
                 std::string cleaned = CleanSegment(seps_, row.text);
                 if (cleaned != row.text) work_->store(row, std::move(cleaned));
             });
@@ -103,7 +105,7 @@ private:
     // table gives it (trailing blanks dropped) and compare text without
     // regard to case, as the table's statements did.
     void removeInvalidSegments() {
-        guard_.step(40, [&] { label(kInvalidSegmentsAction); });
+        common::runGuardedStep(guard_, 40, [&] { label(kInvalidSegmentsAction); });
         const std::string e(seps_.element), t(seps_.terminator);
         const std::string n3 = "N3" + t, n4 = "N4" + t, prv = "PRV" + e + "RF" + e + "ZZ" + t;
         const auto shorterThan = [](std::string_view id, std::size_t length) {
@@ -121,16 +123,16 @@ private:
         };
         for (const auto& rule : rules) {
             const auto& doomed = rule.second;
-            guard_.step(rule.first, [&] { work().removeWhere(doomed); });
+            common::runGuardedStep(guard_, rule.first, [&] { work().removeWhere(doomed); });
             if (guard_.aborted()) return;
         }
     }
 
     // Counts the rows from ST to SE.
     void countSegments() {
-        guard_.step(50, [&] { item_.setStatus(kCalculationsStatus); });
-        guard_.step(51, [&] { label(kCalculatingAction); });
-        guard_.step(52, [&] {
+        common::runGuardedStep(guard_, 50, [&] { item_.setStatus(kCalculationsStatus); });
+        common::runGuardedStep(guard_, 51, [&] { label(kCalculatingAction); });
+        common::runGuardedStep(guard_, 52, [&] {
             result_.segmentCount = std::count_if(work().rows().begin(), work().rows().end(), [](const WorkRow& row) {
                 return row.segindex >= segnum::kTransactionHeader && row.segindex <= segnum::kTransactionTrailer;
             });
@@ -141,7 +143,7 @@ private:
     // HIST_TMP row's CHARGE takes the same amount.
     void claimTotals() {
         std::vector<WorkRow*> rows;
-        guard_.step(60, [&] {
+        common::runGuardedStep(guard_, 60, [&] {
             for (WorkRow& row : work().rows())
                 if (row.segindex == segnum::kClaim || row.segindex == segnum::kServiceLine) rows.push_back(&row);
             // Each claim's service lines come before its CLM.
@@ -151,20 +153,24 @@ private:
         });
         const int chargeElement = shared_.ClaimType == intake::kClaimTypeInstitutional ? 3 : 2;
         double claimTotal = 0;
+        std::optional<dbf::HeldWrites<WorkTable>> heldWork;
+        if (work_) heldWork.emplace(*work_);
+        std::optional<dbf::HeldWrites<RunHistory>> heldHistory;  // from the history's first use
         for (WorkRow* row : rows) {
             if (row->segindex == segnum::kServiceLine) {
-                guard_.step(61, [&] {
+                common::runGuardedStep(guard_, 61, [&] {
                     claimTotal += AmountValue(intake::GetFieldValue(seps_, chargeElement, 0, row->text, false));
                 });
             } else {
                 const double total = claimTotal;
-                guard_.step(62, [&] {
+                common::runGuardedStep(guard_, 62, [&] {
                     std::string text = intake::PutFieldValue(seps_, 2, 0, row->text, ClaimChargeText(total));
                     if (text != row->text) work_->store(*row, std::move(text));
                 });
                 if (guard_.aborted()) return;
-                guard_.step(63, [&] {
+                common::runGuardedStep(guard_, 63, [&] {
                     if (!history_) history_.emplace(shared_.DataFolder);
+                    if (!heldHistory) heldHistory.emplace(*history_);
                     history_->setCharge(row->claim, chargeOfText(TotalText(total)));
                 });
                 claimTotal = 0;
@@ -176,7 +182,7 @@ private:
     // In stored order: the HL numbers and their parents, the amounts without
     // all-zero decimals, the SE, GE and IEA counts and the file's charge total.
     void finalPass() {
-        guard_.step(70, [&] { work(); });
+        common::runGuardedStep(guard_, 70, [&] { work(); });
         if (!work_ || guard_.aborted()) return;
         std::vector<WorkRow>& rows = work_->rows();
         std::int64_t hl = 0, lastProvider = 0, lastSubscriber = 0;
@@ -186,12 +192,13 @@ private:
 
         auto save = [&](int line, WorkRow& row, std::string text) {
             if (text == row.text) return;
-            guard_.step(line, [&] { work_->store(row, text); });
+            common::runGuardedStep(guard_, line, [&] { work_->store(row, text); });
         };
         auto put = [&](const std::string& text, int element, std::int64_t value) {
             return intake::PutFieldValue(seps_, element, 0, text, std::to_string(value));
         };
 
+        dbf::HeldWrites<WorkTable> held(*work_);
         for (WorkRow& row : rows) {
             switch (row.segindex) {
             case segnum::kProviderLevel:
@@ -215,7 +222,7 @@ private:
                 break;
             default:
                 if (row.segindex == segnum::kClaim)
-                    guard_.step(75, [&] {
+                    common::runGuardedStep(guard_, 75, [&] {
                         result_.fileChargeTotal += AmountValue(intake::GetFieldValue(seps_, 2, 0, row.text, false));
                     });
                 if (TakesZeroDecimalRemoval(row.segindex)) save(76, row, RemoveZeroDecimals(seps_, row.text));

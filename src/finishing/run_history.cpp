@@ -106,6 +106,8 @@ std::size_t RunHistory::stampFinishedFile(std::string_view name, std::string_vie
         if (placed) values[static_cast<std::size_t>(carPath)] = std::string(folder);
         stamped.emplace_back(recno, std::move(values));
     });
+    if (stamped.empty()) return 0;
+    dbf::HeldWrites<dbf::Table> held(*table_);
     for (const auto& [recno, values] : stamped) table_->putRecord(recno, values);
     return stamped.size();
 }

@@ -37,6 +37,11 @@ public:
     std::size_t stampFinishedFile(std::string_view name, std::string_view batch, std::string_view carrierAbbr,
                                   std::string_view folder);
 
+    // Many writes in a row (see dbf::Table::holdWrites; dbf::HeldWrites
+    // holds them for a scope).
+    void holdWrites() { table_->holdWrites(); }
+    void releaseWrites() { table_->releaseWrites(); }
+
 private:
     int field(std::string_view name) const;
     // Calls `visit` with each live record's number and image.

@@ -4,11 +4,13 @@
 #include <climits>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <tuple>
 
 #include "common/error_guard.h"
 #include "intake/split.h"
 #include "platform/db/db_error.h"
+#include "platform/db/text_field.h"
 #include "platform/fs/fs.h"
 #include "platform/numbered_error.h"
 
@@ -131,9 +133,11 @@ WorkTable::WorkTable(const std::filesystem::path& carrierFolder, std::string_vie
             row.excluded = flag == 'T' || flag == 't' || flag == 'Y' || flag == 'y';
             // With a second part the first is a whole 250 characters, blanks
             // at its end included.
-            const std::string_view second = trimmedRight(record.substr(raw2At, raw2Width));
+            const std::string_view second =
+                db::detail::storedText(record.data() + raw2At, static_cast<int>(raw2Width));
             const std::string_view firstPart = record.substr(rawAt, rawWidth);
-            const std::string_view head = second.empty() ? trimmedRight(firstPart) : firstPart;
+            const std::string_view head =
+                second.empty() ? db::detail::storedText(firstPart.data(), static_cast<int>(rawWidth)) : firstPart;
             row.text.reserve(head.size() + second.size());
             row.text.assign(head);
             row.text.append(second);
@@ -155,9 +159,11 @@ void WorkTable::store(WorkRow& row, std::string text) {
 
 std::size_t WorkTable::removeWhere(const std::function<bool(const WorkRow&)>& doomed) {
     std::size_t removed = 0;
+    std::optional<dbf::HeldWrites<dbf::Table>> held;  // from the first row that goes
     try {
         for (WorkRow& row : rows_) {
             if (row.removed || !doomed(row)) continue;
+            if (!held) held.emplace(table_);
             table_.setDeleted(row.recno, true);
             row.removed = true;
             ++removed;

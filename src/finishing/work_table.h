@@ -59,6 +59,11 @@ public:
     // live in the file.
     std::size_t removeWhere(const std::function<bool(const WorkRow&)>& doomed);
 
+    // Many writes in a row (see dbf::Table::holdWrites; dbf::HeldWrites
+    // holds them for a scope).
+    void holdWrites() { table_.holdWrites(); }
+    void releaseWrites() { table_.releaseWrites(); }
+
     // The rows ordered by RCVHL, PRVHL, SBRHL, PATHL, CLAIM, DETAIL,
     // SEGINDEX, rows equal in all of them kept in stored order: the loop
     // order in which the split wrote them.

@@ -1,8 +1,8 @@
 // The AltaPoint data-folder list and the practice remembered per folder, as
-// the AltaPoint windows keep them in section [Alta] of Quillmark.INI:
-// "Dir1".."Dir100" (most recent first) and "PRACTICE-<folder>". Nothing here
-// belongs to one window: any window that lets the user pick an AltaPoint
-// folder and practice can keep its lists with these routines.
+// the Tovrel window keeps them in section [Alta] of Quillmark.INI:
+// "Dir1".."Dir100" (most recent first) and "PRACTICE-<folder>". The practice
+// list itself and the choice among its entries are the claim selection's
+// (altapoint/practice_list.h). Nothing here belongs to one window.
 #pragma once
 
 #include <filesystem>
@@ -12,10 +12,6 @@
 #include <vector>
 
 #include "common/ini_file.h"
-
-namespace qm::apdb {
-class Connection;
-}
 
 namespace qm::fixedfile {
 
@@ -28,24 +24,6 @@ inline constexpr int kMaxDataDirs = 100;
 // left out); at most 100 entries. The list is written back to Dir1..DirN and
 // returned. An empty folder in use is not listed.
 std::vector<std::string> LoadDataDirList(const common::cIniFile& ini, const std::string& folderInUse);
-
-// A practice entry: "<prefix>  -  <name>".
-std::string PracticeEntry(const std::string& prefix, const std::string& name);
-
-// The practices of an AltaPoint 5 folder: one entry per "*11.dbf" file whose
-// prefix is a usable table prefix and whose "<prefix>01.dbf" has a first row
-// (its "name" column names the practice), in the folder's order.
-std::vector<std::string> ListPractices(apdb::Connection& connection, const std::filesystem::path& folder);
-
-// Which entry to select after the list was filled (-1 for an empty list):
-//  a) a browsed prefix: the first entry beginning with it, ignoring case
-//     (the prefix is then emptied);
-//  b) else a practice remembered for the folder: the first entry equal to
-//     it (trimmed, ignoring case);
-//  c) else the practice setting (registry PRACTICE), compared the same way;
-//  d) else, or when the rule that applied found nothing, the first entry.
-int ChoosePractice(const std::vector<std::string>& entries, std::string& browsedPrefix,
-                   const std::string& rememberedForFolder, const std::string& practiceSetting);
 
 // The INI key that remembers the practice of a folder.
 std::string PracticeKey(const std::string& folder);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "altapoint/lookup.h"
 #include "common/vbformat.h"
 
 namespace qm::fixedfile {
@@ -17,19 +18,10 @@ std::optional<std::string> StepDateBox(const std::string& text, bool up, bool sh
     return common::ShortDate(*moved);
 }
 
-RangeLookup RangeLookupFor(int index, const std::string& p) {
-    switch (index % 7) {
-        case 0: return {"INS", "SELECT CODE, FULLNAME, COMPANY, PHONE, ADDRESS1, CITY, STATE, ZIP From " + p +
-                                   "16 WHERE TYPE='I'"};
-        case 1: return {"GUAR", "SELECT CODE, FULLNAME, PHONE, ADDRESS1, CITY, STATE, ZIP From " + p +
-                                    "04 WHERE CLIENTTYPE='G'"};
-        case 2: return {"PAT", "SELECT CODE, FULLNAME, BIRTHDATE, PHONE, ADDRESS1, CITY, STATE, ZIP, SS FROM " + p +
-                                   "04 Where " + p + "04.CLIENTTYPE = 'S'"};
-        case 3: return {"PRV", "SELECT EMPLOYEE, TITLE, FIRSTNAME, LASTNAME From " + p + "02"};
-        case 4: return {"PTYPE1", "SELECT CODE, DESC1 From " + p + "30 WHERE TYPE='1'"};
-        case 5: return {"PTYPE2", "SELECT CODE, DESC1 From " + p + "30 WHERE TYPE='2'"};
-        default: return {"INSTYPE", "SELECT CODE, DESC1 From " + p + "30 WHERE TYPE='18'"};
-    }
+RangeLookup RangeLookupFor(int index, const std::string& prefix) {
+    static constexpr const char* kKinds[7] = {"INS", "GUAR", "PAT", "PRV", "PTYPE1", "PTYPE2", "INSTYPE"};
+    const std::string kind = kKinds[((index % 7) + 7) % 7];
+    return {kind, altapoint::LookupStatement(kind, prefix).value_or("")};
 }
 
 }  // namespace qm::fixedfile

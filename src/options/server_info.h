@@ -1,8 +1,7 @@
 // The AltaPoint 7 server settings as the Options dialog uses them: loading
 // PGServer and PGPort from the INI file, and the window that edits them.
-// The server-settings window belongs to the AltaPoint 7 claim selection,
-// which this program does not have yet: ServerInfoNotAvailable stands in and
-// says so.
+// The program's own is AltaPoint 7's (altapoint/ap7/ui/frmAP7ServerInfo.h);
+// ServerInfoNotAvailable stands in where no server settings are to be had.
 #pragma once
 
 #include "common/shared_values.h"

@@ -85,17 +85,6 @@ bool unpack(const ReportListContext& context, ReportListState& list, std::size_t
 
 }  // namespace
 
-void ReportListState::append(ReportListRow row) {
-    rows.push_back(std::move(row));
-    selected.resize(rows.size(), false);
-}
-
-void ReportListState::remove(std::size_t i) {
-    if (i >= rows.size()) return;
-    rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(i));
-    if (i < selected.size()) selected.erase(selected.begin() + static_cast<std::ptrdiff_t>(i));
-}
-
 std::string UnzipFolderName(const std::string& archive) {
     const std::string base =
         archive.find('.') != std::string::npos ? archive.substr(0, archive.size() - std::min<std::size_t>(4, archive.size()))

@@ -17,6 +17,7 @@
 #include "platform/dialogs/prompter.h"
 #include "platform/registry/registry.h"
 #include "responses/report_register.h"
+#include "responses/selectable_rows.h"
 
 namespace qm::responses {
 
@@ -41,14 +42,7 @@ struct ReportListContext {
 };
 
 // The list as the commands see it: the rows and which of them are selected.
-struct ReportListState {
-    std::vector<ReportListRow> rows;
-    std::vector<bool> selected;  // one per row
-
-    bool isSelected(std::size_t i) const { return i < selected.size() && selected[i]; }
-    void append(ReportListRow row);
-    void remove(std::size_t i);
-};
+struct ReportListState : SelectableRows<ReportListRow> {};
 
 // The folder a zip archive unpacks into: the path without its last four
 // characters when it holds a "." anywhere, else the path + "_unzipped"; when

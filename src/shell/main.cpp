@@ -43,5 +43,7 @@ int main(int argc, char** argv) {
     prompter.setParent(&window);
     window.show();
     window.scheduleStartup();
-    return app.exec();
+    const int code = app.exec();
+    window.programEnd().run(prompter);
+    return code;
 }

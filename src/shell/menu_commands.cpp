@@ -13,7 +13,7 @@ constexpr std::array kMenus = {
 };
 
 // available: the window behind the command exists in this program. The
-// routing and mailbox windows come with their own parts
+// routing windows come with their own parts
 // of the program; their commands stay hidden until then.
 constexpr std::array kCommands = {
     // menu, object name, caption, shortcut, available, shownBySetting, separatorBefore
@@ -28,15 +28,15 @@ constexpr std::array kCommands = {
     MenuCommand{"mnuHistory", "mnuPurge", "Pur&ge History", "Ctrl+G", true, false, false},
 
     MenuCommand{"mnuReportsMenu", "mnuReports", "View &Reports", "F9", true, false, false},
-    MenuCommand{"mnuReportsMenu", "mnuQMail", "Report &Mailbox", "", false, true, false},
+    MenuCommand{"mnuReportsMenu", "mnuQMail", "Report &Mailbox", "", true, true, false},
     MenuCommand{"mnuReportsMenu", "mnuERASearchAssistant", "ERA Search Assistant", "", true, false, false},
     MenuCommand{"mnuReportsMenu", "mnuEligibility", "&Eligibility", "", true, true, false},
 
     MenuCommand{"mnuSetup", "mnuOptions", "Program &Options", "", true, false, false},
     MenuCommand{"mnuSetup", "mnuCarrierSetup", "&Carrier Setup Options", "", true, false, false},
-    MenuCommand{"mnuSetup", "mnuAddCarriers", "A&dd/Remove Carriers", "", false, false, false},
-    MenuCommand{"mnuSetup", "mnuAddCustomCarrier", "Add New C&ustom Carrier", "", false, false, false},
-    MenuCommand{"mnuSetup", "mnuRcvIds", "Receiver IDs", "", false, false, false},
+    MenuCommand{"mnuSetup", "mnuAddCarriers", "A&dd/Remove Carriers", "", true, false, false},
+    MenuCommand{"mnuSetup", "mnuAddCustomCarrier", "Add New C&ustom Carrier", "", true, false, false},
+    MenuCommand{"mnuSetup", "mnuRcvIds", "Receiver IDs", "", true, false, false},
 
     MenuCommand{"mnuTools", "mnuNotePadEx", "Quillmark Notepad", "F11", true, false, false},
     MenuCommand{"mnuTools", "mnuSecureFTP", "&Secure FTP", "", true, true, false},

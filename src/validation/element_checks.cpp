@@ -1,9 +1,11 @@
 #include "validation/element_checks.h"
 
-#include <type_traits>
+#include <optional>
 #include <stdexcept>
+#include <type_traits>
 
 #include "common/error_guard.h"
+#include "common/guarded_step.h"
 #include "common/routines.h"
 #include "common/x12_codec.h"
 #include "platform/numbered_error.h"
@@ -50,14 +52,21 @@ double LeadingNumber(std::string_view text) {
     }
 }
 
-std::string AcceptedText(std::string_view valid) {
+namespace {
+
+// AcceptedText without a copy: a view into `valid`.
+std::string_view acceptedPart(std::string_view valid) {
     const std::size_t eq = valid.find('=');
-    if (eq == std::string_view::npos) return std::string(valid);
+    if (eq == std::string_view::npos) return valid;
     std::string_view before = valid.substr(0, eq);
     while (!before.empty() && before.front() == ' ') before.remove_prefix(1);
     while (!before.empty() && before.back() == ' ') before.remove_suffix(1);
-    return std::string(before);
+    return before;
 }
+
+}  // namespace
+
+std::string AcceptedText(std::string_view valid) { return std::string(acceptedPart(valid)); }
 
 std::string CutToSize(std::string value, long element, std::optional<double> min, std::optional<double> size) {
     if (IsBlankValue(value) || element == 0 || !min || *min == 0 || !size) return value;
@@ -68,7 +77,7 @@ std::string CutToSize(std::string value, long element, std::optional<double> min
 
 bool IsAcceptedValue(const std::vector<std::string>& validValues, std::string_view value) {
     for (const auto& v : validValues)
-        if (AcceptedText(v) == value) return true;
+        if (acceptedPart(v) == value) return true;
     return false;
 }
 
@@ -104,10 +113,12 @@ void rememberClaimValues(EngineContext& ctx) {
 
 // The steps of one matrix row, numbered for the error box; a step that
 // throws shows it, and the user's choice decides whether the step runs
-// again, is passed over, or ends the run.
+// again, is passed over, or ends the run. A step that ends normally costs
+// no more than its body: the error box's guard is made at the first failure,
+// which it is handed as its own first run of the step.
 class RowSteps {
 public:
-    explicit RowSteps(EngineContext& ctx) : guard_(ctx.prompter, "dbfCheckforErrors") {}
+    explicit RowSteps(EngineContext& ctx) : prompter_(ctx.prompter) {}
 
     // Runs a step (a body that returns nothing, or a StepResult). False when
     // the checks must stop here: the step's result is not Continue (result()
@@ -115,29 +126,38 @@ public:
     template <class Body>
     bool run(int number, Body&& body) {
         StepResult got = StepResult::Continue;
-        guard_.step(number, [&] {
+        const auto once = [&] {
             if constexpr (std::is_same_v<decltype(body()), StepResult>)
                 got = body();
             else
                 body();
-        });
-        if (guard_.aborted()) {
-            result_ = StepResult::EndRun;
-            return false;
-        }
+        };
+        if (guard_ && guard_->aborted()) return aborted();
+        common::runStepGuardedOnFailure(
+            [&]() -> common::ErrorGuard& {
+                if (!guard_) guard_.emplace(prompter_, "dbfCheckforErrors");
+                return *guard_;
+            },
+            number, once);
+        if (guard_ && guard_->aborted()) return aborted();
         result_ = got;
         return got == StepResult::Continue;
     }
     StepResult result() const { return result_; }
 
 private:
-    common::ErrorGuard guard_;
+    bool aborted() {
+        result_ = StepResult::EndRun;
+        return false;
+    }
+
+    dlg::Prompter& prompter_;
+    std::optional<common::ErrorGuard> guard_;
     StepResult result_ = StepResult::Continue;
 };
 
 // The checks of one element, in order, once.
-StepResult runChecks(EngineContext& ctx) {
-    RowSteps steps(ctx);
+StepResult runChecks(EngineContext& ctx, RowSteps& steps) {
     MatrixRow& rule = ctx.rule;
     std::string& value = ctx.row.valueUnderTest;
     std::string usage;
@@ -234,31 +254,33 @@ StepResult checkValidValues(EngineContext& ctx) {
                                                               rule.ELEMENT, rule.SUBELEMENT);
     const std::vector<std::string>& values = rows.values;
     const bool nullValue = rows.anyBlank;
-    ctx.row.validValueRows = values;
 
     const std::string& value = ctx.row.valueUnderTest;
     if (values.empty()) {
         // No valid values: only a blank value is missing.
-        if (IsBlankValue(value)) return RaiseValidationError(ctx, check_codes::kMissing);
+        if (IsBlankValue(value)) {
+            ctx.row.validValueRows.clear();
+            return RaiseValidationError(ctx, check_codes::kMissing);
+        }
         return StepResult::Continue;
     }
-    // The value must be one of them, exactly.
+    // The value must be one of them, exactly. The rows go with the error
+    // (the dialog lists them); an accepted value needs no copy of them.
     if (IsAcceptedValue(values, value)) return StepResult::Continue;
+    ctx.row.validValueRows = values;
     if (nullValue) throw NumberedError(kInvalidUseOfNull, "Invalid use of Null");
     return RaiseValidationError(ctx, check_codes::kInvalid);
 }
 
 StepResult checkElement(EngineContext& ctx) {
+    // One error box for the element's steps (an Abort ends them all).
+    RowSteps steps(ctx);
     // 1-2. Read the element ("{BLANK}" when empty or absent) and trim it.
-    {
-        RowSteps steps(ctx);
-        if (!steps.run(1101, [&] { readRuleValue(ctx); }))
-            return steps.result();
-    }
+    if (!steps.run(1101, [&] { readRuleValue(ctx); })) return steps.result();
     // 3-13, again from the length cut for every corrected value to be
     // checked anew.
     for (;;) {
-        const StepResult r = runChecks(ctx);
+        const StepResult r = runChecks(ctx, steps);
         if (r != StepResult::RecheckValue) return r;
     }
 }

@@ -312,13 +312,4 @@ void showClaimCounter(EngineContext& ctx) {
                                  std::to_string(ctx.shared.TotalClaimCount));
 }
 
-std::string checkedTableName(const std::string& name) {
-    if (name.empty()) throw std::invalid_argument("A table name is missing.");
-    for (char c : name) {
-        bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
-        if (!ok) throw NumberedError(3125, "'" + name + "' is not a valid table name.");
-    }
-    return name;
-}
-
 }  // namespace qm::validation

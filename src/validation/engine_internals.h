@@ -11,6 +11,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "carriers/rule_tables.h"
 #include "platform/db/database.h"
 #include "platform/db/recordset.h"
 #include "validation/carrier_rule_tables.h"
@@ -111,9 +112,8 @@ void emptyDescriptor(EngineContext& ctx);
 intake::OutboxRow* carrierOutboxRow(EngineContext& ctx);
 // "Checking Claim <i> of <n>" in lblCheckingXofY.
 void showClaimCounter(EngineContext& ctx);
-// A table name built from the carrier abbreviation, checked to be letters,
-// digits and '_' only before it goes into a statement (NumberedError 3125
-// otherwise).
-std::string checkedTableName(const std::string& name);
+// Table names built from the carrier abbreviation are checked by the rule
+// tables' own helper.
+using carriers::checkedTableName;
 
 }  // namespace qm::validation

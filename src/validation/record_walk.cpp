@@ -1,5 +1,6 @@
 #include "validation/record_walk.h"
 
+#include "common/guarded_step.h"
 #include "common/x12_codec.h"
 #include "validation/apply_correction.h"
 #include "validation/engine_internals.h"
@@ -45,7 +46,7 @@ StepResult checkRecord(EngineContext& ctx, common::ErrorGuard& guard) {
 
     // The rule matrix is brought to the record's first rule row.
     const bool loopChanged = matrixAtEnd(ctx) || ctx.rule.Loop != in.currentLoop;
-    guard.step(400, [&] { result = AlignRecord(ctx, loopChanged); });
+    common::runGuardedStep(guard, 400, [&] { result = AlignRecord(ctx, loopChanged); });
     if (guard.aborted()) return StepResult::EndRun;
     if (result != StepResult::Continue) return result;
     if (!in.workRS || in.workRS->eof()) return StepResult::NextRecord;
@@ -56,7 +57,7 @@ StepResult checkRecord(EngineContext& ctx, common::ErrorGuard& guard) {
     if (!matrixAtEnd(ctx) && ctx.rule.SEGINDEX == kRenderingProvider)
         ctx.shared.RenderingProviderID = intake::GetFieldValue(ctx.shared, 9, 0, ctx.workingText, true);
     if (!matrixAtEnd(ctx) && ctx.rule.SEGINDEX == kServiceLine && ctx.shared.ClaimType == "UB92" && !ctx.neverBundle) {
-        guard.step(600, [&] {
+        common::runGuardedStep(guard, 600, [&] {
             WorkRowsWrite write(in.workRows, WorkRowsWrite::kAnyRow);
             MergeInstitutionalLines(ctx);
         });
@@ -67,10 +68,10 @@ StepResult checkRecord(EngineContext& ctx, common::ErrorGuard& guard) {
     while (!matrixAtEnd(ctx) && ctx.rule.SEGINDEX == segIndex) {
         if (ctx.shared.CurrentClaimFile == "{STOP}") return EndStoppedCarrier(ctx);
         result = StepResult::Continue;
-        guard.step(700, [&] { result = applyMatrixRow(ctx); });
+        common::runGuardedStep(guard, 700, [&] { result = applyMatrixRow(ctx); });
         if (guard.aborted()) return StepResult::EndRun;
         if (walkHandsOver(result)) return result;
-        guard.step(710, [&] {
+        common::runGuardedStep(guard, 710, [&] {
             matrixNext(ctx);
             writeSegmentLogLine(ctx);
         });
@@ -78,7 +79,7 @@ StepResult checkRecord(EngineContext& ctx, common::ErrorGuard& guard) {
     }
 
     // The checked text goes back into the work row.
-    guard.step(800, [&] { writeBackCurrentText(ctx); });
+    common::runGuardedStep(guard, 800, [&] { writeBackCurrentText(ctx); });
     if (guard.aborted()) return StepResult::EndRun;
     return StepResult::Continue;
 }
@@ -95,7 +96,7 @@ StepResult walkCarrier(EngineContext& ctx, common::ErrorGuard& guard) {
         if (work.eof()) return StepResult::Continue;  // the whole table is walked
 
         bool excluded = true;
-        guard.step(200, [&] {
+        common::runGuardedStep(guard, 200, [&] {
             excluded = ctx.record().excluded;  // an excluded row is passed over
             if (!excluded) ctx.workingText = readCurrentText(ctx);  // the text the checks work on
         });
@@ -108,7 +109,7 @@ StepResult walkCarrier(EngineContext& ctx, common::ErrorGuard& guard) {
         }
 
         // On to the next row, and the progress bar with it.
-        guard.step(900, [&] {
+        common::runGuardedStep(guard, 900, [&] {
             if (!work.eof()) work.moveNext();
             if (in.barValue < in.barMax) ctx.progress.setBarValue(++in.barValue);
         });

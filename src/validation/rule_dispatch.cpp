@@ -8,10 +8,13 @@ namespace qm::validation {
 void readRuleValue(EngineContext& ctx) {
     std::string value = intake::GetFieldValue(ctx.shared, static_cast<int>(ctx.rule.ELEMENT),
                                               static_cast<int>(ctx.rule.SUBELEMENT), ctx.workingText, false);
-    ctx.row.valueAsRead = value;
-    std::size_t first = value.find_first_not_of(' ');
-    std::size_t last = value.find_last_not_of(' ');
-    ctx.row.valueUnderTest = first == std::string::npos ? std::string() : value.substr(first, last - first + 1);
+    const std::size_t first = value.find_first_not_of(' ');
+    const std::size_t last = value.find_last_not_of(' ');
+    if (first == std::string::npos)
+        ctx.row.valueUnderTest.clear();
+    else
+        ctx.row.valueUnderTest.assign(value, first, last - first + 1);
+    ctx.row.valueAsRead = std::move(value);
 }
 
 StepResult applyRuleRow(EngineContext& ctx) {

@@ -161,6 +161,9 @@ bool endUncheckedCarrier(EngineContext& ctx, common::ErrorGuard& guard) {
 // End of a carrier walked to its end.
 void endOfCarrier(EngineContext& ctx, common::ErrorGuard& guard) {
     closeSegmentLog(ctx);
+    // The walk is over: the rows it held go before the finishing reads the
+    // table itself (the cursors read the file when asked).
+    ctx.internals().workRows.clear();
     guard.step(1500, [&] { ctx.finishing.AnsiPostFormats(ctx.carrierIndex); });
     closeCarrierCursors(ctx);
 }

@@ -1,6 +1,10 @@
 #include "validation/work_table_rows.h"
 
+#include <iterator>
+#include <memory>
+
 #include "platform/db/field_values.h"
+#include "platform/db/text_field.h"
 #include "platform/dbf/dbf.h"
 #include "validation/lookup_keys.h"
 #include "validation/value_text.h"
@@ -10,6 +14,8 @@ namespace {
 
 // The columns the walk reads, in the order the statement and the re-read
 // take them.
+constexpr std::uint32_t kRecordsPerRead = 256;
+
 constexpr const char* kColumns[] = {"SEGINDEX", "CLAIM", "PRVHL", "SBRHL", "PATHL", "EXCLUDED", "RAWDATA", "RAWDATA2"};
 
 bool numberField(const db::Recordset& table, std::string_view name) {
@@ -36,8 +42,8 @@ void WorkTableRows::clear() {
 }
 
 void WorkTableRows::store(Row& row, const db::Value& seg, const db::Value& claim, const db::Value& prv,
-                          const db::Value& sbr, const db::Value& pat, const db::Value& excluded, const db::Value& rawData,
-                          const db::Value& rawData2) {
+                          const db::Value& sbr, const db::Value& pat, const db::Value& excluded,
+                          std::string_view first, std::string_view rest, bool raw2Null) {
     row.seg = static_cast<long>(wholeNumber(seg));
     row.claimNull = dbf::isNull(claim);
     row.claim = static_cast<long>(wholeNumber(claim));
@@ -45,10 +51,7 @@ void WorkTableRows::store(Row& row, const db::Value& seg, const db::Value& claim
     row.sbr = static_cast<long>(wholeNumber(sbr));
     row.pat = static_cast<long>(wholeNumber(pat));
     row.excluded = truthOf(excluded);
-    // As the cursor's text() reads them.
-    const std::string first = db::asText(rawData);
-    const std::string rest = db::asText(rawData2);
-    row.raw2Null = dbf::isNull(rawData2);
+    row.raw2Null = raw2Null;
     // A row read again keeps its place in the text when its text is the same.
     if (row.generation == 0 && row.rawLength == first.size() && row.raw2Length == rest.size() &&
         raw(row) == first && raw2(row) == rest)
@@ -60,36 +63,135 @@ void WorkTableRows::store(Row& row, const db::Value& seg, const db::Value& claim
     text_ += rest;
 }
 
+namespace {
+
+// One field of a record image as the walk's cursor reads it. Text fields and
+// whole numbers in their plain form are read straight from the bytes, the
+// way the table codec reads them; anything else goes through the codec.
+class RecordFields {
+public:
+    explicit RecordFields(const dbf::Table& file) : file_(file) {}
+
+    bool find(const char* const* names, std::size_t count) {
+        for (std::size_t c = 0; c < count; ++c) {
+            const int i = file_.fieldIndex(names[c]);
+            if (i < 0) return false;
+            const dbf::FieldDef& f = file_.fields()[static_cast<std::size_t>(i)];
+            columns_.push_back({i, static_cast<std::size_t>(file_.fieldOffset(i)), static_cast<std::size_t>(f.length),
+                                f.type == dbf::FieldType::Character,
+                                (f.type == dbf::FieldType::Numeric || f.type == dbf::FieldType::Float) &&
+                                    f.decimals == 0});
+        }
+        return true;
+    }
+
+    // Only for a text field: its bytes without the blanks and NULs that end
+    // them (empty: the field is Null).
+    bool isText(std::size_t c) const { return columns_[c].text; }
+    std::string_view text(std::string_view record, std::size_t c) const {
+        return db::detail::storedText(record.data() + columns_[c].at, static_cast<int>(columns_[c].width));
+    }
+
+    db::Value value(std::string_view record, std::size_t c) const {
+        const Column& col = columns_[c];
+        if (col.text) {
+            const std::string_view t = text(record, c);
+            if (t.empty()) return std::monostate{};
+            return std::string(t);
+        }
+        if (col.wholeNumber) {
+            std::string_view bytes = record.substr(col.at, col.width);
+            while (!bytes.empty() && (bytes.front() == ' ' || bytes.front() == '\0')) bytes.remove_prefix(1);
+            while (!bytes.empty() && (bytes.back() == ' ' || bytes.back() == '\0')) bytes.remove_suffix(1);
+            if (bytes.empty()) return std::monostate{};
+            const bool negative = bytes.front() == '-';
+            std::string_view digits = bytes;
+            if (negative || digits.front() == '+') digits.remove_prefix(1);
+            bool plain = !digits.empty() && digits.size() <= 18;
+            std::int64_t n = 0;
+            for (char ch : digits) {
+                if (!plain) break;
+                if (ch < '0' || ch > '9') plain = false;
+                n = n * 10 + (ch - '0');
+            }
+            if (plain) return negative ? -n : n;
+        }
+        return db::fromField(file_.fields()[static_cast<std::size_t>(col.field)], file_.decodeField(record, col.field),
+                             true);
+    }
+
+private:
+    struct Column {
+        int field = 0;
+        std::size_t at = 0, width = 0;
+        bool text = false, wholeNumber = false;
+    };
+    const dbf::Table& file_;
+    std::vector<Column> columns_;
+};
+
+}  // namespace
+
 bool WorkTableRows::read(db::Database& carrierDb, const std::string& table, const db::Recordset& walk) {
     for (const char* column : kColumns)
         if (walk.fieldIndex(column) < 0) return false;
     if (!numberField(walk, "SEGINDEX") || !numberField(walk, "CLAIM")) return false;
-    std::string select;
-    for (const char* column : kColumns) select += (select.empty() ? "SELECT " : ", ") + std::string(column);
-    auto rows = carrierDb.query(select + " FROM " + table);
+    // The live records straight from the file, in stored order, each field
+    // read as the walk's cursor reads it.
+    const dbf::Table file = dbf::Table::open(carrierDb.tablePath(table), dbf::Table::Mode::ReadOnly);
+    RecordFields fields(file);
+    if (!fields.find(kColumns, std::size(kColumns))) return false;
     knownChanges_ = dbf::changeCount();
     rows_.reserve(static_cast<std::size_t>(walk.recordCount()));
     std::vector<Run>* runs = nullptr;  // the runs of the claim of the row before
     std::int64_t runClaim = 0;
-    while (rows.next()) {
-        Row row;
-        store(row, rows.get(0), rows.get(1), rows.get(2), rows.get(3), rows.get(4), rows.get(5), rows.get(6),
-              rows.get(7));
-        row.generation = generation_;
-        const long position = static_cast<long>(rows_.size());
-        row.hasSegKey = wholeNumberKey(rows.get(0), false, row.segKey);
-        std::int64_t claim = 0;
-        if (wholeNumberKey(rows.get(1), false, claim)) {
-            if (claim != runClaim || runs == nullptr || runs->back().end != position) {
-                runs = &claimRuns_[claim];
-                runs->push_back(Run{position, position});
-                runClaim = claim;
+    const std::size_t length = static_cast<std::size_t>(file.recordLength());
+    const std::size_t bufferBytes = length * kRecordsPerRead;
+    auto block = std::make_unique_for_overwrite<char[]>(bufferBytes);
+    std::string firstHeld, restHeld;  // RAWDATA and RAWDATA2 when they are not text fields
+    for (std::uint32_t first = 0;; first += kRecordsPerRead) {
+        const std::size_t got = file.readRecords(first, kRecordsPerRead, block.get(), bufferBytes);
+        for (std::size_t r = 0; r < got; ++r) {
+            const std::string_view record(block.get() + r * length, length);
+            if (record[0] == '*') continue;
+            const db::Value seg = fields.value(record, 0), claimValue = fields.value(record, 1);
+            std::string_view rawData, rawData2;
+            bool raw2Null = false;
+            if (fields.isText(6)) {
+                rawData = fields.text(record, 6);
+            } else {
+                firstHeld = db::asText(fields.value(record, 6));
+                rawData = firstHeld;
             }
-            runs->back().end = position + 1;
+            if (fields.isText(7)) {
+                rawData2 = fields.text(record, 7);
+                raw2Null = rawData2.empty();
+            } else {
+                const db::Value v = fields.value(record, 7);
+                raw2Null = dbf::isNull(v);
+                restHeld = db::asText(v);
+                rawData2 = restHeld;
+            }
+            Row row;
+            store(row, seg, claimValue, fields.value(record, 2), fields.value(record, 3), fields.value(record, 4),
+                  fields.value(record, 5), rawData, rawData2, raw2Null);
+            row.generation = generation_;
+            const long position = static_cast<long>(rows_.size());
+            row.hasSegKey = wholeNumberKey(seg, false, row.segKey);
+            std::int64_t claim = 0;
+            if (wholeNumberKey(claimValue, false, claim)) {
+                if (claim != runClaim || runs == nullptr || runs->back().end != position) {
+                    runs = &claimRuns_[claim];
+                    runs->push_back(Run{position, position});
+                    runClaim = claim;
+                }
+                runs->back().end = position + 1;
+            }
+            rows_.push_back(row);
         }
-        rows_.push_back(row);
+        if (got < kRecordsPerRead) break;
     }
-    // The statement read the rows the cursor holds, in its order.
+    // The file holds the rows the cursor holds, in its order.
     if (static_cast<long>(rows_.size()) != walk.recordCount()) return false;
     carrierDb_ = &carrierDb;
     table_ = table;
@@ -132,8 +234,9 @@ void WorkTableRows::readAgain(long position) {
     if (position > 0) r.move(position);
     Row& row = rows_[static_cast<std::size_t>(position)];
     row.generation = 0;
+    const db::Value rest = r.get(kColumns[7]);
     store(row, r.get(kColumns[0]), r.get(kColumns[1]), r.get(kColumns[2]), r.get(kColumns[3]), r.get(kColumns[4]),
-          r.get(kColumns[5]), r.get(kColumns[6]), r.get(kColumns[7]));
+          r.get(kColumns[5]), db::asText(r.get(kColumns[6])), db::asText(rest), dbf::isNull(rest));
     row.generation = generation_;
 }
 

@@ -75,8 +75,11 @@ private:
     void catchUp();
     const Row& fresh(long position);
     void readAgain(long position);
+    // The keys as the cursor reads them, then RAWDATA and RAWDATA2 as text
+    // (Null read as "").
     void store(Row& row, const db::Value& seg, const db::Value& claim, const db::Value& prv, const db::Value& sbr,
-               const db::Value& pat, const db::Value& excluded, const db::Value& raw, const db::Value& raw2);
+               const db::Value& pat, const db::Value& excluded, std::string_view rawData, std::string_view rawData2,
+               bool raw2Null);
     std::string_view raw(const Row& r) const { return std::string_view(text_).substr(r.textAt, r.rawLength); }
     std::string_view raw2(const Row& r) const {
         return std::string_view(text_).substr(r.textAt + r.rawLength, r.raw2Length);

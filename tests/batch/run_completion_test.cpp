@@ -318,7 +318,10 @@ TEST(MarkStatementsTest, InvoiceAndBatchNumbers) {
     EXPECT_EQ(InvoiceOf("1234-5678"), 5678);
     EXPECT_EQ(InvoiceOf("ACC- 17 "), 17);
     EXPECT_EQ(InvoiceOf("1234"), std::nullopt);
-    for (const char* bad : {"A-", "A-B-7", "A-5678; DELETE", "A--5", "A-1.5"}) {
+    // An account code holding "-": the invoice follows the last one.
+    EXPECT_EQ(InvoiceOf("SMI-001-5678"), 5678);
+    EXPECT_EQ(InvoiceOf("A--5"), 5);
+    for (const char* bad : {"A-", "A-7-B", "A-5678; DELETE", "A-1.5"}) {
         try {
             InvoiceOf(bad);
             ADD_FAILURE() << bad;

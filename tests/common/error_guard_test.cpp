@@ -1,4 +1,5 @@
 #include "common/error_guard.h"
+#include "common/guarded_step.h"
 
 #include <gtest/gtest.h>
 
@@ -39,8 +40,10 @@ TEST(ErrorGuard, RunsStepsAsTheUserDecides) {
         {"retry, then abort", {{10, 9}, {20, 0}}, {UserReply::Retry, UserReply::Abort}, "10 10 ", {false, false},
          true},
     };
+    // Each case through step() and through runGuardedStep, which must act alike.
+    for (const bool guardedStep : {false, true})
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(std::string(c.name) + (guardedStep ? " (runGuardedStep)" : " (step)"));
         ScriptedPrompter prompter;
         for (UserReply r : c.replies)
             prompter.reply(r);
@@ -51,11 +54,12 @@ TEST(ErrorGuard, RunsStepsAsTheUserDecides) {
         std::vector<bool> results;
         for (const StepPlan& plan : c.steps) {
             int failuresLeft = plan.failures;
-            results.push_back(guard.step(plan.number, [&] {
+            const auto body = [&] {
                 trace += std::to_string(plan.number) + " ";
                 if (failuresLeft-- > 0)
                     throw NumberedError(3265, "Item not found in this collection.");
-            }));
+            };
+            results.push_back(guardedStep ? runGuardedStep(guard, plan.number, body) : guard.step(plan.number, body));
         }
         EXPECT_EQ(trace, c.trace);
         EXPECT_EQ(results, c.results);
@@ -81,8 +85,10 @@ TEST(ErrorGuard, ShowsTheErrorBox) {
         {"an exception without text", [] { throw std::runtime_error(""); },
          "Error 5: Invalid procedure call or argument\r\nin DBFPutRsCarS\r\nThe error occured at line: 40"},
     };
+    // Each case through step() and through runGuardedStep, which must act alike.
+    for (const bool guardedStep : {false, true})
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(std::string(c.name) + (guardedStep ? " (runGuardedStep)" : " (step)"));
         ScriptedPrompter prompter;
         prompter.reply(UserReply::Ignore);
         ErrorGuard guard(prompter, "DBFPutRsCarS");

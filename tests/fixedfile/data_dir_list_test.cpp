@@ -3,8 +3,6 @@
 #include "common/ini_file.h"
 #include "fixedfile/data_dir_list.h"
 #include "fixedfile/range_aids.h"
-#include "fixture_tables.h"
-#include "platform/apdb/dbf_connection.h"
 #include "temp_folder.h"
 
 namespace qm::fixedfile {
@@ -41,41 +39,6 @@ TEST(DataDirList, KeepsAtMostOneHundredEntries) {
     EXPECT_EQ(list.back(), "/d99");
     EXPECT_EQ(ini.getValue("Alta", "Dir100"), "/d99");
     EXPECT_EQ(ini.getValue("Alta", "Dir101"), "");
-}
-
-TEST(DataDirList, PracticesOfAFolder) {
-    testsupport::TempFolder tmp;
-    testsupport::makeTablesFromFolder(fsys::path(QM_FIXTURES_DIR) / "fixedfile" / "altapoint2", tmp.path());
-    apdb::DbfConnection connection(tmp.path());
-    // EM01 has no row, NO11 has no NO01: both left out.
-    EXPECT_EQ(ListPractices(connection, tmp.path()),
-              (std::vector<std::string>{"T2  -  SECOND STREET CLINIC", "XY  -  XY ORTHOPEDICS"}));
-}
-
-TEST(DataDirList, PracticeChoiceRules) {
-    const std::vector<std::string> entries = {"T2  -  SECOND STREET CLINIC", "XY  -  XY ORTHOPEDICS",
-                                              "XYZ  -  THIRD"};
-    struct Case {
-        const char* label;
-        std::string browsed, remembered, setting;
-        int expected;
-        std::string browsedAfter;
-    };
-    const Case cases[] = {
-        {"browsed prefix, any case", "xy", "T2  -  SECOND STREET CLINIC", "", 1, ""},
-        {"browsed prefix not found", "QQ", "XY  -  XY ORTHOPEDICS", "", 0, "QQ"},
-        {"remembered for the folder", "", " xy  -  xy orthopedics ", "T2  -  SECOND STREET CLINIC", 1, ""},
-        {"remembered but gone: no setting fallback", "", "GONE  -  OLD", "XYZ  -  THIRD", 0, ""},
-        {"practice setting", "", "", "XYZ  -  THIRD", 2, ""},
-        {"nothing stored", "", "", "", 0, ""},
-    };
-    for (const Case& c : cases) {
-        std::string browsed = c.browsed;
-        EXPECT_EQ(ChoosePractice(entries, browsed, c.remembered, c.setting), c.expected) << c.label;
-        EXPECT_EQ(browsed, c.browsedAfter) << c.label;
-    }
-    std::string none;
-    EXPECT_EQ(ChoosePractice({}, none, "", ""), -1);
 }
 
 TEST(DataDirList, BrowsedFileGivesFolderAndPrefix) {

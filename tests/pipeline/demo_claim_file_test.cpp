@@ -31,7 +31,7 @@
 #include "support/pipeline_ports.h"
 #include "support/sample_installation.h"
 #include "validation/validation_service.h"
-#include "pipeline_run_support.h"
+#include "support/pipeline_run.h"
 #include "x12_837_checks.h"
 
 namespace qm::pipeline_testing {

@@ -34,7 +34,7 @@
 #include "support/sample_installation.h"
 #include "validation/engine_context.h"
 #include "validation/validation_service.h"
-#include "pipeline_run_support.h"
+#include "support/pipeline_run.h"
 
 namespace qm::pipeline_testing {
 namespace {

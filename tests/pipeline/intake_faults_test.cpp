@@ -20,7 +20,7 @@
 #include "finishing/finishing_ports.h"
 #include "finishing/post_formats.h"
 #include "intake/pending_search.h"
-#include "pipeline_run_support.h"
+#include "support/pipeline_run.h"
 #include "platform/db/database.h"
 #include "platform/fs/fs.h"
 #include "support/pipeline_ports.h"

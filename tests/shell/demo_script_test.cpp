@@ -12,6 +12,7 @@
 #include "platform/db/database.h"
 #include "platform/fs/fs.h"
 #include "platform/process/process.h"
+#include "platform/zip/zip.h"
 #include "support/temp_folder.h"
 
 namespace qm::shell::testing {
@@ -38,6 +39,9 @@ TEST(DemoScript, EveryTableGoesWithItsMemoFileAndTheExplanationsCanBeRead) {
     const stdfs::path tables = stdfs::read_symlink("/proc/self/exe").parent_path() / "make_fixture_tables";
     ASSERT_TRUE(stdfs::exists(tables)) << tables;
     stdfs::create_symlink(tables, build / "tests" / "make_fixture_tables");
+    const stdfs::path archive = tables.parent_path() / "make_support_archive";
+    ASSERT_TRUE(stdfs::exists(archive)) << archive;
+    stdfs::create_symlink(archive, build / "tests" / "make_support_archive");
 
     ::setenv("QM_BUILD_DIR", build.c_str(), 1);
     const proc::StartResult ran =
@@ -63,6 +67,12 @@ TEST(DemoScript, EveryTableGoesWithItsMemoFileAndTheExplanationsCanBeRead) {
     // The master carrier list and the scripts the carrier setup offers.
     EXPECT_FALSE(dataDb.queryAll("SELECT BBSPHONE2 FROM MCARRIER WHERE CAR_ABBR = 'MC'").rows.empty());
     EXPECT_FALSE(dataDb.queryAll("SELECT ABBR FROM SCRIPTS").rows.empty());
+    // The support archive and the licence of the carrier installation.
+    const auto members = zip::list(data / "Support.zip");
+    ASSERT_TRUE(members.has_value());
+    EXPECT_GE(members->size(), 4u);
+    for (const auto& member : *members) EXPECT_TRUE(member.encrypted) << member.name;
+    EXPECT_TRUE(fs::exists(data / "Q5_License.txt"));
     for (const auto& [carrier, key] : {std::pair{"MC", "16200-SV101-2"}, {"BS", "5500-CLM02"}, {"BS", "17200-DTP03"}}) {
         const auto lines = errordialogs::lookupExplanation(dataDb, errordialogs::MessageQuery::X12, carrier, key);
         ASSERT_TRUE(lines.has_value()) << key;

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "altapoint/generator_run.h"
 #include "batch/ports.h"
 #include "intake/outbox_row.h"
 #include "validation/engine_context.h"
@@ -27,6 +28,15 @@ public:
 class NoMark : public batch::APMarkQuestion {
 public:
     std::string ask() override { return "0"; }
+};
+
+// The AltaPoint generator's window, showing nothing.
+class NoGeneratorView : public altapoint::GeneratorView {
+public:
+    void showCarrier(const std::string&) override {}
+    void showClaim(const std::string&) override {}
+    void setProgressMaximum(std::int64_t) override {}
+    void setProgress(std::int64_t) override {}
 };
 
 }  // namespace qm::testsupport

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 #include <QTest>
 
@@ -110,7 +111,7 @@ TEST_F(FrmMainTest, StartUpShowsOnlyCommandsWhoseWindowsExist) {
     port.setMenuVisible("mnuQMail", true);
     port.setMenuVisible("mnuRemoteSupport", true);
     EXPECT_TRUE(action("mnuTovrel")->isVisible());
-    EXPECT_FALSE(action("mnuQMail")->isVisible());
+    EXPECT_TRUE(action("mnuQMail")->isVisible());  // the mailbox is part of the program
     EXPECT_TRUE(action("mnuRemoteSupport")->isVisible());
     port.setMenuVisible("mnuRemoteSupport", false);
     EXPECT_FALSE(action("mnuRemoteSupport")->isVisible());
@@ -135,6 +136,27 @@ TEST_F(FrmMainTest, StartUpRunsFromItsTimerAndEndsWithoutACarrierTable) {
     EXPECT_NE(prompter_.calls()[0].text.find("Carrier.dbf"), std::string::npos);
     EXPECT_EQ(shared_.DataFolder, (root_ / "data").string());
     EXPECT_FALSE(window_->isVisible());
+}
+
+TEST_F(FrmMainTest, ReportMailboxOpensOnceFromItsMenuItem) {
+    shared_.DataFolder = (root_ / "data").string();
+    ShellWindow& port = *window_;
+    port.setMenuVisible("mnuQMail", true);
+    EXPECT_TRUE(action("mnuQMail")->isVisible());
+    action("mnuQMail")->trigger();
+    action("mnuQMail")->trigger();  // the open one comes to the front
+    QWidgetList mailboxes;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == "frmQMail" && w->isVisible()) mailboxes << w;
+    ASSERT_EQ(mailboxes.size(), 1);
+    EXPECT_TRUE(stdfs::exists(root_ / "data" / "Category.dbf"));
+    EXPECT_TRUE(stdfs::exists(root_ / "data" / "RPTS.dbf"));
+    // Get Mail waits for the dial-up terminal.
+    prompter_.reply(dlg::UserReply::OK);
+    responses::MailboxShellPort& mail = *window_;
+    mail.getMail("MC");
+    EXPECT_EQ(prompter_.calls().back().title, "Get Mail");
+    mailboxes.front()->close();
 }
 
 }  // namespace

@@ -26,6 +26,12 @@
 #include "platform/registry/registry.h"
 #include "shell/ui/pipeline_wiring.h"
 #include "support/sample_installation.h"
+#include "altapoint/ui/frmAPGetClaims.h"
+#include "altapoint/ui/frmAPPreviewClaims.h"
+#include "common/registry_routines.h"
+#include "support/fixture_tables.h"
+#include <QApplication>
+#include <QPushButton>
 
 namespace qm::shell {
 namespace {
@@ -181,6 +187,42 @@ TEST_F(PipelineTest, NothingFoundShowsTheCommandsMessage) {
         EXPECT_EQ(prompter_.calls().back().text, c.text);
         EXPECT_EQ(batch::frmCheckingProgress::loaded(window_->mdiArea()), nullptr);
     }
+}
+
+
+// In AltaPoint 5 mode Get Claims opens the selection; its Next and the
+// preview's Next generate the claims and the batch run finishes them.
+TEST_F(PipelineTest, GetClaimsFromAltaPointGeneratesAndFinishesTheClaims) {
+    const stdfs::path alta = install_.root() / "alta";
+    stdfs::create_directories(alta);
+    for (const char* folder : {"ap5", "templates"})
+        testsupport::makeTablesFromFolder(stdfs::path(QM_FIXTURES_DIR) / "altapoint" / folder, alta);
+    shared_.IsAltaPoint = true;
+    shared_.PMSName = "AltaPoint";
+    shared_.APTableType = "ADS_CDX";
+    shared_.APDataFolder = alta.string();
+    common::RegistryRoutines::at(store_, common::kApplicationSettings)
+        .SetRegistryValue("ApMarkClaims", std::int32_t{0}, reg::ValueType::DWord);  // never mark
+
+    action("mnuNewFile")->trigger();
+    altapoint::frmAPGetClaims* selection = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* s = qobject_cast<altapoint::frmAPGetClaims*>(w))
+            selection = s;
+    ASSERT_NE(selection, nullptr);
+    selection->connectToFolder();
+    selection->nextButton()->click();
+    QApplication::processEvents();
+    altapoint::frmAPPreviewClaims* preview = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* p = qobject_cast<altapoint::frmAPPreviewClaims*>(w); p && p->isVisible())
+            preview = p;
+    ASSERT_NE(preview, nullptr);
+    prompter_.reply(dlg::UserReply::OK);  // the unmatched payer's carrier is not installed
+    preview->nextButton()->click();
+    ASSERT_NE(batch::frmCheckingProgress::loaded(window_->mdiArea()), nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(batch::frmCheckingProgress::loaded(window_->mdiArea()) == nullptr, 30000);
+    EXPECT_EQ(outboxCarriers(), (std::set<std::string>{"BS", "MC"}));
 }
 
 }  // namespace

@@ -33,6 +33,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QRegion>
+#include <QStackedWidget>
 #include <QStyle>
 #include <QStyleOption>
 #include <QTabBar>
@@ -52,10 +53,16 @@
 #include <vector>
 
 #include "altapoint/selection_query.h"
+#include "altapoint/ui/frmAPGenClaims.h"
+#include "altapoint/ui/frmAPGetClaims.h"
+#include "altapoint/ui/frmAPLookup1.h"
 #include "fixedfile/ui/frmGetTovrel.h"
 #include "fixedfile/ui/frmTovrelError.h"
 #include "altapoint/ui/frmAPMark.h"
 #include "altapoint/ui/frmAPPreviewClaims.h"
+#include "altapoint/ap7/ui/frmAP7GetClaims.h"
+#include "altapoint/ap7/ui/frmAP7Lookup.h"
+#include "altapoint/ap7/ui/frmAP7ServerInfo.h"
 #include "platform/apdb/dbf_connection.h"
 #include "batch/pick_list_helpers.h"
 #include "batch/ui/frmCheckingProgress.h"
@@ -65,11 +72,20 @@
 #include "batch/ui/frmStatus.h"
 #include "platform/ui/pick_child_window.h"
 #include "carriers/setup_context.h"
+#include "carriers/ui/frmAddCustomCarrier.h"
+#include "carriers/ui/frmAddorRemoveCarriers.h"
 #include "carriers/ui/frmAltPhone.h"
 #include "carriers/ui/frmCarrierOptions1.h"
 #include "carriers/ui/frmConnectionPreferences.h"
 #include "carriers/ui/frmCopyCarrierSettings.h"
 #include "carriers/ui/frmDefineANSISeperators.h"
+#include "carriers/rule_tables_fixture.h"
+#include "carriers/ui/frmAddCPTCrossChecking.h"
+#include "carriers/ui/frmEditMatrixRow.h"
+#include "carriers/ui/frmEditRCVIDS.h"
+#include "carriers/ui/frmMatrix.h"
+#include "carriers/ui/frmRCVIDS.h"
+#include "carriers/ui/frmSelectMatrix.h"
 #include "common/tables/carrier_table.h"
 #include "common/tables/outbox_table.h"
 #include "errordialogs/dialog_fixture.h"
@@ -92,6 +108,7 @@
 #include "platform/dialogs/file_chooser.h"
 #include "platform/dialogs/help.h"
 #include "platform/dialogs/scripted_prompter.h"
+#include "support/pipeline_ports.h"
 #include "support/fixture_tables.h"
 #include "platform/report/template_files.h"
 #include "platform/ui/modal_helper.h"
@@ -103,6 +120,11 @@
 #include "responses/ui/frmReports.h"
 #include "responses/ui/frmERADetected.h"
 #include "responses/ui/frmERASearchAssistant.h"
+#include "responses/ui/frmAddCategory.h"
+#include "responses/ui/frmQMail.h"
+#include "responses/ui/frmQMailProps.h"
+#include "common/tables/report_tables.h"
+#include "responses/mailbox_list.h"
 #include "shell/ui/frm_about.h"
 #include "shell/ui/frm_main.h"
 #include "shell/ui/frm_reminder.h"
@@ -662,6 +684,111 @@ void openAPPreview(const Inspect& check) {
     QApplication::processEvents();
 }
 
+void openAPGenClaims(const Inspect& check) {
+    testsupport::TempFolder tmp("qm_text_apgen");
+    reg::Store store(tmp.path() / "registry");
+    common::SharedValues shared;
+    shared.APDataFolder = tmp.path().string();
+    shared.APTableType = "ADS_CDX";
+    dlg::ScriptedPrompter prompter;
+    prompter.reply(dlg::UserReply::OK);  // no template in the folder: its message, should the timer fire
+    testsupport::ListOutbox outbox;
+    apdb::DbfConnection connection(tmp.path());
+    altapoint::frmAPGenClaims window(shared, store, prompter, outbox, connection);
+    window.show();
+    window.showCarrier("Blue Shield Oh");
+    window.showClaim("O'BRIEN01-1004");
+    check(&window, "running");
+}
+
+// The selection on the AltaPoint 5 practices, on each page.
+void openAPGetClaims(const Inspect& check) {
+    testsupport::TempFolder tmp("qm_text_apget");
+    testsupport::makeTablesFromFolder(std::filesystem::path(QM_FIXTURES_DIR) / "altapoint" / "ap5", tmp.path());
+    reg::Store store(tmp.path() / "registry");
+    common::SharedValues shared;
+    shared.DataFolder = tmp.path().string();
+    shared.APDataFolder = tmp.path().string();
+    shared.APTableType = "ADS_CDX";
+    dlg::ScriptedPrompter prompter;
+    dlg::ScriptedFileChooser files;
+    testsupport::ListOutbox outbox;
+    QPointer<altapoint::frmAPGetClaims> window =
+        new altapoint::frmAPGetClaims(shared, store, prompter, files, outbox, {});
+    window->show();
+    QTest::qWait(20);
+    check(window, "options");
+    window->tabs()->setCurrentIndex(1);
+    check(window, "ranges");
+    window->close();
+    QApplication::processEvents();
+}
+
+// The AltaPoint 7 windows with no server to reach: the practice list and
+// the code list stay empty after their error box.
+std::unique_ptr<apdb::Connection> noServer(const apdb::ConnectionSettings&) {
+    throw apdb::ApdbError(apdb::ErrorKind::Failed, -2147467259, "connection refused");
+}
+
+void openAP7GetClaims(const Inspect& check) {
+    testsupport::TempFolder tmp("qm_text_ap7");
+    reg::Store store(tmp.path() / "registry");
+    common::SharedValues shared;
+    shared.DataFolder = tmp.path().string();
+    dlg::ScriptedPrompter prompter;
+    prompter.reply(dlg::UserReply::Ignore);
+    altapoint::ap7::frmAP7GetClaims::Services services;
+    services.open = noServer;
+    QPointer<altapoint::ap7::frmAP7GetClaims> window =
+        new altapoint::ap7::frmAP7GetClaims(shared, store, prompter, services);
+    window->show();
+    QApplication::processEvents();
+    check(window, "options");
+    window->tabs()->setCurrentIndex(1);
+    check(window, "ranges");
+    window->close();
+    QApplication::processEvents();
+}
+
+void openAPLookup(const Inspect& check) {
+    testsupport::TempFolder tmp("qm_text_aplookup");
+    testsupport::makeTablesFromFolder(std::filesystem::path(QM_FIXTURES_DIR) / "altapoint" / "ap5", tmp.path());
+    reg::Store store(tmp.path() / "registry");
+    dlg::ScriptedPrompter prompter;
+    apdb::DbfConnection connection(tmp.path());
+    altapoint::frmAPLookup1 dialog("GUAR", *altapoint::LookupStatement("GUAR", "ABC"), connection, store, prompter);
+    dialog.show();
+    QTest::qWait(20);
+    check(&dialog, "listed");
+}
+
+void openAP7ServerInfo(const Inspect& check) {
+    testsupport::TempFolder tmp("qm_text_ap7server");
+    reg::Store store(tmp.path() / "registry");
+    common::SharedValues shared;
+    shared.DataFolder = tmp.path().string();
+    dlg::ScriptedPrompter prompter;
+    net::SystemResourceEnum network;
+    altapoint::ap7::frmAP7ServerInfo window(shared, store, prompter, network);
+    window.show();
+    window.fillIn();
+    check(&window, "filled");
+}
+
+void openAP7Lookup(const Inspect& check) {
+    testsupport::TempFolder tmp("qm_text_ap7lookup");
+    reg::Store store(tmp.path() / "registry");
+    common::SharedValues shared;
+    dlg::ScriptedPrompter prompter;
+    for (const char* kind : {"INS", "GUAR", "PAT"}) {
+        prompter.reply(dlg::UserReply::Ignore).reply(dlg::UserReply::Ignore);  // the load and its repeat
+        altapoint::ap7::frmAP7Lookup window(*altapoint::ap7::lookupKind(kind), shared, store, prompter, noServer);
+        window.show();
+        window.load();
+        check(&window, kind);
+    }
+}
+
 void openLastFile(const Inspect& check) {
     PickFixture f;
     check(batch::frmLastFile::open(f.main.area, f.shared, f.prompter, f.store, f.runs), "listed");
@@ -1001,6 +1128,72 @@ void openDetailProgress(const Inspect& check) {
     check(&window, "generating");
 }
 
+// The report mailbox over a data folder with folders and reports of each
+// kind; Get Mail offers two carriers.
+struct MailboxData {
+    MailboxData() {
+        shared.DataFolder = tmp.path().string();
+        testsupport::makeTablesFromFolder(stdfs::path(QM_FIXTURES_DIR) / "responses" / "data", tmp.path());
+        db::Database db(tmp.path());
+        db.createTable("CARRIER", {{"CAR_ABBR", dbf::FieldType::Character, 2, 0},
+                                   {"CAR_NAME", dbf::FieldType::Character, 40, 0}});
+        db.exec("INSERT INTO CARRIER VALUES ('ZZ', 'Mixed'), ('MC', 'Medicare of Ohio'), ('BS', 'Blue Shield')");
+        db.createTable("CATEGORY", {{"KEY", dbf::FieldType::Character, 254, 0},
+                                    {"NAME", dbf::FieldType::Character, 254, 0},
+                                    {"PARENT", dbf::FieldType::Character, 254, 0},
+                                    {"CHILD", dbf::FieldType::Character, 254, 0},
+                                    {"LEVEL", dbf::FieldType::Numeric, 6, 0}});
+        db.exec("INSERT INTO CATEGORY (\"KEY\", NAME, PARENT, LEVEL) VALUES ('Medicare', 'Medicare', 'INBOX', 2), "
+                "('Resubmitted claims', 'Resubmitted claims', 'Medicare', 3)");
+        common::tables::CreateReportsTable(tmp.path());
+        const stdfs::path ack = tmp / "MC261213-0001.997";
+        stdfs::copy_file(stdfs::path(QM_FIXTURES_DIR) / "responses" / "ack_errors.997", ack);
+        std::ofstream(tmp / "notice.txt") << "Bulletin board notice\r\n";
+        db.exec("INSERT INTO RPTS (FILE, \"DATE\", \"FROM\", VIEWED, NOTE, TYPE) VALUES (?, '12/13/2026 10:15:00 AM', "
+                "'Medicare', '', '', ''), (?, '12/12/2026 9:00:00 AM', 'Medicare', '12/12/2026', 'Board notice', "
+                "'Transmission Log')",
+                {ack.string(), (tmp / "notice.txt").string()});
+    }
+    testsupport::TempFolder tmp{"qm_text_mailbox"};
+    reg::Store store{tmp / "registry"};
+    common::SharedValues shared;
+    dlg::ScriptedPrompter prompter;
+    dlg::ScriptedFileChooser chooser;
+};
+
+class NoMailboxShell : public responses::MailboxShellPort {
+public:
+    void openInNotepad(const std::string&) override {}
+    void getMail(const std::string&) override {}
+};
+
+void openMailbox(const Inspect& check) {
+    MailboxData data;
+    NoMailboxShell shell;
+    responses::frmQMail window(data.shared, data.store, data.prompter, data.chooser, shell);
+    window.show();
+    check(&window, "inbox");
+    window.selectFolder("Medicare");
+    check(&window, "folder");
+}
+
+void openAddCategory(const Inspect& check) {
+    MailboxData data;
+    responses::frmAddCategory window(data.tmp.path(), data.prompter);
+    window.show();
+    check(&window, "shown");
+}
+
+void openMailboxProps(const Inspect& check) {
+    MailboxData data;
+    responses::MailboxList list;
+    list.rows = responses::FillReportsListView(data.tmp.path(), "INBOX", data.prompter);
+    list.selected = {false, true};
+    responses::frmQMailProps window(data.tmp.path(), data.prompter, data.chooser, list, false);
+    window.show();
+    check(&window, "edit");
+}
+
 void openFtp(const Inspect& check) {
     testsupport::TempFolder tmp("qm_text_ftp");
     std::filesystem::create_directories(tmp.path() / "server" / "Remittances 2026");
@@ -1092,6 +1285,95 @@ void openOutputFormat(const Inspect& check) {
     check(&window, "separators");
     tabs->setCurrentIndex(1);
     check(&window, "renaming");
+}
+
+// Adding and removing carriers: the master list's carriers on the left.
+void openAddRemoveCarriers(const Inspect& check) {
+    CarrierSetupFixture f;
+    carriers::ui::frmAddorRemoveCarriers window(f.shared, f.store, f.prompter, f.tmp.path(), nullptr);
+    window.show();
+    check(&window, "listed");
+}
+
+// The custom carrier wizard, page by page (the submitter as a person).
+void openCustomCarrier(const Inspect& check) {
+    CarrierSetupFixture f;
+    stdfs::copy_file(stdfs::path(QM_FIXTURES_DIR) / "carriers" / "Q5_License.txt", f.tmp.path() / "Q5_License.txt",
+                     stdfs::copy_options::overwrite_existing);
+    carriers::ui::frmAddCustomCarrier window(f.shared, f.store, f.prompter, f.help, f.tmp.path());
+    window.show();
+    window.findChild<QRadioButton*>("OptSubIsPerson")->click();
+    auto* pages = window.findChild<QStackedWidget*>("picAddCustomCarrierWizard");
+    for (int page = 0; page < pages->count(); ++page) {
+        pages->setCurrentIndex(page);
+        const std::string state = "page " + std::to_string(page + 1);
+        check(&window, state.c_str());
+    }
+}
+
+void openSelectMatrix(const Inspect& check) {
+    carriers::MatrixFiles files;
+    files.count = 2;
+    files.nsf = files.professional = true;
+    carriers::ui::frmSelectMatrix window(files, "MC", "Medicare");
+    window.show();
+    check(&window, "two matrices");
+}
+
+void openMatrixViewer(const Inspect& check) {
+    carriers::testing::RuleTablesGround ground;
+    dlg::ScriptedPrompter prompter;
+    carriers::ui::frmMatrix window(ground.mc.string(), "MCMATRIX", prompter);
+    window.show();
+    window.tmrFillListBox_Timer();
+    check(&window, "X12 matrix");
+}
+
+void openMatrixRowEditors(const Inspect& check) {
+    QTreeWidget list;
+    auto* row = new QTreeWidgetItem(&list, QStringList{"NM103", "Submitter Last or Organization Name", "1", "35", "F",
+                                                       "ACME", "R", "00000400-NM103"});
+    carriers::ui::frmEditMx x12(*row);
+    x12.show();
+    check(&x12, "X12 row");
+    auto* nsfRow = new QTreeWidgetItem(&list, QStringList{"AA0-02", "Submitter ID", "4", "16", "F", "R", ""});
+    carriers::ui::frmEditNSFMx nsf(*nsfRow);
+    nsf.show();
+    check(&nsf, "NSF row");
+}
+
+void openCptEditor(const Inspect& check) {
+    carriers::testing::RuleTablesGround ground;
+    common::SharedValues shared;
+    shared.CurrentCarrierAbbr = "MC";
+    shared.CurrentCarrierPath = ground.mc.string();
+    dlg::ScriptedPrompter prompter;
+    dlg::ScriptedFileChooser files;
+    dlg::RecordingHelp help;
+    carriers::ui::frmAddCPTCrossChecking window(shared, "Medicare", prompter, files, help);
+    window.show();
+    check(&window, "pairs loaded");
+}
+
+void openReceiverIds(const Inspect& check) {
+    carriers::testing::RuleTablesGround ground;
+    common::SharedValues shared;
+    shared.DataFolder = ground.data.string();
+    dlg::ScriptedPrompter prompter;
+    carriers::ui::frmRCVIDS window(shared, prompter);
+    window.show();
+    window.tmrGo_Timer();
+    check(&window, "list");
+    window.cmdMulti_Click();
+    check(&window, "reassignment");
+    window.cmdMulti_Click();
+    auto* list = window.findChild<QTreeWidget*>(QStringLiteral("lsvRCVIDS"));
+    list->setCurrentItem(list->topLevelItem(0));
+    window.setEditorRunner([&](QDialog& editor) {
+        editor.show();
+        check(&editor, "editing C12345");
+    });
+    window.lsvRCVIDS_DblClick();
 }
 
 // One line per window: its name and the function that opens it.
@@ -1238,9 +1520,18 @@ const WindowCase kWindows[] = {
     {"frm997Progress", openDetailProgress},
     {"frmAPMark", openAPMark},
     {"frmAPPreviewClaims", openAPPreview},
+    {"frmAPGenClaims", openAPGenClaims},
+    {"frmAPGetClaims", openAPGetClaims},
+    {"frmAPLookup1", openAPLookup},
+    {"frmAP7GetClaims", openAP7GetClaims},
+    {"frmAP7ServerInfo", openAP7ServerInfo},
+    {"frmAP7Lookup", openAP7Lookup},
     {"frmFTP", openFtp},
     {"frmERADetected", openEraDetected},
     {"frmERASearchAssistant", openEraSearch},
+    {"frmQMail", openMailbox},
+    {"frmAddCategory", openAddCategory},
+    {"frmQMailProps", openMailboxProps},
     {"frmCarrierOptions1", openCarrierSetup},
     {"frmConnectionPreferences", openSerialSettings},
     {"frmAltPhone", openAltPhone},
@@ -1249,7 +1540,14 @@ const WindowCase kWindows[] = {
     {"frmOptions", openOptions},
     {"frmFileAssociations", openFileAssociations},
     {"frmFileAssociationAsk", openFileAssociationAsk},
+    {"frmAddorRemoveCarriers", openAddRemoveCarriers},
+    {"frmAddCustomCarrier", openCustomCarrier},
     {"frmEligibilityWizard", openEligibilityWizard},
+    {"frmSelectMatrix", openSelectMatrix},
+    {"frmMatrix", openMatrixViewer},
+    {"frmEditMx", openMatrixRowEditors},
+    {"frmAddCPTCrossChecking", openCptEditor},
+    {"frmRCVIDS", openReceiverIds},
     {"frmGetTovrel", openTovrel},
 };
 

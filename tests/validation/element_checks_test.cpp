@@ -246,5 +246,19 @@ TEST_F(ElementChecks, AbortInTheErrorBoxEndsTheRun) {
     EXPECT_TRUE(finishing.finished.empty());
 }
 
+TEST_F(ElementChecks, RetryInTheErrorBoxRunsTheFailingStepAgain) {
+    takeInClaims("usage_and_values.837");
+    changeMC("UPDATE MCMATRIX SET REQ = NULL WHERE SEGINDEX = 200 AND ELEMENT = 1");
+    prompter.reply(dlg::UserReply::Retry);
+    prompter.reply(dlg::UserReply::Abort);
+    check();
+    // The same step failed again, so the same box came back.
+    const auto prompts = checkPrompts();
+    ASSERT_EQ(prompts.size(), 2u);
+    EXPECT_EQ(prompts[1].text, prompts[0].text);
+    EXPECT_NE(prompts[0].text.find("Invalid use of Null"), std::string::npos);
+    EXPECT_TRUE(finishing.finished.empty());
+}
+
 }  // namespace
 }  // namespace qm::validation

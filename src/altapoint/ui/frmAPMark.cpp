@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "common/registry_routines.h"
+#include "platform/ui/child_window.h"
 #include "platform/ui/twips.h"
 
 namespace qm::altapoint {
@@ -47,11 +48,7 @@ frmAPMark::frmAPMark(reg::Store& settings, QWidget* parent) : QDialog(parent), s
     setTabOrder(cmdYes_, cmdNo_);
     setTabOrder(cmdNo_, ckDontPrompt_);
 
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->geometry();
-        move(area.x() + (area.width() - frameGeometry().width()) / 2,
-             area.y() + (area.height() - frameGeometry().height()) / 2);
-    }
+    ui::centreOnScreen(this);
     connect(cmdYes_, &QPushButton::clicked, this, [this] { answer(1); });
     connect(cmdNo_, &QPushButton::clicked, this, [this] { answer(0); });
     QTimer::singleShot(0, cmdYes_, [this] { cmdYes_->setFocus(); });

@@ -137,6 +137,11 @@ frmAPPreviewClaims::frmAPPreviewClaims(common::SharedValues& shared, reg::Store&
     QTimer::singleShot(0, this, [this] { fill(); });
 }
 
+void frmAPPreviewClaims::setAltaPoint7(AltaPoint7 variant) {
+    ap7_ = std::move(variant);
+    setObjectName(QStringLiteral("frmAP7PreviewClaims"));
+}
+
 void frmAPPreviewClaims::fill() {
     const auto routines = common::RegistryRoutines::at(settings_, common::kApplicationSettings);
     detail_ = routines.getNumber("CK_SHOW_DETAIL", 1) != 0;
@@ -175,7 +180,7 @@ void frmAPPreviewClaims::fill() {
     }
     bool missingPayer = false;
     try {
-        missingPayer = grid_.fill(lines, detail_);
+        missingPayer = grid_.fill(lines, detail_, ap7_.carrierOf);
     } catch (const std::exception& e) {
         prompter_.messageBox(e.what(), "Quillmark", dlg::Buttons::OKOnly, dlg::Icon::Critical);
     }
@@ -263,7 +268,10 @@ void frmAPPreviewClaims::cancel() {
 
 void frmAPPreviewClaims::next() {
     try {
-        WriteBatchTable(*connection_, shared_.APDataFolder, grid_);
+        if (ap7_.writeBatch)
+            ap7_.writeBatch(grid_);
+        else
+            WriteBatchTable(*connection_, shared_.APDataFolder, grid_);
     } catch (const std::exception& e) {
         prompter_.messageBox(std::string("The selected claims could not be handed over: ") + e.what(), "Quillmark",
                              dlg::Buttons::OKOnly, dlg::Icon::Critical);

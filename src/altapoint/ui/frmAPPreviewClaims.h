@@ -35,6 +35,15 @@ public:
     frmAPPreviewClaims(common::SharedValues& shared, reg::Store& settings, dlg::Prompter& prompter,
                        std::unique_ptr<apdb::Connection> connection, HandOver handOver, QWidget* parent = nullptr);
 
+    // The AltaPoint 7 preview: each payer ID's carrier from carrierOf, and
+    // Next writes the batch table with writeBatch in place of the AltaPoint
+    // 5/6 one. Set before the fill runs.
+    struct AltaPoint7 {
+        PreviewGrid::CarrierLookup carrierOf;
+        std::function<void(const PreviewGrid&)> writeBatch;
+    };
+    void setAltaPoint7(AltaPoint7 variant);
+
     const PreviewGrid& grid() const { return grid_; }
     QTableWidget* table() const { return flxGrid_; }
     QLabel* claimCountLabel() const { return lblClaimCount_; }
@@ -65,6 +74,7 @@ private:
     HandOver handOver_;
     PreviewGrid grid_;
     bool detail_ = true;
+    AltaPoint7 ap7_;
 
     QTableWidget* flxGrid_ = nullptr;
     QLabel* lblClaimCount_ = nullptr;

@@ -54,4 +54,21 @@ std::int64_t CarrierRowEdit::store(std::string_view carrierAbbr) {
     return changed;
 }
 
+void CarrierRowEdit::append() {
+    std::string sql = "INSERT INTO CARRIER (";
+    std::string marks;
+    db::Params params;
+    for (std::size_t i = 0; i < values_.size(); ++i) {
+        if (i) {
+            sql += ", ";
+            marks += ", ";
+        }
+        sql += values_[i].first;  // names come from the table file itself
+        marks += "?";
+        params.push_back(values_[i].second);
+    }
+    db_.exec(sql + ") VALUES (" + marks + ")", params);
+    values_.clear();
+}
+
 }  // namespace qm::common::tables

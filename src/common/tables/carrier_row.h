@@ -40,6 +40,9 @@ public:
     // Writes the collected values into the row whose CAR_ABBR is
     // `carrierAbbr` (exact, as stored) and returns the rows changed.
     std::int64_t store(std::string_view carrierAbbr);
+    // Writes the collected values as a new row (one bound INSERT), the
+    // columns not written left blank.
+    void append();
     bool empty() const { return values_.empty(); }
 
 private:

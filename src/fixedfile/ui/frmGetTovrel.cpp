@@ -15,6 +15,8 @@
 #include <QTabBar>
 #include <QTimer>
 
+#include "altapoint/practice_list.h"
+#include "altapoint/ui/frmAPLookup1.h"
 #include "common/error_guard.h"
 #include "common/registry_routines.h"
 #include "common/routines.h"
@@ -61,13 +63,31 @@ constexpr const char* kRangeCaptions[9] = {"Insurances From:", "Guarantors From:
 // The range index of each row (-1: the bills and bill-date rows).
 constexpr int kRowRange[9] = {0, 1, 2, -1, -2, 3, 4, 5, 6};
 
+// The code look-up dialog of the claim selection, as the range rows ask it.
+class DialogLookup : public eligibility::CodeLookupPort {
+public:
+    DialogLookup(reg::Store& settings, dlg::Prompter& prompter, QWidget* parent)
+        : settings_(settings), prompter_(prompter), parent_(parent) {}
+    std::string choose(std::string_view kind, const std::string& listQuery, apdb::Connection& connection) override {
+        altapoint::frmAPLookup1 dialog(std::string(kind), listQuery, connection, settings_, prompter_, parent_);
+        dialog.exec();
+        return dialog.answer();
+    }
+
+private:
+    reg::Store& settings_;
+    dlg::Prompter& prompter_;
+    QWidget* parent_;
+};
+
 }  // namespace
 
 frmGetTovrel::frmGetTovrel(common::SharedValues& shared, reg::Store& settings, dlg::Prompter& prompter,
                            dlg::FileChooser& files, eligibility::CodeLookupPort* lookup, QWidget* mainWindow,
                            MissingFieldPort* missingField)
     : QWidget(mainWindow, Qt::Window), shared_(shared), settings_(settings), prompter_(prompter), files_(files),
-      lookup_(lookup), mainWindow_(mainWindow),
+      ownLookup_(lookup ? nullptr : std::make_unique<DialogLookup>(settings, prompter, this)),
+      lookup_(lookup ? lookup : ownLookup_.get()), mainWindow_(mainWindow),
       ownMissingField_(missingField ? nullptr : std::make_unique<QtMissingField>(prompter, mainWindow)),
       missingField_(missingField ? missingField : ownMissingField_.get()),
       today_([] { return common::DateTime::now(); }),
@@ -284,7 +304,11 @@ void frmGetTovrel::tmrConnect_Timer() {
     });
     if (guard.aborted()) return;
     std::vector<std::string> entries;
-    if (connection_) guard.step(40, [&] { entries = ListPractices(*connection_, common::EndingSlash(shared_.APDataFolder)); });
+    if (connection_)
+        guard.step(40, [&] {
+            entries = altapoint::ListPractices(common::EndingSlash(shared_.APDataFolder), shared_.APTableType,
+                                               *connection_);
+        });
     if (guard.aborted()) return;
     {
         const QSignalBlocker block(cboAPPractice_);
@@ -295,7 +319,9 @@ void frmGetTovrel::tmrConnect_Timer() {
     const std::string remembered = ini_.getValue(kAltaSection, PracticeKey(shared_.APDataFolder));
     const std::string setting =
         common::RegistryRoutines::at(settings_, common::kApplicationSettings).getText("PRACTICE", "");
-    const int chosen = ChoosePractice(entries, BrowsedPracticePrefix, remembered, setting);
+    bool browsedFound = false;
+    const int chosen = altapoint::ChoosePractice(entries, BrowsedPracticePrefix, remembered, setting, &browsedFound);
+    if (browsedFound) BrowsedPracticePrefix.clear();
     if (chosen >= 0) cboAPPractice_->setCurrentIndex(chosen);
 }
 

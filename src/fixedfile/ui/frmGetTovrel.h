@@ -45,7 +45,7 @@ public:
     static constexpr int kProgressHeightTwips = 2895;
 
     // `lookup` serves the code look-ups of the range rows (nullptr: the
-    // look-up buttons are disabled). `missingField` answers the missing-field
+    // claim selection's code look-up dialog). `missingField` answers the missing-field
     // questions (nullptr: the window's own dialog).
     frmGetTovrel(common::SharedValues& shared, reg::Store& settings, dlg::Prompter& prompter,
                  dlg::FileChooser& files, eligibility::CodeLookupPort* lookup, QWidget* mainWindow = nullptr,
@@ -92,6 +92,7 @@ private:
     reg::Store& settings_;
     dlg::Prompter& prompter_;
     dlg::FileChooser& files_;
+    std::unique_ptr<eligibility::CodeLookupPort> ownLookup_;
     eligibility::CodeLookupPort* lookup_;
     QWidget* mainWindow_;
     std::unique_ptr<MissingFieldPort> ownMissingField_;

@@ -1,6 +1,7 @@
 #include "platform/apdb/connection.h"
 
 #include "platform/apdb/dbf_connection.h"
+#include "platform/apdb/pg_connection.h"
 
 namespace qm::apdb {
 
@@ -23,8 +24,7 @@ std::unique_ptr<Connection> openConnection(const ConnectionSettings& settings) {
     case Version::AltaPoint7:
         break;
     }
-    throw ApdbError(ErrorKind::NotAvailable, kNotAvailableNumber,
-                    "AltaPoint 7 data (PostgreSQL) cannot be opened by this version of Quillmark yet.");
+    return std::make_unique<PgConnection>(settings);
 }
 
 }  // namespace qm::apdb

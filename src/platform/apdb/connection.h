@@ -6,8 +6,8 @@
 //   "ADS_CDX"   AltaPoint 5: the practice tables are dBase files in the
 //               AltaPoint data folder, served by the SQL layer over dBase
 //               tables (qm::db). Their .cdx index files are not rewritten.
-//   "postgres"  AltaPoint 7: a PostgreSQL server. Not reachable yet: opening
-//               answers NotAvailable.
+//   "postgres"  AltaPoint 7: a practice database on a PostgreSQL server
+//               (PgConnection).
 //   any other   AltaPoint 6 (.adt tables): no reader exists on Linux;
 //               opening answers NotAvailable.
 //
@@ -97,11 +97,15 @@ struct ConnectionSettings {
     std::string database;
     std::string user;
     std::string password;
+    // AltaPoint 7: how long one statement may run, and how long it may wait
+    // for a row another user holds, before it fails (0: no limit).
+    int statementTimeoutSeconds = 0;
+    int lockTimeoutSeconds = 0;
 };
 
 // Opens the connection the table type asks for (see the top of this file).
-// Throws ApdbError: NotAvailable for AltaPoint 6 and 7, Failed when the
-// AltaPoint 5 data folder cannot be opened.
+// Throws ApdbError: NotAvailable for AltaPoint 6, Failed when the AltaPoint 5
+// data folder or the AltaPoint 7 database cannot be opened.
 std::unique_ptr<Connection> openConnection(const ConnectionSettings& settings);
 
 }  // namespace qm::apdb

@@ -193,4 +193,34 @@ private:
     std::unique_ptr<Impl> d_;
 };
 
+// Holds the writes of `holder` (a Table, or anything with holdWrites() and
+// releaseWrites()) for a scope: the many writes of a loop take the table's
+// lock once. When the lock cannot be taken now, nothing is held and each
+// write takes it itself (and reports its own failure). Not nested: one per
+// table at a time.
+template <class Holder>
+class HeldWrites {
+public:
+    explicit HeldWrites(Holder& holder) : holder_(holder) {
+        try {
+            holder_.holdWrites();
+            held_ = true;
+        } catch (const std::exception&) {
+        }
+    }
+    ~HeldWrites() {
+        if (!held_) return;
+        try {
+            holder_.releaseWrites();
+        } catch (const std::exception&) {
+        }
+    }
+    HeldWrites(const HeldWrites&) = delete;
+    HeldWrites& operator=(const HeldWrites&) = delete;
+
+private:
+    Holder& holder_;
+    bool held_ = false;
+};
+
 }  // namespace qm::dbf

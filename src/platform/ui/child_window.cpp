@@ -1,5 +1,8 @@
 #include "platform/ui/child_window.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
 #include <QWidget>
 
 namespace qm::ui {
@@ -25,6 +28,14 @@ void showChildWindow(QMdiArea* area, QWidget* form) {
 QWidget* frameOf(QWidget* form) {
     if (auto* sub = qobject_cast<QMdiSubWindow*>(form->parentWidget())) return sub;
     return form;
+}
+
+void centreOnScreen(QWidget* window) {
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->geometry();
+        window->move(area.x() + (area.width() - window->frameGeometry().width()) / 2,
+                     area.y() + (area.height() - window->frameGeometry().height()) / 2);
+    }
 }
 
 }  // namespace qm::ui

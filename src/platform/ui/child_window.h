@@ -14,6 +14,9 @@ namespace qm::ui {
 // closes. Without an area the form is shown as a window of its own.
 void showChildWindow(QMdiArea* area, QWidget* form);
 
+// Moves a top-level window to the middle of the primary screen.
+void centreOnScreen(QWidget* window);
+
 // The form as it stands in its area: its MDI sub-window, or the form itself.
 QWidget* frameOf(QWidget* form);
 

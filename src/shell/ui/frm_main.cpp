@@ -5,6 +5,7 @@
 
 #include "shell/ui/frm_main.h"
 
+#include <QApplication>
 #include <QAction>
 #include <QCoreApplication>
 #include <QDir>
@@ -19,17 +20,24 @@
 #include <QTimer>
 
 #include "batch/pick_lists.h"
+#include "carriers/ui/frmAddCustomCarrier.h"
+#include "carriers/ui/frmAddorRemoveCarriers.h"
 #include "carriers/ui/frmCarrierOptions1.h"
+#include "carriers/ui/rule_table_windows.h"
 #include "common/default_places.h"
 #include "platform/serial/ports.h"
 #include "platform/ui/help_viewer.h"
 #include "platform/ui/qt_file_chooser.h"
 #include "batch/ui/frmCheckingProgress.h"
 #include "batch/ui/frmLastFile.h"
+#include "altapoint/ap7/ui/ap7_preview.h"
+#include "altapoint/ap7/ui/frmAP7GetClaims.h"
+#include "altapoint/ap7/ui/frmAP7ServerInfo.h"
 #include "batch/ui/frmNewFile.h"
 #include "batch/ui/frmPreviousFile.h"
 #include "batch/ui/frmStatus.h"
 #include "common/error_guard.h"
+#include "common/registry_routines.h"
 #include "history/ui/frmHx.h"
 #include "notepad/response_translators.h"
 #include "notepad/ui/frmNotepadEx.h"
@@ -49,6 +57,7 @@
 #include "fixedfile/ui/frmGetTovrel.h"
 #include "responses/ui/frmERADetected.h"
 #include "responses/ui/frmERASearchAssistant.h"
+#include "responses/ui/frmQMail.h"
 #include "responses/ui/frmReports.h"
 #include "responses/ui/report_hand_overs.h"
 #include "shell/menu_commands.h"
@@ -58,6 +67,7 @@
 #include "shell/ui/frm_remote_support.h"
 #include "shell/ui/frm_splash.h"
 #include "shell/ui/pipeline_wiring.h"
+#include "altapoint/ui/frmAPGetClaims.h"
 #include "shell/ui/unsent_files_prompt.h"
 
 namespace qm::shell {
@@ -122,6 +132,10 @@ void frmMain::buildMenus() {
     connect(command("mnuAbout"), &QAction::triggered, this, &frmMain::mnuAbout_Click);
     connect(command("mnuCarrierSetup"), &QAction::triggered, this, &frmMain::mnuCarrierSetup_Click);
     connect(command("mnuRemoteSupport"), &QAction::triggered, this, &frmMain::mnuRemoteSupport_Click);
+    connect(command("mnuRcvIds"), &QAction::triggered, this, [this] {
+        common::ErrorGuard guard(prompter_, "mnuRcvIds_Click");
+        guard.step(10, [&] { carriers::ui::showReceiverIds(shared_, store_, prompter_, this); });
+    });
     connect(command("mnuSecureFTP"), &QAction::triggered, this, &frmMain::mnuSecureFTP_Click);
     connect(command("mnuNewFile"), &QAction::triggered, this, &frmMain::mnuNewFile_Click);
     connect(command("mnuLastFile"), &QAction::triggered, this, &frmMain::mnuLastFile_Click);
@@ -133,6 +147,9 @@ void frmMain::buildMenus() {
     connect(command("mnuOptions"), &QAction::triggered, this, &frmMain::mnuOptions_Click);
     connect(command("mnuReports"), &QAction::triggered, this, &frmMain::mnuReports_Click);
     connect(command("mnuERASearchAssistant"), &QAction::triggered, this, &frmMain::mnuERASearchAssistant_Click);
+    connect(command("mnuAddCarriers"), &QAction::triggered, this, &frmMain::mnuAddCarriers_Click);
+    connect(command("mnuAddCustomCarrier"), &QAction::triggered, this, &frmMain::mnuAddCustomCarrier_Click);
+    connect(command("mnuQMail"), &QAction::triggered, this, &frmMain::mnuQMail_Click);
     connect(command("mnuEligibility"), &QAction::triggered, this, &frmMain::mnuEligibility_Click);
     connect(command("mnuTovrel"), &QAction::triggered, this, &frmMain::mnuTovrel_Click);
     refreshMenus();
@@ -308,6 +325,31 @@ void frmMain::openInNotepad(const std::string& file) {
     openNotepad();
 }
 
+// The report mailbox, a modeless window of its own (closed with the main
+// window): the one open comes to the front.
+void frmMain::mnuQMail_Click() {
+    closeSplash();
+    if (mailbox_) {
+        mailbox_->raise();
+        mailbox_->activateWindow();
+        return;
+    }
+    if (!fileChooser_) fileChooser_ = std::make_unique<ui::QtFileChooser>(this);
+    common::ErrorGuard guard(prompter_, "mnuQMail_Click");
+    guard.step(10, [&] {
+        auto* window = new responses::frmQMail(shared_, store_, prompter_, *fileChooser_, *this, this);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        mailbox_ = window;
+        window->show();
+    });
+}
+
+// Get Mail needs the dial-up terminal, which is not part of this program yet.
+void frmMain::getMail(const std::string& /*carrierAbbr*/) {
+    prompter_.messageBox("Get Mail opens the dial-up terminal, which is not part of this version of Quillmark.",
+                         "Get Mail", dlg::Buttons::OKOnly, dlg::Icon::Exclamation);
+}
+
 std::string frmMain::askFileAssociation(const std::string& extension) {
     closeSplash();
     options::frmFileAssociationAsk ask(extension, shared_.DataFolder, prompter_, this);
@@ -328,8 +370,7 @@ void frmMain::mnuExit_Click() { close(); }
 void frmMain::mnuOptions_Click() {
     common::ErrorGuard guard(prompter_, "mnuOptions_Click");
     guard.step(10, [&] {
-        // The AltaPoint 7 server-settings window is not part of this program yet.
-        options::ServerInfoNotAvailable serverInfo(prompter_);
+        altapoint::ap7::AP7ServerInfo serverInfo(store_, prompter_, this);
         const std::string program = QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString();
         desktop::DesktopAssociations desktop(desktop::DesktopPaths::fromEnvironment(), program);
         options::frmOptions window(store_, shared_, prompter_, serverInfo, this);
@@ -355,7 +396,30 @@ void frmMain::mnuCarrierSetup_Click() {
         ui::HelpViewer help(ui::HelpViewer::programHelpFolder(), prompter_, this);
         carriers::ui::CarrierSetupServices services{shared_, store_, prompter_, files, help,
                                                     serial::listSerialPorts(), common::defaultPlacesRoot(), {}};
+        services.windows.addRemoveCarriers = [this] { mnuAddCarriers_Click(); };
+        carriers::ui::frmCarrierOptions1* setupWindow = nullptr;
+        carriers::ui::addRuleTableWindows(services.windows, shared_, prompter_, files, help,
+                                          [&setupWindow] { return setupWindow; });
         carriers::ui::frmCarrierOptions1 window(std::move(services), this);
+        setupWindow = &window;
+        window.exec();
+    });
+}
+
+void frmMain::mnuAddCarriers_Click() {
+    common::ErrorGuard guard(prompter_, "mnuAddCarriers_Click");
+    guard.step(10, [&] {
+        carriers::ui::frmAddorRemoveCarriers window(shared_, store_, prompter_, common::defaultPlacesRoot(),
+                                                    &programEnd_, this);
+        window.exec();
+    });
+}
+
+void frmMain::mnuAddCustomCarrier_Click() {
+    common::ErrorGuard guard(prompter_, "mnuAddCustomCarrier_Click");
+    guard.step(10, [&] {
+        ui::HelpViewer help(ui::HelpViewer::programHelpFolder(), prompter_, this);
+        carriers::ui::frmAddCustomCarrier window(shared_, store_, prompter_, help, common::defaultPlacesRoot(), this);
         window.exec();
     });
 }
@@ -388,14 +452,32 @@ void frmMain::mnuSecureFTP_Click() {
 void frmMain::mnuNewFile_Click() { searchAndRun(true); }
 void frmMain::mnuLastFile_Click() { searchAndRun(false); }
 
+// AltaPoint 7: the selection, then the preview, whose Next starts the
+// generator and the batch run.
+void frmMain::openAP7GetClaims() {
+    altapoint::ap7::frmAP7GetClaims::Services services;
+    services.open = apdb::openConnection;
+    services.openPreview = [this] {
+        altapoint::ap7::openAP7Preview(shared_, store_, prompter_, apdb::openConnection,
+                                       std::make_shared<altapoint::ap7::GeneratorNotAvailable>(prompter_),
+                                       [this] { showProgressWindow(); }, this);
+    };
+    (new altapoint::ap7::frmAP7GetClaims(shared_, store_, prompter_, std::move(services), this))->show();
+}
+
 void frmMain::searchAndRun(bool newFiles) {
     const batch::PickListKind kind = newFiles ? batch::PickListKind::NewFiles : batch::PickListKind::LastFiles;
     common::ErrorGuard guard(prompter_, newFiles ? "mnuNewFile_Click" : "mnuLastFile_Click");
     guard.step(10, [&] {
+        // AltaPoint: the claim selection of its version, in place of the search.
         if (newFiles && shared_.IsAltaPoint) {
-            // The AltaPoint claim selection is not part of this program yet.
-            prompter_.messageBox("Getting claims from AltaPoint is not part of this version of Quillmark.",
-                                 std::string(kGetClaimsCaption), dlg::Buttons::OKOnly, dlg::Icon::Exclamation);
+            const bool ap7 = shared_.APTableType == "postgres" ||
+                             common::RegistryRoutines::at(store_, common::kApplicationSettings)
+                                     .getText("ADSTableType", "ADS_CDX") == "postgres";
+            if (ap7)
+                openAP7GetClaims();
+            else
+                openAPGetClaims();
             return;
         }
         intake::DAOGetClaimsPendingList(shared_, prompter_, newFiles ? intake::kSearchNew : "LAST");
@@ -426,6 +508,31 @@ void frmMain::searchAndRun(bool newFiles) {
             break;
         }
     });
+}
+
+// The AltaPoint 5/6 claim selection, modeless; an open one comes to the front.
+void frmMain::openAPGetClaims() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* open = qobject_cast<altapoint::frmAPGetClaims*>(w)) {
+            open->show();
+            open->raise();
+            open->activateWindow();
+            return;
+        }
+    if (!fileChooser_) fileChooser_ = std::make_unique<ui::QtFileChooser>(this);
+    auto* window = new altapoint::frmAPGetClaims(shared_, store_, prompter_, *fileChooser_, pipeline_->outbox(),
+                                                 [this] {
+                                                     if (runInProgress()) {
+                                                         prompter_.messageBox(std::string(batch::kRunInProgressText),
+                                                                              std::string(batch::kRunInProgressTitle),
+                                                                              dlg::Buttons::OKOnly,
+                                                                              dlg::Icon::Exclamation);
+                                                         return;
+                                                     }
+                                                     showProgressWindow();
+                                                 },
+                                                 this);
+    window->show();
 }
 
 void frmMain::mnuPreviousFile_Click() {

@@ -22,8 +22,10 @@
 
 #include "batch/outbox_ports.h"
 #include "batch/pick_ports.h"
+#include "common/program_end.h"
 #include "platform/dialogs/prompter.h"
 #include "platform/registry/registry.h"
+#include "responses/mailbox_commands.h"
 #include "shell/shell_window.h"
 #include "shell/startup_environment.h"
 
@@ -50,7 +52,8 @@ namespace qm::shell {
 class frmSplash;
 class PipelineWiring;
 
-class frmMain : public QMainWindow, public ShellWindow, public batch::RunStarter, public batch::OutBoxPort {
+class frmMain : public QMainWindow, public ShellWindow, public batch::RunStarter, public batch::OutBoxPort,
+                public responses::MailboxShellPort {
     Q_OBJECT
 public:
     frmMain(reg::Store& store, common::SharedValues& shared, dlg::Prompter& prompter,
@@ -93,12 +96,18 @@ public:
     // batch::RunStarter: the progress window, which runs the batch.
     bool runInProgress() const override;
     void showProgressWindow() override;
+    void openAPGetClaims();
 
     // batch::OutBoxPort: the windows the out-box hands over to.
     void showTerminal() override;
     void showWebUpload() override;
     void showReportList() override;
     void openInNotepad(const std::string& file) override;
+
+    // Work left for the end of the run (the carrier table's compaction).
+    common::ProgramEndTasks& programEnd() { return programEnd_; }
+    // responses::MailboxShellPort: Get Mail from the report mailbox.
+    void getMail(const std::string& carrierAbbr) override;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -122,6 +131,9 @@ private slots:
     void mnuERASearchAssistant_Click();
     void mnuEligibility_Click();
     void showEraWindow(const std::string& file);
+    void mnuAddCarriers_Click();
+    void mnuAddCustomCarrier_Click();
+    void mnuQMail_Click();
     void mnuTovrel_Click();
 
 private:
@@ -130,6 +142,7 @@ private:
     void closeSplash();
     // The pending search of the kind, then the message, the run or the pick list.
     void searchAndRun(bool newFiles);
+    void openAP7GetClaims();
 
     reg::Store& store_;
     common::SharedValues& shared_;
@@ -147,6 +160,8 @@ private:
     std::unique_ptr<dlg::FileChooser> fileChooser_;                // the report list's dialogs
     std::unique_ptr<responses::ReportHandOvers> reportHandOvers_;  // where it opens reports
     std::unique_ptr<notepad::ResponseTranslators> translators_;    // the notepad's F7, F8 and on-open kinds
+    common::ProgramEndTasks programEnd_;
+    QPointer<QWidget> mailbox_;                                    // the report mailbox, while open
     QPointer<QWidget> tovrel_;                                     // the Tovrel window while it is open
 };
 

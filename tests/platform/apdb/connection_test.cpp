@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/apdb/dbf_connection.h"
+#include "platform/apdb/pg_connection.h"
 #include "platform/db/database.h"
 #include "support/temp_folder.h"
 
@@ -19,18 +20,26 @@ TEST(ApdbVersion, TheTableTypeNamesTheVersionExactly) {
     EXPECT_EQ(versionOf(""), Version::AltaPoint6);
 }
 
-TEST(ApdbOpen, AltaPoint6And7AreNotAvailableAndTheMessageKeepsThePasswordOut) {
+TEST(ApdbOpen, AltaPoint6IsNotAvailableAndAltaPoint7WithoutAServerFailsToConnect) {
     for (const char* type : {"ADS_ADT", "postgres"}) {
         ConnectionSettings s;
         s.tableType = type;
+        s.server = "127.0.0.1";
+        s.port = 1;  // nothing listens there
+        s.database = "practice";
         s.user = "billing";
         s.password = "pw;Server=elsewhere";
         try {
             openConnection(s);
             ADD_FAILURE() << type;
         } catch (const ApdbError& e) {
-            EXPECT_EQ(e.kind(), ErrorKind::NotAvailable) << type;
-            EXPECT_EQ(e.number(), kNotAvailableNumber);
+            if (std::string(type) == "postgres") {
+                EXPECT_EQ(e.kind(), ErrorKind::Failed);
+                EXPECT_EQ(e.number(), kServerErrorNumber);
+            } else {
+                EXPECT_EQ(e.kind(), ErrorKind::NotAvailable);
+                EXPECT_EQ(e.number(), kNotAvailableNumber);
+            }
             EXPECT_EQ(std::string(e.what()).find("pw;"), std::string::npos);
         }
     }

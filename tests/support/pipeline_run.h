@@ -147,12 +147,8 @@ struct RunParts {
     batch::APMarkQuestion& mark;
 };
 
-// Searches in `mode` ("NEW" or "LAST"), queues what was found (its count in
-// `found` when given) and runs the driver.
-inline batch::RunEnd searchAndRun(const RunParts& p, const char* mode, int* found = nullptr) {
-    intake::DAOGetClaimsPendingList(p.shared, p.prompter, mode);
-    if (found) *found = p.shared.FoundFileList.count();
-    p.shared.ClaimFileQueue = p.shared.FoundFileList;
+// Runs the driver over the queue as it stands.
+inline batch::RunEnd runQueued(const RunParts& p) {
     batch::IntakeStepsOverIntake intake(p.shared, p.prompter, p.progress, p.store, p.outbox);
     finishing::FinishingPorts finishingPorts{p.shared, p.prompter, p.progress, p.outbox.rows};
     validation::PostFormatsFinishing finishing(finishingPorts);
@@ -161,6 +157,15 @@ inline batch::RunEnd searchAndRun(const RunParts& p, const char* mode, int* foun
     batch::BatchDriver driver(batch::BatchRunPorts{p.shared, p.store, p.prompter, p.progress, intake, validation,
                                                    p.reports, p.mark, p.outbox});
     return driver.tmrGo_Timer();
+}
+
+// Searches in `mode` ("NEW" or "LAST"), queues what was found (its count in
+// `found` when given) and runs the driver.
+inline batch::RunEnd searchAndRun(const RunParts& p, const char* mode, int* found = nullptr) {
+    intake::DAOGetClaimsPendingList(p.shared, p.prompter, mode);
+    if (found) *found = p.shared.FoundFileList.count();
+    p.shared.ClaimFileQueue = p.shared.FoundFileList;
+    return runQueued(p);
 }
 
 // The error dialogs and message boxes a run showed, for a failure message.

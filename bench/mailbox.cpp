@@ -1,0 +1,58 @@
+// Speed of the report mailbox's folder fill: the query of one folder over an
+// RPTS of 5,000 and 50,000 rows (a tenth of them in another folder, none
+// duplicated), the duplicate check and the rows of the list. The target is
+// under 0.5 s for 50,000 rows, growing linearly with the rows.
+//
+// Counters: rows (listed), rows_per_second (RPTS rows read / wall time).
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <string>
+
+#include "bench/support/ports.h"
+#include "bench/support/temp_folder.h"
+#include "common/tables/report_tables.h"
+#include "platform/dbf/dbf.h"
+#include "responses/mailbox_list.h"
+
+namespace {
+
+namespace fsys = std::filesystem;
+using namespace qm;
+
+void BM_MailboxFolderFill(benchmark::State& state) {
+    const int reports = static_cast<int>(state.range(0));
+    bench::TempFolder folder("qmbench-mailbox-");
+    const fsys::path data = folder.path;
+    {
+        dbf::Table table = dbf::Table::open(common::tables::CreateReportsTable(data));
+        const std::vector<dbf::FieldDef> fields = table.fields();
+        dbf::Table::Appender append(table, 4 << 20);
+        for (int i = 0; i < reports; ++i) {
+            std::vector<dbf::Value> row(fields.size());
+            for (std::size_t f = 0; f < fields.size(); ++f) {
+                const std::string& name = fields[f].name;
+                if (name == "FILE") row[f] = (data / "Reports" / ("MC" + std::to_string(i) + ".997")).string();
+                else if (name == "DATE") row[f] = std::string("12/13/2026");
+                else if (name == "FROM") row[f] = std::string("Medicare");
+                else if (name == "TYPE") row[f] = std::string("997 Acknowledgement");
+                else if (name == "NOTE") row[f] = std::string("Claim Batch 1 OK");
+                else if (name == "CATEGORY" && i % 10 == 0) row[f] = std::string("Payers");
+            }
+            append.append(row);
+        }
+    }
+    bench::CountingPrompter prompter;
+    std::size_t rows = 0;
+    for (auto _ : state) rows = responses::FillReportsListView(data, "INBOX", prompter).size();
+    state.counters["rows"] = static_cast<double>(rows);
+    state.counters["rows_per_second"] = benchmark::Counter(
+        static_cast<double>(reports) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    if (prompter.boxes != 0) state.SkipWithError("the fill showed a message");
+}
+
+}  // namespace
+
+BENCHMARK(BM_MailboxFolderFill)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,730 @@
+#include "altapoint/generator_run.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <optional>
+#include <stdexcept>
+#include <utility>
+
+#include "altapoint/claim_file_name.h"
+#include "altapoint/field_reference.h"
+#include "common/carrier_abbr.h"
+#include "common/error_guard.h"
+#include "common/registry_routines.h"
+#include "common/routines.h"
+#include "common/tables/history_tables.h"
+#include "common/tables/raw_tables.h"
+#include "common/vbformat.h"
+#include "intake/split.h"
+#include "platform/db/database.h"
+#include "platform/dbf/dbf.h"
+#include "platform/fs/fs.h"
+#include "platform/numbered_error.h"
+#include "errordialogs/trim_blanks.h"
+
+namespace qm::altapoint {
+
+namespace {
+
+constexpr std::size_t kRawTextWidth = 250;  // RAWDATA, then RAWDATA2
+constexpr int kPermissionDenied = 70;
+constexpr int kNoCurrentRecord = 3021;
+
+std::string trimmed(std::string_view text) { return std::string(errordialogs::trimBlanks(text)); }
+
+std::string textOf(const db::Value& v) {
+    if (const auto* s = std::get_if<std::string>(&v))
+        return *s;
+    if (const auto* n = std::get_if<std::int64_t>(&v))
+        return std::to_string(*n);
+    if (const auto* d = std::get_if<double>(&v))
+        return common::CStr(*d);
+    return {};
+}
+
+// A text file created anew, owner-only, written through a buffer; lines end
+// in CR LF.
+class OwnerOnlyFile {
+public:
+    explicit OwnerOnlyFile(const std::filesystem::path& path) : path_(path) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (fd < 0 || !(file_ = ::fdopen(fd, "wb"))) {
+            if (fd >= 0)
+                ::close(fd);
+            throw NumberedError(75, "Path/File access error: " + path.string());
+        }
+        ::fchmod(fd, 0600);
+    }
+    ~OwnerOnlyFile() { close(); }
+    OwnerOnlyFile(const OwnerOnlyFile&) = delete;
+    OwnerOnlyFile& operator=(const OwnerOnlyFile&) = delete;
+
+    void line(std::string_view text) {
+        if (!file_ || std::fwrite(text.data(), 1, text.size(), file_) != text.size() ||
+            std::fwrite("\r\n", 1, 2, file_) != 2)
+            throw NumberedError(57, "Device I/O error: " + path_.string());
+    }
+    void close() {
+        if (file_) {
+            std::fclose(file_);
+            file_ = nullptr;
+        }
+    }
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+    std::FILE* file_ = nullptr;
+};
+
+class RunLog : public WalkLog {
+public:
+    explicit RunLog(const std::filesystem::path& path) : file_(path) {}
+    void line(const std::string& text) override { file_.line(text); }
+
+private:
+    OwnerOnlyFile file_;
+};
+
+struct Levels {
+    std::int32_t prv = 0, sbr = 0, pat = 0, claim = 0, line = 0;
+};
+
+// The carrier's work table and claim file: one row and one line per segment.
+class CarrierOutput : public SegmentSink {
+public:
+    CarrierOutput(const std::filesystem::path& workTable, const std::filesystem::path& claimFile,
+                  std::string carrier, const Levels& levels)
+        : table_(dbf::Table::open(workTable)), claimFile_(claimFile), carrier_(std::move(carrier)),
+          levels_(levels) {
+        const char* names[] = {"LOOP", "CARRIER", "RCVHL", "PRVHL", "SBRHL", "PATHL", "CLAIM",
+                               "DETAIL", "SEGINDEX", "RAWDATA", "RAWDATA2", "EXCLUDED"};
+        for (std::size_t i = 0; i < std::size(names); ++i) {
+            at_[i] = table_.fieldIndex(names[i]);
+            if (at_[i] < 0)
+                throw NumberedError(3265, std::string("Item not found in this collection: ") + names[i]);
+        }
+        appender_.emplace(table_);
+        row_.assign(table_.fields().size(), dbf::Value{});
+    }
+
+    void write(const BuiltSegment& segment) override {
+        add(segment.loop, 1, levels_.prv, levels_.sbr, levels_.pat, segment.segIndex >= 5500 ? levels_.claim : 0,
+            levels_.line, segment.segIndex, segment.text);
+    }
+
+    void add(const std::string& loop, std::int64_t rcv, std::int64_t prv, std::int64_t sbr, std::int64_t pat,
+             std::int64_t claim, std::int64_t detail, std::int64_t segIndex, const std::string& text) {
+        const auto loopWidth = static_cast<std::size_t>(table_.fields()[static_cast<std::size_t>(at_[0])].length);
+        row_[idx(0)] = loop.substr(0, loopWidth);
+        row_[idx(1)] = carrier_;
+        row_[idx(2)] = rcv;
+        row_[idx(3)] = prv;
+        row_[idx(4)] = sbr;
+        row_[idx(5)] = pat;
+        row_[idx(6)] = claim;
+        row_[idx(7)] = detail;
+        row_[idx(8)] = segIndex;
+        row_[idx(9)] = text.substr(0, kRawTextWidth);
+        if (text.size() > kRawTextWidth)
+            row_[idx(10)] = text.substr(kRawTextWidth, kRawTextWidth);
+        else
+            row_[idx(10)] = std::monostate{};
+        row_[idx(11)] = false;
+        appender_->append(row_);
+        claimFile_.line(text);
+    }
+
+    void finish() {
+        appender_->flush();
+        claimFile_.close();
+    }
+
+private:
+    std::size_t idx(int i) const { return static_cast<std::size_t>(at_[static_cast<std::size_t>(i)]); }
+
+    dbf::Table table_;
+    std::optional<dbf::Table::Appender> appender_;
+    OwnerOnlyFile claimFile_;
+    std::string carrier_;
+    const Levels& levels_;
+    int at_[12] = {};
+    std::vector<dbf::Value> row_;
+};
+
+// HIST_TMP, one row per claim.
+class HistoryTable {
+public:
+    explicit HistoryTable(const std::filesystem::path& file) : table_(dbf::Table::open(file)) {
+        appender_.emplace(table_);
+        row_.assign(table_.fields().size(), dbf::Value{});
+    }
+    void set(std::string_view column, dbf::Value value) {
+        const int i = table_.fieldIndex(column);
+        if (i < 0)
+            return;
+        if (auto* s = std::get_if<std::string>(&value)) {
+            const auto& f = table_.fields()[static_cast<std::size_t>(i)];
+            if (f.type == dbf::FieldType::Character && s->size() > static_cast<std::size_t>(f.length))
+                s->resize(f.length);
+        }
+        row_[static_cast<std::size_t>(i)] = std::move(value);
+    }
+    void add() {
+        appender_->append(row_);
+        row_.assign(table_.fields().size(), dbf::Value{});
+    }
+    void flush() { appender_->flush(); }
+
+private:
+    dbf::Table table_;
+    std::optional<dbf::Table::Appender> appender_;
+    std::vector<dbf::Value> row_;
+};
+
+// A saved CCYYMMDD date as a dBase date; null when it names no date.
+dbf::Value historyDate(const std::string& text) {
+    if (text.size() != 8)
+        return std::monostate{};
+    for (char c : text)
+        if (c < '0' || c > '9')
+            return std::monostate{};
+    const auto d = common::DateTime::fromParts(std::stoi(text.substr(0, 4)), std::stoi(text.substr(4, 2)),
+                                               std::stoi(text.substr(6, 2)));
+    if (!d)
+        return std::monostate{};
+    return text;
+}
+
+std::string segment(const std::string& name, std::initializer_list<std::string> elements) {
+    std::string out = name;
+    for (const auto& e : elements) {
+        out += kElementSeparator;
+        out += e;
+    }
+    out += kSegmentTerminator;
+    return out;
+}
+
+struct EnvelopeRow {
+    std::int32_t segIndex;
+    std::string text;
+};
+
+std::vector<EnvelopeRow> headerRows(const common::DateTime& now) {
+    const std::string date = common::FormatDate(now, "yymmdd");
+    const std::string time = common::FormatDate(now, "hhnn");
+    const std::string blanks(10, ' ');
+    return {
+        {10, segment("ISA", {"00", blanks, "00", blanks, "ZZ", "OSTREVAN       ", "ZZ", "BCC4010        ", date, time,
+                             "U", "00401", "000003738", "0", "P", std::string(1, kSubElementSeparator)})},
+        {50, segment("GS", {"HC", "R930745104", "ZMIXED", "20040513", "1028", "139", "X", "004010X098A1"})},
+        {100, segment("ST", {"837", "0139"})},
+        {200, segment("BHT", {"0019", "00", "000139", "20040513", "1028", "CH"})},
+        {300, segment("REF", {"87", "004010X098A1"})},
+        {400, segment("NM1", {"41", "", "", "", "", "", "", "46", ""})},
+        {600, segment("PER", {"IC", "", "TE", "", "", ""})},
+    };
+}
+
+std::vector<EnvelopeRow> trailerRows() {
+    return {
+        {24000, segment("SE", {"SEGMENTS", "000000454"})},
+        {24100, segment("GE", {"1", "000000454"})},
+        {24200, segment("IEA", {"1", "000000454"})},
+    };
+}
+
+std::string notInCarrierListText(const std::string& abbr) {
+    return "No Carrier found in the carrier file, or in the list of available carriers, for the abbreviation " + abbr +
+           ". This can occur if:\r\n"
+           "1) You entered the wrong Electronic payer ID number in your AltaPoint practice. The Electronic Payer ID "
+           "is placed in the field called 'Zararudoru Ririvo Payer ID' in your AltaPoint system under Lists\\Insurance "
+           "Companies in the Practice ID tab. You should check to make sure this value is correct in the claims you "
+           "created.\r\n"
+           "            or             \r\n"
+           "2) Your support files (specifically the RCVIDS.dbf file) may have been modified incorrectly or "
+           "corrupted\r\n"
+           "These claims will be excluded! ";
+}
+
+std::string notConfiguredText(const std::string& fullName, const std::string& abbr) {
+    return "The Quillmark attempted to process claims for '" + fullName + "' (" + abbr + "). " + fullName +
+           " is currently supported, but is not on your list of selected carriers, and thus cannot be processed at "
+           "this time. To add this carrier, please click on Settings\\Add Remove Carriers and add it to your list of "
+           "carriers. These claims will not be processed";
+}
+
+class Run {
+public:
+    Run(const GeneratorPorts& ports, ClaimData& data, TemplateCursor cursor, const GeneratorPolicy& policy,
+        const common::DateTime& now)
+        : p_(ports), shared_(ports.shared), data_(data), cursor_(std::move(cursor)), policy_(policy), now_(now),
+          guard_(ports.prompter, "DizuVIDERuvid") {}
+
+    GeneratorEnd run();
+
+private:
+    bool removeAsked(const std::filesystem::path& path, const std::string& middle, int line);
+    bool carrier(const std::string& abbr, int& n);
+    bool claimPass(const std::vector<BatchClaim>& claims, const std::string& carrierName, const std::string& batch,
+                   std::int64_t& progress);
+    bool walk(std::int32_t stop, std::int64_t& progress);
+    void historyRow(const BatchClaim& claim, const std::string& carrierName, const std::string& batch);
+    void dropCarrier(int n, const std::string& key);
+
+    GeneratorPorts p_;
+    common::SharedValues& shared_;
+    ClaimData& data_;
+    TemplateCursor cursor_;
+    GeneratorPolicy policy_;
+    common::DateTime now_;
+    common::ErrorGuard guard_;
+
+    std::filesystem::path dataFolder_;
+    std::optional<RunLog> log_;
+    std::optional<TemplateErrorFile> formErrors_;
+    std::optional<FieldResolver> fields_;
+    std::optional<TemplateWalk> walk_;
+    std::optional<HistoryTable> history_;
+    std::optional<CarrierOutput> out_;
+    // The walk's segments go to the carrier in hand.
+    struct Forward : SegmentSink {
+        CarrierOutput* to = nullptr;
+        void write(const BuiltSegment& segment) override { to->write(segment); }
+    } forward_;
+    Levels levels_;
+    bool stopped_ = false;
+    std::int64_t progressMax_ = 0;
+};
+
+// A file the run must delete: on failure the box offers Abort, Retry and
+// Ignore. False when the user chose Abort.
+bool Run::removeAsked(const std::filesystem::path& path, const std::string& middle, int line) {
+    for (;;) {
+        std::error_code ec;
+        if (!std::filesystem::exists(path, ec))
+            return true;
+        std::string error;
+        if (fs::removeFile(path, &error))
+            return true;
+        const dlg::UserReply reply = p_.prompter.messageBox(
+            "Error " + std::to_string(kPermissionDenied) + ": Permission denied\r\n" + middle +
+                "\r\nThe error occured at line: " + std::to_string(line),
+            common::kErrorBoxTitle, dlg::Buttons::AbortRetryIgnore, dlg::Icon::Critical);
+        if (reply == dlg::UserReply::Retry)
+            continue;
+        return reply != dlg::UserReply::Abort;
+    }
+}
+
+GeneratorEnd Run::run() {
+    shared_.ElementSeparator = std::string(1, kElementSeparator);
+    shared_.SubElementSeparator = std::string(1, kSubElementSeparator);
+    shared_.SegmentTerminator = std::string(1, kSegmentTerminator);
+    shared_.ClaimsReadyToCheck = false;
+    dataFolder_ = shared_.DataFolder;
+
+    std::vector<std::string> carriers;
+    guard_.step(10, [&] {
+        const auto logPath = dataFolder_ / "DizuVIDERuvid.log";
+        if (auto old = fs::findCaseBlind(dataFolder_, "DizuVIDERuvid.log"))
+            fs::removeFile(*old);
+        log_.emplace(logPath);
+        log_->line("Begin DizuVIDERuvid " + common::GeneralDate(now_));
+        formErrors_.emplace(dataFolder_);
+        fields_.emplace(data_, p_.prompter, *formErrors_);
+        // One walk for the whole run: its state carries across claims and carriers.
+        walk_.emplace(cursor_, *fields_, forward_, *log_, p_.prompter, *formErrors_);
+    });
+    if (guard_.aborted())
+        return GeneratorEnd::Stopped;
+    if (!removeAsked(dataFolder_ / "HIST_TMP.dbf",
+                     "in DizuVIDERuvid. The Quillmark program attempted to delete a temporary file called "
+                     "'HIST_TEMP.dbf', but was unable to do so. Either the file is in use by another client or "
+                     "application, or you do not have appropriate rights to the '" +
+                         shared_.DataFolder + "' directory. What would you like to do?",
+                     80))
+        return GeneratorEnd::Stopped;
+    // The practice's tables are read first: a missing one stops the run before anything is written.
+    guard_.step(85, [&] { carriers = data_.carriers(); });
+    if (guard_.aborted())
+        return GeneratorEnd::Stopped;
+    guard_.step(90, [&] {
+        if (auto old = fs::findCaseBlind(dataFolder_, "HIST_TMP.dbf"))
+            fs::removeFile(*old);
+        history_.emplace(common::tables::CreateTempHXTable(dataFolder_));
+        shared_.TotalClaimCount = 0;
+    });
+    if (guard_.aborted())
+        return GeneratorEnd::Stopped;
+
+    int n = 0;
+    shared_.CarriersToCheck.clear();
+    for (const std::string& abbr : carriers) {
+        if (!carrier(abbr, n)) {
+            shared_.ClaimsReadyToCheck = false;
+            if (history_)
+                history_->flush();
+            return GeneratorEnd::Stopped;
+        }
+    }
+    guard_.step(900, [&] {
+        if (history_)
+            history_->flush();
+    });
+    return guard_.aborted() ? GeneratorEnd::Stopped : GeneratorEnd::Completed;
+}
+
+void Run::dropCarrier(int n, const std::string& key) {
+    out_.reset();
+    if (!key.empty())
+        p_.outbox.list().remove(key);
+    p_.outbox.refresh();
+    if (n > 0 && shared_.CarriersToCheck.count() >= n)
+        shared_.CarriersToCheck.resize(n - 1);
+}
+
+bool Run::carrier(const std::string& abbrText, int& n) {
+    const std::string abbr = trimmed(abbrText);
+    shared_.CurrentCarrierAbbr = abbr;
+    std::optional<db::RowSet> carrierRow;
+    guard_.step(110, [&] {
+        db::Database db(dataFolder_);
+        carrierRow.reset();
+        if (common::IsUsableCarrierAbbr(abbr))
+            carrierRow = db.queryAll(
+                "SELECT CAR_NAME, CAR_ABBR, CAR_PATH, AUTOSEND, BBSPHONE, PROTOCOL, EMULATION FROM CARRIER"
+                " WHERE CAR_ABBR = ?",
+                {abbr});
+        if (carrierRow && carrierRow->rows.empty())
+            carrierRow.reset();
+        if (carrierRow)
+            return;
+        std::optional<std::string> fullName;
+        if (common::IsUsableCarrierAbbr(abbr) && db.tableExists("MCARRIER")) {
+            const db::RowSet m = db.queryAll("SELECT CAR_FULLNM FROM MCARRIER WHERE CAR_ABBR = ?", {abbr});
+            if (!m.rows.empty())
+                fullName = textOf(m.rows[0][0]);
+        }
+        if (fullName)
+            p_.prompter.messageBox(notConfiguredText(trimmed(*fullName), abbr), kCarrierNotConfiguredTitle,
+                                   dlg::Buttons::OKOnly, dlg::Icon::None);
+        else
+            p_.prompter.messageBox(notInCarrierListText(abbr), std::string(intake::kIncorrectCarrierTitle),
+                                   dlg::Buttons::OKOnly, dlg::Icon::None);
+    });
+    if (guard_.aborted())
+        return false;
+    if (!carrierRow)
+        return true;  // skipped: no table, file, number or row
+
+    const auto field = [&](std::string_view column) { return trimmed(textOf(carrierRow->at(0, column))); };
+    const std::string name = field("CAR_NAME");
+    const std::string folderText = common::EndingSlash(field("CAR_PATH"));
+    const std::filesystem::path folder(folderText);
+    shared_.CurrentCarrierPath = folderText;
+
+    std::optional<std::filesystem::path> claimFile;
+    guard_.step(120, [&] {
+        if (!fs::isFolder(folder))
+            throw NumberedError(76, "Path not found: " + folderText);
+        claimFile = ChooseClaimFileName(folder, abbr, now_);
+    });
+    if (guard_.aborted())
+        return false;
+    if (!claimFile) {
+        p_.prompter.messageBox(AllClaimFileNamesTakenMessage(abbr, folder), "Quillmark", dlg::Buttons::OKOnly,
+                               dlg::Icon::Exclamation);
+        return true;
+    }
+
+    ++n;
+    log_->line("Processing for Carrier :" + field("CAR_ABBR"));
+    const std::filesystem::path workTable = folder / (abbr + "ANSI.dbf");
+    if (!removeAsked(folder / "RAW_ANSI.dbf",
+                     "in DizuVIDERuvid. The Quillmark program attempted to delete a temporary file called "
+                     "'RAW_ANSI.dbf', but was unable to do so. Either the file is in use by another client or "
+                     "application, or you do not have appropriate rights to the '" +
+                         folderText + "' directory. What would you like to do?",
+                     130) ||
+        !removeAsked(workTable,
+                     "in DizuVIDERuvid. The Quillmark program attempted to delete a temporary file called '" + abbr +
+                         "ANSI.dbf, but was unable to do so. Either the file is in use by another client or "
+                         "application, or you do not have appropriate rights to the '" +
+                         folderText + "' directory. What would you like to do?",
+                     140)) {
+        --n;
+        return false;
+    }
+
+    std::vector<BatchClaim> claims;
+    std::string key, batchText;
+    bool made = false;
+    guard_.step(150, [&] {
+        const auto raw = common::tables::CreateRawANSITable(folder);
+        log_->line("Creating ANSI Table in:" + folderText);
+        std::string error;
+        if (!fs::renameFile(raw, workTable, &error))
+            throw NumberedError(75, error);
+        fs::makeOwnerOnly(workTable);
+        made = true;
+        p_.view.showCarrier(name);
+        const std::filesystem::path pef = PefNameOf(*claimFile);
+        out_.emplace(workTable, *claimFile, abbr, levels_);
+        shared_.CurrentClaimFile = pef.string();
+        if (std::filesystem::exists(pef))
+            fs::removeFile(pef);
+        claims = data_.claimsOf(abbr);
+
+        // The batch number; a number whose out-box key is in use takes the next free one.
+        auto app = common::RegistryRoutines::at(p_.settings, common::kApplicationSettings);
+        std::int32_t batch = intake::NextBatchNumber(app.getNumber("BATCHID", 0));
+        for (int tries = 0; tries < intake::kLastBatchNumber &&
+                            p_.outbox.list().find(intake::outboxKey(common::Str(batch)));
+             ++tries)
+            batch = intake::NextBatchNumber(batch);
+        if (!app.SetRegistryValue("BATCHID", batch, reg::ValueType::DWord))
+            throw NumberedError(common::kGenericErrorNumber, "The batch number could not be written to the settings.");
+        shared_.BatchNumber = batch;
+        batchText = common::Str(batch);
+
+        shared_.CarriersToCheck.resize(n);
+        common::CarrierCheckRow& row = shared_.CarriersToCheck.row(n);
+        row = common::CarrierCheckRow{};
+        row.carrierName = name;
+        row.carrierAbbr = abbr;
+        row.folder = folderText;
+        row.x12 = "Y";
+        row.batch = batchText;
+
+        p_.outbox.showIfHidden();
+        intake::OutboxRow outRow;
+        outRow.key = intake::outboxKey(batchText);
+        outRow.text() = common::CStr(batch);
+        if (!name.empty())
+            outRow.field(1) = name;
+        if (policy_.showPreFormatting)
+            outRow.field(3) = std::string(intake::kStatusPreFormatting);
+        const char* const extras[] = {"AUTOSEND", "BBSPHONE", "PROTOCOL", "EMULATION"};
+        for (int i = 0; i < 4; ++i)
+            if (const std::string v = field(extras[i]); !v.empty())
+                outRow.field(7 + i) = v;
+        outRow.field(3) = kStatusGenerating;
+        outRow.field(2) = abbr;
+        key = outRow.key;
+        p_.outbox.list().add(std::move(outRow));
+        p_.outbox.refresh();
+
+        progressMax_ = static_cast<std::int64_t>(claims.size()) * static_cast<std::int64_t>(cursor_.rows().size());
+        p_.view.setProgressMaximum(progressMax_);
+        p_.view.setProgress(0);
+
+        log_->line("Adding Prologue");
+        for (const auto& h : headerRows(now_))
+            out_->add("0", 0, 0, 0, 0, 0, 0, h.segIndex, h.text);
+        log_->line("Prologue Added");
+    });
+
+    auto cleanUp = [&] {
+        const auto claimPath = *claimFile;
+        dropCarrier(n, key);
+        if (made) {
+            fs::removeFile(workTable);
+            fs::removeFile(claimPath);
+        }
+        --n;
+    };
+    if (guard_.aborted()) {
+        cleanUp();
+        return false;
+    }
+
+    std::int64_t progress = 0;
+    if (!claimPass(claims, name, batchText, progress)) {
+        cleanUp();
+        return false;
+    }
+
+    guard_.step(800, [&] {
+        for (const auto& t : trailerRows())
+            out_->add("2600", 99999, 99999, 99999, 0, 0, 0, t.segIndex, t.text);
+        out_->finish();
+        out_.reset();
+        if (intake::OutboxRow* row = p_.outbox.list().find(key))
+            row->field(3) = std::string(intake::kStatusReadyToBeChecked);
+        p_.outbox.refresh();
+    });
+    if (guard_.aborted()) {
+        cleanUp();
+        return false;
+    }
+    return true;
+}
+
+bool Run::walk(std::int32_t stop, std::int64_t& progress) {
+    const std::size_t before = cursor_.position();
+    const TemplateWalk::End end = walk_->fillLoops(stop, levels_.line);
+    if (cursor_.position() > before) {
+        progress = std::min(progressMax_, progress + static_cast<std::int64_t>(cursor_.position() - before));
+        p_.view.setProgress(progress);
+    }
+    if (end == TemplateWalk::End::EndOfTemplate) {
+        stopped_ = true;
+        return false;
+    }
+    return true;
+}
+
+bool Run::claimPass(const std::vector<BatchClaim>& claims, const std::string& carrierName, const std::string& batch,
+                    std::int64_t& progress) {
+    forward_.to = &*out_;
+    bool ok = guard_.step(200, [&] {
+        // The header walk reads the first claim that has a service line.
+        for (const auto& c : claims) {
+            data_.selectClaim(c);
+            if (data_.lineCount() > 0)
+                break;
+        }
+        log_->line("Recevier Loop");
+        levels_.prv = levels_.sbr = levels_.pat = levels_.line = 0;
+        data_.setLineNumber(0);
+        cursor_.moveTo(0);
+        walk(policy_.receiverStop, progress);
+    });
+    if (!ok || stopped_ || guard_.aborted())
+        return false;
+
+    std::optional<std::string> prevProvider;
+    std::optional<std::pair<std::string, std::string>> prevSubscriber;
+    std::optional<std::string> prevPatient;
+    std::int32_t carrierCount = 0;
+    for (const BatchClaim& claim : claims) {
+        guard_.step(300, [&] {
+            data_.selectClaim(claim);
+            if (data_.lineCount() == 0) {
+                log_->line("No qualifying line for invoice " + std::to_string(claim.invoice));
+                p_.prompter.messageBox(NoQualifyingLineMessage(claim.invoice), "Quillmark", dlg::Buttons::OKOnly,
+                                       dlg::Icon::Exclamation);
+                return;
+            }
+            shared_.ClaimsReadyToCheck = true;
+            p_.view.showClaim(claim.sbrCode + "-" + std::to_string(claim.invoice));
+            data_.selectParties();
+
+            const std::string provider = trimmed(claim.prvUnqId);
+            log_->line("Determining if we need to add provider: " + provider);
+            auto level = [&](const char* loop, std::int32_t stop) {
+                cursor_.findLoop(loop, 0);
+                return walk(stop, progress);
+            };
+            if (!prevProvider || *prevProvider != provider) {
+                log_->line("Provider Added");
+                ++levels_.prv;
+                levels_.sbr = levels_.pat = levels_.line = 0;
+                data_.setLineNumber(0);
+                prevProvider = provider;
+                prevSubscriber.reset();
+                prevPatient.reset();
+                walk_->clearProviderHistory();
+                cursor_.findLoop("2000A", 0);
+                log_->line("Moving rsForm to Loop 2000A");
+                if (!walk(policy_.providerStop, progress))
+                    return;
+            }
+            const std::pair<std::string, std::string> subscriber{
+                trimmed(claim.sbrCode), policy_.patientStop ? std::string() : trimmed(claim.patCode)};
+            if (!prevSubscriber || *prevSubscriber != subscriber) {
+                ++levels_.sbr;
+                levels_.pat = levels_.line = 0;
+                data_.setLineNumber(0);
+                prevSubscriber = subscriber;
+                prevPatient.reset();
+                if (!level("2000B", policy_.subscriberStop))
+                    return;
+            }
+            if (policy_.patientStop) {
+                const std::string patient = trimmed(claim.patCode);
+                if (!prevPatient || *prevPatient != patient) {
+                    ++levels_.pat;
+                    levels_.line = 0;
+                    data_.setLineNumber(0);
+                    prevPatient = patient;
+                    if (!level("2000C", *policy_.patientStop))
+                        return;
+                }
+            }
+
+            ++levels_.claim;
+            ++carrierCount;
+            ++shared_.TotalClaimCount;
+            if (intake::OutboxRow* row = p_.outbox.list().find(intake::outboxKey(batch)))
+                row->field(5) = std::to_string(carrierCount);
+            p_.outbox.refresh();
+            walk_->clearClaimHistory();
+            levels_.line = 0;
+            data_.setLineNumber(0);
+            if (!level("2300", policy_.claimStop))
+                return;
+            data_.lookUpFeeCode();
+            for (int i = 0; i < data_.lineCount(); ++i) {
+                levels_.line = i + 1;
+                data_.setLineNumber(i + 1);
+                data_.selectLine(i);
+                if (!level("2400", policy_.lineStop))
+                    return;
+            }
+            historyRow(claim, carrierName, batch);
+        });
+        if (stopped_ || guard_.aborted())
+            return false;
+        p_.prompter.processEvents();
+    }
+    return true;
+}
+
+void Run::historyRow(const BatchClaim& claim, const std::string& carrierName, const std::string& batch) {
+    const HistoryValues& hx = walk_->history();
+    HistoryTable& h = *history_;
+    h.set("UCN", std::int64_t{levels_.claim});
+    h.set("CAR_ABBR", shared_.CurrentCarrierAbbr);
+    h.set("CARRIER", carrierName);
+    h.set("CHARTNO", trimmed(policy_.chartFromSubscriber ? claim.sbrCode : claim.patCode) + "-" +
+                         std::to_string(claim.invoice));
+    h.set("LNAME", trimmed(claim.lname));
+    h.set("FNAME", trimmed(claim.fname));
+    h.set("MINIT", trimmed(claim.middle));
+    h.set("DOS1", historyDate(hx.dos1));
+    h.set("DOS2", historyDate(hx.dos2));
+    h.set("PROCMOD", hx.procMod);
+    h.set("CHARGE", hx.charge);
+    for (int i = 0; i < 4; ++i)
+        h.set("DXCODE" + std::to_string(i + 1), hx.dxCode[i]);
+    h.set("PROVIDER", trimmed(hx.provider));
+    const std::string provId = trimmed(hx.providerId);
+    h.set("PROV_ID", provId.empty() ? trimmed(claim.prvUnqId) : provId);
+    h.set("REF_LNAME", std::string());
+    h.set("DATE_CREA", common::FormatDate(now_, "yyyymmdd"));
+    h.set("BATCH", batch);
+    h.set("CAR_PATH", shared_.CurrentCarrierPath);
+    h.add();
+}
+
+}  // namespace
+
+std::string NoQualifyingLineMessage(std::int32_t invoice) {
+    return "Invoice " + std::to_string(invoice) +
+           " has no service line that can be billed to the insurance (every line is billed to the patient, marked "
+           "never to be billed, or not a charge). This claim was left out of the claim file.";
+}
+
+GeneratorEnd RunGenerator(const GeneratorPorts& ports, ClaimData& data, TemplateCursor cursor,
+                          const GeneratorPolicy& policy, const common::DateTime& now) {
+    Run run(ports, data, std::move(cursor), policy, now);
+    return run.run();
+}
+
+}  // namespace qm::altapoint

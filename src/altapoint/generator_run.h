@@ -1,0 +1,63 @@
+// The claim generator run: for every carrier of the batch table that is
+// installed, a work table <abbr>ANSI.dbf and a claim file <abbr><yymmdd>.UNn
+// in the carrier's folder, an envelope of placeholder segments around the
+// segments the template builds for each claim, a batch number, a
+// carriers-to-check row and an out-box row; one HIST_TMP row per claim; the
+// trace log DizuVIDERuvid.log in the data folder.
+//
+// The work tables, claim files and the log are readable by their owner only.
+// A carrier abbreviation names a table or a file only after CARRIER knows it
+// and it holds letters and digits alone.
+//
+// A run that stops (Abort in an error box, or a template that ends before a
+// level's stop segment) removes the carrier in hand: its claim file, work
+// table, out-box row and carriers-to-check row go, ClaimsReadyToCheck is
+// cleared, and the run reports Stopped so that no batch run starts.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "altapoint/claim_data.h"
+#include "altapoint/generator_policy.h"
+#include "altapoint/template_walk.h"
+#include "common/date_time.h"
+#include "common/shared_values.h"
+#include "intake/outbox_row.h"
+#include "platform/dialogs/prompter.h"
+#include "platform/registry/registry.h"
+
+namespace qm::altapoint {
+
+// The generator window as the run uses it.
+class GeneratorView {
+public:
+    virtual ~GeneratorView() = default;
+    virtual void showCarrier(const std::string& name) = 0;
+    virtual void showClaim(const std::string& text) = 0;
+    virtual void setProgressMaximum(std::int64_t maximum) = 0;
+    virtual void setProgress(std::int64_t value) = 0;
+};
+
+enum class GeneratorEnd { Completed, Stopped };
+
+inline constexpr const char* kCarrierNotConfiguredTitle = "Carrier Not Configured";
+inline constexpr const char* kStatusGenerating = "Generating Claim File";
+
+struct GeneratorPorts {
+    common::SharedValues& shared;
+    reg::Store& settings;
+    dlg::Prompter& prompter;
+    intake::OutboxView& outbox;
+    GeneratorView& view;
+};
+
+// Runs the generator over the claims of `data` with the template rows of
+// `cursor`. `now` is the run's date and time (envelope, file names, history).
+GeneratorEnd RunGenerator(const GeneratorPorts& ports, ClaimData& data, TemplateCursor cursor,
+                          const GeneratorPolicy& policy, const common::DateTime& now);
+
+// The message for a kept claim that has no service line to bill.
+std::string NoQualifyingLineMessage(std::int32_t invoice);
+
+}  // namespace qm::altapoint

@@ -1,0 +1,143 @@
+#include "altapoint/ui/frmAPGenClaims.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QScreen>
+#include <QTimer>
+
+#include "altapoint/claim_data.h"
+#include "altapoint/template_table.h"
+#include "common/table_prefix.h"
+#include "platform/ui/child_window.h"
+#include "platform/ui/twips.h"
+
+namespace qm::altapoint {
+
+namespace {
+
+void placeLabel(QLabel* label, int left, int top, int width, int height) {
+    const QRect r = ui::toPixels(QRect(left, top, width, height));
+    label->setGeometry(r.x(), r.y(), std::max(r.width(), label->sizeHint().width()),
+                       std::max(r.height(), label->sizeHint().height()));
+}
+
+}  // namespace
+
+frmAPGenClaims::frmAPGenClaims(common::SharedValues& shared, reg::Store& settings, dlg::Prompter& prompter,
+                               intake::OutboxView& outbox, apdb::Connection& connection, QWidget* parent)
+    : QDialog(parent), shared_(shared), settings_(settings), prompter_(prompter), outbox_(outbox),
+      connection_(connection) {
+    setObjectName(QStringLiteral("frmAPGenClaims"));
+    setWindowTitle(tr("Generating Claims..."));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setModal(true);
+
+    auto* lblCreatingANSIFor = new QLabel(tr("Creating ANSI File for:"), this);
+    lblCreatingANSIFor->setObjectName(QStringLiteral("lblCreatingANSIFor"));
+    auto* lblCurrentlyWorkingOn = new QLabel(tr("Currently Working on:"), this);
+    lblCurrentlyWorkingOn->setObjectName(QStringLiteral("lblCurrentlyWorkingOn"));
+    lblCurrentCarrierName_ = new QLabel(this);
+    lblCurrentCarrierName_->setObjectName(QStringLiteral("lblCurrentCarrierName"));
+    lblCurrentPatName_ = new QLabel(this);
+    lblCurrentPatName_->setObjectName(QStringLiteral("lblCurrentPatName"));
+    for (QLabel* value : {lblCurrentCarrierName_, lblCurrentPatName_}) {
+        value->setAutoFillBackground(true);
+        QPalette p = value->palette();
+        p.setColor(QPalette::Window, Qt::white);
+        p.setColor(QPalette::WindowText, p.color(QPalette::Active, QPalette::Highlight));
+        value->setPalette(p);
+    }
+    progBar_ = new QProgressBar(this);
+    progBar_->setObjectName(QStringLiteral("progBar"));
+    progBar_->setRange(0, 100);
+    progBar_->setValue(0);
+    progBar_->setTextVisible(false);
+
+    placeLabel(lblCreatingANSIFor, 240, 120, 1575, 255);
+    placeLabel(lblCurrentlyWorkingOn, 240, 480, 1575, 255);
+    const int valueLeft = std::max(ui::toPixels(1920), std::max(lblCreatingANSIFor->geometry().right(),
+                                                                 lblCurrentlyWorkingOn->geometry().right()) +
+                                                            ui::toPixels(60));
+    lblCurrentCarrierName_->setGeometry(valueLeft, ui::toPixels(120), ui::toPixels(3255),
+                                        std::max(ui::toPixels(255), lblCurrentCarrierName_->sizeHint().height()));
+    lblCurrentPatName_->setGeometry(valueLeft, ui::toPixels(480), ui::toPixels(3255),
+                                    std::max(ui::toPixels(255), lblCurrentPatName_->sizeHint().height()));
+    const int right = lblCurrentCarrierName_->geometry().right();
+    progBar_->setGeometry(ui::toPixels(120), ui::toPixels(840), right - ui::toPixels(120) + ui::toPixels(30),
+                          ui::toPixels(375));
+    setFixedSize(std::max(ui::toPixels(5205), right + ui::toPixels(120)), ui::toPixels(1980));
+
+    ui::centreOnScreen(this);
+    QTimer::singleShot(10, this, [this] { go(); });
+}
+
+void frmAPGenClaims::showCarrier(const std::string& name) {
+    lblCurrentCarrierName_->setText(QString::fromStdString(name));
+    lblCurrentCarrierName_->repaint();
+}
+
+void frmAPGenClaims::showClaim(const std::string& text) {
+    lblCurrentPatName_->setText(QString::fromStdString(text));
+    lblCurrentPatName_->repaint();
+}
+
+void frmAPGenClaims::setProgressMaximum(std::int64_t maximum) {
+    // The bar counts in int: large runs are shown in steps.
+    scale_ = 1;
+    while (maximum / scale_ > 1000000)
+        scale_ *= 10;
+    progBar_->setMaximum(static_cast<int>(maximum / scale_));
+}
+
+void frmAPGenClaims::setProgress(std::int64_t value) {
+    const int v = static_cast<int>(value / scale_);
+    if (v != progBar_->value())
+        progBar_->setValue(v);
+}
+
+void frmAPGenClaims::go() {
+    if (started_)
+        return;  // runs once
+    started_ = true;
+    if (apdb::versionOf(shared_.APTableType) != apdb::Version::AltaPoint5) {
+        prompter_.messageBox("Claims can be generated from AltaPoint 5 data only; the table type '" +
+                                 shared_.APTableType + "' cannot be read by this program.",
+                             kMissingSupportTitle, dlg::Buttons::OKOnly, dlg::Icon::None);
+        return;
+    }
+    if (const auto missing = MissingTemplateFile(shared_.APDataFolder, shared_.ClaimType)) {
+        prompter_.messageBox(MissingTemplateMessage(*missing, shared_.APDataFolder), kMissingSupportTitle,
+                             dlg::Buttons::OKOnly, dlg::Icon::None);
+        return;
+    }
+    if (!common::IsUsableTablePrefix(shared_.APPracticePrefix)) {
+        prompter_.messageBox("The practice's table prefix '" + shared_.APPracticePrefix + "' is not usable.",
+                             "Quillmark", dlg::Buttons::OKOnly, dlg::Icon::Exclamation);
+        return;
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        PracticeClaimData data(connection_, shared_.APPracticePrefix);
+        result_ = RunGenerator({shared_, settings_, prompter_, outbox_, *this}, data,
+                               LoadTemplate(shared_.APDataFolder, shared_.ClaimType), AltaPoint5Policy(),
+                               common::DateTime::now());
+    } catch (const std::exception& e) {
+        result_ = GeneratorEnd::Stopped;
+        prompter_.messageBox(std::string("The claims could not be generated: ") + e.what(), "Quillmark",
+                             dlg::Buttons::OKOnly, dlg::Icon::Critical);
+    }
+    QApplication::restoreOverrideCursor();
+    connection_.close();
+    accept();
+}
+
+bool RunGeneratorWindow(common::SharedValues& shared, reg::Store& settings, dlg::Prompter& prompter,
+                        intake::OutboxView& outbox, apdb::Connection& connection, QWidget* parent) {
+    frmAPGenClaims window(shared, settings, prompter, outbox, connection, parent);
+    window.exec();
+    return window.result() == GeneratorEnd::Completed;
+}
+
+}  // namespace qm::altapoint

@@ -1,0 +1,66 @@
+#include "carriers/carrier_install_files.h"
+
+#include "carriers/carrier_setup.h"
+#include "common/carrier_abbr.h"
+#include "common/default_places.h"
+#include "common/registry_routines.h"
+#include "common/technician_login.h"
+#include "platform/fs/fs.h"
+#include "platform/zip/zip.h"
+
+namespace qm::carriers {
+
+namespace stdfs = std::filesystem;
+
+int ExtractSupportMembers(reg::Store& store, dlg::Prompter& prompter, const std::string& dataFolder,
+                          std::string_view mask, const stdfs::path& target, const std::string& tail) {
+    const stdfs::path archive = fs::resolveCaseBlind(fs::EndingSlash(dataFolder) + std::string(kSupportArchive));
+    const zip::ExtractResult result =
+        zip::extract(archive, target, mask, common::supportArchivePassword(store), true);
+    if (result.code == zip::Code::NoMatch) return 0;  // nothing of this kind in the archive
+    const int n = result.errorCount;
+    if (n == 0) return 0;
+    const std::string number = std::to_string(n);
+    const std::string detail = result.errors.empty() ? zip::codeText(result.code) : result.errors.back();
+    prompter.messageBox("Error " + number + tail + "\r\n" + detail, "Error: " + number, dlg::Buttons::OKOnly,
+                        dlg::Icon::None);
+    return n;
+}
+
+std::string OverwriteQuestion(const std::string& plainName, const std::string& folder) {
+    return "The file '" + plainName + " already exists in the destination folder: (" + folder +
+           "). Do you wish to overwrite the existing file?";
+}
+
+void unpackCarrierFiles(common::SharedValues& shared, reg::Store& store, dlg::Prompter& prompter,
+                        const stdfs::path& placesRoot, const std::string& folder, const std::string& abbr) {
+    const std::string formFolder =
+        common::RegistryRoutines::at(store, common::kApplicationSettings)
+            .getText(kFormPathValue, common::defaultPlace(common::DefaultPlace::PracticeForms, placesRoot));
+    if (!common::IsUsableCarrierAbbr(abbr)) return;  // never forms a mask or a file name
+
+    ExtractSupportMembers(store, prompter, shared.DataFolder, "*." + abbr, folder,
+                          " decompressing your carrier's support files into: " + folder + " (" + abbr + ") ");
+
+    const std::string suffix = "." + abbr;
+    for (const fs::Entry& file : fs::list(folder, "*" + suffix)) {
+        if (file.name.size() <= suffix.size() ||
+            file.name.compare(file.name.size() - suffix.size(), suffix.size(), suffix) != 0)
+            continue;  // the suffix differs in letter case
+        const std::string plainName = file.name.substr(0, file.name.size() - suffix.size());
+        const stdfs::path plain = file.path.parent_path() / plainName;
+        if (fs::exists(plain)) {
+            if (prompter.messageBox(OverwriteQuestion(plainName, folder), std::string(kOverwriteTitle),
+                                    dlg::Buttons::YesNo, dlg::Icon::None, 2) != dlg::UserReply::Yes)
+                continue;
+            if (!fs::removeFile(fs::resolveCaseBlind(plain))) continue;
+        }
+        fs::renameFile(file.path, plain);
+    }
+
+    if (shared.IsAltaPoint) return;
+    for (const fs::Entry& form : fs::list(folder, "*.lns"))
+        fs::copyFile(form.path, fs::EndingSlash(formFolder) + form.name, true);
+}
+
+}  // namespace qm::carriers

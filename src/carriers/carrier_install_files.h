@@ -1,0 +1,43 @@
+// The carrier support files of the data folder's archive Support.zip: one
+// extraction routine for every place that unpacks from it (a carrier's own
+// members, the custom-carrier templates, the AltaPoint tables), and the
+// installation of one carrier's members into its folder.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "common/shared_values.h"
+#include "platform/dialogs/prompter.h"
+#include "platform/registry/registry.h"
+
+namespace qm::carriers {
+
+inline constexpr std::string_view kSupportArchive = "Support.zip";
+
+// Extracts the members of <dataFolder>/Support.zip that match `mask` into
+// `target`, replacing files of the same name, with the support archive's
+// password. When errors occur (a missing or unreadable archive among them)
+// shows "Error <n>" + tail + CR LF + the last error's text, titled
+// "Error: <n>", and returns n. An archive holding no member of the mask is
+// no error.
+int ExtractSupportMembers(reg::Store& store, dlg::Prompter& prompter, const std::string& dataFolder,
+                          std::string_view mask, const std::filesystem::path& target, const std::string& tail);
+
+// unpackCarrierFiles: extracts the carrier's members ("*.<abbr>") into
+// `folder` (as given, with or without a final '/'), strips the ".<abbr>"
+// suffix of each (asking "Overwrite file?" before replacing a file of the
+// plain name; No leaves both), and in the general mode copies every "*.lns"
+// form file of the folder into the form folder (setting FormPath, else the
+// practice forms place below `placesRoot`), replacing files there; a failed
+// copy or rename passes without a message. An abbreviation that is not two
+// letters or digits forms no mask and unpacks nothing.
+void unpackCarrierFiles(common::SharedValues& shared, reg::Store& store, dlg::Prompter& prompter,
+                        const std::filesystem::path& placesRoot, const std::string& folder, const std::string& abbr);
+
+// The question before a suffix is stripped onto an existing file.
+std::string OverwriteQuestion(const std::string& plainName, const std::string& folder);
+inline constexpr std::string_view kOverwriteTitle = "Overwrite file?";
+
+}  // namespace qm::carriers

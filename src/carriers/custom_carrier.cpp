@@ -1,0 +1,379 @@
+#include "carriers/custom_carrier.h"
+
+#include <algorithm>
+#include <system_error>
+
+#include "carriers/carrier_install_files.h"
+#include "common/carrier_abbr.h"
+#include "common/date_time.h"
+#include "common/default_places.h"
+#include "common/error_guard.h"
+#include "common/tables/carrier_row.h"
+#include "common/vbformat.h"
+#include "platform/ascii.h"
+#include "platform/db/database.h"
+#include "platform/db/field_values.h"
+#include "platform/fs/fs.h"
+#include "platform/numbered_error.h"
+
+namespace qm::carriers {
+namespace {
+
+namespace stdfs = std::filesystem;
+
+
+std::string upper(std::string text) {
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return text;
+}
+
+std::string modified(const stdfs::path& file) {
+    auto when = fs::lastWriteTime(file);
+    return when ? common::GeneralDate(common::DateTime::fromTimePoint(*when)) : std::string();
+}
+
+std::string sizeOf(const stdfs::path& file) { return std::to_string(fs::fileSize(file).value_or(0)); }
+
+std::string multipleIdsText(const char* what) {
+    return std::string("If you are using multiple receiver ID numbers, it is not possible to use the receiver ID for "
+                       "your ") +
+           what +
+           ", as we would be unaware of which code to use. Often times, if there is a need for multiple receiver "
+           "Id numbers, carriers use values in these fields such as 'MIXED'.";
+}
+
+}  // namespace
+
+bool IsPhoneNumber(std::string_view text) {
+    if (text.size() <= 6) return false;
+    return std::all_of(text.begin(), text.end(), [](char c) {
+        return (c >= '0' && c <= '9') || c == '-' || c == ',' || c == '(' || c == ')';
+    });
+}
+
+std::vector<std::string> AbbreviationsInUse(const stdfs::path& dataFolder) {
+    db::Database db(dataFolder);
+    std::vector<std::string> master, out;
+    if (db.tableExists("MCARRIER")) {
+        auto rows = db.queryAll("SELECT CAR_ABBR FROM MCARRIER");
+        for (auto& row : rows.rows) master.push_back(db::valueText(row.at(0)));
+    }
+    out = master;
+    auto rows = db.queryAll("SELECT CAR_ABBR FROM CARRIER");
+    for (auto& row : rows.rows) {
+        const std::string abbr = db::valueText(row.at(0));
+        const bool inMaster = std::any_of(master.begin(), master.end(),
+                                          [&](const std::string& m) { return ascii::equalsCaseBlind(m, abbr); });
+        if (!inMaster) out.push_back(abbr);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::optional<std::string> CanClickNext(int page, const CustomCarrierAnswers& a, const std::vector<std::string>& inUse) {
+    const char* phoneRule =
+        " This number must be at least 7 characters long, and can only include numbers, perentheses, dashes, and "
+        "commas.";
+    switch (page) {
+    case 1:
+        if (!a.legalAgree) return "You must agree to the terms of the license in order to proceed with this wizard.";
+        break;
+    case 2:
+        if (a.nickname.empty()) return "Please choose a name for your new carrier.";
+        if (a.ediContact.empty()) return "We would appreciate it if you provided the EDI contact name for us.";
+        if (a.ediPhone.empty() || !IsPhoneNumber(a.ediPhone))
+            return std::string("Please enter the telephone number for the EDI contact person.") + phoneRule;
+        if (a.modemPhone.empty() || !IsPhoneNumber(a.modemPhone))
+            return std::string("Please enter the modem telephone number.") + phoneRule;
+        if (!common::IsUsableCarrierAbbr(a.abbr)) return "You must select a two-letter abbreviation for this carrier.";
+        if (ascii::equalsCaseBlind(a.abbr, "XX") || ascii::equalsCaseBlind(a.abbr, "ZZ") ||
+            std::any_of(inUse.begin(), inUse.end(),
+                        [&](const std::string& used) { return ascii::equalsCaseBlind(used, a.abbr); }))
+            return "The Carrier Abbreviation that you chose (" + a.abbr +
+                   ") has already been used. Please select another.";
+        break;
+    case 3:
+        if (a.oneRcvId && a.singleRcvId.empty())
+            return "If you select that you only have one receiver ID number, you must also enter that receiver ID "
+                   "number in the text-box.";
+        if (!a.oneRcvId && a.rcvIds.empty())
+            return "If you specify multiple receiver ID numbers, you must fill the list box with receiver ID numbers.";
+        break;
+    case 4:
+        if (a.subId.empty()) return "Please enter a Submitter ID.";
+        if (a.subLastName.empty()) return "The 'Submitter Last or Organization Name' is a required field.";
+        if (a.subIsPerson && a.subFirstName.empty())
+            return "If the submitter is a person, you need to enter that person's first name.";
+        if (a.contactPerson.empty())
+            return "The Contact Name is a required field. Please enter the name of the person that you would like "
+                   "contacted in the event of a billing question.";
+        if (a.contactPhone.empty())
+            return "The Contact telephone number is a required field, and must be entered here, so we can put it in "
+                   "the claim file for you.";
+        break;
+    case 5:
+        if (a.gs03Other && a.gs03.empty())
+            return "Please enter an appropriate Application Receiver Code, or choose to use the Receiver ID number.";
+        if (!a.gs03Other && !a.oneRcvId) return multipleIdsText("Application Receiver Code");
+        if (a.isa08Other && a.isa08.empty())
+            return "Please enter an appropriate Interchange Receiver ID, or choose to use your Receiver ID number.";
+        if (!a.isa08Other && !a.oneRcvId) return multipleIdsText("Interchange Receiver ID");
+        if (a.isa06Other && a.isa06.empty())
+            return "Please enter an appropriate interchange sender ID, or choose to use the Submitter ID.";
+        if (a.gs02Other && a.gs02.empty())
+            return "Please enter an appropriate application sender code, or choose to use the Submitter ID.";
+        if (a.nm109Other && a.nm109.empty())
+            return "Please enter an appropriate Submitter Identifier, or choose to use the submitter ID.";
+        break;
+    case 6:
+        if (a.receiverName.empty()) return "Please enter the receiver's name, as it is to go in the file.";
+        if (a.ref01Other && a.ref01.empty())
+            return "Please choose a provider ID type from the list, or choose to let the form decide.";
+        if (a.sbr09Other && a.sbr09.empty())
+            return "Please choose an appropriate Claim Filing Indicator from the list, or choose to let the form "
+                   "decide.";
+        break;
+    case 7:
+        if (a.elementText == a.subElementText || a.elementText == a.segmentText ||
+            a.subElementText == a.segmentText)
+            return "You cannot specify the same value for a Segment, Element, or Subelement terminator. Please try "
+                   "again.";
+        break;
+    default:
+        break;
+    }
+    return std::nullopt;
+}
+
+const std::vector<std::string>& Ref01Items() {
+    static const std::vector<std::string> items = {
+        "0B = State License Number",
+        "1A = Blue Cross Provider Number",
+        "1B = Blue Shield Provider Number",
+        "1C = Medicare Provider Number",
+        "1D = Medicaid Provider Number",
+        "1G = Provider UPIN Number",
+        "1H = CHAMPUS Identification Number",
+        "1J = Facility ID Number",
+        "B3 = Preferred Provider Organization Number",
+        "BQ = Health Maintenance Organization Code Number",
+        "EI = Employer\x92s Identification Number",
+        "FH = Clinic Number",
+        "G2 = Provider Commercial Number",
+        "G5 = Provider Site Number",
+        "LU = Location Number",
+        "SY = Social Security Number (May not be used for Medicare)",
+        "U3 = Unique Supplier Identification Number (USIN)",
+        "X5 = State Industrial Accident Provider Number",
+    };
+    return items;
+}
+
+const std::vector<std::string>& Sbr09Items() {
+    static const std::vector<std::string> items = {
+        "09 = Self-pay",
+        "10 = Central Certification",
+        "11 = Other Non-Federal Programs",
+        "12 = Preferred Provider Organization (PPO)",
+        "13 = Point of Service (POS)",
+        "14 = Exclusive Provider Organization (EPO)",
+        "15 = Indemnity Insurance",
+        "16 = Health Maintenance Organization (HMO) Medicare",
+        "AM = Automobile Medical",
+        "BL = Blue Cross/Blue Shield",
+        "CH = Champus",
+        "CI = Commercial Insurance Co.",
+        "DS = Disability",
+        "HM = Health Maintenance Organization",
+        "LI = Liability",
+        "LM = Liability Medical",
+        "MB = Medicare Part B",
+        "MC = Medicaid",
+        "OF = Other Federal Program",
+        "VA = Veteran Administration Plan",
+        "WC = Workers\x92 Compensation Health Claim",
+        "ZZ = Mutually Defined",
+    };
+    return items;
+}
+
+std::string SeparatorItem(int code) {
+    return std::to_string(code) + "=" + std::string(1, static_cast<char>(static_cast<unsigned char>(code)));
+}
+
+std::string ComboCode(std::string_view text) {
+    const auto eq = text.find('=');
+    std::string_view code = eq == std::string_view::npos ? text : text.substr(0, eq);
+    while (!code.empty() && code.front() == ' ') code.remove_prefix(1);
+    while (!code.empty() && code.back() == ' ') code.remove_suffix(1);
+    return std::string(code);
+}
+
+std::vector<MatrixPatch> MatrixPatches(const CustomCarrierAnswers& a) {
+    std::vector<MatrixPatch> out;
+    const bool single = !a.singleRcvId.empty();
+    if (a.isa06Other) out.push_back({10, "ISA06", a.isa06, false});
+    if (a.isa08Other) out.push_back({10, "ISA08", a.isa08, false});
+    else if (single) out.push_back({10, "ISA08", a.singleRcvId, false});
+    if (a.gs02Other) out.push_back({50, "GS02", a.gs02, false});
+    if (a.gs03Other) out.push_back({50, "GS03", a.gs03, false});
+    else if (single) out.push_back({50, "GS03", a.singleRcvId, false});
+    out.push_back({700, "NM103", a.receiverName, true});
+    if (a.nm109Other) out.push_back({700, "NM109", a.nm109, false});
+    else if (single) out.push_back({700, "NM109", a.singleRcvId, false});
+    if (a.sbr09Other) out.push_back({2500, "SBR09", ComboCode(a.sbr09), false});
+    if (a.ref01Other) out.push_back({1600, "REF01", ComboCode(a.ref01), false});
+    if (single) {
+        out.push_back({3400, "NM103", a.receiverName, true});
+        out.push_back({3400, "NM109", a.singleRcvId, true});
+    }
+    return out;
+}
+
+dlg::UserReply NameAs(dlg::Prompter& prompter, const stdfs::path& existing, const stdfs::path& target) {
+    if (!fs::exists(target)) {
+        std::string error;
+        if (!fs::renameFile(existing, target, &error)) throw NumberedError(75, "Path/File access error: " + error);
+        return dlg::UserReply::Yes;
+    }
+    const stdfs::path present = fs::resolveCaseBlind(target);
+    const std::string text = "This folder already contains a file named '" + target.string() + "'\r\n\r\n" +
+                             "Would you like to replace the existing file\r\n\r\n" + "      " + sizeOf(present) +
+                             "bytes\r\n" + "      modified: " + modified(present) + "\r\n" + "with this one?\r\n\r\n" +
+                             sizeOf(existing) + "bytes\r\n" + "      modified: " + modified(existing);
+    const dlg::UserReply answer =
+        prompter.messageBox(text, "Confirm File Replace", dlg::Buttons::YesNoCancel, dlg::Icon::None);
+    if (answer != dlg::UserReply::Yes) return answer;
+    std::string error;
+    if (!fs::removeFile(present, &error) || !fs::renameFile(existing, target, &error))
+        throw NumberedError(75, "Path/File access error: " + error);
+    return answer;
+}
+
+bool CreateCustomCarrier(const CustomCarrierPorts& ports, const CustomCarrierAnswers& a) {
+    dlg::Prompter& prompter = ports.prompter;
+    common::ErrorGuard guard(prompter, "cmdFinish_Click");
+    if (ports.showAction) ports.showAction(std::string(kExtractingText));
+    prompter.processEvents();
+    // The page checks let only two letters or digits through; nothing else
+    // may name the folder, the files and the rule table.
+    if (!common::IsUsableCarrierAbbr(a.abbr)) {
+        prompter.messageBox("You must select a two-letter abbreviation for this carrier.", "", dlg::Buttons::OKOnly,
+                            dlg::Icon::None);
+        return false;
+    }
+    const std::string dataPath = fs::EndingSlash(ports.shared.DataFolder);
+    const std::string folder = dataPath + a.abbr;
+
+    guard.step(3, [&] {
+        if (fs::isFolder(folder)) return;
+        std::error_code ec;
+        if (!stdfs::create_directory(folder, ec)) throw NumberedError(76, "Path not found: " + folder);
+    });
+    if (guard.aborted()) return false;
+    guard.step(4, [&] {
+        ExtractSupportMembers(ports.store, prompter, ports.shared.DataFolder, "*.New", folder,
+                              " decompressing your support files for " + a.nickname);
+    });
+    if (guard.aborted()) return false;
+
+    // The templates lose ".New", then "XX" gives way to the abbreviation.
+    guard.step(6, [&] {
+        for (const fs::Entry& file : fs::list(folder, "*.New")) {
+            const std::string name = upper(file.name);
+            if (name.size() < 4 || name.compare(name.size() - 4, 4, ".NEW") != 0) continue;
+            common::ErrorGuard inner(prompter, "NameAs");
+            inner.step(1, [&] {
+                NameAs(prompter, file.path, stdfs::path(folder) / file.name.substr(0, file.name.size() - 4));
+            });
+        }
+    });
+    if (guard.aborted()) return false;
+    guard.step(7, [&] {
+        for (const fs::Entry& file : fs::list(folder, "XX*.*")) {
+            if (file.name.size() < 2 || upper(file.name.substr(0, 2)) != "XX") continue;
+            common::ErrorGuard inner(prompter, "NameAs");
+            inner.step(1, [&] { NameAs(prompter, file.path, stdfs::path(folder) / (a.abbr + file.name.substr(2))); });
+        }
+    });
+    if (guard.aborted()) return false;
+
+    guard.step(8, [&] {
+        db::Database db(ports.shared.DataFolder);
+        common::tables::CarrierRowEdit edit(db);
+        edit.DBFPutRsCarS("CAR_ABBR", a.abbr);
+        edit.DBFPutRsCarS("CAR_NAME", a.nickname);
+        edit.DBFPutRsCarS("CONTRACTOR", a.receiverName);
+        edit.DBFPutRsCarS("PROG_PATH", ports.shared.DataFolder);
+        edit.DBFPutRsCarS("CAR_PATH", folder);
+        edit.DBFPutRsCarS("MED_PATH",
+                          fs::EndingSlash(common::defaultPlace(common::DefaultPlace::DriveRoot, ports.placesRoot)));
+        edit.DBFPutRsCarS("FILE_IN", a.abbr + "ELEX");
+        edit.DBFPutRsCarS("FILE_IN_EX", "UNC");
+        edit.DBFPutRsCarS("SUB_ID", a.subId);
+        edit.DBFPutRsCarS("PASSWORD", a.claimsPassword);
+        edit.DBFPutRsCarS("CONTACT_NM", a.contactPerson);
+        edit.DBFPutRsCarS("CONTACT_PH", a.contactPhone);
+        edit.DBFPutRsCarS("TEST_PROD", "TEST");
+        edit.DBFPutRsCarS("BBSPHONE", a.modemPhone);
+        edit.DBFPutRsCarS("SUB_LSNM", a.subLastName);
+        // An organisation carries no first name, whatever the hidden box holds.
+        edit.DBFPutRsCarS("SUB_FSNM", a.subIsPerson ? a.subFirstName : std::string());
+        edit.putWhole("AUTOSEND", std::string("N"));
+        edit.putWhole("PROTOCOL", std::int64_t{5});
+        edit.putWhole("EMULATION", std::int64_t{4});
+        edit.putWhole("SEGMENT", std::int64_t{a.segmentUseFile ? 0 : a.segment});
+        edit.putWhole("ELEMENT", std::int64_t{a.elementUseFile ? 0 : a.element});
+        edit.putWhole("SUBEL", std::int64_t{a.subElementUseFile ? 0 : a.subElement});
+        edit.putWhole("UNWRAP", std::int64_t{a.unwrap ? 1 : -1});
+        // A run stopped earlier made the row already: write it again.
+        auto found = db.queryAll("SELECT CAR_ABBR FROM CARRIER WHERE CAR_ABBR = ? AND CAR_ABBR = ? COLLATE BINARY",
+                                 {a.abbr, a.abbr});
+        if (found.rows.empty()) edit.append();
+        else edit.store(a.abbr);
+    });
+    if (guard.aborted()) return false;
+
+    guard.step(9, [&] {
+        db::Database db(ports.shared.DataFolder);
+        const std::vector<std::string> ids = a.oneRcvId ? std::vector<std::string>{a.singleRcvId} : a.rcvIds;
+        for (const std::string& id : ids) {
+            const std::int64_t changed =
+                db.exec("UPDATE RCVIDS SET CARABBR = ?, CARRIER_NA = ? WHERE DESTID = ?",
+                        {a.abbr, a.receiverName, id});
+            if (changed == 0)
+                db.exec("INSERT INTO RCVIDS (CARABBR, DESTID, CARRIER_NA) VALUES (?, ?, ?)",
+                        {a.abbr, id, a.receiverName});
+        }
+    });
+    if (guard.aborted()) return false;
+
+    guard.step(10, [&] {
+        db::Database db(folder);
+        const std::string table = a.abbr + "MATRIX";
+        if (!db.tableExists(table)) throw db::DbError(db::ErrorKind::TableMissing, "Table not found: " + table, table);
+        int formatWidth = 0;
+        for (const dbf::FieldDef& f : db.fields(table))
+            if (ascii::equalsCaseBlind(f.name, "FORMAT")) formatWidth = f.length;
+        std::vector<std::string> missing;
+        for (const MatrixPatch& patch : MatrixPatches(a)) {
+            const std::string value =
+                patch.cutToFormat ? common::tables::cutToWidth(patch.value, formatWidth) : patch.value;
+            const std::int64_t changed = db.exec("UPDATE \"" + table + "\"" +
+                                                     " SET TYPE = 'F', FORMAT = ? WHERE SEGINDEX = ? AND "
+                                                     "ELEMENT_ID = ? AND ELEMENT_ID = ? COLLATE BINARY",
+                                                 {value, std::int64_t{patch.segIndex}, patch.elementId, patch.elementId});
+            if (changed == 0) missing.push_back(std::to_string(patch.segIndex) + " " + patch.elementId);
+        }
+        if (missing.empty()) return;
+        std::string list;
+        for (const std::string& row : missing) list += (list.empty() ? "" : ", ") + row;
+        prompter.messageBox("The rule table " + table + " lacks the rows " + list +
+                                ". Their fixed values were not written; please add them in the carrier's matrix.",
+                            "", dlg::Buttons::OKOnly, dlg::Icon::Exclamation);
+    });
+    return !guard.aborted();
+}
+
+}  // namespace qm::carriers

@@ -1,0 +1,126 @@
+// The custom carrier wizard's logic: the page checks, the abbreviations in
+// use, and Finish, which makes a carrier from the answers: the templates of
+// Support.zip unpacked into its folder and renamed for its abbreviation, its
+// CARRIER row, its receiver IDs routed to it in RCVIDS, and the fixed header
+// values written into its rule table <abbr>MATRIX.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/shared_values.h"
+#include "platform/dialogs/prompter.h"
+#include "platform/registry/registry.h"
+
+namespace qm::carriers {
+
+inline constexpr std::int32_t kCustomCarrierHelpTopic = 13000;
+inline constexpr std::int32_t kQuestionnaireHelpTopic = 13010;
+inline constexpr std::string_view kLicenseFile = "Q5_License.txt";
+inline constexpr std::string_view kCannotMoveTitle = "Cannot Move to Next Step...";
+inline constexpr std::string_view kExtractingText = "Extracting Necessary Support Files...";
+inline constexpr int kWizardPages = 9;
+
+// The answers of the nine pages as the controls hold them.
+struct CustomCarrierAnswers {
+    // page 1
+    bool legalAgree = false;
+    // page 2
+    std::string nickname;       // txtCarNickName
+    std::string ediContact;     // txtEDIContact
+    std::string ediPhone;       // txtEDIPhone: the digits typed
+    std::string modemPhone;     // txtModemPhone
+    std::string abbr;           // txtAbbr, as typed
+    // page 3
+    bool oneRcvId = true;               // optOneRcvID, else optListofRcvIds
+    std::string singleRcvId;            // txtSingleRecevierID
+    std::vector<std::string> rcvIds;    // lstRcvIds
+    // page 4
+    std::string subId;          // txtSubID
+    std::string claimsPassword; // txtClaimsPassword
+    bool subIsPerson = false;   // OptSubIsPerson, else optSubIsOrg
+    std::string subLastName;    // txtSubLastName
+    std::string subFirstName;   // txtSubFirstName
+    std::string contactPerson;  // txtContactPerson
+    std::string contactPhone;   // txtContactPhone: the digits typed
+    // page 5: the "Use Other (Specify) :" options and their texts
+    bool gs03Other = false;
+    std::string gs03;
+    bool isa08Other = false;
+    std::string isa08;
+    bool isa06Other = false;
+    std::string isa06;
+    bool gs02Other = false;
+    std::string gs02;
+    bool nm109Other = false;
+    std::string nm109;
+    // page 6
+    std::string receiverName;   // txtContractorName
+    bool ref01Other = false;
+    std::string ref01;          // cboREF01 text
+    bool sbr09Other = false;
+    std::string sbr09;          // cboSBR09 text
+    // page 7: the separators' combo texts and positions (-1: typed, no item)
+    std::string elementText = "42=*", subElementText = "58=:", segmentText = "126=~";
+    int element = 42, subElement = 58, segment = 126;
+    bool elementUseFile = false, subElementUseFile = false, segmentUseFile = false;
+    bool unwrap = true;         // optUnwrap, else optKeepWrapped
+};
+
+// IsPhoneNumber: at least 7 characters, each a digit, '-', ',', '(' or ')'.
+bool IsPhoneNumber(std::string_view text);
+
+// The abbreviations in use: every MCARRIER abbreviation, then those of
+// CARRIER that the master list lacks; sorted.
+std::vector<std::string> AbbreviationsInUse(const std::filesystem::path& dataFolder);
+
+// CanClickNext: the message of the first failing check of `page` (0 to 8),
+// nullopt when the page passes. The abbreviation must be two letters or
+// digits, neither the reserved "XX" nor "ZZ", and not in `inUse` (compared
+// without regard to case), since it becomes a folder, file names and a
+// table name.
+std::optional<std::string> CanClickNext(int page, const CustomCarrierAnswers& answers,
+                                        const std::vector<std::string>& inUse);
+
+// The lists of page 6 and the separator items of page 7.
+const std::vector<std::string>& Ref01Items();
+const std::vector<std::string>& Sbr09Items();
+std::string SeparatorItem(int code);  // "42=*"
+
+// The code of a list text: the text up to its first '=', blanks trimmed.
+std::string ComboCode(std::string_view text);
+
+// One fixed value written into the carrier's rule table.
+struct MatrixPatch {
+    int segIndex;
+    std::string elementId;
+    std::string value;
+    bool cutToFormat;  // cut to the width of FORMAT
+};
+std::vector<MatrixPatch> MatrixPatches(const CustomCarrierAnswers& answers);
+
+// NameAs: renames `existing` to `target`; when `target` exists, asks
+// "Confirm File Replace" (Yes, No, Cancel) with both files' sizes and dates,
+// and replaces it only on Yes. Returns the answer (Yes when none was asked).
+dlg::UserReply NameAs(dlg::Prompter& prompter, const std::filesystem::path& existing,
+                      const std::filesystem::path& target);
+
+struct CustomCarrierPorts {
+    common::SharedValues& shared;
+    reg::Store& store;
+    dlg::Prompter& prompter;
+    std::filesystem::path placesRoot;
+    std::function<void(const std::string&)> showAction;  // lblCurrently
+};
+
+// cmdFinish_Click. Steps that fail show the error box "in cmdFinish_Click";
+// false when its Abort ended the run (the window stays open). A second run
+// finds the CARRIER row the first made and writes it again.
+bool CreateCustomCarrier(const CustomCarrierPorts& ports, const CustomCarrierAnswers& answers);
+
+}  // namespace qm::carriers

@@ -1,0 +1,63 @@
+// The AltaPoint connection to a practice database on a PostgreSQL server
+// (AltaPoint 7), on libpq.
+//
+// - The login reaches the client library as separate keyword/value pairs,
+//   never as one joined text; the password appears in no message.
+// - Texts travel in Windows-1252 (the client encoding), the program's own
+//   text form, and dates come back as 'YYYY-MM-DD' (DateStyle ISO).
+// - Statements are written with '?' for each bound value, as on the dBase
+//   tables; each distinct text is prepared once per connection.
+// - Results are held whole. SQL NULL reads as Null, apart from ''; booleans,
+//   whole numbers and decimals come back typed; everything else as text.
+// - A statement time-out and a lock time-out (ConnectionSettings) hold on
+//   every statement; a lock that was not granted in time (SQLSTATE 55P03)
+//   is RecordInUse, every other failure Failed with the server's reason.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "platform/apdb/connection.h"
+
+struct pg_conn;
+
+namespace qm::apdb {
+
+// The number a PostgreSQL failure carries in the error box (the old data
+// provider's general "unspecified error", hexadecimal 80004005).
+inline constexpr int kServerErrorNumber = -2147467259;
+
+class PgConnection : public Connection {
+public:
+    // Connects to settings.database on settings.server:settings.port. Failed
+    // (with the client library's reason) when there is no server, the login
+    // is refused or the database is missing.
+    explicit PgConnection(const ConnectionSettings& settings);
+    ~PgConnection() override;
+    PgConnection(const PgConnection&) = delete;
+    PgConnection& operator=(const PgConnection&) = delete;
+
+    Dialect dialect() const override { return Dialect::PostgreSql; }
+    void execute(const Command& command) override;
+    db::RowSet query(const Command& command) override;
+    void close() override;
+
+private:
+    struct Result;
+    Result run(const Command& command);
+    const std::string& prepared(const std::string& text);
+
+    pg_conn* conn_ = nullptr;
+    std::map<std::string, std::string> statements_;  // statement text -> prepared name
+};
+
+// A value as the server sends it in text form, typed by the server's type
+// number: booleans, whole numbers and decimals typed, anything else (dates
+// 'YYYY-MM-DD' among them) the text itself.
+db::Value typedValue(std::string_view text, std::uint32_t typeOid);
+
+// '?' marks outside quoted texts and quoted names become $1, $2, ... in order.
+std::string numberedPlaceholders(std::string_view text);
+
+}  // namespace qm::apdb

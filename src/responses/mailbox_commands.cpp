@@ -1,0 +1,374 @@
+#include "responses/mailbox_commands.h"
+
+#include <cmath>
+
+#include "common/error_guard.h"
+#include "common/line_ends.h"
+#include "common/routines.h"
+#include "common/vbformat.h"
+#include "platform/db/database.h"
+#include "platform/fs/fs.h"
+#include "platform/numbered_error.h"
+#include "platform/zip/zip.h"
+#include "responses/ack_detail_report.h"
+#include "responses/ack_translation.h"
+#include "responses/file_kind.h"
+#include "responses/mailbox_folders.h"
+#include "responses/report_view.h"
+
+namespace qm::responses {
+namespace {
+
+namespace stdfs = std::filesystem;
+
+constexpr const char* kTextFilter = "Text Files (*.txt)|*.txt|All Files(*.*)|*.*";
+constexpr const char* kCrLf = "\r\n";
+
+bool isFile(const std::string& path) { return !path.empty() && fs::exists(path) && !fs::isFolder(path); }
+
+// A CR LF after every occurrence of `terminator`.
+std::string oneSegmentPerLine(std::string_view text, char terminator) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 16);
+    for (char c : text) {
+        out += c;
+        if (c == terminator) out += kCrLf;
+    }
+    return out;
+}
+
+void updateRow(const MailboxContext& context, std::string_view sql, const db::Params& params) {
+    db::Database(context.dataFolder()).exec(sql, params);
+}
+
+// Writes type and note into the row's empty cells and their RPTS columns.
+void recordKind(const MailboxContext& context, MailboxRow& row, const std::string& type, const std::string& note) {
+    if (row.type.empty() && row.note.empty()) {
+        row.type = type;
+        row.note = note;
+        updateRow(context, "UPDATE RPTS SET TYPE = ?, NOTE = ? WHERE FILE = ?", {type, note, row.file});
+    } else if (row.type.empty()) {
+        row.type = type;
+        updateRow(context, "UPDATE RPTS SET TYPE = ? WHERE FILE = ?", {type, row.file});
+    } else if (row.note.empty()) {
+        row.note = note;
+        updateRow(context, "UPDATE RPTS SET NOTE = ? WHERE FILE = ?", {note, row.file});
+    }
+}
+
+// Unpacks the zipped report of row `index`; the preview's text, or nullopt
+// when it failed (the message was shown).
+std::optional<std::string> unpack(const MailboxContext& context, MailboxList& list, std::size_t index) {
+    const MailboxRow zipRow = list.rows[index];
+    const std::string folder = UnzipFolderName(zipRow.file);
+    if (folder.empty()) {
+        context.prompter.messageBox("Error unzipping file: every folder name for unpacking " + zipRow.file +
+                                        " beside it is taken.",
+                                    "Error unzipping the report file.", dlg::Buttons::OKOnly, dlg::Icon::None);
+        return std::nullopt;
+    }
+    if (!fs::exists(folder) && !fs::makeFolders(folder))
+        throw NumberedError(75, "Path/File access error: " + folder);
+    const zip::ExtractResult result = zip::extract(zipRow.file, folder, "*.*");
+    if (result.code != zip::Code::Ok) {
+        const int number = static_cast<int>(result.code);
+        context.prompter.messageBox("Error unzipping file: " + zip::codeText(result.code),
+                                    "Error " + std::to_string(number) + " unzipping the report file.",
+                                    dlg::Buttons::OKOnly, dlg::Icon::None);
+        return std::nullopt;
+    }
+    const auto when = fs::lastWriteTime(zipRow.file);
+    const common::DateTime received = when ? common::DateTime::fromTimePoint(*when) : context.today;
+    db::Database db(context.dataFolder());
+    for (const fs::Entry& entry : fs::list(folder, "*.*", fs::ListKind::Files)) {
+        const std::string file = common::EndingSlash(folder) + entry.name;
+        db.exec("INSERT INTO RPTS (FILE, \"DATE\", \"FROM\", SORTDATE) VALUES (?, ?, ?, ?)",
+                {file, common::GeneralDate(received), zipRow.from, common::FormatDate(received, "yymmdd hhnn")});
+        list.append(MailboxRow{file, "", zipRow.from, "Unzipped", "", "", ""});
+    }
+    db.exec("DELETE FROM RPTS WHERE FILE = ?", {zipRow.file});
+    list.remove(index);
+    return std::string(kZipPreviewText);
+}
+
+bool containsAny(const std::string& text, std::initializer_list<const char*> words) {
+    for (const char* w : words)
+        if (text.find(w) != std::string::npos) return true;
+    return false;
+}
+
+}  // namespace
+
+std::string ackBatchNote(const std::string& text, std::int64_t batch) {
+    bool errors = containsAny(text, {"AK3", "AK4"});
+    if (!errors) {
+        const NormalisedAck ack = normaliseAck(text);
+        for (const std::string& line : ack.lines) {
+            std::string code;
+            if (line.starts_with("TA1")) code = Get997Value(ack.separators, 4, 0, line, true);
+            else if (line.starts_with("AK5") || line.starts_with("AK9")) code = Get997Value(ack.separators, 1, 0, line, true);
+            else continue;
+            if (!code.empty() && code != "A") {
+                errors = true;
+                break;
+            }
+        }
+    }
+    const std::string n = std::to_string(batch);
+    return errors ? "Errors Reported on Batch " + n + "!" : "Claim Batch " + n + " OK";
+}
+
+PreviewOutcome PreviewReport(const MailboxContext& context, MailboxList& list) {
+    PreviewOutcome outcome;
+    const std::size_t index = list.firstSelected();
+    outcome.clearFirst = index > 0;
+    if (outcome.clearFirst) outcome.text = std::string();
+    if (index == list.rows.size()) return outcome;
+    MailboxRow& row = list.rows[index];
+    if (!isFile(row.file)) return outcome;
+    common::ErrorGuard guard(context.prompter, "lsvReports_ItemClick");
+    guard.step(10, [&] {
+        std::string text = fs::readFile(row.file).value_or("");
+        const std::string kind = AutoDetectFileType(text);
+        if (kind == kKind997) {
+            const AckTranslationContext ackContext{context.dataFolder(), context.prompter, context.today};
+            const std::optional<AckPreview> preview = PreviewANSI997Handler(row.file, ackContext);
+            if (preview) outcome.text = fs::readFile(preview->translationFile).value_or("");
+            double value = common::Val(preview && preview->batchNumber ? *preview->batchNumber : std::string());
+            const std::int64_t batch = std::isfinite(value) ? static_cast<std::int64_t>(value) : 0;
+            recordKind(context, row, kTypeAck, ackBatchNote(text, batch));
+        } else if (kind == kKindClaim) {
+            recordKind(context, row, kTypeClaimFile, kTypeClaimFile);
+        } else if (kind == kKindZip) {
+            if (auto shown = unpack(context, list, index)) outcome.text = *shown;
+        } else {
+            outcome.text = fs::readFile(row.file).value_or("");
+            recordKind(context, row, "", "");
+        }
+    });
+    return outcome;
+}
+
+stdfs::path writeClaimFileUnwrapped(const stdfs::path& claimFile) {
+    const std::optional<std::string> read = fs::readFile(claimFile);
+    if (!read) throw NumberedError(53, "File not found: " + claimFile.string());
+    std::string text = *read;
+    if (text.size() >= 106) {
+        const char terminator = text[105];
+        if (text.find(std::string(1, terminator) + kCrLf) != std::string::npos) text = common::withoutCrLf(text);
+        text = oneSegmentPerLine(text, terminator);
+    }
+    text += kCrLf;
+    const stdfs::path copy = claimFile.string() + "_unwrapped.txt";
+    if (!fs::writeFile(copy, text)) throw NumberedError(75, "Path/File access error: " + copy.string());
+    return copy;
+}
+
+void OpenReports(const MailboxContext& context, MailboxList& list) {
+    common::ErrorGuard guard(context.prompter, "mnuOpenReport_Click");
+    const std::size_t count = list.rows.size();
+    for (std::size_t i = 0; i < count && i < list.rows.size(); ++i) {
+        if (!list.isSelected(i)) continue;
+        const std::string path = list.rows[i].file;
+        if (!isFile(path)) {
+            context.prompter.messageBox("The file you selected \r\n" + path +
+                                            "\r\n could not be located on your computer. This can occur if you "
+                                            "have deleted the file this record refers to.",
+                                        "File not found", dlg::Buttons::OKOnly, dlg::Icon::None);
+            continue;
+        }
+        bool shown = false;
+        guard.step(10, [&] {
+            std::string text = fs::readFile(path).value_or("");
+            if (text.size() < 4) return;
+            if (text.starts_with("ISA")) {
+                if (text.find("AK1") != std::string::npos) {
+                    if (text.find("AK3") != std::string::npos) {
+                        context.handOvers.showAckDetail(path);
+                    } else {
+                        const AckTranslationContext ackContext{context.dataFolder(), context.prompter, context.today};
+                        const std::optional<AckPreview> preview = PreviewANSI997Handler(path, ackContext);
+                        if (!preview) return;
+                        context.handOvers.openInNotepad(preview->translationFile.string());
+                    }
+                } else {
+                    text = common::withoutCrLf(text);
+                    if (text.size() > 107) {
+                        text = oneSegmentPerLine(text, text[105]) + kCrLf;
+                        const std::string unwrapped = path + "_unwrapped.txt";
+                        if (!fs::writeFile(unwrapped, text))
+                            throw NumberedError(75, "Path/File access error: " + unwrapped);
+                        context.handOvers.openInNotepad(unwrapped);
+                    } else {
+                        // A short X12 file opens as it is, like any other text.
+                        context.handOvers.openInNotepad(path);
+                    }
+                }
+            } else {
+                context.handOvers.openInNotepad(path);
+            }
+            shown = true;
+        });
+        if (guard.aborted()) return;
+        if (shown) MarkRead(context, list);
+    }
+}
+
+void ViewClaimFiles(const MailboxContext& context, MailboxList& list) {
+    const stdfs::path claimFiles = context.dataFolder() / "ClaimFiles";
+    // After the set-up no failure is reported: a step that fails is passed over.
+    auto show = [&](const std::string& file) {
+        try {
+            const stdfs::path copy = writeClaimFileUnwrapped(file);
+            context.handOvers.openInNotepad(copy.string());
+            context.shared.TempFileList.push_back(copy.string());
+        } catch (const std::exception&) {
+        }
+    };
+    auto choose = [&](const std::string& proposed) {
+        return context.chooser.openFile({"", kTextFilter, "", proposed});
+    };
+    const std::size_t count = list.rows.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!list.isSelected(i)) continue;
+        const std::string batch = list.rows[i].batch;
+        if (!batch.empty()) {
+            // Only a batch of digits names a file in ClaimFiles.
+            const std::optional<stdfs::path> kept = claimFileOfBatch(context.dataFolder(), batch);
+            const std::string expected = kept ? kept->string() : (claimFiles / (batch + ".txt")).string();
+            if (kept && isFile(kept->string())) {
+                show(kept->string());
+                continue;
+            }
+            context.prompter.messageBox("The following claim file: \r\n\"" + expected +
+                                            "\"\r\n does not exist in the expected location on this computer. This "
+                                            "can occur if you sent the file from another computer, or have deleted "
+                                            "it since it was created.",
+                                        "File Not Found!", dlg::Buttons::OKOnly, dlg::Icon::None);
+            const std::optional<std::string> chosen = choose(expected);
+            if (!chosen) return;
+            show(*chosen);
+        } else {
+            if (context.prompter.messageBox(
+                    "The report you have selected does not have a claim batch number associated with it. If this "
+                    "report is an ANSI 997 report, you may obtain the batch number automatically by simply viewing "
+                    "the report. If this report is NOT a 997 report, then you may browse for the claim file if you "
+                    "know the batch number. Would you like to locate the file yourself?",
+                    "Batch Number Unknown!", dlg::Buttons::YesNo, dlg::Icon::None) != dlg::UserReply::Yes)
+                return;
+            const std::optional<std::string> chosen = choose((claimFiles / "01.txt").string());
+            if (!chosen) return;
+            show(*chosen);
+        }
+    }
+}
+
+void AddNote(const MailboxContext& context, MailboxList& list) {
+    const std::size_t index = list.firstSelected();
+    if (index == list.rows.size()) return;
+    MailboxRow& row = list.rows[index];
+    // Cancel gives the empty note, which clears it.
+    const std::string note = context.prompter
+                                 .inputBox("Please enter the note you would like to attach to this report",
+                                           "Quick Note", row.note)
+                                 .value_or("");
+    common::ErrorGuard guard(context.prompter, "mnuAddNote_Click");
+    guard.step(40, [&] {
+        updateRow(context, "UPDATE RPTS SET NOTE = ? WHERE FILE = ?", {note, row.file});
+        row.note = note;
+    });
+}
+
+void MarkRead(const MailboxContext& context, MailboxList& list) {
+    const std::string today = common::FormatDate(context.today, "mm/dd/yyyy");
+    common::ErrorGuard guard(context.prompter, "mnuMark_Click");
+    for (std::size_t i = 0; i < list.rows.size(); ++i) {
+        MailboxRow& row = list.rows[i];
+        if (!list.isSelected(i) || !row.viewed.empty()) continue;
+        row.viewed = today;
+        guard.step(30, [&] { updateRow(context, "UPDATE RPTS SET VIEWED = ? WHERE FILE = ?", {today, row.file}); });
+        if (guard.aborted()) return;
+    }
+}
+
+void MoveReports(const MailboxContext& context, const MailboxList& list, const std::string& folderKey) {
+    common::ErrorGuard guard(context.prompter, "tvwCategories_DragDrop");
+    for (std::size_t i = 0; i < list.rows.size(); ++i) {
+        if (!list.isSelected(i)) continue;
+        guard.step(20, [&] {
+            updateRow(context, "UPDATE RPTS SET CATEGORY = ? WHERE FILE = ?", {folderKey, list.rows[i].file});
+        });
+        if (guard.aborted()) return;
+    }
+}
+
+void DeleteReports(const MailboxContext& context, const MailboxList& list) {
+    MoveReports(context, list, std::string(kDeletedKey));
+}
+
+void EmptyRecycleBin(const MailboxContext& context) {
+    common::ErrorGuard guard(context.prompter, "mnuEmptyRecycle_Click");
+    db::Database db(context.dataFolder());
+    std::vector<std::string> files;
+    guard.step(10, [&] {
+        files.clear();
+        db::Rows rows = db.query("SELECT FILE FROM RPTS WHERE CATEGORY = ?", {std::string(kDeletedKey)});
+        while (rows.next())
+            if (!rows.isNull(0)) files.push_back(rows.text(0));
+    });
+    for (const std::string& file : files) {
+        guard.step(20, [&] {
+            std::string error;
+            if (isFile(file) && !fs::removeFile(file, &error))
+                throw NumberedError(75, "Path/File access error: " + file);
+        });
+        if (guard.aborted()) return;
+    }
+    guard.step(40, [&] { db.exec("DELETE FROM RPTS WHERE CATEGORY = ?", {std::string(kDeletedKey)}); });
+}
+
+std::vector<MailCarrier> mailCarriers(const stdfs::path& dataFolder) {
+    std::vector<MailCarrier> carriers;
+    db::Database db(dataFolder);
+    if (!db.tableExists("CARRIER")) return {};
+    db::Rows rows = db.query("SELECT CAR_ABBR, CAR_NAME FROM CARRIER WHERE CAR_ABBR <> ?", {std::string("ZZ")});
+    while (rows.next()) carriers.push_back({rows.text(0), rows.text(1)});
+    return carriers;
+}
+
+std::string mailCarrierList(const std::vector<MailCarrier>& carriers) {
+    if (carriers.size() == 1) return carriers.front().abbr;
+    std::string list;
+    for (const MailCarrier& c : carriers) list += ", " + c.abbr;
+    return list;
+}
+
+namespace {
+
+bool isMailCarrier(std::string_view key, std::string_view carrierList) {
+    return key.size() == 2 && carrierList.find(key) != std::string_view::npos;
+}
+
+}  // namespace
+
+ToolbarAction toolbarButtonAction(std::string_view key, std::string_view carrierList) {
+    if (key == "mnuAddReport") return {MailboxCommand::AddReport, ""};
+    if (key == "mnuGetMail") return {MailboxCommand::GetMail, ""};
+    if (key == "View") return {MailboxCommand::OpenReport, ""};
+    if (key == "Mark") return {MailboxCommand::Mark, ""};
+    if (key == "Delete") return {MailboxCommand::Delete, ""};
+    if (key == "ViewClaimFile") return {MailboxCommand::ViewClaimFile, ""};
+    if (key == "Properties") return {MailboxCommand::Properties, ""};
+    if (isMailCarrier(key, carrierList)) return {MailboxCommand::GetMail, std::string(key)};
+    return {};
+}
+
+ToolbarAction toolbarMenuAction(std::string_view key, std::string_view carrierList) {
+    if (isMailCarrier(key, carrierList)) return {MailboxCommand::GetMail, std::string(key)};
+    if (key == "AddCat") return {MailboxCommand::NewFolder, ""};
+    if (key == "DelCat") return {MailboxCommand::DeleteFolder, ""};
+    if (key == "EmptyRecycle") return {MailboxCommand::EmptyRecycle, ""};
+    return {};
+}
+
+}  // namespace qm::responses

@@ -1,0 +1,352 @@
+#include "altapoint/generator_run.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "altapoint/claim_file_name.h"
+#include "altapoint/template_table.h"
+#include "common/registry_routines.h"
+#include "platform/apdb/dbf_connection.h"
+#include "platform/db/database.h"
+#include "platform/dialogs/scripted_prompter.h"
+#include "support/fixture_tables.h"
+#include "support/pipeline_ports.h"
+#include "support/sample_installation.h"
+#include "support/temp_folder.h"
+
+namespace qm::altapoint {
+namespace {
+
+namespace fsx = std::filesystem;
+const fsx::path kFixtures = fsx::path(QM_FIXTURES_DIR) / "altapoint";
+
+struct NullView : GeneratorView {
+    void showCarrier(const std::string& name) override { carriers.push_back(name); }
+    void showClaim(const std::string& text) override { claims.push_back(text); }
+    void setProgressMaximum(std::int64_t m) override { maximum = m; }
+    void setProgress(std::int64_t v) override { value = v; }
+    std::vector<std::string> carriers, claims;
+    std::int64_t maximum = 0, value = 0;
+};
+
+// Separators shown as '*', ':' and '~' with a line end after each segment.
+std::string readable(std::string text) {
+    for (char& c : text) {
+        if (c == kElementSeparator)
+            c = '*';
+        else if (c == kSubElementSeparator)
+            c = ':';
+        else if (c == kSegmentTerminator)
+            c = '~';
+    }
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (text[i] != '\r')
+            out += text[i];
+    return out;
+}
+
+class GeneratorRun : public ::testing::Test {
+protected:
+    GeneratorRun() {
+        alta = inst.root() / "alta";
+        fsx::create_directories(alta);
+        testsupport::makeTablesFromFolder(kFixtures / "ap5", alta);
+        testsupport::makeTablesFromFolder(kFixtures / "templates", alta);
+        testsupport::makeTablesFromFolder(kFixtures / "golden", alta);
+        shared.DataFolder = inst.data().string();
+        shared.APDataFolder = alta.string();
+        shared.APPracticePrefix = "ABC";
+        shared.ClaimType = "PROF";
+        common::RegistryRoutines::at(inst.store(), common::kApplicationSettings)
+            .SetRegistryValue("BATCHID", 41, reg::ValueType::DWord);
+    }
+
+    GeneratorEnd run(const std::string& claimType = "PROF") {
+        apdb::DbfConnection connection(alta);
+        PracticeClaimData data(connection, "ABC");
+        return RunGenerator({shared, inst.store(), prompter, outbox, view}, data, LoadTemplate(alta, claimType),
+                            AltaPoint5Policy(), now);
+    }
+
+    fsx::path claimFile(const char* abbr, const char* ext = ".UN0") {
+        return inst.data() / "carriers" / abbr / (std::string(abbr) + "261213" + ext);
+    }
+
+    testsupport::SampleInstallation inst{"apgen"};
+    fsx::path alta;
+    common::SharedValues shared;
+    dlg::ScriptedPrompter prompter;
+    testsupport::ListOutbox outbox;
+    NullView view;
+    common::DateTime now = *common::DateTime::fromParts(2026, 12, 13, 10, 15);
+};
+
+TEST_F(GeneratorRun, TwoCarriersMakeTheGoldenFilesTablesAndHistory) {
+    prompter.reply(dlg::UserReply::OK);  // the claim without a qualifying line
+    ASSERT_EQ(run(), GeneratorEnd::Completed);
+
+    ASSERT_EQ(prompter.calls().size(), 1u);
+    EXPECT_EQ(prompter.calls()[0].text, NoQualifyingLineMessage(1011));
+
+    for (const char* abbr : {"BS", "MC"}) {
+        SCOPED_TRACE(abbr);
+        const std::string expected = testsupport::readBytes(kFixtures / "golden" / (std::string(abbr) + ".837"));
+        EXPECT_EQ(readable(testsupport::readBytes(claimFile(abbr))), expected);
+        EXPECT_EQ(testsupport::fileMode(claimFile(abbr)), 0600u);
+        EXPECT_EQ(testsupport::fileMode(inst.data() / "carriers" / abbr / (std::string(abbr) + "ANSI.dbf")), 0600u);
+    }
+    EXPECT_EQ(testsupport::fileMode(inst.data() / "DizuVIDERuvid.log"), 0600u);
+
+    // Carriers in abbreviation order take batches 42 and 43.
+    ASSERT_EQ(shared.CarriersToCheck.count(), 2);
+    EXPECT_EQ(shared.CarriersToCheck.row(1).carrierAbbr, "BS");
+    EXPECT_EQ(shared.CarriersToCheck.row(1).batch, " 42");
+    EXPECT_EQ(shared.CarriersToCheck.row(2).carrierAbbr, "MC");
+    EXPECT_EQ(shared.CarriersToCheck.row(2).batch, " 43");
+    EXPECT_EQ(shared.CarriersToCheck.row(2).x12, "Y");
+    EXPECT_TRUE(shared.ClaimsReadyToCheck);
+    EXPECT_EQ(shared.TotalClaimCount, 5);
+    EXPECT_EQ(shared.CurrentClaimFile, (inst.data() / "carriers" / "MC" / "MC261213.pef").string());
+    EXPECT_EQ(std::string(1, shared.ElementSeparator[0]), std::string(1, kElementSeparator));
+
+    ASSERT_EQ(outbox.rows.size(), 2u);
+    EXPECT_EQ(outbox.rows.rows()[0].key, "BATCH 42");
+    EXPECT_EQ(outbox.rows.rows()[0].field(5), "2");
+    EXPECT_EQ(outbox.rows.rows()[1].field(5), "3");
+    EXPECT_EQ(outbox.rows.rows()[1].field(3), "Ready to be checked");
+    EXPECT_EQ(outbox.rows.rows()[1].field(7), "Y");  // AUTOSEND
+
+    // Work-table rows: envelope keys, level counters and claim numbers.
+    db::Database mc(inst.data() / "carriers" / "MC");
+    const db::RowSet rows = mc.queryAll("SELECT LOOP, RCVHL, PRVHL, SBRHL, CLAIM, DETAIL, SEGINDEX FROM MCANSI");
+    auto at = [&](std::size_t r, const char* c) { return std::get<std::int64_t>(rows.at(r, c)); };
+    EXPECT_EQ(at(0, "SEGINDEX"), 10);
+    EXPECT_EQ(at(0, "RCVHL"), 0);
+    const std::size_t last = rows.rows.size() - 1;
+    EXPECT_EQ(at(last, "SEGINDEX"), 24200);
+    EXPECT_EQ(at(last, "RCVHL"), 99999);
+    std::vector<std::string> clms;
+    for (std::size_t r = 0; r < rows.rows.size(); ++r)
+        if (at(r, "SEGINDEX") == 5500)
+            clms.push_back(std::to_string(at(r, "PRVHL")) + "/" + std::to_string(at(r, "SBRHL")) + "/" +
+                           std::to_string(at(r, "CLAIM")));
+    // Provider LIC100P1MCR (DOE01, SMITH01; ZED01 has no line), then LIC200P2MCR;
+    // claims number on from BS's two.
+    EXPECT_EQ(clms, (std::vector<std::string>{"1/1/3", "1/2/4", "2/1/5"}));
+
+    db::Database data(inst.data());
+    const db::RowSet hx =
+        data.queryAll("SELECT UCN, CAR_ABBR, CHARTNO, DOS1, DOS2, PROCMOD, CHARGE, PROVIDER, PROV_ID, BATCH FROM "
+                      "HIST_TMP ORDER BY UCN");
+    ASSERT_EQ(hx.rows.size(), 5u);
+    EXPECT_EQ(std::get<std::string>(hx.at(0, "CHARTNO")), "KIDD01-1005");  // the patient's chart, not GKIDD's
+    EXPECT_EQ(std::get<std::string>(hx.at(1, "CHARTNO")), "O'BRIEN01-1004");
+    EXPECT_EQ(std::get<std::string>(hx.at(3, "CHARTNO")), "SMITH01-1001");
+    EXPECT_EQ(std::get<std::string>(hx.at(3, "DOS1")), "2024-01-05");
+    EXPECT_TRUE(std::holds_alternative<std::monostate>(hx.at(3, "DOS2")));
+    EXPECT_EQ(std::get<std::string>(hx.at(3, "PROCMOD")), "85025");  // the last line's procedure
+    EXPECT_DOUBLE_EQ(std::get<double>(hx.at(3, "CHARGE")), 125.0);
+    EXPECT_EQ(std::get<std::string>(hx.at(3, "PROVIDER")), "SMITH CLINIC");
+    EXPECT_EQ(std::get<std::string>(hx.at(3, "PROV_ID")), "P1MCR");  // the first of two provider-ID rows
+    EXPECT_EQ(std::get<std::string>(hx.at(4, "BATCH")), " 43");
+}
+
+TEST_F(GeneratorRun, ATemplateThatEndsEarlyStopsTheRunAndTakesThePartialCarrierAway) {
+    db::Database(alta).exec("DELETE FROM ANSIFORM WHERE LOOP = '2400'");
+    prompter.reply(dlg::UserReply::OK).reply(dlg::UserReply::OK);  // the two stop messages
+    EXPECT_EQ(run(), GeneratorEnd::Stopped);
+    ASSERT_EQ(prompter.calls().size(), 2u);
+    EXPECT_EQ(prompter.calls()[0].text.rfind("Error 3021: No Current Record", 0), 0u);
+    EXPECT_FALSE(fsx::exists(claimFile("BS")));
+    EXPECT_FALSE(fsx::exists(inst.data() / "carriers" / "BS" / "BSANSI.dbf"));
+    EXPECT_EQ(outbox.rows.size(), 0u);
+    EXPECT_EQ(shared.CarriersToCheck.count(), 0);
+    EXPECT_FALSE(shared.ClaimsReadyToCheck);
+}
+
+TEST_F(GeneratorRun, ACarrierWithAllClaimFileNamesTakenIsLeftOutAndNothingIsDeleted) {
+    for (int n = 0; n < 100; ++n) {
+        const std::string ext = (n < 10 ? ".UN" : ".U") + std::to_string(n);
+        testsupport::writeBytes(claimFile("MC", ext.c_str()), "kept " + ext);
+    }
+    prompter.reply(dlg::UserReply::OK).reply(dlg::UserReply::OK);
+    ASSERT_EQ(run(), GeneratorEnd::Completed);
+    ASSERT_EQ(prompter.calls().size(), 1u);  // only MC's message: its claim without a line is never reached
+    EXPECT_EQ(prompter.calls()[0].text, AllClaimFileNamesTakenMessage("MC", inst.data() / "carriers" / "MC/"));
+    EXPECT_EQ(testsupport::readBytes(claimFile("MC")), "kept .UN0");
+    ASSERT_EQ(shared.CarriersToCheck.count(), 1);
+    EXPECT_EQ(shared.CarriersToCheck.row(1).carrierAbbr, "BS");
+    EXPECT_EQ(shared.TotalClaimCount, 2);
+}
+
+TEST_F(GeneratorRun, CarriersThatAreNotInstalledAreNamedAndSkipped) {
+    testsupport::makeTableFromCsv(kFixtures.parent_path() / "carriers" / "MCARRIER.csv", inst.data(), "MCARRIER");
+    db::Database(inst.data())
+        .exec("INSERT INTO MCARRIER (CAR_ABBR, CAR_FULLNM) VALUES ('QQ', 'Quarry Health Plan')");
+    db::Database(alta).exec("INSERT INTO ECLAIMS (CAR_ABBR, PRVUNQID, SBR_CODE, PAT_CODE, INVOICE) VALUES "
+                            "('QQ', 'X', 'DOE01', 'DOE01', 1003), ('NI', 'X', 'DOE01', 'DOE01', 1003), "
+                            "('../x', 'X', 'DOE01', 'DOE01', 1003)");
+    for (int i = 0; i < 4; ++i)
+        prompter.reply(dlg::UserReply::OK);
+    ASSERT_EQ(run(), GeneratorEnd::Completed);
+    std::vector<std::string> titles;
+    for (const auto& c : prompter.calls())
+        titles.push_back(c.title);
+    // "../x" sorts first, then BS, MC (with its claim without a line), NI, QQ.
+    EXPECT_EQ(titles, (std::vector<std::string>{"Incorrect Carrier Abbreviation detected!", "Quillmark",
+                                                "Incorrect Carrier Abbreviation detected!", "Carrier Not Configured"}));
+    EXPECT_NE(prompter.calls()[3].text.find("'Quarry Health Plan' (QQ)"), std::string::npos);
+    EXPECT_EQ(shared.CarriersToCheck.count(), 2);
+    EXPECT_EQ(shared.TotalClaimCount, 5);
+}
+
+TEST_F(GeneratorRun, InstitutionalClaimsUseTheirOwnTemplateAndCommandRows) {
+    prompter.reply(dlg::UserReply::OK);
+    ASSERT_EQ(run("UB92"), GeneratorEnd::Completed);
+    const std::string text = readable(testsupport::readBytes(claimFile("MC")));
+    EXPECT_NE(text.find("SV2*0450*HC:99213*75*UN*1~"), std::string::npos);
+    EXPECT_NE(text.find("CL1*3*1*01~"), std::string::npos);
+    EXPECT_NE(text.find("SBR*P*18*******MA~"), std::string::npos);  // from UB92ICMD
+}
+
+TEST_F(GeneratorRun, ABrokenTemplateRowIsReportedAndTheRunGoesOn) {
+    db::Database(alta).exec("UPDATE ANSIFORM SET TYPE = 'XX' WHERE SEGELEMENT = '1300-01'");
+    for (int i = 0; i < 4; ++i)
+        prompter.reply(dlg::UserReply::OK);
+    ASSERT_EQ(run(), GeneratorEnd::Completed);
+    int reported = 0;
+    for (const auto& c : prompter.calls())
+        reported += c.text.rfind("Incomplete Type field:\r\nSegment Index: 1300\r\nLoop: 2010AA\r\nElement: N301", 0) == 0;
+    EXPECT_EQ(reported, 3);  // one per provider level: BS's one, MC's two
+    const std::string line = "\"Incomplete Type:\", \"1300-N301\",\"Loop: 2010AA\", \"Value For Type: 'XX'\"";
+    const std::string csv = testsupport::readBytes(inst.data() / "APFORMERRORS.csv");
+    const std::string written = "\"" + line + "\"\r\n";
+    EXPECT_EQ(csv, written + written + written);
+    // The address line's element never comes: the N3 segment is not written; the rest is.
+    const std::string text = readable(testsupport::readBytes(claimFile("MC")));
+    EXPECT_EQ(text.find("N3*100 Main St~"), std::string::npos);
+    EXPECT_NE(text.find("CLM*1001*"), std::string::npos);
+}
+
+// Claims in memory, each with its number of lines, and records of no values.
+class ListedClaims : public ClaimData {
+public:
+    explicit ListedClaims(std::vector<std::pair<BatchClaim, int>> claims) : claims_(std::move(claims)) {}
+    std::vector<std::string> carriers() override { return {"MC"}; }
+    std::vector<BatchClaim> claimsOf(const std::string&) override {
+        std::vector<BatchClaim> out;
+        for (const auto& c : claims_)
+            out.push_back(c.first);
+        return out;
+    }
+    void selectClaim(const BatchClaim& claim) override {
+        for (const auto& c : claims_)
+            if (c.first.invoice == claim.invoice)
+                lines_ = c.second;
+    }
+    int lineCount() const override { return lines_; }
+    void selectLine(int) override {}
+    void selectParties() override {}
+    void lookUpFeeCode() override {}
+    void setLineNumber(int n) override { line_ = n; }
+    const RecordRow* record(std::string_view) const override { return nullptr; }
+    std::optional<RecordRow> providerIdRow(const std::string&, const std::string&) override { return std::nullopt; }
+    std::optional<RecordRow> feeRow(const std::string&, const std::string&) override { return std::nullopt; }
+    int lineNumber() const override { return line_; }
+    std::string feeCode() const override { return {}; }
+
+private:
+    std::vector<std::pair<BatchClaim, int>> claims_;
+    int lines_ = 0, line_ = 0;
+};
+
+// One literal segment per level: HL at 900 (2000A), 2400 (2000B), CLM at
+// 5500 and LX at 16100.
+TemplateCursor levelTemplate() {
+    std::vector<TemplateRow> rows;
+    auto seg = [&](int segIndex, const char* loop, const char* id) {
+        TemplateRow name, value;
+        name.segIndex = value.segIndex = segIndex;
+        name.loop = value.loop = loop;
+        name.type = value.type = "L";
+        name.element = 0;
+        name.result = id;
+        value.element = 1;
+        value.result = "X";
+        name.segElement = std::to_string(segIndex) + "-0";
+        value.segElement = std::to_string(segIndex) + "-1";
+        rows.push_back(name);
+        rows.push_back(value);
+    };
+    seg(700, "1000B", "NM1");
+    seg(900, "2000A", "HL");
+    seg(2400, "2000B", "HL");
+    seg(5500, "2300", "CLM");
+    seg(16100, "2400", "LX");
+    seg(24000, "2600", "SE");
+    return TemplateCursor(std::move(rows));
+}
+
+TEST_F(GeneratorRun, LevelsOpenOnTheProviderAndOnTheSubscriberAndPatientPair) {
+    auto claim = [](const char* prv, const char* sbr, const char* pat, int invoice) {
+        BatchClaim c;
+        c.carAbbr = "MC";
+        c.prvUnqId = prv;
+        c.sbrCode = sbr;
+        c.patCode = pat;
+        c.invoice = invoice;
+        return c;
+    };
+    ListedClaims data({{claim("P1", "AB", "C", 1), 1},
+                       {claim("P1", "A", "BC", 2), 2},  // the same letters, another subscriber and patient
+                       {claim("P1", "A", "BC", 3), 1},  // the same pair: no new subscriber level
+                       {claim("P2", "", "", 4), 1}});   // blank codes after a provider change still open one
+    ASSERT_EQ(RunGenerator({shared, inst.store(), prompter, outbox, view}, data, levelTemplate(), AltaPoint5Policy(),
+                           now),
+              GeneratorEnd::Completed);
+    const db::RowSet rows = db::Database(inst.data() / "carriers" / "MC")
+                                .queryAll("SELECT SEGINDEX, PRVHL, SBRHL, CLAIM, DETAIL, LOOP FROM MCANSI");
+    std::vector<std::string> levels;
+    for (std::size_t r = 0; r < rows.rows.size(); ++r) {
+        const auto n = [&](const char* c) { return std::to_string(std::get<std::int64_t>(rows.at(r, c))); };
+        const auto seg = std::get<std::int64_t>(rows.at(r, "SEGINDEX"));
+        if (seg >= 900 && seg < 24000)
+            levels.push_back(n("SEGINDEX") + ":" + n("PRVHL") + "/" + n("SBRHL") + "/" + n("CLAIM") + "/" +
+                             n("DETAIL") + " " + std::get<std::string>(rows.at(r, "LOOP")));
+    }
+    EXPECT_EQ(levels, (std::vector<std::string>{
+                          "900:1/0/0/0 2000A", "2400:1/1/0/0 2000B", "5500:1/1/1/0 2300", "16100:1/1/1/1 2400",
+                          "2400:1/2/0/0 2000B", "5500:1/2/2/0 2300", "16100:1/2/2/1 2400", "16100:1/2/2/2 2400",
+                          "5500:1/2/3/0 2300", "16100:1/2/3/1 2400", "900:2/0/0/0 2000A", "2400:2/1/0/0 2000B",
+                          "5500:2/1/4/0 2300", "16100:2/1/4/1 2400"}));
+}
+
+TEST_F(GeneratorRun, AMissingPracticeTableStopsTheRunBeforeAnythingIsWritten) {
+    fsx::remove(alta / "ABC16.dbf");
+    prompter.reply(dlg::UserReply::Abort);
+    EXPECT_EQ(run(), GeneratorEnd::Stopped);
+    ASSERT_EQ(prompter.calls().size(), 1u);
+    EXPECT_EQ(prompter.calls()[0].title, "Error");
+    EXPECT_NE(prompter.calls()[0].text.find("in DizuVIDERuvid"), std::string::npos);
+    EXPECT_FALSE(fsx::exists(inst.data() / "HIST_TMP.dbf"));
+    EXPECT_FALSE(fsx::exists(claimFile("MC")));
+    EXPECT_EQ(outbox.rows.size(), 0u);
+    EXPECT_FALSE(shared.ClaimsReadyToCheck);
+}
+
+TEST_F(GeneratorRun, ABatchNumberWhoseOutboxKeyIsInUseGivesWayToTheNextFreeOne) {
+    const auto app = common::RegistryRoutines::at(inst.store(), common::kApplicationSettings);
+    app.SetRegistryValue("BATCHID", 9999, reg::ValueType::DWord);
+    intake::OutboxRow unsent;
+    unsent.key = "BATCH 1";
+    outbox.rows.add(unsent);
+    prompter.reply(dlg::UserReply::OK);
+    ASSERT_EQ(run(), GeneratorEnd::Completed);
+    EXPECT_EQ(shared.CarriersToCheck.row(1).batch, " 2");
+    EXPECT_EQ(shared.CarriersToCheck.row(2).batch, " 3");
+    EXPECT_EQ(app.getNumber("BATCHID"), 3);
+}
+}  // namespace
+}  // namespace qm::altapoint

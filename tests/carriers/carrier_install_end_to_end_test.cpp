@@ -1,0 +1,100 @@
+// Carriers made by installation take claims down the whole road: a carrier
+// added from the master list and a custom carrier made by the wizard each
+// receive a sample professional claim file carrying their receiver ID,
+// which is found, taken in, checked with their rule tables and finished
+// into their own folder; the custom carrier's file carries the wizard's
+// application receiver code and receiver name.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "carriers/carrier_install.h"
+#include "carriers/custom_answers.h"
+#include "carriers/custom_carrier.h"
+#include "common/technician_login.h"
+#include "platform/db/database.h"
+#include "platform/fs/fs.h"
+#include "support/fixture_tables.h"
+#include "support/pipeline_run.h"
+#include "support/support_archive.h"
+
+namespace qm::carriers {
+namespace {
+
+namespace stdfs = std::filesystem;
+using pipeline_testing::RunFixture;
+using pipeline_testing::X12Read;
+
+class InstalledCarrierRun : public RunFixture {
+protected:
+    InstalledCarrierRun() : RunFixture("qm_install_e2e") {}
+
+    void SetUp() override {
+        shared_.DataFolder = data_.string();
+        testsupport::makeTableFromCsv(stdfs::path(QM_FIXTURES_DIR) / "carriers" / "MCARRIER.csv", data_, "MCARRIER");
+        ASSERT_TRUE(testsupport::makeSupportArchive(data_, common::supportArchivePassword(store_),
+                                                    testsupport::supportArchiveMembers(QM_FIXTURES_DIR)));
+        stdfs::create_directories(home());
+    }
+    stdfs::path home() const { return install_.root() / "home"; }
+
+    // The sample claim file with `receiverId` in place of its receiver's,
+    // waiting where the carrier looks for it (its input folder, the home
+    // folder, as the file name FILE_IN.FILE_IN_EX).
+    void placeClaimFile(const std::string& receiverId, const std::string& fileName) {
+        std::string text = fs::readFile(stdfs::path(QM_FIXTURES_DIR) / "claims" / "prof_small.837").value();
+        for (std::size_t at = text.find("12345"); at != std::string::npos; at = text.find("12345", at))
+            text.replace(at, 5, receiverId);
+        ASSERT_TRUE(fs::writeFile(home() / fileName, text));
+    }
+
+    // The finished file of the carrier's out-box row.
+    std::string finishedText(const std::string& abbr, const stdfs::path& folder) {
+        for (const auto& row : outbox_.rows.rows()) {
+            if (row.field(2) != abbr) continue;
+            EXPECT_EQ(row.field(3), "Ready to Send!") << diagnostics();
+            EXPECT_EQ(stdfs::path(row.field(4)).parent_path(), folder) << row.field(4);
+            return fs::readFile(row.field(4)).value_or("");
+        }
+        ADD_FAILURE() << "no finished file of " << abbr << "\n" << diagnostics();
+        return {};
+    }
+
+    batch::RunEnd run() { return pipeline_testing::searchAndRun(runParts(reports_), "NEW", &found_); }
+    batch::NoRunReports reports_;
+};
+
+TEST_F(InstalledCarrierRun, MasterListCarrierReceivesItsClaims) {
+    ASSERT_EQ(ApplyCarrierChanges(shared_, store_, prompter_, home(), {"AB"}, {}), ApplyOutcome::Done);
+    db::Database(data_).exec("INSERT INTO RCVIDS (DESTID, CARABBR, CARRIER_NA) VALUES (?, ?, ?)",
+                             {std::string("AB777"), std::string("AB"), std::string("ACORN BENEFIT")});
+    placeClaimFile("AB777", "ABELEX.UNC");
+    EXPECT_EQ(run(), batch::RunEnd::Completed) << diagnostics();
+    ASSERT_EQ(found_, 1) << diagnostics();
+    const std::string text = finishedText("AB", data_ / "ABPAYER");
+    const X12Read x = pipeline_testing::readX12(text);
+    ASSERT_TRUE(x.ok) << text;
+    EXPECT_NE(text.find("CH"), std::string::npos);
+    EXPECT_NE(text.find("AB777"), std::string::npos);
+}
+
+TEST_F(InstalledCarrierRun, CustomCarrierReceivesItsClaimsWithTheWizardsHeader) {
+    CustomCarrierAnswers a = testing::passingAnswers();
+    a.subId = "QMSUBMIT01";
+    a.gs03Other = true;
+    a.gs03 = "SUNGS03";
+    a.receiverName = "SUNRISE HEALTH PLAN";
+    CustomCarrierPorts ports{shared_, store_, prompter_, home(), {}};
+    ASSERT_TRUE(CreateCustomCarrier(ports, a)) << diagnostics();
+    placeClaimFile("SR001", "SUELEX.UNC");
+    EXPECT_EQ(run(), batch::RunEnd::Completed) << diagnostics();
+    ASSERT_EQ(found_, 1) << diagnostics();
+    const std::string text = finishedText("SU", data_ / "SU");
+    ASSERT_TRUE(pipeline_testing::readX12(text).ok) << text;
+    EXPECT_NE(text.find("GS*HC*QMSUBMIT01*SUNGS03*"), std::string::npos) << text;
+    EXPECT_NE(text.find("NM1*40*2*SUNRISE HEALTH PLAN*"), std::string::npos) << text;
+}
+
+}  // namespace
+}  // namespace qm::carriers

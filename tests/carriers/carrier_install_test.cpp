@@ -1,0 +1,221 @@
+// Installing carriers from the master list and removing them: the master
+// list's reading, the two lists, Apply and the support files, and the
+// compaction left for the end of the run.
+#include <gtest/gtest.h>
+
+#include "carriers/carrier_install.h"
+#include "carriers/carrier_install_files.h"
+#include "carriers/carrier_install_fixture.h"
+#include "carriers/carrier_install_master.h"
+#include "common/program_end.h"
+#include "common/registry_routines.h"
+#include "common/tables/pack_table.h"
+#include "platform/dbf/dbf.h"
+
+namespace qm::carriers {
+namespace {
+
+namespace stdfs = std::filesystem;
+using dlg::UserReply;
+using testing::CarrierInstallTest;
+
+TEST(MasterFolderName, TakesTheLastFolderName) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"C:\\OLD\\PAYER1\\", "PAYER1"}, {"C:\\QM\\CARRIERS\\ABPAYER\\\\", "ABPAYER"},
+        {"PAYER1", "PAYER1"},            {"D:\\OLD\\CDFOLDER", "CDFOLDER"},
+        {"", ""},                        {"\\\\", ""},
+        {"/srv/claims/payer/", "payer"},
+    };
+    for (const auto& [path, name] : cases) EXPECT_EQ(MasterFolderName(path), name) << path;
+}
+
+TEST_F(CarrierInstallTest, MasterRowsReadWithTheNullDefaults) {
+    db::Database db(data_);
+    const auto all = ReadMasterCarriers(db);
+    ASSERT_EQ(all.size(), 5u);
+    const auto mc = FindMasterCarrier(db, "MC");
+    ASSERT_TRUE(mc);
+    EXPECT_EQ(mc->bbsPhone2, "1-614-555-0142,1-614-555-0143");
+    EXPECT_EQ(mc->elementOrDefault(), 42);
+    EXPECT_EQ(mc->subElementOrDefault(), 58);
+    EXPECT_EQ(mc->segmentOrDefault(), 126);
+    EXPECT_EQ(mc->blockOrDefault(), 0);
+    EXPECT_EQ(mc->unwrapOrDefault(), 1);
+    const auto cd = FindMasterCarrier(db, "CD");
+    ASSERT_TRUE(cd);
+    EXPECT_EQ(cd->shortName, "");
+    EXPECT_EQ(cd->elementOrDefault(), 29);
+    EXPECT_EQ(cd->unwrapOrDefault(), -1);
+    EXPECT_FALSE(FindMasterCarrier(db, "mc")) << "the lookup is exact";
+}
+
+TEST_F(CarrierInstallTest, MasterListWithoutTheAlternateNumberColumnReadsItEmpty) {
+    testsupport::TempFolder other;
+    testsupport::writeBytes(other / "MCARRIER.csv",
+                            "CAR_ABBR:C:2,CAR_ABBRNM:C:30,BBSPHONE:C:40\nQQ,Quiet Payer,555-0100\n");
+    testsupport::makeTablesFromFolder(other.path(), other.path());
+    db::Database db(other.path());
+    const auto qq = FindMasterCarrier(db, "QQ");
+    ASSERT_TRUE(qq);
+    EXPECT_EQ(qq->bbsPhone, "555-0100");
+    EXPECT_EQ(qq->bbsPhone2, "");
+    EXPECT_FALSE(qq->path);
+    EXPECT_EQ(qq->segmentOrDefault(), 126);
+}
+
+TEST_F(CarrierInstallTest, ListsShowInstalledAndAvailableCarriers) {
+    const InstallLists lists = LoadInstallLists(data_);
+    std::vector<std::string> installed, available;
+    for (const auto& r : lists.installed) installed.push_back(r.abbr + ":" + r.name + ":" + r.submitterId);
+    for (const auto& r : lists.available) available.push_back(r.abbr + ":" + r.name + ":" + r.states);
+    EXPECT_EQ(installed, (std::vector<std::string>{"MC:Medicare:SUB001", "BS:Blue Shield:sub002",
+                                                   "CU:Custom \"One\":SUB004"}));
+    EXPECT_EQ(available, (std::vector<std::string>{"AB:Acorn Benefit:OH", "CD::OH IN", "WW:Wide Carrier:ALL"}));
+}
+
+TEST_F(CarrierInstallTest, AddingBuildsTheRowFromTheMasterList) {
+    makeSupportZip();
+    ASSERT_EQ(ApplyCarrierChanges(shared_, store_, prompter_, home(), {"MC", "AB", "CD"}, {}), ApplyOutcome::Done);
+    const std::string medPath = home().string() + "/";
+    const std::string select =
+        "SELECT CAR_NAME, CONTRACTOR, CAR_ABBR, CAR_PATH, MED_PATH, FILE_IN, FILE_IN_EX, TEST_PROD, BBSPHONE, "
+        "AUTOSEND, PROTOCOL, EMULATION, BBSIDISSID, BLOCK, ELEMENT, SUBEL, SEGMENT, UNWRAP, SUB_ID FROM CARRIER "
+        "WHERE CAR_ABBR = ?";
+    EXPECT_EQ(rows(data_, select, {std::string("AB")}),
+              (std::vector<std::string>{"Acorn Benefit|Acorn Benefit Health Plans|AB|" + (data_ / "ABPAYER").string() +
+                                        "|" + medPath + "|ABELEX|UNC|PROD|1-614-555-0300|Y|5|4|Y|0|42|58|126|<null>|<null>"}));
+    EXPECT_EQ(rows(data_, select, {std::string("CD")}),
+              (std::vector<std::string>{"<null>|Central Dental Network|CD|" + (data_ / "CDFOLDER").string() + "|" +
+                                        medPath + "|CDELEX|837|TEST|1-614-555-0400|N|5|4|N|80|29|31|28|<null>|<null>"}));
+    EXPECT_EQ(carrierAbbrs(), (std::vector<std::string>{"ZZ", "MC", "BS", "CU", "AB", "CD"}));
+    // Each carrier's members came out under their installed names.
+    for (const char* file : {"ABMATRIX.dbf", "ABVALID.dbf", "ABCONDIT.dbf", "ABCLAIM.lns"})
+        EXPECT_TRUE(stdfs::exists(data_ / "ABPAYER" / file)) << file;
+    EXPECT_TRUE(stdfs::exists(data_ / "CDFOLDER" / "CDMATRIX.dbf"));
+    EXPECT_FALSE(stdfs::exists(data_ / "CDFOLDER" / "ABMATRIX.dbf"));
+    EXPECT_TRUE(prompter_.calls().empty());
+}
+
+TEST_F(CarrierInstallTest, FormFilesGoToTheFormFolderInTheGeneralModeOnly) {
+    makeSupportZip();
+    const stdfs::path forms = tmp_.path() / "forms";
+    stdfs::create_directories(forms);
+    settings().SetRegistryValue(kFormPathValue, forms.string(), reg::ValueType::String);
+    for (bool altaPoint : {true, false}) {
+        shared_.IsAltaPoint = altaPoint;
+        db::Database(data_).exec("DELETE FROM CARRIER WHERE CAR_ABBR = 'AB'");
+        ApplyCarrierChanges(shared_, store_, prompter_, home(), {"AB"}, {});
+        EXPECT_EQ(stdfs::exists(forms / "ABCLAIM.lns"), !altaPoint) << altaPoint;
+        prompter_.reply(UserReply::Yes).reply(UserReply::Yes).reply(UserReply::Yes).reply(UserReply::Yes);
+    }
+}
+
+TEST_F(CarrierInstallTest, RemovalAsksInTableOrderAndRunsBeforeAddition) {
+    makeSupportZip();
+    prompter_.reply(UserReply::Yes).reply(UserReply::No);
+    // MC and CU moved out (CU declined), BS moved out and back in, AB moved in.
+    ASSERT_EQ(ApplyCarrierChanges(shared_, store_, prompter_, home(), {"BS", "AB"}, {"CU", "MC"}),
+              ApplyOutcome::Done);
+    ASSERT_EQ(prompter_.calls().size(), 2u);
+    EXPECT_EQ(prompter_.calls()[0].title, "WARNING! WARNING!");
+    EXPECT_EQ(prompter_.calls()[0].text,
+              "You have requested to remove Medicare from your list of available carriers. This means that all "
+              "information for this carrier will be deleted, including submitter ID. Are you sure you want to "
+              "remove this carrier?");
+    EXPECT_EQ(prompter_.calls()[0].buttons, dlg::Buttons::YesNo);
+    EXPECT_EQ(prompter_.calls()[0].defaultButton, 1);
+    EXPECT_NE(prompter_.calls()[1].text.find("remove Custom \"One\" from"), std::string::npos);
+    EXPECT_EQ(carrierAbbrs(), (std::vector<std::string>{"ZZ", "BS", "CU", "AB"}));
+    // The removed carrier's folder and routing rows stay.
+    EXPECT_TRUE(stdfs::exists(data_ / "carriers" / "MC"));
+    EXPECT_EQ(rows(data_, "SELECT DESTID FROM RCVIDS WHERE CARABBR = 'MC'").size(), 2u);
+}
+
+TEST_F(CarrierInstallTest, AbbreviationsCompareExactly) {
+    makeSupportZip();
+    ApplyCarrierChanges(shared_, store_, prompter_, home(), {"ab", "AB", "AB"}, {"mc"});
+    EXPECT_TRUE(prompter_.calls().empty()) << "mc matches no row: nothing asked";
+    EXPECT_EQ(carrierAbbrs(), (std::vector<std::string>{"ZZ", "MC", "BS", "CU", "AB"}));
+}
+
+TEST_F(CarrierInstallTest, AddingAgainIntoTheFolderAsksForEachFile) {
+    makeSupportZip();
+    ApplyCarrierChanges(shared_, store_, prompter_, home(), {"AB"}, {});
+    db::Database(data_).exec("DELETE FROM CARRIER WHERE CAR_ABBR = 'AB'");
+    testsupport::writeBytes(data_ / "ABPAYER" / "ABCLAIM.lns", "edited by the practice");
+    // Listing order: ABCLAIM.lns, ABCONDIT.dbf, ABMATRIX.dbf, ABVALID.dbf.
+    prompter_.reply(UserReply::No).reply(UserReply::Yes).reply(UserReply::Yes).reply(UserReply::Yes);
+    ApplyCarrierChanges(shared_, store_, prompter_, home(), {"AB"}, {});
+    ASSERT_EQ(prompter_.calls().size(), 4u);
+    EXPECT_EQ(prompter_.calls()[0].title, "Overwrite file?");
+    EXPECT_EQ(prompter_.calls()[0].text,
+              "The file 'ABCLAIM.lns already exists in the destination folder: (" + (data_ / "ABPAYER").string() +
+                  "). Do you wish to overwrite the existing file?");
+    EXPECT_EQ(prompter_.calls()[0].defaultButton, 2);
+    EXPECT_EQ(testsupport::readBytes(data_ / "ABPAYER" / "ABCLAIM.lns"), "edited by the practice");
+    EXPECT_TRUE(stdfs::exists(data_ / "ABPAYER" / "ABCLAIM.lns.AB")) << "No keeps the new file under its suffix";
+    EXPECT_FALSE(stdfs::exists(data_ / "ABPAYER" / "ABMATRIX.dbf.AB"));
+    EXPECT_EQ(carrierAbbrs().back(), "AB");
+}
+
+TEST_F(CarrierInstallTest, SuffixInAnotherLetterCaseStays) {
+    makeSupportZip({{"ABRULES.dbf.ab", "lower-case suffix"}, {"ABNOTE.txt.AB", "note"}});
+    unpackCarrierFiles(shared_, store_, prompter_, home(), (data_ / "carriers" / "MC").string(), "AB");
+    EXPECT_TRUE(stdfs::exists(data_ / "carriers" / "MC" / "ABNOTE.txt"));
+    EXPECT_FALSE(stdfs::exists(data_ / "carriers" / "MC" / "ABRULES.dbf"));
+}
+
+TEST_F(CarrierInstallTest, MissingArchiveIsReportedAndTheCarrierStillAdded) {
+    prompter_.reply(UserReply::OK);
+    ApplyCarrierChanges(shared_, store_, prompter_, home(), {"AB"}, {});
+    ASSERT_EQ(prompter_.calls().size(), 1u);
+    EXPECT_EQ(prompter_.calls()[0].title, "Error: 1");
+    EXPECT_EQ(prompter_.calls()[0].text.rfind("Error 1 decompressing your carrier's support files into: " +
+                                                  (data_ / "ABPAYER").string() + " (AB) \r\n",
+                                              0),
+              0u)
+        << prompter_.calls()[0].text;
+    EXPECT_EQ(carrierAbbrs().back(), "AB");
+}
+
+TEST_F(CarrierInstallTest, MasterValueTooWideIsReportedAndNothingOfTheCarrierMade) {
+    makeSupportZip();
+    prompter_.reply(UserReply::Ignore);
+    ASSERT_EQ(ApplyCarrierChanges(shared_, store_, prompter_, home(), {"WW", "AB"}, {}), ApplyOutcome::Done);
+    ASSERT_EQ(prompter_.calls().size(), 1u);
+    const std::string& box = prompter_.calls()[0].text;
+    EXPECT_NE(box.find("CONTRACTOR"), std::string::npos) << box;
+    EXPECT_NE(box.find("WW"), std::string::npos) << box;
+    EXPECT_NE(box.find("in cmdApply_Click"), std::string::npos) << box;
+    EXPECT_FALSE(stdfs::exists(data_ / "WWPAYER"));
+    EXPECT_EQ(carrierAbbrs(), (std::vector<std::string>{"ZZ", "MC", "BS", "CU", "AB"})) << "Ignore went on with AB";
+}
+
+TEST_F(CarrierInstallTest, AbortStopsApply) {
+    makeSupportZip();
+    prompter_.reply(UserReply::Abort);
+    EXPECT_EQ(ApplyCarrierChanges(shared_, store_, prompter_, home(), {"WW", "AB"}, {}), ApplyOutcome::Aborted);
+    EXPECT_EQ(carrierAbbrs(), (std::vector<std::string>{"ZZ", "MC", "BS", "CU"}));
+}
+
+TEST_F(CarrierInstallTest, CompactionRunsOnceAtProgramEnd) {
+    common::ProgramEndTasks tasks;
+    int runs = 0;
+    for (int i = 0; i < 2; ++i)
+        tasks.add("PackDBF", [&] {
+            ++runs;
+            common::tables::PackDBF(data_, kCarrierTableFile);
+        });
+    prompter_.reply(UserReply::Yes);
+    ApplyCarrierChanges(shared_, store_, prompter_, home(), {}, {"BS"});
+    const auto before = stdfs::file_size(data_ / "CARRIER.dbf");
+    tasks.run(prompter_);
+    EXPECT_EQ(runs, 1);
+    EXPECT_LT(stdfs::file_size(data_ / "CARRIER.dbf"), before);
+    EXPECT_EQ(carrierAbbrs(), (std::vector<std::string>{"ZZ", "MC", "CU"}));
+    tasks.run(prompter_);
+    EXPECT_EQ(runs, 1) << "the tasks run once";
+}
+
+}  // namespace
+}  // namespace qm::carriers

@@ -1,0 +1,344 @@
+// The custom carrier wizard's logic: the page checks, the fixed header
+// values, the renaming with its question, and Finish on a real data folder.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+
+#include "carriers/carrier_install_fixture.h"
+#include "carriers/custom_answers.h"
+#include "carriers/custom_carrier.h"
+
+namespace qm::carriers {
+namespace {
+
+namespace stdfs = std::filesystem;
+using dlg::UserReply;
+using testing::CarrierInstallTest;
+
+TEST(IsPhoneNumber, SevenOrMoreDigitsDashesCommasAndParentheses) {
+    const std::pair<const char*, bool> cases[] = {
+        {"9,(800)555-1212", true}, {"555-121", true},   {"5551212", true},   {"555121", false},
+        {"555 1212", false},       {"+15551212", false}, {"555.1212", false}, {"", false},
+        {"(614)555/1212", false},  {"1234567", true},    {"12345a7", false},
+    };
+    for (const auto& [text, expected] : cases) EXPECT_EQ(IsPhoneNumber(text), expected) << text;
+}
+
+TEST(ComboCode, TextUpToTheEqualsSignTrimmed) {
+    EXPECT_EQ(ComboCode("09 = Self-pay"), "09");
+    EXPECT_EQ(ComboCode("ZZ = Mutually Defined"), "ZZ");
+    EXPECT_EQ(ComboCode("  CI"), "CI");
+    EXPECT_EQ(ComboCode("=x"), "");
+    EXPECT_EQ(Ref01Items().size(), 18u);
+    EXPECT_EQ(Sbr09Items().size(), 22u);
+    EXPECT_EQ(SeparatorItem(42), "42=*");
+    EXPECT_EQ(SeparatorItem(126), "126=~");
+}
+
+CustomCarrierAnswers goodAnswers() { return testing::passingAnswers(); }
+
+TEST(CanClickNext, EveryCheckWithItsMessage) {
+    const std::vector<std::string> inUse = {"AB", "BS", "MC"};
+    struct Case {
+        int page;
+        void (*change)(CustomCarrierAnswers&);
+        const char* message;  // nullptr: the page passes
+    };
+    const Case cases[] = {
+        {0, [](CustomCarrierAnswers& a) { a.legalAgree = false; }, nullptr},
+        {1, [](CustomCarrierAnswers& a) { a.legalAgree = false; },
+         "You must agree to the terms of the license in order to proceed with this wizard."},
+        {2, [](CustomCarrierAnswers& a) { a.nickname.clear(); }, "Please choose a name for your new carrier."},
+        {2, [](CustomCarrierAnswers& a) { a.ediContact.clear(); },
+         "We would appreciate it if you provided the EDI contact name for us."},
+        {2, [](CustomCarrierAnswers& a) { a.ediPhone = "555121"; },
+         "Please enter the telephone number for the EDI contact person. This number must be at least 7 characters "
+         "long, and can only include numbers, perentheses, dashes, and commas."},
+        {2, [](CustomCarrierAnswers& a) { a.ediPhone = "5551212"; }, nullptr},
+        {2, [](CustomCarrierAnswers& a) { a.modemPhone = "555 1212"; },
+         "Please enter the modem telephone number. This number must be at least 7 characters long, and can only "
+         "include numbers, perentheses, dashes, and commas."},
+        {2, [](CustomCarrierAnswers& a) { a.abbr.clear(); },
+         "You must select a two-letter abbreviation for this carrier."},
+        {2, [](CustomCarrierAnswers& a) { a.abbr = "SUN"; },
+         "You must select a two-letter abbreviation for this carrier."},
+        {2, [](CustomCarrierAnswers& a) { a.abbr = "S/"; },
+         "You must select a two-letter abbreviation for this carrier."},
+        {2, [](CustomCarrierAnswers& a) { a.abbr = "ab"; },
+         "The Carrier Abbreviation that you chose (ab) has already been used. Please select another."},
+        {2, [](CustomCarrierAnswers& a) { a.abbr = "XX"; },
+         "The Carrier Abbreviation that you chose (XX) has already been used. Please select another."},
+        {2, [](CustomCarrierAnswers& a) { a.abbr = "zz"; },
+         "The Carrier Abbreviation that you chose (zz) has already been used. Please select another."},
+        {2, [](CustomCarrierAnswers& a) { a.abbr = "s1"; }, nullptr},
+        {3, [](CustomCarrierAnswers& a) { a.singleRcvId.clear(); },
+         "If you select that you only have one receiver ID number, you must also enter that receiver ID number in "
+         "the text-box."},
+        {3, [](CustomCarrierAnswers& a) { a.oneRcvId = false; },
+         "If you specify multiple receiver ID numbers, you must fill the list box with receiver ID numbers."},
+        {3, [](CustomCarrierAnswers& a) {
+             a.oneRcvId = false;
+             a.singleRcvId.clear();
+             a.rcvIds = {"A1"};
+         },
+         nullptr},
+        {4, [](CustomCarrierAnswers& a) { a.subId.clear(); }, "Please enter a Submitter ID."},
+        {4, [](CustomCarrierAnswers& a) { a.subLastName.clear(); },
+         "The 'Submitter Last or Organization Name' is a required field."},
+        {4, [](CustomCarrierAnswers& a) { a.subIsPerson = true; },
+         "If the submitter is a person, you need to enter that person's first name."},
+        {4, [](CustomCarrierAnswers& a) { a.contactPerson.clear(); },
+         "The Contact Name is a required field. Please enter the name of the person that you would like contacted "
+         "in the event of a billing question."},
+        {4, [](CustomCarrierAnswers& a) { a.contactPhone.clear(); },
+         "The Contact telephone number is a required field, and must be entered here, so we can put it in the claim "
+         "file for you."},
+        {5, [](CustomCarrierAnswers& a) { a.gs03Other = true; },
+         "Please enter an appropriate Application Receiver Code, or choose to use the Receiver ID number."},
+        {5, [](CustomCarrierAnswers& a) { a.oneRcvId = false; },
+         "If you are using multiple receiver ID numbers, it is not possible to use the receiver ID for your "
+         "Application Receiver Code, as we would be unaware of which code to use. Often times, if there is a need "
+         "for multiple receiver Id numbers, carriers use values in these fields such as 'MIXED'."},
+        {5, [](CustomCarrierAnswers& a) {
+             a.oneRcvId = false;
+             a.gs03Other = true;
+             a.gs03 = "MIXED";
+         },
+         "If you are using multiple receiver ID numbers, it is not possible to use the receiver ID for your "
+         "Interchange Receiver ID, as we would be unaware of which code to use. Often times, if there is a need for "
+         "multiple receiver Id numbers, carriers use values in these fields such as 'MIXED'."},
+        {5, [](CustomCarrierAnswers& a) { a.isa08Other = true; },
+         "Please enter an appropriate Interchange Receiver ID, or choose to use your Receiver ID number."},
+        {5, [](CustomCarrierAnswers& a) { a.isa06Other = true; },
+         "Please enter an appropriate interchange sender ID, or choose to use the Submitter ID."},
+        {5, [](CustomCarrierAnswers& a) { a.gs02Other = true; },
+         "Please enter an appropriate application sender code, or choose to use the Submitter ID."},
+        {5, [](CustomCarrierAnswers& a) { a.nm109Other = true; },
+         "Please enter an appropriate Submitter Identifier, or choose to use the submitter ID."},
+        {6, [](CustomCarrierAnswers& a) { a.receiverName.clear(); },
+         "Please enter the receiver's name, as it is to go in the file."},
+        {6, [](CustomCarrierAnswers& a) { a.ref01Other = true; },
+         "Please choose a provider ID type from the list, or choose to let the form decide."},
+        {6, [](CustomCarrierAnswers& a) {
+             a.ref01Other = true;
+             a.ref01 = "ZZ typed";
+         },
+         nullptr},
+        {6, [](CustomCarrierAnswers& a) { a.sbr09Other = true; },
+         "Please choose an appropriate Claim Filing Indicator from the list, or choose to let the form decide."},
+        {7, [](CustomCarrierAnswers& a) {
+             a.segmentText = "42=*";
+             a.segmentUseFile = true;
+         },
+         "You cannot specify the same value for a Segment, Element, or Subelement terminator. Please try again."},
+        {7, [](CustomCarrierAnswers&) {}, nullptr},
+        {8, [](CustomCarrierAnswers& a) { a.nickname.clear(); }, nullptr},
+    };
+    for (const Case& c : cases) {
+        CustomCarrierAnswers a = goodAnswers();
+        c.change(a);
+        const auto refusal = CanClickNext(c.page, a, inUse);
+        if (c.message) {
+            ASSERT_TRUE(refusal) << "page " << c.page << ": " << c.message;
+            EXPECT_EQ(*refusal, c.message) << "page " << c.page;
+        } else {
+            EXPECT_FALSE(refusal) << "page " << c.page << ": " << refusal.value_or("");
+        }
+    }
+    for (int page = 0; page < kWizardPages; ++page) EXPECT_FALSE(CanClickNext(page, goodAnswers(), inUse)) << page;
+}
+
+std::vector<std::string> patchList(const CustomCarrierAnswers& a) {
+    std::vector<std::string> out;
+    for (const MatrixPatch& p : MatrixPatches(a))
+        out.push_back(std::to_string(p.segIndex) + " " + p.elementId + "=" + p.value + (p.cutToFormat ? " (cut)" : ""));
+    return out;
+}
+
+TEST(MatrixPatches, ByOption) {
+    CustomCarrierAnswers a = goodAnswers();
+    EXPECT_EQ(patchList(a), (std::vector<std::string>{"10 ISA08=SR001", "50 GS03=SR001",
+                                                      "700 NM103=SUNRISE HEALTH PLAN (cut)", "700 NM109=SR001",
+                                                      "3400 NM103=SUNRISE HEALTH PLAN (cut)", "3400 NM109=SR001 (cut)"}));
+    a.isa06Other = a.isa08Other = a.gs02Other = a.gs03Other = a.nm109Other = a.sbr09Other = a.ref01Other = true;
+    a.isa06 = "S06";
+    a.isa08 = "R08";
+    a.gs02 = "S02";
+    a.gs03 = "R03";
+    a.nm109 = "N09";
+    a.sbr09 = "09 = Self-pay";
+    a.ref01 = "1C = Medicare Provider Number";
+    a.singleRcvId.clear();
+    a.oneRcvId = false;
+    EXPECT_EQ(patchList(a), (std::vector<std::string>{"10 ISA06=S06", "10 ISA08=R08", "50 GS02=S02", "50 GS03=R03",
+                                                      "700 NM103=SUNRISE HEALTH PLAN (cut)", "700 NM109=N09",
+                                                      "2500 SBR09=09", "1600 REF01=1C"}));
+    // The single box's text counts whichever receiver-ID option is chosen.
+    CustomCarrierAnswers list = goodAnswers();
+    list.oneRcvId = false;
+    list.rcvIds = {"L1"};
+    EXPECT_EQ(patchList(list).size(), 6u);
+}
+
+class NameAsTest : public CarrierInstallTest {};
+
+TEST_F(NameAsTest, AsksBeforeReplacing) {
+    struct Case {
+        UserReply answer;
+        bool replaced;
+    };
+    for (const Case c : {Case{UserReply::Yes, true}, Case{UserReply::No, false}, Case{UserReply::Cancel, false}}) {
+        testsupport::TempFolder folder;
+        testsupport::writeBytes(folder / "XXVALID.dbf.New", "template!");
+        testsupport::writeBytes(folder / "XXVALID.dbf", "old");
+        dlg::ScriptedPrompter prompter;
+        prompter.reply(c.answer);
+        EXPECT_EQ(NameAs(prompter, folder / "XXVALID.dbf.New", folder / "XXVALID.dbf"), c.answer);
+        ASSERT_EQ(prompter.calls().size(), 1u);
+        const auto& call = prompter.calls()[0];
+        EXPECT_EQ(call.title, "Confirm File Replace");
+        EXPECT_EQ(call.buttons, dlg::Buttons::YesNoCancel);
+        EXPECT_EQ(call.text.rfind("This folder already contains a file named '" + (folder / "XXVALID.dbf").string() +
+                                      "'\r\n\r\nWould you like to replace the existing file\r\n\r\n      3bytes\r\n"
+                                      "      modified: ",
+                                  0),
+                  0u)
+            << call.text;
+        EXPECT_NE(call.text.find("\r\nwith this one?\r\n\r\n9bytes\r\n      modified: "), std::string::npos);
+        EXPECT_EQ(testsupport::readBytes(folder / "XXVALID.dbf"), c.replaced ? "template!" : "old");
+        EXPECT_EQ(stdfs::exists(folder / "XXVALID.dbf.New"), !c.replaced);
+    }
+}
+
+class CustomCarrierTest : public CarrierInstallTest {
+protected:
+    bool finish(const CustomCarrierAnswers& a) {
+        CustomCarrierPorts ports{shared_, store_, prompter_, home(), [this](const std::string& t) { actions_.push_back(t); }};
+        return CreateCustomCarrier(ports, a);
+    }
+    std::vector<std::string> matrixRows(const std::string& abbr) {
+        return rows(data_ / abbr,
+                    "SELECT SEGINDEX, ELEMENT_ID, TYPE, FORMAT FROM " + abbr +
+                        "MATRIX WHERE SEGINDEX IN (10, 50, 700, 1600, 2500, 3400) AND ELEMENT_ID IN ('ISA06', "
+                        "'ISA08', 'GS02', 'GS03', 'NM103', 'NM109', 'REF01', 'SBR09') ORDER BY SEGINDEX, ELEMENT_ID");
+    }
+    std::vector<std::string> actions_;
+};
+
+TEST_F(CustomCarrierTest, FinishMakesFolderRowRoutingAndPatches) {
+    makeSupportZip();
+    CustomCarrierAnswers a = goodAnswers();
+    a.oneRcvId = false;
+    a.rcvIds = {"12345", "NEW77", "NEW77"};  // 12345 routes to MC until now
+    a.gs03Other = a.isa08Other = true;
+    a.gs03 = "MIXED";
+    a.isa08 = "MIXED";
+    a.subFirstName = "LEFT IN THE HIDDEN BOX";
+    a.segmentUseFile = true;
+    a.unwrap = false;
+    a.receiverName = "A RECEIVER NAME LONGER THAN TWENTY-EIGHT";
+    ASSERT_TRUE(finish(a));
+    EXPECT_EQ(actions_, (std::vector<std::string>{"Extracting Necessary Support Files..."}));
+    EXPECT_TRUE(prompter_.calls().empty());
+
+    std::vector<std::string> files;
+    for (const auto& entry : stdfs::directory_iterator(data_ / "SU")) files.push_back(entry.path().filename().string());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"ReadMe.txt", "SUCONDIT.dbf", "SUMATRIX.dbf", "SUVALID.dbf"}));
+
+    EXPECT_EQ(rows(data_,
+                   "SELECT CAR_ABBR, CAR_NAME, CONTRACTOR, PROG_PATH, CAR_PATH, MED_PATH, FILE_IN, FILE_IN_EX, SUB_ID, "
+                   "PASSWORD, CONTACT_NM, CONTACT_PH, TEST_PROD, BBSPHONE, SUB_LSNM, SUB_FSNM, AUTOSEND, PROTOCOL, "
+                   "EMULATION, SEGMENT, ELEMENT, SUBEL, UNWRAP FROM CARRIER WHERE CAR_ABBR = 'SU'"),
+              (std::vector<std::string>{"SU|SUNRISE HEALTH|A RECEIVER NAME LONGER THAN|" + data_.string() + "|" +
+                                        (data_ / "SU").string() + "|" + home().string() +
+                                        "/|SUELEX|UNC|SUB900|PW|JANE CLERK|6145550100|TEST|9,1-614-555-0111|"
+                                        "ACME CLINIC|<null>|N|5|4|0|42|58|-1"}));
+    EXPECT_EQ(rows(data_, "SELECT DESTID, CARABBR, CARRIER_NA FROM RCVIDS WHERE DESTID IN ('12345', 'NEW77')"),
+              (std::vector<std::string>{"12345|SU|A RECEIVER NAME LONGER THAN TWENTY-EIGHT",
+                                        "NEW77|SU|A RECEIVER NAME LONGER THAN TWENTY-EIGHT"}));
+    EXPECT_EQ(matrixRows("SU"),
+              (std::vector<std::string>{"10|ISA06|<null>|<null>", "10|ISA08|F|MIXED", "50|GS02|<null>|<null>",
+                                        "50|GS03|F|MIXED", "700|NM103|F|A RECEIVER NAME LONG", "700|NM109|F|SR001",
+                                        "1600|REF01|<null>|<null>", "2500|SBR09|<null>|<null>",
+                                        "3400|NM103|F|A RECEIVER NAME LONG", "3400|NM109|F|SR001"}));
+}
+
+TEST_F(CustomCarrierTest, ReceiverIdTypedInLowerCaseTakesOverItsRow) {
+    makeSupportZip();
+    CustomCarrierAnswers a = goodAnswers();
+    a.singleRcvId = "d55555";  // routed to BS as D55555
+    ASSERT_TRUE(finish(a));
+    EXPECT_EQ(rows(data_, "SELECT DESTID, CARABBR FROM RCVIDS WHERE DESTID = 'D55555'"),
+              (std::vector<std::string>{"D55555|SU"}));
+}
+
+TEST_F(CustomCarrierTest, PersonSubmitterKeepsTheFirstName) {
+    makeSupportZip();
+    CustomCarrierAnswers a = goodAnswers();
+    a.subIsPerson = true;
+    a.subFirstName = "JANE";
+    ASSERT_TRUE(finish(a));
+    EXPECT_EQ(rows(data_, "SELECT SUB_FSNM FROM CARRIER WHERE CAR_ABBR = 'SU'"), (std::vector<std::string>{"JANE"}));
+}
+
+TEST_F(CustomCarrierTest, FinishTwiceKeepsOneRow) {
+    makeSupportZip();
+    CustomCarrierAnswers a = goodAnswers();
+    ASSERT_TRUE(finish(a));
+    a.nickname = "SUNRISE AGAIN";
+    // The second run meets its own renamed templates (listing order).
+    for (int i = 0; i < 4; ++i) prompter_.reply(UserReply::Yes);
+    ASSERT_TRUE(finish(a));
+    EXPECT_EQ(rows(data_, "SELECT CAR_NAME FROM CARRIER WHERE CAR_ABBR = 'SU'"),
+              (std::vector<std::string>{"SUNRISE AGAIN"}));
+    EXPECT_EQ(prompter_.pending(), 0u);
+}
+
+TEST_F(CustomCarrierTest, TemplateLackingPatchRowsNamesThemAndChangesNoOtherRow) {
+    // The professional matrix template without the rows of segment 3400.
+    testsupport::TempFolder scratch;
+    std::string csv;
+    {
+        std::istringstream in(testsupport::readBytes(stdfs::path(QM_FIXTURES_DIR) / "validation/carrier/MCMATRIX.csv"));
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("3400,", 0) != 0) csv += line + "\n";
+    }
+    testsupport::writeBytes(scratch / "XXMATRIX.csv", csv);
+    testsupport::makeTableFromCsv(scratch / "XXMATRIX.csv", scratch.path(), "XXMATRIX");
+    auto members = testsupport::supportArchiveMembers(QM_FIXTURES_DIR);
+    for (auto& [name, bytes] : members)
+        if (name == "XXMATRIX.dbf.New") bytes = testsupport::readBytes(scratch / "XXMATRIX.dbf");
+    makeSupportZip(members);
+    const auto before = rows(scratch.path(), "SELECT * FROM XXMATRIX");
+
+    prompter_.reply(UserReply::OK);
+    ASSERT_TRUE(finish(goodAnswers()));
+    ASSERT_EQ(prompter_.calls().size(), 1u);
+    EXPECT_NE(prompter_.calls()[0].text.find("SUMATRIX lacks the rows 3400 NM103, 3400 NM109."), std::string::npos)
+        << prompter_.calls()[0].text;
+    const auto after = rows(data_ / "SU", "SELECT * FROM SUMATRIX");
+    ASSERT_EQ(before.size(), after.size());
+    int changed = 0;
+    for (std::size_t i = 0; i < before.size(); ++i) changed += before[i] != after[i];
+    EXPECT_EQ(changed, 4) << "ISA08, GS03, 700 NM103 and 700 NM109; no other row";
+}
+
+TEST_F(CustomCarrierTest, MissingArchiveIsReportedAndTheRowStillMade) {
+    prompter_.reply(UserReply::OK);    // the extraction message
+    prompter_.reply(UserReply::Ignore);  // the matrix is missing
+    CustomCarrierAnswers a = goodAnswers();
+    finish(a);
+    ASSERT_GE(prompter_.calls().size(), 1u);
+    EXPECT_EQ(prompter_.calls()[0].title, "Error: 1");
+    EXPECT_EQ(prompter_.calls()[0].text.rfind("Error 1 decompressing your support files for SUNRISE HEALTH\r\n", 0), 0u);
+    EXPECT_EQ(rows(data_, "SELECT CAR_ABBR FROM CARRIER WHERE CAR_ABBR = 'SU'").size(), 1u);
+}
+
+TEST_F(CustomCarrierTest, AbbreviationsInUseJoinTheMasterListAndCustomCarriers) {
+    EXPECT_EQ(AbbreviationsInUse(data_), (std::vector<std::string>{"AB", "BS", "CD", "CU", "MC", "WW", "ZZ"}));
+}
+
+}  // namespace
+}  // namespace qm::carriers

@@ -1,0 +1,119 @@
+// Claims generated from an AltaPoint 5 practice go through the batch run: the
+// queue's "APDDL" entry skips intake, the carriers' generated work tables
+// are checked and finished into 837 files the payers' validators accept, the
+// out-box lists them.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "altapoint/claim_data.h"
+#include "altapoint/generator_run.h"
+#include "altapoint/template_table.h"
+#include "batch/batch_driver.h"
+#include "batch/intake_steps.h"
+#include "finishing/finishing_ports.h"
+#include "finishing/post_formats.h"
+#include "finishing/run_reports.h"
+#include "platform/apdb/dbf_connection.h"
+#include "platform/db/database.h"
+#include "platform/fs/fs.h"
+#include "platform/report/report_registry.h"
+#include "platform/report/template_files.h"
+#include "support/fixture_tables.h"
+#include "validation/validation_service.h"
+#include "support/pipeline_run.h"
+#include "x12_837_checks.h"
+
+namespace qm::pipeline_testing {
+namespace {
+
+namespace stdfs = std::filesystem;
+
+class AltaPointGenerated : public RunFixture {
+protected:
+    AltaPointGenerated() : RunFixture("qm_ap_generated") {}
+
+    void SetUp() override {
+        saveSummaryAndErrorReports(store_);
+        report::installTemplateFiles(data_, report::ReportRegistry::standard());
+        alta_ = install_.root() / "alta";
+        stdfs::create_directories(alta_);
+        const stdfs::path fixtures = stdfs::path(QM_FIXTURES_DIR) / "altapoint";
+        for (const char* folder : {"ap5", "templates", "golden"})
+            testsupport::makeTablesFromFolder(fixtures / folder, alta_);
+        shared_.DataFolder = data_.string();
+        shared_.IsAltaPoint = true;
+        shared_.PMSName = "AltaPoint";
+        shared_.APDataFolder = alta_.string();
+        shared_.APTableType = "ADS_CDX";
+        shared_.APPracticePrefix = "ABC";
+        shared_.ClaimType = "PROF";
+        const auto app = common::RegistryRoutines::at(store_, common::kApplicationSettings);
+        app.SetRegistryValue("FormPath", alta_.string(), reg::ValueType::String);
+        app.SetRegistryValue("ADSTableType", std::string("ADS_CDX"), reg::ValueType::String);
+        reportWindow_.emplace(shared_, store_, prompter_);
+        reports_.emplace(finishing::RunReportsContext{shared_, store_, prompter_, *reportWindow_, textViewer_});
+    }
+
+    altapoint::GeneratorEnd generate() {
+        apdb::DbfConnection connection(alta_);
+        altapoint::PracticeClaimData data(connection, "ABC");
+        testsupport::NoGeneratorView view;
+        return altapoint::RunGenerator({shared_, store_, prompter_, outbox_, view}, data,
+                                       altapoint::LoadTemplate(alta_, "PROF"), altapoint::AltaPoint5Policy(),
+                                       common::DateTime::now());
+    }
+
+    batch::RunEnd batchRun() {
+        shared_.ClaimFileQueue.clear();
+        common::ClaimFileRow queued;
+        queued.carrierAbbr = "ZZ";
+        queued.fullPath = "APDDL";
+        shared_.ClaimFileQueue.add(queued);
+        return runQueued(runParts(*reports_));
+    }
+
+    stdfs::path alta_;
+    std::optional<WidgetlessReportWindow> reportWindow_;
+    NoTextViewer textViewer_;
+    std::optional<finishing::RunReportsPort> reports_;
+};
+
+TEST_F(AltaPointGenerated, GeneratedClaimsAreCheckedAndFinished) {
+    ASSERT_EQ(generate(), altapoint::GeneratorEnd::Completed) << diagnostics();
+    ASSERT_TRUE(shared_.ClaimsReadyToCheck);
+    EXPECT_EQ(batchRun(), batch::RunEnd::Completed) << diagnostics();
+
+    ASSERT_EQ(outbox_.rows.size(), 2u) << diagnostics();
+    // The only message is the claim without a billable line; the checks stop
+    // only at the envelope's placeholder submitter and contact (the user
+    // fills them in the error dialogs) and at one diagnosis that does not fit
+    // its procedure.
+    ASSERT_EQ(prompter_.shown.size(), 1u) << diagnostics();
+    EXPECT_NE(prompter_.shown[0].find("Invoice 1011 has no service line"), std::string::npos);
+    EXPECT_EQ(dialogs_.shown,
+              (std::vector<std::string>{"BS:V-400-NM102", "BS:M-400-NM103", "BS:M-400-NM109", "BS:M-600-PER02",
+                                        "BS:M-600-PER04", "MC:V-400-NM102", "MC:M-400-NM103", "MC:M-400-NM109",
+                                        "MC:M-600-PER02", "MC:M-600-PER04", "MC:X-16200-SV101-2"}));
+    for (const auto& row : outbox_.rows.rows()) {
+        SCOPED_TRACE(row.field(2));
+        EXPECT_EQ(row.field(3), "Ready to Send!") << diagnostics();
+        const std::string text = fs::readFile(row.field(4)).value_or("");
+        // The envelope's contact and control numbers are the generator's fixed
+        // placeholders, which finishing keeps; everything else must pass.
+        std::vector<std::string> problems;
+        for (const auto& p : x12Problems(text))
+            if (p.rfind("PER (", 0) != 0 && p.find("does not repeat") == std::string::npos)
+                problems.push_back(p);
+        EXPECT_EQ(problems, std::vector<std::string>{}) << text;
+        if (row.field(2) == "MC")
+            EXPECT_NE(text.find("CLM*1002*170.50*"), std::string::npos);  // the total of the billed lines
+        else
+            EXPECT_NE(text.find("HL*3*2*23*0~"), std::string::npos);  // the dependent's patient level
+    }
+}
+
+}  // namespace
+}  // namespace qm::pipeline_testing

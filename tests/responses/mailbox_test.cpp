@@ -1,0 +1,645 @@
+// The report mailbox's logic on a real data folder: the folder tree and the
+// folder commands over CATEGORY, the report list over RPTS (duplicates, the
+// old layout), the preview's kinds and unpacking, the report commands, the
+// properties, the toolbar's dispatch and the pane geometry.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/shared_values.h"
+#include "common/tables/report_tables.h"
+#include "platform/db/database.h"
+#include "platform/dialogs/file_chooser.h"
+#include "platform/dialogs/scripted_prompter.h"
+#include "responses/mailbox_commands.h"
+#include "responses/mailbox_folders.h"
+#include "responses/mailbox_layout.h"
+#include "responses/mailbox_list.h"
+#include "responses/mailbox_properties.h"
+#include "fixture_tables.h"
+#include "temp_folder.h"
+#include "zip_builder.h"
+
+namespace qm::responses {
+namespace {
+
+namespace fs = std::filesystem;
+using dlg::UserReply;
+using testsupport::readBytes;
+using testsupport::writeBytes;
+
+const fs::path kFixtures = fs::path(QM_FIXTURES_DIR);
+
+class RecordingMailboxHandOvers : public MailboxHandOvers {
+public:
+    void openInNotepad(const std::string& file) override { notepad.push_back(file); }
+    void showAckDetail(const std::string& file) override { details.push_back(file); }
+    void getMail(const std::string& carrier) override { mail.push_back(carrier); }
+    std::vector<std::string> notepad, details, mail;
+};
+
+class Mailbox : public ::testing::Test {
+protected:
+    Mailbox() {
+        shared.DataFolder = data().string();
+        testsupport::makeTablesFromFolder(kFixtures / "responses" / "data", data());
+    }
+    fs::path data() const { return tmp.path(); }
+    MailboxContext context() { return {shared, prompter, chooser, handOvers, *common::DateTime::fromParts(2026, 12, 13)}; }
+
+    void makeReports() {
+        if (!fs::exists(data() / "RPTS.dbf")) common::tables::CreateReportsTable(data());
+    }
+    // A report row; `file` is a name in the data folder unless it holds a '/'.
+    std::string addReport(const std::string& name, const std::string& category = "", const std::string& text = "x",
+                          const std::string& type = "", const std::string& note = "", const std::string& batch = "") {
+        makeReports();
+        const std::string file = name.find('/') == std::string::npos ? (data() / name).string() : name;
+        if (!text.empty()) writeBytes(file, text);
+        db::Database(data()).exec(
+            "INSERT INTO RPTS (FILE, \"DATE\", \"FROM\", CATEGORY, TYPE, NOTE, BATCH) VALUES (?, ?, ?, ?, ?, ?, ?)",
+            {file, std::string("12/13/2026"), std::string("MC"), category, type, note, batch});
+        return file;
+    }
+    void addFolder(const std::string& key, const std::string& parent, int level) {
+        if (!fs::exists(data() / "Category.dbf")) common::tables::CreateCategoriesTable(data());
+        db::Database(data()).exec("INSERT INTO CATEGORY (\"KEY\", NAME, PARENT, LEVEL) VALUES (?, ?, ?, ?)",
+                                  {key, key, parent, std::int64_t{level}});
+    }
+    std::vector<std::string> column(const std::string& sql, const db::Params& params = {}) {
+        std::vector<std::string> out;
+        db::Rows r = db::Database(data()).query(sql, params);
+        while (r.next()) out.push_back(r.text(0));
+        return out;
+    }
+    MailboxList listOf(const std::string& folder, std::vector<bool> selected = {}) {
+        MailboxList list;
+        list.rows = FillReportsListView(data(), folder, prompter);
+        list.selected = selected;
+        list.selected.resize(list.rows.size(), false);
+        return list;
+    }
+    static std::string withAckSegment(std::string text, const std::string& from, const std::string& to) {
+        text.replace(text.find(from), from.size(), to);
+        return text;
+    }
+
+    testsupport::TempFolder tmp{"qm_mailbox"};
+    common::SharedValues shared;
+    dlg::ScriptedPrompter prompter;
+    dlg::ScriptedFileChooser chooser;
+    RecordingMailboxHandOvers handOvers;
+};
+
+std::vector<std::string> keysOf(const FolderTree& tree) {
+    std::vector<std::string> keys;
+    for (const FolderNode& n : tree.nodes) keys.push_back(n.key + "<" + n.parent);
+    return keys;
+}
+
+// ---- the folder tree ----
+
+TEST_F(Mailbox, TreeWithoutTableHasTheFixedFoldersAndCreatesTheTable) {
+    const FolderTree tree = GetCategories(data(), prompter);
+    EXPECT_EQ(keysOf(tree), (std::vector<std::string>{"QMAIL<", "INBOX<QMAIL", "DELETED<QMAIL"}));
+    EXPECT_FALSE(tree.inBoxExpanded);
+    ASSERT_TRUE(fs::exists(data() / "Category.dbf"));
+    EXPECT_EQ(db::Database(data()).fields("CATEGORY").size(), 5u);
+    EXPECT_TRUE(GetCategories(data(), prompter).inBoxExpanded);  // the empty table: expanded
+}
+
+TEST_F(Mailbox, TreePlacesRowsByLevelAndSkipsUnplaceableOnesOnIgnore) {
+    addFolder("Sub", "Mine", 3);      // comes before its parent in the table
+    addFolder("Mine", "", 2);         // empty parent: under InBox
+    addFolder("Top", "QMAIL", 2);
+    addFolder("Orphan", "GONE", 2);
+    addFolder("OrphanChild", "Orphan", 3);
+    addFolder("INBOX", "QMAIL", 2);   // a fixed key
+    prompter.reply(UserReply::Ignore).reply(UserReply::Ignore).reply(UserReply::Ignore);
+    const FolderTree tree = GetCategories(data(), prompter);
+    EXPECT_EQ(keysOf(tree), (std::vector<std::string>{"QMAIL<", "INBOX<QMAIL", "DELETED<QMAIL", "Mine<INBOX",
+                                                      "Top<QMAIL", "Sub<Mine"}));
+    EXPECT_TRUE(tree.inBoxExpanded);
+    ASSERT_EQ(prompter.calls().size(), 3u);
+    EXPECT_NE(prompter.calls()[0].text.find("in GetCategories"), std::string::npos);
+    EXPECT_EQ(tree.find("Sub")->image, "Closed");
+    EXPECT_EQ(tree.branch("Mine"), (std::vector<std::string>{"Mine", "Sub"}));
+}
+
+TEST_F(Mailbox, TreeBuildEndsOnAbort) {
+    addFolder("Orphan", "GONE", 2);
+    addFolder("Later", "", 3);
+    prompter.reply(UserReply::Abort);
+    const FolderTree tree = GetCategories(data(), prompter);
+    EXPECT_TRUE(tree.aborted);
+    EXPECT_FALSE(tree.inBoxExpanded);
+    EXPECT_EQ(tree.nodes.size(), 3u);
+}
+
+TEST_F(Mailbox, DamagedCategoryTableShowsTheErrorAndGivesTheFixedFolders) {
+    writeBytes(data() / "Category.dbf", "not a table at all");
+    prompter.reply(UserReply::Ignore);
+    const FolderTree tree = GetCategories(data(), prompter);
+    EXPECT_EQ(tree.nodes.size(), 3u);
+    EXPECT_EQ(readBytes(data() / "Category.dbf"), "not a table at all");
+}
+
+// ---- new, renamed and deleted folders ----
+
+TEST_F(Mailbox, AddFolderTakesItsLevelFromTheParentAndRefusesTakenNames) {
+    addFolder("Mine", "INBOX", 2);
+    addFolder("Deep", "Mine", 3);
+    struct Case {
+        std::string name, parent;
+        AddFolderResult result;
+        std::string level;
+    } cases[] = {
+        {"Payers", "INBOX", AddFolderResult::Added, "2"},
+        {"Root kept", "QMAIL", AddFolderResult::Added, "2"},
+        {"Deeper", "Deep", AddFolderResult::Added, "4"},
+        {"has \"quote\"", "Mine", AddFolderResult::Added, "3"},
+        {"MINE", "INBOX", AddFolderResult::AlreadyExists, ""},
+        {"Inbox", "QMAIL", AddFolderResult::AlreadyExists, ""},
+        {"deleted", "INBOX", AddFolderResult::AlreadyExists, ""},
+        {"", "INBOX", AddFolderResult::EmptyName, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.result == AddFolderResult::AlreadyExists) prompter.reply(UserReply::OK);
+        EXPECT_EQ(AddFolder(data(), c.name, c.parent, prompter), c.result);
+        const auto level = column("SELECT LEVEL FROM CATEGORY WHERE \"KEY\" = ? AND PARENT = ?", {c.name, c.parent});
+        if (c.result == AddFolderResult::Added) EXPECT_EQ(level, std::vector<std::string>{c.level});
+    }
+    EXPECT_EQ(prompter.calls().back().text, "Please choose another name, that folder already exists.");
+    EXPECT_EQ(column("SELECT COUNT(*) FROM CATEGORY"), std::vector<std::string>{"6"});
+    EXPECT_EQ(prompter.pending(), 0u);
+}
+
+TEST_F(Mailbox, RenameMovesTheRowItsSubFoldersAndItsReports) {
+    addFolder("Mine", "INBOX", 2);
+    addFolder("Sub", "Mine", 3);
+    const std::string report = addReport("r1.txt", "Mine");
+    prompter.input("Renamed");
+    std::string newKey;
+    EXPECT_EQ(RenameFolder(data(), GetCategories(data(), prompter), "Mine", prompter, newKey), FolderChange::Done);
+    EXPECT_EQ(newKey, "Renamed");
+    EXPECT_EQ(prompter.calls().back().text, "Please enter a new name for the folder: Mine");
+    EXPECT_EQ(column("SELECT CATEGORY FROM RPTS"), std::vector<std::string>{"Renamed"});
+    const FolderTree tree = GetCategories(data(), prompter);  // no error box: Sub follows
+    EXPECT_EQ(keysOf(tree).back(), "Sub<Renamed");
+    EXPECT_EQ(listOf("Renamed").rows.at(0).file, report);
+}
+
+TEST_F(Mailbox, RenameRefusesFixedFoldersTakenNamesAndTakesNothingEmpty) {
+    addFolder("Mine", "INBOX", 2);
+    addFolder("Other", "INBOX", 2);
+    const FolderTree tree = GetCategories(data(), prompter);
+    std::string newKey;
+    prompter.reply(UserReply::OK);
+    EXPECT_EQ(RenameFolder(data(), tree, "INBOX", prompter, newKey), FolderChange::Refused);
+    for (const char* taken : {"Mine", "OTHER", "qmail"}) {
+        prompter.input(taken).reply(UserReply::OK);
+        EXPECT_EQ(RenameFolder(data(), tree, "Mine", prompter, newKey), FolderChange::Refused) << taken;
+        EXPECT_EQ(prompter.calls().back().title, "Folder Name must be unique");
+    }
+    prompter.cancelInput();
+    EXPECT_EQ(RenameFolder(data(), tree, "Mine", prompter, newKey), FolderChange::Cancelled);
+    EXPECT_EQ(column("SELECT \"KEY\" FROM CATEGORY"), (std::vector<std::string>{"Mine", "Other"}));
+}
+
+TEST_F(Mailbox, DeleteRemovesTheBranchAndRefilesAllItsReportsByOneAnswer) {
+    for (UserReply keep : {UserReply::Yes, UserReply::No}) {
+        SCOPED_TRACE(dlg::replyName(keep));
+        addFolder("Mine", "INBOX", 2);
+        addFolder("Sub", "Mine", 3);
+        addFolder("Other", "INBOX", 2);
+        addReport("a.txt", "Mine");
+        addReport("b.txt", "Sub");
+        addReport("c.txt", "Other");
+        prompter.reply(UserReply::Yes).reply(keep);
+        EXPECT_EQ(DeleteFolder(data(), GetCategories(data(), prompter), "Mine", prompter), FolderChange::Done);
+        EXPECT_EQ(prompter.calls().at(prompter.calls().size() - 2).defaultButton, 2);  // No is the default
+        EXPECT_EQ(column("SELECT \"KEY\" FROM CATEGORY"), std::vector<std::string>{"Other"});
+        const std::string target = keep == UserReply::Yes ? "INBOX" : "DELETED";
+        EXPECT_EQ(column("SELECT CATEGORY FROM RPTS"), (std::vector<std::string>{target, target, "Other"}));
+        fs::remove(data() / "Category.dbf");
+        fs::remove(data() / "RPTS.dbf");
+    }
+}
+
+TEST_F(Mailbox, DeleteRefusesFixedFoldersAndKeepsTheFolderOnNo) {
+    addFolder("Mine", "INBOX", 2);
+    const FolderTree tree = GetCategories(data(), prompter);
+    prompter.reply(UserReply::OK);
+    EXPECT_EQ(DeleteFolder(data(), tree, "DELETED", prompter), FolderChange::Refused);
+    EXPECT_EQ(prompter.calls().back().text, "You cannot remove the Deleted Items folder. It is needed by the system.");
+    prompter.reply(UserReply::No);
+    EXPECT_EQ(DeleteFolder(data(), tree, "Mine", prompter), FolderChange::Cancelled);
+    EXPECT_EQ(column("SELECT \"KEY\" FROM CATEGORY"), std::vector<std::string>{"Mine"});
+}
+
+// ---- the report list ----
+
+TEST_F(Mailbox, FolderListsItsOwnReportsAndInBoxThoseWithoutFolder) {
+    const std::string none = addReport("none.txt", "");
+    const std::string inbox = addReport("inbox.txt", "INBOX");
+    const std::string bin = addReport("bin.txt", "DELETED");
+    const std::string mine = addReport("mine.txt", "Mine");
+    const std::string root = addReport("root.txt", "QMAIL");
+    struct Case {
+        std::string folder;
+        std::vector<std::string> files;
+    } cases[] = {{"INBOX", {none, inbox}}, {"DELETED", {bin}}, {"Mine", {mine}}, {"QMAIL", {root}}, {"Empty", {}}};
+    for (const Case& c : cases) {
+        std::vector<std::string> files;
+        for (const MailboxRow& row : FillReportsListView(data(), c.folder, prompter)) files.push_back(row.file);
+        EXPECT_EQ(files, c.files) << c.folder;
+    }
+}
+
+TEST_F(Mailbox, LaterDuplicatesOfAFolderAreReportedAndDeleted) {
+    const std::string twice = addReport("twice.txt", "", "x", "Type1");
+    addReport("twice.txt", "", "x", "Type2");
+    addReport("twice.txt", "INBOX", "x", "Type3");
+    addReport("twice.txt", "Mine", "x", "Elsewhere");
+    addReport("other.txt");
+    db::Database(data()).exec("INSERT INTO RPTS (\"DATE\") VALUES ('no file')");
+    prompter.reply(UserReply::OK).reply(UserReply::OK);
+    const std::vector<MailboxRow> rows = FillReportsListView(data(), "INBOX", prompter);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].type, "Type1");
+    EXPECT_EQ(prompter.calls().at(0).title, "Duplicate entry found");
+    EXPECT_EQ(prompter.calls().at(0).text,
+              "The File: " + twice +
+                  "\r\n is referenced multiple times in your reports table. Multiple entries are not allowed. This "
+                  "duplicate entry will be removed");
+    EXPECT_EQ(column("SELECT TYPE FROM RPTS WHERE FILE = ?", {twice}),
+              (std::vector<std::string>{"Type1", "Elsewhere"}));
+    EXPECT_EQ(column("SELECT COUNT(*) FROM RPTS WHERE FILE IS NULL"), std::vector<std::string>{"1"});
+    EXPECT_TRUE(fs::exists(twice));
+}
+
+TEST_F(Mailbox, OldSevenColumnTableMovesToTheFullLayout) {
+    common::tables::CreateTerminalReportsTable(data());
+    db::Database(data()).exec("INSERT INTO RPTS (FILE, BATCH) VALUES (?, ?)", {(data() / "old.txt").string(), std::string("12")});
+    writeBytes(data() / "RptsOld.dbf", "stale");
+    const std::vector<MailboxRow> rows = FillReportsListView(data(), "INBOX", prompter);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].batch, "12");
+    EXPECT_EQ(db::Database(data()).fields("RPTS").size(), 10u);
+    EXPECT_EQ(db::Database(data()).fields("RptsOld").size(), 7u);
+    fs::remove(data() / "RPTS.dbf");
+    fs::remove(data() / "RptsOld.dbf");
+    EXPECT_TRUE(FillReportsListView(data(), "INBOX", prompter).empty());  // missing: created
+    EXPECT_EQ(db::Database(data()).fields("RPTS").size(), 10u);
+}
+
+TEST_F(Mailbox, DamagedReportTableIsNamedAndLeftAsItIs) {
+    writeBytes(data() / "RPTS.dbf", "not a table at all");
+    try {
+        FillReportsListView(data(), "INBOX", prompter);
+        ADD_FAILURE() << "a damaged RPTS.dbf was read";
+    } catch (const std::exception& e) {
+        EXPECT_NE(std::string(e.what()).find("RPTS"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(readBytes(data() / "RPTS.dbf"), "not a table at all");
+    EXPECT_FALSE(fs::exists(data() / "RptsOld.dbf"));
+}
+
+TEST(MailboxSortRule, EveryClickAfterTheFirstReverses) {
+    MailboxSort sort;
+    struct Step {
+        int column;
+        bool ascending;
+    } steps[] = {{2, false}, {1, true}, {1, false}, {4, true}};
+    for (const Step& s : steps) {
+        sort.columnClick(s.column);
+        EXPECT_EQ(sort.column, s.column);
+        EXPECT_EQ(sort.ascending, s.ascending) << s.column;
+    }
+    std::vector<MailboxRow> rows{{"a", "b"}, {"b", "A"}, {"c", "c"}};
+    sort = {1, true, true, 1};
+    sortMailboxRows(rows, sort);
+    EXPECT_EQ(rows[0].file + rows[1].file + rows[2].file, "bac");
+}
+
+// ---- preview: kinds, notes, unpacking ----
+
+TEST_F(Mailbox, PreviewRecordsEachKindWithItsNote) {
+    const std::string accepted = readBytes(kFixtures / "responses" / "ack_accepted.997");
+    const std::string errors = readBytes(kFixtures / "responses" / "ack_errors.997");
+    const std::string ta1 = readBytes(kFixtures / "responses" / "ta1_accepted.997");
+    const std::string claim = readBytes(kFixtures / "claims" / "prof_small.837");
+    struct Case {
+        std::string name, text, presetType, type, note;
+        bool previewed;
+    } cases[] = {
+        {"errors.997", errors, "", "997 Acknowledgement", "Errors Reported on Batch 1!", true},
+        {"clean.997", accepted, "", "997 Acknowledgement", "Claim Batch 1 OK", true},
+        {"ak5.997", withAckSegment(accepted, "AK5*A", "AK5*R*5"), "", "997 Acknowledgement", "Errors Reported on Batch 1!", true},
+        {"ak9.997", withAckSegment(accepted, "AK9*A", "AK9*E"), "", "997 Acknowledgement", "Errors Reported on Batch 1!", true},
+        {"ta1r.997", withAckSegment(ta1, "*A*000", "*R*024"), "", "997 Acknowledgement", "Errors Reported on Batch 1!", true},
+        {"ta1_42.997", withAckSegment(ta1, "TA1*000000001", "TA1*000000042"), "", "997 Acknowledgement", "Claim Batch 42 OK", true},
+        {"ta1_big.997", withAckSegment(ta1, "TA1*000000001", "TA1*000123456"), "", "997 Acknowledgement", "Claim Batch 123456 OK", true},
+        {"kept.997", accepted, "Payer Response", "Payer Response", "Claim Batch 1 OK", true},
+        {"claim.txt", claim, "", "Claim File", "Claim File", false},
+        {"plain.txt", std::string(300, 'p'), "", "", "", true},
+        {"short.txt", "PK\x03\x04" + std::string(101, 'z'), "", "", "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = addReport(c.name, "", c.text, c.presetType);
+        MailboxList list = listOf("INBOX");
+        for (std::size_t i = 0; i < list.rows.size(); ++i) list.selected[i] = list.rows[i].file == file;
+        const std::size_t index = list.firstSelected();
+        const PreviewOutcome shown = PreviewReport(context(), list);
+        EXPECT_EQ(list.rows[index].type, c.type);
+        EXPECT_EQ(list.rows[index].note, c.note);
+        EXPECT_EQ(column("SELECT TYPE FROM RPTS WHERE FILE = ?", {file}), std::vector<std::string>{c.type});
+        EXPECT_EQ(column("SELECT NOTE FROM RPTS WHERE FILE = ?", {file}), std::vector<std::string>{c.note});
+        EXPECT_EQ(shown.text.has_value() && !shown.text->empty(), c.previewed);
+        EXPECT_EQ(shown.clearFirst, index > 0);
+    }
+    EXPECT_TRUE(fs::exists(data() / "errors.997_Translated.txt"));
+}
+
+TEST_F(Mailbox, ZippedReportUnpacksIntoReportsOfItsOwn) {
+    const fs::path zip = data() / "MAILBC1.zip";
+    testsupport::buildZip(zip, {{"one.txt", "first"}, {"two.txt", "second"}, {"sub/", ""}, {"sub/three.txt", "x"}});
+    addReport(zip.string(), "", "", "", "");
+    MailboxList list = listOf("INBOX", {true});
+    const PreviewOutcome shown = PreviewReport(context(), list);
+    EXPECT_EQ(shown.text.value_or(""), kZipPreviewText);
+    const fs::path folder = data() / "MAILBC1";
+    ASSERT_EQ(list.rows.size(), 2u);
+    for (const MailboxRow& row : list.rows) {
+        EXPECT_EQ(row.note, "Unzipped");
+        EXPECT_EQ(row.from, "MC");
+        EXPECT_EQ(fs::path(row.file).parent_path(), folder);
+    }
+    const auto files = column("SELECT FILE FROM RPTS ORDER BY FILE");
+    EXPECT_EQ(files, (std::vector<std::string>{(folder / "one.txt").string(), (folder / "two.txt").string()}));
+    EXPECT_EQ(column("SELECT COUNT(*) FROM RPTS WHERE \"FROM\" = 'MC' AND SORTDATE IS NOT NULL AND \"DATE\" IS NOT NULL"),
+              std::vector<std::string>{"2"});
+    EXPECT_TRUE(fs::exists(zip));
+}
+
+TEST_F(Mailbox, FailingZipShowsTheErrorAndRecordsNothing) {
+    struct Case {
+        std::string name;
+        std::vector<testsupport::ZipMember> members;
+        std::string title;
+    } cases[] = {
+        {"climb.zip", {{"../x.txt", "evil"}}, "Error 2 unzipping the report file."},
+        {"broken.zip", {}, "Error 1 unzipping the report file."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path zip = data() / c.name;
+        if (c.members.empty()) writeBytes(zip, std::string("PK\x03\x04", 4) + std::string(200, '\0'));
+        else testsupport::buildZip(zip, c.members);
+        addReport(zip.string(), "", "");
+        MailboxList list = listOf("INBOX");
+        for (std::size_t i = 0; i < list.rows.size(); ++i) list.selected[i] = list.rows[i].file == zip.string();
+        prompter.reply(UserReply::OK);
+        PreviewReport(context(), list);
+        EXPECT_EQ(prompter.calls().back().title, c.title);
+        EXPECT_EQ(column("SELECT COUNT(*) FROM RPTS WHERE FILE = ?", {zip.string()}), std::vector<std::string>{"1"});
+    }
+    EXPECT_FALSE(fs::exists(data().parent_path() / "x.txt"));
+    EXPECT_EQ(column("SELECT COUNT(*) FROM RPTS"), std::vector<std::string>{"2"});
+}
+
+// ---- opening reports and claim files ----
+
+TEST_F(Mailbox, OpenReportShowsEachSelectedReportByItsKindAndMarksIt) {
+    const std::string errors = addReport("errors.997", "", readBytes(kFixtures / "responses" / "ack_errors.997"));
+    const std::string clean = addReport("clean.997", "", readBytes(kFixtures / "responses" / "ack_accepted.997"));
+    const std::string gone = addReport("gone.txt", "", "");
+    const std::string shortX12 = addReport("short.x12", "", "ISA" + std::string(104, '*'));
+    const std::string claim = addReport("claim.837", "", readBytes(kFixtures / "claims" / "prof_small.837"));
+    const std::string plain = addReport("plain.txt", "", "hello");
+    const std::string tiny = addReport("tiny.txt", "", "abc");
+    // A missing file and a file of three characters show nothing and stay unread.
+    MailboxList list = listOf("INBOX", {false, false, true, false, false, false, true});
+    prompter.reply(UserReply::OK);
+    OpenReports(context(), list);
+    EXPECT_EQ(prompter.calls().at(0).title, "File not found");
+    EXPECT_TRUE(handOvers.notepad.empty());
+    EXPECT_EQ(list.rows[2].viewed + list.rows[6].viewed, "");
+    // Each shown report marks the selected rows read.
+    list.selected.assign(list.rows.size(), true);
+    prompter.reply(UserReply::OK);
+    OpenReports(context(), list);
+    EXPECT_EQ(handOvers.details, std::vector<std::string>{errors});
+    EXPECT_EQ(handOvers.notepad, (std::vector<std::string>{clean + "_Translated.txt", shortX12,
+                                                           claim + "_unwrapped.txt", plain}));
+    const std::string unwrapped = readBytes(claim + "_unwrapped.txt");
+    EXPECT_EQ(unwrapped.substr(0, 4), "ISA*");
+    EXPECT_EQ(unwrapped.find("\r\n\r\n"), unwrapped.size() - 4);  // one closing line break only
+    for (const MailboxRow& row : list.rows) EXPECT_EQ(row.viewed, "12/13/2026") << row.file;
+    EXPECT_EQ(list.rows[2].file + list.rows[6].file, gone + tiny);
+    EXPECT_EQ(column("SELECT VIEWED FROM RPTS WHERE FILE = ?", {plain}), std::vector<std::string>{"12/13/2026"});
+}
+
+TEST_F(Mailbox, ViewClaimFileUnwrapsTheKeptClaimFileOfTheBatch) {
+    fs::create_directories(data() / "ClaimFiles");
+    const fs::path kept = data() / "ClaimFiles" / "17.txt";
+    writeBytes(kept, readBytes(kFixtures / "claims" / "prof_three_payers_crlf.837"));
+    addReport("ack.997", "", "x", "", "", "17");
+    MailboxList list = listOf("INBOX", {true});
+    ViewClaimFiles(context(), list);
+    const std::string copy = kept.string() + "_unwrapped.txt";
+    EXPECT_EQ(handOvers.notepad, std::vector<std::string>{copy});
+    EXPECT_EQ(shared.TempFileList, std::vector<std::string>{copy});
+    const std::string text = readBytes(copy);
+    EXPECT_EQ(text.find("\r\n\r\n"), text.size() - 4);
+    EXPECT_EQ(readBytes(kept), readBytes(kFixtures / "claims" / "prof_three_payers_crlf.837"));
+}
+
+TEST_F(Mailbox, ViewClaimFileAsksWhenTheBatchNamesNoKeptFile) {
+    addReport("a.997", "", "x", "", "", "../17");
+    addReport("b.997", "", "x", "", "", "18");
+    MailboxList list = listOf("INBOX", {true, true});
+    prompter.reply(UserReply::OK);
+    chooser.cancel();
+    ViewClaimFiles(context(), list);
+    ASSERT_EQ(prompter.calls().size(), 1u);  // the second row is not handled
+    EXPECT_EQ(prompter.calls()[0].title, "File Not Found!");
+    EXPECT_EQ(chooser.requests().at(0).fileName, (data() / "ClaimFiles" / "../17.txt").string());
+    addReport("c.txt");
+    list = listOf("INBOX", {false, false, true});
+    prompter.reply(UserReply::No);
+    ViewClaimFiles(context(), list);
+    EXPECT_EQ(prompter.calls().back().title, "Batch Number Unknown!");
+    EXPECT_EQ(chooser.requests().size(), 1u);
+    EXPECT_TRUE(handOvers.notepad.empty());
+}
+
+// ---- notes, read marks, recycle bin, moving ----
+
+TEST_F(Mailbox, NoteReadMarkAndMovesWriteTheirColumns) {
+    const std::string a = addReport("a.txt", "", "x", "", "old note");
+    const std::string b = addReport("b.txt");
+    MailboxList list = listOf("INBOX", {true, true});
+    prompter.input("Fixed and resent on \"10/2/03\"");
+    AddNote(context(), list);
+    EXPECT_EQ(prompter.calls().back().defaultText, "old note");
+    EXPECT_EQ(column("SELECT NOTE FROM RPTS"), (std::vector<std::string>{"Fixed and resent on \"10/2/03\"", ""}));
+    prompter.cancelInput();
+    AddNote(context(), list);
+    EXPECT_EQ(list.rows[0].note, "");
+    list.rows[1].viewed = "01/01/2026";
+    MarkRead(context(), list);
+    EXPECT_EQ(column("SELECT VIEWED FROM RPTS"), (std::vector<std::string>{"12/13/2026", ""}));
+    MoveReports(context(), listOf("INBOX", {false, true}), "Payers");
+    EXPECT_EQ(column("SELECT CATEGORY FROM RPTS"), (std::vector<std::string>{"", "Payers"}));
+    DeleteReports(context(), listOf("INBOX", {true}));
+    EXPECT_EQ(column("SELECT CATEGORY FROM RPTS"), (std::vector<std::string>{"DELETED", "Payers"}));
+    EXPECT_TRUE(fs::exists(a));
+    EXPECT_TRUE(fs::exists(b));
+}
+
+TEST_F(Mailbox, EmptyRecycleBinDeletesTheBinsFilesAndRows) {
+    const std::string binned = addReport("binned.txt", "DELETED");
+    addReport((data() / "already gone.txt").string(), "DELETED", "");
+    const std::string kept = addReport("kept.txt", "INBOX");
+    EmptyRecycleBin(context());
+    EXPECT_FALSE(fs::exists(binned));
+    EXPECT_TRUE(fs::exists(kept));
+    EXPECT_EQ(column("SELECT FILE FROM RPTS"), std::vector<std::string>{kept});
+    EXPECT_TRUE(prompter.calls().empty());
+}
+
+// ---- properties ----
+
+TEST_F(Mailbox, PropertiesRewriteTheRowOrAddAReport) {
+    const std::string a = addReport("a.txt");
+    const std::string binned = addReport("binned.txt", "DELETED");
+    MailboxList list = listOf("INBOX", {true});
+    ReportProperties fields = list.rows[0];
+    fields.note = "checked";
+    fields.batch = "42";
+    fields.type = kReportTypes[4];
+    EXPECT_EQ(ApplyReportProperties(data(), prompter, false, a, fields, list), ApplyResult::Saved);
+    EXPECT_EQ(list.rows[0], fields);
+    EXPECT_EQ(column("SELECT NOTE || '|' || BATCH || '|' || TYPE || '|' || \"DATE\" FROM RPTS WHERE FILE = ?", {a}),
+              std::vector<std::string>{"checked|42|Payer Response|12/13/2026"});
+
+    struct Case {
+        std::string viewed, received, file;
+        bool add;
+        ApplyResult result;
+        std::string message;
+    } cases[] = {
+        {"13/45/2026", "nonsense", a, false, ApplyResult::BadViewedDate, "The First Viewed Date must be a Valid Date"},
+        {"", "nonsense", a, false, ApplyResult::BadReceivedDate, "The Received Date must be a Valid Date"},
+        {"", "", (data() / "missing.txt").string(), true, ApplyResult::FileNotFound, ""},
+        {"", "", binned, true, ApplyResult::AlreadyListed,
+         "This report file has already been added to your Qmail list, and can be found under the \"DELETED\" folder!"},
+    };
+    for (const Case& c : cases) {
+        ReportProperties f;
+        f.file = c.file;
+        f.viewed = c.viewed;
+        f.received = c.received;
+        prompter.reply(UserReply::OK);
+        EXPECT_EQ(ApplyReportProperties(data(), prompter, c.add, a, f, list), c.result);
+        if (!c.message.empty()) EXPECT_EQ(prompter.calls().back().text, c.message);
+    }
+    const fs::path added = data() / "new.txt";
+    writeBytes(added, "new");
+    ReportProperties f;
+    takeChosenFile(f, added.string());
+    EXPECT_FALSE(f.received.empty());
+    EXPECT_EQ(ApplyReportProperties(data(), prompter, true, "", f, list), ApplyResult::Saved);
+    EXPECT_EQ(list.rows.back().file, added.string());
+    EXPECT_EQ(column("SELECT COUNT(*) FROM RPTS WHERE FILE = ?", {added.string()}), std::vector<std::string>{"1"});
+}
+
+// ---- toolbar and carriers ----
+
+TEST_F(Mailbox, GetMailCarriersLeaveOutTheMixedCarrier) {
+    struct Case {
+        std::vector<std::string> abbrs;
+        std::string list;
+    } cases[] = {{{}, ""}, {{"B3"}, "B3"}, {{"B3", "AN"}, ", B3, AN"}};
+    for (const Case& c : cases) {
+        fs::remove(data() / "CARRIER.dbf");
+        db::Database db(data());
+        db.createTable("CARRIER", {{"CAR_ABBR", dbf::FieldType::Character, 2, 0}, {"CAR_NAME", dbf::FieldType::Character, 40, 0}});
+        db.exec("INSERT INTO CARRIER VALUES ('ZZ', 'Mixed')");
+        for (const std::string& abbr : c.abbrs) db.exec("INSERT INTO CARRIER VALUES (?, ?)", {abbr, "Name " + abbr});
+        const std::vector<MailCarrier> carriers = mailCarriers(data());
+        EXPECT_EQ(carriers.size(), c.abbrs.size());
+        EXPECT_EQ(mailCarrierList(carriers), c.list);
+        EXPECT_EQ(reportSourceNames(data()).size(), c.abbrs.size());
+    }
+}
+
+TEST(MailboxToolbar, ButtonsAndEntriesDispatchByKey) {
+    const std::string carriers = ", B3, AN";
+    struct Case {
+        std::string key;
+        ToolbarAction button, entry;
+    } cases[] = {
+        {"mnuAddReport", {MailboxCommand::AddReport, ""}, {}},
+        {"mnuGetMail", {MailboxCommand::GetMail, ""}, {}},
+        {"View", {MailboxCommand::OpenReport, ""}, {}},
+        {"Mark", {MailboxCommand::Mark, ""}, {}},
+        {"Delete", {MailboxCommand::Delete, ""}, {}},
+        {"ViewClaimFile", {MailboxCommand::ViewClaimFile, ""}, {}},
+        {"Properties", {MailboxCommand::Properties, ""}, {}},
+        {"Categories", {}, {}},
+        {"AN", {MailboxCommand::GetMail, "AN"}, {MailboxCommand::GetMail, "AN"}},
+        {"MC", {}, {}},
+        {"AddCat", {}, {MailboxCommand::NewFolder, ""}},
+        {"DelCat", {}, {MailboxCommand::DeleteFolder, ""}},
+        {"EmptyRecycle", {}, {MailboxCommand::EmptyRecycle, ""}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(toolbarButtonAction(c.key, carriers), c.button) << c.key;
+        EXPECT_EQ(toolbarMenuAction(c.key, carriers), c.entry) << c.key;
+    }
+}
+
+// ---- geometry ----
+
+TEST(MailboxLayout, PanesFollowTheFractions) {
+    const PaneLayout l = arrangePanes(10040, 5940, 0.2f, 0.8f);
+    EXPECT_EQ(l.tree, (PaneRect{0, 900, 2000, 5040}));
+    EXPECT_EQ(l.list, (PaneRect{2040, 900, 8000, 4000}));
+    EXPECT_EQ(l.preview, (PaneRect{2040, 4940, 8000, 1000}));
+    struct Zone {
+        float x, y;
+        SplitterZone zone;
+    } zones[] = {{2020, 100, SplitterZone::Tree},    {2000, 3000, SplitterZone::None},
+                 {2040, 3000, SplitterZone::None},   {5000, 4920, SplitterZone::Preview},
+                 {5000, 4900, SplitterZone::None},   {1000, 4920, SplitterZone::None}};
+    for (const Zone& z : zones) EXPECT_EQ(splitterZoneAt(l, z.x, z.y), z.zone) << z.x << "," << z.y;
+    const PaneLayout hidden = arrangePanes(10040, 5940, 0, 1);
+    EXPECT_EQ(hidden.tree.width, 0);
+    EXPECT_EQ(hidden.preview.height, 0);
+    EXPECT_EQ(splitterZoneAt(hidden, 20, 3000), SplitterZone::Tree);
+}
+
+TEST(MailboxLayout, FractionsDragsAndScrollBands) {
+    EXPECT_EQ(dragFraction(-5, 1000), 0);
+    EXPECT_EQ(dragFraction(1200, 1000), 1);
+    EXPECT_FLOAT_EQ(dragFraction(250, 1000), 0.25f);
+    struct Percent {
+        float fraction;
+        int percent;
+    } percents[] = {{0.2345f, 23}, {0.2f, 20}, {0.125f, 12}, {1, 100}, {0, 0}};
+    for (const Percent& p : percents) EXPECT_EQ(fractionPercent(p.fraction), p.percent) << p.fraction;
+    struct Band {
+        float y;
+        int direction;
+    } bands[] = {{50, -1}, {100, 0}, {0, 0}, {2850, 1}, {2800, 0}, {3000, 0}, {1500, 0}};
+    for (const Band& b : bands) EXPECT_EQ(dragScrollDirection(b.y, 3000), b.direction) << b.y;
+}
+
+}  // namespace
+}  // namespace qm::responses
