@@ -23,14 +23,20 @@ bool sameText(std::string_view a, std::string_view b) { return common::UCase(a) 
 }  // namespace
 
 std::vector<std::string> LoadDataDirList(const common::cIniFile& ini, const std::string& apDataFolder) {
-    std::vector<std::string> list{apDataFolder};
-    for (int i = 1; i <= 100; ++i) {
+    std::vector<std::string> list;
+    if (!apDataFolder.empty())
+        list.push_back(apDataFolder);
+    for (int i = 1; i <= kMaxDataDirs; ++i) {
         const std::string dir = ini.getValue("Alta", "Dir" + std::to_string(i));
         if (dir.empty())
             break;
-        if (folderKey(dir) != folderKey(apDataFolder))
+        if (apDataFolder.empty() || folderKey(dir) != folderKey(apDataFolder))
             list.push_back(dir);
     }
+    // The folder in use joins at the front: the oldest stored folder gives way
+    // so that no more than 100 keys are written.
+    if (list.size() > static_cast<std::size_t>(kMaxDataDirs))
+        list.resize(kMaxDataDirs);
     for (std::size_t k = 0; k < list.size(); ++k)
         ini.setValue("Alta", "Dir" + std::to_string(k + 1), list[k]);
     return list;

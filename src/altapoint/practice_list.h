@@ -11,10 +11,12 @@
 
 namespace qm::altapoint {
 
+inline constexpr int kMaxDataDirs = 100;
+
 // The remembered data folders with the current one first: INI [Alta] Dir1,
-// Dir2, ... up to the first empty one (at most 100), a folder equal to the
-// current one (case and final '/' aside) left out. The list is written back
-// as Dir1, Dir2, ...
+// Dir2, ... up to the first empty one, a folder equal to the current one
+// (case and final '/' aside) left out; an empty current folder is not
+// listed. At most 100 entries; the list is written back as Dir1, Dir2, ...
 std::vector<std::string> LoadDataDirList(const common::cIniFile& ini, const std::string& apDataFolder);
 
 // "ABC  -  Smith Clinic" for every practice of the folder: a table P11 with

@@ -11,19 +11,16 @@
 #include <string_view>
 #include <vector>
 
+#include "altapoint/practice_list.h"
 #include "common/ini_file.h"
 
 namespace qm::fixedfile {
 
 inline constexpr std::string_view kAltaSection = "Alta";
-inline constexpr int kMaxDataDirs = 100;
-
-// LoadDataDirList: the folder in use first, then the stored folders of
-// Dir1, Dir2, ... up to the first missing or empty key (a stored folder that
-// is the folder in use, compared with a final slash and ignoring case, is
-// left out); at most 100 entries. The list is written back to Dir1..DirN and
-// returned. An empty folder in use is not listed.
-std::vector<std::string> LoadDataDirList(const common::cIniFile& ini, const std::string& folderInUse);
+using altapoint::kMaxDataDirs;
+// The folder list is the claim selection's: the folder in use first, then
+// the stored folders, at most 100.
+using altapoint::LoadDataDirList;
 
 // The INI key that remembers the practice of a folder.
 std::string PracticeKey(const std::string& folder);
