@@ -52,6 +52,15 @@ protected:
         w->setClock([] { return kToday; });
         return w;
     }
+    // AltaPoint mode on an AltaPoint 5 folder holding practice P1.
+    void useAltaPointPractice() {
+        const stdfs::path practice = inst.root() / "alta";
+        stdfs::create_directories(practice);
+        testsupport::makeTablesFromFolder(stdfs::path(QM_FIXTURES_DIR) / "eligibility" / "altapoint", practice);
+        shared.IsAltaPoint = true;
+        shared.APTableType = "ADS_CDX";
+        shared.APDataFolder = practice.string();
+    }
     template <class T>
     static T* child(QWidget* w, const char* name) {
         T* found = w->findChild<T*>(QLatin1String(name));
@@ -252,12 +261,7 @@ struct ScriptedLookup : CodeLookupPort {
 };
 
 TEST_F(WizardTest, LookUpsFillThePagesOfADependent) {
-    const stdfs::path practice = inst.root() / "alta";
-    stdfs::create_directories(practice);
-    testsupport::makeTablesFromFolder(stdfs::path(QM_FIXTURES_DIR) / "eligibility" / "altapoint", practice);
-    shared.IsAltaPoint = true;
-    shared.APTableType = "ADS_CDX";
-    shared.APDataFolder = practice.string();
+    useAltaPointPractice();
     ScriptedLookup lookup;
     PracticeLookups lookups(shared, inst.store(), prompter, lookup);
     auto w = open(&lookups);
@@ -285,12 +289,7 @@ TEST_F(WizardTest, LookUpsFillThePagesOfADependent) {
 // From the main window in AltaPoint mode: the patient look-up shows the code
 // lookup dialog over the practice, and the chosen patient fills the pages.
 TEST_F(WizardTest, TheMenuItemOffersTheCodeLookupDialogInAltaPointMode) {
-    const stdfs::path practice = inst.root() / "alta";
-    stdfs::create_directories(practice);
-    testsupport::makeTablesFromFolder(stdfs::path(QM_FIXTURES_DIR) / "eligibility" / "altapoint", practice);
-    shared.IsAltaPoint = true;
-    shared.APTableType = "ADS_CDX";
-    shared.APDataFolder = practice.string();
+    useAltaPointPractice();
     shell::frmMain main(inst.store(), shared, prompter, shell::StartupEnvironment{});
     bool listed = false;
     whenModal<frmEligibilityWizard>([&](frmEligibilityWizard* w) {
