@@ -101,4 +101,15 @@ apdb::Command LookupSearchCommand(const std::string& statement, const std::strin
             {common::UCase(text)}};
 }
 
+apdb::Command LowerCaseNames(apdb::Command command) {
+    bool quoted = false;
+    for (char& c : command.text) {
+        if (c == '\'')
+            quoted = !quoted;  // a doubled apostrophe closes and reopens: still inside
+        else if (!quoted)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return command;
+}
+
 }  // namespace qm::altapoint

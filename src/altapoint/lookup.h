@@ -34,4 +34,9 @@ apdb::Command LookupListCommand(const std::string& statement, const std::string&
 // bound), ordered by the column. A statement without a condition gets one.
 apdb::Command LookupSearchCommand(const std::string& statement, const std::string& column, const std::string& text);
 
+// A statement as the lookup runs it on the AltaPoint 7 server: its names
+// lower-cased, the way the server stores unquoted names, and the texts
+// between apostrophes kept as written (the bound values are not touched).
+apdb::Command LowerCaseNames(apdb::Command command);
+
 }  // namespace qm::altapoint

@@ -39,6 +39,21 @@ TEST(Lookup, TheSearchBindsItsTextAndStartsAConditionWhereThereIsNone) {
     EXPECT_EQ(without.text, "SELECT EMPLOYEE, TITLE, FIRSTNAME, LASTNAME From ABC02 WHERE LASTNAME>=? ORDER BY LASTNAME");
 }
 
+TEST(Lookup, TheServerFormLowerCasesNamesButNotQuotedTexts) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"SELECT CODE FROM PATIENT WHERE PATIENT.CLIENTTYPE = 'S' ORDER BY CODE",
+         "select code from patient where patient.clienttype = 'S' order by code"},
+        {"SELECT CODE From P116 WHERE TYPE='I' AND CODE>=?", "select code from p116 where type='I' and code>=?"},
+        {"SELECT CODE FROM X WHERE NAME = 'O''Neil' AND TYPE = 'Ab'",
+         "select code from x where name = 'O''Neil' and type = 'Ab'"},
+        {"", ""}};
+    for (const auto& [text, expected] : cases) {
+        const apdb::Command command = LowerCaseNames({text, {std::string("Mixed")}});
+        EXPECT_EQ(command.text, expected);
+        EXPECT_EQ(std::get<std::string>(command.params.at(0)), "Mixed");  // bound values untouched
+    }
+}
+
 TEST(Lookup, ListAndSearchRunOnThePracticeTables) {
     testsupport::TempFolder tmp;
     testsupport::makeTablesFromFolder(std::filesystem::path(QM_FIXTURES_DIR) / "altapoint" / "ap5", tmp.path());

@@ -1,8 +1,8 @@
 #include "altapoint/ap7/lookup.h"
 
-#include <algorithm>
+#include "altapoint/lookup.h"
+
 #include <array>
-#include <cctype>
 
 namespace qm::altapoint::ap7 {
 
@@ -10,32 +10,17 @@ namespace {
 
 const std::array<LookupKind, 7>& kinds() {
     static const std::array<LookupKind, 7> all{{
-        {"INS", "Address List", {"Address Code", "Name", "Company"},
-         "SELECT code, fullname, company, phone, address1, city, state, zip FROM insurance"},
-        {"GUAR", "Guarantor List",
-         {"Guarantor Code", "Guarantor Name", "Guarantor Address", "Guarantor City", "Guarantor State",
-          "Guarantor Zip Code"},
-         "SELECT code, fullname, phone, address1, city, state, zip FROM patient WHERE clienttype='G'"},
-        {"PAT", "Patient List",
-         {"Patient Code", "Patient Name", "Birth Date", "Home Phone", "Address", "City", "State", "Zip Code",
-          "Social Security"},
+        {"INS", "SELECT code, fullname, company, phone, address1, city, state, zip FROM insurance"},
+        {"GUAR", "SELECT code, fullname, phone, address1, city, state, zip FROM patient WHERE clienttype='G'"},
+        {"PAT",
          "SELECT code, fullname, birthdate, phone, address1, city, state, zip, ss FROM patient WHERE "
          "patient.clienttype = 'S'"},
-        {"PRV", "Provider List", {"Employee Code", "Employee Title", "Employee Last Name", "Employee First Name"},
-         "SELECT code, title, firstname, lastname FROM employee"},
-        {"PTYPE1", "Patient Type 1 List", {"Code", "Description"},
-         "SELECT code, name FROM patient_type WHERE type='1'"},
-        {"PTYPE2", "Patient Type 2 List", {"Code", "Description"},
-         "SELECT code, name FROM patient_type WHERE type='2'"},
-        {"INSTYPE", "Insurance Type List", {"Code", "Description"}, "SELECT code, name FROM insurance_type"},
+        {"PRV", "SELECT code, title, firstname, lastname FROM employee"},
+        {"PTYPE1", "SELECT code, name FROM patient_type WHERE type='1'"},
+        {"PTYPE2", "SELECT code, name FROM patient_type WHERE type='2'"},
+        {"INSTYPE", "SELECT code, name FROM insurance_type"},
     }};
     return all;
-}
-
-std::string upper(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return text;
 }
 
 }  // namespace
@@ -82,15 +67,8 @@ std::string DetermineOrderField(std::string_view c) {
 }
 
 apdb::Command lookupCommand(const LookupKind& kind, const std::string& column, const std::optional<std::string>& find) {
-    apdb::Command command{kind.statement, {}};
-    if (find) {
-        const bool hasWhere = upper(command.text).find(" WHERE ") != std::string::npos;
-        // The column is one of DetermineOrderField's fixed names.
-        command.text += (hasWhere ? " AND " : " WHERE ") + column + ">=?";
-        command.params.push_back(upper(*find));
-    }
-    command.text += " ORDER BY " + column;
-    return command;
+    // The column is one of DetermineOrderField's fixed names.
+    return find ? LookupSearchCommand(kind.statement, column, *find) : LookupListCommand(kind.statement, column);
 }
 
 }  // namespace qm::altapoint::ap7

@@ -1,21 +1,20 @@
 // The AltaPoint 7 code lists the selection's lookup buttons open: each
-// kind's caption, sort choices and statement, and the statement of one
-// load or search (sort column from a fixed map, the Find text bound).
+// kind's statement, and the statement of one load or search (sort column
+// from a fixed map, the Find text bound).
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/apdb/connection.h"
 
 namespace qm::altapoint::ap7 {
 
+// The dialog's caption and sort choices are those of the kind's AltaPoint 5
+// list (altapoint::FindLookupKind).
 struct LookupKind {
-    const char* kind;     // "INS", "GUAR", ... (also the registry value of the stored sort choice)
-    const char* caption;  // the dialog's caption
-    std::vector<const char*> sortChoices;
+    const char* kind;       // "INS", "GUAR", ... (also the registry value of the stored sort choice)
     const char* statement;  // the list, code first, no ORDER BY
 };
 

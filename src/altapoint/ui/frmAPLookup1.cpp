@@ -16,6 +16,7 @@
 #include "common/registry_routines.h"
 #include "common/routines.h"
 #include "platform/ui/child_window.h"
+#include "platform/ui/cp1252.h"
 #include "platform/ui/twips.h"
 
 namespace qm::altapoint {
@@ -24,7 +25,7 @@ namespace {
 
 QString cellText(const db::Value& v) {
     if (const auto* s = std::get_if<std::string>(&v))
-        return QString::fromStdString(*s).trimmed();
+        return ui::fromCp1252(*s).trimmed();
     if (const auto* n = std::get_if<std::int64_t>(&v))
         return QString::number(*n);
     if (const auto* d = std::get_if<double>(&v))
@@ -38,8 +39,19 @@ QString cellText(const db::Value& v) {
 
 frmAPLookup1::frmAPLookup1(std::string kind, std::string statement, apdb::Connection& connection,
                            reg::Store& settings, dlg::Prompter& prompter, QWidget* parent)
+    : frmAPLookup1(std::move(kind), std::move(statement), &connection, std::nullopt, settings, prompter, parent,
+                   DetermineOrderField) {}
+
+frmAPLookup1::frmAPLookup1(std::string kind, std::string statement, PostgresSource server, reg::Store& settings,
+                           dlg::Prompter& prompter, QWidget* parent, OrderField orderField)
+    : frmAPLookup1(std::move(kind), std::move(statement), nullptr, std::move(server), settings, prompter, parent,
+                   std::move(orderField)) {}
+
+frmAPLookup1::frmAPLookup1(std::string kind, std::string statement, apdb::Connection* connection,
+                           std::optional<PostgresSource> server, reg::Store& settings, dlg::Prompter& prompter,
+                           QWidget* parent, OrderField orderField)
     : QDialog(parent), kind_(std::move(kind)), statement_(std::move(statement)), connection_(connection),
-      settings_(settings), prompter_(prompter) {
+      server_(std::move(server)), orderField_(std::move(orderField)), settings_(settings), prompter_(prompter) {
     setObjectName(QStringLiteral("frmAPLookup1"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setModal(true);
@@ -98,6 +110,7 @@ frmAPLookup1::frmAPLookup1(std::string kind, std::string statement, apdb::Connec
         for (const auto& choice : k->sortChoices)
             cboSortBy_->addItem(QString::fromStdString(choice));
         const auto routines = common::RegistryRoutines::at(settings_, common::kApplicationSettings);
+        routines.CreateKey();
         const int remembered = routines.getNumber(kind_, 0);
         cboSortBy_->setCurrentIndex(remembered >= 0 && remembered < cboSortBy_->count() ? remembered : -1);
         filling_ = false;
@@ -116,16 +129,26 @@ frmAPLookup1::frmAPLookup1(std::string kind, std::string statement, apdb::Connec
     QTimer::singleShot(5, this, [this] { runList(); });
 }
 
-void frmAPLookup1::showRows(const apdb::Command& command) {
+std::string frmAPLookup1::sortColumn() const { return orderField_(ui::toCp1252(cboSortBy_->currentText())); }
+
+void frmAPLookup1::showRows(const apdb::Command& command, const char* procedure, bool reconnect) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    common::ErrorGuard guard(prompter_, "tmrRunOnOpen_Timer");
+    common::ErrorGuard guard(prompter_, procedure);
     guard.step(10, [&] {
-        const db::RowSet rows = connection_.query(command);
+        if (server_ && reconnect) {
+            own_.reset();
+            connection_ = nullptr;
+            own_ = server_->open(ap7::serverSettings(server_->shared, server_->shared.PGLastDatabase));
+            connection_ = own_.get();
+        }
+        if (!connection_)
+            return;  // no list has been read from the server yet
+        const db::RowSet rows = connection_->query(server_ ? LowerCaseNames(command) : command);
         dtaGrid_->clear();
         dtaGrid_->setColumnCount(static_cast<int>(rows.columns.size()));
         QStringList headings;
         for (const auto& c : rows.columns)
-            headings << QString::fromStdString(c);
+            headings << ui::fromCp1252(c);
         dtaGrid_->setHorizontalHeaderLabels(headings);
         dtaGrid_->setRowCount(static_cast<int>(rows.rows.size()));
         for (std::size_t r = 0; r < rows.rows.size(); ++r)
@@ -139,9 +162,9 @@ void frmAPLookup1::showRows(const apdb::Command& command) {
 }
 
 void frmAPLookup1::runList() {
-    const std::string column = DetermineOrderField(cboSortBy_->currentText().toStdString());
+    const std::string column = sortColumn();
     if (known_ && !column.empty())
-        showRows(LookupListCommand(statement_, column));
+        showRows(LookupListCommand(statement_, column), "tmrRunOnOpen_Timer", true);
     txtSearchFor_->setFocus();
 }
 
@@ -156,10 +179,10 @@ void frmAPLookup1::sortChosen(int index) {
 }
 
 void frmAPLookup1::search(const QString& text) {
-    const std::string column = DetermineOrderField(cboSortBy_->currentText().toStdString());
+    const std::string column = sortColumn();
     if (!known_ || column.empty())
         return;
-    showRows(LookupSearchCommand(statement_, column, text.toStdString()));
+    showRows(LookupSearchCommand(statement_, column, ui::toCp1252(text)), "txtSearchFor_Change", false);
 }
 
 void frmAPLookup1::answerCurrent(bool upperCase) {
@@ -170,7 +193,7 @@ void frmAPLookup1::answerCurrent(bool upperCase) {
         reject();
         return;
     }
-    const std::string text = item->text().toStdString();
+    const std::string text = ui::toCp1252(item->text());
     answer_ = upperCase ? common::UCase(text) : text;
     accept();
 }

@@ -53,6 +53,7 @@
 #include "platform/ui/pick_child_window.h"
 #include "platform/ui/qt_file_chooser.h"
 #include "platform/ui/twips.h"
+#include "eligibility/ui/code_lookup_window.h"
 #include "eligibility/ui/frmEligibilityWizard.h"
 #include "fixedfile/ui/frmGetTovrel.h"
 #include "responses/ui/frmERADetected.h"
@@ -576,7 +577,12 @@ void frmMain::mnuEligibility_Click() {
     common::ErrorGuard guard(prompter_, "mnuEligibility_Click");
     guard.step(10, [&] {
         closeSplash();
-        eligibility::frmEligibilityWizard wizard(shared_, store_, prompter_, pipeline().outbox());
+        // In AltaPoint mode the wizard's look-ups read the practice data.
+        eligibility::CodeLookupWindow lookupWindow(store_, prompter_);
+        eligibility::PracticeLookups lookups(shared_, store_, prompter_, lookupWindow);
+        eligibility::frmEligibilityWizard wizard(shared_, store_, prompter_, pipeline().outbox(),
+                                                 shared_.IsAltaPoint ? &lookups : nullptr);
+        lookupWindow.setParent(&wizard);
         wizard.exec();
     });
 }

@@ -221,5 +221,26 @@ TEST_F(AP7Windows, TheLookupAnswersTheChosenCodeAndStoresTheSortChoice) {
     EXPECT_EQ(dialog.answer(), "SMI001");
 }
 
+// The code lookup dialog in PostgreSQL mode: a statement written with
+// upper-case names runs with its names lower-cased and its quoted texts kept.
+TEST_F(AP7Windows, TheCodeLookupDialogReadsTheServerWithItsNamesLowerCased) {
+    shared.PGLastDatabase = practice.name();
+    LoadAP7ServerInfo(shared, store);
+    practice.connect()->execute(
+        {"INSERT INTO patient (code, fullname, clienttype) VALUES ('LOW001', 'Lower, Case', 's')", {}});
+    frmAPLookup1 dialog("PAT", "SELECT CODE, FULLNAME FROM PATIENT WHERE PATIENT.CLIENTTYPE = 'S'",
+                        PostgresSource{shared, apdb::openConnection}, store, prompter);
+    dialog.runList();
+    ASSERT_EQ(dialog.grid()->rowCount(), 3);  // the 'S' rows, not the 's' one
+    EXPECT_EQ(dialog.grid()->item(0, 0)->text(), "MUL001");
+    EXPECT_EQ(dialog.grid()->item(0, 1)->text(), QString::fromUtf8("Müller, José"));
+    QTest::keyClicks(dialog.searchBox(), "o'");
+    ASSERT_EQ(dialog.grid()->rowCount(), 2);
+    EXPECT_EQ(dialog.grid()->item(0, 0)->text(), "O'NE01");
+    emit dialog.grid()->cellDoubleClicked(0, 1);
+    EXPECT_EQ(dialog.answer(), "O'NE01");
+    EXPECT_TRUE(prompter.calls().empty());
+}
+
 }  // namespace
 }  // namespace qm::altapoint::ap7

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
+#include <QTableWidget>
 #include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "altapoint/ui/frmAPLookup1.h"
 #include "batch/outbox.h"
 #include "common/registry_routines.h"
 #include "eligibility/request_file.h"
@@ -49,6 +51,15 @@ protected:
         auto w = std::make_unique<frmEligibilityWizard>(shared, inst.store(), prompter, outbox, lookups);
         w->setClock([] { return kToday; });
         return w;
+    }
+    // AltaPoint mode on an AltaPoint 5 folder holding practice P1.
+    void useAltaPointPractice() {
+        const stdfs::path practice = inst.root() / "alta";
+        stdfs::create_directories(practice);
+        testsupport::makeTablesFromFolder(stdfs::path(QM_FIXTURES_DIR) / "eligibility" / "altapoint", practice);
+        shared.IsAltaPoint = true;
+        shared.APTableType = "ADS_CDX";
+        shared.APDataFolder = practice.string();
     }
     template <class T>
     static T* child(QWidget* w, const char* name) {
@@ -250,12 +261,7 @@ struct ScriptedLookup : CodeLookupPort {
 };
 
 TEST_F(WizardTest, LookUpsFillThePagesOfADependent) {
-    const stdfs::path practice = inst.root() / "alta";
-    stdfs::create_directories(practice);
-    testsupport::makeTablesFromFolder(stdfs::path(QM_FIXTURES_DIR) / "eligibility" / "altapoint", practice);
-    shared.IsAltaPoint = true;
-    shared.APTableType = "ADS_CDX";
-    shared.APDataFolder = practice.string();
+    useAltaPointPractice();
     ScriptedLookup lookup;
     PracticeLookups lookups(shared, inst.store(), prompter, lookup);
     auto w = open(&lookups);
@@ -278,6 +284,31 @@ TEST_F(WizardTest, LookUpsFillThePagesOfADependent) {
     EXPECT_EQ(child<QLineEdit>(w.get(), "txtInsInfo2")->text(), "B456");
     type(w.get(), "txtPrvInfo9", "P99");
     EXPECT_EQ(w->inquiry().addRefusal(kToday), std::nullopt);
+}
+
+// From the main window in AltaPoint mode: the patient look-up shows the code
+// lookup dialog over the practice, and the chosen patient fills the pages.
+TEST_F(WizardTest, TheMenuItemOffersTheCodeLookupDialogInAltaPointMode) {
+    useAltaPointPractice();
+    shell::frmMain main(inst.store(), shared, prompter, shell::StartupEnvironment{});
+    bool listed = false;
+    whenModal<frmEligibilityWizard>([&](frmEligibilityWizard* w) {
+        auto* practices = w->findChild<QComboBox*>(QStringLiteral("cboAPPractice"));
+        QTRY_COMPARE(practices->count(), 1);
+        whenModal<altapoint::frmAPLookup1>([&](altapoint::frmAPLookup1* d) {
+            QTRY_VERIFY(d->grid()->rowCount() > 0);
+            listed = d->windowTitle() == "Patient List" && d->grid()->item(0, 0)->text() == "C100";
+            QTest::keyClicks(d->searchBox(), "c2");
+            QTest::keyClick(d->searchBox(), Qt::Key_Return);
+        });
+        w->cmdGetChart_Click();
+        EXPECT_EQ(w->findChild<QLineEdit*>(QStringLiteral("txtPtInfo0"))->text(), "C200");
+        EXPECT_EQ(w->findChild<QLineEdit*>(QStringLiteral("txtPtInfo1"))->text(), "Roe");
+        EXPECT_EQ(w->findChild<QLineEdit*>(QStringLiteral("txtGuarantorInfo2"))->text(), "Ann");
+        w->reject();
+    });
+    main.findChild<QAction*>(QStringLiteral("mnuEligibility"))->trigger();
+    EXPECT_TRUE(listed);
 }
 
 }  // namespace
