@@ -1,4 +1,5 @@
 #include "fixedfile/ui/frmGetTovrel.h"
+#include "eligibility/ui/code_lookup_window.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -16,7 +17,6 @@
 #include <QTimer>
 
 #include "altapoint/practice_list.h"
-#include "altapoint/ui/frmAPLookup1.h"
 #include "common/error_guard.h"
 #include "common/registry_routines.h"
 #include "common/routines.h"
@@ -63,22 +63,13 @@ constexpr const char* kRangeCaptions[9] = {"Insurances From:", "Guarantors From:
 // The range index of each row (-1: the bills and bill-date rows).
 constexpr int kRowRange[9] = {0, 1, 2, -1, -2, 3, 4, 5, 6};
 
-// The code look-up dialog of the claim selection, as the range rows ask it.
-class DialogLookup : public eligibility::CodeLookupPort {
-public:
-    DialogLookup(reg::Store& settings, dlg::Prompter& prompter, QWidget* parent)
-        : settings_(settings), prompter_(prompter), parent_(parent) {}
-    std::string choose(std::string_view kind, const std::string& listQuery, apdb::Connection& connection) override {
-        altapoint::frmAPLookup1 dialog(std::string(kind), listQuery, connection, settings_, prompter_, parent_);
-        dialog.exec();
-        return dialog.answer();
-    }
-
-private:
-    reg::Store& settings_;
-    dlg::Prompter& prompter_;
-    QWidget* parent_;
-};
+// The code look-up dialog of the claim selection, shown over this window.
+std::unique_ptr<eligibility::CodeLookupPort> makeLookup(reg::Store& settings, dlg::Prompter& prompter,
+                                                        QWidget* parent) {
+    auto lookup = std::make_unique<eligibility::CodeLookupWindow>(settings, prompter);
+    lookup->setParent(parent);
+    return lookup;
+}
 
 }  // namespace
 
@@ -86,7 +77,7 @@ frmGetTovrel::frmGetTovrel(common::SharedValues& shared, reg::Store& settings, d
                            dlg::FileChooser& files, eligibility::CodeLookupPort* lookup, QWidget* mainWindow,
                            MissingFieldPort* missingField)
     : QWidget(mainWindow, Qt::Window), shared_(shared), settings_(settings), prompter_(prompter), files_(files),
-      ownLookup_(lookup ? nullptr : std::make_unique<DialogLookup>(settings, prompter, this)),
+      ownLookup_(lookup ? nullptr : makeLookup(settings, prompter, this)),
       lookup_(lookup ? lookup : ownLookup_.get()), mainWindow_(mainWindow),
       ownMissingField_(missingField ? nullptr : std::make_unique<QtMissingField>(prompter, mainWindow)),
       missingField_(missingField ? missingField : ownMissingField_.get()),
