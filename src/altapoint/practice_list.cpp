@@ -42,6 +42,18 @@ std::vector<std::string> LoadDataDirList(const common::cIniFile& ini, const std:
     return list;
 }
 
+dlg::FileRequest DataFileRequest(const std::string& tableType, const std::string& startFolder) {
+    const bool five = tableType == "ADS_CDX";
+    dlg::FileRequest request;
+    request.title = "Please Select any AltaPoint Data File...";
+    request.filter = five ? "Alta Point 5 Data Files  (*.dbf)|*.dbf|Alta Point 6 Data Files  (*.adt)|*.adt|All Files "
+                            "(*.*)|*.*"
+                          : "Alta Point 6 Data Files  (*.adt)|*.adt|Alta Point 5 Data Files  (*.dbf)|*.dbf|All Files "
+                            "(*.*)|*.*";
+    request.startFolder = startFolder;
+    return request;
+}
+
 std::vector<std::string> ListPractices(const std::filesystem::path& folder, const std::string& tableType,
                                        apdb::Connection& connection) {
     const std::string ext = tableType == "ADS_CDX" ? ".dbf" : ".adt";

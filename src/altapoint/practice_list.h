@@ -8,6 +8,7 @@
 
 #include "common/ini_file.h"
 #include "platform/apdb/connection.h"
+#include "platform/dialogs/file_chooser.h"
 
 namespace qm::altapoint {
 
@@ -31,6 +32,10 @@ std::vector<std::string> ListPractices(const std::filesystem::path& folder, cons
 // aside), else the first equal to the folder's remembered entry, else to the
 // last pull's entry (trimmed, case aside), else the first; -1 for no entries.
 // `pendingMatched` tells whether the pending prefix found its entry.
+// The Browse request for an AltaPoint data file: the table type's own files
+// offered first, from the given folder.
+dlg::FileRequest DataFileRequest(const std::string& tableType, const std::string& startFolder);
+
 int ChoosePractice(const std::vector<std::string>& entries, const std::string& pendingPrefix,
                    const std::string& folderPractice, const std::string& lastPractice, bool* pendingMatched = nullptr);
 

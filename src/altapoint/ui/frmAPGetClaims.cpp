@@ -34,6 +34,7 @@
 #include "common/routines.h"
 #include "common/table_prefix.h"
 #include "common/vbformat.h"
+#include "platform/ui/cp1252.h"
 #include "platform/ui/child_window.h"
 #include "platform/ui/twips.h"
 
@@ -55,7 +56,7 @@ const char* const kRangeLabels[] = {"Insurances From:", "Guarantors From:", "Pat
 const int kCodeRowOf[] = {0, 1, 2, 5, 6, 7, 8};
 const char* const kLookupKinds[] = {"INS", "GUAR", "PAT", "PRV", "PTYPE1", "PTYPE2", "INSTYPE"};
 
-std::string text(const QLineEdit* box) { return box->text().toStdString(); }
+std::string text(const QLineEdit* box) { return ui::toCp1252(box->text()); }
 
 }  // namespace
 
@@ -317,7 +318,7 @@ void frmAPGetClaims::connectToFolder() {
     }
     const auto entries = ListPractices(shared_.APDataFolder, shared_.APTableType, *connection_);
     for (const auto& e : entries)
-        cboAPPractice_->addItem(QString::fromStdString(e));
+        cboAPPractice_->addItem(ui::fromCp1252(e));
     const auto ini = common::cIniFile::forDataFolder(shared_.DataFolder);
     const auto app = common::RegistryRoutines::at(settings_, common::kApplicationSettings);
     bool matched = false;
@@ -343,14 +344,7 @@ void frmAPGetClaims::dataDirChosen() {
 }
 
 void frmAPGetClaims::browseDataDir() {
-    const bool five = shared_.APTableType == "ADS_CDX";
-    dlg::FileRequest request;
-    request.title = "Please Select any AltaPoint Data File...";
-    request.filter = five ? "Alta Point 5 Data Files  (*.dbf)|*.dbf|Alta Point 6 Data Files  (*.adt)|*.adt|All Files "
-                            "(*.*)|*.*"
-                          : "Alta Point 6 Data Files  (*.adt)|*.adt|Alta Point 5 Data Files  (*.dbf)|*.dbf|All Files "
-                            "(*.*)|*.*";
-    request.startFolder = shared_.APDataFolder;
+    dlg::FileRequest request = altapoint::DataFileRequest(shared_.APTableType, shared_.APDataFolder);
     const auto chosen = files_.openFile(request);
     if (!chosen || chosen->empty())
         return;
@@ -365,7 +359,7 @@ void frmAPGetClaims::browseDataDir() {
 
 void frmAPGetClaims::practiceChosen() {
     common::cIniFile::forDataFolder(shared_.DataFolder)
-        .setValue("Alta", "PRACTICE-" + shared_.APDataFolder, cboAPPractice_->currentText().toStdString());
+        .setValue("Alta", "PRACTICE-" + shared_.APDataFolder, ui::toCp1252(cboAPPractice_->currentText()));
 }
 
 void frmAPGetClaims::claimFormatChosen() {
@@ -380,7 +374,7 @@ void frmAPGetClaims::lookup(int index) {
         tbsOptions_->setCurrentIndex(0);
         return;
     }
-    shared_.APPracticePrefix = PracticePrefix(cboAPPractice_->currentText().toStdString());
+    shared_.APPracticePrefix = PracticePrefix(ui::toCp1252(cboAPPractice_->currentText()));
     if (!connection_)
         return;
     const char* kind = kLookupKinds[index % 7];
@@ -392,15 +386,15 @@ void frmAPGetClaims::lookup(int index) {
     if (answer.empty())
         return;
     QLineEdit* box = txtRange_[static_cast<std::size_t>(index)];
-    box->setText(QString::fromStdString(answer));
+    box->setText(ui::fromCp1252(answer));
     if (index < 7 && txtRange_[static_cast<std::size_t>(index + 7)]->text().isEmpty())
-        txtRange_[static_cast<std::size_t>(index + 7)]->setText(QString::fromStdString(answer));
+        txtRange_[static_cast<std::size_t>(index + 7)]->setText(ui::fromCp1252(answer));
 }
 
 SelectionChoices frmAPGetClaims::choices() const {
     SelectionChoices c;
-    c.criteria.practiceEntry = cboAPPractice_->currentText().toStdString();
-    c.criteria.printOption = cboPrintOptions_->currentText().toStdString();
+    c.criteria.practiceEntry = ui::toCp1252(cboAPPractice_->currentText());
+    c.criteria.printOption = ui::toCp1252(cboPrintOptions_->currentText());
     c.criteria.electronicOnly = ckIncludeOnlyElectronic_->isChecked();
     c.criteria.lastPrintedFrom = text(txtDtLastPrintedFrom_);
     c.criteria.lastPrintedTo = text(txtDtLastPrintedTo_);

@@ -257,13 +257,8 @@ void frmGetTovrel::changeFolder(const std::string& folder) {
 
 void frmGetTovrel::cmdBrowseDataDir_Click() {
     const bool five = shared_.APTableType == "ADS_CDX";
-    dlg::FileRequest request;
-    request.title = "Please Select any AltaPoint Data File...";
-    request.filter = five ? "Alta Point 5 Data Files  (*.dbf)|*.dbf|Alta Point 6 Data Files  (*.adt)|*.adt|All Files "
-                            "(*.*)|*.*"
-                          : "Alta Point 6 Data Files  (*.adt)|*.adt|Alta Point 5 Data Files  (*.dbf)|*.dbf|All Files "
-                            "(*.*)|*.*";
-    request.startFolder = common::EndingSlash(shared_.APDataFolder);
+    dlg::FileRequest request =
+        altapoint::DataFileRequest(shared_.APTableType, common::EndingSlash(shared_.APDataFolder));
     request.fileName = five ? "*01.dbf" : "*01.adt";
     const auto chosen = files_.openFile(request);
     if (!chosen || chosen->empty()) return;
