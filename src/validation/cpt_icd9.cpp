@@ -9,6 +9,8 @@
 
 namespace qm::validation {
 
+using namespace std::string_view_literals;
+
 namespace {
 
 constexpr long kDiagnosisSegment = 10000;
@@ -84,7 +86,7 @@ StepResult checkICD9List(EngineContext& ctx) {
 
 StepResult checkCPTCrossCheck(EngineContext& ctx) {
     const MatrixRow& rule = ctx.rule;
-    if (rule.ELEMENT_ID != "SV101-2" || ctx.shared.CarrierFileFormat != "ANSI") return StepResult::Continue;
+    if (rule.ELEMENT_ID != "SV101-2"sv || ctx.shared.CarrierFileFormat != "ANSI"sv) return StepResult::Continue;
     db::Database& carrierDb = ctx.carrierDB();
     const std::string table = ctx.cptTableName();
     CarrierRuleTables& tables = ctx.ruleTables();

@@ -18,6 +18,8 @@
 
 namespace qm::validation {
 
+using namespace std::string_view_literals;
+
 // ---------------------------------------------------------------------------
 // Plain parts
 // ---------------------------------------------------------------------------
@@ -99,15 +101,15 @@ std::string usageOf(const EngineContext& ctx) {
 void rememberClaimValues(EngineContext& ctx) {
     const MatrixRow& rule = ctx.rule;
     const std::string& value = ctx.row.valueUnderTest;
-    if (rule.ELEMENT_ID == "CLM02")
+    if (rule.ELEMENT_ID == "CLM02"sv)
         ctx.remembered.claimCharge = LeadingNumber(value);
-    else if (rule.ELEMENT_ID == "CLM01")
+    else if (rule.ELEMENT_ID == "CLM01"sv)
         ctx.remembered.claimIdentifier = value;
-    else if (rule.ELEMENT_ID == "SV102")
+    else if (rule.ELEMENT_ID == "SV102"sv)
         ctx.remembered.lineCharge = LeadingNumber(value);
-    else if (rule.ELEMENT_ID == "NM109" && rule.SEGINDEX == 1200)
+    else if (rule.ELEMENT_ID == "NM109"sv && rule.SEGINDEX == 1200)
         ctx.remembered.providerIdentifier = value;
-    else if (rule.ELEMENT_ID == "NM103" && rule.SEGINDEX == 3400)
+    else if (rule.ELEMENT_ID == "NM103"sv && rule.SEGINDEX == 3400)
         ctx.remembered.payerName = value;
 }
 
@@ -169,7 +171,7 @@ StepResult runChecks(EngineContext& ctx, RowSteps& steps) {
     // Usage: a never-sent element is cleared (blanks of its size in the ISA).
     if (!steps.run(1104, [&] {
             usage = usageOf(ctx);
-            if (usage == "N") {
+            if (usage == "N"sv) {
                 if (ctx.isaFlag) {
                     if (!rule.Size) throw NumberedError(kInvalidUseOfNull, "Invalid use of Null");
                     value.assign(static_cast<std::size_t>(*rule.Size < 0 ? 0 : *rule.Size), ' ');
@@ -185,21 +187,21 @@ StepResult runChecks(EngineContext& ctx, RowSteps& steps) {
 
     // By the rule's type: a value filled in (name part, fixed, carrier or
     // program value) or a date or amount checked.
-    const std::string type = rule.typeText();
+    const std::string& type = rule.typeText();
     bool programFilled = false;
     if (!steps.run(1106, [&]() -> StepResult {
-            if (type == "LN" || type == "FN") {
+            if (type == "LN"sv || type == "FN"sv) {
                 fillNamePart(ctx);
-            } else if (type == "F") {
+            } else if (type == "F"sv) {
                 fillFixedValue(ctx);
-            } else if (type == "C") {
+            } else if (type == "C"sv) {
                 fillCarrierValue(ctx);
-            } else if (type == "P") {
+            } else if (type == "P"sv) {
                 fillByProgram(ctx, common::DateTime::now());
                 programFilled = true;
-            } else if (type == "D8") {
+            } else if (type == "D8"sv) {
                 return checkDateRule(ctx);
-            } else if (type == "AM") {
+            } else if (type == "AM"sv) {
                 return checkAmountRule(ctx);
             }
             return StepResult::Continue;
@@ -212,7 +214,7 @@ StepResult runChecks(EngineContext& ctx, RowSteps& steps) {
 
         // A blank element that is not required goes no further.
         bool tested = false;
-        if (!steps.run(1108, [&] { tested = !IsBlankValue(value) || usageOf(ctx) == "R"; }))
+        if (!steps.run(1108, [&] { tested = !IsBlankValue(value) || usageOf(ctx) == "R"sv; }))
             return steps.result();
 
         if (tested) {
@@ -238,7 +240,7 @@ StepResult runChecks(EngineContext& ctx, RowSteps& steps) {
         return steps.result();
     if (!steps.run(1114, [&] { return checkCPTCrossCheck(ctx); })) return steps.result();
     if (!steps.run(1115, [&] {
-            if (rule.ELEMENT_ID == "CLM05-1") ctx.remembered.placeOfServiceCode = value;
+            if (rule.ELEMENT_ID == "CLM05-1"sv) ctx.remembered.placeOfServiceCode = value;
         }))
         return steps.result();
     return StepResult::Continue;

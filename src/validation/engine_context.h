@@ -90,9 +90,16 @@ struct MatrixRow {
     std::optional<std::string> Type;
     std::optional<std::string> Format;
 
-    std::string typeText() const { return Type.value_or(std::string()); }
-    std::string formatText() const { return Format.value_or(std::string()); }
-    std::string reqText() const { return REQ.value_or(std::string()); }
+    // The texts, "" when blank (no copy is made).
+    const std::string& typeText() const { return Type ? *Type : blank(); }
+    const std::string& formatText() const { return Format ? *Format : blank(); }
+    const std::string& reqText() const { return REQ ? *REQ : blank(); }
+
+private:
+    static const std::string& blank() {
+        static const std::string none;
+        return none;
+    }
 };
 
 // One row of the element's conditional rule set (<abbr>CONDIT).

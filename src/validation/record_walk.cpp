@@ -10,6 +10,8 @@
 #include "validation/stop_and_save.h"
 
 namespace qm::validation {
+
+using namespace std::string_view_literals;
 namespace {
 
 constexpr long kRenderingProvider = 20900;
@@ -56,7 +58,7 @@ StepResult checkRecord(EngineContext& ctx, common::ErrorGuard& guard) {
     // line takes in the later lines of the same revenue code.
     if (!matrixAtEnd(ctx) && ctx.rule.SEGINDEX == kRenderingProvider)
         ctx.shared.RenderingProviderID = intake::GetFieldValue(ctx.shared, 9, 0, ctx.workingText, true);
-    if (!matrixAtEnd(ctx) && ctx.rule.SEGINDEX == kServiceLine && ctx.shared.ClaimType == "UB92" && !ctx.neverBundle) {
+    if (!matrixAtEnd(ctx) && ctx.rule.SEGINDEX == kServiceLine && ctx.shared.ClaimType == "UB92"sv && !ctx.neverBundle) {
         common::runGuardedStep(guard, 600, [&] {
             WorkRowsWrite write(in.workRows, WorkRowsWrite::kAnyRow);
             MergeInstitutionalLines(ctx);
@@ -66,7 +68,7 @@ StepResult checkRecord(EngineContext& ctx, common::ErrorGuard& guard) {
 
     // Every rule row of the segment is applied in turn.
     while (!matrixAtEnd(ctx) && ctx.rule.SEGINDEX == segIndex) {
-        if (ctx.shared.CurrentClaimFile == "{STOP}") return EndStoppedCarrier(ctx);
+        if (ctx.shared.CurrentClaimFile == "{STOP}"sv) return EndStoppedCarrier(ctx);
         result = StepResult::Continue;
         common::runGuardedStep(guard, 700, [&] { result = applyMatrixRow(ctx); });
         if (guard.aborted()) return StepResult::EndRun;

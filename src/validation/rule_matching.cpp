@@ -6,6 +6,8 @@
 #include "validation/stop_and_save.h"
 
 namespace qm::validation {
+
+using namespace std::string_view_literals;
 namespace {
 
 std::string usageOf(const EngineContext& ctx) {
@@ -88,7 +90,7 @@ StepResult AlignRecord(EngineContext& ctx, bool loopChanged) {
         if (realign) {
             countClaim(ctx);
             if (!atEnd && m < r) {
-                if (usageOf(ctx) == "R") {
+                if (usageOf(ctx) == "R"sv) {
                     if (askMissing(ctx, true) == dlg::UserReply::Cancel) return StopForMissingSegment(ctx);
                     // OK: the matrix stays; the segment match reports the row.
                 } else {
@@ -131,7 +133,7 @@ StepResult AlignRecord(EngineContext& ctx, bool loopChanged) {
 
         // The segment match.
         if (!atEnd && m == r) {
-            if (usageOf(ctx) == "N") {
+            if (usageOf(ctx) == "N"sv) {
                 WorkRowsWrite write(in.workRows, work.absolutePosition());
                 work.edit();
                 work.set("EXCLUDED", true);
@@ -144,7 +146,7 @@ StepResult AlignRecord(EngineContext& ctx, bool loopChanged) {
             return StepResult::Continue;
         }
         if (!atEnd) {
-            if (usageOf(ctx) == "R" && askMissing(ctx, false) == dlg::UserReply::Cancel)
+            if (usageOf(ctx) == "R"sv && askMissing(ctx, false) == dlg::UserReply::Cancel)
                 return StopForMissingSegment(ctx);
             const long s = m;
             do {

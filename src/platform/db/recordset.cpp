@@ -13,7 +13,36 @@ namespace {
 constexpr int kRowsTriedAlone = 32;
 // A dBase record is at most 65535 bytes (its length is a 16-bit number).
 constexpr std::size_t kImageBytes = 65536;
+// Bytes read at a time when the live records are listed straight from the file.
+constexpr std::size_t kScanBytes = std::size_t(1) << 20;
+
+// The live (not deleted) records of the table, in file order: what
+// "SELECT rowid" without a filter lists, read straight from the file. False,
+// with nothing listed, when the file's layout is not the catalogued one or
+// changes during the read; the statement then reports that as it does.
+bool liveRecords(const dbf::Table& table, const std::vector<dbf::FieldDef>& catalogued,
+                 std::vector<std::uint32_t>& keys) {
+    keys.clear();
+    if (!sameLayout(table.fields(), catalogued)) return false;
+    const auto length = static_cast<std::size_t>(table.recordLength());
+    const auto perRead = static_cast<std::uint32_t>(std::max<std::size_t>(1, kScanBytes / length));
+    const std::size_t bytes = std::size_t(perRead) * length;
+    auto block = std::make_unique_for_overwrite<char[]>(bytes);
+    try {
+        for (std::uint32_t first = 0;; first += perRead) {
+            const std::size_t got = table.readRecords(first, perRead, block.get(), bytes);
+            for (std::size_t r = 0; r < got; ++r)
+                if (block[r * length] != '*') keys.push_back(first + static_cast<std::uint32_t>(r));
+            if (got < perRead) break;
+        }
+    } catch (const dbf::DbfError& e) {
+        if (e.kind() != dbf::ErrorKind::LayoutChanged) throw;
+        keys.clear();
+        return false;
+    }
+    return true;
 }
+}  // namespace
 
 struct Recordset::State {
     std::shared_ptr<detail::Connection> conn;
@@ -283,13 +312,27 @@ Recordset Recordset::openTable(Database& db, std::string_view table, std::string
     s->name = e->name;
     s->path = e->path;
     s->fields = e->fields;
-    std::string sql = "SELECT rowid FROM " + quoteIdent(e->name);
-    if (!where.empty()) sql += " WHERE " + std::string(where);
-    if (!orderBy.empty()) sql += " ORDER BY " + std::string(orderBy);
-    Rows rows = db.query(sql, params);
-    while (rows.next()) s->keys.push_back(static_cast<std::uint32_t>(rows.integer(0) - 1));
+    // The whole table in file order is listed from the file itself; a
+    // filter or an order goes through the statement.
+    bool listed = false;
+    if (where.empty() && orderBy.empty()) {
+        try {
+            s->reader = std::make_unique<dbf::Table>(dbf::Table::open(s->path, dbf::Table::Mode::ReadOnly));
+            listed = liveRecords(*s->reader, e->fields, s->keys);
+        } catch (...) {
+            s->reader.reset();
+            s->keys.clear();
+        }
+    }
+    if (!listed) {
+        std::string sql = "SELECT rowid FROM " + quoteIdent(e->name);
+        if (!where.empty()) sql += " WHERE " + std::string(where);
+        if (!orderBy.empty()) sql += " ORDER BY " + std::string(orderBy);
+        Rows rows = db.query(sql, params);
+        while (rows.next()) s->keys.push_back(static_cast<std::uint32_t>(rows.integer(0) - 1));
+    }
     try {
-        s->reader = std::make_unique<dbf::Table>(dbf::Table::open(s->path, dbf::Table::Mode::ReadOnly));
+        if (!s->reader) s->reader = std::make_unique<dbf::Table>(dbf::Table::open(s->path, dbf::Table::Mode::ReadOnly));
         s->image = std::make_unique_for_overwrite<char[]>(kImageBytes);
     } catch (...) {
         detail::rethrowAsDbError(s->name);

@@ -55,6 +55,9 @@ bool parseReal(std::string_view s, double& out) {
     return ec == std::errc() && p == s.data() + s.size() && std::isfinite(out);
 }
 
+// Decimals a whole number is written with in place, without a text.
+constexpr int kMostDecimalsInPlace = 32;
+
 std::string intText(std::int64_t v) {
     char buf[32];
     auto r = std::to_chars(buf, buf + sizeof buf, v);
@@ -196,6 +199,22 @@ void encodeField(const FieldDef& f, const Value& v, char* out, const std::filesy
     case FieldType::Float: {
         if (const auto* s = std::get_if<std::string>(&v); s && trim(*s).empty()) {
             std::memset(out, ' ', width);
+            return;
+        }
+        if (const auto* i = std::get_if<std::int64_t>(&v); i && f.decimals <= kMostDecimalsInPlace) {
+            // A whole number is laid out in place: the digits, then the point
+            // and zero decimals, as numberText gives them.
+            char buf[24 + kMostDecimalsInPlace];
+            char* end = std::to_chars(buf, buf + 24, *i).ptr;
+            if (f.decimals > 0) {
+                *end++ = '.';
+                std::memset(end, '0', static_cast<std::size_t>(f.decimals));
+                end += f.decimals;
+            }
+            const auto n = static_cast<std::size_t>(end - buf);
+            if (n > width) tooWide(f, file, n);
+            std::memset(out, ' ', width - n);
+            std::memcpy(out + (width - n), buf, n);
             return;
         }
         const std::string text = numberText(f, v, file);

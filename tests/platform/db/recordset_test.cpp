@@ -97,6 +97,15 @@ TEST_F(Cursor, FieldsAreReadLiveAfterAnUpdateFromAnotherDatabase) {
     EXPECT_EQ(raw(rs), "CLM*2*X");
 }
 
+TEST_F(Cursor, WholeTableListsLiveRowsInFileOrder) {
+    Database db(dir);
+    db.exec("DELETE FROM ABANSI WHERE SEGINDEX = 16200");
+    Recordset rs = Recordset::openTable(db, "ABANSI");
+    Strings seen;
+    for (; !rs.eof(); rs.moveNext()) seen.push_back(raw(rs));
+    EXPECT_EQ(seen, (Strings{"ISA*00", "CLM*1", "CLM*2", "IEA*1"}));
+}
+
 TEST_F(Cursor, EditUpdateAddNewDelete) {
     Database db(dir);
     Recordset rs = Recordset::openTable(db, "ABANSI");

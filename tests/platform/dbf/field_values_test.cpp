@@ -2,6 +2,8 @@
 // widths, bad values.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "platform/dbf/dbf.h"
 #include "platform/dbf/temp_folder.h"
 
@@ -82,7 +84,8 @@ TEST(DbfValues, NumbersAreRightAlignedWithTheirDecimals) {
         {6, 0, 2.0, "     2"},                 {4, 1, std::string("+1.25"), " 1.2"},
         {10, 0, std::string("9876543210"), "9876543210"},
         {20, 0, std::int64_t{-9223372036854775807LL}, "-9223372036854775807"},
-        {10, 2, 1e25, ""},
+        {10, 2, 1e25, ""},                     {5, 2, std::int64_t{123}, ""},
+        {20, 0, std::int64_t{INT64_MIN}, "-9223372036854775808"},
     };
     TempFolder dir;
     int n = 0;
