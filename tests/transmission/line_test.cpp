@@ -1,0 +1,169 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "support/serial_line.h"
+#include "terminal_support.h"
+
+namespace qm::transmission::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct TerminalOnLine : TerminalFixture {
+    std::unique_ptr<testsupport::SimulatedLine> line;
+
+    void SetUp() override {
+        realTime = true;
+        TerminalFixture::SetUp();
+        comm->guardTime = 50ms;
+        comm->commandTimeout = 3s;
+        comm->dialTimeout = 5s;
+    }
+    void TearDown() override {
+        TerminalFixture::TearDown();
+        if (line) EXPECT_EQ(line->finish(), "OK");
+        line.reset();
+    }
+    // The board answers 5551234 and then follows `session`; AB dials it.
+    Terminal& connect(const std::string& session) {
+        line = std::make_unique<testsupport::SimulatedLine>(
+            folder / "line", R"({"numbers": {"5551234": "CONNECT 33600"}, "run_may_fail": true, "session": )" +
+                                 session + "}");
+        db::Database(data).exec("UPDATE CARRIER SET MODEM_NAME = ? WHERE CAR_ABBR = 'AB'",
+                                {line->linePath().string()});
+        testsupport::writeBytes(carrierFolder("AB") / "AB050103.F00", std::string(3000, 'C') + "END");
+        Terminal& t = open("AB");
+        t.dial(Terminal::Dial::Manual);
+        return t;
+    }
+    std::filesystem::path sessionFile() { return carrierFolder("AB") / "AB050103.F00"; }
+};
+
+TEST_F(TerminalOnLine, TheDisplayFollowsTheLine) {
+    Terminal& t = connect(R"([["send", "Welcome"]])");
+    ASSERT_TRUE(comm->Online());
+    EXPECT_EQ(t.panels[0], "Connected");
+    EXPECT_TRUE(t.controls["Disconnect"].enabled);
+    EXPECT_TRUE(t.controls["mnuSendFile"].enabled);
+    EXPECT_FALSE(t.controls["Connect"].enabled);
+    EXPECT_FALSE(t.controls["mnuConnectReceive"].enabled);
+    t.disconnect();
+    EXPECT_FALSE(comm->Online());
+    EXPECT_FALSE(t.UserDisconnected);
+    EXPECT_EQ(t.panels[0], "Off Line (Disconnected)");
+    EXPECT_TRUE(t.controls["Connect"].enabled);
+    EXPECT_NE(line->received().find("ATDT5551234\r"), std::string::npos);
+    EXPECT_NE(line->received().find("+++ATH0\r"), std::string::npos);
+}
+
+// The session's claim file goes up with each protocol family, arrives
+// whole and is stamped sent in the out-box.
+TEST_F(TerminalOnLine, SendsTheClaimFileWithEachProtocolFamily) {
+    struct Case {
+        int protocol;
+        const char* receiver;
+        const char* arrives;
+    };
+    for (const Case& c : {Case{5, R"("rz", "-q", "-b", "-u")", "AB050103.F00"},
+                          Case{6, R"("gkermit", "-q", "-i", "-P", "-r")", "AB050103.F00"}}) {
+        SCOPED_TRACE(c.protocol);
+        if (c.protocol != 5) {
+            TearDown();
+            SetUp();
+        }
+        Terminal& t = connect(std::string(R"([["expect", "UPLOAD\r"], ["pause", 0.5], ["run", )") + c.receiver +
+                              "]]");
+        ASSERT_TRUE(comm->Online());
+        host.sendChooser = [&] {
+            shared.gloTermSendFile = sessionFile().string();
+            comm->Protocol = c.protocol;
+            return true;
+        };
+        comm->SendLine("UPLOAD");
+        t.sendFile();
+        EXPECT_FALSE(t.blnUploadFlag);
+        EXPECT_TRUE(comm->TransferError().empty()) << comm->TransferError();
+        std::string got = testsupport::readBytes(line->boardFiles() / c.arrives);
+        EXPECT_EQ(got.substr(0, 3003), testsupport::readBytes(sessionFile()));
+        db::Database db(data);
+        auto status = db.queryAll("SELECT STATUS FROM STATUS WHERE ABBR = 'AB'");
+        EXPECT_EQ(std::get<std::string>(status.rows[0][0]).substr(0, 5), "SENT ");
+    }
+}
+
+// A report the board sends is filed under a MAIL name with its RPTS row.
+TEST_F(TerminalOnLine, ReceivesAndFilesReportsWithEachProtocolFamily) {
+    struct Case {
+        int protocol;
+        const char* sender;
+    };
+    for (const Case& c : {Case{1, R"("sz", "--xmodem", "-q", "-b", "report.txt")"},
+                          Case{3, R"("sz", "--ymodem", "-q", "-b", "report.txt")"},
+                          Case{5, R"("sz", "-q", "-b", "report.txt")"},
+                          Case{6, R"("gkermit", "-q", "-i", "-P", "-s", "report.txt")"}}) {
+        SCOPED_TRACE(c.protocol);
+        if (c.protocol != 1) {
+            TearDown();
+            SetUp();
+        }
+        std::filesystem::create_directories(folder / "line" / "board-files");
+        testsupport::writeBytes(folder / "line" / "board-files" / "report.txt", "997 ACCEPTED\r\n");
+        Terminal& t = connect(std::string(R"([["expect", "DOWNLOAD\r"], ["pause", 0.5], ["run", )") + c.sender +
+                              "]]");
+        ASSERT_TRUE(comm->Online());
+        comm->Protocol = c.protocol;
+        t.blnUploadFlag = false;
+        comm->SendLine("DOWNLOAD");
+        ASSERT_TRUE(comm->ReceiveFile("")) << comm->TransferError();
+        t.WaitUntilTransferFinished();
+        auto filed = shared.gloTermReceiveFile;
+        EXPECT_EQ(std::filesystem::path(filed).parent_path(), data / "Reports");
+        EXPECT_EQ(std::filesystem::path(filed).filename().string().substr(0, 7), "MAIL-AB");
+        EXPECT_EQ(testsupport::readBytes(filed).substr(0, 14), "997 ACCEPTED\r\n");
+        db::Database db(data);
+        auto rows = db.queryAll("SELECT FILE FROM RPTS");
+        ASSERT_EQ(rows.rows.size(), 1u);
+        EXPECT_EQ(std::get<std::string>(rows.rows[0][0]), filed);
+    }
+}
+
+TEST_F(TerminalOnLine, DisconnectDuringADownloadAbortsItAndHangsUp) {
+    std::filesystem::create_directories(folder / "line" / "board-files");
+    std::string big(40 * 1024 * 1024, 'x');
+    testsupport::writeBytes(folder / "line" / "board-files" / "big.dat", big);
+    Terminal& t = connect(R"([["expect", "DOWNLOAD\r"], ["pause", 0.3], ["run", "sz", "-q", "-b", "big.dat"]])");
+    ASSERT_TRUE(comm->Online());
+    comm->Protocol = 5;
+    t.blnUploadFlag = false;
+    comm->SendLine("DOWNLOAD");
+    ASSERT_TRUE(comm->ReceiveFile(""));
+    int timer = loop->addTimer(700ms, false, [&] { t.disconnect(); });
+    t.WaitUntilTransferFinished();
+    loop->removeTimer(timer);
+    EXPECT_TRUE(t.UserDisconnected);
+    EXPECT_TRUE(loop->runUntil([&] { return !comm->Online(); }, 10s));
+    EXPECT_FALSE(t.running(t.tmrCloseConn));
+    EXPECT_FALSE(std::filesystem::exists(data / "Reports"));  // nothing half-received was filed
+}
+
+TEST_F(TerminalOnLine, AMissingTransferProgramIsReported) {
+    Terminal& t = connect(R"([["send", "hi"]])");
+    ASSERT_TRUE(comm->Online());
+    std::string path = std::getenv("PATH");
+    ::setenv("PATH", (folder / "empty").string().c_str(), 1);
+    host.sendChooser = [&] {
+        shared.gloTermSendFile = sessionFile().string();
+        comm->Protocol = 6;
+        return true;
+    };
+    prompter.reply(dlg::UserReply::OK);
+    t.sendFile();
+    ::setenv("PATH", path.c_str(), 1);
+    ASSERT_EQ(prompter.calls().size(), 1u);
+    EXPECT_NE(prompter.calls()[0].text.find("\"gkermit\" is not installed"), std::string::npos);
+    EXPECT_TRUE(dbf::isNull(db::Database(data).queryAll("SELECT SENT FROM STATUS").rows[0][0]));
+}
+
+}  // namespace
+}  // namespace qm::transmission::test
