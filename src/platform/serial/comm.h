@@ -135,6 +135,7 @@ private:
     void pause(std::chrono::milliseconds time);
     int waitInternal(std::vector<std::string> alternatives, std::chrono::milliseconds limit);
     void pollCarrier();
+    bool transferAllowed();
     bool startTransfer(bool upload, const std::string& program, const std::vector<std::string>& args,
                        const std::string& folder);
     void transferEnded();

@@ -91,16 +91,18 @@ bool CommControl::startTransfer(bool upload, const std::string& program, const s
     return true;
 }
 
-bool CommControl::SendFile(const std::string& path) {
+// Whether a transfer may start now; the reason in transferError_ when not.
+bool CommControl::transferAllowed() {
     transferError_.clear();
-    if (TransferBusy()) {
+    if (TransferBusy())
         transferError_ = "A file transfer is already running.";
-        return false;
-    }
-    if (!port_.isOpen() || !online_) {
-        transferError_ = "There is no connection to send the file over.";
-        return false;
-    }
+    else if (!port_.isOpen() || !online_)
+        transferError_ = "There is no connection to move a file over.";
+    return transferError_.empty();
+}
+
+bool CommControl::SendFile(const std::string& path) {
+    if (!transferAllowed()) return false;
     std::filesystem::path file(path);
     if (!std::filesystem::is_regular_file(file)) {
         transferError_ = "The file " + path + " could not be found.";
@@ -116,15 +118,7 @@ bool CommControl::SendFile(const std::string& path) {
 }
 
 bool CommControl::ReceiveFile(const std::string& localName) {
-    transferError_.clear();
-    if (TransferBusy()) {
-        transferError_ = "A file transfer is already running.";
-        return false;
-    }
-    if (!port_.isOpen() || !online_) {
-        transferError_ = "There is no connection to receive a file over.";
-        return false;
-    }
+    if (!transferAllowed()) return false;
     std::string error;
     if (stagingFolder.empty() || !makePrivateFolder(stagingFolder, &error)) {
         transferError_ = "The folder for received files cannot be made: " + (stagingFolder.empty() ? "none set" : error);

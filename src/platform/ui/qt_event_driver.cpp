@@ -95,12 +95,16 @@ void QtEventDriver::post(Callback callback) {
 bool QtEventDriver::runUntil(const std::function<bool()>& done, ev::Duration limit) {
     QElapsedTimer clock;
     clock.start();
-    // Wakes the blocking pass below when nothing else happens before the limit.
+    // Wakes the blocking pass below when nothing else happens before the
+    // limit; started again for what is left should it fire early.
     QTimer deadline;
     deadline.setSingleShot(true);
-    deadline.start(static_cast<int>(std::min<long long>(limit.count(), std::numeric_limits<int>::max())));
+    deadline.setTimerType(Qt::PreciseTimer);
     while (!done()) {
-        if (clock.elapsed() >= limit.count()) return done();
+        const long long left = limit.count() - clock.elapsed();
+        if (left <= 0) return done();
+        if (!deadline.isActive())
+            deadline.start(static_cast<int>(std::min<long long>(left, std::numeric_limits<int>::max())));
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;

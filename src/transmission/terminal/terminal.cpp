@@ -570,19 +570,16 @@ void Terminal::toolbarButtonClick(const std::string& key) {
     }
 }
 
-void Terminal::viewStatusBar() {
-    trace("mnuViewStatusBar_Click");
-    auto& item = controls["mnuViewStatusBar"];
-    item.checked = !item.checked;
-    statusBarShown = item.checked;
-    host_.layOut();
-}
+void Terminal::viewStatusBar() { toggleBar("mnuViewStatusBar", statusBarShown); }
 
-void Terminal::viewToolbar() {
-    trace("mnuViewToolBar_Click");
-    auto& item = controls["mnuViewToolBar"];
+void Terminal::viewToolbar() { toggleBar("mnuViewToolBar", toolbarShown); }
+
+// A View item: its check mark reversed, its bar shown while checked.
+void Terminal::toggleBar(const std::string& itemName, bool& shown) {
+    trace(itemName + "_Click");
+    auto& item = controls[itemName];
     item.checked = !item.checked;
-    toolbarShown = item.checked;
+    shown = item.checked;
     host_.layOut();
 }
 

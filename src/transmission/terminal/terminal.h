@@ -166,6 +166,7 @@ private:
     bool readPhoneNumber();
     void chooseFileToSend();
     void afterFailedDial();
+    void toggleBar(const std::string& itemName, bool& shown);
     void autoDialTick();
     void retryTick();
     void closeConnTick();
