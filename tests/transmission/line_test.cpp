@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "common/tables/report_tables.h"
 #include "support/serial_line.h"
 #include "terminal_support.h"
 
@@ -27,9 +28,11 @@ struct TerminalOnLine : TerminalFixture {
     }
     // The board answers 5551234 and then follows `session`; AB dials it.
     Terminal& connect(const std::string& session) {
-        line = std::make_unique<testsupport::SimulatedLine>(
-            folder / "line", R"({"numbers": {"5551234": "CONNECT 33600"}, "run_may_fail": true, "session": )" +
-                                 session + "}");
+        return connectWithPlan(R"({"numbers": {"5551234": "CONNECT 33600"}, "run_may_fail": true, "session": )" +
+                               session + "}");
+    }
+    Terminal& connectWithPlan(const std::string& plan) {
+        line = std::make_unique<testsupport::SimulatedLine>(folder / "line", plan);
         db::Database(data).exec("UPDATE CARRIER SET MODEM_NAME = ? WHERE CAR_ABBR = 'AB'",
                                 {line->linePath().string()});
         testsupport::writeBytes(carrierFolder("AB") / "AB050103.F00", std::string(3000, 'C') + "END");
@@ -145,6 +148,46 @@ TEST_F(TerminalOnLine, DisconnectDuringADownloadAbortsItAndHangsUp) {
     EXPECT_TRUE(loop->runUntil([&] { return !comm->Online(); }, 10s));
     EXPECT_FALSE(t.running(t.tmrCloseConn));
     EXPECT_FALSE(std::filesystem::exists(data / "Reports"));  // nothing half-received was filed
+}
+
+// The demo's board: upload at its menu, then a manual download of its report.
+TEST_F(TerminalOnLine, TheDemoBoardTakesTheClaimFileAndHandsOverAReport) {
+    const std::filesystem::path demo = std::filesystem::path(QM_FIXTURES_DIR) / "demo" / "transmission";
+    std::filesystem::create_directories(folder / "line" / "board-files");
+    std::filesystem::copy_file(demo / "997REPORT.TXT", folder / "line" / "board-files" / "997REPORT.TXT");
+    common::tables::CreateTerminalReportsTable(data);
+    Terminal& t = connectWithPlan(testsupport::readBytes(demo / "board.json"));
+    ASSERT_TRUE(comm->Online());
+    ASSERT_EQ(comm->WaitFor("Choice: ", "|", 5000), 0);
+    comm->SendText("U");
+    ASSERT_EQ(comm->WaitFor("upload now", "|", 5000), 0);
+    host.sendChooser = [&] {
+        shared.gloTermSendFile = sessionFile().string();
+        comm->Protocol = 5;
+        return true;
+    };
+    t.sendFile();
+    EXPECT_EQ(std::get<std::string>(
+                  db::Database(data).queryAll("SELECT STATUS FROM STATUS WHERE ABBR = 'AB'").rows[0][0]).substr(0, 5),
+              "SENT ");
+    ASSERT_EQ(comm->WaitFor("Choice: ", "|", 5000), 0);
+    comm->SendText("D");
+    ASSERT_EQ(comm->WaitFor("download now", "|", 5000), 0);
+    const std::string report = (data / "report-1.txt").string();
+    host.receiveChooser = [&] {
+        shared.gloTermReceiveFile = report;
+        comm->Protocol = 5;
+        return true;
+    };
+    t.receiveFile();
+    EXPECT_EQ(testsupport::readBytes(report), testsupport::readBytes(demo / "997REPORT.TXT"));
+    auto rows = db::Database(data).queryAll("SELECT FILE, \"FROM\" FROM RPTS");
+    ASSERT_EQ(rows.rows.size(), 1u);  // one row, though the transfer ended while the command waited
+    EXPECT_EQ(std::get<std::string>(rows.rows[0][0]), report);
+    ASSERT_EQ(comm->WaitFor("Choice: ", "|", 5000), 0);
+    comm->SendText("G");
+    EXPECT_TRUE(loop->runUntil([&] { return !comm->Online(); }, std::chrono::seconds(5)));
+    EXPECT_EQ(t.panels[0], "Off Line (Disconnected)");
 }
 
 TEST_F(TerminalOnLine, AMissingTransferProgramIsReported) {
