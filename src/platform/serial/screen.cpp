@@ -2,6 +2,8 @@
 
 #include <vterm.h>
 
+#include <algorithm>
+
 #include "platform/serial/control_filter.h"
 
 namespace qm::serial {
@@ -40,8 +42,21 @@ void Screen::setEmulation(int emulation) {
     filters_->vt52 = Vt52Translator();
 }
 
-void Screen::feed(std::string_view bytes) {
+// The emulations are 7-bit terminals: bytes 128 to 159 are Windows-1252
+// characters, never the 8-bit control codes the screen library would take
+// them for (their sequences are also where it misbehaves on hostile input).
+std::string_view Screen::sevenBitControls(std::string_view bytes, std::string& buffer) {
+    auto c1 = [](char c) { return static_cast<unsigned char>(c) >= 0x80 && static_cast<unsigned char>(c) <= 0x9f; };
+    if (std::none_of(bytes.begin(), bytes.end(), c1)) return bytes;
+    buffer.assign(bytes);
+    std::replace_if(buffer.begin(), buffer.end(), c1, '?');
+    return buffer;
+}
+
+void Screen::feed(std::string_view raw) {
     ++version_;
+    std::string buffer;
+    std::string_view bytes = sevenBitControls(raw, buffer);
     if (emulation_ <= 1) {
         std::string text = filters_->plain.strip(bytes);
         vterm_input_write(vt_, text.data(), text.size());
