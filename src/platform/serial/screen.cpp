@@ -29,6 +29,9 @@ Screen::Screen(int rows, int cols) : rows_(rows), cols_(cols), filters_(new Filt
     vterm_output_set_callback(vt_, &reply, this);
     screen_ = vterm_obtain_screen(vt_);
     vterm_screen_reset(screen_, 1);
+    // A "repeat the last character" request before any character has been
+    // drawn never ends in the screen library: one blank, then home.
+    vterm_input_write(vt_, " \r", 2);
 }
 
 Screen::~Screen() {
