@@ -27,8 +27,8 @@ TEST(TerminalScreen, DrawsWhatEachEmulationMeans) {
              {3, "\x1bY!#ab\x1bHZ", {"Z", "   ab"}},   // ESC Y: row 1, column 3 (from 0), then home
              {0, "a\x1b[2Jb\x1b[5;5Hc", {"abc"}},       // escapes dropped, text kept
              {1, "x\x1b]0;title\x07y", {"xy"}},
-             {4, "a\x9b" "2Jb\x85", {"a?2Jb?"}},
-             {2, "\x1b[b\x1b" "c\x1b[3bX", {"X"}},               // a repeat before any character           // 8-bit controls are characters, not sequences
+             {4, "a\x9b" "2Jb\x85", {"a?2Jb?"}},                 // 8-bit controls are characters, not sequences
+             {2, "\x1b[b\x1b" "c\x1b[3bX", {"   X"}},             // a repeat before any character: blanks
          }) {
         Screen s(4, 20);
         s.setEmulation(c.emulation);
