@@ -11,6 +11,8 @@ namespace qm::serial {
 struct Screen::Filters {
     ControlFilter plain;
     Vt52Translator vt52;
+    int sequence = 0;    // 0 text, 1 after ESC, 2 inside ESC [ ... (kept across reads)
+    int separators = 0;  // parameter separators seen in the current sequence
 };
 
 namespace {
@@ -45,21 +47,38 @@ void Screen::setEmulation(int emulation) {
     filters_->vt52 = Vt52Translator();
 }
 
-// The emulations are 7-bit terminals: bytes 128 to 159 are Windows-1252
-// characters, never the 8-bit control codes the screen library would take
-// them for (their sequences are also where it misbehaves on hostile input).
-std::string_view Screen::sevenBitControls(std::string_view bytes, std::string& buffer) {
-    auto c1 = [](char c) { return static_cast<unsigned char>(c) >= 0x80 && static_cast<unsigned char>(c) <= 0x9f; };
-    if (std::none_of(bytes.begin(), bytes.end(), c1)) return bytes;
-    buffer.assign(bytes);
-    std::replace_if(buffer.begin(), buffer.end(), c1, '?');
+// What reaches the screen library. The emulations are 7-bit terminals:
+// bytes 128 to 159 are Windows-1252 characters, never 8-bit control codes.
+// Inside a control sequence a ':' (sub-parameters, which these terminals do
+// not have) becomes ';', and separators past the fifteenth are dropped. The
+// library misbehaves on hostile input of either kind.
+std::string_view Screen::guard(std::string_view bytes, std::string& buffer) {
+    buffer.clear();
+    buffer.reserve(bytes.size());
+    int& state = filters_->sequence;
+    int& separators = filters_->separators;
+    for (char ch : bytes) {
+        unsigned char c = static_cast<unsigned char>(ch);
+        if (c >= 0x80 && c <= 0x9f) ch = '?';
+        if (state == 1) {
+            state = c == '[' ? 2 : 0;
+            separators = 0;
+        } else if (state == 2 && (c == ':' || c == ';')) {
+            if (++separators > 15) continue;
+            ch = ';';
+        } else if (state == 2 && c >= 0x40 && c <= 0x7e) {
+            state = 0;
+        }
+        if (c == 0x1b) state = 1;
+        buffer += ch;
+    }
     return buffer;
 }
 
 void Screen::feed(std::string_view raw) {
     ++version_;
     std::string buffer;
-    std::string_view bytes = sevenBitControls(raw, buffer);
+    std::string_view bytes = guard(raw, buffer);
     if (emulation_ <= 1) {
         std::string text = filters_->plain.strip(bytes);
         vterm_input_write(vt_, text.data(), text.size());

@@ -42,7 +42,7 @@ public:
     enum Key { Up = 1, Down, Right, Left };
 
 private:
-    static std::string_view sevenBitControls(std::string_view bytes, std::string& buffer);
+    std::string_view guard(std::string_view bytes, std::string& buffer);
     VTerm* vt_ = nullptr;
     VTermScreen* screen_ = nullptr;
     int rows_;

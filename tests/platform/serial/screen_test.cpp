@@ -29,6 +29,7 @@ TEST(TerminalScreen, DrawsWhatEachEmulationMeans) {
              {1, "x\x1b]0;title\x07y", {"xy"}},
              {4, "a\x9b" "2Jb\x85", {"a?2Jb?"}},                 // 8-bit controls are characters, not sequences
              {2, "\x1b[b\x1b" "c\x1b[3bX", {"   X"}},             // a repeat before any character: blanks
+             {4, "\x1b[" + std::string(40, ':') + "1mY", {"Y"}},  // a sequence with too many parameters
          }) {
         Screen s(4, 20);
         s.setEmulation(c.emulation);
