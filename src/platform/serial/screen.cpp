@@ -60,7 +60,9 @@ std::string_view Screen::guard(std::string_view bytes, std::string& buffer) {
     for (char ch : bytes) {
         unsigned char c = static_cast<unsigned char>(ch);
         if (c >= 0x80 && c <= 0x9f) ch = '?';
-        if (state == 1) {
+        if (state == 1 && c >= 0x20 && c <= 0x2f) {
+            // an intermediate byte: the escape sequence goes on
+        } else if (state == 1) {
             state = c == '[' ? 2 : 0;
             separators = 0;
         } else if (state == 2 && (c == ':' || c == ';')) {
