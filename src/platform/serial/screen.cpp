@@ -60,8 +60,8 @@ std::string_view Screen::guard(std::string_view bytes, std::string& buffer) {
     for (char ch : bytes) {
         unsigned char c = static_cast<unsigned char>(ch);
         if (c >= 0x80 && c <= 0x9f) ch = '?';
-        if (state == 1 && c >= 0x20 && c <= 0x2f) {
-            // an intermediate byte: the escape sequence goes on
+        if (state == 1 && c < 0x30 && c != 0x1b) {
+            // an intermediate byte or a control code: the escape sequence goes on
         } else if (state == 1) {
             state = c == '[' ? 2 : 0;
             separators = 0;
