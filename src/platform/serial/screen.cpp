@@ -60,7 +60,7 @@ std::string_view Screen::guard(std::string_view bytes, std::string& buffer) {
     for (char ch : bytes) {
         unsigned char c = static_cast<unsigned char>(ch);
         if (c >= 0x80 && c <= 0x9f) ch = '?';
-        if (state == 1 && c < 0x30 && c != 0x1b) {
+        if (state == 1 && (c < 0x30 || c > 0x7e) && c != 0x1b) {
             // an intermediate byte or a control code: the escape sequence goes on
         } else if (state == 1) {
             state = c == '[' ? 2 : 0;
