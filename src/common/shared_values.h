@@ -173,6 +173,8 @@ struct SharedValues {
     std::string TermCarrierAbbr;          // the carrier the terminal or the web upload serves; "" = none
     std::string gloTermSendFile;          // the claim file the session sends
     bool globlnStatusAvailable = false;   // STATUS.dbf was there and the session row came from the out-box
+    bool MailOnlySession = false;         // the mailbox opened the terminal to fetch mail only
+    std::string gloTermReceiveFile;       // the local file of a manual download; the new name of a filed one
 
     // ---- the notepad ----
     std::string NotepadFile;  // the file the notepad window opens

@@ -137,6 +137,11 @@
 #include "support/report_hand_overs.h"
 #include "support/sample_installation.h"
 #include "support/temp_folder.h"
+#include "transmission/ui/frmReceiveFile.h"
+#include "transmission/ui/frmSelectCarrier4Term.h"
+#include "transmission/ui/frmSelectFileToSend.h"
+#include "transmission/ui/frmTerm.h"
+#include "transmission/ui/frmWebFloat.h"
 
 namespace qm {
 namespace {
@@ -1492,6 +1497,53 @@ void openTovrel(const Inspect& check) {
     check(&dialog, "shown");
 }
 
+// The dial-up terminal, its choosers and the web upload window, on the
+// terminal's fixture tables.
+struct TerminalWindowFixture {
+    testsupport::TempFolder tmp;
+    reg::Store store{tmp / "registry"};
+    common::SharedValues shared;
+    dlg::ScriptedPrompter prompter;
+    dlg::ScriptedFileChooser files;
+    ui::QtEventDriver driver;
+    transmission::NoScripting scripting;
+    transmission::ui::TerminalServices services{shared, store, prompter, files, driver, scripting};
+    TerminalWindowFixture() {
+        testsupport::makeTablesFromFolder(stdfs::path(QM_FIXTURES_DIR) / "transmission", tmp.path());
+        store.createKey("HKEY_LOCAL_MACHINE\\SOFTWARE\\Zararudoru Ririvo\\Transmission");
+        shared.DataFolder = tmp.path().string();
+        db::Database(tmp.path()).exec("UPDATE CARRIER SET CAR_PATH = ?", {tmp.path().string()});
+        testsupport::writeBytes(tmp / "SEND", "ISA");
+        shared.TermCarrierAbbr = "AB";
+    }
+};
+
+void openTerminalWindows(const Inspect& check) {
+    TerminalWindowFixture f;
+    transmission::ui::frmTerm window(f.services);
+    window.show();
+    (void)QTest::qWaitFor([&] { return window.windowTitle().startsWith("Terminal for"); }, 5000);
+    check(&window, "set up");
+    transmission::ui::frmSelectCarrier4Term carriers(f.shared.DataFolder, f.prompter);
+    carriers.show();
+    check(&carriers, "carriers");
+    transmission::ui::frmSelectFileToSend send(f.shared, window.terminal(), f.prompter, f.files);
+    send.show();
+    check(&send, "send file");
+    transmission::ui::frmReceiveFile receive(f.shared, window.terminal(), f.prompter, f.files);
+    receive.show();
+    check(&receive, "receive file");
+}
+
+void openWebFloat(const Inspect& check) {
+    TerminalWindowFixture f;
+    f.shared.TermCarrierAbbr = "B3";
+    f.prompter.reply(dlg::UserReply::OK);  // its phone number is no web address
+    transmission::ui::frmWebFloat window(f.shared, f.prompter);
+    window.show();
+    check(&window, "loaded");
+}
+
 const WindowCase kWindows[] = {
     {"frmMain", openMain},
     {"frmSplash", openSplash},
@@ -1549,6 +1601,8 @@ const WindowCase kWindows[] = {
     {"frmAddCPTCrossChecking", openCptEditor},
     {"frmRCVIDS", openReceiverIds},
     {"frmGetTovrel", openTovrel},
+    {"frmTerm", openTerminalWindows},
+    {"frmWebFloat", openWebFloat},
 };
 
 class WindowText : public ::testing::TestWithParam<WindowCase> {};

@@ -59,6 +59,11 @@ public:
 
     // Runs `callback` later, from the loop, after what is running now.
     virtual void post(Callback callback) = 0;
+
+    // Serves descriptors, timers and posted calls (blocking between events,
+    // never spinning) until done() holds or `limit` of real time has gone by.
+    // Returns done(). Callers use it for waits that must keep the loop alive.
+    virtual bool runUntil(const std::function<bool()>& done, Duration limit) = 0;
 };
 
 // The driver the asynchronous layers use when none is given to them.

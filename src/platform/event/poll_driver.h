@@ -29,7 +29,7 @@ public:
 
     // Runs passes until done() holds or `limit` of real time has gone by.
     // Returns done().
-    bool runUntil(const std::function<bool()>& done, Duration limit = std::chrono::seconds(10));
+    bool runUntil(const std::function<bool()>& done, Duration limit = std::chrono::seconds(10)) override;
 
 private:
     struct Watch {

@@ -30,6 +30,48 @@ struct StartResult {
 StartResult start(const std::string& program, const std::vector<std::string>& args, Wait wait = Wait::No,
                   const std::optional<std::filesystem::path>& workingDir = std::nullopt);
 
+// A program started with startChild: the caller waits for it or ends it.
+// Ending the object ends a program still running (SIGTERM, then SIGKILL)
+// and collects it.
+class Child {
+public:
+    Child() = default;
+    Child(Child&& other) noexcept;
+    Child& operator=(Child&& other) noexcept;
+    ~Child();
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+    bool running() const { return pid_ > 0 && !status_; }
+    int pid() const { return pid_; }
+    // A descriptor that becomes readable when the program has ended (for an
+    // event driver); -1 when there is none.
+    int exitDescriptor() const { return exitFd_; }
+    // The exit status (128 + signal when a signal ended it) once the program
+    // has ended; nullopt while it runs. Never blocks.
+    std::optional<int> tryWait();
+    // Blocks until the program ends; its exit status.
+    int wait();
+    // Sends the signal (SIGTERM by default) while it runs.
+    void kill(int signal = 15);
+
+private:
+    friend std::optional<Child> startChild(const std::string&, const std::vector<std::string>&, int, int, int,
+                                           const std::optional<std::filesystem::path>&, std::string*);
+    void release();
+    int pid_ = -1;
+    int exitFd_ = -1;
+    std::optional<int> status_;
+};
+
+// Starts `program` with `args` and the given descriptors as its standard
+// input, output and error (-1 keeps ours). nullopt, with the reason in
+// `error`, when it could not start.
+std::optional<Child> startChild(const std::string& program, const std::vector<std::string>& args, int stdinFd,
+                                int stdoutFd, int stderrFd,
+                                const std::optional<std::filesystem::path>& workingDir = std::nullopt,
+                                std::string* error = nullptr);
+
 // Hands a file path or a web address to the desktop's opener (xdg-open),
 // without waiting. Addresses may be http, https, mailto or file ones; any
 // other "scheme:" text that names no existing file is refused. A relative

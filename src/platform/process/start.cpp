@@ -7,11 +7,13 @@
 // would disturb other children of the process) is needed.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "platform/process/process.h"
 
@@ -34,7 +36,10 @@ struct Report {
     ::_exit(127);
 }
 
-[[noreturn]] void execChild(int reportFd, const char* path, char* const* argv, const char* workingDir) {
+// `stdio`: descriptors to become the program's standard input, output and
+// error (-1 leaves that one as ours).
+[[noreturn]] void execChild(int reportFd, const char* path, char* const* argv, const char* workingDir,
+                            const int* stdio = nullptr) {
     // Signals ignored or blocked here must not stay so in the new program.
     sigset_t none;
     sigemptyset(&none);
@@ -49,6 +54,17 @@ struct Report {
         }
     }
     if (workingDir && ::chdir(workingDir) != 0) reportAndExit(reportFd, WorkingDir, errno);
+    if (stdio) {
+        for (int i = 0; i < 3; ++i) {
+            if (stdio[i] < 0) continue;
+            if (stdio[i] == i) {
+                int flags = ::fcntl(i, F_GETFD);
+                if (flags >= 0) ::fcntl(i, F_SETFD, flags & ~FD_CLOEXEC);
+            } else if (::dup2(stdio[i], i) < 0) {
+                reportAndExit(reportFd, Exec, errno);
+            }
+        }
+    }
     // Our open files (tables, locks) are not the program's business.
     ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
     ::execv(path, argv);
@@ -78,38 +94,46 @@ bool readReport(int fd, Report& report) {
 
 bool holdsNul(const std::string& text) { return text.find('\0') != std::string::npos; }
 
+// The argument vector, made before fork (the child may not allocate).
+struct ArgVector {
+    std::vector<std::string> storage;
+    std::vector<char*> argv;
+    ArgVector(const std::string& program, const std::vector<std::string>& args) {
+        storage.reserve(args.size() + 1);
+        storage.push_back(program);
+        storage.insert(storage.end(), args.begin(), args.end());
+        argv.reserve(storage.size() + 1);
+        for (std::string& s : storage) argv.push_back(s.data());
+        argv.push_back(nullptr);
+    }
+};
+
+// Why a program cannot be started before trying: "" when it may be.
+std::string refusal(const std::string& program, const std::vector<std::string>& args,
+                    const std::optional<std::filesystem::path>& workingDir, std::string& path) {
+    if (program.empty()) return "No program given.";
+    bool nul = holdsNul(program) || (workingDir && holdsNul(workingDir->string()));
+    for (const std::string& arg : args) nul = nul || holdsNul(arg);
+    if (nul) return program + ": an argument holds a NUL character.";
+    path = findProgram(program);
+    if (path.empty())
+        return program.find('/') != std::string::npos ? program + ": no such program, or it is not executable."
+                                                      : program + ": not found on the program search path.";
+    return {};
+}
+
 }  // namespace
 
 StartResult start(const std::string& program, const std::vector<std::string>& args, Wait wait,
                   const std::optional<std::filesystem::path>& workingDir) {
     StartResult result;
-    if (program.empty()) {
-        result.error = "No program given.";
-        return result;
-    }
-    bool nul = holdsNul(program) || (workingDir && holdsNul(workingDir->string()));
-    for (const std::string& arg : args) nul = nul || holdsNul(arg);
-    if (nul) {
-        result.error = program + ": an argument holds a NUL character.";
-        return result;
-    }
-    const std::string path = findProgram(program);
-    if (path.empty()) {
-        result.error = program.find('/') != std::string::npos
-                           ? program + ": no such program, or it is not executable."
-                           : program + ": not found on the program search path.";
-        return result;
-    }
+    std::string path;
+    result.error = refusal(program, args, workingDir, path);
+    if (!result.error.empty()) return result;
 
     // Everything the child needs is made before fork: it may not allocate.
-    std::vector<std::string> storage;
-    storage.reserve(args.size() + 1);
-    storage.push_back(program);
-    storage.insert(storage.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    argv.reserve(storage.size() + 1);
-    for (std::string& s : storage) argv.push_back(s.data());
-    argv.push_back(nullptr);
+    ArgVector arguments(program, args);
+    auto& argv = arguments.argv;
     const std::string dir = workingDir ? workingDir->string() : std::string();
     const char* dirArg = workingDir ? dir.c_str() : nullptr;
 
@@ -166,6 +190,114 @@ StartResult start(const std::string& program, const std::vector<std::string>& ar
         result.error = program + ": ended by signal " + std::to_string(WTERMSIG(status)) + ".";
     }
     return result;
+}
+
+std::optional<Child> startChild(const std::string& program, const std::vector<std::string>& args, int stdinFd,
+                                int stdoutFd, int stderrFd, const std::optional<std::filesystem::path>& workingDir,
+                                std::string* error) {
+    std::string path;
+    std::string refused = refusal(program, args, workingDir, path);
+    if (!refused.empty()) {
+        if (error) *error = refused;
+        return std::nullopt;
+    }
+    ArgVector arguments(program, args);
+    const std::string dir = workingDir ? workingDir->string() : std::string();
+    const char* dirArg = workingDir ? dir.c_str() : nullptr;
+    const int stdio[3] = {stdinFd, stdoutFd, stderrFd};
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
+        if (error) *error = program + ": cannot start: " + std::strerror(errno) + ".";
+        return std::nullopt;
+    }
+    pid_t child = ::fork();
+    if (child < 0) {
+        int err = errno;
+        ::close(pipeFds[0]);
+        ::close(pipeFds[1]);
+        if (error) *error = program + ": cannot start: " + std::strerror(err) + ".";
+        return std::nullopt;
+    }
+    if (child == 0) {
+        ::close(pipeFds[0]);
+        execChild(pipeFds[1], path.c_str(), arguments.argv.data(), dirArg, stdio);
+    }
+    ::close(pipeFds[1]);
+    Report report;
+    const bool failed = readReport(pipeFds[0], report);
+    ::close(pipeFds[0]);
+    if (failed) {
+        int status = 0;
+        waitFor(child, status);
+        if (error)
+            *error = program + ": " + (report.stage == WorkingDir ? "cannot change to the folder " + dir + ": "
+                                                                  : std::string("cannot start: ")) +
+                     std::strerror(report.error) + ".";
+        return std::nullopt;
+    }
+    Child handle;
+    handle.pid_ = child;
+    handle.exitFd_ = static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
+    return handle;
+}
+
+Child::Child(Child&& other) noexcept
+    : pid_(std::exchange(other.pid_, -1)), exitFd_(std::exchange(other.exitFd_, -1)), status_(other.status_) {}
+
+Child& Child::operator=(Child&& other) noexcept {
+    if (this != &other) {
+        release();
+        pid_ = std::exchange(other.pid_, -1);
+        exitFd_ = std::exchange(other.exitFd_, -1);
+        status_ = other.status_;
+    }
+    return *this;
+}
+
+Child::~Child() { release(); }
+
+void Child::release() {
+    if (running()) {
+        ::kill(pid_, SIGTERM);
+        for (int i = 0; i < 50 && !tryWait(); ++i) ::usleep(10000);
+        if (running()) {
+            ::kill(pid_, SIGKILL);
+            wait();
+        }
+    }
+    if (exitFd_ >= 0) ::close(exitFd_);
+    exitFd_ = -1;
+    pid_ = -1;
+}
+
+namespace {
+int exitStatus(int status) {
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    return -1;
+}
+}  // namespace
+
+std::optional<int> Child::tryWait() {
+    if (status_ || pid_ <= 0) return status_;
+    int status = 0;
+    pid_t got;
+    do {
+        got = ::waitpid(pid_, &status, WNOHANG);
+    } while (got < 0 && errno == EINTR);
+    if (got == pid_) status_ = exitStatus(status);
+    return status_;
+}
+
+int Child::wait() {
+    if (status_ || pid_ <= 0) return status_.value_or(-1);
+    int status = 0;
+    if (waitFor(pid_, status) == pid_) status_ = exitStatus(status);
+    return status_.value_or(-1);
+}
+
+void Child::kill(int signal) {
+    if (running()) ::kill(pid_, signal);
 }
 
 }  // namespace qm::proc

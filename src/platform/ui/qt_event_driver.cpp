@@ -1,5 +1,10 @@
 #include "platform/ui/qt_event_driver.h"
 
+#include <QCoreApplication>
+#include <algorithm>
+#include <limits>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QMetaObject>
 #include <QPointer>
 #include <QSocketNotifier>
@@ -85,6 +90,24 @@ void QtEventDriver::removeTimer(int timerId) {
 
 void QtEventDriver::post(Callback callback) {
     QMetaObject::invokeMethod(this, [callback = std::move(callback)] { callback(); }, Qt::QueuedConnection);
+}
+
+bool QtEventDriver::runUntil(const std::function<bool()>& done, ev::Duration limit) {
+    QElapsedTimer clock;
+    clock.start();
+    // Wakes the blocking pass below when nothing else happens before the
+    // limit; started again for what is left should it fire early.
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    deadline.setTimerType(Qt::PreciseTimer);
+    while (!done()) {
+        const long long left = limit.count() - clock.elapsed();
+        if (left <= 0) return done();
+        if (!deadline.isActive())
+            deadline.start(static_cast<int>(std::min<long long>(left, std::numeric_limits<int>::max())));
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+    return true;
 }
 
 }  // namespace qm::ui

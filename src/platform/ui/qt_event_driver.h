@@ -27,6 +27,8 @@ public:
     void stopTimer(int timerId) override;
     void removeTimer(int timerId) override;
     void post(Callback callback) override;
+    // A nested event loop that returns once done() holds or the limit passes.
+    bool runUntil(const std::function<bool()>& done, ev::Duration limit) override;
 
 private:
     struct Watch {

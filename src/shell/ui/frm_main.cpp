@@ -28,6 +28,9 @@
 #include "platform/serial/ports.h"
 #include "platform/ui/help_viewer.h"
 #include "platform/ui/qt_file_chooser.h"
+#include "platform/ui/qt_event_driver.h"
+#include "transmission/ui/frmTerm.h"
+#include "transmission/ui/frmWebFloat.h"
 #include "batch/ui/frmCheckingProgress.h"
 #include "batch/ui/frmLastFile.h"
 #include "altapoint/ap7/ui/ap7_preview.h"
@@ -290,8 +293,22 @@ void frmMain::showProgressWindow() {
 }
 
 // The dial-up terminal and the web upload are not part of this program yet.
-void frmMain::showTerminal() {}
-void frmMain::showWebUpload() {}
+// The dial-up terminal for TermCarrierAbbr, modal, on its own event driver.
+void frmMain::showTerminal() {
+    closeSplash();
+    if (!fileChooser_) fileChooser_ = std::make_unique<ui::QtFileChooser>(this);
+    ui::QtEventDriver driver;
+    transmission::NoScripting scripting;
+    transmission::ui::TerminalServices services{shared_, store_, prompter_, *fileChooser_, driver, scripting};
+    transmission::ui::showTerminal(services, this, shared_.TermCarrierAbbr);
+}
+
+// The web upload window for TermCarrierAbbr, modal.
+void frmMain::showWebUpload() {
+    closeSplash();
+    transmission::ui::frmWebFloat window(shared_, prompter_, this);
+    window.exec();
+}
 
 // The report list, modeless: the one loaded comes to the front.
 void frmMain::showReportList() {

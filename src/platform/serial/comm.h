@@ -1,0 +1,170 @@
+// The serial terminal control of the dial-up terminal: it opens the modem
+// port, dials with AT commands, tells whether a call is up, waits for one of
+// several texts, sends text, and hands every received byte to the screen.
+//
+// Everything runs on the thread of its event driver. The calls that wait
+// (dial, hang-up, WaitFor) serve the driver while they wait, so timers,
+// descriptors and the user's commands keep running inside them.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "platform/event/driver.h"
+#include "platform/process/process.h"
+#include "platform/serial/control_filter.h"
+#include "platform/serial/port.h"
+#include "platform/serial/wait_matcher.h"
+
+namespace qm::serial {
+
+// What the control tells about each file a transfer has moved.
+struct FinishedTransfer {
+    bool upload = false;
+    bool completed = false;   // the transfer program ended without a fault
+    std::string localPath;    // the file sent, or where a received file now is
+    std::string remoteName;   // the name the other side gave a received file
+};
+
+// Whether a phone number holds only dial characters (digits, blanks and
+// , - ( ) * # + . / ! @ W P T and their lower-case letters). CR, LF and ';'
+// (which would end or extend the modem command) are never dial characters.
+bool isDialable(std::string_view number);
+
+class CommControl {
+public:
+    explicit CommControl(ev::Driver& driver);
+    ~CommControl();
+    CommControl(const CommControl&) = delete;
+    CommControl& operator=(const CommControl&) = delete;
+
+    // ---- settings, read when the port opens or a dial starts ----
+    std::string PhoneNumber;
+    std::string CommSettings = "115200,n,8,1";
+    std::string ModemName;   // a device path; "" = the machine's first serial port
+    int Emulation = 0;       // 0 NONE, 1 TTY, 2 ANSI, 3 VT52, 4 VT100
+    int Protocol = 5;        // 0-2 XModem, 3 YModem, 4 YModem-G, 5 ZModem, 6 Kermit
+    std::string DownloadFolder;
+    int UserControlMode = 0;
+
+    // Where the device names of an empty ModemName are listed ("/dev").
+    std::string devFolder = "/dev";
+    // How long the modem may take to answer a command, to complete a dial,
+    // and the quiet time around the "+++" escape.
+    std::chrono::milliseconds commandTimeout{5000};
+    std::chrono::milliseconds dialTimeout{60000};
+    std::chrono::milliseconds guardTime{1100};
+
+    // ---- the call ----
+    bool Online() const { return online_; }
+    // Dials PhoneNumber; returns when the call is up or the attempt failed
+    // (DialResult says why).
+    bool dial();
+    // Ends the call: drops DTR where the port has modem lines, else the
+    // "+++" escape and ATH0.
+    void hangUp();
+    // The modem's result of the last dial ("CONNECT 9600", "BUSY", ...), or
+    // why the dial could not start.
+    const std::string& DialResult() const { return dialResult_; }
+
+    // ---- text ----
+    // Waits for one of the alternatives of `text` split at `delimiter`; the
+    // 0-based index of the one that came, -1 after `timeoutMs` or when the
+    // line drops or closes meanwhile.
+    int WaitFor(std::string_view text, std::string_view delimiter, int timeoutMs);
+    // Forgets received text not yet consumed by a wait.
+    void clearReceived() { matcher_.clear(); }
+    bool SendText(std::string_view text);
+    bool SendLine(std::string_view text);  // with a carriage return
+    // Shows a line on the screen only.
+    void DisplayLine(std::string_view text);
+
+    // ---- file transfers (run by the lrzsz and G-Kermit programs on the port) ----
+    // Starts sending a file with Protocol; false, with TransferError(), when
+    // nothing started (no call, no file, no transfer program).
+    bool SendFile(const std::string& path);
+    // Starts receiving with Protocol. Files land in a private staging folder
+    // under the names the sender gives them (XModem, which gives none: a
+    // generated name); with a `localName` the one file received is moved
+    // there afterwards (never over an existing file).
+    bool ReceiveFile(const std::string& localName);
+    int TransferStatus() const { return transfer_.running() ? 1 : 0; }
+    bool TransferBusy() const { return transfer_.running(); }
+    void AbortTransfer();
+    const std::string& ReceivedFileName() const { return receivedFileName_; }
+    const std::string& RemoteFileName() const { return remoteFileName_; }
+    const std::string& TransferError() const { return transferError_; }
+    // The staging folder for received files (made owner-only on first use).
+    std::string stagingFolder;
+    // Waits until no transfer runs, serving the driver.
+    void waitUntilTransferFinished();
+
+    // ---- capture ----
+    // Copies received text, without control sequences, into `path` (created
+    // owner-only, replacing nothing: the caller deals with an existing file);
+    // "" ends the capture. False when the file cannot be made.
+    bool setCaptureFile(const std::string& path);
+    const std::string& CaptureFile() const { return captureFile_; }
+
+    // ---- events ----
+    std::function<void(std::string_view)> onReceived;  // bytes from the line (and DisplayLine's)
+    std::function<void()> onCarrierChanged;             // Online() changed
+    std::function<void()> onPrepareFile;                // a transfer starts
+    std::function<void(const FinishedTransfer&)> onFinishFile;  // one call per file moved
+    // Whether a WaitFor is running (the user's Disconnect breaks it off).
+    bool waiting() const { return waitDepth_ > 0; }
+
+    // The open port, for the transfer layer.
+    Port& port() { return port_; }
+    ev::Driver& driver() { return driver_; }
+    // Stops or resumes reading the port (a transfer program owns it meanwhile).
+    void pauseReading();
+    void resumeReading();
+    // Opens the port from ModemName and CommSettings unless it is open;
+    // false with the reason in `error`.
+    bool openPort(std::string* error);
+    void closePort();
+
+private:
+    void onReadable();
+    void received(std::string_view bytes);
+    void setOnline(bool online);
+    void lineClosed();
+    void pause(std::chrono::milliseconds time);
+    int waitInternal(std::vector<std::string> alternatives, std::chrono::milliseconds limit);
+    void pollCarrier();
+    bool transferAllowed();
+    bool startTransfer(bool upload, const std::string& program, const std::vector<std::string>& args,
+                       const std::string& folder);
+    void transferEnded();
+    void capture(std::string_view bytes);
+
+    ev::Driver& driver_;
+    Port port_;
+    WaitMatcher matcher_;
+    bool waiting_ = false;
+    int watchId_ = 0;
+    int carrierTimer_ = 0;
+    bool online_ = false;
+    unsigned drops_ = 0;          // counts lost calls and closed lines
+    std::string dialResult_;
+    std::string carrierTail_;     // the last bytes seen online, for "NO CARRIER" split across reads
+    int waitDepth_ = 0;
+    bool hangingUp_ = false;
+    proc::Child transfer_;
+    int transferWatch_ = 0;
+    bool transferUpload_ = false;
+    std::string transferFolder_;  // the staging sub-folder of a running receive
+    std::string transferTarget_;  // a receive's local name, or the file being sent
+    std::string receivedFileName_;
+    std::string remoteFileName_;
+    std::string transferError_;
+    unsigned transferCount_ = 0;
+    std::string captureFile_;
+    int captureFd_ = -1;
+    ControlFilter captureFilter_;
+};
+
+}  // namespace qm::serial

@@ -1,0 +1,229 @@
+// File transfers and the session capture of the serial terminal control.
+// The transfers run lrzsz (XModem, YModem, ZModem) and G-Kermit as child
+// programs whose standard input and output are the port; the control stops
+// reading the port until the program ends.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "platform/fs/fs.h"
+#include "platform/serial/comm.h"
+#include "platform/serial/control_filter.h"
+
+namespace qm::serial {
+
+namespace {
+
+constexpr std::string_view kCancel = "\x18\x18\x18\x18\x18\x18\x18\x18\x08\x08\x08\x08\x08\x08\x08\x08";
+
+// The program and arguments of a transfer; `name` is the file sent, or the
+// name an XModem receive writes. YModem-G runs as plain YModem: lrzsz has
+// no streaming variant.
+std::pair<std::string, std::vector<std::string>> command(bool upload, int protocol, const std::string& name) {
+    if (upload) {
+        switch (protocol) {
+        case 0:
+        case 1: return {"sz", {"--xmodem", "-q", "-b", name}};
+        case 2: return {"sz", {"--xmodem", "-k", "-q", "-b", name}};
+        case 3:
+        case 4: return {"sz", {"--ymodem", "-k", "-q", "-b", name}};
+        case 5: return {"sz", {"-q", "-b", name}};
+        case 6: return {"gkermit", {"-q", "-i", "-P", "-s", name}};
+        default: return {};
+        }
+    }
+    // Receives: restricted (no paths, no commands), never over an existing
+    // file, names kept as sent.
+    switch (protocol) {
+    case 0: return {"rz", {"--xmodem", "-q", "-b", "-R", "-p", name}};
+    case 1:
+    case 2: return {"rz", {"--xmodem", "-c", "-q", "-b", "-R", "-p", name}};
+    case 3:
+    case 4: return {"rz", {"--ymodem", "-q", "-b", "-R", "-p", "-u"}};
+    case 5: return {"rz", {"-q", "-b", "-R", "-p", "-u"}};
+    case 6: return {"gkermit", {"-q", "-i", "-P", "-r"}};
+    default: return {};
+    }
+}
+
+bool makePrivateFolder(const std::string& folder, std::string* error) {
+    if (!fs::makeFolders(folder, error)) return false;
+    if (::chmod(folder.c_str(), 0700) != 0) {
+        if (error) *error = std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool CommControl::startTransfer(bool upload, const std::string& program, const std::vector<std::string>& args,
+                                const std::string& folder) {
+    if (proc::findProgram(program).empty()) {
+        transferError_ = "The file transfer program \"" + program +
+                         "\" is not installed, so this protocol cannot be used. Please install it or choose "
+                         "another protocol.";
+        return false;
+    }
+    if (onPrepareFile) onPrepareFile();
+    pauseReading();
+    port_.setBlocking(true);
+    int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    std::string error;
+    auto child = proc::startChild(program, args, port_.fd(), port_.fd(), devNull, folder, &error);
+    if (devNull >= 0) ::close(devNull);
+    if (!child) {
+        port_.setBlocking(false);
+        resumeReading();
+        transferError_ = error;
+        return false;
+    }
+    transfer_ = std::move(*child);
+    transferUpload_ = upload;
+    transferWatch_ = driver_.watch(transfer_.exitDescriptor(), ev::Readable, [this](int) {
+        if (transfer_.tryWait()) transferEnded();
+    });
+    return true;
+}
+
+// Whether a transfer may start now; the reason in transferError_ when not.
+bool CommControl::transferAllowed() {
+    transferError_.clear();
+    if (TransferBusy())
+        transferError_ = "A file transfer is already running.";
+    else if (!port_.isOpen() || !online_)
+        transferError_ = "There is no connection to move a file over.";
+    return transferError_.empty();
+}
+
+bool CommControl::SendFile(const std::string& path) {
+    if (!transferAllowed()) return false;
+    std::filesystem::path file(path);
+    if (!std::filesystem::is_regular_file(file)) {
+        transferError_ = "The file " + path + " could not be found.";
+        return false;
+    }
+    auto [program, args] = command(true, Protocol, file.filename().string());
+    if (program.empty()) {
+        transferError_ = "The transfer protocol " + std::to_string(Protocol) + " is not known.";
+        return false;
+    }
+    transferTarget_ = path;
+    return startTransfer(true, program, args, file.parent_path().empty() ? "." : file.parent_path().string());
+}
+
+bool CommControl::ReceiveFile(const std::string& localName) {
+    if (!transferAllowed()) return false;
+    std::string error;
+    if (stagingFolder.empty() || !makePrivateFolder(stagingFolder, &error)) {
+        transferError_ = "The folder for received files cannot be made: " + (stagingFolder.empty() ? "none set" : error);
+        return false;
+    }
+    // Each receive gets a fresh sub-folder, so the files found there after the
+    // transfer are exactly the ones it wrote.
+    std::string folder;
+    do {
+        folder = fs::EndingSlash(stagingFolder) + "receive-" + std::to_string(::getpid()) + "-" +
+                 std::to_string(++transferCount_);
+    } while (std::filesystem::exists(folder));
+    if (!makePrivateFolder(folder, &error)) {
+        transferError_ = "The folder for received files cannot be made: " + error;
+        return false;
+    }
+    auto [program, args] = command(false, Protocol, "XMODEM-RECEIVE.dat");
+    if (program.empty()) {
+        transferError_ = "The transfer protocol " + std::to_string(Protocol) + " is not known.";
+        return false;
+    }
+    transferFolder_ = folder;
+    transferTarget_ = localName;
+    if (!startTransfer(false, program, args, folder)) {
+        std::error_code ec;
+        std::filesystem::remove(folder, ec);
+        return false;
+    }
+    return true;
+}
+
+void CommControl::AbortTransfer() {
+    if (!transfer_.running()) return;
+    transfer_.kill();
+}
+
+void CommControl::transferEnded() {
+    driver_.unwatch(transferWatch_);
+    transferWatch_ = 0;
+    int status = transfer_.wait();
+    transfer_ = proc::Child();
+    port_.setBlocking(false);
+    bool completed = status == 0;
+    if (!completed && port_.isOpen()) port_.writeAll(kCancel);  // the other side stops too
+    resumeReading();
+    if (status != 0 && transferError_.empty())
+        transferError_ = "The file transfer did not complete (code " + std::to_string(status) + ").";
+    if (transferUpload_) {
+        FinishedTransfer done{true, completed, transferTarget_, {}};
+        if (onFinishFile) onFinishFile(done);
+        return;
+    }
+    std::vector<std::filesystem::path> files;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(transferFolder_, ec))
+        if (entry.is_regular_file()) files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    for (const auto& file : files) {
+        FinishedTransfer done{false, completed, file.string(), file.filename().string()};
+        if (completed && !transferTarget_.empty() && files.size() == 1) {
+            std::string error;
+            if (fs::exists(transferTarget_) || !fs::moveFile(file, transferTarget_, false, &error))
+                transferError_ = "The received file was kept as " + file.string() + ": " +
+                                 (error.empty() ? transferTarget_ + " exists already." : error);
+            else
+                done.localPath = transferTarget_;
+        }
+        receivedFileName_ = done.localPath;
+        remoteFileName_ = done.remoteName;
+        // Only complete files are handed on; a broken one stays in staging.
+        if (completed && onFinishFile) onFinishFile(done);
+    }
+    std::filesystem::remove(transferFolder_, ec);  // only when it is empty
+}
+
+void CommControl::waitUntilTransferFinished() {
+    driver_.runUntil([this] { return !TransferBusy(); }, std::chrono::hours(24 * 365));
+}
+
+bool CommControl::setCaptureFile(const std::string& path) {
+    if (captureFd_ >= 0) ::close(captureFd_);
+    captureFd_ = -1;
+    captureFile_.clear();
+    captureFilter_.reset();
+    if (path.empty()) return true;
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return false;
+    ::fchmod(fd, 0600);
+    captureFd_ = fd;
+    captureFile_ = path;
+    return true;
+}
+
+void CommControl::capture(std::string_view bytes) {
+    if (captureFd_ < 0) return;
+    std::string text = captureFilter_.strip(bytes);
+    const char* p = text.data();
+    std::size_t left = text.size();
+    while (left > 0) {
+        ssize_t n = ::write(captureFd_, p, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+}
+
+}  // namespace qm::serial

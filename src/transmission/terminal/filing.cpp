@@ -1,0 +1,139 @@
+#include "transmission/terminal/filing.h"
+
+#include <cstdio>
+
+#include "common/ini_file.h"
+#include "common/tables/report_tables.h"
+#include "common/vbformat.h"
+#include "platform/db/database.h"
+#include "platform/fs/fs.h"
+
+namespace qm::transmission {
+
+namespace {
+
+constexpr int kNameLimit = 9999;
+
+bool taken(const std::string& path) { return fs::exists(path); }
+
+}  // namespace
+
+std::string lastPathPart(std::string_view path) {
+    std::size_t at = path.find_last_of("\\/");
+    return std::string(at == std::string_view::npos ? path : path.substr(at + 1));
+}
+
+std::string receiveFolder(const std::filesystem::path& dataFolder, const common::RegistryRoutines& transmission) {
+    std::string ini = common::cIniFile::forDataFolder(dataFolder).getValue("Downloads", "DownloadDir");
+    if (!ini.empty()) return fs::EndingSlash(ini);
+    std::string fallback = fs::EndingSlash(dataFolder.string()) + "Reports/";
+    std::string folder = transmission.getText("ReceivePath", fallback);
+    return fs::EndingSlash(folder.empty() ? fallback : folder);
+}
+
+int dateNumber(const common::DateTime& day) {
+    return (day.year() % 100) * 10000 + day.month() * 100 + day.day();
+}
+
+std::optional<std::string> freeMailName(const std::string& folder, std::string_view abbr, int dateNumber) {
+    std::string stem = fs::EndingSlash(folder) + "MAIL-" + std::string(abbr) + std::to_string(dateNumber) + "-";
+    for (int n = 1; n <= kNameLimit; ++n) {
+        std::string name = stem + std::to_string(n) + ".txt";
+        if (!taken(name)) return name;
+    }
+    return std::nullopt;
+}
+
+std::string senderBaseName(std::string_view remoteName) {
+    std::string name = lastPathPart(remoteName);
+    if (name.empty() || name == "." || name == "..") return {};
+    for (unsigned char c : name)
+        if (c < 0x20 || c == 0x7f) return {};
+    return name;
+}
+
+std::optional<std::string> freeSenderName(const std::string& folder, const std::string& name) {
+    std::string base = fs::EndingSlash(folder);
+    if (!taken(base + name)) return base + name;
+    std::size_t dot = name.rfind('.');
+    for (int n = 1; n <= kNameLimit; ++n) {
+        std::string numbered = dot == std::string::npos
+                                   ? name + "(" + std::to_string(n) + ")"
+                                   : name.substr(0, dot) + "(" + std::to_string(n) + ")." + name.substr(dot + 1);
+        if (!taken(base + numbered)) return base + numbered;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> fileReceivedFile(const FilingContext& c, const std::filesystem::path& received,
+                                            std::string_view remoteName, const common::DateTime& today) {
+    std::string folder = receiveFolder(c.dataFolder, c.transmission);
+    std::string error;
+    if (!fs::isFolder(folder) && !fs::makeFolders(folder, &error)) {
+        c.prompter.messageBox("The receive folder " + folder + " cannot be made (" + error + "). The received file " +
+                                  received.string() + " has been kept.",
+                              c.programTitle, dlg::Buttons::OKOnly, dlg::Icon::Exclamation);
+        return std::nullopt;
+    }
+    std::optional<std::string> target;
+    std::string sender = c.transmission.getNumber("DLUseSource", 0) == 1 ? senderBaseName(remoteName) : "";
+    if (!sender.empty()) {
+        target = freeSenderName(folder, sender);
+        if (!target) {
+            c.prompter.messageBox("You have reached the limit for files with this name: " + sender +
+                                      " The limit is 10,000 files. It is time to delete some of these files. Until "
+                                      "you do, files of this name are kept in " + received.parent_path().string(),
+                                  c.programTitle, dlg::Buttons::OKOnly, dlg::Icon::None);
+            return std::nullopt;
+        }
+    } else {
+        target = freeMailName(folder, c.carrierAbbr, dateNumber(today));
+        if (!target) {
+            c.prompter.messageBox("You have reached the limit of files you can download in one day (10,000). You "
+                                  "must delete some files in " + folder +
+                                      " in order to continue to download files",
+                                  c.programTitle, dlg::Buttons::OKOnly, dlg::Icon::None);
+            return std::nullopt;
+        }
+    }
+    if (!fs::moveFile(received, *target, false, &error)) {
+        c.prompter.messageBox("The received file " + received.string() + " could not be moved to " + *target + " (" +
+                                  error + "). It has been kept where it is.",
+                              c.programTitle, dlg::Buttons::OKOnly, dlg::Icon::Exclamation);
+        return std::nullopt;
+    }
+    if (!fs::findCaseBlind(c.dataFolder, "rpts.dbf")) common::tables::CreateTerminalReportsTable(c.dataFolder);
+    if (!fs::exists(*target)) return std::nullopt;
+    db::Database data(c.dataFolder);
+    addReportRow(data, *target, c.carrierAbbr);
+    return target;
+}
+
+void addReportRow(db::Database& data, const std::string& file, std::string_view carrierAbbr) {
+    auto written = fs::lastWriteTime(file);
+    common::DateTime when = written ? common::DateTime::fromTimePoint(*written) : common::DateTime::now();
+    data.exec("INSERT INTO RPTS (FILE, DATE, \"FROM\", SORTDATE) VALUES (?, ?, ?, ?)",
+              {file, common::GeneralDate(when), std::string(carrierAbbr), common::FormatDate(when, "yymmdd hhnn")});
+}
+
+int stampSentFile(db::Database& data, std::string_view sentFile, std::string_view carrierAbbr,
+                  const common::DateTime& now) {
+    std::string name = lastPathPart(sentFile);
+    if (name.empty()) return 0;
+    std::string when = common::GeneralDate(now);
+    // The suffix is compared exactly (letter case counts), not as a pattern.
+    auto marked = data.exec(
+        "UPDATE STATUS SET STATUS = ?, SENT = ? WHERE ABBR = ? AND SENT IS NULL AND length(FILE) >= ? "
+        "AND substr(FILE, -?) = ? COLLATE BINARY",
+        {"SENT " + when, when, std::string(carrierAbbr), static_cast<std::int64_t>(name.size()),
+         static_cast<std::int64_t>(name.size()), name});
+    if (name != "SEND" && data.tableExists("HISTORY")) {
+        char day[16];
+        std::snprintf(day, sizeof day, "%04d-%02d-%02d", now.year(), now.month(), now.day());
+        data.exec("UPDATE HISTORY SET DATE_SENT = ? WHERE DATE_SENT IS NULL AND ELEXFXD = ? COLLATE BINARY",
+                  {std::string(day), name});
+    }
+    return static_cast<int>(marked);
+}
+
+}  // namespace qm::transmission

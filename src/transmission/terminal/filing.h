@@ -1,0 +1,72 @@
+// Filing of files received over the modem line and stamping of claim files
+// sent: the receive folder and its names, the report rows in RPTS, and the
+// sent marks in the out-box (STATUS) and the claim history (HISTORY).
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "common/date_time.h"
+#include "common/registry_routines.h"
+#include "platform/dialogs/prompter.h"
+
+namespace qm::db {
+class Database;
+}
+
+namespace qm::transmission {
+
+// The receive folder, with its final '/': Quillmark.INI [Downloads]
+// DownloadDir when not empty, else the setting ReceivePath, else the data
+// folder's Reports folder.
+std::string receiveFolder(const std::filesystem::path& dataFolder, const common::RegistryRoutines& transmission);
+
+// Today's date as "YYMMDD" read as a whole number (a leading zero falls away).
+int dateNumber(const common::DateTime& day);
+
+// "<folder>MAIL-<abbr><date number>-<n>.txt" for the first n from 1 to 9999
+// naming no file; nullopt when all are taken.
+std::optional<std::string> freeMailName(const std::string& folder, std::string_view abbr, int dateNumber);
+
+// The name a sender gave a file, reduced to its last part (after the last
+// '/' or '\'); "" when that is no usable file name ("", ".", "..", or
+// holding control characters).
+std::string senderBaseName(std::string_view remoteName);
+
+// "<folder><name>" when free, else the first free numbered variant
+// ("a.b(1).txt", "README(1)"), n from 1 to 9999; nullopt when all are taken.
+std::optional<std::string> freeSenderName(const std::string& folder, const std::string& name);
+
+struct FilingContext {
+    std::filesystem::path dataFolder;
+    const common::RegistryRoutines& transmission;  // the Transmission settings key
+    std::string carrierAbbr;                       // the session carrier (RPTS FROM)
+    dlg::Prompter& prompter;
+    std::string programTitle;
+};
+
+// Moves a received file into the receive folder under its new name and adds
+// its RPTS row (creating RPTS when the data folder has none). The new path,
+// or nullopt when the file could not be filed: then it stays where it is,
+// and the user has been told why.
+std::optional<std::string> fileReceivedFile(const FilingContext& context, const std::filesystem::path& received,
+                                            std::string_view remoteName, const common::DateTime& today);
+
+// Adds the RPTS row of a report file: its path, its file time as a general
+// date and as "YYMMDD hhmm", and the carrier.
+void addReportRow(db::Database& data, const std::string& file, std::string_view carrierAbbr);
+
+// Marks a sent claim file: every pending STATUS row of the carrier whose FILE
+// ends with the file's name gets "SENT <now>" and the sent time; unless the
+// name is exactly "SEND", the HISTORY claims of that file without a sent
+// date get today's date. An empty name marks nothing. Returns the STATUS rows
+// marked.
+int stampSentFile(db::Database& data, std::string_view sentFile, std::string_view carrierAbbr,
+                  const common::DateTime& now);
+
+// The part of a path after its last '\' or '/'.
+std::string lastPathPart(std::string_view path);
+
+}  // namespace qm::transmission

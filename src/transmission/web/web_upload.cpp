@@ -1,0 +1,108 @@
+#include "transmission/web/web_upload.h"
+
+#include <cctype>
+
+#include "common/tables/carrier_table.h"
+#include "platform/db/database.h"
+#include "platform/fs/fs.h"
+#include "transmission/terminal/filing.h"
+#include "transmission/terminal/session_rows.h"
+
+namespace qm::transmission {
+
+namespace {
+
+std::string textOf(db::Rows& rows, std::string_view column) {
+    int i = rows.columnIndex(column);
+    return i < 0 || rows.isNull(i) ? std::string() : rows.text(i);
+}
+
+bool hostCharacters(std::string_view host) {
+    if (host.empty()) return false;
+    bool letter = false;
+    for (char c : host) {
+        if (std::isalpha(static_cast<unsigned char>(c))) letter = true;
+        else if (!std::isdigit(static_cast<unsigned char>(c)) && c != '.' && c != '-' && c != ':')
+            return false;
+    }
+    return letter || host.find('.') != std::string_view::npos;
+}
+
+}  // namespace
+
+std::optional<std::string> browserAddress(std::string_view text) {
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    for (char c : text)
+        if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7f) return std::nullopt;
+    std::string lower(text);
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::string_view rest;
+    std::string url(text);
+    if (lower.rfind("http://", 0) == 0) rest = text.substr(7);
+    else if (lower.rfind("https://", 0) == 0) rest = text.substr(8);
+    else if (lower.find("://") != std::string::npos || lower.find(':') < lower.find('/')) return std::nullopt;
+    else {
+        rest = text;
+        url = "http://" + std::string(text);
+    }
+    std::string_view host = rest.substr(0, rest.find_first_of("/?#"));
+    if (auto at = host.rfind('@'); at != std::string_view::npos) host = host.substr(at + 1);
+    // A bare number (a phone number kept as the address) names no web site.
+    if (!hostCharacters(host)) return std::nullopt;
+    bool digitsOnly = true;
+    for (char c : host)
+        if (!std::isdigit(static_cast<unsigned char>(c)) && c != '-') digitsOnly = false;
+    if (digitsOnly) return std::nullopt;
+    return url;
+}
+
+std::optional<WebUpload> loadWebUpload(common::SharedValues& shared, dlg::Prompter& prompter) {
+    const std::filesystem::path data = shared.DataFolder;
+    {
+        db::Database db(data);
+        if (db.tableExists("CARRIER")) {
+            bool hasWeb = false;
+            for (const auto& f : db.fields("CARRIER"))
+                if (f.name == "WEB_ADDR") hasWeb = true;
+            // An older CARRIER lacks the web address: bring it to the current layout.
+            if (!hasWeb) common::tables::UpdateCarrierStructure(data);
+        }
+    }
+    db::Database db(data);
+    auto found = sessionRows(db, data, shared.TermCarrierAbbr, shared.globlnStatusAvailable);
+    if (!found) return std::nullopt;
+    db::Rows& rows = *found;
+    WebUpload w;
+    w.carrierName = textOf(rows, "CAR_NAME");
+    w.webAddress = textOf(rows, "WEB_ADDR");
+    if (w.webAddress.empty()) w.webAddress = textOf(rows, "BBSPHONE");
+    w.userName = textOf(rows, "BBSUSERID");
+    w.password = textOf(rows, "BBSUSERPW");
+    const std::string file = textOf(rows, "FILE");
+    const std::string folder = fs::EndingSlash(textOf(rows, "CAR_PATH"));
+    if (file.empty()) shared.gloTermSendFile = folder + "SEND";
+    else if (file.find_first_of("\\/") != std::string::npos) shared.gloTermSendFile = file;
+    else shared.gloTermSendFile = folder + file;
+    if (!fs::exists(shared.gloTermSendFile)) {
+        if (fs::exists(folder + "SEND"))
+            shared.gloTermSendFile = folder + "SEND";
+        else
+            prompter.messageBox("Auto Send Capabilities have been disabled due to a lack of known claim file to send",
+                                "", dlg::Buttons::OKOnly, dlg::Icon::None);
+    }
+    w.claimFileBox = file;
+    w.intro = "Your Claim files are ready to be transmitted via the internet to " + w.carrierName +
+              ". For your convenience, we have opened your web browser to " + w.webAddress +
+              ". You will need to log in and transmit the file. The following information may be helpful:";
+    w.caption = "Web based transmission for " + w.carrierName;
+    return w;
+}
+
+int markClaimFileSent(const common::SharedValues& shared) {
+    if (!shared.globlnStatusAvailable || !fs::findCaseBlind(shared.DataFolder, "STATUS.dbf")) return 0;
+    db::Database db(shared.DataFolder);
+    return stampSentFile(db, shared.gloTermSendFile, shared.TermCarrierAbbr, common::DateTime::now());
+}
+
+}  // namespace qm::transmission

@@ -1,0 +1,228 @@
+#include "platform/serial/comm.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/event/poll_driver.h"
+#include "platform/serial/line_settings.h"
+#include "platform/serial/wait_matcher.h"
+#include "support/serial_line.h"
+#include "support/temp_folder.h"
+
+namespace qm::serial {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(CommSettings, ReadsTheFourParts) {
+    struct Case {
+        const char* text;
+        bool valid;
+        int speed;
+        char parity;
+        int data;
+        int stop;
+    };
+    for (const Case& c : {Case{"115200,n,8,1", true, 115200, 'n', 8, 1}, Case{"9600,E,7,2", true, 9600, 'e', 7, 2},
+                          Case{" 2400 , o , 8 , 1 ", true, 2400, 'o', 8, 1}, Case{"300,m,5,1", true, 300, 'm', 5, 1},
+                          Case{"", false}, Case{"115200,n,8", false}, Case{"115200,n,8,1,1", false},
+                          Case{"115201,n,8,1", false}, Case{"abc,n,8,1", false}, Case{"9600,x,8,1", false},
+                          Case{"9600,n,9,1", false}, Case{"9600,n,8,3", false}, Case{"9600,nn,8,1", false},
+                          Case{"-9600,n,8,1", false}}) {
+        SCOPED_TRACE(c.text);
+        auto s = parseCommSettings(c.text);
+        ASSERT_EQ(s.has_value(), c.valid);
+        if (!c.valid) continue;
+        EXPECT_EQ(s->speed, c.speed);
+        EXPECT_EQ(s->parity, c.parity);
+        EXPECT_EQ(s->dataBits, c.data);
+        EXPECT_EQ(s->stopBits, c.stop);
+    }
+}
+
+TEST(WaitMatcher, TheMatchEndingFirstWinsAndTheRestIsKept) {
+    struct Case {
+        std::vector<std::string> reads;
+        const char* alternatives;
+        int found;
+        const char* left;
+    };
+    for (const Case& c : {
+             Case{{"Login: "}, "Password:|Login:", 1, " "},
+             Case{{"Lo", "g", "in:xyz"}, "Login:", 0, "xyz"},
+             Case{{"abcdef"}, "cdef|bcd", 1, "ef"},
+             Case{{"abcde"}, "abcde|cd", 1, "e"},            // ends first though it starts later
+             Case{{"xxabcd"}, "bcd|abcd", 0, ""},            // same end: the one named first
+             Case{{"LOGIN:"}, "Login:", -1, "LOGIN:"},       // letter case counts
+             Case{{"a|b"}, "|b", 1, ""},                     // an empty alternative never matches
+             Case{{"one two"}, "two|one", 1, " two"},
+         }) {
+        WaitMatcher m;
+        m.begin(splitAlternatives(c.alternatives, "|"));
+        std::optional<int> found;
+        for (const std::string& r : c.reads) {
+            m.append(r);
+            if (!found) found = m.find();
+        }
+        SCOPED_TRACE(c.alternatives);
+        EXPECT_EQ(found.value_or(-1), c.found);
+        EXPECT_EQ(m.buffered(), c.left);
+    }
+}
+
+TEST(WaitMatcher, KeepsTheLastReceivedTextAndFindsItInTheNextWait) {
+    WaitMatcher m;
+    m.append(std::string(300 * 1024, 'x') + "MENU>");
+    EXPECT_LE(m.buffered().size(), 2 * WaitMatcher::kKeep);
+    m.begin({"MENU>"});
+    EXPECT_EQ(m.find(), 0);
+    m.append("A>B>");
+    m.begin({"B>", "A>"});
+    EXPECT_EQ(m.find(), 1);  // a second wait on the same texts sees what is left
+    m.begin({"B>", "A>"});
+    EXPECT_EQ(m.find(), 0);
+    m.clear();
+    m.begin({"B>"});
+    EXPECT_FALSE(m.find());
+}
+
+struct Line : ::testing::Test {
+    testsupport::TempFolder folder;
+    ev::PollDriver driver;
+    std::unique_ptr<testsupport::SimulatedLine> line;
+    std::unique_ptr<CommControl> comm;
+    int carrierChanges = 0;
+
+    void start(const std::string& plan) {
+        line = std::make_unique<testsupport::SimulatedLine>(folder.path(), plan);
+        comm = std::make_unique<CommControl>(driver);
+        comm->ModemName = line->linePath().string();
+        comm->guardTime = 50ms;
+        comm->commandTimeout = 2s;
+        comm->dialTimeout = 3s;
+        comm->onCarrierChanged = [this] { ++carrierChanges; };
+    }
+    void TearDown() override {
+        comm.reset();
+        if (line) EXPECT_EQ(line->finish(), "OK");
+    }
+};
+
+const char* kNumbers = R"("numbers": {"5551234": "CONNECT 9600", "5550000": "BUSY", "5552222": "NO DIALTONE",
+                         "5559999": null})";
+
+TEST_F(Line, DialsAndReportsTheModemResult) {
+    start(std::string("{") + kNumbers + "}");
+    comm->dialTimeout = 1s;
+    struct Case {
+        const char* number;
+        bool online;
+        const char* result;
+    };
+    for (const Case& c : {Case{"5550000", false, "BUSY"}, Case{"5552222", false, "NO DIALTONE"},
+                          Case{"5559999", false, "NO ANSWER"}, Case{"5551234", true, "CONNECT 9600"}}) {
+        SCOPED_TRACE(c.number);
+        comm->PhoneNumber = c.number;
+        EXPECT_EQ(comm->dial(), c.online);
+        EXPECT_EQ(comm->Online(), c.online);
+        EXPECT_EQ(comm->DialResult(), c.result);
+    }
+    EXPECT_EQ(carrierChanges, 1);
+    EXPECT_NE(line->received().find("ATZ\rATDT5551234\r"), std::string::npos);
+}
+
+TEST_F(Line, WaitsForPromptsAcrossReadsAndAnswersThem) {
+    start(std::string("{") + kNumbers + R"(, "session": [["send", "Welcome\r\nLog"], ["pause", 0.1], ["send", "in: "],
+        ["expect", "JDOE\r"], ["send", "Password: "], ["expect", "s3cret\r"], ["send", "MENU> MENU> "]]})");
+    comm->PhoneNumber = "5551234";
+    ASSERT_TRUE(comm->dial());
+    EXPECT_EQ(comm->WaitFor("Password:|Login:", "|", 2000), 1);
+    EXPECT_TRUE(comm->SendLine("JDOE"));
+    EXPECT_EQ(comm->WaitFor("Password:", "|", 2000), 0);
+    EXPECT_TRUE(comm->SendLine("s3cret"));
+    EXPECT_EQ(comm->WaitFor("MENU>", "|", 2000), 0);
+    EXPECT_EQ(comm->WaitFor("MENU>", "|", 2000), 0);  // the second prompt was kept
+    EXPECT_EQ(comm->WaitFor("MENU>", "|", 200), -1);
+    comm->hangUp();
+    EXPECT_FALSE(comm->Online());
+    EXPECT_NE(line->received().find("+++ATH0\r"), std::string::npos) << line->received();
+}
+
+TEST_F(Line, ALostCarrierEndsAWaitAtOnce) {
+    start(std::string("{") + kNumbers + R"(, "session": [["send", "Hello"], ["pause", 0.2], ["drop"]]})");
+    comm->PhoneNumber = "5551234";
+    ASSERT_TRUE(comm->dial());
+    auto begun = std::chrono::steady_clock::now();
+    EXPECT_EQ(comm->WaitFor("never", "|", 20000), -1);
+    EXPECT_LT(std::chrono::steady_clock::now() - begun, 5s);
+    EXPECT_FALSE(comm->Online());
+    EXPECT_EQ(carrierChanges, 2);
+}
+
+TEST_F(Line, ANumberThatIsNotOnlyDialCharactersNeverReachesTheModem) {
+    start(std::string("{") + kNumbers + "}");
+    for (const char* number : {"5551234;ATH", "5551234\rATZ", "555\n1234"}) {
+        comm->PhoneNumber = number;
+        EXPECT_FALSE(comm->dial());
+        EXPECT_NE(comm->DialResult().find("cannot dial"), std::string::npos);
+    }
+    EXPECT_EQ(line->received(), "");
+}
+
+TEST(CommPort, BadSettingsOrDevicesGiveAClearResult) {
+    testsupport::TempFolder folder;
+    testsupport::writeBytes(folder / "plain", "not a device");
+    ev::PollDriver driver;
+    struct Case {
+        std::string modem;
+        std::string settings;
+        const char* says;
+    };
+    for (const Case& c : {Case{"/dev/null", "fast,n,8,1", "are not valid"},
+                          Case{(folder / "missing").string(), "115200,n,8,1", "cannot be opened"},
+                          Case{(folder / "plain").string(), "115200,n,8,1", "not a serial device"}}) {
+        CommControl comm(driver);
+        comm.ModemName = c.modem;
+        comm.CommSettings = c.settings;
+        comm.PhoneNumber = "5551234";
+        EXPECT_FALSE(comm.dial());
+        EXPECT_FALSE(comm.Online());
+        EXPECT_NE(comm.DialResult().find(c.says), std::string::npos) << comm.DialResult();
+    }
+}
+
+TEST(CommPort, ModemNamesFindTheirDevice) {
+    testsupport::TempFolder dev;
+    testsupport::writeBytes(dev / "ttyUSB0", "");
+    testsupport::writeBytes(dev / "ttyS1", "");
+    EXPECT_EQ(resolveModemDevice("", dev.path().string()), (dev / "ttyS1").string());
+    EXPECT_EQ(resolveModemDevice((dev / "TTYUSB0").string(), dev.path().string()), (dev / "ttyUSB0").string());
+    EXPECT_EQ(resolveModemDevice("TTYUSB0", dev.path().string()), (dev / "ttyUSB0").string());
+    std::string upperPath = (dev / "ttyUSB0").string();
+    for (char& c : upperPath) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_EQ(resolveModemDevice(upperPath, "/dev"), (dev / "ttyUSB0").string());
+}
+
+}  // namespace
+}  // namespace qm::serial
+
+namespace qm::serial {
+namespace {
+
+TEST_F(Line, CapturesTheSessionTextOwnerOnlyWithoutControlSequences) {
+    start(std::string("{") + kNumbers + R"(, "session": [["send", "\u001b[2JMENU\u001b[1m>\u001b[0m \r\n"]]})");
+    comm->PhoneNumber = "5551234";
+    auto file = folder / "capture.txt";
+    ASSERT_TRUE(comm->setCaptureFile(file.string()));
+    ASSERT_TRUE(comm->dial());
+    EXPECT_EQ(comm->WaitFor("> \r\n", "|", 300), -1);  // the wait sees the raw text
+    EXPECT_EQ(comm->WaitFor("\x1b[0m \r\n", "|", 2000), 0);
+    comm->setCaptureFile("");
+    EXPECT_EQ(testsupport::fileMode(file), 0600u);
+    std::string text = testsupport::readBytes(file);
+    EXPECT_NE(text.find("MENU> \r\n"), std::string::npos);
+    EXPECT_EQ(text.find('\x1b'), std::string::npos);
+    comm->hangUp();
+}
+
+}  // namespace
+}  // namespace qm::serial

@@ -1,0 +1,209 @@
+#!/usr/bin/python3
+"""A simulated modem with a bulletin board behind it, on one side of a
+pseudo-terminal pair.
+
+    sim_board.py --line PATH --plan PLAN.json --report REPORT [--log LOG]
+
+The plan (JSON):
+  "numbers": {"5551234": "CONNECT 9600", "5550000": "BUSY", "5559999": null}
+      the result per dialled number; null = the modem says nothing.
+      A number not listed gets "NO ANSWER".
+  "session": [step, ...]   run after every CONNECT; each step a list:
+      ["send", text]            write the text
+      ["expect", text]          read exactly these bytes; any other byte fails
+      ["pause", seconds]
+      ["drop"]                  the call ends: "NO CARRIER", back to commands
+      ["run", program, args...] run a transfer program on the line (in --folder)
+      ["menu", prompt, {"U": [steps], ...}]  offer the prompt, run the steps of
+                                the key typed, again until a choice drops
+                                the call or the "+++" escape comes
+  After the session the board stays on line until the "+++" escape and ATH0.
+
+Commands: ATZ and AT give OK, ATH/ATH0 give OK, ATDT<number> dials; an
+unknown command gives ERROR. Every byte received is appended to LOG. The
+first failure is written to REPORT; "OK" is written when the board ends
+without one (the line closed or SIGTERM).
+"""
+import argparse
+import json
+import os
+import select
+import signal
+import subprocess
+import sys
+import time
+
+failure = None
+
+
+def fail(text):
+    global failure
+    if failure is None:
+        failure = text
+
+
+class Line:
+    def __init__(self, path, log):
+        self.fd = os.open(path, os.O_RDWR | os.O_NOCTTY)
+        self.log = open(log, "ab") if log else None
+
+    def write(self, data):
+        if isinstance(data, str):
+            data = data.encode("latin-1")
+        while data:
+            n = os.write(self.fd, data)
+            data = data[n:]
+
+    def read(self, timeout):
+        """One byte, or None after timeout seconds; raises EOFError when the line closes.
+        Bytes are taken one at a time, so whatever follows stays on the line
+        for a transfer program the plan runs next."""
+        r, _, _ = select.select([self.fd], [], [], timeout)
+        if not r:
+            return None
+        try:
+            data = os.read(self.fd, 1)
+        except OSError:
+            raise EOFError()
+        if not data:
+            raise EOFError()
+        if self.log:
+            self.log.write(data)
+            self.log.flush()
+        return data
+
+
+def run_session(line, plan, folder):
+    """True when the board is still on line at the end of the session."""
+    return run_steps(line, plan.get("session", []), plan, folder)
+
+
+def run_menu(line, prompt, choices, plan, folder):
+    """Offers the menu until a choice drops the call or the caller hangs up."""
+    keys = {k.upper(): v for k, v in choices.items()}
+    escape = b""
+    line.write(prompt)
+    while True:
+        c = line.read(0.5)
+        if c is None:
+            continue
+        escape = (escape + c)[-3:]
+        if escape == b"+++":
+            return "escape"
+        steps = keys.get(c.decode("latin-1").upper())
+        if steps is None:
+            continue
+        if not run_steps(line, steps, plan, folder):
+            return False
+        line.write(prompt)
+
+
+def run_steps(line, steps, plan, folder):
+    """True when the board is still on line after the steps."""
+    for step in steps:
+        kind = step[0]
+        if kind == "send":
+            line.write(step[1])
+        elif kind == "expect":
+            want = step[1].encode("latin-1")
+            for i, c in enumerate(want):
+                got = line.read(float(plan.get("expect_timeout", 10)))
+                if got is None:
+                    fail("timed out expecting %r (got %r so far)" % (step[1], want[:i]))
+                    return True
+                if got[0] != c:
+                    fail("expected %r, got byte %r after %r" % (step[1], got, want[:i]))
+                    return True
+        elif kind == "pause":
+            time.sleep(float(step[1]))
+        elif kind == "drop":
+            line.write("\r\nNO CARRIER\r\n")
+            return False
+        elif kind == "menu":
+            result = run_menu(line, step[1], step[2], plan, folder)
+            if result == "escape":
+                return "escape"
+            if not result:
+                return False
+        elif kind == "run":
+            code = subprocess.call(step[1:], stdin=line.fd, stdout=line.fd, stderr=subprocess.DEVNULL,
+                                   cwd=folder)
+            if code != 0 and not plan.get("run_may_fail"):
+                fail("%s ended with %d" % (step[1], code))
+        else:
+            fail("unknown plan step %r" % (kind,))
+    return True
+
+
+def command_mode(line, plan, folder):
+    text = b""
+    online = False
+    escape = b""
+    while True:
+        c = line.read(0.5)
+        if c is None:
+            continue
+        if online:
+            # On line after the session: only the escape and a hang-up matter.
+            escape = (escape + c)[-8:]
+            if escape.endswith(b"+++"):
+                online = False
+                text = b""
+                line.write("\r\nOK\r\n")
+            continue
+        if c in (b"\r", b"\n"):
+            command = text.strip().upper()
+            text = b""
+            if not command:
+                continue
+            if command in (b"AT", b"ATZ", b"ATH", b"ATH0"):
+                line.write("\r\nOK\r\n")
+            elif command.startswith(b"ATDT") or command.startswith(b"ATD"):
+                number = command[4:] if command.startswith(b"ATDT") else command[3:]
+                number = number.decode("latin-1")
+                result = plan.get("numbers", {}).get(number, "NO ANSWER")
+                if result is None:
+                    continue
+                line.write("\r\n%s\r\n" % result)
+                if result.startswith("CONNECT"):
+                    online = run_session(line, plan, folder)
+                    escape = b""
+                    if online == "escape":  # hung up inside a menu
+                        online = False
+                        line.write("\r\nOK\r\n")
+            else:
+                line.write("\r\nERROR\r\n")
+        elif c == b"+":
+            continue  # a hang-up escape sent while already in command mode
+        else:
+            text += c
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--line", required=True)
+    parser.add_argument("--plan", required=True)
+    parser.add_argument("--report", required=True)
+    parser.add_argument("--log")
+    parser.add_argument("--folder", default=".")
+    args = parser.parse_args()
+    with open(args.plan) as f:
+        plan = json.load(f)
+
+    def finish(*_):
+        with open(args.report, "w") as f:
+            f.write(failure if failure is not None else "OK")
+        sys.exit(0)
+
+    signal.signal(signal.SIGTERM, finish)
+    line = Line(args.line, args.log)
+    print("ready", flush=True)
+    try:
+        command_mode(line, plan, args.folder)
+    except EOFError:
+        pass
+    finish()
+
+
+if __name__ == "__main__":
+    main()

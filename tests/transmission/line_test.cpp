@@ -1,0 +1,236 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "common/tables/report_tables.h"
+#include "support/serial_line.h"
+#include "terminal_support.h"
+
+namespace qm::transmission::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct TerminalOnLine : TerminalFixture {
+    std::unique_ptr<testsupport::SimulatedLine> line;
+
+    void SetUp() override {
+        realTime = true;
+        TerminalFixture::SetUp();
+        comm->guardTime = 50ms;
+        comm->commandTimeout = 3s;
+        comm->dialTimeout = 5s;
+    }
+    void TearDown() override {
+        TerminalFixture::TearDown();
+        if (line) EXPECT_EQ(line->finish(), "OK");
+        line.reset();
+    }
+    // The board answers 5551234 and then follows `session`; AB dials it.
+    Terminal& connect(const std::string& session) {
+        return connectWithPlan(R"({"numbers": {"5551234": "CONNECT 33600"}, "run_may_fail": true, "session": )" +
+                               session + "}");
+    }
+    Terminal& connectWithPlan(const std::string& plan) {
+        line = std::make_unique<testsupport::SimulatedLine>(folder / "line", plan);
+        db::Database(data).exec("UPDATE CARRIER SET MODEM_NAME = ? WHERE CAR_ABBR = 'AB'",
+                                {line->linePath().string()});
+        testsupport::writeBytes(carrierFolder("AB") / "AB050103.F00", std::string(3000, 'C') + "END");
+        Terminal& t = open("AB");
+        t.dial(Terminal::Dial::Manual);
+        return t;
+    }
+    std::filesystem::path sessionFile() { return carrierFolder("AB") / "AB050103.F00"; }
+};
+
+TEST_F(TerminalOnLine, TheDisplayFollowsTheLine) {
+    Terminal& t = connect(R"([["send", "Welcome"]])");
+    ASSERT_TRUE(comm->Online());
+    EXPECT_EQ(t.panels[0], "Connected");
+    EXPECT_TRUE(t.controls["Disconnect"].enabled);
+    EXPECT_TRUE(t.controls["mnuSendFile"].enabled);
+    EXPECT_FALSE(t.controls["Connect"].enabled);
+    EXPECT_FALSE(t.controls["mnuConnectReceive"].enabled);
+    t.disconnect();
+    EXPECT_FALSE(comm->Online());
+    EXPECT_FALSE(t.UserDisconnected);
+    EXPECT_EQ(t.panels[0], "Off Line (Disconnected)");
+    EXPECT_TRUE(t.controls["Connect"].enabled);
+    EXPECT_NE(line->received().find("ATDT5551234\r"), std::string::npos);
+    EXPECT_NE(line->received().find("+++ATH0\r"), std::string::npos);
+}
+
+// The session's claim file goes up with each protocol family, arrives
+// whole and is stamped sent in the out-box.
+TEST_F(TerminalOnLine, SendsTheClaimFileWithEachProtocolFamily) {
+    struct Case {
+        int protocol;
+        const char* receiver;
+        const char* arrives;
+    };
+    for (const Case& c : {Case{5, R"("rz", "-q", "-b", "-u")", "AB050103.F00"},
+                          Case{6, R"("gkermit", "-q", "-i", "-P", "-r")", "AB050103.F00"}}) {
+        SCOPED_TRACE(c.protocol);
+        if (c.protocol != 5) {
+            TearDown();
+            SetUp();
+        }
+        Terminal& t = connect(std::string(R"([["expect", "UPLOAD\r"], ["pause", 0.5], ["run", )") + c.receiver +
+                              "]]");
+        ASSERT_TRUE(comm->Online());
+        host.sendChooser = [&] {
+            shared.gloTermSendFile = sessionFile().string();
+            comm->Protocol = c.protocol;
+            return true;
+        };
+        comm->SendLine("UPLOAD");
+        t.sendFile();
+        EXPECT_FALSE(t.blnUploadFlag);
+        EXPECT_TRUE(comm->TransferError().empty()) << comm->TransferError();
+        std::string got = testsupport::readBytes(line->boardFiles() / c.arrives);
+        EXPECT_EQ(got.substr(0, 3003), testsupport::readBytes(sessionFile()));
+        db::Database db(data);
+        auto status = db.queryAll("SELECT STATUS FROM STATUS WHERE ABBR = 'AB'");
+        EXPECT_EQ(std::get<std::string>(status.rows[0][0]).substr(0, 5), "SENT ");
+    }
+}
+
+// A report the board sends is filed under a MAIL name with its RPTS row.
+TEST_F(TerminalOnLine, ReceivesAndFilesReportsWithEachProtocolFamily) {
+    struct Case {
+        int protocol;
+        const char* sender;
+    };
+    for (const Case& c : {Case{1, R"("sz", "--xmodem", "-q", "-b", "report.txt")"},
+                          Case{3, R"("sz", "--ymodem", "-q", "-b", "report.txt")"},
+                          Case{5, R"("sz", "-q", "-b", "report.txt")"},
+                          Case{6, R"("gkermit", "-q", "-i", "-P", "-s", "report.txt")"}}) {
+        SCOPED_TRACE(c.protocol);
+        if (c.protocol != 1) {
+            TearDown();
+            SetUp();
+        }
+        std::filesystem::create_directories(folder / "line" / "board-files");
+        testsupport::writeBytes(folder / "line" / "board-files" / "report.txt", "997 ACCEPTED\r\n");
+        Terminal& t = connect(std::string(R"([["expect", "DOWNLOAD\r"], ["pause", 0.5], ["run", )") + c.sender +
+                              "]]");
+        ASSERT_TRUE(comm->Online());
+        comm->Protocol = c.protocol;
+        t.blnUploadFlag = false;
+        comm->SendLine("DOWNLOAD");
+        ASSERT_TRUE(comm->ReceiveFile("")) << comm->TransferError();
+        t.WaitUntilTransferFinished();
+        auto filed = shared.gloTermReceiveFile;
+        EXPECT_EQ(std::filesystem::path(filed).parent_path(), data / "Reports");
+        EXPECT_EQ(std::filesystem::path(filed).filename().string().substr(0, 7), "MAIL-AB");
+        EXPECT_EQ(testsupport::readBytes(filed).substr(0, 14), "997 ACCEPTED\r\n");
+        db::Database db(data);
+        auto rows = db.queryAll("SELECT FILE FROM RPTS");
+        ASSERT_EQ(rows.rows.size(), 1u);
+        EXPECT_EQ(std::get<std::string>(rows.rows[0][0]), filed);
+    }
+}
+
+TEST_F(TerminalOnLine, DisconnectDuringADownloadAbortsItAndHangsUp) {
+    std::filesystem::create_directories(folder / "line" / "board-files");
+    std::string big(40 * 1024 * 1024, 'x');
+    testsupport::writeBytes(folder / "line" / "board-files" / "big.dat", big);
+    Terminal& t = connect(R"([["expect", "DOWNLOAD\r"], ["pause", 0.3], ["run", "sz", "-q", "-b", "big.dat"]])");
+    ASSERT_TRUE(comm->Online());
+    comm->Protocol = 5;
+    t.blnUploadFlag = false;
+    comm->SendLine("DOWNLOAD");
+    ASSERT_TRUE(comm->ReceiveFile(""));
+    // Disconnect once the first bytes of the file have landed, whatever the
+    // speed of the line.
+    bool disconnected = false;
+    int timer = loop->addTimer(10ms, true, [&] {
+        if (disconnected) return;
+        std::error_code ec;
+        for (auto it = std::filesystem::recursive_directory_iterator(comm->stagingFolder, ec);
+             !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+            if (it->is_regular_file(ec) && it->file_size(ec) > 0) {
+                disconnected = true;
+                t.disconnect();
+                return;
+            }
+        }
+    });
+    t.WaitUntilTransferFinished();
+    loop->removeTimer(timer);
+    EXPECT_TRUE(t.UserDisconnected);
+    EXPECT_TRUE(loop->runUntil([&] { return !comm->Online(); }, 10s));
+    EXPECT_FALSE(t.running(t.tmrCloseConn));
+    EXPECT_FALSE(std::filesystem::exists(data / "Reports"));  // nothing half-received was filed
+}
+
+// The demo's board: upload at its menu, then a manual download of its report.
+TEST_F(TerminalOnLine, TheDemoBoardTakesTheClaimFileAndHandsOverAReport) {
+    const std::filesystem::path demo = std::filesystem::path(QM_FIXTURES_DIR) / "demo" / "transmission";
+    std::filesystem::create_directories(folder / "line" / "board-files");
+    std::filesystem::copy_file(demo / "997REPORT.TXT", folder / "line" / "board-files" / "997REPORT.TXT");
+    common::tables::CreateTerminalReportsTable(data);
+    Terminal& t = connectWithPlan(testsupport::readBytes(demo / "board.json"));
+    ASSERT_TRUE(comm->Online());
+    ASSERT_EQ(comm->WaitFor("Choice: ", "|", 5000), 0);
+    comm->SendText("U");
+    ASSERT_EQ(comm->WaitFor("upload now", "|", 5000), 0);
+    host.sendChooser = [&] {
+        shared.gloTermSendFile = sessionFile().string();
+        comm->Protocol = 5;
+        return true;
+    };
+    t.sendFile();
+    EXPECT_EQ(std::get<std::string>(
+                  db::Database(data).queryAll("SELECT STATUS FROM STATUS WHERE ABBR = 'AB'").rows[0][0]).substr(0, 5),
+              "SENT ");
+    // The board's receiver may linger after our sender ends (it waits for the
+    // sender's last bytes), and a key sent meanwhile goes to it, not to the
+    // menu: wait for the menu's prompt. Should the prompt reach the line while
+    // our sender still owns it, the wait ends by time and the board reads the
+    // next key at its menu.
+    comm->WaitFor("Choice: ", "|", 15000);
+    // A key the lingering receiver swallowed is typed again, as a user would.
+    int downloadOffered = -1;
+    for (int attempt = 0; attempt < 3 && downloadOffered != 0; ++attempt) {
+        comm->SendText("D");
+        downloadOffered = comm->WaitFor("download now", "|", 5000);
+    }
+    ASSERT_EQ(downloadOffered, 0);
+    const std::string report = (data / "report-1.txt").string();
+    host.receiveChooser = [&] {
+        shared.gloTermReceiveFile = report;
+        comm->Protocol = 5;
+        return true;
+    };
+    t.receiveFile();
+    EXPECT_EQ(testsupport::readBytes(report), testsupport::readBytes(demo / "997REPORT.TXT"));
+    auto rows = db::Database(data).queryAll("SELECT FILE, \"FROM\" FROM RPTS");
+    ASSERT_EQ(rows.rows.size(), 1u);  // one row, though the transfer ended while the command waited
+    EXPECT_EQ(std::get<std::string>(rows.rows[0][0]), report);
+    comm->WaitFor("Choice: ", "|", 2000);
+    t.disconnect();
+    EXPECT_FALSE(comm->Online());
+    EXPECT_EQ(t.panels[0], "Off Line (Disconnected)");
+}
+
+TEST_F(TerminalOnLine, AMissingTransferProgramIsReported) {
+    Terminal& t = connect(R"([["send", "hi"]])");
+    ASSERT_TRUE(comm->Online());
+    std::string path = std::getenv("PATH");
+    ::setenv("PATH", (folder / "empty").string().c_str(), 1);
+    host.sendChooser = [&] {
+        shared.gloTermSendFile = sessionFile().string();
+        comm->Protocol = 6;
+        return true;
+    };
+    prompter.reply(dlg::UserReply::OK);
+    t.sendFile();
+    ::setenv("PATH", path.c_str(), 1);
+    ASSERT_EQ(prompter.calls().size(), 1u);
+    EXPECT_NE(prompter.calls()[0].text.find("\"gkermit\" is not installed"), std::string::npos);
+    EXPECT_TRUE(dbf::isNull(db::Database(data).queryAll("SELECT SENT FROM STATUS").rows[0][0]));
+}
+
+}  // namespace
+}  // namespace qm::transmission::test

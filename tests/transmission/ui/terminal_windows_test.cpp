@@ -1,0 +1,140 @@
+#include "common/shared_values.h"  // before Qt: one of its members is named like a Qt macro
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QToolBar>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "platform/ui/qt_event_driver.h"
+#include "platform/dialogs/file_chooser.h"
+#include "platform/ui/modal_helper.h"
+#include "transmission/terminal_support.h"
+#include "transmission/ui/frmSelectCarrier4Term.h"
+#include "transmission/ui/frmTerm.h"
+#include "transmission/ui/frmWebFloat.h"
+
+namespace qm::transmission::test {
+namespace {
+
+using qm::ui::testing::whenModal;
+
+struct TerminalWindows : TerminalFixture {
+    qm::ui::QtEventDriver qtDriver;
+    dlg::ScriptedFileChooser files;
+    NoScripting noScripting;
+    ui::TerminalServices services{shared, store, prompter, files, qtDriver, noScripting};
+};
+
+TEST_F(TerminalWindows, TheTerminalOpensForTheCarrierAndShowsWhatItAllows) {
+    testsupport::writeBytes(carrierFolder("AB") / "SEND", "ISA");
+    bool looked = false;
+    whenModal<ui::frmTerm>([&](ui::frmTerm* window) {
+        // The set-up runs on the first tick after the window is shown.
+        QTRY_COMPARE(window->windowTitle(), QString("Terminal for Anthem Test - 5551234"));
+        auto action = [&](const char* name) { return window->findChild<QAction*>(name); };
+        EXPECT_TRUE(action("Connect")->isEnabled());
+        EXPECT_TRUE(action("mnuConnectSendReceive")->isEnabled());
+        EXPECT_FALSE(action("Disconnect")->isEnabled());
+        EXPECT_FALSE(action("GetERA")->isVisible());
+        EXPECT_FALSE(action("mnuProperties")->isVisible());
+        EXPECT_EQ(window->findChild<QLabel*>("Message")->text(), QString("Auto-Send Available"));
+        EXPECT_EQ(window->findChild<QLabel*>("CommStatus")->text(), QString("Off Line (Disconnected)"));
+        action("mnuViewToolBar")->trigger();
+        EXPECT_FALSE(window->findChild<QToolBar*>("Toolbar")->isVisible());
+        looked = true;
+        action("mnuExit")->trigger();
+    });
+    ui::showTerminal(services, nullptr, "AB");
+    EXPECT_TRUE(looked);
+    EXPECT_EQ(settings().getNumber("TermViewToolbar", 5), 0);
+    EXPECT_FALSE(shared.MailOnlySession);
+}
+
+TEST_F(TerminalWindows, AMailOnlyTerminalOffersNoSending) {
+    bool looked = false;
+    whenModal<ui::frmTerm>([&](ui::frmTerm* window) {
+        QTRY_COMPARE(window->windowTitle(), QString("Terminal for Anthem Test - 5551234"));
+        EXPECT_TRUE(shared.MailOnlySession);
+        EXPECT_FALSE(window->findChild<QAction*>("ConnectAndSend")->isEnabled());
+        EXPECT_TRUE(window->findChild<QAction*>("ConnectAndReceive")->isEnabled());
+        looked = true;
+        window->close();
+    });
+    ui::showTerminal(services, nullptr, "AB", true);
+    EXPECT_TRUE(looked);
+    EXPECT_FALSE(shared.MailOnlySession);
+}
+
+TEST_F(TerminalWindows, TheCarrierChooserHandsBackTheAbbreviation) {
+    ui::frmSelectCarrier4Term chooser(data.string(), prompter);
+    auto* pending = chooser.findChild<QListWidget*>("lstPendingCarriers");
+    auto* all = chooser.findChild<QListWidget*>("lstAllCarriers");
+    EXPECT_EQ(pending->count(), 3);  // AB, B3 and NL have files waiting
+    EXPECT_EQ(all->count(), 5);      // every carrier but ZZ
+    EXPECT_FALSE(all->isEnabled());
+    prompter.reply(dlg::UserReply::OK);
+    chooser.findChild<QPushButton*>("cmdShowTerm")->click();
+    EXPECT_EQ(prompter.calls().back().text, "Please Select a carrier!");
+    chooser.findChild<QRadioButton*>("optAll")->setChecked(true);
+    all->setCurrentRow(1);
+    chooser.findChild<QPushButton*>("cmdShowTerm")->click();
+    EXPECT_EQ(chooser.chosen(), "NP");
+    EXPECT_EQ(chooser.result(), QDialog::Accepted);
+}
+
+TEST_F(TerminalWindows, TheWebWindowOpensOnlyTheWebSiteAndMarksTheFileSent) {
+    // A recording opener stands in for the browser.
+    auto bin = folder / "bin";
+    std::filesystem::create_directories(bin);
+    auto log = folder / "opened.txt";
+    testsupport::writeBytes(bin / "xdg-open", "#!/bin/sh\necho \"$@\" >> " + log.string() + "\n");
+    std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+    std::string path = std::getenv("PATH");
+    ::setenv("PATH", (bin.string() + ":" + path).c_str(), 1);
+    db::Database(data).exec("INSERT INTO STATUS (FILE, ABBR) VALUES ('WB1.F00', 'WB')");
+    testsupport::writeBytes(carrierFolder("WB") / "WB1.F00", "ISA");
+    shared.TermCarrierAbbr = "WB";
+    {
+        ui::frmWebFloat window(shared, prompter);
+        window.clipboardClearMs = 50;
+        window.show();
+        EXPECT_EQ(window.windowTitle(), QString("Web based transmission for Web Payer"));
+        auto* password = window.findChild<QLineEdit*>("txtBBSPW");
+        EXPECT_EQ(password->echoMode(), QLineEdit::Password);
+        window.findChild<QPushButton*>("cmdCopyPw")->click();
+        EXPECT_EQ(QApplication::clipboard()->text(), QString("webpass"));
+        QTRY_VERIFY(QApplication::clipboard()->text().isEmpty());
+        QTRY_VERIFY(std::filesystem::exists(log));
+        auto* done = window.findChild<QPushButton*>("cmdOK");
+        EXPECT_FALSE(done->isEnabled());
+        window.findChild<QRadioButton*>("optMark")->setChecked(true);
+        done->click();
+    }
+    ::setenv("PATH", path.c_str(), 1);
+    QTRY_COMPARE(QString::fromStdString(testsupport::readBytes(log)), QString("https://upload.example.org/claims\n"));
+    auto rows = db::Database(data).queryAll("SELECT STATUS FROM STATUS WHERE ABBR = 'WB'");
+    EXPECT_EQ(std::get<std::string>(rows.rows[0][0]).substr(0, 5), "SENT ");
+}
+
+TEST_F(TerminalWindows, TheWebWindowRefusesAnAddressThatIsNoWebSite) {
+    db::Database(data).exec("UPDATE CARRIER SET WEB_ADDR = '/usr/bin/xterm' WHERE CAR_ABBR = 'WB'");
+    shared.TermCarrierAbbr = "WB";
+    testsupport::writeBytes(carrierFolder("WB") / "SEND", "ISA");
+    prompter.reply(dlg::UserReply::OK);
+    ui::frmWebFloat window(shared, prompter);
+    window.show();
+    QTRY_COMPARE(prompter.calls().size(), std::size_t(1));
+    EXPECT_NE(prompter.calls()[0].text.find("only http and https addresses"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace qm::transmission::test

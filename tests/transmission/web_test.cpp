@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include "terminal_support.h"
+#include "transmission/web/web_upload.h"
+
+namespace qm::transmission::test {
+namespace {
+
+TEST(WebAddress, OnlyWebSitesReachTheBrowser) {
+    struct Case {
+        const char* text;
+        const char* url;  // "" = refused
+    };
+    for (const Case& c : {Case{"https://upload.example.org/claims", "https://upload.example.org/claims"},
+                          Case{"HTTP://Payer.example.com", "HTTP://Payer.example.com"},
+                          Case{"www.upload.example.org", "http://www.upload.example.org"},
+                          Case{" payer.example.org/up?x=1 ", "http://payer.example.org/up?x=1"},
+                          Case{"file:///etc/passwd", ""}, Case{"/usr/bin/xterm", ""}, Case{"javascript:alert(1)", ""},
+                          Case{"ftp://payer.example.org", ""}, Case{"1-614-555-0199", ""}, Case{"5551234", ""},
+                          Case{"mailto:x@example.org", ""}, Case{"http://", ""}, Case{"", ""},
+                          Case{"www.example.org\n/x", ""}, Case{"C:\\Program Files\\x.exe", ""}}) {
+        auto got = browserAddress(c.text);
+        EXPECT_EQ(got.value_or(""), c.url) << c.text;
+    }
+}
+
+using WebUploadLoad = TerminalFixture;
+
+TEST_F(WebUploadLoad, ShowsTheCarriersLoginAndClaimFile) {
+    db::Database(data).exec("INSERT INTO STATUS (FILE, ABBR, PAYER) VALUES ('WB050103.F00', 'WB', 'Web Payer')");
+    testsupport::writeBytes(carrierFolder("WB") / "WB050103.F00", "ISA");
+    shared.TermCarrierAbbr = "WB";
+    auto w = loadWebUpload(shared, prompter);
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->caption, "Web based transmission for Web Payer");
+    EXPECT_EQ(w->webAddress, "https://upload.example.org/claims");
+    EXPECT_EQ(w->userName, "webuser");
+    EXPECT_EQ(w->password, "webpass");
+    EXPECT_EQ(w->claimFileBox, "WB050103.F00");
+    EXPECT_EQ(shared.gloTermSendFile, (carrierFolder("WB") / "WB050103.F00").string());
+    EXPECT_TRUE(shared.globlnStatusAvailable);
+    EXPECT_EQ(w->intro.substr(0, 74), "Your Claim files are ready to be transmitted via the internet to Web Payer");
+
+    EXPECT_EQ(markClaimFileSent(shared), 1);
+    EXPECT_EQ(markClaimFileSent(shared), 0);  // a sent row keeps its date
+}
+
+TEST_F(WebUploadLoad, WithoutAWebAddressThePhoneTextIsShownAndNoClaimFileIsToldOf) {
+    prompter.reply(dlg::UserReply::OK);
+    shared.TermCarrierAbbr = "B3";
+    auto w = loadWebUpload(shared, prompter);
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->webAddress, "5552222");
+    EXPECT_FALSE(browserAddress(w->webAddress));
+    EXPECT_EQ(prompter.calls().size(), 1u);
+    EXPECT_EQ(shared.gloTermSendFile, "/elsewhere/B3FILE.F00");
+}
+
+TEST_F(WebUploadLoad, WithoutTheOutBoxNothingIsMarked) {
+    std::filesystem::remove(data / "STATUS.dbf");
+    testsupport::writeBytes(carrierFolder("WB") / "SEND", "ISA");
+    shared.TermCarrierAbbr = "WB";
+    auto w = loadWebUpload(shared, prompter);
+    ASSERT_TRUE(w);
+    EXPECT_FALSE(shared.globlnStatusAvailable);
+    EXPECT_EQ(shared.gloTermSendFile, (carrierFolder("WB") / "SEND").string());
+    EXPECT_EQ(markClaimFileSent(shared), 0);
+}
+
+TEST_F(WebUploadLoad, AnOldCarrierTableIsBroughtToTheCurrentLayoutFirst) {
+    testsupport::writeBytes(folder / "OLD.csv",
+                            "CAR_NAME:C:14,CAR_ABBR:C:2,CAR_PATH:C:254,BBSPHONE:C:254,BBSUSERID:C:40,BBSUSERPW:C:40\n"
+                            "Web Payer,WB,,www.payer.example.org,olduser,oldpass\n");
+    std::filesystem::remove(data / "CARRIER.dbf");
+    testsupport::makeTableFromCsv(folder / "OLD.csv", data, "CARRIER");
+    shared.TermCarrierAbbr = "WB";
+    prompter.reply(dlg::UserReply::OK);  // no claim file found
+    auto w = loadWebUpload(shared, prompter);
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->userName, "olduser");
+    EXPECT_EQ(w->webAddress, "www.payer.example.org");
+    EXPECT_TRUE(std::filesystem::exists(data / "TEMPCAR.dbf"));
+    db::Database db(data);
+    bool hasWeb = false;
+    for (const auto& f : db.fields("CARRIER")) hasWeb = hasWeb || f.name == "WEB_ADDR";
+    EXPECT_TRUE(hasWeb);
+}
+
+}  // namespace
+}  // namespace qm::transmission::test
