@@ -227,7 +227,11 @@ TEST_F(AP7Windows, TheLookupAnswersTheChosenCodeAndStoresTheSortChoice) {
 // The preview's Next with the real generator: the carriers' claim files,
 // then the batch run.
 TEST_F(AP7Windows, NextRunsTheGeneratorWindowAndThenTheBatchRun) {
+    // The sample carriers MC and BS, with this practice's routing table.
+    std::filesystem::remove(tmp.path() / "RCVIDS.dbf");
     testsupport::makeSampleDataFolder(QM_FIXTURES_DIR, tmp.path());
+    std::filesystem::remove(tmp.path() / "RCVIDS.dbf");
+    testsupport::makeTablesFromFolder(std::filesystem::path(QM_FIXTURES_DIR) / "altapoint7" / "data", tmp.path());
     testsupport::makeTablesFromFolder(std::filesystem::path(QM_FIXTURES_DIR) / "altapoint7" / "templates", tmp.path());
     testsupport::ListOutbox outbox;
     auto generator =
