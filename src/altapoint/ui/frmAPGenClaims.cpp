@@ -150,19 +150,27 @@ std::optional<GeneratorEnd> frmAPGenClaims::generate() {
                              "Quillmark", dlg::Buttons::OKOnly, dlg::Icon::Exclamation);
         return result;
     }
+    result = runGenerator(
+        [&] { return std::make_unique<PracticeClaimData>(*connection_, shared_.APPracticePrefix); },
+        shared_.APDataFolder, AltaPoint5Policy());
+    connection_->close();
+    return result;
+}
+
+GeneratorEnd frmAPGenClaims::runGenerator(const std::function<std::unique_ptr<ClaimData>()>& makeData,
+                                          const std::filesystem::path& templateFolder,
+                                          const GeneratorPolicy& policy) {
+    GeneratorEnd result = GeneratorEnd::Stopped;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
-        PracticeClaimData data(*connection_, shared_.APPracticePrefix);
-        result = RunGenerator({shared_, settings_, prompter_, outbox_, *this}, data,
-                               LoadTemplate(shared_.APDataFolder, shared_.ClaimType), AltaPoint5Policy(),
-                               common::DateTime::now());
+        const std::unique_ptr<ClaimData> data = makeData();
+        result = RunGenerator({shared_, settings_, prompter_, outbox_, *this}, *data,
+                              LoadTemplate(templateFolder, shared_.ClaimType), policy, common::DateTime::now());
     } catch (const std::exception& e) {
-        result = GeneratorEnd::Stopped;
         prompter_.messageBox(std::string("The claims could not be generated: ") + e.what(), "Quillmark",
                              dlg::Buttons::OKOnly, dlg::Icon::Critical);
     }
     QApplication::restoreOverrideCursor();
-    connection_->close();
     return result;
 }
 

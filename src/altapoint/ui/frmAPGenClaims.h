@@ -8,8 +8,12 @@
 #include "common/shared_values.h"  // before Qt: one of its members is named like a Qt macro
 
 #include <QDialog>
+#include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 
+#include "altapoint/claim_data.h"
 #include "altapoint/generator_run.h"
 #include "intake/outbox_row.h"
 #include "platform/apdb/connection.h"
@@ -52,6 +56,11 @@ protected:
     // The version's checks and run once the window is up; nullopt when it
     // did not run.
     virtual std::optional<GeneratorEnd> generate();
+    // The run over the claims `makeData` gives, with the claim type's
+    // templates from `templateFolder`, under the wait cursor; a failure is
+    // shown and ends the run Stopped.
+    GeneratorEnd runGenerator(const std::function<std::unique_ptr<ClaimData>()>& makeData,
+                              const std::filesystem::path& templateFolder, const GeneratorPolicy& policy);
 
     common::SharedValues& shared_;
     reg::Store& settings_;

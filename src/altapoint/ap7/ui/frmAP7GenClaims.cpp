@@ -1,7 +1,5 @@
 #include "altapoint/ap7/ui/frmAP7GenClaims.h"
 
-#include <QApplication>
-
 #include "altapoint/ap7/claim_data.h"
 #include "altapoint/ap7/selection.h"
 #include "altapoint/template_table.h"
@@ -28,19 +26,9 @@ std::optional<GeneratorEnd> frmAP7GenClaims::generate() {
     if (!guard.step(5, [&] { connection = open_(serverSettings(shared_, shared_.PGLastDatabase)); }) || !connection)
         return GeneratorEnd::Stopped;
 
-    std::optional<GeneratorEnd> result;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    try {
-        AP7ClaimData data(*connection, shared_.DataFolder);
-        result = RunGenerator({shared_, settings_, prompter_, outbox_, *this}, data,
-                              LoadTemplate(shared_.DataFolder, shared_.ClaimType), AltaPoint7Policy(),
-                              common::DateTime::now());
-    } catch (const std::exception& e) {
-        result = GeneratorEnd::Stopped;
-        prompter_.messageBox(std::string("The claims could not be generated: ") + e.what(), "Quillmark",
-                             dlg::Buttons::OKOnly, dlg::Icon::Critical);
-    }
-    QApplication::restoreOverrideCursor();
+    const GeneratorEnd result = runGenerator(
+        [&] { return std::make_unique<AP7ClaimData>(*connection, shared_.DataFolder); }, shared_.DataFolder,
+        AltaPoint7Policy());
     connection->close();
     return result;
 }
