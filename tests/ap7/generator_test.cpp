@@ -228,5 +228,22 @@ TEST_F(AP7Generator, AClaimWithoutAServiceLineIsLeftOutWithItsMessage) {
     EXPECT_EQ(text(hx.at(3, "CHARTNO")), "MUL001-1008");
 }
 
+// A new provider always opens its subscriber and patient levels, a blank
+// key included, so that no claim stands without its subscriber loop.
+TEST_F(AP7Generator, ANewProviderOpensTheSubscriberLevelEvenForABlankKey) {
+    db::Database(inst.data()).exec("UPDATE ECLAIMS SET SBR_CODE = '', PAT_CODE = '' WHERE INVOICE = 1008");
+    ASSERT_EQ(run(), GeneratorEnd::Completed);
+    db::Database mc(carrierFolder("MC"));
+    const db::RowSet rows = mc.queryAll(
+        "SELECT PRVHL, SBRHL, PATHL, CLAIM FROM MCANSI WHERE SEGINDEX = 2400 OR SEGINDEX = 5500 ORDER BY CLAIM");
+    std::vector<std::string> keys;
+    for (std::size_t r = 0; r < rows.rows.size(); ++r)
+        keys.push_back(text(rows.at(r, "PRVHL")) + "/" + text(rows.at(r, "SBRHL")) + "/" + text(rows.at(r, "PATHL")) +
+                       "/" + text(rows.at(r, "CLAIM")));
+    EXPECT_EQ(keys.size(), 6u);
+    EXPECT_NE(std::find(keys.begin(), keys.end(), "2/1/0/0"), keys.end());  // 1008's subscriber loop
+    EXPECT_NE(std::find(keys.begin(), keys.end(), "2/1/1/5"), keys.end());  // its claim under it
+}
+
 }  // namespace
 }  // namespace qm::altapoint::ap7
