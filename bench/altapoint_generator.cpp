@@ -20,7 +20,7 @@
 #include "platform/db/database.h"
 #include "platform/dbf/dbf.h"
 #include "support/data_folder.h"
-#include "support/ports.h"
+#include "support/generator_runs.h"
 
 namespace {
 
@@ -84,28 +84,11 @@ void BM_GenerateClaims(benchmark::State& state) {
     bench::RunSettings settings(folder.path);
     const auto cursor = altapoint::LoadTemplate(alta, "PROF");
 
-    for (auto _ : state) {
-        state.PauseTiming();
-        for (const char* abbr : {"MC", "BS"})
-            for (const auto& e : fsys::directory_iterator(folder.data / "carriers" / abbr))
-                if (e.path().extension().string().rfind(".U", 0) == 0)
-                    fsys::remove(e.path());
-        common::SharedValues shared;
-        shared.DataFolder = folder.data.string();
-        bench::CountingPrompter prompter;
-        testsupport::ListOutbox outbox;
-        testsupport::NoGeneratorView view;
-        state.ResumeTiming();
-
+    bench::TimeGeneratorRuns(state, folder.data, settings, n, [&](const altapoint::GeneratorPorts& ports) {
         apdb::DbfConnection connection(alta);
         altapoint::PracticeClaimData data(connection, "ABC");
-        const auto end = altapoint::RunGenerator({shared, settings, prompter, outbox, view}, data, cursor,
-                                                 altapoint::AltaPoint5Policy(), common::DateTime::now());
-        if (end != altapoint::GeneratorEnd::Completed || shared.TotalClaimCount != n || prompter.boxes != 0)
-            state.SkipWithError(("the run did not generate every claim: " + prompter.last).c_str());
-    }
-    state.counters["claims_per_second"] =
-        benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate);
+        return altapoint::RunGenerator(ports, data, cursor, altapoint::AltaPoint5Policy(), common::DateTime::now());
+    });
 }
 BENCHMARK(BM_GenerateClaims)->Arg(1000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -65,6 +65,57 @@ std::string textOf(const db::Value& v) {
 
 }  // namespace
 
+std::shared_ptr<RecordLayout> LayoutOf(const db::RowSet& rs) {
+    auto layout = std::make_shared<RecordLayout>();
+    layout->columns = rs.columns;
+    // Dates read as 'YYYY-MM-DD': a column whose every value reads so is a
+    // date column.
+    layout->isDate.assign(rs.columns.size(), false);
+    for (std::size_t c = 0; c < rs.columns.size(); ++c) {
+        bool any = false, all = true;
+        for (const auto& row : rs.rows) {
+            if (const auto* s = std::get_if<std::string>(&row[c])) {
+                any = true;
+                if (!looksLikeDate(*s)) {
+                    all = false;
+                    break;
+                }
+            }
+        }
+        layout->isDate[c] = any && all;
+    }
+    return layout;
+}
+
+std::vector<std::string> CarriersFrom(const db::RowSet& rs) {
+    std::vector<std::string> out;
+    for (const auto& row : rs.rows) {
+        const std::string abbr = trimmed(textOf(row[0]));
+        if (std::find(out.begin(), out.end(), abbr) == out.end())
+            out.push_back(abbr);
+    }
+    return out;
+}
+
+std::vector<BatchClaim> BatchClaimsFrom(const db::RowSet& rs) {
+    std::vector<BatchClaim> out;
+    out.reserve(rs.rows.size());
+    for (const auto& r : rs.rows) {
+        BatchClaim c;
+        std::string* texts[] = {&c.carAbbr, &c.carrier, &c.provider, &c.prvUnqId, &c.sbrCode,
+                                &c.patCode, &c.lname,   &c.fname,    &c.middle};
+        for (std::size_t i = 0; i < std::size(texts); ++i)
+            if (const auto* s = std::get_if<std::string>(&r[i]))
+                *texts[i] = *s;
+        if (const auto* n = std::get_if<std::int64_t>(&r[9]))
+            c.invoice = static_cast<std::int32_t>(*n);
+        else if (const auto* d = std::get_if<double>(&r[9]))
+            c.invoice = static_cast<std::int32_t>(std::llround(*d));
+        out.push_back(std::move(c));
+    }
+    return out;
+}
+
 struct PracticeClaimData::Table {
     std::shared_ptr<RecordLayout> layout;
     std::vector<std::vector<db::Value>> rows;
@@ -125,24 +176,7 @@ PracticeClaimData::Table& PracticeClaimData::table(const std::string& suffix) {
     // The prefix was checked to hold letters, digits and '_' only.
     db::RowSet rs = connection_.query({"SELECT * FROM " + prefix_ + suffix, {}});
     auto t = std::make_unique<Table>();
-    t->layout = std::make_shared<RecordLayout>();
-    t->layout->columns = rs.columns;
-    // The table layer reads a date field as 'YYYY-MM-DD': a column whose
-    // every value reads so is a date column.
-    t->layout->isDate.assign(rs.columns.size(), false);
-    for (std::size_t c = 0; c < rs.columns.size(); ++c) {
-        bool any = false, all = true;
-        for (const auto& row : rs.rows) {
-            if (const auto* s = std::get_if<std::string>(&row[c])) {
-                any = true;
-                if (!looksLikeDate(*s)) {
-                    all = false;
-                    break;
-                }
-            }
-        }
-        t->layout->isDate[c] = any && all;
-    }
+    t->layout = LayoutOf(rs);
     t->rows = std::move(rs.rows);
     tables_[slot] = std::move(t);
     return *tables_[slot];
@@ -151,37 +185,11 @@ PracticeClaimData::Table& PracticeClaimData::table(const std::string& suffix) {
 std::vector<std::string> PracticeClaimData::carriers() {
     for (const char* s : {"01", "02", "03", "04", "11", "12", "16"})
         table(s);
-    const db::RowSet rs = connection_.query({"SELECT DISTINCT CAR_ABBR FROM ECLAIMS ORDER BY CAR_ABBR", {}});
-    std::vector<std::string> out;
-    for (const auto& row : rs.rows) {
-        const std::string abbr = trimmed(textOf(row[0]));
-        if (std::find(out.begin(), out.end(), abbr) == out.end())
-            out.push_back(abbr);
-    }
-    return out;
+    return CarriersFrom(connection_.query({kBatchCarriersQuery, {}}));
 }
 
 std::vector<BatchClaim> PracticeClaimData::claimsOf(const std::string& carrierAbbr) {
-    const db::RowSet rs = connection_.query(
-        {"SELECT CAR_ABBR, CARRIER, PROVIDER, PRVUNQID, SBR_CODE, PAT_CODE, LNAME, FNAME, MIDDLE, INVOICE FROM "
-         "ECLAIMS WHERE CAR_ABBR = ? ORDER BY PRVUNQID, SBR_CODE, PAT_CODE, INVOICE",
-         {carrierAbbr}});
-    std::vector<BatchClaim> out;
-    out.reserve(rs.rows.size());
-    for (const auto& r : rs.rows) {
-        BatchClaim c;
-        std::string* texts[] = {&c.carAbbr, &c.carrier, &c.provider, &c.prvUnqId, &c.sbrCode,
-                                &c.patCode, &c.lname,   &c.fname,    &c.middle};
-        for (std::size_t i = 0; i < std::size(texts); ++i)
-            if (const auto* s = std::get_if<std::string>(&r[i]))
-                *texts[i] = *s;
-        if (const auto* n = std::get_if<std::int64_t>(&r[9]))
-            c.invoice = static_cast<std::int32_t>(*n);
-        else if (const auto* d = std::get_if<double>(&r[9]))
-            c.invoice = static_cast<std::int32_t>(std::llround(*d));
-        out.push_back(std::move(c));
-    }
-    return out;
+    return BatchClaimsFrom(connection_.query({kBatchClaimsQuery, {carrierAbbr}}));
 }
 
 const std::unordered_map<std::string, std::vector<std::size_t>>& PracticeClaimData::lineGroups() {

@@ -23,6 +23,18 @@ struct BatchClaim {
     std::int32_t invoice = 0;
 };
 
+// The batch table's carriers and one carrier's claims, as the two queries
+// below read them (the claims query binds the carrier abbreviation).
+inline constexpr const char* kBatchCarriersQuery = "SELECT DISTINCT CAR_ABBR FROM ECLAIMS ORDER BY CAR_ABBR";
+inline constexpr const char* kBatchClaimsQuery =
+    "SELECT CAR_ABBR, CARRIER, PROVIDER, PRVUNQID, SBR_CODE, PAT_CODE, LNAME, FNAME, MIDDLE, INVOICE FROM "
+    "ECLAIMS WHERE CAR_ABBR = ? ORDER BY PRVUNQID, SBR_CODE, PAT_CODE, INVOICE";
+std::vector<std::string> CarriersFrom(const db::RowSet& rows);  // trimmed, each once
+std::vector<BatchClaim> BatchClaimsFrom(const db::RowSet& rows);
+// The layout of a query's rows; a column whose every value reads as
+// 'YYYY-MM-DD' is a date column.
+std::shared_ptr<RecordLayout> LayoutOf(const db::RowSet& rows);
+
 class ClaimData : public ClaimRecords {
 public:
     // The carrier abbreviations of the batch table (trimmed, each once), in

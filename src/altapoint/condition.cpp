@@ -47,6 +47,8 @@ bool EvaluateStatement(const Condition& k, FieldResolver& fields) {
     std::optional<std::string> value;
     if (k.value)
         value = resolved(*k.value, false, fields);
+    else if (fields.policy().absentOperandIsEmpty)
+        value = std::string();
     const std::string compare = resolved(k.compare, true, fields);
     const std::string value2 = resolved(k.value2, false, fields);
     const std::string compare2 = resolved(k.compare2, true, fields);

@@ -23,7 +23,8 @@ struct Condition {
 // True when the condition holds. All four operands are resolved first, in
 // order, whatever the join word says. An absent first value leaves the first
 // comparison undetermined: alone it holds only for "<>"; with AND the
-// condition fails; with OR the second comparison decides.
+// condition fails; with OR the second comparison decides. Under the policy's
+// absentOperandIsEmpty an absent value is the empty text instead.
 bool EvaluateStatement(const Condition& condition, FieldResolver& fields);
 
 }  // namespace qm::altapoint

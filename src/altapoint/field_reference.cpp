@@ -114,15 +114,17 @@ std::string FieldResolver::value(std::string_view fieldInfo, std::string_view fo
 }
 
 std::string FieldResolver::part(std::string_view text, std::string_view format) {
-    const std::string upper = trimBlanks(common::UCase(text));
-    const auto colon = upper.find(':');
+    const std::string piece =
+        trimBlanks(policy_.lowerCaseReferences ? common::LCase(text) : common::UCase(text));
+    const auto colon = piece.find(':');
     if (colon == std::string::npos)
-        return upper;
-    const std::string alias = upper.substr(0, colon);
-    std::string field = upper.substr(colon + 1);
-    if (alias != "FEE" && alias != "ANSI")
+        return piece;
+    const std::string alias = piece.substr(0, colon);
+    std::string field = piece.substr(colon + 1);
+    const std::string key = common::UCase(alias);  // the alias as the record tables name it
+    if (key != "FEE" && key != "ANSI")
         field = trimBlanks(field);
-    const auto value = aliasValue(alias, field, upper);
+    const auto value = aliasValue(alias, field, piece);
     if (!value)
         return {};
     const std::string shaped = trimBlanks(common::UCase(*value));
@@ -147,13 +149,17 @@ std::optional<std::string> FieldResolver::columnText(const RecordRow& row, const
     return valueText(*v, row.isDate(field));
 }
 
-std::optional<std::string> FieldResolver::aliasValue(const std::string& alias, const std::string& field,
+std::optional<std::string> FieldResolver::aliasValue(const std::string& shownAlias, const std::string& field,
                                                      const std::string& wholePart) {
+    // Aliases compare in capitals; under lower-case references the piece was
+    // lower-cased before, so a reference's own letter case never matters.
+    const std::string alias = common::UCase(shownAlias);
+    const std::string fieldKey = common::UCase(field);
     if (isRecordAlias(alias)) {
         const RecordRow* row = records_.record(alias);
         if (!row)
             return std::nullopt;
-        return columnText(*row, alias, field);
+        return columnText(*row, shownAlias, field);
     }
     if (alias == "REFERRALID" || alias == "FACILITYID") {
         const RecordRow* bill = records_.record("BILL");
@@ -167,7 +173,7 @@ std::optional<std::string> FieldResolver::aliasValue(const std::string& alias, c
         const auto row = records_.providerIdRow(provider, insurance);
         if (!row)
             return std::nullopt;
-        return columnText(*row, alias, field);
+        return columnText(*row, shownAlias, field);
     }
     if (alias == "FEE") {
         const RecordRow* detail = records_.record("DETAIL");
@@ -176,20 +182,20 @@ std::optional<std::string> FieldResolver::aliasValue(const std::string& alias, c
         const auto row = records_.feeRow(detail->text("CODE"), records_.feeCode());
         if (!row)
             return std::nullopt;
-        return columnText(*row, alias, field);
+        return columnText(*row, shownAlias, field);
     }
     if (alias == "ANSI") {
-        if (field == "LINE_NO")
+        if (fieldKey == "LINE_NO")
             return std::to_string(records_.lineNumber());
-        if (field.size() == 5 && field.compare(0, 4, "DIAG") == 0 && field[4] >= '1' && field[4] <= '8') {
+        if (fieldKey.size() == 5 && fieldKey.compare(0, 4, "DIAG") == 0 && fieldKey[4] >= '1' && fieldKey[4] <= '8') {
             const RecordRow* detail = records_.record("DETAIL");
             const std::string diag = detail ? detail->text("DIAG") : std::string();
-            const std::size_t n = static_cast<std::size_t>(field[4] - '0');
+            const std::size_t n = static_cast<std::size_t>(fieldKey[4] - '0');
             if (diag.size() < n)
                 return std::nullopt;
             return diag.substr(n - 1, 1);
         }
-        prompter_.messageBox("Unrecognized data file: '" + alias + "' found in Field definition: " + wholePart,
+        prompter_.messageBox("Unrecognized data file: '" + shownAlias + "' found in Field definition: " + wholePart,
                              kTitle, dlg::Buttons::OKOnly, dlg::Icon::None);
         errors_.append("\"Unrecognized data file:\", \"" + row_.segIndex + "-" + row_.elementId + "\",\"Loop: " +
                        row_.loop + "\", \"Value For Type: '" + row_.type + "'\"");

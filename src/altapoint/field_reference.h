@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "altapoint/claim_records.h"
+#include "altapoint/generator_policy.h"
 #include "platform/dialogs/prompter.h"
 
 namespace qm::altapoint {
@@ -39,8 +40,12 @@ public:
         : records_(records), prompter_(prompter), errors_(errors) {}
 
     void setTemplateRow(TemplateRowContext row) { row_ = std::move(row); }
+    // The version's rules for references, conditions and the walk.
+    void setPolicy(const GeneratorPolicy& policy) { policy_ = policy; }
+    const GeneratorPolicy& policy() const { return policy_; }
 
-    // The value of a reference: each '+' part upper-cased and trimmed; a part
+    // The value of a reference: each '+' part upper-cased (lower-cased under
+    // the policy's lowerCaseReferences) and trimmed; a part
     // without ':' is a literal (never formatted); a null value is ""; a
     // column the record lacks shows its message and the whole reference
     // gives "".
@@ -57,6 +62,7 @@ private:
     dlg::Prompter& prompter_;
     TemplateErrorLog& errors_;
     TemplateRowContext row_;
+    GeneratorPolicy policy_;
 };
 
 }  // namespace qm::altapoint

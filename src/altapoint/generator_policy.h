@@ -25,10 +25,39 @@ struct GeneratorPolicy {
     bool chartFromSubscriber = false;
     // The out-box row shows "Pre-Formatting" before "Generating Claim File".
     bool showPreFormatting = true;
+
+    // Field references: each piece is upper-cased before it is read (a literal
+    // piece stays upper-case), or lower-cased (a literal stays lower-case;
+    // messages name the alias and field in small letters). Values are
+    // upper-cased either way.
+    bool lowerCaseReferences = false;
+    // Conditions: an absent operand reads as the empty text. Otherwise an
+    // absent first value leaves its comparison undetermined.
+    bool absentOperandIsEmpty = false;
+    // The template walk: a row without SEGINDEX ends the walk with the
+    // cursor one row back. Otherwise such a row reads as SEGINDEX 0.
+    bool rowWithoutSegIndexEndsWalk = false;
+    // The window shows "SEGINDEX-ELEMENT_ID" of each segment as it is taken up.
+    bool showFieldLabel = false;
 };
 
 // AltaPoint 5 (and 6): header, 2000A, 2000B keyed by subscriber and patient,
 // 2300, 2400.
 inline GeneratorPolicy AltaPoint5Policy() { return GeneratorPolicy{}; }
+
+// AltaPoint 7: header, 2000A, 2000B keyed by subscriber alone (stop 4600),
+// 2000C keyed by patient, 2300, 2400; references in small letters.
+inline GeneratorPolicy AltaPoint7Policy() {
+    GeneratorPolicy p;
+    p.subscriberStop = 4600;
+    p.patientStop = 5500;
+    p.chartFromSubscriber = true;
+    p.showPreFormatting = false;
+    p.lowerCaseReferences = true;
+    p.absentOperandIsEmpty = true;
+    p.rowWithoutSegIndexEndsWalk = true;
+    p.showFieldLabel = true;
+    return p;
+}
 
 }  // namespace qm::altapoint

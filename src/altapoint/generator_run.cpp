@@ -337,8 +337,11 @@ GeneratorEnd Run::run() {
         log_->line("Begin DizuVIDERuvid " + common::GeneralDate(now_));
         formErrors_.emplace(dataFolder_);
         fields_.emplace(data_, p_.prompter, *formErrors_);
+        fields_->setPolicy(policy_);
         // One walk for the whole run: its state carries across claims and carriers.
         walk_.emplace(cursor_, *fields_, forward_, *log_, p_.prompter, *formErrors_);
+        if (policy_.showFieldLabel)
+            walk_->setSegmentStartHook([this](const std::string& text) { p_.view.showField(text); });
     });
     if (guard_.aborted())
         return GeneratorEnd::Stopped;

@@ -37,6 +37,9 @@ public:
     virtual void showClaim(const std::string& text) = 0;
     virtual void setProgressMaximum(std::int64_t maximum) = 0;
     virtual void setProgress(std::int64_t value) = 0;
+    // The segment being taken up, "SEGINDEX-ELEMENT_ID" (versions whose
+    // window shows it).
+    virtual void showField(const std::string& /*text*/) {}
 };
 
 enum class GeneratorEnd { Completed, Stopped };

@@ -63,6 +63,7 @@ TemplateCursor LoadTemplate(const std::filesystem::path& apDataFolder, const std
     while (rows.next()) {
         TemplateRow r;
         r.segIndex = static_cast<std::int32_t>(std::lround(rows.real(0)));
+        r.hasSegIndex = !rows.isNull(0);
         r.segElement = textOf(rows, 1);
         r.loop = rows.text(2);
         r.element = numberOf(rows, 3);

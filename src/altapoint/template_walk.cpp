@@ -80,13 +80,26 @@ TemplateWalk::End TemplateWalk::fillLoops(std::int32_t stopSegment, int lineNumb
     log_.line("JUST entered FillLoops2");
     if (cursor_.atEnd())
         return endOfTemplate(stopSegment);
-    while (cursor_.current().segIndex < stopSegment) {
+    const bool nullEnds = fields_.policy().rowWithoutSegIndexEndsWalk;
+    auto inSegment = [&] {
+        return !cursor_.atEnd() && cursor_.current().segIndex == currentSegIndex_ &&
+               (!nullEnds || cursor_.current().hasSegIndex);
+    };
+    for (;;) {
+        if (nullEnds && !cursor_.current().hasSegIndex) {
+            cursor_.previous();
+            return End::Stopped;
+        }
+        if (cursor_.current().segIndex >= stopSegment)
+            break;
+        if (onSegmentStart_)
+            onSegmentStart_(std::to_string(cursor_.current().segIndex) + "-" + trim(cursor_.current().elementId));
         currentSegIndex_ = cursor_.current().segIndex;
         const std::string segmentLoop = trim(cursor_.current().loop);
         log_.line("rsForm Index = " + std::to_string(cursor_.current().segIndex) +
                   ", intStopSegment = " + std::to_string(stopSegment));
         log_.line("Element ID: " + cursor_.current().elementId);
-        while (!cursor_.atEnd() && cursor_.current().segIndex == currentSegIndex_) {
+        while (inSegment()) {
             log_.line("Do While intCurrentSegIndex (" + std::to_string(currentSegIndex_) + ") = rsForm![SEGINDEX] (" +
                       std::to_string(cursor_.current().segIndex) + ")");
             log_.line("SEGMENT SO FAR: " + joined(elements_, kElementSeparator));

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +27,7 @@ inline constexpr char kSegmentTerminator = 28;
 // when the template row has none). Texts are as stored; the walk trims.
 struct TemplateRow {
     std::int32_t segIndex = 0;
+    bool hasSegIndex = true;  // false: SEGINDEX is null (segIndex then reads 0)
     std::optional<std::string> segElement;
     std::string loop;
     std::optional<int> element;
@@ -100,9 +102,14 @@ public:
         : cursor_(cursor), fields_(fields), sink_(sink), log_(log), prompter_(prompter), errors_(errors) {}
 
     // Builds segments from the cursor's row until a row whose SEGINDEX is at
-    // or above `stopSegment`. EndOfTemplate when the rows end first (on entry
-    // the two stop messages are shown): the run must stop.
+    // or above `stopSegment` (or, under the policy's rowWithoutSegIndexEndsWalk,
+    // a row without SEGINDEX: the cursor then goes back one row). EndOfTemplate
+    // when the rows end first (on entry the two stop messages are shown): the
+    // run must stop.
     End fillLoops(std::int32_t stopSegment, int lineNumber);
+
+    // Told "SEGINDEX-ELEMENT_ID" of each segment as it is taken up.
+    void setSegmentStartHook(std::function<void(const std::string&)> hook) { onSegmentStart_ = std::move(hook); }
 
     int ifState() const { return ifState_; }
     void setIfState(int state) { ifState_ = state; }
@@ -139,6 +146,7 @@ private:
     std::vector<std::string> elements_;
     std::vector<std::string> subElements_;
     HistoryValues history_;
+    std::function<void(const std::string&)> onSegmentStart_;
 };
 
 }  // namespace qm::altapoint

@@ -67,6 +67,20 @@ std::string FindFileIn(const std::filesystem::path& folder, std::string_view nam
     return {};
 }
 
+unsigned char lower(unsigned char c) {
+    if (c >= 'A' && c <= 'Z')
+        return static_cast<unsigned char>(c + 32);
+    if (c >= 0xC0 && c <= 0xDE && c != 0xD7)  // À..Þ, not ×
+        return static_cast<unsigned char>(c + 32);
+    switch (c) {
+    case 0x8A: return 0x9A;  // Š
+    case 0x8C: return 0x9C;  // Œ
+    case 0x8E: return 0x9E;  // Ž
+    case 0x9F: return 0xFF;  // Ÿ
+    default: return c;
+    }
+}
+
 }  // namespace
 
 std::string EndingSlash(std::string_view folder) { return qm::fs::EndingSlash(folder); }
@@ -89,6 +103,13 @@ std::string UCase(std::string_view text) {
     std::string out(text);
     for (char& c : out)
         c = static_cast<char>(upper(static_cast<unsigned char>(c)));
+    return out;
+}
+
+std::string LCase(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        c = static_cast<char>(lower(static_cast<unsigned char>(c)));
     return out;
 }
 

@@ -30,6 +30,8 @@ DateTime DateFromString(std::string_view text);
 // The runtime's UCase for Windows-1252 text: a-z and the accented small
 // letters (à..þ, š, œ, ž, ÿ) become capitals; every other byte is kept.
 std::string UCase(std::string_view text);
+// Its LCase: the capitals UCase makes become small letters again.
+std::string LCase(std::string_view text);
 
 // The parts of the text between separators, empty ones included: "a**b"
 // split at '*' is {"a", "", "b"}, an empty text gives {""}.

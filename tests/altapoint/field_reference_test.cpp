@@ -177,5 +177,70 @@ TEST_F(FieldReferences, ConditionsFollowTheTextCompareAndNullRules) {
             << " " << c.condition.andOr;
 }
 
+// The same references and conditions under both versions' rules.
+TEST_F(FieldReferences, TheTwoPoliciesAnswerTheSameInputEachInItsOwnWay) {
+    struct Case {
+        const char* reference;
+        const char* format;
+        const char* altaPoint5;
+        const char* altaPoint7;
+    };
+    const Case cases[] = {
+        {"Patient:LName", "", "SMITH", "SMITH"},
+        {"x", "", "X", "x"},  // a literal takes the reference's case
+        {" ABC ", "", "ABC", "abc"},
+        {"PATIENT:LNAME+,+patient:fname", "", "SMITH,JOHN", "SMITH,JOHN"},
+        {"Z+patient:fname", "%B", "ZJOHN", "zJOHN"},  // literals are never formatted
+        {"ansi:Diag2", "", "2", "2"},
+        {"Ansi:Line_No", "", "3", "3"},
+        {"+", "", "", ""},
+    };
+    FieldResolver ap7{records, prompter, log};
+    ap7.setPolicy(AltaPoint7Policy());
+    ap7.setTemplateRow({"1200", "2010BA", "NM103", "F"});
+    for (const auto& c : cases) {
+        EXPECT_EQ(fields.value(c.reference, c.format), c.altaPoint5) << c.reference;
+        EXPECT_EQ(ap7.value(c.reference, c.format), c.altaPoint7) << c.reference;
+    }
+    EXPECT_TRUE(prompter.calls().empty());
+
+    // Messages name the alias and field in the reference's case of each version.
+    prompter.reply(dlg::UserReply::OK);
+    prompter.reply(dlg::UserReply::OK);
+    EXPECT_EQ(ap7.value("patient:lname+Bill:NoSuch", ""), "");
+    EXPECT_EQ(ap7.value("ANSI:foo+patient:lname", ""), "SMITH");
+    ASSERT_EQ(prompter.calls().size(), 2u);
+    EXPECT_EQ(prompter.calls()[0].text,
+              "The field 'nosuch' specified in the table 'bill' does not exist in the table.Segment Index: 1200\r\n"
+              "Loop: 2010BA\r\nElement: NM103\r\nValue for Type: 'F'\r\n\r\nThis field will be ignored, but you "
+              "should correct it in the form. ");
+    EXPECT_EQ(prompter.calls()[1].text, "Unrecognized data file: 'ansi' found in Field definition: ansi:foo");
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(log.lines[0], "\"Unrecognized data file:\", \"1200-NM103\",\"Loop: 2010BA\", \"Value For Type: 'F'\"");
+}
+
+TEST_F(FieldReferences, AnAbsentOperandIsUndeterminedOrEmptyByPolicy) {
+    struct Case {
+        Condition condition;
+        bool altaPoint5;
+        bool altaPoint7;
+    };
+    const std::optional<std::string> absent;
+    const Case cases[] = {
+        {{absent, "=", ""}, false, true},
+        {{absent, "<>", ""}, true, false},
+        {{absent, "<>", "A"}, true, true},
+        {{absent, "=", "", "AND", "B", "=", "B"}, false, true},
+        {{absent, "<", "A", "OR", "B", "=", "C"}, false, true},
+        {{"patient:middle", "=", ""}, true, true},  // a null column is "" under both
+    };
+    FieldResolver ap7{records, prompter, log};
+    ap7.setPolicy(AltaPoint7Policy());
+    for (const auto& c : cases) {
+        EXPECT_EQ(EvaluateStatement(c.condition, fields), c.altaPoint5) << c.condition.op.value_or("");
+        EXPECT_EQ(EvaluateStatement(c.condition, ap7), c.altaPoint7) << c.condition.op.value_or("");
+    }
+}
+
 }  // namespace
 }  // namespace qm::altapoint

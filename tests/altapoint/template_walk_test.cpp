@@ -272,5 +272,29 @@ TEST(TemplateWalk, HistoryValuesAreTakenFromTheWrittenSegments) {
     EXPECT_EQ(w.walk.history().provider, "BAKER, ANNA");
 }
 
+// A row without SEGINDEX: it reads as 0 for AltaPoint 5; for AltaPoint 7 it
+// ends the walk with the cursor back on the row before it.
+TEST(TemplateWalk, ARowWithoutSegmentIndexEndsTheWalkByPolicy) {
+    auto rows = [] {
+        TemplateRow blank = L(0, 1, "Q");
+        blank.hasSegIndex = false;
+        return std::vector<TemplateRow>{L(100, 0, "NM1"), L(100, 1, "85"), blank, L(200, 0, "N3"), L(200, 1, "X"),
+                                        End(24000)};
+    };
+    Walk five(rows());
+    EXPECT_EQ(five.run(), TemplateWalk::End::Stopped);
+    EXPECT_EQ(five.out.texts(), (std::vector<std::string>{"NM1" + E + "85" + T, E + "Q" + T, "N3" + E + "X" + T}));
+    EXPECT_EQ(five.cursor.current().segIndex, 24000);
+
+    Walk seven(rows());
+    seven.fields.setPolicy(AltaPoint7Policy());
+    std::vector<std::string> shown;
+    seven.walk.setSegmentStartHook([&](const std::string& text) { shown.push_back(text); });
+    EXPECT_EQ(seven.run(), TemplateWalk::End::Stopped);
+    EXPECT_EQ(seven.out.texts(), (std::vector<std::string>{"NM1" + E + "85" + T}));
+    EXPECT_EQ(seven.cursor.position(), 1u);  // the row before the blank one
+    EXPECT_EQ(shown, (std::vector<std::string>{"100-E0"}));
+}
+
 }  // namespace
 }  // namespace qm::altapoint

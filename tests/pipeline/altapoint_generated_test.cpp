@@ -1,13 +1,16 @@
-// Claims generated from an AltaPoint 5 practice go through the batch run: the
-// queue's "APDDL" entry skips intake, the carriers' generated work tables
-// are checked and finished into 837 files the payers' validators accept, the
-// out-box lists them.
+// Claims generated from an AltaPoint 5 practice, and from an AltaPoint 7
+// practice on the PostgreSQL server, go through the batch run: the queue's
+// "APDDL" entry skips intake, the carriers' generated work tables are checked
+// and finished into 837 files the payers' validators accept, the out-box
+// lists them.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
+#include "altapoint/ap7/claim_data.h"
 #include "altapoint/claim_data.h"
 #include "altapoint/generator_run.h"
 #include "altapoint/template_table.h"
@@ -22,6 +25,7 @@
 #include "platform/report/report_registry.h"
 #include "platform/report/template_files.h"
 #include "support/fixture_tables.h"
+#include "support/pg_server.h"
 #include "validation/validation_service.h"
 #include "support/pipeline_run.h"
 #include "x12_837_checks.h"
@@ -31,39 +35,20 @@ namespace {
 
 namespace stdfs = std::filesystem;
 
-class AltaPointGenerated : public RunFixture {
+// A run's reports and the batch run over the queue's generated entry.
+class GeneratedRun : public RunFixture {
 protected:
-    AltaPointGenerated() : RunFixture("qm_ap_generated") {}
+    explicit GeneratedRun(const char* name) : RunFixture(name) {}
 
     void SetUp() override {
         saveSummaryAndErrorReports(store_);
         report::installTemplateFiles(data_, report::ReportRegistry::standard());
-        alta_ = install_.root() / "alta";
-        stdfs::create_directories(alta_);
-        const stdfs::path fixtures = stdfs::path(QM_FIXTURES_DIR) / "altapoint";
-        for (const char* folder : {"ap5", "templates", "golden"})
-            testsupport::makeTablesFromFolder(fixtures / folder, alta_);
         shared_.DataFolder = data_.string();
         shared_.IsAltaPoint = true;
         shared_.PMSName = "AltaPoint";
-        shared_.APDataFolder = alta_.string();
-        shared_.APTableType = "ADS_CDX";
-        shared_.APPracticePrefix = "ABC";
         shared_.ClaimType = "PROF";
-        const auto app = common::RegistryRoutines::at(store_, common::kApplicationSettings);
-        app.SetRegistryValue("FormPath", alta_.string(), reg::ValueType::String);
-        app.SetRegistryValue("ADSTableType", std::string("ADS_CDX"), reg::ValueType::String);
         reportWindow_.emplace(shared_, store_, prompter_);
         reports_.emplace(finishing::RunReportsContext{shared_, store_, prompter_, *reportWindow_, textViewer_});
-    }
-
-    altapoint::GeneratorEnd generate() {
-        apdb::DbfConnection connection(alta_);
-        altapoint::PracticeClaimData data(connection, "ABC");
-        testsupport::NoGeneratorView view;
-        return altapoint::RunGenerator({shared_, store_, prompter_, outbox_, view}, data,
-                                       altapoint::LoadTemplate(alta_, "PROF"), altapoint::AltaPoint5Policy(),
-                                       common::DateTime::now());
     }
 
     batch::RunEnd batchRun() {
@@ -75,10 +60,57 @@ protected:
         return runQueued(runParts(*reports_));
     }
 
-    stdfs::path alta_;
+    // The carriers' finished files, each checked as an 837; the envelope's
+    // contact and control numbers are the generator's fixed placeholders,
+    // which finishing keeps; everything else must pass.
+    void expectFinished837s(const std::function<void(const std::string& abbr, const std::string& text)>& more) {
+        for (const auto& row : outbox_.rows.rows()) {
+            SCOPED_TRACE(row.field(2));
+            EXPECT_EQ(row.field(3), "Ready to Send!") << diagnostics();
+            const std::string text = fs::readFile(row.field(4)).value_or("");
+            std::vector<std::string> problems;
+            for (const auto& p : x12Problems(text))
+                if (p.rfind("PER (", 0) != 0 && p.find("does not repeat") == std::string::npos)
+                    problems.push_back(p);
+            EXPECT_EQ(problems, std::vector<std::string>{}) << text;
+            more(row.field(2), text);
+        }
+    }
+
     std::optional<WidgetlessReportWindow> reportWindow_;
     NoTextViewer textViewer_;
     std::optional<finishing::RunReportsPort> reports_;
+};
+
+class AltaPointGenerated : public GeneratedRun {
+protected:
+    AltaPointGenerated() : GeneratedRun("qm_ap_generated") {}
+
+    void SetUp() override {
+        GeneratedRun::SetUp();
+        alta_ = install_.root() / "alta";
+        stdfs::create_directories(alta_);
+        const stdfs::path fixtures = stdfs::path(QM_FIXTURES_DIR) / "altapoint";
+        for (const char* folder : {"ap5", "templates", "golden"})
+            testsupport::makeTablesFromFolder(fixtures / folder, alta_);
+        shared_.APDataFolder = alta_.string();
+        shared_.APTableType = "ADS_CDX";
+        shared_.APPracticePrefix = "ABC";
+        const auto app = common::RegistryRoutines::at(store_, common::kApplicationSettings);
+        app.SetRegistryValue("FormPath", alta_.string(), reg::ValueType::String);
+        app.SetRegistryValue("ADSTableType", std::string("ADS_CDX"), reg::ValueType::String);
+    }
+
+    altapoint::GeneratorEnd generate() {
+        apdb::DbfConnection connection(alta_);
+        altapoint::PracticeClaimData data(connection, "ABC");
+        testsupport::NoGeneratorView view;
+        return altapoint::RunGenerator({shared_, store_, prompter_, outbox_, view}, data,
+                                       altapoint::LoadTemplate(alta_, "PROF"), altapoint::AltaPoint5Policy(),
+                                       common::DateTime::now());
+    }
+
+    stdfs::path alta_;
 };
 
 TEST_F(AltaPointGenerated, GeneratedClaimsAreCheckedAndFinished) {
@@ -97,22 +129,66 @@ TEST_F(AltaPointGenerated, GeneratedClaimsAreCheckedAndFinished) {
               (std::vector<std::string>{"BS:V-400-NM102", "BS:M-400-NM103", "BS:M-400-NM109", "BS:M-600-PER02",
                                         "BS:M-600-PER04", "MC:V-400-NM102", "MC:M-400-NM103", "MC:M-400-NM109",
                                         "MC:M-600-PER02", "MC:M-600-PER04", "MC:X-16200-SV101-2"}));
-    for (const auto& row : outbox_.rows.rows()) {
-        SCOPED_TRACE(row.field(2));
-        EXPECT_EQ(row.field(3), "Ready to Send!") << diagnostics();
-        const std::string text = fs::readFile(row.field(4)).value_or("");
-        // The envelope's contact and control numbers are the generator's fixed
-        // placeholders, which finishing keeps; everything else must pass.
-        std::vector<std::string> problems;
-        for (const auto& p : x12Problems(text))
-            if (p.rfind("PER (", 0) != 0 && p.find("does not repeat") == std::string::npos)
-                problems.push_back(p);
-        EXPECT_EQ(problems, std::vector<std::string>{}) << text;
-        if (row.field(2) == "MC")
+    expectFinished837s([](const std::string& abbr, const std::string& text) {
+        if (abbr == "MC")
             EXPECT_NE(text.find("CLM*1002*170.50*"), std::string::npos);  // the total of the billed lines
         else
             EXPECT_NE(text.find("HL*3*2*23*0~"), std::string::npos);  // the dependent's patient level
+    });
+}
+
+class AltaPoint7Generated : public GeneratedRun {
+protected:
+    AltaPoint7Generated() : GeneratedRun("qm_ap7_generated") {}
+
+    void SetUp() override {
+        GeneratedRun::SetUp();
+        const stdfs::path fixtures = stdfs::path(QM_FIXTURES_DIR) / "altapoint7";
+        for (const char* folder : {"templates", "generator"})
+            testsupport::makeTablesFromFolder(fixtures / folder, data_);
+        shared_.APTableType = "postgres";
+        const apdb::ConnectionSettings server = practice_.settings();
+        shared_.PGServer = server.server;
+        shared_.PGPort = server.port;
+        shared_.PGUser = server.user;
+        shared_.PGPassword = server.password;
+        shared_.PGLastDatabase = practice_.name();
+        common::RegistryRoutines::at(store_, common::kApplicationSettings)
+            .SetRegistryValue("ADSTableType", std::string("postgres"), reg::ValueType::String);
     }
+
+    altapoint::GeneratorEnd generate() {
+        auto connection = practice_.connect();
+        altapoint::ap7::AP7ClaimData data(*connection, data_);
+        testsupport::NoGeneratorView view;
+        return altapoint::RunGenerator({shared_, store_, prompter_, outbox_, view}, data,
+                                       altapoint::LoadTemplate(data_, "PROF"), altapoint::AltaPoint7Policy(),
+                                       common::DateTime::now());
+    }
+
+    testsupport::PgDatabase practice_{"qm_ap7_pipeline"};
+};
+
+TEST_F(AltaPoint7Generated, GeneratedClaimsAreCheckedAndFinished) {
+    ASSERT_EQ(generate(), altapoint::GeneratorEnd::Completed) << diagnostics();
+    ASSERT_TRUE(shared_.ClaimsReadyToCheck);
+    EXPECT_EQ(batchRun(), batch::RunEnd::Completed) << diagnostics();
+
+    ASSERT_EQ(outbox_.rows.size(), 2u) << diagnostics();
+    EXPECT_TRUE(prompter_.shown.empty()) << diagnostics();
+    // The checks stop only at the envelope's placeholder submitter and
+    // contact, two diagnoses and one procedure the rule tables question.
+    EXPECT_EQ(dialogs_.shown,
+              (std::vector<std::string>{"BS:V-400-NM102", "BS:M-400-NM103", "BS:M-400-NM109", "BS:M-600-PER02",
+                                        "BS:M-600-PER04", "MC:V-400-NM102", "MC:M-400-NM103", "MC:M-400-NM109",
+                                        "MC:M-600-PER02", "MC:M-600-PER04", "MC:I-10000-HI01-2",
+                                        "MC:I-10000-HI01-2", "MC:X-16200-SV101-2"}));
+    expectFinished837s([](const std::string& abbr, const std::string& text) {
+        if (abbr != "MC")
+            return;
+        EXPECT_NE(text.find("HL*3*2*23*0~"), std::string::npos);  // the dependent's patient level
+        EXPECT_NE(text.find("DTP*472*RD8*20261109-20261110~"), std::string::npos);
+    });
 }
 
 }  // namespace

@@ -60,6 +60,7 @@
 #include "fixedfile/ui/frmTovrelError.h"
 #include "altapoint/ui/frmAPMark.h"
 #include "altapoint/ui/frmAPPreviewClaims.h"
+#include "altapoint/ap7/ui/frmAP7GenClaims.h"
 #include "altapoint/ap7/ui/frmAP7GetClaims.h"
 #include "altapoint/ap7/ui/frmAP7Lookup.h"
 #include "altapoint/ap7/ui/frmAP7ServerInfo.h"
@@ -1544,6 +1545,23 @@ void openWebFloat(const Inspect& check) {
     check(&window, "loaded");
 }
 
+// The AltaPoint 7 generator window with its labels filled.
+void openAP7GenClaims(const Inspect& check) {
+    testsupport::TempFolder tmp("qm_text_ap7gen");
+    reg::Store store(tmp.path() / "registry");
+    common::SharedValues shared;
+    shared.DataFolder = tmp.path().string();
+    dlg::ScriptedPrompter prompter;
+    prompter.reply(dlg::UserReply::OK);  // no template in the folder: its message, should the timer fire
+    testsupport::ListOutbox outbox;
+    altapoint::ap7::frmAP7GenClaims window(shared, store, prompter, outbox, apdb::openConnection);
+    window.show();
+    window.showCarrier("Blue Shield of Maine");
+    window.showClaim("O'NE01-1005");
+    window.showField("17200-DTP03");
+    check(&window, "running");
+}
+
 const WindowCase kWindows[] = {
     {"frmMain", openMain},
     {"frmSplash", openSplash},
@@ -1603,6 +1621,7 @@ const WindowCase kWindows[] = {
     {"frmGetTovrel", openTovrel},
     {"frmTerm", openTerminalWindows},
     {"frmWebFloat", openWebFloat},
+    {"frmAP7GenClaims", openAP7GenClaims},
 };
 
 class WindowText : public ::testing::TestWithParam<WindowCase> {};

@@ -27,6 +27,11 @@ void placeLabel(QLabel* label, int left, int top, int width, int height) {
 
 frmAPGenClaims::frmAPGenClaims(common::SharedValues& shared, reg::Store& settings, dlg::Prompter& prompter,
                                intake::OutboxView& outbox, apdb::Connection& connection, QWidget* parent)
+    : frmAPGenClaims(shared, settings, prompter, outbox, &connection, false, parent) {}
+
+frmAPGenClaims::frmAPGenClaims(common::SharedValues& shared, reg::Store& settings, dlg::Prompter& prompter,
+                               intake::OutboxView& outbox, apdb::Connection* connection, bool fieldRow,
+                               QWidget* parent)
     : QDialog(parent), shared_(shared), settings_(settings), prompter_(prompter), outbox_(outbox),
       connection_(connection) {
     setObjectName(QStringLiteral("frmAPGenClaims"));
@@ -42,7 +47,16 @@ frmAPGenClaims::frmAPGenClaims(common::SharedValues& shared, reg::Store& setting
     lblCurrentCarrierName_->setObjectName(QStringLiteral("lblCurrentCarrierName"));
     lblCurrentPatName_ = new QLabel(this);
     lblCurrentPatName_->setObjectName(QStringLiteral("lblCurrentPatName"));
-    for (QLabel* value : {lblCurrentCarrierName_, lblCurrentPatName_}) {
+    QLabel* lblField = nullptr;
+    if (fieldRow) {
+        lblField = new QLabel(tr("Field:"), this);
+        lblField->setObjectName(QStringLiteral("lblField"));
+        lblFieldName_ = new QLabel(this);
+        lblFieldName_->setObjectName(QStringLiteral("lblFieldName"));
+    }
+    for (QLabel* value : {lblCurrentCarrierName_, lblCurrentPatName_, lblFieldName_}) {
+        if (!value)
+            continue;
         value->setAutoFillBackground(true);
         QPalette p = value->palette();
         p.setColor(QPalette::Window, Qt::white);
@@ -57,13 +71,19 @@ frmAPGenClaims::frmAPGenClaims(common::SharedValues& shared, reg::Store& setting
 
     placeLabel(lblCreatingANSIFor, 240, 120, 1575, 255);
     placeLabel(lblCurrentlyWorkingOn, 240, 480, 1575, 255);
-    const int valueLeft = std::max(ui::toPixels(1920), std::max(lblCreatingANSIFor->geometry().right(),
-                                                                 lblCurrentlyWorkingOn->geometry().right()) +
-                                                            ui::toPixels(60));
+    int captionRight = std::max(lblCreatingANSIFor->geometry().right(), lblCurrentlyWorkingOn->geometry().right());
+    if (lblField) {
+        placeLabel(lblField, 240, 1320, 1695, 255);
+        captionRight = std::max(captionRight, lblField->geometry().right());
+    }
+    const int valueLeft = std::max(ui::toPixels(1920), captionRight + ui::toPixels(60));
     lblCurrentCarrierName_->setGeometry(valueLeft, ui::toPixels(120), ui::toPixels(3255),
                                         std::max(ui::toPixels(255), lblCurrentCarrierName_->sizeHint().height()));
     lblCurrentPatName_->setGeometry(valueLeft, ui::toPixels(480), ui::toPixels(3255),
                                     std::max(ui::toPixels(255), lblCurrentPatName_->sizeHint().height()));
+    if (lblFieldName_)
+        lblFieldName_->setGeometry(valueLeft, ui::toPixels(1320), ui::toPixels(3255),
+                                   std::max(ui::toPixels(255), lblFieldName_->sizeHint().height()));
     const int right = lblCurrentCarrierName_->geometry().right();
     progBar_->setGeometry(ui::toPixels(120), ui::toPixels(840), right - ui::toPixels(120) + ui::toPixels(30),
                           ui::toPixels(375));
@@ -97,40 +117,61 @@ void frmAPGenClaims::setProgress(std::int64_t value) {
         progBar_->setValue(v);
 }
 
+void frmAPGenClaims::showField(const std::string& text) {
+    if (!lblFieldName_)
+        return;
+    lblFieldName_->setText(QString::fromStdString(text));
+    lblFieldName_->repaint();
+}
+
 void frmAPGenClaims::go() {
     if (started_)
         return;  // runs once
     started_ = true;
+    result_ = generate();
+    accept();
+}
+
+std::optional<GeneratorEnd> frmAPGenClaims::generate() {
+    std::optional<GeneratorEnd> result;
     if (apdb::versionOf(shared_.APTableType) != apdb::Version::AltaPoint5) {
         prompter_.messageBox("Claims can be generated from AltaPoint 5 data only; the table type '" +
                                  shared_.APTableType + "' cannot be read by this program.",
                              kMissingSupportTitle, dlg::Buttons::OKOnly, dlg::Icon::None);
-        return;
+        return result;
     }
     if (const auto missing = MissingTemplateFile(shared_.APDataFolder, shared_.ClaimType)) {
         prompter_.messageBox(MissingTemplateMessage(*missing, shared_.APDataFolder), kMissingSupportTitle,
                              dlg::Buttons::OKOnly, dlg::Icon::None);
-        return;
+        return result;
     }
     if (!common::IsUsableTablePrefix(shared_.APPracticePrefix)) {
         prompter_.messageBox("The practice's table prefix '" + shared_.APPracticePrefix + "' is not usable.",
                              "Quillmark", dlg::Buttons::OKOnly, dlg::Icon::Exclamation);
-        return;
+        return result;
     }
+    result = runGenerator(
+        [&] { return std::make_unique<PracticeClaimData>(*connection_, shared_.APPracticePrefix); },
+        shared_.APDataFolder, AltaPoint5Policy());
+    connection_->close();
+    return result;
+}
+
+GeneratorEnd frmAPGenClaims::runGenerator(const std::function<std::unique_ptr<ClaimData>()>& makeData,
+                                          const std::filesystem::path& templateFolder,
+                                          const GeneratorPolicy& policy) {
+    GeneratorEnd result = GeneratorEnd::Stopped;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
-        PracticeClaimData data(connection_, shared_.APPracticePrefix);
-        result_ = RunGenerator({shared_, settings_, prompter_, outbox_, *this}, data,
-                               LoadTemplate(shared_.APDataFolder, shared_.ClaimType), AltaPoint5Policy(),
-                               common::DateTime::now());
+        const std::unique_ptr<ClaimData> data = makeData();
+        result = RunGenerator({shared_, settings_, prompter_, outbox_, *this}, *data,
+                              LoadTemplate(templateFolder, shared_.ClaimType), policy, common::DateTime::now());
     } catch (const std::exception& e) {
-        result_ = GeneratorEnd::Stopped;
         prompter_.messageBox(std::string("The claims could not be generated: ") + e.what(), "Quillmark",
                              dlg::Buttons::OKOnly, dlg::Icon::Critical);
     }
     QApplication::restoreOverrideCursor();
-    connection_.close();
-    accept();
+    return result;
 }
 
 bool RunGeneratorWindow(common::SharedValues& shared, reg::Store& settings, dlg::Prompter& prompter,

@@ -33,6 +33,7 @@
 #include "transmission/ui/frmWebFloat.h"
 #include "batch/ui/frmCheckingProgress.h"
 #include "batch/ui/frmLastFile.h"
+#include "altapoint/ap7/ui/frmAP7GenClaims.h"
 #include "altapoint/ap7/ui/ap7_preview.h"
 #include "altapoint/ap7/ui/frmAP7GetClaims.h"
 #include "altapoint/ap7/ui/frmAP7ServerInfo.h"
@@ -477,7 +478,8 @@ void frmMain::openAP7GetClaims() {
     services.open = apdb::openConnection;
     services.openPreview = [this] {
         altapoint::ap7::openAP7Preview(shared_, store_, prompter_, apdb::openConnection,
-                                       std::make_shared<altapoint::ap7::GeneratorNotAvailable>(prompter_),
+                                       std::make_shared<altapoint::ap7::GeneratorWindow>(
+                                           shared_, store_, prompter_, pipeline_->outbox(), apdb::openConnection, this),
                                        [this] { showProgressWindow(); }, this);
     };
     (new altapoint::ap7::frmAP7GetClaims(shared_, store_, prompter_, std::move(services), this))->show();

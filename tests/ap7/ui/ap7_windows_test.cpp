@@ -12,6 +12,7 @@
 
 #include "altapoint/ap7/server_settings.h"
 #include "altapoint/ap7/ui/ap7_preview.h"
+#include "altapoint/ap7/ui/frmAP7GenClaims.h"
 #include "altapoint/ap7/ui/frmAP7GetClaims.h"
 #include "altapoint/ap7/ui/frmAP7Lookup.h"
 #include "altapoint/ap7/ui/frmAP7ServerInfo.h"
@@ -22,6 +23,8 @@
 #include "platform/dialogs/scripted_prompter.h"
 #include "support/fixture_tables.h"
 #include "support/pg_server.h"
+#include "support/pipeline_ports.h"
+#include "support/sample_data_folder.h"
 #include "support/temp_folder.h"
 
 namespace qm::altapoint::ap7 {
@@ -240,6 +243,63 @@ TEST_F(AP7Windows, TheCodeLookupDialogReadsTheServerWithItsNamesLowerCased) {
     emit dialog.grid()->cellDoubleClicked(0, 1);
     EXPECT_EQ(dialog.answer(), "O'NE01");
     EXPECT_TRUE(prompter.calls().empty());
+}
+
+// The preview's Next with the real generator: the carriers' claim files,
+// then the batch run.
+TEST_F(AP7Windows, NextRunsTheGeneratorWindowAndThenTheBatchRun) {
+    // The sample carriers MC and BS, with this practice's routing table.
+    std::filesystem::remove(tmp.path() / "RCVIDS.dbf");
+    testsupport::makeSampleDataFolder(QM_FIXTURES_DIR, tmp.path());
+    std::filesystem::remove(tmp.path() / "RCVIDS.dbf");
+    testsupport::makeTablesFromFolder(std::filesystem::path(QM_FIXTURES_DIR) / "altapoint7" / "data", tmp.path());
+    testsupport::makeTablesFromFolder(std::filesystem::path(QM_FIXTURES_DIR) / "altapoint7" / "templates", tmp.path());
+    testsupport::ListOutbox outbox;
+    auto generator =
+        std::make_shared<GeneratorWindow>(shared, store, prompter, outbox, apdb::openConnection, nullptr);
+    int batchRuns = 0;
+    QPointer<frmAPPreviewClaims> preview;
+    frmAP7GetClaims::Services services;
+    services.open = apdb::openConnection;
+    services.openPreview = [&] {
+        preview = openAP7Preview(shared, store, prompter, apdb::openConnection, generator, [&] { ++batchRuns; });
+    };
+    QPointer<frmAP7GetClaims> selection = new frmAP7GetClaims(shared, store, prompter, services);
+    selection->show();
+    QApplication::processEvents();
+    selection->range(2)->setText("SMI001");  // 1001 (MC), 1002 (BS), 1007 (QQ)
+    selection->range(9)->setText("SMI001");
+    selection->nextButton()->click();
+    QApplication::processEvents();
+    ASSERT_TRUE(preview);
+    QApplication::processEvents();
+    prompter.reply(dlg::UserReply::OK);  // QQ, the unmatched payer's carrier, is not installed
+    preview->nextButton()->click();
+    QApplication::processEvents();
+    EXPECT_EQ(batchRuns, 1);
+    EXPECT_EQ(shared.CarriersToCheck.count(), 2);
+    EXPECT_TRUE(shared.ClaimsReadyToCheck);
+    EXPECT_EQ(outbox.rows.size(), 2u);
+    EXPECT_TRUE(std::filesystem::exists(tmp.path() / "carriers" / "MC" / "MCANSI.dbf"));
+}
+
+// No server: the run's error box before any carrier; after Abort no batch run.
+TEST_F(AP7Windows, AGeneratorWithoutItsServerStopsBeforeAnyCarrier) {
+    testsupport::makeTablesFromFolder(std::filesystem::path(QM_FIXTURES_DIR) / "altapoint7" / "templates", tmp.path());
+    shared.PGServer = "127.0.0.1";
+    shared.PGPort = 1;
+    shared.PGLastDatabase = practice.name();
+    testsupport::ListOutbox outbox;
+    GeneratorWindow generator(shared, store, prompter, outbox, apdb::openConnection, nullptr);
+    prompter.reply(dlg::UserReply::Abort);
+    int batchRuns = 0;
+    RunGeneratorThenBatch(generator, [&] { ++batchRuns; });
+    ASSERT_EQ(prompter.calls().size(), 1u);
+    EXPECT_EQ(prompter.calls()[0].title, common::kErrorBoxTitle);
+    EXPECT_NE(prompter.calls()[0].text.find("DizuVIDERuvid"), std::string::npos);
+    EXPECT_EQ(batchRuns, 0);
+    EXPECT_EQ(outbox.rows.size(), 0u);
+    EXPECT_EQ(shared.CarriersToCheck.count(), 0);
 }
 
 }  // namespace

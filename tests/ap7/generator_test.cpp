@@ -1,0 +1,249 @@
+#include "altapoint/ap7/claim_data.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "altapoint/generator_run.h"
+#include "altapoint/template_table.h"
+#include "common/registry_routines.h"
+#include "platform/db/database.h"
+#include "platform/dialogs/scripted_prompter.h"
+#include "support/fixture_tables.h"
+#include "support/pg_server.h"
+#include "support/pipeline_ports.h"
+#include "support/sample_installation.h"
+
+namespace qm::altapoint::ap7 {
+namespace {
+
+namespace fsx = std::filesystem;
+const fsx::path kFixtures = fsx::path(QM_FIXTURES_DIR) / "altapoint7";
+
+struct View : GeneratorView {
+    void showCarrier(const std::string& name) override { carriers.push_back(name); }
+    void showClaim(const std::string& text) override { claims.push_back(text); }
+    void setProgressMaximum(std::int64_t) override {}
+    void setProgress(std::int64_t) override {}
+    void showField(const std::string& text) override { fields.push_back(text); }
+    std::vector<std::string> carriers, claims, fields;
+};
+
+// Separators shown as '*', ':' and '~', one segment a line.
+std::string readable(std::string text) {
+    std::string out;
+    for (char c : text) {
+        if (c == kElementSeparator)
+            out += '*';
+        else if (c == kSubElementSeparator)
+            out += ':';
+        else if (c == kSegmentTerminator)
+            out += '~';
+        else if (c != '\r')
+            out += c;
+    }
+    return out;
+}
+
+// Runs each statement of a script (statements end in ";" at a line end).
+void runScript(apdb::Connection& connection, const fsx::path& file) {
+    std::ifstream in(file);
+    std::stringstream all;
+    all << in.rdbuf();
+    std::string text = all.str(), statement;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("--", 0) == 0)
+            continue;
+        statement += line + "\n";
+        if (!line.empty() && line.back() == ';') {
+            statement.pop_back();
+            statement.pop_back();
+            connection.execute({statement, {}});
+            statement.clear();
+        }
+    }
+}
+
+class AP7Generator : public ::testing::Test {
+protected:
+    AP7Generator() {
+        testsupport::makeTablesFromFolder(kFixtures / "templates", inst.data());
+        testsupport::makeTablesFromFolder(kFixtures / "generator", inst.data());
+        runScript(*connection, kFixtures / "generator.sql");
+        shared.DataFolder = inst.data().string();
+        shared.ClaimType = "PROF";
+        common::RegistryRoutines::at(inst.store(), common::kApplicationSettings)
+            .SetRegistryValue("BATCHID", 41, reg::ValueType::DWord);
+    }
+
+    GeneratorEnd run() {
+        AP7ClaimData data(*connection, inst.data());
+        return RunGenerator({shared, inst.store(), prompter, outbox, view}, data, LoadTemplate(inst.data(), "PROF"),
+                            AltaPoint7Policy(), now);
+    }
+
+    fsx::path carrierFolder(const std::string& abbr) { return inst.data() / "carriers" / abbr; }
+    fsx::path claimFile(const std::string& abbr) { return carrierFolder(abbr) / (abbr + "261213.UN0"); }
+
+    testsupport::SampleInstallation inst{"ap7gen"};
+    testsupport::PgDatabase practice{"qm_ap7gen"};
+    std::unique_ptr<apdb::PgConnection> connection = practice.connect();
+    common::SharedValues shared;
+    dlg::ScriptedPrompter prompter;
+    testsupport::ListOutbox outbox;
+    View view;
+    common::DateTime now = *common::DateTime::fromParts(2026, 12, 13, 10, 15);
+};
+
+std::string text(const db::Value& v) {
+    if (const auto* s = std::get_if<std::string>(&v))
+        return *s;
+    if (const auto* n = std::get_if<std::int64_t>(&v))
+        return std::to_string(*n);
+    if (const auto* d = std::get_if<double>(&v))
+        return std::to_string(*d).substr(0, std::to_string(*d).find('.') + 3);
+    return "<null>";
+}
+
+TEST_F(AP7Generator, TwoCarriersMakeTheGoldenFilesTablesAndHistory) {
+    ASSERT_EQ(run(), GeneratorEnd::Completed);
+    EXPECT_TRUE(prompter.calls().empty());
+
+    for (const char* abbr : {"BS", "MC"}) {
+        SCOPED_TRACE(abbr);
+        const std::string expected =
+            testsupport::readBytes(kFixtures / "golden" / (std::string(abbr) + ".837"));
+        EXPECT_EQ(readable(testsupport::readBytes(claimFile(abbr))), expected);
+        EXPECT_EQ(testsupport::fileMode(claimFile(abbr)), 0600u);
+        EXPECT_EQ(testsupport::fileMode(carrierFolder(abbr) / (std::string(abbr) + "ANSI.dbf")), 0600u);
+    }
+
+    // Work-table keys of each generated segment: provider, subscriber and
+    // patient levels restart per carrier; claim numbers run on.
+    db::Database mc(carrierFolder("MC"));
+    const db::RowSet rows =
+        mc.queryAll("SELECT LOOP, PRVHL, SBRHL, PATHL, CLAIM, DETAIL, SEGINDEX, RAWDATA FROM MCANSI");
+    std::vector<std::string> keys;
+    for (std::size_t r = 0; r < rows.rows.size(); ++r) {
+        const std::string seg = text(rows.at(r, "SEGINDEX"));
+        if (seg == "900" || seg == "2400" || seg == "4600" || seg == "5500" || seg == "16100")
+            keys.push_back(seg + " " + text(rows.at(r, "LOOP")) + " " + text(rows.at(r, "PRVHL")) + "/" +
+                           text(rows.at(r, "SBRHL")) + "/" + text(rows.at(r, "PATHL")) + "/" +
+                           text(rows.at(r, "CLAIM")) + "/" + text(rows.at(r, "DETAIL")));
+    }
+    EXPECT_EQ(keys, (std::vector<std::string>{
+                        // BS held claims 1 and 2. L1234P0001: GUA001 with dependent SMI001, then O'NE01.
+                        "900 2000A 1/0/0/0/0", "2400 2000B 1/1/0/0/0", "4600 2000C 1/1/1/0/0",
+                        "5500 2300 1/1/1/3/0", "16100 2400 1/1/1/3/1", "16100 2400 1/1/1/3/2",
+                        "2400 2000B 1/2/0/0/0", "5500 2300 1/2/1/4/0", "16100 2400 1/2/1/4/1",
+                        // P2MC: MUL001, the patient itself (no 2000C segments).
+                        "900 2000A 2/0/0/0/0", "2400 2000B 2/1/0/0/0", "5500 2300 2/1/1/5/0",
+                        "16100 2400 2/1/1/5/1"}));
+
+    db::Database data(inst.data());
+    const db::RowSet hx = data.queryAll(
+        "SELECT UCN, CAR_ABBR, CARRIER, CHARTNO, LNAME, DOS1, DOS2, PROCMOD, CHARGE, DXCODE1, PROVIDER, PROV_ID, "
+        "BATCH FROM HIST_TMP ORDER BY UCN");
+    std::vector<std::string> history;
+    for (std::size_t r = 0; r < hx.rows.size(); ++r) {
+        std::string line;
+        for (const auto& c : hx.columns)
+            line += text(hx.at(r, c)) + "|";
+        history.push_back(line);
+    }
+    // The procedure is the claim's last line's; DOS2 the end of a range.
+    EXPECT_EQ(history, (std::vector<std::string>{
+                           "1|BS|Blue Shield|MUL001-1004|Muller|2026-11-05|<null>|99203|95.00|462|HARBOR FAMILY "
+                           "PRACTICE|B2BS| 42|",
+                           "2|BS|Blue Shield|GUA001-1002|Smith|2026-10-15|<null>|99214|80.00|25000|HARBOR FAMILY "
+                           "PRACTICE|B0002| 42|",
+                           "3|MC|Medicare|GUA001-1001|Smith|2026-11-02|<null>|81002|150.00|4019|HARBOR FAMILY "
+                           "PRACTICE|P0001| 43|",
+                           "4|MC|Medicare|O'NE01-1005|O'Neil|2026-11-06|<null>|99211|45.00|7862|HARBOR FAMILY "
+                           "PRACTICE|P0001| 43|",
+                           "5|MC|Medicare|MUL001-1008|Muller|2026-11-09|2026-11-10|99213|70.00|462|HARBOR FAMILY "
+                           "PRACTICE|P2MC| 43|"}));
+
+    ASSERT_EQ(outbox.rows.size(), 2u);
+    EXPECT_EQ(outbox.rows.rows()[0].key, "BATCH 42");
+    EXPECT_EQ(outbox.rows.rows()[0].field(5), "2");
+    EXPECT_EQ(outbox.rows.rows()[1].field(5), "3");
+    EXPECT_EQ(outbox.rows.rows()[1].field(3), "Ready to be checked");
+    EXPECT_EQ(shared.TotalClaimCount, 5);
+    EXPECT_EQ(shared.CarriersToCheck.count(), 2);
+    EXPECT_TRUE(shared.ClaimsReadyToCheck);
+    EXPECT_EQ(view.claims.front(), "MUL001-1004");
+    ASSERT_FALSE(view.fields.empty());
+    EXPECT_EQ(view.fields.front(), "700-NM100");
+}
+
+TEST_F(AP7Generator, ABrokenTemplateRowIsReportedForEveryClaimAndTheRunGoesOn) {
+    db::Database(inst.data()).exec("UPDATE ANSIFORM SET TYPE = 'Q' WHERE SEGELEMENT = '5500-06'");
+    for (int i = 0; i < 5; ++i)
+        prompter.reply(dlg::UserReply::OK);
+    ASSERT_EQ(run(), GeneratorEnd::Completed);
+    ASSERT_EQ(prompter.calls().size(), 5u);
+    EXPECT_EQ(prompter.calls()[0].text,
+              "Incomplete Type field:\r\nSegment Index: 5500\r\nLoop: 2300\r\nElement: CLM06\r\nValue for Type: "
+              "'Q'\r\n\r\nThis field will be ignored, but you should correct it in the form. ");
+    std::string expected;
+    for (int i = 0; i < 5; ++i)
+        expected += "\"\"Incomplete Type:\", \"5500-CLM06\",\"Loop: 2300\", \"Value For Type: 'Q'\"\"\r\n";
+    EXPECT_EQ(testsupport::readBytes(inst.data() / "APFORMERRORS.csv"), expected);
+    EXPECT_EQ(shared.TotalClaimCount, 5);
+}
+
+TEST_F(AP7Generator, ATemplateWithoutItsLastStopLeavesNoCarrierBehind) {
+    db::Database(inst.data()).exec("DELETE FROM ANSIFORM WHERE SEGINDEX = 24000");
+    prompter.reply(dlg::UserReply::OK);  // "Error 3021: No Current Record ..."
+    prompter.reply(dlg::UserReply::OK);  // "Previous value = ..."
+    EXPECT_EQ(run(), GeneratorEnd::Stopped);
+    ASSERT_EQ(prompter.calls().size(), 2u);
+    EXPECT_NE(prompter.calls()[0].text.find("Stop Segment:24000"), std::string::npos) << prompter.calls()[0].text;
+    EXPECT_FALSE(fsx::exists(claimFile("BS")));
+    EXPECT_FALSE(fsx::exists(carrierFolder("BS") / "BSANSI.dbf"));
+    EXPECT_EQ(shared.CarriersToCheck.count(), 0);
+    EXPECT_FALSE(shared.ClaimsReadyToCheck);
+    EXPECT_EQ(outbox.rows.size(), 0u);
+}
+
+// A kept claim whose lines are all billed elsewhere is left out by name; a
+// missing bill likewise; the other claims go through.
+TEST_F(AP7Generator, AClaimWithoutAServiceLineIsLeftOutWithItsMessage) {
+    connection->execute({"UPDATE billing_detail SET bill_pat = TRUE WHERE invoice = 1005", {}});
+    db::Database(inst.data())
+        .exec("INSERT INTO ECLAIMS (CAR_ABBR, CARRIER, PRVUNQID, SBR_CODE, PAT_CODE, INVOICE) VALUES "
+              "('MC', 'Medicare Part B', 'L1234P0001', 'ZZZ', 'ZZZ', 4242)");
+    prompter.reply(dlg::UserReply::OK);
+    prompter.reply(dlg::UserReply::OK);
+    ASSERT_EQ(run(), GeneratorEnd::Completed);
+    ASSERT_EQ(prompter.calls().size(), 2u);
+    EXPECT_EQ(prompter.calls()[0].text, NoQualifyingLineMessage(1005));
+    EXPECT_EQ(prompter.calls()[1].text, NoQualifyingLineMessage(4242));
+    EXPECT_EQ(shared.TotalClaimCount, 4);
+    const auto hx = db::Database(inst.data()).queryAll("SELECT CHARTNO FROM HIST_TMP ORDER BY UCN");
+    ASSERT_EQ(hx.rows.size(), 4u);
+    EXPECT_EQ(text(hx.at(3, "CHARTNO")), "MUL001-1008");
+}
+
+// A new provider always opens its subscriber and patient levels, a blank
+// key included, so that no claim stands without its subscriber loop.
+TEST_F(AP7Generator, ANewProviderOpensTheSubscriberLevelEvenForABlankKey) {
+    db::Database(inst.data()).exec("UPDATE ECLAIMS SET SBR_CODE = '', PAT_CODE = '' WHERE INVOICE = 1008");
+    ASSERT_EQ(run(), GeneratorEnd::Completed);
+    db::Database mc(carrierFolder("MC"));
+    const db::RowSet rows = mc.queryAll(
+        "SELECT PRVHL, SBRHL, PATHL, CLAIM FROM MCANSI WHERE SEGINDEX = 2400 OR SEGINDEX = 5500 ORDER BY CLAIM");
+    std::vector<std::string> keys;
+    for (std::size_t r = 0; r < rows.rows.size(); ++r)
+        keys.push_back(text(rows.at(r, "PRVHL")) + "/" + text(rows.at(r, "SBRHL")) + "/" + text(rows.at(r, "PATHL")) +
+                       "/" + text(rows.at(r, "CLAIM")));
+    EXPECT_EQ(keys.size(), 6u);
+    EXPECT_NE(std::find(keys.begin(), keys.end(), "2/1/0/0"), keys.end());  // 1008's subscriber loop
+    EXPECT_NE(std::find(keys.begin(), keys.end(), "2/1/1/5"), keys.end());  // its claim under it
+}
+
+}  // namespace
+}  // namespace qm::altapoint::ap7
