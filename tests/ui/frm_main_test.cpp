@@ -12,6 +12,7 @@
 
 #include <filesystem>
 
+#include "common/error_guard.h"
 #include "platform/dialogs/scripted_prompter.h"
 #include "platform/registry/registry.h"
 #include "shell/menu_commands.h"
@@ -151,11 +152,17 @@ TEST_F(FrmMainTest, ReportMailboxOpensOnceFromItsMenuItem) {
     ASSERT_EQ(mailboxes.size(), 1);
     EXPECT_TRUE(stdfs::exists(root_ / "data" / "Category.dbf"));
     EXPECT_TRUE(stdfs::exists(root_ / "data" / "RPTS.dbf"));
-    // Get Mail waits for the dial-up terminal.
-    prompter_.reply(dlg::UserReply::OK);
+    // Get Mail opens the terminal for the carrier in a mail-only session;
+    // here the data folder has no carrier table, so its set-up shows the
+    // error box and the window closes.
+    prompter_.reply(dlg::UserReply::Abort);
     responses::MailboxShellPort& mail = *window_;
     mail.getMail("MC");
-    EXPECT_EQ(prompter_.calls().back().title, "Get Mail");
+    ASSERT_FALSE(prompter_.calls().empty());
+    EXPECT_EQ(prompter_.calls().back().title, common::kErrorBoxTitle);
+    EXPECT_NE(prompter_.calls().back().text.find("tmrRunOnOpen_Timer"), std::string::npos);
+    EXPECT_EQ(shared_.TermCarrierAbbr, "MC");
+    EXPECT_FALSE(shared_.MailOnlySession);
     mailboxes.front()->close();
 }
 

@@ -293,15 +293,18 @@ void frmMain::showProgressWindow() {
     });
 }
 
-// The dial-up terminal and the web upload are not part of this program yet.
 // The dial-up terminal for TermCarrierAbbr, modal, on its own event driver.
-void frmMain::showTerminal() {
+void frmMain::showTerminal() { openTerminal(shared_.TermCarrierAbbr, false); }
+
+// The dial-up terminal for a carrier, modal; a mail-only session fetches the
+// carrier's reports and sends nothing.
+void frmMain::openTerminal(const std::string& carrierAbbr, bool mailOnly) {
     closeSplash();
     if (!fileChooser_) fileChooser_ = std::make_unique<ui::QtFileChooser>(this);
     ui::QtEventDriver driver;
     transmission::NoScripting scripting;
     transmission::ui::TerminalServices services{shared_, store_, prompter_, *fileChooser_, driver, scripting};
-    transmission::ui::showTerminal(services, this, shared_.TermCarrierAbbr);
+    transmission::ui::showTerminal(services, this, carrierAbbr, mailOnly);
 }
 
 // The web upload window for TermCarrierAbbr, modal.
@@ -363,11 +366,8 @@ void frmMain::mnuQMail_Click() {
     });
 }
 
-// Get Mail needs the dial-up terminal, which is not part of this program yet.
-void frmMain::getMail(const std::string& /*carrierAbbr*/) {
-    prompter_.messageBox("Get Mail opens the dial-up terminal, which is not part of this version of Quillmark.",
-                         "Get Mail", dlg::Buttons::OKOnly, dlg::Icon::Exclamation);
-}
+// Get Mail from the report mailbox: the terminal in a mail-only session.
+void frmMain::getMail(const std::string& carrierAbbr) { openTerminal(carrierAbbr, true); }
 
 std::string frmMain::askFileAssociation(const std::string& extension) {
     closeSplash();

@@ -138,6 +138,7 @@ private slots:
 
 private:
     void buildMenus();
+    void openTerminal(const std::string& carrierAbbr, bool mailOnly);
     void refreshMenus();
     void closeSplash();
     // The pending search of the kind, then the message, the run or the pick list.

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "common/error_guard.h"
 #include "common/logs.h"
 #include "platform/db/database.h"
 #include "platform/fs/fs.h"
@@ -195,6 +196,16 @@ void Terminal::load() {
 void Terminal::setUp() {
     trace("tmrRunOnOpen_Timer");
     stop(tmrRunOnOpen);
+    // A table that cannot be read (no CARRIER, STATUS or RPTS) shows the
+    // error box; a set-up that did not run to its end closes the window.
+    common::ErrorGuard guard(prompter_, "tmrRunOnOpen_Timer");
+    if (!guard.step(10, [&] { setUpSession(); }) && !closed) {
+        closed = true;
+        host_.closeWindow();
+    }
+}
+
+void Terminal::setUpSession() {
     WasOnline = comm_.Online();
     auto settings = transmissionSettings();
     RedialCountdown = settings.getNumber("Interval", 30);

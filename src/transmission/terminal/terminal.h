@@ -154,6 +154,7 @@ public:
     std::filesystem::path dataFolder() const;
 
 private:
+    void setUpSession();
     void trace(std::string_view text) const;
     void start(Timer& t);
     void makeTimer(Timer& t, ev::Duration period, std::function<void()> tick);
