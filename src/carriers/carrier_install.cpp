@@ -143,7 +143,9 @@ ApplyOutcome ApplyCarrierChanges(common::SharedValues& shared, reg::Store& store
     });
     if (guard.aborted()) return ApplyOutcome::Aborted;
 
-    for (const auto& [abbr, name] : rows) {
+    for (const auto& row : rows) {
+        const std::string& abbr = row.first;
+        const std::string& name = row.second;
         if (abbr.empty() || std::find(available.begin(), available.end(), abbr) == available.end()) continue;
         guard.step(2, [&] {
             if (prompter.messageBox(RemoveWarning(name), std::string(kRemoveWarningTitle), dlg::Buttons::YesNo,

@@ -68,8 +68,10 @@ void frmConnectionPreferences::Form_Load() {
     const SerialSelection selection = ReadComSettings(setup_.comSettings());
     common::ErrorGuard guard(prompter_, "Form_Load");
     int step = 4;
-    for (auto [box, position] : {std::pair{cboPortSpeed, selection.speed}, std::pair{cboParity, selection.parity},
-                                 std::pair{cboDataBits, selection.dataBits}, std::pair{cboStopBits, selection.stopBits}}) {
+    for (auto entry : {std::pair{cboPortSpeed, selection.speed}, std::pair{cboParity, selection.parity},
+                       std::pair{cboDataBits, selection.dataBits}, std::pair{cboStopBits, selection.stopBits}}) {
+        QComboBox* box = entry.first;
+        const auto position = entry.second;
         guard.step(step++, [&] {
             box->setCurrentIndex(-1);
             if (!position) throw NumberedError(380, "Invalid property value");
