@@ -16,6 +16,7 @@
 #include "platform/fs/fs.h"
 #include "setup/earlier_carriers.h"
 #include "setup/install_run.h"
+#include "setup/migration_reminder.h"
 #include "setup/wizard_carrier_row.h"
 #include "support/fixture_tables.h"
 #include "support/support_archive.h"
@@ -417,6 +418,27 @@ TEST_F(InstallRunTest, MissingArchiveStillYieldsTheCarrierTable) {
     db::RowSet rows = carriers();
     ASSERT_EQ(rows.rows.size(), 1u);
     EXPECT_EQ(std::get<std::string>(rows.at(0, "CAR_ABBR")), "ZZ");
+}
+
+}  // namespace
+}  // namespace qm::setup
+
+namespace qm::setup {
+namespace {
+
+TEST(MigrationReminder, AMonthAheadOpeningTheMigrationWizard) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"2026-12-14", "2027-01-14"}, {"2027-01-31", "2027-02-28"}, {"2028-01-31", "2028-02-29"},
+        {"2026-03-31", "2026-04-30"}};
+    for (const auto& [today, due] : cases) EXPECT_EQ(monthAhead(today), due);
+
+    testsupport::TempFolder tmp;
+    addMigrationReminder(tmp.path().string(), "2026-12-14");
+    db::Database db(tmp.path());
+    db::RowSet rows = db.queryAll("SELECT REM_DATE, REM_DO FROM REM");
+    ASSERT_EQ(rows.rows.size(), 1u);
+    EXPECT_EQ(std::get<std::string>(rows.at(0, "REM_DATE")), "2027-01-14");
+    EXPECT_EQ(std::get<std::string>(rows.at(0, "REM_DO")), "frmMigrationWizard");
 }
 
 }  // namespace
