@@ -61,6 +61,7 @@
 #include "altapoint/ap7/ui/frmAP7GetClaims.h"
 #include "altapoint/ap7/ui/frmAP7Lookup.h"
 #include "altapoint/ap7/ui/frmAP7ServerInfo.h"
+#include "setup/ui/frmMigrationWizard.h"
 #include "setup/ui/frmNewInstall.h"
 #include "common/default_settings.h"
 #include "common/registry_routines.h"
@@ -814,6 +815,16 @@ void openNewInstall(const Inspect& check) {
     }
 }
 
+void openMigrationWizard(const Inspect& check) {
+    testsupport::TempFolder tmp("qm_text_migration");
+    reg::Store store(tmp.path() / "registry");
+    dlg::ScriptedPrompter prompter;
+    setup::ui::frmMigrationWizard window(store, prompter, tmp.path().string(), {}, "/home/user/OA/");
+    window.setAttribute(Qt::WA_DeleteOnClose, false);
+    window.show();
+    check(&window, "opened");
+}
+
 void openAP7Lookup(const Inspect& check) {
     testsupport::TempFolder tmp("qm_text_ap7lookup");
     reg::Store store(tmp.path() / "registry");
@@ -1546,6 +1557,7 @@ const WindowCase kWindows[] = {
     {"frmAddCPTCrossChecking", openCptEditor},
     {"frmRCVIDS", openReceiverIds},
     {"frmNewInstall", openNewInstall},
+    {"frmMigrationWizard", openMigrationWizard},
 };
 
 class WindowText : public ::testing::TestWithParam<WindowCase> {};
