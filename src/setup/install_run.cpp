@@ -17,6 +17,7 @@
 #include "common/tables/layouts.h"
 #include "platform/db/database.h"
 #include "platform/fs/fs.h"
+#include "platform/ini/profile_lines.h"
 #include "platform/report/report_registry.h"
 #include "platform/zip/zip.h"
 #include "setup/earlier_carriers.h"
@@ -31,11 +32,7 @@ using Column = std::pair<std::string, db::Value>;
 
 constexpr const char* kCrLf = "\r\n";
 
-std::string trimmedText(const std::string& text) {
-    const std::size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
+std::string trimmedText(const std::string& text) { return std::string(ini::trimBlanks(text)); }
 
 // Whole numbers of the carrier table: the sub-item's number, the default
 // when it is empty; nullopt when the text holds no number.

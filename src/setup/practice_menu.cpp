@@ -1,6 +1,7 @@
 #include "setup/practice_menu.h"
 
 #include "common/routines.h"
+#include "platform/ini/profile_lines.h"
 #include <algorithm>
 #include <cctype>
 #include "validation/value_text.h"
@@ -8,11 +9,7 @@
 namespace qm::setup {
 namespace {
 
-std::string trimmed(const std::string& text) {
-    const std::size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
+std::string trimmed(const std::string& text) { return std::string(ini::trimBlanks(text)); }
 
 }  // namespace
 
