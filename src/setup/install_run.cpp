@@ -381,8 +381,8 @@ InstallEnd Run::run() {
         auto rows = dataDb.query("SELECT CAR_ABBR, CAR_PATH, CAR_NAME FROM CARRIER");
         while (rows.next()) installed.push_back({rows.text(0), rows.text(1), rows.text(2)});
     });
-    for (const auto& [abbr, path, name] : installed) {
-        if (abbr != "ZZ") guard_.step(100, [&] { carrierFiles(abbr, path, name); });
+    for (const auto& carrier : installed) {
+        if (carrier[0] != "ZZ") guard_.step(100, [&] { carrierFiles(carrier[0], carrier[1], carrier[2]); });
         if (value_ + n < 100) progress(value_ + n);
     }
     if (guard_.aborted()) return InstallEnd::Aborted;
