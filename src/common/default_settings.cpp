@@ -51,7 +51,7 @@ constexpr std::array kDefaults = {
 
 std::span<const DefaultSetting> defaultSettings() { return kDefaults; }
 
-void FillDefaultRegistryValues(reg::Store& store) {
+void FillDefaultRegistryValues(reg::Store& store, std::int32_t batchIdDefault) {
     std::string_view currentKey;
     RegistryRoutines settings(store);
     for (const DefaultSetting& setting : kDefaults) {
@@ -62,7 +62,8 @@ void FillDefaultRegistryValues(reg::Store& store) {
         }
         if (settings.find(setting.name)) continue;
         if (setting.type == reg::ValueType::DWord)
-            settings.SetRegistryValue(setting.name, setting.number, setting.type);
+            settings.SetRegistryValue(setting.name, setting.name == "BATCHID" ? batchIdDefault : setting.number,
+                                      setting.type);
         else
             settings.SetRegistryValue(setting.name, std::string(setting.text), setting.type);
     }

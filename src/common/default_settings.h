@@ -35,8 +35,9 @@ struct DefaultSetting {
 std::span<const DefaultSetting> defaultSettings();
 
 // See above. Errors of the store (a damaged file) pass through as
-// qm::reg::Error.
-void FillDefaultRegistryValues(reg::Store& store);
+// qm::reg::Error. `batchIdDefault` is the default of BATCHID (the setup
+// wizard gives 2000 on an upgrade).
+void FillDefaultRegistryValues(reg::Store& store, std::int32_t batchIdDefault = 0);
 
 // Creates HKEY_LOCAL_MACHINE "SOFTWARE\Zararudoru Ririvo\" with its five
 // keys Application Settings, Transmission, Reports, Troubleshooting and

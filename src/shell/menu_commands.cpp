@@ -68,8 +68,9 @@ bool windowAvailable(std::string_view formName) {
     // support) are opened directly; of the windows the start-up hands over
     // to, only the out-box, the progress window, the notepad and the
     // file-association question are here yet.
-    static constexpr std::array<std::string_view, 4> kAvailable{"frmStatus", "frmCheckingProgress", "frmNotepadEx",
-                                                                "frmFileAssociationAsk"};
+    static constexpr std::array<std::string_view, 6> kAvailable{"frmStatus", "frmCheckingProgress", "frmNotepadEx",
+                                                                "frmFileAssociationAsk", "frmNewInstall",
+                                                                "frmMigrationWizard"};
     for (std::string_view name : kAvailable)
         if (name == formName)
             return true;

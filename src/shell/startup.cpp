@@ -82,6 +82,10 @@ StartupEnd Startup::run() {
     guard.step(90, [&] { ends = !firstRunCheck(); });
     if (leave())
         return ends ? StartupEnd::ProgramEnds : StartupEnd::Aborted;
+    // The defaults of missing settings, once the setup wizard (which writes
+    // its own, BATCHID among them) has had its turn.
+    if (!fillDefaultSettings())
+        return StartupEnd::ProgramEnds;
 
     guard.step(100, [&] { ends = !carrierTableReadable(); });
     if (leave())
@@ -111,12 +115,20 @@ StartupEnd Startup::run() {
     return guard.aborted() ? StartupEnd::Aborted : StartupEnd::Finished;
 }
 
-// The five settings keys (the first start creates them) and the defaults of
-// missing values. A damaged settings file ends the program untouched.
+// The five settings keys (the first start creates them). A damaged settings
+// file ends the program untouched.
 bool Startup::prepareSettings() {
+    return withUsableSettings([&] { common::EnsureSettingsKeys(store_); });
+}
+
+// The defaults of missing values.
+bool Startup::fillDefaultSettings() {
+    return withUsableSettings([&] { common::FillDefaultRegistryValues(store_); });
+}
+
+bool Startup::withUsableSettings(const std::function<void()>& work) {
     try {
-        common::EnsureSettingsKeys(store_);
-        common::FillDefaultRegistryValues(store_);
+        work();
         return true;
     } catch (const reg::Error& e) {
         endProgram("The settings file " + e.file().string() + " cannot be used:\r\n" + e.what() +

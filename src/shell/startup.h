@@ -16,6 +16,8 @@
 // the start-up with the main window open.
 #pragma once
 
+#include <functional>
+
 #include <filesystem>
 #include <string>
 
@@ -58,6 +60,8 @@ public:
 
 private:
     bool prepareSettings();
+    bool fillDefaultSettings();
+    bool withUsableSettings(const std::function<void()>& work);
     bool findDataFolder();
     void showProgramMenus();
     void applyUpdate();

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTimer>
+
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
@@ -128,13 +130,23 @@ TEST_F(FrmMainTest, StartUpRunsFromItsTimerAndEndsWithoutACarrierTable) {
     store.createKey(testsupport::kAppSettingsKey);
     store.set(testsupport::kAppSettingsKey, "DataPath", reg::Value::string((root_ / "data").string()));
     store.set(testsupport::kAppSettingsKey, "Splash", reg::Value::dword(0));
-    prompter_.reply(dlg::UserReply::OK);  // the setup wizard is needed
+    // The setup wizard opens; closing it by its close box makes no carrier table.
+    bool sawWizard = false;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal && modal->objectName() == QStringLiteral("frmNewInstall")) {
+            sawWizard = true;
+            modal->close();
+        }
+    });
+    closer.start(20);
     window_->show();
     window_->scheduleStartup();
     ASSERT_TRUE(QTest::qWaitFor([&] { return window_->startupEnd().has_value(); }, 10000));
+    EXPECT_TRUE(sawWizard);
     EXPECT_EQ(*window_->startupEnd(), StartupEnd::ProgramEnds);
-    ASSERT_EQ(prompter_.calls().size(), 1u);
-    EXPECT_NE(prompter_.calls()[0].text.find("Carrier.dbf"), std::string::npos);
+    EXPECT_EQ(prompter_.calls().size(), 0u);
     EXPECT_EQ(shared_.DataFolder, (root_ / "data").string());
     EXPECT_FALSE(window_->isVisible());
 }

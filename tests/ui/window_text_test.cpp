@@ -64,6 +64,10 @@
 #include "altapoint/ap7/ui/frmAP7GetClaims.h"
 #include "altapoint/ap7/ui/frmAP7Lookup.h"
 #include "altapoint/ap7/ui/frmAP7ServerInfo.h"
+#include "setup/ui/frmMigrationWizard.h"
+#include "setup/ui/frmNewInstall.h"
+#include "common/default_settings.h"
+#include "common/registry_routines.h"
 #include "platform/apdb/dbf_connection.h"
 #include "batch/pick_list_helpers.h"
 #include "batch/ui/frmCheckingProgress.h"
@@ -779,6 +783,54 @@ void openAP7ServerInfo(const Inspect& check) {
     window.show();
     window.fillIn();
     check(&window, "filled");
+}
+
+void openNewInstall(const Inspect& check) {
+    for (const bool altaPoint : {false, true}) {
+        testsupport::TempFolder tmp("qm_text_newinstall");
+        const std::filesystem::path data = tmp.path() / "data";
+        std::filesystem::create_directories(data);
+        testsupport::makeTablesFromFolder(std::filesystem::path(QM_FIXTURES_DIR) / "setup" / "data", data);
+        std::filesystem::create_directories(tmp.path() / "forms");
+        testsupport::writeBytes(tmp.path() / "forms" / "HCFA.lci", "form");
+        testsupport::writeBytes(data / "Q5_License.txt", "END-USER LICENCE AGREEMENT\r\n\r\nUse it well.\r\n");
+        reg::Store store(tmp.path() / "registry");
+        common::EnsureSettingsKeys(store);
+        common::RegistryRoutines::at(store, common::kApplicationSettings)
+            .SetRegistryValue("FormPath", (tmp.path() / "forms").string(), reg::ValueType::String);
+        common::SharedValues shared;
+        shared.DataFolder = data.string();
+        shared.IsAltaPoint = altaPoint;
+        dlg::ScriptedPrompter prompter;
+        dlg::ScriptedFileChooser files;
+        dlg::RecordingHelp help;
+        setup::ui::frmNewInstall window({shared, store, prompter, files, help, {}, {}, {}, {}, {}});
+        window.show();
+        check(&window, altaPoint ? "altapoint" : "intro");
+        if (altaPoint) continue;
+        window.next();
+        window.findChild<QRadioButton*>(QStringLiteral("optLegalAgree"))->setChecked(true);
+        check(&window, "agreement");
+        window.next();
+        auto* available = window.findChild<QTreeWidget*>(QStringLiteral("lsvMCarrier"));
+        available->topLevelItem(0)->setSelected(true);
+        window.findChild<QPushButton*>(QStringLiteral("cmdAddtoList"))->click();
+        check(&window, "carriers");
+        window.next();
+        check(&window, "carrier options");
+        window.next();
+        check(&window, "finish");
+    }
+}
+
+void openMigrationWizard(const Inspect& check) {
+    testsupport::TempFolder tmp("qm_text_migration");
+    reg::Store store(tmp.path() / "registry");
+    dlg::ScriptedPrompter prompter;
+    setup::ui::frmMigrationWizard window(store, prompter, tmp.path().string(), {}, "/home/user/OA/");
+    window.setAttribute(Qt::WA_DeleteOnClose, false);
+    window.show();
+    check(&window, "opened");
 }
 
 void openAP7Lookup(const Inspect& check) {
@@ -1622,6 +1674,8 @@ const WindowCase kWindows[] = {
     {"frmTerm", openTerminalWindows},
     {"frmWebFloat", openWebFloat},
     {"frmAP7GenClaims", openAP7GenClaims},
+    {"frmNewInstall", openNewInstall},
+    {"frmMigrationWizard", openMigrationWizard},
 };
 
 class WindowText : public ::testing::TestWithParam<WindowCase> {};

@@ -23,6 +23,9 @@
 #include "carriers/ui/frmAddCustomCarrier.h"
 #include "carriers/ui/frmAddorRemoveCarriers.h"
 #include "carriers/ui/frmCarrierOptions1.h"
+#include "setup/ui/frmNewInstall.h"
+#include "setup/ui/frmMigrationWizard.h"
+#include "setup/ui/setup_windows.h"
 #include "carriers/ui/rule_table_windows.h"
 #include "common/default_places.h"
 #include "platform/serial/ports.h"
@@ -242,12 +245,14 @@ std::optional<std::string> frmMain::askDataFolder() {
 
 void frmMain::runSetupWizard() {
     closeSplash();
-    // The setup wizard (frmNewInstall) is not part of this program yet.
-    prompter_.messageBox("The data folder " + shared_.DataFolder +
-                             " holds no carrier table (Carrier.dbf). The setup wizard that sets up the practice "
-                             "and its carriers is needed to make one, and it is not part of this version of "
-                             "Quillmark.\r\n\r\nThe program ends.",
-                         "Setup", dlg::Buttons::OKOnly, dlg::Icon::Exclamation);
+    ui::QtFileChooser files(this);
+    ui::HelpViewer help(ui::HelpViewer::programHelpFolder(), prompter_, this);
+    setup::ui::NewInstallServices services{shared_, store_, prompter_, files, help, {}, {}, {}, {}, {}};
+    services.openCarrierSetup = [this] { mnuCarrierSetup_Click(); };
+    services.migrateNow = [this](const std::string& oldFolder) { openMigrationWizard(oldFolder); };
+    setup::ui::addAltaPointServices(services, store_, shared_, prompter_, this, environment_.programFile.string());
+    setup::ui::frmNewInstall wizard(std::move(services), this);
+    wizard.exec();
 }
 
 ReminderReply frmMain::showReminder(const Reminder& reminder) {
@@ -258,9 +263,17 @@ ReminderReply frmMain::showReminder(const Reminder& reminder) {
 }
 
 void frmMain::openWindow(const std::string& windowName) {
-    // frmMigrationWizard and the others: not part of this program yet.
+    // The others: not part of this program yet.
     if (windowName == "frmStatus")
         pipeline_->outbox().show();
+    if (windowName == "frmMigrationWizard")
+        openMigrationWizard("");
+}
+
+void frmMain::openMigrationWizard(const std::string& oldFolder) {
+    (new setup::ui::frmMigrationWizard(store_, prompter_, shared_.DataFolder, environment_.programFile, oldFolder,
+                                       this))
+        ->show();
 }
 
 bool frmMain::askTransmitUnsentFiles() {

@@ -117,6 +117,7 @@ private slots:
     void mnuExit_Click();
     void mnuAbout_Click();
     void mnuCarrierSetup_Click();
+    void openMigrationWizard(const std::string& oldFolder);
     void mnuRemoteSupport_Click();
     void mnuSecureFTP_Click();
     void mnuNewFile_Click();

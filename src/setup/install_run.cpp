@@ -1,0 +1,444 @@
+#include "setup/install_run.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <utility>
+
+#include "carriers/carrier_install_files.h"
+#include "carriers/carrier_install_master.h"
+#include "common/default_places.h"
+#include "common/default_settings.h"
+#include "common/error_guard.h"
+#include "common/registry_routines.h"
+#include "common/routines.h"
+#include "common/technician_login.h"
+#include "common/tables/carrier_table.h"
+#include "common/tables/history_tables.h"
+#include "common/tables/layouts.h"
+#include "platform/db/database.h"
+#include "platform/fs/fs.h"
+#include "platform/ini/profile_lines.h"
+#include "platform/report/report_registry.h"
+#include "platform/zip/zip.h"
+#include "setup/earlier_carriers.h"
+#include "shell/report_template_install.h"
+#include "shell/startup.h"
+
+namespace qm::setup {
+namespace {
+
+namespace stdfs = std::filesystem;
+using Column = std::pair<std::string, db::Value>;
+
+constexpr const char* kCrLf = "\r\n";
+
+std::string trimmedText(const std::string& text) { return std::string(ini::trimBlanks(text)); }
+
+// Whole numbers of the carrier table: the sub-item's number, the default
+// when it is empty; nullopt when the text holds no number.
+std::optional<std::int64_t> wholeNumber(const std::string& text, std::int64_t whenEmpty) {
+    std::string trimmed = trimmedText(text);
+    if (trimmed.empty()) return whenEmpty;
+    char* end = nullptr;
+    const long long value = std::strtoll(trimmed.c_str(), &end, 10);
+    if (end == trimmed.c_str() || *end != '\0') return std::nullopt;
+    return value;
+}
+
+// The number a text starts with (0 when it starts with no digit).
+double leadingNumber(const std::string& text) {
+    const std::string trimmed = trimmedText(text);
+    if (trimmed.empty() || !(std::isdigit(static_cast<unsigned char>(trimmed[0])) || trimmed[0] == '.' ||
+                             trimmed[0] == '-' || trimmed[0] == '+'))
+        return 0;
+    return std::strtod(trimmed.c_str(), nullptr);
+}
+
+std::string avLoginAddress(reg::Store& store) {
+    return common::RegistryRoutines::at(store, common::kApplicationSettings).getText(kAvLoginAddressValue, "");
+}
+
+struct CarrierValues {
+    std::vector<Column> columns;
+    std::vector<std::string> notNumbers;  // numeric columns whose text holds no number
+};
+
+CarrierValues chosenCarrierValues(const std::string& avAddress, const std::string& dataFolder,
+                                  const WizardCarrierRow& row) {
+    CarrierValues v;
+    auto text = [&](const char* column, const std::string& value) { v.columns.emplace_back(column, value); };
+    auto whole = [&](const char* column, int sub, std::int64_t whenEmpty) {
+        if (auto n = wholeNumber(row[sub], whenEmpty))
+            v.columns.emplace_back(column, *n);
+        else
+            v.notNumbers.push_back(column);
+    };
+    text("CAR_ABBR", row[kAbbr]);
+    text("CAR_NAME", row.text);
+    text("CONTRACTOR", row[kCarFullName]);
+    text("PROG_PATH", dataFolder);
+    text("CAR_PATH", fs::EndingSlash(dataFolder) + carriers::MasterFolderName(row[kCarPath]));
+    text("MED_PATH", common::defaultPlace(common::DefaultPlace::DriveRoot));
+    text("FILE_IN", row[kFileIn]);
+    text("FILE_IN_EX", row[kFileInExt]);
+    text("SUB_ID", row[kSubId]);
+    text("PASSWORD", row[kFilePassword]);
+    text("CONTACT_NM", row[kContactName]);
+    text("CONTACT_PH", row[kContactPhone]);
+    text("TEST_PROD", row[kTestProd]);
+    const std::string& bbs = row[kBbsPhone];
+    if (row.abbr() == "AV") {
+        text("WEB_ADDR", avAddress);
+        text("MODEM_NAME", "WEB");
+    } else if (!bbs.empty() && common::UCase(bbs.substr(0, 3)) == "HTT") {
+        text("WEB_ADDR", bbs);
+        text("MODEM_NAME", "WEB");
+    } else if (!bbs.empty()) {
+        text("BBSPHONE", bbs);
+        text("MODEM_NAME", row[kModem]);
+    }
+    text("BBSUSERID", row[kBbsId]);
+    text("BBSUSERPW", row[kBbsPassword]);
+    text("BBSIDISSID", row[kBbsIdIsSubId]);
+    text("SYS_TITLE", row[kSysTitle]);
+    text("AUTOSEND", row[kAutoSend]);
+    whole("PROTOCOL", kProtocol, 5);
+    whole("EMULATION", kEmulation, 4);
+    whole("SEGMENT", kSegment, 126);
+    whole("ELEMENT", kElement, 42);
+    whole("SUBEL", kSubElement, 58);
+    v.columns.emplace_back("UNWRAP", std::int64_t(row[kUnwrap] == "-1" ? -1 : 1));
+    v.columns.emplace_back("BLOCK", leadingNumber(row[kBlock]));
+    text("EMAIL", row[kEmail]);
+    text("SUB_LSNM", row[kSubLastName]);
+    text("SUB_FSNM", row[kSubFirstName]);
+    return v;
+}
+
+std::vector<Column> mixedPayerValues(const std::string& dataFolder) {
+    return {
+        {"CAR_ABBR", std::string("ZZ")},
+        {"CAR_NAME", std::string("Mixed")},
+        {"CONTRACTOR", std::string("Mixed ANSI Payers")},
+        {"PROG_PATH", dataFolder},
+        {"CAR_PATH", fs::EndingSlash(dataFolder) + "Mixed"},
+        {"MED_PATH", common::defaultPlace(common::DefaultPlace::DriveRoot)},
+        {"FILE_IN", std::string("ZZELEX")},
+        {"FILE_IN_EX", std::string("UNC")},
+        {"SUB_ID", std::string("N/A")},
+        {"PASSWORD", std::string("N/A")},
+        {"TEST_PROD", std::string("PROD")},
+        {"SYS_TITLE", std::string("N/A")},
+        {"PROTOCOL", std::int64_t(5)},
+        {"EMULATION", std::int64_t(4)},
+    };
+}
+
+void insertCarrier(db::Database& dataDb, const std::vector<Column>& columns) {
+    std::string names, marks;
+    db::Params params;
+    for (const auto& [name, value] : columns) {
+        names += (names.empty() ? "" : ", ") + name;
+        marks += marks.empty() ? "?" : ", ?";
+        params.push_back(value);
+    }
+    dataDb.exec("INSERT INTO CARRIER (" + names + ") VALUES (" + marks + ")", params);
+}
+
+struct Extraction {
+    int result = 0;
+    std::string description;
+};
+
+Extraction extractSupport(reg::Store& store, const std::string& dataFolder, std::string_view mask,
+                          const stdfs::path& target) {
+    const zip::ExtractResult r =
+        zip::extract(fs::EndingSlash(dataFolder) + std::string(carriers::kSupportArchive), target, mask,
+                     common::supportArchivePassword(store), true);
+    Extraction e;
+    if (r.code == zip::Code::Ok && r.ok()) return e;
+    e.result = r.code == zip::Code::Ok ? static_cast<int>(zip::Code::WriteFailed) : static_cast<int>(r.code);
+    e.description = r.errors.empty() ? zip::codeText(r.code) : r.errors.back();
+    return e;
+}
+
+class Run {
+public:
+    Run(reg::Store& store, common::SharedValues& shared, dlg::Prompter& prompter, InstallPorts& ports,
+        const InstallChoices& choices)
+        : store_(store), shared_(shared), prompter_(prompter), ports_(ports), c_(choices),
+          data_(shared.DataFolder), guard_(prompter, kInstallProcedure) {}
+
+    InstallEnd run();
+
+private:
+    void progress(int value) {
+        value_ = value;
+        ports_.progress(value);
+    }
+    void box(const std::string& text, const std::string& title) {
+        prompter_.messageBox(text, title, dlg::Buttons::OKOnly, dlg::Icon::None);
+    }
+    void extractionMessage(const Extraction& e, const std::string& tail) {
+        const std::string r = std::to_string(e.result);
+        box("Error " + r + tail + e.description, "Error: " + r);
+    }
+    bool apSupportFolder() const { return shared_.IsAltaPoint && c_.apTableType != "postgres"; }
+
+    void history();
+    void applicationFiles();
+    void altaPointFiles();
+    void carrierFiles(const std::string& abbr, const std::string& path, const std::string& name);
+    void settings();
+
+    reg::Store& store_;
+    common::SharedValues& shared_;
+    dlg::Prompter& prompter_;
+    InstallPorts& ports_;
+    const InstallChoices& c_;
+    const std::string data_;
+    common::ErrorGuard guard_;
+    int value_ = 0;
+};
+
+void Run::history() {
+    const stdfs::path earlier = fs::EndingSlash(c_.existingFolder) + "HISTORY.dbf";
+    if (c_.upgrade && !c_.existingFolder.empty() && fs::exists(earlier)) {
+        const stdfs::path mine = stdfs::path(data_) / "HISTORY.dbf";
+        std::string error;
+        if (fs::exists(mine) && !fs::removeFile(fs::resolveCaseBlind(mine), &error)) throw std::runtime_error(error);
+        if (!fs::moveFile(fs::resolveCaseBlind(earlier), mine, false, &error)) throw std::runtime_error(error);
+        common::tables::UpdateHxStructure(data_);
+    } else if (!fs::exists(stdfs::path(data_) / "HISTORY.dbf")) {
+        common::tables::CreateHistoryTable(data_);
+    }
+}
+
+void Run::applicationFiles() {
+    const Extraction e = extractSupport(store_, data_, "*.app", data_);
+    if (e.result != 0)
+        extractionMessage(e, std::string(" decompressing your support files for your application path") + kCrLf);
+    for (const fs::Entry& entry : fs::list(data_, "*.app")) {
+        const std::string& name = entry.name;
+        if (name.size() <= 4 || name.compare(name.size() - 4, 4, ".app") != 0) continue;
+        const stdfs::path plain = stdfs::path(data_) / name.substr(0, name.size() - 4);
+        if (fs::exists(plain)) continue;  // the existing file stays; this one keeps its suffix
+        fs::renameFile(entry.path, plain);
+    }
+}
+
+void Run::altaPointFiles() {
+    const Extraction e = extractSupport(store_, data_, "*.ap", data_);
+    if (e.result != 0)
+        extractionMessage(e, std::string(" decompressing your support files for your application path") + kCrLf);
+    const std::string target = fs::EndingSlash(c_.apDataPath);
+    for (const fs::Entry& entry : fs::list(data_, "*.ap")) {
+        const std::string& name = entry.name;
+        if (name.size() <= 3 || common::UCase(name.substr(name.size() - 3)) != ".AP") continue;
+        if (!apSupportFolder() || c_.apDataPath.empty()) continue;  // no AltaPoint data folder to move them to
+        fs::moveFile(entry.path, target + name.substr(0, name.size() - 3), true);
+    }
+}
+
+void Run::carrierFiles(const std::string& abbr, const std::string& folder, const std::string& name) {
+    if (!fs::isFolder(folder)) {
+        std::string error;
+        if (!fs::makeFolders(folder, &error)) throw std::runtime_error(error);
+    }
+    const bool sharedMask = abbr == "TM" || abbr == "TH";
+    const Extraction e = extractSupport(store_, data_, sharedMask ? "*.TC" : "*." + abbr, folder);
+    const std::string r = std::to_string(e.result);
+    const std::string head = "Error " + r + " decompressing your support files for " + name + kCrLf;
+    if (e.result == static_cast<int>(zip::Code::NoMatch)) {
+        const std::string earlierFolder =
+            fs::EndingSlash(c_.existingFolder) + carriers::MasterFolderName(folder);
+        const bool folderThere = !c_.existingFolder.empty() && fs::isFolder(earlierFolder);
+        const std::vector<fs::Entry> files = folderThere ? fs::list(earlierFolder, "*.*") : std::vector<fs::Entry>{};
+        if (!files.empty()) {
+            for (const fs::Entry& file : files) {
+                std::string error;
+                if (!fs::copyFile(file.path, stdfs::path(folder) / file.name, true, &error))
+                    throw std::runtime_error(error);
+            }
+            box("We found a carrier listed in your carrier file (" + name +
+                    ") for which there are no support files in the new Quillmark 5 program. This usually occurs "
+                    "if you have a special installation where you have multiple submitter ID numbers for the same "
+                    "carrier, or you have a custom carrier installed that is not on our list of available "
+                    "carriers. For your convenience, we have moved those files associated with this carrier from "
+                    "your old installation location to your new one. You should be aware that this carrier may "
+                    "not work in conjunction with any NEW forms available from Quillmark 5 (i.e. ANSI 4010).",
+                "");
+        } else if (folderThere && abbr == "PN") {
+            box(head +
+                    "This Carrier is no longer supported and will not work on this new version of the Quillmark, "
+                    "as it was originally designed to work with both Pennsylvania and New Jersey. We have created "
+                    "state-s[ecific carriers to replace this one (called Medicare NJ or Medicare PA). Please go to "
+                    "Add\\Remove Carriers and choose the appropriate carrier for your state! Please feel free to "
+                    "contact your Quillmark dealer for more information." +
+                    e.description,
+                "Error: " + r);
+        } else {
+            box(head +
+                    "There are no support files available for this carrier. We attempted to copy the files from "
+                    "an existing installation, but were unable to find any files there either. This carrier will "
+                    "not work without support files. Please contact your Quillmark dealer for more information." +
+                    e.description,
+                "Error: " + r);
+        }
+    } else if (e.result != 0) {
+        box(head + e.description, "Error: " + r);
+    }
+
+    // Strip the ".<abbr>" suffix of what was unpacked; a name that the
+    // case-blind listing returns with another spelling is passed over.
+    const std::string suffix = "." + abbr;
+    for (const fs::Entry& entry : fs::list(folder, "*" + suffix)) {
+        const std::string& file = entry.name;
+        if (file.size() <= suffix.size() || file.compare(file.size() - suffix.size(), suffix.size(), suffix) != 0)
+            continue;
+        const stdfs::path plain = stdfs::path(folder) / file.substr(0, file.size() - suffix.size());
+        if (fs::exists(plain)) fs::removeFile(fs::resolveCaseBlind(plain));
+        std::string error;
+        if (!fs::renameFile(entry.path, plain, &error)) throw std::runtime_error(error);
+    }
+
+    if (!shared_.IsAltaPoint && !c_.formPath.empty())
+        for (const fs::Entry& form : fs::list(folder, "*.lns"))
+            fs::copyFile(form.path, fs::EndingSlash(c_.formPath) + form.name, true);
+}
+
+void Run::settings() {
+    common::RegistryRoutines app = common::RegistryRoutines::at(store_, common::kApplicationSettings);
+    if (!app.KeyExists()) app.CreateKey();
+    std::string formPath;
+    if (!shared_.IsAltaPoint)
+        formPath = c_.formPath;
+    else if (c_.apTableType != "postgres")
+        formPath = c_.apDataPath;
+    else  // AltaPoint 7 has no data folder: what is stored stays
+        formPath = app.getText(shell::kFormPathValue, "");
+    if (!shared_.IsAltaPoint || c_.apTableType != "postgres")
+        app.SetRegistryValue(shell::kFormPathValue, formPath, reg::ValueType::String);
+    shared_.APDataFolder = formPath;
+    if (shared_.IsAltaPoint) {
+        if (c_.apTableType != "postgres")
+            app.SetRegistryValue("APDataPrefix", c_.apPrefix, reg::ValueType::String);
+        app.SetRegistryValue(shell::kTableTypeValue, c_.apTableType, reg::ValueType::String);
+        shared_.APTableType = c_.apTableType;
+        ports_.addToPracticeMenu();
+    }
+    if (!c_.existingFolder.empty())
+        app.SetRegistryValue("OldProgPath", c_.existingFolder, reg::ValueType::String);
+    common::FillDefaultRegistryValues(store_, c_.upgrade ? 2000 : 0);
+}
+
+InstallEnd Run::run() {
+    progress(1);
+    guard_.step(30, [&] { history(); });
+    progress(5);
+    guard_.step(40, [&] { applicationFiles(); });
+    guard_.step(45, [&] {
+        const shell::TemplateInstallOutcome outcome =
+            shell::installReportTemplates(store_, data_, report::ReportRegistry::standard());
+        if (!outcome.failures.empty())
+            prompter_.messageBox(shell::templateInstallFailureText(outcome), shell::kTemplateInstallTitle,
+                                 dlg::Buttons::OKOnly, dlg::Icon::Exclamation);
+    });
+    if (shared_.IsAltaPoint) guard_.step(50, [&] { altaPointFiles(); });
+    if (guard_.aborted()) return InstallEnd::Aborted;
+    progress(15);
+    for (const char* sub : {"Mixed", "ClaimFiles"})
+        guard_.step(60, [&] {
+            const std::string folder = fs::EndingSlash(data_) + sub;
+            std::string error;
+            if (!fs::isFolder(folder) && !fs::makeFolders(folder, &error)) throw std::runtime_error(error);
+        });
+    progress(20);
+    guard_.step(70, [&] {
+        const stdfs::path carrier = stdfs::path(data_) / "Carrier.dbf";
+        std::string error;
+        if (fs::exists(carrier) && !fs::removeFile(fs::resolveCaseBlind(carrier), &error))
+            throw std::runtime_error(error);
+        for (const fs::Entry& index : fs::list(data_, "*.ntx"))
+            if (!fs::removeFile(index.path, &error)) throw std::runtime_error(error);
+    });
+    progress(25);
+    guard_.step(75, [&] { common::tables::CreateCarrierTable(data_); });
+    if (guard_.aborted()) return InstallEnd::Aborted;
+
+    db::Database dataDb(data_);
+    const int n = static_cast<int>(c_.chosen.size());
+    for (const WizardCarrierRow& row : c_.chosen) {
+        if (row.abbr() != "ZZ")
+            guard_.step(80, [&] { insertCarrier(dataDb, chosenCarrierValues(avLoginAddress(store_), data_, row).columns); });
+        progress(value_ + n <= 100 ? value_ + n : 100);
+    }
+    guard_.step(90, [&] { insertCarrier(dataDb, mixedPayerValues(data_)); });
+    if (guard_.aborted()) return InstallEnd::Aborted;
+
+    std::vector<std::array<std::string, 3>> installed;
+    guard_.step(100, [&] {
+        auto rows = dataDb.query("SELECT CAR_ABBR, CAR_PATH, CAR_NAME FROM CARRIER");
+        while (rows.next()) installed.push_back({rows.text(0), rows.text(1), rows.text(2)});
+    });
+    for (const auto& carrier : installed) {
+        if (carrier[0] != "ZZ") guard_.step(100, [&] { carrierFiles(carrier[0], carrier[1], carrier[2]); });
+        if (value_ + n < 100) progress(value_ + n);
+    }
+    if (guard_.aborted()) return InstallEnd::Aborted;
+
+    guard_.step(110, [&] {
+        const stdfs::path temp = stdfs::path(data_) / kTempCarrierFile;
+        std::string error;
+        if (fs::exists(temp) && !fs::removeFile(fs::resolveCaseBlind(temp), &error)) throw std::runtime_error(error);
+    });
+    guard_.step(120, [&] { settings(); });
+    if (guard_.aborted()) return InstallEnd::Aborted;
+
+    progress(95);
+    progress(99);
+    ports_.hideWizard();
+    if (c_.openCarrierScreen) ports_.openCarrierSetup();
+    return InstallEnd::Finished;
+}
+
+}  // namespace
+
+std::vector<std::string> carrierValueProblems(reg::Store& store, const std::string& dataFolder,
+                                              const InstallChoices& choices) {
+    const std::string avAddress = avLoginAddress(store);
+    std::vector<std::string> problems;
+    const auto& layout = common::tables::CARRIER().fields;
+    for (const WizardCarrierRow& row : choices.chosen) {
+        if (row.abbr() == "ZZ") continue;
+        const CarrierValues values = chosenCarrierValues(avAddress, dataFolder, row);
+        const std::string carrier = row.text.empty() ? row.abbr() : row.text;
+        for (const std::string& column : values.notNumbers)
+            problems.push_back(carrier + ": " + column + " must be a whole number");
+        for (const auto& [column, value] : values.columns) {
+            const auto* text = std::get_if<std::string>(&value);
+            if (!text) continue;
+            for (const dbf::FieldDef& field : layout)
+                if (field.name == column && static_cast<int>(text->size()) > field.length)
+                    problems.push_back(carrier + ": " + column + " is longer than " +
+                                       std::to_string(field.length) + " characters");
+        }
+    }
+    return problems;
+}
+
+InstallEnd runInstallation(reg::Store& store, common::SharedValues& shared, dlg::Prompter& prompter,
+                           InstallPorts& ports, const InstallChoices& choices) {
+    const std::vector<std::string> problems = carrierValueProblems(store, shared.DataFolder, choices);
+    if (!problems.empty()) {
+        std::string text = "These values do not fit the carrier table, so nothing was installed:";
+        for (const std::string& line : problems) text += kCrLf + line;
+        text += std::string(kCrLf) + kCrLf + "Correct them on the carrier pages, then press Finish again.";
+        prompter.messageBox(text, "Quillmark Setup", dlg::Buttons::OKOnly, dlg::Icon::Exclamation);
+        return InstallEnd::Refused;
+    }
+    Run run(store, shared, prompter, ports, choices);
+    return run.run();
+}
+
+}  // namespace qm::setup

@@ -1,0 +1,445 @@
+// The setup wizard's logic on real tables in temporary folders: the rows of
+// an earlier installation, the available list, moves and sorting, and the
+// installation run end to end.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "common/default_settings.h"
+#include "common/registry_routines.h"
+#include "common/shared_values.h"
+#include "common/tables/carrier_table.h"
+#include "common/tables/history_tables.h"
+#include "common/technician_login.h"
+#include "platform/db/database.h"
+#include "platform/dialogs/scripted_prompter.h"
+#include "platform/fs/fs.h"
+#include "setup/earlier_carriers.h"
+#include "setup/install_run.h"
+#include "setup/migration_reminder.h"
+#include "setup/wizard_carrier_row.h"
+#include "support/fixture_tables.h"
+#include "support/support_archive.h"
+#include "support/temp_folder.h"
+
+namespace qm::setup {
+namespace {
+
+namespace stdfs = std::filesystem;
+using testsupport::TempFolder;
+
+const stdfs::path kFixtures = stdfs::path(QM_FIXTURES_DIR) / "setup";
+
+std::optional<std::string> opt(const char* s) { return s ? std::optional<std::string>(s) : std::nullopt; }
+
+TEST(EarlierCarrierRules, Emulation) {
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {nullptr, "4"}, {"3", "3"}, {"0", "0"}, {"VT100", "4"}, {"VT52", "3"}, {"NONE", "0"},
+        {"TTY", "1"},   {"ANSI", "2"}, {"vt100", "2"}, {"12", "2"}, {"", "2"},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(earlierEmulation(opt(in)), out) << (in ? in : "(null)");
+}
+
+TEST(EarlierCarrierRules, CarrierFolder) {
+    struct Case {
+        const char* defaultPath;
+        const char* carPath;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"C:\\OLDPROG\\BX\\", "C:\\OA\\OWN", "/d/Claims/BX"},
+        {"C:\\OLDPROG\\BX\\\\\\", nullptr, "/d/Claims/BX"},
+        {"BX", nullptr, "/d/Claims/BX"},
+        {"\\\\", nullptr, "/d/Claims/"},
+        {"", "C:\\OA\\OWN\\", "/d/Claims/OWN"},
+        {nullptr, "C:\\OA\\OWN", "/d/Claims/OWN"},
+        {nullptr, nullptr, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(earlierCarrierFolder("/d/Claims", opt(c.defaultPath), opt(c.carPath)), c.expected);
+}
+
+TEST(EarlierCarrierRules, SeparatorsAndUnwrap) {
+    EXPECT_EQ(earlierSeparator(opt("42"), opt("124")), "42");
+    EXPECT_EQ(earlierSeparator(opt(""), opt("124")), "124");
+    EXPECT_EQ(earlierSeparator(std::nullopt, std::nullopt), "");
+    EXPECT_EQ(earlierUnwrap(opt("-1"), opt("0")), "-1");
+    EXPECT_EQ(earlierUnwrap(opt("0"), opt("-1")), "1");
+    EXPECT_EQ(earlierUnwrap(opt("x"), std::nullopt), "1");
+    EXPECT_EQ(earlierUnwrap(std::nullopt, opt("0")), "0");
+    EXPECT_EQ(earlierUnwrap(std::nullopt, std::nullopt), "");
+}
+
+// A data folder with MCARRIER and an earlier installation beside it.
+class SetupFolders : public ::testing::Test {
+protected:
+    void SetUp() override {
+        stdfs::create_directories(data_);
+        testsupport::makeTablesFromFolder(kFixtures / "data", data_);
+    }
+    void earlier(const char* fixture) {
+        stdfs::create_directories(earlier_);
+        testsupport::makeTablesFromFolder(kFixtures / fixture, earlier_);
+    }
+    std::map<std::string, WizardCarrierRow> byAbbr(const std::vector<WizardCarrierRow>& rows) {
+        std::map<std::string, WizardCarrierRow> map;
+        for (const auto& row : rows) map[row.abbr()] = row;
+        return map;
+    }
+
+    TempFolder tmp_;
+    stdfs::path data_ = tmp_.path() / "data";
+    stdfs::path earlier_ = tmp_.path() / "OA";
+};
+
+TEST_F(SetupFolders, UpgradeFillsChosenRowsFromTheEarlierTable) {
+    earlier("earlier");
+    ASSERT_TRUE(prepareTempCarrierTable(data_, true, earlier_.string()));
+    db::Database db(data_);
+    std::vector<WizardCarrierRow> chosen = FillCarriersList(db, data_.string());
+    auto rows = byAbbr(chosen);
+    ASSERT_EQ(chosen.size(), 4u);  // AB, BX twice (listed twice in the master list), QQ; ZZ, TM and the blank left out
+    const std::string slash = fs::EndingSlash(data_.string());
+
+    const WizardCarrierRow& ab = rows["AB"];
+    EXPECT_EQ(ab.text, "Old Acorn");
+    EXPECT_EQ(ab[kCarPath], slash + "ABPAYER");  // the master's folder name wins
+    EXPECT_EQ(ab[kSubId], "SUB100");
+    EXPECT_EQ(ab[kEmulation], "3");               // "VT52"
+    EXPECT_EQ(ab[kUnwrap], "-1");
+    EXPECT_EQ(ab[kElement], "42");                // master separators win
+    EXPECT_EQ(ab[kModem], "Hayes");
+    EXPECT_EQ(ab[kBbsPhone], "1-614-555-0300");
+
+    const WizardCarrierRow& qq = rows["QQ"];     // not in the master list
+    EXPECT_EQ(qq[kCarPath], slash + "QQPAY");
+    EXPECT_EQ(qq[kEmulation], "2");               // "vt100"
+    EXPECT_EQ(qq[kSegment], "64");
+    EXPECT_EQ(qq[kUnwrap], "0");
+    EXPECT_EQ(rows["BX"][kEmulation], "0");       // "NONE"
+    for (const auto& row : chosen) {
+        EXPECT_EQ(row[2], "");
+        EXPECT_EQ(row[kAutoAvail], "");
+    }
+}
+
+TEST_F(SetupFolders, OlderTableWithoutOptionalColumnsIsAccepted) {
+    earlier("earlier_short");
+    ASSERT_TRUE(prepareTempCarrierTable(data_, true, earlier_.string()));
+    db::Database db(data_);
+    auto rows = byAbbr(FillCarriersList(db, data_.string()));
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows["AB"][kEmulation], "2");
+    EXPECT_EQ(rows["AB"][kBbsPhone], "");
+    EXPECT_EQ(rows["AB"][kElement], "42");
+    EXPECT_EQ(rows["QQ"][kElement], "");
+    EXPECT_EQ(rows["QQ"][kCarPath], fs::EndingSlash(data_.string()) + "QQPAY");
+}
+
+TEST_F(SetupFolders, TempTableLife) {
+    // Upgrade without an earlier carrier table: nothing happens.
+    EXPECT_FALSE(prepareTempCarrierTable(data_, true, (tmp_.path() / "nowhere").string()));
+    EXPECT_FALSE(fs::exists(data_ / kTempCarrierFile));
+    // New installation: the empty table in the older layout; an existing one is kept.
+    EXPECT_TRUE(prepareTempCarrierTable(data_, false, ""));
+    db::Database db(data_);
+    EXPECT_EQ(db.fields("TEMPCAR").size(), 33u);
+    EXPECT_TRUE(FillCarriersList(db, data_.string()).empty());
+    EXPECT_TRUE(prepareTempCarrierTable(data_, false, ""));
+    // A table lacking a required column cannot be filled from.
+    db.dropTable("TEMPCAR");
+    db.createTable("TEMPCAR", {{"CAR_ABBR", dbf::FieldType::Character, 2, 0}});
+    db.exec("INSERT INTO TEMPCAR (CAR_ABBR) VALUES (?)", {std::string("AB")});
+    EXPECT_THROW(FillCarriersList(db, data_.string()), db::DbError);
+}
+
+TEST_F(SetupFolders, AvailableListNewInstallation) {
+    ASSERT_TRUE(prepareTempCarrierTable(data_, false, ""));
+    db::Database db(data_);
+    std::vector<WizardCarrierRow> chosen;
+    std::vector<WizardCarrierRow> available = FillMCarrierListbox(db, false, chosen);
+    std::vector<std::string> order;
+    for (const auto& row : available) order.push_back(row.abbr() + ":" + row.text);
+    const std::vector<std::string> expected = {"AV:Availity",  "BX:Birch Exchange", "CD:Cedar Dental",
+                                               "NU:Nullwood",  "TM:Tri Mutual",     "AB:Acorn Benefit",
+                                               "PN:Medicare PA NJ", "BX:Birch Exchange West"};
+    EXPECT_EQ(order, expected);
+    auto rows = byAbbr(available);
+    EXPECT_EQ(rows["NU"][kTestProd], "TEST");   // null TEST_PROD
+    EXPECT_EQ(rows["NU"][kCarFullName], "");
+    EXPECT_EQ(rows["NU"][kProtocol], "");
+    EXPECT_EQ(rows["AB"][kBlock], "80");
+
+    // Chosen carriers are not offered again.
+    moveRows(available, chosen, {0, 2});
+    ASSERT_EQ(chosen.size(), 2u);
+    EXPECT_EQ(chosen[0].abbr(), "AV");
+    EXPECT_EQ(chosen[1].abbr(), "CD");
+    available = FillMCarrierListbox(db, false, chosen);
+    EXPECT_EQ(available.size(), 6u);
+    for (const auto& row : available) EXPECT_NE(row.abbr(), "AV");
+}
+
+TEST_F(SetupFolders, AvailableListOnUpgradeAndRefresh) {
+    earlier("earlier");
+    ASSERT_TRUE(prepareTempCarrierTable(data_, true, earlier_.string()));
+    db::Database db(data_);
+    std::vector<WizardCarrierRow> chosen = FillCarriersList(db, data_.string());
+    for (auto& row : chosen)
+        if (row.abbr() == "AB") row[kProtocol] = "", row[kAutoSend] = "N";
+    std::vector<WizardCarrierRow> available = FillMCarrierListbox(db, true, chosen);
+    for (const auto& row : available) {
+        EXPECT_NE(row.abbr(), "AB");
+        EXPECT_NE(row.abbr(), "TM");  // in TEMPCAR though not chosen: offered in neither list
+    }
+    auto rows = byAbbr(chosen);
+    EXPECT_EQ(rows["AB"][kProtocol], "3");     // empty: taken from the master
+    EXPECT_EQ(rows["AB"][kAutoSend], "N");     // kept
+    EXPECT_EQ(rows["AB"][kBbsIdIsSubId], "Y"); // replaced
+    EXPECT_EQ(rows["AB"][kUnwrap], "-1");
+    EXPECT_EQ(rows["QQ"][kBbsIdIsSubId], "");  // no master row
+}
+
+TEST(WizardLists, MovesKeepOrderAndSortingSharesTheLastKey) {
+    std::vector<WizardCarrierRow> from(8), to(1);
+    for (int i = 0; i < 8; ++i) from[i].text = "R" + std::to_string(i + 1), from[i][kAutoAvail] = "x";
+    moveRows(from, to, {});
+    EXPECT_EQ(from.size(), 8u);
+    moveRows(from, to, {1, 4, 6});
+    ASSERT_EQ(to.size(), 4u);
+    EXPECT_EQ(to[1].text, "R2");
+    EXPECT_EQ(to[2].text, "R5");
+    EXPECT_EQ(to[3].text, "R7");
+    EXPECT_EQ(to[3][kAutoAvail], "");
+    EXPECT_EQ(from.size(), 5u);
+
+    ListSort available, chosenSort;
+    int last = 0;
+    headerClicked(available, last, 9);  // "Contractor Name"
+    EXPECT_TRUE(available.descending);
+    EXPECT_EQ(available.column, 8);
+    EXPECT_EQ(last, 8);
+    headerClicked(chosenSort, last, 2);  // "Submitter ID": sort column 0 differs from 8
+    EXPECT_FALSE(chosenSort.descending);
+    EXPECT_EQ(chosenSort.column, 1);
+    headerClicked(chosenSort, last, 4);
+    EXPECT_TRUE(chosenSort.descending);
+
+    std::vector<WizardCarrierRow> rows(3);
+    rows[0].text = "beta", rows[1].text = "Alpha", rows[2].text = "gamma";
+    sortRows(rows, ListSort{0, true, true});
+    EXPECT_EQ(rows[0].text, "gamma");
+    EXPECT_EQ(rows[2].text, "Alpha");
+}
+
+// ---- The installation run ------------------------------------------------
+
+class RecordingPorts : public InstallPorts {
+public:
+    void progress(int value) override { values.push_back(value); }
+    void addToPracticeMenu() override { menu = true; }
+    void openCarrierSetup() override { carrierSetup = true; }
+    std::vector<int> values;
+    bool menu = false;
+    bool carrierSetup = false;
+};
+
+class InstallRunTest : public SetupFolders {
+protected:
+    void SetUp() override {
+        SetupFolders::SetUp();
+        shared_.DataFolder = data_.string();
+        forms_ = tmp_.path() / "forms";
+        stdfs::create_directories(forms_);
+    }
+    void archive(const std::vector<std::pair<std::string, std::string>>& members) {
+        ASSERT_TRUE(testsupport::makeSupportArchive(data_, common::supportArchivePassword(store_), members));
+    }
+    InstallChoices choices(bool upgrade, const std::vector<std::string>& abbrs) {
+        InstallChoices c;
+        c.upgrade = upgrade;
+        c.formPath = forms_.string();
+        if (upgrade) c.existingFolder = earlier_.string();
+        c.openCarrierScreen = false;
+        db::Database db(data_);
+        std::vector<WizardCarrierRow> none;
+        prepareTempCarrierTable(data_, upgrade, c.existingFolder);
+        std::vector<WizardCarrierRow> available = FillMCarrierListbox(db, false, none);
+        for (const std::string& abbr : abbrs)
+            for (std::size_t i = 0; i < available.size(); ++i)
+                if (available[i].abbr() == abbr) {
+                    c.chosen.push_back(available[i]);
+                    break;
+                }
+        return c;
+    }
+    db::RowSet carriers() {
+        db::Database db(data_);
+        return db.queryAll("SELECT * FROM CARRIER");
+    }
+    std::string messages() {
+        std::string all;
+        for (const auto& call : prompter_.calls()) all += "[" + call.title + "]" + call.text + "\n";
+        return all;
+    }
+
+    reg::Store store_{tmp_.path() / "registry"};
+    common::SharedValues shared_;
+    dlg::ScriptedPrompter prompter_;
+    RecordingPorts ports_;
+    stdfs::path forms_;
+};
+
+TEST_F(InstallRunTest, NewInstallationWithTwoCarriers) {
+    archive({{"ABVALID.dbf.AB", "valid"}, {"ABFORM.lns.AB", "form"}, {"Extra.txt.app", "x"},
+             {"KEEP.APP", "k"}, {"TMFILE.TC", "t"}});
+    InstallChoices c = choices(false, {"AB", "CD"});
+    c.chosen[0][kSubId] = "SUB1";
+    c.openCarrierScreen = true;
+    prompter_.reply(dlg::UserReply::OK);  // CD has no members: message D
+    ASSERT_EQ(runInstallation(store_, shared_, prompter_, ports_, c), InstallEnd::Finished) << messages();
+    ASSERT_EQ(prompter_.calls().size(), 1u) << messages();
+    EXPECT_EQ(prompter_.calls()[0].title, "Error: 11");
+    EXPECT_NE(prompter_.calls()[0].text.find("Error 11 decompressing your support files for Cedar Dental\r\n"
+                                             "There are no support files available"),
+              std::string::npos);
+
+    db::RowSet rows = carriers();
+    ASSERT_EQ(rows.rows.size(), 3u);
+    const std::string slash = fs::EndingSlash(data_.string());
+    EXPECT_EQ(std::get<std::string>(rows.at(0, "CAR_ABBR")), "AB");
+    EXPECT_EQ(std::get<std::string>(rows.at(0, "SUB_ID")), "SUB1");
+    EXPECT_EQ(std::get<std::string>(rows.at(0, "CAR_PATH")), slash + "ABPAYER");
+    EXPECT_EQ(std::get<std::int64_t>(rows.at(0, "UNWRAP")), 1);  // only "-1" from the refresh gives -1
+    EXPECT_EQ(std::get<std::string>(rows.at(0, "BBSPHONE")), "1-614-555-0300");
+    EXPECT_EQ(std::get<std::string>(rows.at(1, "WEB_ADDR")), "https://cedar.example/upload");
+    EXPECT_EQ(std::get<std::string>(rows.at(1, "MODEM_NAME")), "WEB");
+    EXPECT_EQ(std::get<std::int64_t>(rows.at(1, "SEGMENT")), 126);
+    EXPECT_EQ(std::get<std::int64_t>(rows.at(1, "ELEMENT")), 42);
+    EXPECT_EQ(std::get<std::string>(rows.at(2, "CAR_ABBR")), "ZZ");
+    EXPECT_EQ(std::get<std::string>(rows.at(2, "CAR_PATH")), slash + "Mixed");
+
+    EXPECT_TRUE(fs::exists(data_ / "HISTORY.dbf"));
+    EXPECT_TRUE(fs::isFolder(data_ / "Mixed"));
+    EXPECT_TRUE(fs::isFolder(data_ / "ClaimFiles"));
+    EXPECT_TRUE(fs::exists(data_ / "ABPAYER" / "ABVALID.dbf"));
+    EXPECT_FALSE(fs::exists(data_ / "ABPAYER" / "ABVALID.dbf.AB"));
+    EXPECT_TRUE(fs::exists(forms_ / "ABFORM.lns"));
+    EXPECT_TRUE(fs::isFolder(data_ / "CDPAYER"));
+    EXPECT_TRUE(fs::exists(data_ / "Extra.txt"));
+    EXPECT_TRUE(fs::exists(data_ / "KEEP.APP"));
+    EXPECT_TRUE(fs::exists(data_ / "Summary1.rpt"));
+    EXPECT_FALSE(fs::exists(data_ / kTempCarrierFile));
+    EXPECT_TRUE(ports_.carrierSetup);
+    EXPECT_FALSE(ports_.menu);
+
+    auto app = common::RegistryRoutines::at(store_, common::kApplicationSettings);
+    EXPECT_EQ(app.getNumber("BATCHID", -1), 0);
+    EXPECT_EQ(app.getText("FormPath", "?"), forms_.string());
+    EXPECT_EQ(common::RegistryRoutines::at(store_, common::kTransmission).getNumber("Retries", 0), 3);
+    EXPECT_EQ(ports_.values, (std::vector<int>{1, 5, 15, 20, 25, 27, 29, 31, 33, 35, 95, 99}));
+}
+
+TEST_F(InstallRunTest, UpgradeCarriesHistoryAndOldCarrierFiles) {
+    earlier("earlier");
+    stdfs::create_directories(earlier_ / "QQPAY");
+    fs::writeFile(earlier_ / "QQPAY" / "QQRULES.dbf", "r");
+    fs::writeFile(earlier_ / "QQPAY" / "QQNOTES.txt", "n");
+    stdfs::create_directories(earlier_ / "PNMED");
+    common::tables::CreateHistoryTable(earlier_);
+    common::tables::CreateHistoryTable(data_);
+    common::RegistryRoutines::at(store_, common::kApplicationSettings).CreateKey();
+    archive({{"ABVALID.dbf.AB", "valid"}, {"Extra.txt.app", "x"}});
+
+    InstallChoices c = choices(true, {"PN"});
+    {
+        db::Database db(data_);
+        for (auto& row : FillCarriersList(db, data_.string()))
+            if (row.abbr() == "QQ") c.chosen.push_back(row);
+    }
+    prompter_.reply(dlg::UserReply::OK).reply(dlg::UserReply::OK);
+    ASSERT_EQ(runInstallation(store_, shared_, prompter_, ports_, c), InstallEnd::Finished) << messages();
+    ASSERT_EQ(prompter_.calls().size(), 2u) << messages();
+    EXPECT_NE(prompter_.calls()[0].text.find("This Carrier is no longer supported"), std::string::npos);
+    EXPECT_NE(prompter_.calls()[1].text.find("We found a carrier listed in your carrier file (Custom)"),
+              std::string::npos);
+    EXPECT_TRUE(fs::exists(data_ / "QQPAY" / "QQRULES.dbf"));
+    EXPECT_TRUE(fs::exists(data_ / "QQPAY" / "QQNOTES.txt"));
+    EXPECT_FALSE(fs::exists(earlier_ / "HISTORY.dbf"));  // moved
+    EXPECT_TRUE(fs::exists(data_ / "HISTORY.dbf"));
+    auto app = common::RegistryRoutines::at(store_, common::kApplicationSettings);
+    EXPECT_EQ(app.getNumber("BATCHID", -1), 2000);
+    EXPECT_EQ(app.getText("OldProgPath", ""), earlier_.string());
+    EXPECT_EQ(carriers().rows.size(), 3u);
+}
+
+TEST_F(InstallRunTest, ExistingSettingsStayAndAvGetsTheLoginPage) {
+    auto app = common::RegistryRoutines::at(store_, common::kApplicationSettings);
+    app.CreateKey();
+    app.SetRegistryValue("BATCHID", 1234, reg::ValueType::DWord);
+    app.SetRegistryValue("AutoSearch", std::string(""), reg::ValueType::String);
+    app.SetRegistryValue(kAvLoginAddressValue, std::string("https://login.example/av"), reg::ValueType::String);
+    archive({{"AVCFG.txt.AV", "a"}, {"Extra.txt.app", "x"}});
+    InstallChoices c = choices(true, {"AV"});
+    c.chosen[0][kModem] = "Hayes";
+    ASSERT_EQ(runInstallation(store_, shared_, prompter_, ports_, c), InstallEnd::Finished) << messages();
+    db::RowSet rows = carriers();
+    EXPECT_EQ(std::get<std::string>(rows.at(0, "WEB_ADDR")), "https://login.example/av");
+    EXPECT_EQ(std::get<std::string>(rows.at(0, "MODEM_NAME")), "WEB");
+    EXPECT_TRUE(dbf::isNull(rows.at(0, "BBSPHONE")));
+    EXPECT_EQ(app.getNumber("BATCHID", -1), 1234);
+    EXPECT_EQ(app.getText("AutoSearch", "?"), "");
+}
+
+TEST_F(InstallRunTest, ValuesTooWideAreRefusedBeforeAnythingIsTouched) {
+    archive({{"Extra.txt.app", "x"}});
+    common::tables::CreateCarrierTable(data_);  // an earlier attempt's table stays
+    InstallChoices c = choices(false, {"AB", "CD"});
+    c.chosen[0][kSubId] = std::string(17, '9');
+    c.chosen[1][kProtocol] = "fast";
+    prompter_.reply(dlg::UserReply::OK);
+    EXPECT_EQ(runInstallation(store_, shared_, prompter_, ports_, c), InstallEnd::Refused);
+    ASSERT_EQ(prompter_.calls().size(), 1u);
+    EXPECT_NE(prompter_.calls()[0].text.find("Acorn Benefit: SUB_ID is longer than 16 characters"),
+              std::string::npos);
+    EXPECT_NE(prompter_.calls()[0].text.find("Cedar Dental: PROTOCOL must be a whole number"), std::string::npos);
+    EXPECT_TRUE(ports_.values.empty());
+    EXPECT_EQ(carriers().rows.size(), 0u);
+    EXPECT_FALSE(fs::exists(data_ / "HISTORY.dbf"));
+}
+
+TEST_F(InstallRunTest, MissingArchiveStillYieldsTheCarrierTable) {
+    InstallChoices c = choices(false, {});
+    prompter_.reply(dlg::UserReply::OK);  // the "*.app" extraction
+    ASSERT_EQ(runInstallation(store_, shared_, prompter_, ports_, c), InstallEnd::Finished) << messages();
+    EXPECT_EQ(prompter_.calls()[0].title, "Error: 1");
+    EXPECT_NE(prompter_.calls()[0].text.find("Error 1 decompressing your support files for your application path\r\n"),
+              std::string::npos);
+    db::RowSet rows = carriers();
+    ASSERT_EQ(rows.rows.size(), 1u);
+    EXPECT_EQ(std::get<std::string>(rows.at(0, "CAR_ABBR")), "ZZ");
+}
+
+}  // namespace
+}  // namespace qm::setup
+
+namespace qm::setup {
+namespace {
+
+TEST(MigrationReminder, AMonthAheadOpeningTheMigrationWizard) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"2026-12-14", "2027-01-14"}, {"2027-01-31", "2027-02-28"}, {"2028-01-31", "2028-02-29"},
+        {"2026-03-31", "2026-04-30"}};
+    for (const auto& [today, due] : cases) EXPECT_EQ(monthAhead(today), due);
+
+    testsupport::TempFolder tmp;
+    addMigrationReminder(tmp.path().string(), "2026-12-14");
+    db::Database db(tmp.path());
+    db::RowSet rows = db.queryAll("SELECT REM_DATE, REM_DO FROM REM");
+    ASSERT_EQ(rows.rows.size(), 1u);
+    EXPECT_EQ(std::get<std::string>(rows.at(0, "REM_DATE")), "2027-01-14");
+    EXPECT_EQ(std::get<std::string>(rows.at(0, "REM_DO")), "frmMigrationWizard");
+}
+
+}  // namespace
+}  // namespace qm::setup
