@@ -43,15 +43,6 @@ std::string fillHashRun(std::string_view pattern, Fill fill) {
     return std::string(pattern);
 }
 
-// True when `inner` is `outer` or lies below it (both canonical).
-bool within(const stdfs::path& inner, const stdfs::path& outer) {
-    auto i = inner.begin();
-    for (auto o = outer.begin(); o != outer.end(); ++o, ++i) {
-        if (o->empty()) continue;  // a trailing separator
-        if (i == inner.end() || *i != *o) return false;
-    }
-    return true;
-}
 
 Placement refuse(std::string why) { return Placement{{}, std::move(why)}; }
 
@@ -115,7 +106,7 @@ Placement PlaceCarrierFile(std::string_view name, const stdfs::path& carrierFold
         for (const stdfs::path& root : {carrierFolder, dataFolder}) {
             if (root.empty()) continue;
             const stdfs::path canonicalRoot = stdfs::canonical(root, ec);
-            if (!ec && within(folder, canonicalRoot)) inside = true;
+            if (!ec && fs::isWithin(folder, canonicalRoot)) inside = true;
         }
         if (!inside) return refuse("it lies outside the carrier folder and the data folder");
         target = folder / given.filename();

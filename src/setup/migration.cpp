@@ -23,15 +23,6 @@ stdfs::path realPath(const stdfs::path& path) {
     return ec ? path.lexically_normal() : result;
 }
 
-// True when `inner` is `outer` or lies below it.
-bool within(const stdfs::path& inner, const stdfs::path& outer) {
-    auto i = inner.begin();
-    for (auto o = outer.begin(); o != outer.end(); ++o, ++i) {
-        if (o->empty()) continue;  // a trailing separator
-        if (i == inner.end() || *i != *o) return false;
-    }
-    return true;
-}
 
 bool removeFolder(const stdfs::path& folder) {
     std::error_code ec;
@@ -92,7 +83,7 @@ MigrationEnd migrateOldInstallation(reg::Store& store, dlg::Prompter& prompter, 
     const stdfs::path oldPath = realPath(old);
     for (const ProtectedFolder& p : guardList) {
         const stdfs::path protectedPath = realPath(p.folder);
-        if (within(protectedPath, oldPath) || (p.noInside && within(oldPath, protectedPath))) {
+        if (fs::isWithin(protectedPath, oldPath) || (p.noInside && fs::isWithin(oldPath, protectedPath))) {
             tell(prompter, "The folder " + old + " cannot be removed by the Migration Wizard: it is, holds or lies "
                                "inside " + p.what + " (" + protectedPath.string() +
                                "). Please enter the folder of the older program.");

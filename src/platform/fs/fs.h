@@ -35,6 +35,10 @@ std::optional<std::filesystem::path> findCaseBlind(const std::filesystem::path& 
 // disk; returns the path as given when nothing matches.
 std::filesystem::path resolveCaseBlind(const std::filesystem::path& path);
 
+// True when `inner` is `outer` or lies below it, compared name by name (give
+// both in canonical form; a trailing separator of `outer` is ignored).
+bool isWithin(const std::filesystem::path& inner, const std::filesystem::path& outer);
+
 bool exists(const std::filesystem::path& path);  // case-blind in the last component
 bool isFolder(const std::filesystem::path& path);
 

@@ -48,4 +48,13 @@ bool wildcardMatch(std::string_view pattern, std::string_view name) {
     return false;
 }
 
+bool isWithin(const std::filesystem::path& inner, const std::filesystem::path& outer) {
+    auto i = inner.begin();
+    for (auto o = outer.begin(); o != outer.end(); ++o, ++i) {
+        if (o->empty()) continue;  // a trailing separator
+        if (i == inner.end() || *i != *o) return false;
+    }
+    return true;
+}
+
 }  // namespace qm::fs
