@@ -103,22 +103,22 @@ frmAPGetClaims::frmAPGetClaims(common::SharedValues& shared, reg::Store& setting
     connect(cmdNext_, &QPushButton::clicked, this, &frmAPGetClaims::next);
     connect(cboDataDir_, &QComboBox::activated, this, [this] { dataDirChosen(); });
     connect(cmdBrowseDataDir_, &QPushButton::clicked, this, &frmAPGetClaims::browseDataDir);
-    connect(cboAPPractice_, &QComboBox::activated, this, [this] { practiceChosen(); });
-    connect(optUB92_, &QRadioButton::toggled, this, [this] { claimFormatChosen(); });
+    connect(form_.cboAPPractice, &QComboBox::activated, this, [this] { practiceChosen(); });
+    connect(form_.optUB92, &QRadioButton::toggled, this, [this] { claimFormatChosen(); });
 
     // The remembered choices.
     dataDirListReady_ = false;
     loadDataDirList();
     const auto ini = common::cIniFile::forDataFolder(shared_.DataFolder);
     if (ini.getValue("Alta", "CLAIM_FORMAT") == "UB92")
-        optUB92_->setChecked(true);
+        form_.optUB92->setChecked(true);
     else
-        optProf_->setChecked(true);
+        form_.optProf->setChecked(true);
     const auto app = common::RegistryRoutines::at(settings_, common::kApplicationSettings);
-    ckIncludeOnlyElectronic_->setChecked(app.getNumber("CK_PAYER_ID", 1) != 0);
-    ckShowInsPayments_->setChecked(app.getNumber("CK_INS_PMTS", 0) != 0);
-    ckShowPtPayments_->setChecked(app.getNumber("CK_PAT_PMTS", 0) != 0);
-    cboPrintOptions_->setCurrentIndex(0);
+    form_.ckIncludeOnlyElectronic->setChecked(app.getNumber("CK_PAYER_ID", 1) != 0);
+    form_.ckShowInsPayments->setChecked(app.getNumber("CK_INS_PMTS", 0) != 0);
+    form_.ckShowPtPayments->setChecked(app.getNumber("CK_PAT_PMTS", 0) != 0);
+    form_.cboPrintOptions->setCurrentIndex(0);
     dataDirListReady_ = true;
 
     qApp->installEventFilter(this);
@@ -144,66 +144,66 @@ void frmAPGetClaims::buildOptionsPage(QWidget* page) {
     cmdBrowseDataDir_->setAutoDefault(false);
     auto* lblPractice = new QLabel(tr("Practice Name:"), page);
     lblPractice->setObjectName(QStringLiteral("lblBillForThisPractice"));
-    cboAPPractice_ = new QComboBox(page);
-    cboAPPractice_->setObjectName(QStringLiteral("cboAPPractice"));
-    cboAPPractice_->setToolTip(tr("Select the practice you wish to get claims from..."));
-    ckShowInsPayments_ = new QCheckBox(tr("Show Insurance Payments"), page);
-    ckShowInsPayments_->setObjectName(QStringLiteral("ckShowInsPayments"));
-    ckShowInsPayments_->setToolTip(tr("Check this box if you wish to include Insurance Payments..."));
-    ckShowPtPayments_ = new QCheckBox(tr("Show Patient Payments"), page);
-    ckShowPtPayments_->setObjectName(QStringLiteral("ckShowPtPayments"));
-    ckShowPtPayments_->setToolTip(tr("Check this Box if you wish to include patient payments..."));
-    ckIncludeOnlyElectronic_ = new QCheckBox(tr("Include only Payers with an\nElectronic Payer ID"), page);
-    ckIncludeOnlyElectronic_->setObjectName(QStringLiteral("ckIncludeOnlyElectronic"));
-    ckIncludeOnlyElectronic_->setToolTip(
+    form_.cboAPPractice = new QComboBox(page);
+    form_.cboAPPractice->setObjectName(QStringLiteral("cboAPPractice"));
+    form_.cboAPPractice->setToolTip(tr("Select the practice you wish to get claims from..."));
+    form_.ckShowInsPayments = new QCheckBox(tr("Show Insurance Payments"), page);
+    form_.ckShowInsPayments->setObjectName(QStringLiteral("ckShowInsPayments"));
+    form_.ckShowInsPayments->setToolTip(tr("Check this box if you wish to include Insurance Payments..."));
+    form_.ckShowPtPayments = new QCheckBox(tr("Show Patient Payments"), page);
+    form_.ckShowPtPayments->setObjectName(QStringLiteral("ckShowPtPayments"));
+    form_.ckShowPtPayments->setToolTip(tr("Check this Box if you wish to include patient payments..."));
+    form_.ckIncludeOnlyElectronic = new QCheckBox(tr("Include only Payers with an\nElectronic Payer ID"), page);
+    form_.ckIncludeOnlyElectronic->setObjectName(QStringLiteral("ckIncludeOnlyElectronic"));
+    form_.ckIncludeOnlyElectronic->setToolTip(
         tr("Select this box to ONLY pull claims where the insurance company has a payer ID..."));
 
     auto* frame1 = new QGroupBox(tr("Claim Format"), page);
     frame1->setObjectName(QStringLiteral("Frame1"));
-    optProf_ = new QRadioButton(tr("Professional"), frame1);
-    optProf_->setObjectName(QStringLiteral("optProf"));
-    optUB92_ = new QRadioButton(tr("Institutional"), frame1);
-    optUB92_->setObjectName(QStringLiteral("optUB92"));
+    form_.optProf = new QRadioButton(tr("Professional"), frame1);
+    form_.optProf->setObjectName(QStringLiteral("optProf"));
+    form_.optUB92 = new QRadioButton(tr("Institutional"), frame1);
+    form_.optUB92->setObjectName(QStringLiteral("optUB92"));
     auto* formatLayout = new QVBoxLayout(frame1);
-    formatLayout->addWidget(optProf_);
-    formatLayout->addWidget(optUB92_);
+    formatLayout->addWidget(form_.optProf);
+    formatLayout->addWidget(form_.optUB92);
 
     auto* reprint = new QGroupBox(tr("Reprint Claims"), page);
     reprint->setObjectName(QStringLiteral("fraReprintClaims"));
     auto* lblPrintOptions = new QLabel(tr("Print Options:"), reprint);
     lblPrintOptions->setObjectName(QStringLiteral("lblPrintOptions"));
-    cboPrintOptions_ = new QComboBox(reprint);
-    cboPrintOptions_->setObjectName(QStringLiteral("cboPrintOptions"));
-    cboPrintOptions_->addItems({QString::fromLatin1(kPrintPendingOnly), QString::fromLatin1(kReprintAllUnpaid),
+    form_.cboPrintOptions = new QComboBox(reprint);
+    form_.cboPrintOptions->setObjectName(QStringLiteral("cboPrintOptions"));
+    form_.cboPrintOptions->addItems({QString::fromLatin1(kPrintPendingOnly), QString::fromLatin1(kReprintAllUnpaid),
                                 QString::fromLatin1(kReprintAllClaims)});
     auto* lblDates = new QLabel(tr("Dates Last Printed"), reprint);
     lblDates->setObjectName(QStringLiteral("lblDatesLastPrinted"));
     auto* lblFrom = new QLabel(tr("From:"), reprint);
     lblFrom->setObjectName(QStringLiteral("lblDateLastPrintedFrom"));
-    txtDtLastPrintedFrom_ = new QLineEdit(reprint);
-    txtDtLastPrintedFrom_->setObjectName(QStringLiteral("txtDtLastPrintedFrom"));
+    form_.txtDtLastPrintedFrom = new QLineEdit(reprint);
+    form_.txtDtLastPrintedFrom->setObjectName(QStringLiteral("txtDtLastPrintedFrom"));
     auto* lblTo = new QLabel(tr("To:"), reprint);
     lblTo->setObjectName(QStringLiteral("lblDtLastPrintedTo"));
-    txtDtLastPrintedTo_ = new QLineEdit(reprint);
-    txtDtLastPrintedTo_->setObjectName(QStringLiteral("txtDtLastPrintedTo"));
+    form_.txtDtLastPrintedTo = new QLineEdit(reprint);
+    form_.txtDtLastPrintedTo->setObjectName(QStringLiteral("txtDtLastPrintedTo"));
     auto* reprintLayout = new QGridLayout(reprint);
     reprintLayout->addWidget(lblPrintOptions, 0, 0, 1, 2);
-    reprintLayout->addWidget(cboPrintOptions_, 1, 0, 1, 2);
+    reprintLayout->addWidget(form_.cboPrintOptions, 1, 0, 1, 2);
     reprintLayout->addWidget(lblDates, 2, 0, 1, 2);
     reprintLayout->addWidget(lblFrom, 3, 0);
-    reprintLayout->addWidget(txtDtLastPrintedFrom_, 3, 1);
+    reprintLayout->addWidget(form_.txtDtLastPrintedFrom, 3, 1);
     reprintLayout->addWidget(lblTo, 4, 0);
-    reprintLayout->addWidget(txtDtLastPrintedTo_, 4, 1);
+    reprintLayout->addWidget(form_.txtDtLastPrintedTo, 4, 1);
 
     grid->addWidget(lblDataDir, 0, 0, 1, 2);
     grid->addWidget(cboDataDir_, 1, 0, 1, 2);
     grid->addWidget(cmdBrowseDataDir_, 1, 2);
     grid->addWidget(lblPractice, 2, 0, 1, 2);
-    grid->addWidget(cboAPPractice_, 3, 0, 1, 3);
+    grid->addWidget(form_.cboAPPractice, 3, 0, 1, 3);
     auto* left = new QVBoxLayout;
-    left->addWidget(ckShowInsPayments_);
-    left->addWidget(ckShowPtPayments_);
-    left->addWidget(ckIncludeOnlyElectronic_);
+    left->addWidget(form_.ckShowInsPayments);
+    left->addWidget(form_.ckShowPtPayments);
+    left->addWidget(form_.ckIncludeOnlyElectronic);
     left->addWidget(frame1);
     left->addStretch();
     grid->addLayout(left, 4, 0, 1, 2);
@@ -231,17 +231,17 @@ void frmAPGetClaims::buildRangesPage(QWidget* page) {
         const int row = kCodeRowOf[i];
         for (int side = 0; side < 2; ++side) {
             const int index = i + side * 7;
-            txtRange_[static_cast<std::size_t>(index)] = makeField(QStringLiteral("txtRange%1").arg(index));
+            form_.txtRange[static_cast<std::size_t>(index)] = makeField(QStringLiteral("txtRange%1").arg(index));
             auto* button = new QToolButton(page);
             button->setObjectName(QStringLiteral("cmdLookup%1").arg(index));
             button->setIcon(lookupIcon);
             button->setToolTip(tr("Look up a code"));
             button->setFixedSize(ui::toPixels(300), ui::toPixels(300));
             cmdLookup_[static_cast<std::size_t>(index)] = button;
-            grid->addWidget(txtRange_[static_cast<std::size_t>(index)], row, side == 0 ? 1 : 4);
+            grid->addWidget(form_.txtRange[static_cast<std::size_t>(index)], row, side == 0 ? 1 : 4);
             grid->addWidget(button, row, side == 0 ? 2 : 5);
             connect(button, &QToolButton::clicked, this, [this, index] { lookup(index); });
-            QLineEdit* box = txtRange_[static_cast<std::size_t>(index)];
+            QLineEdit* box = form_.txtRange[static_cast<std::size_t>(index)];
             connect(box, &QLineEdit::textEdited, box, [box](const QString& t) {
                 // Codes are upper-cased as they are typed; the caret stays.
                 const int at = box->cursorPosition();
@@ -253,37 +253,37 @@ void frmAPGetClaims::buildRangesPage(QWidget* page) {
             });
         }
     }
-    txtBillingFrom_ = makeField(QStringLiteral("txtBilllingFrom"));
-    txtBillingTo_ = makeField(QStringLiteral("txtBilllingTo"));
-    txtBillDateFrom_ = makeField(QStringLiteral("txtBillDateFrom"));
-    txtBillDateTo_ = makeField(QStringLiteral("txtBillDateTo"));
-    grid->addWidget(txtBillingFrom_, 3, 1);
-    grid->addWidget(txtBillingTo_, 3, 4);
-    grid->addWidget(txtBillDateFrom_, 4, 1);
-    grid->addWidget(txtBillDateTo_, 4, 4);
+    form_.txtBillingFrom = makeField(QStringLiteral("txtBilllingFrom"));
+    form_.txtBillingTo = makeField(QStringLiteral("txtBilllingTo"));
+    form_.txtBillDateFrom = makeField(QStringLiteral("txtBillDateFrom"));
+    form_.txtBillDateTo = makeField(QStringLiteral("txtBillDateTo"));
+    grid->addWidget(form_.txtBillingFrom, 3, 1);
+    grid->addWidget(form_.txtBillingTo, 3, 4);
+    grid->addWidget(form_.txtBillDateFrom, 4, 1);
+    grid->addWidget(form_.txtBillDateTo, 4, 4);
 
 }
 
 void frmAPGetClaims::chainTabOrder() {
     // Tab order: the page row by row.
-    QWidget* previous = txtDtLastPrintedTo_;
+    QWidget* previous = form_.txtDtLastPrintedTo;
     auto chain = [&](QWidget* w) {
         setTabOrder(previous, w);
         previous = w;
     };
     for (int row = 0; row < 9; ++row) {
         if (row == 3) {
-            chain(txtBillingFrom_);
-            chain(txtBillingTo_);
+            chain(form_.txtBillingFrom);
+            chain(form_.txtBillingTo);
         } else if (row == 4) {
-            chain(txtBillDateFrom_);
-            chain(txtBillDateTo_);
+            chain(form_.txtBillDateFrom);
+            chain(form_.txtBillDateTo);
         } else {
             const int i = static_cast<int>(std::find(std::begin(kCodeRowOf), std::end(kCodeRowOf), row) -
                                            std::begin(kCodeRowOf));
-            chain(txtRange_[static_cast<std::size_t>(i)]);
+            chain(form_.txtRange[static_cast<std::size_t>(i)]);
             chain(cmdLookup_[static_cast<std::size_t>(i)]);
-            chain(txtRange_[static_cast<std::size_t>(i + 7)]);
+            chain(form_.txtRange[static_cast<std::size_t>(i + 7)]);
             chain(cmdLookup_[static_cast<std::size_t>(i + 7)]);
         }
     }
@@ -304,7 +304,7 @@ void frmAPGetClaims::loadDataDirList() {
 void frmAPGetClaims::connectToFolder() {
     if (!cboDataDir_->currentText().isEmpty())
         shared_.APDataFolder = cboDataDir_->currentText().toStdString();
-    cboAPPractice_->clear();
+    form_.cboAPPractice->clear();
     if (connection_)
         connection_->close();
     connection_.reset();
@@ -318,7 +318,7 @@ void frmAPGetClaims::connectToFolder() {
     }
     const auto entries = ListPractices(shared_.APDataFolder, shared_.APTableType, *connection_);
     for (const auto& e : entries)
-        cboAPPractice_->addItem(ui::fromCp1252(e));
+        form_.cboAPPractice->addItem(ui::fromCp1252(e));
     const auto ini = common::cIniFile::forDataFolder(shared_.DataFolder);
     const auto app = common::RegistryRoutines::at(settings_, common::kApplicationSettings);
     bool matched = false;
@@ -328,7 +328,7 @@ void frmAPGetClaims::connectToFolder() {
     if (matched)
         pendingPracticePrefix().clear();
     if (chosen >= 0) {
-        cboAPPractice_->setCurrentIndex(chosen);
+        form_.cboAPPractice->setCurrentIndex(chosen);
         practiceChosen();
     }
 }
@@ -359,22 +359,22 @@ void frmAPGetClaims::browseDataDir() {
 
 void frmAPGetClaims::practiceChosen() {
     common::cIniFile::forDataFolder(shared_.DataFolder)
-        .setValue("Alta", "PRACTICE-" + shared_.APDataFolder, ui::toCp1252(cboAPPractice_->currentText()));
+        .setValue("Alta", "PRACTICE-" + shared_.APDataFolder, ui::toCp1252(form_.cboAPPractice->currentText()));
 }
 
 void frmAPGetClaims::claimFormatChosen() {
     common::cIniFile::forDataFolder(shared_.DataFolder)
-        .setValue("Alta", "CLAIM_FORMAT", optUB92_->isChecked() ? "UB92" : "PROF");
+        .setValue("Alta", "CLAIM_FORMAT", form_.optUB92->isChecked() ? "UB92" : "PROF");
 }
 
 void frmAPGetClaims::lookup(int index) {
-    if (cboAPPractice_->currentText().isEmpty()) {
+    if (form_.cboAPPractice->currentText().isEmpty()) {
         prompter_.messageBox("You must first select a practice to pull your claims from on the Options screen.",
                              "Please Select a Practice", dlg::Buttons::OKOnly, dlg::Icon::None);
         tbsOptions_->setCurrentIndex(0);
         return;
     }
-    shared_.APPracticePrefix = PracticePrefix(ui::toCp1252(cboAPPractice_->currentText()));
+    shared_.APPracticePrefix = PracticePrefix(ui::toCp1252(form_.cboAPPractice->currentText()));
     if (!connection_)
         return;
     const char* kind = kLookupKinds[index % 7];
@@ -385,29 +385,10 @@ void frmAPGetClaims::lookup(int index) {
                                        : LookUpCode(kind, *statement, *connection_, settings_, prompter_, this);
     if (answer.empty())
         return;
-    QLineEdit* box = txtRange_[static_cast<std::size_t>(index)];
+    QLineEdit* box = form_.txtRange[static_cast<std::size_t>(index)];
     box->setText(ui::fromCp1252(answer));
-    if (index < 7 && txtRange_[static_cast<std::size_t>(index + 7)]->text().isEmpty())
-        txtRange_[static_cast<std::size_t>(index + 7)]->setText(ui::fromCp1252(answer));
-}
-
-SelectionChoices frmAPGetClaims::choices() const {
-    SelectionChoices c;
-    c.criteria.practiceEntry = ui::toCp1252(cboAPPractice_->currentText());
-    c.criteria.printOption = ui::toCp1252(cboPrintOptions_->currentText());
-    c.criteria.electronicOnly = ckIncludeOnlyElectronic_->isChecked();
-    c.criteria.lastPrintedFrom = text(txtDtLastPrintedFrom_);
-    c.criteria.lastPrintedTo = text(txtDtLastPrintedTo_);
-    for (std::size_t i = 0; i < 14; ++i)
-        c.criteria.ranges[i] = text(txtRange_[i]);
-    c.criteria.billsFrom = text(txtBillingFrom_);
-    c.criteria.billsTo = text(txtBillingTo_);
-    c.criteria.billDateFrom = text(txtBillDateFrom_);
-    c.criteria.billDateTo = text(txtBillDateTo_);
-    c.criteria.institutional = optUB92_->isChecked();
-    c.showInsurancePayments = ckShowInsPayments_->isChecked();
-    c.showPatientPayments = ckShowPtPayments_->isChecked();
-    return c;
+    if (index < 7 && form_.txtRange[static_cast<std::size_t>(index + 7)]->text().isEmpty())
+        form_.txtRange[static_cast<std::size_t>(index + 7)]->setText(ui::fromCp1252(answer));
 }
 
 void frmAPGetClaims::next() {
@@ -463,7 +444,7 @@ bool frmAPGetClaims::eventFilter(QObject* watched, QEvent* event) {
     auto* box = qobject_cast<QLineEdit*>(watched);
     const auto rangeIndex = [&]() -> int {
         for (int i = 0; i < 14; ++i)
-            if (txtRange_[static_cast<std::size_t>(i)] == box)
+            if (form_.txtRange[static_cast<std::size_t>(i)] == box)
                 return i;
         return -1;
     };
@@ -479,15 +460,15 @@ bool frmAPGetClaims::eventFilter(QObject* watched, QEvent* event) {
                 next();
                 return true;
             }
-            if (widget == txtDtLastPrintedTo_)
+            if (widget == form_.txtDtLastPrintedTo)
                 tbsOptions_->setCurrentIndex(1);
             if (qobject_cast<QComboBox*>(widget) && static_cast<QComboBox*>(widget)->view()->isVisible())
                 return false;
             focusNextChild();
             return true;
         }
-        const bool dateBox = box && (box == txtBillDateFrom_ || box == txtBillDateTo_ ||
-                                     box == txtDtLastPrintedFrom_ || box == txtDtLastPrintedTo_);
+        const bool dateBox = box && (box == form_.txtBillDateFrom || box == form_.txtBillDateTo ||
+                                     box == form_.txtDtLastPrintedFrom || box == form_.txtDtLastPrintedTo);
         if (dateBox && (key->modifiers() & Qt::KeypadModifier) &&
             (key->key() == Qt::Key_Plus || key->key() == Qt::Key_Minus)) {
             stepDate(box, key->key() == Qt::Key_Plus ? 1 : -1, mods == Qt::ShiftModifier);
@@ -501,14 +482,14 @@ bool frmAPGetClaims::eventFilter(QObject* watched, QEvent* event) {
         }
     } else if (event->type() == QEvent::FocusIn && box) {
         if (const int i = rangeIndex(); i >= 7 && box->text().isEmpty())
-            box->setText(txtRange_[static_cast<std::size_t>(i - 7)]->text());
-        if (box == txtBillDateTo_ && box->text().isEmpty())
-            box->setText(txtBillDateFrom_->text());
+            box->setText(form_.txtRange[static_cast<std::size_t>(i - 7)]->text());
+        if (box == form_.txtBillDateTo && box->text().isEmpty())
+            box->setText(form_.txtBillDateFrom->text());
         if (rangeIndex() >= 0)
             QTimer::singleShot(0, box, [box] { box->selectAll(); });
-    } else if (event->type() == QEvent::FocusOut && box == txtBillingFrom_) {
-        if (txtBillingTo_->text().isEmpty() && !txtBillingFrom_->text().isEmpty())
-            txtBillingTo_->setText(txtBillingFrom_->text());
+    } else if (event->type() == QEvent::FocusOut && box == form_.txtBillingFrom) {
+        if (form_.txtBillingTo->text().isEmpty() && !form_.txtBillingFrom->text().isEmpty())
+            form_.txtBillingTo->setText(form_.txtBillingFrom->text());
     }
     return QWidget::eventFilter(watched, event);
 }

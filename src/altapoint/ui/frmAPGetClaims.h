@@ -7,6 +7,8 @@
 // batch run.
 #pragma once
 
+#include "altapoint/ui/selection_form.h"
+
 #include "common/shared_values.h"  // before Qt: one of its members is named like a Qt macro
 
 #include <QWidget>
@@ -54,20 +56,20 @@ public:
     void browseDataDir();
     void lookup(int index);
     void next();
-    SelectionChoices choices() const;
+    SelectionChoices choices() const { return form_.choices(); }
 
     QTabWidget* tabs() const { return tbsOptions_; }
     QComboBox* dataDirBox() const { return cboDataDir_; }
-    QComboBox* practiceBox() const { return cboAPPractice_; }
-    QComboBox* printOptionsBox() const { return cboPrintOptions_; }
-    QRadioButton* institutionalOption() const { return optUB92_; }
-    QCheckBox* electronicOnlyBox() const { return ckIncludeOnlyElectronic_; }
-    QLineEdit* rangeField(int index) const { return txtRange_[static_cast<std::size_t>(index)]; }
-    QLineEdit* billsFromField() const { return txtBillingFrom_; }
-    QLineEdit* billsToField() const { return txtBillingTo_; }
-    QLineEdit* billDateFromField() const { return txtBillDateFrom_; }
-    QLineEdit* billDateToField() const { return txtBillDateTo_; }
-    QLineEdit* lastPrintedFromField() const { return txtDtLastPrintedFrom_; }
+    QComboBox* practiceBox() const { return form_.cboAPPractice; }
+    QComboBox* printOptionsBox() const { return form_.cboPrintOptions; }
+    QRadioButton* institutionalOption() const { return form_.optUB92; }
+    QCheckBox* electronicOnlyBox() const { return form_.ckIncludeOnlyElectronic; }
+    QLineEdit* rangeField(int index) const { return form_.txtRange[static_cast<std::size_t>(index)]; }
+    QLineEdit* billsFromField() const { return form_.txtBillingFrom; }
+    QLineEdit* billsToField() const { return form_.txtBillingTo; }
+    QLineEdit* billDateFromField() const { return form_.txtBillDateFrom; }
+    QLineEdit* billDateToField() const { return form_.txtBillDateTo; }
+    QLineEdit* lastPrintedFromField() const { return form_.txtDtLastPrintedFrom; }
     QPushButton* nextButton() const { return cmdNext_; }
     QPushButton* cancelButton() const { return cmdCancel_; }
 
@@ -98,21 +100,8 @@ private:
     QTabWidget* tbsOptions_ = nullptr;
     QComboBox* cboDataDir_ = nullptr;
     QPushButton* cmdBrowseDataDir_ = nullptr;
-    QComboBox* cboAPPractice_ = nullptr;
-    QCheckBox* ckShowInsPayments_ = nullptr;
-    QCheckBox* ckShowPtPayments_ = nullptr;
-    QCheckBox* ckIncludeOnlyElectronic_ = nullptr;
-    QRadioButton* optProf_ = nullptr;
-    QRadioButton* optUB92_ = nullptr;
-    QComboBox* cboPrintOptions_ = nullptr;
-    QLineEdit* txtDtLastPrintedFrom_ = nullptr;
-    QLineEdit* txtDtLastPrintedTo_ = nullptr;
-    std::array<QLineEdit*, 14> txtRange_{};
+    SelectionForm form_;
     std::array<QToolButton*, 14> cmdLookup_{};
-    QLineEdit* txtBillingFrom_ = nullptr;
-    QLineEdit* txtBillingTo_ = nullptr;
-    QLineEdit* txtBillDateFrom_ = nullptr;
-    QLineEdit* txtBillDateTo_ = nullptr;
     QPushButton* cmdCancel_ = nullptr;
     QPushButton* cmdNext_ = nullptr;
 };

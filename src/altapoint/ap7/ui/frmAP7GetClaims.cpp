@@ -74,45 +74,45 @@ frmAP7GetClaims::frmAP7GetClaims(common::SharedValues& shared, reg::Store& store
     auto* cmdChangeDBServer = new QPushButton(tr("Change Server Info..."), options);
     cmdChangeDBServer->setObjectName(QStringLiteral("cmdChangeDBServer"));
     auto* lblPractice = new QLabel(tr("Practice Code:"), options);
-    cboAPPractice_ = new QComboBox(options);
-    cboAPPractice_->setObjectName(QStringLiteral("cboAPPractice"));
-    cboAPPractice_->setToolTip(tr("Select the practice you wish to get claims from..."));
-    cboAPPractice_->setMinimumWidth(ui::toPixels(2415));
-    ckIncludeOnlyElectronic_ = new QCheckBox(tr("Include only Payers with an Electronic Payer ID"), options);
-    ckIncludeOnlyElectronic_->setObjectName(QStringLiteral("ckIncludeOnlyElectronic"));
-    ckIncludeOnlyElectronic_->setToolTip(
+    form_.cboAPPractice = new QComboBox(options);
+    form_.cboAPPractice->setObjectName(QStringLiteral("cboAPPractice"));
+    form_.cboAPPractice->setToolTip(tr("Select the practice you wish to get claims from..."));
+    form_.cboAPPractice->setMinimumWidth(ui::toPixels(2415));
+    form_.ckIncludeOnlyElectronic = new QCheckBox(tr("Include only Payers with an Electronic Payer ID"), options);
+    form_.ckIncludeOnlyElectronic->setObjectName(QStringLiteral("ckIncludeOnlyElectronic"));
+    form_.ckIncludeOnlyElectronic->setToolTip(
         tr("Select this box to ONLY pull claims where the insurance company has a payer ID..."));
-    ckShowInsPayments_ = new QCheckBox(tr("Show Insurance Payments"), options);
-    ckShowInsPayments_->setObjectName(QStringLiteral("ckShowInsPayments"));
-    ckShowInsPayments_->hide();
-    ckShowPtPayments_ = new QCheckBox(tr("Show Patient Payments"), options);
-    ckShowPtPayments_->setObjectName(QStringLiteral("ckShowPtPayments"));
-    ckShowPtPayments_->hide();
+    form_.ckShowInsPayments = new QCheckBox(tr("Show Insurance Payments"), options);
+    form_.ckShowInsPayments->setObjectName(QStringLiteral("ckShowInsPayments"));
+    form_.ckShowInsPayments->hide();
+    form_.ckShowPtPayments = new QCheckBox(tr("Show Patient Payments"), options);
+    form_.ckShowPtPayments->setObjectName(QStringLiteral("ckShowPtPayments"));
+    form_.ckShowPtPayments->hide();
     auto* frame1 = new QGroupBox(tr("Claim Format"), options);
-    optProf_ = new QRadioButton(tr("Professional"), frame1);
-    optProf_->setObjectName(QStringLiteral("optProf"));
-    optUB92_ = new QRadioButton(tr("Institutional"), frame1);
-    optUB92_->setObjectName(QStringLiteral("optUB92"));
+    form_.optProf = new QRadioButton(tr("Professional"), frame1);
+    form_.optProf->setObjectName(QStringLiteral("optProf"));
+    form_.optUB92 = new QRadioButton(tr("Institutional"), frame1);
+    form_.optUB92->setObjectName(QStringLiteral("optUB92"));
     auto* formatLayout = new QVBoxLayout(frame1);
-    formatLayout->addWidget(optProf_);
-    formatLayout->addWidget(optUB92_);
+    formatLayout->addWidget(form_.optProf);
+    formatLayout->addWidget(form_.optUB92);
     auto* reprint = new QGroupBox(tr("Reprint Claims"), options);
-    cboPrintOptions_ = new QComboBox(reprint);
-    cboPrintOptions_->setObjectName(QStringLiteral("cboPrintOptions"));
-    cboPrintOptions_->addItems({QString::fromLatin1(kPrintPendingOnly), QString::fromLatin1(kReprintAllUnpaid),
+    form_.cboPrintOptions = new QComboBox(reprint);
+    form_.cboPrintOptions->setObjectName(QStringLiteral("cboPrintOptions"));
+    form_.cboPrintOptions->addItems({QString::fromLatin1(kPrintPendingOnly), QString::fromLatin1(kReprintAllUnpaid),
                                 QString::fromLatin1(kReprintAll)});
-    txtDtLastPrintedFrom_ = new QLineEdit(reprint);
-    txtDtLastPrintedFrom_->setObjectName(QStringLiteral("txtDtLastPrintedFrom"));
-    txtDtLastPrintedTo_ = new QLineEdit(reprint);
-    txtDtLastPrintedTo_->setObjectName(QStringLiteral("txtDtLastPrintedTo"));
+    form_.txtDtLastPrintedFrom = new QLineEdit(reprint);
+    form_.txtDtLastPrintedFrom->setObjectName(QStringLiteral("txtDtLastPrintedFrom"));
+    form_.txtDtLastPrintedTo = new QLineEdit(reprint);
+    form_.txtDtLastPrintedTo->setObjectName(QStringLiteral("txtDtLastPrintedTo"));
     auto* reprintLayout = new QGridLayout(reprint);
     reprintLayout->addWidget(new QLabel(tr("Print Options:"), reprint), 0, 0, 1, 2);
-    reprintLayout->addWidget(cboPrintOptions_, 1, 0, 1, 2);
+    reprintLayout->addWidget(form_.cboPrintOptions, 1, 0, 1, 2);
     reprintLayout->addWidget(new QLabel(tr("Dates Last Printed"), reprint), 2, 0, 1, 2);
     reprintLayout->addWidget(new QLabel(tr("From:"), reprint), 3, 0);
-    reprintLayout->addWidget(txtDtLastPrintedFrom_, 3, 1);
+    reprintLayout->addWidget(form_.txtDtLastPrintedFrom, 3, 1);
     reprintLayout->addWidget(new QLabel(tr("To:"), reprint), 4, 0);
-    reprintLayout->addWidget(txtDtLastPrintedTo_, 4, 1);
+    reprintLayout->addWidget(form_.txtDtLastPrintedTo, 4, 1);
     reprintLayout->setRowStretch(5, 1);
 
     auto* optionsLayout = new QGridLayout(options);
@@ -120,10 +120,10 @@ frmAP7GetClaims::frmAP7GetClaims(common::SharedValues& shared, reg::Store& store
     optionsLayout->addWidget(lblPGServerInfo_, 0, 1);
     optionsLayout->addWidget(cmdChangeDBServer, 0, 2);
     optionsLayout->addWidget(lblPractice, 1, 0);
-    optionsLayout->addWidget(cboAPPractice_, 1, 1);
+    optionsLayout->addWidget(form_.cboAPPractice, 1, 1);
     auto* left = new QVBoxLayout;
     left->addStretch(1);
-    left->addWidget(ckIncludeOnlyElectronic_);
+    left->addWidget(form_.ckIncludeOnlyElectronic);
     left->addWidget(frame1);
     optionsLayout->addLayout(left, 2, 0, 1, 2);
     optionsLayout->addWidget(reprint, 2, 2);
@@ -150,28 +150,28 @@ frmAP7GetClaims::frmAP7GetClaims(common::SharedValues& shared, reg::Store& store
         f->installEventFilter(this);
         return f;
     };
-    txtBilllingFrom_ = field(QStringLiteral("txtBilllingFrom"), 1455);
-    txtBilllingTo_ = field(QStringLiteral("txtBilllingTo"), 1455);
-    txtBillDateFrom_ = field(QStringLiteral("txtBillDateFrom"), 1750);
-    txtBillDateTo_ = field(QStringLiteral("txtBillDateTo"), 1750);
+    form_.txtBillingFrom = field(QStringLiteral("txtBilllingFrom"), 1455);
+    form_.txtBillingTo = field(QStringLiteral("txtBilllingTo"), 1455);
+    form_.txtBillDateFrom = field(QStringLiteral("txtBillDateFrom"), 1750);
+    form_.txtBillDateTo = field(QStringLiteral("txtBillDateTo"), 1750);
     for (int i = 0; i < 14; ++i)
-        txtRange_[static_cast<std::size_t>(i)] = field(QStringLiteral("txtRange%1").arg(i), 1455);
+        form_.txtRange[static_cast<std::size_t>(i)] = field(QStringLiteral("txtRange%1").arg(i), 1455);
     for (int row = 0; row < 9; ++row) {
         rangesLayout->addWidget(new QLabel(tr(kRangeLabels[row]), ranges), row, 0);
         rangesLayout->addWidget(new QLabel(tr("To:"), ranges), row, 3);
         const int pair = kRowRange[row];
         if (pair >= 0) {
-            rangesLayout->addWidget(txtRange_[static_cast<std::size_t>(pair)], row, 1);
+            rangesLayout->addWidget(form_.txtRange[static_cast<std::size_t>(pair)], row, 1);
             rangesLayout->addWidget(lookupButton(pair), row, 2);
-            rangesLayout->addWidget(txtRange_[static_cast<std::size_t>(pair + 7)], row, 4);
+            rangesLayout->addWidget(form_.txtRange[static_cast<std::size_t>(pair + 7)], row, 4);
             rangesLayout->addWidget(lookupButton(pair + 7), row, 5);
         } else {
-            rangesLayout->addWidget(row == 3 ? txtBilllingFrom_ : txtBillDateFrom_, row, 1);
-            rangesLayout->addWidget(row == 3 ? txtBilllingTo_ : txtBillDateTo_, row, 4);
+            rangesLayout->addWidget(row == 3 ? form_.txtBillingFrom : form_.txtBillDateFrom, row, 1);
+            rangesLayout->addWidget(row == 3 ? form_.txtBillingTo : form_.txtBillDateTo, row, 4);
         }
     }
     rangesLayout->setRowStretch(9, 1);
-    for (QLineEdit* date : {txtDtLastPrintedFrom_, txtDtLastPrintedTo_})
+    for (QLineEdit* date : {form_.txtDtLastPrintedFrom, form_.txtDtLastPrintedTo})
         date->installEventFilter(this);
 
     tbsOptions_->addTab(options, tr("Options"));
@@ -197,12 +197,12 @@ frmAP7GetClaims::frmAP7GetClaims(common::SharedValues& shared, reg::Store& store
     connect(cmdChangeDBServer, &QPushButton::clicked, this, [this] { changeServer(); });
     connect(cmdCancel_, &QPushButton::clicked, this, [this] { close(); });
     connect(cmdNext_, &QPushButton::clicked, this, [this] { next(); });
-    connect(optProf_, &QRadioButton::toggled, this, [this] { formatChosen(); });
-    connect(cboAPPractice_, &QComboBox::currentIndexChanged, this, [this](int index) {
+    connect(form_.optProf, &QRadioButton::toggled, this, [this] { formatChosen(); });
+    connect(form_.cboAPPractice, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (index < 0)
             return;
         common::ErrorGuard guard(prompter_, "cboAPPractice_Click");
-        guard.step(10, [&] { PracticeChosen(shared_, ui::toCp1252(cboAPPractice_->currentText())); });
+        guard.step(10, [&] { PracticeChosen(shared_, ui::toCp1252(form_.cboAPPractice->currentText())); });
     });
 
     // Opening: centred, the server settings and line, then the restore.
@@ -226,42 +226,42 @@ void frmAP7GetClaims::restore() {
         common::ErrorGuard guard(prompter_, "GetAP7PracticeList");
         guard.step(10, [&] {
             {
-                const QSignalBlocker quiet(cboAPPractice_);
-                cboAPPractice_->clear();
+                const QSignalBlocker quiet(form_.cboAPPractice);
+                form_.cboAPPractice->clear();
                 list = GetAP7PracticeList(shared_, store_, services_.open);
                 for (const auto& name : list.names)
-                    cboAPPractice_->addItem(ui::fromCp1252(name));
-                cboAPPractice_->setCurrentIndex(-1);
+                    form_.cboAPPractice->addItem(ui::fromCp1252(name));
+                form_.cboAPPractice->setCurrentIndex(-1);
             }
             if (list.preselected >= 0)
-                cboAPPractice_->setCurrentIndex(list.preselected);
+                form_.cboAPPractice->setCurrentIndex(list.preselected);
         });
     }
     common::ErrorGuard guard(prompter_, "tmrRunOnOpen_Timer");
     guard.step(20, [&] {
         const common::cIniFile ini = common::cIniFile::forDataFolder(shared_.DataFolder);
         const bool ub92 = ini.getValue(kAltaSection, "CLAIM_FORMAT") == "UB92";
-        (ub92 ? optUB92_ : optProf_)->setChecked(true);
+        (ub92 ? form_.optUB92 : form_.optProf)->setChecked(true);
         formatChosen();
-        ckIncludeOnlyElectronic_->setChecked(routines.getNumber("CK_PAYER_ID", 1) != 0);
-        ckShowInsPayments_->setChecked(routines.getNumber("CK_INS_PMTS", 0) == 1);
-        ckShowPtPayments_->setChecked(routines.getNumber("CK_PAT_PMTS", 0) == 1);
+        form_.ckIncludeOnlyElectronic->setChecked(routines.getNumber("CK_PAYER_ID", 1) != 0);
+        form_.ckShowInsPayments->setChecked(routines.getNumber("CK_INS_PMTS", 0) == 1);
+        form_.ckShowPtPayments->setChecked(routines.getNumber("CK_PAT_PMTS", 0) == 1);
         const int show = practiceToShow(list, ini.getValue(kAltaSection, "LAST_DB"));
         if (show >= 0) {
-            if (cboAPPractice_->currentIndex() == show)
-                PracticeChosen(shared_, ui::toCp1252(cboAPPractice_->currentText()));
+            if (form_.cboAPPractice->currentIndex() == show)
+                PracticeChosen(shared_, ui::toCp1252(form_.cboAPPractice->currentText()));
             else
-                cboAPPractice_->setCurrentIndex(show);
+                form_.cboAPPractice->setCurrentIndex(show);
         }
-        cboPrintOptions_->setCurrentIndex(0);
+        form_.cboPrintOptions->setCurrentIndex(0);
     });
 }
 
 void frmAP7GetClaims::formatChosen() {
-    common::ErrorGuard guard(prompter_, optUB92_->isChecked() ? "optUB92_Click" : "optProf_Click");
+    common::ErrorGuard guard(prompter_, form_.optUB92->isChecked() ? "optUB92_Click" : "optProf_Click");
     guard.step(10, [&] {
         common::cIniFile::forDataFolder(shared_.DataFolder)
-            .setValue(kAltaSection, "CLAIM_FORMAT", optUB92_->isChecked() ? "UB92" : "PROF");
+            .setValue(kAltaSection, "CLAIM_FORMAT", form_.optUB92->isChecked() ? "UB92" : "PROF");
     });
 }
 
@@ -274,25 +274,6 @@ void frmAP7GetClaims::changeServer() {
         LoadAP7ServerInfo(shared_, store_);
         showServerLine();
     });
-}
-
-SelectionChoices frmAP7GetClaims::choices() const {
-    SelectionChoices c;
-    c.criteria.practiceEntry = ui::toCp1252(cboAPPractice_->currentText());
-    c.criteria.printOption = ui::toCp1252(cboPrintOptions_->currentText());
-    c.criteria.electronicOnly = ckIncludeOnlyElectronic_->isChecked();
-    c.criteria.lastPrintedFrom = text(txtDtLastPrintedFrom_);
-    c.criteria.lastPrintedTo = text(txtDtLastPrintedTo_);
-    for (std::size_t i = 0; i < 14; ++i)
-        c.criteria.ranges[i] = text(txtRange_[i]);
-    c.criteria.billsFrom = text(txtBilllingFrom_);
-    c.criteria.billsTo = text(txtBilllingTo_);
-    c.criteria.billDateFrom = text(txtBillDateFrom_);
-    c.criteria.billDateTo = text(txtBillDateTo_);
-    c.criteria.institutional = optUB92_->isChecked();
-    c.showInsurancePayments = ckShowInsPayments_->isChecked();
-    c.showPatientPayments = ckShowPtPayments_->isChecked();
-    return c;
 }
 
 bool frmAP7GetClaims::next() {
@@ -321,13 +302,13 @@ bool frmAP7GetClaims::next() {
 void frmAP7GetClaims::lookup(int index) {
     common::ErrorGuard guard(prompter_, "cmdLookup_Click");
     guard.step(10, [&] {
-        if (cboAPPractice_->currentText().isEmpty()) {
+        if (form_.cboAPPractice->currentText().isEmpty()) {
             prompter_.messageBox("You must first select a practice to pull your claims from on the Options screen.",
                                  "Please Select a Practice", dlg::Buttons::OKOnly, dlg::Icon::None);
             tbsOptions_->setCurrentIndex(0);
             return;
         }
-        shared_.APPracticePrefix = PracticePrefix(ui::toCp1252(cboAPPractice_->currentText()));
+        shared_.APPracticePrefix = PracticePrefix(ui::toCp1252(form_.cboAPPractice->currentText()));
         std::string code;
         if (services_.lookup) {
             code = services_.lookup(index);
@@ -338,9 +319,9 @@ void frmAP7GetClaims::lookup(int index) {
         }
         if (code.empty())
             return;
-        txtRange_[static_cast<std::size_t>(index)]->setText(ui::fromCp1252(code));
-        if (index < 7 && txtRange_[static_cast<std::size_t>(index + 7)]->text().isEmpty())
-            txtRange_[static_cast<std::size_t>(index + 7)]->setText(ui::fromCp1252(code));
+        form_.txtRange[static_cast<std::size_t>(index)]->setText(ui::fromCp1252(code));
+        if (index < 7 && form_.txtRange[static_cast<std::size_t>(index + 7)]->text().isEmpty())
+            form_.txtRange[static_cast<std::size_t>(index + 7)]->setText(ui::fromCp1252(code));
     });
 }
 
@@ -348,10 +329,10 @@ bool frmAP7GetClaims::eventFilter(QObject* watched, QEvent* event) {
     auto* field = qobject_cast<QLineEdit*>(watched);
     if (!field)
         return QWidget::eventFilter(watched, event);
-    const auto found = std::find(txtRange_.begin(), txtRange_.end(), field);
-    const int index = found == txtRange_.end() ? -1 : static_cast<int>(found - txtRange_.begin());
-    const bool dateField = field == txtBillDateFrom_ || field == txtBillDateTo_ || field == txtDtLastPrintedFrom_ ||
-                           field == txtDtLastPrintedTo_;
+    const auto found = std::find(form_.txtRange.begin(), form_.txtRange.end(), field);
+    const int index = found == form_.txtRange.end() ? -1 : static_cast<int>(found - form_.txtRange.begin());
+    const bool dateField = field == form_.txtBillDateFrom || field == form_.txtBillDateTo || field == form_.txtDtLastPrintedFrom ||
+                           field == form_.txtDtLastPrintedTo;
     switch (event->type()) {
     case QEvent::KeyPress: {
         auto* key = static_cast<QKeyEvent*>(event);
@@ -381,17 +362,17 @@ bool frmAP7GetClaims::eventFilter(QObject* watched, QEvent* event) {
     }
     case QEvent::FocusIn:
         if (index >= 7 && field->text().isEmpty())
-            field->setText(txtRange_[static_cast<std::size_t>(index - 7)]->text());
-        if (field == txtBillDateTo_ && field->text().isEmpty())
-            field->setText(txtBillDateFrom_->text());
+            field->setText(form_.txtRange[static_cast<std::size_t>(index - 7)]->text());
+        if (field == form_.txtBillDateTo && field->text().isEmpty())
+            field->setText(form_.txtBillDateFrom->text());
         if (index >= 0 && !field->text().isEmpty())
             QTimer::singleShot(0, field, [field] { field->selectAll(); });
-        if ((field == txtBilllingFrom_ || field == txtBilllingTo_) && !field->text().isEmpty())
+        if ((field == form_.txtBillingFrom || field == form_.txtBillingTo) && !field->text().isEmpty())
             QTimer::singleShot(0, field, [field] { field->setSelection(field->cursorPosition(), field->text().size()); });
         break;
     case QEvent::FocusOut:
-        if (field == txtBilllingFrom_ && txtBilllingTo_->text().isEmpty())
-            txtBilllingTo_->setText(txtBilllingFrom_->text());
+        if (field == form_.txtBillingFrom && form_.txtBillingTo->text().isEmpty())
+            form_.txtBillingTo->setText(form_.txtBillingFrom->text());
         break;
     default:
         break;
@@ -409,7 +390,7 @@ void frmAP7GetClaims::keyPressEvent(QKeyEvent* event) {
         if (focused == cmdNext_) {
             next();
         } else {
-            if (focused == txtDtLastPrintedTo_)
+            if (focused == form_.txtDtLastPrintedTo)
                 tbsOptions_->setCurrentIndex(1);
             focusNextChild();
         }

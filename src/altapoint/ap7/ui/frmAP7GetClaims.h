@@ -5,6 +5,8 @@
 // the preview.
 #pragma once
 
+#include "altapoint/ui/selection_form.h"
+
 #include "common/shared_values.h"  // before Qt: one of its members is named like a Qt macro
 
 #include <QWidget>
@@ -41,17 +43,17 @@ public:
     frmAP7GetClaims(common::SharedValues& shared, reg::Store& store, dlg::Prompter& prompter, Services services,
                     QWidget* parent = nullptr);
 
-    QComboBox* practices() const { return cboAPPractice_; }
-    QComboBox* printOptions() const { return cboPrintOptions_; }
+    QComboBox* practices() const { return form_.cboAPPractice; }
+    QComboBox* printOptions() const { return form_.cboPrintOptions; }
     QLabel* serverLabel() const { return lblPGServerInfo_; }
     QTabWidget* tabs() const { return tbsOptions_; }
-    QLineEdit* range(int index) const { return txtRange_[static_cast<std::size_t>(index)]; }
-    QLineEdit* billsFrom() const { return txtBilllingFrom_; }
-    QLineEdit* billsTo() const { return txtBilllingTo_; }
-    QLineEdit* billDateFrom() const { return txtBillDateFrom_; }
-    QLineEdit* billDateTo() const { return txtBillDateTo_; }
-    QCheckBox* electronicOnly() const { return ckIncludeOnlyElectronic_; }
-    QRadioButton* institutional() const { return optUB92_; }
+    QLineEdit* range(int index) const { return form_.txtRange[static_cast<std::size_t>(index)]; }
+    QLineEdit* billsFrom() const { return form_.txtBillingFrom; }
+    QLineEdit* billsTo() const { return form_.txtBillingTo; }
+    QLineEdit* billDateFrom() const { return form_.txtBillDateFrom; }
+    QLineEdit* billDateTo() const { return form_.txtBillDateTo; }
+    QCheckBox* electronicOnly() const { return form_.ckIncludeOnlyElectronic; }
+    QRadioButton* institutional() const { return form_.optUB92; }
     QPushButton* nextButton() const { return cmdNext_; }
 
     // The start-up restore (run once the window is on the screen).
@@ -69,7 +71,7 @@ private:
     void changeServer();
     void showServerLine();
     void formatChosen();
-    SelectionChoices choices() const;
+    SelectionChoices choices() const { return form_.choices(); }
 
     common::SharedValues& shared_;
     reg::Store& store_;
@@ -78,20 +80,7 @@ private:
 
     QTabWidget* tbsOptions_ = nullptr;
     QLabel* lblPGServerInfo_ = nullptr;
-    QComboBox* cboAPPractice_ = nullptr;
-    QCheckBox* ckIncludeOnlyElectronic_ = nullptr;
-    QCheckBox* ckShowInsPayments_ = nullptr;
-    QCheckBox* ckShowPtPayments_ = nullptr;
-    QRadioButton* optProf_ = nullptr;
-    QRadioButton* optUB92_ = nullptr;
-    QComboBox* cboPrintOptions_ = nullptr;
-    QLineEdit* txtDtLastPrintedFrom_ = nullptr;
-    QLineEdit* txtDtLastPrintedTo_ = nullptr;
-    std::array<QLineEdit*, 14> txtRange_{};
-    QLineEdit* txtBilllingFrom_ = nullptr;
-    QLineEdit* txtBilllingTo_ = nullptr;
-    QLineEdit* txtBillDateFrom_ = nullptr;
-    QLineEdit* txtBillDateTo_ = nullptr;
+    SelectionForm form_;
     QPushButton* cmdCancel_ = nullptr;
     QPushButton* cmdNext_ = nullptr;
 };
