@@ -11,6 +11,8 @@ The plan (JSON):
   "session": [step, ...]   run after every CONNECT; each step a list:
       ["send", text]            write the text
       ["expect", text]          read exactly these bytes; any other byte fails
+      ["await", text]           read until these bytes have come, ignoring any
+                                before them (what a transfer left on the line)
       ["pause", seconds]
       ["drop"]                  the call ends: "NO CARRIER", back to commands
       ["run", program, args...] run a transfer program on the line (in --folder)
@@ -114,6 +116,15 @@ def run_steps(line, steps, plan, folder):
                 if got[0] != c:
                     fail("expected %r, got byte %r after %r" % (step[1], got, want[:i]))
                     return True
+        elif kind == "await":
+            want = step[1].encode("latin-1")
+            seen = b""
+            while not seen.endswith(want):
+                got = line.read(float(plan.get("expect_timeout", 10)))
+                if got is None:
+                    fail("timed out awaiting %r (got %r)" % (step[1], seen[-40:]))
+                    return True
+                seen += got
         elif kind == "pause":
             time.sleep(float(step[1]))
         elif kind == "drop":

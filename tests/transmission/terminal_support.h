@@ -26,6 +26,10 @@ public:
     std::deque<std::optional<std::string>> carriers;  // the chooser's answers
     std::function<bool()> sendChooser = [] { return false; };
     std::function<bool()> receiveChooser = [] { return false; };
+    std::function<void()> onRefresh;
+    void refresh() override {
+        if (onRefresh) onRefresh();
+    }
     void closeWindow() override { ++closes; }
     std::optional<std::string> chooseCarrier() override {
         ++chooserShown;

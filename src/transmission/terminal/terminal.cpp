@@ -695,9 +695,9 @@ void Terminal::endCapture() {
 }
 
 void Terminal::WaitTime(int seconds) {
-    tmrWait.period = std::chrono::seconds(seconds);
+    tmrWait.period = secondLength * seconds;
     start(tmrWait);
-    driver_.runUntil([this] { return !tmrWait.running; }, std::chrono::seconds(seconds) + 5s);
+    driver_.runUntil([this] { return !tmrWait.running; }, secondLength * seconds + 5s);
 }
 
 void Terminal::WaitUntilTransferFinished() {

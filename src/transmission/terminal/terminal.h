@@ -138,6 +138,16 @@ public:
     void WaitUntilTransferFinished();
     // The auto-close after a completed dialogue (AutoCloseTerm).
     void startAutoClose();
+    // How long one second of WaitTime lasts (tests shorten it).
+    std::chrono::milliseconds secondLength{1000};
+
+    // ---- what the dialogues use besides the line ----
+    dlg::Prompter& prompter() { return prompter_; }
+    // Shows the state again after a dialogue changed it.
+    void refreshWindow() { host_.refresh(); }
+    // Reads the session carrier row again (the set-up's query); false when
+    // the carrier is gone.
+    bool reloadSessionRow() { return readSessionRow(); }
 
     // ---- timers, exposed so the window and tests can see them ----
     struct Timer {

@@ -1,0 +1,8 @@
+// Placeholder until the dialogue is written: completes at once.
+#include "transmission/dialogues/dialogues.h"
+
+namespace qm::transmission::dialogues {
+
+Ending runMediCal(Session& s) { return s.allDone(); }
+
+}  // namespace qm::transmission::dialogues

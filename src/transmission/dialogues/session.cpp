@@ -1,0 +1,254 @@
+#include "transmission/dialogues/session.h"
+
+#include <exception>
+
+#include "common/logs.h"
+#include "platform/db/database.h"
+#include "platform/fs/fs.h"
+#include "transmission/terminal/session_rows.h"
+
+namespace qm::transmission::dialogues {
+
+namespace {
+
+const char* const kBanner[] = {
+    "**************************************************************************",
+    "**                    All Done!                                         **",
+    "**      The Quillmark has completed it's session and will disconnect    **",
+    "** from the carrier for you. You may close the terminal window once you **",
+    "** have had the opportunity to read this message. If you have selected  **",
+    "** additional claims to send you will see the terminal screen load for  **",
+    "** the next carrier. If you have new reports available, you will see    **",
+    "** the Reports and Mail screen load for you.                            **",
+    "**************************************************************************",
+};
+const char* const kStars = "**************************************************************************";
+const char* const kAutoClose = "**  This Screen will close automatically for you in 10 seconds          **";
+
+}  // namespace
+
+const char* endingName(Ending ending) {
+    switch (ending) {
+    case Ending::AllDone: return "AllDone";
+    case Ending::LostConnection: return "LostConnection";
+    case Ending::UserDisconnected: return "UserDisconnected";
+    case Ending::LeftUp: return "LeftUp";
+    }
+    return "";
+}
+
+Session::Session(Terminal& terminal, Procedure procedure)
+    : term_(terminal), procedure_(procedure), settings_(terminal.transmissionSettings()) {}
+
+void Session::trace(std::string_view text) { common::TLog(shared(), text); }
+
+bool Session::enter(std::string_view name) {
+    comm().UserControlMode = 15;
+    trace(name);
+    // Text already received is kept: a board's first prompt can come in the
+    // same read as the modem's CONNECT.
+    return !(comm().TransferBusy() || comm().waiting());
+}
+
+bool Session::prepare(int defaultSeconds, std::optional<std::string> downloadFolder, std::optional<int> protocolNumber) {
+    timeoutMs = settings_.getNumber("Timeout", defaultSeconds) * 1000;
+    if (!online()) return false;
+    comm().DownloadFolder = downloadFolder ? *downloadFolder : term_.CarrierFolder;
+    if (protocolNumber) protocol(*protocolNumber);
+    return true;
+}
+
+int Session::wait(std::string_view alternatives) {
+    int result = comm().WaitFor(alternatives, "|", timeoutMs);
+    lastWaitText_ = alternatives;
+    lastWaitResult_ = result;
+    lastWaitValid_ = true;
+    if (result < 0) trace("WaitFor timed out: " + std::string(alternatives));
+    return result;
+}
+
+int Session::waitAgain(std::string_view alternatives) {
+    if (lastWaitValid_ && lastWaitResult_ >= 0 && lastWaitText_ == alternatives) {
+        lastWaitValid_ = false;
+        return lastWaitResult_;
+    }
+    return wait(alternatives);
+}
+
+void Session::send(std::string_view text) {
+    lastWaitValid_ = false;
+    if (!comm().SendText(text)) trace("The text could not be sent");
+}
+
+void Session::sendLine(std::string_view text) {
+    lastWaitValid_ = false;
+    if (!comm().SendLine(text)) trace("The line could not be sent");
+}
+
+void Session::print(std::string_view line) { comm().DisplayLine(line); }
+
+bool Session::online() { return comm().Online(); }
+
+void Session::pause(int seconds) { term_.WaitTime(seconds); }
+
+void Session::status(const std::string& text) { term_.setStatus(text); }
+
+bool Session::modeIs(std::initializer_list<std::string_view> modes) const {
+    for (auto m : modes)
+        if (term_.SessionMode == m) return true;
+    return false;
+}
+
+void Session::protocol(int number) { comm().Protocol = number; }
+
+std::string Session::protocolLetter() {
+    switch (comm().Protocol) {
+    case 0:
+    case 1:
+    case 2: return "x";
+    case 3: return "y";
+    case 5: return "z";
+    case 6: return "k";
+    default: return "";
+    }
+}
+
+bool Session::upload() {
+    const std::string file = shared().gloTermSendFile;
+    // Only this session's claim file is ever sent: a mail-only session has none.
+    if (shared().MailOnlySession || file.empty() || !fs::exists(file)) {
+        trace("Upload not started: no claim file for this session (" + file + ")");
+        return false;
+    }
+    uploadFlag(true);
+    if (!comm().SendFile(file)) {
+        trace("Upload not started: " + comm().TransferError());
+        return false;
+    }
+    term_.WaitUntilTransferFinished();
+    if (term_.UserDisconnected) return false;
+    if (!comm().TransferError().empty()) {
+        trace("Upload failed: " + comm().TransferError());
+        return false;
+    }
+    sentThisRun_.insert(file);
+    return true;
+}
+
+bool Session::download(bool clearFlag) {
+    if (clearFlag) uploadFlag(false);
+    if (!comm().ReceiveFile(""))
+        trace("Download not started: " + comm().TransferError());
+    else
+        term_.WaitUntilTransferFinished();
+    if (!comm().TransferError().empty()) trace("Download: " + comm().TransferError());
+    return !term_.UserDisconnected;
+}
+
+void Session::reloadSessionRow() {
+    try {
+        if (!term_.reloadSessionRow()) trace("The session carrier row is gone");
+    } catch (const std::exception& e) {
+        trace(std::string("Reloading the session carrier row failed: ") + e.what());
+    }
+}
+
+std::string Session::claimFileOf(const std::optional<std::string>& file) const {
+    if (!file || file->empty()) return {};
+    if (file->find_first_of("\\/") != std::string::npos) return *file;
+    return fs::EndingSlash(term_.row.CAR_PATH.value_or("")) + *file;
+}
+
+bool Session::nextFile() {
+    reloadSessionRow();
+    if (!shared().globlnStatusAvailable) return false;
+    if (settings_.getNumber("DisableMultipleFileSending", 1) == 1) return false;
+    std::vector<std::string> pending;
+    try {
+        db::Database data(term_.dataFolder());
+        bool fromOutBox = false;
+        auto rows = sessionRows(data, term_.dataFolder(), shared().TermCarrierAbbr, fromOutBox);
+        if (!rows || !fromOutBox) return false;
+        do {
+            std::optional<std::string> file;
+            if (!rows->isNull("FILE")) file = rows->text("FILE");
+            std::string path = claimFileOf(file);
+            if (!path.empty()) pending.push_back(path);
+        } while (rows->next());
+    } catch (const std::exception& e) {
+        trace(std::string("Reading the pending claim files failed: ") + e.what());
+        return false;
+    }
+    if (passesLeft_ < 0) passesLeft_ = static_cast<int>(pending.size());
+    if (passesLeft_ <= 0) return false;
+    for (const auto& path : pending) {
+        if (sentThisRun_.count(path)) continue;
+        if (!fs::exists(path)) {
+            trace("Pending claim file missing, skipped: " + path);
+            continue;
+        }
+        --passesLeft_;
+        shared().gloTermSendFile = path;
+        return true;
+    }
+    return false;
+}
+
+dlg::UserReply Session::box(const std::string& text, const std::string& title, dlg::Buttons buttons,
+                            dlg::Icon icon) {
+    return prompter().messageBox(text, title, buttons, icon);
+}
+
+void Session::hangUpAndClose() {
+    try {
+        if (comm().TransferBusy()) comm().AbortTransfer();
+        if (comm().Online()) comm().hangUp();
+    } catch (const std::exception& e) {
+        trace(std::string("Hanging up failed: ") + e.what());
+    }
+    comm().UserControlMode = 15;
+    term_.controls["mnuTransfer"].enabled = false;
+    term_.refreshWindow();
+}
+
+Ending Session::allDone() {
+    for (int i = 0; i < 5; ++i) print("");
+    for (const char* line : kBanner) print(line);
+    if (settings_.getNumber("AutoCloseTerm", 0) == 1) {
+        print("");
+        print(kStars);
+        print(kAutoClose);
+        print(kStars);
+        print("");
+        term_.startAutoClose();
+    }
+    hangUpAndClose();
+    return Ending::AllDone;
+}
+
+Ending Session::lostConnection() {
+    if (term_.UserDisconnected) return userDisconnected();
+    if (procedure_ == Procedure::First && term_.FailedStep.empty()) term_.FailedStep = "transmit";
+    status("An Error Occurred");
+    box("We have lost the connection to the carrier while attempting to " + term_.FailedStep +
+            ". This can be for several reasons, from poor line conditions, to someone picking up the telephone on "
+            "the line you are dialing out from. We recommend you attempt to send the file again. If you still get "
+            "this message, you may have the wrong user ID, the wrong password, or there may be something wrong "
+            "with your modem.",
+        "Warning: Loss of connection detected", dlg::Buttons::OKOnly, dlg::Icon::Exclamation);
+    hangUpAndClose();
+    return Ending::LostConnection;
+}
+
+Ending Session::userDisconnected() {
+    status("User disconnected");
+    hangUpAndClose();
+    return Ending::UserDisconnected;
+}
+
+Ending Session::leaveLineUp() {
+    comm().UserControlMode = 15;
+    return Ending::LeftUp;
+}
+
+}  // namespace qm::transmission::dialogues

@@ -1,0 +1,175 @@
+// The dialogue runtime on a real line: a small dialogue written as steps,
+// run against the simulated board with the real transfer programs.
+#include <gtest/gtest.h>
+
+#include "transmission/dialogue_support.h"
+#include "transmission/dialogues/script.h"
+
+namespace qm::transmission::test {
+namespace {
+
+using namespace dialogues;
+
+// Logs in, uploads unless the mode is "R", downloads unless it is "S".
+const Dialogue kSample{30, 5, nullptr, {
+    status("Waiting for the board"),
+    wait("login:", "log in"),
+    line(&Terminal::BBSLoginID),
+    branch("cmd>|refused", {"", "refused"}, orFail("log in")),
+    ifMode({"R"}, "mail"),
+    line("UPLOAD"),
+    upload("send your claims"),
+    status("Claims have been sent!"),
+    ifMode({"S"}, "end"),
+    label("mail"),
+    line("DOWNLOAD"),
+    download(),
+    label("end"),
+    done(),
+    label("refused"),
+    box("Refused", Text([](Session& s) { return "Login " + s.terminal().BBSLoginID + " refused"; })),
+    fail(),
+}};
+
+Ending runSample(Terminal& t, Procedure procedure = Procedure::First) {
+    Session s(t, procedure);
+    EXPECT_TRUE(s.enter("Sample"));
+    return runDialogue(s, kSample);
+}
+
+struct Runtime : DialogueOnLine {};
+
+TEST_F(Runtime, SendsAndReceivesByModeAndEndsWithTheBanner) {
+    boardFile("report.txt", "997 ACCEPTED\r\n");
+    Terminal& t = connect(R"([["send", "login: "], ["expect", "JDOE\r"], ["send", "cmd>"],
+        ["expect", "UPLOAD\r"], ["pause", 0.3], ["run", "rz", "-q", "-b", "-u"],
+        ["await", "DOWNLOAD\r"], ["pause", 0.3], ["run", "sz", "-q", "-b", "report.txt"]])");
+    t.BBSLoginID = "JDOE";
+    statuses.clear();
+    EXPECT_EQ(runSample(t), Ending::AllDone);
+    EXPECT_EQ(testsupport::readBytes(boardFiles() / "AB050103.F00").substr(0, 3003),
+              testsupport::readBytes(sessionFile()));
+    db::Database db(data);
+    auto status = db.queryAll("SELECT STATUS FROM STATUS WHERE ABBR = 'AB' AND FILE = 'AB050103.F00'");
+    ASSERT_EQ(status.rows.size(), 1u);
+    EXPECT_EQ(std::get<std::string>(status.rows[0][0]).substr(0, 5), "SENT ");
+    EXPECT_EQ(db.queryAll("SELECT FILE FROM RPTS").rows.size(), 1u);
+    EXPECT_FALSE(t.blnUploadFlag);
+    EXPECT_EQ(statuses, (std::vector<std::string>{"Waiting for the board", "Claims have been sent!"}));
+    EXPECT_TRUE(onScreen("**                    All Done!                                         **"));
+    EXPECT_FALSE(onScreen("close automatically"));
+    EXPECT_FALSE(comm->Online());
+    EXPECT_FALSE(t.controls["mnuTransfer"].enabled);
+    EXPECT_EQ(comm->UserControlMode, 15);
+    EXPECT_TRUE(prompter.calls().empty());
+}
+
+TEST_F(Runtime, ATimeOutNamesTheStepWordsAndTheFirstProcedureFillsEmptyOnes) {
+    struct Case {
+        const char* session;
+        Procedure procedure;
+        const char* words;
+    };
+    for (const Case& c : {Case{R"([["send", "hello"]])", Procedure::First, "log in"},
+                          Case{R"([["send", "login: "], ["expect", "JDOE\r"], ["send", "cmd>"],
+                                   ["expect", "UPLOAD\r"]])", Procedure::First, "send your claims"}}) {
+        SCOPED_TRACE(c.words);
+        TearDown();
+        SetUp();
+        Terminal& t = connect(c.session, "S");
+        t.BBSLoginID = "JDOE";
+        if (std::string(c.words) == "send your claims") std::filesystem::remove(sessionFile());
+        prompter.reply(dlg::UserReply::OK);
+        EXPECT_EQ(runSample(t, c.procedure), Ending::LostConnection);
+        ASSERT_EQ(prompter.calls().size(), 1u);
+        EXPECT_EQ(prompter.calls()[0].title, "Warning: Loss of connection detected");
+        EXPECT_NE(prompter.calls()[0].text.find("while attempting to " + std::string(c.words) + ". This"),
+                  std::string::npos);
+        EXPECT_EQ(prompter.calls()[0].icon, dlg::Icon::Exclamation);
+        EXPECT_EQ(t.panels[2], "An Error Occurred");
+        EXPECT_FALSE(comm->Online());
+    }
+}
+
+TEST_F(Runtime, EmptyStepWordsAreFilledOnlyByTheFirstProcedure) {
+    for (Procedure p : {Procedure::First, Procedure::Second}) {
+        TearDown();
+        SetUp();
+        Terminal& t = connect(R"([["send", "hello"]])");
+        prompter.reply(dlg::UserReply::OK);
+        Session s(t, p);
+        ASSERT_TRUE(s.enter("Test"));
+        t.FailedStep.clear();
+        s.timeoutMs = 1000;
+        EXPECT_EQ(runScript(s, {wait("never")}), Ending::LostConnection);
+        EXPECT_NE(prompter.calls().back().text.find(p == Procedure::First ? "attempting to transmit. This"
+                                                                         : "attempting to . This"),
+                  std::string::npos);
+    }
+}
+
+TEST_F(Runtime, ARefusedLoginShowsItsBoxThenTheWarning) {
+    Terminal& t = connect(R"([["send", "login: "], ["expect", "JDOE\r"], ["send", "\u001b[1mref"], ["pause", 0.2],
+                              ["send", "used\u001b[0m"]])");
+    t.BBSLoginID = "JDOE";
+    prompter.reply(dlg::UserReply::OK).reply(dlg::UserReply::OK);
+    EXPECT_EQ(runSample(t), Ending::LostConnection);
+    EXPECT_EQ(boxes(), (std::vector<std::string>{
+                           "Refused: Login JDOE refused",
+                           "Warning: Loss of connection detected: We have lost the connection to the carrier while "
+                           "attempting to transmit. This can be for several reasons, from poor line conditions, to "
+                           "someone picking up the telephone on the line you are dialing out from. We recommend you "
+                           "attempt to send the file again. If you still get this message, you may have the wrong "
+                           "user ID, the wrong password, or there may be something wrong with your modem."}));
+}
+
+TEST_F(Runtime, AnOfflineLineGetsTheBannerAndTheAutoCloseNotice) {
+    Terminal& t = connect(R"([])");
+    setNumber("AutoCloseTerm", 1);
+    comm->hangUp();
+    EXPECT_EQ(runSample(t), Ending::AllDone);
+    EXPECT_TRUE(prompter.calls().empty());
+    EXPECT_TRUE(onScreen("**  This Screen will close automatically for you in 10 seconds          **"));
+    EXPECT_TRUE(t.running(t.tmrAutoCloseTerm));
+}
+
+TEST_F(Runtime, ADisconnectDuringAWaitTakesTheUserDisconnectedEnding) {
+    Terminal& t = connect(R"([["send", "login: "]])");
+    int timer = loop->addTimer(std::chrono::milliseconds(300), false, [&] { t.disconnect(); });
+    EXPECT_EQ(runSample(t), Ending::UserDisconnected);
+    loop->removeTimer(timer);
+    EXPECT_TRUE(prompter.calls().empty());
+    EXPECT_EQ(t.panels[2], "User disconnected");
+}
+
+TEST_F(Runtime, ASecondWaitOnTheSameTextReusesTheFirstMatch) {
+    Terminal& t = connect(R"([["pause", 0.3], ["send", "password:"], ["pause", 0.3], ["send", "menu"]])");
+    Session s(t, Procedure::First);
+    ASSERT_TRUE(s.enter("Test"));
+    s.timeoutMs = 2000;
+    EXPECT_EQ(s.wait("menu|password:"), 1);
+    EXPECT_EQ(s.waitAgain("menu|password:"), 1);
+    EXPECT_EQ(s.waitAgain("menu|password:"), 0);  // the match was used once; this one waits
+}
+
+TEST_F(Runtime, NextFileSendsEachPendingFileOnce) {
+    Terminal& t = connect(R"([])");
+    setNumber("DisableMultipleFileSending", 0);
+    testsupport::writeBytes(carrierFolder("AB") / "AB050104.F00", "SECOND");
+    db::Database(data).exec(
+        "INSERT INTO STATUS (ABBR, FILE, SENT) VALUES ('AB', 'AB050104.F00', '')", {});
+    Session s(t, Procedure::First);
+    ASSERT_TRUE(s.enter("Test"));
+    // As if the first file had just gone up and been stamped.
+    db::Database(data).exec("UPDATE STATUS SET SENT = 'Y' WHERE FILE = 'AB050103.F00'", {});
+    ASSERT_TRUE(s.nextFile());
+    EXPECT_EQ(shared.gloTermSendFile, (carrierFolder("AB") / "AB050104.F00").string());
+    // One pass per file pending at the first check, even when a file is
+    // left unstamped.
+    EXPECT_FALSE(s.nextFile());
+    setNumber("DisableMultipleFileSending", 1);
+    EXPECT_FALSE(s.nextFile());
+}
+
+}  // namespace
+}  // namespace qm::transmission::test
