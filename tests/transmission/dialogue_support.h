@@ -88,6 +88,12 @@ struct DialogueOnLine : TerminalFixture {
         return out;
     }
     bool onScreen(const std::string& text) const { return screen.find(text) != std::string::npos; }
+    // A board transcript (a JSON list of plan steps) from
+    // tests/fixtures/transmission/dialogues/.
+    static std::string transcript(const std::string& relativePath) {
+        return testsupport::readBytes(std::filesystem::path(QM_FIXTURES_DIR) / "transmission" / "dialogues" /
+                                      relativePath);
+    }
 };
 
 }  // namespace qm::transmission::test
