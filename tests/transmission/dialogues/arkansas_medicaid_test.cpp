@@ -45,6 +45,7 @@ TEST_F(ArkansasMedicaid, TranscriptsByMode) {
         SCOPED_TRACE(std::string(c.transcript) + " " + c.mode);
         TearDown();
         SetUp();
+        completing();
         Terminal& t = start(c.transcript, c.mode);
         t.blnUploadFlag = c.flagBefore;
         // The upload sets ZModem; a receive-only session keeps the line's protocol.

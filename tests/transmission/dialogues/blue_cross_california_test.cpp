@@ -81,6 +81,7 @@ TEST_F(BlueCrossCalifornia, TheBatchIdFollowsTheFormatAndTheTestSetting) {
         TearDown();
         SetUp();
         shared.CarrierFileFormat = c.outBoxFormat;
+        completing();
         Terminal& t = start("send.json", c.batchId, "S", c.claimFile, c.testProd);
         const std::string claim = testsupport::readBytes(sessionFile());
 
@@ -132,6 +133,7 @@ TEST_F(BlueCrossCalifornia, TranscriptsByMode) {
         TearDown();
         SetUp();
         boardFile("ERA0101.835", "ISA*00*REMITTANCE~\r\n");
+        completing();
         Terminal& t = start(c.transcript, c.batchId, c.mode, std::nullopt, "P");
 
         EXPECT_EQ(run("B3"), Ending::AllDone);

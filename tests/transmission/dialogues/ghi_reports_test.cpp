@@ -3,6 +3,7 @@
 // Reports folder with its report rows, and the ways the session fails.
 #include <gtest/gtest.h>
 
+#include "transmission/dialogues/payer_scripting.h"
 #include "transmission/dialogues/scripting2_test_support.h"
 
 namespace qm::transmission::test {
@@ -11,6 +12,7 @@ namespace {
 constexpr const char* kPassword = "Secret9";
 
 struct GhiReports : Scripting2Dialogue {
+    dialogues::PayerScripting payerScripting;
     Terminal& start(const std::string& transcriptName, const std::string& mode) {
         traceOn();
         Terminal& t = connect(transcript("ghi_reports/" + transcriptName), mode);
@@ -60,6 +62,7 @@ TEST_F(GhiReports, TranscriptsByMode) {
         boardFile("RPT0101.TXT", "ISA*00*REPORT ONE~\r\n");
         boardFile("RPT0102.TXT", "REPORT TWO\r\n");
         ASSERT_FALSE(std::filesystem::exists(data / "Reports"));
+        if (c.ending == Ending::AllDone) completing();
         Terminal& t = start(c.transcript, c.mode);
         for (std::size_t i = 0; i < c.boxes.size(); ++i) prompter.reply(dlg::UserReply::OK);
 
@@ -97,6 +100,43 @@ TEST_F(GhiReports, TranscriptsByMode) {
         if (c.filed) EXPECT_EQ(contents, "ISA*00*REPORT ONE~\r\nREPORT TWO\r\n");
         EXPECT_FALSE(claimFileStamped());
     }
+}
+
+// The terminal's "Connect and Download Mail Only" on a carrier whose script
+// code is G2: the dial, the dialogue and the filing of what arrived.
+TEST_F(GhiReports, TheTerminalsMailCommandFilesTheReports) {
+    boardFile("RPT0101.TXT", "ISA*00*REPORT ONE~\r\n");
+    boardFile("RPT0102.TXT", "REPORT TWO\r\n");
+    line = std::make_unique<testsupport::SimulatedLine>(
+        folder / "line", R"({"numbers": {"5551234": "CONNECT 33600"}, "run_may_fail": true, "session": )" +
+                             transcript("ghi_reports/three_pages.json") + "}");
+    db::Database(data).exec(
+        "UPDATE CARRIER SET MODEM_NAME = ?, SCRIPT = 'G2', BBSUSERID = 'G2USER', BBSUSERPW = ? WHERE CAR_ABBR = 'AB'",
+        {line->linePath().string(), std::string(kPassword)});
+    traceOn();
+    completing();
+    // As the mailbox's Get Mail opens the terminal.
+    shared.TermCarrierAbbr = "AB";
+    shared.MailOnlySession = true;
+    term = std::make_unique<Terminal>(shared, store, *comm, prompter, host, payerScripting, *loop);
+    term->load();
+    loop->runOnce(std::chrono::milliseconds(20));
+    term->secondLength = std::chrono::milliseconds(50);
+    ASSERT_EQ(term->ScriptCode, "G2");
+    ASSERT_TRUE(term->controls["mnuConnectReceive"].enabled);
+
+    term->dial(Terminal::Dial::Receive);
+    EXPECT_EQ(term->SessionMode, "R");
+    EXPECT_TRUE(onScreen("**                    All Done!                                         **"));
+    EXPECT_FALSE(comm->Online());
+    EXPECT_TRUE(prompter.calls().empty());
+    std::vector<std::string> filed = reportsFiled();
+    ASSERT_EQ(filed.size(), 2u);
+    for (const auto& f : filed) EXPECT_EQ(std::filesystem::path(f).parent_path(), data / "Reports");
+    db::Database db(data);
+    EXPECT_EQ(db.queryAll("SELECT FILE FROM RPTS WHERE \"FROM\" = 'AB'").rows.size(), 2u);
+    EXPECT_FALSE(claimFileStamped());
+    expectSecretsKept(*term, {kPassword});
 }
 
 TEST_F(GhiReports, ADisconnectDuringTheDownloadEndsWithoutABox) {

@@ -48,6 +48,10 @@ struct Scripting2Dialogue : DialogueOnLine {
                                                 "'AB050103.F00' AND SENT IS NOT NULL");
         return !rows.rows.empty() && std::get<std::string>(rows.rows[0][0]).rfind("SENT ", 0) == 0;
     }
+    // For a session that is to complete: a generous wait time-out, since the
+    // board's transfer program may take a moment to end before its next
+    // prompt. (A time-out case keeps the fixture's 3 seconds.)
+    void completing() { setNumber("Timeout", 10); }
     // Turns the trace log on for the run that follows.
     void traceOn() { shared.TroubleshooterLogOn = true; }
     // No status text, box, step words or trace line holds any of `secrets`.
