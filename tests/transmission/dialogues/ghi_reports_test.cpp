@@ -41,8 +41,8 @@ TEST_F(GhiReports, TranscriptsByMode) {
         int filed;                       // reports received and filed
     };
     const Case cases[] = {
-        // Three pages of the list; the first prompt of the second page comes
-        // split across reads inside a video attribute.
+        // Three pages of the list; the second "(C)ontinue?" comes split
+        // across reads inside a video attribute.
         {"three_pages.json", "R", Ending::AllDone, kListed, {kAttempting, kLogonSent, kChoosing}, {}, 2},
         // Every mode logs in and receives; nothing is sent.
         {"three_pages.json", "SR", Ending::AllDone, kListed, {kAttempting, kLogonSent, kChoosing}, {}, 2},

@@ -1,6 +1,14 @@
 // Checks shared by the tests of the second dialogue procedure's dialogues:
 // what the board got before the hang-up, the warning box, the report rows
 // filed, the out-box stamp, and that the password went nowhere but the line.
+//
+// The board transcripts under tests/fixtures/transmission/dialogues/ start
+// their transfer program once the peer's program has shown itself ("rz\r"
+// and the first header of a sender, the first header of a receiver), so
+// neither side answers a stale header. ZModem's closing "OO" can be lost
+// between two programs on a pseudo-terminal, leaving the receiver waiting
+// for it: a board that sent sends "OO" once more, and a board that received
+// runs its receiver under a 2-second limit.
 #pragma once
 
 #include <gtest/gtest.h>
