@@ -32,6 +32,7 @@
 #include "platform/ui/help_viewer.h"
 #include "platform/ui/qt_file_chooser.h"
 #include "platform/ui/qt_event_driver.h"
+#include "transmission/dialogues/payer_scripting.h"
 #include "transmission/ui/frmTerm.h"
 #include "transmission/ui/frmWebFloat.h"
 #include "batch/ui/frmCheckingProgress.h"
@@ -315,7 +316,7 @@ void frmMain::openTerminal(const std::string& carrierAbbr, bool mailOnly) {
     closeSplash();
     if (!fileChooser_) fileChooser_ = std::make_unique<ui::QtFileChooser>(this);
     ui::QtEventDriver driver;
-    transmission::NoScripting scripting;
+    transmission::dialogues::PayerScripting scripting;
     transmission::ui::TerminalServices services{shared_, store_, prompter_, *fileChooser_, driver, scripting};
     transmission::ui::showTerminal(services, this, carrierAbbr, mailOnly);
 }

@@ -1,0 +1,81 @@
+// What the payer dialogue tests share: a call to the simulated board
+// following one of a dialogue's transcripts, a fresh line per table case,
+// the session's out-box row, and the check that the password never leaves
+// the line.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "transmission/dialogue_support.h"
+
+namespace qm::transmission::test {
+
+struct PayerCall : DialogueOnLine {
+    static constexpr const char* kPassword = "s3cret";
+
+    // A failed case shows the trace log and the bytes the board got.
+    void TearDown() override {
+        if (HasFailure() && line) {
+            std::string log;
+            if (std::filesystem::exists(data / "Log.txt")) log = testsupport::readBytes(data / "Log.txt");
+            ADD_FAILURE() << "trace log:\n" << log << "\nthe board got:\n" << testing::PrintToString(sent());
+        }
+        DialogueOnLine::TearDown();
+    }
+
+    // Dials with the board following <dialogue>/<name>.json, the trace log
+    // on, the login `loginId`, the fixture password and the line's protocol.
+    Terminal& call(const std::string& dialogue, const std::string& name, const std::string& mode, int protocol,
+                   const std::string& loginId = "JDOE") {
+        shared.TroubleshooterLogOn = true;
+        Terminal& t = connect(transcript(dialogue + "/" + name + ".json"), mode);
+        t.BBSLoginID = loginId;
+        t.BBSPassword = kPassword;
+        comm->Protocol = protocol;
+        return t;
+    }
+    // Starts each table case but the first on a new line, board folder and data folder.
+    void nextCase() {
+        if (cases_++ == 0) return;
+        TearDown();
+        std::filesystem::remove_all(folder / "line");
+        SetUp();
+    }
+    // Prompts that follow an upload wait longer: the board's receiver may
+    // wait up to 3 seconds for the sender's last bytes before it goes on.
+    void waitLongerAfterUploads() { setNumber("Timeout", 8); }
+    // The STATUS text of the session's out-box row.
+    std::string sessionRowStatus() {
+        auto rows =
+            db::Database(data).queryAll("SELECT STATUS FROM STATUS WHERE ABBR = 'AB' AND FILE = 'AB050103.F00'");
+        return std::get<std::string>(rows.rows.at(0).at(0));
+    }
+    // The one box shown: the loss-of-connection warning naming `words`.
+    void expectWarningNaming(const std::string& words) {
+        ASSERT_EQ(prompter.calls().size(), 1u) << testing::PrintToString(boxes());
+        EXPECT_EQ(prompter.calls()[0].title, "Warning: Loss of connection detected");
+        EXPECT_NE(prompter.calls()[0].text.find("while attempting to " + words + ". This"), std::string::npos)
+            << prompter.calls()[0].text;
+        EXPECT_EQ(statuses.back(), "An Error Occurred");
+        EXPECT_FALSE(comm->Online());
+    }
+    bool bannerShown() const {
+        return onScreen("**                    All Done!                                         **");
+    }
+    // No status text, box, screen line or trace line holds the password.
+    void expectPasswordKeptOut() {
+        for (const auto& text : statuses) EXPECT_EQ(text.find(kPassword), std::string::npos) << text;
+        for (const auto& text : boxes()) EXPECT_EQ(text.find(kPassword), std::string::npos) << text;
+        EXPECT_FALSE(onScreen(kPassword));
+        const std::string log = testsupport::readBytes(data / "Log.txt");
+        EXPECT_FALSE(log.empty());
+        EXPECT_EQ(log.find(kPassword), std::string::npos);
+    }
+
+private:
+    int cases_ = 0;
+};
+
+}  // namespace qm::transmission::test
