@@ -13,10 +13,9 @@ const std::string kLogin = "ADUSER\radpass\r";
 
 struct ArkansasMedicaid : Scripting2Dialogue {
     Terminal& start(const std::string& transcriptName, const std::string& mode) {
-        traceOn();
         boardFile("RA0101.TXT", "REMITTANCE ONE\r\n");
         boardFile("RA0102.TXT", "REMITTANCE TWO\r\n");
-        Terminal& t = connect(transcript("arkansas_medicaid/" + transcriptName), mode);
+        Terminal& t = dialWith("arkansas_medicaid/" + transcriptName, mode);
         t.BBSLoginID = "ADUSER";
         t.BBSPassword = "adpass";
         return t;
@@ -31,15 +30,15 @@ TEST_F(ArkansasMedicaid, TranscriptsByMode) {
         std::string bytes;
         std::vector<std::string> statuses;
         bool sent;
-        int filed;
+        bool filed;  // the board's files were received and filed
     };
     const Case cases[] = {
         // The flag is set for the upload and cleared for the download whatever
         // it was: the claim file is stamped and the reports are filed.
-        {"board.json", "SR", false, kLogin + "s\r", {kWaiting, "Sending Claims", "Claims have been sent!"}, true, 2},
-        {"board.json", "S", false, kLogin + "s\r", {kWaiting, "Sending Claims", "Claims have been sent!"}, true, 0},
-        {"board.json", "R", true, kLogin + "r\r", {kWaiting}, false, 2},
-        {"no_files.json", "R", true, kLogin + "r\rg\ry\r", {kWaiting, "No reports found to download"}, false, 0},
+        {"board.json", "SR", false, kLogin + "s\r", {kWaiting, "Sending Claims", "Claims have been sent!"}, true, true},
+        {"board.json", "S", false, kLogin + "s\r", {kWaiting, "Sending Claims", "Claims have been sent!"}, true, false},
+        {"board.json", "R", true, kLogin + "r\r", {kWaiting}, false, true},
+        {"no_files.json", "R", true, kLogin + "r\rg\ry\r", {kWaiting, "No reports found to download"}, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.transcript) + " " + c.mode);
@@ -60,11 +59,8 @@ TEST_F(ArkansasMedicaid, TranscriptsByMode) {
         EXPECT_EQ(claimFileStamped(), c.sent);
         if (c.sent) EXPECT_EQ(testsupport::readBytes(boardFiles() / "AB050103.F00").substr(0, 3003),
                               testsupport::readBytes(sessionFile()));
-        std::vector<std::string> filed = reportsFiled();
-        ASSERT_EQ(filed.size(), static_cast<std::size_t>(c.filed));
-        if (c.filed)
-            EXPECT_EQ(testsupport::readBytes(filed[0]) + testsupport::readBytes(filed[1]),
-                      "REMITTANCE ONE\r\nREMITTANCE TWO\r\n");
+        const std::vector<std::string> reports = {"REMITTANCE ONE\r\n", "REMITTANCE TWO\r\n"};
+        EXPECT_EQ(filedReports(data), c.filed ? reports : std::vector<std::string>{});
         EXPECT_EQ(onScreen("Carrier says no reports"), std::string(c.transcript) == "no_files.json");
         EXPECT_EQ(comm->Protocol, 5);
         EXPECT_TRUE(prompter.calls().empty());

@@ -36,8 +36,7 @@ struct BlueCrossCalifornia : Scripting2Dialogue {
     // test/production setting; the login goes in mixed case.
     Terminal& start(const std::string& transcriptName, const std::string& batchId, const std::string& mode,
                     const std::optional<std::string>& claimFile, const std::string& testProd) {
-        traceOn();
-        Terminal& t = connect(fill(transcript("blue_cross_california/" + transcriptName), "BID", batchId), mode);
+        Terminal& t = dialWith("blue_cross_california/" + transcriptName, mode, {{"BID", batchId}});
         if (claimFile && claimFile->empty())
             std::filesystem::remove(sessionFile());
         else if (claimFile)
@@ -109,24 +108,24 @@ TEST_F(BlueCrossCalifornia, TranscriptsByMode) {
         std::string bytes;  // what the board got before the hang-up (a transfer may add a little)
         std::vector<std::string> statuses;
         std::string screenLine;  // "" = no "No New" lines
-        int filed;
+        bool filed;  // the board's files were received and filed
         bool sent;
     };
     const std::string kAcks = "$$REQ ID=B3USER BID='ACKRPTS' ONEBATCH=N\r";
     const std::string kEras = "$$REQ ID=B3USER BID='ERABLUEX' ONEBATCH=N\r";
     const Case cases[] = {
         {"request_error.json", "ACKRPTS", "R", kLogin + kAcks,
-         loggedInThen({"Downloading Files...", "No New Acknowledgements", "Logging off"}), kNoAcks, 0, false},
+         loggedInThen({"Downloading Files...", "No New Acknowledgements", "Logging off"}), kNoAcks, false, false},
         {"request_error.json", "ERABLUEX", "E", kLogin + kEras,
-         loggedInThen({"Downloading Files...", "No New ERA Files", "Logging off"}), kNoEras, 0, false},
+         loggedInThen({"Downloading Files...", "No New ERA Files", "Logging off"}), kNoEras, false, false},
         // Silence for ten seconds: the board is sending.
         {"request_silence.json", "ERABLUEX", "E", kLogin + kEras,
-         loggedInThen({"Downloading Files...", "Downloading ERA Files", "Logging off"}), "", 1, false},
+         loggedInThen({"Downloading Files...", "Downloading ERA Files", "Logging off"}), "", true, false},
         // Sends, then asks for the acknowledgements; "ERROR" comes split.
         {"send_then_error.json", "", "SR", kLogin + "$$ADD ID=B3USER BID='PROFNSFP'\r",
          loggedInThen({"Selecting Production Mode", "Selecting ZModem Protocol", "Sending Claims",
                        "Claims have been sent!", "Downloading Files...", "No New Acknowledgements", "Logging off"}),
-         kNoAcks, 0, true},
+         kNoAcks, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.transcript) + " " + c.mode);
@@ -147,9 +146,8 @@ TEST_F(BlueCrossCalifornia, TranscriptsByMode) {
         } else {
             EXPECT_FALSE(onScreen("No New"));
         }
-        std::vector<std::string> filed = reportsFiled();
-        ASSERT_EQ(filed.size(), static_cast<std::size_t>(c.filed));
-        if (c.filed) EXPECT_EQ(testsupport::readBytes(filed[0]), "ISA*00*REMITTANCE~\r\n");
+        const std::vector<std::string> reports = {"ISA*00*REMITTANCE~\r\n"};
+        EXPECT_EQ(filedReports(data), c.filed ? reports : std::vector<std::string>{});
         EXPECT_EQ(claimFileStamped(), c.sent);
         EXPECT_EQ(comm->Protocol, 5);
         EXPECT_FALSE(t.blnUploadFlag);

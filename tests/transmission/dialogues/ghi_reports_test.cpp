@@ -14,8 +14,7 @@ constexpr const char* kPassword = "Secret9";
 struct GhiReports : Scripting2Dialogue {
     dialogues::PayerScripting payerScripting;
     Terminal& start(const std::string& transcriptName, const std::string& mode) {
-        traceOn();
-        Terminal& t = connect(transcript("ghi_reports/" + transcriptName), mode);
+        Terminal& t = dialWith("ghi_reports/" + transcriptName, mode);
         t.BBSLoginID = "G2USER";
         t.BBSPassword = kPassword;
         return t;
@@ -109,11 +108,11 @@ TEST_F(GhiReports, TheTerminalsMailCommandFilesTheReports) {
     boardFile("RPT0102.TXT", "REPORT TWO\r\n");
     line = std::make_unique<testsupport::SimulatedLine>(
         folder / "line", R"({"numbers": {"5551234": "CONNECT 33600"}, "run_may_fail": true, "session": )" +
-                             transcript("ghi_reports/three_pages.json") + "}");
+                             boardPlan("ghi_reports/three_pages.json") + "}");
     db::Database(data).exec(
         "UPDATE CARRIER SET MODEM_NAME = ?, SCRIPT = 'G2', BBSUSERID = 'G2USER', BBSUSERPW = ? WHERE CAR_ABBR = 'AB'",
         {line->linePath().string(), std::string(kPassword)});
-    traceOn();
+    shared.TroubleshooterLogOn = true;
     completing();
     // As the mailbox's Get Mail opens the terminal.
     shared.TermCarrierAbbr = "AB";

@@ -25,7 +25,7 @@ TEST_F(Scripting2Dispatch, ACodeWithoutADialogueEndsAtOnce) {
         SCOPED_TRACE(std::string(c.code) + " " + std::to_string(c.autoClose));
         TearDown();
         SetUp();
-        traceOn();
+        shared.TroubleshooterLogOn = true;
         if (c.autoClose >= 0) setNumber("AutoCloseTerm", c.autoClose);
         Terminal& t = connect("[]", "SR");
         t.BBSPassword = "b0ardpw";
