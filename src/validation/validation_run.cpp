@@ -161,10 +161,22 @@ bool endUncheckedCarrier(EngineContext& ctx, common::ErrorGuard& guard) {
 // End of a carrier walked to its end.
 void endOfCarrier(EngineContext& ctx, common::ErrorGuard& guard) {
     closeSegmentLog(ctx);
-    // The walk is over: the rows it held go before the finishing reads the
-    // table itself (the cursors read the file when asked).
-    ctx.internals().workRows.clear();
-    guard.step(1500, [&] { ctx.finishing.AnsiPostFormats(ctx.carrierIndex); });
+    // The walk is over: the rows it held go to the finishing, in the form it
+    // reads the table in (the cursors read the file when asked).
+    auto& rows = ctx.internals().workRows;
+    std::optional<finishing::WorkRowsRead> handed;
+    try {
+        handed = rows.handOver();
+    } catch (const std::exception&) {
+        // The finishing reads the table itself.
+    }
+    rows.clear();
+    guard.step(1500, [&] {
+        if (handed)
+            ctx.finishing.AnsiPostFormatsOfRows(ctx.carrierIndex, *handed);
+        else
+            ctx.finishing.AnsiPostFormats(ctx.carrierIndex);
+    });
     closeCarrierCursors(ctx);
 }
 

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +22,7 @@
 
 #include "platform/db/database.h"
 #include "platform/db/recordset.h"
+#include "finishing/work_table.h"
 #include "validation/engine_context.h"
 
 namespace qm::validation {
@@ -52,8 +54,16 @@ public:
     // SEGINDEX and CLAIM; nullopt when there is none.
     std::optional<long> firstOf(long segIndex, long claim) const;
 
+    // Every row as the finishing reads the table, as the file holds it now
+    // (a row changed since it was read is read again), for the finishing to
+    // take instead of reading the table itself; nullopt when the table or a
+    // row is not in the form the finishing reads the same way (it then reads
+    // the table).
+    std::optional<finishing::WorkRowsRead> handOver();
+
 private:
     friend class WorkRowsWrite;
+    class RecordFields;
 
     struct Row {
         std::int64_t seg = 0, claim = 0, prv = 0, sbr = 0, pat = 0;  // as RecordKeys has them
@@ -64,6 +74,13 @@ private:
         // SEGINDEX as a bound whole number finds it (segKey valid).
         bool hasSegKey = false;
         std::int64_t segKey = 0;
+        // For the finishing: RCVHL, DETAIL, the record's number in the file,
+        // and whether the row was read from its record in the form the
+        // finishing reads the same way (plain whole numbers, RAWDATA padded
+        // with blanks only, a T/F flag).
+        std::int64_t rcv = 0, detail = 0;
+        std::uint32_t recno = 0;
+        bool finishingForm = false;
     };
     // Consecutive rows of one claim: [first, end).
     struct Run {
@@ -71,6 +88,8 @@ private:
     };
 
     bool read(db::Database& carrierDb, const std::string& table, const db::Recordset& walk);
+    // The row of record `recno`, read from its image.
+    void take(Row& row, const RecordFields& fields, std::string_view record, std::uint32_t recno);
     // Rows are stale once any table was written without saying so.
     void catchUp();
     const Row& fresh(long position);
@@ -93,6 +112,7 @@ private:
     std::unordered_map<std::int64_t, std::vector<Run>> claimRuns_;
     db::Database* carrierDb_ = nullptr;
     std::string table_;
+    std::filesystem::path file_;
     std::optional<db::Recordset> reader_;  // reads stale rows again (opened when first needed)
     std::uint32_t generation_ = 1;
     std::uint64_t knownChanges_ = 0;  // the write counter as of the last write accounted for

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "element_checks_harness.h"
+#include "finishing/work_table.h"
 
 namespace qm::validation {
 namespace {
@@ -77,6 +78,67 @@ TEST_F(WorkTableReads, AWriteByAnotherPartOfTheProgramIsSeen) {
     EXPECT_NE(dialogs.shown[2].slots[9], dialogs.shown[0].slots[9]);
     EXPECT_EQ(dialogs.shown[2].slots[5], "XX");
     EXPECT_EQ(dialogs.shown[3].slots[4], "XX");
+}
+
+// The finishing of a checked carrier: the rows the check hands over, side by
+// side with the work table as the finishing reads it from the file then.
+class ComparingFinishing : public CarrierFinishingPort {
+public:
+    explicit ComparingFinishing(const common::SharedValues& shared) : shared_(shared) {}
+    void AnsiPostFormats(int) override { ++unhanded; }
+    void AnsiPostFormatsOfRows(int, finishing::WorkRowsRead& rows) override {
+        handed.push_back(describe(rows.rows));
+        finishing::WorkTable file(shared_.CurrentCarrierPath, shared_.CurrentCarrierAbbr);
+        read.push_back(describe(file.rows()));
+    }
+    static std::vector<std::string> describe(const std::vector<finishing::WorkRow>& rows) {
+        std::vector<std::string> out;
+        for (const auto& r : rows)
+            out.push_back(std::to_string(r.recno) + " " + std::to_string(r.rcvhl) + " " + std::to_string(r.prvhl) +
+                          " " + std::to_string(r.sbrhl) + " " + std::to_string(r.pathl) + " " +
+                          std::to_string(r.claim) + " " + std::to_string(r.detail) + " " +
+                          std::to_string(r.segindex) + (r.excluded ? " X " : " - ") + r.text);
+        return out;
+    }
+    std::vector<std::vector<std::string>> handed, read;
+    int unhanded = 0;
+
+private:
+    const common::SharedValues& shared_;
+};
+
+TEST_F(WorkTableReads, TheFinishingIsHandedTheRowsAsTheFileHoldsThem) {
+    // Corrections by the check, a write by another part of the program, and
+    // a segment longer than RAWDATA: the rows handed over are the file's.
+    takeInClaims("conditional_rules.837");
+    const std::string longRef = "REF*1C*" + std::string(243, 'A') + "   " + std::string(50, 'B') + "~";
+    changeMC("INSERT INTO MCCONDIT (SEGINDEX1, ELEMENT1, SUBEL1, SEQ, REQ_BY, SEGINDEX2, ELEMENT2, SUBEL2, VALID, MSG) "
+             "VALUES (16200, 1, 2, 1, '99213', 5500, 7, 0, 'A', 'An office visit is billed assigned.')");
+    reply("{Ignore}");
+    reply("C", "ONE");
+    ComparingFinishing comparing(shared);
+    WritingDialogs writing(dialogs, [&] {
+        auto mc = carrierDb("MC");
+        mc.exec("UPDATE MCANSI SET RAWDATA = ? WHERE RAWDATA = ?",
+                {std::string("DTP*472*XX*20261201~"), std::string("DTP*472*RD8*20261201-20261202~")});
+        // The provider's segment, walked by now: its first part ends in blanks.
+        mc.exec("UPDATE MCANSI SET RAWDATA = ?, RAWDATA2 = ? WHERE RAWDATA = 'REF*1C*PV0000001~'",
+                {longRef.substr(0, 250), longRef.substr(250)});
+    });
+    EnginePorts ports{shared, *store, prompter, writing, progress, outbox, comparing};
+    dbfCheckforErrors(ports, checkElement);
+
+    ASSERT_EQ(comparing.handed.size(), 1u);
+    EXPECT_EQ(comparing.unhanded, 0);
+    EXPECT_EQ(comparing.handed[0], comparing.read[0]);
+    const auto has = [&](const std::string& text) {
+        for (const auto& row : comparing.handed[0])
+            if (row.find(text) != std::string::npos) return true;
+        return false;
+    };
+    EXPECT_TRUE(has("CLM*CH4301*100***11::1*Y*C*Y*Y*C~"));  // the check's correction
+    EXPECT_TRUE(has("DTP*472*XX*20261201~"));              // the other write
+    EXPECT_TRUE(has(longRef));                             // both parts, RAWDATA's blanks kept
 }
 
 }  // namespace
