@@ -75,8 +75,7 @@ bool setUpCarrier(EngineContext& ctx, common::ErrorGuard& guard, bool& started) 
         in.dataDB->query("SELECT * FROM ERRORS LIMIT 1");
     });
     const bool workOpened = guard.step(1070, [&] {
-        in.workRS.emplace(db::Recordset::openTable(*in.carrierDB, ctx.workTableName()));
-        in.workRows.open(*in.carrierDB, ctx.workTableName(), *in.workRS);
+        in.workRows.open(*in.carrierDB, ctx.workTableName(), in.workRS);
     });
     if (!workOpened) return !guard.aborted();
     const bool matrixOpened = guard.step(1080, [&] {

@@ -20,7 +20,7 @@ constexpr std::uint32_t kRecordsPerRead = 256;
 
 constexpr const char* kColumns[] = {"SEGINDEX", "CLAIM", "PRVHL", "SBRHL", "PATHL", "EXCLUDED", "RAWDATA", "RAWDATA2"};
 
-bool numberField(const db::Recordset& table, std::string_view name) {
+bool numberField(const dbf::Table& table, std::string_view name) {
     const int i = table.fieldIndex(name);
     if (i < 0) return false;
     const auto type = table.fields()[static_cast<std::size_t>(i)].type;
@@ -178,18 +178,16 @@ private:
     std::vector<Column> extra_;  // RCVHL and DETAIL, when the finishing's form is read
 };
 
-bool WorkTableRows::read(db::Database& carrierDb, const std::string& table, const db::Recordset& walk) {
-    for (const char* column : kColumns)
-        if (walk.fieldIndex(column) < 0) return false;
-    if (!numberField(walk, "SEGINDEX") || !numberField(walk, "CLAIM")) return false;
+bool WorkTableRows::read(db::Database& carrierDb, const std::string& table, std::optional<db::Recordset>& walk) {
     // The live records straight from the file, in stored order, each field
     // read as the walk's cursor reads it.
-    const dbf::Table file = dbf::Table::open(carrierDb.tablePath(table), dbf::Table::Mode::ReadOnly);
+    dbf::Table file = dbf::Table::open(carrierDb.tablePath(table), dbf::Table::Mode::ReadOnly);
+    if (!numberField(file, "SEGINDEX") || !numberField(file, "CLAIM")) return false;
     RecordFields fields(file);
     if (!fields.find(kColumns, std::size(kColumns))) return false;
     fields.findFinishingForm();
     knownChanges_ = dbf::changeCount();
-    rows_.reserve(static_cast<std::size_t>(walk.recordCount()));
+    rows_.reserve(file.recordCount());
     std::vector<Run>* runs = nullptr;  // the runs of the claim of the row before
     std::int64_t runClaim = 0;
     const std::size_t length = static_cast<std::size_t>(file.recordLength());
@@ -217,12 +215,16 @@ bool WorkTableRows::read(db::Database& carrierDb, const std::string& table, cons
         }
         if (got < kRecordsPerRead) break;
     }
-    // The file holds the rows the cursor holds, in its order.
-    if (static_cast<long>(rows_.size()) != walk.recordCount()) return false;
     carrierDb_ = &carrierDb;
     table_ = table;
     file_ = file.path();
-    return true;
+    // The walk's cursor over the records just read.
+    std::vector<std::uint32_t> live;
+    live.reserve(rows_.size());
+    for (const Row& row : rows_) live.push_back(row.recno);
+    walk.emplace(db::Recordset::openListedTable(carrierDb, table, std::move(file), std::move(live), knownChanges_));
+    // The file holds the rows the cursor holds, in its order.
+    return static_cast<long>(rows_.size()) == walk->recordCount();
 }
 
 void WorkTableRows::take(Row& row, const RecordFields& fields, std::string_view record, std::uint32_t recno) {
@@ -322,14 +324,18 @@ std::optional<finishing::WorkRowsRead> WorkTableRows::handOver() {
     return out;
 }
 
-bool WorkTableRows::open(db::Database& carrierDb, const std::string& table, const db::Recordset& walk) {
+bool WorkTableRows::open(db::Database& carrierDb, const std::string& table, std::optional<db::Recordset>& walk) {
     clear();
+    walk.reset();
     try {
         open_ = read(carrierDb, table, walk);
     } catch (const std::exception&) {
         open_ = false;
     }
     if (!open_) clear();
+    // Without the rows the cursor lists the table itself (and reports what
+    // keeps it from opening).
+    if (!walk) walk.emplace(db::Recordset::openTable(carrierDb, table));
     return open_;
 }
 

@@ -32,11 +32,12 @@ public:
     // Forgets the table (a new carrier's check begins).
     void clear();
 
-    // Reads `table`, whose rows the walk's cursor `walk` holds in stored
-    // order. False when the table's layout is not the usual one (a column the
-    // walk reads missing, SEGINDEX or CLAIM not numbers) or its rows are not
-    // the cursor's: the engine then reads through its cursor.
-    bool open(db::Database& carrierDb, const std::string& table, const db::Recordset& walk);
+    // Reads `table` and opens the walk's cursor `walk` on it, over the rows
+    // of the same read. False when the table's layout is not the usual one (a
+    // column the walk reads missing, SEGINDEX or CLAIM not numbers) or its
+    // rows are not the cursor's: the engine then reads through its cursor.
+    // A cursor that cannot be opened throws as Recordset::openTable does.
+    bool open(db::Database& carrierDb, const std::string& table, std::optional<db::Recordset>& walk);
     bool isOpen() const { return open_; }
 
     // Row `position` (the walk cursor's absolute position) as the file holds
@@ -87,7 +88,7 @@ private:
         long first = 0, end = 0;
     };
 
-    bool read(db::Database& carrierDb, const std::string& table, const db::Recordset& walk);
+    bool read(db::Database& carrierDb, const std::string& table, std::optional<db::Recordset>& walk);
     // The row of record `recno`, read from its image.
     void take(Row& row, const RecordFields& fields, std::string_view record, std::uint32_t recno);
     // Rows are stale once any table was written without saying so.
