@@ -17,6 +17,7 @@ namespace {
 // The columns the walk reads, in the order the statement and the re-read
 // take them.
 constexpr std::uint32_t kRecordsPerRead = 256;
+constexpr std::size_t kTextChunk = 4096;
 
 constexpr const char* kColumns[] = {"SEGINDEX", "CLAIM", "PRVHL", "SBRHL", "PATHL", "EXCLUDED", "RAWDATA", "RAWDATA2"};
 
@@ -34,7 +35,7 @@ void WorkTableRows::clear() {
     rows_.clear();
     rows_.shrink_to_fit();
     text_.clear();
-    text_.shrink_to_fit();
+    text_.shrink_to_fit();  // frees the pieces' vector; the pieces went with clear()
     claimRuns_.clear();
     reader_.reset();
     carrierDb_ = nullptr;
@@ -58,11 +59,18 @@ void WorkTableRows::store(Row& row, const db::Value& seg, const db::Value& claim
     if (row.generation == 0 && row.rawLength == first.size() && row.raw2Length == rest.size() &&
         raw(row) == first && raw2(row) == rest)
         return;
-    row.textAt = text_.size();
+    const std::size_t length = first.size() + rest.size();
+    if (text_.empty() || text_.back().size() + length > text_.back().capacity()) {
+        text_.emplace_back();
+        text_.back().reserve(std::max(kTextChunk, length));
+    }
+    std::string& piece = text_.back();
+    row.chunk = static_cast<std::uint32_t>(text_.size() - 1);
+    row.textAt = static_cast<std::uint32_t>(piece.size());
     row.rawLength = static_cast<std::uint32_t>(first.size());
     row.raw2Length = static_cast<std::uint32_t>(rest.size());
-    text_ += first;
-    text_ += rest;
+    piece += first;
+    piece += rest;
 }
 
 // One field of a record image as the walk's cursor reads it. Text fields and
@@ -297,11 +305,23 @@ std::optional<finishing::WorkRowsRead> WorkTableRows::handOver() {
     const auto to32 = [](std::int64_t n) {
         return static_cast<std::int32_t>(std::clamp<std::int64_t>(n, INT32_MIN, INT32_MAX));
     };
+    // Each piece of the text goes once the last row that reads it is handed
+    // over, so the two forms of the rows are never held whole at once.
+    std::vector<std::size_t> lastReader(text_.size(), 0);
+    for (std::size_t i = 0; i < rows_.size(); ++i) lastReader[rows_[i].chunk] = i;
+    std::vector<std::uint32_t> pieces(text_.size());
+    for (std::uint32_t c = 0; c < pieces.size(); ++c) pieces[c] = c;
+    std::sort(pieces.begin(), pieces.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return lastReader[a] < lastReader[b]; });
+    std::size_t nextPiece = 0;
+
     finishing::WorkRowsRead out;
     out.file = file_;
     out.changes = dbf::changeCount();
     out.rows.reserve(rows_.size());
-    for (const Row& row : rows_) {
+    open_ = false;  // the rows go with the hand-over
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        const Row& row = rows_[i];
         finishing::WorkRow& w = out.rows.emplace_back();
         w.recno = row.recno;
         w.segindex = to32(row.seg);
@@ -320,6 +340,8 @@ std::optional<finishing::WorkRowsRead> WorkTableRows::handOver() {
             w.text.append(finishing::kRawDataWidth - first.size(), ' ');
             w.text.append(rest);
         }
+        for (; nextPiece < pieces.size() && lastReader[pieces[nextPiece]] == i; ++nextPiece)
+            std::string().swap(text_[pieces[nextPiece]]);
     }
     return out;
 }

@@ -59,7 +59,8 @@ public:
     // (a row changed since it was read is read again), for the finishing to
     // take instead of reading the table itself; nullopt when the table or a
     // row is not in the form the finishing reads the same way (it then reads
-    // the table).
+    // the table). The rows are forgotten as they are handed over: only
+    // clear() may follow a hand-over.
     std::optional<finishing::WorkRowsRead> handOver();
 
 private:
@@ -68,7 +69,7 @@ private:
 
     struct Row {
         std::int64_t seg = 0, claim = 0, prv = 0, sbr = 0, pat = 0;  // as RecordKeys has them
-        std::size_t textAt = 0;                                      // in text_
+        std::uint32_t chunk = 0, textAt = 0;                         // in text_[chunk]
         std::uint32_t rawLength = 0, raw2Length = 0;
         std::uint32_t generation = 0;                                // 0: stale
         bool claimNull = false, excluded = false, raw2Null = true;
@@ -100,14 +101,18 @@ private:
     void store(Row& row, const db::Value& seg, const db::Value& claim, const db::Value& prv, const db::Value& sbr,
                const db::Value& pat, const db::Value& excluded, std::string_view rawData, std::string_view rawData2,
                bool raw2Null);
-    std::string_view raw(const Row& r) const { return std::string_view(text_).substr(r.textAt, r.rawLength); }
+    std::string_view raw(const Row& r) const {
+        return std::string_view(text_[r.chunk]).substr(r.textAt, r.rawLength);
+    }
     std::string_view raw2(const Row& r) const {
-        return std::string_view(text_).substr(r.textAt + r.rawLength, r.raw2Length);
+        return std::string_view(text_[r.chunk]).substr(r.textAt + r.rawLength, r.raw2Length);
     }
 
     bool open_ = false;
     std::vector<Row> rows_;
-    std::string text_;  // every row's RAWDATA and RAWDATA2, one after the other
+    // Every row's RAWDATA and RAWDATA2, one after the other, in pieces of
+    // a few kilobytes that the hand-over frees as it goes.
+    std::vector<std::string> text_;
     // The runs of rows of each claim (as a bound CLAIM number finds it), in
     // stored order.
     std::unordered_map<std::int64_t, std::vector<Run>> claimRuns_;

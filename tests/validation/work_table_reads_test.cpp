@@ -6,8 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "common/tables/layouts.h"
 #include "element_checks_harness.h"
 #include "finishing/work_table.h"
+#include "platform/dbf/dbf.h"
+#include "temp_folder.h"
+#include "validation/work_table_rows.h"
 
 namespace qm::validation {
 namespace {
@@ -80,6 +84,17 @@ TEST_F(WorkTableReads, AWriteByAnotherPartOfTheProgramIsSeen) {
     EXPECT_EQ(dialogs.shown[3].slots[4], "XX");
 }
 
+// Work table rows as text, every field the finishing reads.
+std::vector<std::string> describe(const std::vector<finishing::WorkRow>& rows) {
+    std::vector<std::string> out;
+    for (const auto& r : rows)
+        out.push_back(std::to_string(r.recno) + " " + std::to_string(r.rcvhl) + " " + std::to_string(r.prvhl) + " " +
+                      std::to_string(r.sbrhl) + " " + std::to_string(r.pathl) + " " + std::to_string(r.claim) + " " +
+                      std::to_string(r.detail) + " " + std::to_string(r.segindex) + (r.excluded ? " X " : " - ") +
+                      r.text);
+    return out;
+}
+
 // The finishing of a checked carrier: the rows the check hands over, side by
 // side with the work table as the finishing reads it from the file then.
 class ComparingFinishing : public CarrierFinishingPort {
@@ -90,15 +105,6 @@ public:
         handed.push_back(describe(rows.rows));
         finishing::WorkTable file(shared_.CurrentCarrierPath, shared_.CurrentCarrierAbbr);
         read.push_back(describe(file.rows()));
-    }
-    static std::vector<std::string> describe(const std::vector<finishing::WorkRow>& rows) {
-        std::vector<std::string> out;
-        for (const auto& r : rows)
-            out.push_back(std::to_string(r.recno) + " " + std::to_string(r.rcvhl) + " " + std::to_string(r.prvhl) +
-                          " " + std::to_string(r.sbrhl) + " " + std::to_string(r.pathl) + " " +
-                          std::to_string(r.claim) + " " + std::to_string(r.detail) + " " +
-                          std::to_string(r.segindex) + (r.excluded ? " X " : " - ") + r.text);
-        return out;
     }
     std::vector<std::vector<std::string>> handed, read;
     int unhanded = 0;
@@ -139,6 +145,56 @@ TEST_F(WorkTableReads, TheFinishingIsHandedTheRowsAsTheFileHoldsThem) {
     EXPECT_TRUE(has("CLM*CH4301*100***11::1*Y*C*Y*Y*C~"));  // the check's correction
     EXPECT_TRUE(has("DTP*472*XX*20261201~"));              // the other write
     EXPECT_TRUE(has(longRef));                             // both parts, RAWDATA's blanks kept
+}
+
+// A work table of many rows (their text held in several pieces), one with
+// a deleted record before it and one longer than RAWDATA: the rows handed
+// over are the file's, also after a write the check marks and one it does not.
+TEST(WorkTableHandOver, TheRowsHandedOverAreTheFileRows) {
+    testsupport::TempFolder tmp;
+    const std::filesystem::path file = tmp.path() / "MCANSI.dbf";
+    {
+        dbf::Table table = dbf::Table::create(file, common::tables::RAW_ANSI().fields);
+        dbf::Table::Appender append(table);
+        for (std::int64_t i = 0; i < 400; ++i) {
+            const std::string text = "NM1*IL*1*PATIENT" + std::to_string(i) + "*JANE****MI*" + std::string(40, 'X') + "~";
+            append.append({std::string("2010BA"), std::string("MC"), std::int64_t{1}, std::int64_t{2}, 3 + i,
+                           std::int64_t{0}, i / 4 + 1, i % 4, std::int64_t{3000}, text, std::monostate{}, i == 7});
+        }
+        append.append({std::string("2300"), std::string("MC"), std::int64_t{1}, std::int64_t{2}, std::int64_t{3},
+                       std::int64_t{0}, std::int64_t{200}, std::int64_t{0}, std::int64_t{5500},
+                       "NTE*ADD*" + std::string(239, 'A') + "   ", std::string("BBB~"), false});
+        append.flush();
+        table.setDeleted(5, true);
+    }
+    db::Database db(tmp.path());
+    const auto fileRows = [&] { return describe(finishing::WorkTable(tmp.path(), "MC").rows()); };
+    const auto handed = [&](const std::function<void(WorkTableRows&)>& between) {
+        WorkTableRows rows;
+        std::optional<db::Recordset> walk;
+        EXPECT_TRUE(rows.open(db, "MCANSI", walk));
+        EXPECT_EQ(walk->recordCount(), 400);
+        between(rows);
+        auto read = rows.handOver();
+        return read ? describe(read->rows) : std::vector<std::string>{};
+    };
+
+    EXPECT_EQ(handed([](WorkTableRows&) {}), fileRows());
+
+    const auto changed = handed([&](WorkTableRows& rows) {
+        dbf::Table table = dbf::Table::open(file);
+        const int raw = table.fieldIndex("RAWDATA");
+        {
+            WorkRowsWrite write(rows, 9);  // record 10
+            table.put(10, raw, std::string("NM1*IL*1*CHANGED~"));
+        }
+        table.put(300, raw, std::string("NM1*IL*1*ALSO CHANGED~"));
+    });
+    EXPECT_EQ(changed, fileRows());
+    ASSERT_EQ(changed.size(), 400u);
+    EXPECT_EQ(changed[9].substr(changed[9].find("NM1")), "NM1*IL*1*CHANGED~");
+    EXPECT_EQ(changed[299].substr(changed[299].find("NM1")), "NM1*IL*1*ALSO CHANGED~");
+    EXPECT_EQ(changed.back().substr(changed.back().find("NTE")), "NTE*ADD*" + std::string(239, 'A') + "   BBB~");
 }
 
 }  // namespace
