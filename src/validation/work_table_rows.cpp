@@ -14,6 +14,11 @@
 namespace qm::validation {
 namespace {
 
+// A whole number as the finishing holds it (32 bits, beyond them the nearest).
+std::int32_t to32(std::int64_t n) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(n, INT32_MIN, INT32_MAX));
+}
+
 // The columns the walk reads, in the order the statement and the re-read
 // take them.
 constexpr std::uint32_t kRecordsPerRead = 256;
@@ -274,8 +279,8 @@ void WorkTableRows::take(Row& row, const RecordFields& fields, std::string_view 
     const bool flagged = flag == 'T' || flag == 't' || flag == 'Y' || flag == 'y';
     if (flagged != row.excluded) return;
     if (row.raw2Length > 0 && !fields.paddedWithBlanks(record, row.rawLength)) return;
-    row.rcv = *rcv;
-    row.detail = *detail;
+    row.rcv = to32(*rcv);
+    row.detail = to32(*detail);
     row.finishingForm = true;
 }
 
@@ -302,9 +307,6 @@ std::optional<finishing::WorkRowsRead> WorkTableRows::handOver() {
         if (!row.finishingForm) return std::nullopt;
     }
 
-    const auto to32 = [](std::int64_t n) {
-        return static_cast<std::int32_t>(std::clamp<std::int64_t>(n, INT32_MIN, INT32_MAX));
-    };
     // Each piece of the text goes once the last row that reads it is handed
     // over, so the two forms of the rows are never held whole at once.
     std::vector<std::size_t> lastReader(text_.size(), 0);
@@ -325,12 +327,12 @@ std::optional<finishing::WorkRowsRead> WorkTableRows::handOver() {
         finishing::WorkRow& w = out.rows.emplace_back();
         w.recno = row.recno;
         w.segindex = to32(row.seg);
-        w.rcvhl = to32(row.rcv);
+        w.rcvhl = row.rcv;
         w.prvhl = to32(row.prv);
         w.sbrhl = to32(row.sbr);
         w.pathl = to32(row.pat);
         w.claim = to32(row.claim);
-        w.detail = to32(row.detail);
+        w.detail = row.detail;
         w.excluded = row.excluded;
         // With a second part the first is a whole RAWDATA, its blanks kept.
         const std::string_view first = raw(row), rest = raw2(row);

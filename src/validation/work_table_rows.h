@@ -69,19 +69,18 @@ private:
 
     struct Row {
         std::int64_t seg = 0, claim = 0, prv = 0, sbr = 0, pat = 0;  // as RecordKeys has them
+        std::int64_t segKey = 0;  // SEGINDEX as a bound whole number finds it (when hasSegKey)
         std::uint32_t chunk = 0, textAt = 0;                         // in text_[chunk]
         std::uint32_t rawLength = 0, raw2Length = 0;
         std::uint32_t generation = 0;                                // 0: stale
-        bool claimNull = false, excluded = false, raw2Null = true;
-        // SEGINDEX as a bound whole number finds it (segKey valid).
-        bool hasSegKey = false;
-        std::int64_t segKey = 0;
-        // For the finishing: RCVHL, DETAIL, the record's number in the file,
-        // and whether the row was read from its record in the form the
-        // finishing reads the same way (plain whole numbers, RAWDATA padded
-        // with blanks only, a T/F flag).
-        std::int64_t rcv = 0, detail = 0;
+        // For the finishing: the record's number in the file, RCVHL and DETAIL
+        // (as the finishing holds them), and whether the row was read from its
+        // record in the form the finishing reads the same way (plain whole
+        // numbers, RAWDATA padded with blanks only, a T/F flag).
         std::uint32_t recno = 0;
+        std::int32_t rcv = 0, detail = 0;
+        bool claimNull = false, excluded = false, raw2Null = true;
+        bool hasSegKey = false;
         bool finishingForm = false;
     };
     // Consecutive rows of one claim: [first, end).
