@@ -98,6 +98,9 @@ public:
     void AnsiPostFormats(int carrierIndex) override {
         timed(seconds, [&] { inner_.AnsiPostFormats(carrierIndex); });
     }
+    void AnsiPostFormatsOfRows(int carrierIndex, finishing::WorkRowsRead& rows) override {
+        timed(seconds, [&] { inner_.AnsiPostFormatsOfRows(carrierIndex, rows); });
+    }
     double seconds = 0;
 
 private:

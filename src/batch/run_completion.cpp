@@ -10,6 +10,8 @@
 #include "common/tables/history_tables.h"
 #include "platform/ascii.h"
 #include "platform/db/database.h"
+#include "platform/db/field_values.h"
+#include "platform/db/text_field.h"
 
 namespace qm::batch {
 
@@ -142,10 +144,92 @@ std::string HistoryAppendSql(const std::vector<dbf::FieldDef>& historyFields, st
     return sql;
 }
 
+namespace {
+
+// The same kind of field: both text, both dates, or both numbers with
+// decimals.
+bool sameKind(const dbf::FieldDef& a, const dbf::FieldDef& b) {
+    const auto number = [](dbf::FieldType t) { return t == dbf::FieldType::Numeric || t == dbf::FieldType::Float; };
+    if (a.type == dbf::FieldType::Character || a.type == dbf::FieldType::Date) return a.type == b.type;
+    return number(a.type) && number(b.type) && a.decimals > 0 && b.decimals > 0;
+}
+
+// The whole append as a copy of records, each HISTORY column taking HIST_TMP's
+// value as the statement reads and writes it (a text cut to its HISTORY
+// width). Every record is made before the first is written, so a value that
+// HISTORY cannot hold leaves it as it was. False, with nothing written, when
+// a history column is missing from either table or is of another kind in
+// each: the statement does the append then.
+bool copyRunClaimsToHistory(const db::Database& db) {
+    const dbf::Table source = dbf::Table::open(db.tablePath(kRunClaims), dbf::Table::Mode::ReadOnly);
+    const fsys::path historyPath = db.tablePath(kHistory);
+    dbf::Table history = dbf::Table::open(historyPath, dbf::Table::Mode::ReadWrite);
+    const std::string historyName = historyPath.stem().string();  // as the statement names it in an error
+    struct Column {
+        int from = 0, to = 0;
+        std::size_t at = 0;
+    };
+    std::vector<Column> columns;
+    for (const std::string& name : HistoryColumns()) {
+        const int from = source.fieldIndex(name), to = history.fieldIndex(name);
+        if (from < 0 || to < 0) return false;
+        const dbf::FieldDef& f = source.fields()[static_cast<std::size_t>(from)];
+        if (!sameKind(f, history.fields()[static_cast<std::size_t>(to)])) return false;
+        columns.push_back({from, to, static_cast<std::size_t>(source.fieldOffset(from))});
+    }
+
+    const std::size_t length = static_cast<std::size_t>(source.recordLength());
+    constexpr std::uint32_t kPerRead = 256;
+    std::vector<char> block(length * kPerRead);
+    std::string records;  // the HISTORY records, one after the other
+    std::vector<dbf::Value> values(history.fields().size());
+    for (std::uint32_t first = 0;; first += kPerRead) {
+        const std::size_t got = source.readRecords(first, kPerRead, block.data(), block.size());
+        for (std::size_t r = 0; r < got; ++r) {
+            const std::string_view record(block.data() + r * length, length);
+            if (record[0] == '*') continue;
+            for (const Column& c : columns) {
+                const dbf::FieldDef& from = source.fields()[static_cast<std::size_t>(c.from)];
+                const dbf::FieldDef& to = history.fields()[static_cast<std::size_t>(c.to)];
+                db::Value value;
+                if (from.type == dbf::FieldType::Character) {
+                    const std::string_view text = db::detail::storedText(record.data() + c.at, from.length);
+                    if (!text.empty()) value = std::string(text.substr(0, static_cast<std::size_t>(to.length)));
+                } else {
+                    value = db::fromField(from, source.decodeField(record, c.from));
+                }
+                values[static_cast<std::size_t>(c.to)] = db::toField(to, value, historyName);
+            }
+            try {
+                records += history.encodeRecord(values);
+            } catch (const dbf::DbfError& e) {
+                throw db::fromDbfError(e, historyName);  // as the statement reports it
+            }
+        }
+        if (got < kPerRead) break;
+    }
+
+    try {
+        dbf::HeldWrites<dbf::Table> held(history);
+        dbf::Table::Appender appender(history);
+        const std::size_t historyLength = static_cast<std::size_t>(history.recordLength());
+        for (std::size_t at = 0; at < records.size(); at += historyLength)
+            appender.appendRaw(std::string_view(records).substr(at, historyLength));
+        appender.flush();
+    } catch (const dbf::DbfError& e) {
+        throw db::fromDbfError(e, historyName);
+    }
+    return true;
+}
+
+}  // namespace
+
 void AppendRunClaimsToHistory(const fsys::path& data, std::string_view where) {
     if (!tableThere(data, kHistory))
         common::tables::CreateHistoryTable(data);
     db::Database db(data);
+    if (where.empty() && copyRunClaimsToHistory(db))
+        return;
     try {
         db.exec(HistoryAppendSql(db.fields(kHistory), where));
     } catch (const db::DbError& e) {

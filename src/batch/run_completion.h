@@ -82,7 +82,9 @@ std::string HistoryAppendSql(const std::vector<dbf::FieldDef>& historyFields, st
 
 // Appends the HIST_TMP rows that `where` selects (empty: all) to HISTORY in
 // `dataFolder`: History.dbf is made when missing, and an older HISTORY
-// without BATCH is brought up to date and the append made again.
+// without BATCH is brought up to date and the append made again. The whole
+// table is copied record by record (the same bytes HistoryAppendSql writes)
+// when both tables hold the history columns as usual.
 void AppendRunClaimsToHistory(const std::filesystem::path& dataFolder, std::string_view where = {});
 
 // A HIST_TMP.dbf that an earlier run left in the data folder (it was

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "common/guarded_step.h"
@@ -33,7 +34,8 @@ bool startsWithId(const std::string& text, std::string_view id, std::string_view
 
 class Cleanup {
 public:
-    Cleanup(FinishingPorts& ports, common::ErrorGuard& guard, OutboxItem& item, std::optional<WorkTable>& work)
+    Cleanup(FinishingPorts& ports, common::ErrorGuard& guard, OutboxItem& item, std::optional<WorkTable>& work,
+            WorkRowsRead* read)
         : ports_(ports),
           guard_(guard),
           item_(item),
@@ -41,7 +43,8 @@ public:
           seps_(intake::X12Separators::of(ports.shared)),
           folder_(ports.shared.CurrentCarrierPath),
           abbr_(ports.shared.CurrentCarrierAbbr),
-          work_(work) {}
+          work_(work),
+          read_(read) {}
 
     CleanupResult run() {
         start();
@@ -60,7 +63,10 @@ private:
     // The work table, read when a step first needs it; a step that fails to
     // read it fails like any statement on it.
     WorkTable& work() {
-        if (!work_) work_.emplace(folder_, abbr_);
+        if (!work_) {
+            WorkRowsRead* read = std::exchange(read_, nullptr);  // its rows serve one reading
+            work_.emplace(folder_, abbr_, read);
+        }
         return *work_;
     }
 
@@ -253,6 +259,7 @@ private:
     std::string folder_;
     std::string abbr_;
     std::optional<WorkTable>& work_;
+    WorkRowsRead* read_;
     std::optional<RunHistory> history_;
     CleanupResult result_;
 };
@@ -260,9 +267,9 @@ private:
 }  // namespace
 
 CleanupResult CleanUpCarrierFile(FinishingPorts& ports, common::ErrorGuard& guard, OutboxItem& outboxItem,
-                                 std::optional<WorkTable>& table) {
+                                 std::optional<WorkTable>& table, WorkRowsRead* read) {
     table.reset();
-    return Cleanup(ports, guard, outboxItem, table).run();
+    return Cleanup(ports, guard, outboxItem, table, read).run();
 }
 
 CleanupResult CleanUpCarrierFile(FinishingPorts& ports, common::ErrorGuard& guard, OutboxItem& outboxItem) {

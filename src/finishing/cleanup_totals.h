@@ -62,9 +62,10 @@ struct CleanupResult {
 // guard.aborted() tells the caller). The work table and HIST_TMP keep every
 // change made before a failure.
 // `table` receives the work table as these steps leave it (empty when it
-// could not be read), for the writing that follows.
+// could not be read), for the writing that follows. The work table's rows
+// are taken from `read` when it holds them (see WorkRowsRead).
 CleanupResult CleanUpCarrierFile(FinishingPorts& ports, common::ErrorGuard& guard, OutboxItem& outboxItem,
-                                 std::optional<WorkTable>& table);
+                                 std::optional<WorkTable>& table, WorkRowsRead* read = nullptr);
 CleanupResult CleanUpCarrierFile(FinishingPorts& ports, common::ErrorGuard& guard, OutboxItem& outboxItem);
 
 }  // namespace qm::finishing

@@ -8,7 +8,7 @@
 
 namespace qm::finishing {
 
-FinishResult AnsiPostFormats(FinishingPorts& ports, int carrierRow) {
+FinishResult AnsiPostFormats(FinishingPorts& ports, int carrierRow, WorkRowsRead* read) {
     FinishResult result;
     common::ErrorGuard guard(ports.prompter, "AnsiPostFormats");
 
@@ -21,7 +21,7 @@ FinishResult AnsiPostFormats(FinishingPorts& ports, int carrierRow) {
     OutboxItem item(ports, key);
 
     std::optional<WorkTable> table;  // read once, handed from the clean-up to the writing
-    const CleanupResult cleaned = CleanUpCarrierFile(ports, guard, item, table);
+    const CleanupResult cleaned = CleanUpCarrierFile(ports, guard, item, table, read);
     result.fileChargeTotal = cleaned.fileChargeTotal;
     if (guard.aborted()) {
         result.aborted = true;

@@ -22,6 +22,7 @@
 #include <string>
 
 #include "finishing/finishing_ports.h"
+#include "finishing/work_table.h"
 
 namespace qm::finishing {
 
@@ -38,7 +39,8 @@ struct FinishResult {
 
 // Finishes the carrier of CarriersToCheck row `carrierRow` (from 1). Errors
 // go to the error box; only a failure of the line-layout step is thrown (the
-// engine's own error box reports it).
-FinishResult AnsiPostFormats(FinishingPorts& ports, int carrierRow);
+// engine's own error box reports it). The work table's rows are taken from
+// `read` when it holds them (see WorkRowsRead).
+FinishResult AnsiPostFormats(FinishingPorts& ports, int carrierRow, WorkRowsRead* read = nullptr);
 
 }  // namespace qm::finishing

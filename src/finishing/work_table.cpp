@@ -47,21 +47,8 @@ std::int64_t integerOf(const dbf::Value& v) {
 // optional sign and digits. Anything else goes through the codec.
 std::int64_t parsedNumberAt(const dbf::Table& table, std::string_view record, int field, std::size_t at,
                             std::size_t width) {
-    std::string_view bytes = record.substr(at, width);
-    while (!bytes.empty() && bytes.front() == ' ') bytes.remove_prefix(1);
-    while (!bytes.empty() && bytes.back() == ' ') bytes.remove_suffix(1);
-    bool negative = false;
-    if (!bytes.empty() && bytes.front() == '-') {
-        negative = true;
-        bytes.remove_prefix(1);
-    }
-    if (bytes.empty() || bytes.size() > 18) return integerOf(table.decodeField(record, field));
-    std::int64_t value = 0;
-    for (char c : bytes) {
-        if (c < '0' || c > '9') return integerOf(table.decodeField(record, field));
-        value = value * 10 + (c - '0');
-    }
-    return negative ? -value : value;
+    if (const auto plain = PlainWholeNumber(record.substr(at, width))) return *plain;
+    return integerOf(table.decodeField(record, field));
 }
 
 std::int32_t numberAt(const dbf::Table& table, std::string_view record, int field, std::size_t at,
@@ -77,6 +64,23 @@ std::string_view trimmedRight(std::string_view bytes) {
 
 }  // namespace
 
+std::optional<std::int64_t> PlainWholeNumber(std::string_view bytes) {
+    while (!bytes.empty() && bytes.front() == ' ') bytes.remove_prefix(1);
+    while (!bytes.empty() && bytes.back() == ' ') bytes.remove_suffix(1);
+    bool negative = false;
+    if (!bytes.empty() && bytes.front() == '-') {
+        negative = true;
+        bytes.remove_prefix(1);
+    }
+    if (bytes.empty() || bytes.size() > 18) return std::nullopt;
+    std::int64_t value = 0;
+    for (char c : bytes) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    return negative ? -value : value;
+}
+
 std::string_view WorkRow::rawdata() const {
     return trimmedRight(std::string_view(text).substr(0, kRawDataWidth));
 }
@@ -89,7 +93,7 @@ std::string WorkTableName(std::string_view carrierAbbr) {
     return std::string(carrierAbbr) + "ANSI";
 }
 
-WorkTable::WorkTable(const std::filesystem::path& carrierFolder, std::string_view carrierAbbr)
+WorkTable::WorkTable(const std::filesystem::path& carrierFolder, std::string_view carrierAbbr, WorkRowsRead* read)
     : path_(findTable(carrierFolder, WorkTableName(carrierAbbr))),
       table_(dbf::Table::open(path_, dbf::Table::Mode::ReadWrite)) {
     const std::string name = WorkTableName(carrierAbbr);
@@ -110,6 +114,16 @@ WorkTable::WorkTable(const std::filesystem::path& carrierFolder, std::string_vie
     const auto width = [&](int field) { return static_cast<std::size_t>(fields[static_cast<std::size_t>(field)].length); };
     const std::size_t rawAt = at(rawdata_), rawWidth = width(rawdata_);
     const std::size_t raw2At = at(rawdata2_), raw2Width = width(rawdata2_);
+
+    if (read && read->changes == dbf::changeCount()) {
+        std::error_code ec;
+        if (std::filesystem::equivalent(read->file, path_, ec) && !ec) {
+            rows_ = std::move(read->rows);
+            read->rows.clear();
+            read->file.clear();  // taken: a second reading reads the file
+            return;
+        }
+    }
 
     rows_.reserve(table_.recordCount());
     const std::size_t bufferBytes = length * kRecordsPerRead;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,21 @@ struct WorkRow {
     std::string_view rawdata() const;
 };
 
+// A whole number field's stored bytes as the work table is read: blanks
+// around, an optional '-' and 1 to 18 digits; nullopt for anything else
+// (the table codec reads those).
+std::optional<std::int64_t> PlainWholeNumber(std::string_view bytes);
+
+// A work table's live rows as a reader that has just read them holds them,
+// with the file they are of and dbf::changeCount() when they were taken. A
+// WorkTable of that file takes them instead of reading it again, unless some
+// table was written since.
+struct WorkRowsRead {
+    std::filesystem::path file;
+    std::uint64_t changes = 0;
+    std::vector<WorkRow> rows;
+};
+
 // "<abbr>ANSI" for a usable abbreviation (two letters or digits); a
 // NumberedError 5 for anything else, so no outside text names a table.
 std::string WorkTableName(std::string_view carrierAbbr);
@@ -41,8 +57,10 @@ public:
     // Opens <abbr>ANSI.dbf of the carrier folder (any letter case) and reads
     // its live rows. A missing table is db::DbError TableMissing (3078); a
     // table without the columns of a work table is db::DbError
-    // ColumnMissing (3265).
-    WorkTable(const std::filesystem::path& carrierFolder, std::string_view carrierAbbr);
+    // ColumnMissing (3265). The rows of `read`, when it holds them for this
+    // file and nothing was written since, are taken from it.
+    WorkTable(const std::filesystem::path& carrierFolder, std::string_view carrierAbbr,
+              WorkRowsRead* read = nullptr);
 
     const std::filesystem::path& path() const { return path_; }
 

@@ -39,6 +39,10 @@
 #include "platform/dialogs/prompter.h"
 #include "platform/registry/registry.h"
 
+namespace qm::finishing {
+struct WorkRowsRead;
+}
+
 namespace qm::validation {
 
 // ---------------------------------------------------------------------------
@@ -274,6 +278,13 @@ public:
     virtual ~CarrierFinishingPort() = default;
     // Finishes the carrier of CarriersToCheck row `carrierIndex` (from 1).
     virtual void AnsiPostFormats(int carrierIndex) = 0;
+    // The same, with the carrier's work table rows as the check leaves them,
+    // for the finishing to take instead of reading the table again. A
+    // finishing without use for them finishes as AnsiPostFormats does.
+    virtual void AnsiPostFormatsOfRows(int carrierIndex, finishing::WorkRowsRead& rows) {
+        (void)rows;
+        AnsiPostFormats(carrierIndex);
+    }
 };
 
 // Everything one call of the engine works with.

@@ -75,8 +75,7 @@ bool setUpCarrier(EngineContext& ctx, common::ErrorGuard& guard, bool& started) 
         in.dataDB->query("SELECT * FROM ERRORS LIMIT 1");
     });
     const bool workOpened = guard.step(1070, [&] {
-        in.workRS.emplace(db::Recordset::openTable(*in.carrierDB, ctx.workTableName()));
-        in.workRows.open(*in.carrierDB, ctx.workTableName(), *in.workRS);
+        in.workRows.open(*in.carrierDB, ctx.workTableName(), in.workRS);
     });
     if (!workOpened) return !guard.aborted();
     const bool matrixOpened = guard.step(1080, [&] {
@@ -161,10 +160,22 @@ bool endUncheckedCarrier(EngineContext& ctx, common::ErrorGuard& guard) {
 // End of a carrier walked to its end.
 void endOfCarrier(EngineContext& ctx, common::ErrorGuard& guard) {
     closeSegmentLog(ctx);
-    // The walk is over: the rows it held go before the finishing reads the
-    // table itself (the cursors read the file when asked).
-    ctx.internals().workRows.clear();
-    guard.step(1500, [&] { ctx.finishing.AnsiPostFormats(ctx.carrierIndex); });
+    // The walk is over: the rows it held go to the finishing, in the form it
+    // reads the table in (the cursors read the file when asked).
+    auto& rows = ctx.internals().workRows;
+    std::optional<finishing::WorkRowsRead> handed;
+    try {
+        handed = rows.handOver();
+    } catch (const std::exception&) {
+        // The finishing reads the table itself.
+    }
+    rows.clear();
+    guard.step(1500, [&] {
+        if (handed)
+            ctx.finishing.AnsiPostFormatsOfRows(ctx.carrierIndex, *handed);
+        else
+            ctx.finishing.AnsiPostFormats(ctx.carrierIndex);
+    });
     closeCarrierCursors(ctx);
 }
 

@@ -27,6 +27,9 @@ class PostFormatsFinishing : public CarrierFinishingPort {
 public:
     explicit PostFormatsFinishing(finishing::FinishingPorts& ports) : ports_(ports) {}
     void AnsiPostFormats(int carrierIndex) override { finishing::AnsiPostFormats(ports_, carrierIndex); }
+    void AnsiPostFormatsOfRows(int carrierIndex, finishing::WorkRowsRead& rows) override {
+        finishing::AnsiPostFormats(ports_, carrierIndex, &rows);
+    }
 
 private:
     finishing::FinishingPorts& ports_;

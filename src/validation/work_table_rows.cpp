@@ -1,5 +1,7 @@
 #include "validation/work_table_rows.h"
 
+#include <algorithm>
+#include <climits>
 #include <iterator>
 #include <memory>
 
@@ -12,13 +14,19 @@
 namespace qm::validation {
 namespace {
 
+// A whole number as the finishing holds it (32 bits, beyond them the nearest).
+std::int32_t to32(std::int64_t n) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(n, INT32_MIN, INT32_MAX));
+}
+
 // The columns the walk reads, in the order the statement and the re-read
 // take them.
 constexpr std::uint32_t kRecordsPerRead = 256;
+constexpr std::size_t kTextChunk = 4096;
 
 constexpr const char* kColumns[] = {"SEGINDEX", "CLAIM", "PRVHL", "SBRHL", "PATHL", "EXCLUDED", "RAWDATA", "RAWDATA2"};
 
-bool numberField(const db::Recordset& table, std::string_view name) {
+bool numberField(const dbf::Table& table, std::string_view name) {
     const int i = table.fieldIndex(name);
     if (i < 0) return false;
     const auto type = table.fields()[static_cast<std::size_t>(i)].type;
@@ -32,7 +40,7 @@ void WorkTableRows::clear() {
     rows_.clear();
     rows_.shrink_to_fit();
     text_.clear();
-    text_.shrink_to_fit();
+    text_.shrink_to_fit();  // frees the pieces' vector; the pieces went with clear()
     claimRuns_.clear();
     reader_.reset();
     carrierDb_ = nullptr;
@@ -56,19 +64,24 @@ void WorkTableRows::store(Row& row, const db::Value& seg, const db::Value& claim
     if (row.generation == 0 && row.rawLength == first.size() && row.raw2Length == rest.size() &&
         raw(row) == first && raw2(row) == rest)
         return;
-    row.textAt = text_.size();
+    const std::size_t length = first.size() + rest.size();
+    if (text_.empty() || text_.back().size() + length > text_.back().capacity()) {
+        text_.emplace_back();
+        text_.back().reserve(std::max(kTextChunk, length));
+    }
+    std::string& piece = text_.back();
+    row.chunk = static_cast<std::uint32_t>(text_.size() - 1);
+    row.textAt = static_cast<std::uint32_t>(piece.size());
     row.rawLength = static_cast<std::uint32_t>(first.size());
     row.raw2Length = static_cast<std::uint32_t>(rest.size());
-    text_ += first;
-    text_ += rest;
+    piece += first;
+    piece += rest;
 }
-
-namespace {
 
 // One field of a record image as the walk's cursor reads it. Text fields and
 // whole numbers in their plain form are read straight from the bytes, the
 // way the table codec reads them; anything else goes through the codec.
-class RecordFields {
+class WorkTableRows::RecordFields {
 public:
     explicit RecordFields(const dbf::Table& file) : file_(file) {}
 
@@ -92,7 +105,10 @@ public:
         return db::detail::storedText(record.data() + columns_[c].at, static_cast<int>(columns_[c].width));
     }
 
-    db::Value value(std::string_view record, std::size_t c) const {
+    // `asFinishing`, when given, tells whether a whole number was read in the
+    // plain form the finishing reads the same way (PlainWholeNumber).
+    db::Value value(std::string_view record, std::size_t c, bool* asFinishing = nullptr) const {
+        if (asFinishing) *asFinishing = false;
         const Column& col = columns_[c];
         if (col.text) {
             const std::string_view t = text(record, c);
@@ -101,8 +117,15 @@ public:
         }
         if (col.wholeNumber) {
             std::string_view bytes = record.substr(col.at, col.width);
-            while (!bytes.empty() && (bytes.front() == ' ' || bytes.front() == '\0')) bytes.remove_prefix(1);
-            while (!bytes.empty() && (bytes.back() == ' ' || bytes.back() == '\0')) bytes.remove_suffix(1);
+            bool blanksOnly = true;  // no NUL around the number
+            while (!bytes.empty() && (bytes.front() == ' ' || bytes.front() == '\0')) {
+                blanksOnly = blanksOnly && bytes.front() == ' ';
+                bytes.remove_prefix(1);
+            }
+            while (!bytes.empty() && (bytes.back() == ' ' || bytes.back() == '\0')) {
+                blanksOnly = blanksOnly && bytes.back() == ' ';
+                bytes.remove_suffix(1);
+            }
             if (bytes.empty()) return std::monostate{};
             const bool negative = bytes.front() == '-';
             std::string_view digits = bytes;
@@ -114,11 +137,48 @@ public:
                 if (ch < '0' || ch > '9') plain = false;
                 n = n * 10 + (ch - '0');
             }
-            if (plain) return negative ? -n : n;
+            if (plain) {
+                if (asFinishing) *asFinishing = blanksOnly && bytes.front() != '+';
+                return negative ? -n : n;
+            }
         }
         return db::fromField(file_.fields()[static_cast<std::size_t>(col.field)], file_.decodeField(record, col.field),
                              true);
     }
+
+    // The table's layout is one the finishing reads as the walk does:
+    // RAWDATA and RAWDATA2 text fields of its width, the keys whole numbers,
+    // EXCLUDED a logical field, RCVHL and DETAIL whole numbers too.
+    bool findFinishingForm() {
+        const int rcv = file_.fieldIndex("RCVHL"), detail = file_.fieldIndex("DETAIL");
+        if (rcv < 0 || detail < 0) return false;
+        for (std::size_t c = 0; c < 5; ++c)
+            if (!columns_[c].wholeNumber) return false;
+        for (std::size_t c : {std::size_t{6}, std::size_t{7}})
+            if (!columns_[c].text || columns_[c].width != finishing::kRawDataWidth) return false;
+        if (file_.fields()[static_cast<std::size_t>(columns_[5].field)].type != dbf::FieldType::Logical) return false;
+        for (int f : {rcv, detail}) {
+            const dbf::FieldDef& def = file_.fields()[static_cast<std::size_t>(f)];
+            if ((def.type != dbf::FieldType::Numeric && def.type != dbf::FieldType::Float) || def.decimals != 0)
+                return false;
+            extra_.push_back({f, static_cast<std::size_t>(file_.fieldOffset(f)), static_cast<std::size_t>(def.length),
+                              false, true});
+        }
+        return true;
+    }
+    bool finishingForm() const { return !extra_.empty(); }
+
+    // RCVHL (0) or DETAIL (1) as the finishing reads it; nullopt when it is
+    // not in plain form.
+    std::optional<std::int64_t> plainExtra(std::string_view record, std::size_t c) const {
+        return finishing::PlainWholeNumber(record.substr(extra_[c].at, extra_[c].width));
+    }
+    // RAWDATA holds `length` bytes of text followed by blanks only.
+    bool paddedWithBlanks(std::string_view record, std::size_t length) const {
+        const std::string_view pad = record.substr(columns_[6].at + length, columns_[6].width - length);
+        return pad.find_first_not_of(' ') == std::string_view::npos;
+    }
+    char flag(std::string_view record) const { return record[columns_[5].at]; }
 
 private:
     struct Column {
@@ -128,56 +188,33 @@ private:
     };
     const dbf::Table& file_;
     std::vector<Column> columns_;
+    std::vector<Column> extra_;  // RCVHL and DETAIL, when the finishing's form is read
 };
 
-}  // namespace
-
-bool WorkTableRows::read(db::Database& carrierDb, const std::string& table, const db::Recordset& walk) {
-    for (const char* column : kColumns)
-        if (walk.fieldIndex(column) < 0) return false;
-    if (!numberField(walk, "SEGINDEX") || !numberField(walk, "CLAIM")) return false;
+bool WorkTableRows::read(db::Database& carrierDb, const std::string& table, std::optional<db::Recordset>& walk) {
     // The live records straight from the file, in stored order, each field
     // read as the walk's cursor reads it.
-    const dbf::Table file = dbf::Table::open(carrierDb.tablePath(table), dbf::Table::Mode::ReadOnly);
+    dbf::Table file = dbf::Table::open(carrierDb.tablePath(table), dbf::Table::Mode::ReadOnly);
+    if (!numberField(file, "SEGINDEX") || !numberField(file, "CLAIM")) return false;
     RecordFields fields(file);
     if (!fields.find(kColumns, std::size(kColumns))) return false;
+    fields.findFinishingForm();
     knownChanges_ = dbf::changeCount();
-    rows_.reserve(static_cast<std::size_t>(walk.recordCount()));
+    rows_.reserve(file.recordCount());
     std::vector<Run>* runs = nullptr;  // the runs of the claim of the row before
     std::int64_t runClaim = 0;
     const std::size_t length = static_cast<std::size_t>(file.recordLength());
     const std::size_t bufferBytes = length * kRecordsPerRead;
     auto block = std::make_unique_for_overwrite<char[]>(bufferBytes);
-    std::string firstHeld, restHeld;  // RAWDATA and RAWDATA2 when they are not text fields
     for (std::uint32_t first = 0;; first += kRecordsPerRead) {
         const std::size_t got = file.readRecords(first, kRecordsPerRead, block.get(), bufferBytes);
         for (std::size_t r = 0; r < got; ++r) {
             const std::string_view record(block.get() + r * length, length);
             if (record[0] == '*') continue;
-            const db::Value seg = fields.value(record, 0), claimValue = fields.value(record, 1);
-            std::string_view rawData, rawData2;
-            bool raw2Null = false;
-            if (fields.isText(6)) {
-                rawData = fields.text(record, 6);
-            } else {
-                firstHeld = db::asText(fields.value(record, 6));
-                rawData = firstHeld;
-            }
-            if (fields.isText(7)) {
-                rawData2 = fields.text(record, 7);
-                raw2Null = rawData2.empty();
-            } else {
-                const db::Value v = fields.value(record, 7);
-                raw2Null = dbf::isNull(v);
-                restHeld = db::asText(v);
-                rawData2 = restHeld;
-            }
+            const db::Value claimValue = fields.value(record, 1);
             Row row;
-            store(row, seg, claimValue, fields.value(record, 2), fields.value(record, 3), fields.value(record, 4),
-                  fields.value(record, 5), rawData, rawData2, raw2Null);
-            row.generation = generation_;
+            take(row, fields, record, first + static_cast<std::uint32_t>(r));
             const long position = static_cast<long>(rows_.size());
-            row.hasSegKey = wholeNumberKey(seg, false, row.segKey);
             std::int64_t claim = 0;
             if (wholeNumberKey(claimValue, false, claim)) {
                 if (claim != runClaim || runs == nullptr || runs->back().end != position) {
@@ -191,21 +228,138 @@ bool WorkTableRows::read(db::Database& carrierDb, const std::string& table, cons
         }
         if (got < kRecordsPerRead) break;
     }
-    // The file holds the rows the cursor holds, in its order.
-    if (static_cast<long>(rows_.size()) != walk.recordCount()) return false;
     carrierDb_ = &carrierDb;
     table_ = table;
-    return true;
+    file_ = file.path();
+    // The walk's cursor over the records just read.
+    std::vector<std::uint32_t> live;
+    live.reserve(rows_.size());
+    for (const Row& row : rows_) live.push_back(row.recno);
+    walk.emplace(db::Recordset::openListedTable(carrierDb, table, std::move(file), std::move(live), knownChanges_));
+    // The file holds the rows the cursor holds, in its order.
+    return static_cast<long>(rows_.size()) == walk->recordCount();
 }
 
-bool WorkTableRows::open(db::Database& carrierDb, const std::string& table, const db::Recordset& walk) {
+void WorkTableRows::take(Row& row, const RecordFields& fields, std::string_view record, std::uint32_t recno) {
+    bool plain[5];  // SEGINDEX, CLAIM, PRVHL, SBRHL, PATHL as the finishing reads them
+    const db::Value seg = fields.value(record, 0, &plain[0]);
+    std::string firstHeld, restHeld;  // RAWDATA and RAWDATA2 when they are not text fields
+    std::string_view rawData, rawData2;
+    bool raw2Null = false;
+    if (fields.isText(6)) {
+        rawData = fields.text(record, 6);
+    } else {
+        firstHeld = db::asText(fields.value(record, 6));
+        rawData = firstHeld;
+    }
+    if (fields.isText(7)) {
+        rawData2 = fields.text(record, 7);
+        raw2Null = rawData2.empty();
+    } else {
+        const db::Value v = fields.value(record, 7);
+        raw2Null = dbf::isNull(v);
+        restHeld = db::asText(v);
+        rawData2 = restHeld;
+    }
+    store(row, seg, fields.value(record, 1, &plain[1]), fields.value(record, 2, &plain[2]),
+          fields.value(record, 3, &plain[3]), fields.value(record, 4, &plain[4]), fields.value(record, 5), rawData,
+          rawData2, raw2Null);
+    row.generation = generation_;
+    row.hasSegKey = wholeNumberKey(seg, false, row.segKey);
+    row.recno = recno;
+
+    // The same row as the finishing reads it.
+    row.finishingForm = false;
+    if (!fields.finishingForm()) return;
+    for (bool p : plain)
+        if (!p) return;
+    const auto rcv = fields.plainExtra(record, 0), detail = fields.plainExtra(record, 1);
+    if (!rcv || !detail) return;
+    const char flag = fields.flag(record);
+    const bool flagged = flag == 'T' || flag == 't' || flag == 'Y' || flag == 'y';
+    if (flagged != row.excluded) return;
+    if (row.raw2Length > 0 && !fields.paddedWithBlanks(record, row.rawLength)) return;
+    row.rcv = to32(*rcv);
+    row.detail = to32(*detail);
+    row.finishingForm = true;
+}
+
+std::optional<finishing::WorkRowsRead> WorkTableRows::handOver() {
+    if (!open_) return std::nullopt;
+    catchUp();
+    // Rows changed since they were read, or read through the cursor, are
+    // read again from their records.
+    std::optional<dbf::Table> file;
+    std::optional<RecordFields> fields;
+    std::vector<char> record;
+    for (Row& row : rows_) {
+        if (row.generation == generation_ && row.finishingForm) continue;
+        if (!file) {
+            file.emplace(dbf::Table::open(file_, dbf::Table::Mode::ReadOnly));
+            fields.emplace(*file);
+            if (!fields->find(kColumns, std::size(kColumns)) || !fields->findFinishingForm()) return std::nullopt;
+            record.resize(static_cast<std::size_t>(file->recordLength()));
+        }
+        if (file->readRecords(row.recno, 1, record.data(), record.size()) != 1 || record[0] == '*')
+            return std::nullopt;
+        row.generation = 0;
+        take(row, *fields, std::string_view(record.data(), record.size()), row.recno);
+        if (!row.finishingForm) return std::nullopt;
+    }
+
+    // Each piece of the text goes once the last row that reads it is handed
+    // over, so the two forms of the rows are never held whole at once.
+    std::vector<std::size_t> lastReader(text_.size(), 0);
+    for (std::size_t i = 0; i < rows_.size(); ++i) lastReader[rows_[i].chunk] = i;
+    std::vector<std::uint32_t> pieces(text_.size());
+    for (std::uint32_t c = 0; c < pieces.size(); ++c) pieces[c] = c;
+    std::sort(pieces.begin(), pieces.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return lastReader[a] < lastReader[b]; });
+    std::size_t nextPiece = 0;
+
+    finishing::WorkRowsRead out;
+    out.file = file_;
+    out.changes = dbf::changeCount();
+    out.rows.reserve(rows_.size());
+    open_ = false;  // the rows go with the hand-over
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        const Row& row = rows_[i];
+        finishing::WorkRow& w = out.rows.emplace_back();
+        w.recno = row.recno;
+        w.segindex = to32(row.seg);
+        w.rcvhl = row.rcv;
+        w.prvhl = to32(row.prv);
+        w.sbrhl = to32(row.sbr);
+        w.pathl = to32(row.pat);
+        w.claim = to32(row.claim);
+        w.detail = row.detail;
+        w.excluded = row.excluded;
+        // With a second part the first is a whole RAWDATA, its blanks kept.
+        const std::string_view first = raw(row), rest = raw2(row);
+        w.text.reserve(rest.empty() ? first.size() : finishing::kRawDataWidth + rest.size());
+        w.text.assign(first);
+        if (!rest.empty()) {
+            w.text.append(finishing::kRawDataWidth - first.size(), ' ');
+            w.text.append(rest);
+        }
+        for (; nextPiece < pieces.size() && lastReader[pieces[nextPiece]] == i; ++nextPiece)
+            std::string().swap(text_[pieces[nextPiece]]);
+    }
+    return out;
+}
+
+bool WorkTableRows::open(db::Database& carrierDb, const std::string& table, std::optional<db::Recordset>& walk) {
     clear();
+    walk.reset();
     try {
         open_ = read(carrierDb, table, walk);
     } catch (const std::exception&) {
         open_ = false;
     }
     if (!open_) clear();
+    // Without the rows the cursor lists the table itself (and reports what
+    // keeps it from opening).
+    if (!walk) walk.emplace(db::Recordset::openTable(carrierDb, table));
     return open_;
 }
 
@@ -234,6 +388,7 @@ void WorkTableRows::readAgain(long position) {
     if (position > 0) r.move(position);
     Row& row = rows_[static_cast<std::size_t>(position)];
     row.generation = 0;
+    row.finishingForm = false;  // read through the cursor, not from its record
     const db::Value rest = r.get(kColumns[7]);
     store(row, r.get(kColumns[0]), r.get(kColumns[1]), r.get(kColumns[2]), r.get(kColumns[3]), r.get(kColumns[4]),
           r.get(kColumns[5]), db::asText(r.get(kColumns[6])), db::asText(rest), dbf::isNull(rest));

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +22,7 @@
 
 #include "platform/db/database.h"
 #include "platform/db/recordset.h"
+#include "finishing/work_table.h"
 #include "validation/engine_context.h"
 
 namespace qm::validation {
@@ -30,11 +32,12 @@ public:
     // Forgets the table (a new carrier's check begins).
     void clear();
 
-    // Reads `table`, whose rows the walk's cursor `walk` holds in stored
-    // order. False when the table's layout is not the usual one (a column the
-    // walk reads missing, SEGINDEX or CLAIM not numbers) or its rows are not
-    // the cursor's: the engine then reads through its cursor.
-    bool open(db::Database& carrierDb, const std::string& table, const db::Recordset& walk);
+    // Reads `table` and opens the walk's cursor `walk` on it, over the rows
+    // of the same read. False when the table's layout is not the usual one (a
+    // column the walk reads missing, SEGINDEX or CLAIM not numbers) or its
+    // rows are not the cursor's: the engine then reads through its cursor.
+    // A cursor that cannot be opened throws as Recordset::openTable does.
+    bool open(db::Database& carrierDb, const std::string& table, std::optional<db::Recordset>& walk);
     bool isOpen() const { return open_; }
 
     // Row `position` (the walk cursor's absolute position) as the file holds
@@ -52,25 +55,42 @@ public:
     // SEGINDEX and CLAIM; nullopt when there is none.
     std::optional<long> firstOf(long segIndex, long claim) const;
 
+    // Every row as the finishing reads the table, as the file holds it now
+    // (a row changed since it was read is read again), for the finishing to
+    // take instead of reading the table itself; nullopt when the table or a
+    // row is not in the form the finishing reads the same way (it then reads
+    // the table). The rows are forgotten as they are handed over: only
+    // clear() may follow a hand-over.
+    std::optional<finishing::WorkRowsRead> handOver();
+
 private:
     friend class WorkRowsWrite;
+    class RecordFields;
 
     struct Row {
         std::int64_t seg = 0, claim = 0, prv = 0, sbr = 0, pat = 0;  // as RecordKeys has them
-        std::size_t textAt = 0;                                      // in text_
+        std::int64_t segKey = 0;  // SEGINDEX as a bound whole number finds it (when hasSegKey)
+        std::uint32_t chunk = 0, textAt = 0;                         // in text_[chunk]
         std::uint32_t rawLength = 0, raw2Length = 0;
         std::uint32_t generation = 0;                                // 0: stale
+        // For the finishing: the record's number in the file, RCVHL and DETAIL
+        // (as the finishing holds them), and whether the row was read from its
+        // record in the form the finishing reads the same way (plain whole
+        // numbers, RAWDATA padded with blanks only, a T/F flag).
+        std::uint32_t recno = 0;
+        std::int32_t rcv = 0, detail = 0;
         bool claimNull = false, excluded = false, raw2Null = true;
-        // SEGINDEX as a bound whole number finds it (segKey valid).
         bool hasSegKey = false;
-        std::int64_t segKey = 0;
+        bool finishingForm = false;
     };
     // Consecutive rows of one claim: [first, end).
     struct Run {
         long first = 0, end = 0;
     };
 
-    bool read(db::Database& carrierDb, const std::string& table, const db::Recordset& walk);
+    bool read(db::Database& carrierDb, const std::string& table, std::optional<db::Recordset>& walk);
+    // The row of record `recno`, read from its image.
+    void take(Row& row, const RecordFields& fields, std::string_view record, std::uint32_t recno);
     // Rows are stale once any table was written without saying so.
     void catchUp();
     const Row& fresh(long position);
@@ -80,19 +100,24 @@ private:
     void store(Row& row, const db::Value& seg, const db::Value& claim, const db::Value& prv, const db::Value& sbr,
                const db::Value& pat, const db::Value& excluded, std::string_view rawData, std::string_view rawData2,
                bool raw2Null);
-    std::string_view raw(const Row& r) const { return std::string_view(text_).substr(r.textAt, r.rawLength); }
+    std::string_view raw(const Row& r) const {
+        return std::string_view(text_[r.chunk]).substr(r.textAt, r.rawLength);
+    }
     std::string_view raw2(const Row& r) const {
-        return std::string_view(text_).substr(r.textAt + r.rawLength, r.raw2Length);
+        return std::string_view(text_[r.chunk]).substr(r.textAt + r.rawLength, r.raw2Length);
     }
 
     bool open_ = false;
     std::vector<Row> rows_;
-    std::string text_;  // every row's RAWDATA and RAWDATA2, one after the other
+    // Every row's RAWDATA and RAWDATA2, one after the other, in pieces of
+    // a few kilobytes that the hand-over frees as it goes.
+    std::vector<std::string> text_;
     // The runs of rows of each claim (as a bound CLAIM number finds it), in
     // stored order.
     std::unordered_map<std::int64_t, std::vector<Run>> claimRuns_;
     db::Database* carrierDb_ = nullptr;
     std::string table_;
+    std::filesystem::path file_;
     std::optional<db::Recordset> reader_;  // reads stale rows again (opened when first needed)
     std::uint32_t generation_ = 1;
     std::uint64_t knownChanges_ = 0;  // the write counter as of the last write accounted for

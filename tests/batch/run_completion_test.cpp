@@ -291,6 +291,74 @@ TEST_F(Completion, AnInvoiceOrBatchThatIsNoNumberGetsTheErrorBoxAndIsNotMarked) 
     EXPECT_EQ(run.db().queryAll("SELECT CHARTNO FROM HISTORY").rows.size(), 4u);
 }
 
+// The run's claims as HIST_TMP rows: texts wider than HISTORY's columns,
+// blanks, dates, amounts, and a row deleted from the file.
+void fillRunClaims(RunSetup& run) {
+    common::tables::CreateTempHXTable(run.data);
+    run.db().exec(
+        "INSERT INTO HIST_TMP (UCN, CAR_ABBR, CARRIER, CHARTNO, LNAME, FNAME, MINIT, DOS1, DOS2, PROCMOD, CHARGE, "
+        "DXCODE1, DXCODE2, DXCODE3, DXCODE4, PROVIDER, PROV_ID, REF_LNAME, DATE_CREA, DATE_SENT, ELEXFXD, BATCH, "
+        "DATE_PD, AMT_PD, EXCLUDED) VALUES (1, 'MC', 'MEDICARE PART B OF SOUTH OHIO', 'ACCOUNT0001-0000012345', "
+        "'WOLFESCHLEGELSTEINHAUSENBERGERDORFF', 'MAXIMILIANUS', 'QX', '2026-12-01', '2026-12-02', '99213 25', "
+        "125.5, '4019.12345', '250.00', 'V70', NULL, 'SUNNYDALE FAMILY CLINIC AND URGENT CARE CENTER', "
+        "'PV00000012345678', 'WELBY-HUNTINGTON-SMYTHE', '2026-12-12', '2026-12-13', 'MC0042.F01', ' 42', "
+        "'2026-12-20', 99.99, 0)");
+    run.db().exec("INSERT INTO HIST_TMP (UCN, CHARTNO, CHARGE) VALUES (2, 'GONE', 1)");
+    run.db().exec("INSERT INTO HIST_TMP (UCN, CHARTNO, LNAME, CHARGE, AMT_PD) VALUES (3, ' A-7 ', 'O''NEIL', "
+                  "-12.3456, 0)");
+    run.db().exec("INSERT INTO HIST_TMP (UCN) VALUES (4)");  // every history column blank
+    run.db().exec("DELETE FROM HIST_TMP WHERE UCN = 2");
+}
+
+// The live records of a table file, their bytes as written.
+std::vector<std::string> recordsOf(const fsys::path& file) {
+    const dbf::Table table = dbf::Table::open(file, dbf::Table::Mode::ReadOnly);
+    std::vector<std::string> out;
+    for (std::uint32_t r = 0; r < table.recordCount(); ++r) {
+        std::string record(static_cast<std::size_t>(table.recordLength()), '\0');
+        table.readRecords(r, 1, record.data(), record.size());
+        out.push_back(record);
+    }
+    return out;
+}
+
+// The whole append copies records; an append of chosen rows runs the
+// statement. Both write the same bytes.
+TEST(HistoryAppend, TheRecordCopyWritesWhatTheStatementWrites) {
+    RunSetup copied, stated;
+    fillRunClaims(copied);
+    fillRunClaims(stated);
+
+    AppendRunClaimsToHistory(copied.data);
+    AppendRunClaimsToHistory(stated.data, "1 = 1");
+
+    const auto records = recordsOf(copied.db().tablePath("HISTORY"));
+    EXPECT_EQ(records.size(), 3u);
+    EXPECT_EQ(records, recordsOf(stated.db().tablePath("HISTORY")));
+}
+
+// A value HISTORY cannot hold (here a charge too wide for a narrower CHARGE)
+// fails the append with HISTORY left as it was, whichever way it is made.
+TEST(HistoryAppend, AValueHistoryCannotHoldLeavesItAsItWas) {
+    for (const char* where : {"", "1 = 1"}) {
+        RunSetup run;
+        fillRunClaims(run);
+        std::vector<dbf::FieldDef> fields = run.db().fields("HIST_TMP");
+        std::erase_if(fields, [](const dbf::FieldDef& f) {
+            return f.name == "UCN" || f.name == "CAR_ABBR" || f.name == "CAR_PATH" || f.name == "EXCLUDED";
+        });
+        for (dbf::FieldDef& f : fields)
+            if (f.name == "CHARGE") f = {"CHARGE", dbf::FieldType::Numeric, 5, 2};  // 125.50 is wider
+        run.db().createTable("HISTORY", fields);
+        run.db().exec("INSERT INTO HISTORY (CHARTNO, CHARGE) VALUES ('EARLIER', 1.5)");
+        const auto before = recordsOf(run.db().tablePath("HISTORY"));
+
+        EXPECT_THROW(AppendRunClaimsToHistory(run.data, where), db::DbError) << where;
+
+        EXPECT_EQ(recordsOf(run.db().tablePath("HISTORY")), before) << where;
+    }
+}
+
 TEST(MarkStatementsTest, EachAltaPointVersionHasItsForms) {
     using apdb::Dialect;
     const auto v5 = MarkStatements(Dialect::LocalTables, "ADS_CDX", "PR");

@@ -502,6 +502,25 @@ TEST_F(Finishing, WritesTheAmountWithAPointUnderAnyLocale) {
     EXPECT_EQ(row().field(6), "$165.5");
 }
 
+// Rows a reader hands over are taken as they are while no table was written
+// since they were taken; after a write the table is read from its file.
+TEST_F(Finishing, HandedRowsAreTakenOnlyWhileNothingWasWritten) {
+    const auto handed = [&] {
+        WorkRowsRead read{carrier_ / "MCANSI.dbf", 0, WorkTable(carrier_, "MC").rows()};
+        read.rows.front().text = "as the reader holds it";
+        read.changes = dbf::changeCount();
+        return read;
+    };
+    WorkRowsRead read = handed();
+    EXPECT_EQ(WorkTable(carrier_, "MC", &read).rows().front().text, "as the reader holds it");
+    EXPECT_EQ(WorkTable(carrier_, "MC", &read).rows().front().text, WorkTable(carrier_, "MC").rows().front().text)
+        << "taken once";
+
+    read = handed();
+    db().exec("UPDATE HIST_TMP SET CHARGE = 1 WHERE UCN = 1");
+    EXPECT_EQ(WorkTable(carrier_, "MC", &read).rows().front().text, WorkTable(carrier_, "MC").rows().front().text);
+}
+
 TEST_F(Finishing, AbortInTheErrorBoxLeavesNoFinishedFile) {
     outbox_.clear();  // every out-box update fails
     prompter_.reply(dlg::UserReply::Abort);

@@ -297,8 +297,7 @@ Recordset::Recordset(Recordset&&) noexcept = default;
 Recordset& Recordset::operator=(Recordset&&) noexcept = default;
 Recordset::~Recordset() = default;
 
-Recordset Recordset::openTable(Database& db, std::string_view table, std::string_view where,
-                               std::string_view orderBy, const Params& params) {
+std::unique_ptr<Recordset::State> Recordset::tableState(Database& db, std::string_view table) {
     auto s = std::make_unique<State>();
     s->conn = db.c_;
     s->isTable = true;
@@ -312,25 +311,10 @@ Recordset Recordset::openTable(Database& db, std::string_view table, std::string
     s->name = e->name;
     s->path = e->path;
     s->fields = e->fields;
-    // The whole table in file order is listed from the file itself; a
-    // filter or an order goes through the statement.
-    bool listed = false;
-    if (where.empty() && orderBy.empty()) {
-        try {
-            s->reader = std::make_unique<dbf::Table>(dbf::Table::open(s->path, dbf::Table::Mode::ReadOnly));
-            listed = liveRecords(*s->reader, e->fields, s->keys);
-        } catch (...) {
-            s->reader.reset();
-            s->keys.clear();
-        }
-    }
-    if (!listed) {
-        std::string sql = "SELECT rowid FROM " + quoteIdent(e->name);
-        if (!where.empty()) sql += " WHERE " + std::string(where);
-        if (!orderBy.empty()) sql += " ORDER BY " + std::string(orderBy);
-        Rows rows = db.query(sql, params);
-        while (rows.next()) s->keys.push_back(static_cast<std::uint32_t>(rows.integer(0) - 1));
-    }
+    return s;
+}
+
+Recordset Recordset::openedTable(std::unique_ptr<State> s) {
     try {
         if (!s->reader) s->reader = std::make_unique<dbf::Table>(dbf::Table::open(s->path, dbf::Table::Mode::ReadOnly));
         s->image = std::make_unique_for_overwrite<char[]>(kImageBytes);
@@ -339,6 +323,43 @@ Recordset Recordset::openTable(Database& db, std::string_view table, std::string
     }
     s->pos = s->keys.empty() ? -1 : 0;
     return Recordset(std::move(s));
+}
+
+Recordset Recordset::openListedTable(Database& db, std::string_view table, dbf::Table&& file,
+                                     std::vector<std::uint32_t> liveRecords, std::uint64_t changes) {
+    std::unique_ptr<State> s = tableState(db, table);
+    std::error_code ec;
+    if (changes != dbf::changeCount() || !sameLayout(file.fields(), s->fields) ||
+        !std::filesystem::equivalent(file.path(), s->path, ec) || ec)
+        return openTable(db, table);
+    s->reader = std::make_unique<dbf::Table>(std::move(file));
+    s->keys = std::move(liveRecords);
+    return openedTable(std::move(s));
+}
+
+Recordset Recordset::openTable(Database& db, std::string_view table, std::string_view where,
+                               std::string_view orderBy, const Params& params) {
+    std::unique_ptr<State> s = tableState(db, table);
+    // The whole table in file order is listed from the file itself; a
+    // filter or an order goes through the statement.
+    bool listed = false;
+    if (where.empty() && orderBy.empty()) {
+        try {
+            s->reader = std::make_unique<dbf::Table>(dbf::Table::open(s->path, dbf::Table::Mode::ReadOnly));
+            listed = liveRecords(*s->reader, s->fields, s->keys);
+        } catch (...) {
+            s->reader.reset();
+            s->keys.clear();
+        }
+    }
+    if (!listed) {
+        std::string sql = "SELECT rowid FROM " + quoteIdent(s->name);
+        if (!where.empty()) sql += " WHERE " + std::string(where);
+        if (!orderBy.empty()) sql += " ORDER BY " + std::string(orderBy);
+        Rows rows = db.query(sql, params);
+        while (rows.next()) s->keys.push_back(static_cast<std::uint32_t>(rows.integer(0) - 1));
+    }
+    return openedTable(std::move(s));
 }
 
 Recordset Recordset::openSnapshot(Database& db, std::string_view selectSql, const Params& params) {

@@ -38,6 +38,14 @@ public:
     // A keyset over one table.
     static Recordset openTable(Database& db, std::string_view table, std::string_view where = {},
                                std::string_view orderBy = {}, const Params& params = {});
+    // The whole table in stored order, as openTable(db, table), over the live
+    // records `liveRecords` that the caller has just listed by reading
+    // `file`, a handle on the table's file, while dbf::changeCount() stood at
+    // `changes`: the file is not read again to list them. When `file` is not
+    // the table's file in its catalogued layout, or a table was written
+    // since, the table is listed as openTable lists it.
+    static Recordset openListedTable(Database& db, std::string_view table, dbf::Table&& file,
+                                     std::vector<std::uint32_t> liveRecords, std::uint64_t changes);
     // A read-only snapshot of any SELECT.
     static Recordset openSnapshot(Database& db, std::string_view selectSql, const Params& params = {});
 
@@ -104,6 +112,10 @@ public:
 private:
     struct State;
     explicit Recordset(std::unique_ptr<State>);
+    // The state of a cursor over the table, its records not listed yet.
+    static std::unique_ptr<State> tableState(Database& db, std::string_view table);
+    // Opens the cursor once its records are listed (or its reader opened).
+    static Recordset openedTable(std::unique_ptr<State> s);
     std::unique_ptr<State> s_;
 };
 

@@ -44,12 +44,17 @@ public:
     FinishingOverOutbox(common::SharedValues& shared, dlg::Prompter& prompter, intake::IntakeProgress& progress,
                         batch::frmStatusHost& host)
         : shared_(shared), prompter_(prompter), progress_(progress), host_(host) {}
-    void AnsiPostFormats(int carrierIndex) override {
-        finishing::FinishingPorts ports{shared_, prompter_, progress_, host_.list(), [this] { host_.refresh(); }};
-        finishing::AnsiPostFormats(ports, carrierIndex);
+    void AnsiPostFormats(int carrierIndex) override { finish(carrierIndex, nullptr); }
+    void AnsiPostFormatsOfRows(int carrierIndex, finishing::WorkRowsRead& rows) override {
+        finish(carrierIndex, &rows);
     }
 
 private:
+    void finish(int carrierIndex, finishing::WorkRowsRead* rows) {
+        finishing::FinishingPorts ports{shared_, prompter_, progress_, host_.list(), [this] { host_.refresh(); }};
+        finishing::AnsiPostFormats(ports, carrierIndex, rows);
+    }
+
     common::SharedValues& shared_;
     dlg::Prompter& prompter_;
     intake::IntakeProgress& progress_;

@@ -5,9 +5,8 @@
 //
 // Each pass of the upload is numbered from 1; that number ends the upload
 // name and is the file number the closing lines give.
-#include <cctype>
-
 #include "common/date_time.h"
+#include "common/routines.h"
 #include "common/vbformat.h"
 #include "transmission/dialogues/dialogues.h"
 #include "transmission/dialogues/script.h"
@@ -17,14 +16,8 @@ namespace qm::transmission::dialogues {
 namespace {
 
 struct MediCalRun {
-    int pass = 0;             // the upload pass under way, from 1
-    std::string uploadName;   // the name given for this pass
+    int pass = 0;  // the upload pass under way, from 1
 };
-
-std::string upper(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
 
 // Ends any capture of the session text.
 Step endCapture() {
@@ -61,16 +54,16 @@ Dialogue mediCal(MediCalRun& run) {
         wait("protocol"),
         // YModem-G has no letter: nothing is sent and the dialogue goes on.
         code([](Session& s) {
-            std::string letter = upper(s.protocolLetter());
+            std::string letter = common::UCase(s.protocolLetter());
             if (!letter.empty()) s.sendLine(letter);
             return Flow::next();
         }),
         status(Text([](Session& s) { return "choosing " + s.terminal().ProtocolName + " protocol"; })),
         wait("upload", "Send the Claim file"),
         code([&run](Session& s) {
-            run.uploadName = common::FormatDate(common::DateTime::now(), "hmmss") + std::to_string(run.pass);
-            s.sendLine(run.uploadName);
-            s.status("File named " + run.uploadName);
+            const std::string name = common::FormatDate(common::DateTime::now(), "hmmss") + std::to_string(run.pass);
+            s.sendLine(name);
+            s.status("File named " + name);
             return Flow::next();
         }),
         wait("upload", "send the claim file"),

@@ -106,6 +106,26 @@ TEST_F(Cursor, WholeTableListsLiveRowsInFileOrder) {
     EXPECT_EQ(seen, (Strings{"ISA*00", "CLM*1", "CLM*2", "IEA*1"}));
 }
 
+// A caller that has just read the file hands its list of live records over;
+// once any table was written since, the table is listed anew.
+TEST_F(Cursor, ListedRecordsServeOnlyWhileNothingWasWritten) {
+    Database db(dir);
+    db.exec("DELETE FROM ABANSI WHERE SEGINDEX = 16200");
+    const auto rowsOf = [&](std::vector<std::uint32_t> listed, std::uint64_t changes) {
+        Recordset rs = Recordset::openListedTable(
+            db, "ABANSI", dbf::Table::open(db.tablePath("ABANSI"), dbf::Table::Mode::ReadOnly), std::move(listed),
+            changes);
+        Strings seen;
+        for (; !rs.eof(); rs.moveNext()) seen.push_back(raw(rs));
+        return seen;
+    };
+    // As listed (here a part of the live records, to tell the lists apart).
+    EXPECT_EQ(rowsOf({0, 3}, dbf::changeCount()), (Strings{"ISA*00", "CLM*2"}));
+    const std::uint64_t before = dbf::changeCount();
+    db.exec("UPDATE ABANSI SET RAWDATA = 'CLM*ONE' WHERE CLAIM = 1");
+    EXPECT_EQ(rowsOf({0, 3}, before), (Strings{"ISA*00", "CLM*ONE", "CLM*2", "IEA*1"}));
+}
+
 TEST_F(Cursor, EditUpdateAddNewDelete) {
     Database db(dir);
     Recordset rs = Recordset::openTable(db, "ABANSI");

@@ -20,6 +20,7 @@ const Dialogue kSample{30, 5, nullptr, {
     line("UPLOAD"),
     upload("send your claims"),
     status("Claims have been sent!"),
+    wait("cmd>", "send your claims"),
     ifMode({"S"}, "end"),
     label("mail"),
     line("DOWNLOAD"),
@@ -42,9 +43,10 @@ struct Runtime : DialogueOnLine {};
 TEST_F(Runtime, SendsAndReceivesByModeAndEndsWithTheBanner) {
     boardFile("report.txt", "997 ACCEPTED\r\n");
     Terminal& t = connect(R"([["send", "login: "], ["expect", "JDOE\r"], ["send", "cmd>"],
-        ["expect", "UPLOAD\r"], ["pause", 0.3], ["run", "rz", "-q", "-b", "-u"],
-        ["await", "DOWNLOAD\r"], ["pause", 0.3], ["run", "sz", "-q", "-b", "report.txt"]])");
+        ["expect", "UPLOAD\r"], ["pause", 0.3], ["run", "timeout", "5", "rz", "-q", "-b", "-u"], ["send", "cmd>"],
+        ["await", "DOWNLOAD\r"], ["pause", 0.3], ["run", "sz", "-q", "-b", "report.txt"], ["send", "OO"]])");
     t.BBSLoginID = "JDOE";
+    setNumber("Timeout", 10);
     statuses.clear();
     EXPECT_EQ(runSample(t), Ending::AllDone);
     EXPECT_EQ(testsupport::readBytes(boardFiles() / "AB050103.F00").substr(0, 3003),
