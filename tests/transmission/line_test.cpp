@@ -172,6 +172,11 @@ TEST_F(TerminalOnLine, TheDemoBoardTakesTheClaimFileAndHandsOverAReport) {
     common::tables::CreateTerminalReportsTable(data);
     Terminal& t = connectWithPlan(testsupport::readBytes(demo / "board.json"));
     ASSERT_TRUE(comm->Online());
+    // The board asks for a logon before its menu; any answers do.
+    ASSERT_EQ(comm->WaitFor("logon id: ", "|", 5000), 0);
+    comm->SendLine("DEMO");
+    ASSERT_EQ(comm->WaitFor("password: ", "|", 5000), 0);
+    comm->SendLine("demo");
     ASSERT_EQ(comm->WaitFor("Choice: ", "|", 5000), 0);
     comm->SendText("U");
     ASSERT_EQ(comm->WaitFor("upload now", "|", 5000), 0);

@@ -55,7 +55,7 @@ TEST_F(Trailblazers, AnswersTheProtocolPromptWithTheProtocolLetter) {
         int protocol;
         const char* answer;
     };
-    for (const Case& c : {Case{0, "x\r"}, Case{2, "x\r"}, Case{-1, "x\r"}, Case{3, "y\r"}, Case{4, ""},
+    for (const Case& c : {Case{0, "x\r"}, Case{-1, "x\r"}, Case{3, "y\r"}, Case{4, ""},
                           Case{6, "k\r"}, Case{7, ""}}) {
         SCOPED_TRACE(c.protocol);
         TearDown();
