@@ -104,9 +104,14 @@ bool Port::open(const std::string& device, const LineSettings& settings, std::st
     }
     int lines = 0;
     modemLines_ = ::ioctl(fd, TIOCMGET, &lines) == 0;
+    settings_ = t;
     fd_ = fd;
     device_ = device;
     return true;
+}
+
+bool Port::restoreSettings() {
+    return fd_ >= 0 && ::tcsetattr(fd_, TCSANOW, &settings_) == 0;
 }
 
 void Port::close() {

@@ -3,6 +3,8 @@
 // file transfer programs can run on it.
 #pragma once
 
+#include <termios.h>
+
 #include <chrono>
 #include <optional>
 #include <string>
@@ -49,10 +51,14 @@ public:
     // The file transfer programs expect a blocking descriptor; the port is
     // non-blocking otherwise.
     void setBlocking(bool blocking);
+    // Puts back the line settings made at open (a transfer program may
+    // leave its own behind, echo among them).
+    bool restoreSettings();
 
 private:
     int fd_ = -1;
     bool modemLines_ = false;
+    termios settings_{};
     std::string device_;
 };
 

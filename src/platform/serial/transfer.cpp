@@ -160,6 +160,7 @@ void CommControl::transferEnded() {
     transferWatch_ = 0;
     int status = transfer_.wait();
     transfer_ = proc::Child();
+    port_.restoreSettings();
     port_.setBlocking(false);
     bool completed = status == 0;
     if (!completed && port_.isOpen()) port_.writeAll(kCancel);  // the other side stops too

@@ -1,6 +1,7 @@
 #include "platform/serial/comm.h"
 
 #include <gtest/gtest.h>
+#include <termios.h>
 
 #include "platform/event/poll_driver.h"
 #include "platform/serial/line_settings.h"
@@ -221,6 +222,26 @@ TEST_F(Line, CapturesTheSessionTextOwnerOnlyWithoutControlSequences) {
     std::string text = testsupport::readBytes(file);
     EXPECT_NE(text.find("MENU> \r\n"), std::string::npos);
     EXPECT_EQ(text.find('\x1b'), std::string::npos);
+    comm->hangUp();
+}
+
+// A transfer program may leave its own terminal settings on the port (echo
+// and line editing); the line is raw again once the transfer has ended.
+TEST_F(Line, TheLineIsRawAgainAfterAKermitTransfer) {
+    start(std::string("{") + kNumbers + R"(, "run_may_fail": true, "session": [["expect", "SEND\r"], ["pause", 0.3],
+        ["run", "gkermit", "-q", "-i", "-P", "-r"]]})");
+    comm->PhoneNumber = "5551234";
+    ASSERT_TRUE(comm->dial());
+    testsupport::writeBytes(folder.path() / "claims.dat", std::string(2000, 'C'));
+    comm->Protocol = 6;
+    EXPECT_TRUE(comm->SendLine("SEND"));
+    ASSERT_TRUE(comm->SendFile((folder.path() / "claims.dat").string())) << comm->TransferError();
+    comm->waitUntilTransferFinished();
+    termios t{};
+    ASSERT_EQ(::tcgetattr(comm->port().fd(), &t), 0);
+    EXPECT_EQ(t.c_lflag & (ECHO | ICANON | ISIG | IEXTEN), 0u);
+    EXPECT_EQ(t.c_oflag & OPOST, 0u);
+    EXPECT_EQ(t.c_iflag & (ICRNL | IXON), 0u);
     comm->hangUp();
 }
 
