@@ -1,7 +1,6 @@
 // The CHAMPUS dialogue (CH) against the simulated board: upload and mailbox
 // passes by mode with real transfers, several pending files, a refused
 // login, time-outs and a dropped line.
-#include "platform/fs/fs.h"
 #include "transmission/dialogues/payer_call.h"
 
 namespace qm::transmission::test {
@@ -30,11 +29,6 @@ struct Champus : PayerCall {
                                    .rows)
             files.push_back(std::get<std::string>(row[0]));
         return files;
-    }
-    // RPTS rows; the table is made by the first file filed.
-    std::size_t reportsFiled() {
-        if (!fs::exists(data / "RPTS.dbf")) return 0;
-        return db::Database(data).queryAll("SELECT FILE FROM RPTS").rows.size();
     }
 };
 

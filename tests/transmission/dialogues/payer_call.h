@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "platform/fs/fs.h"
 #include "transmission/dialogue_support.h"
 
 namespace qm::transmission::test {
@@ -17,7 +18,8 @@ struct PayerCall : DialogueOnLine {
 
     // A failed case shows the trace log and the bytes the board got.
     void TearDown() override {
-        if (HasFailure() && line) {
+        if (HasFailure() && line && !dumped_) {
+            dumped_ = true;
             std::string log;
             if (std::filesystem::exists(data / "Log.txt")) log = testsupport::readBytes(data / "Log.txt");
             ADD_FAILURE() << "trace log:\n" << log << "\nthe board got:\n" << testing::PrintToString(sent());
@@ -52,6 +54,11 @@ struct PayerCall : DialogueOnLine {
             db::Database(data).queryAll("SELECT STATUS FROM STATUS WHERE ABBR = 'AB' AND FILE = 'AB050103.F00'");
         return std::get<std::string>(rows.rows.at(0).at(0));
     }
+    // The received files filed in RPTS (made by the first one filed).
+    std::size_t reportsFiled() {
+        if (!fs::exists(data / "RPTS.dbf")) return 0;
+        return db::Database(data).queryAll("SELECT FILE FROM RPTS").rows.size();
+    }
     // The one box shown: the loss-of-connection warning naming `words`.
     void expectWarningNaming(const std::string& words) {
         ASSERT_EQ(prompter.calls().size(), 1u) << testing::PrintToString(boxes());
@@ -76,6 +83,7 @@ struct PayerCall : DialogueOnLine {
 
 private:
     int cases_ = 0;
+    bool dumped_ = false;
 };
 
 }  // namespace qm::transmission::test
