@@ -104,10 +104,13 @@ bool Port::open(const std::string& device, const LineSettings& settings, std::st
     }
     int lines = 0;
     modemLines_ = ::ioctl(fd, TIOCMGET, &lines) == 0;
+    applied_ = t;
     fd_ = fd;
     device_ = device;
     return true;
 }
+
+bool Port::restoreSettings() { return fd_ >= 0 && ::tcsetattr(fd_, TCSANOW, &applied_) == 0; }
 
 void Port::close() {
     if (fd_ >= 0) ::close(fd_);

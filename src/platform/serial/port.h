@@ -3,6 +3,8 @@
 // file transfer programs can run on it.
 #pragma once
 
+#include <termios.h>
+
 #include <chrono>
 #include <optional>
 #include <string>
@@ -49,9 +51,14 @@ public:
     // The file transfer programs expect a blocking descriptor; the port is
     // non-blocking otherwise.
     void setBlocking(bool blocking);
+    // Puts back the line settings open() applied: a transfer program may
+    // leave the line in another mode (G-Kermit leaves it echoing and line by
+    // line). False when the port is closed or refuses them.
+    bool restoreSettings();
 
 private:
     int fd_ = -1;
+    termios applied_{};
     bool modemLines_ = false;
     std::string device_;
 };

@@ -161,6 +161,7 @@ void CommControl::transferEnded() {
     int status = transfer_.wait();
     transfer_ = proc::Child();
     port_.setBlocking(false);
+    port_.restoreSettings();
     bool completed = status == 0;
     if (!completed && port_.isOpen()) port_.writeAll(kCancel);  // the other side stops too
     resumeReading();

@@ -224,5 +224,26 @@ TEST_F(Line, CapturesTheSessionTextOwnerOnlyWithoutControlSequences) {
     comm->hangUp();
 }
 
+// G-Kermit leaves its line echoing and passing text on line by line; after
+// a transfer the line is raw again, so a prompt without a line end arrives
+// and nothing received goes back to the board.
+TEST_F(Line, TheLineIsRawAgainAfterAKermitTransfer) {
+    start(std::string("{") + kNumbers + R"(, "session": [["expect", "GET\r"], ["pause", 0.3],
+        ["run", "sh", "-c", "gkermit -q -i -P -s report.txt; stty raw -echo"], ["pause", 0.3],
+        ["send", "MENU> "], ["await", "x"]]})");
+    testsupport::writeBytes(line->boardFiles() / "report.txt", "REPORT\r\n");
+    comm->PhoneNumber = "5551234";
+    comm->stagingFolder = (folder / "staging").string();
+    comm->Protocol = 6;
+    ASSERT_TRUE(comm->dial());
+    ASSERT_TRUE(comm->SendLine("GET"));
+    ASSERT_TRUE(comm->ReceiveFile("")) << comm->TransferError();
+    comm->waitUntilTransferFinished();
+    EXPECT_EQ(comm->WaitFor("MENU> ", "|", 3000), 0);
+    EXPECT_TRUE(comm->SendText("x"));
+    EXPECT_EQ(comm->WaitFor("never", "|", 300), -1);  // lets the board read its key
+    comm->hangUp();
+}
+
 }  // namespace
 }  // namespace qm::serial
