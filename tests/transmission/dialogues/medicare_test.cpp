@@ -2,6 +2,7 @@
 // programs on the board's side.
 #include <gtest/gtest.h>
 
+#include "transmission/dialogues/payer_scripting.h"
 #include "transmission/dialogues/transcript_checks.h"
 
 namespace qm::transmission::test {
@@ -58,6 +59,35 @@ TEST_F(Medicare, RunsItsTranscriptsByMode) {
              true,
              true},
         });
+}
+
+// From the terminal's own command: a carrier whose script is TB dials,
+// sends and receives; the out-box row is stamped and the reports are filed.
+TEST_F(Medicare, TheTerminalsSendAndReceiveCommandRunsTheDialogue) {
+    offered = {{"ack997.txt", "997 ACK\r\n"}, {"analysis.txt", "ANALYSIS\r\n"}, {"era835.txt", "ERA 835\r\n"}};
+    for (const auto& [name, bytes] : offered) boardFile(name, bytes);
+    line = std::make_unique<testsupport::SimulatedLine>(
+        folder / "line", R"({"numbers": {"5551234": "CONNECT 33600"}, "run_may_fail": true, "session": )" +
+                             transcript("medicare/send_and_receive.json") + "}");
+    db::Database(data).exec("UPDATE CARRIER SET SCRIPT = 'TB', MODEM_NAME = ? WHERE CAR_ABBR = 'AB'",
+                            {line->linePath().string()});
+    testsupport::writeBytes(sessionFile(), std::string(3000, 'C') + "END");
+    static dialogues::PayerScripting payer;  // outlives the terminal the fixture keeps
+    shared.TermCarrierAbbr = "AB";
+    term = std::make_unique<Terminal>(shared, store, *comm, prompter, host, payer, *loop);
+    term->load();
+    loop->runOnce(std::chrono::milliseconds(20));  // the session is prepared once the window has loaded
+    term->secondLength = std::chrono::milliseconds(50);
+    ASSERT_EQ(term->ScriptCode, "TB");
+    statuses.clear();
+    term->dial(Terminal::Dial::SendReceive);
+    EXPECT_EQ(term->SessionMode, "SR");
+    EXPECT_TRUE(claimFileStamped());
+    EXPECT_EQ(filedReports(), (std::vector<std::string>{"997 ACK\r\n", "ANALYSIS\r\n", "ERA 835\r\n"}));
+    EXPECT_EQ(statuses.back(), "Completing Log Off");
+    EXPECT_TRUE(onScreen(kAllDoneLine));
+    EXPECT_FALSE(comm->Online());
+    EXPECT_TRUE(prompter.calls().empty());
 }
 
 // A prompt that does not come, a dropped line or a claim file that cannot go

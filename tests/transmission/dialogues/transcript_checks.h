@@ -1,6 +1,15 @@
 // Checks shared by the payer dialogue tests: what a run left behind (the
 // bytes the board got, the reports filed, the out-box row stamped) and that
 // the session's password showed up nowhere the user or the trace log sees.
+//
+// The board transcripts (tests/fixtures/transmission/dialogues/) keep the
+// transfer programs from holding the line after a file is complete: the
+// board's rz runs under `timeout 2` (lrzsz's receiver may wait up to 30
+// seconds for the sender's last bytes), the board sends "OO" after its sz
+// (which ends our receiver's same wait at once), and after G-Kermit the
+// board's side of the line is made raw again with `stty raw -echo`. Replies
+// after a transfer are awaited, not expected, as a transfer can leave bytes
+// on the line.
 #pragma once
 
 #include <algorithm>
