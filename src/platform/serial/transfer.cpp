@@ -160,6 +160,7 @@ void CommControl::transferEnded() {
     transferWatch_ = 0;
     int status = transfer_.wait();
     transfer_ = proc::Child();
+    // A transfer program may leave its own line settings (echo, line editing).
     port_.restoreSettings();
     port_.setBlocking(false);
     bool completed = status == 0;

@@ -225,23 +225,24 @@ TEST_F(Line, CapturesTheSessionTextOwnerOnlyWithoutControlSequences) {
     comm->hangUp();
 }
 
-// A transfer program may leave its own terminal settings on the port (echo
-// and line editing); the line is raw again once the transfer has ended.
+// G-Kermit leaves its line echoing and passing text on line by line; after
+// a transfer the line is raw again, so a prompt without a line end arrives
+// and nothing received goes back to the board.
 TEST_F(Line, TheLineIsRawAgainAfterAKermitTransfer) {
-    start(std::string("{") + kNumbers + R"(, "run_may_fail": true, "session": [["expect", "SEND\r"], ["pause", 0.3],
-        ["run", "gkermit", "-q", "-i", "-P", "-r"]]})");
+    start(std::string("{") + kNumbers + R"(, "session": [["expect", "GET\r"], ["pause", 0.3],
+        ["run", "sh", "-c", "gkermit -q -i -P -s report.txt; stty raw -echo"], ["pause", 0.3],
+        ["send", "MENU> "], ["await", "x"]]})");
+    testsupport::writeBytes(line->boardFiles() / "report.txt", "REPORT\r\n");
     comm->PhoneNumber = "5551234";
-    ASSERT_TRUE(comm->dial());
-    testsupport::writeBytes(folder.path() / "claims.dat", std::string(2000, 'C'));
+    comm->stagingFolder = (folder / "staging").string();
     comm->Protocol = 6;
-    EXPECT_TRUE(comm->SendLine("SEND"));
-    ASSERT_TRUE(comm->SendFile((folder.path() / "claims.dat").string())) << comm->TransferError();
+    ASSERT_TRUE(comm->dial());
+    ASSERT_TRUE(comm->SendLine("GET"));
+    ASSERT_TRUE(comm->ReceiveFile("")) << comm->TransferError();
     comm->waitUntilTransferFinished();
-    termios t{};
-    ASSERT_EQ(::tcgetattr(comm->port().fd(), &t), 0);
-    EXPECT_EQ(t.c_lflag & (ECHO | ICANON | ISIG | IEXTEN), 0u);
-    EXPECT_EQ(t.c_oflag & OPOST, 0u);
-    EXPECT_EQ(t.c_iflag & (ICRNL | IXON), 0u);
+    EXPECT_EQ(comm->WaitFor("MENU> ", "|", 3000), 0);
+    EXPECT_TRUE(comm->SendText("x"));
+    EXPECT_EQ(comm->WaitFor("never", "|", 300), -1);  // lets the board read its key
     comm->hangUp();
 }
 
