@@ -41,7 +41,9 @@ struct DialogueOnLine : TerminalFixture {
     }
     void TearDown() override {
         TerminalFixture::TearDown();
-        if (line) EXPECT_EQ(line->finish(), "OK");
+        if (line) {
+            EXPECT_EQ(line->finish(), "OK");
+        }
         line.reset();
     }
     // The claim file of the session (AB's out-box row names it).

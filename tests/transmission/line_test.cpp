@@ -23,7 +23,9 @@ struct TerminalOnLine : TerminalFixture {
     }
     void TearDown() override {
         TerminalFixture::TearDown();
-        if (line) EXPECT_EQ(line->finish(), "OK");
+        if (line) {
+            EXPECT_EQ(line->finish(), "OK");
+        }
         line.reset();
     }
     // The board answers 5551234 and then follows `session`; AB dials it.

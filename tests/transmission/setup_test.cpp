@@ -232,7 +232,9 @@ TEST_F(TerminalSetUp, TakingControlOrAnyToolbarPressStopsTheCountdown) {
         seconds(12);
         EXPECT_FALSE(t.running(t.tmrAutoDial));
         EXPECT_EQ(t.DialAttempts, 0);
-        if (how == 0) EXPECT_EQ(t.panels[2], "F5 Pressed: You have control");
+        if (how == 0) {
+            EXPECT_EQ(t.panels[2], "F5 Pressed: You have control");
+        }
         if (how == 1) {
             EXPECT_EQ(t.panels[2], "You have taken control of the terminal.");
             EXPECT_FALSE(t.controls["mnuControll"].visible);
