@@ -239,7 +239,9 @@ TEST_F(TerminalSetUp, TakingControlOrAnyToolbarPressStopsTheCountdown) {
             EXPECT_EQ(t.panels[2], "You have taken control of the terminal.");
             EXPECT_FALSE(t.controls["mnuControll"].visible);
         }
-        if (how == 2) EXPECT_EQ(t.sizeTooltip, "Make Toolbar Smaller");
+        if (how == 2) {
+            EXPECT_EQ(t.sizeTooltip, "Make Toolbar Smaller");
+        }
         term.reset();
     }
 }

@@ -57,8 +57,10 @@ TEST_F(ArkansasMedicaid, TranscriptsByMode) {
         EXPECT_EQ(got.find("r\r", kLogin.size()) != std::string::npos, std::string(c.mode) != "S");
         EXPECT_EQ(statuses, c.statuses);
         EXPECT_EQ(claimFileStamped(), c.sent);
-        if (c.sent) EXPECT_EQ(testsupport::readBytes(boardFiles() / "AB050103.F00").substr(0, 3003),
-                              testsupport::readBytes(sessionFile()));
+        if (c.sent) {
+            EXPECT_EQ(testsupport::readBytes(boardFiles() / "AB050103.F00").substr(0, 3003),
+                                  testsupport::readBytes(sessionFile()));
+        }
         const std::vector<std::string> reports = {"REMITTANCE ONE\r\n", "REMITTANCE TWO\r\n"};
         EXPECT_EQ(filedReports(data), c.filed ? reports : std::vector<std::string>{});
         EXPECT_EQ(onScreen("Carrier says no reports"), std::string(c.transcript) == "no_files.json");

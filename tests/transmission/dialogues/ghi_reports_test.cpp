@@ -79,7 +79,9 @@ TEST_F(GhiReports, TranscriptsByMode) {
             else
                 EXPECT_EQ(shown[i], c.boxes[i]);
         }
-        if (!c.boxes.empty() && c.boxes[0][0] != '!') EXPECT_EQ(prompter.calls()[0].icon, dlg::Icon::None);
+        if (!c.boxes.empty() && c.boxes[0][0] != '!') {
+            EXPECT_EQ(prompter.calls()[0].icon, dlg::Icon::None);
+        }
         EXPECT_EQ(onScreen("**                    All Done!                                         **"),
                   c.ending == Ending::AllDone);
         EXPECT_FALSE(comm->Online());
@@ -96,7 +98,9 @@ TEST_F(GhiReports, TranscriptsByMode) {
             EXPECT_EQ(std::filesystem::path(f).parent_path(), data / "Reports");
             contents += testsupport::readBytes(f);
         }
-        if (c.filed) EXPECT_EQ(contents, "ISA*00*REPORT ONE~\r\nREPORT TWO\r\n");
+        if (c.filed) {
+            EXPECT_EQ(contents, "ISA*00*REPORT ONE~\r\nREPORT TWO\r\n");
+        }
         EXPECT_FALSE(claimFileStamped());
     }
 }
