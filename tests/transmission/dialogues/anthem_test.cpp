@@ -7,38 +7,20 @@
 namespace qm::transmission::test {
 namespace {
 
-struct Anthem : DialogueOnLine {
+struct Anthem : PayerDialogue {
     void SetUp() override {
-        DialogueOnLine::SetUp();
-        // The cases of a test share the board's folder: no upload of an
-        // earlier case stays (the board's receiver would skip the file).
-        std::filesystem::remove_all(boardFiles());
-        // A transfer program can keep the line a few seconds after a file
-        // (lrzsz's closing handshake): prompts after a transfer get time.
-        setNumber("Timeout", 10);
-        shared.TroubleshooterLogOn = true;
+        PayerDialogue::SetUp();
         boardFile("report1.txt", "REPORT ONE\r\n");
         boardFile("era1.txt", "ISA*835\r\n");
         boardFile("activity.txt", "ACTIVITY\r\n");
     }
-    bool stamped() {
-        auto rows = db::Database(data).queryAll("SELECT STATUS FROM STATUS WHERE FILE = 'AB050103.F00'");
-        return !rows.rows.empty() && std::get<std::string>(rows.rows[0][0]).rfind("SENT ", 0) == 0;
-    }
 };
 
 TEST_F(Anthem, EachModeSendsAndCollectsItsFiles) {
-    struct Case {
-        const char* mode;
-        std::vector<const char*> pieces;
-        bool sends;
-        std::size_t received;
-        std::vector<std::string> statuses;
-    };
     const std::vector<std::string> sending{"Waiting for Anthem to answer...", "Telling Anthem we want to send",
                                            "Waiting 10 seconds", "Sending Claims", "Claims have been sent!",
                                            "Sending MAILIT command", "Logging off"};
-    const Case cases[] = {
+    const ModeCase cases[] = {
         {"S", {"login", "send", "reports"}, true, 2, sending},
         {"SR", {"login", "send", "reports"}, true, 2, sending},
         {"R", {"login", "receive", "reports"}, false, 2, {"Waiting for Anthem to answer...", "Logging off"}},
@@ -46,24 +28,9 @@ TEST_F(Anthem, EachModeSendsAndCollectsItsFiles) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mode);
-        TearDown();
-        SetUp();
-        std::string session = "[]";
-        for (const char* piece : c.pieces)
-            session = joinPlans({session, transcript(std::string("anthem/") + piece + ".json")});
-        Terminal& t = connect(session, c.mode);
-        EXPECT_EQ(run("AN"), Ending::AllDone);
-        EXPECT_EQ(stamped(), c.sends);
-        if (c.sends)
-            EXPECT_EQ(testsupport::readBytes(boardFiles() / "AB050103.F00").substr(0, 3003),
-                      testsupport::readBytes(sessionFile()));
-        EXPECT_EQ(rowCount(data, "RPTS"), c.received);
-        EXPECT_EQ(statuses, c.statuses);
-        EXPECT_TRUE(prompter.calls().empty());
-        EXPECT_TRUE(onScreen("All Done!"));
+        Terminal& t = runMode("anthem", "AN", c);
         EXPECT_EQ(comm->Protocol, 5);
         EXPECT_FALSE(t.blnUploadFlag);
-        EXPECT_EQ(storedPasswords(data, "AB"), (std::vector<std::string>{"s3cret", "next1", "PW1"}));
     }
 }
 
@@ -102,12 +69,7 @@ TEST_F(Anthem, ANewPasswordThatCannotBeStoredIsOfferedMasked) {
     prompter.input("");
     EXPECT_EQ(run("AN"), Ending::AllDone);
     EXPECT_EQ(storedPasswords(data, "AB"), (std::vector<std::string>{"s3cret", "next1", "PW1"}));
-    ASSERT_EQ(prompter.calls().size(), 1u);
-    EXPECT_EQ(prompter.calls()[0].kind, dlg::PromptCall::Kind::Input);
-    EXPECT_EQ(prompter.calls()[0].title, "New password not saved");
-    EXPECT_TRUE(prompter.calls()[0].masked);
-    EXPECT_EQ(prompter.calls()[0].defaultText, longPassword);
-    expectNotShown(*this, statuses, longPassword);
+    expectOfferedMasked(0, longPassword);
 }
 
 TEST_F(Anthem, FailuresNameTheirStep) {
@@ -137,10 +99,8 @@ TEST_F(Anthem, FailuresNameTheirStep) {
         connect(c.plan, c.mode);
         prompter.reply(dlg::UserReply::OK);
         EXPECT_EQ(run("AN"), Ending::LostConnection);
-        ASSERT_EQ(prompter.calls().size(), 1u);
-        EXPECT_NE(prompter.calls()[0].text.find("while attempting to " + std::string(c.words) + ". This"),
-                  std::string::npos)
-            << prompter.calls()[0].text;
+        EXPECT_EQ(prompter.calls().size(), 1u);
+        expectWarningNames(0, c.words);
         EXPECT_EQ(rowCount(data, "RPTS"), c.received);
         EXPECT_FALSE(comm->Online());
         expectNotShown(*this, statuses, "next1");
@@ -149,14 +109,9 @@ TEST_F(Anthem, FailuresNameTheirStep) {
 }
 
 TEST_F(Anthem, AMissingClaimFileIsNotSent) {
-    connect(joinPlans({transcript("anthem/login.json"),
-                       R"([["expect", "@sndzmode2\r"], ["send", "OK\r\n"]])"}),
-            "S");
-    std::filesystem::remove(sessionFile());
-    prompter.reply(dlg::UserReply::OK);
-    EXPECT_EQ(run("AN"), Ending::LostConnection);
-    EXPECT_NE(prompter.calls()[0].text.find("attempting to transmit. This"), std::string::npos);
-    EXPECT_FALSE(std::filesystem::exists(boardFiles() / "AB050103.F00"));
+    expectNoClaimFileSent(joinPlans({transcript("anthem/login.json"),
+                                     R"([["expect", "@sndzmode2\r"], ["send", "OK\r\n"]])"}),
+                          "AN");
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ TEST(CabbsMailListing, OnlyStarLinesBeginningWithASmallLetterAreItems) {
     }
 }
 
-struct CabbsMail : DialogueOnLine {
+struct CabbsMail : PayerDialogue {
     // Runs the listing download on a logged-in line.
     bool fetch(Terminal& t) {
         Session s(t, Procedure::First);
@@ -74,8 +74,6 @@ TEST_F(CabbsMail, FetchesEachItemInTheOrderOfItsLines) {
         SCOPED_TRACE(c.name);
         TearDown();
         SetUp();
-        std::filesystem::remove_all(boardFiles());
-        setNumber("Timeout", 10);  // prompts after a transfer get time
         boardFile("ack997.txt", "ISA*997 ACK\r\n");
         boardFile("status.txt", "CLAIM STATUS\r\n");
         Terminal& t = connect(c.plan, "R");
@@ -100,7 +98,6 @@ TEST_F(CabbsMail, FetchesEachItemInTheOrderOfItsLines) {
 }
 
 TEST_F(CabbsMail, ASilentBoardEndsWithTheWarningAndKeepsWhatCame) {
-    std::filesystem::remove_all(boardFiles());
     boardFile("ack997.txt", "ISA*997 ACK\r\n");
     setNumber("Timeout", 4);  // the prompt after the transfer comes; the next one does not
     Terminal& t = connect(plan("cabbs", {"item_a", "item_c_silent"}), "R");

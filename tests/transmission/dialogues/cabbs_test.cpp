@@ -11,21 +11,10 @@
 namespace qm::transmission::test {
 namespace {
 
-struct Cabbs : DialogueOnLine {
+struct Cabbs : PayerDialogue {
     void SetUp() override {
-        DialogueOnLine::SetUp();
-        // The cases of a test share the board's folder: no upload of an
-        // earlier case stays (the board's receiver would skip the file).
-        std::filesystem::remove_all(boardFiles());
-        // A transfer program can keep the line a few seconds after a file
-        // (lrzsz's closing handshake): prompts after a transfer get time.
-        setNumber("Timeout", 10);
-        shared.TroubleshooterLogOn = true;
+        PayerDialogue::SetUp();
         boardFile("ack997.txt", "ISA*997 ACK\r\n");
-    }
-    bool stamped() {
-        auto rows = db::Database(data).queryAll("SELECT STATUS FROM STATUS WHERE FILE = 'AB050103.F00'");
-        return !rows.rows.empty() && std::get<std::string>(rows.rows[0][0]).rfind("SENT ", 0) == 0;
     }
     // One login attempt with `password`, answered with `answer`.
     static std::string attempt(const std::string& password, const std::string& answer) {
@@ -42,13 +31,6 @@ const char* const kRefused = "Login Incorrect\\r\\n";
 const char* const kAccepted = "Main selection:";
 
 TEST_F(Cabbs, EachModeSubmitsAndFetchesAsItSays) {
-    struct Case {
-        const char* mode;
-        std::vector<const char*> pieces;
-        bool sends;
-        std::size_t received;
-        std::vector<std::string> statuses;
-    };
     const std::vector<std::string> login{"Attempting to log onto the CABBS system",
                                          "Logon has been sent, waiting for password request",
                                          "Password has been sent",
@@ -60,7 +42,7 @@ TEST_F(Cabbs, EachModeSubmitsAndFetchesAsItSays) {
     };
     const std::vector<std::string> submission{"Claim Submission Menu", "Choosing ZMODEM protocol",
                                               "Choosing Production Mode", "Claims file has been sent!!!"};
-    const Case cases[] = {
+    const ModeCase cases[] = {
         {"R", {"login", "mail_item", "item_a", "quit"}, false, 1, with({"Downloading Mail from Carrier"})},
         {"S", {"login", "claims", "report_view"}, true, 0, with(submission)},
         {"SR", {"login", "claims", "report_view", "menu", "mail_empty"}, true, 0, with(submission)},
@@ -70,20 +52,8 @@ TEST_F(Cabbs, EachModeSubmitsAndFetchesAsItSays) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mode);
-        TearDown();
-        SetUp();
-        std::string session = "[]";
-        for (const char* piece : c.pieces)
-            session = joinPlans({session, transcript(std::string("cabbs/") + piece + ".json")});
-        Terminal& t = connect(session, c.mode);
-        EXPECT_EQ(run("BS"), Ending::AllDone);
-        EXPECT_EQ(stamped(), c.sends);
-        EXPECT_EQ(rowCount(data, "RPTS"), c.received);
-        EXPECT_EQ(statuses, c.statuses);
-        EXPECT_TRUE(prompter.calls().empty());
-        EXPECT_TRUE(onScreen("All Done!"));
+        Terminal& t = runMode("cabbs", "BS", c);
         EXPECT_EQ(t.blnUploadFlag, std::string(c.mode) == "S");  // the mail part clears it
-        EXPECT_EQ(storedPasswords(data, "AB"), (std::vector<std::string>{"s3cret", "next1", "PW1"}));
         const auto listing = data / "CABBSMAIL.txt";
         EXPECT_EQ(std::filesystem::exists(listing), std::string(c.mode) != "S");
         if (std::filesystem::exists(listing)) {
@@ -92,7 +62,6 @@ TEST_F(Cabbs, EachModeSubmitsAndFetchesAsItSays) {
             EXPECT_EQ(st.st_mode & 0777, 0600u);
             EXPECT_EQ(testsupport::readBytes(listing).find("s3cret"), std::string::npos);
         }
-        expectNotShown(*this, statuses, "s3cret");
     }
 }
 
@@ -171,8 +140,8 @@ TEST_F(Cabbs, TheLoginGivesUpWhereItWouldLoseAPassword) {
         prompter.reply(dlg::UserReply::OK);
         EXPECT_EQ(run("MA"), Ending::LostConnection);
         EXPECT_EQ(storedPasswords(data, "AB"), (std::vector<std::string>{c.board, "next1", "PW1"}));
-        ASSERT_EQ(prompter.calls().size(), 1u);
-        EXPECT_NE(prompter.calls()[0].text.find("attempting to transmit. This"), std::string::npos);
+        EXPECT_EQ(prompter.calls().size(), 1u);
+        expectWarningNames(0, "transmit");
         EXPECT_FALSE(comm->Online());
         for (const auto& password : c.tries) expectNotShown(*this, statuses, password);
     }
@@ -195,9 +164,7 @@ TEST_F(Cabbs, AnExpiredPasswordIsRotatedAndStoredOnceUpdated) {
         SCOPED_TRACE(c.name);
         TearDown();
         SetUp();
-        std::string session = "[]";
-        for (const char* piece : c.pieces)
-            session = joinPlans({session, transcript(std::string("cabbs/") + piece + ".json")});
+        const std::string session = plan("cabbs", c.pieces);
         Terminal& t = connect(session, c.mode);
         t.controls["mnuDownloadOnly"].checked = c.downloadOnly;
         EXPECT_EQ(run("NH"), Ending::AllDone);
@@ -230,18 +197,15 @@ TEST_F(Cabbs, FailuresDuringTheSession) {
         SCOPED_TRACE(c.name);
         TearDown();
         SetUp();
-        std::string session = "[]";
-        for (const char* piece : c.pieces)
-            session = joinPlans({session, transcript(std::string("cabbs/") + piece + ".json")});
+        const std::string session = plan("cabbs", c.pieces);
         setNumber("Timeout", 3);  // a prompt that is not coming
         Terminal& t = connect(session, c.mode);
         if (!c.words) t.UserDisconnected = true;
         else prompter.reply(dlg::UserReply::OK);
         EXPECT_EQ(run("VT"), c.ending);
         if (c.words) {
-            ASSERT_EQ(prompter.calls().size(), 1u);
-            EXPECT_NE(prompter.calls()[0].text.find("attempting to " + std::string(c.words) + ". This"),
-                      std::string::npos);
+            EXPECT_EQ(prompter.calls().size(), 1u);
+            expectWarningNames(0, c.words);
         } else {
             EXPECT_TRUE(prompter.calls().empty());
             EXPECT_EQ(t.panels[2], "User disconnected");
@@ -252,17 +216,12 @@ TEST_F(Cabbs, FailuresDuringTheSession) {
 }
 
 TEST_F(Cabbs, AMissingClaimFileIsNotSent) {
-    connect(joinPlans({transcript("cabbs/login.json"),
-                       R"([["expect", "3\r"], ["send", "\r\nClaims selection:"], ["expect", "1\r"],
-                           ["send", "\r\nProtocol Selection:"], ["expect", "3\r"],
-                           ["send", "\r\nTest or production selection:"], ["expect", "1\r"],
-                           ["send", "\r\nBegin your upload fed4 "]])"}),
-            "S");
-    std::filesystem::remove(sessionFile());
-    prompter.reply(dlg::UserReply::OK);
-    EXPECT_EQ(run("BS"), Ending::LostConnection);
-    EXPECT_NE(prompter.calls()[0].text.find("attempting to transmit. This"), std::string::npos);
-    EXPECT_FALSE(std::filesystem::exists(boardFiles() / "AB050103.F00"));
+    expectNoClaimFileSent(joinPlans({transcript("cabbs/login.json"),
+                                     R"([["expect", "3\r"], ["send", "\r\nClaims selection:"], ["expect", "1\r"],
+                                         ["send", "\r\nProtocol Selection:"], ["expect", "3\r"],
+                                         ["send", "\r\nTest or production selection:"], ["expect", "1\r"],
+                                         ["send", "\r\nBegin your upload fed4 "]])"}),
+                          "BS");
 }
 
 }  // namespace

@@ -8,22 +8,11 @@
 namespace qm::transmission::test {
 namespace {
 
-struct Noridian : DialogueOnLine {
+struct Noridian : PayerDialogue {
     void SetUp() override {
-        DialogueOnLine::SetUp();
-        // The cases of a test share the board's folder: no upload of an
-        // earlier case stays (the board's receiver would skip the file).
-        std::filesystem::remove_all(boardFiles());
-        // A transfer program can keep the line a few seconds after a file
-        // (lrzsz's closing handshake): prompts after a transfer get time.
-        setNumber("Timeout", 10);
-        shared.TroubleshooterLogOn = true;
+        PayerDialogue::SetUp();
         boardFile("ack.txt", "FILE ACK\r\n");
         boardFile("batch.txt", "BATCH ACK\r\n");
-    }
-    bool stamped() {
-        auto rows = db::Database(data).queryAll("SELECT STATUS FROM STATUS WHERE FILE = 'AB050103.F00'");
-        return !rows.rows.empty() && std::get<std::string>(rows.rows[0][0]).rfind("SENT ", 0) == 0;
     }
     // The password change with `typed` as the new password, then `after`.
     static std::string change(const std::string& typed, std::initializer_list<const char*> after) {
@@ -40,13 +29,6 @@ const char* const kNewPasswordPrompt =
     "your current password and be 8 characters long, and contain both alpha and numeric characters.";
 
 TEST_F(Noridian, EachModeUploadsAndDownloadsAsItSays) {
-    struct Case {
-        const char* mode;
-        std::vector<const char*> pieces;
-        bool sends;
-        std::size_t received;
-        std::vector<std::string> statuses;
-    };
     const std::vector<std::string> sending{"Attempting to log onto the Noridian system", "Logon Successful!",
                                            "Initiating Sending of Claims", "sending claims file",
                                            "File has been sent!"};
@@ -55,7 +37,7 @@ TEST_F(Noridian, EachModeUploadsAndDownloadsAsItSays) {
         all.push_back("receiving files");
         return all;
     };
-    const Case cases[] = {
+    const ModeCase cases[] = {
         {"S", {"login", "upload", "logoff"}, true, 0, sending},
         {"SR", {"login", "upload", "files"}, true, 2, andReceiving()},
         {"E", {"login", "upload", "files"}, true, 2, andReceiving()},
@@ -64,23 +46,11 @@ TEST_F(Noridian, EachModeUploadsAndDownloadsAsItSays) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mode);
-        TearDown();
-        SetUp();
-        std::string session = "[]";
-        for (const char* piece : c.pieces)
-            session = joinPlans({session, transcript(std::string("noridian/") + piece + ".json")});
-        Terminal& t = connect(session, c.mode);
-        EXPECT_EQ(run("NO"), Ending::AllDone);
-        EXPECT_EQ(stamped(), c.sends);
-        EXPECT_EQ(rowCount(data, "RPTS"), c.received);
-        EXPECT_EQ(statuses, c.statuses);
-        EXPECT_TRUE(prompter.calls().empty());
+        Terminal& t = runMode("noridian", "NO", c);
         EXPECT_EQ(onScreen("**                    Your claim file has been sent!                    **"),
                   c.received > 0 && c.sends);
         EXPECT_EQ(comm->Protocol, 5);
         EXPECT_FALSE(t.blnUploadFlag);
-        EXPECT_EQ(storedPasswords(data, "AB"), (std::vector<std::string>{"s3cret", "next1", "PW1"}));
-        expectNotShown(*this, statuses, "s3cret");
     }
 }
 
@@ -144,9 +114,8 @@ TEST_F(Noridian, NoNewPasswordIsStoredUnlessTheBoardTookIt) {
         EXPECT_EQ(run("ND"), c.ending);
         EXPECT_EQ(storedPasswords(data, "AB"), (std::vector<std::string>{"s3cret", "next1", "PW1"}));
         if (c.words) {
-            ASSERT_EQ(prompter.calls().size(), 2u);
-            EXPECT_NE(prompter.calls()[1].text.find("attempting to " + std::string(c.words) + ". This"),
-                      std::string::npos);
+            EXPECT_EQ(prompter.calls().size(), 2u);
+            expectWarningNames(1, c.words);
         } else {
             EXPECT_EQ(prompter.calls().size(), 1u);
             EXPECT_EQ(t.panels[2], "User disconnected");
@@ -162,11 +131,7 @@ TEST_F(Noridian, ANewPasswordThatCannotBeStoredIsOfferedMasked) {
     prompter.input(typed).input("");
     EXPECT_EQ(run("NA"), Ending::AllDone);
     EXPECT_EQ(storedPasswords(data, "AB"), (std::vector<std::string>{"s3cret", "next1", "PW1"}));
-    ASSERT_EQ(prompter.calls().size(), 2u);
-    EXPECT_EQ(prompter.calls()[1].title, "New password not saved");
-    EXPECT_TRUE(prompter.calls()[1].masked);
-    EXPECT_EQ(prompter.calls()[1].defaultText, typed);
-    expectNotShown(*this, statuses, typed);
+    expectOfferedMasked(1, typed);
 }
 
 TEST_F(Noridian, FailuresNameTheirStep) {
@@ -193,10 +158,8 @@ TEST_F(Noridian, FailuresNameTheirStep) {
         if (std::string(c.name) == "no claim file") std::filesystem::remove(sessionFile());
         prompter.reply(dlg::UserReply::OK);
         EXPECT_EQ(run("OR"), Ending::LostConnection);
-        ASSERT_EQ(prompter.calls().size(), 1u);
-        EXPECT_NE(prompter.calls()[0].text.find("attempting to " + std::string(c.words) + ". This"),
-                  std::string::npos)
-            << prompter.calls()[0].text;
+        EXPECT_EQ(prompter.calls().size(), 1u);
+        expectWarningNames(0, c.words);
         EXPECT_EQ(rowCount(data, "RPTS"), c.received);
         EXPECT_FALSE(comm->Online());
     }
