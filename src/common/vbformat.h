@@ -115,11 +115,14 @@ double Val(std::string_view text);
 // NumberedError 6 (Overflow) outside the 32-bit range.
 std::int32_t CLng(double value);
 
-// A text read as a number by the runtime's rules for CLng and IsNumeric:
-// blanks and tabs around it are ignored; an optional sign; digits with
-// groups separated by ',' before the decimal sign ("1,000", "12,50,0");
-// at most one '.'; an optional exponent ("1e3", "2.5E-1"). nullopt for
-// anything else (letters, an empty text, a lone sign or '.'). Throws
+// A text read as a number by the runtime's rules for CLng and IsNumeric, in
+// the United States number forms: blanks and tabs around it are ignored;
+// one sign, in front or behind ("-5", "5-"); one "$", in front (either side
+// of a leading sign) or behind ("$5", "-$5", "$-5", "5$"); or parentheses
+// for a negative number ("(5)", "($1,000.00)", no sign inside); digits with
+// groups separated by ',' before the decimal sign ("1,000", "12,50,0"); at
+// most one '.'; an optional exponent ("1e3", "2.5E-1"). nullopt for anything
+// else (letters, an empty text, a lone sign, "$" or '.'). Throws
 // NumberedError 6 (Overflow) for a number beyond the double range.
 std::optional<double> NumericValue(std::string_view text);
 

@@ -179,15 +179,11 @@ std::int32_t CLng(double value) {
     return static_cast<std::int32_t>(rounded);
 }
 
-std::optional<double> NumericValue(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-    bool negative = false;
-    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-        negative = text.front() == '-';
-        text.remove_prefix(1);
-    }
-    // Digits with ',' between groups before the decimal sign, then the rest.
+namespace {
+
+// The number itself, without sign or currency sign: digits with ',' between
+// groups before the decimal sign, at most one '.', an optional exponent.
+std::optional<double> unsignedNumber(std::string_view text) {
     std::string plain;
     std::size_t i = 0;
     for (; i < text.size() && (std::isdigit(static_cast<unsigned char>(text[i])) || text[i] == ','); ++i) {
@@ -215,11 +211,54 @@ std::optional<double> NumericValue(std::string_view text) {
         const double nearest = std::strtod(plain.c_str(), nullptr);
         if (std::isinf(nearest) || std::fabs(nearest) > 1.0)
             throw overflow();
-        return negative ? -nearest : nearest;
+        return nearest;
     }
     if (ec != std::errc() || end != plain.data() + plain.size())
         return std::nullopt;
-    return negative ? -value : value;
+    return value;
+}
+
+std::string_view trimBlanks(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    return text;
+}
+
+}  // namespace
+
+std::optional<double> NumericValue(std::string_view text) {
+    text = trimBlanks(text);
+    // A negative number in parentheses: "(5)", "($1,000.00)".
+    bool parens = false;
+    if (text.size() >= 2 && text.front() == '(' && text.back() == ')') {
+        parens = true;
+        text = trimBlanks(text.substr(1, text.size() - 2));
+    }
+    // One sign, in front or behind; one currency sign, in front (either side
+    // of a leading sign) or behind.
+    char sign = 0;
+    bool currency = false;
+    for (int pass = 0; pass < 2 && !text.empty(); ++pass) {
+        if (!sign && (text.front() == '+' || text.front() == '-')) {
+            sign = text.front();
+            text.remove_prefix(1);
+        } else if (!currency && text.front() == '$') {
+            currency = true;
+            text.remove_prefix(1);
+        }
+    }
+    if (!currency && !text.empty() && text.back() == '$') {
+        currency = true;
+        text.remove_suffix(1);
+    }
+    if (!sign && !text.empty() && (text.back() == '+' || text.back() == '-')) {
+        sign = text.back();
+        text.remove_suffix(1);
+    }
+    if (parens && sign) return std::nullopt;
+    const std::optional<double> value = unsignedNumber(text);
+    if (!value) return std::nullopt;
+    return (parens || sign == '-') ? -*value : *value;
 }
 
 bool IsNumeric(std::string_view text) {

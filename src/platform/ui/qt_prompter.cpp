@@ -1,11 +1,14 @@
 #include "platform/ui/qt_prompter.h"
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStyle>
 
 #include "platform/ui/cp1252.h"
 
@@ -82,6 +85,32 @@ dlg::UserReply QtPrompter::messageBox(const std::string& text, const std::string
     return replies.front();
 }
 
+namespace {
+
+// A button at the end of a masked field that shows the text while it is
+// held down.
+void addPressToReveal(QInputDialog& dialog) {
+    auto* edit = dialog.findChild<QLineEdit*>();
+    if (!edit)
+        return;
+    QIcon icon = QIcon::fromTheme(QStringLiteral("view-reveal-symbolic"),
+                                  QIcon::fromTheme(QStringLiteral("view-visible")));
+    if (icon.isNull())
+        icon = dialog.style()->standardIcon(QStyle::SP_FileDialogContentsView);
+    QAction* reveal = edit->addAction(icon, QLineEdit::TrailingPosition);
+    reveal->setObjectName(QStringLiteral("actReveal"));
+    reveal->setToolTip(QStringLiteral("Hold to show the text"));
+    for (QObject* object : reveal->associatedObjects())
+        if (auto* button = qobject_cast<QAbstractButton*>(object)) {
+            QObject::connect(button, &QAbstractButton::pressed, edit,
+                             [edit] { edit->setEchoMode(QLineEdit::Normal); });
+            QObject::connect(button, &QAbstractButton::released, edit,
+                             [edit] { edit->setEchoMode(QLineEdit::Password); });
+        }
+}
+
+}  // namespace
+
 std::optional<std::string> QtPrompter::inputBox(const std::string& prompt, const std::string& title,
                                                 const std::string& defaultText, bool masked) {
     QInputDialog dialog(parent_.data());
@@ -90,6 +119,8 @@ std::optional<std::string> QtPrompter::inputBox(const std::string& prompt, const
     dialog.setLabelText(displayText(prompt));
     dialog.setTextValue(fromCp1252(defaultText));
     dialog.setTextEchoMode(masked ? QLineEdit::Password : QLineEdit::Normal);
+    if (masked)
+        addPressToReveal(dialog);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return toCp1252(dialog.textValue());

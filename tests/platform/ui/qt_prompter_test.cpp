@@ -1,5 +1,7 @@
 #include "platform/ui/qt_prompter.h"
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -115,6 +117,37 @@ TEST(QtPrompter, InputBoxMasksPasswordsAndConvertsText) {
     });
     EXPECT_EQ(prompter.inputBox("Find what:", "Find"), std::nullopt);
     EXPECT_EQ(echo, QLineEdit::Normal);
+}
+
+TEST(QtPrompter, AMaskedFieldShowsItsTextWhileTheRevealButtonIsHeld) {
+    QtPrompter prompter;
+    QLineEdit::EchoMode held = QLineEdit::Password, released = QLineEdit::Normal;
+    bool plainHasNone = false;
+    whenModal<QInputDialog>([&](QInputDialog* dialog) {
+        auto* edit = dialog->findChild<QLineEdit*>();
+        ASSERT_NE(edit, nullptr);
+        auto* reveal = edit->findChild<QAction*>(QStringLiteral("actReveal"));
+        ASSERT_NE(reveal, nullptr);
+        QAbstractButton* button = nullptr;
+        for (QObject* o : reveal->associatedObjects())
+            if (auto* b = qobject_cast<QAbstractButton*>(o)) button = b;
+        ASSERT_NE(button, nullptr);
+        emit button->pressed();
+        held = edit->echoMode();
+        emit button->released();
+        released = edit->echoMode();
+        dialog->accept();
+    });
+    EXPECT_EQ(prompter.inputBox("Keep this password:", "Saved", "s3cret#1", true), std::optional<std::string>("s3cret#1"));
+    EXPECT_EQ(held, QLineEdit::Normal);
+    EXPECT_EQ(released, QLineEdit::Password);
+
+    whenModal<QInputDialog>([&](QInputDialog* dialog) {
+        plainHasNone = dialog->findChild<QLineEdit*>()->findChild<QAction*>(QStringLiteral("actReveal")) == nullptr;
+        dialog->reject();
+    });
+    prompter.inputBox("Find what:", "Find");
+    EXPECT_TRUE(plainHasNone);
 }
 
 }  // namespace
