@@ -1,0 +1,78 @@
+// Checks shared by the board dialogue tests: what arrived on the board's
+// side, what was filed, and that the login password shows nowhere the user
+// or a trace could read it.
+#pragma once
+
+#include <exception>
+#include <filesystem>
+#include <string>
+
+#include "transmission/dialogue_support.h"
+
+namespace qm::transmission::test {
+
+struct BoardDialogue : DialogueOnLine {
+    static constexpr const char* kPassword = "Pw7!secret";
+
+    // Dials with the board following `transcriptPath`, logs in as `login`
+    // with kPassword, in `mode`, with the trace log on. The board offers
+    // report.txt; write other board files after this call.
+    Terminal& dialBoard(const std::string& transcriptPath, const std::string& mode,
+                        const std::string& login = "JDOE") {
+        std::filesystem::remove_all(folder / "line");  // the board files and log of an earlier case
+        boardFile("report.txt", "997 ACCEPTED\r\n");
+        shared.TroubleshooterLogOn = true;
+        Terminal& t = connect(transcript(transcriptPath), mode);
+        comm->Protocol = 3;  // YModem: a ZModem end can leave its last bytes to the next prompt
+        t.BBSLoginID = login;
+        t.BBSPassword = kPassword;
+        return t;
+    }
+    // Runs the dialogue of `code` where no box is expected: a box shown
+    // anyway is answered and reported with the end of the screen.
+    Ending runWithoutBoxes(const std::string& code) {
+        prompter.reply(dlg::UserReply::OK);
+        Ending ending = run(code);
+        EXPECT_EQ(boxes(), std::vector<std::string>{}) << screen.substr(screen.size() > 600 ? screen.size() - 600 : 0);
+        return ending;
+    }
+    // Copies of the session's claim file the board received.
+    int claimFilesOnBoard() {
+        int n = 0;
+        for (const auto& e : std::filesystem::directory_iterator(boardFiles()))
+            if (e.path().filename().string().rfind("AB050103.F00", 0) == 0) {
+                EXPECT_EQ(testsupport::readBytes(e.path()).substr(0, 3003), testsupport::readBytes(sessionFile()));
+                ++n;
+            }
+        return n;
+    }
+    std::size_t reportsFiled() {
+        try {
+            return db::Database(data).queryAll("SELECT FILE FROM RPTS").rows.size();
+        } catch (const std::exception&) {
+            return 0;  // nothing was filed: no RPTS table yet
+        }
+    }
+    bool claimFileStamped() {
+        auto rows = db::Database(data).queryAll("SELECT STATUS FROM STATUS WHERE FILE = 'AB050103.F00'");
+        return rows.rows.size() == 1 && std::get<std::string>(rows.rows[0][0]).rfind("SENT ", 0) == 0;
+    }
+    // The password is in no status text, box or trace line.
+    void expectPasswordHidden() {
+        for (const auto& s : statuses) EXPECT_EQ(s.find(kPassword), std::string::npos) << s;
+        for (const auto& b : boxes()) EXPECT_EQ(b.find(kPassword), std::string::npos) << b;
+        auto log = data / "Log.txt";
+        ASSERT_TRUE(std::filesystem::exists(log));
+        EXPECT_EQ(testsupport::readBytes(log).find(kPassword), std::string::npos);
+    }
+    // The loss-of-connection box named these words.
+    void expectLostWhile(const std::string& words) {
+        ASSERT_EQ(prompter.calls().size(), 1u);
+        EXPECT_EQ(prompter.calls()[0].title, "Warning: Loss of connection detected");
+        EXPECT_NE(prompter.calls()[0].text.find("while attempting to " + words + ". This"), std::string::npos)
+            << prompter.calls()[0].text;
+        EXPECT_FALSE(comm->Online());
+    }
+};
+
+}  // namespace qm::transmission::test
