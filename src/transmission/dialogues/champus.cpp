@@ -11,22 +11,6 @@ namespace qm::transmission::dialogues {
 
 namespace {
 
-// The protocol letter; at the upload menu the status text then names the
-// protocol. Nothing is sent for a protocol without a letter.
-Step protocolLetter(bool named) {
-    return code([named](Session& s) {
-        const std::string letter = s.protocolLetter();
-        if (letter.empty()) return Flow::next();
-        s.sendLine(letter);
-        if (!named) return Flow::next();
-        if (letter == "x") s.status("Selecting XModem");
-        if (letter == "y") s.status("Selecting YModem");
-        if (letter == "z") s.status("Selecting ZModem");
-        if (letter == "k") s.status("Selecting Kermit");
-        return Flow::next();
-    });
-}
-
 const Dialogue kChampus{30, std::nullopt, nullptr, {
     status("Attempting to log onto the CHAMPUS system"),
     step("log in to THIN"),

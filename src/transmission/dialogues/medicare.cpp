@@ -3,6 +3,7 @@
 // report and the reconciliation (ERA) files, each of which may be waiting or
 // not, and log off. Transfers use the carrier's own protocol.
 #include "transmission/dialogues/dialogues.h"
+#include "transmission/dialogues/banners.h"
 #include "transmission/dialogues/script.h"
 
 namespace qm::transmission::dialogues {
@@ -54,16 +55,7 @@ const Dialogue kMedicare{30, std::nullopt, nullptr, {
     jump("analysis"),
     label("noAcknowledgement"),
     status("No Reports Available at this time"),
-    print(""), print(""), print(""),
-    print(kStars),
-    print("**                    No Reports!                                       **"),
-    print("**      The Carrier has indicated to us that there are no 997 Reports   **"),
-    print("** available at this time. This is usually caused by a delay in the     **"),
-    print("** amount of time it takes to generate this report after you have       **"),
-    print("** submitted claims. We recommend that you log back in and check your   **"),
-    print("** mail ONLY in about an hour so that you will get this report.         **"),
-    print(kStars),
-    print(""), print(""),
+    printLines(kNoReportsBanner),
     send("\r\n"),
 
     // The submission analysis report.
@@ -80,11 +72,7 @@ const Dialogue kMedicare{30, std::nullopt, nullptr, {
     jump("reconciliation"),
     label("noAnalysis"),
     status("No Submission Analysis Report Available at this time"),
-    print(""), print(""),
-    print(kStars),
-    print("**              No Submission Analysis report at this time!                          **"),
-    print(kStars),
-    print(""), print(""),
+    printLines(kNoAnalysisBanner),
 
     // The reconciliation (ERA) files.
     label("reconciliation"),

@@ -5,6 +5,7 @@
 // and logs off with "l" and "y". The log-off never fails: a missing prompt
 // only skips its answer.
 #include "transmission/dialogues/dialogues.h"
+#include "transmission/dialogues/banners.h"
 #include "transmission/dialogues/script.h"
 
 namespace qm::transmission::dialogues {
@@ -49,16 +50,7 @@ const Dialogue kMedicareSystem{60, std::nullopt, nullptr, {
     jump("analysis"),
     label("no acknowledgements"),
     status("No Reports Available at this time"),
-    print(""), print(""), print(""),
-    print(kStars),
-    print("**                    No Reports!                                       **"),
-    print("**      The Carrier has indicated to us that there are no 997 Reports   **"),
-    print("** available at this time. This is usually caused by a delay in the     **"),
-    print("** amount of time it takes to generate this report after you have       **"),
-    print("** submitted claims. We recommend that you log back in and check your   **"),
-    print("** mail ONLY in about an hour so that you will get this report.         **"),
-    print(kStars),
-    print(""), print(""),
+    printLines(kNoReportsBanner),
     send("\r\n"),
 
     label("analysis"),
@@ -74,11 +66,7 @@ const Dialogue kMedicareSystem{60, std::nullopt, nullptr, {
     jump("era"),
     label("no analysis"),
     status("No Submission Analysis Report Available at this time"),
-    print(""), print(""),
-    print(kStars),
-    print("**              No Submission Analysis report at this time!                          **"),
-    print(kStars),
-    print(""), print(""),
+    printLines(kNoAnalysisBanner),
 
     label("era"),
     wait("==>", "get the acknowledgement report"),

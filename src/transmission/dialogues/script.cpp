@@ -134,6 +134,13 @@ Step print(Text text) {
     });
 }
 
+Step printLines(std::vector<std::string> lines) {
+    return make([lines = std::move(lines)](Session& s) {
+        for (const auto& l : lines) s.print(l);
+        return Flow::next();
+    });
+}
+
 Step pause(int seconds) {
     return make([seconds](Session& s) {
         s.pause(seconds);
@@ -177,6 +184,20 @@ Step upload(std::string words) {
 Step download(bool clearFlag) {
     return make([clearFlag](Session& s) {
         return s.download(clearFlag) ? Flow::next() : Flow::end(s.userDisconnected());
+    });
+}
+
+Step protocolLetter(bool named) {
+    return make([named](Session& s) {
+        const std::string letter = s.protocolLetter();
+        if (letter.empty()) return Flow::next();
+        s.sendLine(letter);
+        if (!named) return Flow::next();
+        if (letter == "x") s.status("Selecting XModem");
+        if (letter == "y") s.status("Selecting YModem");
+        if (letter == "z") s.status("Selecting ZModem");
+        if (letter == "k") s.status("Selecting Kermit");
+        return Flow::next();
     });
 }
 

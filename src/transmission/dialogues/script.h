@@ -100,6 +100,7 @@ Step branchAgain(std::string alternatives, std::vector<std::string> targets, OnT
 Step send(Text text);                             // unchanged
 Step line(Text text);                             // with the line end
 Step print(Text text);                            // on the screen only
+Step printLines(std::vector<std::string> lines);  // one line each
 Step pause(int seconds);
 Step protocol(int number);
 Step timeout(int seconds);                        // the wait time-out from here on
@@ -107,6 +108,10 @@ Step uploadFlag(bool up);
 Step upload();                                    // a failed upload: lost connection, words as they are
 Step upload(std::string words);                   // ... naming `words`
 Step download(bool clearFlag = true);             // cut by Disconnect: the user-disconnected ending
+// The protocol letter with the line end (nothing for a protocol without
+// one); with `named`, then the status text "Selecting XModem" (YModem,
+// ZModem, Kermit).
+Step protocolLetter(bool named = true);
 Step jump(std::string label);
 Step ifMode(std::initializer_list<std::string> modes, std::string label);  // jump when SessionMode is one of them
 Step box(std::string title, Text text, dlg::Icon icon = dlg::Icon::None);

@@ -7,6 +7,7 @@
 // gone out, a failing operation is no longer passed over: it ends the
 // dialogue and reaches the caller.
 #include "transmission/dialogues/dialogues.h"
+#include "transmission/dialogues/login_names.h"
 
 #include <exception>
 #include <stdexcept>
@@ -26,25 +27,6 @@ const char* const kStars = "****************************************************
 
 // The claim file's name as the board is told it.
 std::string claimFileName(Session& s) { return lastPathPart(s.shared().gloTermSendFile); }
-
-// The names are cut from the login ID as stored, at its first space.
-std::string firstName(Session& s) {
-    const std::string& id = s.terminal().BBSLoginID;
-    return id.substr(0, id.find(' '));
-}
-std::string lastName(Session& s) {
-    const std::string& id = s.terminal().BBSLoginID;
-    auto space = id.find(' ');
-    return space == std::string::npos ? std::string() : id.substr(space + 1);
-}
-
-// True when the login ID, without its outer spaces, holds a space.
-bool holdsTwoNames(const std::string& id) {
-    auto first = id.find_first_not_of(' ');
-    if (first == std::string::npos) return false;
-    auto last = id.find_last_not_of(' ');
-    return id.substr(first, last - first + 1).find(' ') != std::string::npos;
-}
 
 const Dialogue kZuzBbs{60, std::nullopt, nullptr, {
     status("Attempting to log onto the ZUZ BBS"),
@@ -168,15 +150,7 @@ const Dialogue kZuzBbs{60, std::nullopt, nullptr, {
 }  // namespace
 
 Ending runZuzBbs(Session& s) {
-    if (!holdsTwoNames(s.terminal().BBSLoginID)) {
-        s.box("Instead of using the Submitter ID to log in, this carrier uses the first and last name of the "
-              "submitter. The Quillmark pulls this information from the 'BBS Login ID' field by allowing you to "
-              "type in both the first and last name of the submitter. For example, you would type 'Ned Quarrow' "
-              "with the first and last name separated by a space. Since this has not been done, we are unable to "
-              "continue. Please correct this information and try again.",
-              "You have an incorrect BBS Login ID");
-        return s.leaveLineUp();
-    }
+    if (!holdsTwoNames(s.terminal().BBSLoginID)) return refuseLoginWithoutTwoNames(s);
     return runDialogue(s, kZuzBbs);
 }
 
