@@ -121,6 +121,7 @@ TEST_F(Palmetto, FailsNamingTheStepWords) {
         }
         first = false;
         dialBoard(c.transcript, "SR");
+        comm->Protocol = 5;  // ZModem: the board's lrzsz runs through the relay
         prompter.reply(dlg::UserReply::OK);
         EXPECT_EQ(run("CA"), Ending::LostConnection);
         expectLostWhile(c.words);

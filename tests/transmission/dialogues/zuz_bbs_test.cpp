@@ -41,13 +41,13 @@ TEST_F(ZuzBbs, LogsInByNameUploadsAndDownloadsByMode) {
         int protocolAfter;
     };
     const Case cases[] = {
-        {"zuz_bbs/sr.json", "SR", "Ned Quarrow", 3,
+        {"zuz_bbs/sr.json", "SR", "Ned Quarrow", 5,
          joined({kLogin, kUpload, kAskReports,
                  {"ready to download", "ready to receive in ZModem", "*** downloading reports ***",
                   "download finished", "Goodbye"}}),
          1, 1, 5},
         // A leading space: an empty first name, the rest as the last name.
-        {"zuz_bbs/s_leading_space.json", "S", " Ned Quarrow", 3, joined({kLogin, kUpload, {"Goodbye"}}), 1, 0, 3},
+        {"zuz_bbs/s_leading_space.json", "S", " Ned Quarrow", 5, joined({kLogin, kUpload, {"Goodbye"}}), 1, 0, 5},
         // Three words: the last two are the last name; no protocol question.
         {"zuz_bbs/r_three_word_name.json", "R", "Ned van Quarrow", 5,
          joined({kLogin, kAskReports,
