@@ -27,7 +27,7 @@ TEST_F(WpsBbs, UploadsAndDownloadsByModeTestFlagAndProtocol) {
         {"wps_bbs/sr.json", "SR", "PROD", 5,
          {kAttempt, "Choosing Production Mode", "Choosing ZModem FTP...", "choosing ZModem"}, 1, 1, 5},
         // Mode "S": the letter carries "!" and the session completes once the file is up.
-        {"wps_bbs/s.json", "S", "TEST", 3, {kAttempt, "Choosing TEST MODE!", "Choosing YModem FTP..."}, 1, 0, 3},
+        {"wps_bbs/s.json", "S", "TEST", 5, {kAttempt, "Choosing TEST MODE!", "Choosing ZModem FTP..."}, 1, 0, 5},
         {"wps_bbs/r.json", "R", "TEST", 5, {kAttempt, "choosing ZModem"}, 0, 1, 5},
         // "test" is not "TEST"; the download menu has no XModem and switches to ZModem.
         {"wps_bbs/sr_xmodem_1k.json", "SR", "test", 2,

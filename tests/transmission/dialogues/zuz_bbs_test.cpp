@@ -150,6 +150,7 @@ TEST_F(ZuzBbs, FailsNamingTheStepWords) {
         }
         first = false;
         dialBoard(c.transcript, "SR", "Ned Quarrow");
+        comm->Protocol = 5;  // ZModem: the board's lrzsz runs through the relay
         prompter.reply(dlg::UserReply::OK);
         EXPECT_EQ(run("UM"), Ending::LostConnection);
         expectLostWhile(c.words);
