@@ -18,9 +18,7 @@ const char* const kLoop = "waiting for '**' or 'Logoff'...";
 const char* const kGot = "Got ** response...";
 const char* const kLoggingOff = "...Logging Off...";
 
-// Off until the simulated line delivers the board's prompt that follows a
-// transfer every time (it is lost now and then, mostly under load).
-TEST_F(AskBbs, DISABLED_UploadsAndReceivesEveryReportByMode) {
+TEST_F(AskBbs, UploadsAndReceivesEveryReportByMode) {
     struct Case {
         const char* transcript;
         const char* mode;
@@ -43,12 +41,14 @@ TEST_F(AskBbs, DISABLED_UploadsAndReceivesEveryReportByMode) {
             SetUp();
         }
         first = false;
+        allowForTransfers();
         Terminal& t = dialBoard(c.transcript, c.mode);
+        comm->Protocol = 5;  // ZModem: the board's lrzsz runs through the relay
         boardFile("report2.txt", "277 STATUS\r\n");
         boardFile("report3.txt", "835 REMITTANCE\r\n");
         EXPECT_EQ(runWithoutBoxes("UW"), Ending::AllDone);
         EXPECT_EQ(statuses, c.statuses);
-                EXPECT_EQ(claimFilesOnBoard(), c.uploads);
+        EXPECT_EQ(claimFilesOnBoard(), c.uploads);
         EXPECT_EQ(claimFileStamped(), c.uploads > 0);
         EXPECT_EQ(reportsFiled(), c.reports);
         EXPECT_FALSE(t.blnUploadFlag);

@@ -8,26 +8,45 @@
 #include <string>
 
 #include "transmission/dialogue_support.h"
+#include "transmission/dialogues/board_plans.h"
+#include "transmission/dialogues/dialogue_checks.h"
 
 namespace qm::transmission::test {
 
 struct BoardDialogue : DialogueOnLine {
     static constexpr const char* kPassword = "Pw7!secret";
 
-    // Dials with the board following `transcriptPath`, logs in as `login`
-    // with kPassword, in `mode`, with the trace log on. The board offers
-    // report.txt; write other board files after this call.
+    // The board's plan from `transcriptPath` with its lrzsz programs run
+    // through board_zmodem.py, whose pipes keep their closing bytes (an
+    // XModem receiver's last ACK is lost on the line as often as ZModem's
+    // "OO"). YModem runs stay on the line itself: through the relay a YModem
+    // send loses the prompt that follows it.
+    static std::string zmodemThroughRelay(const std::string& transcriptPath) {
+        const std::string relay = std::string(R"("run", "/usr/bin/python3", ")") + QM_SOURCE_DIR +
+                                  "/tests/transmission/dialogues/board_zmodem.py\", \"";
+        std::string plan = boardPlan(transcriptPath);
+        for (const char* program : {"rz", "sz"})
+            plan = replaced(plan, relay + program + "\", \"--ymodem", std::string(R"("run", ")") + program + "\", \"--ymodem");
+        return plan;
+    }
+    // Dials with the board following `transcriptPath` (see
+    // zmodemThroughRelay), logs in as
+    // `login` with kPassword, in `mode`, with the trace log on. The board
+    // offers report.txt; write other board files after this call.
     Terminal& dialBoard(const std::string& transcriptPath, const std::string& mode,
                         const std::string& login = "JDOE") {
         std::filesystem::remove_all(folder / "line");  // the board files and log of an earlier case
         boardFile("report.txt", "997 ACCEPTED\r\n");
         shared.TroubleshooterLogOn = true;
-        Terminal& t = connect(transcript(transcriptPath), mode);
-        comm->Protocol = 3;  // YModem: a ZModem end can leave its last bytes to the next prompt
+        Terminal& t = connect(zmodemThroughRelay(transcriptPath), mode);
+        comm->Protocol = 3;  // YModem unless the case sets another; ZModem goes through the relay
         t.BBSLoginID = login;
         t.BBSPassword = kPassword;
         return t;
     }
+    // A session that should complete gets time for the prompt that follows a
+    // transfer (lrzsz's closing handshake can hold the line a few seconds).
+    void allowForTransfers() { setNumber("Timeout", 10); }
     // Runs the dialogue of `code` where no box is expected: a box shown
     // anyway is answered and reported with the end of the screen.
     Ending runWithoutBoxes(const std::string& code) {

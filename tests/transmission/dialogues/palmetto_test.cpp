@@ -14,9 +14,7 @@ const char* const kAttempt = "Attempting to log onto the remote system";
 const char* const kLogon = "Logon has been sent, waiting for password request";
 const char* const kCompleted = "**** Transfer Completed Successfully ****";
 
-// Off until the simulated line delivers the board's prompt that follows a
-// transfer every time (it is lost now and then, mostly under load).
-TEST_F(Palmetto, DISABLED_UploadsAndFetchesTheMailboxByModeAndProtocol) {
+TEST_F(Palmetto, UploadsAndFetchesTheMailboxByModeAndProtocol) {
     struct Case {
         const char* transcript;
         const char* mode;
@@ -27,8 +25,8 @@ TEST_F(Palmetto, DISABLED_UploadsAndFetchesTheMailboxByModeAndProtocol) {
         std::size_t reports;
     };
     const Case cases[] = {
-        {"palmetto/sr.json", "SR", "CA", "JDOE", 3, 1, 1},
-        {"palmetto/s.json", "S", "WV", "JDOE", 3, 1, 0},
+        {"palmetto/sr.json", "SR", "CA", "JDOE", 5, 1, 1},
+        {"palmetto/s.json", "S", "WV", "JDOE", 5, 1, 0},
         {"palmetto/r.json", "R", "TC", "A12345", 3, 0, 1},
         {"palmetto/e.json", "E", "RR", "A12345", 3, 0, 1},  // the ERA login: first letter made "E"
         {"palmetto/kermit.json", "R", "OH", "JDOE", 6, 0, 1},
@@ -42,6 +40,7 @@ TEST_F(Palmetto, DISABLED_UploadsAndFetchesTheMailboxByModeAndProtocol) {
             SetUp();
         }
         first = false;
+        allowForTransfers();
         dialBoard(c.transcript, c.mode, c.login);
         comm->Protocol = c.protocol;
         EXPECT_EQ(runWithoutBoxes(c.code), Ending::AllDone);
@@ -72,9 +71,7 @@ TEST_F(Palmetto, ARefusedLoginShowsItsBoxAndCompletes) {
 
 // With a second pending file the upload menu is worked once more for it
 // when several files may go in one call; otherwise one file per call.
-// Off until the simulated line delivers the board's prompt that follows a
-// transfer every time (it is lost now and then, mostly under load).
-TEST_F(Palmetto, DISABLED_SendsEachPendingFileWhenSeveralMayGoInOneCall) {
+TEST_F(Palmetto, SendsEachPendingFileWhenSeveralMayGoInOneCall) {
     struct Case {
         int disableMultiple;
         const char* transcript;
@@ -93,7 +90,9 @@ TEST_F(Palmetto, DISABLED_SendsEachPendingFileWhenSeveralMayGoInOneCall) {
         db::Database(data).exec("INSERT INTO STATUS (FILE, ABBR, PAYER, STATUS, SENT) "
                                 "VALUES ('AB050104.F00', 'AB', 'Anthem Test', 'Waiting', '')",
                                 {});
+        allowForTransfers();
         dialBoard(c.transcript, "S");
+        comm->Protocol = 5;  // ZModem: the board's lrzsz runs through the relay
         EXPECT_EQ(runWithoutBoxes("TH"), Ending::AllDone);
         EXPECT_EQ(claimFilesOnBoard(), 1);
         EXPECT_TRUE(claimFileStamped());
@@ -122,6 +121,7 @@ TEST_F(Palmetto, FailsNamingTheStepWords) {
         }
         first = false;
         dialBoard(c.transcript, "SR");
+        comm->Protocol = 5;  // ZModem: the board's lrzsz runs through the relay
         prompter.reply(dlg::UserReply::OK);
         EXPECT_EQ(run("CA"), Ending::LostConnection);
         expectLostWhile(c.words);

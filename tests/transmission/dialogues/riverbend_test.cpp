@@ -12,9 +12,7 @@ struct Riverbend : BoardDialogue {};
 const std::vector<std::string> kLoggedIn = {"Attempting to log onto the Riverbend system",
                                             "Logon has been sent, waiting for password request"};
 
-// Off until the simulated line delivers the board's prompt that follows a
-// transfer every time (it is lost now and then, mostly under load).
-TEST_F(Riverbend, DISABLED_UploadsAndDownloadsByModeThenUploadsAtTheLastMenu) {
+TEST_F(Riverbend, UploadsAndDownloadsByModeThenUploadsAtTheLastMenu) {
     struct Case {
         const char* transcript;
         const char* mode;
@@ -36,10 +34,12 @@ TEST_F(Riverbend, DISABLED_UploadsAndDownloadsByModeThenUploadsAtTheLastMenu) {
             SetUp();
         }
         first = false;
+        allowForTransfers();
         Terminal& t = dialBoard(c.transcript, c.mode);
+        comm->Protocol = 5;  // ZModem: the board's lrzsz runs through the relay
         EXPECT_EQ(runWithoutBoxes("TR"), Ending::AllDone);
         EXPECT_EQ(statuses, kLoggedIn);
-                EXPECT_EQ(claimFilesOnBoard(), c.uploads);
+        EXPECT_EQ(claimFilesOnBoard(), c.uploads);
         EXPECT_TRUE(claimFileStamped());
         EXPECT_EQ(reportsFiled(), c.reports);
         EXPECT_EQ(t.FailedStep, "send the file");

@@ -12,9 +12,7 @@ struct WpsBbs : BoardDialogue {};
 
 const char* const kAttempt = "Attempting to log onto the WPS BBS";
 
-// Off until the simulated line delivers the board's prompt that follows a
-// transfer every time (it is lost now and then, mostly under load).
-TEST_F(WpsBbs, DISABLED_UploadsAndDownloadsByModeTestFlagAndProtocol) {
+TEST_F(WpsBbs, UploadsAndDownloadsByModeTestFlagAndProtocol) {
     struct Case {
         const char* transcript;
         const char* mode;
@@ -26,11 +24,11 @@ TEST_F(WpsBbs, DISABLED_UploadsAndDownloadsByModeTestFlagAndProtocol) {
         int protocolAfter;
     };
     const Case cases[] = {
-        {"wps_bbs/sr.json", "SR", "PROD", 3,
-         {kAttempt, "Choosing Production Mode", "Choosing YModem FTP...", "choosing YModem"}, 1, 1, 3},
+        {"wps_bbs/sr.json", "SR", "PROD", 5,
+         {kAttempt, "Choosing Production Mode", "Choosing ZModem FTP...", "choosing ZModem"}, 1, 1, 5},
         // Mode "S": the letter carries "!" and the session completes once the file is up.
-        {"wps_bbs/s.json", "S", "TEST", 3, {kAttempt, "Choosing TEST MODE!", "Choosing YModem FTP..."}, 1, 0, 3},
-        {"wps_bbs/r.json", "R", "TEST", 3, {kAttempt, "choosing YModem"}, 0, 1, 3},
+        {"wps_bbs/s.json", "S", "TEST", 5, {kAttempt, "Choosing TEST MODE!", "Choosing ZModem FTP..."}, 1, 0, 5},
+        {"wps_bbs/r.json", "R", "TEST", 5, {kAttempt, "choosing ZModem"}, 0, 1, 5},
         // "test" is not "TEST"; the download menu has no XModem and switches to ZModem.
         {"wps_bbs/sr_xmodem_1k.json", "SR", "test", 2,
          {kAttempt, "Choosing Production Mode", "Choosing XModem1K FTP...",
@@ -45,12 +43,13 @@ TEST_F(WpsBbs, DISABLED_UploadsAndDownloadsByModeTestFlagAndProtocol) {
             SetUp();
         }
         first = false;
+        allowForTransfers();
         Terminal& t = dialBoard(c.transcript, c.mode);
         t.TestProdFlag = c.testProd;
         comm->Protocol = c.protocol;
         EXPECT_EQ(runWithoutBoxes("WP"), Ending::AllDone);
         EXPECT_EQ(statuses, c.statuses);
-                EXPECT_EQ(claimFilesOnBoard(), c.uploads);
+        EXPECT_EQ(claimFilesOnBoard(), c.uploads);
         EXPECT_EQ(claimFileStamped(), c.uploads > 0);
         EXPECT_EQ(reportsFiled(), c.reports);
         EXPECT_FALSE(t.blnUploadFlag);
@@ -59,6 +58,21 @@ TEST_F(WpsBbs, DISABLED_UploadsAndDownloadsByModeTestFlagAndProtocol) {
         EXPECT_FALSE(comm->Online());
         expectPasswordHidden();
     }
+}
+
+// The file count may come as a question ("Continue?") instead of the mail
+// menu. Off: the question reaches the screen and the line's wait finds it,
+// but a plain wait step with several alternatives takes any match past the
+// first as a time-out (it is a branch with one target), so the dialogue
+// ends in the loss-of-connection box naming "download mail".
+TEST_F(WpsBbs, DISABLED_TheFileCountQuestionLeadsToTheDownload) {
+    allowForTransfers();
+    Terminal& t = dialBoard("wps_bbs/r_continue.json", "R");
+    t.TestProdFlag = "TEST";
+    EXPECT_EQ(runWithoutBoxes("WP"), Ending::AllDone);
+    EXPECT_EQ(statuses, (std::vector<std::string>{kAttempt, "choosing YModem"}));
+    EXPECT_EQ(reportsFiled(), 1u);
+    EXPECT_TRUE(onScreen("**                    All Done!                                         **"));
 }
 
 TEST_F(WpsBbs, FailsNamingTheStepWords) {

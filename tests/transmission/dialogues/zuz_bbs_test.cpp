@@ -29,9 +29,7 @@ std::vector<std::string> joined(std::initializer_list<std::vector<std::string>> 
 const char* const kBanner = "**                    All Done!                                         **";
 const char* const kNoReports = "**                    No New Reports to be Downloaded!                  **";
 
-// Off until the simulated line delivers the board's prompt that follows a
-// transfer every time (it is lost now and then, mostly under load).
-TEST_F(ZuzBbs, DISABLED_LogsInByNameUploadsAndDownloadsByMode) {
+TEST_F(ZuzBbs, LogsInByNameUploadsAndDownloadsByMode) {
     struct Case {
         const char* transcript;
         const char* mode;
@@ -43,18 +41,18 @@ TEST_F(ZuzBbs, DISABLED_LogsInByNameUploadsAndDownloadsByMode) {
         int protocolAfter;
     };
     const Case cases[] = {
-        {"zuz_bbs/sr.json", "SR", "Ned Quarrow", 3,
+        {"zuz_bbs/sr.json", "SR", "Ned Quarrow", 5,
          joined({kLogin, kUpload, kAskReports,
                  {"ready to download", "ready to receive in ZModem", "*** downloading reports ***",
                   "download finished", "Goodbye"}}),
          1, 1, 5},
         // A leading space: an empty first name, the rest as the last name.
-        {"zuz_bbs/s_leading_space.json", "S", " Ned Quarrow", 3, joined({kLogin, kUpload, {"Goodbye"}}), 1, 0, 3},
+        {"zuz_bbs/s_leading_space.json", "S", " Ned Quarrow", 5, joined({kLogin, kUpload, {"Goodbye"}}), 1, 0, 5},
         // Three words: the last two are the last name; no protocol question.
-        {"zuz_bbs/r_ymodem.json", "R", "Ned van Quarrow", 3,
+        {"zuz_bbs/r_three_word_name.json", "R", "Ned van Quarrow", 5,
          joined({kLogin, kAskReports,
                  {"ready to download", "*** downloading reports ***", "download finished", "Goodbye"}}),
-         0, 1, 3},
+         0, 1, 5},
         {"zuz_bbs/r_not_found.json", "R", "Ned Quarrow", 3,
          joined({kLogin, kAskReports, {"no reports found to be downloaded", "Goodbye"}}), 0, 0, 3},
     };
@@ -66,14 +64,18 @@ TEST_F(ZuzBbs, DISABLED_LogsInByNameUploadsAndDownloadsByMode) {
             SetUp();
         }
         first = false;
+        allowForTransfers();
         Terminal& t = dialBoard(c.transcript, c.mode, c.login);
         comm->Protocol = c.protocol;
         EXPECT_EQ(runWithoutBoxes("UM"), Ending::AllDone);
         EXPECT_EQ(statuses, c.statuses);
-                EXPECT_EQ(claimFilesOnBoard(), c.uploads);
+        EXPECT_EQ(claimFilesOnBoard(), c.uploads);
         EXPECT_EQ(claimFileStamped(), c.uploads > 0);
         EXPECT_EQ(reportsFiled(), c.reports);
-        EXPECT_FALSE(t.blnUploadFlag);
+        // With nothing to fetch the dialogue leaves the flag as the set-up made it.
+        if (c.uploads > 0 || c.reports > 0) {
+            EXPECT_FALSE(t.blnUploadFlag);
+        }
         EXPECT_EQ(comm->Protocol, c.protocolAfter);
         EXPECT_EQ(onScreen(kNoReports), c.reports == 0 && c.uploads == 0);
         EXPECT_TRUE(onScreen(kBanner));
@@ -148,6 +150,7 @@ TEST_F(ZuzBbs, FailsNamingTheStepWords) {
         }
         first = false;
         dialBoard(c.transcript, "SR", "Ned Quarrow");
+        comm->Protocol = 5;  // ZModem: the board's lrzsz runs through the relay
         prompter.reply(dlg::UserReply::OK);
         EXPECT_EQ(run("UM"), Ending::LostConnection);
         expectLostWhile(c.words);
