@@ -102,7 +102,10 @@ Step wait(std::string alternatives, std::string words) {
     return wait(std::move(alternatives), orFail(std::move(words)));
 }
 Step wait(std::string alternatives, OnTimeout onTimeout) {
-    return branch(std::move(alternatives), {""}, std::move(onTimeout));
+    // Whichever alternative comes, the dialogue goes on with the next step.
+    return make([alternatives = std::move(alternatives), onTimeout = std::move(onTimeout)](Session& s) {
+        return s.wait(alternatives) >= 0 ? Flow::next() : timedOut(s, onTimeout);
+    });
 }
 
 Step branch(std::string alternatives, std::vector<std::string> targets, OnTimeout onTimeout) {

@@ -61,16 +61,14 @@ TEST_F(WpsBbs, UploadsAndDownloadsByModeTestFlagAndProtocol) {
 }
 
 // The file count may come as a question ("Continue?") instead of the mail
-// menu. Off: the question reaches the screen and the line's wait finds it,
-// but a plain wait step with several alternatives takes any match past the
-// first as a time-out (it is a branch with one target), so the dialogue
-// ends in the loss-of-connection box naming "download mail".
-TEST_F(WpsBbs, DISABLED_TheFileCountQuestionLeadsToTheDownload) {
+// menu: a wait on several alternatives goes on whichever of them comes.
+TEST_F(WpsBbs, TheFileCountQuestionLeadsToTheDownload) {
     allowForTransfers();
     Terminal& t = dialBoard("wps_bbs/r_continue.json", "R");
     t.TestProdFlag = "TEST";
+    comm->Protocol = 5;
     EXPECT_EQ(runWithoutBoxes("WP"), Ending::AllDone);
-    EXPECT_EQ(statuses, (std::vector<std::string>{kAttempt, "choosing YModem"}));
+    EXPECT_EQ(statuses, (std::vector<std::string>{kAttempt, "choosing ZModem"}));
     EXPECT_EQ(reportsFiled(), 1u);
     EXPECT_TRUE(onScreen("**                    All Done!                                         **"));
 }
