@@ -46,6 +46,23 @@ struct DialogueOnLine : TerminalFixture {
         }
         line.reset();
     }
+    // Starts a table case afresh: new tables, a new board with an empty
+    // folder and log.
+    void fresh() {
+        TearDown();
+        std::filesystem::remove_all(folder / "line");
+        SetUp();
+    }
+    // Whether the session's out-box row (AB050103.F00) is stamped sent.
+    bool stamped() {
+        auto rows = db::Database(data).queryAll("SELECT STATUS FROM STATUS WHERE ABBR = 'AB' AND FILE = 'AB050103.F00'");
+        return !rows.rows.empty() && std::get<std::string>(rows.rows[0][0]).rfind("SENT ", 0) == 0;
+    }
+    // How many reports were filed (none while there is no RPTS table).
+    std::size_t filed() {
+        if (!std::filesystem::exists(data / "RPTS.dbf")) return 0;
+        return db::Database(data).queryAll("SELECT FILE FROM RPTS").rows.size();
+    }
     // The claim file of the session (AB's out-box row names it).
     std::filesystem::path sessionFile() { return carrierFolder("AB") / "AB050103.F00"; }
     // Files the board's transfer programs send or receive.

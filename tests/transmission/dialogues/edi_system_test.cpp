@@ -19,21 +19,6 @@ using ::testing::Not;
 using ::testing::StartsWith;
 
 struct EdiSystem : DialogueOnLine {
-    // Starts a case afresh: new tables, a new board with an empty folder and log.
-    void fresh() {
-        TearDown();
-        std::filesystem::remove_all(folder / "line");
-        SetUp();
-    }
-    bool stamped() {
-        auto rows = db::Database(data).queryAll("SELECT STATUS FROM STATUS WHERE ABBR = 'AB' AND FILE = 'AB050103.F00'");
-        return std::get<std::string>(rows.rows[0][0]).rfind("SENT ", 0) == 0;
-    }
-    // The reports filed (no RPTS table yet: none).
-    std::size_t filed() {
-        if (!std::filesystem::exists(data / "RPTS.dbf")) return 0;
-        return db::Database(data).queryAll("SELECT FILE FROM RPTS").rows.size();
-    }
     void setText(const char* name, const std::string& value) {
         settings().SetRegistryValue(name, value, reg::ValueType::String);
     }

@@ -22,12 +22,6 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 
 struct MediCal : DialogueOnLine {
-    // Starts a case afresh: new tables, a new board with an empty folder and log.
-    void fresh() {
-        TearDown();
-        std::filesystem::remove_all(folder / "line");
-        SetUp();
-    }
     std::filesystem::path secondFile() { return carrierFolder("AB") / "AB050104.F00"; }
     // A second claim file waiting for AB.
     void addSecondFile() {

@@ -21,16 +21,6 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 
 struct Sante : DialogueOnLine {
-    // Starts a case afresh: new tables, a new board with an empty folder and log.
-    void fresh() {
-        TearDown();
-        std::filesystem::remove_all(folder / "line");
-        SetUp();
-    }
-    bool stamped() {
-        auto rows = db::Database(data).queryAll("SELECT STATUS FROM STATUS WHERE ABBR = 'AB' AND FILE = 'AB050103.F00'");
-        return std::get<std::string>(rows.rows[0][0]).rfind("SENT ", 0) == 0;
-    }
     // The capture files in the carrier folder.
     std::vector<std::filesystem::path> captures() {
         static const std::regex name(R"(Sante-[0-9]{8}-[0-9]{6}\.txt)");
