@@ -6,6 +6,9 @@
 
 namespace qm::transmission::dialogues {
 
+// The border line of the banners.
+inline constexpr const char* kStars = "**************************************************************************";
+
 // The acknowledgement reports are not ready yet.
 inline const std::vector<std::string> kNoReportsBanner = {
     "",

@@ -10,8 +10,6 @@ namespace qm::transmission::dialogues {
 
 namespace {
 
-const char* const kStars = "**************************************************************************";
-
 const Dialogue kMedicare{30, std::nullopt, nullptr, {
     // Log-in.
     status("Attempting to log onto the Medicare system"),

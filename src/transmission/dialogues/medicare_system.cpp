@@ -12,8 +12,6 @@ namespace qm::transmission::dialogues {
 
 namespace {
 
-const char* const kStars = "**************************************************************************";
-
 const Dialogue kMedicareSystem{60, std::nullopt, nullptr, {
     status("Attempting to log onto the Medicare system"),
     wait("LOGIN:", "Log In"),

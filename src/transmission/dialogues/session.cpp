@@ -5,6 +5,7 @@
 #include "common/logs.h"
 #include "platform/db/database.h"
 #include "platform/fs/fs.h"
+#include "transmission/dialogues/banners.h"
 #include "transmission/terminal/session_rows.h"
 
 namespace qm::transmission::dialogues {
@@ -22,7 +23,6 @@ const char* const kBanner[] = {
     "** the Reports and Mail screen load for you.                            **",
     "**************************************************************************",
 };
-const char* const kStars = "**************************************************************************";
 const char* const kAutoClose = "**  This Screen will close automatically for you in 10 seconds          **";
 
 }  // namespace

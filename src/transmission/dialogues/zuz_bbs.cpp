@@ -12,6 +12,7 @@
 #include <exception>
 #include <stdexcept>
 
+#include "transmission/dialogues/banners.h"
 #include "transmission/dialogues/script.h"
 #include "transmission/terminal/filing.h"
 
@@ -23,7 +24,6 @@ const char* const kLogIn = "Log In";
 const char* const kDescription = "enter the file description as blank";
 const char* const kFilename = "send the filename to download";
 const char* const kReports = "download reports";
-const char* const kStars = "**************************************************************************";
 
 // The claim file's name as the board is told it.
 std::string claimFileName(Session& s) { return lastPathPart(s.shared().gloTermSendFile); }
