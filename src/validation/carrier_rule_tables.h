@@ -59,6 +59,15 @@ public:
     const ConditionalRows& conditionalRules(db::Database& carrierDb, const std::string& table, std::int64_t segIndex,
                                             std::int64_t element, std::int64_t subElement);
 
+    // Whether the valid-value (conditional) table is held in memory, and a
+    // count that changes whenever that table is read again or forgotten: an
+    // answer given while the table was held stays its answer as long as the
+    // count is the same.
+    bool validValuesHeld() const { return valid_.held == Held::InMemory; }
+    std::uint64_t validValuesGeneration() const { return valid_.generation; }
+    bool conditionalRulesHeld() const { return condit_.held == Held::InMemory; }
+    std::uint64_t conditionalRulesGeneration() const { return condit_.generation; }
+
     // Whether the carrier folder has `table` (<abbr>CPT); asked of the folder
     // once per carrier.
     bool cptTableExists(db::Database& carrierDb, const std::string& table);
@@ -93,7 +102,9 @@ private:
         std::string table;
         std::unordered_map<Address, Rows, AddressHash> rows;
         Rows scratch;  // a lookup answered by the statement
+        std::uint64_t generation = 1;
         void reset() {
+            ++generation;
             held = Held::NotRead;
             table.clear();
             rows.clear();

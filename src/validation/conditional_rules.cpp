@@ -53,8 +53,7 @@ StepResult checkConditionalRules(EngineContext& ctx) {
     if (rule.addressNull) throw NumberedError(3075, "Syntax error (missing operator) in query expression.");
 
     // The element's rule set, in SEQ order; which address columns were blank.
-    const ConditionalRows& read = ctx.ruleTables().conditionalRules(ctx.carrierDB(), ctx.conditTableName(),
-                                                                    rule.SEGINDEX, rule.ELEMENT, rule.SUBELEMENT);
+    const ConditionalRows& read = ctx.ruleConditionalRules();
     if (read.rows.empty()) return StepResult::Continue;
     set.rows = read.rows;
     const std::vector<bool>& blankAddress = read.blankAddress;

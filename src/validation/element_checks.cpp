@@ -252,8 +252,7 @@ StepResult checkValidValues(EngineContext& ctx) {
     const MatrixRow& rule = ctx.rule;
     if (rule.addressNull) throw NumberedError(3075, "Syntax error (missing operator) in query expression.");
 
-    const ValidValueRows& rows = ctx.ruleTables().validValues(ctx.carrierDB(), ctx.validTableName(), rule.SEGINDEX,
-                                                              rule.ELEMENT, rule.SUBELEMENT);
+    const ValidValueRows& rows = ctx.ruleValidValues();
     const std::vector<std::string>& values = rows.values;
     const bool nullValue = rows.anyBlank;
 

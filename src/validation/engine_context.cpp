@@ -75,6 +75,7 @@ const EngineContext::Internals::TableNames* tableNames(EngineContext::Internals&
     names.abbr = abbr;
     names.claimType = shared.ClaimType;
     names.made = true;
+    ++names.making;
     return &names;
 }
 
@@ -104,6 +105,62 @@ std::string EngineContext::cptTableName() const {
 }
 
 CarrierRuleTables& EngineContext::ruleTables() { return in_->ruleTables; }
+
+namespace {
+
+// What is kept for the matrix row the cursor is on, made over for the current
+// rule's address and table names when it was kept for others; nullptr past
+// the matrix's end.
+EngineContext::Internals::RuleLookups* keptLookups(EngineContext::Internals& in, const MatrixRow& rule,
+                                                   std::uint64_t names) {
+    if (!in.matrixRS || in.matrixRS->atEnd()) return nullptr;
+    if (in.ruleLookups.size() != in.matrixRS->size()) in.ruleLookups.assign(in.matrixRS->size(), {});
+    auto& kept = in.ruleLookups[in.matrixRS->position()];
+    if (kept.seg != rule.SEGINDEX || kept.el != rule.ELEMENT || kept.sub != rule.SUBELEMENT || kept.names != names) {
+        kept = {};
+        kept.seg = rule.SEGINDEX;
+        kept.el = rule.ELEMENT;
+        kept.sub = rule.SUBELEMENT;
+        kept.names = names;
+    }
+    return &kept;
+}
+
+}  // namespace
+
+const ValidValueRows& EngineContext::ruleValidValues() {
+    auto& in = *in_;
+    auto& tables = in.ruleTables;
+    const auto* names = tableNames(in, shared);
+    if (!names) return tables.validValues(carrierDB(), validTableName(), rule.SEGINDEX, rule.ELEMENT, rule.SUBELEMENT);
+    db::Database& db = carrierDB();
+    auto* kept = keptLookups(in, rule, names->making);
+    if (kept && kept->valid && kept->validGeneration == tables.validValuesGeneration()) return *kept->valid;
+    const ValidValueRows& rows = tables.validValues(db, names->valid, rule.SEGINDEX, rule.ELEMENT, rule.SUBELEMENT);
+    if (kept && tables.validValuesHeld()) {
+        kept->valid = &rows;
+        kept->validGeneration = tables.validValuesGeneration();
+    }
+    return rows;
+}
+
+const ConditionalRows& EngineContext::ruleConditionalRules() {
+    auto& in = *in_;
+    auto& tables = in.ruleTables;
+    const auto* names = tableNames(in, shared);
+    if (!names)
+        return tables.conditionalRules(carrierDB(), conditTableName(), rule.SEGINDEX, rule.ELEMENT, rule.SUBELEMENT);
+    db::Database& db = carrierDB();
+    auto* kept = keptLookups(in, rule, names->making);
+    if (kept && kept->condit && kept->conditGeneration == tables.conditionalRulesGeneration()) return *kept->condit;
+    const ConditionalRows& rows =
+        tables.conditionalRules(db, names->condit, rule.SEGINDEX, rule.ELEMENT, rule.SUBELEMENT);
+    if (kept && tables.conditionalRulesHeld()) {
+        kept->condit = &rows;
+        kept->conditGeneration = tables.conditionalRulesGeneration();
+    }
+    return rows;
+}
 
 bool EngineContext::icd9Listed(std::string_view code) {
     if (!icd9ListAvailable || in_->icd9Place == Internals::Icd9Place::None) return false;

@@ -230,6 +230,8 @@ struct HistoryClaim {
 
 class EngineContext;
 class CarrierRuleTables;
+struct ValidValueRows;
+struct ConditionalRows;
 
 // How an error dialog ended.
 enum class DialogClose {
@@ -344,6 +346,13 @@ public:
     std::string cptTableName() const;
     // The carrier's rule tables as read for this carrier's check.
     CarrierRuleTables& ruleTables();
+    // The valid-value rows and the conditional rules of the current rule's
+    // address, as ruleTables() answers them from validTableName() and
+    // conditTableName() in the carrier folder. An answer read from a table
+    // held in memory is kept with the matrix row and given again while the
+    // table, its name and the rule's address stay the same.
+    const ValidValueRows& ruleValidValues();
+    const ConditionalRows& ruleConditionalRules();
 
     // ---- the ICD9 list ----
     bool icd9ListAvailable = false;

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "carriers/rule_tables.h"
 #include "platform/db/database.h"
@@ -69,12 +70,28 @@ struct EngineContext::Internals {
         currentRecord = CurrentRecord{};
         historyHeld = HistoryHeld::NotRead;
         historyByUcn.clear();
+        ruleLookups.clear();
     }
+
+    // The valid-value rows and conditional rules of each matrix row's
+    // address (by the row's place in the matrix), kept from their first
+    // lookup with what they were read under: the address, the table names'
+    // making and the table's read count. nullptr: not kept.
+    struct RuleLookups {
+        long seg = 0, el = 0, sub = 0;
+        std::uint64_t names = 0;
+        const ValidValueRows* valid = nullptr;
+        std::uint64_t validGeneration = 0;
+        const ConditionalRows* condit = nullptr;
+        std::uint64_t conditGeneration = 0;
+    };
+    std::vector<RuleLookups> ruleLookups;
 
     // The carrier's table names, made (and checked) again only when the
     // carrier abbreviation or the claim type changes.
     struct TableNames {
         bool made = false;
+        std::uint64_t making = 0;  // changes each time the names are made
         std::string abbr, claimType;
         std::string work, matrix, valid, condit, cpt;
     };

@@ -27,6 +27,9 @@ public:
     void moveNext() {
         if (position_ < rows_.size()) ++position_;
     }
+    // The current row's place (0 for the first; size() past the end).
+    std::size_t position() const { return position_; }
+    std::size_t size() const { return rows_.size(); }
     // The current row as the checks read it; an empty rule past the end.
     const MatrixRow& rule() const { return atEnd() ? empty_ : rows_[position_].rule; }
 
