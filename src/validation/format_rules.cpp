@@ -1,5 +1,7 @@
 #include "validation/format_rules.h"
 
+#include <chrono>
+#include <ctime>
 #include <stdexcept>
 
 #include "common/routines.h"
@@ -48,7 +50,19 @@ bool IsValidX12Date(std::string_view eight) {
 
 std::string CCYYMMDD(const common::DateTime& day) { return common::FormatDate(day, "yyyymmdd"); }
 
-std::string TodayCCYYMMDD() { return CCYYMMDD(common::DateTime::now()); }
+std::string TodayCCYYMMDD() {
+    // Formatted again only when the clock's second has changed: the local
+    // date cannot change within one second.
+    thread_local std::time_t formattedAt = -1;
+    thread_local std::string today;
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t second = std::chrono::system_clock::to_time_t(now);
+    if (second != formattedAt || today.empty()) {
+        today = CCYYMMDD(common::DateTime::fromTimePoint(now));
+        formattedAt = second;
+    }
+    return today;
+}
 
 RuleVerdict CheckX12DateRule(std::string_view value, std::string_view today) {
     RuleVerdict out{std::string(value), {}};
