@@ -3,6 +3,7 @@
 #include <optional>
 #include <stdexcept>
 #include <type_traits>
+#include <utility>
 
 #include "common/error_guard.h"
 #include "common/guarded_step.h"
@@ -92,9 +93,10 @@ namespace {
 // "Invalid use of Null": a rule column the check needs is blank.
 constexpr int kInvalidUseOfNull = 94;
 
-std::string usageOf(const EngineContext& ctx) {
+// A view into the current rule's texts.
+std::string_view usageOf(const EngineContext& ctx) {
     if (!ctx.rule.REQ) throw NumberedError(kInvalidUseOfNull, "Invalid use of Null");
-    return ResolveDatedUsage(ctx, *ctx.rule.REQ, ctx.rule.typeText(), ctx.rule.formatText());
+    return DatedUsage(ctx, *ctx.rule.REQ, ctx.rule.typeText());
 }
 
 // Remembers the claim values the fills read later.
@@ -162,16 +164,14 @@ private:
 StepResult runChecks(EngineContext& ctx, RowSteps& steps) {
     MatrixRow& rule = ctx.rule;
     std::string& value = ctx.row.valueUnderTest;
-    std::string usage;
 
     // The value is cut to the element's size.
-    if (!steps.run(1103, [&] { value = CutToSize(value, rule.ELEMENT, rule.Min, rule.Size); }))
+    if (!steps.run(1103, [&] { value = CutToSize(std::move(value), rule.ELEMENT, rule.Min, rule.Size); }))
         return steps.result();
 
     // Usage: a never-sent element is cleared (blanks of its size in the ISA).
     if (!steps.run(1104, [&] {
-            usage = usageOf(ctx);
-            if (usage == "N"sv) {
+            if (usageOf(ctx) == "N"sv) {
                 if (ctx.isaFlag) {
                     if (!rule.Size) throw NumberedError(kInvalidUseOfNull, "Invalid use of Null");
                     value.assign(static_cast<std::size_t>(*rule.Size < 0 ? 0 : *rule.Size), ' ');

@@ -295,14 +295,18 @@ std::optional<HistoryClaim> EngineContext::historyClaim(long ucn) {
     return historyClaimOf(rows);
 }
 
-std::string ResolveDatedUsage(const EngineContext& ctx, std::string_view req, std::string_view type,
-                              std::string_view /*format*/) {
+std::string_view DatedUsage(const EngineContext& ctx, std::string_view req, std::string_view type) {
     if (type.size() == 2 && (type[0] == 'R' || type[0] == 'O' || type[0] == 'N') && type[1] >= '1' &&
         type[1] <= '5') {
         int k = type[1] - '0';
-        if (ctx.DateReached[static_cast<std::size_t>(k)]) return std::string(1, type[0]);
+        if (ctx.DateReached[static_cast<std::size_t>(k)]) return type.substr(0, 1);
     }
-    return std::string(req);
+    return req;
+}
+
+std::string ResolveDatedUsage(const EngineContext& ctx, std::string_view req, std::string_view type,
+                              std::string_view /*format*/) {
+    return std::string(DatedUsage(ctx, req, type));
 }
 
 // ---- helpers shared by the engine's files ----
@@ -314,11 +318,6 @@ void loadRule(EngineContext& ctx) {
         return;
     }
     ctx.rule = matrix->rule();
-}
-
-bool matrixAtEnd(const EngineContext& ctx) {
-    const auto& matrix = ctx.internals().matrixRS;
-    return !matrix || matrix->atEnd();
 }
 
 void matrixNext(EngineContext& ctx) {

@@ -423,5 +423,7 @@ StepResult RaiseValidationError(EngineContext& ctx, std::string_view code);
 // this one and do not define their own.
 std::string ResolveDatedUsage(const EngineContext& ctx, std::string_view req, std::string_view type,
                               std::string_view format = {});
+// The same as a view into `req` or `type`.
+std::string_view DatedUsage(const EngineContext& ctx, std::string_view req, std::string_view type);
 
 }  // namespace qm::validation

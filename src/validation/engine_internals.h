@@ -110,7 +110,10 @@ struct EngineContext::Internals {
 // ctx.rule from the matrix cursor's current row (an empty rule past the end).
 void loadRule(EngineContext& ctx);
 // The matrix cursor is past its last row (or not open).
-bool matrixAtEnd(const EngineContext& ctx);
+inline bool matrixAtEnd(const EngineContext& ctx) {
+    const auto& matrix = ctx.internals().matrixRS;
+    return !matrix || matrix->atEnd();
+}
 // Moves the matrix to its next row and reloads ctx.rule (no move at the end).
 void matrixNext(EngineContext& ctx);
 // The work-table row's text: RAWDATA followed by RAWDATA2.

@@ -10,9 +10,8 @@ namespace qm::validation {
 using namespace std::string_view_literals;
 namespace {
 
-std::string usageOf(const EngineContext& ctx) {
-    return ResolveDatedUsage(ctx, ctx.rule.reqText(), ctx.rule.typeText(), ctx.rule.formatText());
-}
+// A view into the current rule's texts.
+std::string_view usageOf(const EngineContext& ctx) { return DatedUsage(ctx, ctx.rule.reqText(), ctx.rule.typeText()); }
 
 std::string recordRawData(const EngineContext& ctx) {
     const auto& work = ctx.internals().workRS;
