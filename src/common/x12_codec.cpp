@@ -16,6 +16,8 @@ void refuse(const char* routine, const char* what) {
 }
 
 bool startsAt(std::string_view text, std::size_t at, std::string_view what) {
+    // A separator is nearly always one character: compared without a call.
+    if (what.size() == 1) return at < text.size() && text[at] == what.front();
     return !what.empty() && text.compare(at, what.size(), what) == 0;
 }
 
