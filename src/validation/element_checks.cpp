@@ -187,7 +187,7 @@ StepResult runChecks(EngineContext& ctx, RowSteps& steps) {
 
     // By the rule's type: a value filled in (name part, fixed, carrier or
     // program value) or a date or amount checked.
-    const std::string& type = rule.typeText();
+    const std::string_view type = rule.typeText();
     bool programFilled = false;
     if (!steps.run(1106, [&]() -> StepResult {
             if (type == "LN"sv || type == "FN"sv) {

@@ -80,30 +80,27 @@ enum class StepResult {
 
 // The current row of the carrier's rule matrix (<abbr>MATRIX or <abbr>UBMTRX).
 // Null texts read as "" except where the difference matters (optional).
+// The walk loads a row for every element it checks: the texts other than
+// ELEMENT_ID are views into texts the engine keeps for its whole call (see
+// RuleTexts), so that a row is loaded without copying them.
 struct MatrixRow {
     long SEGINDEX = 0;
     long ELEMENT = 0;
     long SUBELEMENT = 0;
     bool addressNull = false;  // SEGINDEX, ELEMENT or SUBELEMENT is blank
     std::string ELEMENT_ID;
-    std::string name;
-    std::string Loop;
+    std::string_view name;
+    std::string_view Loop;
     std::optional<double> Min;    // nullopt when blank
     std::optional<double> Size;   // nullopt when blank
-    std::optional<std::string> REQ;
-    std::optional<std::string> Type;
-    std::optional<std::string> Format;
+    std::optional<std::string_view> REQ;
+    std::optional<std::string_view> Type;
+    std::optional<std::string_view> Format;
 
-    // The texts, "" when blank (no copy is made).
-    const std::string& typeText() const { return Type ? *Type : blank(); }
-    const std::string& formatText() const { return Format ? *Format : blank(); }
-    const std::string& reqText() const { return REQ ? *REQ : blank(); }
-
-private:
-    static const std::string& blank() {
-        static const std::string none;
-        return none;
-    }
+    // The texts, "" when blank.
+    std::string_view typeText() const { return Type ? *Type : std::string_view(); }
+    std::string_view formatText() const { return Format ? *Format : std::string_view(); }
+    std::string_view reqText() const { return REQ ? *REQ : std::string_view(); }
 };
 
 // One row of the element's conditional rule set (<abbr>CONDIT).

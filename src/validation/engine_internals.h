@@ -24,6 +24,10 @@
 namespace qm::validation {
 
 struct EngineContext::Internals {
+    // The texts of every rule matrix of the call (ctx.rule's texts are views
+    // into them); made before and gone after the matrices.
+    RuleTexts ruleTexts;
+
     // ---- per carrier ----
     std::optional<db::Database> dataDB;
     std::optional<db::Database> carrierDB;

@@ -149,7 +149,7 @@ void fillFixedValue(EngineContext& ctx) {
 }
 
 void fillCarrierValue(EngineContext& ctx) {
-    const std::string column = ctx.rule.formatText();
+    const std::string column(ctx.rule.formatText());
     if (!ctx.carrierHasColumn(column))
         throw NumberedError(3265, "Item not found in this collection. (CARRIER." + column + ")");
     const std::string value = carrierText(ctx, column);
@@ -158,7 +158,7 @@ void fillCarrierValue(EngineContext& ctx) {
 
 void fillByProgram(EngineContext& ctx, const common::DateTime& now) {
     const MatrixRow& rule = ctx.rule;
-    const std::string format = rule.formatText();
+    const std::string format(rule.formatText());
     std::string& value = ctx.row.valueUnderTest;
 
     if (format == "BATCH") {

@@ -21,15 +21,15 @@ std::string recordRawData(const EngineContext& ctx) {
 // errorlog.txt: "Missing Record-Expected: <SEGINDEX> <ELEMENT_ID>-<name>".
 void logMissingRecord(EngineContext& ctx) {
     ctx.shared.LastRawRecord = "Missing Record-Expected: " + std::to_string(ctx.rule.SEGINDEX) + " " +
-                               ctx.rule.ELEMENT_ID + "-" + ctx.rule.name;
+                               ctx.rule.ELEMENT_ID + "-" + std::string(ctx.rule.name);
     common::WriteErrorFile(ctx.shared, ctx.prompter, "DBFCheckForErrors");
     ctx.shared.LastRawRecord.clear();
 }
 
 dlg::UserReply askMissing(EngineContext& ctx, bool loop) {
     logMissingRecord(ctx);
-    std::string text = loop ? missingLoopText(ctx.rule.ELEMENT_ID, ctx.rule.name)
-                            : missingSegmentText(ctx.rule.ELEMENT_ID, ctx.rule.name);
+    const std::string name(ctx.rule.name);
+    std::string text = loop ? missingLoopText(ctx.rule.ELEMENT_ID, name) : missingSegmentText(ctx.rule.ELEMENT_ID, name);
     return ctx.prompter.messageBox(text, severeErrorTitle(ctx.rule.SEGINDEX, recordRawData(ctx)),
                                    dlg::Buttons::OKCancel, dlg::Icon::Critical);
 }

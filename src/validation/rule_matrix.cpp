@@ -14,7 +14,7 @@ bool isTextField(const dbf::FieldDef& f) {
 
 }  // namespace
 
-RuleMatrix::RuleMatrix(db::Recordset& cursor) : fields_(cursor.fields()) {
+RuleMatrix::RuleMatrix(db::Recordset& cursor, RuleTexts& texts) : fields_(cursor.fields()) {
     const int seg = cursor.fieldIndex("SEGINDEX"), el = cursor.fieldIndex("ELEMENT"),
               sub = cursor.fieldIndex("SUBELEMENT");
     auto textColumn = [&](int i) { return i >= 0 && isTextField(fields_[static_cast<std::size_t>(i)]); };
@@ -34,13 +34,13 @@ RuleMatrix::RuleMatrix(db::Recordset& cursor) : fields_(cursor.fields()) {
         r.ELEMENT = static_cast<long>(wholeNumber(e));
         r.SUBELEMENT = static_cast<long>(wholeNumber(u));
         r.ELEMENT_ID = textOf(field("ELEMENT_ID"));
-        r.name = textOf(field("name"));
-        r.Loop = textOf(field("Loop"));
+        r.name = texts.keep(textOf(field("name")));
+        r.Loop = texts.keep(textOf(field("Loop")));
         r.Min = optionalNumber(field("Min"));
         r.Size = optionalNumber(field("Size"));
-        r.REQ = optionalText(field("REQ"));
-        r.Type = optionalText(field("Type"));
-        r.Format = optionalText(field("Format"));
+        r.REQ = texts.keep(optionalText(field("REQ")));
+        r.Type = texts.keep(optionalText(field("Type")));
+        r.Format = texts.keep(optionalText(field("Format")));
         row.segKey = seg >= 0 && wholeNumberKey(s, textColumn(seg), row.seg);
         row.addressKey = row.segKey && el >= 0 && sub >= 0 && wholeNumberKey(e, textColumn(el), row.el) &&
                          wholeNumberKey(u, textColumn(sub), row.sub);

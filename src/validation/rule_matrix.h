@@ -8,7 +8,10 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <optional>
 #include <unordered_map>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "platform/db/recordset.h"
@@ -16,10 +19,26 @@
 
 namespace qm::validation {
 
+// The texts of the rule matrices read in one call of the engine, each kept
+// once for as long as the store: the rows' texts are views into it.
+class RuleTexts {
+public:
+    std::string_view keep(std::string text) { return *texts_.insert(std::move(text)).first; }
+    std::optional<std::string_view> keep(std::optional<std::string> text) {
+        if (!text) return std::nullopt;
+        return keep(std::move(*text));
+    }
+
+private:
+    std::unordered_set<std::string> texts_;
+};
+
 class RuleMatrix {
 public:
     // Every row of the cursor, in its order; the current row is the first.
-    explicit RuleMatrix(db::Recordset& cursor);
+    // The rows' texts are kept in `texts`, which must outlive every row
+    // handed out.
+    RuleMatrix(db::Recordset& cursor, RuleTexts& texts);
 
     // Past the last row (always, for an empty matrix).
     bool atEnd() const { return position_ >= rows_.size(); }

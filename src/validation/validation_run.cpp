@@ -81,7 +81,7 @@ bool setUpCarrier(EngineContext& ctx, common::ErrorGuard& guard, bool& started) 
     const bool matrixOpened = guard.step(1080, [&] {
         db::Recordset matrix =
             db::Recordset::openTable(*in.carrierDB, ctx.matrixTableName(), {}, "SEGINDEX, ELEMENT, SUBELEMENT");
-        in.matrixRS.emplace(matrix);
+        in.matrixRS.emplace(matrix, in.ruleTexts);
         loadRule(ctx);
     });
     if (!matrixOpened) return !guard.aborted();

@@ -64,6 +64,26 @@ TEST_P(RuleLookups, EveryClaimIsJudgedByItsElementsOwnConditionalRules) {
     EXPECT_EQ(dialogs.shown[2].conditValid, (Keys{"D8=Date"}));
 }
 
+// Each carrier's errors name the rule as that carrier's own matrix does, the
+// second carrier's after the first carrier's matrix is gone.
+class MatrixTexts : public CarrierChecks {};
+
+TEST_F(MatrixTexts, ErrorsNameTheRuleOfTheirCarriersOwnMatrix) {
+    changeMC("DELETE FROM MCVALID WHERE SEGINDEX = 2500 AND ELEMENT = 1 AND VALUE = 'P=Primary'");
+    carrierDb("BS").exec("DELETE FROM BSVALID WHERE SEGINDEX = 2500 AND ELEMENT = 1 AND VALUE = 'P=Primary'");
+    changeMC("UPDATE MCMATRIX SET NAME = 'Payer Sequence (MC)', TYPE = 'ZZ' WHERE ELEMENT_ID = 'SBR01'");
+    carrierDb("BS").exec("UPDATE BSMATRIX SET NAME = 'Payer Sequence (BS)' WHERE ELEMENT_ID = 'SBR01'");
+    takeIn(checks_testing::kFixtures / "validation/claims/clean_three_payers.837", 1);
+    check();
+    std::vector<std::string> named;
+    for (const auto& e : dialogs.shown) named.push_back(e.carrier + ":" + e.slots[6] + ":" + e.slots[10]);
+    const std::size_t mc = rowsStartingWith("MC", "SBR*P").size(), bs = rowsStartingWith("BS", "SBR*P").size();
+    ASSERT_GE(bs, 1u);
+    Keys expected(mc, "MC:Payer Sequence (MC):ZZ");
+    expected.insert(expected.end(), bs, "BS:Payer Sequence (BS):");
+    EXPECT_EQ(named, expected);
+}
+
 INSTANTIATE_TEST_SUITE_P(Layouts, RuleLookups, ::testing::Values(Layout::Held, Layout::ByStatement),
                          [](const auto& info) { return info.param == Layout::Held ? "Held" : "ByStatement"; });
 
