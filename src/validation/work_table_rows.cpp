@@ -42,6 +42,7 @@ void WorkTableRows::clear() {
     text_.clear();
     text_.shrink_to_fit();  // frees the pieces' vector; the pieces went with clear()
     claimRuns_.clear();
+    claimRuns_.shrink_to_fit();
     reader_.reset();
     carrierDb_ = nullptr;
     table_.clear();
@@ -49,16 +50,15 @@ void WorkTableRows::clear() {
     knownChanges_ = 0;
 }
 
-void WorkTableRows::store(Row& row, const db::Value& seg, const db::Value& claim, const db::Value& prv,
-                          const db::Value& sbr, const db::Value& pat, const db::Value& excluded,
-                          std::string_view first, std::string_view rest, bool raw2Null) {
-    row.seg = static_cast<long>(wholeNumber(seg));
-    row.claimNull = dbf::isNull(claim);
-    row.claim = static_cast<long>(wholeNumber(claim));
-    row.prv = static_cast<long>(wholeNumber(prv));
-    row.sbr = static_cast<long>(wholeNumber(sbr));
-    row.pat = static_cast<long>(wholeNumber(pat));
-    row.excluded = truthOf(excluded);
+void WorkTableRows::store(Row& row, const Keys& keys, std::string_view first, std::string_view rest,
+                          bool raw2Null) {
+    row.seg = keys.seg;
+    row.claimNull = keys.claimNull;
+    row.claim = keys.claim;
+    row.prv = keys.prv;
+    row.sbr = keys.sbr;
+    row.pat = keys.pat;
+    row.excluded = keys.excluded;
     row.raw2Null = raw2Null;
     // A row read again keeps its place in the text when its text is the same.
     if (row.generation == 0 && row.rawLength == first.size() && row.raw2Length == rest.size() &&
@@ -93,7 +93,8 @@ public:
             columns_.push_back({i, static_cast<std::size_t>(file_.fieldOffset(i)), static_cast<std::size_t>(f.length),
                                 f.type == dbf::FieldType::Character,
                                 (f.type == dbf::FieldType::Numeric || f.type == dbf::FieldType::Float) &&
-                                    f.decimals == 0});
+                                    f.decimals == 0,
+                                f.type == dbf::FieldType::Logical});
         }
         return true;
     }
@@ -105,16 +106,14 @@ public:
         return db::detail::storedText(record.data() + columns_[c].at, static_cast<int>(columns_[c].width));
     }
 
-    // `asFinishing`, when given, tells whether a whole number was read in the
-    // plain form the finishing reads the same way (PlainWholeNumber).
-    db::Value value(std::string_view record, std::size_t c, bool* asFinishing = nullptr) const {
-        if (asFinishing) *asFinishing = false;
+    // A whole number field read straight from its bytes: Number (in `n`),
+    // Blank (Null), or Other when the codec must read it. `asFinishing`
+    // tells whether a Number is in the plain form the finishing reads the
+    // same way (PlainWholeNumber).
+    enum class Read { Number, Blank, Other };
+    Read number(std::string_view record, std::size_t c, std::int64_t& n, bool& asFinishing) const {
+        asFinishing = false;
         const Column& col = columns_[c];
-        if (col.text) {
-            const std::string_view t = text(record, c);
-            if (t.empty()) return std::monostate{};
-            return std::string(t);
-        }
         if (col.wholeNumber) {
             std::string_view bytes = record.substr(col.at, col.width);
             bool blanksOnly = true;  // no NUL around the number
@@ -126,21 +125,37 @@ public:
                 blanksOnly = blanksOnly && bytes.back() == ' ';
                 bytes.remove_suffix(1);
             }
-            if (bytes.empty()) return std::monostate{};
+            if (bytes.empty()) return Read::Blank;
             const bool negative = bytes.front() == '-';
             std::string_view digits = bytes;
             if (negative || digits.front() == '+') digits.remove_prefix(1);
-            bool plain = !digits.empty() && digits.size() <= 18;
-            std::int64_t n = 0;
+            if (digits.empty() || digits.size() > 18) return Read::Other;
+            std::int64_t whole = 0;
             for (char ch : digits) {
-                if (!plain) break;
-                if (ch < '0' || ch > '9') plain = false;
-                n = n * 10 + (ch - '0');
+                if (ch < '0' || ch > '9') return Read::Other;
+                whole = whole * 10 + (ch - '0');
             }
-            if (plain) {
-                if (asFinishing) *asFinishing = blanksOnly && bytes.front() != '+';
-                return negative ? -n : n;
-            }
+            asFinishing = blanksOnly && bytes.front() != '+';
+            n = negative ? -whole : whole;
+            return Read::Number;
+        }
+        return Read::Other;
+    }
+
+    // The field as the cursor reads it.
+    db::Value value(std::string_view record, std::size_t c) const {
+        const Column& col = columns_[c];
+        if (col.text) {
+            const std::string_view t = text(record, c);
+            if (t.empty()) return std::monostate{};
+            return std::string(t);
+        }
+        std::int64_t n = 0;
+        bool plain = false;
+        switch (number(record, c, n, plain)) {
+        case Read::Number: return n;
+        case Read::Blank: return std::monostate{};
+        case Read::Other: break;
         }
         return db::fromField(file_.fields()[static_cast<std::size_t>(col.field)], file_.decodeField(record, col.field),
                              true);
@@ -162,7 +177,7 @@ public:
             if ((def.type != dbf::FieldType::Numeric && def.type != dbf::FieldType::Float) || def.decimals != 0)
                 return false;
             extra_.push_back({f, static_cast<std::size_t>(file_.fieldOffset(f)), static_cast<std::size_t>(def.length),
-                              false, true});
+                              false, true, false});
         }
         return true;
     }
@@ -179,12 +194,14 @@ public:
         return pad.find_first_not_of(' ') == std::string_view::npos;
     }
     char flag(std::string_view record) const { return record[columns_[5].at]; }
+    // EXCLUDED is a logical field: its flag is read as the codec reads it.
+    bool logicalFlag() const { return columns_[5].logical; }
 
 private:
     struct Column {
         int field = 0;
         std::size_t at = 0, width = 0;
-        bool text = false, wholeNumber = false;
+        bool text = false, wholeNumber = false, logical = false;
     };
     const dbf::Table& file_;
     std::vector<Column> columns_;
@@ -201,8 +218,7 @@ bool WorkTableRows::read(db::Database& carrierDb, const std::string& table, std:
     fields.findFinishingForm();
     knownChanges_ = dbf::changeCount();
     rows_.reserve(file.recordCount());
-    std::vector<Run>* runs = nullptr;  // the runs of the claim of the row before
-    std::int64_t runClaim = 0;
+    std::size_t run = 0;  // the run of the row before, when there is one
     const std::size_t length = static_cast<std::size_t>(file.recordLength());
     const std::size_t bufferBytes = length * kRecordsPerRead;
     auto block = std::make_unique_for_overwrite<char[]>(bufferBytes);
@@ -211,23 +227,22 @@ bool WorkTableRows::read(db::Database& carrierDb, const std::string& table, std:
         for (std::size_t r = 0; r < got; ++r) {
             const std::string_view record(block.get() + r * length, length);
             if (record[0] == '*') continue;
-            const db::Value claimValue = fields.value(record, 1);
-            Row row;
-            take(row, fields, record, first + static_cast<std::uint32_t>(r));
-            const long position = static_cast<long>(rows_.size());
-            std::int64_t claim = 0;
-            if (wholeNumberKey(claimValue, false, claim)) {
-                if (claim != runClaim || runs == nullptr || runs->back().end != position) {
-                    runs = &claimRuns_[claim];
-                    runs->push_back(Run{position, position});
-                    runClaim = claim;
+            Row& row = rows_.emplace_back();
+            const bool claimKeyed = take(row, fields, record, first + static_cast<std::uint32_t>(r));
+            const long position = static_cast<long>(rows_.size()) - 1;
+            if (claimKeyed) {
+                if (claimRuns_.empty() || claimRuns_[run].claim != row.claim || claimRuns_[run].end != position) {
+                    run = claimRuns_.size();
+                    claimRuns_.push_back(ClaimRun{row.claim, position, position});
                 }
-                runs->back().end = position + 1;
+                claimRuns_[run].end = position + 1;
             }
-            rows_.push_back(row);
         }
         if (got < kRecordsPerRead) break;
     }
+    // By claim, each claim's runs in stored order.
+    std::stable_sort(claimRuns_.begin(), claimRuns_.end(),
+                     [](const ClaimRun& a, const ClaimRun& b) { return a.claim < b.claim; });
     carrierDb_ = &carrierDb;
     table_ = table;
     file_ = file.path();
@@ -240,9 +255,38 @@ bool WorkTableRows::read(db::Database& carrierDb, const std::string& table, std:
     return static_cast<long>(rows_.size()) == walk->recordCount();
 }
 
-void WorkTableRows::take(Row& row, const RecordFields& fields, std::string_view record, std::uint32_t recno) {
-    bool plain[5];  // SEGINDEX, CLAIM, PRVHL, SBRHL, PATHL as the finishing reads them
-    const db::Value seg = fields.value(record, 0, &plain[0]);
+bool WorkTableRows::take(Row& row, const RecordFields& fields, std::string_view record, std::uint32_t recno) {
+    bool plain[5] = {};  // SEGINDEX, CLAIM, PRVHL, SBRHL, PATHL as the finishing reads them
+    Keys keys;
+    std::int64_t* const into[5] = {&keys.seg, &keys.claim, &keys.prv, &keys.sbr, &keys.pat};
+    bool keyed[2] = {};  // SEGINDEX and CLAIM as bound whole numbers find them
+    for (std::size_t c = 0; c < 5; ++c) {
+        bool null = false;
+        switch (fields.number(record, c, *into[c], plain[c])) {
+        case RecordFields::Read::Number:
+            if (c < 2) keyed[c] = true;
+            break;
+        case RecordFields::Read::Blank:
+            *into[c] = 0;
+            null = true;
+            break;
+        case RecordFields::Read::Other: {
+            const db::Value v = fields.value(record, c);
+            *into[c] = wholeNumber(v);
+            null = dbf::isNull(v);
+            std::int64_t key = 0;
+            if (c < 2) keyed[c] = wholeNumberKey(v, false, key);
+            break;
+        }
+        }
+        if (c == 1) keys.claimNull = null;
+    }
+    if (fields.logicalFlag()) {
+        const char flag = fields.flag(record);
+        keys.excluded = flag == 'T' || flag == 't' || flag == 'Y' || flag == 'y';
+    } else {
+        keys.excluded = truthOf(fields.value(record, 5));
+    }
     std::string firstHeld, restHeld;  // RAWDATA and RAWDATA2 when they are not text fields
     std::string_view rawData, rawData2;
     bool raw2Null = false;
@@ -261,27 +305,26 @@ void WorkTableRows::take(Row& row, const RecordFields& fields, std::string_view 
         restHeld = db::asText(v);
         rawData2 = restHeld;
     }
-    store(row, seg, fields.value(record, 1, &plain[1]), fields.value(record, 2, &plain[2]),
-          fields.value(record, 3, &plain[3]), fields.value(record, 4, &plain[4]), fields.value(record, 5), rawData,
-          rawData2, raw2Null);
+    store(row, keys, rawData, rawData2, raw2Null);
     row.generation = generation_;
-    row.hasSegKey = wholeNumberKey(seg, false, row.segKey);
+    row.hasSegKey = keyed[0];
     row.recno = recno;
 
     // The same row as the finishing reads it.
     row.finishingForm = false;
-    if (!fields.finishingForm()) return;
+    if (!fields.finishingForm()) return keyed[1];
     for (bool p : plain)
-        if (!p) return;
+        if (!p) return keyed[1];
     const auto rcv = fields.plainExtra(record, 0), detail = fields.plainExtra(record, 1);
-    if (!rcv || !detail) return;
+    if (!rcv || !detail) return keyed[1];
     const char flag = fields.flag(record);
     const bool flagged = flag == 'T' || flag == 't' || flag == 'Y' || flag == 'y';
-    if (flagged != row.excluded) return;
-    if (row.raw2Length > 0 && !fields.paddedWithBlanks(record, row.rawLength)) return;
+    if (flagged != row.excluded) return keyed[1];
+    if (row.raw2Length > 0 && !fields.paddedWithBlanks(record, row.rawLength)) return keyed[1];
     row.rcv = to32(*rcv);
     row.detail = to32(*detail);
     row.finishingForm = true;
+    return keyed[1];
 }
 
 std::optional<finishing::WorkRowsRead> WorkTableRows::handOver() {
@@ -389,9 +432,17 @@ void WorkTableRows::readAgain(long position) {
     Row& row = rows_[static_cast<std::size_t>(position)];
     row.generation = 0;
     row.finishingForm = false;  // read through the cursor, not from its record
+    const db::Value claim = r.get(kColumns[1]);
+    Keys keys;
+    keys.seg = wholeNumber(r.get(kColumns[0]));
+    keys.claim = wholeNumber(claim);
+    keys.claimNull = dbf::isNull(claim);
+    keys.prv = wholeNumber(r.get(kColumns[2]));
+    keys.sbr = wholeNumber(r.get(kColumns[3]));
+    keys.pat = wholeNumber(r.get(kColumns[4]));
+    keys.excluded = truthOf(r.get(kColumns[5]));
     const db::Value rest = r.get(kColumns[7]);
-    store(row, r.get(kColumns[0]), r.get(kColumns[1]), r.get(kColumns[2]), r.get(kColumns[3]), r.get(kColumns[4]),
-          r.get(kColumns[5]), db::asText(r.get(kColumns[6])), db::asText(rest), dbf::isNull(rest));
+    store(row, keys, db::asText(r.get(kColumns[6])), db::asText(rest), dbf::isNull(rest));
     row.generation = generation_;
 }
 
@@ -438,12 +489,12 @@ bool WorkTableRows::holds(long position, std::string_view text, std::size_t spli
 }
 
 std::optional<long> WorkTableRows::firstOf(long segIndex, long claim) const {
-    auto it = claimRuns_.find(claim);
-    if (it == claimRuns_.end()) return std::nullopt;
-    for (const Run& run : it->second)
-        for (long p = run.first; p < run.end; ++p) {
+    const auto byClaim = [](const ClaimRun& run, std::int64_t c) { return run.claim < c; };
+    for (auto it = std::lower_bound(claimRuns_.begin(), claimRuns_.end(), std::int64_t{claim}, byClaim);
+         it != claimRuns_.end() && it->claim == claim; ++it)
+        for (long p = it->first; p < it->end; ++p) {
             const Row& r = rows_[static_cast<std::size_t>(p)];
-            if (r.hasSegKey && r.segKey == segIndex) return p;
+            if (r.hasSegKey && r.seg == segIndex) return p;
         }
     return std::nullopt;
 }

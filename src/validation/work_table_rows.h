@@ -69,7 +69,6 @@ private:
 
     struct Row {
         std::int64_t seg = 0, claim = 0, prv = 0, sbr = 0, pat = 0;  // as RecordKeys has them
-        std::int64_t segKey = 0;  // SEGINDEX as a bound whole number finds it (when hasSegKey)
         std::uint32_t chunk = 0, textAt = 0;                         // in text_[chunk]
         std::uint32_t rawLength = 0, raw2Length = 0;
         std::uint32_t generation = 0;                                // 0: stale
@@ -83,23 +82,28 @@ private:
         bool hasSegKey = false;
         bool finishingForm = false;
     };
-    // Consecutive rows of one claim: [first, end).
-    struct Run {
+    // Consecutive rows of one claim (as a bound CLAIM number finds it):
+    // [first, end).
+    struct ClaimRun {
+        std::int64_t claim = 0;
         long first = 0, end = 0;
+    };
+    // A row's keys as the cursor reads them (Null read as 0).
+    struct Keys {
+        std::int64_t seg = 0, claim = 0, prv = 0, sbr = 0, pat = 0;
+        bool claimNull = false, excluded = false;
     };
 
     bool read(db::Database& carrierDb, const std::string& table, std::optional<db::Recordset>& walk);
-    // The row of record `recno`, read from its image.
-    void take(Row& row, const RecordFields& fields, std::string_view record, std::uint32_t recno);
+    // The row of record `recno`, read from its image; true when its CLAIM is
+    // one a bound whole number finds.
+    bool take(Row& row, const RecordFields& fields, std::string_view record, std::uint32_t recno);
     // Rows are stale once any table was written without saying so.
     void catchUp();
     const Row& fresh(long position);
     void readAgain(long position);
-    // The keys as the cursor reads them, then RAWDATA and RAWDATA2 as text
-    // (Null read as "").
-    void store(Row& row, const db::Value& seg, const db::Value& claim, const db::Value& prv, const db::Value& sbr,
-               const db::Value& pat, const db::Value& excluded, std::string_view rawData, std::string_view rawData2,
-               bool raw2Null);
+    // The keys, then RAWDATA and RAWDATA2 as text (Null read as "").
+    void store(Row& row, const Keys& keys, std::string_view rawData, std::string_view rawData2, bool raw2Null);
     std::string_view raw(const Row& r) const {
         return std::string_view(text_[r.chunk]).substr(r.textAt, r.rawLength);
     }
@@ -112,9 +116,8 @@ private:
     // Every row's RAWDATA and RAWDATA2, one after the other, in pieces of
     // a few kilobytes that the hand-over frees as it goes.
     std::vector<std::string> text_;
-    // The runs of rows of each claim (as a bound CLAIM number finds it), in
-    // stored order.
-    std::unordered_map<std::int64_t, std::vector<Run>> claimRuns_;
+    // The runs of rows of each claim, by claim, each claim's in stored order.
+    std::vector<ClaimRun> claimRuns_;
     db::Database* carrierDb_ = nullptr;
     std::string table_;
     std::filesystem::path file_;

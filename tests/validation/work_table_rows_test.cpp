@@ -1,0 +1,160 @@
+// The carrier's work table as the walk holds it in memory: the keys, the
+// text and the search for a claim's segment give what the walk's cursor
+// reads from the file, for the odd field contents a table may hold too (the
+// numbers the codec reads, keys beyond 32 bits, every form of the EXCLUDED
+// flag); the rows handed to the finishing are the rows it reads itself.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/tables/layouts.h"
+#include "finishing/work_table.h"
+#include "platform/db/database.h"
+#include "platform/db/recordset.h"
+#include "platform/dbf/dbf.h"
+#include "temp_folder.h"
+#include "validation/lookup_keys.h"
+#include "validation/value_text.h"
+#include "validation/work_table_rows.h"
+
+namespace qm::validation {
+namespace {
+
+// One record: its fields' stored bytes where they differ from a plain row
+// (SEGINDEX 100, CLAIM 1, the other keys 1, not excluded).
+using Patches = std::map<std::string, std::string>;
+
+std::string number(const std::string& digits) { return std::string(11 - digits.size(), ' ') + digits; }
+
+// MCANSI.dbf in `folder` holding one record for each entry of `records`.
+std::filesystem::path writeTable(const std::filesystem::path& folder, const std::vector<Patches>& records) {
+    const std::filesystem::path file = folder / "MCANSI.dbf";
+    dbf::Table table = dbf::Table::create(file, common::tables::RAW_ANSI().fields);
+    dbf::Table::Appender append(table);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        std::string image = table.encodeRecord(
+            {std::string("2300"), std::string("MC"), std::int64_t{1}, std::int64_t{1}, std::int64_t{1},
+             std::int64_t{1}, std::int64_t{1}, std::int64_t{0}, std::int64_t{100},
+             "REF*EA*ROW" + std::to_string(i) + "~", std::monostate{}, false});
+        for (const auto& [field, bytes] : records[i]) {
+            const int f = table.fieldIndex(field);
+            image.replace(static_cast<std::size_t>(table.fieldOffset(f)), bytes.size(), bytes);
+        }
+        append.appendRaw(image);
+    }
+    append.flush();
+    return file;
+}
+
+// The keys as the walk's cursor reads them.
+std::string cursorKeys(const db::Recordset& r) {
+    const db::Value claim = r.get("CLAIM");
+    return std::to_string(wholeNumber(r.get("SEGINDEX"))) + " " + std::to_string(wholeNumber(claim)) +
+           (dbf::isNull(claim) ? "(null) " : " ") + std::to_string(wholeNumber(r.get("PRVHL"))) + " " +
+           std::to_string(wholeNumber(r.get("SBRHL"))) + " " + std::to_string(wholeNumber(r.get("PATHL"))) +
+           (truthOf(r.get("EXCLUDED")) ? " X" : " -");
+}
+
+std::string heldKeys(const RecordKeys& k) {
+    return std::to_string(k.SEGINDEX) + " " + std::to_string(k.CLAIM) + (k.claimNull ? "(null) " : " ") +
+           std::to_string(k.PRVHL) + " " + std::to_string(k.SBRHL) + " " + std::to_string(k.PATHL) +
+           (k.excluded ? " X" : " -");
+}
+
+TEST(WorkTableRows, KeysTextAndClaimSegmentsReadAsTheCursorReadsThem) {
+    const std::string wide = "3000000000", wideNegative = "-3000000000";
+    const std::vector<Patches> records = {
+        {},
+        {{"SEGINDEX", number("200")}, {"EXCLUDED", "T"}},
+        {{"SEGINDEX", "        200"}, {"CLAIM", number("2")}, {"EXCLUDED", "y"}},
+        {{"SEGINDEX", "  +300     "}, {"CLAIM", number("2")}, {"EXCLUDED", "t"}},     // a sign, blanks after
+        {{"SEGINDEX", std::string(8, '\0') + "400"}, {"CLAIM", number("2")}},          // NULs before
+        {{"SEGINDEX", number("500.0")}, {"CLAIM", number("3.0")}, {"EXCLUDED", "Y"}},  // the codec's numbers
+        {{"SEGINDEX", number("600.5")}, {"CLAIM", number("3")}, {"EXCLUDED", "N"}},
+        {{"CLAIM", std::string(11, ' ')}, {"EXCLUDED", "?"}},  // no claim
+        {{"SEGINDEX", number(wide)}, {"CLAIM", number(wide)}, {"PRVHL", number(wideNegative)},
+         {"SBRHL", number(wide)}, {"PATHL", number("-7")}, {"EXCLUDED", "F"}},
+        {{"SEGINDEX", number("200")}, {"CLAIM", number("1")}, {"EXCLUDED", " "}},  // claim 1 again, later
+        {{"SEGINDEX", number("700")}, {"CLAIM", number(wideNegative)}, {"PRVHL", std::string(11, ' ')}},
+    };
+    testsupport::TempFolder tmp;
+    writeTable(tmp.path(), records);
+    db::Database db(tmp.path());
+
+    WorkTableRows rows;
+    std::optional<db::Recordset> walk;
+    ASSERT_TRUE(rows.open(db, "MCANSI", walk));
+    db::Recordset cursor = db::Recordset::openTable(db, "MCANSI");
+    ASSERT_EQ(walk->recordCount(), static_cast<long>(records.size()));
+    ASSERT_EQ(cursor.recordCount(), static_cast<long>(records.size()));
+
+    // Each row's keys and text; the first row of each (SEGINDEX, CLAIM) the
+    // way a bound search of the cursor finds it.
+    std::map<std::pair<std::int64_t, std::int64_t>, long> firsts;
+    cursor.moveFirst();
+    for (long p = 0; p < cursor.recordCount(); ++p, cursor.moveNext()) {
+        SCOPED_TRACE("row " + std::to_string(p));
+        EXPECT_EQ(heldKeys(rows.keys(p)), cursorKeys(cursor));
+        const std::string text = cursor.text("RAWDATA");
+        EXPECT_EQ(rows.text(p), text);
+        EXPECT_EQ(rows.segmentText(p).rawData, text);
+        EXPECT_FALSE(rows.segmentText(p).rawData2);
+        std::int64_t seg = 0, claim = 0;
+        if (wholeNumberKey(cursor.get("SEGINDEX"), false, seg) && wholeNumberKey(cursor.get("CLAIM"), false, claim))
+            firsts.emplace(std::pair{seg, claim}, p);
+    }
+    EXPECT_EQ(heldKeys(rows.keys(8)), "3000000000 3000000000 -3000000000 3000000000 -7 -");
+    EXPECT_EQ(firsts.size(), 8u);
+    for (const auto& [key, p] : firsts) EXPECT_EQ(rows.firstOf(static_cast<long>(key.first), static_cast<long>(key.second)), p);
+    // Not found: a segment of another claim, a claim with no such segment,
+    // a SEGINDEX the codec reads as 600.5, a row without a claim.
+    EXPECT_EQ(rows.firstOf(300, 1), std::nullopt);
+    EXPECT_EQ(rows.firstOf(400, 3), std::nullopt);
+    EXPECT_EQ(rows.firstOf(601, 3), std::nullopt);
+    EXPECT_EQ(rows.firstOf(100, 0), std::nullopt);
+}
+
+// Rows as text, every field the finishing reads.
+std::vector<std::string> describe(const std::vector<finishing::WorkRow>& rows) {
+    std::vector<std::string> out;
+    for (const auto& r : rows)
+        out.push_back(std::to_string(r.recno) + " " + std::to_string(r.rcvhl) + " " + std::to_string(r.prvhl) + " " +
+                      std::to_string(r.sbrhl) + " " + std::to_string(r.pathl) + " " + std::to_string(r.claim) + " " +
+                      std::to_string(r.detail) + " " + std::to_string(r.segindex) + (r.excluded ? " X " : " - ") +
+                      r.text);
+    return out;
+}
+
+TEST(WorkTableRows, KeysBeyondThirtyTwoBitsAreHandedOverAsTheFinishingReadsThem) {
+    // Many rows (more than one piece of held rows), some keys beyond 32 bits.
+    std::vector<Patches> records;
+    for (int i = 0; i < 9000; ++i) {
+        Patches p{{"SEGINDEX", number(std::to_string(100 + i % 7))}, {"CLAIM", number(std::to_string(i / 5 + 1))}};
+        if (i % 1000 == 3) {
+            p["PRVHL"] = number("3000000000");
+            p["PATHL"] = number("-3000000000");
+            p["EXCLUDED"] = "T";
+        }
+        records.push_back(p);
+    }
+    testsupport::TempFolder tmp;
+    writeTable(tmp.path(), records);
+    db::Database db(tmp.path());
+
+    WorkTableRows rows;
+    std::optional<db::Recordset> walk;
+    ASSERT_TRUE(rows.open(db, "MCANSI", walk));
+    EXPECT_EQ(heldKeys(rows.keys(3003)), "100 601 3000000000 1 -3000000000 X");
+    auto handed = rows.handOver();
+    ASSERT_TRUE(handed);
+    const auto fileRows = describe(finishing::WorkTable(tmp.path(), "MC").rows());
+    EXPECT_EQ(describe(handed->rows), fileRows);
+    ASSERT_EQ(fileRows.size(), 9000u);
+    EXPECT_EQ(fileRows[3003], "3003 1 2147483647 1 -2147483648 601 0 100 X REF*EA*ROW3003~");
+}
+
+}  // namespace
+}  // namespace qm::validation
