@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <iterator>
 #include <memory>
 
@@ -39,6 +40,7 @@ void WorkTableRows::clear() {
     open_ = false;
     rows_.clear();
     rows_.shrink_to_fit();
+    wideKeys_.clear();
     text_.clear();
     text_.shrink_to_fit();  // frees the pieces' vector; the pieces went with clear()
     claimRuns_.clear();
@@ -50,14 +52,20 @@ void WorkTableRows::clear() {
     knownChanges_ = 0;
 }
 
-void WorkTableRows::store(Row& row, const Keys& keys, std::string_view first, std::string_view rest,
-                          bool raw2Null) {
-    row.seg = keys.seg;
+void WorkTableRows::store(std::size_t position, Row& row, const Keys& keys, std::string_view first,
+                          std::string_view rest, bool raw2Null) {
+    row.seg = to32(keys.seg);
+    row.claim = to32(keys.claim);
+    row.prv = to32(keys.prv);
+    row.sbr = to32(keys.sbr);
+    row.pat = to32(keys.pat);
+    row.wide = row.seg != keys.seg || row.claim != keys.claim || row.prv != keys.prv || row.sbr != keys.sbr ||
+               row.pat != keys.pat;
+    if (row.wide)
+        wideKeys_[position] = keys;
+    else if (!wideKeys_.empty())
+        wideKeys_.erase(position);
     row.claimNull = keys.claimNull;
-    row.claim = keys.claim;
-    row.prv = keys.prv;
-    row.sbr = keys.sbr;
-    row.pat = keys.pat;
     row.excluded = keys.excluded;
     row.raw2Null = raw2Null;
     // A row read again keeps its place in the text when its text is the same.
@@ -82,6 +90,12 @@ void WorkTableRows::store(Row& row, const Keys& keys, std::string_view first, st
 // whole numbers in their plain form are read straight from the bytes, the
 // way the table codec reads them; anything else goes through the codec.
 class WorkTableRows::RecordFields {
+    struct Column {
+        int field = 0;
+        std::size_t at = 0, width = 0;
+        bool text = false, wholeNumber = false, logical = false;
+    };
+
 public:
     explicit RecordFields(const dbf::Table& file) : file_(file) {}
 
@@ -112,10 +126,19 @@ public:
     // same way (PlainWholeNumber).
     enum class Read { Number, Blank, Other };
     Read number(std::string_view record, std::size_t c, std::int64_t& n, bool& asFinishing) const {
+        return numberIn(columns_[c], record, n, asFinishing);
+    }
+    static Read numberIn(const Column& col, std::string_view record, std::int64_t& n, bool& asFinishing) {
         asFinishing = false;
-        const Column& col = columns_[c];
         if (col.wholeNumber) {
             std::string_view bytes = record.substr(col.at, col.width);
+            // Numbers stand at the right: the blanks before them go eight at
+            // a time first.
+            constexpr std::uint64_t kEightBlanks = 0x2020202020202020ull;
+            for (std::uint64_t word = 0; bytes.size() >= 8; bytes.remove_prefix(8)) {
+                std::memcpy(&word, bytes.data(), 8);
+                if (word != kEightBlanks) break;
+            }
             bool blanksOnly = true;  // no NUL around the number
             while (!bytes.empty() && (bytes.front() == ' ' || bytes.front() == '\0')) {
                 blanksOnly = blanksOnly && bytes.front() == ' ';
@@ -184,9 +207,12 @@ public:
     bool finishingForm() const { return !extra_.empty(); }
 
     // RCVHL (0) or DETAIL (1) as the finishing reads it; nullopt when it is
-    // not in plain form.
+    // not in the plain form (as PlainWholeNumber reads it).
     std::optional<std::int64_t> plainExtra(std::string_view record, std::size_t c) const {
-        return finishing::PlainWholeNumber(record.substr(extra_[c].at, extra_[c].width));
+        std::int64_t n = 0;
+        bool plain = false;
+        if (numberIn(extra_[c], record, n, plain) == Read::Number && plain) return n;
+        return std::nullopt;
     }
     // RAWDATA holds `length` bytes of text followed by blanks only.
     bool paddedWithBlanks(std::string_view record, std::size_t length) const {
@@ -198,11 +224,6 @@ public:
     bool logicalFlag() const { return columns_[5].logical; }
 
 private:
-    struct Column {
-        int field = 0;
-        std::size_t at = 0, width = 0;
-        bool text = false, wholeNumber = false, logical = false;
-    };
     const dbf::Table& file_;
     std::vector<Column> columns_;
     std::vector<Column> extra_;  // RCVHL and DETAIL, when the finishing's form is read
@@ -227,13 +248,15 @@ bool WorkTableRows::read(db::Database& carrierDb, const std::string& table, std:
         for (std::size_t r = 0; r < got; ++r) {
             const std::string_view record(block.get() + r * length, length);
             if (record[0] == '*') continue;
+            const std::size_t at = rows_.size();
             Row& row = rows_.emplace_back();
-            const bool claimKeyed = take(row, fields, record, first + static_cast<std::uint32_t>(r));
-            const long position = static_cast<long>(rows_.size()) - 1;
+            const bool claimKeyed = take(at, row, fields, record, first + static_cast<std::uint32_t>(r));
+            const long position = static_cast<long>(at);
             if (claimKeyed) {
-                if (claimRuns_.empty() || claimRuns_[run].claim != row.claim || claimRuns_[run].end != position) {
+                const std::int64_t claim = row.wide ? wideKeys_.at(at).claim : row.claim;
+                if (claimRuns_.empty() || claimRuns_[run].claim != claim || claimRuns_[run].end != position) {
                     run = claimRuns_.size();
-                    claimRuns_.push_back(ClaimRun{row.claim, position, position});
+                    claimRuns_.push_back(ClaimRun{claim, position, position});
                 }
                 claimRuns_[run].end = position + 1;
             }
@@ -255,7 +278,8 @@ bool WorkTableRows::read(db::Database& carrierDb, const std::string& table, std:
     return static_cast<long>(rows_.size()) == walk->recordCount();
 }
 
-bool WorkTableRows::take(Row& row, const RecordFields& fields, std::string_view record, std::uint32_t recno) {
+bool WorkTableRows::take(std::size_t position, Row& row, const RecordFields& fields, std::string_view record,
+                         std::uint32_t recno) {
     bool plain[5] = {};  // SEGINDEX, CLAIM, PRVHL, SBRHL, PATHL as the finishing reads them
     Keys keys;
     std::int64_t* const into[5] = {&keys.seg, &keys.claim, &keys.prv, &keys.sbr, &keys.pat};
@@ -305,7 +329,7 @@ bool WorkTableRows::take(Row& row, const RecordFields& fields, std::string_view 
         restHeld = db::asText(v);
         rawData2 = restHeld;
     }
-    store(row, keys, rawData, rawData2, raw2Null);
+    store(position, row, keys, rawData, rawData2, raw2Null);
     row.generation = generation_;
     row.hasSegKey = keyed[0];
     row.recno = recno;
@@ -335,7 +359,8 @@ std::optional<finishing::WorkRowsRead> WorkTableRows::handOver() {
     std::optional<dbf::Table> file;
     std::optional<RecordFields> fields;
     std::vector<char> record;
-    for (Row& row : rows_) {
+    for (std::size_t p = 0; p < rows_.size(); ++p) {
+        Row& row = rows_[p];
         if (row.generation == generation_ && row.finishingForm) continue;
         if (!file) {
             file.emplace(dbf::Table::open(file_, dbf::Table::Mode::ReadOnly));
@@ -346,7 +371,7 @@ std::optional<finishing::WorkRowsRead> WorkTableRows::handOver() {
         if (file->readRecords(row.recno, 1, record.data(), record.size()) != 1 || record[0] == '*')
             return std::nullopt;
         row.generation = 0;
-        take(row, *fields, std::string_view(record.data(), record.size()), row.recno);
+        take(p, row, *fields, std::string_view(record.data(), record.size()), row.recno);
         if (!row.finishingForm) return std::nullopt;
     }
 
@@ -369,12 +394,12 @@ std::optional<finishing::WorkRowsRead> WorkTableRows::handOver() {
         const Row& row = rows_[i];
         finishing::WorkRow& w = out.rows.emplace_back();
         w.recno = row.recno;
-        w.segindex = to32(row.seg);
+        w.segindex = row.seg;  // a wide row's keys are held as the finishing holds them
         w.rcvhl = row.rcv;
-        w.prvhl = to32(row.prv);
-        w.sbrhl = to32(row.sbr);
-        w.pathl = to32(row.pat);
-        w.claim = to32(row.claim);
+        w.prvhl = row.prv;
+        w.sbrhl = row.sbr;
+        w.pathl = row.pat;
+        w.claim = row.claim;
         w.detail = row.detail;
         w.excluded = row.excluded;
         // With a second part the first is a whole RAWDATA, its blanks kept.
@@ -412,7 +437,7 @@ void WorkTableRows::catchUp() {
     knownChanges_ = changes;
     if (++generation_ == 0) {
         // Wrapped: every row's mark is old.
-        for (Row& r : rows_) r.generation = 0;
+        for (std::size_t p = 0; p < rows_.size(); ++p) rows_[p].generation = 0;
         generation_ = 1;
     }
 }
@@ -442,7 +467,8 @@ void WorkTableRows::readAgain(long position) {
     keys.pat = wholeNumber(r.get(kColumns[4]));
     keys.excluded = truthOf(r.get(kColumns[5]));
     const db::Value rest = r.get(kColumns[7]);
-    store(row, keys, db::asText(r.get(kColumns[6])), db::asText(rest), dbf::isNull(rest));
+    store(static_cast<std::size_t>(position), row, keys, db::asText(r.get(kColumns[6])), db::asText(rest),
+          dbf::isNull(rest));
     row.generation = generation_;
 }
 
@@ -456,13 +482,22 @@ const WorkTableRows::Row& WorkTableRows::fresh(long position) {
 RecordKeys WorkTableRows::keys(long position) {
     const Row& r = fresh(position);
     RecordKeys keys;
-    keys.SEGINDEX = static_cast<long>(r.seg);
-    keys.CLAIM = static_cast<long>(r.claim);
     keys.claimNull = r.claimNull;
-    keys.PRVHL = static_cast<long>(r.prv);
-    keys.SBRHL = static_cast<long>(r.sbr);
-    keys.PATHL = static_cast<long>(r.pat);
     keys.excluded = r.excluded;
+    if (r.wide) {
+        const Keys& k = wideKeys_.at(static_cast<std::size_t>(position));
+        keys.SEGINDEX = static_cast<long>(k.seg);
+        keys.CLAIM = static_cast<long>(k.claim);
+        keys.PRVHL = static_cast<long>(k.prv);
+        keys.SBRHL = static_cast<long>(k.sbr);
+        keys.PATHL = static_cast<long>(k.pat);
+        return keys;
+    }
+    keys.SEGINDEX = r.seg;
+    keys.CLAIM = r.claim;
+    keys.PRVHL = r.prv;
+    keys.SBRHL = r.sbr;
+    keys.PATHL = r.pat;
     return keys;
 }
 
@@ -494,7 +529,7 @@ std::optional<long> WorkTableRows::firstOf(long segIndex, long claim) const {
          it != claimRuns_.end() && it->claim == claim; ++it)
         for (long p = it->first; p < it->end; ++p) {
             const Row& r = rows_[static_cast<std::size_t>(p)];
-            if (r.hasSegKey && r.seg == segIndex) return p;
+            if (r.hasSegKey && (r.wide ? wideKeys_.at(static_cast<std::size_t>(p)).seg : r.seg) == segIndex) return p;
         }
     return std::nullopt;
 }
