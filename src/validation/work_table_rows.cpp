@@ -484,20 +484,17 @@ RecordKeys WorkTableRows::keys(long position) {
     RecordKeys keys;
     keys.claimNull = r.claimNull;
     keys.excluded = r.excluded;
-    if (r.wide) {
-        const Keys& k = wideKeys_.at(static_cast<std::size_t>(position));
+    const auto numbers = [&keys](const auto& k) {
         keys.SEGINDEX = static_cast<long>(k.seg);
         keys.CLAIM = static_cast<long>(k.claim);
         keys.PRVHL = static_cast<long>(k.prv);
         keys.SBRHL = static_cast<long>(k.sbr);
         keys.PATHL = static_cast<long>(k.pat);
-        return keys;
-    }
-    keys.SEGINDEX = r.seg;
-    keys.CLAIM = r.claim;
-    keys.PRVHL = r.prv;
-    keys.SBRHL = r.sbr;
-    keys.PATHL = r.pat;
+    };
+    if (r.wide)
+        numbers(wideKeys_.at(static_cast<std::size_t>(position)));
+    else
+        numbers(r);
     return keys;
 }
 

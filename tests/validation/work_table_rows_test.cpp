@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "common/tables/layouts.h"
-#include "finishing/work_table.h"
 #include "platform/db/database.h"
 #include "platform/db/recordset.h"
 #include "platform/dbf/dbf.h"
@@ -19,6 +18,7 @@
 #include "validation/lookup_keys.h"
 #include "validation/value_text.h"
 #include "validation/work_table_rows.h"
+#include "work_rows_text.h"
 
 namespace qm::validation {
 namespace {
@@ -64,6 +64,17 @@ std::string heldKeys(const RecordKeys& k) {
            (k.excluded ? " X" : " -");
 }
 
+// The table of `records` in a temporary folder, opened for the walk.
+struct OpenedTable {
+    explicit OpenedTable(const std::vector<Patches>& records)
+        : db((writeTable(tmp.path(), records), tmp.path())), opened(rows.open(db, "MCANSI", walk)) {}
+    testsupport::TempFolder tmp;
+    db::Database db;
+    WorkTableRows rows;
+    std::optional<db::Recordset> walk;
+    bool opened;
+};
+
 TEST(WorkTableRows, KeysTextAndClaimSegmentsReadAsTheCursorReadsThem) {
     const std::string wide = "3000000000", wideNegative = "-3000000000";
     const std::vector<Patches> records = {
@@ -80,15 +91,11 @@ TEST(WorkTableRows, KeysTextAndClaimSegmentsReadAsTheCursorReadsThem) {
         {{"SEGINDEX", number("200")}, {"CLAIM", number("1")}, {"EXCLUDED", " "}},  // claim 1 again, later
         {{"SEGINDEX", number("700")}, {"CLAIM", number(wideNegative)}, {"PRVHL", std::string(11, ' ')}},
     };
-    testsupport::TempFolder tmp;
-    writeTable(tmp.path(), records);
-    db::Database db(tmp.path());
-
-    WorkTableRows rows;
-    std::optional<db::Recordset> walk;
-    ASSERT_TRUE(rows.open(db, "MCANSI", walk));
-    db::Recordset cursor = db::Recordset::openTable(db, "MCANSI");
-    ASSERT_EQ(walk->recordCount(), static_cast<long>(records.size()));
+    OpenedTable table(records);
+    ASSERT_TRUE(table.opened);
+    WorkTableRows& rows = table.rows;
+    db::Recordset cursor = db::Recordset::openTable(table.db, "MCANSI");
+    ASSERT_EQ(table.walk->recordCount(), static_cast<long>(records.size()));
     ASSERT_EQ(cursor.recordCount(), static_cast<long>(records.size()));
 
     // Each row's keys and text; the first row of each (SEGINDEX, CLAIM) the
@@ -117,17 +124,6 @@ TEST(WorkTableRows, KeysTextAndClaimSegmentsReadAsTheCursorReadsThem) {
     EXPECT_EQ(rows.firstOf(100, 0), std::nullopt);
 }
 
-// Rows as text, every field the finishing reads.
-std::vector<std::string> describe(const std::vector<finishing::WorkRow>& rows) {
-    std::vector<std::string> out;
-    for (const auto& r : rows)
-        out.push_back(std::to_string(r.recno) + " " + std::to_string(r.rcvhl) + " " + std::to_string(r.prvhl) + " " +
-                      std::to_string(r.sbrhl) + " " + std::to_string(r.pathl) + " " + std::to_string(r.claim) + " " +
-                      std::to_string(r.detail) + " " + std::to_string(r.segindex) + (r.excluded ? " X " : " - ") +
-                      r.text);
-    return out;
-}
-
 TEST(WorkTableRows, KeysBeyondThirtyTwoBitsAreHandedOverAsTheFinishingReadsThem) {
     // Many rows (more than one piece of held rows), some keys beyond 32 bits.
     std::vector<Patches> records;
@@ -140,18 +136,14 @@ TEST(WorkTableRows, KeysBeyondThirtyTwoBitsAreHandedOverAsTheFinishingReadsThem)
         }
         records.push_back(p);
     }
-    testsupport::TempFolder tmp;
-    writeTable(tmp.path(), records);
-    db::Database db(tmp.path());
-
-    WorkTableRows rows;
-    std::optional<db::Recordset> walk;
-    ASSERT_TRUE(rows.open(db, "MCANSI", walk));
+    OpenedTable table(records);
+    ASSERT_TRUE(table.opened);
+    WorkTableRows& rows = table.rows;
     EXPECT_EQ(heldKeys(rows.keys(3003)), "100 601 3000000000 1 -3000000000 X");
     auto handed = rows.handOver();
     ASSERT_TRUE(handed);
-    const auto fileRows = describe(finishing::WorkTable(tmp.path(), "MC").rows());
-    EXPECT_EQ(describe(handed->rows), fileRows);
+    const auto fileRows = rows_testing::describe(finishing::WorkTable(table.tmp.path(), "MC").rows());
+    EXPECT_EQ(rows_testing::describe(handed->rows), fileRows);
     ASSERT_EQ(fileRows.size(), 9000u);
     EXPECT_EQ(fileRows[3003], "3003 1 2147483647 1 -2147483648 601 0 100 X REF*EA*ROW3003~");
 }
