@@ -122,6 +122,19 @@ TEST(WorkTableRows, KeysTextAndClaimSegmentsReadAsTheCursorReadsThem) {
     EXPECT_EQ(rows.firstOf(400, 3), std::nullopt);
     EXPECT_EQ(rows.firstOf(601, 3), std::nullopt);
     EXPECT_EQ(rows.firstOf(100, 0), std::nullopt);
+
+    // Written behind the walk's back: the rows are read again, keys that
+    // grow beyond 32 bits and keys that come back within them.
+    {
+        dbf::Table file = dbf::Table::open(table.tmp.path() / "MCANSI.dbf");
+        file.put(0, file.fieldIndex("SBRHL"), std::int64_t{5000000000});
+        file.put(8, file.fieldIndex("PRVHL"), std::int64_t{5});
+        file.put(10, file.fieldIndex("CLAIM"), std::int64_t{4});
+    }
+    EXPECT_EQ(heldKeys(rows.keys(0)), "100 1 1 5000000000 1 -");
+    EXPECT_EQ(heldKeys(rows.keys(8)), "3000000000 3000000000 5 3000000000 -7 -");
+    EXPECT_EQ(heldKeys(rows.keys(10)), "700 4 0 1 1 -");
+    EXPECT_EQ(rows.firstOf(3000000000, 3000000000), 8);
 }
 
 TEST(WorkTableRows, KeysBeyondThirtyTwoBitsAreHandedOverAsTheFinishingReadsThem) {
