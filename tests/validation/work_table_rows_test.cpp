@@ -77,7 +77,7 @@ struct OpenedTable {
 
 TEST(WorkTableRows, KeysTextAndClaimSegmentsReadAsTheCursorReadsThem) {
     const std::string wide = "3000000000", wideNegative = "-3000000000";
-    const std::vector<Patches> records = {
+    std::vector<Patches> records = {
         {},
         {{"SEGINDEX", number("200")}, {"EXCLUDED", "T"}},
         {{"SEGINDEX", "        200"}, {"CLAIM", number("2")}, {"EXCLUDED", "y"}},
@@ -91,6 +91,12 @@ TEST(WorkTableRows, KeysTextAndClaimSegmentsReadAsTheCursorReadsThem) {
         {{"SEGINDEX", number("200")}, {"CLAIM", number("1")}, {"EXCLUDED", " "}},  // claim 1 again, later
         {{"SEGINDEX", number("700")}, {"CLAIM", number(wideNegative)}, {"PRVHL", std::string(11, ' ')}},
     };
+    // Texts ending on and beside the 8- and 32-byte steps the padding is
+    // dropped by, one padded with NULs, one with a long run of blanks inside.
+    for (std::size_t length : {1, 7, 8, 9, 31, 32, 33, 217, 218, 219, 249, 250})
+        records.push_back({{"RAWDATA", std::string(length - 1, 'A') + "~" + std::string(250 - length, ' ')}});
+    records.push_back({{"RAWDATA", "NTE*ADD*X~" + std::string(100, '\0') + std::string(140, ' ')}});
+    records.push_back({{"RAWDATA", "NTE*ADD*X" + std::string(100, ' ') + "Y~" + std::string(139, ' ')}});
     OpenedTable table(records);
     ASSERT_TRUE(table.opened);
     WorkTableRows& rows = table.rows;
