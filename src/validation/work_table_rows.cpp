@@ -486,9 +486,11 @@ void WorkTableRows::readAgain(long position) {
     row.generation = generation_;
 }
 
-const WorkTableRows::Row& WorkTableRows::fresh(long position) {
-    catchUp();
+inline const WorkTableRows::Row& WorkTableRows::fresh(long position) {
     Row& row = rows_[static_cast<std::size_t>(position)];
+    // Nothing written since the row was read: it is as the file holds it.
+    if (row.generation == generation_ && dbf::changeCount() == knownChanges_) return row;
+    catchUp();
     if (row.generation != generation_) readAgain(position);
     return row;
 }
