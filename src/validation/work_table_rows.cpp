@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <iterator>
 #include <memory>
 
@@ -26,6 +27,20 @@ constexpr std::size_t kTextChunk = 4096;
 
 constexpr const char* kColumns[] = {"SEGINDEX", "CLAIM", "PRVHL", "SBRHL", "PATHL", "EXCLUDED", "RAWDATA", "RAWDATA2"};
 
+// A text field's bytes as storedText reads them. A segment fills a small
+// part of its field: the blanks after it go 32 at a time first.
+std::string_view paddedText(const char* p, std::size_t width) {
+    constexpr std::uint64_t kEightBlanks = 0x2020202020202020ull;
+    std::size_t n = width;
+    while (n >= 32) {
+        std::uint64_t w[4];
+        std::memcpy(w, p + n - 32, sizeof w);
+        if (((w[0] ^ kEightBlanks) | (w[1] ^ kEightBlanks) | (w[2] ^ kEightBlanks) | (w[3] ^ kEightBlanks)) != 0) break;
+        n -= 32;
+    }
+    return db::detail::storedText(p, static_cast<int>(n));
+}
+
 bool numberField(const dbf::Table& table, std::string_view name) {
     const int i = table.fieldIndex(name);
     if (i < 0) return false;
@@ -39,9 +54,11 @@ void WorkTableRows::clear() {
     open_ = false;
     rows_.clear();
     rows_.shrink_to_fit();
+    wideKeys_.clear();
     text_.clear();
     text_.shrink_to_fit();  // frees the pieces' vector; the pieces went with clear()
     claimRuns_.clear();
+    claimRuns_.shrink_to_fit();
     reader_.reset();
     carrierDb_ = nullptr;
     table_.clear();
@@ -49,16 +66,21 @@ void WorkTableRows::clear() {
     knownChanges_ = 0;
 }
 
-void WorkTableRows::store(Row& row, const db::Value& seg, const db::Value& claim, const db::Value& prv,
-                          const db::Value& sbr, const db::Value& pat, const db::Value& excluded,
-                          std::string_view first, std::string_view rest, bool raw2Null) {
-    row.seg = static_cast<long>(wholeNumber(seg));
-    row.claimNull = dbf::isNull(claim);
-    row.claim = static_cast<long>(wholeNumber(claim));
-    row.prv = static_cast<long>(wholeNumber(prv));
-    row.sbr = static_cast<long>(wholeNumber(sbr));
-    row.pat = static_cast<long>(wholeNumber(pat));
-    row.excluded = truthOf(excluded);
+void WorkTableRows::store(std::size_t position, Row& row, const Keys& keys, std::string_view first,
+                          std::string_view rest, bool raw2Null) {
+    row.seg = to32(keys.seg);
+    row.claim = to32(keys.claim);
+    row.prv = to32(keys.prv);
+    row.sbr = to32(keys.sbr);
+    row.pat = to32(keys.pat);
+    row.wide = row.seg != keys.seg || row.claim != keys.claim || row.prv != keys.prv || row.sbr != keys.sbr ||
+               row.pat != keys.pat;
+    if (row.wide)
+        wideKeys_[position] = keys;
+    else if (!wideKeys_.empty())
+        wideKeys_.erase(position);
+    row.claimNull = keys.claimNull;
+    row.excluded = keys.excluded;
     row.raw2Null = raw2Null;
     // A row read again keeps its place in the text when its text is the same.
     if (row.generation == 0 && row.rawLength == first.size() && row.raw2Length == rest.size() &&
@@ -82,6 +104,12 @@ void WorkTableRows::store(Row& row, const db::Value& seg, const db::Value& claim
 // whole numbers in their plain form are read straight from the bytes, the
 // way the table codec reads them; anything else goes through the codec.
 class WorkTableRows::RecordFields {
+    struct Column {
+        int field = 0;
+        std::size_t at = 0, width = 0;
+        bool text = false, wholeNumber = false, logical = false;
+    };
+
 public:
     explicit RecordFields(const dbf::Table& file) : file_(file) {}
 
@@ -93,7 +121,8 @@ public:
             columns_.push_back({i, static_cast<std::size_t>(file_.fieldOffset(i)), static_cast<std::size_t>(f.length),
                                 f.type == dbf::FieldType::Character,
                                 (f.type == dbf::FieldType::Numeric || f.type == dbf::FieldType::Float) &&
-                                    f.decimals == 0});
+                                    f.decimals == 0,
+                                f.type == dbf::FieldType::Logical});
         }
         return true;
     }
@@ -102,21 +131,28 @@ public:
     // them (empty: the field is Null).
     bool isText(std::size_t c) const { return columns_[c].text; }
     std::string_view text(std::string_view record, std::size_t c) const {
-        return db::detail::storedText(record.data() + columns_[c].at, static_cast<int>(columns_[c].width));
+        return paddedText(record.data() + columns_[c].at, columns_[c].width);
     }
 
-    // `asFinishing`, when given, tells whether a whole number was read in the
-    // plain form the finishing reads the same way (PlainWholeNumber).
-    db::Value value(std::string_view record, std::size_t c, bool* asFinishing = nullptr) const {
-        if (asFinishing) *asFinishing = false;
-        const Column& col = columns_[c];
-        if (col.text) {
-            const std::string_view t = text(record, c);
-            if (t.empty()) return std::monostate{};
-            return std::string(t);
-        }
+    // A whole number field read straight from its bytes: Number (in `n`),
+    // Blank (Null), or Other when the codec must read it. `asFinishing`
+    // tells whether a Number is in the plain form the finishing reads the
+    // same way (PlainWholeNumber).
+    enum class Read { Number, Blank, Other };
+    Read number(std::string_view record, std::size_t c, std::int64_t& n, bool& asFinishing) const {
+        return numberIn(columns_[c], record, n, asFinishing);
+    }
+    static Read numberIn(const Column& col, std::string_view record, std::int64_t& n, bool& asFinishing) {
+        asFinishing = false;
         if (col.wholeNumber) {
             std::string_view bytes = record.substr(col.at, col.width);
+            // Numbers stand at the right: the blanks before them go eight at
+            // a time first.
+            constexpr std::uint64_t kEightBlanks = 0x2020202020202020ull;
+            for (std::uint64_t word = 0; bytes.size() >= 8; bytes.remove_prefix(8)) {
+                std::memcpy(&word, bytes.data(), 8);
+                if (word != kEightBlanks) break;
+            }
             bool blanksOnly = true;  // no NUL around the number
             while (!bytes.empty() && (bytes.front() == ' ' || bytes.front() == '\0')) {
                 blanksOnly = blanksOnly && bytes.front() == ' ';
@@ -126,21 +162,37 @@ public:
                 blanksOnly = blanksOnly && bytes.back() == ' ';
                 bytes.remove_suffix(1);
             }
-            if (bytes.empty()) return std::monostate{};
+            if (bytes.empty()) return Read::Blank;
             const bool negative = bytes.front() == '-';
             std::string_view digits = bytes;
             if (negative || digits.front() == '+') digits.remove_prefix(1);
-            bool plain = !digits.empty() && digits.size() <= 18;
-            std::int64_t n = 0;
+            if (digits.empty() || digits.size() > 18) return Read::Other;
+            std::int64_t whole = 0;
             for (char ch : digits) {
-                if (!plain) break;
-                if (ch < '0' || ch > '9') plain = false;
-                n = n * 10 + (ch - '0');
+                if (ch < '0' || ch > '9') return Read::Other;
+                whole = whole * 10 + (ch - '0');
             }
-            if (plain) {
-                if (asFinishing) *asFinishing = blanksOnly && bytes.front() != '+';
-                return negative ? -n : n;
-            }
+            asFinishing = blanksOnly && bytes.front() != '+';
+            n = negative ? -whole : whole;
+            return Read::Number;
+        }
+        return Read::Other;
+    }
+
+    // The field as the cursor reads it.
+    db::Value value(std::string_view record, std::size_t c) const {
+        const Column& col = columns_[c];
+        if (col.text) {
+            const std::string_view t = text(record, c);
+            if (t.empty()) return std::monostate{};
+            return std::string(t);
+        }
+        std::int64_t n = 0;
+        bool plain = false;
+        switch (number(record, c, n, plain)) {
+        case Read::Number: return n;
+        case Read::Blank: return std::monostate{};
+        case Read::Other: break;
         }
         return db::fromField(file_.fields()[static_cast<std::size_t>(col.field)], file_.decodeField(record, col.field),
                              true);
@@ -162,16 +214,19 @@ public:
             if ((def.type != dbf::FieldType::Numeric && def.type != dbf::FieldType::Float) || def.decimals != 0)
                 return false;
             extra_.push_back({f, static_cast<std::size_t>(file_.fieldOffset(f)), static_cast<std::size_t>(def.length),
-                              false, true});
+                              false, true, false});
         }
         return true;
     }
     bool finishingForm() const { return !extra_.empty(); }
 
     // RCVHL (0) or DETAIL (1) as the finishing reads it; nullopt when it is
-    // not in plain form.
+    // not in the plain form (as PlainWholeNumber reads it).
     std::optional<std::int64_t> plainExtra(std::string_view record, std::size_t c) const {
-        return finishing::PlainWholeNumber(record.substr(extra_[c].at, extra_[c].width));
+        std::int64_t n = 0;
+        bool plain = false;
+        if (numberIn(extra_[c], record, n, plain) == Read::Number && plain) return n;
+        return std::nullopt;
     }
     // RAWDATA holds `length` bytes of text followed by blanks only.
     bool paddedWithBlanks(std::string_view record, std::size_t length) const {
@@ -179,13 +234,10 @@ public:
         return pad.find_first_not_of(' ') == std::string_view::npos;
     }
     char flag(std::string_view record) const { return record[columns_[5].at]; }
+    // EXCLUDED is a logical field: its flag is read as the codec reads it.
+    bool logicalFlag() const { return columns_[5].logical; }
 
 private:
-    struct Column {
-        int field = 0;
-        std::size_t at = 0, width = 0;
-        bool text = false, wholeNumber = false;
-    };
     const dbf::Table& file_;
     std::vector<Column> columns_;
     std::vector<Column> extra_;  // RCVHL and DETAIL, when the finishing's form is read
@@ -201,8 +253,7 @@ bool WorkTableRows::read(db::Database& carrierDb, const std::string& table, std:
     fields.findFinishingForm();
     knownChanges_ = dbf::changeCount();
     rows_.reserve(file.recordCount());
-    std::vector<Run>* runs = nullptr;  // the runs of the claim of the row before
-    std::int64_t runClaim = 0;
+    std::size_t run = 0;  // the run of the row before, when there is one
     const std::size_t length = static_cast<std::size_t>(file.recordLength());
     const std::size_t bufferBytes = length * kRecordsPerRead;
     auto block = std::make_unique_for_overwrite<char[]>(bufferBytes);
@@ -211,23 +262,24 @@ bool WorkTableRows::read(db::Database& carrierDb, const std::string& table, std:
         for (std::size_t r = 0; r < got; ++r) {
             const std::string_view record(block.get() + r * length, length);
             if (record[0] == '*') continue;
-            const db::Value claimValue = fields.value(record, 1);
-            Row row;
-            take(row, fields, record, first + static_cast<std::uint32_t>(r));
-            const long position = static_cast<long>(rows_.size());
-            std::int64_t claim = 0;
-            if (wholeNumberKey(claimValue, false, claim)) {
-                if (claim != runClaim || runs == nullptr || runs->back().end != position) {
-                    runs = &claimRuns_[claim];
-                    runs->push_back(Run{position, position});
-                    runClaim = claim;
+            const std::size_t at = rows_.size();
+            Row& row = rows_.emplace_back();
+            const bool claimKeyed = take(at, row, fields, record, first + static_cast<std::uint32_t>(r));
+            const long position = static_cast<long>(at);
+            if (claimKeyed) {
+                const std::int64_t claim = row.wide ? wideKeys_.at(at).claim : row.claim;
+                if (claimRuns_.empty() || claimRuns_[run].claim != claim || claimRuns_[run].end != position) {
+                    run = claimRuns_.size();
+                    claimRuns_.push_back(ClaimRun{claim, position, position});
                 }
-                runs->back().end = position + 1;
+                claimRuns_[run].end = position + 1;
             }
-            rows_.push_back(row);
         }
         if (got < kRecordsPerRead) break;
     }
+    // By claim, each claim's runs in stored order.
+    std::stable_sort(claimRuns_.begin(), claimRuns_.end(),
+                     [](const ClaimRun& a, const ClaimRun& b) { return a.claim < b.claim; });
     carrierDb_ = &carrierDb;
     table_ = table;
     file_ = file.path();
@@ -240,9 +292,39 @@ bool WorkTableRows::read(db::Database& carrierDb, const std::string& table, std:
     return static_cast<long>(rows_.size()) == walk->recordCount();
 }
 
-void WorkTableRows::take(Row& row, const RecordFields& fields, std::string_view record, std::uint32_t recno) {
-    bool plain[5];  // SEGINDEX, CLAIM, PRVHL, SBRHL, PATHL as the finishing reads them
-    const db::Value seg = fields.value(record, 0, &plain[0]);
+bool WorkTableRows::take(std::size_t position, Row& row, const RecordFields& fields, std::string_view record,
+                         std::uint32_t recno) {
+    bool plain[5] = {};  // SEGINDEX, CLAIM, PRVHL, SBRHL, PATHL as the finishing reads them
+    Keys keys;
+    std::int64_t* const into[5] = {&keys.seg, &keys.claim, &keys.prv, &keys.sbr, &keys.pat};
+    bool keyed[2] = {};  // SEGINDEX and CLAIM as bound whole numbers find them
+    for (std::size_t c = 0; c < 5; ++c) {
+        bool null = false;
+        switch (fields.number(record, c, *into[c], plain[c])) {
+        case RecordFields::Read::Number:
+            if (c < 2) keyed[c] = true;
+            break;
+        case RecordFields::Read::Blank:
+            *into[c] = 0;
+            null = true;
+            break;
+        case RecordFields::Read::Other: {
+            const db::Value v = fields.value(record, c);
+            *into[c] = wholeNumber(v);
+            null = dbf::isNull(v);
+            std::int64_t key = 0;
+            if (c < 2) keyed[c] = wholeNumberKey(v, false, key);
+            break;
+        }
+        }
+        if (c == 1) keys.claimNull = null;
+    }
+    if (fields.logicalFlag()) {
+        const char flag = fields.flag(record);
+        keys.excluded = flag == 'T' || flag == 't' || flag == 'Y' || flag == 'y';
+    } else {
+        keys.excluded = truthOf(fields.value(record, 5));
+    }
     std::string firstHeld, restHeld;  // RAWDATA and RAWDATA2 when they are not text fields
     std::string_view rawData, rawData2;
     bool raw2Null = false;
@@ -261,27 +343,26 @@ void WorkTableRows::take(Row& row, const RecordFields& fields, std::string_view 
         restHeld = db::asText(v);
         rawData2 = restHeld;
     }
-    store(row, seg, fields.value(record, 1, &plain[1]), fields.value(record, 2, &plain[2]),
-          fields.value(record, 3, &plain[3]), fields.value(record, 4, &plain[4]), fields.value(record, 5), rawData,
-          rawData2, raw2Null);
+    store(position, row, keys, rawData, rawData2, raw2Null);
     row.generation = generation_;
-    row.hasSegKey = wholeNumberKey(seg, false, row.segKey);
+    row.hasSegKey = keyed[0];
     row.recno = recno;
 
     // The same row as the finishing reads it.
     row.finishingForm = false;
-    if (!fields.finishingForm()) return;
+    if (!fields.finishingForm()) return keyed[1];
     for (bool p : plain)
-        if (!p) return;
+        if (!p) return keyed[1];
     const auto rcv = fields.plainExtra(record, 0), detail = fields.plainExtra(record, 1);
-    if (!rcv || !detail) return;
+    if (!rcv || !detail) return keyed[1];
     const char flag = fields.flag(record);
     const bool flagged = flag == 'T' || flag == 't' || flag == 'Y' || flag == 'y';
-    if (flagged != row.excluded) return;
-    if (row.raw2Length > 0 && !fields.paddedWithBlanks(record, row.rawLength)) return;
+    if (flagged != row.excluded) return keyed[1];
+    if (row.raw2Length > 0 && !fields.paddedWithBlanks(record, row.rawLength)) return keyed[1];
     row.rcv = to32(*rcv);
     row.detail = to32(*detail);
     row.finishingForm = true;
+    return keyed[1];
 }
 
 std::optional<finishing::WorkRowsRead> WorkTableRows::handOver() {
@@ -292,7 +373,8 @@ std::optional<finishing::WorkRowsRead> WorkTableRows::handOver() {
     std::optional<dbf::Table> file;
     std::optional<RecordFields> fields;
     std::vector<char> record;
-    for (Row& row : rows_) {
+    for (std::size_t p = 0; p < rows_.size(); ++p) {
+        Row& row = rows_[p];
         if (row.generation == generation_ && row.finishingForm) continue;
         if (!file) {
             file.emplace(dbf::Table::open(file_, dbf::Table::Mode::ReadOnly));
@@ -303,7 +385,7 @@ std::optional<finishing::WorkRowsRead> WorkTableRows::handOver() {
         if (file->readRecords(row.recno, 1, record.data(), record.size()) != 1 || record[0] == '*')
             return std::nullopt;
         row.generation = 0;
-        take(row, *fields, std::string_view(record.data(), record.size()), row.recno);
+        take(p, row, *fields, std::string_view(record.data(), record.size()), row.recno);
         if (!row.finishingForm) return std::nullopt;
     }
 
@@ -326,12 +408,12 @@ std::optional<finishing::WorkRowsRead> WorkTableRows::handOver() {
         const Row& row = rows_[i];
         finishing::WorkRow& w = out.rows.emplace_back();
         w.recno = row.recno;
-        w.segindex = to32(row.seg);
+        w.segindex = row.seg;  // a wide row's keys are held as the finishing holds them
         w.rcvhl = row.rcv;
-        w.prvhl = to32(row.prv);
-        w.sbrhl = to32(row.sbr);
-        w.pathl = to32(row.pat);
-        w.claim = to32(row.claim);
+        w.prvhl = row.prv;
+        w.sbrhl = row.sbr;
+        w.pathl = row.pat;
+        w.claim = row.claim;
         w.detail = row.detail;
         w.excluded = row.excluded;
         // With a second part the first is a whole RAWDATA, its blanks kept.
@@ -369,7 +451,7 @@ void WorkTableRows::catchUp() {
     knownChanges_ = changes;
     if (++generation_ == 0) {
         // Wrapped: every row's mark is old.
-        for (Row& r : rows_) r.generation = 0;
+        for (std::size_t p = 0; p < rows_.size(); ++p) rows_[p].generation = 0;
         generation_ = 1;
     }
 }
@@ -389,15 +471,26 @@ void WorkTableRows::readAgain(long position) {
     Row& row = rows_[static_cast<std::size_t>(position)];
     row.generation = 0;
     row.finishingForm = false;  // read through the cursor, not from its record
+    const db::Value claim = r.get(kColumns[1]);
+    Keys keys;
+    keys.seg = wholeNumber(r.get(kColumns[0]));
+    keys.claim = wholeNumber(claim);
+    keys.claimNull = dbf::isNull(claim);
+    keys.prv = wholeNumber(r.get(kColumns[2]));
+    keys.sbr = wholeNumber(r.get(kColumns[3]));
+    keys.pat = wholeNumber(r.get(kColumns[4]));
+    keys.excluded = truthOf(r.get(kColumns[5]));
     const db::Value rest = r.get(kColumns[7]);
-    store(row, r.get(kColumns[0]), r.get(kColumns[1]), r.get(kColumns[2]), r.get(kColumns[3]), r.get(kColumns[4]),
-          r.get(kColumns[5]), db::asText(r.get(kColumns[6])), db::asText(rest), dbf::isNull(rest));
+    store(static_cast<std::size_t>(position), row, keys, db::asText(r.get(kColumns[6])), db::asText(rest),
+          dbf::isNull(rest));
     row.generation = generation_;
 }
 
-const WorkTableRows::Row& WorkTableRows::fresh(long position) {
-    catchUp();
+inline const WorkTableRows::Row& WorkTableRows::fresh(long position) {
     Row& row = rows_[static_cast<std::size_t>(position)];
+    // Nothing written since the row was read: it is as the file holds it.
+    if (row.generation == generation_ && dbf::changeCount() == knownChanges_) return row;
+    catchUp();
     if (row.generation != generation_) readAgain(position);
     return row;
 }
@@ -405,13 +498,19 @@ const WorkTableRows::Row& WorkTableRows::fresh(long position) {
 RecordKeys WorkTableRows::keys(long position) {
     const Row& r = fresh(position);
     RecordKeys keys;
-    keys.SEGINDEX = static_cast<long>(r.seg);
-    keys.CLAIM = static_cast<long>(r.claim);
     keys.claimNull = r.claimNull;
-    keys.PRVHL = static_cast<long>(r.prv);
-    keys.SBRHL = static_cast<long>(r.sbr);
-    keys.PATHL = static_cast<long>(r.pat);
     keys.excluded = r.excluded;
+    const auto numbers = [&keys](const auto& k) {
+        keys.SEGINDEX = static_cast<long>(k.seg);
+        keys.CLAIM = static_cast<long>(k.claim);
+        keys.PRVHL = static_cast<long>(k.prv);
+        keys.SBRHL = static_cast<long>(k.sbr);
+        keys.PATHL = static_cast<long>(k.pat);
+    };
+    if (r.wide)
+        numbers(wideKeys_.at(static_cast<std::size_t>(position)));
+    else
+        numbers(r);
     return keys;
 }
 
@@ -438,12 +537,12 @@ bool WorkTableRows::holds(long position, std::string_view text, std::size_t spli
 }
 
 std::optional<long> WorkTableRows::firstOf(long segIndex, long claim) const {
-    auto it = claimRuns_.find(claim);
-    if (it == claimRuns_.end()) return std::nullopt;
-    for (const Run& run : it->second)
-        for (long p = run.first; p < run.end; ++p) {
+    const auto byClaim = [](const ClaimRun& run, std::int64_t c) { return run.claim < c; };
+    for (auto it = std::lower_bound(claimRuns_.begin(), claimRuns_.end(), std::int64_t{claim}, byClaim);
+         it != claimRuns_.end() && it->claim == claim; ++it)
+        for (long p = it->first; p < it->end; ++p) {
             const Row& r = rows_[static_cast<std::size_t>(p)];
-            if (r.hasSegKey && r.segKey == segIndex) return p;
+            if (r.hasSegKey && (r.wide ? wideKeys_.at(static_cast<std::size_t>(p)).seg : r.seg) == segIndex) return p;
         }
     return std::nullopt;
 }

@@ -67,39 +67,52 @@ private:
     friend class WorkRowsWrite;
     class RecordFields;
 
+    // A row in little room: the keys as 32-bit numbers (a row with a key
+    // beyond them is `wide`: its keys are in wideKeys_, the row holds them
+    // as the finishing does, at the nearest 32-bit number).
     struct Row {
-        std::int64_t seg = 0, claim = 0, prv = 0, sbr = 0, pat = 0;  // as RecordKeys has them
-        std::int64_t segKey = 0;  // SEGINDEX as a bound whole number finds it (when hasSegKey)
+        std::int32_t seg = 0, claim = 0, prv = 0, sbr = 0, pat = 0;
+        // For the finishing: RCVHL and DETAIL (as the finishing holds them).
+        std::int32_t rcv = 0, detail = 0;
+        std::uint32_t recno = 0;                                     // the record's number in the file
         std::uint32_t chunk = 0, textAt = 0;                         // in text_[chunk]
         std::uint32_t rawLength = 0, raw2Length = 0;
         std::uint32_t generation = 0;                                // 0: stale
-        // For the finishing: the record's number in the file, RCVHL and DETAIL
-        // (as the finishing holds them), and whether the row was read from its
-        // record in the form the finishing reads the same way (plain whole
-        // numbers, RAWDATA padded with blanks only, a T/F flag).
-        std::uint32_t recno = 0;
-        std::int32_t rcv = 0, detail = 0;
-        bool claimNull = false, excluded = false, raw2Null = true;
-        bool hasSegKey = false;
-        bool finishingForm = false;
+        bool claimNull : 1 = false;
+        bool excluded : 1 = false;
+        bool raw2Null : 1 = true;
+        bool hasSegKey : 1 = false;  // SEGINDEX is one a bound whole number finds
+        bool wide : 1 = false;
+        // Read from its record in the form the finishing reads the same way
+        // (plain whole numbers, RAWDATA padded with blanks only, a T/F flag).
+        bool finishingForm : 1 = false;
     };
-    // Consecutive rows of one claim: [first, end).
-    struct Run {
+    // Consecutive rows of one claim (as a bound CLAIM number finds it):
+    // [first, end).
+    struct ClaimRun {
+        std::int64_t claim = 0;
         long first = 0, end = 0;
+    };
+    // A row's keys as the cursor reads them (Null read as 0).
+    struct Keys {
+        std::int64_t seg = 0, claim = 0, prv = 0, sbr = 0, pat = 0;
+        bool claimNull = false, excluded = false;
     };
 
     bool read(db::Database& carrierDb, const std::string& table, std::optional<db::Recordset>& walk);
-    // The row of record `recno`, read from its image.
-    void take(Row& row, const RecordFields& fields, std::string_view record, std::uint32_t recno);
+    // The row of record `recno`, read from its image; true when its CLAIM is
+    // one a bound whole number finds.
+    bool take(std::size_t position, Row& row, const RecordFields& fields, std::string_view record,
+              std::uint32_t recno);
     // Rows are stale once any table was written without saying so.
     void catchUp();
     const Row& fresh(long position);
     void readAgain(long position);
-    // The keys as the cursor reads them, then RAWDATA and RAWDATA2 as text
+    // The keys of the row at `position`, then RAWDATA and RAWDATA2 as text
     // (Null read as "").
-    void store(Row& row, const db::Value& seg, const db::Value& claim, const db::Value& prv, const db::Value& sbr,
-               const db::Value& pat, const db::Value& excluded, std::string_view rawData, std::string_view rawData2,
+    void store(std::size_t position, Row& row, const Keys& keys, std::string_view rawData, std::string_view rawData2,
                bool raw2Null);
+
     std::string_view raw(const Row& r) const {
         return std::string_view(text_[r.chunk]).substr(r.textAt, r.rawLength);
     }
@@ -109,12 +122,13 @@ private:
 
     bool open_ = false;
     std::vector<Row> rows_;
+    // The keys of the wide rows, by position.
+    std::unordered_map<std::size_t, Keys> wideKeys_;
     // Every row's RAWDATA and RAWDATA2, one after the other, in pieces of
     // a few kilobytes that the hand-over frees as it goes.
     std::vector<std::string> text_;
-    // The runs of rows of each claim (as a bound CLAIM number finds it), in
-    // stored order.
-    std::unordered_map<std::int64_t, std::vector<Run>> claimRuns_;
+    // The runs of rows of each claim, by claim, each claim's in stored order.
+    std::vector<ClaimRun> claimRuns_;
     db::Database* carrierDb_ = nullptr;
     std::string table_;
     std::filesystem::path file_;

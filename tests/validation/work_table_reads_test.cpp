@@ -12,12 +12,14 @@
 #include "platform/dbf/dbf.h"
 #include "temp_folder.h"
 #include "validation/work_table_rows.h"
+#include "work_rows_text.h"
 
 namespace qm::validation {
 namespace {
 
 using checks_testing::CarrierChecks;
 using Keys = std::vector<std::string>;
+using rows_testing::describe;
 
 class WorkTableReads : public CarrierChecks {};
 
@@ -82,17 +84,6 @@ TEST_F(WorkTableReads, AWriteByAnotherPartOfTheProgramIsSeen) {
     EXPECT_NE(dialogs.shown[2].slots[9], dialogs.shown[0].slots[9]);
     EXPECT_EQ(dialogs.shown[2].slots[5], "XX");
     EXPECT_EQ(dialogs.shown[3].slots[4], "XX");
-}
-
-// Work table rows as text, every field the finishing reads.
-std::vector<std::string> describe(const std::vector<finishing::WorkRow>& rows) {
-    std::vector<std::string> out;
-    for (const auto& r : rows)
-        out.push_back(std::to_string(r.recno) + " " + std::to_string(r.rcvhl) + " " + std::to_string(r.prvhl) + " " +
-                      std::to_string(r.sbrhl) + " " + std::to_string(r.pathl) + " " + std::to_string(r.claim) + " " +
-                      std::to_string(r.detail) + " " + std::to_string(r.segindex) + (r.excluded ? " X " : " - ") +
-                      r.text);
-    return out;
 }
 
 // The finishing of a checked carrier: the rows the check hands over, side by
