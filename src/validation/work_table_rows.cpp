@@ -27,20 +27,6 @@ constexpr std::size_t kTextChunk = 4096;
 
 constexpr const char* kColumns[] = {"SEGINDEX", "CLAIM", "PRVHL", "SBRHL", "PATHL", "EXCLUDED", "RAWDATA", "RAWDATA2"};
 
-// A text field's bytes as storedText reads them. A segment fills a small
-// part of its field: the blanks after it go 32 at a time first.
-std::string_view paddedText(const char* p, std::size_t width) {
-    constexpr std::uint64_t kEightBlanks = 0x2020202020202020ull;
-    std::size_t n = width;
-    while (n >= 32) {
-        std::uint64_t w[4];
-        std::memcpy(w, p + n - 32, sizeof w);
-        if (((w[0] ^ kEightBlanks) | (w[1] ^ kEightBlanks) | (w[2] ^ kEightBlanks) | (w[3] ^ kEightBlanks)) != 0) break;
-        n -= 32;
-    }
-    return db::detail::storedText(p, static_cast<int>(n));
-}
-
 bool numberField(const dbf::Table& table, std::string_view name) {
     const int i = table.fieldIndex(name);
     if (i < 0) return false;
@@ -131,7 +117,7 @@ public:
     // them (empty: the field is Null).
     bool isText(std::size_t c) const { return columns_[c].text; }
     std::string_view text(std::string_view record, std::size_t c) const {
-        return paddedText(record.data() + columns_[c].at, columns_[c].width);
+        return db::detail::storedText(record.data() + columns_[c].at, static_cast<int>(columns_[c].width));
     }
 
     // A whole number field read straight from its bytes: Number (in `n`),

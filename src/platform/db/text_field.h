@@ -12,6 +12,13 @@ namespace qm::db::detail {
 inline std::string_view storedText(const char* p, int length) {
     constexpr std::uint64_t kEightBlanks = 0x2020202020202020ull;
     std::size_t n = static_cast<std::size_t>(length);
+    // A short text in a wide field: the blanks after it go 32 at a time first.
+    while (n >= 32) {
+        std::uint64_t w[4];
+        std::memcpy(w, p + n - 32, sizeof w);
+        if (((w[0] ^ kEightBlanks) | (w[1] ^ kEightBlanks) | (w[2] ^ kEightBlanks) | (w[3] ^ kEightBlanks)) != 0) break;
+        n -= 32;
+    }
     for (;;) {
         // Padding runs eight bytes at a time; NULs and short runs one by one.
         if (n >= 8) {
