@@ -12,6 +12,7 @@
 #include "common/routines.h"
 #include "common/tables/raw_tables.h"
 #include "intake/claim_file_reader.h"
+#include "intake/carrier_work_table.h"
 #include "intake/claim_rows.h"
 #include "intake/routing.h"
 #include "common/x12_codec.h"
@@ -106,6 +107,9 @@ public:
         guard_.step(200, [&] {
             finishClaim();
             flushTables();
+            // The split takes the plan of RAW_ANSI from here rather than
+            // reading the table again.
+            plan_->handOver(*raw_);
         });
     }
 
@@ -126,6 +130,7 @@ private:
                    }
                    raw_.emplace(dbf::Table::open(common::tables::CreateRawANSITable(folder)));
                    rawAppender_.emplace(*raw_);
+                   plan_.emplace(*raw_);
                    indexRawFields();
                }) &&
                guard_.step(40, [&] {
@@ -391,21 +396,28 @@ private:
         }
         if (loopName_ == "9999") rcvhl = kTrailerKey;
 
+        const RawTablePlanBuilder::Keys keys{rcvhl, prvhl, sbrhl, 0, claim, detail, n};
+        std::uint32_t recno = 0;
+        try {
+            recno = appendValues(text, keys);
+        } catch (...) {
+            plan_->spoil();
+            throw;
+        }
+        plan_->add(recno, carrier_, keys);
+    }
+
+    std::uint32_t appendValues(std::string_view text, const RawTablePlanBuilder::Keys& keys) {
         setText(fLoop_, loopName_);
         setText(fCarrier_, carrier_);
-        rawRow_[static_cast<std::size_t>(fRcvhl_)] = rcvhl;
-        rawRow_[static_cast<std::size_t>(fPrvhl_)] = prvhl;
-        rawRow_[static_cast<std::size_t>(fSbrhl_)] = sbrhl;
-        rawRow_[static_cast<std::size_t>(fPathl_)] = std::int64_t{0};
-        rawRow_[static_cast<std::size_t>(fClaim_)] = std::int64_t{claim};
-        rawRow_[static_cast<std::size_t>(fDetail_)] = std::int64_t{detail};
-        rawRow_[static_cast<std::size_t>(fSegIndex_)] = std::int64_t{n};
+        const int numbers[] = {fRcvhl_, fPrvhl_, fSbrhl_, fPathl_, fClaim_, fDetail_, fSegIndex_};
+        for (std::size_t i = 0; i < keys.size(); ++i) rawRow_[static_cast<std::size_t>(numbers[i])] = keys[i];
         setText(fRaw_, text.substr(0, kRawTextWidth));
         if (text.size() > kRawTextWidth)
             setText(fRaw2_, text.substr(kRawTextWidth));
         else
             rawRow_[static_cast<std::size_t>(fRaw2_)] = std::monostate{};
-        rawAppender_->append(rawRow_);
+        return rawAppender_->append(rawRow_);
     }
 
     void setText(int field, std::string_view text) {
@@ -436,6 +448,7 @@ private:
     std::unique_ptr<LineSource> lines_;
     std::optional<dbf::Table> raw_;
     std::optional<dbf::Table::Appender> rawAppender_;
+    std::optional<RawTablePlanBuilder> plan_;
     std::vector<dbf::Value> rawRow_;
     int fLoop_ = -1, fCarrier_ = -1, fRcvhl_ = -1, fPrvhl_ = -1, fSbrhl_ = -1, fPathl_ = -1, fClaim_ = -1,
         fDetail_ = -1, fSegIndex_ = -1, fRaw_ = -1, fRaw2_ = -1;

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "intake/carrier_work_table.h"
 #include "intake/recognition.h"
 #include "platform/db/database.h"
 #include "platform/dialogs/scripted_prompter.h"
@@ -575,6 +577,56 @@ TEST_F(X12Load, ARunOfClaimsWithoutLineItemControlNumbersStillGetsOneRowEach) {
     EXPECT_EQ(text(h, 0, "CHARTNO"), "SM1");
     EXPECT_EQ(text(h, 0, "LNAME"), "DOE");
     EXPECT_EQ(text(h, 1, "LNAME"), "ROE");
+}
+
+// The load hands the split the plan of RAW_ANSI it made while writing it: the
+// very plan a reading of the table finds (one run per carrier in the three
+// payers' file; subscribers met again in a second interchange break MC's rows
+// into several runs). It is taken once, and not at all once the table has
+// been written since or changed from outside.
+TEST_F(X12Load, TheSplitGetsThePlanAReadingWouldFindWhileTheTableIsAsTheLoadLeftIt) {
+    std::string second = fixture("prof_small.837");
+    for (const char* chart : {"SM1", "SM2"}) {
+        const std::string from = std::string("CLM*") + chart + "*";
+        second.replace(second.find(from), from.size(), std::string("CLM*X") + chart + "*");
+    }
+    const std::string files[] = {fixture("prof_three_payers_crlf.837"), fixture("prof_small.837") + second};
+    for (const std::string& file : files) {
+        load(file);
+        db::Database db(data.path());
+        const RawTablePlan handed = RawTablePlan::forTable(db, RawFormat::X12);
+        EXPECT_TRUE(handed.fromLoad());
+        const RawTablePlan read(db, RawFormat::X12);
+        EXPECT_FALSE(read.fromLoad());
+        EXPECT_TRUE(handed == read);
+        EXPECT_FALSE(handed.carriers().empty());
+        EXPECT_FALSE(RawTablePlan::forTable(db, RawFormat::X12).fromLoad());  // taken once
+
+        // The tables made from either plan are the same.
+        const std::string abbr = handed.carriers().front();
+        MakeCarrierWorkTable(db, handed, abbr, "FROMLOAD");
+        MakeCarrierWorkTable(db, read, abbr, "FROMREAD");
+        EXPECT_EQ(db.queryAll("SELECT * FROM FROMLOAD").rows, db.queryAll("SELECT * FROM FROMREAD").rows);
+        db.dropTable("FROMLOAD");
+        db.dropTable("FROMREAD");
+    }
+
+    const std::function<void(db::Database&)> changes[] = {
+        [](db::Database& db) { db.exec("UPDATE RAW_ANSI SET CARRIER = 'XC' WHERE SEGINDEX = 5500"); },
+        [](db::Database& db) { db.exec("UPDATE HIST_TMP SET EXCLUDED = 0"); },  // another table
+        [this](db::Database&) {
+            const auto file = data.path() / "RAW_ANSI.dbf";
+            std::filesystem::resize_file(file, std::filesystem::file_size(file) - 1);
+        },
+    };
+    for (const auto& change : changes) {
+        load(fixture("prof_three_payers_crlf.837"));
+        db::Database db(data.path());
+        change(db);
+        const RawTablePlan plan = RawTablePlan::forTable(db, RawFormat::X12);
+        EXPECT_FALSE(plan.fromLoad());
+        EXPECT_TRUE(plan == RawTablePlan(db, RawFormat::X12));
+    }
 }
 
 }  // namespace
