@@ -1,5 +1,8 @@
 #include "intake/x12_load.h"
 
+#include <array>
+#include <charconv>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -49,6 +52,68 @@ constexpr std::int32_t kLastClaimKeyed = 23900;
 constexpr std::int32_t kTrailer = 24000;
 constexpr std::int32_t kLastTrailer = 25000;
 }  // namespace seg
+
+// A RAW_ANSI record image written field by field as the table's encoding
+// writes it (text padded with blanks, whole numbers right-aligned, every other
+// field blank), kept from row to row so that only what changes is written.
+class RawRowImage {
+public:
+    static constexpr std::size_t kTexts = 4, kNumbers = 7;
+
+    // For the given text and number fields of `table`; when they are not
+    // plain text and whole-number fields, write() always declines.
+    void prepare(const dbf::Table& table, const std::array<int, kTexts>& texts,
+                 const std::array<int, kNumbers>& numbers) {
+        const auto& fields = table.fields();
+        usable_ = true;
+        auto take = [&](int field, dbf::FieldType type, Field& out) {
+            const dbf::FieldDef& f = fields[static_cast<std::size_t>(field)];
+            const bool numeric = f.type == dbf::FieldType::Numeric || f.type == dbf::FieldType::Float;
+            if (type == dbf::FieldType::Character ? f.type != type : !numeric || f.decimals != 0) usable_ = false;
+            out = {static_cast<std::size_t>(table.fieldOffset(field)), static_cast<std::size_t>(f.length), 0};
+        };
+        for (std::size_t i = 0; i < kTexts; ++i) take(texts[i], dbf::FieldType::Character, texts_[i]);
+        for (std::size_t i = 0; i < kNumbers; ++i) take(numbers[i], dbf::FieldType::Numeric, numbers_[i]);
+        image_.assign(static_cast<std::size_t>(table.recordLength()), ' ');
+    }
+
+    // Writes the row; false (the image then unfit to append) when a value
+    // does not fit its field.
+    bool write(const std::array<std::string_view, kTexts>& texts, const std::array<std::int64_t, kNumbers>& numbers) {
+        if (!usable_) return false;
+        for (std::size_t i = 0; i < kTexts; ++i) {
+            Field& f = texts_[i];
+            const std::string_view text = texts[i];
+            if (text.size() > f.width) return false;
+            char* at = image_.data() + f.offset;
+            std::memcpy(at, text.data(), text.size());
+            if (f.used > text.size()) std::memset(at + text.size(), ' ', f.used - text.size());
+            f.used = text.size();
+        }
+        for (std::size_t i = 0; i < kNumbers; ++i) {
+            const Field& f = numbers_[i];
+            char digits[24];
+            const auto n = static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, numbers[i]).ptr - digits);
+            if (n > f.width) return false;
+            char* at = image_.data() + f.offset;
+            std::memset(at, ' ', f.width - n);
+            std::memcpy(at + (f.width - n), digits, n);
+        }
+        return true;
+    }
+
+    std::string_view bytes() const { return image_; }
+
+private:
+    struct Field {
+        std::size_t offset = 0, width = 0;
+        std::size_t used = 0;  // bytes before the blanks that pad it now
+    };
+    bool usable_ = false;
+    std::array<Field, kTexts> texts_{};
+    std::array<Field, kNumbers> numbers_{};
+    std::string image_;
+};
 
 class X12Loader {
 public:
@@ -151,6 +216,8 @@ private:
             if (*slots[i] < 0) throw NumberedError(3265, std::string("Item not found in this collection: ") + names[i]);
         }
         rawRow_.assign(raw_->fields().size(), dbf::Value{});
+        image_.prepare(*raw_, {fLoop_, fCarrier_, fRaw_, fRaw2_},
+                       {fRcvhl_, fPrvhl_, fSbrhl_, fPathl_, fClaim_, fDetail_, fSegIndex_});
     }
 
     // A segment terminator followed by a line end of its own in the claim
@@ -399,7 +466,11 @@ private:
         const RawTablePlanBuilder::Keys keys{rcvhl, prvhl, sbrhl, 0, claim, detail, n};
         std::uint32_t recno = 0;
         try {
-            recno = appendValues(text, keys);
+            const std::string_view raw2 = text.size() > kRawTextWidth ? text.substr(kRawTextWidth) : std::string_view();
+            if (image_.write({loopName_, carrier_, text.substr(0, kRawTextWidth), raw2}, keys))
+                recno = rawAppender_->appendRaw(image_.bytes());
+            else
+                recno = appendValues(text, keys);
         } catch (...) {
             plan_->spoil();
             throw;
@@ -407,6 +478,8 @@ private:
         plan_->add(recno, carrier_, keys);
     }
 
+    // The row through the table's own encoding, which reports a value that
+    // does not fit its field.
     std::uint32_t appendValues(std::string_view text, const RawTablePlanBuilder::Keys& keys) {
         setText(fLoop_, loopName_);
         setText(fCarrier_, carrier_);
@@ -450,6 +523,7 @@ private:
     std::optional<dbf::Table::Appender> rawAppender_;
     std::optional<RawTablePlanBuilder> plan_;
     std::vector<dbf::Value> rawRow_;
+    RawRowImage image_;
     int fLoop_ = -1, fCarrier_ = -1, fRcvhl_ = -1, fPrvhl_ = -1, fSbrhl_ = -1, fPathl_ = -1, fClaim_ = -1,
         fDetail_ = -1, fSegIndex_ = -1, fRaw_ = -1, fRaw2_ = -1;
     SegmentCatalogue catalogue_;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <set>
@@ -13,6 +14,7 @@
 #include "intake/carrier_work_table.h"
 #include "intake/recognition.h"
 #include "platform/db/database.h"
+#include "platform/dbf/dbf.h"
 #include "platform/dialogs/scripted_prompter.h"
 #include "platform/fs/fs.h"
 #include "support/fixture_tables.h"
@@ -503,6 +505,36 @@ TEST_F(X12Load, LongSegmentsAreSplitAt250AndOver500StopTheFile) {
         }
     }
     EXPECT_EQ(prompter.calls().size(), 0u);
+}
+
+// Rows are written straight into a record image kept from row to row: each
+// row's image is what the table's own encoding makes of its values, and no
+// text of a long row stays behind in the shorter rows after it.
+TEST_F(X12Load, EveryRowIsStoredAsTheTableEncodesItsValues) {
+    std::string file = fixture("prof_three_payers_crlf.837");
+    const std::string long1 = "NTE*ADD*" + std::string(491, 'B') + "~";  // 500: both halves full
+    const std::string long2 = "NTE*ADD*" + std::string(300, 'C') + "~";  // then a shorter second half
+    for (const auto& [ref, note] : {std::pair{"REF*6R*7001230001~\r\n", long1}, {"REF*6R*7001230002~\r\n", long2}})
+        file.insert(file.find(ref) + std::strlen(ref), note + "\r\n");  // a service line's note
+    load(file);
+
+    std::set<std::string> lines;  // the segments of the working copy
+    const std::string copy = fs::readFile(work).value();
+    for (std::size_t at = 0, end; (end = copy.find("\r\n", at)) != std::string::npos; at = end + 2)
+        lines.insert(copy.substr(at, end - at));
+    const Loaded got = rawRows();
+    ASSERT_GT(got.text.size(), 40u);
+    for (const std::string& t : got.text) EXPECT_TRUE(lines.count(t)) << t;
+    EXPECT_EQ(std::count(got.text.begin(), got.text.end(), long1), 1);
+    EXPECT_EQ(std::count(got.text.begin(), got.text.end(), long2), 1);
+
+    dbf::Table raw = dbf::Table::open(data.path() / "RAW_ANSI.dbf");
+    const auto length = static_cast<std::size_t>(raw.recordLength());
+    std::string image(length, ' ');
+    for (std::uint32_t r = 0; r < raw.recordCount(); ++r) {
+        ASSERT_EQ(raw.readRecords(r, 1, image.data(), image.size()), 1u);
+        EXPECT_EQ(image, raw.encodeRecord(raw.getRecord(r))) << "record " << r;
+    }
 }
 
 TEST_F(X12Load, ASegmentOver500CharactersStopsTheFile) {
