@@ -237,8 +237,7 @@ public:
             const char* record = buffer_.data() + std::size_t(recno_ - first_) * length_;
             ++recno_;
             if (record[0] == '*') continue;  // deleted
-            const std::string_view carrier = storedText(record + layout_.carrierOffset, layout_.carrierLength);
-            if (!carrier.empty() && !ascii::equalsCaseBlind(carrier, abbr_)) continue;
+            if (!taken(record + layout_.carrierOffset)) continue;
             if (!readKey(record, layout_, key_)) {
                 unreadable_ = true;
                 return false;
@@ -252,6 +251,19 @@ public:
     bool unreadable() const { return unreadable_; }
 
 private:
+    // Whether a row with this CARRIER is read: blank, or the carrier's
+    // abbreviation. Rows come in long runs of one carrier, so the answer for
+    // the same stored bytes as the row before is kept.
+    bool taken(const char* carrierField) {
+        const auto length = static_cast<std::size_t>(layout_.carrierLength);
+        if (lastCarrier_.size() != length || std::memcmp(lastCarrier_.data(), carrierField, length) != 0) {
+            const std::string_view carrier = storedText(carrierField, layout_.carrierLength);
+            lastTaken_ = carrier.empty() || ascii::equalsCaseBlind(carrier, abbr_);
+            lastCarrier_.assign(carrierField, length);
+        }
+        return lastTaken_;
+    }
+
     const dbf::Table& raw_;
     const Layout& layout_;
     const std::vector<Stretch>& run_;
@@ -265,6 +277,8 @@ private:
     const char* record_ = nullptr;
     Key key_;
     bool unreadable_ = false;
+    std::string lastCarrier_;  // the stored CARRIER of the last row looked at
+    bool lastTaken_ = false;
 };
 
 void removeQuietly(const std::filesystem::path& file) {
