@@ -86,7 +86,7 @@ public:
             const std::string_view text = texts[i];
             if (text.size() > f.width) return false;
             char* at = image_.data() + f.offset;
-            std::memcpy(at, text.data(), text.size());
+            if (!text.empty()) std::memcpy(at, text.data(), text.size());  // an empty view may hold no pointer
             if (f.used > text.size()) std::memset(at + text.size(), ' ', f.used - text.size());
             f.used = text.size();
         }
