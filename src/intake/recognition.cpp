@@ -372,19 +372,26 @@ std::int32_t GetClaimCount(common::SharedValues& shared, dlg::Prompter& prompter
         };
         std::string_view block;
         while (!stop && blocks->next(block)) {
-            for (std::size_t i = 0; i < block.size() && !stop; ++i) {
-                const char c = block[i];
+            const char* p = block.data();
+            const char* const end = p + block.size();
+            while (p < end && !stop) {
                 if (pendingCr) {  // a line ends at CR LF, CR or LF
                     pendingCr = false;
-                    if (c == '\n') continue;
+                    if (*p == '\n') {
+                        ++p;
+                        continue;
+                    }
                 }
-                if (c == '\r' || c == '\n') {
-                    pendingCr = c == '\r';
+                const char* lineEnd = p;  // the characters up to the next line end
+                while (lineEnd < end && *lineEnd != '\r' && *lineEnd != '\n') ++lineEnd;
+                const auto run = static_cast<std::size_t>(lineEnd - p);
+                for (std::size_t k = 0; k < run && length + k < 3; ++k) head[length + k] = p[k];
+                length += run;
+                p = lineEnd;
+                if (p < end) {
+                    pendingCr = *p++ == '\r';
                     endLine();
-                    continue;
                 }
-                if (length < 3) head[length] = c;
-                ++length;
             }
         }
         if (!stop && length > 0) endLine();  // a last line without its ending

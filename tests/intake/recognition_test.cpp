@@ -235,6 +235,24 @@ TEST_F(ClaimCount, EmptyOrUnknownFilesCountNothingAndKeepTheFormat) {
     EXPECT_EQ(shared.ClaimFileFormat, "ANSI");
 }
 
+// A line ends at CR LF, a bare CR or a bare LF; LF CR is two line ends.
+TEST_F(ClaimCount, EveryKindOfLineEnd) {
+    const struct {
+        const char* text;
+        int claims;
+        std::int64_t bar;
+    } cases[] = {
+        {"ISA\rCLM*1~\rCLM*2~\r", 2, 12},
+        {"ISA\nCLM*1~\nLX*1~\nCLM*2~", 2, 17},
+        {"ISA\n\rCLM*1~\n\rXCLM\r\nCLM", 2, 13},
+        {"ISA\r\n\r\nCL\r\nM*1~\rCLM\n", 1, 9},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(GetClaimCount(shared, prompter, progress, write(c.text)), c.claims) << c.text;
+        EXPECT_EQ(progress.value, c.bar) << c.text;
+    }
+}
+
 TEST_F(ClaimCount, LinesAcrossBlockBoundaries) {
     std::string text = isa() + "\r\n";
     int claims = 0;
