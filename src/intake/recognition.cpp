@@ -1,6 +1,7 @@
 #include "intake/recognition.h"
 
 #include <fcntl.h>
+#include <string.h>  // memmem
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -94,7 +95,8 @@ public:
         // Across the boundary: the end of what came before and the start of this block.
         std::string joint = tail_;
         joint.append(in.substr(0, wanted_.size() - 1));
-        if (joint.find(wanted_) != std::string::npos || in.find(wanted_) != std::string_view::npos) {
+        if (joint.find(wanted_) != std::string::npos ||
+            ::memmem(in.data(), in.size(), wanted_.data(), wanted_.size()) != nullptr) {
             found_ = true;
             return;
         }
