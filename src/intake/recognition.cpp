@@ -9,6 +9,7 @@
 #include <array>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -41,16 +42,33 @@ std::int64_t lengthOf(const std::filesystem::path& path) {
 class CrLfPairRemover {
 public:
     void feed(std::string_view in, std::string& out) {
-        for (char c : in) {
-            if (pendingCr_) {
-                pendingCr_ = false;
-                if (c == '\n') continue;
-                out += '\r';
-            }
-            if (c == '\r')
-                pendingCr_ = true;
+        std::size_t at = 0;
+        if (pendingCr_ && !in.empty()) {
+            pendingCr_ = false;
+            if (in[0] == '\n')
+                at = 1;
             else
-                out += c;
+                out += '\r';
+        }
+        // The text between CRs goes over whole.
+        while (at < in.size()) {
+            const auto* cr = static_cast<const char*>(std::memchr(in.data() + at, '\r', in.size() - at));
+            if (!cr) {
+                out.append(in.substr(at));
+                return;
+            }
+            const auto crAt = static_cast<std::size_t>(cr - in.data());
+            out.append(in.substr(at, crAt - at));
+            if (crAt + 1 == in.size()) {
+                pendingCr_ = true;
+                return;
+            }
+            if (in[crAt + 1] == '\n') {
+                at = crAt + 2;
+            } else {
+                out += '\r';
+                at = crAt + 1;
+            }
         }
     }
     void finish(std::string& out) {

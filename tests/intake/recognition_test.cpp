@@ -135,6 +135,15 @@ std::string rewrittenX12(std::string text) {
     return out + "\r\n";
 }
 
+// Only CR LF pairs go; a lone CR or LF stays where it is.
+TEST_F(Recognition, OnlyCrLfPairsAreRemoved) {
+    for (const std::string body : {"N3*A\rB~N4*C\nD~", "N3*A\r\r\nB~\n\r", "N3*A~\r\n\r\n\r", "N3*\r\r\r\n\n~\r"}) {
+        const auto p = write(isa() + body);
+        parse(p);
+        EXPECT_EQ(read(p), rewrittenX12(isa() + body)) << body;
+    }
+}
+
 TEST_F(Recognition, AFileLargerThanAReadBlockIsRewrittenAsAWhole) {
     std::string text = isa() + "\r\n";
     while (text.size() < kBlock - 200) text += "N3*APT #1 (REAR) 100 MAIN ST/B~\r\n";
