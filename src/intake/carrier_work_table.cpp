@@ -5,10 +5,13 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <mutex>
 #include <optional>
 #include <system_error>
 #include <unordered_map>
 #include <utility>
+
+#include <sys/stat.h>
 
 #include "platform/ascii.h"
 #include "platform/dbf/dbf.h"
@@ -234,8 +237,7 @@ public:
             const char* record = buffer_.data() + std::size_t(recno_ - first_) * length_;
             ++recno_;
             if (record[0] == '*') continue;  // deleted
-            const std::string_view carrier = storedText(record + layout_.carrierOffset, layout_.carrierLength);
-            if (!carrier.empty() && !ascii::equalsCaseBlind(carrier, abbr_)) continue;
+            if (!taken(record + layout_.carrierOffset)) continue;
             if (!readKey(record, layout_, key_)) {
                 unreadable_ = true;
                 return false;
@@ -249,6 +251,19 @@ public:
     bool unreadable() const { return unreadable_; }
 
 private:
+    // Whether a row with this CARRIER is read: blank, or the carrier's
+    // abbreviation. Rows come in long runs of one carrier, so the answer for
+    // the same stored bytes as the row before is kept.
+    bool taken(const char* carrierField) {
+        const auto length = static_cast<std::size_t>(layout_.carrierLength);
+        if (lastCarrier_.size() != length || std::memcmp(lastCarrier_.data(), carrierField, length) != 0) {
+            const std::string_view carrier = storedText(carrierField, layout_.carrierLength);
+            lastTaken_ = carrier.empty() || ascii::equalsCaseBlind(carrier, abbr_);
+            lastCarrier_.assign(carrierField, length);
+        }
+        return lastTaken_;
+    }
+
     const dbf::Table& raw_;
     const Layout& layout_;
     const std::vector<Stretch>& run_;
@@ -262,6 +277,8 @@ private:
     const char* record_ = nullptr;
     Key key_;
     bool unreadable_ = false;
+    std::string lastCarrier_;  // the stored CARRIER of the last row looked at
+    bool lastTaken_ = false;
 };
 
 void removeQuietly(const std::filesystem::path& file) {
@@ -341,6 +358,45 @@ std::optional<std::int64_t> mergeRuns(db::Database& db, RawFormat format, std::u
 
 std::string_view RawTableOf(RawFormat format) { return format == RawFormat::X12 ? "RAW_ANSI" : "RAW_NSF"; }
 
+// Takes the rows of the raw table in stored order into the plan.
+struct RawTablePlan::Collector {
+    static constexpr std::size_t kNotSplit = std::numeric_limits<std::size_t>::max();  // "XC"
+
+    explicit Collector(RawTablePlan& p) : plan(p) {}
+
+    // A live row; `key` null when a number is stored in a form left to SQL.
+    void add(std::uint32_t recno, std::string_view carrier, const Key* key) {
+        if (carrier.empty()) {
+            withoutCarrier.add(recno, key);
+            for (auto& s : plan.stretches_) s->add(recno, key);
+            return;
+        }
+        if (lastName.empty() || !ascii::equalsCaseBlind(carrier, lastName)) {  // rows come in long runs of one carrier
+            std::string name = folded(carrier);
+            auto found = byName.find(name);
+            if (found == byName.end()) {
+                const bool split = name != "xc";
+                found = byName.emplace(name, split ? plan.carriers_.size() : kNotSplit).first;
+                if (split) {
+                    plan.carriers_.emplace_back(carrier);
+                    plan.stretches_.push_back(std::make_unique<Stretches>(withoutCarrier));
+                }
+            }
+            lastName = std::move(name);
+            lastAt = found->second;
+        }
+        if (lastAt != kNotSplit) plan.stretches_[lastAt]->add(recno, key);
+    }
+
+    RawTablePlan& plan;
+    Stretches withoutCarrier;  // what every carrier's rows begin with
+    std::unordered_map<std::string, std::size_t> byName;  // folded abbreviation -> position
+    std::string lastName;
+    std::size_t lastAt = kNotSplit;
+};
+
+RawTablePlan::RawTablePlan(RawFormat format) : format_(format) {}
+
 RawTablePlan::RawTablePlan(db::Database& db, RawFormat format) : format_(format) {
     const dbf::Table raw = dbf::Table::open(db.tablePath(RawTableOf(format)), dbf::Table::Mode::ReadOnly);
     const std::optional<Layout> layout = layoutOf(raw, format);
@@ -348,12 +404,7 @@ RawTablePlan::RawTablePlan(db::Database& db, RawFormat format) : format_(format)
     readable_ = true;
     recordCount_ = raw.recordCount();
 
-    constexpr std::size_t kNotSplit = std::numeric_limits<std::size_t>::max();  // "XC"
-    Stretches withoutCarrier;  // what every carrier's rows begin with
-    std::unordered_map<std::string, std::size_t> byName;  // folded abbreviation -> position
-    std::string lastName;
-    std::size_t lastAt = kNotSplit;
-
+    Collector rows(*this);
     const auto length = static_cast<std::size_t>(raw.recordLength());
     const auto perRead = static_cast<std::uint32_t>(std::max<std::size_t>(1, kScanBytes / length));
     std::string buffer(std::size_t(perRead) * length, ' ');
@@ -366,33 +417,126 @@ RawTablePlan::RawTablePlan(db::Database& db, RawFormat format) : format_(format)
         }
         for (std::size_t i = 0; i < got; ++i) {
             const char* record = buffer.data() + i * length;
-            const auto recno = at + static_cast<std::uint32_t>(i);
             if (record[0] == '*') continue;  // deleted
-            const Key* readKeyOrNull = readKey(record, *layout, key) ? &key : nullptr;
-            const std::string_view carrier = storedText(record + layout->carrierOffset, layout->carrierLength);
-            if (carrier.empty()) {
-                withoutCarrier.add(recno, readKeyOrNull);
-                for (auto& s : stretches_) s->add(recno, readKeyOrNull);
-                continue;
-            }
-            if (lastName.empty() || !ascii::equalsCaseBlind(carrier, lastName)) {  // rows come in long runs of one carrier
-                const std::string name = folded(carrier);
-                auto found = byName.find(name);
-                if (found == byName.end()) {
-                    const bool split = name != "xc";
-                    found = byName.emplace(name, split ? carriers_.size() : kNotSplit).first;
-                    if (split) {
-                        carriers_.emplace_back(carrier);
-                        stretches_.push_back(std::make_unique<Stretches>(withoutCarrier));
-                    }
-                }
-                lastName = name;
-                lastAt = found->second;
-            }
-            if (lastAt != kNotSplit) stretches_[lastAt]->add(recno, readKeyOrNull);
+            rows.add(at + static_cast<std::uint32_t>(i),
+                     storedText(record + layout->carrierOffset, layout->carrierLength),
+                     readKey(record, *layout, key) ? &key : nullptr);
         }
         at += static_cast<std::uint32_t>(got);
     }
+}
+
+namespace {
+
+// What tells that a table file is still as it was.
+struct FileState {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    timespec modified{}, changed{};
+    std::uint64_t writes = 0;  // dbf::changeCount()
+
+    static std::optional<FileState> of(const std::filesystem::path& file) {
+        struct stat st {};
+        if (::stat(file.c_str(), &st) != 0) return std::nullopt;
+        FileState f;
+        f.dev = st.st_dev;
+        f.ino = st.st_ino;
+        f.size = st.st_size;
+        f.modified = st.st_mtim;
+        f.changed = st.st_ctim;
+        f.writes = dbf::changeCount();
+        return f;
+    }
+    bool operator==(const FileState& o) const {
+        return dev == o.dev && ino == o.ino && size == o.size && modified.tv_sec == o.modified.tv_sec &&
+               modified.tv_nsec == o.modified.tv_nsec && changed.tv_sec == o.changed.tv_sec &&
+               changed.tv_nsec == o.changed.tv_nsec && writes == o.writes;
+    }
+};
+
+// The plan the last load handed over, with the state of its table then.
+struct HandedPlan {
+    FileState state;
+    std::unique_ptr<RawTablePlan> plan;
+};
+std::mutex g_handedMutex;
+std::optional<HandedPlan> g_handed;
+
+}  // namespace
+
+RawTablePlan RawTablePlan::forTable(db::Database& db, RawFormat format) {
+    std::optional<HandedPlan> handed;
+    {
+        std::lock_guard<std::mutex> lock(g_handedMutex);
+        handed.swap(g_handed);  // taken once
+    }
+    if (handed && handed->plan->format() == format) {
+        const std::optional<FileState> now = FileState::of(db.tablePath(RawTableOf(format)));
+        if (now && *now == handed->state) {
+            RawTablePlan plan = std::move(*handed->plan);
+            plan.fromLoad_ = true;
+            return plan;
+        }
+    }
+    return RawTablePlan(db, format);
+}
+
+RawTablePlanBuilder::RawTablePlanBuilder(const dbf::Table& raw) {
+    {
+        std::lock_guard<std::mutex> lock(g_handedMutex);
+        g_handed.reset();  // the table it was for is being made anew
+    }
+    if (!layoutOf(raw, RawFormat::X12) || raw.recordCount() != 0) return;
+    plan_.reset(new RawTablePlan(RawFormat::X12));
+    plan_->readable_ = true;
+    rows_ = std::make_unique<RawTablePlan::Collector>(*plan_);
+}
+
+RawTablePlanBuilder::~RawTablePlanBuilder() = default;
+
+void RawTablePlanBuilder::add(std::uint32_t recno, std::string_view carrier, const Keys& keys) {
+    if (!rows_) return;
+    if (recno != next_) return spoil();
+    ++next_;
+    Key key;
+    key.count = keys.size();
+    std::copy(keys.begin(), keys.end(), key.numbers.begin());
+    rows_->add(recno, storedText(carrier.data(), static_cast<int>(carrier.size())), &key);
+}
+
+void RawTablePlanBuilder::spoil() {
+    rows_.reset();
+    plan_.reset();
+}
+
+void RawTablePlanBuilder::handOver(const dbf::Table& raw) {
+    std::lock_guard<std::mutex> lock(g_handedMutex);
+    g_handed.reset();
+    if (!rows_ || raw.recordCount() != next_) return;
+    std::optional<FileState> state = FileState::of(raw.path());
+    if (!state) return;
+    rows_.reset();
+    plan_->recordCount_ = next_;
+    g_handed = HandedPlan{*state, std::move(plan_)};
+}
+
+bool operator==(const RawTablePlan& a, const RawTablePlan& b) {
+    auto same = [](const RawTablePlan::Stretches& x, const RawTablePlan::Stretches& y) {
+        if (x.scattered != y.scattered || x.runs.size() != y.runs.size()) return false;
+        for (std::size_t r = 0; r < x.runs.size(); ++r) {
+            if (x.runs[r].size() != y.runs[r].size()) return false;
+            for (std::size_t i = 0; i < x.runs[r].size(); ++i)
+                if (x.runs[r][i].first != y.runs[r][i].first || x.runs[r][i].last != y.runs[r][i].last) return false;
+        }
+        return true;
+    };
+    if (a.format_ != b.format_ || a.readable_ != b.readable_ || a.recordCount_ != b.recordCount_ ||
+        a.carriers_ != b.carriers_ || a.stretches_.size() != b.stretches_.size())
+        return false;
+    for (std::size_t i = 0; i < a.stretches_.size(); ++i)
+        if (!same(*a.stretches_[i], *b.stretches_[i])) return false;
+    return true;
 }
 
 RawTablePlan::~RawTablePlan() = default;

@@ -15,8 +15,14 @@
 // not take as SQL would (other fields, numbers stored in another form), the
 // work table is made by the ordered SELECT ... INTO instead, with the same
 // result.
+//
+// The X12 load knows each row's carrier and keys as it writes them: it makes
+// the plan on the way (RawTablePlanBuilder) and hands it over, so the split
+// need not read the raw table once more to find the stretches. The plan is
+// taken only while the raw table is still as the load left it.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -24,6 +30,10 @@
 #include <vector>
 
 #include "platform/db/database.h"
+
+namespace qm::dbf {
+class Table;
+}
 
 namespace qm::intake {
 
@@ -36,10 +46,15 @@ std::string_view RawTableOf(RawFormat format);
 class RawTablePlan {
 public:
     struct Stretches;  // internal
+    struct Collector;  // internal
 
     // Reads the format's raw table in the database's folder (db::DbError
     // TableMissing when there is none).
     RawTablePlan(db::Database& db, RawFormat format);
+    // The plan the load handed over for the format's raw table in the
+    // database's folder when the table is still as the load left it
+    // (fromLoad() is then true); else the plan of a reading, as above.
+    static RawTablePlan forTable(db::Database& db, RawFormat format);
     ~RawTablePlan();
     RawTablePlan(RawTablePlan&&) noexcept;
     RawTablePlan& operator=(RawTablePlan&&) noexcept;
@@ -53,16 +68,55 @@ public:
     // order they first appear: what SELECT DISTINCT CARRIER ... WHERE CARRIER
     // IS NOT NULL AND CARRIER <> 'XC' answers.
     const std::vector<std::string>& carriers() const { return carriers_; }
+    // True when the plan is the one the load handed over.
+    bool fromLoad() const { return fromLoad_; }
+    // Plans that find the same carriers and the same stretches for each.
+    friend bool operator==(const RawTablePlan& a, const RawTablePlan& b);
 
 private:
+    friend class RawTablePlanBuilder;
+    explicit RawTablePlan(RawFormat format);
     friend std::int64_t MakeCarrierWorkTable(db::Database&, const RawTablePlan&, std::string_view, std::string_view);
     const Stretches* stretchesOf(std::string_view abbr) const;
 
     RawFormat format_;
     bool readable_ = false;
+    bool fromLoad_ = false;
     std::uint32_t recordCount_ = 0;
     std::vector<std::string> carriers_;
     std::vector<std::unique_ptr<Stretches>> stretches_;  // by carrier, as carriers_
+};
+
+// The plan of the X12 raw table made while the load appends its rows, as the
+// reading would find it.
+class RawTablePlanBuilder {
+public:
+    // RCVHL, PRVHL, SBRHL, PATHL, CLAIM, DETAIL, SEGINDEX
+    using Keys = std::array<std::int64_t, 7>;
+
+    // For the rows about to be appended to `raw`, the X12 raw table, empty
+    // now. A table of another layout gets no plan.
+    explicit RawTablePlanBuilder(const dbf::Table& raw);
+    ~RawTablePlanBuilder();
+    RawTablePlanBuilder(const RawTablePlanBuilder&) = delete;
+    RawTablePlanBuilder& operator=(const RawTablePlanBuilder&) = delete;
+
+    // The row just appended as record `recno`, with the CARRIER and the
+    // number keys it was written with.
+    void add(std::uint32_t recno, std::string_view carrier, const Keys& keys);
+    // The table may hold rows add() did not see: no plan is handed over.
+    void spoil();
+    // Hands the plan over to the next RawTablePlan::forTable() of this
+    // table, which takes it while no table has been written in this process
+    // since and the file is the same, of the same length and time of change;
+    // a plan handed over earlier goes. Nothing is handed over when the table
+    // does not hold exactly the rows added.
+    void handOver(const dbf::Table& raw);
+
+private:
+    std::unique_ptr<RawTablePlan> plan_;
+    std::unique_ptr<RawTablePlan::Collector> rows_;
+    std::uint32_t next_ = 0;  // the record number the next row must have
 };
 
 // Makes `table` (a new .dbf in the database's folder) for carrier `abbr`

@@ -1,6 +1,7 @@
 #include "intake/recognition.h"
 
 #include <fcntl.h>
+#include <string.h>  // memmem
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <array>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -40,16 +42,33 @@ std::int64_t lengthOf(const std::filesystem::path& path) {
 class CrLfPairRemover {
 public:
     void feed(std::string_view in, std::string& out) {
-        for (char c : in) {
-            if (pendingCr_) {
-                pendingCr_ = false;
-                if (c == '\n') continue;
-                out += '\r';
-            }
-            if (c == '\r')
-                pendingCr_ = true;
+        std::size_t at = 0;
+        if (pendingCr_ && !in.empty()) {
+            pendingCr_ = false;
+            if (in[0] == '\n')
+                at = 1;
             else
-                out += c;
+                out += '\r';
+        }
+        // The text between CRs goes over whole.
+        while (at < in.size()) {
+            const auto* cr = static_cast<const char*>(std::memchr(in.data() + at, '\r', in.size() - at));
+            if (!cr) {
+                out.append(in.substr(at));
+                return;
+            }
+            const auto crAt = static_cast<std::size_t>(cr - in.data());
+            out.append(in.substr(at, crAt - at));
+            if (crAt + 1 == in.size()) {
+                pendingCr_ = true;
+                return;
+            }
+            if (in[crAt + 1] == '\n') {
+                at = crAt + 2;
+            } else {
+                out += '\r';
+                at = crAt + 1;
+            }
         }
     }
     void finish(std::string& out) {
@@ -94,7 +113,8 @@ public:
         // Across the boundary: the end of what came before and the start of this block.
         std::string joint = tail_;
         joint.append(in.substr(0, wanted_.size() - 1));
-        if (joint.find(wanted_) != std::string::npos || in.find(wanted_) != std::string_view::npos) {
+        if (joint.find(wanted_) != std::string::npos ||
+            ::memmem(in.data(), in.size(), wanted_.data(), wanted_.size()) != nullptr) {
             found_ = true;
             return;
         }
@@ -372,19 +392,26 @@ std::int32_t GetClaimCount(common::SharedValues& shared, dlg::Prompter& prompter
         };
         std::string_view block;
         while (!stop && blocks->next(block)) {
-            for (std::size_t i = 0; i < block.size() && !stop; ++i) {
-                const char c = block[i];
+            const char* p = block.data();
+            const char* const end = p + block.size();
+            while (p < end && !stop) {
                 if (pendingCr) {  // a line ends at CR LF, CR or LF
                     pendingCr = false;
-                    if (c == '\n') continue;
+                    if (*p == '\n') {
+                        ++p;
+                        continue;
+                    }
                 }
-                if (c == '\r' || c == '\n') {
-                    pendingCr = c == '\r';
+                const char* lineEnd = p;  // the characters up to the next line end
+                while (lineEnd < end && *lineEnd != '\r' && *lineEnd != '\n') ++lineEnd;
+                const auto run = static_cast<std::size_t>(lineEnd - p);
+                for (std::size_t k = 0; k < run && length + k < 3; ++k) head[length + k] = p[k];
+                length += run;
+                p = lineEnd;
+                if (p < end) {
+                    pendingCr = *p++ == '\r';
                     endLine();
-                    continue;
                 }
-                if (length < 3) head[length] = c;
-                ++length;
             }
         }
         if (!stop && length > 0) endLine();  // a last line without its ending

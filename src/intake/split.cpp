@@ -108,7 +108,7 @@ void DBFParsebyCarrier(common::SharedValues& shared, dlg::Prompter& prompter, re
     std::vector<std::string> abbrs;
     guard.step(10, [&] {
         db.emplace(shared.DataFolder);
-        plan.emplace(*db, f.raw);
+        plan.emplace(RawTablePlan::forTable(*db, f.raw));
         if (plan->readable()) {
             abbrs = plan->carriers();
             return;

@@ -1,5 +1,8 @@
 #include "intake/x12_load.h"
 
+#include <array>
+#include <charconv>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,6 +15,7 @@
 #include "common/routines.h"
 #include "common/tables/raw_tables.h"
 #include "intake/claim_file_reader.h"
+#include "intake/carrier_work_table.h"
 #include "intake/claim_rows.h"
 #include "intake/routing.h"
 #include "common/x12_codec.h"
@@ -48,6 +52,68 @@ constexpr std::int32_t kLastClaimKeyed = 23900;
 constexpr std::int32_t kTrailer = 24000;
 constexpr std::int32_t kLastTrailer = 25000;
 }  // namespace seg
+
+// A RAW_ANSI record image written field by field as the table's encoding
+// writes it (text padded with blanks, whole numbers right-aligned, every other
+// field blank), kept from row to row so that only what changes is written.
+class RawRowImage {
+public:
+    static constexpr std::size_t kTexts = 4, kNumbers = 7;
+
+    // For the given text and number fields of `table`; when they are not
+    // plain text and whole-number fields, write() always declines.
+    void prepare(const dbf::Table& table, const std::array<int, kTexts>& texts,
+                 const std::array<int, kNumbers>& numbers) {
+        const auto& fields = table.fields();
+        usable_ = true;
+        auto take = [&](int field, dbf::FieldType type, Field& out) {
+            const dbf::FieldDef& f = fields[static_cast<std::size_t>(field)];
+            const bool numeric = f.type == dbf::FieldType::Numeric || f.type == dbf::FieldType::Float;
+            if (type == dbf::FieldType::Character ? f.type != type : !numeric || f.decimals != 0) usable_ = false;
+            out = {static_cast<std::size_t>(table.fieldOffset(field)), static_cast<std::size_t>(f.length), 0};
+        };
+        for (std::size_t i = 0; i < kTexts; ++i) take(texts[i], dbf::FieldType::Character, texts_[i]);
+        for (std::size_t i = 0; i < kNumbers; ++i) take(numbers[i], dbf::FieldType::Numeric, numbers_[i]);
+        image_.assign(static_cast<std::size_t>(table.recordLength()), ' ');
+    }
+
+    // Writes the row; false (the image then unfit to append) when a value
+    // does not fit its field.
+    bool write(const std::array<std::string_view, kTexts>& texts, const std::array<std::int64_t, kNumbers>& numbers) {
+        if (!usable_) return false;
+        for (std::size_t i = 0; i < kTexts; ++i) {
+            Field& f = texts_[i];
+            const std::string_view text = texts[i];
+            if (text.size() > f.width) return false;
+            char* at = image_.data() + f.offset;
+            if (!text.empty()) std::memcpy(at, text.data(), text.size());  // an empty view may hold no pointer
+            if (f.used > text.size()) std::memset(at + text.size(), ' ', f.used - text.size());
+            f.used = text.size();
+        }
+        for (std::size_t i = 0; i < kNumbers; ++i) {
+            const Field& f = numbers_[i];
+            char digits[24];
+            const auto n = static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, numbers[i]).ptr - digits);
+            if (n > f.width) return false;
+            char* at = image_.data() + f.offset;
+            std::memset(at, ' ', f.width - n);
+            std::memcpy(at + (f.width - n), digits, n);
+        }
+        return true;
+    }
+
+    std::string_view bytes() const { return image_; }
+
+private:
+    struct Field {
+        std::size_t offset = 0, width = 0;
+        std::size_t used = 0;  // bytes before the blanks that pad it now
+    };
+    bool usable_ = false;
+    std::array<Field, kTexts> texts_{};
+    std::array<Field, kNumbers> numbers_{};
+    std::string image_;
+};
 
 class X12Loader {
 public:
@@ -106,6 +172,9 @@ public:
         guard_.step(200, [&] {
             finishClaim();
             flushTables();
+            // The split takes the plan of RAW_ANSI from here rather than
+            // reading the table again.
+            plan_->handOver(*raw_);
         });
     }
 
@@ -126,6 +195,7 @@ private:
                    }
                    raw_.emplace(dbf::Table::open(common::tables::CreateRawANSITable(folder)));
                    rawAppender_.emplace(*raw_);
+                   plan_.emplace(*raw_);
                    indexRawFields();
                }) &&
                guard_.step(40, [&] {
@@ -146,6 +216,8 @@ private:
             if (*slots[i] < 0) throw NumberedError(3265, std::string("Item not found in this collection: ") + names[i]);
         }
         rawRow_.assign(raw_->fields().size(), dbf::Value{});
+        image_.prepare(*raw_, {fLoop_, fCarrier_, fRaw_, fRaw2_},
+                       {fRcvhl_, fPrvhl_, fSbrhl_, fPathl_, fClaim_, fDetail_, fSegIndex_});
     }
 
     // A segment terminator followed by a line end of its own in the claim
@@ -391,21 +463,34 @@ private:
         }
         if (loopName_ == "9999") rcvhl = kTrailerKey;
 
+        const RawTablePlanBuilder::Keys keys{rcvhl, prvhl, sbrhl, 0, claim, detail, n};
+        std::uint32_t recno = 0;
+        try {
+            const std::string_view raw2 = text.size() > kRawTextWidth ? text.substr(kRawTextWidth) : std::string_view();
+            if (image_.write({loopName_, carrier_, text.substr(0, kRawTextWidth), raw2}, keys))
+                recno = rawAppender_->appendRaw(image_.bytes());
+            else
+                recno = appendValues(text, keys);
+        } catch (...) {
+            plan_->spoil();
+            throw;
+        }
+        plan_->add(recno, carrier_, keys);
+    }
+
+    // The row through the table's own encoding, which reports a value that
+    // does not fit its field.
+    std::uint32_t appendValues(std::string_view text, const RawTablePlanBuilder::Keys& keys) {
         setText(fLoop_, loopName_);
         setText(fCarrier_, carrier_);
-        rawRow_[static_cast<std::size_t>(fRcvhl_)] = rcvhl;
-        rawRow_[static_cast<std::size_t>(fPrvhl_)] = prvhl;
-        rawRow_[static_cast<std::size_t>(fSbrhl_)] = sbrhl;
-        rawRow_[static_cast<std::size_t>(fPathl_)] = std::int64_t{0};
-        rawRow_[static_cast<std::size_t>(fClaim_)] = std::int64_t{claim};
-        rawRow_[static_cast<std::size_t>(fDetail_)] = std::int64_t{detail};
-        rawRow_[static_cast<std::size_t>(fSegIndex_)] = std::int64_t{n};
+        const int numbers[] = {fRcvhl_, fPrvhl_, fSbrhl_, fPathl_, fClaim_, fDetail_, fSegIndex_};
+        for (std::size_t i = 0; i < keys.size(); ++i) rawRow_[static_cast<std::size_t>(numbers[i])] = keys[i];
         setText(fRaw_, text.substr(0, kRawTextWidth));
         if (text.size() > kRawTextWidth)
             setText(fRaw2_, text.substr(kRawTextWidth));
         else
             rawRow_[static_cast<std::size_t>(fRaw2_)] = std::monostate{};
-        rawAppender_->append(rawRow_);
+        return rawAppender_->append(rawRow_);
     }
 
     void setText(int field, std::string_view text) {
@@ -436,7 +521,9 @@ private:
     std::unique_ptr<LineSource> lines_;
     std::optional<dbf::Table> raw_;
     std::optional<dbf::Table::Appender> rawAppender_;
+    std::optional<RawTablePlanBuilder> plan_;
     std::vector<dbf::Value> rawRow_;
+    RawRowImage image_;
     int fLoop_ = -1, fCarrier_ = -1, fRcvhl_ = -1, fPrvhl_ = -1, fSbrhl_ = -1, fPathl_ = -1, fClaim_ = -1,
         fDetail_ = -1, fSegIndex_ = -1, fRaw_ = -1, fRaw2_ = -1;
     SegmentCatalogue catalogue_;

@@ -135,6 +135,15 @@ std::string rewrittenX12(std::string text) {
     return out + "\r\n";
 }
 
+// Only CR LF pairs go; a lone CR or LF stays where it is.
+TEST_F(Recognition, OnlyCrLfPairsAreRemoved) {
+    for (const std::string body : {"N3*A\rB~N4*C\nD~", "N3*A\r\r\nB~\n\r", "N3*A~\r\n\r\n\r", "N3*\r\r\r\n\n~\r"}) {
+        const auto p = write(isa() + body);
+        parse(p);
+        EXPECT_EQ(read(p), rewrittenX12(isa() + body)) << body;
+    }
+}
+
 TEST_F(Recognition, AFileLargerThanAReadBlockIsRewrittenAsAWhole) {
     std::string text = isa() + "\r\n";
     while (text.size() < kBlock - 200) text += "N3*APT #1 (REAR) 100 MAIN ST/B~\r\n";
@@ -233,6 +242,24 @@ TEST_F(ClaimCount, EmptyOrUnknownFilesCountNothingAndKeepTheFormat) {
     EXPECT_EQ(GetClaimCount(shared, prompter, progress, write("")), 0);
     EXPECT_EQ(GetClaimCount(shared, prompter, progress, write("HELLO\r\nCLM*1~\r\n")), 0);
     EXPECT_EQ(shared.ClaimFileFormat, "ANSI");
+}
+
+// A line ends at CR LF, a bare CR or a bare LF; LF CR is two line ends.
+TEST_F(ClaimCount, EveryKindOfLineEnd) {
+    const struct {
+        const char* text;
+        int claims;
+        std::int64_t bar;
+    } cases[] = {
+        {"ISA\rCLM*1~\rCLM*2~\r", 2, 12},
+        {"ISA\nCLM*1~\nLX*1~\nCLM*2~", 2, 17},
+        {"ISA\n\rCLM*1~\n\rXCLM\r\nCLM", 2, 13},
+        {"ISA\r\n\r\nCL\r\nM*1~\rCLM\n", 1, 9},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(GetClaimCount(shared, prompter, progress, write(c.text)), c.claims) << c.text;
+        EXPECT_EQ(progress.value, c.bar) << c.text;
+    }
 }
 
 TEST_F(ClaimCount, LinesAcrossBlockBoundaries) {

@@ -3,14 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "intake/carrier_work_table.h"
 #include "intake/recognition.h"
 #include "platform/db/database.h"
+#include "platform/dbf/dbf.h"
 #include "platform/dialogs/scripted_prompter.h"
 #include "platform/fs/fs.h"
 #include "support/fixture_tables.h"
@@ -503,6 +507,36 @@ TEST_F(X12Load, LongSegmentsAreSplitAt250AndOver500StopTheFile) {
     EXPECT_EQ(prompter.calls().size(), 0u);
 }
 
+// Rows are written straight into a record image kept from row to row: each
+// row's image is what the table's own encoding makes of its values, and no
+// text of a long row stays behind in the shorter rows after it.
+TEST_F(X12Load, EveryRowIsStoredAsTheTableEncodesItsValues) {
+    std::string file = fixture("prof_three_payers_crlf.837");
+    const std::string long1 = "NTE*ADD*" + std::string(491, 'B') + "~";  // 500: both halves full
+    const std::string long2 = "NTE*ADD*" + std::string(300, 'C') + "~";  // then a shorter second half
+    for (const auto& [ref, note] : {std::pair{"REF*6R*7001230001~\r\n", long1}, {"REF*6R*7001230002~\r\n", long2}})
+        file.insert(file.find(ref) + std::strlen(ref), note + "\r\n");  // a service line's note
+    load(file);
+
+    std::set<std::string> lines;  // the segments of the working copy
+    const std::string copy = fs::readFile(work).value();
+    for (std::size_t at = 0, end; (end = copy.find("\r\n", at)) != std::string::npos; at = end + 2)
+        lines.insert(copy.substr(at, end - at));
+    const Loaded got = rawRows();
+    ASSERT_GT(got.text.size(), 40u);
+    for (const std::string& t : got.text) EXPECT_TRUE(lines.count(t)) << t;
+    EXPECT_EQ(std::count(got.text.begin(), got.text.end(), long1), 1);
+    EXPECT_EQ(std::count(got.text.begin(), got.text.end(), long2), 1);
+
+    dbf::Table raw = dbf::Table::open(data.path() / "RAW_ANSI.dbf");
+    const auto length = static_cast<std::size_t>(raw.recordLength());
+    std::string image(length, ' ');
+    for (std::uint32_t r = 0; r < raw.recordCount(); ++r) {
+        ASSERT_EQ(raw.readRecords(r, 1, image.data(), image.size()), 1u);
+        EXPECT_EQ(image, raw.encodeRecord(raw.getRecord(r))) << "record " << r;
+    }
+}
+
 TEST_F(X12Load, ASegmentOver500CharactersStopsTheFile) {
     const std::string original = fixture("long_segment.837");
     prompter.reply(UserReply::OK);
@@ -575,6 +609,56 @@ TEST_F(X12Load, ARunOfClaimsWithoutLineItemControlNumbersStillGetsOneRowEach) {
     EXPECT_EQ(text(h, 0, "CHARTNO"), "SM1");
     EXPECT_EQ(text(h, 0, "LNAME"), "DOE");
     EXPECT_EQ(text(h, 1, "LNAME"), "ROE");
+}
+
+// The load hands the split the plan of RAW_ANSI it made while writing it: the
+// very plan a reading of the table finds (one run per carrier in the three
+// payers' file; subscribers met again in a second interchange break MC's rows
+// into several runs). It is taken once, and not at all once the table has
+// been written since or changed from outside.
+TEST_F(X12Load, TheSplitGetsThePlanAReadingWouldFindWhileTheTableIsAsTheLoadLeftIt) {
+    std::string second = fixture("prof_small.837");
+    for (const char* chart : {"SM1", "SM2"}) {
+        const std::string from = std::string("CLM*") + chart + "*";
+        second.replace(second.find(from), from.size(), std::string("CLM*X") + chart + "*");
+    }
+    const std::string files[] = {fixture("prof_three_payers_crlf.837"), fixture("prof_small.837") + second};
+    for (const std::string& file : files) {
+        load(file);
+        db::Database db(data.path());
+        const RawTablePlan handed = RawTablePlan::forTable(db, RawFormat::X12);
+        EXPECT_TRUE(handed.fromLoad());
+        const RawTablePlan read(db, RawFormat::X12);
+        EXPECT_FALSE(read.fromLoad());
+        EXPECT_TRUE(handed == read);
+        EXPECT_FALSE(handed.carriers().empty());
+        EXPECT_FALSE(RawTablePlan::forTable(db, RawFormat::X12).fromLoad());  // taken once
+
+        // The tables made from either plan are the same.
+        const std::string abbr = handed.carriers().front();
+        MakeCarrierWorkTable(db, handed, abbr, "FROMLOAD");
+        MakeCarrierWorkTable(db, read, abbr, "FROMREAD");
+        EXPECT_EQ(db.queryAll("SELECT * FROM FROMLOAD").rows, db.queryAll("SELECT * FROM FROMREAD").rows);
+        db.dropTable("FROMLOAD");
+        db.dropTable("FROMREAD");
+    }
+
+    const std::function<void(db::Database&)> changes[] = {
+        [](db::Database& db) { db.exec("UPDATE RAW_ANSI SET CARRIER = 'XC' WHERE SEGINDEX = 5500"); },
+        [](db::Database& db) { db.exec("UPDATE HIST_TMP SET EXCLUDED = 0"); },  // another table
+        [this](db::Database&) {
+            const auto file = data.path() / "RAW_ANSI.dbf";
+            std::filesystem::resize_file(file, std::filesystem::file_size(file) - 1);
+        },
+    };
+    for (const auto& change : changes) {
+        load(fixture("prof_three_payers_crlf.837"));
+        db::Database db(data.path());
+        change(db);
+        const RawTablePlan plan = RawTablePlan::forTable(db, RawFormat::X12);
+        EXPECT_FALSE(plan.fromLoad());
+        EXPECT_TRUE(plan == RawTablePlan(db, RawFormat::X12));
+    }
 }
 
 }  // namespace
