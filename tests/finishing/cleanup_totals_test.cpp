@@ -276,6 +276,22 @@ TEST_F(Cleanup, SplitsLongSegmentsAt250AndKeepsTheirBlanks) {
     EXPECT_EQ(segments()[3], "SE*4*0001~");
 }
 
+// The short-segment rules read RAWDATA without regard to case and compare
+// it whole: a leading blank, a longer text or another first letter keeps a
+// segment.
+TEST_F(Cleanup, ShortSegmentsGoWhateverTheirLetterCase) {
+    const char* const texts[] = {"nm1*x~",  "Nm1*41*2*ACME~", "n3~",        " N3~",         "N3*~",  "n4*~",
+                                 "REF*EI1~", "ref*e~",         "XREF~",      "prv*rf*zz~",   "PRV*RF*ZZ*1~"};
+    std::vector<Row> rows;
+    for (const char* text : texts) rows.push_back({0, 1000 + 10 * static_cast<std::int64_t>(rows.size()), text});
+    makeTable(rows);
+
+    run();
+
+    EXPECT_FALSE(aborted_);
+    EXPECT_EQ(segments(), (std::vector<std::string>{"Nm1*41*2*ACME~", " N3~", "REF*EI1~", "XREF~", "PRV*RF*ZZ*1~"}));
+}
+
 TEST_F(Cleanup, InstitutionalChargesComeFromElementThree) {
     shared_.ClaimType = "UB92";
     makeTable({{1, 5500, "CLM*U1*0***13:A:1~"},
