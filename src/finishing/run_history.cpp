@@ -115,7 +115,7 @@ std::size_t RunHistory::stampFinishedFile(std::string_view name, std::string_vie
     // The stamped records, each as putRecord would write it: the stamps in
     // their fields, every other field as its decoded value encodes.
     std::vector<std::uint32_t> recnos;
-    std::string images;
+    std::vector<std::string> images;  // the images of kRecordsPerRead records each, never moved when more come
     std::vector<std::pair<std::uint32_t, std::vector<dbf::Value>>> stamped;  // a table with memo fields
     Text held, abbr, path;
     scan([&](std::uint32_t recno, std::string_view record) {
@@ -147,9 +147,10 @@ std::size_t RunHistory::stampFinishedFile(std::string_view name, std::string_vie
             stamped.emplace_back(recno, std::move(values));
             return;
         }
-        const std::size_t at = images.size();
-        images.append(record);
-        char* image = images.data() + at;
+        if (recnos.size() % kRecordsPerRead == 0) images.emplace_back().reserve(kRecordsPerRead * length);
+        const std::size_t at = images.back().size();
+        images.back().append(record);
+        char* image = images.back().data() + at;
         for (std::size_t i = 0; i < fieldCount; ++i) {
             const int f = static_cast<int>(i);
             if ((named && (f == elexfxd || f == batchField)) || (placed && f == carPath)) continue;
@@ -172,7 +173,8 @@ std::size_t RunHistory::stampFinishedFile(std::string_view name, std::string_vie
     if (recnos.empty() && stamped.empty()) return 0;
     dbf::HeldWrites<dbf::Table> writes(*table_);
     for (std::size_t r = 0; r < recnos.size(); ++r)
-        table_->putImage(recnos[r], std::string_view(images).substr(r * length, length));
+        table_->putImage(recnos[r],
+                         std::string_view(images[r / kRecordsPerRead]).substr(r % kRecordsPerRead * length, length));
     for (const auto& [recno, values] : stamped) table_->putRecord(recno, values);
     return recnos.size() + stamped.size();
 }

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/tables/history_tables.h"
@@ -74,6 +75,31 @@ protected:
         fsys::copy_file(fast_ / "HIST_TMP.dbf", reference_ / "HIST_TMP.dbf");
     }
 
+    // The reference table stamped the plain way: the records of `stamps`
+    // (record number -> name stamped, folder stamped) read as values and
+    // written anew with the stamps.
+    void stampReference(const std::vector<std::pair<bool, bool>>& stamps) {
+        dbf::Table reference = dbf::Table::open(reference_ / "HIST_TMP.dbf");
+        const auto at = [&](const char* name) { return static_cast<std::size_t>(reference.fieldIndex(name)); };
+        for (std::uint32_t r = 0; r < stamps.size(); ++r) {
+            const auto [getsName, getsPath] = stamps[r];
+            if (!getsName && !getsPath) continue;
+            std::vector<dbf::Value> values = reference.getRecord(r);
+            if (getsName) {
+                values[at("ELEXFXD")] = std::string(kName);
+                values[at("BATCH")] = std::string(kBatch);
+            }
+            if (getsPath) values[at("CAR_PATH")] = std::string(kFolder);
+            reference.putRecord(r, values);
+        }
+    }
+
+    std::vector<std::pair<bool, bool>> rowStamps() const {
+        std::vector<std::pair<bool, bool>> stamps;
+        for (const Row& row : kRows) stamps.emplace_back(row.getsName, row.getsPath);
+        return stamps;
+    }
+
     testsupport::TempFolder temp_;
     fsys::path fast_ = temp_.path() / "fast";
     fsys::path reference_ = temp_.path() / "reference";
@@ -83,26 +109,36 @@ protected:
 // record holds what writing its decoded values anew gives, byte for byte.
 TEST_F(StampFinishedFile, WritesWhatWritingTheRecordsAnewWrites) {
     EXPECT_EQ(RunHistory(fast_).stampFinishedFile(kName, kBatch, "MC", kFolder), 4u);
-
-    dbf::Table reference = dbf::Table::open(reference_ / "HIST_TMP.dbf");
-    const auto at = [&](const char* name) { return static_cast<std::size_t>(reference.fieldIndex(name)); };
-    for (std::uint32_t r = 0; r < std::size(kRows); ++r) {
-        const Row& row = kRows[r];
-        if (!row.getsName && !row.getsPath) continue;
-        std::vector<dbf::Value> values = reference.getRecord(r);
-        if (row.getsName) {
-            values[at("ELEXFXD")] = std::string(kName);
-            values[at("BATCH")] = std::string(kBatch);
-        }
-        if (row.getsPath) values[at("CAR_PATH")] = std::string(kFolder);
-        reference.putRecord(r, values);
-    }
+    stampReference(rowStamps());
     const std::string stamped = testsupport::readBytes(fast_ / "HIST_TMP.dbf");
     EXPECT_EQ(stamped, testsupport::readBytes(reference_ / "HIST_TMP.dbf"));
     EXPECT_NE(stamped.find("DOE" + std::string(5, '\0')), std::string::npos);  // the unstamped row's NULs stay
 
     // Stamping again finds nothing left to do.
     EXPECT_EQ(RunHistory(fast_).stampFinishedFile(kName, kBatch, "MC", kFolder), 0u);
+}
+
+// Hundreds of stamped rows, more than one reading of the file holds, each
+// with a name of its own: every record lands where it belongs.
+TEST_F(StampFinishedFile, ManyRowsEachKeepTheirOwnFields) {
+    std::vector<std::pair<bool, bool>> stamps = rowStamps();
+    {
+        dbf::Table table = dbf::Table::open(fast_ / "HIST_TMP.dbf");
+        const auto at = [&](const char* name) { return static_cast<std::size_t>(table.fieldIndex(name)); };
+        for (int i = 0; i < 700; ++i) {
+            std::vector<dbf::Value> values(table.fields().size());
+            values[at("UCN")] = std::int64_t{100 + i};
+            values[at("CAR_ABBR")] = std::string(i % 3 == 0 ? "BS" : "MC");
+            values[at("LNAME")] = "PATIENT " + std::to_string(i);
+            table.append(values);
+            stamps.emplace_back(i % 3 != 0, i % 3 != 0);
+        }
+    }
+    fsys::copy_file(fast_ / "HIST_TMP.dbf", reference_ / "HIST_TMP.dbf", fsys::copy_options::overwrite_existing);
+
+    EXPECT_EQ(RunHistory(fast_).stampFinishedFile(kName, kBatch, "MC", kFolder), 4u + 466u);
+    stampReference(stamps);
+    EXPECT_EQ(testsupport::readBytes(fast_ / "HIST_TMP.dbf"), testsupport::readBytes(reference_ / "HIST_TMP.dbf"));
 }
 
 // A name too wide for ELEXFXD fails before any row is written.
