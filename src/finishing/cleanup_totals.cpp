@@ -14,6 +14,7 @@
 #include "finishing/segment_rules.h"
 #include "finishing/work_table.h"
 #include "intake/recognition.h"
+#include "platform/ascii.h"
 #include "common/x12_codec.h"
 #include "platform/db/field_values.h"
 
@@ -114,14 +115,22 @@ private:
         common::runGuardedStep(guard_, 40, [&] { label(kInvalidSegmentsAction); });
         const std::string e(seps_.element), t(seps_.terminator);
         const std::string n3 = "N3" + t, n4 = "N4" + t, prv = "PRV" + e + "RF" + e + "ZZ" + t;
-        const auto shorterThan = [](std::string_view id, std::size_t length) {
-            return [id, length](const WorkRow& row) {
+        // RAWDATA begins as the text does: a first character that differs
+        // (letter case aside) settles a rule without reading RAWDATA.
+        const auto opensAs = [](const WorkRow& row, std::string_view id) {
+            return !row.text.empty() && ascii::lower(row.text.front()) == ascii::lower(id.front());
+        };
+        const auto shorterThan = [opensAs](std::string_view id, std::size_t length) {
+            return [opensAs, id, length](const WorkRow& row) {
+                if (!opensAs(row, id)) return false;
                 const std::string_view raw = row.rawdata();
                 return db::equalsCaseBlind(raw.substr(0, 3), id) && raw.size() < length;
             };
         };
-        const auto equalTo = [](const std::string& text) {
-            return [&text](const WorkRow& row) { return db::equalsCaseBlind(row.rawdata(), text); };
+        const auto equalTo = [opensAs](const std::string& text) {
+            return [opensAs, &text](const WorkRow& row) {
+                return opensAs(row, text) && db::equalsCaseBlind(row.rawdata(), text);
+            };
         };
         const std::pair<int, std::function<bool(const WorkRow&)>> rules[] = {
             {41, shorterThan("NM1", 10)}, {42, equalTo(n3)}, {43, equalTo(n4)},
