@@ -210,7 +210,9 @@ private:
             common::runGuardedStep(guard_, line, [&] { work_->store(row, text); });
         };
         auto put = [&](const std::string& text, int element, std::int64_t value) {
-            return intake::PutFieldValue(seps_, element, 0, text, std::to_string(value));
+            const std::string number = std::to_string(value);
+            if (HoldsElementValue(seps_, text, element, number)) return text;
+            return intake::PutFieldValue(seps_, element, 0, text, number);
         };
 
         dbf::HeldWrites<WorkTable> held(*work_);

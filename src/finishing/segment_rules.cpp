@@ -193,6 +193,12 @@ bool MayNeedCleaning(const intake::X12Separators& seps, std::string_view segment
            holds(seps.element, seps.terminator);
 }
 
+bool HoldsElementValue(const intake::X12Separators& seps, std::string_view segment, int element,
+                       std::string_view value) {
+    const auto one = oneCharSeparators(seps);
+    return one && alreadyHolds(*one, segment, element, value);
+}
+
 std::string RemoveZeroDecimals(const intake::X12Separators& seps, std::string segment) {
     if (seps.element.empty() || segment.find(".00") == std::string::npos) return segment;
     const std::string_view e = seps.element, s = seps.subElement, t = seps.terminator;

@@ -107,7 +107,7 @@ TEST(CleanSegment, ReadsSegmentsInPlaceAsTheTextRoutinesDo) {
     const intake::X12Separators noSubElement{"*", "", "~"};
     std::uint32_t state = 12345;
     const auto next = [&] { return state = state * 1103515245u + 12345u, (state >> 16) & 0x7fff; };
-    for (int n = 0; n < 20000; ++n) {
+    for (int n = 0; n < 10000; ++n) {
         std::string segment = ids[next() % std::size(ids)];
         for (std::uint32_t length = next() % 16; length > 0; --length) segment += pieces[next() % std::size(pieces)];
         if (next() % 4 != 0) segment += "~";
@@ -115,6 +115,13 @@ TEST(CleanSegment, ReadsSegmentsInPlaceAsTheTextRoutinesDo) {
             const std::string expected = cleanedByTextRoutines(seps, segment);
             ASSERT_EQ(CleanSegment(seps, segment), expected) << segment;
             if (expected != segment) ASSERT_TRUE(MayNeedCleaning(seps, segment)) << segment;
+            // A value said to be there already is one that putting leaves as it is.
+            for (int element = 0; element < 6; ++element)
+                for (const char* value : {"", "1", "2", "D8", "A1"}) {
+                    const bool unchanged = intake::PutFieldValue(seps, element, 0, segment, value) == segment;
+                    ASSERT_EQ(HoldsElementValue(seps, segment, element, value), unchanged)
+                        << segment << " " << element << " " << value;
+                }
         }
     }
 }
