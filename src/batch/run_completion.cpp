@@ -1,5 +1,6 @@
 #include "batch/run_completion.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -187,29 +188,37 @@ bool copyRunClaimsToHistory(const db::Database& db) {
     std::string records;  // the HISTORY records, one after the other
     const std::size_t historyLength = static_cast<std::size_t>(history.recordLength());
     records.reserve(static_cast<std::size_t>(source.recordCount()) * historyLength);
-    // Text columns are blank in the encoded values and laid into the
-    // record afterwards: their text cut to the HISTORY width, then blanks,
-    // as a text value encodes.
-    std::vector<dbf::Value> values(history.fields().size());
+    // Each record starts blank (as Null values encode); the other columns
+    // are converted first and encoded in HISTORY's field order, as a record
+    // of values encodes, and the text columns are laid in as their text cut
+    // to the HISTORY width, then blanks, as a text value encodes.
+    std::vector<Column> others;
+    for (const Column& c : columns)
+        if (source.fields()[static_cast<std::size_t>(c.from)].type != dbf::FieldType::Character) others.push_back(c);
+    std::vector<std::size_t> encodeOrder(others.size());
+    for (std::size_t i = 0; i < others.size(); ++i) encodeOrder[i] = i;
+    std::sort(encodeOrder.begin(), encodeOrder.end(),
+              [&](std::size_t a, std::size_t b) { return others[a].to < others[b].to; });
+    std::vector<dbf::Value> values(others.size());
     for (std::uint32_t first = 0;; first += kPerRead) {
         const std::size_t got = source.readRecords(first, kPerRead, block.data(), block.size());
         for (std::size_t r = 0; r < got; ++r) {
             const std::string_view record(block.data() + r * length, length);
             if (record[0] == '*') continue;
-            for (const Column& c : columns) {
+            for (std::size_t i = 0; i < others.size(); ++i) {
+                const Column& c = others[i];
                 const dbf::FieldDef& from = source.fields()[static_cast<std::size_t>(c.from)];
-                if (from.type == dbf::FieldType::Character) continue;
                 const dbf::FieldDef& to = history.fields()[static_cast<std::size_t>(c.to)];
-                values[static_cast<std::size_t>(c.to)] =
-                    db::toField(to, db::fromField(from, source.decodeField(record, c.from)), historyName);
+                values[i] = db::toField(to, db::fromField(from, source.decodeField(record, c.from)), historyName);
             }
             const std::size_t at = records.size();
+            records.append(historyLength, ' ');
+            char* image = records.data() + at;
             try {
-                records += history.encodeRecord(values);
+                for (const std::size_t i : encodeOrder) history.encodeFieldInto(others[i].to, values[i], image);
             } catch (const dbf::DbfError& e) {
                 throw db::fromDbfError(e, historyName);  // as the statement reports it
             }
-            char* image = records.data() + at;
             for (const Column& c : columns) {
                 const dbf::FieldDef& from = source.fields()[static_cast<std::size_t>(c.from)];
                 if (from.type != dbf::FieldType::Character) continue;
