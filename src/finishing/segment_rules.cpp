@@ -64,12 +64,17 @@ bool alreadyHolds(const OneCharSeparators& c, std::string_view segment, int elem
 // A separator pair RemoveEmptyTrailing takes out: sub-element separator +
 // element separator or terminator, element separator + terminator.
 bool holdsEmptyTrailing(const OneCharSeparators& c, std::string_view segment) {
-    for (std::size_t i = 0; i + 1 < segment.size(); ++i) {
-        const char a = segment[i], b = segment[i + 1];
-        if ((a == c.element && b == c.terminator) ||
-            (c.hasSubElement && a == c.subElement && (b == c.element || b == c.terminator)))
-            return true;
+    // Terminators are few (one, at the end): what comes before each.
+    for (std::size_t at = segment.find(c.terminator, 1); at != std::string_view::npos;
+         at = segment.find(c.terminator, at + 1)) {
+        const char before = segment[at - 1];
+        if (before == c.element || (c.hasSubElement && before == c.subElement)) return true;
     }
+    if (!c.hasSubElement) return false;
+    // Sub-element separators are few (composites only): what follows each.
+    for (std::size_t at = segment.find(c.subElement); at != std::string_view::npos && at + 1 < segment.size();
+         at = segment.find(c.subElement, at + 1))
+        if (segment[at + 1] == c.element) return true;
     return false;
 }
 
