@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -136,9 +137,20 @@ private:
             {41, shorterThan("NM1", 10)}, {42, equalTo(n3)}, {43, equalTo(n4)},
             {44, shorterThan("REF", 8)},  {45, equalTo(prv)},
         };
-        for (const auto& rule : rules) {
-            const auto& doomed = rule.second;
-            common::runGuardedStep(guard_, rule.first, [&] { work().removeWhere(doomed); });
+        // With the rows read, one look over them tells which rules find
+        // any: a rule that finds none would neither write nor fail, so its
+        // pass over the rows is spared.
+        bool finds[std::size(rules)];
+        std::fill(std::begin(finds), std::end(finds), !work_);
+        if (work_) {
+            for (const WorkRow& row : work_->rows())
+                for (std::size_t r = 0; r < std::size(rules); ++r)
+                    if (!finds[r] && rules[r].second(row)) finds[r] = true;
+        }
+        for (std::size_t r = 0; r < std::size(rules); ++r) {
+            if (!finds[r]) continue;
+            const auto& doomed = rules[r].second;
+            common::runGuardedStep(guard_, rules[r].first, [&] { work().removeWhere(doomed); });
             if (guard_.aborted()) return;
         }
     }
