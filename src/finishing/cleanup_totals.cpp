@@ -30,7 +30,7 @@ double chargeOfText(const std::string& text) {
 }
 
 bool startsWithId(const std::string& text, std::string_view id, std::string_view elementSeparator) {
-    return text.size() > id.size() && text.compare(0, id.size(), id) == 0 &&
+    return text.size() > id.size() && text.front() == id.front() && text.compare(0, id.size(), id) == 0 &&
            text.compare(id.size(), elementSeparator.size(), elementSeparator) == 0;
 }
 
