@@ -1,5 +1,7 @@
 #include "batch/run_completion.h"
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <set>
@@ -168,6 +170,7 @@ bool copyRunClaimsToHistory(const db::Database& db) {
     struct Column {
         int from = 0, to = 0;
         std::size_t at = 0;
+        std::size_t toAt = 0;  // where the HISTORY field starts in its record
     };
     std::vector<Column> columns;
     for (const std::string& name : HistoryColumns()) {
@@ -175,35 +178,55 @@ bool copyRunClaimsToHistory(const db::Database& db) {
         if (from < 0 || to < 0) return false;
         const dbf::FieldDef& f = source.fields()[static_cast<std::size_t>(from)];
         if (!sameKind(f, history.fields()[static_cast<std::size_t>(to)])) return false;
-        columns.push_back({from, to, static_cast<std::size_t>(source.fieldOffset(from))});
+        columns.push_back({from, to, static_cast<std::size_t>(source.fieldOffset(from)),
+                           static_cast<std::size_t>(history.fieldOffset(to))});
     }
 
     const std::size_t length = static_cast<std::size_t>(source.recordLength());
     constexpr std::uint32_t kPerRead = 256;
     std::vector<char> block(length * kPerRead);
     std::string records;  // the HISTORY records, one after the other
-    std::vector<dbf::Value> values(history.fields().size());
+    const std::size_t historyLength = static_cast<std::size_t>(history.recordLength());
+    records.reserve(static_cast<std::size_t>(source.recordCount()) * historyLength);
+    // Each record starts blank (as Null values encode); the other columns
+    // are converted first and encoded in HISTORY's field order, as a record
+    // of values encodes, and the text columns are laid in as their text cut
+    // to the HISTORY width, then blanks, as a text value encodes.
+    std::vector<Column> others;
+    for (const Column& c : columns)
+        if (source.fields()[static_cast<std::size_t>(c.from)].type != dbf::FieldType::Character) others.push_back(c);
+    std::vector<std::size_t> encodeOrder(others.size());
+    for (std::size_t i = 0; i < others.size(); ++i) encodeOrder[i] = i;
+    std::sort(encodeOrder.begin(), encodeOrder.end(),
+              [&](std::size_t a, std::size_t b) { return others[a].to < others[b].to; });
+    std::vector<dbf::Value> values(others.size());
     for (std::uint32_t first = 0;; first += kPerRead) {
         const std::size_t got = source.readRecords(first, kPerRead, block.data(), block.size());
         for (std::size_t r = 0; r < got; ++r) {
             const std::string_view record(block.data() + r * length, length);
             if (record[0] == '*') continue;
-            for (const Column& c : columns) {
+            for (std::size_t i = 0; i < others.size(); ++i) {
+                const Column& c = others[i];
                 const dbf::FieldDef& from = source.fields()[static_cast<std::size_t>(c.from)];
                 const dbf::FieldDef& to = history.fields()[static_cast<std::size_t>(c.to)];
-                db::Value value;
-                if (from.type == dbf::FieldType::Character) {
-                    const std::string_view text = db::detail::storedText(record.data() + c.at, from.length);
-                    if (!text.empty()) value = std::string(text.substr(0, static_cast<std::size_t>(to.length)));
-                } else {
-                    value = db::fromField(from, source.decodeField(record, c.from));
-                }
-                values[static_cast<std::size_t>(c.to)] = db::toField(to, value, historyName);
+                values[i] = db::toField(to, db::fromField(from, source.decodeField(record, c.from)), historyName);
             }
+            const std::size_t at = records.size();
+            records.append(historyLength, ' ');
+            char* image = records.data() + at;
             try {
-                records += history.encodeRecord(values);
+                for (const std::size_t i : encodeOrder) history.encodeFieldInto(others[i].to, values[i], image);
             } catch (const dbf::DbfError& e) {
                 throw db::fromDbfError(e, historyName);  // as the statement reports it
+            }
+            for (const Column& c : columns) {
+                const dbf::FieldDef& from = source.fields()[static_cast<std::size_t>(c.from)];
+                if (from.type != dbf::FieldType::Character) continue;
+                const std::size_t width = static_cast<std::size_t>(history.fields()[static_cast<std::size_t>(c.to)].length);
+                const std::string_view text =
+                    db::detail::storedText(record.data() + c.at, from.length).substr(0, width);
+                std::memcpy(image + c.toAt, text.data(), text.size());
+                std::memset(image + c.toAt + text.size(), ' ', width - text.size());
             }
         }
         if (got < kPerRead) break;
@@ -212,7 +235,6 @@ bool copyRunClaimsToHistory(const db::Database& db) {
     try {
         dbf::HeldWrites<dbf::Table> held(history);
         dbf::Table::Appender appender(history);
-        const std::size_t historyLength = static_cast<std::size_t>(history.recordLength());
         for (std::size_t at = 0; at < records.size(); at += historyLength)
             appender.appendRaw(std::string_view(records).substr(at, historyLength));
         appender.flush();

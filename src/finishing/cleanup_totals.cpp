@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -14,6 +15,7 @@
 #include "finishing/segment_rules.h"
 #include "finishing/work_table.h"
 #include "intake/recognition.h"
+#include "platform/ascii.h"
 #include "common/x12_codec.h"
 #include "platform/db/field_values.h"
 
@@ -28,7 +30,7 @@ double chargeOfText(const std::string& text) {
 }
 
 bool startsWithId(const std::string& text, std::string_view id, std::string_view elementSeparator) {
-    return text.size() > id.size() && text.compare(0, id.size(), id) == 0 &&
+    return text.size() > id.size() && text.front() == id.front() && text.compare(0, id.size(), id) == 0 &&
            text.compare(id.size(), elementSeparator.size(), elementSeparator) == 0;
 }
 
@@ -114,22 +116,41 @@ private:
         common::runGuardedStep(guard_, 40, [&] { label(kInvalidSegmentsAction); });
         const std::string e(seps_.element), t(seps_.terminator);
         const std::string n3 = "N3" + t, n4 = "N4" + t, prv = "PRV" + e + "RF" + e + "ZZ" + t;
-        const auto shorterThan = [](std::string_view id, std::size_t length) {
-            return [id, length](const WorkRow& row) {
+        // RAWDATA begins as the text does: a first character that differs
+        // (letter case aside) settles a rule without reading RAWDATA.
+        const auto opensAs = [](const WorkRow& row, std::string_view id) {
+            return !row.text.empty() && ascii::lower(row.text.front()) == ascii::lower(id.front());
+        };
+        const auto shorterThan = [opensAs](std::string_view id, std::size_t length) {
+            return [opensAs, id, length](const WorkRow& row) {
+                if (!opensAs(row, id)) return false;
                 const std::string_view raw = row.rawdata();
                 return db::equalsCaseBlind(raw.substr(0, 3), id) && raw.size() < length;
             };
         };
-        const auto equalTo = [](const std::string& text) {
-            return [&text](const WorkRow& row) { return db::equalsCaseBlind(row.rawdata(), text); };
+        const auto equalTo = [opensAs](const std::string& text) {
+            return [opensAs, &text](const WorkRow& row) {
+                return opensAs(row, text) && db::equalsCaseBlind(row.rawdata(), text);
+            };
         };
         const std::pair<int, std::function<bool(const WorkRow&)>> rules[] = {
             {41, shorterThan("NM1", 10)}, {42, equalTo(n3)}, {43, equalTo(n4)},
             {44, shorterThan("REF", 8)},  {45, equalTo(prv)},
         };
-        for (const auto& rule : rules) {
-            const auto& doomed = rule.second;
-            common::runGuardedStep(guard_, rule.first, [&] { work().removeWhere(doomed); });
+        // With the rows read, one look over them tells which rules find
+        // any: a rule that finds none would neither write nor fail, so its
+        // pass over the rows is spared.
+        bool finds[std::size(rules)];
+        std::fill(std::begin(finds), std::end(finds), !work_);
+        if (work_) {
+            for (const WorkRow& row : work_->rows())
+                for (std::size_t r = 0; r < std::size(rules); ++r)
+                    if (!finds[r] && rules[r].second(row)) finds[r] = true;
+        }
+        for (std::size_t r = 0; r < std::size(rules); ++r) {
+            if (!finds[r]) continue;
+            const auto& doomed = rules[r].second;
+            common::runGuardedStep(guard_, rules[r].first, [&] { work().removeWhere(doomed); });
             if (guard_.aborted()) return;
         }
     }
@@ -201,7 +222,9 @@ private:
             common::runGuardedStep(guard_, line, [&] { work_->store(row, text); });
         };
         auto put = [&](const std::string& text, int element, std::int64_t value) {
-            return intake::PutFieldValue(seps_, element, 0, text, std::to_string(value));
+            const std::string number = std::to_string(value);
+            if (HoldsElementValue(seps_, text, element, number)) return text;
+            return intake::PutFieldValue(seps_, element, 0, text, number);
         };
 
         dbf::HeldWrites<WorkTable> held(*work_);

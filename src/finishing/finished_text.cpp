@@ -1,5 +1,7 @@
 #include "finishing/finished_text.h"
 
+#include <cstring>
+
 namespace qm::finishing {
 namespace {
 
@@ -89,15 +91,27 @@ std::string AddBlockSizing(std::string_view text, std::int64_t size) {
 std::string LayOutFinishedText(std::string text, const LineLayout& layout) {
     if (layout.unwrap && *layout.unwrap == -1) return text;
 
-    std::string joined;
-    joined.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+    // Every CR LF pair goes, left to right, in place: the stretches between
+    // carriage returns move down as whole blocks.
+    std::string joined = std::move(text);
+    char* const p = joined.data();
+    const std::size_t size = joined.size();
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < size;) {
+        const void* found = std::memchr(p + i, '\r', size - i);
+        const std::size_t stop = found ? static_cast<std::size_t>(static_cast<const char*>(found) - p) : size;
+        if (kept != i) std::memmove(p + kept, p + i, stop - i);
+        kept += stop - i;
+        i = stop;
+        if (i == size) break;
+        if (i + 1 < size && p[i + 1] == '\n') {
+            i += 2;
+        } else {
+            p[kept++] = '\r';
             ++i;
-            continue;
         }
-        joined.push_back(text[i]);
     }
+    joined.resize(kept);
     if (!layout.block) return joined;
 
     // The ISA segment is 106 characters long; its last one is the terminator.

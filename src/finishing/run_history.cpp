@@ -1,7 +1,11 @@
 #include "finishing/run_history.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "platform/db/db_error.h"
 #include "platform/db/field_values.h"
+#include "platform/db/text_field.h"
 #include "platform/fs/fs.h"
 
 namespace qm::finishing {
@@ -83,33 +87,96 @@ std::size_t RunHistory::stampFinishedFile(std::string_view name, std::string_vie
                                           std::string_view carrierAbbr, std::string_view folder) {
     const int elexfxd = field("ELEXFXD"), batchField = field("BATCH"), carAbbr = field("CAR_ABBR"),
               carPath = field("CAR_PATH");
-    const std::size_t fieldCount = table_->fields().size();
-    std::vector<std::pair<std::uint32_t, std::vector<dbf::Value>>> stamped;
-    scan([&](std::uint32_t recno, std::string_view record) {
-        const dbf::Value held = table_->decodeField(record, elexfxd);
-        // A blank CAR_ABBR equals no carrier.
-        const bool named = dbf::isNull(held) && !carrierAbbr.empty() &&
-                           db::equalsCaseBlind(textOf(table_->decodeField(record, carAbbr)), carrierAbbr);
-        const std::string heldName = textOf(held);
-        const std::string_view nowNamed = named ? name : std::string_view(heldName);
-        // A blank ELEXFXD equals no name.
-        const bool placed = !name.empty() && db::equalsCaseBlind(nowNamed, name) &&
-                            textOf(table_->decodeField(record, carPath)) != folder;
-        if (!named && !placed) return;
-        std::vector<dbf::Value> values;
-        values.reserve(fieldCount);
-        for (std::size_t i = 0; i < fieldCount; ++i) values.push_back(table_->decodeField(record, static_cast<int>(i)));
-        if (named) {
-            values[static_cast<std::size_t>(elexfxd)] = std::string(name);
-            values[static_cast<std::size_t>(batchField)] = std::string(batch);
+    const std::vector<dbf::FieldDef>& fields = table_->fields();
+    const std::size_t fieldCount = fields.size();
+    const bool memo = std::any_of(fields.begin(), fields.end(),
+                                  [](const dbf::FieldDef& f) { return f.type == dbf::FieldType::Memo; });
+    const std::size_t length = static_cast<std::size_t>(table_->recordLength());
+    // A text field's value straight from the record image, as decodeField
+    // gives it (blank: no value); other kinds go through the codec.
+    struct Text {
+        bool null = true;
+        std::string_view text;
+        std::string held;  // the decoded text of a field of another kind
+    };
+    const auto textAt = [&](std::string_view record, int f, Text& out) {
+        const dbf::FieldDef& def = fields[static_cast<std::size_t>(f)];
+        if (def.type == dbf::FieldType::Character) {
+            out.text = db::detail::storedText(record.data() + table_->fieldOffset(f), def.length);
+            out.null = out.text.empty();
+            return;
         }
-        if (placed) values[static_cast<std::size_t>(carPath)] = std::string(folder);
-        stamped.emplace_back(recno, std::move(values));
+        const dbf::Value v = table_->decodeField(record, f);
+        out.null = dbf::isNull(v);
+        out.held = textOf(v);
+        out.text = out.held;
+    };
+
+    // The stamped records, each as putRecord would write it: the stamps in
+    // their fields, every other field as its decoded value encodes.
+    std::vector<std::uint32_t> recnos;
+    std::vector<std::string> images;  // the images of kRecordsPerRead records each, never moved when more come
+    std::vector<std::pair<std::uint32_t, std::vector<dbf::Value>>> stamped;  // a table with memo fields
+    Text held, abbr, path;
+    scan([&](std::uint32_t recno, std::string_view record) {
+        textAt(record, elexfxd, held);
+        // A blank CAR_ABBR equals no carrier.
+        bool named = false;
+        if (held.null && !carrierAbbr.empty()) {
+            textAt(record, carAbbr, abbr);
+            named = db::equalsCaseBlind(abbr.text, carrierAbbr);
+        }
+        const std::string_view nowNamed = named ? name : held.text;
+        // A blank ELEXFXD equals no name.
+        bool placed = false;
+        if (!name.empty() && db::equalsCaseBlind(nowNamed, name)) {
+            textAt(record, carPath, path);
+            placed = path.text != folder;
+        }
+        if (!named && !placed) return;
+        if (memo) {
+            std::vector<dbf::Value> values;
+            values.reserve(fieldCount);
+            for (std::size_t i = 0; i < fieldCount; ++i)
+                values.push_back(table_->decodeField(record, static_cast<int>(i)));
+            if (named) {
+                values[static_cast<std::size_t>(elexfxd)] = std::string(name);
+                values[static_cast<std::size_t>(batchField)] = std::string(batch);
+            }
+            if (placed) values[static_cast<std::size_t>(carPath)] = std::string(folder);
+            stamped.emplace_back(recno, std::move(values));
+            return;
+        }
+        if (recnos.size() % kRecordsPerRead == 0) images.emplace_back().reserve(kRecordsPerRead * length);
+        const std::size_t at = images.back().size();
+        images.back().append(record);
+        char* image = images.back().data() + at;
+        for (std::size_t i = 0; i < fieldCount; ++i) {
+            const int f = static_cast<int>(i);
+            if ((named && (f == elexfxd || f == batchField)) || (placed && f == carPath)) continue;
+            char* bytes = image + table_->fieldOffset(f);
+            if (fields[i].type == dbf::FieldType::Character) {
+                // Its text, then blanks: the padding of a decoded and encoded text.
+                const std::size_t kept = db::detail::storedText(bytes, fields[i].length).size();
+                std::fill(bytes + kept, bytes + fields[i].length, ' ');
+            } else {
+                table_->encodeFieldInto(f, table_->decodeField(record, f), image);
+            }
+        }
+        if (named) {
+            table_->encodeFieldInto(elexfxd, dbf::Value(std::string(name)), image);
+            table_->encodeFieldInto(batchField, dbf::Value(std::string(batch)), image);
+        }
+        if (placed) table_->encodeFieldInto(carPath, dbf::Value(std::string(folder)), image);
+        recnos.push_back(recno);
     });
-    if (stamped.empty()) return 0;
-    dbf::HeldWrites<dbf::Table> held(*table_);
+    if (recnos.empty() && stamped.empty()) return 0;
+    dbf::HeldWrites<dbf::Table> writes(*table_);
+    for (std::size_t r = 0; r < recnos.size(); ++r)
+        table_->putImage(recnos[r],
+                         std::string_view(images[r / kRecordsPerRead]).substr(r % kRecordsPerRead * length, length));
     for (const auto& [recno, values] : stamped) table_->putRecord(recno, values);
-    return stamped.size();
+    return recnos.size() + stamped.size();
 }
 
 }  // namespace qm::finishing

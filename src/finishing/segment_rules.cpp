@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <optional>
 #include <system_error>
 
 #include "common/vbformat.h"
@@ -12,13 +13,83 @@ namespace {
 
 constexpr int kTypeMismatch = 13;
 
-bool emptyElement(const intake::X12Separators& seps, const std::string& segment, int element) {
+// Separators of one character each (a sub-element separator may be
+// missing), as claim data nearly always has them: the element tests below
+// then read the segment in place, as GetFieldValue and PutFieldValue read
+// it, without making texts.
+struct OneCharSeparators {
+    char element = 0, subElement = 0, terminator = 0;
+    bool hasSubElement = false;
+};
+
+std::optional<OneCharSeparators> oneCharSeparators(const intake::X12Separators& seps) {
+    if (seps.element.size() != 1 || seps.terminator.size() != 1 || seps.subElement.size() > 1) return std::nullopt;
+    return OneCharSeparators{seps.element.front(), seps.subElement.empty() ? '\0' : seps.subElement.front(),
+                             seps.terminator.front(), !seps.subElement.empty()};
+}
+
+// GetFieldValue(seps, element, 0, segment, true).empty(): the element's
+// first component (the whole element when it has none) is missing, empty or
+// nothing but terminators.
+bool emptyElement(const OneCharSeparators& c, std::string_view segment, int element) {
+    std::size_t start = 0;
+    for (int i = 0; i < element; ++i) {
+        const std::size_t at = segment.find(c.element, start);
+        if (at == std::string_view::npos) return true;
+        start = at + 1;
+    }
+    const std::size_t end = segment.find(c.element, start);
+    std::string_view value = segment.substr(start, end == std::string_view::npos ? end : end - start);
+    if (c.hasSubElement) value = value.substr(0, value.find(c.subElement));
+    return value.find_first_not_of(c.terminator) == std::string_view::npos;
+}
+
+// True when PutFieldValue(seps, element, 0, segment, value) would give the
+// segment back as it is: the element opens before any terminator and its
+// first component reads `value` already (a value without blanks around it,
+// in upper case).
+bool alreadyHolds(const OneCharSeparators& c, std::string_view segment, int element, std::string_view value) {
+    std::size_t head = 0;
+    for (int e = 0; e < element; ++head) {
+        if (head >= segment.size() || segment[head] == c.terminator) return false;
+        if (segment[head] == c.element) ++e;
+    }
+    std::size_t end = head;
+    while (end < segment.size() && segment[end] != c.element && segment[end] != c.terminator &&
+           !(c.hasSubElement && segment[end] == c.subElement))
+        ++end;
+    return segment.substr(head, end - head) == value;
+}
+
+// A separator pair RemoveEmptyTrailing takes out: sub-element separator +
+// element separator or terminator, element separator + terminator.
+bool holdsEmptyTrailing(const OneCharSeparators& c, std::string_view segment) {
+    // Terminators are few (one, at the end): what comes before each.
+    for (std::size_t at = segment.find(c.terminator, 1); at != std::string_view::npos;
+         at = segment.find(c.terminator, at + 1)) {
+        const char before = segment[at - 1];
+        if (before == c.element || (c.hasSubElement && before == c.subElement)) return true;
+    }
+    if (!c.hasSubElement) return false;
+    // Sub-element separators are few (composites only): what follows each.
+    for (std::size_t at = segment.find(c.subElement); at != std::string_view::npos && at + 1 < segment.size();
+         at = segment.find(c.subElement, at + 1))
+        if (segment[at + 1] == c.element) return true;
+    return false;
+}
+
+bool emptyElement(const intake::X12Separators& seps, const std::optional<OneCharSeparators>& one,
+                  const std::string& segment, int element) {
+    if (one) return emptyElement(*one, segment, element);
     return intake::GetFieldValue(seps, element, 0, segment, true).empty();
 }
 
-std::string put(const intake::X12Separators& seps, const std::string& segment, int element,
-                std::string_view value) {
-    return intake::PutFieldValue(seps, element, 0, segment, value);
+// PutFieldValue of a value without blanks around it, in upper case; the
+// segment stays as it is when it holds the value already.
+void put(const intake::X12Separators& seps, const std::optional<OneCharSeparators>& one, std::string& segment,
+         int element, std::string_view value) {
+    if (one && alreadyHolds(*one, segment, element, value)) return;
+    segment = intake::PutFieldValue(seps, element, 0, segment, value);
 }
 
 // Replaces every `from` by `to`, left to right, until the text holds no
@@ -80,22 +151,25 @@ bool TakesZeroDecimalRemoval(std::int64_t segindex) {
 
 std::string ConditionalFormatting(const intake::X12Separators& seps, std::string segment) {
     const std::string_view id = std::string_view(segment).substr(0, 3);
+    const auto one = oneCharSeparators(seps);
+    const auto empty = [&](int element) { return emptyElement(seps, one, segment, element); };
     if (id == "NM1") {
-        segment = put(seps, segment, 2, emptyElement(seps, segment, 4) ? "2" : "1");
-        if (emptyElement(seps, segment, 9)) segment = put(seps, segment, 8, "");
+        put(seps, one, segment, 2, empty(4) ? "2" : "1");
+        if (empty(9)) put(seps, one, segment, 8, "");
     } else if (id == "PER") {
-        if (emptyElement(seps, segment, 4)) segment = put(seps, segment, 3, "");
-        if (emptyElement(seps, segment, 6)) segment = put(seps, segment, 5, "");
+        if (empty(4)) put(seps, one, segment, 3, "");
+        if (empty(6)) put(seps, one, segment, 5, "");
     } else if (id == "PAT") {
-        segment = put(seps, segment, 5, emptyElement(seps, segment, 6) ? "" : "D8");
+        put(seps, one, segment, 5, empty(6) ? "" : "D8");
     } else if (id == "DMG") {
-        segment = put(seps, segment, 1, emptyElement(seps, segment, 2) ? "" : "D8");
+        put(seps, one, segment, 1, empty(2) ? "" : "D8");
     }
     return segment;
 }
 
 std::string RemoveEmptyTrailing(const intake::X12Separators& seps, std::string segment) {
     if (segment.compare(0, 3, "ISA") == 0) return segment;
+    if (const auto one = oneCharSeparators(seps); one && !holdsEmptyTrailing(*one, segment)) return segment;
     const std::string e(seps.element), s(seps.subElement), t(seps.terminator);
     if (!s.empty()) {
         replaceUntilStable(segment, s + e, e);
@@ -113,6 +187,7 @@ bool MayNeedCleaning(const intake::X12Separators& seps, std::string_view segment
     const std::string_view id = segment.substr(0, 3);
     if (id == "NM1" || id == "PER" || id == "PAT" || id == "DMG") return true;
     if (id == "ISA") return false;
+    if (const auto one = oneCharSeparators(seps)) return holdsEmptyTrailing(*one, segment);
     const auto holds = [&](std::string_view a, std::string_view b) {
         if (a.empty() || b.empty()) return false;
         for (std::size_t at = segment.find(a); at != std::string_view::npos; at = segment.find(a, at + 1))
@@ -121,6 +196,12 @@ bool MayNeedCleaning(const intake::X12Separators& seps, std::string_view segment
     };
     return holds(seps.subElement, seps.element) || holds(seps.subElement, seps.terminator) ||
            holds(seps.element, seps.terminator);
+}
+
+bool HoldsElementValue(const intake::X12Separators& seps, std::string_view segment, int element,
+                       std::string_view value) {
+    const auto one = oneCharSeparators(seps);
+    return one && alreadyHolds(*one, segment, element, value);
 }
 
 std::string RemoveZeroDecimals(const intake::X12Separators& seps, std::string segment) {

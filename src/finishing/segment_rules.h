@@ -57,6 +57,14 @@ std::string CleanSegment(const intake::X12Separators& seps, std::string segment)
 // test that spares the pass a copy of every segment.
 bool MayNeedCleaning(const intake::X12Separators& seps, std::string_view segment);
 
+// True when PutFieldValue(seps, element, 0, segment, value) would give the
+// segment back as it is, `value` being without blanks around it and in upper
+// case: element `element` is there and its first component reads `value`.
+// Known without making a text with one-character separators; false (not
+// known) with others.
+bool HoldsElementValue(const intake::X12Separators& seps, std::string_view segment, int element,
+                       std::string_view value);
+
 // Drops the decimals of every amount whose decimals are all zeros, at least
 // two of them ("125.00" -> "125", "1.000" -> "1", "-5.00" -> "-5",
 // ".00" -> "0"); "12.50" and "12.05" stay. Only simple elements from element

@@ -186,7 +186,7 @@ std::size_t WorkTable::removeWhere(const std::function<bool(const WorkRow&)>& do
         compact();
         throw;
     }
-    compact();
+    if (removed > 0) compact();
     return removed;
 }
 

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "batch/progress_port.h"
@@ -65,6 +67,63 @@ TEST(CleanSegment, FormatsConditionallyAndDropsEmptyTrailingParts) {
     }
     EXPECT_FALSE(MayNeedCleaning(kSeps, "CLM*A1*100***11::1*Y*A*Y*Y*C~"));
     EXPECT_FALSE(MayNeedCleaning(kSeps, "SV1*HC:99213*100*UN*1***1~"));
+}
+
+// The segment pass as the text routines spell it, element by element: what
+// the in-place reading of one-character separators must give.
+std::string cleanedByTextRoutines(const intake::X12Separators& seps, std::string segment) {
+    const auto empty = [&](int element) { return intake::GetFieldValue(seps, element, 0, segment, true).empty(); };
+    const auto put = [&](int element, std::string_view value) {
+        segment = intake::PutFieldValue(seps, element, 0, segment, value);
+    };
+    const std::string_view id = std::string_view(segment).substr(0, 3);
+    if (id == "NM1") {
+        put(2, empty(4) ? "2" : "1");
+        if (empty(9)) put(8, "");
+    } else if (id == "PER") {
+        if (empty(4)) put(3, "");
+        if (empty(6)) put(5, "");
+    } else if (id == "PAT") {
+        put(5, empty(6) ? "" : "D8");
+    } else if (id == "DMG") {
+        put(1, empty(2) ? "" : "D8");
+    }
+    if (id == "ISA") return segment;
+    const std::string e(seps.element), s(seps.subElement), t(seps.terminator);
+    for (const auto& [from, to] : {std::pair{s + e, e}, std::pair{s + t, t}, std::pair{e + t, t}}) {
+        if (from.size() < 2) continue;  // no sub-element separator
+        for (std::size_t at; (at = segment.find(from)) != std::string::npos;) segment.replace(at, from.size(), to);
+    }
+    return segment;
+}
+
+// Segments of every shape a pass can meet (missing, empty, composite and
+// terminator-only elements, separators doubled, texts after a terminator),
+// made from a few characters: the pass gives what the text routines give,
+// and the quick test passes over none that changes.
+TEST(CleanSegment, ReadsSegmentsInPlaceAsTheTextRoutinesDo) {
+    const char* const ids[] = {"NM1", "PER", "PAT", "DMG", "REF", "ISA"};
+    const std::string pieces[] = {"*", "*", "*", ":", "~", "A", "1", "2", "D8", " ", "x"};
+    const intake::X12Separators noSubElement{"*", "", "~"};
+    std::uint32_t state = 12345;
+    const auto next = [&] { return state = state * 1103515245u + 12345u, (state >> 16) & 0x7fff; };
+    for (int n = 0; n < 10000; ++n) {
+        std::string segment = ids[next() % std::size(ids)];
+        for (std::uint32_t length = next() % 16; length > 0; --length) segment += pieces[next() % std::size(pieces)];
+        if (next() % 4 != 0) segment += "~";
+        for (const intake::X12Separators& seps : {kSeps, noSubElement}) {
+            const std::string expected = cleanedByTextRoutines(seps, segment);
+            ASSERT_EQ(CleanSegment(seps, segment), expected) << segment;
+            if (expected != segment) ASSERT_TRUE(MayNeedCleaning(seps, segment)) << segment;
+            // A value said to be there already is one that putting leaves as it is.
+            for (int element = 0; element < 6; ++element)
+                for (const char* value : {"", "1", "2", "D8", "A1"}) {
+                    const bool unchanged = intake::PutFieldValue(seps, element, 0, segment, value) == segment;
+                    ASSERT_EQ(HoldsElementValue(seps, segment, element, value), unchanged)
+                        << segment << " " << element << " " << value;
+                }
+        }
+    }
 }
 
 // ".00" leaves amounts only: the claim number K.001 and a quantity 1.000
@@ -222,6 +281,22 @@ TEST_F(Cleanup, SplitsLongSegmentsAt250AndKeepsTheirBlanks) {
     EXPECT_TRUE(dbf::isNull(table.get(1, raw2)));
     EXPECT_EQ(segments()[2], blank);
     EXPECT_EQ(segments()[3], "SE*4*0001~");
+}
+
+// The short-segment rules read RAWDATA without regard to case and compare
+// it whole: a leading blank, a longer text or another first letter keeps a
+// segment.
+TEST_F(Cleanup, ShortSegmentsGoWhateverTheirLetterCase) {
+    const char* const texts[] = {"nm1*x~",  "Nm1*41*2*ACME~", "n3~",        " N3~",         "N3*~",  "n4*~",
+                                 "REF*EI1~", "ref*e~",         "XREF~",      "prv*rf*zz~",   "PRV*RF*ZZ*1~"};
+    std::vector<Row> rows;
+    for (const char* text : texts) rows.push_back({0, 1000 + 10 * static_cast<std::int64_t>(rows.size()), text});
+    makeTable(rows);
+
+    run();
+
+    EXPECT_FALSE(aborted_);
+    EXPECT_EQ(segments(), (std::vector<std::string>{"Nm1*41*2*ACME~", " N3~", "REF*EI1~", "XREF~", "PRV*RF*ZZ*1~"}));
 }
 
 TEST_F(Cleanup, InstitutionalChargesComeFromElementThree) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "batch/progress_port.h"
@@ -172,6 +173,13 @@ TEST(LineLayout, CutsJoinsAndTrimsAsTheCarrierAsks) {
     EXPECT_EQ(LayOutFinishedText(perLine, {1, std::nullopt}), flat);
     EXPECT_EQ(LayOutFinishedText(perLine, {std::nullopt, 100}), flat.substr(0, 100) + "\r\n" + flat.substr(100));
     EXPECT_EQ(LayOutFinishedText(perLine + "JUNK", {1, 0}), flat);  // nothing after the last terminator
+    // Only CR LF pairs go, read left to right; a lone CR or LF stays.
+    const std::pair<std::string, std::string> pairs[] = {
+        {"A\rB\r\n", "A\rB"},   {"A\r\r\nB", "A\rB"}, {"AB\r", "AB\r"},
+        {"\r\n\r\n", ""},       {"A\n\rB", "A\n\rB"}, {"\r\r\n\n", "\r\n"},
+        {"A\r\nB\r\nC", "ABC"}, {"", ""},
+    };
+    for (const auto& [given, joined] : pairs) EXPECT_EQ(LayOutFinishedText(given, {1, std::nullopt}), joined) << given;
 
     EXPECT_EQ(AddBlockSizing("ABCDEF", 3), "ABC\r\nDEF\r\n");
     EXPECT_EQ(AddBlockSizing("ABCDEFG", 3), "ABC\r\nDEF\r\nG\r\n");

@@ -649,4 +649,23 @@ void Table::Appender::flush() {
     pending_ = 0;
 }
 
+void Table::encodeFieldInto(int field, const Value& v, char* record) const {
+    d_->checkField(field);
+    const FieldDef& f = d_->layout.fields[static_cast<std::size_t>(field)];
+    if (f.type == FieldType::Memo) fail(ErrorKind::BadValue, d_->file, "a memo field takes its text through put()");
+    detail::encodeField(f, v, record + d_->layout.offsets[static_cast<std::size_t>(field)], d_->file);
+}
+
+void Table::putImage(std::uint32_t recno, std::string_view record) {
+    if (record.size() != static_cast<std::size_t>(d_->layout.recordLength))
+        fail(ErrorKind::BadValue, d_->file,
+             "a record of " + std::to_string(record.size()) + " bytes for a record length of " +
+                 std::to_string(d_->layout.recordLength));
+    Impl::WriteLock lock(*d_);
+    const std::uint32_t count = d_->lockedCount();
+    if (recno >= count) d_->outOfRange(recno, count);
+    // Everything but the deletion flag.
+    writeAt(d_->fd.fd(), record.data() + 1, record.size() - 1, d_->recordOffset(recno) + 1, d_->file);
+}
+
 }  // namespace qm::dbf

@@ -187,6 +187,17 @@ public:
     // values included, without writing anything.
     void checkRecord(const std::vector<Value>& values) const;
 
+    // Encodes `v` into the bytes of field `field` of the record image
+    // `record` (recordLength() bytes, deletion flag first) as put() would
+    // store it. Throws ValueTooWide or BadValue, and BadValue for a memo
+    // field, leaving the image untouched then.
+    void encodeFieldInto(int field, const Value& v, char* record) const;
+    // Writes the record image `record` (recordLength() bytes, deletion flag
+    // first, as readRecords() gives it) over record `recno`, all but the
+    // deletion flag, with one write: putRecord() for a caller that keeps the
+    // record's stored bytes and changed some fields with encodeFieldInto().
+    void putImage(std::uint32_t recno, std::string_view record);
+
 private:
     struct Impl;
     explicit Table(std::unique_ptr<Impl>);
