@@ -1,6 +1,7 @@
 #include "finishing/run_history.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "platform/db/db_error.h"
@@ -114,9 +115,25 @@ std::size_t RunHistory::stampFinishedFile(std::string_view name, std::string_vie
 
     // The stamped records, each as putRecord would write it: the stamps in
     // their fields, every other field as its decoded value encodes.
-    std::vector<std::uint32_t> recnos;
-    std::vector<std::string> images;  // the images of kRecordsPerRead records each, never moved when more come
+    // The images are written a block at a time as the scan goes, so what is
+    // held stays the same whatever the table's size. The stamps are the same
+    // for every row: one that cannot be written fails on the first row,
+    // before anything is written.
+    std::vector<std::uint32_t> recnos;  // of the images in `images`
+    std::string images;                 // up to kRecordsPerRead images, one after the other
+    std::size_t written = 0;
     std::vector<std::pair<std::uint32_t, std::vector<dbf::Value>>> stamped;  // a table with memo fields
+    std::optional<dbf::HeldWrites<dbf::Table>> writes;
+    const auto writeImages = [&] {
+        if (recnos.empty()) return;
+        if (!writes) writes.emplace(*table_);
+        for (std::size_t r = 0; r < recnos.size(); ++r)
+            table_->putImage(recnos[r], std::string_view(images).substr(r * length, length));
+        written += recnos.size();
+        recnos.clear();
+        images.clear();
+    };
+    images.reserve(kRecordsPerRead * length);
     Text held, abbr, path;
     scan([&](std::uint32_t recno, std::string_view record) {
         textAt(record, elexfxd, held);
@@ -147,10 +164,10 @@ std::size_t RunHistory::stampFinishedFile(std::string_view name, std::string_vie
             stamped.emplace_back(recno, std::move(values));
             return;
         }
-        if (recnos.size() % kRecordsPerRead == 0) images.emplace_back().reserve(kRecordsPerRead * length);
-        const std::size_t at = images.back().size();
-        images.back().append(record);
-        char* image = images.back().data() + at;
+        if (recnos.size() == kRecordsPerRead) writeImages();
+        const std::size_t at = images.size();
+        images.append(record);
+        char* image = images.data() + at;
         for (std::size_t i = 0; i < fieldCount; ++i) {
             const int f = static_cast<int>(i);
             if ((named && (f == elexfxd || f == batchField)) || (placed && f == carPath)) continue;
@@ -170,13 +187,11 @@ std::size_t RunHistory::stampFinishedFile(std::string_view name, std::string_vie
         if (placed) table_->encodeFieldInto(carPath, dbf::Value(std::string(folder)), image);
         recnos.push_back(recno);
     });
-    if (recnos.empty() && stamped.empty()) return 0;
-    dbf::HeldWrites<dbf::Table> writes(*table_);
-    for (std::size_t r = 0; r < recnos.size(); ++r)
-        table_->putImage(recnos[r],
-                         std::string_view(images[r / kRecordsPerRead]).substr(r % kRecordsPerRead * length, length));
+    writeImages();
+    if (stamped.empty()) return written;
+    if (!writes) writes.emplace(*table_);
     for (const auto& [recno, values] : stamped) table_->putRecord(recno, values);
-    return recnos.size() + stamped.size();
+    return written + stamped.size();
 }
 
 }  // namespace qm::finishing
