@@ -53,6 +53,10 @@ struct DialogueOnLine : TerminalFixture {
         std::filesystem::remove_all(folder / "line");
         SetUp();
     }
+    // Starts each table case but the first afresh (see fresh()).
+    void nextCase() {
+        if (cases_++ > 0) fresh();
+    }
     // Whether the session's out-box row (AB050103.F00) is stamped sent.
     bool stamped() {
         auto rows = db::Database(data).queryAll("SELECT STATUS FROM STATUS WHERE ABBR = 'AB' AND FILE = 'AB050103.F00'");
@@ -113,6 +117,9 @@ struct DialogueOnLine : TerminalFixture {
         return testsupport::readBytes(std::filesystem::path(QM_FIXTURES_DIR) / "transmission" / "dialogues" /
                                       relativePath);
     }
+
+private:
+    int cases_ = 0;  // table cases started (nextCase)
 };
 
 }  // namespace qm::transmission::test

@@ -33,14 +33,9 @@ TEST_F(AskBbs, UploadsAndReceivesEveryReportByMode) {
         {"ask_bbs/s.json", "S", {kAttempt, kTransmitting}, 1, 0},
         {"ask_bbs/r_none.json", "R", {kAttempt, kReceiving, kWaiting, kLoop, kLoggingOff}, 0, 0},
     };
-    bool first = true;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.transcript) + " " + c.mode);
-        if (!first) {
-            TearDown();
-            SetUp();
-        }
-        first = false;
+        nextCase();
         allowForTransfers();
         Terminal& t = dialBoard(c.transcript, c.mode);
         comm->Protocol = 5;  // ZModem: the board's lrzsz runs through the relay
@@ -71,14 +66,9 @@ TEST_F(AskBbs, FailsNamingTheStepWordsKeepingWhatWasFiled) {
         {"ask_bbs/refused.json", "R", "navigate to receive report files", 0},
         {"ask_bbs/cut_after_a_report.json", "R", "receive report file(s)", 1},
     };
-    bool first = true;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.transcript);
-        if (!first) {
-            TearDown();
-            SetUp();
-        }
-        first = false;
+        nextCase();
         dialBoard(c.transcript, c.mode);
         prompter.reply(dlg::UserReply::OK);
         EXPECT_EQ(run("UW"), Ending::LostConnection);

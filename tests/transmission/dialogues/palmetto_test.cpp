@@ -32,14 +32,9 @@ TEST_F(Palmetto, UploadsAndFetchesTheMailboxByModeAndProtocol) {
         {"palmetto/kermit.json", "R", "OH", "JDOE", 6, 0, 1},
         {"palmetto/ymodem_g.json", "R", "TM", "JDOE", 4, 0, 1},  // no protocol letter at all
     };
-    bool first = true;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.transcript) + " " + c.mode);
-        if (!first) {
-            TearDown();
-            SetUp();
-        }
-        first = false;
+        nextCase();
         allowForTransfers();
         dialBoard(c.transcript, c.mode, c.login);
         comm->Protocol = c.protocol;
@@ -77,14 +72,9 @@ TEST_F(Palmetto, SendsEachPendingFileWhenSeveralMayGoInOneCall) {
         const char* transcript;
         bool secondSent;
     };
-    bool first = true;
     for (const Case& c : {Case{0, "palmetto/two_files.json", true}, Case{1, "palmetto/s.json", false}}) {
         SCOPED_TRACE(c.disableMultiple);
-        if (!first) {
-            TearDown();
-            SetUp();
-        }
-        first = false;
+        nextCase();
         setNumber("DisableMultipleFileSending", c.disableMultiple);
         testsupport::writeBytes(carrierFolder("AB") / "AB050104.F00", "SECOND CLAIM FILE");
         db::Database(data).exec("INSERT INTO STATUS (FILE, ABBR, PAYER, STATUS, SENT) "
@@ -112,14 +102,9 @@ TEST_F(Palmetto, FailsNamingTheStepWords) {
         {"palmetto/no_protocol_menu.json", "select a transfer protocol"},
         {"palmetto/no_completion.json", "send the file"},
     };
-    bool first = true;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.transcript);
-        if (!first) {
-            TearDown();
-            SetUp();
-        }
-        first = false;
+        nextCase();
         dialBoard(c.transcript, "SR");
         comm->Protocol = 5;  // ZModem: the board's lrzsz runs through the relay
         prompter.reply(dlg::UserReply::OK);

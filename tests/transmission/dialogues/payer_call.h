@@ -38,13 +38,6 @@ struct PayerCall : DialogueOnLine {
         comm->Protocol = protocol;
         return t;
     }
-    // Starts each table case but the first on a new line, board folder and data folder.
-    void nextCase() {
-        if (cases_++ == 0) return;
-        TearDown();
-        std::filesystem::remove_all(folder / "line");
-        SetUp();
-    }
     // Prompts that follow an upload wait longer: the board's receiver may
     // wait up to 3 seconds for the sender's last bytes before it goes on.
     void waitLongerAfterUploads() { setNumber("Timeout", 8); }
@@ -82,7 +75,6 @@ struct PayerCall : DialogueOnLine {
     }
 
 private:
-    int cases_ = 0;
     bool dumped_ = false;
 };
 

@@ -26,14 +26,9 @@ TEST_F(Riverbend, UploadsAndDownloadsByModeThenUploadsAtTheLastMenu) {
         {"riverbend/no_files.json", "SR", 2, 0},
         {"riverbend/sr.json", "E", 2, 1},  // any other mode works as "SR"
     };
-    bool first = true;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.transcript) + " " + c.mode);
-        if (!first) {
-            TearDown();
-            SetUp();
-        }
-        first = false;
+        nextCase();
         allowForTransfers();
         Terminal& t = dialBoard(c.transcript, c.mode);
         comm->Protocol = 5;  // ZModem: the board's lrzsz runs through the relay
@@ -60,14 +55,9 @@ TEST_F(Riverbend, FailsNamingTheStepWords) {
         {"riverbend/refused.json", "SR", "log in to Riverbend"},  // no "Select:" after the password
         {"riverbend/drop.json", "S", "log in to Riverbend"},
     };
-    bool first = true;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.transcript);
-        if (!first) {
-            TearDown();
-            SetUp();
-        }
-        first = false;
+        nextCase();
         dialBoard(c.transcript, c.mode);
         prompter.reply(dlg::UserReply::OK);
         EXPECT_EQ(run("TR"), Ending::LostConnection);

@@ -35,14 +35,9 @@ TEST_F(WpsBbs, UploadsAndDownloadsByModeTestFlagAndProtocol) {
           "Xfer Protocol is invalid, switching to ZModem"},
          1, 1, 5},
     };
-    bool first = true;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.transcript) + " " + c.mode);
-        if (!first) {
-            TearDown();
-            SetUp();
-        }
-        first = false;
+        nextCase();
         allowForTransfers();
         Terminal& t = dialBoard(c.transcript, c.mode);
         t.TestProdFlag = c.testProd;
@@ -83,14 +78,9 @@ TEST_F(WpsBbs, FailsNamingTheStepWords) {
         {"wps_bbs/silent.json", "SR", "Log In"},
         {"wps_bbs/no_test_menu.json", "S", "Choose Test or Production"},
     };
-    bool first = true;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.transcript);
-        if (!first) {
-            TearDown();
-            SetUp();
-        }
-        first = false;
+        nextCase();
         dialBoard(c.transcript, c.mode);
         prompter.reply(dlg::UserReply::OK);
         EXPECT_EQ(run("WP"), Ending::LostConnection);

@@ -56,14 +56,9 @@ TEST_F(ZuzBbs, LogsInByNameUploadsAndDownloadsByMode) {
         {"zuz_bbs/r_not_found.json", "R", "Ned Quarrow", 3,
          joined({kLogin, kAskReports, {"no reports found to be downloaded", "Goodbye"}}), 0, 0, 3},
     };
-    bool first = true;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.transcript) + " " + c.mode);
-        if (!first) {
-            TearDown();
-            SetUp();
-        }
-        first = false;
+        nextCase();
         allowForTransfers();
         Terminal& t = dialBoard(c.transcript, c.mode, c.login);
         comm->Protocol = c.protocol;
@@ -99,14 +94,9 @@ TEST_F(ZuzBbs, EndsEarlyWithTheLineUp) {
         {"zuz_bbs/greeting_only.json", "  Ned  ", true, ""},
         {"zuz_bbs/refused.json", "Ned Quarrow", false, "\r\nNed\rQuarrow\r"},
     };
-    bool first = true;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("[") + c.login + "]");
-        if (!first) {
-            TearDown();
-            SetUp();
-        }
-        first = false;
+        nextCase();
         dialBoard(c.transcript, "SR", c.login);
         if (c.box) prompter.reply(dlg::UserReply::OK);
         EXPECT_EQ(run("UM"), Ending::LeftUp);
@@ -141,14 +131,9 @@ TEST_F(ZuzBbs, FailsNamingTheStepWords) {
         {"zuz_bbs/no_file_prompt.json", "send the name of the file as AB050103.F00"},
         {"zuz_bbs/no_verification.json", "wait to see if the file passsed the initial testing"},
     };
-    bool first = true;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.transcript);
-        if (!first) {
-            TearDown();
-            SetUp();
-        }
-        first = false;
+        nextCase();
         dialBoard(c.transcript, "SR", "Ned Quarrow");
         comm->Protocol = 5;  // ZModem: the board's lrzsz runs through the relay
         prompter.reply(dlg::UserReply::OK);
