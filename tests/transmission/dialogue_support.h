@@ -16,6 +16,9 @@
 
 namespace qm::transmission::test {
 
+// The line of the banner a completed session ends with.
+inline constexpr const char* kAllDoneLine = "**                    All Done!                                         **";
+
 using dialogues::Ending;
 
 struct DialogueOnLine : TerminalFixture {

@@ -66,7 +66,7 @@ TEST_F(ArkansasMedicaid, TranscriptsByMode) {
         EXPECT_EQ(onScreen("Carrier says no reports"), std::string(c.transcript) == "no_files.json");
         EXPECT_EQ(comm->Protocol, 5);
         EXPECT_TRUE(prompter.calls().empty());
-        EXPECT_TRUE(onScreen("**                    All Done!                                         **"));
+        EXPECT_TRUE(onScreen(kAllDoneLine));
         EXPECT_FALSE(comm->Online());
         EXPECT_FALSE(t.controls["mnuTransfer"].enabled);
         expectSecretsKept(t, {"adpass"});

@@ -47,9 +47,7 @@ TEST_F(AskBbs, UploadsAndReceivesEveryReportByMode) {
         EXPECT_EQ(claimFileStamped(), c.uploads > 0);
         EXPECT_EQ(reportsFiled(), c.reports);
         EXPECT_FALSE(t.blnUploadFlag);
-        EXPECT_TRUE(onScreen("**                    All Done!                                         **"));
-        EXPECT_FALSE(comm->Online());
-        expectPasswordHidden();
+        expectCompleted();
     }
 }
 

@@ -73,7 +73,7 @@ TEST_F(BlueCrossLouisiana, SendsAndFetchesTheReportsByMode) {
         EXPECT_EQ(run("BL"), Ending::AllDone);
         EXPECT_EQ(statuses, c.statuses);
         EXPECT_TRUE(prompter.calls().empty());
-        EXPECT_TRUE(onScreen("**                    All Done!                                         **"));
+        EXPECT_TRUE(onScreen(kAllDoneLine));
         EXPECT_FALSE(comm->Online());
         // Mode S leaves the upload flag as the upload set it.
         EXPECT_EQ(t.blnUploadFlag, c.sends && !c.fetches);
@@ -164,7 +164,7 @@ TEST_F(BlueCrossLouisiana, ConnectAndAutoSendFromTheTerminalRunsTheDialogue) {
     EXPECT_TRUE(outBoxStamped(data));
     EXPECT_EQ(testsupport::readBytes(boardFiles() / "AB050103.F00").substr(0, 3003),
               testsupport::readBytes(sessionFile()));
-    EXPECT_TRUE(onScreen("**                    All Done!                                         **"));
+    EXPECT_TRUE(onScreen(kAllDoneLine));
     EXPECT_FALSE(comm->Online());
     EXPECT_FALSE(t.controls["mnuTransfer"].enabled);
 }

@@ -77,12 +77,13 @@ struct BoardDialogue : DialogueOnLine {
         return rows.rows.size() == 1 && std::get<std::string>(rows.rows[0][0]).rfind("SENT ", 0) == 0;
     }
     // The password is in no status text, box or trace line.
-    void expectPasswordHidden() {
-        for (const auto& s : statuses) EXPECT_EQ(s.find(kPassword), std::string::npos) << s;
-        for (const auto& b : boxes()) EXPECT_EQ(b.find(kPassword), std::string::npos) << b;
-        auto log = data / "Log.txt";
-        ASSERT_TRUE(std::filesystem::exists(log));
-        EXPECT_EQ(testsupport::readBytes(log).find(kPassword), std::string::npos);
+    void expectPasswordHidden() { expectSecretHidden(*this, kPassword); }
+    // A session that ran to its end: the All Done banner, the line hung up,
+    // the password nowhere.
+    void expectCompleted() {
+        EXPECT_TRUE(onScreen(kAllDoneLine));
+        EXPECT_FALSE(comm->Online());
+        expectPasswordHidden();
     }
     // The loss-of-connection box named these words.
     void expectLostWhile(const std::string& words) {

@@ -72,7 +72,7 @@ TEST_F(CbCuNyGh, EachCodeLogsOnSendsAndReceivesByMode) {
         EXPECT_EQ(run(c.code), Ending::AllDone);
         EXPECT_EQ(statuses, c.statuses);
         EXPECT_TRUE(prompter.calls().empty());
-        EXPECT_TRUE(onScreen("**                    All Done!                                         **"));
+        EXPECT_TRUE(onScreen(kAllDoneLine));
         EXPECT_FALSE(comm->Online());
         EXPECT_FALSE(t.blnUploadFlag);
         EXPECT_EQ(outBoxStamped(data), c.sends);

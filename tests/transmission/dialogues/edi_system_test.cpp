@@ -76,7 +76,7 @@ TEST_F(EdiSystem, RunsEachModeFromTheGatewayLoginToTheLogOff) {
         EXPECT_EQ(filed(), c.reports);
         EXPECT_EQ(statuses, c.statuses);
         EXPECT_TRUE(prompter.calls().empty());
-        EXPECT_TRUE(onScreen("**                    All Done!                                         **"));
+        EXPECT_TRUE(onScreen(kAllDoneLine));
         const std::string log = testsupport::readBytes(data / "Log.txt");
         EXPECT_THAT(log, HasSubstr("Scripting"));
         for (const char* secret : {"s3cret", "next1", "qorvt"}) {

@@ -82,7 +82,7 @@ TEST_F(GhiReports, TranscriptsByMode) {
         if (!c.boxes.empty() && c.boxes[0][0] != '!') {
             EXPECT_EQ(prompter.calls()[0].icon, dlg::Icon::None);
         }
-        EXPECT_EQ(onScreen("**                    All Done!                                         **"),
+        EXPECT_EQ(onScreen(kAllDoneLine),
                   c.ending == Ending::AllDone);
         EXPECT_FALSE(comm->Online());
         EXPECT_FALSE(t.controls["mnuTransfer"].enabled);
@@ -130,7 +130,7 @@ TEST_F(GhiReports, TheTerminalsMailCommandFilesTheReports) {
 
     term->dial(Terminal::Dial::Receive);
     EXPECT_EQ(term->SessionMode, "R");
-    EXPECT_TRUE(onScreen("**                    All Done!                                         **"));
+    EXPECT_TRUE(onScreen(kAllDoneLine));
     EXPECT_FALSE(comm->Online());
     EXPECT_TRUE(prompter.calls().empty());
     std::vector<std::string> filed = reportsFiled();

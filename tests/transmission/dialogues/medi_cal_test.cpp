@@ -116,7 +116,7 @@ TEST_F(MediCal, LogsOnAndUploadsEachWaitingFileOnceAndWritesTheClosingLines) {
                              " you may use the above Volume Number to determine the status of your claims\r\n"
                              "24 hours after you have sent them. Simply log on to https://claims.example.org or "
                              "call\r\nmedi-cal for claims status.\r\n"));
-        EXPECT_TRUE(onScreen("**                    All Done!                                         **"));
+        EXPECT_TRUE(onScreen(kAllDoneLine));
         EXPECT_TRUE(prompter.calls().empty());
         EXPECT_FALSE(comm->Online());
         EXPECT_TRUE(comm->CaptureFile().empty());
@@ -175,7 +175,7 @@ TEST_F(MediCal, ARefusedPasswordShowsItsBoxAndCompletes) {
                                                  "Medi-Cal. Please check your User ID and password and try again"}));
     EXPECT_EQ(sent().substr(0, 18), "qeltorJDOE\rs3cret\r");
     EXPECT_FALSE(stamped("AB050103.F00"));
-    EXPECT_TRUE(onScreen("**                    All Done!                                         **"));
+    EXPECT_TRUE(onScreen(kAllDoneLine));
     EXPECT_EQ(std::get<std::string>(
                   db::Database(data).queryAll("SELECT BBSUSERPW FROM CARRIER WHERE CAR_ABBR = 'AB'").rows[0][0]),
               "s3cret");

@@ -90,7 +90,7 @@ TEST_F(MedicareSystem, RunsEachModeFromTheLoginToTheLogOff) {
         for (const std::string& lines : c.lines) EXPECT_TRUE(onScreen(lines)) << lines;
         EXPECT_EQ(statuses, c.statuses);
         EXPECT_TRUE(prompter.calls().empty());
-        EXPECT_TRUE(onScreen("**                    All Done!                                         **"));
+        EXPECT_TRUE(onScreen(kAllDoneLine));
         const std::string log = testsupport::readBytes(data / "Log.txt");
         EXPECT_THAT(log, HasSubstr("Scripting"));
         EXPECT_THAT(log, Not(HasSubstr("s3cret")));
@@ -125,7 +125,7 @@ TEST_F(MedicareSystem, FailuresNameTheirStepButTheLogOffNeverFails) {
             EXPECT_TRUE(prompter.calls().empty());
             EXPECT_THAT(sent(), Not(HasSubstr("l\r")));
             EXPECT_EQ(statuses.back(), "Completing Log Off");
-            EXPECT_TRUE(onScreen("**                    All Done!                                         **"));
+            EXPECT_TRUE(onScreen(kAllDoneLine));
         }
     }
 }

@@ -45,9 +45,7 @@ TEST_F(Palmetto, UploadsAndFetchesTheMailboxByModeAndProtocol) {
         EXPECT_EQ(claimFilesOnBoard(), c.uploads);
         EXPECT_EQ(claimFileStamped(), c.uploads > 0);
         EXPECT_EQ(reportsFiled(), c.reports);
-        EXPECT_TRUE(onScreen("**                    All Done!                                         **"));
-        EXPECT_FALSE(comm->Online());
-        expectPasswordHidden();
+        expectCompleted();
     }
 }
 
@@ -59,7 +57,7 @@ TEST_F(Palmetto, ARefusedLoginShowsItsBoxAndCompletes) {
     EXPECT_EQ(boxes(), (std::vector<std::string>{"Login incorrect received: Your password was not accepted by this "
                                                  "carrier. Please check your User ID and password and try again"}));
     EXPECT_EQ(prompter.calls()[0].icon, dlg::Icon::None);
-    EXPECT_TRUE(onScreen("**                    All Done!                                         **"));
+    EXPECT_TRUE(onScreen(kAllDoneLine));
     EXPECT_EQ(claimFilesOnBoard(), 0);
     expectPasswordHidden();
 }

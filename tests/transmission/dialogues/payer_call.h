@@ -10,6 +10,7 @@
 
 #include "platform/fs/fs.h"
 #include "transmission/dialogue_support.h"
+#include "transmission/dialogues/dialogue_checks.h"
 
 namespace qm::transmission::test {
 
@@ -62,16 +63,13 @@ struct PayerCall : DialogueOnLine {
         EXPECT_FALSE(comm->Online());
     }
     bool bannerShown() const {
-        return onScreen("**                    All Done!                                         **");
+        return onScreen(kAllDoneLine);
     }
     // No status text, box, screen line or trace line holds the password.
     void expectPasswordKeptOut() {
-        for (const auto& text : statuses) EXPECT_EQ(text.find(kPassword), std::string::npos) << text;
-        for (const auto& text : boxes()) EXPECT_EQ(text.find(kPassword), std::string::npos) << text;
+        expectSecretHidden(*this, kPassword);
         EXPECT_FALSE(onScreen(kPassword));
-        const std::string log = testsupport::readBytes(data / "Log.txt");
-        EXPECT_FALSE(log.empty());
-        EXPECT_EQ(log.find(kPassword), std::string::npos);
+        EXPECT_FALSE(testsupport::readBytes(data / "Log.txt").empty());
     }
 
 private:

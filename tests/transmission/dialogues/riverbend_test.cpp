@@ -38,9 +38,7 @@ TEST_F(Riverbend, UploadsAndDownloadsByModeThenUploadsAtTheLastMenu) {
         EXPECT_TRUE(claimFileStamped());
         EXPECT_EQ(reportsFiled(), c.reports);
         EXPECT_EQ(t.FailedStep, "send the file");
-        EXPECT_TRUE(onScreen("**                    All Done!                                         **"));
-        EXPECT_FALSE(comm->Online());
-        expectPasswordHidden();
+        expectCompleted();
     }
 }
 

@@ -58,7 +58,7 @@ TEST_F(Runtime, SendsAndReceivesByModeAndEndsWithTheBanner) {
     EXPECT_EQ(db.queryAll("SELECT FILE FROM RPTS").rows.size(), 1u);
     EXPECT_FALSE(t.blnUploadFlag);
     EXPECT_EQ(statuses, (std::vector<std::string>{"Waiting for the board", "Claims have been sent!"}));
-    EXPECT_TRUE(onScreen("**                    All Done!                                         **"));
+    EXPECT_TRUE(onScreen(kAllDoneLine));
     EXPECT_FALSE(onScreen("close automatically"));
     EXPECT_FALSE(comm->Online());
     EXPECT_FALSE(t.controls["mnuTransfer"].enabled);

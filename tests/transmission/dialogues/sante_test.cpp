@@ -56,7 +56,7 @@ TEST_F(Sante, UploadsWithXModemCrcAndCapturesTheAnswerToView) {
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     EXPECT_TRUE(comm->CaptureFile().empty());
     EXPECT_TRUE(prompter.calls().empty());
-    EXPECT_TRUE(onScreen("**                    All Done!                                         **"));
+    EXPECT_TRUE(onScreen(kAllDoneLine));
     std::string log = testsupport::readBytes(data / "Log.txt");
     EXPECT_THAT(log, HasSubstr("Scripting"));
     EXPECT_THAT(log, Not(HasSubstr("s3cret")));

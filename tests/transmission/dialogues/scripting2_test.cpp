@@ -10,7 +10,6 @@ namespace {
 
 using dialogues::Scripting2;
 
-const char* const kAllDone = "**                    All Done!                                         **";
 const char* const kClosing = "**  This Screen will close automatically for you in 10 seconds          **";
 
 struct Scripting2Dispatch : Scripting2Dialogue {};
@@ -32,7 +31,7 @@ TEST_F(Scripting2Dispatch, ACodeWithoutADialogueEndsAtOnce) {
 
         EXPECT_EQ(Scripting2(t, c.code), Ending::AllDone);
         EXPECT_EQ(beforeHangUp(), "");
-        EXPECT_TRUE(onScreen(kAllDone));
+        EXPECT_TRUE(onScreen(kAllDoneLine));
         EXPECT_EQ(onScreen(kClosing), c.autoClose == 1);
         EXPECT_EQ(t.running(t.tmrAutoCloseTerm), c.autoClose == 1);
         EXPECT_FALSE(comm->Online());
@@ -55,7 +54,7 @@ TEST_F(Scripting2Dispatch, AnOfflineLineGetsTheBannerWithoutAWarning) {
 
         EXPECT_EQ(Scripting2(t, code), Ending::AllDone);
         EXPECT_EQ(line->received().size(), board);
-        EXPECT_TRUE(onScreen(kAllDone));
+        EXPECT_TRUE(onScreen(kAllDoneLine));
         EXPECT_TRUE(prompter.calls().empty());
         EXPECT_NE(t.panels[2], "An Error Occurred");
         EXPECT_FALSE(t.controls["mnuTransfer"].enabled);

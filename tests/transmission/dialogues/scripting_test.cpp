@@ -17,7 +17,6 @@ namespace {
 
 using namespace dialogues;
 
-const char* const kBannerLine = "**                    All Done!                                         **";
 
 int count(const std::string& text, const std::string& part) {
     int n = 0;
@@ -100,7 +99,7 @@ TEST_F(Scripting, AnUnknownCodeGivesTheBannerAndAHangUp) {
         Terminal& t = connect(R"([])", "S");
         setNumber("AutoCloseTerm", c.autoClose);
         EXPECT_EQ(run(c.code), Ending::AllDone);
-        EXPECT_EQ(count(screen, kBannerLine), 1);
+        EXPECT_EQ(count(screen, kAllDoneLine), 1);
         EXPECT_EQ(onScreen("**  This Screen will close automatically for you in 10 seconds          **"),
                   c.autoClose == 1);
         EXPECT_EQ(t.running(t.tmrAutoCloseTerm), c.autoClose == 1);
@@ -118,7 +117,7 @@ TEST_F(Scripting, AnUnknownCodeGivesTheBannerAndAHangUp) {
 TEST_F(Scripting, Scripting2EndsItsCodesWithOneBanner) {
     Terminal& t = connect(R"([])", "S");
     EXPECT_EQ(run("AR"), Ending::AllDone);
-    EXPECT_EQ(count(screen, kBannerLine), 1);
+    EXPECT_EQ(count(screen, kAllDoneLine), 1);
     EXPECT_FALSE(comm->Online());
     EXPECT_FALSE(t.controls["mnuTransfer"].enabled);
 }
@@ -173,7 +172,7 @@ TEST_F(Scripting, AFailureLetThroughEndsInTheCallCommandsErrorBox) {
         payer.run(t, "UM");
         if (c.skipErrors) {
             EXPECT_TRUE(prompter.calls().empty());
-            EXPECT_EQ(count(screen, kBannerLine), 1);
+            EXPECT_EQ(count(screen, kAllDoneLine), 1);
             EXPECT_FALSE(comm->Online());
             continue;
         }
@@ -183,7 +182,7 @@ TEST_F(Scripting, AFailureLetThroughEndsInTheCallCommandsErrorBox) {
         EXPECT_EQ(box.text, common::errorBoxText(common::kGenericErrorNumber, "Port is not open", c.procedure, 10));
         EXPECT_EQ(box.icon, dlg::Icon::Critical);
         EXPECT_EQ(box.buttons, dlg::Buttons::AbortRetryIgnore);
-        EXPECT_EQ(count(screen, kBannerLine), 0);
+        EXPECT_EQ(count(screen, kAllDoneLine), 0);
         EXPECT_TRUE(comm->Online());
     }
 }

@@ -34,7 +34,7 @@ TEST_F(Trailblazers, UploadsThenFetchesOneFileInEveryMode) {
         EXPECT_EQ(statuses, (std::vector<std::string>{"Attempting to log onto the Trailblazers system",
                                                       "Logon has been sent, waiting for password request"}));
         EXPECT_TRUE(prompter.calls().empty());
-        EXPECT_TRUE(onScreen("**                    All Done!                                         **"));
+        EXPECT_TRUE(onScreen(kAllDoneLine));
         EXPECT_FALSE(comm->Online());
         EXPECT_FALSE(t.blnUploadFlag);
         EXPECT_EQ(comm->Protocol, 5);

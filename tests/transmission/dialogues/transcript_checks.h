@@ -23,7 +23,6 @@
 namespace qm::transmission::test {
 
 inline constexpr const char* kLossTitle = "Warning: Loss of connection detected";
-inline constexpr const char* kAllDoneLine = "**                    All Done!                                         **";
 
 // `first` followed by `then`.
 inline std::vector<std::string> concat(std::vector<std::string> first, const std::vector<std::string>& then) {

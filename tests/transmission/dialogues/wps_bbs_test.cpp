@@ -49,9 +49,7 @@ TEST_F(WpsBbs, UploadsAndDownloadsByModeTestFlagAndProtocol) {
         EXPECT_EQ(reportsFiled(), c.reports);
         EXPECT_FALSE(t.blnUploadFlag);
         EXPECT_EQ(comm->Protocol, c.protocolAfter);
-        EXPECT_TRUE(onScreen("**                    All Done!                                         **"));
-        EXPECT_FALSE(comm->Online());
-        expectPasswordHidden();
+        expectCompleted();
     }
 }
 
@@ -65,7 +63,7 @@ TEST_F(WpsBbs, TheFileCountQuestionLeadsToTheDownload) {
     EXPECT_EQ(runWithoutBoxes("WP"), Ending::AllDone);
     EXPECT_EQ(statuses, (std::vector<std::string>{kAttempt, "choosing ZModem"}));
     EXPECT_EQ(reportsFiled(), 1u);
-    EXPECT_TRUE(onScreen("**                    All Done!                                         **"));
+    EXPECT_TRUE(onScreen(kAllDoneLine));
 }
 
 TEST_F(WpsBbs, FailsNamingTheStepWords) {

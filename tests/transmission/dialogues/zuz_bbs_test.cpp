@@ -26,7 +26,6 @@ std::vector<std::string> joined(std::initializer_list<std::vector<std::string>> 
     return all;
 }
 
-const char* const kBanner = "**                    All Done!                                         **";
 const char* const kNoReports = "**                    No New Reports to be Downloaded!                  **";
 
 TEST_F(ZuzBbs, LogsInByNameUploadsAndDownloadsByMode) {
@@ -73,9 +72,7 @@ TEST_F(ZuzBbs, LogsInByNameUploadsAndDownloadsByMode) {
         }
         EXPECT_EQ(comm->Protocol, c.protocolAfter);
         EXPECT_EQ(onScreen(kNoReports), c.reports == 0 && c.uploads == 0);
-        EXPECT_TRUE(onScreen(kBanner));
-        EXPECT_FALSE(comm->Online());
-        expectPasswordHidden();
+        expectCompleted();
     }
 }
 
@@ -102,7 +99,7 @@ TEST_F(ZuzBbs, EndsEarlyWithTheLineUp) {
         EXPECT_EQ(run("UM"), Ending::LeftUp);
         EXPECT_TRUE(comm->Online());
         EXPECT_EQ(comm->UserControlMode, 15);
-        EXPECT_FALSE(onScreen(kBanner));
+        EXPECT_FALSE(onScreen(kAllDoneLine));
         EXPECT_EQ(sent().substr(0, std::string(c.sentToBoard).size() + 1), c.sentToBoard);
         if (c.box) {
             ASSERT_EQ(prompter.calls().size(), 1u);
