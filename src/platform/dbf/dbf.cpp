@@ -267,6 +267,13 @@ struct Table::Impl {
     }
     // The record count for a writer that holds the lock.
     std::uint32_t lockedCount() const { return heldCount ? *heldCount : countFor(sizeOf(fd.fd(), file)); }
+    // Writes a record image (deletion flag first) over record `recno`, all
+    // but the deletion flag, with one write. Under the write lock.
+    void writeImage(std::uint32_t recno, const char* image) {
+        const std::uint32_t count = lockedCount();
+        if (recno >= count) outOfRange(recno, count);
+        writeAt(fd.fd(), image + 1, layout.recordLength - 1u, recordOffset(recno) + 1, file);
+    }
 
     struct WriteLock {
         Impl& d;
@@ -485,8 +492,7 @@ void Table::putRecord(std::uint32_t recno, const std::vector<Value>& values) {
     if (recno >= count) d_->outOfRange(recno, count);
     std::string image(d_->layout.recordLength, ' ');
     d_->encodeInto(values, image.data());
-    // Everything but the deletion flag.
-    writeAt(d_->fd.fd(), image.data() + 1, image.size() - 1, d_->recordOffset(recno) + 1, d_->file);
+    d_->writeImage(recno, image.data());
 }
 
 std::uint32_t Table::append(const std::vector<Value>& values) {
@@ -662,10 +668,7 @@ void Table::putImage(std::uint32_t recno, std::string_view record) {
              "a record of " + std::to_string(record.size()) + " bytes for a record length of " +
                  std::to_string(d_->layout.recordLength));
     Impl::WriteLock lock(*d_);
-    const std::uint32_t count = d_->lockedCount();
-    if (recno >= count) d_->outOfRange(recno, count);
-    // Everything but the deletion flag.
-    writeAt(d_->fd.fd(), record.data() + 1, record.size() - 1, d_->recordOffset(recno) + 1, d_->file);
+    d_->writeImage(recno, record.data());
 }
 
 }  // namespace qm::dbf
