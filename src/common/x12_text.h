@@ -1,0 +1,29 @@
+// Values typed by a user or read from practice data on their way into an X12
+// file. X12 has no escape: a separator inside a value would add an element, a
+// component or a segment, and receivers accept only the basic and extended
+// character sets (printable ASCII).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace qm::common {
+
+// The separators no value may hold whatever the carrier's own are: the
+// standard element, segment, component and repetition characters.
+inline constexpr std::string_view kStandardX12Separators = "*~:^";
+
+// The value in the X12 character set, from Windows-1252 text: letters with
+// accents lose them (Ü to U, ß to SS, Æ to AE), line breaks and tabs become
+// blanks, and anything else outside printable ASCII is dropped.
+std::string toX12Charset(std::string_view cp1252);
+
+// True when the value holds one of the standard separators or one of
+// `extra` (a carrier's own separators; NULs in it are passed over).
+bool holdsX12Separator(std::string_view value, std::string_view extra = {});
+
+// The characters of the standard set and `extra` that the value holds,
+// each once, in the order they first appear (for a message naming them).
+std::string x12SeparatorsIn(std::string_view value, std::string_view extra = {});
+
+}  // namespace qm::common
