@@ -8,6 +8,10 @@ std::filesystem::path helpPage(const std::filesystem::path& helpFolder, HelpSet 
     return helpFolder / helpSetFolder(set) / (std::to_string(context) + ".html");
 }
 
+std::filesystem::path helpContentsPage(const std::filesystem::path& helpFolder, HelpSet set) {
+    return helpFolder / helpSetFolder(set) / "contents.html";
+}
+
 std::string missingHelpText(std::int32_t context) {
     return "There is no help page for this topic (" + std::to_string(context) + ").";
 }

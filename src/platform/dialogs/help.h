@@ -19,6 +19,10 @@ const char* helpSetFolder(HelpSet set);
 // The page of a context number: <helpFolder>/<set>/<context>.html.
 std::filesystem::path helpPage(const std::filesystem::path& helpFolder, HelpSet set, std::int32_t context);
 
+// The contents page of a set, shown for a context without a page:
+// <helpFolder>/<set>/contents.html.
+std::filesystem::path helpContentsPage(const std::filesystem::path& helpFolder, HelpSet set);
+
 // The text shown when a context has no page.
 std::string missingHelpText(std::int32_t context);
 

@@ -1,6 +1,6 @@
 // The help port over Qt: a window showing the program's own page for a
-// context number (dlg::helpPage below a help folder), or, when there is no
-// such page, a box that says so.
+// context number (dlg::helpPage below a help folder), or the set's contents
+// when there is no such page; a box says so when there is neither.
 #pragma once
 
 #include <QPointer>

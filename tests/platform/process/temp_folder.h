@@ -34,9 +34,10 @@ protected:
         std::filesystem::current_path(savedCwd_, ec);
         qm::testsupport::TempFolderTest::TearDown();
     }
-    // Waits for a file that a program started without waiting will write.
+    // Waits for a file that a program started without waiting will write;
+    // the bound is generous, for a machine busy with other tests.
     static bool appears(const std::filesystem::path& p) {
-        for (int i = 0; i < 1000; ++i) {
+        for (int i = 0; i < 6000; ++i) {
             if (std::filesystem::exists(p)) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }

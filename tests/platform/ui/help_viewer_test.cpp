@@ -1,5 +1,6 @@
 #include "platform/ui/help_viewer.h"
 
+#include <QTest>
 #include <QTextBrowser>
 #include <gtest/gtest.h>
 
@@ -25,6 +26,32 @@ TEST(HelpViewer, ShowsTheSetsPageOrSaysThereIsNone) {
     viewer.showHelp(11000, dlg::HelpSet::General);
     ASSERT_EQ(prompter.calls().size(), 1u);
     EXPECT_EQ(prompter.calls()[0].text, dlg::missingHelpText(11000));
+}
+
+TEST(HelpViewer, FindsPagesWhateverTheirCaseFollowsLinksAndFallsBackToTheContents) {
+    testsupport::TempFolder folder;
+    std::filesystem::create_directories(folder / "general");
+    testsupport::writeBytes(folder / "general/4000.HTML",
+                            "<html><body><p>New files page</p><p><a href=\"6000.html\">Interrupted</a></p></body></html>");
+    testsupport::writeBytes(folder / "general/6000.Html", "<html><body>Interrupted files page</body></html>");
+    testsupport::writeBytes(folder / "general/Contents.html", "<html><body>All help pages</body></html>");
+    dlg::ScriptedPrompter prompter;
+    HelpViewer viewer(folder.path(), prompter);
+    viewer.showHelp(4000, dlg::HelpSet::General);
+    ASSERT_NE(viewer.window(), nullptr);
+    auto* browser = viewer.window()->findChild<QTextBrowser*>("txtHelpPage");
+    EXPECT_TRUE(browser->toPlainText().contains("New files page"));
+
+    // The link is taken from the keyboard, as a user would: Tab to it, Enter.
+    browser->setFocus();
+    QTest::keyClick(browser, Qt::Key_Tab);
+    QTest::keyClick(browser, Qt::Key_Return);
+    EXPECT_TRUE(browser->toPlainText().contains("Interrupted files page")) << browser->toPlainText().toStdString();
+
+    // A topic without a page opens the contents; no box.
+    viewer.showHelp(12345, dlg::HelpSet::General);
+    EXPECT_TRUE(browser->toPlainText().contains("All help pages"));
+    EXPECT_TRUE(prompter.calls().empty());
 }
 
 TEST(HelpViewer, TheProgramsPagesCoverTheCarrierSetupInBothSets) {
