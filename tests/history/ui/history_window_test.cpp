@@ -221,12 +221,12 @@ TEST_F(HistoryWindowTest, DoneClosesTheFrameToo) {
         QWidget* form = open();
         SCOPED_TRACE(form->objectName().toStdString());
         child<QPushButton>(form, "cmdDone")->click();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return area_.subWindowList().isEmpty(); }, 5000))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return area_.subWindowList().isEmpty(); }, 5000))
             << "an empty frame stayed in the area";
         open();
         EXPECT_EQ(area_.subWindowList().size(), 1);
-        ui::frameOf(area_.subWindowList().front()->widget())->close();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return area_.subWindowList().isEmpty(); }, 5000));
+        area_.closeAllSubWindows();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return area_.subWindowList().isEmpty(); }, 5000));
     }
 }
 
