@@ -1,20 +1,43 @@
 // The claim history list and the notepad's Replace All at size.
 //
-//   HistoryFill     : filling the list from a HISTORY table of 100,000 rows,
-//                     TMPHXRPT written beside it (target: 50,000 rows/s or
-//                     more; counter rows_per_s).
+//   HistoryFill     : reading and sorting the list's rows from a HISTORY
+//                     table of 100,000 rows (target: 50,000 rows/s or more;
+//                     counter rows_per_s).
 //   HistoryContains : a "contains" lookup on the last name over those rows
 //                     (target: under 0.5 s).
+//   HistoryWindow   : the history window opened over 200,000 rows until they
+//                     are all shown, then a "Last Name contains" lookup and a
+//                     header click; the longest the event loop went without
+//                     running is the counter max_stall_ms (target: under
+//                     1,000 ms for each; show_ms is the time to the rows).
 //   ReplaceAll      : 100,000 occurrences in a 5 MB text (target: under 1 s;
 //                     run at 1 and 5 MB to see it grow with the text).
 #include <benchmark/benchmark.h>
 
+#include "common/shared_values.h"  // before Qt: one of its members is named like a Qt macro
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QComboBox>
+#include <QMdiArea>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+
+#include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <map>
+#include <memory>
 #include <filesystem>
 #include <string>
 
 #include "common/tables/history_tables.h"
 #include "history/history_list.h"
+#include "history/ui/frmHx.h"
+#include "platform/dialogs/scripted_prompter.h"
+#include "platform/registry/registry.h"
 #include "notepad/notepad_text.h"
 #include "platform/dbf/dbf.h"
 #include "support/temp_folder.h"
@@ -24,16 +47,17 @@ namespace {
 namespace stdfs = std::filesystem;
 using qm::dbf::Value;
 
-const stdfs::path& historyFolder() {
-    static qm::bench::TempFolder folder("qmbench-history");
-    static bool made = false;
-    if (!made) {
-        const auto file = qm::common::tables::CreateHistoryTable(folder.path);
+const stdfs::path& historyFolder(int count = 100000) {
+    static std::map<int, std::unique_ptr<qm::bench::TempFolder>> folders;
+    auto& slot = folders[count];
+    if (!slot) {
+        slot = std::make_unique<qm::bench::TempFolder>("qmbench-history");
+        const auto file = qm::common::tables::CreateHistoryTable(slot->path);
         auto table = qm::dbf::Table::open(file);
         const auto fields = table.fields();
         qm::dbf::Table::Appender app(table, 4 << 20);
         const char* const names[] = {"SMITH", "JONES", "BROWN", "GARCIA", "MILLER"};
-        for (int i = 0; i < 100000; ++i) {
+        for (int i = 0; i < count; ++i) {
             std::vector<Value> row(fields.size());
             char chart[16], dos[16];
             std::snprintf(chart, sizeof chart, "C%06d", i);
@@ -54,9 +78,8 @@ const stdfs::path& historyFolder() {
             app.append(row);
         }
         app.flush();
-        made = true;
     }
-    return folder.path;
+    return slot->path;
 }
 
 void BM_HistoryFill(benchmark::State& state) {
@@ -64,7 +87,7 @@ void BM_HistoryFill(benchmark::State& state) {
     std::size_t rows = 0;
     for (auto _ : state) {
         std::vector<qm::history::HistoryRow> list;
-        qm::history::fillHistoryList(folder, nullptr, true, list);
+        qm::history::fillHistoryList(folder, nullptr, list);
         qm::history::sortHistoryRows(list, {0, false, true});
         rows = list.size();
         benchmark::DoNotOptimize(list.data());
@@ -83,10 +106,87 @@ void BM_HistoryContains(benchmark::State& state) {
     std::size_t rows = 0;
     for (auto _ : state) {
         std::vector<qm::history::HistoryRow> list;
-        qm::history::fillHistoryList(folder, &condition, true, list);
+        qm::history::fillHistoryList(folder, &condition, list);
         rows = list.size();
     }
     state.counters["matches"] = double(rows);
+}
+
+QApplication& application() {
+    static int argc = 1;
+    static char name[] = "bench_history_notepad";
+    static char* argv[] = {name, nullptr};
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication app(argc, argv);
+    return app;
+}
+
+// Runs the event loop until `done`, and gives the longest time it went
+// without running a 1 ms timer's tick.
+double maxStallMs(const std::function<bool()>& done) {
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0;
+    qint64 worst = 0;
+    QTimer tick;
+    tick.setInterval(1);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        worst = std::max(worst, now - last);
+        last = now;
+    });
+    tick.start();
+    while (!done()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        const qint64 now = clock.elapsed();
+        worst = std::max(worst, now - last);
+        last = now;
+    }
+    return double(worst);
+}
+
+void BM_HistoryWindow(benchmark::State& state) {
+    application();
+    const auto& folder = historyFolder(200000);
+    qm::common::SharedValues shared;
+    shared.DataFolder = folder.string();
+    qm::bench::TempFolder registry("qmbench-history-registry");
+    qm::reg::Store settings(registry.path / "registry");
+    qm::dlg::ScriptedPrompter prompter;
+    qm::dlg::ScriptedFileChooser files;
+    qm::dlg::RecordingHelp help;
+    double openStall = 0, lookupStall = 0, clickStall = 0, showMs = 0;
+    for (auto _ : state) {
+        QMdiArea area;
+        area.resize(1200, 900);
+        area.show();
+        QElapsedTimer shown;
+        shown.start();
+        auto* form = qm::history::frmHx::open(
+            &area, qm::history::HistoryServices{shared, settings, prompter, &files, nullptr, nullptr, &help});
+        openStall = maxStallMs([&] { return form->model().rowCount() == 200000 && !form->filling(); });
+        showMs = double(shown.elapsed());
+
+        form->findChild<QRadioButton*>("optContainsLookup")->setChecked(true);
+        form->findChild<QComboBox*>("cboContainsField")->setEditText("Last Name");
+        form->findChild<QLineEdit*>("txtContainsValue")->setText("mit");
+        form->findChild<QPushButton*>("cmdLookup")->click();
+        lookupStall = maxStallMs([&] { return !form->filling(); });
+
+        bool clicked = false;
+        QTimer::singleShot(0, form, [&] {
+            form->lstHx_ColumnClick(1);
+            clicked = true;
+        });
+        clickStall = maxStallMs([&] { return clicked; });
+        area.closeAllSubWindows();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    state.counters["max_stall_ms"] = std::max({openStall, lookupStall, clickStall});
+    state.counters["open_stall_ms"] = openStall;
+    state.counters["lookup_stall_ms"] = lookupStall;
+    state.counters["click_stall_ms"] = clickStall;
+    state.counters["show_ms"] = showMs;
 }
 
 void BM_ReplaceAll(benchmark::State& state) {
@@ -112,5 +212,6 @@ void BM_ReplaceAll(benchmark::State& state) {
 
 BENCHMARK(BM_HistoryFill)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HistoryContains)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HistoryWindow)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_ReplaceAll)->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

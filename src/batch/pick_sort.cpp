@@ -8,7 +8,7 @@
 namespace qm::batch {
 
 void headerClickSort(ListSort& sort, SortMemory& memory, int column) {
-    if (sort.column == memory.prevSortKey) sort.descending = !sort.descending;
+    sort.descending = sort.sorted && sort.column == column ? !sort.descending : false;
     sort.column = column;
     memory.prevSortKey = static_cast<std::int16_t>(column);
     sort.sorted = true;

@@ -1,8 +1,8 @@
-// How the program's report lists sort: by the text of one column, with the
-// order flipped by a header click when the list's current sort column is the
-// one the window's previous header click chose. The pick lists and the
-// out-box share the rule; each window keeps its own remembered column for
-// the life of the program.
+// How the program's report lists sort: by the text of one column. A header
+// click on a new column sorts it ascending; a click on the column the list
+// is already sorted by flips the order. The pick lists, the out-box and the
+// history list share the rule; each window keeps its own remembered column
+// (the last one clicked) for the life of the program.
 #pragma once
 
 #include <algorithm>
@@ -26,9 +26,9 @@ struct SortMemory {
     std::int16_t prevSortKey = 0;
 };
 
-// A header click that sorts by `column`: when the list's current sort column
-// equals the remembered one the order flips; then `column` becomes the sort
-// column, is remembered, and sorting is switched on.
+// A header click that sorts by `column`: when the list is sorted by `column`
+// already the order flips, otherwise it becomes ascending; then `column` is
+// the sort column, is remembered, and sorting is switched on.
 void headerClickSort(ListSort& sort, SortMemory& memory, int column);
 
 // Text order of the lists: bytes compared without regard to ASCII letter case.

@@ -1,5 +1,10 @@
 #include "history/history_list.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+#include <numeric>
+
 #include "common/tables/history_tables.h"
 #include "common/vbformat.h"
 #include "platform/fs/fs.h"
@@ -71,52 +76,91 @@ std::string selectOf(const HistoryCondition* condition) {
 
 HistoryRow historyRowOf(const db::Rows& rows) { return rowAt(rows, columnIndexes(rows)); }
 
-FillResult fillHistoryList(const std::filesystem::path& dataFolder, const HistoryCondition* condition, bool replace,
-                           std::vector<HistoryRow>& list, const FillProgress& progress) {
+FillResult fillHistoryList(const std::filesystem::path& dataFolder, const HistoryCondition* condition,
+                           std::vector<HistoryRow>& list, const FillProgress& progress,
+                           const std::atomic<bool>* cancel) {
+    const auto cancelled = [&] { return cancel != nullptr && cancel->load(std::memory_order_relaxed); };
     db::Database database(dataFolder);
     const db::Params params = condition != nullptr ? condition->params : db::Params{};
     const std::string select = selectOf(condition);
+
+    if (progress.start) {
+        std::string count = "SELECT COUNT(*) FROM HISTORY";
+        if (condition != nullptr) count += " WHERE " + condition->where;
+        const db::Value total = database.queryAll(count, params).rows.at(0).at(0);
+        progress.start(std::holds_alternative<std::int64_t>(total) ? std::get<std::int64_t>(total) : 0);
+    }
+    if (cancelled()) return FillResult::Cancelled;
 
     std::vector<HistoryRow> found;
     {
         db::Rows rows = database.query(select, params);
         const auto at = columnIndexes(rows);
-        while (rows.next()) found.push_back(rowAt(rows, at));
-    }
-
-    const bool tableThere = fs::findCaseBlind(dataFolder, kReportTableFile).has_value();
-    // Emptying the report table: made anew, which is quicker than deleting
-    // and packing its rows.
-    const auto emptyReportTable = [&] {
-        database.dropTable(kReportTable);
-        common::tables::CreateHistoryReportTable(dataFolder);
-    };
-    if (found.empty()) {
-        if (replace && tableThere) emptyReportTable();
-        return FillResult::NoRows;
-    }
-
-    if (!tableThere) {
-        common::tables::CreateHistoryReportTable(dataFolder);
-    } else if (replace) {
-        emptyReportTable();
-    }
-    database.appendSelect(kReportTable, select, params);
-
-    if (progress.start) progress.start(static_cast<std::int64_t>(found.size()));
-    list.reserve(list.size() + found.size());
-    std::int64_t counter = 0;
-    for (HistoryRow& row : found) {
-        list.push_back(std::move(row));
-        if (progress.step) progress.step(++counter);
+        std::int64_t counter = 0;
+        while (rows.next()) {
+            if (cancelled()) return FillResult::Cancelled;
+            found.push_back(rowAt(rows, at));
+            if (progress.step) progress.step(++counter);
+        }
     }
     if (progress.finish) progress.finish();
+    if (found.empty()) return FillResult::NoRows;
+
+    if (list.empty()) {
+        list = std::move(found);
+    } else {
+        list.reserve(list.size() + found.size());
+        std::move(found.begin(), found.end(), std::back_inserter(list));
+    }
     return FillResult::Filled;
 }
 
+void writeReportTable(const std::filesystem::path& dataFolder, const ReportSources& sources) {
+    db::Database database(dataFolder);
+    if (fs::findCaseBlind(dataFolder, kReportTableFile)) database.dropTable(kReportTable);
+    common::tables::CreateHistoryReportTable(dataFolder);
+    for (const auto& source : sources)
+        database.appendSelect(kReportTable, selectOf(source ? &*source : nullptr),
+                              source ? source->params : db::Params{});
+}
+
+namespace {
+
+std::string_view cellOf(const HistoryRow& row, int column) {
+    return column >= 0 && column < kHistoryColumns ? std::string_view(row[column]) : std::string_view();
+}
+
+}  // namespace
+
+// The rows are sorted through their positions and then moved once each, so a
+// large list is not shuffled row by row.
 void sortHistoryRows(std::vector<HistoryRow>& rows, const batch::ListSort& sort) {
-    batch::sortRows(rows, sort, [](const HistoryRow& row, int column) -> std::string_view {
-        return column >= 0 && column < kHistoryColumns ? std::string_view(row[column]) : std::string_view();
+    if (!sort.sorted || rows.size() < 2) return;
+    std::vector<std::uint32_t> order(rows.size());
+    std::iota(order.begin(), order.end(), 0u);
+    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return sort.descending ? batch::textLess(cellOf(rows[b], sort.column), cellOf(rows[a], sort.column))
+                               : batch::textLess(cellOf(rows[a], sort.column), cellOf(rows[b], sort.column));
+    });
+    std::vector<HistoryRow> sorted;
+    sorted.reserve(rows.size());
+    for (std::uint32_t i : order) sorted.push_back(std::move(rows[i]));
+    rows.swap(sorted);
+}
+
+void mergeHistoryRows(std::vector<HistoryRow>& list, std::vector<HistoryRow>&& sortedRows,
+                      const batch::ListSort& sort) {
+    if (list.empty()) {
+        list = std::move(sortedRows);
+        return;
+    }
+    const auto middle = static_cast<std::ptrdiff_t>(list.size());
+    list.reserve(list.size() + sortedRows.size());
+    std::move(sortedRows.begin(), sortedRows.end(), std::back_inserter(list));
+    if (!sort.sorted) return;
+    std::inplace_merge(list.begin(), list.begin() + middle, list.end(), [&](const HistoryRow& a, const HistoryRow& b) {
+        return sort.descending ? batch::textLess(cellOf(b, sort.column), cellOf(a, sort.column))
+                               : batch::textLess(cellOf(a, sort.column), cellOf(b, sort.column));
     });
 }
 

@@ -1,9 +1,11 @@
 // The claim history list (frmHx's lstHx) and its fill: the 17 columns, the
-// rows read from HISTORY, and the report table TMPHXRPT kept beside them so
-// that the printed report holds what the list shows.
+// rows read from HISTORY, and the report table TMPHXRPT that the printed
+// report reads, written from the lookups that made the list when a print
+// asks for it.
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -42,26 +44,40 @@ inline constexpr const char* kReportTableFile = "TMPHXRPT.dbf";
 // The cell texts of HISTORY rows, from a query returning its columns.
 HistoryRow historyRowOf(const db::Rows& rows);
 
-// Progress of a fill: the bar's maximum once, then its value per row.
+// Progress of a fill: the bar's maximum once (the number of rows the fill
+// will list), then its value per row.
 struct FillProgress {
     std::function<void(std::int64_t)> start;
     std::function<void(std::int64_t)> step;
     std::function<void()> finish;
 };
 
-enum class FillResult { Filled, NoRows };
+enum class FillResult { Filled, NoRows, Cancelled };
 
 // One fill of the list: the rows of HISTORY (all of them without a
-// condition) are appended to `list`, and TMPHXRPT is made to hold them too:
-// created when missing, emptied first when `replace`, then the same rows
-// inserted. A fill that finds no rows changes neither the list nor, in Add
-// mode, TMPHXRPT; in Replace mode it empties an existing TMPHXRPT (the list
-// has been emptied by the caller), so the report prints what the list shows.
+// condition) are appended to `list`. A fill that finds no rows, or is
+// cancelled through `cancel` before its end, leaves `list` as it was.
 // Database errors are thrown (db::DbError).
-FillResult fillHistoryList(const std::filesystem::path& dataFolder, const HistoryCondition* condition, bool replace,
-                           std::vector<HistoryRow>& list, const FillProgress& progress = {});
+FillResult fillHistoryList(const std::filesystem::path& dataFolder, const HistoryCondition* condition,
+                           std::vector<HistoryRow>& list, const FillProgress& progress = {},
+                           const std::atomic<bool>* cancel = nullptr);
 
-// The list's sort: stable text order of one column (batch::sortRows).
+// The lookups whose rows the list holds, in order: nothing for the whole
+// table. A Replace lookup starts it afresh, an Add lookup appends to it.
+using ReportSources = std::vector<std::optional<HistoryCondition>>;
+
+// TMPHXRPT made anew (created when missing) to hold the HISTORY rows of each
+// source in turn, so the printed report holds what the list shows (a row
+// that two Add lookups matched is there twice, as in the list).
+void writeReportTable(const std::filesystem::path& dataFolder, const ReportSources& sources);
+
+// The list's sort: stable text order of one column (the order of
+// batch::sortRows).
 void sortHistoryRows(std::vector<HistoryRow>& rows, const batch::ListSort& sort);
+
+// Appends `sortedRows` (already in `sort`'s order) to `list` (in that order
+// too) and keeps the whole in order; equal rows of `list` stay first.
+void mergeHistoryRows(std::vector<HistoryRow>& list, std::vector<HistoryRow>&& sortedRows,
+                      const batch::ListSort& sort);
 
 }  // namespace qm::history

@@ -93,7 +93,8 @@ std::string historyExportText(const std::vector<HistoryRow>& rows) {
     return out;
 }
 
-void printHistoryList(HistoryOutputContext& context, const std::vector<HistoryRow>& rows) {
+void printHistoryList(HistoryOutputContext& context, const std::vector<HistoryRow>& rows,
+                      const ReportSources& sources) {
     common::ErrorGuard guard(context.prompter, "cmdPrintLookup_Click");
     std::int32_t useText = 0;
     guard.step(10, [&] { useText = common::RegistryRoutines::at(context.settings, common::kReports).getNumber("HxUseText", 0); });
@@ -108,6 +109,7 @@ void printHistoryList(HistoryOutputContext& context, const std::vector<HistoryRo
                 context.prompter.messageBox(kOutdatedTemplateText, "", dlg::Buttons::OKOnly, dlg::Icon::None);
                 return;
             }
+            writeReportTable(context.shared.DataFolder, sources);
             context.shared.ReportTemplate = templatePath;
             context.shared.ReportDataFile = dataPath(context.shared.DataFolder, kReportTableFile);
             context.shared.ReportKind = finishing::kKindHistory;

@@ -59,8 +59,10 @@ struct HistoryOutputContext {
 };
 
 // The Print button (cmdPrintLookup_Click); failures go to the common error
-// box.
-void printHistoryList(HistoryOutputContext& context, const std::vector<HistoryRow>& rows);
+// box. The template report first has TMPHXRPT written from `sources`, the
+// lookups that made the list.
+void printHistoryList(HistoryOutputContext& context, const std::vector<HistoryRow>& rows,
+                      const ReportSources& sources);
 
 // The Export button (cmdExport_Click). Returns the path written, or "" when
 // nothing was (Cancel, No, or a failure, which is reported).

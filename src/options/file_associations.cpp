@@ -1,5 +1,6 @@
 #include "options/file_associations.h"
 
+#include <algorithm>
 #include <array>
 
 #include "common/error_guard.h"
@@ -96,6 +97,19 @@ bool applyAssociations(const AssociationPlaces& places, const std::vector<Associ
     }
     common::ErrorGuard guard(prompter, "cmdApply_Click");
 
+    // The extensions of the table as it stands, to undo the associations of
+    // rows the grid no longer has.
+    std::vector<std::string> before;
+    guard.step(5, [&] {
+        before.clear();
+        db::Database data(places.dataFolder);
+        if (!data.tableExists("FILE_EXT")) return;
+        db::Rows stored = data.query("SELECT EXT FROM FILE_EXT");
+        while (stored.next())
+            if (!stored.isNull(0)) before.push_back(stored.text(0));
+    });
+    if (guard.aborted()) return false;
+
     // The new table is written aside and takes the old one's place when complete.
     const stdfs::path aside = places.dataFolder / "FILE_EXT.new";
     guard.step(10, [&] {
@@ -120,26 +134,66 @@ bool applyAssociations(const AssociationPlaces& places, const std::vector<Associ
     if (guard.aborted()) return false;
 
     std::string desktopFaults;
+    std::string keptDefaults;
     guard.step(30, [&] {
+        desktopFaults.clear();
+        keptDefaults.clear();
         const auto key = extensionsKey(*places.store);
         if (!key.KeyExists()) key.CreateKey();
+        const auto undo = [&](const std::string& extension) {
+            std::string error;
+            key.DeleteValue(extension);
+            if (places.desktop && !places.desktop->dissociate(extension, &error))
+                desktopFaults += extension + ": " + error + "\r\n";
+        };
+        std::vector<std::string> wanted;  // the extensions associated with us, upper case
         for (const AssociationRow& row : rows) {
             if (row.extension.empty()) continue;  // an empty name would be the key's own value
             std::string error;
             const std::string value = key.getText(row.extension, "");
             if (row.associate == "Yes") {
                 if (value.empty()) key.SetRegistryValue(row.extension, places.programPath, reg::ValueType::String);
-                if (places.desktop && (value.empty() || namesOurProgram(places, value)) &&
-                    !places.desktop->associate(row.extension, &error))
+                wanted.push_back(common::UCase(row.extension));
+                if (!places.desktop || !(value.empty() || namesOurProgram(places, value))) continue;
+                if (const std::string other = places.desktop->otherTypeFor(row.extension); !other.empty()) {
+                    // Files of the extension keep the desktop's type: a type
+                    // of ours would change nothing.
+                    keptDefaults += "." + row.extension + " (" + other + ")\r\n";
+                    if (!places.desktop->dissociate(row.extension, &error))
+                        desktopFaults += row.extension + ": " + error + "\r\n";
+                } else if (!places.desktop->associate(row.extension, &error)) {
                     desktopFaults += row.extension + ": " + error + "\r\n";
+                }
             } else if (!value.empty() && namesOurProgram(places, value)) {
-                key.DeleteValue(row.extension);
-                if (places.desktop && !places.desktop->dissociate(row.extension, &error))
-                    desktopFaults += row.extension + ": " + error + "\r\n";
+                undo(row.extension);
+            }
+        }
+        // Rows the grid no longer has lose their association with us.
+        const auto listed = [&](const std::string& extension) {
+            for (const AssociationRow& row : rows)
+                if (common::UCase(row.extension) == common::UCase(extension)) return true;
+            return false;
+        };
+        for (const std::string& extension : before) {
+            if (extension.empty() || listed(extension)) continue;
+            const std::string value = key.getText(extension, "");
+            if (!value.empty() && namesOurProgram(places, value)) undo(extension);
+        }
+        // And the desktop keeps no type of ours that no row asks for.
+        if (places.desktop) {
+            for (const std::string& extension : places.desktop->associatedExtensions()) {
+                if (std::find(wanted.begin(), wanted.end(), extension) != wanted.end()) continue;
+                std::string error;
+                if (!places.desktop->dissociate(extension, &error))
+                    desktopFaults += extension + ": " + error + "\r\n";
             }
         }
     });
     if (guard.aborted()) return false;
+    if (!keptDefaults.empty()) {
+        prompter.messageBox(std::string(kKeptDefaultsText) + "\r\n" + keptDefaults, kOptionsTitle,
+                            dlg::Buttons::OKOnly, dlg::Icon::Information);
+    }
     if (!desktopFaults.empty()) {
         prompter.messageBox("The desktop could not be told about these file types:\r\n" + desktopFaults,
                             kOptionsTitle, dlg::Buttons::OKOnly, dlg::Icon::Exclamation);

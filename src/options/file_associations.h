@@ -64,13 +64,22 @@ bool extensionAssociated(const AssociationPlaces& places, std::string_view exten
 // missing (the table is not created).
 std::vector<AssociationRow> loadAssociations(const AssociationPlaces& places);
 
+// The box that names the extensions whose files keep the desktop's own type
+// and default program (one line each follows it).
+inline constexpr const char* kKeptDefaultsText =
+    "The desktop already gives these files a type of its own, so they keep opening with their usual program:";
+
 // Apply: refuses an extension of more than three characters (a box naming
 // the row, nothing written); writes FILE_EXT beside the old file and puts it
 // in the old one's place once complete; then per row: "Yes" writes the
 // Extensions value (when it is empty) and the desktop entries, anything
 // else removes the value and the desktop entries when they name our
-// program. Faults show the error box of "cmdApply_Click"; a desktop step
-// that fails is reported in a box. True when everything was done.
+// program. A row the table had and the grid no longer has loses its
+// association the same way, and the desktop keeps no type of ours that no
+// "Yes" row asks for. An extension the desktop already types (*.txt) gets
+// no desktop entries of ours; a box names it and its type. Faults show the
+// error box of "cmdApply_Click"; a desktop step that fails is reported in a
+// box. True when everything was done.
 bool applyAssociations(const AssociationPlaces& places, const std::vector<AssociationRow>& rows,
                        dlg::Prompter& prompter);
 

@@ -28,6 +28,30 @@ std::string withoutSurroundingQuotes(std::string_view raw) {
     return std::string(text);
 }
 
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// The text with each whole word that is "/LOG" or "/UPCAR" (in any letter
+// case) taken out, with the blank before it; marks which were there.
+std::string withoutSwitches(std::string_view text, bool& traceLog, bool& upgradeCarriers) {
+    std::string rest;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        std::size_t start = i;
+        while (start < text.size() && isBlank(text[start])) ++start;
+        std::size_t end = start;
+        while (end < text.size() && !isBlank(text[end])) ++end;
+        const std::string word = common::UCase(std::string(text.substr(start, end - start)));
+        if (word == "/LOG")
+            traceLog = true;
+        else if (word == "/UPCAR")
+            upgradeCarriers = true;
+        else
+            rest.append(text.substr(i, end - i));
+        i = end;
+    }
+    return rest;
+}
+
 bool existsAsGiven(const stdfs::path& path) {
     std::error_code ec;
     return stdfs::exists(path, ec);
@@ -68,11 +92,11 @@ CommandLine parseCommandLine(std::string_view raw, const stdfs::path& workingFol
     CommandLine line;
     const std::string asTyped = withoutSurroundingQuotes(raw);
     line.text = common::UCase(asTyped);
-    line.traceLog = line.text.find("/LOG") != std::string::npos;
-    line.upgradeCarriers = line.text.find("/UPCAR") != std::string::npos;
-    if (line.text.size() > 3 && line.text[line.text.size() - 4] == '.') {
-        line.extension = line.text.substr(line.text.size() - 3);
-        line.filePath = resolvePathCaseBlind(stdfs::path(asTyped), workingFolder).string();
+    const std::string file = withoutSurroundingQuotes(withoutSwitches(asTyped, line.traceLog, line.upgradeCarriers));
+    const std::string upper = common::UCase(file);
+    if (upper.size() > 3 && upper[upper.size() - 4] == '.') {
+        line.extension = upper.substr(upper.size() - 3);
+        line.filePath = resolvePathCaseBlind(stdfs::path(file), workingFolder).string();
     }
     return line;
 }

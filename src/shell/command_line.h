@@ -1,9 +1,10 @@
 // The program's command line as the start-up reads it: one text, upper-cased,
-// with its surrounding quotes removed. "/LOG" anywhere in it turns the trace
-// log on, "/UPCAR" anywhere asks for the carrier-table upgrade; otherwise the
-// whole text is taken as the path of a file with a three-letter extension
-// (the text is longer than three characters and its fourth-last character is
-// a dot).
+// with its surrounding quotes removed. A word of its own (between blanks)
+// "/LOG" turns the trace log on, "/UPCAR" asks for the carrier-table upgrade,
+// in any letter case; the same letters inside a path ("/home/ann/logs/",
+// "Upcare clinic/") are no switch. The text without those words is taken as
+// the path of a file with a three-letter extension (it is longer than three
+// characters and its fourth-last character is a dot).
 //
 // Upper-casing a path breaks it on a file system whose names are
 // case-sensitive, so the file's path is taken from the text as typed: the
@@ -19,8 +20,8 @@ namespace qm::shell {
 
 struct CommandLine {
     std::string text;             // upper-cased, surrounding quotes removed
-    bool traceLog = false;        // "/LOG" stands in the text
-    bool upgradeCarriers = false; // "/UPCAR" stands in the text
+    bool traceLog = false;        // "/LOG" stands in the text as a word
+    bool upgradeCarriers = false; // "/UPCAR" stands in the text as a word
     std::string extension;        // the last three characters of text; "" when it names no file
     std::string filePath;         // the file's path (see above); "" when it names no file
 };

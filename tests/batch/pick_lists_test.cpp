@@ -90,11 +90,10 @@ TEST_F(PickListsTest, AFileThatHasGoneKeepsTheCellsNotReadFromIt) {
     EXPECT_EQ(gone.fileDate + gone.fileSize + gone.sortDate, "");
 }
 
-// After the program starts the first click keeps the order; every later
-// click flips it, on the same header or another. A window opened again
-// starts descending on "Sort Date" and flips at its first click only when
-// the remembered column is "Sort Date".
-TEST_F(PickListsTest, HeaderClicksFlipTheOrderByTheRememberedColumn) {
+// A click on a new header sorts it ascending; a click on the header the list
+// is sorted by flips the order. A window opened again starts descending on
+// "Sort Date" whatever was clicked before.
+TEST_F(PickListsTest, HeaderClicksSortANewColumnAscendingAndFlipTheSameOne) {
     struct Click {
         int header;
         int column;
@@ -102,9 +101,10 @@ TEST_F(PickListsTest, HeaderClicksFlipTheOrderByTheRememberedColumn) {
         std::vector<std::string> abbrs;
     };
     const Click clicks[] = {
-        {4, 3, true, {"ZZ", "MC", "BS"}},   // "Carrier Abbr": 5 is not the remembered 0
-        {4, 3, false, {"BS", "MC", "ZZ"}},  // the same header again
-        {2, 5, true, {"ZZ", "MC", "BS"}},   // "File Date" sorts by "Sort Date", and flips
+        {4, 3, false, {"BS", "MC", "ZZ"}},  // "Carrier Abbr": a new column, ascending
+        {4, 3, true, {"ZZ", "MC", "BS"}},   // the same header again flips
+        {2, 5, false, {"BS", "MC", "ZZ"}},  // "File Date" sorts by "Sort Date", ascending
+        {2, 5, true, {"ZZ", "MC", "BS"}},   // and flips on the next click
         {3, 2, false, {"ZZ", "MC", "BS"}},  // "File Size" by text: "0 kb" < "1.234 kb" < "2 kb"
     };
     PickList l = list();
@@ -117,14 +117,15 @@ TEST_F(PickListsTest, HeaderClicksFlipTheOrderByTheRememberedColumn) {
     }
     EXPECT_EQ(memory.prevSortKey, 2);
 
-    PickList again = list();  // opened again: remembered 2, sorted on 5
+    PickList again = list();  // opened again: descending on "Sort Date"
     again.FormLoad();
-    again.ColumnClick(1);
     EXPECT_TRUE(again.sort().descending);
-    memory.prevSortKey = 5;
+    again.ColumnClick(2);  // the column it is sorted by: flips
+    EXPECT_FALSE(again.sort().descending);
+    EXPECT_EQ(column(again, 3), (std::vector<std::string>{"BS", "MC", "ZZ"}));
     PickList third = list();
     third.FormLoad();
-    third.ColumnClick(1);
+    third.ColumnClick(1);  // a new column: ascending
     EXPECT_FALSE(third.sort().descending);
     EXPECT_EQ(column(third, 0), (std::vector<std::string>{"Blue Shield", "Medicare", "Mixed"}));
 }
@@ -136,7 +137,6 @@ TEST_F(PickListsTest, ProcessSelectedQueuesTheSelectedRowsInListOrder) {
     EXPECT_EQ(runs.started, 0);
     EXPECT_TRUE(shared.ClaimFileQueue.empty());
 
-    l.ColumnClick(4);
     l.ColumnClick(4);  // ascending by abbreviation: BS, MC, ZZ
     l.rows()[0].selected = l.rows()[2].selected = true;
     EXPECT_TRUE(l.ProcessSelected(false));
@@ -298,24 +298,27 @@ TEST_F(PreviousFileTest, AMissingCarrierFolderIsReported) {
     EXPECT_NE(prompter.calls().at(1).text.find("in FillPrevFileListBox"), std::string::npos);
 }
 
-TEST_F(PreviousFileTest, HeaderClicksFollowTheRememberedColumnUntilARelisting) {
+TEST_F(PreviousFileTest, HeaderClicksSortANewColumnAscendingAndFlipTheSameOne) {
     PreviousFileList l = loaded();
-    l.ColumnClick(1);  // "File Name": 3 is not the remembered 0, no flip
-    EXPECT_EQ(names(l), (std::vector<std::string>{"MC0101.F02", "MC0210.U01", "MC0315.F01"}));
-    l.ColumnClick(3);  // "File Size": flips, by text
-    EXPECT_TRUE(l.sort().descending);
-    EXPECT_EQ(names(l).front(), "MC0101.F02");  // "2 kb" is the greatest text
-    l.ColumnClick(3);
+    l.ColumnClick(1);  // "File Name": ascending
     EXPECT_FALSE(l.sort().descending);
-    l.ColumnClick(2);  // "File Date" sorts by "Sort Date"
+    EXPECT_EQ(names(l), (std::vector<std::string>{"MC0101.F02", "MC0210.U01", "MC0315.F01"}));
+    l.ColumnClick(3);  // "File Size": a new column, ascending by text
+    EXPECT_FALSE(l.sort().descending);
+    EXPECT_EQ(names(l).back(), "MC0101.F02");  // "2 kb" is the greatest text
+    l.ColumnClick(3);
+    EXPECT_TRUE(l.sort().descending);
+    EXPECT_EQ(names(l).front(), "MC0101.F02");
+    l.ColumnClick(2);  // "File Date" sorts by "Sort Date", ascending
     EXPECT_EQ(l.sort().column, 3);
+    EXPECT_FALSE(l.sort().descending);
+    EXPECT_EQ(names(l), (std::vector<std::string>{"MC0101.F02", "MC0210.U01", "MC0315.F01"}));
+    l.ColumnClick(2);
     EXPECT_TRUE(l.sort().descending);
     EXPECT_EQ(names(l).front(), "MC0315.F01");
-    l.ColumnClick(3);
-    EXPECT_FALSE(l.sort().descending);
-    choose(l, "Blue");  // sort column back to 3 while 2 is remembered
+    choose(l, "Blue");  // a relisting keeps the sort column
     l.ColumnClick(1);
-    EXPECT_FALSE(l.sort().descending);  // no flip
+    EXPECT_FALSE(l.sort().descending);  // a new column: ascending
     EXPECT_EQ(memory.prevSortKey, 0);
 }
 

@@ -13,6 +13,7 @@
 #include "common/registry_routines.h"
 #include "common/tables/history_tables.h"
 #include "fixture_tables.h"
+#include "history/history_fill.h"
 #include "history/history_list.h"
 #include "history/history_output.h"
 #include "history/history_purge.h"
@@ -39,11 +40,11 @@ protected:
         db::Database database(tmp_.path());
         return std::get<std::int64_t>(database.queryAll("SELECT COUNT(*) FROM " + table).rows.at(0).at(0));
     }
-    std::vector<HistoryRow> fill(const HistoryFilter* filter, bool replace, FillResult* result = nullptr) {
+    std::vector<HistoryRow> fill(const HistoryFilter* filter, FillResult* result = nullptr) {
         std::vector<HistoryRow> rows;
         HistoryCondition condition;
         if (filter != nullptr) condition = std::get<HistoryCondition>(buildCondition(*filter));
-        const FillResult r = fillHistoryList(tmp_.path(), filter ? &condition : nullptr, replace, rows);
+        const FillResult r = fillHistoryList(tmp_.path(), filter ? &condition : nullptr, rows);
         if (result) *result = r;
         return rows;
     }
@@ -106,7 +107,7 @@ TEST_F(HistoryTest, LookupAndPurgeMatchTheSameRows) {
         SCOPED_TRACE(c.filter.kind == FilterKind::Date ? c.filter.dateField + " " + c.filter.dateSign + " " + c.filter.dateValue
                                                        : c.filter.containsField + " contains " + c.filter.containsValue);
         FillResult result{};
-        const auto rows = fill(&c.filter, true, &result);
+        const auto rows = fill(&c.filter, &result);
         EXPECT_EQ(int(rows.size()), c.matches);
         EXPECT_EQ(result, c.matches ? FillResult::Filled : FillResult::NoRows);
         if (*c.someChart) {
@@ -172,7 +173,7 @@ TEST_F(HistoryTest, RefusalsNameTheControlAndTheReason) {
 }
 
 TEST_F(HistoryTest, ListTextsFollowThePlainConversions) {
-    auto rows = fill(nullptr, true);
+    auto rows = fill(nullptr);
     ASSERT_EQ(rows.size(), 30u);
     const auto first = std::find_if(rows.begin(), rows.end(), [](const HistoryRow& r) { return r[0] == "C0001"; });
     ASSERT_NE(first, rows.end());
@@ -188,55 +189,104 @@ TEST_F(HistoryTest, ListTextsFollowThePlainConversions) {
     batch::SortMemory memory;
     batch::headerClickSort(sort, memory, 7);
     sortHistoryRows(rows, sort);
-    EXPECT_EQ(rows.front()[7], "40");  // each click flips the order: descending first
-    EXPECT_EQ(rows.back()[7], "100");
+    EXPECT_EQ(rows.front()[7], "100");  // a new column sorts ascending
+    EXPECT_EQ(rows.back()[7], "40");
+    batch::headerClickSort(sort, memory, 7);
+    sortHistoryRows(rows, sort);
+    EXPECT_EQ(rows.front()[7], "40");  // the same column again flips
     batch::headerClickSort(sort, memory, 15);
     sortHistoryRows(rows, sort);
     EXPECT_EQ(rows.front()[15], "");
     EXPECT_EQ(rows[1][15], "10/1/2009");
 }
 
-// TMPHXRPT beside the list: Replace/Add x table present/missing, with and
-// without matches.
-TEST_F(HistoryTest, ReportTableHoldsWhatTheListShows) {
-    const auto smith = containsFilter("Last Name", "smith");
-    const auto nobody = containsFilter("Last Name", "nobody");
+// A fill reads only: TMPHXRPT is written when a print asks for it, from the
+// lookups that made the list.
+TEST_F(HistoryTest, ReportTableIsWrittenFromTheListsLookups) {
+    const auto smith = std::get<HistoryCondition>(buildCondition(containsFilter("Last Name", "smith")));
+    const auto nobody = std::get<HistoryCondition>(buildCondition(containsFilter("Last Name", "nobody")));
     const auto reportFile = tmp_.path() / kReportTableFile;
 
-    // A first fill without the table creates it and fills it with every row.
-    fill(nullptr, true);
-    ASSERT_TRUE(std::filesystem::exists(reportFile));
-    EXPECT_EQ(count("TMPHXRPT"), 30);
+    fill(nullptr);
+    EXPECT_FALSE(std::filesystem::exists(reportFile));
 
     struct Case {
+        const char* name;
         bool tablePresent;
-        bool replace;
-        const HistoryFilter* filter;
+        ReportSources sources;
         std::int64_t expected;
     };
     const Case cases[] = {
-        {false, true, &smith, 18},  {false, false, &smith, 18}, {true, true, &smith, 18},
-        {true, false, &smith, 48},  {false, true, &nobody, -1}, {false, false, &nobody, -1},
-        {true, true, &nobody, 0},   {true, false, &nobody, 30},
+        {"whole table, missing", false, {std::nullopt}, 30},
+        {"whole table, present", true, {std::nullopt}, 30},
+        {"one lookup", true, {smith}, 18},
+        {"two Add lookups", false, {smith, smith}, 36},
+        {"whole table then a lookup", true, {std::nullopt, smith}, 48},
+        {"no match", true, {nobody}, 0},
+        {"an empty list", true, {}, 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.tablePresent ? "present " : "missing ") + (c.replace ? "Replace " : "Add ") +
-                     c.filter->containsValue);
+        SCOPED_TRACE(c.name);
         std::filesystem::remove(reportFile);
-        if (c.tablePresent) fill(nullptr, true);
-        fill(c.filter, c.replace);
-        if (c.expected < 0)
-            EXPECT_FALSE(std::filesystem::exists(reportFile));
-        else
-            EXPECT_EQ(count("TMPHXRPT"), c.expected);
+        if (c.tablePresent) writeReportTable(tmp_.path(), {std::nullopt, std::nullopt});
+        writeReportTable(tmp_.path(), c.sources);
+        EXPECT_EQ(count("TMPHXRPT"), c.expected);
     }
+}
+
+// The list fills on a thread of its own: its rows come sorted; a failure is
+// kept for the window to show; a cancelled fill ends without an error.
+TEST_F(HistoryTest, BackgroundFillReadsSortsAndCanBeCancelled) {
+    {
+        BackgroundFill done(tmp_.path(), std::nullopt, batch::ListSort{7, true, true});
+        done.wait();
+        ASSERT_TRUE(done.finished());
+        EXPECT_EQ(done.result(), FillResult::Filled);
+        EXPECT_EQ(done.total(), 30);
+        EXPECT_EQ(done.read(), 30);
+        ASSERT_EQ(done.rows().size(), 30u);
+        EXPECT_EQ(done.rows().front()[7], "40");  // descending text order
+        EXPECT_EQ(done.rows().back()[7], "100");
+    }
+    {
+        TempFolder none;
+        BackgroundFill failed(none.path(), std::nullopt, batch::ListSort{});
+        failed.wait();
+        EXPECT_TRUE(failed.error());
+        EXPECT_TRUE(failed.rows().empty());
+    }
+    BackgroundFill cancelled(tmp_.path(),
+                             std::get<HistoryCondition>(buildCondition(containsFilter("Last Name", "smith"))),
+                             batch::ListSort{});
+    cancelled.cancel();
+    cancelled.wait();
+    EXPECT_TRUE(cancelled.result() == FillResult::Cancelled || cancelled.result() == FillResult::Filled);
+    EXPECT_FALSE(cancelled.error());
+}
+
+// Rows of an Add lookup merged into a sorted list keep it sorted, the list's
+// own rows first among equals.
+TEST_F(HistoryTest, AddedRowsMergeIntoTheListsOrder) {
+    const batch::ListSort byCharge{7, false, true};
+    std::vector<HistoryRow> list = fill(nullptr);
+    sortHistoryRows(list, byCharge);
+    const auto smithFilter = containsFilter("Last Name", "smith");
+    std::vector<HistoryRow> added = fill(&smithFilter);
+    for (HistoryRow& r : added) r[16] = "added";
+    sortHistoryRows(added, byCharge);
+    mergeHistoryRows(list, std::move(added), byCharge);
+    ASSERT_EQ(list.size(), 48u);
+    EXPECT_TRUE(std::is_sorted(list.begin(), list.end(),
+                               [](const HistoryRow& a, const HistoryRow& b) { return batch::textLess(a[7], b[7]); }));
+    for (std::size_t i = 1; i < list.size(); ++i)
+        if (list[i][7] == list[i - 1][7]) EXPECT_FALSE(list[i - 1][16] == "added" && list[i][16] != "added") << i;
 }
 
 TEST_F(HistoryTest, EmptyHistoryCreatesNoReportTable) {
     TempFolder empty;
     common::tables::CreateHistoryTable(empty.path());
     std::vector<HistoryRow> rows;
-    EXPECT_EQ(fillHistoryList(empty.path(), nullptr, true, rows), FillResult::NoRows);
+    EXPECT_EQ(fillHistoryList(empty.path(), nullptr, rows), FillResult::NoRows);
     EXPECT_TRUE(rows.empty());
     EXPECT_FALSE(fs::findCaseBlind(empty.path(), kReportTableFile));
 }
@@ -275,7 +325,7 @@ protected:
     void SetUp() override {
         HistoryTest::SetUp();
         shared_.DataFolder = tmp_.path().string();
-        rows_ = fill(nullptr, true);
+        rows_ = fill(nullptr);
         batch::ListSort sort{0, false, true};
         sortHistoryRows(rows_, sort);
     }
@@ -324,8 +374,10 @@ TEST_F(HistoryOutputTest, PrintChoosesTheTemplateOrTheTextReport) {
     auto c = context();
     // A template changed on 1 December 2004 is accepted.
     touchTemplate(2004, 12, 1);
-    printHistoryList(c, rows_);
+    const auto smith = std::get<HistoryCondition>(buildCondition(containsFilter("Last Name", "smith")));
+    printHistoryList(c, rows_, {smith});
     EXPECT_EQ(window_.shown, 1);
+    EXPECT_EQ(count("TMPHXRPT"), 18);  // written from the list's lookup before the report shows
     EXPECT_EQ(shared_.ReportKind, "History");
     EXPECT_EQ(shared_.ReportTemplate, tmp_.path().string() + "/Hxdbf1.rpt");
     EXPECT_EQ(shared_.ReportDataFile, tmp_.path().string() + "/TMPHXRPT.dbf");
@@ -334,7 +386,7 @@ TEST_F(HistoryOutputTest, PrintChoosesTheTemplateOrTheTextReport) {
     for (auto [y, m, d] : {std::tuple{2004, 11, 30}, std::tuple{1999, 12, 31}}) {
         touchTemplate(y, m, d);
         prompter_.reply(dlg::UserReply::OK);
-        printHistoryList(c, rows_);
+        printHistoryList(c, rows_, {std::nullopt});
         EXPECT_EQ(prompter_.calls().back().text, kOutdatedTemplateText);
         EXPECT_EQ(window_.shown, 1);
     }
@@ -342,12 +394,12 @@ TEST_F(HistoryOutputTest, PrintChoosesTheTemplateOrTheTextReport) {
     // A missing template is the error box.
     std::filesystem::remove(tmp_.path() / "Hxdbf1.rpt");
     prompter_.reply(dlg::UserReply::Abort);
-    printHistoryList(c, rows_);
+    printHistoryList(c, rows_, {std::nullopt});
     EXPECT_NE(prompter_.calls().back().text.find("in cmdPrintLookup_Click"), std::string::npos);
 
     // HxUseText 1: the text report, previewed.
     setUseText(1);
-    printHistoryList(c, rows_);
+    printHistoryList(c, rows_, {std::nullopt});
     ASSERT_EQ(viewer_.previewed.size(), 1u);
     EXPECT_EQ(viewer_.previewed[0], tmp_.path().string() + "/HX091005.txt");
     EXPECT_EQ(readBytes(viewer_.previewed[0]).substr(0, 83), std::string(81, '=') + "\r\n");

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 
 #include "common/registry_routines.h"
 #include "common/settings_fixture.h"
@@ -23,18 +24,35 @@ namespace stdfs = std::filesystem;
 
 const std::string kProgram = "/opt/quillmark/bin/quillmark";
 
-// Points $XDG_DATA_HOME and $XDG_CONFIG_HOME at temporary folders for one test.
+// Points $XDG_DATA_HOME and $XDG_CONFIG_HOME at temporary folders for one
+// test, and $XDG_DATA_DIRS at a system MIME database of one type, text/plain
+// for *.txt.
 class XdgHomes {
 public:
     XdgHomes() {
         save("XDG_DATA_HOME", data_);
         save("XDG_CONFIG_HOME", config_);
+        save("XDG_DATA_DIRS", dirs_);
         ::setenv("XDG_DATA_HOME", (root_.path() / "data").c_str(), 1);
         ::setenv("XDG_CONFIG_HOME", (root_.path() / "config").c_str(), 1);
+        ::setenv("XDG_DATA_DIRS", (root_.path() / "system").c_str(), 1);
+        stdfs::create_directories(root_.path() / "system/mime");
+        testsupport::writeBytes(root_.path() / "system/mime/globs2", "# comment\n50:text/plain:*.txt\n");
     }
     ~XdgHomes() {
         restore("XDG_DATA_HOME", data_);
         restore("XDG_CONFIG_HOME", config_);
+        restore("XDG_DATA_DIRS", dirs_);
+    }
+    // Every file and folder below the user's two homes.
+    std::set<std::string> userFiles() const {
+        std::set<std::string> out;
+        for (const char* home : {"data", "config"}) {
+            std::error_code ec;
+            for (const auto& e : stdfs::recursive_directory_iterator(root_.path() / home, ec))
+                out.insert(stdfs::relative(e.path(), root_.path()).string());
+        }
+        return out;
     }
     const stdfs::path& root() const { return root_.path(); }
 
@@ -49,6 +67,7 @@ private:
     testsupport::TempFolder root_{"qm-xdg"};
     std::optional<std::string> data_;
     std::optional<std::string> config_;
+    std::optional<std::string> dirs_;
 };
 
 class FileAssociationsTest : public common::SettingsStoreTest {
@@ -236,6 +255,77 @@ TEST_F(FileAssociationsTest, DesktopEntriesFollowTheAssociateColumn) {
     EXPECT_EQ(testsupport::readBytes(mimeapps).find("application/x-quillmark-unc="), std::string::npos);
     EXPECT_NE(testsupport::readBytes(mimeapps).find("application/x-quillmark-f00=quillmark.desktop"), std::string::npos);
     EXPECT_EQ(testsupport::readBytes(desktop.desktopFile()).find("x-quillmark-unc"), std::string::npos);
+}
+
+// Undoing every association leaves the user's homes as they were, whether
+// the rows say "No" or are removed from the grid; a removed row loses its
+// value and its desktop type.
+TEST_F(FileAssociationsTest, UndoingEveryAssociationLeavesTheDesktopAsItWas) {
+    struct Case {
+        const char* name;
+        std::vector<AssociationRow> undone;
+    };
+    const Case cases[] = {
+        {"No on every row", {{"UNC", "", "No", "Ask Me"}, {"F00", "", "No", "Ask Me"}}},
+        {"rows removed", {{"PEF", "", "No", "Ask Me"}}},
+        {"the grid emptied", {{"", "", "", ""}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        XdgHomes homes;
+        stdfs::create_directories(homes.root() / "data");
+        stdfs::create_directories(homes.root() / "config");
+        const auto before = homes.userFiles();
+        desktop::DesktopAssociations desktop(desktop::DesktopPaths::fromEnvironment(), kProgram);
+        const std::vector<AssociationRow> both = {{"UNC", "", "Yes", "Ask Me"}, {"F00", "", "Yes", "Ask Me"}};
+        ASSERT_TRUE(applyAssociations(places(&desktop), both, prompter_));
+        ASSERT_TRUE(desktop.isAssociated("UNC"));
+        ASSERT_NE(homes.userFiles(), before);
+
+        ASSERT_TRUE(applyAssociations(places(&desktop), c.undone, prompter_));
+        EXPECT_EQ(homes.userFiles(), before);
+        EXPECT_EQ(extensions().find("UNC"), std::nullopt);
+        EXPECT_EQ(extensions().find("F00"), std::nullopt);
+        EXPECT_TRUE(prompter_.calls().empty());
+    }
+}
+
+// Removing one row of two undoes that row's association only.
+TEST_F(FileAssociationsTest, ARemovedRowLosesItsAssociation) {
+    XdgHomes homes;
+    desktop::DesktopAssociations desktop(desktop::DesktopPaths::fromEnvironment(), kProgram);
+    ASSERT_TRUE(applyAssociations(places(&desktop), {{"UNC", "", "Yes", "Ask Me"}, {"F00", "", "Yes", "Ask Me"}},
+                                  prompter_));
+    ASSERT_TRUE(applyAssociations(places(&desktop), {{"F00", "", "Yes", "Ask Me"}}, prompter_));
+    EXPECT_EQ(extensions().find("UNC"), std::nullopt);
+    EXPECT_EQ(extensions().getText("F00"), kProgram);
+    EXPECT_FALSE(desktop.isAssociated("UNC"));
+    EXPECT_TRUE(desktop.isAssociated("F00"));
+    const std::string list = testsupport::readBytes(homes.root() / "config/mimeapps.list");
+    EXPECT_EQ(list.find("x-quillmark-unc"), std::string::npos);
+    EXPECT_NE(list.find("application/x-quillmark-f00=quillmark.desktop"), std::string::npos);
+    EXPECT_EQ(testsupport::readBytes(desktop.desktopFile()).find("x-quillmark-unc"), std::string::npos);
+}
+
+// An extension the desktop already types keeps its type and default: no
+// files of ours, and a box that says so; the table and the store still hold
+// the choice.
+TEST_F(FileAssociationsTest, AnExtensionTheDesktopAlreadyTypesIsNamedInABox) {
+    XdgHomes homes;
+    desktop::DesktopAssociations desktop(desktop::DesktopPaths::fromEnvironment(), kProgram);
+    EXPECT_EQ(desktop.otherTypeFor("TXT"), "text/plain");
+    EXPECT_EQ(desktop.otherTypeFor("UNC"), "");
+    prompter_.reply(dlg::UserReply::OK);
+    ASSERT_TRUE(applyAssociations(places(&desktop), {{"TXT", "", "Yes", "Ask Me"}, {"UNC", "", "Yes", "Ask Me"}},
+                                  prompter_));
+    ASSERT_EQ(prompter_.calls().size(), 1u);
+    EXPECT_NE(prompter_.calls()[0].text.find(kKeptDefaultsText), std::string::npos);
+    EXPECT_NE(prompter_.calls()[0].text.find(".TXT (text/plain)"), std::string::npos);
+    EXPECT_EQ(prompter_.calls()[0].text.find("UNC"), std::string::npos);
+    EXPECT_FALSE(desktop.isAssociated("TXT"));
+    EXPECT_TRUE(desktop.isAssociated("UNC"));
+    EXPECT_EQ(testsupport::readBytes(desktop.desktopFile()).find("x-quillmark-txt"), std::string::npos);
+    EXPECT_EQ(extensions().getText("TXT"), kProgram);
 }
 
 TEST(DesktopAssociations, ExtensionsThatCannotNameAFileAreRefused) {

@@ -30,7 +30,15 @@ TEST(CommandLine, ParsesFlagsAndExtension) {
         {"x.u", "X.U", false, false, ""},       // not a three-letter extension
         {".ab", ".AB", false, false, ""},       // three characters are not enough
         {"/srv/claims/x.unc2", "/SRV/CLAIMS/X.UNC2", false, false, ""},
-        {"/logs/a.unc", "/LOGS/A.UNC", true, false, "UNC"},  // "/LOG" stands in the text
+        // Only whole words are switches; the rest of the text names the file.
+        {"/logs/a.unc", "/LOGS/A.UNC", false, false, "UNC"},
+        {"/home/ann/logs/a.unc", "/HOME/ANN/LOGS/A.UNC", false, false, "UNC"},
+        {"/srv/Upcare clinic/a.unc", "/SRV/UPCARE CLINIC/A.UNC", false, false, "UNC"},
+        {"/srv/x/LOG", "/SRV/X/LOG", false, false, ""},
+        {"/LOGGING /UPCARS", "/LOGGING /UPCARS", false, false, ""},
+        {"/srv/a.unc /log", "/SRV/A.UNC /LOG", true, false, "UNC"},
+        {"/UpCar \"/srv/a b.unc\"", "/UPCAR \"/SRV/A B.UNC", false, true, "UNC"},
+        {"/log\t/upcar", "/LOG\t/UPCAR", true, true, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.raw);
@@ -76,6 +84,14 @@ TEST_F(CommandLinePath, PathAsGivenIsKeptWhenItExists) {
 TEST_F(CommandLinePath, RelativePathIsTakenFromTheWorkingFolder) {
     const CommandLine line = parseCommandLine("\"my claims/MIXED.unc\"", root_);
     EXPECT_EQ(line.filePath, (root_ / "My Claims" / "mixed.unc").string());
+}
+
+TEST_F(CommandLinePath, SwitchWordsAreNotPartOfThePath) {
+    const stdfs::path file = root_ / "My Claims" / "mixed.unc";
+    const CommandLine line = parseCommandLine("/LOG " + file.string() + " /upcar", "/");
+    EXPECT_TRUE(line.traceLog);
+    EXPECT_TRUE(line.upgradeCarriers);
+    EXPECT_EQ(line.filePath, file.string());
 }
 
 TEST_F(CommandLinePath, MissingFileKeepsThePathAsTyped) {

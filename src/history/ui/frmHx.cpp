@@ -11,6 +11,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QTimer>
 #include <QTreeView>
 
@@ -22,6 +23,7 @@
 #include "platform/report/report_registry.h"
 #include "platform/ui/child_window.h"
 #include "platform/ui/cp1252.h"
+#include "platform/ui/help_viewer.h"
 #include "platform/ui/qt_file_chooser.h"
 #include "platform/ui/twips.h"
 
@@ -98,6 +100,25 @@ bool followFocus(const FilterControls& c, QObject* watched, QEvent* event) {
 void refuse(dlg::Prompter& prompter, const FilterControls& c, const FilterRefusal& refusal) {
     if (QWidget* w = c.control(refusal.focus)) w->setFocus();
     prompter.messageBox(refusal.message, kRefusalTitle, dlg::Buttons::OKOnly, dlg::Icon::None);
+}
+
+// F1 anywhere in `window` shows the help page of HelpTopicID as it stands at
+// the key; without a help port of the caller's, the program's help viewer.
+void wireHelp(QWidget* window, HistoryServices& services, std::unique_ptr<dlg::HelpPort>& own) {
+    if (services.help == nullptr) {
+        own = std::make_unique<ui::HelpViewer>(ui::HelpViewer::programHelpFolder(), services.prompter, window);
+        services.help = own.get();
+    }
+    auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), window);
+    f1->setObjectName(QStringLiteral("F1"));
+    f1->setContext(Qt::WidgetWithChildrenShortcut);
+    QObject::connect(f1, &QShortcut::activated, window, [&services] {
+        common::ErrorGuard guard(services.prompter, "Form_KeyUp");
+        guard.step(10, [&] {
+            services.help->showHelp(services.shared.HelpTopicID,
+                                    services.shared.IsAltaPoint ? dlg::HelpSet::AltaPoint : dlg::HelpSet::General);
+        });
+    });
 }
 
 // Grows the window to hold every control.
@@ -190,7 +211,8 @@ frmHx::frmHx(HistoryServices services, QWidget* parent) : QWidget(parent), servi
     optReplace_ = place(named(new QRadioButton(QStringLiteral("&Replace Lookup"), frame2), "optReplace"), 480, 60, 1695, 300);
     optAdd_ = place(named(new QRadioButton(QStringLiteral("&Add to Lookup"), frame2), "optAdd"), 2640, 60, 1815, 300);
     optReplace_->setChecked(true);
-    auto* cmdLookup = place(named(new QPushButton(QStringLiteral("&Lookup"), frmLookup), "cmdLookup"), 6720, 1080, 1815, 375);
+    auto* cmdLookup = cmdLookup_ =
+        place(named(new QPushButton(QStringLiteral("&Lookup"), frmLookup), "cmdLookup"), 6720, 1080, 1815, 375);
     frame2->resize(std::max(frame2->width(), optAdd_->geometry().right() + 4), frame2->height());
 
     lstHx_ = place(named(new QTreeView(this), "lstHx"), 120, 1680, 8655, 2535);
@@ -202,7 +224,7 @@ frmHx::frmHx(HistoryServices services, QWidget* parent) : QWidget(parent), servi
     lstHx_->header()->setStretchLastSection(false);
     connect(lstHx_->header(), &QHeaderView::sectionClicked, this, &frmHx::lstHx_ColumnClick);
 
-    auto* cmdPrintLookup =
+    auto* cmdPrintLookup = cmdPrintLookup_ =
         place(named(new QPushButton(QStringLiteral("&Print this List"), this), "cmdPrintLookup"), 7320, 4320, 1455, 300);
     QFont big = font();
     big.setPointSize(12);
@@ -213,7 +235,7 @@ frmHx::frmHx(HistoryServices services, QWidget* parent) : QWidget(parent), servi
     lblSortedBy_->setFont(big);
     place(lblSortedBy_, 3960, 4440, 2895, 375);
     lblSortedBy_->setMinimumWidth(lblSortedBy_->fontMetrics().horizontalAdvance(QStringLiteral("Sorted by Date Created")) + 4);
-    auto* cmdExport =
+    auto* cmdExport = cmdExport_ =
         place(named(new QPushButton(QStringLiteral("Export this List"), this), "cmdExport"), 7320, 4680, 1455, 300);
     prbGettingData_ = place(named(new QProgressBar(this), "prbGettingData"), 120, 4920, 6375, 255);
     prbGettingData_->setMinimum(0);
@@ -240,13 +262,25 @@ frmHx::frmHx(HistoryServices services, QWidget* parent) : QWidget(parent), servi
     connect(cmdClearFilters, &QPushButton::clicked, this, &frmHx::cmdClearFilters_Click);
     connect(cmdPrintLookup, &QPushButton::clicked, this, &frmHx::cmdPrintLookup_Click);
     connect(cmdExport, &QPushButton::clicked, this, &frmHx::cmdExport_Click);
-    connect(cmdDone, &QPushButton::clicked, this, &QWidget::close);
+    connect(cmdDone, &QPushButton::clicked, this, &frmHx::cmdDone_Click);
+    wireHelp(this, services_, ownHelp_);
     fitChildren(this, 8835, 5400);
 
+    fillTimer_ = new QTimer(this);
+    fillTimer_->setObjectName(QStringLiteral("tmrFillProgress"));
+    fillTimer_->setInterval(50);
+    connect(fillTimer_, &QTimer::timeout, this, &frmHx::followFill);
+
     // The first fill runs once the window has been drawn.
-    QTimer::singleShot(100, this, &frmHx::tmrAddlstHx_Timer);
+    tmrAddlstHx_ = new QTimer(this);
+    tmrAddlstHx_->setObjectName(QStringLiteral("tmrAddlstHx"));
+    tmrAddlstHx_->setSingleShot(true);
+    tmrAddlstHx_->setInterval(100);
+    connect(tmrAddlstHx_, &QTimer::timeout, this, &frmHx::tmrAddlstHx_Timer);
+    tmrAddlstHx_->start();
 }
 
+// A fill still running is cancelled; its thread stops at its next row.
 frmHx::~frmHx() = default;
 
 frmHx* frmHx::open(QMdiArea* area, HistoryServices services) {
@@ -261,49 +295,102 @@ bool frmHx::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void frmHx::fill(const HistoryCondition* condition) {
+void frmHx::fill(std::optional<HistoryCondition> condition, bool replace) {
+    fillReplaces_ = replace;
+    fill_ = std::make_unique<BackgroundFill>(services_.shared.DataFolder, std::move(condition), sort_);
+    prbGettingData_->setRange(0, 0);  // busy until the fill knows its row count
+    prbGettingData_->show();
+    setFilling(true);
+    fillTimer_->start();
+}
+
+void frmHx::setFilling(bool on) {
+    for (QPushButton* b : {cmdLookup_, cmdPrintLookup_, cmdExport_}) b->setEnabled(!on);
+    if (on)
+        setCursor(Qt::BusyCursor);
+    else
+        unsetCursor();
+}
+
+void frmHx::followFill() {
+    if (!fill_) {
+        fillTimer_->stop();
+        return;
+    }
+    if (fill_->finished()) {
+        finishFill();
+        return;
+    }
+    const std::int64_t total = fill_->total();
+    if (total > 0) {
+        prbGettingData_->setMaximum(static_cast<int>(std::min<std::int64_t>(total, INT32_MAX)));
+        prbGettingData_->setValue(static_cast<int>(std::min<std::int64_t>(fill_->read(), total)));
+    }
+}
+
+void frmHx::finishFill() {
+    fillTimer_->stop();
+    std::unique_ptr<BackgroundFill> done = std::move(fill_);
+    prbGettingData_->hide();
+    setFilling(false);
+
     common::ErrorGuard guard(services_.prompter, "FillHistoryList");
-    guard.onAbort([&] { prbGettingData_->hide(); });
-    guard.step(10, [&] {
-        FillProgress progress;
-        progress.start = [&](std::int64_t max) {
-            prbGettingData_->setMaximum(static_cast<int>(std::min<std::int64_t>(max, INT32_MAX)));
-            prbGettingData_->setValue(0);
-            prbGettingData_->show();
-        };
-        progress.step = [&](std::int64_t value) {
-            if (value % 2000 == 0) {
-                prbGettingData_->setValue(static_cast<int>(value));
-                prbGettingData_->repaint();
+    if (done->error()) {
+        // Retry reads the same rows again from the start.
+        bool shown = false;
+        guard.step(10, [&] {
+            if (!shown) {
+                shown = true;
+                std::rethrow_exception(done->error());
             }
-        };
-        progress.finish = [&] { prbGettingData_->hide(); };
-        const FillResult result = fillHistoryList(services_.shared.DataFolder, condition, optReplace_->isChecked(),
-                                                  model_.rows(), progress);
-        if (result == FillResult::NoRows) {
-            services_.prompter.messageBox(condition == nullptr ? kEmptyHistoryText : kNoMatchText, "",
+            fill(done->condition(), fillReplaces_);
+        });
+        return;
+    }
+    guard.step(20, [&] {
+        if (done->result() == FillResult::NoRows) {
+            if (fillReplaces_) reportSources_.clear();
+            services_.prompter.messageBox(done->condition() ? kNoMatchText : kEmptyHistoryText, "",
                                           dlg::Buttons::OKOnly, dlg::Icon::None);
+            return;
         }
-        sortHistoryRows(model_.rows(), sort_);
+        if (done->result() != FillResult::Filled) return;
+        if (fillReplaces_) {
+            model_.rows().clear();
+            reportSources_.clear();
+        }
+        reportSources_.push_back(done->condition());
+        // The list's sort may have changed while the rows were read.
+        if (done->sort().column != sort_.column || done->sort().descending != sort_.descending ||
+            done->sort().sorted != sort_.sorted)
+            sortHistoryRows(done->rows(), sort_);
+        mergeHistoryRows(model_.rows(), std::move(done->rows()), sort_);
         model_.reset();
     });
 }
 
-void frmHx::tmrAddlstHx_Timer() { fill(nullptr); }
+void frmHx::tmrAddlstHx_Timer() {
+    tmrAddlstHx_->stop();
+    fill(std::nullopt, optReplace_->isChecked());
+}
 
 void frmHx::cmdLookup_Click() {
+    if (fill_) return;
     lblShowing_->setText(QStringLiteral("Showing Some Claims"));
     const auto built = buildCondition(filters_.filter());
     if (const auto* refusal = std::get_if<FilterRefusal>(&built)) {
         refuse(services_.prompter, filters_, *refusal);
         return;
     }
-    if (optReplace_->isChecked()) {
+    const bool replace = optReplace_->isChecked();
+    if (replace) {
         model_.rows().clear();
         model_.reset();
     }
-    fill(&std::get<HistoryCondition>(built));
+    fill(std::get<HistoryCondition>(built), replace);
 }
+
+void frmHx::cmdDone_Click() { ui::frameOf(this)->close(); }
 
 void frmHx::cmdClearFilters_Click() {
     filters_.cboDateField->setEditText(QString());
@@ -322,12 +409,14 @@ void frmHx::lstHx_ColumnClick(int column) {
 }
 
 void frmHx::cmdPrintLookup_Click() {
+    if (fill_) return;
     HistoryOutputContext context{services_.shared, services_.settings, services_.prompter, *services_.files,
                                  *services_.reportWindow, *services_.textViewer};
-    printHistoryList(context, model_.rows());
+    printHistoryList(context, model_.rows(), reportSources_);
 }
 
 void frmHx::cmdExport_Click() {
+    if (fill_) return;
     HistoryOutputContext context{services_.shared, services_.settings, services_.prompter, *services_.files,
                                  *services_.reportWindow, *services_.textViewer};
     exportHistoryList(context, model_.rows());
@@ -378,8 +467,9 @@ frmPurgeHx::frmPurgeHx(HistoryServices services, QWidget* parent) : QWidget(pare
     setTabOrder(cmdDone, cmdPurge);
 
     watchFocus(filters_, this);
-    connect(cmdDone, &QPushButton::clicked, this, &QWidget::close);
+    connect(cmdDone, &QPushButton::clicked, this, &frmPurgeHx::cmdDone_Click);
     connect(cmdPurge, &QPushButton::clicked, this, &frmPurgeHx::cmdPurge_Click);
+    wireHelp(this, services_, ownHelp_);
     fitChildren(this, 8790, 2910);
 }
 
@@ -398,7 +488,9 @@ bool frmPurgeHx::eventFilter(QObject* watched, QEvent* event) {
 void frmPurgeHx::cmdPurge_Click() {
     const PurgeResult result = purgeHistory(services_.shared.DataFolder, filters_.filter(), services_.prompter);
     if (result.outcome == PurgeOutcome::Refused) refuse(services_.prompter, filters_, result.refusal);
-    if (result.outcome == PurgeOutcome::Done) close();
+    if (result.outcome == PurgeOutcome::Done) cmdDone_Click();
 }
+
+void frmPurgeHx::cmdDone_Click() { ui::frameOf(this)->close(); }
 
 }  // namespace qm::history

@@ -1,8 +1,13 @@
 // frmHx "Claims Submission History" and frmPurgeHx "Purge History Table":
 // child windows of the main window's MDI area, one instance each.
 //
-// F1 sets nothing off: there are no help files here, so the windows only
-// keep their help number in HelpTopicID.
+// F1 shows the program's help page of HelpTopicID (9000 for the history,
+// 8000 for the purge, unless another window has set it since). Done, the
+// close box and the end of a purge close the whole child window.
+//
+// The history list fills on a thread of its own (history_fill.h): the window
+// draws at once, shows the fill's progress and can be closed at any time;
+// Lookup, Print and Export wait until the fill has finished.
 #pragma once
 
 #include "common/shared_values.h"  // before Qt: one of its members is named like a Qt macro
@@ -10,13 +15,16 @@
 #include <QAbstractTableModel>
 #include <QWidget>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "batch/pick_sort.h"
 #include "finishing/report_request.h"
+#include "history/history_fill.h"
 #include "history/history_filter.h"
 #include "history/history_list.h"
 #include "platform/dialogs/file_chooser.h"
+#include "platform/dialogs/help.h"
 #include "platform/dialogs/prompter.h"
 #include "platform/registry/registry.h"
 
@@ -28,6 +36,7 @@ class QMdiArea;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
+class QTimer;
 class QTreeView;
 
 namespace qm::history {
@@ -40,6 +49,7 @@ struct HistoryServices {
     dlg::FileChooser* files = nullptr;
     finishing::ReportWindow* reportWindow = nullptr;
     finishing::TextReportViewer* textViewer = nullptr;
+    dlg::HelpPort* help = nullptr;
 };
 
 // The list's rows for the view, texts as Windows-1252 bytes.
@@ -85,6 +95,8 @@ public:
 
     HistoryModel& model() { return model_; }
     QTreeView* list() const { return lstHx_; }
+    // True while a fill is reading rows.
+    bool filling() const { return fill_ != nullptr; }
 
 public slots:
     void tmrAddlstHx_Timer();
@@ -93,23 +105,38 @@ public slots:
     void cmdPrintLookup_Click();
     void cmdExport_Click();
     void lstHx_ColumnClick(int column);
+    void cmdDone_Click();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // The fill: rows matching `condition` (all without one) appended.
-    void fill(const HistoryCondition* condition);
+    // Starts the fill: rows matching `condition` (all without one), added to
+    // the list (after emptying it when `replace`) once read.
+    void fill(std::optional<HistoryCondition> condition, bool replace);
+    // Moves the progress bar and takes the rows of a finished fill.
+    void followFill();
+    void finishFill();
+    void setFilling(bool on);
 
     HistoryServices services_;
     std::unique_ptr<dlg::FileChooser> ownFiles_;
+    std::unique_ptr<dlg::HelpPort> ownHelp_;
     std::unique_ptr<finishing::ReportWindow> ownReportWindow_;
     std::unique_ptr<finishing::TextReportViewer> ownTextViewer_;
     HistoryModel model_;
     batch::ListSort sort_{0, false, true};
     batch::SortMemory sortMemory_;
+    ReportSources reportSources_;
+    std::unique_ptr<BackgroundFill> fill_;
+    bool fillReplaces_ = true;
+    QTimer* tmrAddlstHx_ = nullptr;
+    QTimer* fillTimer_ = nullptr;
 
     FilterControls filters_;
+    QPushButton* cmdLookup_ = nullptr;
+    QPushButton* cmdPrintLookup_ = nullptr;
+    QPushButton* cmdExport_ = nullptr;
     QRadioButton* optReplace_ = nullptr;
     QRadioButton* optAdd_ = nullptr;
     QTreeView* lstHx_ = nullptr;
@@ -126,12 +153,14 @@ public:
 
 public slots:
     void cmdPurge_Click();
+    void cmdDone_Click();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     HistoryServices services_;
+    std::unique_ptr<dlg::HelpPort> ownHelp_;
     FilterControls filters_;
 };
 

@@ -509,19 +509,17 @@ void frmOptions::templateSwitch(int r) {
     markChanged();
 }
 
-// The template dialog's filter, which the folder browse leaves in place too.
+// The template dialog's filter.
 constexpr const char* kTemplateFilter = "Crystal Report Template Files  (*.rpt)|*.rpt|All Files (*.*)|*.*";
 
 void frmOptions::cmdBrowseDownloadDir_Click() {
-    // The folder of the file picked in it, with its trailing separator.
+    // The chosen folder, with its trailing separator.
     dlg::FileRequest request;
     request.title = "Please select the folder you want to store downloaded reports in...";
-    request.filter = kTemplateFilter;
     request.startFolder = common::EndingSlash(ui::toCp1252(txtDefaultDownloadDir->text()));
-    const auto chosen = chooser_->openFile(request);
-    if (!chosen) return;
-    const std::size_t slash = chosen->find_last_of('/');
-    txtDefaultDownloadDir->setText(slash == std::string::npos ? QString() : q(chosen->substr(0, slash + 1)));
+    const auto chosen = chooser_->chooseFolder(request);
+    if (!chosen || chosen->empty()) return;
+    txtDefaultDownloadDir->setText(q(common::EndingSlash(*chosen)));
 }
 
 void frmOptions::browseTemplate(int r) {

@@ -62,8 +62,19 @@ stdfs::path fromEnvironment(const char* variable, const char* belowHome) {
 }  // namespace
 
 DesktopPaths DesktopPaths::fromEnvironment() {
-    return {desktop::fromEnvironment("XDG_DATA_HOME", ".local/share"),
-            desktop::fromEnvironment("XDG_CONFIG_HOME", ".config")};
+    DesktopPaths paths{desktop::fromEnvironment("XDG_DATA_HOME", ".local/share"),
+                       desktop::fromEnvironment("XDG_CONFIG_HOME", ".config"),
+                       {}};
+    const char* dirs = std::getenv("XDG_DATA_DIRS");
+    std::string list = dirs && *dirs ? dirs : "/usr/local/share:/usr/share";
+    std::size_t start = 0;
+    while (start <= list.size()) {
+        const std::size_t colon = std::min(list.find(':', start), list.size());
+        const std::string dir = list.substr(start, colon - start);
+        if (!dir.empty() && dir.front() == '/') paths.dataDirs.emplace_back(dir);
+        start = colon + 1;
+    }
+    return paths;
 }
 
 std::string mimeTypeOf(std::string_view extension) { return std::string(kMimePrefix) + lowerCase(extension); }
@@ -79,6 +90,34 @@ stdfs::path DesktopAssociations::desktopFile() const { return paths_.dataHome / 
 
 stdfs::path DesktopAssociations::packageFile(std::string_view extension) const {
     return paths_.dataHome / "mime" / "packages" / (std::string(kPackagePrefix) + lowerCase(extension) + ".xml");
+}
+
+std::string DesktopAssociations::otherTypeFor(std::string_view extension) const {
+    if (!usableExtension(extension)) return {};
+    const std::string glob = "*." + lowerCase(extension);
+    std::vector<stdfs::path> databases = {paths_.dataHome / "mime"};
+    for (const stdfs::path& dir : paths_.dataDirs) databases.push_back(dir / "mime");
+    for (const stdfs::path& database : databases) {
+        // globs2: one "weight:type:pattern[:flags]" a line; patterns are
+        // matched without regard to letter case unless flagged "cs".
+        const auto text = fs::readFile(database / "globs2");
+        if (!text) continue;
+        std::istringstream in(*text);
+        for (std::string line; std::getline(in, line);) {
+            if (line.empty() || line.front() == '#') continue;
+            const std::size_t first = line.find(':');
+            const std::size_t second = first == std::string::npos ? first : line.find(':', first + 1);
+            if (second == std::string::npos) continue;
+            const std::string type = line.substr(first + 1, second - first - 1);
+            std::string pattern = line.substr(second + 1);
+            const std::size_t flags = pattern.find(':');
+            const bool caseSensitive = flags != std::string::npos && pattern.find("cs", flags) != std::string::npos;
+            if (flags != std::string::npos) pattern.resize(flags);
+            if (type.starts_with(kMimePrefix)) continue;
+            if (caseSensitive ? pattern == "*." + std::string(extension) : lowerCase(pattern) == glob) return type;
+        }
+    }
+    return {};
 }
 
 bool DesktopAssociations::isAssociated(std::string_view extension) const {
@@ -100,6 +139,12 @@ std::vector<std::string> DesktopAssociations::associatedExtensions() const {
 bool DesktopAssociations::writeDesktopFile(std::string* error) const {
     std::string types;
     for (const std::string& extension : associatedExtensions()) types += mimeTypeOf(extension) + ";";
+    if (types.empty()) {  // no type of ours is left: neither is the entry
+        std::error_code ec;
+        if (stdfs::exists(desktopFile(), ec) && !fs::removeFile(desktopFile(), error)) return false;
+        stdfs::remove(desktopFile().parent_path(), ec);  // only when empty
+        return true;
+    }
     std::string text =
         "[Desktop Entry]\n"
         "Type=Application\n"
@@ -121,6 +166,34 @@ bool DesktopAssociations::refreshMimeCache(std::string* error) const {
         return false;
     }
     return true;
+}
+
+void DesktopAssociations::removeEmptyMimeDatabase() const {
+    const stdfs::path mime = paths_.dataHome / "mime";
+    std::error_code ec;
+    if (!stdfs::is_directory(mime, ec) || !stdfs::is_empty(mime / "packages", ec)) return;
+    static const char* const made[] = {"XMLnamespaces", "aliases", "generic-icons", "globs", "globs2",  "icons",
+                                       "magic",         "mime.cache", "subclasses", "treemagic", "types", "version"};
+    const auto isMade = [](const stdfs::directory_entry& entry) {
+        const std::string name = entry.path().filename().string();
+        std::error_code e;
+        if (entry.is_regular_file(e))
+            return std::find(std::begin(made), std::end(made), name) != std::end(made);
+        if (!entry.is_directory(e) || entry.is_symlink(e)) return false;
+        if (name == "packages") return true;  // empty, checked above
+        // A media type's folder holds the XML files the cache was built from.
+        for (const auto& inner : stdfs::directory_iterator(entry.path(), e))
+            if (!inner.is_regular_file(e) || inner.path().extension() != ".xml") return false;
+        return !e;
+    };
+    std::vector<stdfs::path> remove;
+    for (const auto& entry : stdfs::directory_iterator(mime, ec)) {
+        if (!isMade(entry)) return;  // something else lives there: leave it all
+        remove.push_back(entry.path());
+    }
+    if (ec) return;
+    for (const stdfs::path& path : remove) stdfs::remove_all(path, ec);
+    stdfs::remove(mime, ec);
 }
 
 bool DesktopAssociations::associate(std::string_view extension, std::string* error) {
@@ -156,7 +229,8 @@ bool DesktopAssociations::dissociate(std::string_view extension, std::string* er
     const bool hadPackage = stdfs::exists(packageFile(extension));
     if (hadPackage && !fs::removeFile(packageFile(extension), error)) return false;
 
-    // The default in mimeapps.list goes only when it is our entry.
+    // The default in mimeapps.list goes only when it is our entry; a list
+    // left with nothing but its section headings goes too.
     const stdfs::path list = paths_.configHome / "mimeapps.list";
     if (const auto text = fs::readFile(list)) {
         const std::string ours = mimeTypeOf(extension) + "=" + kDesktopFileName;
@@ -164,18 +238,26 @@ bool DesktopAssociations::dissociate(std::string_view extension, std::string* er
         std::string kept;
         std::string line;
         bool changed = false;
+        bool anyEntry = false;
         while (std::getline(in, line)) {
             if (line == ours || line == ours + ";") {
                 changed = true;
                 continue;
             }
+            if (line.find_first_not_of(" \t\r") != std::string::npos && line.front() != '[') anyEntry = true;
             kept += line + "\n";
         }
-        if (changed && !fs::writeFile(list, kept, false, error)) return false;
+        if (changed && !anyEntry) {
+            if (!fs::removeFile(list, error)) return false;
+        } else if (changed && !fs::writeFile(list, kept, false, error)) {
+            return false;
+        }
     }
     if (!hadPackage) return true;
     if (stdfs::exists(desktopFile()) && !writeDesktopFile(error)) return false;
-    return refreshMimeCache(error);
+    if (!refreshMimeCache(error)) return false;
+    removeEmptyMimeDatabase();
+    return true;
 }
 
 }  // namespace qm::desktop

@@ -8,7 +8,14 @@
 //   $XDG_CONFIG_HOME/mimeapps.list                   the default application of
 //                                                    each type (xdg-mime default)
 // update-mime-database refreshes the user's MIME cache after every change.
-// ($XDG_DATA_HOME defaults to ~/.local/share, $XDG_CONFIG_HOME to ~/.config.)
+// ($XDG_DATA_HOME defaults to ~/.local/share, $XDG_CONFIG_HOME to ~/.config,
+// $XDG_DATA_DIRS to /usr/local/share:/usr/share.)
+//
+// An extension whose files the MIME database already gives a type of its own
+// (*.txt is text/plain) is not taken over: those files keep that type and its
+// default program, and the caller says so. When the last of our types goes,
+// what we added goes with it: the program's entry, the user's MIME cache when
+// no package is left in it, and a mimeapps.list left with nothing in it.
 //
 // Only files of our own are written or removed; an extension is turned into
 // a file name only when it is letters, digits, '_' and '-' (others are
@@ -27,6 +34,7 @@ inline constexpr const char* kDesktopFileName = "quillmark.desktop";
 struct DesktopPaths {
     std::filesystem::path dataHome;    // $XDG_DATA_HOME
     std::filesystem::path configHome;  // $XDG_CONFIG_HOME
+    std::vector<std::filesystem::path> dataDirs;  // $XDG_DATA_DIRS
 
     // From the environment, with the freedesktop defaults below $HOME.
     static DesktopPaths fromEnvironment();
@@ -52,6 +60,11 @@ public:
     // when that default is our entry; the program's entry loses the type.
     bool dissociate(std::string_view extension, std::string* error = nullptr);
 
+    // The MIME type other than ours that the MIME databases (the user's, then
+    // those of dataDirs) give files of the extension by their name; "" when
+    // none does.
+    std::string otherTypeFor(std::string_view extension) const;
+
     // Whether our MIME package for the extension is there.
     bool isAssociated(std::string_view extension) const;
 
@@ -65,6 +78,9 @@ public:
 private:
     bool writeDesktopFile(std::string* error) const;
     bool refreshMimeCache(std::string* error) const;
+    // The user's MIME database removed when no package is left in it and it
+    // holds nothing but what update-mime-database made.
+    void removeEmptyMimeDatabase() const;
 
     DesktopPaths paths_;
     std::string programPath_;

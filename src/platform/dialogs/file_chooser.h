@@ -1,5 +1,5 @@
-// The file-dialog port: open and save dialogs. The windows implement it over
-// Qt; tests script the answers.
+// The file-dialog port: open and save dialogs, and a folder chooser. The
+// windows implement it over Qt; tests script the answers.
 #pragma once
 
 #include <deque>
@@ -24,6 +24,13 @@ public:
     // A save dialog: it accepts names of files that do not exist and asks
     // nothing about existing ones (the caller does).
     virtual std::optional<std::string> saveFile(const FileRequest& request) = 0;
+    // A folder chooser (title and start folder of `request`; no filter):
+    // the chosen folder, or nothing when the user cancels. A chooser that
+    // has no folder dialog answers as if cancelled.
+    virtual std::optional<std::string> chooseFolder(const FileRequest& request) {
+        (void)request;
+        return std::nullopt;
+    }
 };
 
 // Answers from a queue filled in advance; records each request. An
@@ -40,7 +47,17 @@ public:
     }
     std::optional<std::string> openFile(const FileRequest& request) override { return next(request); }
     std::optional<std::string> saveFile(const FileRequest& request) override { return next(request); }
+    std::optional<std::string> chooseFolder(const FileRequest& request) override {
+        folderRequests_.push_back(requests_.size());
+        return next(request);
+    }
     const std::vector<FileRequest>& requests() const { return requests_; }
+    // Whether request `index` (of requests()) was a folder choice.
+    bool wasFolderChoice(std::size_t index) const {
+        for (std::size_t i : folderRequests_)
+            if (i == index) return true;
+        return false;
+    }
     std::size_t pending() const { return answers_.size(); }
 
 private:
@@ -53,6 +70,7 @@ private:
     }
     std::deque<std::optional<std::string>> answers_;
     std::vector<FileRequest> requests_;
+    std::vector<std::size_t> folderRequests_;
 };
 
 }  // namespace qm::dlg

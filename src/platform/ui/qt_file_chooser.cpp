@@ -43,4 +43,11 @@ std::optional<std::string> run(QWidget* parent, const dlg::FileRequest& request,
 std::optional<std::string> QtFileChooser::openFile(const dlg::FileRequest& request) { return run(parent_, request, false); }
 std::optional<std::string> QtFileChooser::saveFile(const dlg::FileRequest& request) { return run(parent_, request, true); }
 
+std::optional<std::string> QtFileChooser::chooseFolder(const dlg::FileRequest& request) {
+    const QString folder = QFileDialog::getExistingDirectory(parent_, fromCp1252(request.title),
+                                                             QString::fromStdString(request.startFolder));
+    if (folder.isEmpty()) return std::nullopt;
+    return folder.toStdString();
+}
+
 }  // namespace qm::ui

@@ -18,6 +18,7 @@ public:
     explicit QtFileChooser(QWidget* parent = nullptr) : parent_(parent) {}
     std::optional<std::string> openFile(const dlg::FileRequest& request) override;
     std::optional<std::string> saveFile(const dlg::FileRequest& request) override;
+    std::optional<std::string> chooseFolder(const dlg::FileRequest& request) override;
 
 private:
     QPointer<QWidget> parent_;

@@ -113,10 +113,10 @@ TEST_F(OutBoxWindowTest, LoadsInTheCornerWithThePendingFiles) {
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
                           QPoint(header->sectionViewportPosition(1) + 5, header->height() / 2));
     };
-    clickPayer();  // the list starts on column 0, the remembered one: the order flips to descending
-    EXPECT_EQ(columnTexts(l, 1), (std::vector<QString>{"Beta", "Alpha"}));
-    clickPayer();
+    clickPayer();  // a new column sorts ascending
     EXPECT_EQ(columnTexts(l, 1), (std::vector<QString>{"Alpha", "Beta"}));
+    clickPayer();  // the same column again flips
+    EXPECT_EQ(columnTexts(l, 1), (std::vector<QString>{"Beta", "Alpha"}));
 }
 
 TEST_F(OutBoxWindowTest, AClickMarksTheRowAndClosingStoresIt) {

@@ -90,9 +90,11 @@ TEST_F(PickWindowsTest, NewFileShowsTheFoundFilesAndQueuesTheSelectedOnes) {
     EXPECT_EQ(columnTexts(list, 3), (std::vector<QString>{"ZZ", "MC", "BS"}));
     EXPECT_EQ(columnTexts(list, 2), (std::vector<QString>{"0 kb", "1.234 kb", "2 kb"}));
 
-    clickHeader(list, 3);  // no flip at the first click: descending by abbreviation
+    clickHeader(list, 3);  // a new column sorts ascending: by abbreviation
+    EXPECT_EQ(columnTexts(list, 3), (std::vector<QString>{"BS", "MC", "ZZ"}));
+    clickHeader(list, 3);  // the same column again flips
     EXPECT_EQ(columnTexts(list, 3), (std::vector<QString>{"ZZ", "MC", "BS"}));
-    clickHeader(list, 0);  // flips: ascending by payer
+    clickHeader(list, 0);  // a new column: ascending by payer
     EXPECT_EQ(columnTexts(list, 3), (std::vector<QString>{"BS", "MC", "ZZ"}));
 
     list->topLevelItem(0)->setSelected(true);

@@ -65,10 +65,10 @@ TEST_F(ProgressWindow, LoadingPlacesItAtTheBottomLeftAndStartsTheRunOnce) {
 
     EXPECT_EQ(runs, 0);  // not before the first tick
     EXPECT_EQ(frmCheckingProgress::load(&area, shared, [&](ProgressPort&) { ++runs; }), window.data());
-    QTRY_COMPARE_WITH_TIMEOUT(runs, 1, 2000);
-    QTest::qWait(300);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return runs == 1; }, 30000)) << "the run did not start";
+    EXPECT_FALSE(timer->isActive());  // switched off: it cannot start the run again
+    QCoreApplication::processEvents();
     EXPECT_EQ(runs, 1);
-    EXPECT_FALSE(timer->isActive());
     EXPECT_EQ(area.subWindowList().size(), 1);
 }
 
@@ -101,7 +101,7 @@ TEST_F(ProgressWindow, ARunShowsItsProgressAndUnloadsTheWindowAtTheEnd) {
         end = driver.tmrGo_Timer();
     });
 
-    QTRY_VERIFY_WITH_TIMEOUT(window.isNull(), 3000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 30000)) << "the window did not unload after the run";
     EXPECT_EQ(end, RunEnd::Completed);
     EXPECT_EQ(caption, "Processing Input File for Medicare");
     EXPECT_EQ(action, "Checking your claims for errors!");

@@ -1,7 +1,10 @@
 // The history and purge windows offscreen over a real HISTORY table: the
-// first fill, a lookup, sorting, Clear Filters, the focus rule, the purge with
-// its question, the report over TMPHXRPT, and whole captions.
+// first fill on its own thread, a lookup, sorting, Clear Filters, the focus
+// rule, the purge with its question, the report over TMPHXRPT, F1, closing
+// the whole child window, and whole captions.
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -13,6 +16,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -26,6 +32,7 @@
 #include "platform/dialogs/scripted_prompter.h"
 #include "platform/report/history_report_definitions.h"
 #include "platform/report/report_fill.h"
+#include "platform/ui/child_window.h"
 #include "platform/ui/report_renderer.h"
 #include "temp_folder.h"
 
@@ -52,7 +59,9 @@ protected:
         shared_.DataFolder = tmp_.path().string();
         area_.resize(1200, 900);
     }
-    HistoryServices services() { return {shared_, settings_, prompter_, &files_, &reportWindow_, &textViewer_}; }
+    HistoryServices services() {
+        return {shared_, settings_, prompter_, &files_, &reportWindow_, &textViewer_, &help_};
+    }
 
     template <class T>
     T* child(QWidget* w, const char* name) {
@@ -62,8 +71,22 @@ protected:
     }
     frmHx* openFilled() {
         frmHx* form = frmHx::open(&area_, services());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return form->model().rowCount() == 30; }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return form->model().rowCount() == 30 && !form->filling(); }, 30000))
+            << "the first fill did not list the 30 history rows";
         return form;
+    }
+    // Lookup, and the fill it starts run to its end.
+    void lookup(frmHx* form) {
+        child<QPushButton>(form, "cmdLookup")->click();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !form->filling(); }, 30000)) << "the lookup's fill did not end";
+    }
+    // Print this List with a current template: the rows TMPHXRPT then holds.
+    std::int64_t printedRows(frmHx* form) {
+        testsupport::writeBytes(tmp_.path() / "Hxdbf1.rpt", "template");
+        const int shown = reportWindow_.shown;
+        child<QPushButton>(form, "cmdPrintLookup")->click();
+        EXPECT_EQ(reportWindow_.shown, shown + 1);
+        return count("TMPHXRPT");
     }
     std::int64_t count(const char* table) {
         db::Database database(tmp_.path());
@@ -79,6 +102,7 @@ protected:
     dlg::ScriptedFileChooser files_;
     NoReportWindow reportWindow_;
     NoTextViewer textViewer_;
+    dlg::RecordingHelp help_;
     QMdiArea area_;
 };
 
@@ -86,7 +110,8 @@ TEST_F(HistoryWindowTest, OpensOnceFillsAndNarrowsByALookup) {
     frmHx* form = openFilled();
     EXPECT_EQ(shared_.HelpTopicID, 9000);
     EXPECT_EQ(form->windowTitle(), "Claims Submission History");
-    EXPECT_EQ(count("TMPHXRPT"), 30);  // the report holds what the list shows
+    EXPECT_FALSE(std::filesystem::exists(tmp_.path() / "TMPHXRPT.dbf"));  // opening writes no report table
+    EXPECT_EQ(printedRows(form), 30);  // the report holds what the list shows
     EXPECT_EQ(frmHx::open(&area_, services()), form);
     EXPECT_EQ(area_.subWindowList().size(), 1);
     EXPECT_EQ(form->model().headerData(16, Qt::Horizontal, Qt::DisplayRole).toString(), "Claim File");
@@ -106,24 +131,24 @@ TEST_F(HistoryWindowTest, OpensOnceFillsAndNarrowsByALookup) {
     EXPECT_TRUE(child<QRadioButton>(form, "optContainsLookup")->isChecked());
     child<QComboBox>(form, "cboContainsField")->setEditText("Last Name");
     child<QLineEdit>(form, "txtContainsValue")->setText("smith");
-    child<QPushButton>(form, "cmdLookup")->click();
+    lookup(form);
     EXPECT_EQ(form->model().rowCount(), 18);
-    EXPECT_EQ(count("TMPHXRPT"), 18);
+    EXPECT_EQ(printedRows(form), 18);
 
     // Add to Lookup lists the matches again.
     child<QRadioButton>(form, "optAdd")->setChecked(true);
-    child<QPushButton>(form, "cmdLookup")->click();
+    lookup(form);
     EXPECT_EQ(form->model().rowCount(), 36);
-    EXPECT_EQ(count("TMPHXRPT"), 36);
+    EXPECT_EQ(printedRows(form), 36);
 
     // A Replace lookup without a match empties both list and report table.
     child<QRadioButton>(form, "optReplace")->setChecked(true);
     child<QLineEdit>(form, "txtContainsValue")->setText("nobody");
     prompter_.reply(dlg::UserReply::OK);
-    child<QPushButton>(form, "cmdLookup")->click();
+    lookup(form);
     EXPECT_EQ(prompter_.calls().back().text, kNoMatchText);
     EXPECT_EQ(form->model().rowCount(), 0);
-    EXPECT_EQ(count("TMPHXRPT"), 0);
+    EXPECT_EQ(printedRows(form), 0);
 
     // Clear Filters empties the five fields and keeps the kind.
     child<QPushButton>(form, "cmdClearFilters")->click();
@@ -140,7 +165,7 @@ TEST_F(HistoryWindowTest, HeaderClicksSortByText) {
         return form->model().data(form->model().index(row, column), Qt::DisplayRole).toString();
     };
     EXPECT_EQ(cell(0, 0), "C0001");
-    form->lstHx_ColumnClick(0);  // the first click on Chart sorts descending
+    form->lstHx_ColumnClick(0);  // the list is sorted by Chart: a click on it flips the order
     EXPECT_EQ(cell(0, 0), "PCT%_1");
     form->lstHx_ColumnClick(7);
     EXPECT_EQ(child<QLabel>(form, "lblSortedBy")->text(), "Sorted by Charge");
@@ -181,12 +206,81 @@ TEST_F(HistoryWindowTest, PurgeAsksThenDeletesAndCloses) {
     child<QPushButton>(purge, "cmdPurge")->click();
     EXPECT_EQ(prompter_.calls().back().text, "All done purging information from this table!");
     EXPECT_EQ(count("HISTORY"), 15);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return alive.isNull() && area_.subWindowList().isEmpty(); }, 5000))
+        << "the purge window or its frame stayed open";
+}
+
+// Done (and the purge's end, above) closes the whole child window: no empty
+// frame stays, and opening again shows one window.
+TEST_F(HistoryWindowTest, DoneClosesTheFrameToo) {
+    const std::function<QWidget*()> opens[] = {
+        [&] { return openFilled(); },
+        [&] { return frmPurgeHx::open(&area_, services()); },
+    };
+    for (const auto& open : opens) {
+        QWidget* form = open();
+        SCOPED_TRACE(form->objectName().toStdString());
+        child<QPushButton>(form, "cmdDone")->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return area_.subWindowList().isEmpty(); }, 5000))
+            << "an empty frame stayed in the area";
+        open();
+        EXPECT_EQ(area_.subWindowList().size(), 1);
+        area_.closeAllSubWindows();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return area_.subWindowList().isEmpty(); }, 5000));
+    }
+}
+
+// The fill runs on its own thread: while it reads, the progress bar shows,
+// Lookup, Print and Export wait, and the window can be closed at once.
+TEST_F(HistoryWindowTest, TheWindowStaysLiveWhileItFills) {
+    frmHx* form = frmHx::open(&area_, services());
+    QPointer<frmHx> alive(form);
+    form->tmrAddlstHx_Timer();  // the first fill, now rather than after its 100 ms
+    EXPECT_TRUE(form->filling());
+    EXPECT_FALSE(child<QProgressBar>(form, "prbGettingData")->isHidden());
+    for (const char* name : {"cmdLookup", "cmdPrintLookup", "cmdExport"})
+        EXPECT_FALSE(child<QPushButton>(form, name)->isEnabled()) << name;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->filling(); }, 30000)) << "the fill did not end";
+    EXPECT_EQ(form->model().rowCount(), 30);
+    EXPECT_TRUE(child<QProgressBar>(form, "prbGettingData")->isHidden());
+    for (const char* name : {"cmdLookup", "cmdPrintLookup", "cmdExport"})
+        EXPECT_TRUE(child<QPushButton>(form, name)->isEnabled()) << name;
+
+    // Closed in the middle of a lookup: the fill is dropped, nothing is asked.
+    child<QComboBox>(form, "cboContainsField")->setEditText("Last Name");
+    child<QLineEdit>(form, "txtContainsValue")->setText("smith");
+    child<QRadioButton>(form, "optContainsLookup")->setChecked(true);
+    child<QPushButton>(form, "cmdLookup")->click();
+    EXPECT_TRUE(form->filling());
+    ui::frameOf(form)->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return alive.isNull() && area_.subWindowList().isEmpty(); }, 5000))
+        << "the window did not close while it filled";
+    EXPECT_TRUE(prompter_.calls().empty());
+}
+
+// F1 asks the help port for the page of HelpTopicID, in the mode's set.
+TEST_F(HistoryWindowTest, F1ShowsTheWindowsHelpPage) {
+    area_.show();
+    QApplication::setActiveWindow(&area_);
+    frmHx* form = openFilled();
+    auto* field = child<QLineEdit>(form, "txtDateValue");
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_F1);
+    frmPurgeHx* purge = frmPurgeHx::open(&area_, services());
+    shared_.IsAltaPoint = true;
+    auto* purgeField = child<QLineEdit>(purge, "txtContainsValue");
+    purgeField->setFocus();
+    QTest::keyClick(purgeField, Qt::Key_F1);
+    ASSERT_EQ(help_.requests.size(), 2u);
+    EXPECT_EQ(help_.requests[0].context, 9000);
+    EXPECT_EQ(help_.requests[0].set, dlg::HelpSet::General);
+    EXPECT_EQ(help_.requests[1].context, 8000);
+    EXPECT_EQ(help_.requests[1].set, dlg::HelpSet::AltaPoint);
 }
 
 // The history report over TMPHXRPT: filled texts and a PDF.
 TEST_F(HistoryWindowTest, HistoryReportFillsFromTheReportTable) {
-    openFilled();
+    printedRows(openFilled());
     const report::FilledReport filled =
         report::fillReport(report::historyReport(), (tmp_.path() / "TMPHXRPT.dbf").string(), "", "10/5/2009");
     EXPECT_EQ(filled.title, "Zararudoru Ririvo History Report");

@@ -75,7 +75,8 @@ protected:
         EXPECT_EQ(*window.startupEnd(), shell::StartupEnd::Finished);
         ASSERT_EQ(shared.ClaimFileQueue.count(), 1);
         EXPECT_EQ(shared.ClaimFileQueue.row(1).carrierName, "Mixed");
-        QTRY_VERIFY_WITH_TIMEOUT(batch::frmCheckingProgress::loaded(window.mdiArea()) == nullptr, 30000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return batch::frmCheckingProgress::loaded(window.mdiArea()) == nullptr; }, 30000))
+            << "the progress window did not unload after the run";
         answer.stop();
     }
     std::int64_t historyRows() {

@@ -112,7 +112,7 @@ TEST_F(OptionsWindowTest, ChangesEnableApplyAndF2Applies) {
 TEST_F(OptionsWindowTest, BrowseButtonsTakeTheFolderOrTheFullPath) {
     auto window = open();
     dlg::ScriptedFileChooser chooser;
-    chooser.cancel().choose("/srv/in/any name").choose("/t/Mine.rpt");
+    chooser.cancel().choose("/srv/in").choose("/t/Mine.rpt");
     window->setFileChooser(&chooser);
     auto* apply = child<QPushButton>(window.get(), "cmdApply");
     auto* folder = child<QLineEdit>(window.get(), "txtDefaultDownloadDir");
@@ -126,6 +126,9 @@ TEST_F(OptionsWindowTest, BrowseButtonsTakeTheFolderOrTheFullPath) {
     child<QPushButton>(window.get(), "cmdBrowseSum")->click();
     EXPECT_EQ(child<QLineEdit>(window.get(), "txtSumRpt")->text(), "/t/Mine.rpt");
     ASSERT_EQ(chooser.requests().size(), 3u);
+    EXPECT_TRUE(chooser.wasFolderChoice(0));  // a folder chooser, not an open-file dialog
+    EXPECT_TRUE(chooser.wasFolderChoice(1));
+    EXPECT_FALSE(chooser.wasFolderChoice(2));
     EXPECT_EQ(chooser.requests()[1].title, "Please select the folder you want to store downloaded reports in...");
     EXPECT_EQ(chooser.requests()[2].startFolder, shared_.DataFolder + "/");
     EXPECT_EQ(chooser.requests()[2].filter, "Crystal Report Template Files  (*.rpt)|*.rpt|All Files (*.*)|*.*");
