@@ -362,7 +362,16 @@ void frmNotepadEx::clearTranslationMarks() {
     for (const char* name : {"mnu277", "mnu997", "mnuClaimFile"}) command(name)->setChecked(false);
 }
 
-void frmNotepadEx::startRunOnOpen() { QTimer::singleShot(10, this, &frmNotepadEx::tmrRunOnOpen_Timer); }
+void frmNotepadEx::startRunOnOpen() {
+    ++pendingDecisions_;
+    QTimer::singleShot(10, this, [this] {
+        const QPointer<frmNotepadEx> alive(this);
+        tmrRunOnOpen_Timer();
+        if (!alive) return;
+        --pendingDecisions_;
+        emit openingDecisionRun();
+    });
+}
 
 // ---- file commands ----
 

@@ -65,6 +65,11 @@ public:
     QAction* command(const char* name) const;
     frmFindReplace* findDialog() const { return findReplace_; }
 
+    // False from the moment a file is in the editor until the decision after
+    // opening (translate, ask, or leave it) has run; openingDecisionRun() is
+    // emitted each time one has run.
+    bool openingDecided() const { return pendingDecisions_ == 0; }
+
     // The editor's text as Windows-1252 bytes, and back.
     std::string text() const;
     void setText(const std::string& bytes);
@@ -96,6 +101,9 @@ public slots:
     void mnuAutoNone_Click();
     void tmrRunOnOpen_Timer();
     void RecentFilesList();
+
+signals:
+    void openingDecisionRun();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -134,6 +142,7 @@ private:
     std::array<QAction*, 3> mnuAuto_{};
     bool blnCtrlVPressed_ = false;
     bool closing_ = false;
+    int pendingDecisions_ = 0;
     bool loadedFromRtf_ = false;  // Save goes through Save As
     QString lastDialogFolder_;
     QPointer<frmFindReplace> findReplace_;

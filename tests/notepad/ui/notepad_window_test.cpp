@@ -36,6 +36,15 @@ using testsupport::readBytes;
 using testsupport::TempFolder;
 using testsupport::writeBytes;
 
+// Long enough for a loaded machine; a wait that runs out fails the test.
+constexpr int kEventBound = 10000;
+
+// Waits until the window's decision after opening a file has run.
+void waitForOpeningDecision(frmNotepadEx* window) {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->openingDecided(); }, kEventBound))
+        << "the decision after opening never ran";
+}
+
 struct FakeTranslators : X12Translators {
     std::string kind;
     bool present = true;
@@ -65,7 +74,7 @@ protected:
         shared_.NotepadFile = file;
         window_ = new frmNotepadEx(NotepadServices{shared_, prompter_, &files_, &translators_});
         window_->show();
-        QTest::qWait(30);  // the decision after opening runs from its timer
+        waitForOpeningDecision(window_);
         return window_;
     }
     std::string path(const char* name) { return (tmp_.path() / name).string(); }
@@ -195,7 +204,7 @@ TEST_F(NotepadWindowTest, OpenNewAndTheCloseBoxAskAboutChanges) {
     prompter_.reply(dlg::UserReply::No);
     window_->setAttribute(Qt::WA_DeleteOnClose, true);
     window_->close();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window_.isNull(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window_.isNull(); }, kEventBound)) << "the window never closed";
 }
 
 TEST_F(NotepadWindowTest, F6SplitsAClaimFileIntoSegmentsAndJoinsIt) {
@@ -252,7 +261,7 @@ TEST_F(NotepadWindowTest, FindAndReplaceAll) {
     dialog->findChild<QPushButton*>("cmdReplaceAll")->click();
     EXPECT_EQ(window_->text(), "xab xab xab");
     EXPECT_EQ(prompter_.calls().back().text, "The text 'ab' was replaced by the text 'xab' 3 times.");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }, kEventBound)) << "the dialog never closed";
 }
 
 TEST_F(NotepadWindowTest, DecisionAfterOpeningRunsOrAsks) {
@@ -288,7 +297,6 @@ TEST_F(NotepadWindowTest, DecisionAfterOpeningRunsOrAsks) {
             });
         }
         load(path("claim.x12"));
-        for (int i = 0; i < 50 && c.reply != Reply::None && !asked; ++i) QTest::qWait(20);
         EXPECT_EQ(asked, c.reply != Reply::None);
         EXPECT_EQ(window_->command("mnuClaimFile")->isChecked(), c.split);
         EXPECT_EQ(window_->findChild<QAction*>("mnuAuto2")->isChecked(), std::string(c.autoAfter) == "1");
@@ -372,7 +380,8 @@ protected:
         });
         window_ = new frmNotepadEx(NotepadServices{shared_, prompter_, &files_, &translators_});
         window_->show();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !askedCaption_.empty(); }, 2000));
+        waitForOpeningDecision(window_);
+        EXPECT_FALSE(askedCaption_.empty()) << "the question after opening was never shown";
         return file;
     }
     // A text as the editor holds it.
