@@ -56,6 +56,20 @@ std::string textNameFor(const std::string& path) {
 
 QPointer<frmNotepadEx> theNotepad;
 
+// A line longer than this is shown one segment per line when it is X12.
+constexpr std::size_t kLongLine = 20000;
+// A run of characters without a blank longer than this wraps anywhere.
+constexpr int kLongRun = 1000;
+
+bool hasLongLine(std::string_view text, std::size_t limit) {
+    std::size_t run = 0;
+    for (const char c : text) {
+        run = (c == '\r' || c == '\n') ? 0 : run + 1;
+        if (run > limit) return true;
+    }
+    return false;
+}
+
 // The name a translation of `file` takes and the caption it shows: a ".txt"
 // name (any letter case) loses its ending for " (Translated).txt"; another
 // name keeps it and the caption shows " (Translated)" after it.
@@ -134,6 +148,11 @@ frmNotepadEx::frmNotepadEx(NotepadServices services, QWidget* parent) : QMainWin
     rtb_->installEventFilter(this);
     rtb_->viewport()->installEventFilter(this);
     connect(rtb_, &QPlainTextEdit::textChanged, this, [this] { pristine_ = false; });
+    // A large change may bring or take away a run that cannot wrap at words.
+    connect(rtb_->document(), &QTextDocument::contentsChange, this, [this](int, int removed, int added) {
+        if ((added > kLongRun || removed > kLongRun) && command("mnuWordWrap")->isChecked())
+            QTimer::singleShot(0, this, [this] { applyWrap(); });
+    });
 
     // Load: the file NotepadFile names, when it exists.
     common::ErrorGuard guard(services_.prompter, "Form_Load");
@@ -351,13 +370,51 @@ bool frmNotepadEx::loadFile(const std::string& path) {
         form_ = textFormOf(*bytes);
         std::string_view shown(*bytes);
         if (form_.encoding == TextEncoding::Utf8WithBom) shown.remove_prefix(kUtf8Bom.size());
-        setDocumentBytes(std::string(shown));
+        clearTranslationMarks();
+        // The editor lays a line out whole, so an X12 file written as one
+        // line of megabytes would make opening and every keystroke slow: it
+        // shows one segment per line, as F6 does (a Save of the unchanged
+        // text still writes the bytes read).
+        const std::optional<std::string> split =
+            hasLongLine(shown, kLongLine) && shown.substr(0, 3) == "ISA" ? oneSegmentPerLine(shown) : std::nullopt;
+        if (split && !hasLongLine(*split, kLongLine)) {
+            setDocumentBytes(*split);
+            command("mnuClaimFile")->setChecked(true);
+        } else {
+            setDocumentBytes(std::string(shown));
+        }
         readBytes_ = *bytes;
         pristine_ = true;
     }
     readFrom_ = path;
     rtb_->moveCursor(QTextCursor::Start);
+    applyWrap();
     return true;
+}
+
+void frmNotepadEx::applyWrap() {
+    if (!command("mnuWordWrap")->isChecked()) {
+        rtb_->setLineWrapMode(QPlainTextEdit::NoWrap);
+        return;
+    }
+    // A run without blanks longer than a line cannot wrap at a word: the
+    // editor then breaks anywhere, which stays quick on long runs (looking
+    // for a word's end on every line of such a run is not).
+    bool longRun = false;
+    for (QTextBlock block = rtb_->document()->begin(); block.isValid() && !longRun; block = block.next()) {
+        if (block.length() <= kLongRun) continue;
+        const QString line = block.text();
+        qsizetype run = 0;
+        for (const QChar c : line) {
+            run = c.isSpace() ? 0 : run + 1;
+            if (run > kLongRun) {
+                longRun = true;
+                break;
+            }
+        }
+    }
+    rtb_->setWordWrapMode(longRun ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere);
+    rtb_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
 }
 
 std::optional<std::string> frmNotepadEx::writeTo(const std::string& path) {
@@ -495,7 +552,6 @@ void frmNotepadEx::mnuOpen_Click() {
         services_.shared.NotepadFile = *chosen;
         setWindowTitle(ui::fromCp1252(std::string(kNotepadCaption) + titleOf(*chosen)));
         rememberFolder(*chosen, request.startFolder);
-        clearTranslationMarks();
         startRunOnOpen();
         RecentFilesList();
     });
@@ -616,7 +672,6 @@ void frmNotepadEx::mnuRecentFile_Click(int index) {
         }
         if (!loadFile(path)) throw NumberedError(75, "Path/File access error: " + path);
         services_.shared.NotepadFile = path;
-        clearTranslationMarks();
         startRunOnOpen();
         setWindowTitle(ui::fromCp1252(std::string(kNotepadCaption) + path));
     });
@@ -659,7 +714,7 @@ void frmNotepadEx::mnuDateTime_Click() {
 void frmNotepadEx::mnuWordWrap_Click() {
     QAction* wrap = command("mnuWordWrap");
     wrap->setChecked(!wrap->isChecked());
-    rtb_->setLineWrapMode(wrap->isChecked() ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+    applyWrap();
 }
 
 void frmNotepadEx::mnuGoToLine_Click() {
@@ -909,6 +964,8 @@ void frmNotepadEx::tmrRunOnOpen_Timer() {
         const std::string kind = services_.translators->detectKind(text());
         for (int i = 0; i < 3; ++i) {
             if (kind != kAutoEntries[i].kind) continue;
+            // A long one-line claim file already shows one segment per line.
+            if (i == 2 && command("mnuClaimFile")->isChecked()) continue;
             bool run = mnuAuto_[static_cast<std::size_t>(i)]->isChecked();
             if (!run) {
                 // The question window; its tick turns the automatic run on.
@@ -922,8 +979,7 @@ void frmNotepadEx::tmrRunOnOpen_Timer() {
                 if (i == 2) mnuClaimFile_Click();
             }
         }
-        rtb_->setLineWrapMode(command("mnuWordWrap")->isChecked() ? QPlainTextEdit::WidgetWidth
-                                                                   : QPlainTextEdit::NoWrap);
+        applyWrap();
     });
 }
 

@@ -158,6 +158,8 @@ private:
     // the error text when it fails.
     std::optional<std::string> writeTo(const std::string& path);
     void updatePosition();
+    // Sets the editor's wrapping from the Wordwrap mark and the text.
+    void applyWrap();
     void clearTranslationMarks();
     std::string editorTextWithCrLf() const;
     void markWarningsRed();

@@ -404,6 +404,38 @@ TEST_F(NotepadWindowTest, F6SplitsAClaimFileIntoSegmentsAndJoinsIt) {
     EXPECT_FALSE(window_->command("mnuClaimFile")->isChecked());
 }
 
+TEST_F(NotepadWindowTest, AClaimFileOnOneLongLineOpensOneSegmentPerLine) {
+    std::string file = claimFile();
+    while (file.size() < 30000) file += "SV1*HC:99213*125*UN*1***1~";
+    writeBytes(path("long.837"), file);
+    translators_.kind = "Claim";  // not asked about: it is already split
+    load(path("long.837"));
+    EXPECT_TRUE(window_->command("mnuClaimFile")->isChecked());
+    EXPECT_EQ(window_->editor()->document()->blockCount(),
+              1 + static_cast<int>(std::count(file.begin(), file.end(), '~')));
+    EXPECT_EQ(window_->windowTitle().toStdString(), "Quillmark Notepad - " + path("long.837"));
+    window_->mnuSave_Click();
+    EXPECT_EQ(readBytes(path("long.837")), file);
+    // F6 joins it again.
+    window_->command("mnuClaimFile")->trigger();
+    EXPECT_EQ(window_->text(), file);
+    delete window_.data();
+
+    // A long line of another kind, and a short claim file, open as they are.
+    translators_.kind = "";
+    writeBytes(path("long.txt"), std::string(30000, 'x'));
+    load(path("long.txt"));
+    EXPECT_FALSE(window_->command("mnuClaimFile")->isChecked());
+    EXPECT_EQ(window_->editor()->document()->blockCount(), 1);
+    // Wrapped, a run without blanks breaks anywhere; words still wrap whole.
+    window_->mnuWordWrap_Click();
+    EXPECT_EQ(window_->editor()->wordWrapMode(), QTextOption::WrapAnywhere);
+    window_->setText("short words only");
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return window_->editor()->wordWrapMode() == QTextOption::WrapAtWordBoundaryOrAnywhere;
+    }, kEventBound)) << "the wrap never went back to whole words";
+}
+
 TEST_F(NotepadWindowTest, GoToLineSelectsTheWholeLine) {
     writeBytes(path("l.txt"), "l1\r\nline2\r\nl3");
     load(path("l.txt"));
