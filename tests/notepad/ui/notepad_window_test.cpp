@@ -239,6 +239,7 @@ TEST_F(NotepadWindowTest, SaveAsksBeforeReplacingANameInOtherLetterCaseAndWrites
     files_.choose(path("Notes.txt"));
     prompter_.reply(dlg::UserReply::No);
     window_->mnuSaveAs_Click();
+    ASSERT_EQ(prompter_.pending(), 0u) << "no question before replacing NOTES.txt";
     EXPECT_NE(prompter_.calls().back().text.find("NOTES.txt"), std::string::npos);
     EXPECT_EQ(readBytes(path("NOTES.txt")), "old");
     EXPECT_FALSE(std::filesystem::exists(path("Notes.txt")));
