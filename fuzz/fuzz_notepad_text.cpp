@@ -1,9 +1,10 @@
 // Feeds bytes as a text opened in the notepad and as typed filter values:
 // the one-segment-per-line view, find and Replace All, what Save writes, Go
-// To Line's answer and the history lookup's condition. Checks that the split
-// view adds a line break after each terminator, that Replace All resumes
-// after its insertions and counts what it replaced, and that Save's text ends
-// in exactly one added line break.
+// To Line's answer, the character set and line end a file is saved in, and
+// the history lookup's condition. Checks that the split view adds a line
+// break after each terminator, that Replace All resumes after its insertions
+// and counts what it replaced (on bytes and on UTF-16 text), and that Save's
+// text ends in the file's own line break.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -64,6 +65,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::string saved = savedText(text);
     check(saved.size() >= 2 && saved.substr(saved.size() - 2) == "\r\n");
+
+    const TextForm form = textFormOf(text);
+    check(form.lineEnd == "\r\n" || form.lineEnd == "\n" || form.lineEnd == "\r");
+    if (form.encoding != TextEncoding::Windows1252) check(isUtf8(text.substr(form.encoding == TextEncoding::Utf8WithBom ? 3 : 0)));
+    const std::string resaved = savedText(text, form.lineEnd);
+    check(resaved.size() >= form.lineEnd.size() &&
+          resaved.compare(resaved.size() - form.lineEnd.size(), form.lineEnd.size(), form.lineEnd) == 0);
+
+    // The same texts as UTF-16 units, two bytes each.
+    const auto units = [](std::string_view b) {
+        std::u16string u;
+        for (std::size_t i = 0; i + 1 < b.size(); i += 2)
+            u.push_back(static_cast<char16_t>(static_cast<unsigned char>(b[i]) | (static_cast<unsigned char>(b[i + 1]) << 8)));
+        return u;
+    };
+    const std::u16string text16 = units(text), what16 = units(what), with16 = units(with);
+    const auto replaced16 = replaceAll(text16, what16, with16, options);
+    check(replaced16.text.size() + replaced16.count * what16.size() ==
+          text16.size() + replaced16.count * with16.size());
+    check((findText(text16, what16, 0, options) >= 0) == (replaced16.count > 0));
 
     (void)goToLine(std::string(what), 10);
     (void)recentCaption(1, std::string(text.substr(0, 300)));

@@ -1,7 +1,9 @@
 #include "notepad/notepad_text.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <type_traits>
 
 #include "common/vbformat.h"
 #include "common/line_ends.h"
@@ -66,37 +68,47 @@ std::variant<std::monostate, std::int32_t, std::string> goToLine(const std::opti
 
 namespace {
 
-bool wordChar(char c) {
-    const auto u = static_cast<unsigned char>(c);
-    return std::isalnum(u) || c == '_' || u >= 0xC0;
+template <class Char>
+bool wordChar(Char c) {
+    const auto u = static_cast<std::uint32_t>(static_cast<std::make_unsigned_t<Char>>(c));
+    return (u < 0x80 && std::isalnum(static_cast<int>(u))) || u == '_' || u >= 0xC0;
 }
 
-bool matchesAt(std::string_view text, std::string_view what, std::size_t at, bool matchCase) {
+template <class Char>
+Char upperOf(Char c) {
+    return (c >= Char('a') && c <= Char('z')) ? static_cast<Char>(c - Char('a') + Char('A')) : c;
+}
+template <class Char>
+Char lowerOf(Char c) {
+    return (c >= Char('A') && c <= Char('Z')) ? static_cast<Char>(c - Char('A') + Char('a')) : c;
+}
+
+template <class Char>
+bool matchesAt(std::basic_string_view<Char> text, std::basic_string_view<Char> what, std::size_t at, bool matchCase) {
     for (std::size_t i = 0; i < what.size(); ++i) {
-        const char a = text[at + i], b = what[i];
-        if (a != b && (matchCase || ascii::upper(a) != ascii::upper(b))) return false;
+        const Char a = text[at + i], b = what[i];
+        if (a != b && (matchCase || upperOf(a) != upperOf(b))) return false;
     }
     return true;
 }
 
-}  // namespace
-
-std::int64_t findText(std::string_view text, std::string_view what, std::int64_t start, FindOptions options,
-                      std::int64_t end) {
+template <class Char>
+std::int64_t findIn(std::basic_string_view<Char> text, std::basic_string_view<Char> what, std::int64_t start,
+                    FindOptions options, std::int64_t end) {
     if (what.empty() || start < 0) return -1;
     const std::size_t limit = end < 0 ? text.size() : std::min<std::size_t>(text.size(), static_cast<std::size_t>(end));
     if (what.size() > limit) return -1;
     for (std::size_t at = static_cast<std::size_t>(start); at + what.size() <= limit; ++at) {
         if (!options.matchCase) {
             // Skip quickly to the next place the first letter can match.
-            const char f = what[0];
-            const char lo = static_cast<char>(std::tolower(static_cast<unsigned char>(f)));
-            const char up = ascii::upper(f);
+            const Char f = what[0];
+            const Char lo = lowerOf(f);
+            const Char up = upperOf(f);
             while (at + what.size() <= limit && text[at] != lo && text[at] != up && text[at] != f) ++at;
             if (at + what.size() > limit) break;
         } else {
             const std::size_t next = text.find(what[0], at);
-            if (next == std::string_view::npos) break;
+            if (next == std::basic_string_view<Char>::npos) break;
             at = next;
             if (at + what.size() > limit) break;
         }
@@ -109,12 +121,58 @@ std::int64_t findText(std::string_view text, std::string_view what, std::int64_t
     return -1;
 }
 
+template <class Char, class Result>
+Result replaceIn(std::basic_string_view<Char> text, std::basic_string_view<Char> what,
+                 std::basic_string_view<Char> with, FindOptions options) {
+    Result r;
+    if (what.empty()) {
+        r.text.assign(text);
+        return r;
+    }
+    r.text.reserve(text.size());
+    std::size_t copied = 0;
+    for (std::int64_t at = findIn(text, what, 0, options, -1); at >= 0;
+         at = findIn(text, what, at + static_cast<std::int64_t>(what.size()), options, -1)) {
+        r.text.append(text.substr(copied, static_cast<std::size_t>(at) - copied));
+        r.text.append(with);
+        copied = static_cast<std::size_t>(at) + what.size();
+        ++r.count;
+    }
+    r.text.append(text.substr(copied));
+    return r;
+}
+
+}  // namespace
+
+std::int64_t findText(std::string_view text, std::string_view what, std::int64_t start, FindOptions options,
+                      std::int64_t end) {
+    return findIn(text, what, start, options, end);
+}
+
+std::int64_t findText(std::u16string_view text, std::u16string_view what, std::int64_t start, FindOptions options,
+                      std::int64_t end) {
+    return findIn(text, what, start, options, end);
+}
+
 std::string noMoreInstancesMessage(std::string_view what) {
     return "No more instances of the text '" + std::string(what) + "' could be found";
 }
 
 FindSession::Result FindSession::findNext(std::string_view text, std::string_view what, std::int64_t selectionStart,
                                           bool up, FindOptions options) {
+    return findNextIn(text, what, what, selectionStart, up, options);
+}
+
+FindSession::Result FindSession::findNext(std::u16string_view text, std::u16string_view what,
+                                          std::string_view shownWhat, std::int64_t selectionStart, bool up,
+                                          FindOptions options) {
+    return findNextIn(text, what, shownWhat, selectionStart, up, options);
+}
+
+template <class Char>
+FindSession::Result FindSession::findNextIn(std::basic_string_view<Char> text, std::basic_string_view<Char> what,
+                                            std::string_view shownWhat, std::int64_t selectionStart, bool up,
+                                            FindOptions options) {
     Result r;
     // The first search starts at the selection start; later ones one past
     // the last occurrence found (also when it was at position 0).
@@ -127,11 +185,11 @@ FindSession::Result FindSession::findNext(std::string_view text, std::string_vie
     if (up) {
         const std::int64_t caret = selectionStart;
         std::int64_t last = -1;
-        for (std::int64_t at = findText(text, what, 0, options, caret); at >= 0;
-             at = findText(text, what, at + 1, options, caret))
+        for (std::int64_t at = findIn(text, what, 0, options, caret); at >= 0;
+             at = findIn(text, what, at + 1, options, caret))
             last = at;
         if (last < 0) {
-            r.message = "No instances of the text '" + std::string(what) +
+            r.message = "No instances of the text '" + std::string(shownWhat) +
                         "' could be found before your current position of " + std::to_string(caret);
             r.caret = caret;
             findPos_ = 0;
@@ -142,29 +200,19 @@ FindSession::Result FindSession::findNext(std::string_view text, std::string_vie
         r.found = last;
         return r;
     }
-    findPos_ = findText(text, what, start, options);
+    findPos_ = findIn(text, what, start, options, -1);
     r.found = findPos_;
-    if (findPos_ < 0) r.message = noMoreInstancesMessage(what);
+    if (findPos_ < 0) r.message = noMoreInstancesMessage(shownWhat);
     return r;
 }
 
 ReplaceAllResult replaceAll(std::string_view text, std::string_view what, std::string_view with, FindOptions options) {
-    ReplaceAllResult r;
-    if (what.empty()) {
-        r.text = std::string(text);
-        return r;
-    }
-    r.text.reserve(text.size());
-    std::size_t copied = 0;
-    for (std::int64_t at = findText(text, what, 0, options); at >= 0;
-         at = findText(text, what, at + static_cast<std::int64_t>(what.size()), options)) {
-        r.text.append(text.substr(copied, static_cast<std::size_t>(at) - copied));
-        r.text.append(with);
-        copied = static_cast<std::size_t>(at) + what.size();
-        ++r.count;
-    }
-    r.text.append(text.substr(copied));
-    return r;
+    return replaceIn<char, ReplaceAllResult>(text, what, with, options);
+}
+
+ReplaceAllResult16 replaceAll(std::u16string_view text, std::u16string_view what, std::u16string_view with,
+                              FindOptions options) {
+    return replaceIn<char16_t, ReplaceAllResult16>(text, what, with, options);
 }
 
 std::string replaceAllMessage(std::string_view what, std::string_view with, std::int64_t count) {
@@ -186,20 +234,80 @@ std::optional<std::string> oneSegmentPerLine(std::string_view text) {
     return out;
 }
 
-std::string savedText(std::string_view editorText) {
+std::string savedText(std::string_view editorText, std::string_view lineEnd) {
     std::string out;
-    out.reserve(editorText.size() + 2);
+    out.reserve(editorText.size() + editorText.size() / 16 + lineEnd.size());
+    bool endsWithBreak = false;
     for (std::size_t i = 0; i < editorText.size(); ++i) {
         const char c = editorText[i];
         if (c == '\r' && i + 1 < editorText.size() && editorText[i + 1] == '\n') continue;
         if (c == '\n') {
-            out += "\r\n";
+            out += lineEnd;
+            endsWithBreak = true;
             continue;
         }
         out += c;
+        endsWithBreak = false;
     }
-    if (out.empty() || out.back() != '\n') out += "\r\n";
+    if (!endsWithBreak) out += lineEnd;
     return out;
+}
+
+bool isUtf8(std::string_view bytes) {
+    std::size_t i = 0;
+    const std::size_t n = bytes.size();
+    while (i < n) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t extra;
+        std::uint32_t value;
+        if (b >= 0xC2 && b <= 0xDF) {
+            extra = 1;
+            value = b & 0x1F;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            extra = 2;
+            value = b & 0x0F;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            extra = 3;
+            value = b & 0x07;
+        } else {
+            return false;
+        }
+        if (n - i <= extra) return false;
+        for (std::size_t k = 1; k <= extra; ++k) {
+            const auto c = static_cast<unsigned char>(bytes[i + k]);
+            if ((c & 0xC0) != 0x80) return false;
+            value = (value << 6) | (c & 0x3F);
+        }
+        if ((extra == 2 && (value < 0x800 || (value >= 0xD800 && value <= 0xDFFF))) ||
+            (extra == 3 && (value < 0x10000 || value > 0x10FFFF)))
+            return false;
+        i += extra + 1;
+    }
+    return true;
+}
+
+TextForm textFormOf(std::string_view bytes) {
+    TextForm form;
+    if (bytes.substr(0, kUtf8Bom.size()) == kUtf8Bom && isUtf8(bytes.substr(kUtf8Bom.size()))) {
+        form.encoding = TextEncoding::Utf8WithBom;
+    } else if (std::any_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }) &&
+               isUtf8(bytes)) {
+        form.encoding = TextEncoding::Utf8;
+    }
+    const std::size_t at = bytes.find_first_of("\r\n");
+    if (at != std::string_view::npos) {
+        if (bytes[at] == '\n')
+            form.lineEnd = "\n";
+        else if (at + 1 < bytes.size() && bytes[at + 1] == '\n')
+            form.lineEnd = "\r\n";
+        else
+            form.lineEnd = "\r";
+    }
+    return form;
 }
 
 }  // namespace qm::notepad

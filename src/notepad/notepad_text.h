@@ -1,7 +1,8 @@
 // The notepad's text handling, free of the window: the recent-file list,
 // Go To Line's answer, find and replace, the one-segment-per-line view of an
-// X12 file, and what Save writes. Texts are Windows-1252 bytes; positions
-// are 0-based byte indexes (one per character).
+// X12 file, and what Save writes. Texts are Windows-1252 bytes, positions
+// 0-based byte indexes (one per character); find and replace also take the
+// editor's own UTF-16 text, with positions in its 16-bit units.
 #pragma once
 
 #include <cstdint>
@@ -59,7 +60,10 @@ struct FindOptions {
 
 // The first occurrence of `what` that starts at or after `start` and ends at
 // or before `end` (npos: the end of the text); -1 when there is none.
+// Letter case is ASCII's: other characters match only themselves.
 std::int64_t findText(std::string_view text, std::string_view what, std::int64_t start, FindOptions options,
+                      std::int64_t end = -1);
+std::int64_t findText(std::u16string_view text, std::u16string_view what, std::int64_t start, FindOptions options,
                       std::int64_t end = -1);
 
 // The find dialog's search position between presses.
@@ -79,8 +83,15 @@ public:
     // occurrence that ends before `selectionStart`.
     Result findNext(std::string_view text, std::string_view what, std::int64_t selectionStart, bool up,
                     FindOptions options);
+    // The same on UTF-16 text; the messages show `shownWhat`.
+    Result findNext(std::u16string_view text, std::u16string_view what, std::string_view shownWhat,
+                    std::int64_t selectionStart, bool up, FindOptions options);
 
 private:
+    template <class Char>
+    Result findNextIn(std::basic_string_view<Char> text, std::basic_string_view<Char> what, std::string_view shownWhat,
+                      std::int64_t selectionStart, bool up, FindOptions options);
+
     std::int64_t findPos_;
     bool searched_ = false;
 };
@@ -91,6 +102,12 @@ struct ReplaceAllResult {
 };
 // Every occurrence replaced, each search resuming after the inserted text.
 ReplaceAllResult replaceAll(std::string_view text, std::string_view what, std::string_view with, FindOptions options);
+struct ReplaceAllResult16 {
+    std::u16string text;
+    std::int64_t count = 0;
+};
+ReplaceAllResult16 replaceAll(std::u16string_view text, std::u16string_view what, std::u16string_view with,
+                              FindOptions options);
 
 std::string replaceAllMessage(std::string_view what, std::string_view with, std::int64_t count);
 std::string noMoreInstancesMessage(std::string_view what);
@@ -110,8 +127,27 @@ using common::withoutCrLf;
 // it is shorter). nullopt when the text has fewer than 200 characters.
 std::optional<std::string> oneSegmentPerLine(std::string_view text);
 
-// What Save writes for the editor text: lines joined by CR LF and one CR LF
-// at the end unless the text already ends with a line break.
-std::string savedText(std::string_view editorText);
+// What Save writes for the editor text: lines (ended by LF or CR LF) joined
+// by `lineEnd`, and one `lineEnd` at the end unless the text already ends
+// with a line break.
+std::string savedText(std::string_view editorText, std::string_view lineEnd = "\r\n");
+
+// How a file's text is written, so that a save keeps it: its character set
+// and the line end it uses.
+enum class TextEncoding { Windows1252, Utf8, Utf8WithBom };
+struct TextForm {
+    TextEncoding encoding = TextEncoding::Windows1252;
+    std::string lineEnd = "\r\n";
+    bool operator==(const TextForm&) const = default;
+};
+inline constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+// The form of the bytes read from a file: UTF-8 when they are valid UTF-8
+// with at least one byte above 127 (or start with its byte-order mark), else
+// Windows-1252; the line end is that of the first line break (CR LF, LF or a
+// lone CR), CR LF when there is none.
+TextForm textFormOf(std::string_view bytes);
+// True when the bytes are well-formed UTF-8 (no overlong forms, surrogates or
+// values above U+10FFFF).
+bool isUtf8(std::string_view bytes);
 
 }  // namespace qm::notepad

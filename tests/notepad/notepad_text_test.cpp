@@ -158,6 +158,49 @@ TEST(SavedText, EndsWithOneLineBreak) {
     EXPECT_EQ(savedText("a\nb"), "a\r\nb\r\n");
     EXPECT_EQ(savedText("a\r\nb\n"), "a\r\nb\r\n");
     EXPECT_EQ(savedText(""), "\r\n");
+    // In the file's own line end.
+    EXPECT_EQ(savedText("a\nb", "\n"), "a\nb\n");
+    EXPECT_EQ(savedText("a\nb\n", "\r"), "a\rb\r");
+}
+
+TEST(TextForm, CharacterSetAndLineEndOfTheBytesRead) {
+    using E = TextEncoding;
+    struct Case {
+        std::string bytes;
+        E encoding;
+        const char* lineEnd;
+    };
+    const Case cases[] = {
+        {"plain", E::Windows1252, "\r\n"},
+        {"Voil\xC3\xA0\nx\r\n", E::Utf8, "\n"},
+        {"\xEF\xBB\xBF" "abc\rdef", E::Utf8WithBom, "\r"},
+        {"caf\xE9\r\n", E::Windows1252, "\r\n"},            // a lone high byte
+        {"a\xA0" "b", E::Windows1252, "\r\n"},                 // no-break space
+        {"\xC0\x80", E::Windows1252, "\r\n"},                 // overlong form
+        {"\xED\xA0\x80", E::Windows1252, "\r\n"},             // a surrogate
+        {"\xF4\x90\x80\x80", E::Windows1252, "\r\n"},         // above U+10FFFF
+        {"\xF0\x9F\x98\x80\r", E::Utf8, "\r"},               // an emoji, lone CR at the end
+        {"\xE2\x82", E::Windows1252, "\r\n"},                 // cut short
+    };
+    for (const Case& c : cases) {
+        const TextForm form = textFormOf(c.bytes);
+        EXPECT_EQ(form.encoding, c.encoding) << c.bytes;
+        EXPECT_EQ(form.lineEnd, c.lineEnd) << c.bytes;
+    }
+}
+
+TEST(Find, WorksOnTheEditorsUtf16Text) {
+    // An emoji takes two units; positions count units, as the editor does.
+    const std::u16string text = u"\U0001F600 ab \u2603 AB ab";
+    EXPECT_EQ(findText(text, u"ab", 0, {}), 3);
+    EXPECT_EQ(findText(text, u"ab", 4, {}), 8);
+    EXPECT_EQ(findText(text, u"ab", 4, {false, true}), 11);
+    EXPECT_EQ(findText(text, u"\u2603", 0, {}), 6);
+    FindSession session(0);
+    EXPECT_EQ(session.findNext(text, u"zz", "zz", 0, false, {}).message, noMoreInstancesMessage("zz"));
+    const auto r = replaceAll(text, u"ab", u"\u00E9", {});
+    EXPECT_EQ(r.text, u"\U0001F600 \u00E9 \u2603 \u00E9 \u00E9");
+    EXPECT_EQ(r.count, 3);
 }
 
 }  // namespace

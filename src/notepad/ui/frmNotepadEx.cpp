@@ -23,7 +23,12 @@
 #include <QTextBlock>
 #include <QTextCharFormat>
 #include <QTextCursor>
+#include <QAbstractTextDocumentLayout>
+#include <QPainter>
+#include <QTextDocument>
 #include <QTimer>
+
+#include <filesystem>
 
 #include "common/date_time.h"
 #include "common/error_guard.h"
@@ -50,6 +55,37 @@ std::string textNameFor(const std::string& path) {
 }
 
 QPointer<frmNotepadEx> theNotepad;
+
+// A line longer than this is shown one segment per line when it is X12.
+constexpr std::size_t kLongLine = 20000;
+// A run of characters without a blank longer than this wraps anywhere.
+constexpr int kLongRun = 1000;
+
+bool hasLongLine(std::string_view text, std::size_t limit) {
+    std::size_t run = 0;
+    for (const char c : text) {
+        run = (c == '\r' || c == '\n') ? 0 : run + 1;
+        if (run > limit) return true;
+    }
+    return false;
+}
+
+// The name a translation of `file` takes and the caption it shows: a ".txt"
+// name (any letter case) loses its ending for " (Translated).txt"; another
+// name keeps it and the caption shows " (Translated)" after it.
+struct TranslatedName {
+    std::string file;
+    std::string caption;
+};
+TranslatedName translatedName(const std::string& file) {
+    std::string ending = file.size() >= 4 ? file.substr(file.size() - 4) : std::string();
+    for (char& c : ending) c = ascii::upper(c);
+    if (ending == ".TXT") {
+        const std::string renamed = file.substr(0, file.size() - 4) + " (Translated).txt";
+        return {renamed, std::string(kNotepadCaption) + renamed};
+    }
+    return {file + " (Translated).txt", std::string(kNotepadCaption) + file + " (Translated)"};
+}
 
 const char* const kFileFilter =
     "Report Files(*.txt)|*.txt|Output Files(*.unc)|*.unc|Claim Files(*.F00)|*.F00|All Files (*.*)|*.*";
@@ -111,6 +147,12 @@ frmNotepadEx::frmNotepadEx(NotepadServices services, QWidget* parent) : QMainWin
     buildMenus();
     rtb_->installEventFilter(this);
     rtb_->viewport()->installEventFilter(this);
+    connect(rtb_, &QPlainTextEdit::textChanged, this, [this] { pristine_ = false; });
+    // A large change may bring or take away a run that cannot wrap at words.
+    connect(rtb_->document(), &QTextDocument::contentsChange, this, [this](int, int removed, int added) {
+        if ((added > kLongRun || removed > kLongRun) && command("mnuWordWrap")->isChecked())
+            QTimer::singleShot(0, this, [this] { applyWrap(); });
+    });
 
     // Load: the file NotepadFile names, when it exists.
     common::ErrorGuard guard(services_.prompter, "Form_Load");
@@ -254,11 +296,42 @@ void frmNotepadEx::buildMenus() {
             &frmNotepadEx::mnuGoToLine_Click);
 }
 
-std::string frmNotepadEx::text() const { return ui::toCp1252(rtb_->toPlainText()); }
+QString frmNotepadEx::plainText() const {
+    // The raw text keeps non-breaking spaces; blocks end in a paragraph
+    // separator there.
+    QString raw = rtb_->document()->toRawText();
+    for (QChar& c : raw)
+        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator) c = QLatin1Char('\n');
+    return raw;
+}
+
+std::string frmNotepadEx::text() const { return ui::toCp1252(plainText()); }
 
 void frmNotepadEx::setText(const std::string& bytes) {
     rtb_->setExtraSelections({});
     rtb_->setPlainText(ui::fromCp1252(bytes));
+}
+
+std::string frmNotepadEx::documentBytes() const {
+    if (form_.encoding == TextEncoding::Windows1252) return text();
+    const QByteArray utf8 = plainText().toUtf8();
+    return std::string(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+}
+
+void frmNotepadEx::setDocumentBytes(const std::string& bytes) {
+    if (form_.encoding == TextEncoding::Windows1252) {
+        setText(bytes);
+        return;
+    }
+    rtb_->setExtraSelections({});
+    rtb_->setPlainText(QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())));
+}
+
+std::string frmNotepadEx::bytesToSave() const {
+    if (pristine_) return readBytes_;
+    std::string out = savedText(documentBytes(), form_.lineEnd);
+    if (form_.encoding == TextEncoding::Utf8WithBom) out.insert(0, kUtf8Bom);
+    return out;
 }
 
 bool frmNotepadEx::modified() const { return windowTitle().endsWith(QLatin1Char('*')); }
@@ -288,19 +361,96 @@ bool frmNotepadEx::loadFile(const std::string& path) {
     // the plain text never replaces it.
     loadedFromRtf_ = text::looksLikeRtf(*bytes);
     if (loadedFromRtf_) {
+        form_ = TextForm{};
         setRichText(text::readRtf(*bytes));
+        pristine_ = false;
     } else {
-        // The editor keeps lines; CR LF, CR and LF all end one.
-        setText(*bytes);
+        // The editor keeps lines; CR LF, CR and LF all end one. A save of
+        // the unchanged text writes these bytes back.
+        form_ = textFormOf(*bytes);
+        std::string_view shown(*bytes);
+        if (form_.encoding == TextEncoding::Utf8WithBom) shown.remove_prefix(kUtf8Bom.size());
+        clearTranslationMarks();
+        // The editor lays a line out whole, so an X12 file written as one
+        // line of megabytes would make opening and every keystroke slow: it
+        // shows one segment per line, as F6 does (a Save of the unchanged
+        // text still writes the bytes read).
+        const std::optional<std::string> split =
+            hasLongLine(shown, kLongLine) && shown.substr(0, 3) == "ISA" ? oneSegmentPerLine(shown) : std::nullopt;
+        if (split && !hasLongLine(*split, kLongLine)) {
+            setDocumentBytes(*split);
+            command("mnuClaimFile")->setChecked(true);
+        } else {
+            setDocumentBytes(std::string(shown));
+        }
+        readBytes_ = *bytes;
+        pristine_ = true;
     }
+    readFrom_ = path;
     rtb_->moveCursor(QTextCursor::Start);
+    applyWrap();
     return true;
 }
 
+void frmNotepadEx::applyWrap() {
+    if (!command("mnuWordWrap")->isChecked()) {
+        rtb_->setLineWrapMode(QPlainTextEdit::NoWrap);
+        return;
+    }
+    // A run without blanks longer than a line cannot wrap at a word: the
+    // editor then breaks anywhere, which stays quick on long runs (looking
+    // for a word's end on every line of such a run is not).
+    bool longRun = false;
+    for (QTextBlock block = rtb_->document()->begin(); block.isValid() && !longRun; block = block.next()) {
+        if (block.length() <= kLongRun) continue;
+        const QString line = block.text();
+        qsizetype run = 0;
+        for (const QChar c : line) {
+            run = c.isSpace() ? 0 : run + 1;
+            if (run > kLongRun) {
+                longRun = true;
+                break;
+            }
+        }
+    }
+    rtb_->setWordWrapMode(longRun ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere);
+    rtb_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+}
+
 std::optional<std::string> frmNotepadEx::writeTo(const std::string& path) {
+    namespace stdfs = std::filesystem;
+    // A symbolic link stays and the file it points to takes the text.
+    stdfs::path target = fs::resolveCaseBlind(path);
+    std::error_code ec;
+    for (int hops = 0; stdfs::is_symlink(stdfs::symlink_status(target, ec)); ++hops) {
+        if (hops == 40) return "Cannot write \"" + path + "\": too many levels of symbolic links";
+        const stdfs::path next = stdfs::read_symlink(target, ec);
+        if (ec) return "Cannot write \"" + path + "\": " + ec.message();
+        target = next.is_absolute() ? next : target.parent_path() / next;
+    }
+    const std::string bytes = bytesToSave();
     std::string error;
-    if (!fs::writeFile(path, savedText(text()), false, &error)) return error.empty() ? "the file cannot be written" : error;
+    if (!fs::writeFile(target, bytes, false, &error)) return error.empty() ? "the file cannot be written" : error;
+    readBytes_ = bytes;
+    pristine_ = true;
+    readFrom_ = path;
     return std::nullopt;
+}
+
+bool frmNotepadEx::mayReplaceCaseVariant(const std::string& path) {
+    namespace stdfs = std::filesystem;
+    const stdfs::path wanted(path);
+    std::error_code ec;
+    if (stdfs::exists(stdfs::symlink_status(wanted, ec))) return true;
+    const stdfs::path there = fs::resolveCaseBlind(wanted);
+    if (there == wanted) return true;
+    // The file this text was read from or last saved to may be replaced.
+    if (!readFrom_.empty() && stdfs::equivalent(there, fs::resolveCaseBlind(readFrom_), ec)) return true;
+    const auto answer = services_.prompter.messageBox(
+        "A file named " + there.filename().string() + " already exists in this folder; its name differs from " +
+            wanted.filename().string() + " only in letter case.\r\nDo you want to replace it?",
+        "", dlg::Buttons::YesNo, dlg::Icon::Exclamation, 2);
+    return answer == dlg::UserReply::Yes;
 }
 
 QString frmNotepadEx::positionText() const { return statusPosition_->text(); }
@@ -338,7 +488,8 @@ bool frmNotepadEx::askToSave() {
         "The file has changed since you last opened or saved it.\r\nDo you want to save the changes?", "",
         dlg::Buttons::YesNoCancel, dlg::Icon::None);
     if (answer == dlg::UserReply::Cancel) return false;
-    if (answer == dlg::UserReply::Yes) mnuSave_Click();
+    // The command goes on only when the save happened.
+    if (answer == dlg::UserReply::Yes) return save();
     return true;
 }
 
@@ -362,7 +513,16 @@ void frmNotepadEx::clearTranslationMarks() {
     for (const char* name : {"mnu277", "mnu997", "mnuClaimFile"}) command(name)->setChecked(false);
 }
 
-void frmNotepadEx::startRunOnOpen() { QTimer::singleShot(10, this, &frmNotepadEx::tmrRunOnOpen_Timer); }
+void frmNotepadEx::startRunOnOpen() {
+    ++pendingDecisions_;
+    QTimer::singleShot(10, this, [this] {
+        const QPointer<frmNotepadEx> alive(this);
+        tmrRunOnOpen_Timer();
+        if (!alive) return;
+        --pendingDecisions_;
+        emit openingDecisionRun();
+    });
+}
 
 // ---- file commands ----
 
@@ -372,6 +532,8 @@ void frmNotepadEx::mnuNew_Click() {
         if (!askToSave()) return;
         rtb_->clear();
         loadedFromRtf_ = false;
+        form_ = TextForm{};
+        readFrom_.clear();
         services_.shared.NotepadFile.clear();
         setWindowTitle(QString::fromLatin1(kUntitledCaption));
     });
@@ -390,27 +552,32 @@ void frmNotepadEx::mnuOpen_Click() {
         services_.shared.NotepadFile = *chosen;
         setWindowTitle(ui::fromCp1252(std::string(kNotepadCaption) + titleOf(*chosen)));
         rememberFolder(*chosen, request.startFolder);
-        clearTranslationMarks();
         startRunOnOpen();
         RecentFilesList();
     });
 }
 
-void frmNotepadEx::mnuSave_Click() {
+void frmNotepadEx::mnuSave_Click() { save(); }
+
+bool frmNotepadEx::save() {
+    if (services_.shared.NotepadFile.empty() || loadedFromRtf_) return saveAs();
+    bool written = false;
     common::ErrorGuard guard(services_.prompter, "mnuSave_Click");
     guard.step(10, [&] {
-        if (services_.shared.NotepadFile.empty() || loadedFromRtf_) {
-            mnuSaveAs_Click();
-            return;
-        }
+        if (!mayReplaceCaseVariant(services_.shared.NotepadFile)) return;
         if (const auto error = writeTo(services_.shared.NotepadFile))
             throw NumberedError(75, "Path/File access error: " + *error);
+        written = true;
         if (modified()) setWindowTitle(windowTitle().chopped(2));
         RecentFilesList();
     });
+    return written;
 }
 
-void frmNotepadEx::mnuSaveAs_Click() {
+void frmNotepadEx::mnuSaveAs_Click() { saveAs(); }
+
+bool frmNotepadEx::saveAs() {
+    bool written = false;
     common::ErrorGuard guard(services_.prompter, "mnuSaveAs_Click");
     guard.step(10, [&] {
         dlg::FileRequest request;
@@ -427,16 +594,19 @@ void frmNotepadEx::mnuSaveAs_Click() {
         }
         const auto chosen = services_.files->saveFile(request);
         if (!chosen || chosen->empty() || *chosen == dataPath(services_.shared.DataFolder, "*.txt")) return;
+        if (!mayReplaceCaseVariant(*chosen)) return;
         if (const auto error = writeTo(*chosen)) {
             services_.prompter.messageBox("The file " + *chosen + " could not be saved: " + *error, "",
                                           dlg::Buttons::OKOnly, dlg::Icon::Exclamation);
             return;
         }
+        written = true;
         services_.shared.NotepadFile = *chosen;
         loadedFromRtf_ = false;
         setWindowTitle(ui::fromCp1252(*chosen));
         rememberFolder(*chosen, initial);
     });
+    return written;
 }
 
 void frmNotepadEx::mnuExit_Click() {
@@ -502,7 +672,6 @@ void frmNotepadEx::mnuRecentFile_Click(int index) {
         }
         if (!loadFile(path)) throw NumberedError(75, "Path/File access error: " + path);
         services_.shared.NotepadFile = path;
-        clearTranslationMarks();
         startRunOnOpen();
         setWindowTitle(ui::fromCp1252(std::string(kNotepadCaption) + path));
     });
@@ -545,7 +714,7 @@ void frmNotepadEx::mnuDateTime_Click() {
 void frmNotepadEx::mnuWordWrap_Click() {
     QAction* wrap = command("mnuWordWrap");
     wrap->setChecked(!wrap->isChecked());
-    rtb_->setLineWrapMode(wrap->isChecked() ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+    applyWrap();
 }
 
 void frmNotepadEx::mnuGoToLine_Click() {
@@ -598,10 +767,42 @@ void frmNotepadEx::mnuPrint_Click() {
         QPrinter printer;
         QPrintDialog dialog(&printer, this);
         if (dialog.exec() != QDialog::Accepted) return;
-        // One-inch margins all round.
-        printer.setPageMargins(QMarginsF(1, 1, 1, 1), QPageLayout::Inch);
-        rtb_->document()->print(&printer);
+        printOn(printer);
     });
+}
+
+void frmNotepadEx::printOn(QPrinter& printer) const {
+    // One-inch margins all round, and nothing inside them: the page is the
+    // area within the margins.
+    printer.setPageMargins(QMarginsF(1, 1, 1, 1), QPageLayout::Inch);
+    const QSizeF page = printer.pageRect(QPrinter::DevicePixel).size();
+    const auto document = printDocument(&printer, page);
+    QPainter painter(&printer);
+    for (int p = 0; p < document->pageCount(); ++p) {
+        if (p > 0) printer.newPage();
+        paintPage(painter, *document, p);
+    }
+}
+
+std::unique_ptr<QTextDocument> frmNotepadEx::printDocument(QPaintDevice* device, const QSizeF& pageSize) const {
+    std::unique_ptr<QTextDocument> document(rtb_->document()->clone());
+    document->documentLayout()->setPaintDevice(device);
+    document->setDefaultFont(rtb_->font());
+    document->setDocumentMargin(0);
+    document->setPageSize(pageSize);
+    return document;
+}
+
+void frmNotepadEx::paintPage(QPainter& painter, QTextDocument& document, int page) {
+    const qreal height = document.pageSize().height();
+    painter.save();
+    painter.translate(0, -page * height);
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.clip = QRectF(0, page * height, document.pageSize().width(), height);
+    context.palette.setColor(QPalette::Text, Qt::black);
+    painter.setClipRect(context.clip);
+    document.documentLayout()->draw(&painter, context);
+    painter.restore();
 }
 
 // ---- X12 commands ----
@@ -621,7 +822,7 @@ void frmNotepadEx::mnu997_Click() {
         std::string& file = services_.shared.NotepadFile;
         if (mark->isChecked()) {
             mark->setChecked(false);
-            setText(before997_);
+            setDocumentBytes(before997_);
             file = fileBefore997_;
             setWindowTitle(ui::fromCp1252(std::string(kNotepadCaption) + file));
             return;
@@ -634,25 +835,19 @@ void frmNotepadEx::mnu997_Click() {
         }
         const auto translation = services_.translators->translate997(current);
         if (!translation) return;
-        before997_ = text();
+        before997_ = documentBytes();
         fileBefore997_ = file;
         setText(*translation);
-        std::string ending = file.size() >= 4 ? file.substr(file.size() - 4) : std::string();
-        for (char& c : ending) c = ascii::upper(c);
-        const bool txt = ending == ".TXT";
-        if (txt) {
-            file = file.substr(0, file.size() - 4) + " (Translated).txt";
-            setWindowTitle(ui::fromCp1252(std::string(kNotepadCaption) + file));
-        } else {
-            setWindowTitle(ui::fromCp1252(std::string(kNotepadCaption) + file + " (Translated)"));
-            file += " (Translated).txt";
-        }
+        const TranslatedName renamed = translatedName(file);
+        file = renamed.file;
+        setWindowTitle(ui::fromCp1252(renamed.caption));
         mark->setChecked(true);
     });
 }
 
 // F8: the 277 text in the editor and its readable translation, in turn; the
-// translation's warnings are shown in red.
+// translation's warnings are shown in red. The translation is named as F7
+// names its own, so a Save leaves the received file as it was.
 void frmNotepadEx::mnu277_Click() {
     QAction* mark = command("mnu277");
     if (!services_.translators->available()) {
@@ -662,10 +857,13 @@ void frmNotepadEx::mnu277_Click() {
     }
     common::ErrorGuard guard(services_.prompter, "mnu277_Click");
     guard.step(10, [&] {
+        std::string& file = services_.shared.NotepadFile;
         if (mark->isChecked()) {
-            setText(before277_);
+            setDocumentBytes(before277_);
             before277_.clear();
             mark->setChecked(false);
+            file = fileBefore277_;
+            setWindowTitle(ui::fromCp1252(std::string(kNotepadCaption) + file));
             return;
         }
         const std::string current = editorTextWithCrLf();
@@ -675,9 +873,13 @@ void frmNotepadEx::mnu277_Click() {
         }
         const auto translation = services_.translators->translate277(current);
         if (!translation) return;
-        before277_ = text();
+        before277_ = documentBytes();
+        fileBefore277_ = file;
         setText(*translation);
         markWarningsRed();
+        const TranslatedName renamed = translatedName(file);
+        file = renamed.file;
+        setWindowTitle(ui::fromCp1252(renamed.caption));
         mark->setChecked(true);
     });
 }
@@ -706,11 +908,11 @@ void frmNotepadEx::mnuClaimFile_Click() {
     common::ErrorGuard guard(services_.prompter, "mnuClaimFile_Click");
     guard.step(10, [&] {
         QAction* mark = command("mnuClaimFile");
-        const std::string current = savedText(text());
+        const std::string current = savedText(documentBytes());
         const std::string editorText = current.substr(0, current.size() - 2);  // without Save's final line break
         if (mark->isChecked()) {
             mark->setChecked(false);
-            setText(withoutCrLf(editorText));
+            setDocumentBytes(withoutCrLf(editorText));
             return;
         }
         const auto split = oneSegmentPerLine(editorText);
@@ -719,7 +921,7 @@ void frmNotepadEx::mnuClaimFile_Click() {
             return;
         }
         mark->setChecked(true);
-        setText(*split);
+        setDocumentBytes(*split);
     });
 }
 
@@ -762,6 +964,8 @@ void frmNotepadEx::tmrRunOnOpen_Timer() {
         const std::string kind = services_.translators->detectKind(text());
         for (int i = 0; i < 3; ++i) {
             if (kind != kAutoEntries[i].kind) continue;
+            // A long one-line claim file already shows one segment per line.
+            if (i == 2 && command("mnuClaimFile")->isChecked()) continue;
             bool run = mnuAuto_[static_cast<std::size_t>(i)]->isChecked();
             if (!run) {
                 // The question window; its tick turns the automatic run on.
@@ -775,8 +979,7 @@ void frmNotepadEx::tmrRunOnOpen_Timer() {
                 if (i == 2) mnuClaimFile_Click();
             }
         }
-        rtb_->setLineWrapMode(command("mnuWordWrap")->isChecked() ? QPlainTextEdit::WidgetWidth
-                                                                   : QPlainTextEdit::NoWrap);
+        applyWrap();
     });
 }
 
@@ -856,15 +1059,23 @@ void frmFindReplace::showReplace(bool shown) {
 
 FindOptions frmFindReplace::options() const { return {ckMatchWholeWord->isChecked(), ckMatchCase->isChecked()}; }
 
+namespace {
+// A QString's own UTF-16 units, whose positions are the editor's.
+std::u16string_view units(const QString& text) {
+    return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())};
+}
+}  // namespace
+
 void frmFindReplace::cmdFind_Click() {
     QPlainTextEdit* rtb = notepad_->editor();
-    const std::string what = ui::toCp1252(txtFind->text());
-    const std::string text = notepad_->text();
-    const auto result = session_.findNext(text, what, rtb->textCursor().selectionStart(), optUp->isChecked(), options());
+    const QString what = txtFind->text();
+    const QString text = notepad_->plainText();
+    const auto result = session_.findNext(units(text), units(what), ui::toCp1252(what),
+                                          rtb->textCursor().selectionStart(), optUp->isChecked(), options());
     if (result.found >= 0) {
         QTextCursor c(rtb->document());
         c.setPosition(static_cast<int>(result.found));
-        c.setPosition(static_cast<int>(result.found + static_cast<std::int64_t>(what.size())), QTextCursor::KeepAnchor);
+        c.setPosition(static_cast<int>(result.found + what.size()), QTextCursor::KeepAnchor);
         rtb->setTextCursor(c);
     } else if (result.caret >= 0) {
         QTextCursor c(rtb->document());
@@ -891,12 +1102,13 @@ void frmFindReplace::cmdReplaceAll_Click() {
         return;
     }
     const std::string with = ui::toCp1252(txtReplaceWith->text());
-    const auto result = replaceAll(notepad_->text(), what, with, options());
+    const QString text = notepad_->plainText();
+    const auto result = replaceAll(units(text), units(txtFind->text()), units(txtReplaceWith->text()), options());
     if (result.count > 0) {
         // One edit for the whole text, so Undo takes it back at once.
         QTextCursor c(notepad_->editor()->document());
         c.select(QTextCursor::Document);
-        c.insertText(ui::fromCp1252(result.text));
+        c.insertText(QString::fromUtf16(result.text.data(), static_cast<qsizetype>(result.text.size())));
     }
     prompter_.messageBox(replaceAllMessage(what, with, result.count), "", dlg::Buttons::OKOnly, dlg::Icon::None);
     close();

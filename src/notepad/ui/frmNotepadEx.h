@@ -4,22 +4,30 @@
 // The caption carries the document state: "Quillmark Notepad - " and the
 // path (Open shows the file name), "... - Untitled" without a file, the path
 // alone after Save As, and " *" at the end while modified. Save and Save As
-// write the editor's text with CR LF line ends in one replacement of the
-// file; NotepadFile changes only after a good write. Closing the window asks
-// about unsaved changes as Exit does. A rich-text (RTF) file, such as a saved
-// report, shows formatted; Save then goes through Save As, offering a ".txt"
-// name, so the plain text never replaces the document.
+// write the file in one replacement: the bytes that were read when the text
+// was not changed, else the text in the file's own character set
+// (Windows-1252 or UTF-8) and line end (CR LF for a new file). A save through
+// a symbolic link writes the file it points to; a name that differs only in
+// letter case from a file that is there asks before replacing it.
+// NotepadFile changes only after a good write. Closing the window, Exit and
+// New ask about unsaved changes; when that save fails or is cancelled the
+// window and its text stay. A rich-text (RTF) file, such as a saved report,
+// shows formatted; Save then goes through Save As, offering a ".txt" name, so
+// the plain text never replaces the document.
 //
 // The 997 and 277 translations (F7, F8) and the kind of a file opened come
 // from an X12Translators port (the main window hands the received-report
 // translators); without one the commands say so and opening a file runs
-// nothing by itself. F7 and F8 toggle between the text and its translation.
+// nothing by itself. F7 and F8 toggle between the text and its translation;
+// a translation takes the name "<file> (Translated).txt", so a Save never
+// writes it over the received file.
 #pragma once
 
 #include "common/shared_values.h"  // before Qt: one of its members is named like a Qt macro
 
 #include <QDialog>
 #include <QMainWindow>
+#include <QSizeF>
 #include <QPointer>
 #include <array>
 #include <memory>
@@ -35,8 +43,12 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QPaintDevice;
+class QPainter;
 class QPlainTextEdit;
+class QPrinter;
 class QPushButton;
+class QTextDocument;
 class QRadioButton;
 
 namespace qm::notepad {
@@ -65,9 +77,25 @@ public:
     QAction* command(const char* name) const;
     frmFindReplace* findDialog() const { return findReplace_; }
 
+    // False from the moment a file is in the editor until the decision after
+    // opening (translate, ask, or leave it) has run; openingDecisionRun() is
+    // emitted each time one has run.
+    bool openingDecided() const { return pendingDecisions_ == 0; }
+
     // The editor's text as Windows-1252 bytes, and back.
     std::string text() const;
     void setText(const std::string& bytes);
+    // The editor's text as it stands: lines joined by '\n', non-breaking
+    // spaces kept.
+    QString plainText() const;
+
+    // Prints the editor's text inside the printer's page margins of one inch.
+    void printOn(QPrinter& printer) const;
+    // The editor's text laid out for pages of `pageSize` (in the pixels of
+    // `device`) with nothing added around it, and one of its pages painted at
+    // the painter's origin.
+    std::unique_ptr<QTextDocument> printDocument(QPaintDevice* device, const QSizeF& pageSize) const;
+    static void paintPage(QPainter& painter, QTextDocument& document, int page);
 
 public slots:
     void mnuNew_Click();
@@ -97,6 +125,9 @@ public slots:
     void tmrRunOnOpen_Timer();
     void RecentFilesList();
 
+signals:
+    void openingDecisionRun();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -105,15 +136,30 @@ private:
     QAction* addCommand(QMenu* menu, const char* name, const char* caption, const char* shortcut = "");
     void buildMenus();
     bool modified() const;
-    // The save prompt: false when the user cancels.
+    // The save prompt: false when the user cancels or the save does not
+    // happen.
     bool askToSave();
+    // Save and Save As: true when the file was written.
+    bool save();
+    bool saveAs();
+    // Before a save to `path`: when another file whose name differs only in
+    // letter case is there, asks whether to replace it; false when not.
+    bool mayReplaceCaseVariant(const std::string& path);
+    // What a save writes, and the editor's text in the document's character
+    // set with '\n' line ends, and back.
+    std::string bytesToSave() const;
+    std::string documentBytes() const;
+    void setDocumentBytes(const std::string& bytes);
     // Reads a file into the editor; false when it cannot be read.
     bool loadFile(const std::string& path);
     // Shows formatted runs read from a rich-text file.
     void setRichText(const text::RtfText& doc);
-    // Writes the editor's text to `path`; the error text when it fails.
+    // Writes the document to `path` (through a symbolic link to its target);
+    // the error text when it fails.
     std::optional<std::string> writeTo(const std::string& path);
     void updatePosition();
+    // Sets the editor's wrapping from the Wordwrap mark and the text.
+    void applyWrap();
     void clearTranslationMarks();
     std::string editorTextWithCrLf() const;
     void markWarningsRed();
@@ -134,6 +180,7 @@ private:
     std::array<QAction*, 3> mnuAuto_{};
     bool blnCtrlVPressed_ = false;
     bool closing_ = false;
+    int pendingDecisions_ = 0;
     bool loadedFromRtf_ = false;  // Save goes through Save As
     QString lastDialogFolder_;
     QPointer<frmFindReplace> findReplace_;
@@ -143,6 +190,13 @@ private:
     std::string before997_;
     std::string fileBefore997_;
     std::string before277_;
+    std::string fileBefore277_;
+    // The bytes last read or written and whether the editor still holds
+    // exactly them; the form a changed text is written in.
+    std::string readBytes_;
+    bool pristine_ = false;
+    TextForm form_;
+    std::string readFrom_;  // the file those bytes came from or went to
 };
 
 // frmFindReplace: the modeless find and replace dialog.

@@ -1,7 +1,9 @@
 // The notepad window offscreen: loading, the modified mark, Save and Save As
-// round trips, Open and the recent files, New and the close box, F6, Go To
-// Line, find and replace, the decision after a file is opened, and a saved
-// report (RTF) shown formatted.
+// round trips (the bytes read, the file's own character set and line end,
+// links, names differing in letter case, saves that fail), Open and the
+// recent files, New and the close box, F6, Go To Line, find and replace,
+// printing, the decision after a file is opened, and a saved report (RTF)
+// shown formatted.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -10,6 +12,10 @@
 #include <QCheckBox>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QImage>
+#include <QPainter>
+#include <QPrinter>
+#include <QTextDocument>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -35,6 +41,15 @@ namespace {
 using testsupport::readBytes;
 using testsupport::TempFolder;
 using testsupport::writeBytes;
+
+// Long enough for a loaded machine; a wait that runs out fails the test.
+constexpr int kEventBound = 10000;
+
+// Waits until the window's decision after opening a file has run.
+void waitForOpeningDecision(frmNotepadEx* window) {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->openingDecided(); }, kEventBound))
+        << "the decision after opening never ran";
+}
 
 struct FakeTranslators : X12Translators {
     std::string kind;
@@ -65,7 +80,7 @@ protected:
         shared_.NotepadFile = file;
         window_ = new frmNotepadEx(NotepadServices{shared_, prompter_, &files_, &translators_});
         window_->show();
-        QTest::qWait(30);  // the decision after opening runs from its timer
+        waitForOpeningDecision(window_);
         return window_;
     }
     std::string path(const char* name) { return (tmp_.path() / name).string(); }
@@ -132,6 +147,179 @@ TEST_F(NotepadWindowTest, SaveRoundTripsWithCrLfAndTheModifiedMark) {
     EXPECT_EQ(files_.requests().back().fileName, path("a.txt"));
 }
 
+TEST_F(NotepadWindowTest, SaveWritesTheBytesReadOrKeepsTheFilesForm) {
+    struct Case {
+        const char* name;
+        std::string read;
+        const char* typed;  // appended before the save, or nothing
+        std::string written;
+    };
+    const std::string voila = "Voil\xC3\xA0";  // UTF-8
+    const Case cases[] = {
+        {"utf-8 unchanged", voila + "\r\n", nullptr, voila + "\r\n"},
+        {"utf-8 with its mark unchanged", "\xEF\xBB\xBF" + voila, nullptr, "\xEF\xBB\xBF" + voila},
+        {"windows-1252 no-break space unchanged", "a\xA0" "b\r\n", nullptr, "a\xA0" "b\r\n"},
+        {"lone CR unchanged", "a\rb\r", nullptr, "a\rb\r"},
+        {"lone LF unchanged", "a\nb\n", nullptr, "a\nb\n"},
+        {"mixed line ends unchanged", "a\r\nb\nc\rd", nullptr, "a\r\nb\nc\rd"},
+        {"utf-8 edited", voila + "\n", "\xC3\xA9", voila + "\n\xC3\xA9\n"},
+        {"utf-8 with its mark edited", "\xEF\xBB\xBF" + voila + "\r\n", "x", "\xEF\xBB\xBF" + voila + "\r\nx\r\n"},
+        {"windows-1252 edited", "a\xA0" "b\xE9\r\n", "c", "a\xA0" "b\xE9\r\nc\r\n"},
+        {"lone CR edited", "a\rb\r", "c", "a\rb\rc\r"},
+        {"no line break edited", "abc", "d", "abcd\r\n"},
+    };
+    for (const Case& c : cases) {
+        writeBytes(path("t.txt"), c.read);
+        load(path("t.txt"));
+        if (std::string(c.name).rfind("utf-8", 0) == 0)
+            EXPECT_TRUE(window_->plainText().startsWith(QString::fromUtf8("Voil\xC3\xA0"))) << c.name;
+        if (c.typed) type(QString::fromUtf8(c.typed));
+        window_->mnuSave_Click();
+        EXPECT_EQ(readBytes(path("t.txt")), c.written) << c.name;
+        // Save As of the same text elsewhere writes the same bytes.
+        files_.choose(path("copy.txt"));
+        window_->mnuSaveAs_Click();
+        EXPECT_EQ(readBytes(path("copy.txt")), c.written) << c.name;
+        delete window_.data();
+    }
+}
+
+TEST_F(NotepadWindowTest, AFailedOrCancelledSaveKeepsTheWindowAndTheText) {
+    // A file whose folder is a regular file cannot be written, even by root.
+    writeBytes(path("plain"), "not a folder");
+    enum class Command { Exit, New, CloseBox };
+    struct Case {
+        const char* name;
+        Command command;
+        bool untitled;                          // else the unwritable file
+        std::vector<dlg::UserReply> afterYes;   // answers to the error boxes
+    };
+    using R = dlg::UserReply;
+    const Case cases[] = {
+        {"exit, error box Abort", Command::Exit, false, {R::Abort}},
+        {"exit, error box Retry then Ignore", Command::Exit, false, {R::Retry, R::Ignore}},
+        {"new, error box Abort", Command::New, false, {R::Abort}},
+        {"close box, error box Ignore", Command::CloseBox, false, {R::Ignore}},
+        {"untitled exit, Save As cancelled", Command::Exit, true, {}},
+        {"untitled new, Save As cancelled", Command::New, true, {}},
+        {"untitled close box, Save As fails", Command::CloseBox, true, {R::OK}},
+    };
+    for (const Case& c : cases) {
+        load(c.untitled ? "" : path("plain/a.txt"));
+        type("edits");
+        prompter_.reply(R::Yes);
+        for (R r : c.afterYes) prompter_.reply(r);
+        if (c.untitled) {
+            if (c.afterYes.empty())
+                files_.cancel();
+            else
+                files_.choose(path("plain/b.txt"));
+        }
+        if (c.command == Command::Exit) window_->mnuExit_Click();
+        if (c.command == Command::New) window_->mnuNew_Click();
+        if (c.command == Command::CloseBox) window_->close();
+        EXPECT_TRUE(window_ && window_->isVisible()) << c.name;
+        EXPECT_EQ(window_->text(), "edits") << c.name;
+        EXPECT_TRUE(window_->windowTitle().endsWith(" *")) << c.name;
+        EXPECT_EQ(prompter_.pending(), 0u) << c.name;
+        EXPECT_EQ(files_.pending(), 0u) << c.name;
+        // Answered No, the window closes without saving.
+        prompter_.reply(R::No);
+        window_->mnuExit_Click();
+        EXPECT_FALSE(window_->isVisible()) << c.name;
+        if (window_) delete window_.data();
+    }
+}
+
+TEST_F(NotepadWindowTest, SaveAsksBeforeReplacingANameInOtherLetterCaseAndWritesThroughLinks) {
+    writeBytes(path("NOTES.txt"), "old");
+    load();
+    type("new");
+    // No: nothing is written and the document keeps its name.
+    files_.choose(path("Notes.txt"));
+    prompter_.reply(dlg::UserReply::No);
+    window_->mnuSaveAs_Click();
+    ASSERT_EQ(prompter_.pending(), 0u) << "no question before replacing NOTES.txt";
+    EXPECT_NE(prompter_.calls().back().text.find("NOTES.txt"), std::string::npos);
+    EXPECT_EQ(readBytes(path("NOTES.txt")), "old");
+    EXPECT_FALSE(std::filesystem::exists(path("Notes.txt")));
+    EXPECT_EQ(shared_.NotepadFile, "");
+    // Yes: the file there is replaced.
+    files_.choose(path("Notes.txt"));
+    prompter_.reply(dlg::UserReply::Yes);
+    window_->mnuSaveAs_Click();
+    EXPECT_EQ(readBytes(path("NOTES.txt")), "new\r\n");
+    EXPECT_EQ(shared_.NotepadFile, path("Notes.txt"));
+    // The file it was saved to is not asked about again.
+    type("er");
+    window_->mnuSave_Click();
+    EXPECT_EQ(readBytes(path("NOTES.txt")), "newer\r\n");
+    EXPECT_EQ(prompter_.pending(), 0u);
+    delete window_.data();
+
+    // A link keeps pointing at its file, which takes the text.
+    std::filesystem::create_directory(path("real"));
+    writeBytes(path("real/target.txt"), "one\r\n");
+    std::filesystem::create_symlink("real/target.txt", path("link.txt"));
+    std::filesystem::create_symlink("link.txt", path("link2.txt"));
+    for (const char* name : {"link.txt", "link2.txt"}) {
+        load(path(name));
+        type("two");
+        window_->mnuSave_Click();
+        EXPECT_TRUE(std::filesystem::is_symlink(path(name))) << name;
+        EXPECT_TRUE(std::filesystem::is_symlink(path("link.txt"))) << name;
+        EXPECT_EQ(readBytes(path("real/target.txt")), "one\r\ntwo\r\n") << name;
+        writeBytes(path("real/target.txt"), "one\r\n");
+        delete window_.data();
+    }
+    load();
+    type("three");
+    files_.choose(path("link.txt"));
+    window_->mnuSaveAs_Click();
+    EXPECT_TRUE(std::filesystem::is_symlink(path("link.txt")));
+    EXPECT_EQ(readBytes(path("real/target.txt")), "three\r\n");
+}
+
+TEST_F(NotepadWindowTest, PrintsInsideThePageMarginsOnly) {
+    load();
+    window_->setText("XXXX");
+    // A page the size of the area inside the margins: the text starts at its
+    // corner and nothing (no page number) is added below it.
+    QImage page(600, 800, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    auto document = window_->printDocument(&page, QSizeF(page.size()));
+    ASSERT_EQ(document->pageCount(), 1);
+    {
+        QPainter painter(&page);
+        frmNotepadEx::paintPage(painter, *document, 0);
+    }
+    int top = page.height(), left = page.width(), bottom = -1;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            if (qGray(page.pixel(x, y)) < 128) {
+                top = std::min(top, y);
+                left = std::min(left, x);
+                bottom = std::max(bottom, y);
+            }
+    EXPECT_LT(top, 20);
+    EXPECT_LT(left, 10);
+    EXPECT_LT(bottom, 40) << "something printed below the text";
+
+    // A long text runs on to further pages, each line printed once.
+    std::string lines;
+    for (int i = 0; i < 200; ++i) lines += "line " + std::to_string(i) + "\n";
+    window_->setText(lines);
+    document = window_->printDocument(&page, QSizeF(page.size()));
+    EXPECT_GT(document->pageCount(), 1);
+
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(path("out.pdf")));
+    window_->printOn(printer);
+    EXPECT_EQ(printer.pageLayout().margins(QPageLayout::Inch), QMarginsF(1, 1, 1, 1));
+    EXPECT_GT(std::filesystem::file_size(path("out.pdf")), 0u);
+}
+
 TEST_F(NotepadWindowTest, ASavedReportShowsFormattedAndSavesThroughSaveAs) {
     report::FilledReport r;
     r.title = "Claims Sent";
@@ -195,7 +383,7 @@ TEST_F(NotepadWindowTest, OpenNewAndTheCloseBoxAskAboutChanges) {
     prompter_.reply(dlg::UserReply::No);
     window_->setAttribute(Qt::WA_DeleteOnClose, true);
     window_->close();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window_.isNull(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window_.isNull(); }, kEventBound)) << "the window never closed";
 }
 
 TEST_F(NotepadWindowTest, F6SplitsAClaimFileIntoSegmentsAndJoinsIt) {
@@ -217,6 +405,38 @@ TEST_F(NotepadWindowTest, F6SplitsAClaimFileIntoSegmentsAndJoinsIt) {
     EXPECT_FALSE(window_->command("mnuClaimFile")->isChecked());
 }
 
+TEST_F(NotepadWindowTest, AClaimFileOnOneLongLineOpensOneSegmentPerLine) {
+    std::string file = claimFile();
+    while (file.size() < 30000) file += "SV1*HC:99213*125*UN*1***1~";
+    writeBytes(path("long.837"), file);
+    translators_.kind = "Claim";  // not asked about: it is already split
+    load(path("long.837"));
+    EXPECT_TRUE(window_->command("mnuClaimFile")->isChecked());
+    EXPECT_EQ(window_->editor()->document()->blockCount(),
+              1 + static_cast<int>(std::count(file.begin(), file.end(), '~')));
+    EXPECT_EQ(window_->windowTitle().toStdString(), "Quillmark Notepad - " + path("long.837"));
+    window_->mnuSave_Click();
+    EXPECT_EQ(readBytes(path("long.837")), file);
+    // F6 joins it again.
+    window_->command("mnuClaimFile")->trigger();
+    EXPECT_EQ(window_->text(), file);
+    delete window_.data();
+
+    // A long line of another kind, and a short claim file, open as they are.
+    translators_.kind = "";
+    writeBytes(path("long.txt"), std::string(30000, 'x'));
+    load(path("long.txt"));
+    EXPECT_FALSE(window_->command("mnuClaimFile")->isChecked());
+    EXPECT_EQ(window_->editor()->document()->blockCount(), 1);
+    // Wrapped, a run without blanks breaks anywhere; words still wrap whole.
+    window_->mnuWordWrap_Click();
+    EXPECT_EQ(window_->editor()->wordWrapMode(), QTextOption::WrapAnywhere);
+    window_->setText("short words only");
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return window_->editor()->wordWrapMode() == QTextOption::WrapAtWordBoundaryOrAnywhere;
+    }, kEventBound)) << "the wrap never went back to whole words";
+}
+
 TEST_F(NotepadWindowTest, GoToLineSelectsTheWholeLine) {
     writeBytes(path("l.txt"), "l1\r\nline2\r\nl3");
     load(path("l.txt"));
@@ -234,7 +454,9 @@ TEST_F(NotepadWindowTest, GoToLineSelectsTheWholeLine) {
 
 TEST_F(NotepadWindowTest, FindAndReplaceAll) {
     load();
-    window_->setText("ab ab ab");
+    // Characters outside Windows-1252 (an emoji takes two UTF-16 units) stay.
+    const QString before = QString::fromUtf8("\xF0\x9F\x98\x80 ab \xE2\x98\x83 ab ab \xC5\x81");
+    window_->editor()->setPlainText(before);
     window_->mnuReplace_Click();
     frmFindReplace* dialog = window_->findDialog();
     ASSERT_NE(dialog, nullptr);
@@ -242,17 +464,18 @@ TEST_F(NotepadWindowTest, FindAndReplaceAll) {
     dialog->txtFind->setText("ab");
     dialog->findChild<QPushButton*>("cmdFind")->click();
     EXPECT_EQ(window_->editor()->textCursor().selectedText(), "ab");
-    EXPECT_EQ(window_->editor()->textCursor().selectionStart(), 0);
-    dialog->findChild<QPushButton*>("cmdFind")->click();
     EXPECT_EQ(window_->editor()->textCursor().selectionStart(), 3);
+    dialog->findChild<QPushButton*>("cmdFind")->click();
+    EXPECT_EQ(window_->editor()->textCursor().selectedText(), "ab");
+    EXPECT_EQ(window_->editor()->textCursor().selectionStart(), 8);
 
     dialog->txtReplaceWith->setText("xab");
     prompter_.reply(dlg::UserReply::OK);
     QPointer<frmFindReplace> alive(dialog);
     dialog->findChild<QPushButton*>("cmdReplaceAll")->click();
-    EXPECT_EQ(window_->text(), "xab xab xab");
+    EXPECT_EQ(window_->plainText(), QString(before).replace("ab", "xab"));
     EXPECT_EQ(prompter_.calls().back().text, "The text 'ab' was replaced by the text 'xab' 3 times.");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }, kEventBound)) << "the dialog never closed";
 }
 
 TEST_F(NotepadWindowTest, DecisionAfterOpeningRunsOrAsks) {
@@ -288,7 +511,6 @@ TEST_F(NotepadWindowTest, DecisionAfterOpeningRunsOrAsks) {
             });
         }
         load(path("claim.x12"));
-        for (int i = 0; i < 50 && c.reply != Reply::None && !asked; ++i) QTest::qWait(20);
         EXPECT_EQ(asked, c.reply != Reply::None);
         EXPECT_EQ(window_->command("mnuClaimFile")->isChecked(), c.split);
         EXPECT_EQ(window_->findChild<QAction*>("mnuAuto2")->isChecked(), std::string(c.autoAfter) == "1");
@@ -372,7 +594,8 @@ protected:
         });
         window_ = new frmNotepadEx(NotepadServices{shared_, prompter_, &files_, &translators_});
         window_->show();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !askedCaption_.empty(); }, 2000));
+        waitForOpeningDecision(window_);
+        EXPECT_FALSE(askedCaption_.empty()) << "the question after opening was never shown";
         return file;
     }
     // A text as the editor holds it.
@@ -421,7 +644,7 @@ TEST_F(NotepadTranslationTest, F7OnATextFileReplacesItsEnding) {
     EXPECT_EQ(window_->windowTitle().toStdString(), "Quillmark Notepad - " + renamed);
 }
 
-TEST_F(NotepadTranslationTest, F8ShowsTheClaimStatusTranslatedWithItsWarningsRed) {
+TEST_F(NotepadTranslationTest, F8ShowsTheClaimStatusTranslatedUnderANewNameWithItsWarningsRed) {
     const std::string file = open("claim_status_crlf.277", "status.277");
     const std::string original = window_->text();
     const auto translation = translators_.translate277(readBytes(kResponses / "claim_status_crlf.277"));
@@ -430,7 +653,8 @@ TEST_F(NotepadTranslationTest, F8ShowsTheClaimStatusTranslatedWithItsWarningsRed
     window_->command("mnu277")->trigger();
     EXPECT_TRUE(window_->command("mnu277")->isChecked());
     EXPECT_EQ(window_->text(), shown(*translation));
-    EXPECT_EQ(shared_.NotepadFile, file);
+    EXPECT_EQ(shared_.NotepadFile, file + " (Translated).txt");
+    EXPECT_EQ(window_->windowTitle().toStdString(), "Quillmark Notepad - " + file + " (Translated)");
     const auto marks = window_->editor()->extraSelections();
     EXPECT_EQ(marks.size(), 4);
     for (const auto& mark : marks) {
@@ -438,9 +662,17 @@ TEST_F(NotepadTranslationTest, F8ShowsTheClaimStatusTranslatedWithItsWarningsRed
         EXPECT_EQ(mark.format.foreground().color(), QColor(Qt::red));
     }
 
+    // Save writes the translation beside the received file.
+    const std::string received = readBytes(file);
+    window_->mnuSave_Click();
+    EXPECT_EQ(readBytes(file), received);
+    EXPECT_EQ(readBytes(file + " (Translated).txt"), savedText(shown(*translation)));
+
     window_->command("mnu277")->trigger();
     EXPECT_FALSE(window_->command("mnu277")->isChecked());
     EXPECT_EQ(window_->text(), original);
+    EXPECT_EQ(shared_.NotepadFile, file);
+    EXPECT_EQ(window_->windowTitle().toStdString(), "Quillmark Notepad - " + file);
     EXPECT_TRUE(window_->editor()->extraSelections().isEmpty());
 }
 
