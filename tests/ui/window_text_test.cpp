@@ -13,8 +13,10 @@
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QAbstractScrollArea>
 #include <QDir>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -33,6 +35,8 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QRegion>
+#include <QScrollBar>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QStyleOption>
@@ -45,6 +49,7 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -184,6 +189,13 @@ QRect shownPart(const QWidget* widget, const QWidget* window) {
         shown &= parentArea;
     }
     return shown;
+}
+
+// A list whose columns are wider than it shows them scrolls sideways.
+bool scrollsSideways(const QWidget* widget) {
+    const auto* view = qobject_cast<const QAbstractScrollArea*>(widget);
+    return view && view->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff &&
+           view->horizontalScrollBar()->maximum() > 0;
 }
 
 class TextCheck {
@@ -439,6 +451,9 @@ private:
             if (left >= room.width())
                 continue;  // scrolled out of sight: the list scrolls sideways to it
             const int need = header->sectionSizeHint(section);
+            if (scrollsSideways(header->parentWidget()) && left + need > room.width() &&
+                need <= header->sectionSize(section))
+                continue;  // at the edge of a list that scrolls sideways: the rest scrolls into view
             if (need > header->sectionSize(section))
                 ADD_FAILURE() << state_ << ": " << nameOf(header->parentWidget()).toStdString() << " column \""
                               << text.toStdString() << "\" is " << header->sectionSize(section)
@@ -472,6 +487,8 @@ private:
                 if (need > cell.width())
                     ADD_FAILURE() << state_ << ": " << nameOf(tree).toStdString() << " cell \"" << text.toStdString()
                                   << "\" needs " << need << ", its column is " << cell.width();
+                else if (scrollsSideways(tree) && cell.right() > room.right())
+                    continue;  // at the edge of a list that scrolls sideways: the rest scrolls into view
                 else if (cell.intersects(room)) {
                     // Rows below the list's edge scroll into view: only the
                     // sideways cut counts.
@@ -526,6 +543,30 @@ private:
     std::vector<Drawn> drawn_;
 };
 
+// Windows known not to fit a 1024x768 screen yet (some not 1280x1024
+// either), whose mending lies with the parts that make them: the main window
+// (a fixed 1024x720 client area), the FTP window (taller than 768), the mail
+// box (wider than 1280), the floating web-upload window (placed flush with
+// the right edge, its frame past it) and the set-up wizard's carrier pages.
+// A name leaves this list when its window fits.
+const char* const kNotYetOnScreen[] = {"frmMain", "frmFTP", "frmQMail", "frmWebFloat", "frmNewInstall"};
+
+// A shown window's frame lies within what the screen gives windows, so
+// every button can be reached.
+void checkOnScreen(const std::string& windowName, QWidget* top, const char* state) {
+    for (const char* known : kNotYetOnScreen)
+        if (windowName == known) return;
+    if (!top->isVisible() || top->isMinimized()) return;
+    const QScreen* screen = top->screen() ? top->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect room = screen->availableGeometry();
+    const QRect frame = top->frameGeometry();
+    if (!room.contains(frame))
+        ADD_FAILURE() << state << ": the window " << frame.width() << "x" << frame.height() << " at " << frame.x()
+                      << "," << frame.y() << " lies outside the screen's " << room.width() << "x" << room.height()
+                      << " at " << room.x() << "," << room.y();
+}
+
 // Settles the window's layout, saves its picture when asked, and checks it.
 void inspect(const std::string& windowName, QWidget* window, const char* state) {
     QCoreApplication::processEvents();
@@ -541,6 +582,7 @@ void inspect(const std::string& windowName, QWidget* window, const char* state) 
     }
     SCOPED_TRACE(windowName + ", " + state);
     TextCheck(top, state).run();
+    checkOnScreen(windowName, top, state);
 }
 
 // Deletes what the closed windows left for later deletion.
@@ -555,6 +597,14 @@ struct MainArea {
         main.setCentralWidget(area);
         main.resize(1024, 720);
         main.show();
+        // No larger than the screen leaves room for, frame included.
+        if (const QScreen* screen = main.screen()) {
+            const QRect room = screen->availableGeometry();
+            const QSize frame = main.frameGeometry().size() - main.size();
+            main.resize(std::min(main.width(), room.width() - frame.width()),
+                        std::min(main.height(), room.height() - frame.height()));
+            main.move(room.topLeft());
+        }
     }
     ~MainArea() {
         for (QMdiSubWindow* sub : area->subWindowList())
@@ -1766,6 +1816,7 @@ void amountPastTheListEdge() {
     list->setColumnWidth(1, 150);
     list->addTopLevelItem(new QTreeWidgetItem(QStringList{QStringLiteral("Medicare"), QStringLiteral("$350.90")}));
     list->setGeometry(10, 10, 180, 100);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);  // no sideways scrolling to reach the rest
     window.resize(300, 120);
     window.show();
     inspect("amount past the edge", &window, "shown");
