@@ -155,7 +155,10 @@ std::optional<int> SeparatorCode(std::string_view text) {
     const auto eq = text.find('=');
     std::string digits;
     if (eq != std::string_view::npos && eq > 0) digits = ComboCode(text);
-    else if (text.size() == 1) return static_cast<int>(static_cast<unsigned char>(text.front()));
+    else if (text.size() == 1) {
+        const int code = static_cast<unsigned char>(text.front());
+        return code == 0 ? std::nullopt : std::optional<int>(code);
+    }
     else digits = std::string(text);
     if (digits.empty() || digits.size() > 3 ||
         !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))

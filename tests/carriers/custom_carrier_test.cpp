@@ -44,6 +44,7 @@ TEST(SeparatorCode, AnItemATypedCodeOrOneTypedCharacter) {
         {"1234", {}}, {"12a", {}},
     };
     for (const auto& [text, code] : cases) EXPECT_EQ(SeparatorCode(text), code) << "'" << text << "'";
+    EXPECT_EQ(SeparatorCode(std::string_view("\0", 1)), std::nullopt);
 }
 
 CustomCarrierAnswers goodAnswers() { return testing::passingAnswers(); }

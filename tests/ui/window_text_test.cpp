@@ -43,6 +43,7 @@
 #include <QTabBar>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -588,6 +589,20 @@ void inspect(const std::string& windowName, QWidget* window, const char* state) 
 // Deletes what the closed windows left for later deletion.
 void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
+// Waits for what a window does once it is up (its practice list, a
+// look-up's rows), up to a generous limit.
+void waitUntil(const std::function<bool()>& done, const char* what) {
+    EXPECT_TRUE(QTest::qWaitFor(done, 10000)) << what << " never came";
+}
+
+// A combo box of the window, by name, has entries.
+std::function<bool()> filled(QWidget* window, const char* combo) {
+    return [window, combo] {
+        auto* box = window->findChild<QComboBox*>(QLatin1String(combo));
+        return box && box->count() > 0;
+    };
+}
+
 // ---- the windows ----------------------------------------------------------
 
 // A main window with its client area, as the program's child windows
@@ -776,7 +791,7 @@ void openAPGetClaims(const Inspect& check) {
     QPointer<altapoint::frmAPGetClaims> window =
         new altapoint::frmAPGetClaims(shared, store, prompter, files, outbox, {});
     window->show();
-    QTest::qWait(20);
+    waitUntil(filled(window, "cboAPPractice"), "the practice list");
     check(window, "options");
     window->tabs()->setCurrentIndex(1);
     check(window, "ranges");
@@ -818,7 +833,7 @@ void openAPLookup(const Inspect& check) {
     apdb::DbfConnection connection(tmp.path());
     altapoint::frmAPLookup1 dialog("GUAR", *altapoint::LookupStatement("GUAR", "ABC"), connection, store, prompter);
     dialog.show();
-    QTest::qWait(20);
+    waitUntil([&] { return dialog.findChild<QTableWidget*>("dtaGrid")->rowCount() > 0; }, "the look-up's rows");
     check(&dialog, "listed");
 }
 
@@ -1054,8 +1069,7 @@ void openTemplateEditor(const Inspect& check) {
     finishing::frmAddCrystalTemplate editor(shared, prompter);
     editor.setReportType(QStringLiteral("Summary Reports"));
     editor.show();
-    for (int i = 0; i < 100 && !editor.list().kind(); ++i)
-        QTest::qWait(5);
+    waitUntil([&] { return editor.list().kind().has_value(); }, "the template list");
     check(&editor, "listed");
     editor.close();
 }
@@ -1319,8 +1333,7 @@ void openFtp(const Inspect& check) {
     window.findChild<QLineEdit*>("txtPassword")->setText("secret");
     window.cmdConnect_Click();
     auto* list = window.findChild<QTreeWidget*>("ListView1");
-    for (int i = 0; i < 1000 && list->topLevelItemCount() < 2; ++i)
-        QTest::qWait(10);
+    waitUntil([&] { return list->topLevelItemCount() >= 2; }, "the server's listing");
     check(&window, "listed");
 }
 
@@ -1550,7 +1563,7 @@ void openEligibilityWizard(const Inspect& check) {
     eligibility::PracticeLookups lookups(shared, install.store(), prompter, none);
     eligibility::frmEligibilityWizard lookingUp(shared, install.store(), prompter, outbox, &lookups);
     lookingUp.show();
-    QTest::qWait(50);
+    waitUntil(filled(&lookingUp, "cboAPPractice"), "the practice list");
     auto* lookUpPages = lookingUp.findChild<QStackedWidget*>();
     for (int page : {eligibility::kPatient, eligibility::kPayer, eligibility::kProvider}) {
         lookUpPages->setCurrentIndex(page);
@@ -1576,7 +1589,7 @@ void openTovrel(const Inspect& check) {
     } none;
     QPointer<fixedfile::frmGetTovrel> window = new fixedfile::frmGetTovrel(shared, install.store(), prompter, files, &none);
     window->show();
-    QTest::qWait(50);
+    waitUntil(filled(window, "cboAPPractice"), "the practice list");
     check(window, "options");
     window->findChild<QCheckBox*>("ckCopyData")->click();
     window->findChild<QComboBox*>("cboPrintOptions")->setCurrentIndex(1);
