@@ -1,7 +1,8 @@
 // Feeds bytes to the readers of carrier setting texts: the serial settings
-// text (COMSET), a typed separator, and phone numbers fitted into a dialling
-// pattern. Checks what each promises: the serial text written back reads as
-// the same choices, a separator code is 0..255, a fitted number keeps the
+// text (COMSET), a typed separator (the output format's and the custom carrier
+// wizard's), and phone numbers fitted into a dialling pattern. Checks what
+// each promises: the serial text written back reads as the same choices, a
+// separator code is 0..255 (the wizard's 1..255), a fitted number keeps the
 // pattern's length.
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <string_view>
 
 #include "carriers/alt_phone.h"
+#include "carriers/custom_carrier.h"
 #include "carriers/output_format.h"
 #include "carriers/serial_settings.h"
 #include "common/routines.h"
@@ -28,6 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     if (auto code = SeparatorCode(std::nullopt, bytes); code && (*code < 0 || *code > 255)) std::abort();
+    if (auto code = SeparatorCode(bytes); code && (*code < 1 || *code > 255)) std::abort();
 
     // The first half is the number, the rest the pattern.
     const std::string_view number = bytes.substr(0, size / 2), pattern = bytes.substr(size / 2);

@@ -1,6 +1,7 @@
 #include "carriers/carrier_setup.h"
 
 #include "carriers/carrier_install_files.h"
+#include "carriers/claim_values.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -72,6 +73,11 @@ bool isBlank(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return c == ' '; });
 }
 
+std::string trimmedRight(std::string text) {
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+}
+
 bool isColumnMissing(const db::DbError& error) { return error.kind() == db::ErrorKind::ColumnMissing; }
 
 const std::vector<std::string> kTables = {"ANSIFORM.dbf", "ANSIICMD.dbf", "RCVIDS.dbf"};
@@ -139,6 +145,12 @@ void CarrierSetup::loadLists() {
 std::optional<int> CarrierSetup::preselectPosition(std::string_view name) const {
     for (std::size_t i = 0; i < carriers_.size(); ++i)
         if (carriers_[i].name == name) return static_cast<int>(i);
+    return std::nullopt;
+}
+
+std::optional<int> CarrierSetup::positionOfAbbr(std::string_view abbr) const {
+    for (std::size_t i = 0; i < carriers_.size(); ++i)
+        if (carriers_[i].abbr == abbr) return static_cast<int>(i);
     return std::nullopt;
 }
 
@@ -337,11 +349,13 @@ std::optional<std::string> CarrierSetup::checkValues(const CarrierScreen& screen
             return std::string(kInvalidFileLocationText);
         }
     }
-    // Unique name: the name as it would be stored, against every other carrier's.
-    const std::string stored = common::tables::cutToWidth(screen.carrierName, kNameWidth);
+    // Unique name: the name as it would be stored, against every other
+    // carrier's. Stored names read back without their trailing blanks, so
+    // both sides are compared without them.
+    const std::string stored = trimmedRight(common::tables::cutToWidth(screen.carrierName, kNameWidth));
     for (std::size_t i = 0; i < carriers_.size(); ++i) {
         if (static_cast<int>(i) == position || carriers_[i].abbr == screen.carrierAbbr) continue;
-        if (ascii::equalsCaseBlind(common::tables::cutToWidth(carriers_[i].name, kNameWidth), stored)) {
+        if (ascii::equalsCaseBlind(trimmedRight(common::tables::cutToWidth(carriers_[i].name, kNameWidth)), stored)) {
             title = kUniqueNameTitle;
             return "The name for the carrier that you specified: " + screen.carrierName +
                    " is not a unique name. You already have a carrier with this exact name. Please choose a "
@@ -353,7 +367,17 @@ std::optional<std::string> CarrierSetup::checkValues(const CarrierScreen& screen
     if (!screen.date1.empty() && !common::ParseDate(screen.date1)) return std::string(kDate1Text);
     if (!screen.date2.empty() && !common::ParseDate(screen.date2)) return std::string(kDate2Text);
     if (!splitInputFile(screen.elexFile)) return std::string(kInputFileText);
-    return std::nullopt;
+    // The values a claim file carries hold none of its separators.
+    db::Database db(dataFolder_);
+    return SeparatorRefusal({{"Carrier Nickname", screen.genericName},
+                             {"Submitter Last or Org Name", screen.subLastName},
+                             {"Submitter First Name", screen.subFirstName},
+                             {"Billing Contact Person", screen.contactName},
+                             {"Email", screen.email},
+                             {"Submitter ID", screen.submitterId},
+                             {"Password", screen.claimsPW},
+                             {"Test/Prod Indicator", screen.testProd}},
+                            CarrierSeparators(db, screen.carrierAbbr));
 }
 
 SaveOutcome CarrierSetup::SaveCarrierInfo(CarrierScreen& screen, int position) {

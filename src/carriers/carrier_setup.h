@@ -140,6 +140,8 @@ public:
 
     // The list position of the preselected carrier name (exact), or nullopt.
     std::optional<int> preselectPosition(std::string_view name) const;
+    // The list position of the carrier with this abbreviation, or nullopt.
+    std::optional<int> positionOfAbbr(std::string_view abbr) const;
 
     // LoadCarrierInfo for the carrier at `position` of the list. A table of
     // an older layout (a column missing) is rebuilt once and the load starts

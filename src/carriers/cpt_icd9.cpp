@@ -153,27 +153,44 @@ std::string FormatCptList(const std::vector<CptPair>& pairs) {
     return out;
 }
 
-std::vector<CptPair> ParseCptList(std::string_view bytes) {
+std::vector<CptPair> ParseCptList(std::string_view bytes, std::vector<int>* unclosedLines) {
     std::vector<std::string> fields;
     std::vector<CptPair> pairs;
     std::size_t i = 0;
+    int line = 1;
     const std::size_t n = bytes.size();
     auto isLineEnd = [](char c) { return c == '\r' || c == '\n'; };
     auto isBlank = [](char c) { return c == ' ' || c == '\t'; };
+    // Steps over one line end (CR LF counts as one) at i.
+    auto skipLineEnd = [&] {
+        i += bytes[i] == '\r' && i + 1 < n && bytes[i + 1] == '\n' ? 2 : 1;
+        ++line;
+    };
     while (i < n) {
         // Blank lines and line ends between records.
-        while (i < n && (isLineEnd(bytes[i]) || isBlank(bytes[i]))) ++i;
+        while (i < n && (isLineEnd(bytes[i]) || isBlank(bytes[i]))) {
+            if (isLineEnd(bytes[i])) skipLineEnd();
+            else ++i;
+        }
         if (i >= n) break;
         // One record: fields up to the line end.
         while (true) {
             while (i < n && isBlank(bytes[i])) ++i;
             std::string field;
             if (i < n && bytes[i] == '"') {
-                const std::size_t close = bytes.find('"', i + 1);
-                const std::size_t end = close == std::string_view::npos ? n : close;
+                // A quoted field ends at its closing quote; one left open ends
+                // at the line end, which stays the end of the record.
+                std::size_t end = i + 1;
+                while (end < n && bytes[end] != '"' && !isLineEnd(bytes[end])) ++end;
                 field.assign(bytes.substr(i + 1, end - i - 1));
-                i = close == std::string_view::npos ? n : close + 1;
-                while (i < n && bytes[i] != ',' && !isLineEnd(bytes[i])) ++i;  // text after the closing quote
+                if (end < n && bytes[end] == '"') {
+                    i = end + 1;
+                    while (i < n && bytes[i] != ',' && !isLineEnd(bytes[i])) ++i;  // text after the closing quote
+                } else {
+                    i = end;
+                    if (unclosedLines && (unclosedLines->empty() || unclosedLines->back() != line))
+                        unclosedLines->push_back(line);
+                }
             } else {
                 const std::size_t start = i;
                 while (i < n && bytes[i] != ',' && !isLineEnd(bytes[i])) ++i;
@@ -224,11 +241,24 @@ bool WriteCptListFile(const stdfs::path& file, const std::vector<CptPair>& pairs
     return true;
 }
 
-std::vector<CptPair> ReadCptListFile(const stdfs::path& file) {
+std::vector<CptPair> ReadCptListFile(const stdfs::path& file, std::vector<int>* unclosedLines) {
     std::ifstream in(file, std::ios::binary);
     if (!in) return {};
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return ParseCptList(bytes);
+    return ParseCptList(bytes, unclosedLines);
+}
+
+std::string UnclosedQuoteText(const std::string& file, const std::vector<int>& lines) {
+    std::string listed;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0) listed += i + 1 == lines.size() ? " and " : ", ";
+        listed += std::to_string(lines[i]);
+    }
+    return std::string(lines.size() == 1 ? "Line " : "Lines ") + listed + " of " + file +
+           (lines.size() == 1 ? " has" : " have") +
+           " a double quote that is not closed: the field was read up to the end of its line. Please check the "
+           "pairs of " +
+           (lines.size() == 1 ? "that line." : "those lines.");
 }
 
 }  // namespace qm::carriers

@@ -56,12 +56,16 @@ std::string FormatCptList(const std::vector<CptPair>& pairs);
 // (CR LF, LF or CR), a field in double quotes taken without them (it may hold
 // commas), blanks around an unquoted field dropped, blank lines skipped. A
 // last pair missing its second field is dropped; the pairs before it stay.
-std::vector<CptPair> ParseCptList(std::string_view bytes);
+// A quote left open ends its field at the line end; the numbers of such
+// lines (counted from 1) go to `unclosedLines` when given.
+std::vector<CptPair> ParseCptList(std::string_view bytes, std::vector<int>* unclosedLines = nullptr);
 
 // Writes the list file; false with `error` set when it cannot be written
 // (nothing is left half written under the chosen name).
 bool WriteCptListFile(const std::filesystem::path& file, const std::vector<CptPair>& pairs, std::string& error);
 // Reads a list file; an unreadable file gives no pairs.
-std::vector<CptPair> ReadCptListFile(const std::filesystem::path& file);
+std::vector<CptPair> ReadCptListFile(const std::filesystem::path& file, std::vector<int>* unclosedLines = nullptr);
+// The message naming the lines of `file` whose quote was left open.
+std::string UnclosedQuoteText(const std::string& file, const std::vector<int>& lines);
 
 }  // namespace qm::carriers

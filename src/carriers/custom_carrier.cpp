@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <system_error>
+#include <tuple>
 
 #include "carriers/carrier_install_files.h"
+#include "carriers/claim_values.h"
 #include "common/carrier_abbr.h"
 #include "common/date_time.h"
 #include "common/default_places.h"
@@ -43,7 +45,134 @@ std::string multipleIdsText(const char* what) {
            "Id numbers, carriers use values in these fields such as 'MIXED'.";
 }
 
+std::optional<std::string> tooLong(std::string_view field, std::string_view value, std::size_t width,
+                                   std::string_view holder) {
+    if (value.size() <= width) return std::nullopt;
+    return "The " + std::string(field) + " \"" + std::string(value) + "\" has " + std::to_string(value.size()) +
+           " characters; " + std::string(holder) + " holds " + std::to_string(width) + ". Please shorten it.";
+}
+
+std::vector<std::string> receiverIds(const CustomCarrierAnswers& a) {
+    return a.oneRcvId ? std::vector<std::string>{a.singleRcvId} : a.rcvIds;
+}
+
+// The values of a page that go into the claim file (with the captions of
+// their fields), pages 3 to 6.
+std::vector<ClaimValue> claimValuesOf(int page, const CustomCarrierAnswers& a, std::vector<std::string>& codes) {
+    std::vector<ClaimValue> out;
+    switch (page) {
+    case 3:
+        if (a.oneRcvId) out.push_back({"Receiver ID", a.singleRcvId});
+        else
+            for (const std::string& id : a.rcvIds) out.push_back({"Receiver ID", id});
+        break;
+    case 4:
+        out = {{"Submitter ID", a.subId},
+               {"Claims Password", a.claimsPassword},
+               {a.subIsPerson ? "Submitter Last Name" : "Submitter Organization Name", a.subLastName},
+               {"Contact Name", a.contactPerson}};
+        if (a.subIsPerson) out.push_back({"Submitter First Name", a.subFirstName});
+        break;
+    case 5:
+        if (a.gs03Other) out.push_back({"Application Receiver Code", a.gs03});
+        if (a.isa08Other) out.push_back({"Interchange Receiver ID", a.isa08});
+        if (a.isa06Other) out.push_back({"Interchange Sender ID", a.isa06});
+        if (a.gs02Other) out.push_back({"Application Sender Code", a.gs02});
+        if (a.nm109Other) out.push_back({"Submitter Identifier", a.nm109});
+        break;
+    case 6:
+        out.push_back({"receiver's name", a.receiverName});
+        codes = {ComboCode(a.ref01), ComboCode(a.sbr09)};
+        if (a.ref01Other) out.push_back({"Billing Provider ID type", codes[0]});
+        if (a.sbr09Other) out.push_back({"Claim Filing Indicator", codes[1]});
+        break;
+    default:
+        break;
+    }
+    return out;
+}
+
+std::optional<std::string> separatorsOnPage(int page, const CustomCarrierAnswers& a, std::string_view extra) {
+    std::vector<std::string> codes;  // keeps the codes the values point into
+    return SeparatorRefusal(claimValuesOf(page, a, codes), extra);
+}
+
+// The widths of pages 3, 5 and 6: what does not fit its column would stop
+// Finish half-way.
+std::optional<std::string> widthsOnPage(int page, const CustomCarrierAnswers& a) {
+    switch (page) {
+    case 3:
+        for (const std::string& id : receiverIds(a))
+            if (auto refusal = tooLong("receiver ID", id, kReceiverIdWidth, "the receiver ID table")) return refusal;
+        break;
+    case 5: {
+        // A header value is the text under "Use Other", else the one receiver ID.
+        const std::string single = a.oneRcvId ? a.singleRcvId : std::string();
+        const std::vector<std::tuple<const char*, bool, const std::string*>> values = {
+            {"Application Receiver Code", a.gs03Other, &a.gs03},
+            {"Interchange Receiver ID", a.isa08Other, &a.isa08},
+            {"Interchange Sender ID", a.isa06Other, &a.isa06},
+            {"Application Sender Code", a.gs02Other, &a.gs02},
+            {"Submitter Identifier", a.nm109Other, &a.nm109},
+        };
+        for (const auto& [field, other, text] : values) {
+            const std::string& value = other ? *text : single;
+            if (!other && (text == &a.isa06 || text == &a.gs02)) continue;  // the submitter ID, read at run time
+            if (auto refusal = tooLong(other ? field : "receiver ID used as " + std::string(field), value,
+                                       kRuleValueWidth, "the carrier's rule table"))
+                return refusal;
+        }
+        break;
+    }
+    case 6:
+        if (auto refusal = tooLong("receiver's name", a.receiverName, kReceiverNameWidth, "the receiver ID table"))
+            return refusal;
+        if (a.ref01Other)
+            if (auto refusal = tooLong("Billing Provider ID type", ComboCode(a.ref01), kRuleValueWidth,
+                                       "the carrier's rule table"))
+                return refusal;
+        if (a.sbr09Other)
+            if (auto refusal = tooLong("Claim Filing Indicator", ComboCode(a.sbr09), kRuleValueWidth,
+                                       "the carrier's rule table"))
+                return refusal;
+        break;
+    default:
+        break;
+    }
+    return std::nullopt;
+}
+
+// The separators the finished file will carry: those chosen, else the
+// input file's (29, 31, 28).
+std::string chosenSeparators(const CustomCarrierAnswers& a) {
+    return SeparatorChar(a.elementUseFile ? 29 : a.element) + SeparatorChar(a.subElementUseFile ? 31 : a.subElement) +
+           SeparatorChar(a.segmentUseFile ? 28 : a.segment);
+}
+
 }  // namespace
+
+std::optional<int> SeparatorCode(std::string_view text) {
+    const auto eq = text.find('=');
+    std::string digits;
+    if (eq != std::string_view::npos && eq > 0) digits = ComboCode(text);
+    else if (text.size() == 1) {
+        const int code = static_cast<unsigned char>(text.front());
+        return code == 0 ? std::nullopt : std::optional<int>(code);
+    }
+    else digits = std::string(text);
+    if (digits.empty() || digits.size() > 3 ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    const int code = std::stoi(digits);
+    if (code < 1 || code > 255) return std::nullopt;
+    return code;
+}
+
+std::optional<std::string> FinishRefusal(const CustomCarrierAnswers& answers) {
+    for (int page = 1; page <= 7; ++page)
+        if (auto refusal = CanClickNext(page, answers, {})) return refusal;
+    return std::nullopt;
+}
 
 bool IsPhoneNumber(std::string_view text) {
     if (text.size() <= 6) return false;
@@ -99,6 +228,8 @@ std::optional<std::string> CanClickNext(int page, const CustomCarrierAnswers& a,
                    "number in the text-box.";
         if (!a.oneRcvId && a.rcvIds.empty())
             return "If you specify multiple receiver ID numbers, you must fill the list box with receiver ID numbers.";
+        if (auto refusal = widthsOnPage(3, a)) return refusal;
+        if (auto refusal = separatorsOnPage(3, a, {})) return refusal;
         break;
     case 4:
         if (a.subId.empty()) return "Please enter a Submitter ID.";
@@ -111,6 +242,7 @@ std::optional<std::string> CanClickNext(int page, const CustomCarrierAnswers& a,
         if (a.contactPhone.empty())
             return "The Contact telephone number is a required field, and must be entered here, so we can put it in "
                    "the claim file for you.";
+        if (auto refusal = separatorsOnPage(4, a, {})) return refusal;
         break;
     case 5:
         if (a.gs03Other && a.gs03.empty())
@@ -125,6 +257,8 @@ std::optional<std::string> CanClickNext(int page, const CustomCarrierAnswers& a,
             return "Please enter an appropriate application sender code, or choose to use the Submitter ID.";
         if (a.nm109Other && a.nm109.empty())
             return "Please enter an appropriate Submitter Identifier, or choose to use the submitter ID.";
+        if (auto refusal = widthsOnPage(5, a)) return refusal;
+        if (auto refusal = separatorsOnPage(5, a, {})) return refusal;
         break;
     case 6:
         if (a.receiverName.empty()) return "Please enter the receiver's name, as it is to go in the file.";
@@ -133,13 +267,31 @@ std::optional<std::string> CanClickNext(int page, const CustomCarrierAnswers& a,
         if (a.sbr09Other && a.sbr09.empty())
             return "Please choose an appropriate Claim Filing Indicator from the list, or choose to let the form "
                    "decide.";
+        if (auto refusal = widthsOnPage(6, a)) return refusal;
+        if (auto refusal = separatorsOnPage(6, a, {})) return refusal;
         break;
-    case 7:
+    case 7: {
+        const std::vector<std::tuple<const char*, bool, const std::string*, int>> separators = {
+            {"Element Terminator", a.elementUseFile, &a.elementText, a.element},
+            {"SubElement Terminator", a.subElementUseFile, &a.subElementText, a.subElement},
+            {"Segment Terminator", a.segmentUseFile, &a.segmentText, a.segment},
+        };
+        for (const auto& [field, useFile, text, code] : separators)
+            if (!useFile && (code < 1 || code > 255))
+                return "The " + std::string(field) + " \"" + *text +
+                       "\" is neither one character nor a character of the list. Please choose one from the list "
+                       "or type the character.";
+        const int element = a.elementUseFile ? 29 : a.element, subElement = a.subElementUseFile ? 31 : a.subElement,
+                  segment = a.segmentUseFile ? 28 : a.segment;
         if (a.elementText == a.subElementText || a.elementText == a.segmentText ||
-            a.subElementText == a.segmentText)
+            a.subElementText == a.segmentText || element == subElement || element == segment || subElement == segment)
             return "You cannot specify the same value for a Segment, Element, or Subelement terminator. Please try "
                    "again.";
+        // The answers of the earlier pages hold none of the chosen separators either.
+        for (int earlier = 3; earlier <= 6; ++earlier)
+            if (auto refusal = separatorsOnPage(earlier, a, chosenSeparators(a))) return refusal;
         break;
+    }
     default:
         break;
     }
@@ -261,6 +413,12 @@ bool CreateCustomCarrier(const CustomCarrierPorts& ports, const CustomCarrierAns
     if (!common::IsUsableCarrierAbbr(a.abbr)) {
         prompter.messageBox("You must select a two-letter abbreviation for this carrier.", "", dlg::Buttons::OKOnly,
                             dlg::Icon::None);
+        return false;
+    }
+    // Every answer is checked again before anything is written, so no value
+    // stops the run half-way.
+    if (auto refusal = FinishRefusal(a)) {
+        prompter.messageBox(*refusal, std::string(kCannotMoveTitle), dlg::Buttons::OKOnly, dlg::Icon::None);
         return false;
     }
     const std::string dataPath = fs::EndingSlash(ports.shared.DataFolder);

@@ -5,6 +5,7 @@
 // values written into its rule table <abbr>MATRIX.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -65,12 +66,18 @@ struct CustomCarrierAnswers {
     std::string ref01;          // cboREF01 text
     bool sbr09Other = false;
     std::string sbr09;          // cboSBR09 text
-    // page 7: the separators' combo texts and positions (-1: typed, no item)
+    // page 7: the separators' combo texts and codes (-1: no separator named)
     std::string elementText = "42=*", subElementText = "58=:", segmentText = "126=~";
     int element = 42, subElement = 58, segment = 126;
     bool elementUseFile = false, subElementUseFile = false, segmentUseFile = false;
     bool unwrap = true;         // optUnwrap, else optKeepWrapped
 };
+
+// The widths the answers are stored in: RCVIDS.DESTID and CARRIER_NA, and
+// FORMAT of the rule table, which takes the fixed header values.
+inline constexpr std::size_t kReceiverIdWidth = 30;
+inline constexpr std::size_t kReceiverNameWidth = 60;
+inline constexpr std::size_t kRuleValueWidth = 20;
 
 // IsPhoneNumber: at least 7 characters, each a digit, '-', ',', '(' or ')'.
 bool IsPhoneNumber(std::string_view text);
@@ -94,6 +101,16 @@ std::string SeparatorItem(int code);  // "42=*"
 
 // The code of a list text: the text up to its first '=', blanks trimmed.
 std::string ComboCode(std::string_view text);
+
+// The character code a separator combo's text names: an item ("124=|") or a
+// typed code ("124") gives its number, one typed character its own code.
+// nullopt for anything else and for codes outside 1 to 255.
+std::optional<int> SeparatorCode(std::string_view text);
+
+// The checks of pages 1 to 7 again, as Finish runs them before it writes
+// anything (the abbreviation's use is not checked again: a second run finds
+// the row the first made). The message of the first failing check.
+std::optional<std::string> FinishRefusal(const CustomCarrierAnswers& answers);
 
 // One fixed value written into the carrier's rule table.
 struct MatrixPatch {

@@ -232,6 +232,10 @@ std::variant<OutputFormatValues, OutputFormatRefusal> CheckOutputFormat(const Ou
             std::string(kInvalidValue)};
     if (s.layout == LineBreaks::Block) {
         auto number = readNumber(s.blockSize);
+        // BLOCK holds a 32-bit whole number: what rounds outside it is no block size.
+        if (number && !(std::isfinite(*number) && std::nearbyint(*number) >= -2147483648.0 &&
+                         std::nearbyint(*number) <= 2147483647.0))
+            number.reset();
         if (!number)
             return OutputFormatRefusal{
                 "Please enter a valid value for 'Add Carriage Return Line Feed values every ... characters. We are "

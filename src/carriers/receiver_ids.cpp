@@ -2,6 +2,7 @@
 
 #include <unordered_map>
 
+#include "common/error_guard.h"
 #include "platform/ascii.h"
 #include "platform/db/field_values.h"
 #include "platform/fs/fs.h"
@@ -107,7 +108,32 @@ void ReceiverIdTable::change(const apdb::Command& command, bool openCopiesFirst)
 }
 
 bool ReceiverIdTable::holds(const std::string& destId) {
-    return !data_.queryAll("SELECT DESTID FROM RCVIDS WHERE DESTID = ?", {destId}).rows.empty();
+    // Stored IDs may carry blanks typed around them: compared without.
+    return !data_.queryAll("SELECT DESTID FROM RCVIDS WHERE TRIM(DESTID) = ?", {trimBlanks(destId)}).rows.empty();
+}
+
+std::vector<ReceiverIdCopy> ReceiverIdTable::presentCopies() const {
+    std::vector<ReceiverIdCopy> present;
+    if (!copies_.altaPoint) return present;
+    for (ReceiverIdCopy copy : {ReceiverIdCopy::Adt, ReceiverIdCopy::Dbf})
+        if (fs::findCaseBlind(copies_.folder, copyFile(copy))) present.push_back(copy);
+    return present;
+}
+
+std::unique_ptr<apdb::Connection> ReceiverIdTable::openCopy(ReceiverIdCopy copy) {
+    return copies_.connect(copy, copies_.folder);
+}
+
+void ReceiverIdTable::changeLocal(const apdb::Command& command) { data_.exec(command.text, command.params); }
+
+apdb::Command ReceiverIdTable::insertCommand(const std::string& abbr, const std::string& destId,
+                                             const std::string& payer) {
+    return {"INSERT INTO RCVIDS (CARABBR, DESTID, CARRIER_NA) VALUES (?, ?, ?)", {abbr, destId, payer}};
+}
+
+apdb::Command ReceiverIdTable::updateCommand(const std::string& key, const std::string& abbr,
+                                             const std::string& destId, const std::string& payer) {
+    return {"UPDATE RCVIDS SET CARABBR = ?, DESTID = ?, CARRIER_NA = ? WHERE DESTID = ?", {abbr, destId, payer, key}};
 }
 
 void ReceiverIdTable::remove(const std::string& destId) {
@@ -119,13 +145,12 @@ void ReceiverIdTable::reassign(const std::string& oldAbbr, const std::string& ne
 }
 
 void ReceiverIdTable::insert(const std::string& abbr, const std::string& destId, const std::string& payer) {
-    change({"INSERT INTO RCVIDS (CARABBR, DESTID, CARRIER_NA) VALUES (?, ?, ?)", {abbr, destId, payer}}, true);
+    change(insertCommand(abbr, destId, payer), true);
 }
 
 void ReceiverIdTable::update(const std::string& key, const std::string& abbr, const std::string& destId,
                              const std::string& payer) {
-    change({"UPDATE RCVIDS SET CARABBR = ?, DESTID = ?, CARRIER_NA = ? WHERE DESTID = ?", {abbr, destId, payer, key}},
-           true);
+    change(updateCommand(key, abbr, destId, payer), true);
 }
 
 std::string moduleAbbrBeforeEquals(std::string_view item) {
@@ -147,7 +172,10 @@ std::string entryModuleName(std::string_view carrier) {
     return carrier.size() <= 5 ? std::string() : trimBlanks(carrier.substr(5));
 }
 
-ApplyOutcome ReceiverIdEditor::apply(const ReceiverIdEntry& entry) {
+ApplyOutcome ReceiverIdEditor::apply(const ReceiverIdEntry& typed) {
+    ReceiverIdEntry entry = typed;
+    entry.typedId = trimBlanks(entry.typedId);
+    entry.payer = trimBlanks(entry.payer);
     if (entry.carrier.size() < 4) {
         prompter_.messageBox(std::string(kInvalidCarrierText), "", dlg::Buttons::OKOnly, dlg::Icon::None);
         return ApplyOutcome::CarrierRefused;
@@ -162,7 +190,7 @@ ApplyOutcome ReceiverIdEditor::apply(const ReceiverIdEntry& entry) {
     }
     const std::string destId = composeDestId(entry.typeIndex, entry.typeText, entry.typedId);
     const std::string abbr = entryAbbr(entry.carrier);
-    const bool movesToAnotherId = add_ || !ascii::equalsCaseBlind(destId, key_);
+    const bool movesToAnotherId = add_ || !ascii::equalsCaseBlind(destId, trimBlanks(key_));
     if (movesToAnotherId && table_.holds(destId)) {
         prompter_.messageBox("The receiver ID " + destId +
                                  " is already in your receiver ID table. Each receiver ID can be listed only once: "
@@ -170,10 +198,17 @@ ApplyOutcome ReceiverIdEditor::apply(const ReceiverIdEntry& entry) {
                              "", dlg::Buttons::OKOnly, dlg::Icon::Exclamation);
         return ApplyOutcome::Duplicate;
     }
-    if (add_)
-        table_.insert(abbr, destId, entry.payer);
-    else
-        table_.update(key_, abbr, destId, entry.payer);
+    const apdb::Command command = add_ ? ReceiverIdTable::insertCommand(abbr, destId, entry.payer)
+                                       : ReceiverIdTable::updateCommand(key_, abbr, destId, entry.payer);
+    common::ErrorGuard guard(prompter_, "cmdApply_Click");
+    // The copies are opened before anything is written.
+    std::vector<std::unique_ptr<apdb::Connection>> open;
+    for (ReceiverIdCopy copy : table_.presentCopies()) guard.step(3, [&] { open.push_back(table_.openCopy(copy)); });
+    if (!guard.aborted()) guard.step(4, [&] { table_.changeLocal(command); });
+    for (auto& copy : open)
+        if (!guard.aborted()) guard.step(5, [&] { copy->execute(command); });
+    for (auto& copy : open) copy->close();
+    if (guard.aborted()) return ApplyOutcome::Aborted;
     if (!add_) key_ = destId;
     return ApplyOutcome::Written;
 }

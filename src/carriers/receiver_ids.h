@@ -86,6 +86,16 @@ public:
     void insert(const std::string& abbr, const std::string& destId, const std::string& payer);
     void update(const std::string& key, const std::string& abbr, const std::string& destId, const std::string& payer);
 
+    // The pieces of a change, for a caller that runs them as steps of its
+    // own: the copies present (ADT first; none outside AltaPoint mode), a
+    // connection to one of them, and the statement on the local table.
+    std::vector<ReceiverIdCopy> presentCopies() const;
+    std::unique_ptr<apdb::Connection> openCopy(ReceiverIdCopy copy);
+    void changeLocal(const apdb::Command& command);
+    static apdb::Command insertCommand(const std::string& abbr, const std::string& destId, const std::string& payer);
+    static apdb::Command updateCommand(const std::string& key, const std::string& abbr, const std::string& destId,
+                                       const std::string& payer);
+
 private:
     std::vector<std::unique_ptr<apdb::Connection>> openCopies();
     void change(const apdb::Command& command, bool openCopiesFirst);
@@ -118,11 +128,16 @@ enum class ApplyOutcome {
     CarrierRefused,  // carrier text under 4 characters
     IdDeclined,      // a short ID the user did not confirm
     Duplicate,       // another row holds the destination ID
-    Written,
+    Aborted,         // Abort in the error box of a failed step
+    Written,         // every step ran, or was ignored in its error box
 };
 
-// The editor's Apply: checks, asks, writes. In edit mode the key follows the
-// ID that the last successful Apply stored.
+// The editor's Apply: checks, asks, writes. The typed ID and the payer are
+// taken without their leading and trailing blanks. The copies are opened
+// first, then the local table and the copies are written, each a step of the
+// error box "in cmdApply_Click": Ignore goes on with the next step (a copy
+// that cannot be opened is left out, the local table still written). In edit
+// mode the key follows the ID that the last successful Apply stored.
 class ReceiverIdEditor {
 public:
     ReceiverIdEditor(ReceiverIdTable& table, dlg::Prompter& prompter, bool addMode, std::string key)

@@ -20,6 +20,9 @@ std::string modified(const stdfs::path& file) {
 
 void copyOne(dlg::Prompter& prompter, const std::string& name, const std::string& carrierFolder,
              const std::string& formFolder) {
+    const stdfs::path source = fs::resolveCaseBlind(fs::EndingSlash(carrierFolder) + name);
+    // The source first: a form file is never given up for one that is not there.
+    if (!fs::exists(source)) throw NumberedError(53, "File not found: " + source.string());
     if (!fs::isFolder(formFolder)) {
         const auto answer = prompter.messageBox(
             "Invalid Path: The directory location: \"" + formFolder +
@@ -29,7 +32,6 @@ void copyOne(dlg::Prompter& prompter, const std::string& name, const std::string
         std::error_code ec;
         if (!stdfs::create_directory(formFolder, ec)) throw NumberedError(76, "Path not found");
     }
-    const stdfs::path source = fs::resolveCaseBlind(fs::EndingSlash(carrierFolder) + name);
     const stdfs::path target = fs::resolveCaseBlind(fs::EndingSlash(formFolder) + name);
     if (fs::exists(target)) {
         const std::string text = "This file already exists in the target directory. Would you like to replace the "
@@ -40,12 +42,13 @@ void copyOne(dlg::Prompter& prompter, const std::string& name, const std::string
         if (prompter.messageBox(text, "Confirm File Replacement", dlg::Buttons::YesNo, dlg::Icon::None, 2) !=
             dlg::UserReply::Yes)
             return;
-        std::string error;
-        if (!fs::removeFile(target, &error)) throw NumberedError(75, "Path/File access error");
     }
+    // The whole copy is made beside the target and renamed over it: the old
+    // file stays until the new one is complete.
     std::string error;
-    if (!fs::exists(source)) throw NumberedError(53, "File not found");
-    if (!fs::copyFile(source, target, false, &error)) throw NumberedError(75, "Path/File access error");
+    const std::optional<std::string> bytes = fs::readFile(source, &error);
+    if (!bytes) throw NumberedError(75, "Path/File access error: " + error);
+    if (!fs::writeFile(target, *bytes, false, &error)) throw NumberedError(75, "Path/File access error: " + error);
     prompter.messageBox("The following form file: " + name + "\r\nwas copied to the " + formFolder +
                             " folder successfully",
                         "", dlg::Buttons::OKOnly, dlg::Icon::None);

@@ -3,8 +3,8 @@
 // The shared values before any Qt header (see frm_main.h).
 #include "common/shared_values.h"
 #include "shell/ui/frm_main.h"
+#include "shell/ui/guarded_application.h"
 
-#include <QApplication>
 #include <QFile>
 
 #include <filesystem>
@@ -17,12 +17,14 @@
 #include "shell/startup.h"
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);  // takes Qt's own options out of argv
+    // Takes Qt's own options out of argv; no exception leaves an event handler.
+    qm::shell::ui::GuardedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillmark"));
     QApplication::setApplicationDisplayName(QStringLiteral("Quillmark"));
     QApplication::setApplicationVersion(QStringLiteral("0.1"));
 
     qm::ui::QtPrompter prompter;
+    app.setPrompter(&prompter);
     qm::shell::SingleInstance instance(qm::shell::SingleInstance::defaultLockFile());
     if (!instance.acquire()) {
         prompter.messageBox(qm::shell::kAlreadyRunningText, "", qm::dlg::Buttons::OKOnly,
@@ -44,6 +46,7 @@ int main(int argc, char** argv) {
     window.show();
     window.scheduleStartup();
     const int code = app.exec();
+    app.setPrompter(nullptr);
     window.programEnd().run(prompter);
     return code;
 }

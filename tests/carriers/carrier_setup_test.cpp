@@ -179,6 +179,7 @@ TEST_F(CarrierSetupTest, RejectedValuesWriteNothing) {
         bool altaPoint;
         std::function<void(CarrierScreen&)> edit;
         std::string title, textStart;
+        int elementCode = 42;  // MC's own element separator
     };
     const std::vector<Case> cases = {
         {"AltaPoint data files missing", true, [](CarrierScreen& s) { s.formPath = "/nonexistent"; },
@@ -195,11 +196,26 @@ TEST_F(CarrierSetupTest, RejectedValuesWriteNothing) {
         {"second date", false, [](CarrierScreen& s) { s.date2 = "soon"; }, "", "The second NPI compliance"},
         {"input file without a dot", false, [](CarrierScreen& s) { s.elexFile = "MCELEX"; }, "",
          "The input file name needs"},
+        {"a longer name whose cut ends in a blank", false,
+         [](CarrierScreen& s) { s.carrierName = "Blue Shield   West"; }, "Please choose a unique carrier name...",
+         "The name for the carrier that you specified: Blue Shield   West is"},
+        {"separators in the submitter ID", false, [](CarrierScreen& s) { s.submitterId = "SUB*01~X:Y"; }, "",
+         "The Submitter ID holds \"*\", \"~\" and \":\", which cannot go into a claim file"},
+        {"separators in the contact name", false, [](CarrierScreen& s) { s.contactName = "JANE*CLERK~"; }, "",
+         "The Billing Contact Person holds \"*\" and \"~\""},
+        {"repetition separator in the submitter name", false, [](CarrierScreen& s) { s.subLastName = "ACME^"; },
+         "", "The Submitter Last or Org Name holds \"^\""},
+        {"the carrier's own element separator", false, [](CarrierScreen& s) { s.subFirstName = "ANN|MARIE"; }, "",
+         "The Submitter First Name holds \"|\"", 124},
+        {"a separator typed as the test indicator", false, [](CarrierScreen& s) { s.testProd = "T~"; }, "",
+         "The Test/Prod Indicator holds \"~\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         shared_.IsAltaPoint = c.altaPoint;
         setup_.reset();
+        db::Database(data_).exec("UPDATE CARRIER SET ELEMENT = ? WHERE CAR_ABBR = 'MC'",
+                                 {std::int64_t{c.elementCode}});
         const auto before = rowOf("MC");
         CarrierScreen s = load("MC");
         s.apPrefix = "Data";

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <sstream>
 
 #include "carriers/carrier_install_fixture.h"
@@ -34,6 +35,16 @@ TEST(ComboCode, TextUpToTheEqualsSignTrimmed) {
     EXPECT_EQ(Sbr09Items().size(), 22u);
     EXPECT_EQ(SeparatorItem(42), "42=*");
     EXPECT_EQ(SeparatorItem(126), "126=~");
+}
+
+TEST(SeparatorCode, AnItemATypedCodeOrOneTypedCharacter) {
+    const std::pair<const char*, std::optional<int>> cases[] = {
+        {"42=*", 42}, {"126=~", 126}, {"|", 124},  {"124", 124},         {"124=|", 124},       {" 94 =^", 94},
+        {"=", 61},    {"0", 48},      {"", {}},    {"bar", {}},          {"256", {}},          {"0=", {}},
+        {"1234", {}}, {"12a", {}},
+    };
+    for (const auto& [text, code] : cases) EXPECT_EQ(SeparatorCode(text), code) << "'" << text << "'";
+    EXPECT_EQ(SeparatorCode(std::string_view("\0", 1)), std::nullopt);
 }
 
 CustomCarrierAnswers goodAnswers() { return testing::passingAnswers(); }
@@ -134,6 +145,69 @@ TEST(CanClickNext, EveryCheckWithItsMessage) {
          "You cannot specify the same value for a Segment, Element, or Subelement terminator. Please try again."},
         {7, [](CustomCarrierAnswers&) {}, nullptr},
         {8, [](CustomCarrierAnswers& a) { a.nickname.clear(); }, nullptr},
+        // Widths: a value that does not fit its column is refused on its page.
+        {3, [](CustomCarrierAnswers& a) { a.singleRcvId = std::string(31, '7'); },
+         "The receiver ID \"7777777777777777777777777777777\" has 31 characters; the receiver ID table holds 30. "
+         "Please shorten it."},
+        {3, [](CustomCarrierAnswers& a) { a.singleRcvId = std::string(30, '7'); }, nullptr},
+        {5, [](CustomCarrierAnswers& a) { a.singleRcvId = std::string(21, '7'); },
+         "The receiver ID used as Application Receiver Code \"777777777777777777777\" has 21 characters; the "
+         "carrier's rule table holds 20. Please shorten it."},
+        {5, [](CustomCarrierAnswers& a) {
+             a.gs03Other = true;
+             a.gs03 = std::string(30, 'G');
+         },
+         "The Application Receiver Code \"GGGGGGGGGGGGGGGGGGGGGGGGGGGGGG\" has 30 characters; the carrier's rule "
+         "table holds 20. Please shorten it."},
+        {6, [](CustomCarrierAnswers& a) { a.receiverName = std::string(61, 'N'); },
+         "The receiver's name \"NNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNN\" has 61 characters; "
+         "the receiver ID table holds 60. Please shorten it."},
+        {6, [](CustomCarrierAnswers& a) { a.receiverName = std::string(60, 'N'); }, nullptr},
+        // Separators: the standard ones on every page, the chosen ones on the last.
+        {3, [](CustomCarrierAnswers& a) {
+             a.oneRcvId = false;
+             a.rcvIds = {"A1", "SR*01"};
+         },
+         "The Receiver ID holds \"*\", which cannot go into a claim file: it separates the parts of the file. "
+         "Please remove it and try again."},
+        {4, [](CustomCarrierAnswers& a) { a.subId = "SUB*01~X:Y"; },
+         "The Submitter ID holds \"*\", \"~\" and \":\", which cannot go into a claim file: it separates the parts "
+         "of the file. Please remove them and try again."},
+        {4, [](CustomCarrierAnswers& a) { a.contactPerson = "JANE*CLERK~"; },
+         "The Contact Name holds \"*\" and \"~\", which cannot go into a claim file: it separates the parts of the "
+         "file. Please remove them and try again."},
+        {5, [](CustomCarrierAnswers& a) {
+             a.isa06Other = true;
+             a.isa06 = "SUB^1";
+         },
+         "The Interchange Sender ID holds \"^\", which cannot go into a claim file: it separates the parts of the "
+         "file. Please remove it and try again."},
+        {6, [](CustomCarrierAnswers& a) { a.receiverName = "SUN*RISE~PLAN"; },
+         "The receiver's name holds \"*\" and \"~\", which cannot go into a claim file: it separates the parts of "
+         "the file. Please remove them and try again."},
+        {7, [](CustomCarrierAnswers& a) {
+             a.elementText = "|";
+             a.element = 124;
+             a.subLastName = "ACME|CLINIC";
+         },
+         "The Submitter Organization Name holds \"|\", which cannot go into a claim file: it separates the parts of "
+         "the file. Please remove it and try again."},
+        {7, [](CustomCarrierAnswers& a) {
+             a.elementText = "|";
+             a.element = 124;
+         },
+         nullptr},
+        {7, [](CustomCarrierAnswers& a) {
+             a.elementText = "bar";
+             a.element = -1;
+         },
+         "The Element Terminator \"bar\" is neither one character nor a character of the list. Please choose one "
+         "from the list or type the character."},
+        {7, [](CustomCarrierAnswers& a) {
+             a.segmentText = "42";
+             a.segment = 42;
+         },
+         "You cannot specify the same value for a Segment, Element, or Subelement terminator. Please try again."},
     };
     for (const Case& c : cases) {
         CustomCarrierAnswers a = goodAnswers();
@@ -263,6 +337,36 @@ TEST_F(CustomCarrierTest, FinishMakesFolderRowRoutingAndPatches) {
                                         "50|GS03|F|MIXED", "700|NM103|F|A RECEIVER NAME LONG", "700|NM109|F|SR001",
                                         "1600|REF01|<null>|<null>", "2500|SBR09|<null>|<null>",
                                         "3400|NM103|F|A RECEIVER NAME LONG", "3400|NM109|F|SR001"}));
+}
+
+// Answers that no page would pass stop Finish before it writes anything.
+TEST_F(CustomCarrierTest, FinishRefusesWhatThePagesRefuseBeforeWritingAnything) {
+    makeSupportZip();
+    const std::vector<std::pair<std::string, void (*)(CustomCarrierAnswers&)>> cases = {
+        {"receiver name of 70", [](CustomCarrierAnswers& a) { a.receiverName = std::string(70, 'N'); }},
+        {"receiver ID of 40", [](CustomCarrierAnswers& a) { a.singleRcvId = std::string(40, '7'); }},
+        {"GS03 of 30",
+         [](CustomCarrierAnswers& a) {
+             a.gs03Other = true;
+             a.gs03 = std::string(30, 'G');
+         }},
+        {"separators in the receiver name", [](CustomCarrierAnswers& a) { a.receiverName = "SUN*RISE~PLAN"; }},
+        {"no element separator", [](CustomCarrierAnswers& a) { a.element = -1; }},
+    };
+    const auto carriers = rows(data_, "SELECT CAR_ABBR FROM CARRIER");
+    const auto routes = rows(data_, "SELECT DESTID, CARABBR, CARRIER_NA FROM RCVIDS");
+    for (const auto& [name, change] : cases) {
+        SCOPED_TRACE(name);
+        CustomCarrierAnswers a = goodAnswers();
+        change(a);
+        prompter_.reply(UserReply::OK);
+        EXPECT_FALSE(finish(a));
+        EXPECT_EQ(prompter_.calls().back().title, "Cannot Move to Next Step...");
+        EXPECT_FALSE(stdfs::exists(data_ / "SU"));
+        EXPECT_EQ(rows(data_, "SELECT CAR_ABBR FROM CARRIER"), carriers);
+        EXPECT_EQ(rows(data_, "SELECT DESTID, CARABBR, CARRIER_NA FROM RCVIDS"), routes);
+    }
+    EXPECT_EQ(prompter_.pending(), 0u);
 }
 
 TEST_F(CustomCarrierTest, ReceiverIdTypedInLowerCaseTakesOverItsRow) {

@@ -263,7 +263,10 @@ TEST(CptListFile, MalformedFilesKeepThePairsReadSoFar) {
         {"blank lines", "\r\n\"1\",\"2\"\r\n\r\n\r\n\"3\",\"4\"", {{"1", "2"}, {"3", "4"}}},
         {"unquoted with blanks", " 99213 , 4019 \n", {{"99213", "4019"}}},
         {"LF and CR line ends", "a,b\nc,d\re,f", {{"a", "b"}, {"c", "d"}, {"e", "f"}}},
-        {"unclosed quote", "\"1\",\"2\r\n", {{"1", "2\r\n"}}},
+        {"unclosed quote", "\"1\",\"2\r\n", {{"1", "2"}}},
+        {"unclosed quotes before later lines", "\"1\",\"2\r\n\"3\",\"4\"\r\n\"5\",\"6\n\"7\",\"8\"",
+         {{"1", "2"}, {"3", "4"}, {"5", "6"}, {"7", "8"}}},
+        {"unclosed quote, LF and CR line ends", "\"a\",\"b\n\"c\",\"d\r\"e\",\"f", {{"a", "b"}, {"c", "d"}, {"e", "f"}}},
         {"two pairs on one line", "\"1\",\"2\",\"3\",\"4\"\r\n", {{"1", "2"}, {"3", "4"}}},
         {"a quote inside does not survive", "\"a\"b\",\"c\"\r\n", {{"a", "c"}}},
         {"empty", "", {}},
@@ -272,6 +275,24 @@ TEST(CptListFile, MalformedFilesKeepThePairsReadSoFar) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(ParseCptList(c.bytes), c.pairs);
     }
+}
+
+TEST(CptListFile, LinesWithAQuoteLeftOpenAreNamed) {
+    const std::pair<std::string, std::vector<int>> cases[] = {
+        {"\"1\",\"2\"\r\n\"3\",\"4\"\r\n", {}},
+        {"\"1\",\"2\r\n", {1}},
+        {"\"1\",\"2\"\r\n\r\n\"3\",\"4\r\n\"5\",\"6\"\n\"7\",\"8", {3, 5}},
+        {"a,b\rc,d\r\"e\",\"f", {3}},
+    };
+    for (const auto& [bytes, lines] : cases) {
+        std::vector<int> unclosed;
+        ParseCptList(bytes, &unclosed);
+        EXPECT_EQ(unclosed, lines) << bytes;
+    }
+    EXPECT_EQ(UnclosedQuoteText("/x/CPTList.txt", {3}),
+              "Line 3 of /x/CPTList.txt has a double quote that is not closed: the field was read up to the end of "
+              "its line. Please check the pairs of that line.");
+    EXPECT_EQ(UnclosedQuoteText("l.txt", {2, 4, 9}).substr(0, 27), "Lines 2, 4 and 9 of l.txt h");
 }
 
 TEST(CptListFile, AFileThatCannotBeWrittenIsReported) {
@@ -426,6 +447,12 @@ TEST_F(ReceiverIdChanges, ApplyChecksTheEntriesAndRefusesASecondRowForAnId) {
          "Proceed with this receiver ID?"},
         {"an ID another row holds", {"MC = Medicare", 1, "C = Medicare Carriers Only", "12345", "P"},
          {dlg::UserReply::OK}, ApplyOutcome::Duplicate, ""},
+        {"an ID another row holds, a blank after", {"MC = Medicare", 0, "", "12345 ", "P"}, {dlg::UserReply::OK},
+         ApplyOutcome::Duplicate, ""},
+        {"an ID another row holds, a blank before", {"MC = Medicare", 0, "", " 12345", "P"}, {dlg::UserReply::OK},
+         ApplyOutcome::Duplicate, ""},
+        {"blanks around a new ID", {"AE = Aetna", 0, "", "  54321 ", " TRIMMED "}, {}, ApplyOutcome::Written,
+         nullptr},
         {"short ID confirmed", {"AE = Aetna", 0, "", "4321", "O'NEIL \"X\""}, {dlg::UserReply::Yes},
          ApplyOutcome::Written, "Proceed with this receiver ID?"},
     };
@@ -435,13 +462,51 @@ TEST_F(ReceiverIdChanges, ApplyChecksTheEntriesAndRefusesASecondRowForAnId) {
         for (auto r : c.replies) prompter.reply(r);
         ReceiverIdEditor editor(table, prompter, true, "");
         EXPECT_EQ(editor.apply(c.entry), c.outcome);
-        EXPECT_EQ(prompter.calls().at(0).title, c.firstTitle);
+        if (c.firstTitle) EXPECT_EQ(prompter.calls().at(0).title, c.firstTitle);
+        else EXPECT_TRUE(prompter.calls().empty());
     }
+    EXPECT_EQ(RuleTablesGround::column(g_.data, "SELECT CARABBR || ':' || DESTID || ':' || CARRIER_NA FROM RCVIDS "
+                                                "WHERE DESTID LIKE '%54321%'"),
+              std::vector<std::string>{"AE:54321:TRIMMED"});
     EXPECT_EQ(RuleTablesGround::column(g_.data, "SELECT CARABBR || ':' || DESTID || ':' || CARRIER_NA FROM RCVIDS "
                                                 "WHERE DESTID = '4321'"),
               std::vector<std::string>{"AE:4321:O'NEIL \"X\""});
     EXPECT_EQ(rows(g_.alta).back(), "AE:4321");
     EXPECT_EQ(rows(connector_.adtStandIn).back(), "AE:4321");
+}
+
+// RCVIDS.adt, which this program cannot open, beside RCVIDS.dbf: Ignore goes
+// on to the local table and the dBase copy; Abort writes nothing.
+TEST_F(ReceiverIdChanges, ApplyPastACopyThatCannotBeOpened) {
+    db::Database db(g_.data);
+    ReceiverIdTable table(db, {true, g_.alta, programCopyConnector()});
+    const auto local = rows(g_.data), copy = rows(g_.alta);
+    struct Case {
+        std::vector<dlg::UserReply> replies;
+        ApplyOutcome outcome;
+        bool written;
+    };
+    const Case cases[] = {
+        {{dlg::UserReply::Abort}, ApplyOutcome::Aborted, false},
+        {{dlg::UserReply::Retry, dlg::UserReply::Abort}, ApplyOutcome::Aborted, false},
+        {{dlg::UserReply::Ignore}, ApplyOutcome::Written, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(dlg::replyName(c.replies.back()));
+        dlg::ScriptedPrompter prompter;
+        for (auto r : c.replies) prompter.reply(r);
+        ReceiverIdEditor editor(table, prompter, true, "");
+        EXPECT_EQ(editor.apply({"MC = Medicare", 0, "", "99999", "NEW PAYER"}), c.outcome);
+        ASSERT_EQ(prompter.calls().size(), c.replies.size());
+        EXPECT_NE(prompter.calls()[0].text.find("in cmdApply_Click"), std::string::npos) << prompter.calls()[0].text;
+        auto wantLocal = local, wantCopy = copy;
+        if (c.written) {
+            wantLocal.push_back("MC:99999");
+            wantCopy.push_back("MC:99999");
+        }
+        EXPECT_EQ(rows(g_.data), wantLocal);
+        EXPECT_EQ(rows(g_.alta), wantCopy);
+    }
 }
 
 TEST_F(ReceiverIdChanges, ASecondApplyInEditModeKeysOnTheIdTheFirstStored) {

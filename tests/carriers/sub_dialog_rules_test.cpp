@@ -297,6 +297,12 @@ TEST_F(CarrierSetupTest, OutputFormatChecksRefuseWithTheirMessages) {
         {"letter", [](OutputFormatState& s) { s.element = {std::nullopt, "A"}; }, "The separators you chose", "Invalid Value"},
         {"block", [](OutputFormatState& s) { s.layout = LineBreaks::Block; s.blockSize = "x"; },
          "Please enter a valid value for 'Add Carriage Return", "Invalid Value"},
+        {"block beyond any number", [](OutputFormatState& s) { s.layout = LineBreaks::Block; s.blockSize = "1e300"; },
+         "Please enter a valid value for 'Add Carriage Return", "Invalid Value"},
+        {"block beyond 32 bits", [](OutputFormatState& s) { s.layout = LineBreaks::Block; s.blockSize = "99999999999"; },
+         "Please enter a valid value for 'Add Carriage Return", "Invalid Value"},
+        {"block just beyond 32 bits", [](OutputFormatState& s) { s.layout = LineBreaks::Block; s.blockSize = "2147483648"; },
+         "Please enter a valid value for 'Add Carriage Return", "Invalid Value"},
         {"rename empty", [](OutputFormatState& s) { s.rename = true; }, "If you want to rename the resulting", ""},
         {"rename folder", [](OutputFormatState& s) { s.rename = true; s.renameText = "/nonexistent/x.clm"; },
          "If you want to save the renamed claim file", ""},
@@ -335,6 +341,12 @@ TEST_F(CarrierSetupTest, OutputFormatChecksRefuseWithTheirMessages) {
     EXPECT_EQ(v.zipPassword, "");
     EXPECT_EQ(v.unwrap, -1);
     EXPECT_EQ(v.block, 0);
+    // The largest block the column holds is taken.
+    s.layout = LineBreaks::Block;
+    s.blockSize = "2147483647";
+    result = CheckOutputFormat(s, carrier, data_);
+    ASSERT_TRUE(std::holds_alternative<OutputFormatValues>(result));
+    EXPECT_EQ(std::get<OutputFormatValues>(result).block, 2147483647);
 }
 
 // ---- files ----

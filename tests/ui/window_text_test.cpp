@@ -13,8 +13,10 @@
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QAbstractScrollArea>
 #include <QDir>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -33,18 +35,22 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QRegion>
+#include <QScrollBar>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QStyleOption>
 #include <QTabBar>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -184,6 +190,13 @@ QRect shownPart(const QWidget* widget, const QWidget* window) {
         shown &= parentArea;
     }
     return shown;
+}
+
+// A list whose columns are wider than it shows them scrolls sideways.
+bool scrollsSideways(const QWidget* widget) {
+    const auto* view = qobject_cast<const QAbstractScrollArea*>(widget);
+    return view && view->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff &&
+           view->horizontalScrollBar()->maximum() > 0;
 }
 
 class TextCheck {
@@ -439,6 +452,9 @@ private:
             if (left >= room.width())
                 continue;  // scrolled out of sight: the list scrolls sideways to it
             const int need = header->sectionSizeHint(section);
+            if (scrollsSideways(header->parentWidget()) && left + need > room.width() &&
+                need <= header->sectionSize(section))
+                continue;  // at the edge of a list that scrolls sideways: the rest scrolls into view
             if (need > header->sectionSize(section))
                 ADD_FAILURE() << state_ << ": " << nameOf(header->parentWidget()).toStdString() << " column \""
                               << text.toStdString() << "\" is " << header->sectionSize(section)
@@ -472,6 +488,8 @@ private:
                 if (need > cell.width())
                     ADD_FAILURE() << state_ << ": " << nameOf(tree).toStdString() << " cell \"" << text.toStdString()
                                   << "\" needs " << need << ", its column is " << cell.width();
+                else if (scrollsSideways(tree) && cell.right() > room.right())
+                    continue;  // at the edge of a list that scrolls sideways: the rest scrolls into view
                 else if (cell.intersects(room)) {
                     // Rows below the list's edge scroll into view: only the
                     // sideways cut counts.
@@ -526,6 +544,30 @@ private:
     std::vector<Drawn> drawn_;
 };
 
+// Windows known not to fit a 1024x768 screen yet (some not 1280x1024
+// either), whose mending lies with the parts that make them: the main window
+// (a fixed 1024x720 client area), the FTP window (taller than 768), the mail
+// box (wider than 1280), the floating web-upload window (placed flush with
+// the right edge, its frame past it) and the set-up wizard's carrier pages.
+// A name leaves this list when its window fits.
+const char* const kNotYetOnScreen[] = {"frmMain", "frmFTP", "frmQMail", "frmWebFloat", "frmNewInstall"};
+
+// A shown window's frame lies within what the screen gives windows, so
+// every button can be reached.
+void checkOnScreen(const std::string& windowName, QWidget* top, const char* state) {
+    for (const char* known : kNotYetOnScreen)
+        if (windowName == known) return;
+    if (!top->isVisible() || top->isMinimized()) return;
+    const QScreen* screen = top->screen() ? top->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect room = screen->availableGeometry();
+    const QRect frame = top->frameGeometry();
+    if (!room.contains(frame))
+        ADD_FAILURE() << state << ": the window " << frame.width() << "x" << frame.height() << " at " << frame.x()
+                      << "," << frame.y() << " lies outside the screen's " << room.width() << "x" << room.height()
+                      << " at " << room.x() << "," << room.y();
+}
+
 // Settles the window's layout, saves its picture when asked, and checks it.
 void inspect(const std::string& windowName, QWidget* window, const char* state) {
     QCoreApplication::processEvents();
@@ -541,10 +583,25 @@ void inspect(const std::string& windowName, QWidget* window, const char* state) 
     }
     SCOPED_TRACE(windowName + ", " + state);
     TextCheck(top, state).run();
+    checkOnScreen(windowName, top, state);
 }
 
 // Deletes what the closed windows left for later deletion.
 void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+// Waits for what a window does once it is up (its practice list, a
+// look-up's rows), up to a generous limit.
+void waitUntil(const std::function<bool()>& done, const char* what) {
+    EXPECT_TRUE(QTest::qWaitFor(done, 10000)) << what << " never came";
+}
+
+// A combo box of the window, by name, has entries.
+std::function<bool()> filled(QWidget* window, const char* combo) {
+    return [window, combo] {
+        auto* box = window->findChild<QComboBox*>(QLatin1String(combo));
+        return box && box->count() > 0;
+    };
+}
 
 // ---- the windows ----------------------------------------------------------
 
@@ -555,6 +612,14 @@ struct MainArea {
         main.setCentralWidget(area);
         main.resize(1024, 720);
         main.show();
+        // No larger than the screen leaves room for, frame included.
+        if (const QScreen* screen = main.screen()) {
+            const QRect room = screen->availableGeometry();
+            const QSize frame = main.frameGeometry().size() - main.size();
+            main.resize(std::min(main.width(), room.width() - frame.width()),
+                        std::min(main.height(), room.height() - frame.height()));
+            main.move(room.topLeft());
+        }
     }
     ~MainArea() {
         for (QMdiSubWindow* sub : area->subWindowList())
@@ -726,7 +791,7 @@ void openAPGetClaims(const Inspect& check) {
     QPointer<altapoint::frmAPGetClaims> window =
         new altapoint::frmAPGetClaims(shared, store, prompter, files, outbox, {});
     window->show();
-    QTest::qWait(20);
+    waitUntil(filled(window, "cboAPPractice"), "the practice list");
     check(window, "options");
     window->tabs()->setCurrentIndex(1);
     check(window, "ranges");
@@ -768,7 +833,7 @@ void openAPLookup(const Inspect& check) {
     apdb::DbfConnection connection(tmp.path());
     altapoint::frmAPLookup1 dialog("GUAR", *altapoint::LookupStatement("GUAR", "ABC"), connection, store, prompter);
     dialog.show();
-    QTest::qWait(20);
+    waitUntil([&] { return dialog.findChild<QTableWidget*>("dtaGrid")->rowCount() > 0; }, "the look-up's rows");
     check(&dialog, "listed");
 }
 
@@ -1004,8 +1069,7 @@ void openTemplateEditor(const Inspect& check) {
     finishing::frmAddCrystalTemplate editor(shared, prompter);
     editor.setReportType(QStringLiteral("Summary Reports"));
     editor.show();
-    for (int i = 0; i < 100 && !editor.list().kind(); ++i)
-        QTest::qWait(5);
+    waitUntil([&] { return editor.list().kind().has_value(); }, "the template list");
     check(&editor, "listed");
     editor.close();
 }
@@ -1269,8 +1333,7 @@ void openFtp(const Inspect& check) {
     window.findChild<QLineEdit*>("txtPassword")->setText("secret");
     window.cmdConnect_Click();
     auto* list = window.findChild<QTreeWidget*>("ListView1");
-    for (int i = 0; i < 1000 && list->topLevelItemCount() < 2; ++i)
-        QTest::qWait(10);
+    waitUntil([&] { return list->topLevelItemCount() >= 2; }, "the server's listing");
     check(&window, "listed");
 }
 
@@ -1500,7 +1563,7 @@ void openEligibilityWizard(const Inspect& check) {
     eligibility::PracticeLookups lookups(shared, install.store(), prompter, none);
     eligibility::frmEligibilityWizard lookingUp(shared, install.store(), prompter, outbox, &lookups);
     lookingUp.show();
-    QTest::qWait(50);
+    waitUntil(filled(&lookingUp, "cboAPPractice"), "the practice list");
     auto* lookUpPages = lookingUp.findChild<QStackedWidget*>();
     for (int page : {eligibility::kPatient, eligibility::kPayer, eligibility::kProvider}) {
         lookUpPages->setCurrentIndex(page);
@@ -1526,7 +1589,7 @@ void openTovrel(const Inspect& check) {
     } none;
     QPointer<fixedfile::frmGetTovrel> window = new fixedfile::frmGetTovrel(shared, install.store(), prompter, files, &none);
     window->show();
-    QTest::qWait(50);
+    waitUntil(filled(window, "cboAPPractice"), "the practice list");
     check(window, "options");
     window->findChild<QCheckBox*>("ckCopyData")->click();
     window->findChild<QComboBox*>("cboPrintOptions")->setCurrentIndex(1);
@@ -1766,6 +1829,7 @@ void amountPastTheListEdge() {
     list->setColumnWidth(1, 150);
     list->addTopLevelItem(new QTreeWidgetItem(QStringList{QStringLiteral("Medicare"), QStringLiteral("$350.90")}));
     list->setGeometry(10, 10, 180, 100);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);  // no sideways scrolling to reach the rest
     window.resize(300, 120);
     window.show();
     inspect("amount past the edge", &window, "shown");

@@ -214,7 +214,12 @@ void frmAddCPTCrossChecking::cmdImport_Click() {
     dlg::FileRequest request{"", std::string(kCptListFilter), folder(), std::string(kCptListFileName)};
     const auto chosen = files_.openFile(request);
     if (!chosen || chosen->empty()) return;
-    for (const CptPair& pair : ReadCptListFile(*chosen)) addRow(fromCp1252(pair.cpt), fromCp1252(pair.icd9));
+    std::vector<int> unclosed;
+    for (const CptPair& pair : ReadCptListFile(*chosen, &unclosed))
+        addRow(fromCp1252(pair.cpt), fromCp1252(pair.icd9));
+    if (!unclosed.empty())
+        prompter_.messageBox(UnclosedQuoteText(*chosen, unclosed), "Import", dlg::Buttons::OKOnly,
+                             dlg::Icon::Exclamation);
 }
 
 void frmAddCPTCrossChecking::cmdExport_Click() {

@@ -119,9 +119,9 @@ QComboBox* codeCombo(const char* name, const std::vector<std::string>& items, QW
     return box;
 }
 
-// The position of the item a separator combo's text names; -1 for a typed
-// text that is no item.
-int separatorCode(const QComboBox* box) { return box->findText(box->currentText(), Qt::MatchExactly); }
+// The character code a separator combo's text names, an item or a typed
+// character; -1 for anything else (the page refuses it).
+int separatorCode(const QComboBox* box) { return SeparatorCode(toCp1252(box->currentText())).value_or(-1); }
 
 }  // namespace
 

@@ -1,6 +1,9 @@
 #include "carriers/ui/frmAddorRemoveCarriers.h"
 
+#include <algorithm>
+
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -52,12 +55,23 @@ void addRow(QTreeWidget* list, const std::vector<std::string>& columns) {
         if (i == 0 || !columns[i].empty()) item->setText(static_cast<int>(i), fromCp1252(columns[i]));
 }
 
-// Every column as wide as its caption and cells, the list as wide as its
-// columns, so no text is cut.
-void fitColumns(QTreeWidget* list) {
+// Every column as wide as its caption and cells, so no text is cut; the
+// list as wide as its columns up to `most`, beyond which it scrolls sideways.
+void fitColumns(QTreeWidget* list, int most) {
     for (int c = 0; c < list->columnCount(); ++c) list->resizeColumnToContents(c);
     const int scrollBar = list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
-    list->setMinimumWidth(list->header()->length() + 2 * list->frameWidth() + scrollBar + 4);
+    const int all = list->header()->length() + 2 * list->frameWidth() + scrollBar + 4;
+    list->setMinimumWidth(std::max(240, std::min(all, most)));
+}
+
+// The room a window's frame may take: the screen's available area less the
+// frame the window manager draws around it.
+QRect roomFor(const QWidget* window) {
+    const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    QRect room = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    const QRect frame = window->frameGeometry(), inner = window->geometry();
+    const int sides = std::max(0, frame.width() - inner.width()), top = std::max(0, frame.height() - inner.height());
+    return room.adjusted(0, 0, -sides, -top);
 }
 
 std::vector<std::string> abbreviations(QTreeWidget* list) {
@@ -75,7 +89,8 @@ frmAddorRemoveCarriers::frmAddorRemoveCarriers(common::SharedValues& shared, reg
     : QDialog(parent), shared_(shared), store_(store), prompter_(prompter), placesRoot_(std::move(placesRoot)) {
     setObjectName("frmAddorRemoveCarriers");
     setWindowTitle("Add or Remove Carriers");
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    // Resizable: with a long master list the lists scroll sideways within the screen.
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 
     auto* grid = new QGridLayout(this);
     grid->addWidget(titleLabel("Carriers Available", "lblCarriersAvailable", this), 0, 0);
@@ -147,9 +162,21 @@ void frmAddorRemoveCarriers::Form_Load() {
         for (const InstallListRow& r : lists.available)
             addRow(lstMCarrier, {r.name, r.contractor, r.states, r.phone, r.bbsPhone, r.abbr});
     });
-    fitColumns(lstCarrier);
-    fitColumns(lstMCarrier);
+    fitColumns(lstCarrier, listWidthLimit());
+    fitColumns(lstMCarrier, listWidthLimit());
     cmdOK->setFocus();
+}
+
+int frmAddorRemoveCarriers::listWidthLimit() const {
+    // Each list takes at most half of what the screen leaves beside the
+    // middle buttons and the margins.
+    const QRect room = roomFor(this);
+    const auto* grid = static_cast<const QGridLayout*>(layout());
+    const QMargins margins = grid->contentsMargins();
+    const int spacing = std::max(0, grid->horizontalSpacing());
+    const int middle = std::max(cmdAdd->sizeHint().width(), cmdRemove->sizeHint().width());
+    const int frameAllowance = 16;  // the window manager's side borders, when not known yet
+    return (room.width() - margins.left() - margins.right() - 2 * spacing - middle - frameAllowance) / 2;
 }
 
 void frmAddorRemoveCarriers::move(QTreeWidget* from, QTreeWidget* to) {
@@ -166,7 +193,7 @@ void frmAddorRemoveCarriers::move(QTreeWidget* from, QTreeWidget* to) {
         item->setText(toLast, selected->text(fromLast));
         cmdApply->setEnabled(true);
         delete selected;
-        fitColumns(to);
+        fitColumns(to, listWidthLimit());
     }
 }
 
@@ -196,7 +223,13 @@ void frmAddorRemoveCarriers::keyPressEvent(QKeyEvent* event) {
 
 void frmAddorRemoveCarriers::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (QScreen* s = screen()) QWidget::move(s->availableGeometry().center() - rect().center());
+    // Within the screen, centred on it.
+    const QRect room = roomFor(this);
+    resize(std::min(width(), room.width()), std::min(height(), room.height()));
+    QPoint at = room.center() - rect().center();
+    at.setX(std::max(room.left(), std::min(at.x(), room.right() - width() + 1)));
+    at.setY(std::max(room.top(), std::min(at.y(), room.bottom() - height() + 1)));
+    QWidget::move(at);
 }
 
 }  // namespace qm::carriers::ui

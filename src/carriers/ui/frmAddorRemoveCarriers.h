@@ -42,6 +42,8 @@ protected:
 
 private:
     void move(QTreeWidget* from, QTreeWidget* to);
+    // The widest a list may ask to be, so the window fits the screen.
+    int listWidthLimit() const;
 
     common::SharedValues& shared_;
     reg::Store& store_;

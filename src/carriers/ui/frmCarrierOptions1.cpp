@@ -472,6 +472,10 @@ void frmCarrierOptions1::Form_Load() {
     guard.step(8, [&] {
         setup_->loadLists();
         for (const CarrierListItem& item : setup_->carriers()) cboSelectCarrier->addItem(fromCp1252(item.name));
+        // The carrier on screen keeps its place by abbreviation: the list may
+        // have lost or gained rows (Add\Remove, Copy Carrier Settings).
+        if (setupCarrierIndex_ >= 0)
+            setupCarrierIndex_ = setup_->positionOfAbbr(loaded_.carrierAbbr).value_or(-1);
         // Refilling the script list is no edit of the user's.
         const bool changed = cmdApply->isEnabled();
         const QString script = cboBBSScript->currentText();
@@ -643,11 +647,12 @@ bool frmCarrierOptions1::cmdApply_Click() {
     guard.step(1, [&] { outcome = setup_->SaveCarrierInfo(screen, setupCarrierIndex_); });
     if (outcome != SaveOutcome::Stored) return false;  // Apply stays enabled, nothing stored
     loaded_ = screen;
-    const std::string stored = setup_->carriers().at(static_cast<std::size_t>(setupCarrierIndex_)).name;
-    {
+    if (auto position = setup_->positionOfAbbr(screen.carrierAbbr)) {
+        setupCarrierIndex_ = *position;
+        const QString stored = fromCp1252(setup_->carriers()[static_cast<std::size_t>(*position)].name);
         const QSignalBlocker block(cboSelectCarrier);
-        cboSelectCarrier->setItemText(setupCarrierIndex_, fromCp1252(stored));
-        cboSelectCarrier->setEditText(fromCp1252(stored));
+        if (*position < cboSelectCarrier->count()) cboSelectCarrier->setItemText(*position, stored);
+        cboSelectCarrier->setEditText(stored);
     }
     txtContactPhone->setText(fromCp1252(screen.contactPhone));
     cboBBSScript->setEditText(fromCp1252(screen.script));

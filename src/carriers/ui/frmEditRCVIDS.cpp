@@ -124,10 +124,17 @@ void frmEditRCVIDS::Form_Load() {
     cmdApply->setEnabled(false);
 }
 
+// The payer type the combo shows: the item its text names, -1 for typed
+// text (whose first character is the letter). An editable combo keeps its
+// last item's index while the user types, so the text decides.
+int frmEditRCVIDS::typeIndex() const {
+    return cboCarrierType->findText(cboCarrierType->currentText(), Qt::MatchExactly);
+}
+
 void frmEditRCVIDS::rebuildDestId() {
     if (!FormLoaded) return;
-    lblDestIDIs->setText(fromCp1252(composeDestId(cboCarrierType->currentIndex(), toCp1252(cboCarrierType->currentText()),
-                                                  toCp1252(txtRCVID->text()))));
+    lblDestIDIs->setText(fromCp1252(
+        composeDestId(typeIndex(), toCp1252(cboCarrierType->currentText()), toCp1252(txtRCVID->text()))));
 }
 
 void frmEditRCVIDS::changed() {
@@ -137,23 +144,17 @@ void frmEditRCVIDS::changed() {
 void frmEditRCVIDS::cmdApply_Click() {
     common::ErrorGuard guard(*editing_.prompter, "cmdApply_Click");
     guard.onAbort([this] { cmdApply->setEnabled(false); });
-    ReceiverIdEntry entry{toCp1252(cboCarrier->currentText()), cboCarrierType->currentIndex(),
-                          toCp1252(cboCarrierType->currentText()), toCp1252(txtRCVID->text()),
-                          toCp1252(txtDestPayer->text())};
-    // An edited-in text that matches an item counts as that item.
-    if (entry.typeIndex < 0) {
-        const int match = cboCarrierType->findText(cboCarrierType->currentText());
-        if (match >= 0) entry.typeIndex = match;
-    }
+    ReceiverIdEntry entry{toCp1252(cboCarrier->currentText()), typeIndex(), toCp1252(cboCarrierType->currentText()),
+                          toCp1252(txtRCVID->text()), toCp1252(txtDestPayer->text())};
     ApplyOutcome outcome = ApplyOutcome::CarrierRefused;
     if (!guard.step(4, [&] { outcome = editor_.apply(entry); })) return;
     if (outcome == ApplyOutcome::Written) {
         QTreeWidgetItem* row = editing_.addMode ? new QTreeWidgetItem(editing_.list) : editing_.selected;
         if (row) {
-            row->setText(0, txtRCVID->text());
+            row->setText(0, txtRCVID->text().trimmed());
             row->setText(1, entry.typeIndex == 0 || entry.typeText.empty() ? QString()
                                                                           : cboCarrierType->currentText().left(1));
-            row->setText(2, txtDestPayer->text());
+            row->setText(2, txtDestPayer->text().trimmed());
             row->setText(3, fromCp1252(entryModuleName(entry.carrier)));
             row->setText(4, fromCp1252(entryAbbr(entry.carrier)));
         }

@@ -42,6 +42,7 @@ public:
 
 private:
     void Form_Load();
+    int typeIndex() const;
     void rebuildDestId();
     void changed();
 

@@ -95,6 +95,8 @@ void frmMatrix::tmrFillListBox_Timer() {
     common::ErrorGuard guard(prompter_, "tmrFillListBox_Timer");
     std::vector<MatrixRow> rows;
     guard.step(4, [&] { carrierDb_ = std::make_unique<db::Database>(folder_); });
+    // Without the carrier folder (Ignore) the fill ends with an empty list.
+    if (!carrierDb_) return;
     guard.step(5, [&] {
         progbarLoading->setVisible(true);
         rows = ReadMatrixRows(*carrierDb_, table_, [this](int done, int total) {

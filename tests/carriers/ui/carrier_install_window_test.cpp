@@ -1,11 +1,14 @@
 // The add or remove carriers window and the custom carrier wizard, offscreen.
 #include <QApplication>
+#include <QHeaderView>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
 #include <QTreeWidget>
@@ -103,6 +106,40 @@ TEST_F(AddRemoveWindowTest, MovesChangeOnlyTheLists) {
     child<QPushButton>(w.get(), "cmdCancel")->click();
     EXPECT_EQ(carrierAbbrs(), (std::vector<std::string>{"ZZ", "MC", "BS", "CU"}));
     EXPECT_TRUE(prompter_.calls().empty());
+}
+
+// Wide master-list rows: the window keeps within the screen, before and
+// after moves, its buttons in reach, and the lists scroll sideways instead.
+TEST_F(AddRemoveWindowTest, TheWindowStaysOnTheScreenAndItsListsScrollSideways) {
+    auto w = open();
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get(), 10000)) << "the window never showed";
+    const QRect room = w->screen()->availableGeometry();
+    auto expectOnScreen = [&](const char* when) {
+        QApplication::processEvents();
+        EXPECT_TRUE(room.contains(w->frameGeometry()))
+            << when << ": " << w->frameGeometry().width() << "x" << w->frameGeometry().height() << " at "
+            << w->frameGeometry().x() << "," << w->frameGeometry().y();
+        for (const char* name : {"cmdOK", "cmdApply", "cmdCancel", "cmdAdd", "cmdRemove"}) {
+            auto* button = child<QPushButton>(w.get(), name);
+            EXPECT_TRUE(room.contains(QRect(button->mapToGlobal(QPoint(0, 0)), button->size()))) << when << ": " << name;
+        }
+    };
+    expectOnScreen("opened");
+    auto* installed = child<QTreeWidget>(w.get(), "lstCarrier");
+    auto* available = child<QTreeWidget>(w.get(), "lstMCarrier");
+    EXPECT_GT(available->horizontalScrollBar()->maximum(), 0);
+    select(available, {0, 1, 2});
+    child<QPushButton>(w.get(), "cmdAdd")->click();
+    expectOnScreen("after Add");
+    EXPECT_GT(installed->horizontalScrollBar()->maximum(), 0);
+    // Each column stays as wide as its widest text.
+    for (int c = 0; c < installed->columnCount(); ++c) {
+        int widest = installed->header()->sectionSizeHint(c);
+        for (int r = 0; r < installed->topLevelItemCount(); ++r)
+            widest = std::max(widest, installed->fontMetrics().horizontalAdvance(installed->topLevelItem(r)->text(c)));
+        EXPECT_GE(installed->columnWidth(c), widest) << c;
+    }
 }
 
 TEST_F(AddRemoveWindowTest, OkAppliesPendingMovesAndTheNextOpeningShowsThem) {
@@ -253,6 +290,18 @@ TEST_F(CustomWizardTest, SubmitterKindAndUpperCaseBoxes) {
     EXPECT_EQ(last->cursorPosition(), 6);
     type(w.get(), "txtSubID", "sub9");
     EXPECT_EQ(child<QLineEdit>(w.get(), "txtSubID")->text(), "sub9");
+}
+
+TEST_F(CustomWizardTest, ASeparatorTypedIntoItsComboIsTakenAsTyped) {
+    auto w = open();
+    auto* element = child<QComboBox>(w.get(), "cboElement");
+    const std::pair<QString, int> cases[] = {{"124=|", 124}, {"|", 124}, {"94", 94}, {"bar", -1}, {"", -1}};
+    for (const auto& [typed, code] : cases) {
+        element->setEditText(typed);
+        EXPECT_EQ(w->answers().element, code) << typed.toStdString();
+    }
+    element->setCurrentIndex(33);
+    EXPECT_EQ(w->answers().element, 33);
 }
 
 TEST_F(CustomWizardTest, PagesCheckedInTurnThenFinishCreatesTheCarrier) {

@@ -6,6 +6,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
@@ -20,6 +21,7 @@
 #include "carriers/ui/frmDefineANSISeperators.h"
 #include "platform/dialogs/file_chooser.h"
 #include "platform/dialogs/help.h"
+#include "platform/fs/fs.h"
 #include "platform/ui/modal_helper.h"
 
 namespace qm::carriers::ui {
@@ -175,6 +177,70 @@ TEST_F(CarrierSetupWindowTest, TheCarrierSwitchAsksAboutUnsavedChanges) {
     EXPECT_EQ(child<QLabel>(w.get(), "lblCARAbbr")->text(), "CU");
     EXPECT_EQ(child<QLineEdit>(w.get(), "txtDate1")->text(), "not a date");
     EXPECT_TRUE(child<QPushButton>(w.get(), "cmdApply")->isEnabled());
+    EXPECT_EQ(prompter_.pending(), 0u);
+}
+
+// Add\Remove takes a carrier out of the list while another, changed, is on
+// screen: the save answered Yes finds its carrier by abbreviation, and Apply
+// afterwards stores it again.
+TEST_F(CarrierSetupWindowTest, AChangedCarrierIsSavedByAbbreviationAfterAddRemoveShortensTheList) {
+    CarrierSetupWindows windows;
+    windows.addRemoveCarriers = [this] { db::Database(data_).exec("DELETE FROM CARRIER WHERE CAR_ABBR = 'MC'"); };
+    auto w = open(std::move(windows));
+    w->show();
+    w->cboSelectCarrier_Click(3);  // CU, the last entry
+    child<QLineEdit>(w.get(), "txtSubmitterID")->setText("SAVED1");
+
+    prompter_.reply(UserReply::Yes);
+    QTest::mouseClick(child<QPushButton>(w.get(), "cmdAddRemove"), Qt::LeftButton);
+    EXPECT_EQ(text("CU", "SUB_ID"), "SAVED1");
+    EXPECT_EQ(child<QComboBox>(w.get(), "cboSelectCarrier")->count(), 3);
+    EXPECT_EQ(child<QLabel>(w.get(), "lblCARAbbr")->text(), "ZZ");  // the reload shows the first carrier
+    for (const auto& call : prompter_.calls()) EXPECT_EQ(call.title, "A change was detected") << call.text;
+
+    w->cboSelectCarrier_Click(2);  // CU again, now at the third place
+    child<QLineEdit>(w.get(), "txtSubmitterID")->setText("SAVED2");
+    QTest::mouseClick(child<QPushButton>(w.get(), "cmdApply"), Qt::LeftButton);
+    EXPECT_EQ(text("CU", "SUB_ID"), "SAVED2");
+    EXPECT_EQ(child<QComboBox>(w.get(), "cboSelectCarrier")->itemText(2), "Custom \"One\"");
+    EXPECT_FALSE(child<QPushButton>(w.get(), "cmdApply")->isEnabled());
+    EXPECT_EQ(prompter_.pending(), 0u);
+}
+
+// A mistyped carrier folder: the refresh finds no source and the practice's
+// form file stays as it was, whatever the answers.
+TEST_F(CarrierSetupWindowTest, ARefreshFromAMistypedCarrierFolderKeepsThePracticesFormFile) {
+    const std::filesystem::path forms = tmp_ / "forms";
+    testsupport::writeBytes(data_ / "carriers/MC/A.lns", "carrier A");
+    std::filesystem::create_directories(forms);
+    testsupport::writeBytes(forms / "A.lns", "practice A");
+    auto w = open();
+    w->show();
+    w->cboSelectCarrier_Click(1);
+    child<QLineEdit>(w.get(), "txtFormPath")->setText(QString::fromStdString(forms.string()));
+    child<QLineEdit>(w.get(), "txtCarrierPath")->setText(QString::fromStdString((data_ / "carriers/MCX").string()));
+    child<QTabBar>(w.get(), "tbsOptions")->setCurrentIndex(3);  // "Form Files"
+    auto* list = child<QListWidget>(w.get(), "lstFormFiles");
+    ASSERT_EQ(list->count(), 1);
+
+    for (bool selected : {true, false}) {
+        SCOPED_TRACE(selected ? "the selected file" : "every file");
+        list->setCurrentRow(selected ? 0 : -1);
+        list->item(0)->setSelected(selected);
+        prompter_.reply(UserReply::Yes).reply(UserReply::Abort);
+        child<QPushButton>(w.get(), "cmdRefreshFormFiles")->click();
+        ASSERT_FALSE(prompter_.calls().empty());
+        EXPECT_EQ(prompter_.calls().back().title, "Error");
+        EXPECT_NE(prompter_.calls().back().text.find("Error 53: File not found"), std::string::npos)
+            << prompter_.calls().back().text;
+        EXPECT_EQ(testsupport::readBytes(forms / "A.lns"), "practice A");
+    }
+    // From the right folder, Yes to the replacement puts the whole new file in its place.
+    child<QLineEdit>(w.get(), "txtCarrierPath")->setText(QString::fromStdString((data_ / "carriers/MC").string()));
+    prompter_.reply(UserReply::Yes).reply(UserReply::Yes).reply(UserReply::OK);
+    child<QPushButton>(w.get(), "cmdRefreshFormFiles")->click();
+    EXPECT_EQ(testsupport::readBytes(forms / "A.lns"), "carrier A");
+    EXPECT_EQ(fs::list(forms).size(), 1u);  // nothing left beside it
     EXPECT_EQ(prompter_.pending(), 0u);
 }
 

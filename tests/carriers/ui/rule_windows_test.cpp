@@ -104,6 +104,23 @@ TEST_F(MatrixViewer, X12ListSortsOnItsHiddenKeyThenByHeaderClicks) {
     EXPECT_TRUE(std::is_sorted(ids.rbegin(), ids.rend()));
 }
 
+TEST_F(MatrixViewer, AFolderThatCannotBeOpenedEndsTheFillWithAnEmptyList) {
+    for (UserReply answer : {UserReply::Ignore, UserReply::Abort}) {
+        SCOPED_TRACE(dlg::replyName(answer));
+        frmMatrix w((g_.mc / "gone").string(), "MCMatrix", prompter_);
+        w.show();
+        prompter_.reply(answer);
+        w.tmrFillListBox_Timer();
+        EXPECT_EQ(prompter_.calls().back().title, "Error");
+        EXPECT_NE(prompter_.calls().back().text.find("in tmrFillListBox_Timer"), std::string::npos);
+        auto* list = w.findChild<QTreeWidget*>("lsvMatrix");
+        EXPECT_EQ(list->topLevelItemCount(), 0);
+        EXPECT_EQ(list->columnCount(), 8);
+        EXPECT_TRUE(w.isVisible());
+    }
+    EXPECT_EQ(prompter_.pending(), 0u);
+}
+
 TEST_F(MatrixViewer, NsfListKeepsStoredOrder) {
     auto w = open("MATRIX");
     EXPECT_EQ(list_->columnCount(), 7);
@@ -313,6 +330,17 @@ TEST_F(CptEditor, ExportThenImportGivesBackTheListAndAFailedExportKeepsIt) {
     w->cmdImport_Click();
     EXPECT_EQ(pairs(), before);
     EXPECT_EQ(files_.requests().back().fileName, "CPTList.txt");
+
+    // A quote left open: its line ends the field, the later pairs keep their
+    // places and the line is named.
+    testsupport::writeBytes(g_.root / "open.txt", "\"99213\",\"401.9\r\n\"99214\",\"250.00\"\r\n");
+    files_.choose((g_.root / "open.txt").string());
+    prompter_.reply(UserReply::OK);
+    w->cmdImport_Click();
+    EXPECT_EQ(prompter_.calls().back().title, "Import");
+    EXPECT_EQ(prompter_.calls().back().text.rfind("Line 1 of " + (g_.root / "open.txt").string(), 0), 0u);
+    EXPECT_EQ(column(list_, 0).mid(column(list_, 0).size() - 2), (QStringList{"99213", "99214"}));
+    EXPECT_EQ(column(list_, 1).mid(column(list_, 1).size() - 2), (QStringList{"401.9", "250.00"}));
 }
 
 // ---- receiver IDs ---------------------------------------------------------
@@ -445,6 +473,23 @@ TEST_F(ReceiverIdWindow, EditorEditsTheSelectedRowAndAddsNewOnes) {
     EXPECT_EQ(column(list_, 0).back(), "88888");
     EXPECT_EQ(RuleTablesGround::column(g_.data, "SELECT CARABBR || ':' || CARRIER_NA FROM RCVIDS WHERE DESTID = '88888'"),
               std::vector<std::string>{"AE:O'HARA \"HEALTH\""});
+}
+
+TEST_F(ReceiverIdWindow, ATypeLetterTypedOverTheDefaultLeadsTheId) {
+    auto w = open();
+    w->setEditorRunner([&](QDialog& dialog) {
+        auto& editor = static_cast<frmEditRCVIDS&>(dialog);
+        auto* type = child<QComboBox>(&editor, "cboCarrierType");
+        ASSERT_EQ(type->currentIndex(), 0);
+        child<QLineEdit>(&editor, "txtRCVID")->setText("44444");
+        type->setEditText("G typed");
+        EXPECT_EQ(child<QLabel>(&editor, "lblDestIDIs")->text(), "G44444");
+        child<QComboBox>(&editor, "cboCarrier")->setCurrentIndex(2);
+        editor.cmdOK_Click();
+    });
+    w->cmdAddID_Click();
+    EXPECT_EQ(stored(g_.data).back(), "AE:G44444");
+    EXPECT_EQ(column(list_, 1).back(), "G");
 }
 
 TEST(ReceiverIdsCommand, ACancelledTechnicianLoginOpensNothing) {

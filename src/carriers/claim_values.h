@@ -1,0 +1,35 @@
+// Values the carrier windows store that go into a claim file: none may hold
+// an X12 separator, neither the standard ones nor the carrier's own, since a
+// separator inside a value would add an element, a component or a segment.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/db/database.h"
+
+namespace qm::carriers {
+
+// One value and the caption of the field it was typed into.
+struct ClaimValue {
+    std::string_view field;
+    std::string_view value;
+};
+
+// The carrier's own separators as characters: the codes stored in
+// SEGMENT, ELEMENT and SUBEL (0 or missing: none). "" when the carrier or
+// the columns are missing.
+std::string CarrierSeparators(db::Database& data, std::string_view abbr);
+
+// The character a separator code stands for ("" for 0 or a code outside
+// 1 to 255), for use as `extra` below.
+std::string SeparatorChar(long long code);
+
+// The message for the first value holding a separator (the standard ones or
+// one of `extra`), naming its field and the characters; nullopt when none
+// does.
+std::optional<std::string> SeparatorRefusal(const std::vector<ClaimValue>& values, std::string_view extra = {});
+
+}  // namespace qm::carriers
