@@ -130,7 +130,11 @@ frmQMail::frmQMail(common::SharedValues& shared, reg::Store& settings, dlg::Prom
 
 frmQMail::~frmQMail() { loaded_ = false; }
 
-MailboxContext frmQMail::context() { return {shared_, prompter_, chooser_, *this}; }
+MailboxContext frmQMail::context() {
+    MailboxContext context{shared_, prompter_, chooser_, *this};
+    context.unpackLimits = reportUnpackLimits(settings_);
+    return context;
+}
 
 // ---- toolbar and menus -----------------------------------------------------
 
@@ -530,19 +534,15 @@ void frmQMail::FillReportsListView() {
     }
     state_.selected[0] = true;
     repaintList();
-    lsvReports_ItemClick();
+    // The pane already shows this report: a refill does not preview it again.
+    if (state_.rows[0].file == previewedFile_) return;
+    previewFirstSelected(true);
 }
 
 void frmQMail::lsvReports_ColumnClick(int column) {
     takeSelection();
     sort_.columnClick(column);
-    std::vector<std::pair<MailboxRow, bool>> rows;
-    for (std::size_t i = 0; i < state_.rows.size(); ++i) rows.emplace_back(state_.rows[i], state_.isSelected(i));
-    sortMailboxRows(state_.rows, sort_);
-    // The selection stays with its rows.
-    for (std::size_t i = 0; i < state_.rows.size(); ++i)
-        for (const auto& [row, chosen] : rows)
-            if (row.file == state_.rows[i].file) state_.selected[i] = chosen;
+    sortMailboxList(state_, sort_);  // the selection stays with its rows
     repaintList();
 }
 
@@ -550,12 +550,16 @@ void frmQMail::showPreview(const PreviewOutcome& outcome) {
     if (outcome.text) rtfPreview_->setPlainText(qt(*outcome.text));
 }
 
-void frmQMail::lsvReports_ItemClick() {
+void frmQMail::lsvReports_ItemClick() { previewFirstSelected(false); }
+
+void frmQMail::previewFirstSelected(bool automatic) {
     if (rtfPreview_->isHidden()) return;
     takeSelection();
+    const std::size_t first = state_.firstSelected();
+    previewedFile_ = first < state_.rows.size() ? state_.rows[first].file : std::string();
     PreviewOutcome outcome;
     common::ErrorGuard guard(prompter_, "lsvReports_ItemClick");
-    guard.step(10, [&] { outcome = PreviewReport(context(), state_); });
+    guard.step(10, [&] { outcome = PreviewReport(context(), state_, automatic); });
     showPreview(outcome);
     repaintList();
 }
