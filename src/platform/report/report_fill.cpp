@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <unordered_map>
 #include <variant>
 
 #include "platform/ascii.h"
@@ -86,12 +87,20 @@ struct TableRows {
     std::vector<std::string> columns;
     std::vector<std::vector<db::Value>> rows;
 
-    int index(std::string_view name) const {
-        for (std::size_t i = 0; i < columns.size(); ++i)
+    // Asked for every cell: the answers are kept by name.
+    int index(const std::string& name) const {
+        if (const auto found = known_.find(name); found != known_.end())
+            return found->second;
+        int at = -1;
+        for (std::size_t i = 0; i < columns.size() && at < 0; ++i)
             if (equalsCaseBlind(columns[i], name))
-                return static_cast<int>(i);
-        return -1;
+                at = static_cast<int>(i);
+        known_.emplace(name, at);
+        return at;
     }
+
+private:
+    mutable std::unordered_map<std::string, int> known_;
 };
 
 TableRows readTable(const ReportSection& section, const std::string& dataFile) {
