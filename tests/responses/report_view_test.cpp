@@ -15,6 +15,7 @@
 #include "platform/dialogs/scripted_prompter.h"
 #include "platform/process/process.h"
 #include "platform/registry/registry.h"
+#include "responses/report_unpack.h"
 #include "responses/report_view.h"
 #include "report_hand_overs.h"
 #include "temp_folder.h"
@@ -200,6 +201,36 @@ TEST_F(View, PasswordArchivesAskMaskedAndFailuresRegisterNothing) {
     EXPECT_EQ(fs::path(list.rows[0].fileWithPath).parent_path().filename(), "LOCKED");
     EXPECT_FALSE(fs::exists(folder.path() / "Reports" / "LOCKED(0)"));
     EXPECT_EQ(readBytes(list.rows[0].fileWithPath), "locked report");
+}
+
+// The Reports setting limits what a member may unpack to: a member of
+// 1.5 MB passes the default limit and is refused under a limit of 1 MB.
+TEST_F(View, TheUnpackLimitIsASetting) {
+    std::string noise(3 << 19, '\0');
+    std::uint32_t seed = 7;
+    for (char& c : noise) c = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 24);
+    for (const int limit : {0, 1}) {
+        SCOPED_TRACE(limit);
+        if (limit > 0)
+            ASSERT_TRUE(common::RegistryRoutines::at(settings, common::kReports)
+                            .SetRegistryValue(kMaxUnpackedSetting, std::int32_t{limit}, reg::ValueType::DWord));
+        list = {};
+        const fs::path archive = folder.path() / "Reports" / ("NOISE" + std::to_string(limit) + ".zip");
+        testsupport::buildZip(archive, {{"noise.bin", noise}});
+        AddReportByHand(folder.path(), archive);
+        list.append(listRowOfFile(archive));
+        list.selected.back() = true;
+        if (limit > 0) prompter.reply(dlg::UserReply::OK);
+        ViewReports(context(), list);
+        const bool refused = limit > 0;
+        EXPECT_EQ(fs::exists(folder.path() / "Reports" / ("NOISE" + std::to_string(limit)) / "noise.bin"), !refused);
+        EXPECT_EQ(list.rows[0].fileWithPath == archive.string(), refused);
+        if (refused) {
+            EXPECT_EQ(prompter.calls().back().title, "Error 6 unzipping the report file.");
+            EXPECT_NE(prompter.calls().back().text.find("more than the limit of 1 MB"), std::string::npos)
+                << prompter.calls().back().text;
+        }
+    }
 }
 
 TEST_F(View, HostileMembersFailTheUnpack) {
