@@ -4,6 +4,10 @@
 // under 0.5 s for 50,000 rows, growing linearly with the rows.
 //
 // Counters: rows (listed), rows_per_second (RPTS rows read / wall time).
+//
+// Header click: the list of 24,000 and 48,000 rows, every third selected,
+// sorted by a column with each row keeping its selection. The target is a
+// small fraction of a second, growing linearly with the rows.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -54,5 +58,27 @@ void BM_MailboxFolderFill(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_MailboxFolderFill)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+namespace {
+
+void BM_MailboxHeaderClick(benchmark::State& state) {
+    responses::MailboxList list;
+    const int rows = static_cast<int>(state.range(0));
+    for (int i = 0; i < rows; ++i) {
+        list.rows.push_back({"/data/Reports/MC" + std::to_string(i) + ".997", i % 2 ? "997 Acknowledgement" : "",
+                             "Medicare", "Claim Batch " + std::to_string(i % 97) + " OK", "12/13/2026", "", ""});
+        list.selected.push_back(i % 3 == 0);
+    }
+    responses::MailboxSort sort;
+    for (auto _ : state) {
+        sort.columnClick(3);
+        responses::sortMailboxList(list, sort);
+    }
+    state.counters["rows"] = static_cast<double>(list.rows.size());
+}
+
+}  // namespace
+
+BENCHMARK(BM_MailboxHeaderClick)->Arg(24000)->Arg(48000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 BENCHMARK_MAIN();

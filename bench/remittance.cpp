@@ -8,7 +8,18 @@
 //
 // Search: 1,000 remittance files of about 200 KB listed in RPTS, 5 criteria
 // (chart numbers, two with a date). The target is under 5 s.
+//
+// EOB preview: an 835 of N claims with 2 service lines each parsed into
+// ERADATA, then the multiple-EOB report filled from it and shown in the
+// report window's page preview (every page drawn), on the offscreen
+// platform (N = 5,000, 10,000 and 20,000). The target is under 5 s for
+// 10,000 claims (20,000 lines), and twice the claims at most 2.3 times the
+// time. Counter: pages.
 #include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QPrinter>
+#include <QWidget>
 
 #include <filesystem>
 #include <fstream>
@@ -18,6 +29,9 @@
 #include "common/shared_values.h"
 #include "common/tables/report_tables.h"
 #include "platform/dbf/dbf.h"
+#include "platform/report/remittance_report_definitions.h"
+#include "platform/report/report_fill.h"
+#include "platform/ui/report_renderer.h"
 #include "responses/era_parser.h"
 #include "responses/era_search.h"
 #include "support/ports.h"
@@ -31,7 +45,7 @@ const std::string kIsa =
     "ISA*00*          *00*          *ZZ*PAYERSUBMIT01  *ZZ*QMRECEIVER01   *261212*0930*U*00401*000000101*0*P*:~";
 
 // An 835 of `claims` claims with 4 service lines each; `segments` counts them.
-std::string remittance(int claims, int first, std::size_t* segments = nullptr) {
+std::string remittance(int claims, int first, std::size_t* segments = nullptr, int lines = 4) {
     std::string t = kIsa + "GS*HP*P*Q*20261212*0930*101*X*004010X091A1~ST*835*0001~BPR*I*1000*C*CHK~TRN*1*CHK1~"
                            "DTM*405*20261210~N1*PR*ACME~N3*1 WAY~N4*TOWN*IL*60000~PER*CX*DESK*TE*8005551234~"
                            "N1*PE*CLINIC*XX*1234567893~N3*2 ST~N4*CITY*IL*60001~REF*TJ*123~LX*1~";
@@ -41,11 +55,13 @@ std::string remittance(int claims, int first, std::size_t* segments = nullptr) {
         t += "CLP*" + chart + "-1*1*400*300*40*MB*ICN" + chart + "~NM1*QC*1*DOE*JANE****MI*H" + chart +
              "~MOA***MA01~";
         n += 3;
-        for (int l = 0; l < 4; ++l) {
+        for (int l = 0; l < lines; ++l) {
             t += "SVC*HC:9921" + std::to_string(l) + "*100*75**1~DTM*472*20261101~CAS*CO*45*15~CAS*PR*1*10~AMT*B6*85~";
             n += 5;
         }
     }
+    t += "PLB*1234567893*20261231*WO:ADJ1*-25.00~";
+    ++n;
     t += "SE*" + std::to_string(n - 1) + "*0001~GE*1*101~IEA*1*000000101~";
     if (segments) *segments = n + 2;
     return t;
@@ -93,6 +109,39 @@ void BM_SearchRemittances(benchmark::State& state) {
 }
 BENCHMARK(BM_SearchRemittances)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+void BM_EobPreview(benchmark::State& state) {
+    bench::TempFolder data("qm_bench_eob");
+    common::SharedValues shared;
+    shared.DataFolder = data.path.string();
+    bench::CountingPrompter prompter;
+    NoReport window;
+    responses::EraHandlerContext context{shared, prompter, window};
+    if (!responses::ERAHandler(remittance(static_cast<int>(state.range(0)), 1000, nullptr, 2), true, context))
+        throw std::runtime_error("the parse did not finish");
+    const std::string eradata = (data.path / "ERADATA.dbf").string();
+    const std::string codes = (data.path / "ERAFOOTE.dbf").string();
+    int pages = 0;
+    for (auto _ : state) {
+        QWidget host;
+        host.resize(1000, 700);
+        ui::WidgetReportOutput output(&host, [] { return std::unique_ptr<QPrinter>(); });
+        const report::FilledReport filled = report::fillReport(report::erasReport(), eradata, codes, "12/13/2026");
+        if (output.preview(filled) != 0) throw std::runtime_error("the preview failed");
+        host.grab();  // the first page drawn
+        pages = output.previewPageCount();
+    }
+    state.counters["pages"] = pages;
+}
+BENCHMARK(BM_EobPreview)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -324,7 +324,7 @@ AckReport Build997Report(common::SharedValues& shared, dlg::Prompter& prompter, 
         ack = normaliseAck(*raw);
         if (!fs::writeFile(ackFile, ack.text + "\r\n", false, &error))
             throw NumberedError(75, "Path/File access error: " + ackFile.string());
-        lines = common::linesOf(ack.text + "\r\n");
+        lines = ack.lines;
     });
     if (guard.aborted()) return report;
 

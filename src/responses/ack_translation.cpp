@@ -3,7 +3,6 @@
 #include <cstdlib>
 
 #include "common/error_guard.h"
-#include "common/line_ends.h"
 #include "common/vbformat.h"
 #include "platform/fs/fs.h"
 #include "platform/numbered_error.h"
@@ -200,7 +199,7 @@ std::string Get997Value(const AckSeparators& separators, int element, int compon
 NormalisedAck normaliseAck(std::string_view input) {
     NormalisedAck result;
     std::string text;
-    text.reserve(input.size() + input.size() / 8);
+    text.reserve(input.size());
     if (input.find("\r\n") != std::string_view::npos) {
         for (std::size_t i = 0; i < input.size(); ++i) {
             if (input[i] == '\r' && i + 1 < input.size() && input[i + 1] == '\n') {
@@ -217,20 +216,38 @@ NormalisedAck normaliseAck(std::string_view input) {
     };
     result.separators = {at(104), at(105), at(106)};
     const std::string& terminator = result.separators.terminator;
-    if (!terminator.empty()) {
-        std::string broken;
-        broken.reserve(text.size() + text.size() / 8);
-        for (char c : text) {
-            broken += c;
-            if (c == terminator[0]) broken += "\r\n";
-        }
-        text = std::move(broken);
+    if (terminator.empty()) {
+        result.lines.push_back(text);
+        result.text = std::move(text);
+        return result;
     }
+    // One line per segment, each ending with its terminator. A line break
+    // written after a terminator belongs to no segment, so "~", "~ LF",
+    // "~ CR LF", and LF or CR as the terminator itself all give the same
+    // lines. A terminator that is itself a line end is not followed by
+    // another one, so reading the normalised text again gives it back.
+    const char end = terminator[0];
+    const bool endIsLineBreak = end == '\r' || end == '\n';
+    std::string out;
+    out.reserve(text.size() + text.size() / 8);
     std::size_t start = 0;
-    for (std::size_t found; (found = text.find("\r\n", start)) != std::string::npos; start = found + 2)
-        result.lines.push_back(text.substr(start, found - start));
-    result.lines.push_back(text.substr(start));
-    result.text = std::move(text);
+    while (start < text.size()) {
+        if (!endIsLineBreak) {
+            while (start < text.size() && (text[start] == '\r' || text[start] == '\n')) ++start;
+            if (start == text.size()) break;
+        }
+        const std::size_t found = text.find(end, start);
+        if (found == std::string::npos) {
+            result.lines.push_back(text.substr(start));
+            out += result.lines.back();
+            break;
+        }
+        result.lines.push_back(text.substr(start, found - start + 1));
+        out += result.lines.back();
+        if (!endIsLineBreak) out += "\r\n";
+        start = found + 1;
+    }
+    result.text = std::move(out);
     return result;
 }
 
@@ -260,21 +277,20 @@ std::optional<AckPreview> PreviewANSI997Handler(const std::filesystem::path& rep
     common::ErrorGuard guard(context.prompter, "PreviewANSI997Handler");
     std::string rewritten;
     AckSeparators separators;
+    std::vector<std::string> lines;
     guard.step(1, [&] {
         std::string error;
         const std::optional<std::string> text = fs::readFile(reportFile, &error);
         if (!text) throw NumberedError(53, "File not found: " + reportFile.string());
         NormalisedAck ack = normaliseAck(*text);
         separators = ack.separators;
+        lines = std::move(ack.lines);
         rewritten = std::move(ack.text) + "\r\n";
         if (!fs::writeFile(reportFile, rewritten, false, &error))
             throw NumberedError(75, "Path/File access error: " + reportFile.string());
     });
     if (guard.aborted()) return std::nullopt;
-    // The lines are read back from the rewritten file, where a lone CR or LF
-    // also ends a line.
-    const AckTranslation translation =
-        translateAckLines(common::linesOf(rewritten), separators, AckReader::Mailbox, context);
+    const AckTranslation translation = translateAckLines(lines, separators, AckReader::Mailbox, context);
     const std::filesystem::path translated = reportFile.string() + "_Translated.txt";
     guard.step(2, [&] {
         std::string error;

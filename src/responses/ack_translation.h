@@ -35,8 +35,11 @@ std::string Get997Value(const AckSeparators& separators, int element, int compon
                         bool plainEmpty);
 
 // The normalised form of an X12 text: when it holds CR LF pairs they are all
-// removed; the separators are characters 104-106 of that; a CR LF follows
-// every terminator. `lines` are the segment lines, cut at CR LF.
+// removed; the separators are characters 104-106 of that. `lines` are the
+// segments, each ending with its terminator; line breaks between segments
+// are no part of them. `text` is the lines with a CR LF after each (none
+// when the terminator is itself a CR or LF); normalising it again gives the
+// same text and lines.
 struct NormalisedAck {
     std::string text;
     AckSeparators separators;

@@ -214,8 +214,9 @@ void EraParser::takeAddress(std::size_t i, bool payee) {
 
 void EraParser::applyCasPair(const std::string& group, const std::string& reason, std::size_t i, int amountElement) {
     if (group == "CO") {
+        // A line's write-off is every CO amount written off on it.
         const double amount = eraAmount(value(i, amountElement));
-        values.Writeoff = amount;
+        values.Writeoff += amount;
         values.CLM_WO += amount;
     } else if (group == "PR" || group == "CR") {
         if (reason == "1") {

@@ -1,6 +1,8 @@
 #include "responses/mailbox_commands.h"
 
+#include <algorithm>
 #include <cmath>
+#include <fstream>
 
 #include "common/error_guard.h"
 #include "common/line_ends.h"
@@ -14,6 +16,7 @@
 #include "responses/ack_translation.h"
 #include "responses/file_kind.h"
 #include "responses/mailbox_folders.h"
+#include "responses/report_unpack.h"
 #include "responses/report_view.h"
 
 namespace qm::responses {
@@ -56,39 +59,52 @@ void recordKind(const MailboxContext& context, MailboxRow& row, const std::strin
     }
 }
 
-// Unpacks the zipped report of row `index`; the preview's text, or nullopt
-// when it failed (the message was shown).
-std::optional<std::string> unpack(const MailboxContext& context, MailboxList& list, std::size_t index) {
+// Unpacks the zipped report of row `index`; the preview's text. When it
+// fails nothing it made stays, the message is shown, and the zip's row keeps
+// the reason.
+std::string unpack(const MailboxContext& context, MailboxList& list, std::size_t index) {
     const MailboxRow zipRow = list.rows[index];
-    const std::string folder = UnzipFolderName(zipRow.file);
-    if (folder.empty()) {
-        context.prompter.messageBox("Error unzipping file: every folder name for unpacking " + zipRow.file +
-                                        " beside it is taken.",
-                                    "Error unzipping the report file.", dlg::Buttons::OKOnly, dlg::Icon::None);
-        return std::nullopt;
-    }
-    if (!fs::exists(folder) && !fs::makeFolders(folder))
-        throw NumberedError(75, "Path/File access error: " + folder);
-    const zip::ExtractResult result = zip::extract(zipRow.file, folder, "*.*");
-    if (result.code != zip::Code::Ok) {
-        const int number = static_cast<int>(result.code);
-        context.prompter.messageBox("Error unzipping file: " + zip::codeText(result.code),
-                                    "Error " + std::to_string(number) + " unzipping the report file.",
-                                    dlg::Buttons::OKOnly, dlg::Icon::None);
-        return std::nullopt;
-    }
     const auto when = fs::lastWriteTime(zipRow.file);
     const common::DateTime received = when ? common::DateTime::fromTimePoint(*when) : context.today;
     db::Database db(context.dataFolder());
-    for (const fs::Entry& entry : fs::list(folder, "*.*", fs::ListKind::Files)) {
-        const std::string file = common::EndingSlash(folder) + entry.name;
-        db.exec("INSERT INTO RPTS (FILE, \"DATE\", \"FROM\", SORTDATE) VALUES (?, ?, ?, ?)",
-                {file, common::GeneralDate(received), zipRow.from, common::FormatDate(received, "yymmdd hhnn")});
-        list.append(MailboxRow{file, "", zipRow.from, "Unzipped", "", "", ""});
+    const ReportUnpack unpacked =
+        unpackReport(context.dataFolder(), zipRow.file, context.unpackLimits, [&](const std::string& file) {
+            db.exec("INSERT INTO RPTS (FILE, \"DATE\", \"FROM\", SORTDATE) VALUES (?, ?, ?, ?)",
+                    {file, common::GeneralDate(received), zipRow.from, common::FormatDate(received, "yymmdd hhnn")});
+            return true;
+        });
+    if (unpacked.code != zip::Code::Ok) {
+        MailboxRow& row = list.rows[index];
+        const std::string note = kNoteZipNotUnpacked + unpacked.reason;
+        if (row.type.empty()) row.type = kTypeZipNotUnpacked;
+        if (row.note.empty()) row.note = note.substr(0, 254);
+        context.prompter.messageBox("Error unzipping file: " + unpackFailureText(unpacked),
+                                    "Error " + std::to_string(static_cast<int>(unpacked.code)) +
+                                        " unzipping the report file.",
+                                    dlg::Buttons::OKOnly, dlg::Icon::None);
+        return std::string(kZipPreviewText) + "\r\n\r\n" + row.note;
     }
+    for (const std::string& file : unpacked.files) list.append(MailboxRow{file, "", zipRow.from, "Unzipped", "", "", ""});
     db.exec("DELETE FROM RPTS WHERE FILE = ?", {zipRow.file});
     list.remove(index);
     return std::string(kZipPreviewText);
+}
+
+// The first `limit` bytes of a file and one more, to tell whether there is
+// more; "" when it cannot be read.
+std::string readStart(const std::string& path, std::size_t limit) {
+    std::ifstream in(path, std::ios::binary);
+    std::string text(limit + 1, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(std::max<std::streamsize>(0, in.gcount())));
+    return text;
+}
+
+// What the pane shows of a text read by readStart.
+std::string previewText(std::string text) {
+    if (text.size() <= kPreviewBytes) return text;
+    text.resize(kPreviewBytes);
+    return text + kPreviewCutNote;
 }
 
 bool containsAny(const std::string& text, std::initializer_list<const char*> words) {
@@ -118,7 +134,7 @@ std::string ackBatchNote(const std::string& text, std::int64_t batch) {
     return errors ? "Errors Reported on Batch " + n + "!" : "Claim Batch " + n + " OK";
 }
 
-PreviewOutcome PreviewReport(const MailboxContext& context, MailboxList& list) {
+PreviewOutcome PreviewReport(const MailboxContext& context, MailboxList& list, bool automatic) {
     PreviewOutcome outcome;
     const std::size_t index = list.firstSelected();
     outcome.clearFirst = index > 0;
@@ -128,21 +144,29 @@ PreviewOutcome PreviewReport(const MailboxContext& context, MailboxList& list) {
     if (!isFile(row.file)) return outcome;
     common::ErrorGuard guard(context.prompter, "lsvReports_ItemClick");
     guard.step(10, [&] {
-        std::string text = fs::readFile(row.file).value_or("");
+        // A large report is read and shown only as far as its start.
+        const std::string head = readStart(row.file, kPreviewBytes);
+        std::string text = head;
         const std::string kind = AutoDetectFileType(text);
         if (kind == kKind997) {
+            if (head.size() > kPreviewBytes) {
+                text = fs::readFile(row.file).value_or("");
+                AutoDetectFileType(text);
+            }
             const AckTranslationContext ackContext{context.dataFolder(), context.prompter, context.today};
             const std::optional<AckPreview> preview = PreviewANSI997Handler(row.file, ackContext);
-            if (preview) outcome.text = fs::readFile(preview->translationFile).value_or("");
+            if (preview) outcome.text = previewText(readStart(preview->translationFile, kPreviewBytes));
             double value = common::Val(preview && preview->batchNumber ? *preview->batchNumber : std::string());
             const std::int64_t batch = std::isfinite(value) ? static_cast<std::int64_t>(value) : 0;
             recordKind(context, row, kTypeAck, ackBatchNote(text, batch));
         } else if (kind == kKindClaim) {
             recordKind(context, row, kTypeClaimFile, kTypeClaimFile);
         } else if (kind == kKindZip) {
-            if (auto shown = unpack(context, list, index)) outcome.text = *shown;
+            // A refill does not try again a zip that could not be unpacked.
+            if (automatic && !row.type.empty()) outcome.text = std::string(kZipPreviewText) + "\r\n\r\n" + row.note;
+            else outcome.text = unpack(context, list, index);
         } else {
-            outcome.text = fs::readFile(row.file).value_or("");
+            outcome.text = previewText(head);
             recordKind(context, row, "", "");
         }
     });

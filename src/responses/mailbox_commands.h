@@ -16,6 +16,7 @@
 #include "platform/dialogs/file_chooser.h"
 #include "platform/dialogs/prompter.h"
 #include "responses/mailbox_list.h"
+#include "responses/report_unpack.h"
 
 namespace qm::responses {
 
@@ -44,6 +45,7 @@ struct MailboxContext {
     dlg::FileChooser& chooser;
     MailboxHandOvers& handOvers;
     common::DateTime today = common::DateTime::now();
+    zip::ExtractLimits unpackLimits = reportUnpackLimits();  // what a zipped report may unpack to
 
     std::filesystem::path dataFolder() const { return shared.DataFolder; }
 };
@@ -54,6 +56,10 @@ inline constexpr const char* kZipPreviewText =
     "This is a compressed (ZIP) file. Any files within this file will be added automatically to your list of "
     "reports once you double click on this file. You can then view those reports by clicking on them.";
 inline constexpr const char* kTypeAck = "997 Acknowledgement";
+// The preview shows at most this much of a report, with a line saying so.
+inline constexpr std::size_t kPreviewBytes = 256 * 1024;
+inline constexpr const char* kPreviewCutNote =
+    "\r\n\r\n[Only the first 256 KB of this report are shown here. Open Report shows the whole report.]\r\n";
 inline constexpr const char* kTypeClaimFile = "Claim File";
 
 // The note of a 997 or TA1 (its text without line breaks) for batch n:
@@ -69,10 +75,13 @@ struct PreviewOutcome {
 // Previews the first selected row: a 997 shows its translation and gets the
 // type "997 Acknowledgement" and its batch note; a claim file gets "Claim
 // File" (the pane keeps what it showed); a zipped report is unpacked beside
-// it (each file a new report in the InBox, the zip's row removed); anything
-// else shows as text. The type and note are written only into empty cells
-// (and their RPTS columns).
-PreviewOutcome PreviewReport(const MailboxContext& context, MailboxList& list);
+// it (each file a new report in the InBox, the zip's row removed; when that
+// fails nothing it made stays and the zip's row keeps the reason); anything
+// else shows as text, a large report only its first kPreviewBytes. The type
+// and note are written only into empty cells (and their RPTS columns).
+// `automatic`: the preview a refill runs, which does not try again a zip
+// that has a type (one that could not be unpacked).
+PreviewOutcome PreviewReport(const MailboxContext& context, MailboxList& list, bool automatic = false);
 
 // ---- opening ----
 

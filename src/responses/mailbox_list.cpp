@@ -90,18 +90,47 @@ void MailboxSort::columnClick(int position) {
     sorted = true;
 }
 
-void sortMailboxRows(std::vector<MailboxRow>& rows, const MailboxSort& sort) {
-    if (!sort.sorted || sort.column < 0 || sort.column >= kMailboxColumns) return;
+namespace {
+
+// The positions of the rows in sorted order; empty when the list is not sorted.
+std::vector<std::size_t> sortedOrder(const std::vector<MailboxRow>& rows, const MailboxSort& sort) {
+    if (!sort.sorted || sort.column < 0 || sort.column >= kMailboxColumns) return {};
     std::vector<std::pair<std::string, std::size_t>> keys;
     keys.reserve(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) keys.emplace_back(common::UCase(rows[i].cell(sort.column)), i);
     std::stable_sort(keys.begin(), keys.end(), [&](const auto& a, const auto& b) {
         return sort.ascending ? a.first < b.first : b.first < a.first;
     });
+    std::vector<std::size_t> order;
+    order.reserve(keys.size());
+    for (const auto& key : keys) order.push_back(key.second);
+    return order;
+}
+
+}  // namespace
+
+void sortMailboxRows(std::vector<MailboxRow>& rows, const MailboxSort& sort) {
+    const std::vector<std::size_t> order = sortedOrder(rows, sort);
+    if (order.empty()) return;
     std::vector<MailboxRow> sorted;
     sorted.reserve(rows.size());
-    for (const auto& key : keys) sorted.push_back(std::move(rows[key.second]));
+    for (std::size_t i : order) sorted.push_back(std::move(rows[i]));
     rows = std::move(sorted);
+}
+
+void sortMailboxList(MailboxList& list, const MailboxSort& sort) {
+    const std::vector<std::size_t> order = sortedOrder(list.rows, sort);
+    if (order.empty()) return;
+    std::vector<MailboxRow> rows;
+    std::vector<bool> selected;
+    rows.reserve(order.size());
+    selected.reserve(order.size());
+    for (std::size_t i : order) {
+        rows.push_back(std::move(list.rows[i]));
+        selected.push_back(list.isSelected(i));
+    }
+    list.rows = std::move(rows);
+    list.selected = std::move(selected);
 }
 
 }  // namespace qm::responses

@@ -61,5 +61,7 @@ struct MailboxSort {
 
 // Sorts rows by the text of one column (stable), as the list shows them.
 void sortMailboxRows(std::vector<MailboxRow>& rows, const MailboxSort& sort);
+// The same for the list, each row keeping its selection; in one pass.
+void sortMailboxList(MailboxList& list, const MailboxSort& sort);
 
 }  // namespace qm::responses

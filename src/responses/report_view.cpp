@@ -13,6 +13,7 @@
 #include "responses/ack_detail_report.h"
 #include "responses/ack_translation.h"
 #include "responses/file_kind.h"
+#include "responses/report_unpack.h"
 
 namespace qm::responses {
 namespace {
@@ -36,48 +37,33 @@ void markSelectedRead(const ReportListContext& context, ReportListState& list) {
     }
 }
 
-void failure(const ReportListContext& context, zip::Code code) {
-    context.prompter.messageBox("Error unzipping file: " + zip::codeText(code),
-                                "Error " + std::to_string(static_cast<int>(code)) + " unzipping the report file.",
+void failure(const ReportListContext& context, const ReportUnpack& unpacked) {
+    context.prompter.messageBox("Error unzipping file: " + unpackFailureText(unpacked),
+                                "Error " + std::to_string(static_cast<int>(unpacked.code)) + " unzipping the report file.",
                                 dlg::Buttons::OKOnly, dlg::Icon::None);
 }
 
-// Unpacks the archive of row `index`; false ends the command.
+// Unpacks the archive of row `index`; false ends the command. A failed
+// unpacking leaves nothing it made behind.
 bool unpack(const ReportListContext& context, ReportListState& list, std::size_t index) {
     const std::string archive = list.rows[index].fileWithPath;
-    std::string folder = UnzipFolderName(archive);
-    if (folder.empty()) {
-        failure(context, zip::Code::WriteFailed);
-        return false;
-    }
-    if (!fs::exists(folder)) fs::makeFolders(folder);
-    zip::ExtractResult result = zip::extract(archive, folder, "*.*");
-    if (result.code == zip::Code::NeedsPassword) {
+    const zip::ExtractLimits limits = reportUnpackLimits(context.settings);
+    auto registerFile = [&](const std::string& file) { return AddReportByHand(context.shared.DataFolder, file); };
+    ReportUnpack unpacked = unpackReport(context.shared.DataFolder, archive, limits, registerFile);
+    if (unpacked.code == zip::Code::NeedsPassword) {
         const std::optional<std::string> password = context.prompter.inputBox(
             "The file " + archive +
                 " is a zip file which requires a password. Please enter the password, or leave blank to cancel "
                 "unzip operation.",
             "Password required to decrypt zip file", "", true);
         if (!password || password->empty()) return false;
-        folder = UnzipFolderName(archive);
-        if (folder.empty()) {
-            failure(context, zip::Code::WriteFailed);
-            return false;
-        }
-        if (!fs::exists(folder)) fs::makeFolders(folder);
-        result = zip::extract(archive, folder, "*.*", *password);
-        if (result.code != zip::Code::Ok) {
-            failure(context, result.code);
-            return false;
-        }
-    } else if (result.code != zip::Code::Ok) {
-        failure(context, result.code);
+        unpacked = unpackReport(context.shared.DataFolder, archive, limits, registerFile, *password);
+    }
+    if (unpacked.code != zip::Code::Ok) {
+        failure(context, unpacked);
         return false;
     }
-    for (const fs::Entry& entry : fs::list(folder, "*.*", fs::ListKind::Files)) {
-        AddReportByHand(context.shared.DataFolder, entry.path);
-        list.append(listRowOfFile(entry.path));
-    }
+    for (const std::string& file : unpacked.files) list.append(listRowOfFile(file));
     db::Database(context.shared.DataFolder).exec("DELETE FROM RPTS WHERE FILE = ?", {archive});
     list.remove(index);
     return true;
@@ -86,9 +72,12 @@ bool unpack(const ReportListContext& context, ReportListState& list, std::size_t
 }  // namespace
 
 std::string UnzipFolderName(const std::string& archive) {
+    // Only the file name's own extension is dropped; a dot in a folder of
+    // the path, or one that starts the name, is no extension.
+    const std::size_t nameStart = archive.find_last_of('/') == std::string::npos ? 0 : archive.find_last_of('/') + 1;
+    const std::size_t dot = archive.find_last_of('.');
     const std::string base =
-        archive.find('.') != std::string::npos ? archive.substr(0, archive.size() - std::min<std::size_t>(4, archive.size()))
-                                               : archive + "_unzipped";
+        dot != std::string::npos && dot > nameStart ? archive.substr(0, dot) : archive + "_unzipped";
     if (!fs::exists(base)) return base;
     for (int n = 0; n <= 32000; ++n) {
         const std::string candidate = base + "(" + std::to_string(n) + ")";

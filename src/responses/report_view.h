@@ -44,9 +44,10 @@ struct ReportListContext {
 // The list as the commands see it: the rows and which of them are selected.
 struct ReportListState : SelectableRows<ReportListRow> {};
 
-// The folder a zip archive unpacks into: the path without its last four
-// characters when it holds a "." anywhere, else the path + "_unzipped"; when
-// taken, the first free name(n) for n from 0 to 32000; "" when all are taken.
+// The folder a zip archive unpacks into: the path without the file name's
+// extension (from its last "."), else, for a name without one, the path +
+// "_unzipped"; when taken, the first free name(n) for n from 0 to 32000; ""
+// when all are taken.
 std::string UnzipFolderName(const std::string& archive);
 
 // Opens a file in the viewer program (registry Reports\OpenWith, default

@@ -122,6 +122,24 @@ TEST_F(DetailReport, EachErrorIsTiedToTheSentSegmentClaimPatientAndField) {
     EXPECT_EQ(table("997RPT").rows, rows.rows);
 }
 
+// The same acknowledgment with its segments ended "~ LF", LF or CR: every
+// AK4 still names its element.
+TEST_F(DetailReport, EveryLineEndFormTiesEachAk4ToItsAk3) {
+    const std::string unbroken = readBytes(kResponses / "ack_errors_unbroken.997");
+    for (const std::string ending : {"~\n", "\n", "\r"}) {
+        SCOPED_TRACE(::testing::PrintToString(ending));
+        std::string text;
+        for (char c : unbroken) text += c == '~' ? ending : std::string(1, c);
+        ASSERT_EQ(run(ack("form.997", text)).outcome, AckReportOutcome::Ready);
+        const db::RowSet rows = table("997RPT");
+        ASSERT_EQ(rows.rows.size(), 3u);
+        for (std::size_t r = 0; r < 3; ++r)
+            EXPECT_EQ(std::get<std::string>(rows.at(r, "ELEMENT_ID")),
+                      (std::vector<std::string>{"NM109", "CLM", "DTP03"})[r]);
+        EXPECT_EQ(std::get<std::string>(rows.at(2, "FLDVALUE")), "20261201");
+    }
+}
+
 // Two AK1: each row keeps the batch of the AK1 before it; the last one names
 // the claim file, which is missing here.
 TEST_F(DetailReport, MissingClaimFileKeepsTheFirstPassRows) {

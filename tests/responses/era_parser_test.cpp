@@ -240,7 +240,9 @@ TEST(EraParser, CasTableCases) {
         const char* detail;
     };
     const Case cases[] = {
-        {"CAS*CO*45*10*1*253*5", 5, 0, 0, 15, 0, 0, "CO-45"},  // later CO pairs count too
+        // A line's write-off sums its CO pairs, as the claim total does.
+        {"CAS*CO*45*10*1*253*5", 15, 0, 0, 15, 0, 0, "CO-45"},
+        {"CAS*CO*45*13.50*1*253*0.50", 14, 0, 0, 14, 0, 0, "CO-45"},
         {"CAS*PR*1*10*1*2*5", 0, 10, 5, 0, 10, 5, "PR-1"},
         {"CAS*CR*2*7", 0, 0, 7, 0, 0, 7, "CR-2"},
         {"CAS*PR*3*15", 0, 0, 0, 0, 0, 0, "PR-3"},

@@ -65,5 +65,50 @@ TEST(EraReport, SeveralEobsOnePagePerCheck) {
     for (const auto& g : single.body.groups) EXPECT_FALSE(g.newPage);
 }
 
+// A check whose provider adjustment comes after its claims (so only its last
+// rows carry it), holding a reversal and its corrected claim under one
+// account number: the adjustment stands in the check's heading, and each
+// claim payment is a claim of its own.
+TEST(EraReport, ProviderAdjustmentWithItsCheckAndEachClaimPaymentApart) {
+    testsupport::TempFolder data;
+    testsupport::makeTablesFromFolder(kFixtures / "era_data", data.path());
+    common::SharedValues shared;
+    shared.DataFolder = data.path().string();
+    dlg::ScriptedPrompter prompter;
+    NoWindow window;
+    EraHandlerContext context{shared, prompter, window};
+    const std::string text =
+        "ISA*00*          *00*          *ZZ*PAYERSUBMIT01  *ZZ*QMRECEIVER01   *261212*0930*U*00401*000000101*0*P*:~"
+        "GS*HP*P*Q*20261212*0930*101*X*004010X091A1~ST*835*0001~BPR*I*55*C*CHK~TRN*1*CHK9~DTM*405*20261210~"
+        "N1*PR*ACME~N1*PE*CLINIC*XX*1234567893~"
+        "CLP*A1*1*50*40*0*MB*ICN3~NM1*QC*1*ROE*RICH~SVC*HC:99212*50*40**1~"
+        "CLP*B7*22*-100*-80*0*MB*ICN1~NM1*QC*1*DOE*JANE~SVC*HC:99213*-60*-50**1~SVC*HC:99214*-40*-30**1~"
+        "CLP*B7*1*100*90*0*MB*ICN2~NM1*QC*1*DOE*JANE~SVC*HC:99213*60*55**1~SVC*HC:99214*40*35**1~"
+        "PLB*1234567893*20261231*L6:X*5~SE*17*0001~GE*1*101~IEA*1*000000101~";
+    ASSERT_TRUE(ERAHandler(text, false, context));
+    const report::FilledReport filled =
+        report::fillReport(report::eraReport(), shared.ReportDataFile, shared.ReportSubDataFile, "12/12/2026");
+    const auto& groups = filled.body.groups;
+    ASSERT_EQ(groups.size(), 3u);
+    EXPECT_EQ(groups[0].outerHeading.back(), "Provider Adjustment: *PROVIDER ADJUSTMENT L6 Interest Owed $5");
+    const struct {
+        const char* heading;
+        const char* payerClaim;
+        std::size_t lines;
+        const char* paid;
+    } claims[] = {
+        {"Patient Account: A1", "Payer Claim Number: ICN3", 1, "$40.00"},
+        {"Patient Account: B7", "Payer Claim Number: ICN1", 2, "($80.00)"},
+        {"Patient Account: B7", "Payer Claim Number: ICN2", 2, "$90.00"},
+    };
+    for (std::size_t g = 0; g < 3; ++g) {
+        SCOPED_TRACE(g);
+        EXPECT_EQ(groups[g].heading, claims[g].heading);
+        EXPECT_EQ(groups[g].headingLines[4], claims[g].payerClaim);
+        EXPECT_EQ(groups[g].rows.size(), claims[g].lines);
+        EXPECT_EQ(groups[g].footer[10], claims[g].paid);
+    }
+}
+
 }  // namespace
 }  // namespace qm::responses

@@ -323,6 +323,19 @@ TEST(MailboxSortRule, EveryClickAfterTheFirstReverses) {
     sort = {1, true, true, 1};
     sortMailboxRows(rows, sort);
     EXPECT_EQ(rows[0].file + rows[1].file + rows[2].file, "bac");
+
+    // The list sorts with its selection: each selected row stays selected.
+    MailboxList list;
+    list.rows = {{"a", "b"}, {"b", "A"}, {"c", "c"}, {"d", "a"}};
+    list.selected = {true, false, true, false};
+    sortMailboxList(list, sort);
+    std::string order, chosen;
+    for (std::size_t i = 0; i < list.rows.size(); ++i) {
+        order += list.rows[i].file;
+        if (list.isSelected(i)) chosen += list.rows[i].file;
+    }
+    EXPECT_EQ(order, "bdac");
+    EXPECT_EQ(chosen, "ac");
 }
 
 // ---- preview: kinds, notes, unpacking ----
@@ -410,6 +423,73 @@ TEST_F(Mailbox, FailingZipShowsTheErrorAndRecordsNothing) {
     }
     EXPECT_FALSE(fs::exists(data().parent_path() / "x.txt"));
     EXPECT_EQ(column("SELECT COUNT(*) FROM RPTS"), std::vector<std::string>{"2"});
+}
+
+// A zip whose members unpack in part: nothing of that unpacking stays (no
+// folder, no rows), the zip stays a report with the reason, and a refill's
+// preview does not try it again; a click does.
+TEST_F(Mailbox, AZipThatFailsPartWayLeavesNothingAndIsNotRetriedOnRefill) {
+    const std::string longName(250, 'n');
+    struct Case {
+        std::string name;
+        std::vector<testsupport::ZipMember> members;
+        std::uint64_t maxMemberSize;
+        std::string code, reason;
+    } cases[] = {
+        {"big.zip", {{"one.txt", "first"}, {"two.txt", std::string(3000, 'b')}}, 2000, "6", "unpacks to 3000 bytes"},
+        {"bomb.zip", {{"one.txt", "first"}, {"zeros.txt", std::string(3 << 20, '\0')}}, 0, "6", "times its packed size"},
+        {"climb.zip", {{"one.txt", "first"}, {"../x.txt", "evil"}}, 0, "2", "x.txt"},
+        {"long.zip", {{"one.txt", "first"}, {longName + ".txt", "x"}}, 0, "3", "longer than 254"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path zip = data() / c.name;
+        testsupport::buildZip(zip, c.members);
+        addReport(zip.string(), "", "");
+        MailboxContext limited = context();
+        if (c.maxMemberSize > 0) limited.unpackLimits.maxMemberSize = c.maxMemberSize;
+        MailboxList list = listOf("INBOX");
+        for (std::size_t i = 0; i < list.rows.size(); ++i) list.selected[i] = list.rows[i].file == zip.string();
+        const std::size_t index = list.firstSelected();
+        const std::size_t boxes = prompter.calls().size();
+        prompter.reply(UserReply::OK);
+        const PreviewOutcome shown = PreviewReport(limited, list, true);
+        ASSERT_EQ(prompter.calls().size(), boxes + 1);
+        EXPECT_EQ(prompter.calls().back().title, "Error " + c.code + " unzipping the report file.");
+        EXPECT_NE(prompter.calls().back().text.find(c.reason), std::string::npos) << prompter.calls().back().text;
+        const fs::path folder = data() / fs::path(c.name).stem();
+        EXPECT_FALSE(fs::exists(folder));
+        EXPECT_EQ(column("SELECT COUNT(*) FROM RPTS WHERE FILE LIKE ?", {folder.string() + "/%"}),
+                  std::vector<std::string>{"0"});
+        EXPECT_EQ(list.rows[index].type, kTypeZipNotUnpacked);
+        EXPECT_TRUE(list.rows[index].note.starts_with(kNoteZipNotUnpacked)) << list.rows[index].note;
+        EXPECT_EQ(column("SELECT TYPE FROM RPTS WHERE FILE = ?", {zip.string()}),
+                  std::vector<std::string>{kTypeZipNotUnpacked});
+        EXPECT_NE(shown.text.value_or("").find(kNoteZipNotUnpacked), std::string::npos);
+
+        // A refill previews it without a second try; a click tries again.
+        list = listOf("INBOX");
+        for (std::size_t i = 0; i < list.rows.size(); ++i) list.selected[i] = list.rows[i].file == zip.string();
+        PreviewReport(limited, list, true);
+        EXPECT_EQ(prompter.calls().size(), boxes + 1);
+        prompter.reply(UserReply::OK);
+        PreviewReport(limited, list, false);
+        EXPECT_EQ(prompter.calls().size(), boxes + 2);
+        EXPECT_FALSE(fs::exists(folder));
+    }
+    EXPECT_FALSE(fs::exists(data().parent_path() / "x.txt"));
+    EXPECT_EQ(column("SELECT COUNT(*) FROM RPTS"), std::vector<std::string>{"4"});
+}
+
+// A large report shows only its start, with a line saying so.
+TEST_F(Mailbox, ALargeReportPreviewsItsStart) {
+    const std::string text = std::string(kPreviewBytes - 1, 'a') + "bc" + std::string(50000, 'z');
+    addReport("large.txt", "", text);
+    MailboxList list = listOf("INBOX", {true});
+    const PreviewOutcome shown = PreviewReport(context(), list);
+    ASSERT_TRUE(shown.text);
+    EXPECT_EQ(shown.text->substr(0, kPreviewBytes), text.substr(0, kPreviewBytes));
+    EXPECT_EQ(shown.text->substr(kPreviewBytes), kPreviewCutNote);
 }
 
 // ---- opening reports and claim files ----

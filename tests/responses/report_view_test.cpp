@@ -15,6 +15,7 @@
 #include "platform/dialogs/scripted_prompter.h"
 #include "platform/process/process.h"
 #include "platform/registry/registry.h"
+#include "responses/report_unpack.h"
 #include "responses/report_view.h"
 #include "report_hand_overs.h"
 #include "temp_folder.h"
@@ -71,9 +72,19 @@ TEST(UnzipFolder, NamesAsTheArchivePathSays) {
     EXPECT_EQ(UnzipFolderName(base + ".zip"), base);
     fs::create_directories(base);
     EXPECT_EQ(UnzipFolderName(base + ".zip"), base + "(0)");
-    const std::string dotted = (folder.path() / "a.b" / "MAILZIP").string();
-    EXPECT_EQ(UnzipFolderName(dotted), dotted.substr(0, dotted.size() - 4));
-    EXPECT_EQ(UnzipFolderName("/data/Reports/MAILZIP"), "/data/Reports/MAILZIP_unzipped");
+    // Only the name's own extension goes: a dot in a folder stays, and the
+    // folder lies beside the archive.
+    const struct {
+        const char* archive;
+        const char* folder;
+    } names[] = {
+        {"/x.y/Z", "/x.y/Z_unzipped"},
+        {"/data/Reports/MAILZIP", "/data/Reports/MAILZIP_unzipped"},
+        {"/data/Reports/report.html.zip", "/data/Reports/report.html"},
+        {"/data/Reports/r.z", "/data/Reports/r"},
+        {"/data/Reports/.zip", "/data/Reports/.zip_unzipped"},
+    };
+    for (const auto& n : names) EXPECT_EQ(UnzipFolderName(n.archive), n.folder) << n.archive;
 }
 
 TEST_F(View, EachKindGoesWhereItBelongsAndEverySelectedRowIsMarked) {
@@ -183,13 +194,43 @@ TEST_F(View, PasswordArchivesAskMaskedAndFailuresRegisterNothing) {
     ViewReports(context(), list);
     EXPECT_EQ(list.rows.size(), 1u);
 
-    // The right one: unpacked into the next free folder (each try leaves its
-    // folders: LOCKED, LOCKED(0), LOCKED(1), LOCKED(2)).
+    // The right one: a failed try leaves no folder, so it unpacks into LOCKED.
     prompter.input("s3cret");
     ViewReports(context(), list);
     ASSERT_EQ(list.rows.size(), 1u);
-    EXPECT_EQ(fs::path(list.rows[0].fileWithPath).parent_path().filename(), "LOCKED(3)");
+    EXPECT_EQ(fs::path(list.rows[0].fileWithPath).parent_path().filename(), "LOCKED");
+    EXPECT_FALSE(fs::exists(folder.path() / "Reports" / "LOCKED(0)"));
     EXPECT_EQ(readBytes(list.rows[0].fileWithPath), "locked report");
+}
+
+// The Reports setting limits what a member may unpack to: a member of
+// 1.5 MB passes the default limit and is refused under a limit of 1 MB.
+TEST_F(View, TheUnpackLimitIsASetting) {
+    std::string noise(3 << 19, '\0');
+    std::uint32_t seed = 7;
+    for (char& c : noise) c = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 24);
+    for (const int limit : {0, 1}) {
+        SCOPED_TRACE(limit);
+        if (limit > 0)
+            ASSERT_TRUE(common::RegistryRoutines::at(settings, common::kReports)
+                            .SetRegistryValue(kMaxUnpackedSetting, std::int32_t{limit}, reg::ValueType::DWord));
+        list = {};
+        const fs::path archive = folder.path() / "Reports" / ("NOISE" + std::to_string(limit) + ".zip");
+        testsupport::buildZip(archive, {{"noise.bin", noise}});
+        AddReportByHand(folder.path(), archive);
+        list.append(listRowOfFile(archive));
+        list.selected.back() = true;
+        if (limit > 0) prompter.reply(dlg::UserReply::OK);
+        ViewReports(context(), list);
+        const bool refused = limit > 0;
+        EXPECT_EQ(fs::exists(folder.path() / "Reports" / ("NOISE" + std::to_string(limit)) / "noise.bin"), !refused);
+        EXPECT_EQ(list.rows[0].fileWithPath == archive.string(), refused);
+        if (refused) {
+            EXPECT_EQ(prompter.calls().back().title, "Error 6 unzipping the report file.");
+            EXPECT_NE(prompter.calls().back().text.find("more than the limit of 1 MB"), std::string::npos)
+                << prompter.calls().back().text;
+        }
+    }
 }
 
 TEST_F(View, HostileMembersFailTheUnpack) {
@@ -204,7 +245,7 @@ TEST_F(View, HostileMembersFailTheUnpack) {
         EXPECT_EQ(prompter.calls().back().title, "Error 2 unzipping the report file.") << name;
         EXPECT_EQ(list.rows.size(), 1u);
         EXPECT_FALSE(fs::exists(folder.path() / "Reports" / "x.txt"));
-        fs::remove_all(folder.path() / "Reports" / "EVIL");
+        EXPECT_FALSE(fs::exists(folder.path() / "Reports" / "EVIL"));
     }
 }
 
@@ -218,7 +259,11 @@ TEST_F(View, AnotherViewerGetsThePathAsOneArgument) {
                     .SetRegistryValue("OpenWith", script.string(), reg::ValueType::String));
     addReport("it's \"quoted\" name.txt", "report text");
     ViewReports(context(), list);
-    for (int i = 0; i < 100 && !fs::exists(out); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // The viewer runs on its own: wait for the answer it writes.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!fs::exists(out) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(fs::exists(out)) << "the viewer wrote no answer to " << out << " within 30 s";
     EXPECT_EQ(readBytes(out), "1|" + (folder.path() / "Reports" / "it's \"quoted\" name.txt").string());
 }
 

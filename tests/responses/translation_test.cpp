@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include "common/word_wrap.h"
@@ -127,6 +128,42 @@ TEST(AckCodes, ReadsThreeFieldsAtATime) {
     EXPECT_EQ(fields[8], "");
 }
 
+// The shipped code file answers every code of the standard lists, and no
+// two codes of one element share a text.
+TEST(AckCodes, ShippedFileHasEveryStandardCode) {
+    auto range = [](int from, int to, int width = 0) {
+        std::vector<std::string> codes;
+        for (int n = from; n <= to; ++n) {
+            std::string code = std::to_string(n);
+            codes.push_back(std::string(code.size() < static_cast<std::size_t>(width) ? width - code.size() : 0, '0') + code);
+        }
+        return codes;
+    };
+    auto join = [](std::vector<std::string> a, const std::vector<std::string>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const struct {
+        const char* element;
+        std::vector<std::string> codes;
+    } lists[] = {
+        {"AK304", range(1, 8)},
+        {"AK403", range(1, 10)},
+        {"AK502", join(join(range(1, 13), range(15, 17)), range(19, 23))},
+        {"AK905", join(join(range(1, 6), range(10, 18)), range(23, 26))},
+        {"TA105", range(0, 31, 3)},
+    };
+    const fs::path data = kFixtures / "data";
+    for (const auto& list : lists) {
+        std::set<std::string> texts;
+        for (const std::string& code : list.codes) {
+            const std::string text = Get997Error(data, list.element, code);
+            EXPECT_FALSE(text.empty()) << list.element << " " << code;
+            EXPECT_TRUE(texts.insert(text).second) << list.element << " " << code << ": " << text;
+        }
+    }
+}
+
 TEST(AckCodes, MissingFileIsAnErrorNamingIt) {
     testsupport::TempFolder folder;
     try {
@@ -165,6 +202,28 @@ TEST_F(Translations, Ack997MatchesGoldenInEveryLineForm) {
     expectGolden("ack_errors.txt", a);
     EXPECT_EQ(a, b);
     EXPECT_EQ(perLine, unbroken);
+    EXPECT_EQ(prompter.calls().size(), 0u);
+}
+
+// One 997 with its segments ended "~", "~ LF", "~ CR LF", LF or CR: both
+// entry points give the golden translation, every AK4 read with its AK3, and
+// a second mailbox run reads its rewritten file the same way.
+TEST_F(Translations, EveryLineEndFormGivesTheSameTranslation) {
+    const std::string unbroken = fixture("ack_errors_unbroken.997");
+    const std::string golden = readBytes(kFixtures / "golden" / "ack_errors.txt");
+    for (const std::string ending : {"~", "~\n", "~\r\n", "\n", "\r"}) {
+        SCOPED_TRACE(::testing::PrintToString(ending));
+        std::string text;
+        for (char c : unbroken) text += c == '~' ? ending : std::string(1, c);
+        std::string notepad = text;
+        EXPECT_EQ(Translate997(notepad, context()), golden);
+        const fs::path report = folder.path() / "R1.997";
+        writeBytes(report, text);
+        for (int run = 0; run < 2; ++run) {
+            ASSERT_TRUE(PreviewANSI997Handler(report, context()));
+            EXPECT_EQ(readBytes(folder.path() / "R1.997_Translated.txt"), golden) << "run " << run;
+        }
+    }
     EXPECT_EQ(prompter.calls().size(), 0u);
 }
 

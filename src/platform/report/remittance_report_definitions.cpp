@@ -28,7 +28,8 @@ ReportDefinition eobReport(const char* templateName, bool pagePerCheck) {
         {"Payee City: ", "PRAC_CITY"},
         {"Payee State: ", "PRAC_STATE"},
         {"Payee Zip: ", "PRAC_ZIP"},
-        {"Provider Adjustment: ", "PLB"},
+        // The provider adjustment stands on the check's last rows.
+        {"Provider Adjustment: ", "PLB", CellFormat::Text, true},
     };
     check.newPage = pagePerCheck;
     ReportGroup claim{"PAT_CHART", "Patient Account: "};
@@ -48,8 +49,12 @@ ReportDefinition eobReport(const char* templateName, bool pagePerCheck) {
         {"Rendering Provider: ", "RENDPRVID"},
         {"Crossover Payer: ", "XOVER"},
     };
-    // The claim's running sums are not repeated in its heading (they are
-    // taken from its first row); the group's total line sums its lines.
+    // Each claim payment is a claim of its own, also where a reversal and
+    // its corrected claim share the account number: its own figures tell
+    // them apart. The claim's running sums are not repeated in its heading
+    // (they are taken from its first row); the group's total line sums its
+    // lines.
+    claim.breakFields = {"PAT_ICN", "INS_TYPE", "CLM_BILLED", "CLM_PAID", "CLM_PTRESP"};
     d.body.group = check;
     d.body.subgroup = claim;
     d.body.columns = {

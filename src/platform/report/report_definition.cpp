@@ -14,6 +14,8 @@ std::vector<std::string> ReportSection::fieldsUsed() const {
         add((*level)->field);
         for (const ReportLine& line : (*level)->lines)
             add(line.field);
+        for (const std::string& field : (*level)->breakFields)
+            add(field);
     }
     for (const ReportColumn& column : columns)
         for (const std::string& field : column.fields)

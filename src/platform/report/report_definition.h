@@ -35,6 +35,9 @@ struct ReportLine {
     std::string label;
     std::string field;
     CellFormat format = CellFormat::Text;
+    // Under a top group's heading: the value of the first row of that group
+    // that has one, for a field that only some of its rows carry.
+    bool anyRowOfGroup = false;
 };
 
 // Rows ordered and grouped by the value of one field; each group opens with a
@@ -46,6 +49,9 @@ struct ReportGroup {
     std::string label;
     std::vector<ReportLine> lines;  // under the heading, from the group's first row
     bool newPage = false;
+    // Fields that tell apart two groups of the same `field` value: the next
+    // row opens a new group where one of them changes.
+    std::vector<std::string> breakFields;
 };
 
 // The body of a report or of its sub-report.

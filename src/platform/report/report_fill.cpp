@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <unordered_map>
 #include <variant>
 
 #include "platform/ascii.h"
@@ -86,12 +87,20 @@ struct TableRows {
     std::vector<std::string> columns;
     std::vector<std::vector<db::Value>> rows;
 
-    int index(std::string_view name) const {
-        for (std::size_t i = 0; i < columns.size(); ++i)
+    // Asked for every cell: the answers are kept by name.
+    int index(const std::string& name) const {
+        if (const auto found = known_.find(name); found != known_.end())
+            return found->second;
+        int at = -1;
+        for (std::size_t i = 0; i < columns.size() && at < 0; ++i)
             if (equalsCaseBlind(columns[i], name))
-                return static_cast<int>(i);
-        return -1;
+                at = static_cast<int>(i);
+        known_.emplace(name, at);
+        return at;
     }
+
+private:
+    mutable std::unordered_map<std::string, int> known_;
 };
 
 TableRows readTable(const ReportSection& section, const std::string& dataFile) {
@@ -283,24 +292,54 @@ FilledSection fillSection(const ReportSection& section, const std::string& dataF
         group.footer = footerCells(section, count, groupSums);
         std::fill(groupSums.begin(), groupSums.end(), 0.0);
     };
-    auto headingLines = [&](const ReportGroup& level, const std::vector<db::Value>& row) {
+    // The group of rows [first, end) that a heading opens: the rows up to
+    // the next change of the top group's key.
+    auto headingLines = [&](const ReportGroup& level, std::size_t first, const std::string& key) {
+        const std::vector<db::Value>& row = table.rows[first];
         std::vector<std::string> lines;
         for (const ReportLine& line : level.lines) {
             const int at = table.index(line.field);
-            lines.push_back(line.label +
-                            (at < 0 ? std::string() : formattedText(line.format, row[static_cast<std::size_t>(at)])));
+            std::string text = at < 0 ? std::string() : formattedText(line.format, row[static_cast<std::size_t>(at)]);
+            if (at >= 0 && line.anyRowOfGroup) {
+                for (std::size_t r = first; text.empty() && r < table.rows.size(); ++r) {
+                    if (!equalsCaseBlind(trimmed(valueText(table.rows[r][static_cast<std::size_t>(groupAt)])), key))
+                        break;
+                    text = formattedText(line.format, table.rows[r][static_cast<std::size_t>(at)]);
+                }
+            }
+            lines.push_back(line.label + text);
         }
         return lines;
+    };
+    auto breakColumns = [&](const std::optional<ReportGroup>& level) {
+        std::vector<std::size_t> at;
+        if (level)
+            for (const std::string& field : level->breakFields)
+                if (const int i = table.index(field); i >= 0)
+                    at.push_back(static_cast<std::size_t>(i));
+        return at;
+    };
+    const std::vector<std::size_t> topBreaks = breakColumns(section.group);
+    const std::vector<std::size_t> subBreaks = breakColumns(section.subgroup);
+    auto changed = [&](const std::vector<std::size_t>& columns, std::size_t r) {
+        if (r == 0)
+            return false;
+        for (std::size_t c : columns)
+            if (table.rows[r][c] != table.rows[r - 1][c])
+                return true;
+        return false;
     };
 
     if (!section.group)
         out.groups.emplace_back();
-    for (const std::vector<db::Value>& row : table.rows) {
+    for (std::size_t r = 0; r < table.rows.size(); ++r) {
+        const std::vector<db::Value>& row = table.rows[r];
         if (section.group) {
             const std::string key = trimmed(valueText(row[static_cast<std::size_t>(groupAt)]));
             const std::string subKey = subAt < 0 ? std::string() : trimmed(valueText(row[static_cast<std::size_t>(subAt)]));
-            const bool newTop = out.groups.empty() || !equalsCaseBlind(key, currentKey);
-            const bool newSub = subAt >= 0 && (newTop || !equalsCaseBlind(subKey, currentSubKey));
+            const bool newTop = out.groups.empty() || !equalsCaseBlind(key, currentKey) || changed(topBreaks, r);
+            const bool newSub =
+                subAt >= 0 && (newTop || !equalsCaseBlind(subKey, currentSubKey) || changed(subBreaks, r));
             if (newTop || newSub) {
                 closeGroup();
                 out.groups.emplace_back();
@@ -308,16 +347,16 @@ FilledSection fillSection(const ReportSection& section, const std::string& dataF
                 if (subAt >= 0) {
                     if (newTop) {
                         group.outerHeading.push_back(section.group->label + key);
-                        for (std::string& line : headingLines(*section.group, row))
+                        for (std::string& line : headingLines(*section.group, r, key))
                             group.outerHeading.push_back(std::move(line));
                         group.newPage = section.group->newPage && topGroups > 0;
                         ++topGroups;
                     }
                     group.heading = section.subgroup->label + subKey;
-                    group.headingLines = headingLines(*section.subgroup, row);
+                    group.headingLines = headingLines(*section.subgroup, r, key);
                 } else {
                     group.heading = section.group->label + key;
-                    group.headingLines = headingLines(*section.group, row);
+                    group.headingLines = headingLines(*section.group, r, key);
                     group.newPage = section.group->newPage && topGroups > 0;
                     ++topGroups;
                 }

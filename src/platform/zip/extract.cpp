@@ -144,12 +144,31 @@ bool moveIntoPlace(const stdfs::path& temp, const stdfs::path& target, bool over
     return true;
 }
 
+std::string megabytes(std::uint64_t bytes) {
+    const std::uint64_t whole = bytes / (1024 * 1024);
+    return whole > 0 ? std::to_string(whole) + " MB" : std::to_string(bytes) + " bytes";
+}
+
+// Why a member of `size` bytes packed into `packed` is refused; "" when it
+// is within the limits.
+std::string pastLimits(const ExtractLimits& limits, std::uint64_t size, std::uint64_t packed) {
+    if (limits.maxMemberSize > 0 && size > limits.maxMemberSize)
+        return "refused: it unpacks to " + megabytes(size) + ", more than the limit of " +
+               megabytes(limits.maxMemberSize) + ".";
+    if (limits.maxRatio > 0 && size > limits.ratioFloor && (packed == 0 || size / packed > limits.maxRatio))
+        return "refused: it unpacks to " + megabytes(size) + " from " + megabytes(packed) +
+               ", more than " + std::to_string(limits.maxRatio) + " times its packed size.";
+    return {};
+}
+
 struct Unpacker {
     zip_t* archive;
     std::string_view password;
     bool overwrite;
+    const ExtractLimits& limits;
     Collector& errors;
     ExtractResult& result;
+    bool stopped = false;  // a member past the limits ends the extraction
 
     void member(zip_uint64_t index, const std::string& name, const stdfs::path& folder,
                 const stdfs::path& target, const zip_stat_t& st) {
@@ -202,6 +221,14 @@ struct Unpacker {
                 break;
             }
             total += static_cast<std::uint64_t>(n);
+            // The sizes the archive records may lie: the bytes written count.
+            const std::uint64_t packed = (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : 0;
+            if (std::string why = pastLimits(limits, total, packed); !why.empty()) {
+                errors.fail(Code::TooLarge, inQuotes(name) + ": " + why);
+                stopped = true;
+                good = false;
+                break;
+            }
         }
         zip_fclose(file);
         if (good && (st.valid & ZIP_STAT_SIZE) && total != st.size) {
@@ -240,7 +267,7 @@ std::string_view lastPart(std::string_view name) {
 }  // namespace
 
 ExtractResult extract(const stdfs::path& zipPath, const stdfs::path& destFolder, std::string_view memberMask,
-                      std::string_view password, bool overwrite) {
+                      std::string_view password, bool overwrite, const ExtractLimits& limits) {
     ExtractResult result;
     Collector errors(result);
     if (memberMask.empty()) memberMask = "*.*";
@@ -270,10 +297,10 @@ ExtractResult extract(const stdfs::path& zipPath, const stdfs::path& destFolder,
     for (char& c : mask)
         if (c == '\\') c = '/';
 
-    Unpacker unpacker{archive.get(), password, overwrite, errors, result};
+    Unpacker unpacker{archive.get(), password, overwrite, limits, errors, result};
     int matched = 0;
     zip_int64_t count = zip_get_num_entries(archive.get(), 0);
-    for (zip_int64_t i = 0; i < count; ++i) {
+    for (zip_int64_t i = 0; i < count && !unpacker.stopped; ++i) {
         const auto index = static_cast<zip_uint64_t>(i);
         zip_stat_t st;
         zip_stat_init(&st);
@@ -313,6 +340,12 @@ ExtractResult extract(const stdfs::path& zipPath, const stdfs::path& destFolder,
             continue;
         }
         if (isFolder) continue;
+        if (std::string tooLarge = pastLimits(limits, (st.valid & ZIP_STAT_SIZE) ? st.size : 0,
+                                              (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : 0);
+            !tooLarge.empty()) {
+            errors.fail(Code::TooLarge, inQuotes(name) + ": " + tooLarge);
+            break;
+        }
 
         stdfs::path target = childOf(*folder, parts->back());
         stdfs::file_status status = stdfs::symlink_status(target, ec);

@@ -71,6 +71,7 @@ enum class Code : int {
     WriteFailed = 3,        // the destination could not be written
     Exists = 4,             // a file of that name exists and overwrite is off
     DamagedMember = 5,      // a member's data is damaged or uses an unknown method
+    TooLarge = 6,           // a member unpacks past the size limit, or to an absurd multiple of its packed size
     NoMatch = 11,           // no member matches the mask
     NeedsPassword = 82,     // a member is encrypted and no password was given
     WrongPassword = 83,     // the password given does not open a member
@@ -78,6 +79,16 @@ enum class Code : int {
 
 // The describing text of a result code.
 std::string codeText(Code code);
+
+// Limits on what one member may unpack to; 0 switches a limit off. A
+// member past a limit is refused with a message naming it and its size, and
+// the extraction stops there (the members before it stay written). The
+// ratio limit applies to members of more than `ratioFloor` bytes.
+struct ExtractLimits {
+    std::uint64_t maxMemberSize = 0;
+    std::uint64_t maxRatio = 0;  // unpacked bytes per packed byte
+    std::uint64_t ratioFloor = 1024 * 1024;
+};
 
 struct ExtractResult {
     // NeedsPassword when any member asked for a password (so the caller can
@@ -102,6 +113,7 @@ ExtractResult extract(const std::filesystem::path& zipPath,
                       const std::filesystem::path& destFolder,
                       std::string_view memberMask = "*.*",
                       std::string_view password = {},
-                      bool overwrite = false);
+                      bool overwrite = false,
+                      const ExtractLimits& limits = {});
 
 }  // namespace qm::zip

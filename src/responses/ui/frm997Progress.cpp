@@ -9,7 +9,7 @@
 #include <algorithm>
 
 #include "platform/ui/cp1252.h"
-#include "platform/ui/font_scale.h"
+#include "platform/ui/twips.h"
 #include "platform/ui/pick_child_window.h"
 #include "platform/ui/twips.h"
 
@@ -24,10 +24,10 @@ frm997Progress::frm997Progress(common::SharedValues& shared, dlg::Prompter& prom
       ackFile_(std::move(ackFile)) {
     setObjectName(QStringLiteral("frm997Progress"));
     setWindowTitle(QStringLiteral("Serious Errors Detected..."));
-    setFixedSize(ui::scaledSize(this, 5280, 2175));
+    setFixedSize(ui::toPixels(QSize(5280, 2175)));
     Image1_ = new QLabel(this);
     Image1_->setObjectName(QStringLiteral("Image1"));
-    Image1_->setGeometry(ui::scaledRect(this, 120, 120, 480, 480));
+    Image1_->setGeometry(ui::toPixels(QRect(120, 120, 480, 480)));
     Image1_->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxCritical).pixmap(32, 32));
     lblLongExplanation_ = new QLabel(
         QStringLiteral("The claim file that this 997 acknowledgement report refers to contains syntactical errors. "
@@ -37,20 +37,20 @@ frm997Progress::frm997Progress(common::SharedValues& shared, dlg::Prompter& prom
         this);
     lblLongExplanation_->setObjectName(QStringLiteral("lblLongExplanation"));
     lblLongExplanation_->setWordWrap(true);
-    lblLongExplanation_->setGeometry(ui::scaledRect(this, 720, 120, 4335, 975));
+    lblLongExplanation_->setGeometry(ui::toPixels(QRect(720, 120, 4335, 975)));
     auto* line = new QFrame(this);
     line->setObjectName(QStringLiteral("Line1"));
     line->setFrameShape(QFrame::HLine);
-    line->setGeometry(ui::scaledRect(this, 120, 1200, 5040, 15));
+    line->setGeometry(ui::toPixels(QRect(120, 1200, 5040, 15)));
     lblCurrentAction_ = new QLabel(QStringLiteral("Loading Claim file..."), this);
     lblCurrentAction_->setObjectName(QStringLiteral("lblCurrentAction"));
     QFont bold = lblCurrentAction_->font();
     bold.setBold(true);
     lblCurrentAction_->setFont(bold);
-    lblCurrentAction_->setGeometry(ui::scaledRect(this, 240, 1280, 4815, 255));
+    lblCurrentAction_->setGeometry(ui::toPixels(QRect(240, 1280, 4815, 255)));
     prb997Progress_ = new QProgressBar(this);
     prb997Progress_->setObjectName(QStringLiteral("prb997Progress"));
-    prb997Progress_->setGeometry(ui::scaledRect(this, 120, 1560, 5055, 375));
+    prb997Progress_->setGeometry(ui::toPixels(QRect(120, 1560, 5055, 375)));
     prb997Progress_->setTextVisible(false);
     // A font that needs more lines for the explanation makes the window taller.
     const int grow = std::max(0, lblLongExplanation_->heightForWidth(lblLongExplanation_->width()) -

@@ -7,7 +7,7 @@
 
 #include "common/error_guard.h"
 #include "platform/ui/cp1252.h"
-#include "platform/ui/font_scale.h"
+#include "platform/ui/twips.h"
 #include "responses/mailbox_folders.h"
 #include "responses/ui/mailbox_tree.h"
 
@@ -19,27 +19,27 @@ frmAddCategory::frmAddCategory(std::filesystem::path dataFolder, dlg::Prompter& 
       prompter_(prompter) {
     setObjectName(QStringLiteral("frmAddCategory"));
     setWindowTitle(QStringLiteral("Add a Folder"));
-    setFixedSize(ui::scaledSize(this, 5310, 3930));
+    setFixedSize(ui::toPixels(QSize(5310, 3930)));
     auto* label1 = new QLabel(QStringLiteral("Please Choose a Name for the new Folder:"), this);
     label1->setObjectName(QStringLiteral("Label1"));
-    label1->setGeometry(ui::scaledRect(this, 120, 120, 3615, 255));
+    label1->setGeometry(ui::toPixels(QRect(120, 120, 3615, 255)));
     txtFolderName_ = new QLineEdit(this);
     txtFolderName_->setObjectName(QStringLiteral("txtFolderName"));
-    txtFolderName_->setGeometry(ui::scaledRect(this, 120, 360, 3615, 285));
+    txtFolderName_->setGeometry(ui::toPixels(QRect(120, 360, 3615, 285)));
     auto* label2 = new QLabel(QStringLiteral("Select the folder in which to create the new folder:"), this);
     label2->setObjectName(QStringLiteral("Label2"));
-    label2->setGeometry(ui::scaledRect(this, 120, 720, 3855, 255));
+    label2->setGeometry(ui::toPixels(QRect(120, 720, 3855, 255)));
     tvwCategories_ = new QTreeWidget(this);
     tvwCategories_->setObjectName(QStringLiteral("tvwCategories"));
     tvwCategories_->setHeaderHidden(true);
-    tvwCategories_->setGeometry(ui::scaledRect(this, 120, 1080, 3615, 2415));
+    tvwCategories_->setGeometry(ui::toPixels(QRect(120, 1080, 3615, 2415)));
     cmdOK_ = new QPushButton(QStringLiteral("&OK"), this);
     cmdOK_->setObjectName(QStringLiteral("cmdOK"));
-    cmdOK_->setGeometry(ui::scaledRect(this, 4080, 240, 1095, 375));
+    cmdOK_->setGeometry(ui::toPixels(QRect(4080, 240, 1095, 375)));
     cmdOK_->setDefault(true);
     cmdCancel_ = new QPushButton(QStringLiteral("&Cancel"), this);
     cmdCancel_->setObjectName(QStringLiteral("cmdCancel"));
-    cmdCancel_->setGeometry(ui::scaledRect(this, 4080, 720, 1095, 375));
+    cmdCancel_->setGeometry(ui::toPixels(QRect(4080, 720, 1095, 375)));
     connect(cmdOK_, &QPushButton::clicked, this, &frmAddCategory::cmdOK_Click);
     connect(cmdCancel_, &QPushButton::clicked, this, &frmAddCategory::cmdCancel_Click);
 

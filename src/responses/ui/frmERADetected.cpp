@@ -13,7 +13,7 @@
 #include "platform/numbered_error.h"
 #include "platform/report/report_registry.h"
 #include "platform/ui/cp1252.h"
-#include "platform/ui/font_scale.h"
+#include "platform/ui/twips.h"
 #include "responses/era_parser.h"
 #include "responses/era_save.h"
 #include "responses/era_text.h"
@@ -43,50 +43,50 @@ frmERADetected::frmERADetected(EraWindowServices& services, std::string ERAFileT
     : QDialog(parent), services_(services), file_(std::move(ERAFileToOpen)) {
     setObjectName(QStringLiteral("frmERADetected"));
     setWindowTitle(QStringLiteral("What do you want to do with this ERA file?"));
-    setFixedSize(ui::scaledSize(this, 6810, 3585));
+    setFixedSize(ui::toPixels(QSize(6810, 3585)));
     lblTop_ = label(this, "lblTop",
                     QStringLiteral("An ERA file was detected, which contains payment information about claims you "
                                    "have submitted with the Quillmark. What would you like to do with this file?"),
-                    ui::scaledRect(this, 120, 60, 6615, 495));
+                    ui::toPixels(QRect(120, 60, 6615, 495)));
     lblTop_->setWordWrap(true);
     frmERAStats_ = new QGroupBox(this);
     frmERAStats_->setObjectName(QStringLiteral("frmERAStats"));
-    frmERAStats_->setGeometry(ui::scaledRect(this, 30, 560, 6735, 1160));
-    lblCheckNumbers_ = label(frmERAStats_, "lblCheckNumbers", kEraCheckNumberCaption, ui::scaledRect(this, 120, 100, 6495, 255));
-    lblPayerName_ = label(frmERAStats_, "lblPayerName", kEraPayerCaption, ui::scaledRect(this, 120, 355, 6495, 255));
-    lblEOBCount_ = label(frmERAStats_, "lblEOBCount", kEraCountCaption, ui::scaledRect(this, 120, 610, 6495, 255));
-    lblTotalPmts_ = label(frmERAStats_, "lblTotalPmts", kEraPaymentsCaption, ui::scaledRect(this, 120, 865, 2775, 255));
-    lblTotalWO_ = label(frmERAStats_, "lblTotalWO", kEraAdjustmentsCaption, ui::scaledRect(this, 2880, 865, 3735, 255));
+    frmERAStats_->setGeometry(ui::toPixels(QRect(30, 560, 6735, 1160)));
+    lblCheckNumbers_ = label(frmERAStats_, "lblCheckNumbers", kEraCheckNumberCaption, ui::toPixels(QRect(120, 100, 6495, 255)));
+    lblPayerName_ = label(frmERAStats_, "lblPayerName", kEraPayerCaption, ui::toPixels(QRect(120, 355, 6495, 255)));
+    lblEOBCount_ = label(frmERAStats_, "lblEOBCount", kEraCountCaption, ui::toPixels(QRect(120, 610, 6495, 255)));
+    lblTotalPmts_ = label(frmERAStats_, "lblTotalPmts", kEraPaymentsCaption, ui::toPixels(QRect(120, 865, 2775, 255)));
+    lblTotalWO_ = label(frmERAStats_, "lblTotalWO", kEraAdjustmentsCaption, ui::toPixels(QRect(2880, 865, 3735, 255)));
 
     fraERASaveOptions_ = new QGroupBox(QStringLiteral("ERA Save Options (for Autoposting)"), this);
     fraERASaveOptions_->setObjectName(QStringLiteral("fraERASaveOptions"));
-    fraERASaveOptions_->setGeometry(ui::scaledRect(this, 30, 1750, 3355, 1150));
+    fraERASaveOptions_->setGeometry(ui::toPixels(QRect(30, 1750, 3355, 1150)));
     frmEOBPrintOptions_ = new QGroupBox(QStringLiteral("EOB Print Options"), this);
     frmEOBPrintOptions_->setObjectName(QStringLiteral("frmEOBPrintOptions"));
-    frmEOBPrintOptions_->setGeometry(ui::scaledRect(this, 3430, 1750, 3355, 1150));
+    frmEOBPrintOptions_->setGeometry(ui::toPixels(QRect(3430, 1750, 3355, 1150)));
     const char* saveTexts[] = {"Save this Report as a single ERA file", "Save this Report as Multiple ERA files",
                                "Do not Save this as an ERA File"};
     const char* printTexts[] = {"Print a single EOB from this Report", "Print multiple EOBs from this Report",
                                 "Do not print an EOB"};
     for (int i = 0; i < 3; ++i) {
         optSaveERA_[i] = option(fraERASaveOptions_, QStringLiteral("optSaveERA_%1").arg(i), QString::fromLatin1(saveTexts[i]),
-                                ui::scaledRect(this, 120, 280 + 260 * i, 3150, 255));
+                                ui::toPixels(QRect(120, 280 + 260 * i, 3150, 255)));
         optPrintEOB_[i] = option(frmEOBPrintOptions_, QStringLiteral("optPrintEOB_%1").arg(i),
-                                 QString::fromLatin1(printTexts[i]), ui::scaledRect(this, 120, 280 + 260 * i, 3150, 255));
+                                 QString::fromLatin1(printTexts[i]), ui::toPixels(QRect(120, 280 + 260 * i, 3150, 255)));
     }
     auto* line1 = new QFrame(this);
     line1->setObjectName(QStringLiteral("Line1"));
     line1->setFrameShape(QFrame::HLine);
-    line1->setGeometry(ui::scaledRect(this, 120, 3000, 6600, 30));
+    line1->setGeometry(ui::toPixels(QRect(120, 3000, 6600, 30)));
     cmdCancel_ = new QPushButton(QStringLiteral("&Cancel"), this);
     cmdCancel_->setObjectName(QStringLiteral("cmdCancel"));
-    cmdCancel_->setGeometry(ui::scaledRect(this, 120, 3120, 1335, 375));
+    cmdCancel_->setGeometry(ui::toPixels(QRect(120, 3120, 1335, 375)));
     cmdEdit_ = new QPushButton(QStringLiteral("Advanced Options"), this);
     cmdEdit_->setObjectName(QStringLiteral("cmdEdit"));
-    cmdEdit_->setGeometry(ui::scaledRect(this, 1560, 3120, 1600, 375));
+    cmdEdit_->setGeometry(ui::toPixels(QRect(1560, 3120, 1600, 375)));
     cmdOK_ = new QPushButton(QStringLiteral("&OK"), this);
     cmdOK_->setObjectName(QStringLiteral("cmdOK"));
-    cmdOK_->setGeometry(ui::scaledRect(this, 5400, 3120, 1335, 375));
+    cmdOK_->setGeometry(ui::toPixels(QRect(5400, 3120, 1335, 375)));
     cmdOK_->setDefault(true);
     connect(cmdOK_, &QPushButton::clicked, this, &frmERADetected::cmdOK_Click);
     connect(cmdCancel_, &QPushButton::clicked, this, &frmERADetected::cmdCancel_Click);

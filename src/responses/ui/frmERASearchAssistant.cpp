@@ -10,7 +10,7 @@
 #include <QTreeWidget>
 
 #include "platform/ui/cp1252.h"
-#include "platform/ui/font_scale.h"
+#include "platform/ui/twips.h"
 #include "responses/era_search.h"
 
 namespace qm::responses {
@@ -66,51 +66,51 @@ frmERASearchAssistant::frmERASearchAssistant(common::SharedValues& shared,
     : QWidget(parent), shared_(shared), showEra_(std::move(showEra)) {
     setObjectName(QStringLiteral("frmERASearchAssistant"));
     setWindowTitle(QStringLiteral("ERA Search Assistant"));
-    resize(ui::scaledSize(this, 7200, 4800));
+    resize(ui::toPixels(QSize(7200, 4800)));
     TabStrip1_ = new QTabBar(this);
     TabStrip1_->setObjectName(QStringLiteral("TabStrip1"));
     TabStrip1_->addTab(QStringLiteral("Search Criteria"));
     TabStrip1_->addTab(QStringLiteral("Search Results"));
-    TabStrip1_->setGeometry(ui::scaledRect(this, 120, 120, 6960, 360));
+    TabStrip1_->setGeometry(ui::toPixels(QRect(120, 120, 6960, 360)));
     for (int i = 0; i < 2; ++i) {
         picTabs_[i] = new QWidget(this);
         picTabs_[i]->setObjectName(QStringLiteral("picTabs_%1").arg(i));
-        picTabs_[i]->setGeometry(ui::scaledRect(this, 240, 540, 6720, 3480));
+        picTabs_[i]->setGeometry(ui::toPixels(QRect(240, 540, 6720, 3480)));
     }
     QWidget* criteria = picTabs_[0];
     lblChart_ = new QLabel(QStringLiteral("Chart"), criteria);
     lblChart_->setObjectName(QStringLiteral("lblChart"));
-    lblChart_->setGeometry(ui::scaledRect(this, 0, 60, 1800, 255));
+    lblChart_->setGeometry(ui::toPixels(QRect(0, 60, 1800, 255)));
     txtChart_ = new QLineEdit(criteria);
     txtChart_->setObjectName(QStringLiteral("txtChart"));
-    txtChart_->setGeometry(ui::scaledRect(this, 0, 330, 1800, 315));
+    txtChart_->setGeometry(ui::toPixels(QRect(0, 330, 1800, 315)));
     lblDOS_ = new QLabel(QStringLiteral("Date of Service (Optional)"), criteria);
     lblDOS_->setObjectName(QStringLiteral("lblDOS"));
-    lblDOS_->setGeometry(ui::scaledRect(this, 1920, 60, 2400, 255));
+    lblDOS_->setGeometry(ui::toPixels(QRect(1920, 60, 2400, 255)));
     txtDOS_ = new QLineEdit(criteria);
     txtDOS_->setObjectName(QStringLiteral("txtDOS"));
-    txtDOS_->setGeometry(ui::scaledRect(this, 1920, 330, 1800, 315));
+    txtDOS_->setGeometry(ui::toPixels(QRect(1920, 330, 1800, 315)));
     lsvSearchCriteria_ = list(criteria, "lsvSearchCriteria", {QStringLiteral("Chart"), QStringLiteral("Date of Service")},
-                              ui::scaledRect(this, 0, 780, 5160, 2160));
-    cmdAdd_ = button(criteria, "cmdAdd", "&Add ", ui::scaledRect(this, 5400, 780, 1260, 375));
-    cmdRemove_ = button(criteria, "cmdRemove", "&Remove", ui::scaledRect(this, 5400, 1260, 1260, 375));
-    cmdEdit_ = button(criteria, "cmdEdit", "&Edit", ui::scaledRect(this, 5400, 1740, 1260, 375));
+                              ui::toPixels(QRect(0, 780, 5160, 2160)));
+    cmdAdd_ = button(criteria, "cmdAdd", "&Add ", ui::toPixels(QRect(5400, 780, 1260, 375)));
+    cmdRemove_ = button(criteria, "cmdRemove", "&Remove", ui::toPixels(QRect(5400, 1260, 1260, 375)));
+    cmdEdit_ = button(criteria, "cmdEdit", "&Edit", ui::toPixels(QRect(5400, 1740, 1260, 375)));
     prgBar_ = new QProgressBar(criteria);
     prgBar_->setObjectName(QStringLiteral("prgBar"));
-    prgBar_->setGeometry(ui::scaledRect(this, 0, 3060, 5160, 255));
+    prgBar_->setGeometry(ui::toPixels(QRect(0, 3060, 5160, 255)));
     prgBar_->setTextVisible(false);
     prgBar_->hide();
 
     QWidget* results = picTabs_[1];
     lsvSearchResults_ = list(results, "lsvSearchResults",
                              {QStringLiteral("Chart"), QStringLiteral("DOS"), QStringLiteral("EOB File")},
-                             ui::scaledRect(this, 0, 60, 5160, 3240));
-    cmdView_ = button(results, "cmdView", "&View Report", ui::scaledRect(this, 5400, 60, 1260, 375));
-    cmdRemoveResult_ = button(results, "cmdRemoveResult", "&Remove", ui::scaledRect(this, 5400, 540, 1260, 375));
-    cmdPrintEobs_ = button(results, "cmdPrintEobs", "&Print EOBs", ui::scaledRect(this, 5400, 1020, 1260, 375));
+                             ui::toPixels(QRect(0, 60, 5160, 3240)));
+    cmdView_ = button(results, "cmdView", "&View Report", ui::toPixels(QRect(5400, 60, 1260, 375)));
+    cmdRemoveResult_ = button(results, "cmdRemoveResult", "&Remove", ui::toPixels(QRect(5400, 540, 1260, 375)));
+    cmdPrintEobs_ = button(results, "cmdPrintEobs", "&Print EOBs", ui::toPixels(QRect(5400, 1020, 1260, 375)));
 
-    cmdSearch_ = button(this, "cmdSearch", "&Search", ui::scaledRect(this, 4320, 4200, 1260, 375));
-    cmdCancel_ = button(this, "cmdCancel", "&Cancel", ui::scaledRect(this, 5700, 4200, 1260, 375));
+    cmdSearch_ = button(this, "cmdSearch", "&Search", ui::toPixels(QRect(4320, 4200, 1260, 375)));
+    cmdCancel_ = button(this, "cmdCancel", "&Cancel", ui::toPixels(QRect(5700, 4200, 1260, 375)));
 
     connect(cmdAdd_, &QPushButton::clicked, this, &frmERASearchAssistant::cmdAdd_Click);
     connect(cmdRemove_, &QPushButton::clicked, this, &frmERASearchAssistant::cmdRemove_Click);

@@ -25,7 +25,7 @@
 #include "finishing/ui/frmShowReport.h"
 #include "platform/report/report_registry.h"
 #include "platform/ui/cp1252.h"
-#include "platform/ui/font_scale.h"
+#include "platform/ui/twips.h"
 #include "platform/ui/pick_child_window.h"
 #include "responses/mailbox_properties.h"
 #include "responses/ui/frm997Progress.h"
@@ -84,12 +84,12 @@ frmQMail::frmQMail(common::SharedValues& shared, reg::Store& settings, dlg::Prom
     lsvReports_ = new QTreeWidget(Picture2_);
     lsvReports_->setObjectName(QStringLiteral("lsvReports"));
     lsvReports_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    lsvReports_->resize(ui::scaledSize(this, 9000, 3000));
+    lsvReports_->resize(ui::toPixels(QSize(9000, 3000)));
     ui::setUpReportList(lsvReports_, kColumns);
     for (int i = 0; i < static_cast<int>(kColumns.size()); ++i)
         if (!lsvReports_->isColumnHidden(i))
             lsvReports_->setColumnWidth(i, std::max(lsvReports_->columnWidth(i),
-                                                    ui::scaledPixels(this, kColumns[i].widthTwips)));
+                                                    ui::toPixels(kColumns[i].widthTwips)));
     lsvReports_->viewport()->installEventFilter(this);
     lsvReports_->installEventFilter(this);
 
@@ -116,7 +116,7 @@ frmQMail::frmQMail(common::SharedValues& shared, reg::Store& settings, dlg::Prom
     connect(lsvReports_, &QTreeWidget::itemDoubleClicked, this, [this] { mnuOpenReport_Click(); });
     connect(lsvReports_->header(), &QHeaderView::sectionClicked, this, &frmQMail::lsvReports_ColumnClick);
 
-    resize(ui::scaledSize(this, 12600, 7200));
+    resize(ui::toPixels(QSize(12600, 7200)));
 
     // Form_Load.
     Timer1_->stop();
@@ -130,7 +130,11 @@ frmQMail::frmQMail(common::SharedValues& shared, reg::Store& settings, dlg::Prom
 
 frmQMail::~frmQMail() { loaded_ = false; }
 
-MailboxContext frmQMail::context() { return {shared_, prompter_, chooser_, *this}; }
+MailboxContext frmQMail::context() {
+    MailboxContext context{shared_, prompter_, chooser_, *this};
+    context.unpackLimits = reportUnpackLimits(settings_);
+    return context;
+}
 
 // ---- toolbar and menus -----------------------------------------------------
 
@@ -296,14 +300,14 @@ void frmQMail::saveSplit() {
 
 void frmQMail::ArrangeControls() {
     if (isMinimized() || !loaded_) return;
-    const float width = static_cast<float>(ui::scaledTwips(this, surface_->width()));
-    const float height = static_cast<float>(ui::scaledTwipsDown(this, surface_->height()));
+    const float width = static_cast<float>(ui::toTwips(surface_->width()));
+    const float height = static_cast<float>(ui::toTwips(surface_->height()));
     const PaneLayout layout = arrangePanes(width, height, treeFraction_, listFraction_);
     auto place = [this](QWidget* pane, const PaneRect& r) {
-        const int left = ui::scaledPixels(this, static_cast<int>(r.left));
-        const int top = ui::scaledPixelsDown(this, static_cast<int>(r.top));
-        const int right = ui::scaledPixels(this, static_cast<int>(r.right()));
-        const int bottom = ui::scaledPixelsDown(this, static_cast<int>(r.bottom()));
+        const int left = ui::toPixels(static_cast<int>(r.left));
+        const int top = ui::toPixels(static_cast<int>(r.top));
+        const int right = ui::toPixels(static_cast<int>(r.right()));
+        const int bottom = ui::toPixels(static_cast<int>(r.bottom()));
         pane->setGeometry(left, top, std::max(0, right - left), std::max(0, bottom - top));
         for (QWidget* inner : pane->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
             inner->setGeometry(0, 0, pane->width(), pane->height());
@@ -311,7 +315,7 @@ void frmQMail::ArrangeControls() {
     place(Picture1_, layout.tree);
     place(Picture2_, layout.list);
     place(Picture3_, layout.preview);
-    tbrQMail_->setGeometry(0, 0, surface_->width(), ui::scaledPixelsDown(this, kToolbarHeightTwips));
+    tbrQMail_->setGeometry(0, 0, surface_->width(), ui::toPixels(kToolbarHeightTwips));
     // During a drag the split is saved once, when the button is released.
     if (!draggingTree_ && !draggingPreview_) saveSplit();
 }
@@ -353,10 +357,10 @@ void frmQMail::mnuPreview_Click() {
 // The window's own surface: the bars between the panes.
 bool frmQMail::surfaceMouse(QEvent* event) {
     auto* mouse = static_cast<QMouseEvent*>(event);
-    const float width = static_cast<float>(ui::scaledTwips(this, surface_->width()));
-    const float height = static_cast<float>(ui::scaledTwipsDown(this, surface_->height()));
-    const float x = static_cast<float>(ui::scaledTwips(this, mouse->position().toPoint().x()));
-    const float y = static_cast<float>(ui::scaledTwipsDown(this, mouse->position().toPoint().y()));
+    const float width = static_cast<float>(ui::toTwips(surface_->width()));
+    const float height = static_cast<float>(ui::toTwips(surface_->height()));
+    const float x = static_cast<float>(ui::toTwips(mouse->position().toPoint().x()));
+    const float y = static_cast<float>(ui::toTwips(mouse->position().toPoint().y()));
     const SplitterZone zone = splitterZoneAt(arrangePanes(width, height, treeFraction_, listFraction_), x, y);
     switch (event->type()) {
         case QEvent::MouseButtonPress:
@@ -530,19 +534,15 @@ void frmQMail::FillReportsListView() {
     }
     state_.selected[0] = true;
     repaintList();
-    lsvReports_ItemClick();
+    // The pane already shows this report: a refill does not preview it again.
+    if (state_.rows[0].file == previewedFile_) return;
+    previewFirstSelected(true);
 }
 
 void frmQMail::lsvReports_ColumnClick(int column) {
     takeSelection();
     sort_.columnClick(column);
-    std::vector<std::pair<MailboxRow, bool>> rows;
-    for (std::size_t i = 0; i < state_.rows.size(); ++i) rows.emplace_back(state_.rows[i], state_.isSelected(i));
-    sortMailboxRows(state_.rows, sort_);
-    // The selection stays with its rows.
-    for (std::size_t i = 0; i < state_.rows.size(); ++i)
-        for (const auto& [row, chosen] : rows)
-            if (row.file == state_.rows[i].file) state_.selected[i] = chosen;
+    sortMailboxList(state_, sort_);  // the selection stays with its rows
     repaintList();
 }
 
@@ -550,12 +550,16 @@ void frmQMail::showPreview(const PreviewOutcome& outcome) {
     if (outcome.text) rtfPreview_->setPlainText(qt(*outcome.text));
 }
 
-void frmQMail::lsvReports_ItemClick() {
+void frmQMail::lsvReports_ItemClick() { previewFirstSelected(false); }
+
+void frmQMail::previewFirstSelected(bool automatic) {
     if (rtfPreview_->isHidden()) return;
     takeSelection();
+    const std::size_t first = state_.firstSelected();
+    previewedFile_ = first < state_.rows.size() ? state_.rows[first].file : std::string();
     PreviewOutcome outcome;
     common::ErrorGuard guard(prompter_, "lsvReports_ItemClick");
-    guard.step(10, [&] { outcome = PreviewReport(context(), state_); });
+    guard.step(10, [&] { outcome = PreviewReport(context(), state_, automatic); });
     showPreview(outcome);
     repaintList();
 }
@@ -676,8 +680,8 @@ bool frmQMail::scrollTimerOn() const { return Timer1_->isActive(); }
 void frmQMail::tvwCategories_DragOver(const QPoint& pos) {
     setDropTarget(tvwCategories_->itemAt(pos));
     dragOver_ = pos;
-    const float y = static_cast<float>(ui::scaledTwipsDown(this, pos.y()));
-    const float height = static_cast<float>(ui::scaledTwipsDown(this, tvwCategories_->viewport()->height()));
+    const float y = static_cast<float>(ui::toTwips(pos.y()));
+    const float height = static_cast<float>(ui::toTwips(tvwCategories_->viewport()->height()));
     dragScrollDirection_ = dragScrollDirection(y, height);
     if (dragScrollDirection_ != 0) Timer1_->start();
     else Timer1_->stop();

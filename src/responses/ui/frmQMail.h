@@ -112,6 +112,8 @@ private:
     void repaintList();
     void takeSelection();
     void showPreview(const PreviewOutcome& outcome);
+    // Previews the first selected row; `automatic`: after a refill.
+    void previewFirstSelected(bool automatic);
     void setDropTarget(QTreeWidgetItem* item);
     QTreeWidgetItem* folderItem(const std::string& key) const;
     bool surfaceMouse(QEvent* event);
@@ -129,6 +131,7 @@ private:
     FolderTree folders_;
     MailboxList state_;
     MailboxSort sort_;
+    std::string previewedFile_;  // the report the pane shows
     std::string mailCarrierList_;
     float treeFraction_ = 0;
     float listFraction_ = 0;

@@ -12,7 +12,7 @@
 #include "common/error_guard.h"
 #include "platform/fs/fs.h"
 #include "platform/ui/cp1252.h"
-#include "platform/ui/font_scale.h"
+#include "platform/ui/twips.h"
 
 namespace qm::responses {
 namespace {
@@ -44,26 +44,26 @@ frmQMailProps::frmQMailProps(std::filesystem::path dataFolder, dlg::Prompter& pr
         this);
     explanation->setObjectName(QStringLiteral("lblExplanation"));
     explanation->setWordWrap(true);
-    explanation->setGeometry(ui::scaledRect(this, 120, 120, 6360, 960));
+    explanation->setGeometry(ui::toPixels(QRect(120, 120, 6360, 960)));
 
     int top = kRowTop;
     auto label = [&](const char* name, const char* text, int height = 285) {
         auto* l = new QLabel(QString::fromLatin1(text), this);
         l->setObjectName(QString::fromLatin1(name));
         l->setWordWrap(true);
-        l->setGeometry(ui::scaledRect(this, kLabelLeft, top, kLabelWidth, height));
+        l->setGeometry(ui::toPixels(QRect(kLabelLeft, top, kLabelWidth, height)));
     };
     auto line = [&](const char* name, int width = kFieldWidth) {
         auto* e = new QLineEdit(this);
         e->setObjectName(QString::fromLatin1(name));
-        e->setGeometry(ui::scaledRect(this, kFieldLeft, top, width, 285));
+        e->setGeometry(ui::toPixels(QRect(kFieldLeft, top, width, 285)));
         connect(e, &QLineEdit::textChanged, this, &frmQMailProps::changed);
         return e;
     };
     auto browse = [&](const char* name) {
         auto* b = new QPushButton(QStringLiteral("..."), this);
         b->setObjectName(QString::fromLatin1(name));
-        b->setGeometry(ui::scaledRect(this, kFieldLeft + kFieldWidth - kBrowseWidth, top, kBrowseWidth, 285));
+        b->setGeometry(ui::toPixels(QRect(kFieldLeft + kFieldWidth - kBrowseWidth, top, kBrowseWidth, 285)));
         return b;
     };
 
@@ -75,7 +75,7 @@ frmQMailProps::frmQMailProps(std::filesystem::path dataFolder, dlg::Prompter& pr
     cboReportType_ = new QComboBox(this);
     cboReportType_->setObjectName(QStringLiteral("cboReportType"));
     cboReportType_->setEditable(true);
-    cboReportType_->setGeometry(ui::scaledRect(this, kFieldLeft, top, kFieldWidth, 315));
+    cboReportType_->setGeometry(ui::toPixels(QRect(kFieldLeft, top, kFieldWidth, 315)));
     for (const char* type : kReportTypes) cboReportType_->addItem(QString::fromLatin1(type));
     cboReportType_->setCurrentIndex(-1);
     cboReportType_->setEditText(QString());
@@ -90,7 +90,7 @@ frmQMailProps::frmQMailProps(std::filesystem::path dataFolder, dlg::Prompter& pr
     txtReportNote_ = new QTextEdit(this);
     txtReportNote_->setObjectName(QStringLiteral("txtReportNote"));
     txtReportNote_->setAcceptRichText(false);
-    txtReportNote_->setGeometry(ui::scaledRect(this, kFieldLeft, top, kFieldWidth, 735));
+    txtReportNote_->setGeometry(ui::toPixels(QRect(kFieldLeft, top, kFieldWidth, 735)));
     connect(txtReportNote_, &QTextEdit::textChanged, this, &frmQMailProps::changed);
     top += 735 + 120;
     label("Label5", "Date this Report was Received:");
@@ -105,14 +105,14 @@ frmQMailProps::frmQMailProps(std::filesystem::path dataFolder, dlg::Prompter& pr
     auto button = [&](const char* name, const char* text, int left) {
         auto* b = new QPushButton(QString::fromLatin1(text), this);
         b->setObjectName(QString::fromLatin1(name));
-        b->setGeometry(ui::scaledRect(this, left, top, 1095, 375));
+        b->setGeometry(ui::toPixels(QRect(left, top, 1095, 375)));
         return b;
     };
     cmdOK_ = button("cmdOK", "&OK", 3000);
     cmdCancel_ = button("cmdCancel", "&Cancel", 4200);
     cmdApply_ = button("cmdApply", "&Apply", 5400);
     cmdOK_->setDefault(true);
-    setFixedSize(ui::scaledSize(this, 6615, top + 375 + 160));
+    setFixedSize(ui::toPixels(QSize(6615, top + 375 + 160)));
 
     mnuSource_ = new QMenu(this);
     mnuSource_->setObjectName(QStringLiteral("mnuSource"));

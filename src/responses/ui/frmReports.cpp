@@ -12,7 +12,7 @@
 #include "common/error_guard.h"
 #include "common/routines.h"
 #include "platform/ui/cp1252.h"
-#include "platform/ui/font_scale.h"
+#include "platform/ui/twips.h"
 #include "platform/ui/pick_child_window.h"
 #include "platform/ui/twips.h"
 #include "responses/ui/frmReadClaimFile.h"
@@ -29,7 +29,7 @@ QPushButton* button(QWidget* parent, const char* name, const char* caption, int 
                     int height) {
     auto* b = new QPushButton(QString::fromLatin1(caption), parent);
     b->setObjectName(QString::fromLatin1(name));
-    b->setGeometry(ui::scaledRect(parent, left, top, width, height));
+    b->setGeometry(ui::toPixels(QRect(left, top, width, height)));
     return b;
 }
 
@@ -45,23 +45,24 @@ frmReports::frmReports(common::SharedValues& shared, reg::Store& settings, dlg::
       handOvers_(handOvers) {
     setObjectName(QStringLiteral("frmReports"));
     setWindowTitle(QStringLiteral("View Reports"));
-    resize(ui::scaledSize(this, 6450, 3210));
+    // Wide enough that the list shows every column whole.
+    resize(ui::toPixels(QSize(10200, 3210)));
 
     txtSearchWithin_ = new QLineEdit(this);
     txtSearchWithin_->setObjectName(QStringLiteral("txtSearchWithin"));
-    txtSearchWithin_->setGeometry(ui::scaledRect(this, 120, 120, 2655, 285));
+    txtSearchWithin_->setGeometry(ui::toPixels(QRect(120, 120, 2655, 285)));
     cmdSearch_ = button(this, "cmdSearch", "&Search", 2880, 120, 1215, 285);
     cboDisplay_ = new QComboBox(this);
     cboDisplay_->setObjectName(QStringLiteral("cboDisplay"));
-    cboDisplay_->setGeometry(ui::scaledRect(this, 4200, 120, 2175, 315));
+    cboDisplay_->setGeometry(ui::toPixels(QRect(4200, 120, 2175, 315)));
     lsvReports_ = new QTreeWidget(this);
     lsvReports_->setObjectName(QStringLiteral("lsvReports"));
-    lsvReports_->setGeometry(ui::scaledRect(this, 120, 720, 4575, 2415));
+    lsvReports_->setGeometry(ui::toPixels(QRect(120, 720, 4575, 2415)));
     lsvReports_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     lsvReports_->setStyleSheet(QStringLiteral("QTreeWidget { background: white; }"));
     ui::setUpReportList(lsvReports_, kColumns);
     for (int i = 0; i < static_cast<int>(kColumns.size()); ++i)
-        if (!lsvReports_->isColumnHidden(i)) lsvReports_->setColumnWidth(i, ui::scaledPixels(this, kColumns[i].widthTwips));
+        if (!lsvReports_->isColumnHidden(i)) lsvReports_->setColumnWidth(i, ui::toPixels(kColumns[i].widthTwips));
     cmdView_ = button(this, "cmdView", "&View Report", 4920, 720, 1455, 375);
     cmdMark_ = button(this, "cmdMark", "&Mark as Read", 4920, 1200, 1455, 375);
     cmdBrowse_ = button(this, "cmdBrowse", "&Browse...", 4920, 1680, 1455, 375);
@@ -204,24 +205,24 @@ void frmReports::lsvReports_ColumnClick(int column) {
 
 void frmReports::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    const int w = ui::scaledTwips(this, width());
-    const int h = ui::scaledTwipsDown(this, height());
+    const int w = ui::toTwips(width());
+    const int h = ui::toTwips(height());
     // The rules are given for the outer size; the inner area is 165 x 480 twips smaller.
     const int outerW = w + 165;
     const int outerH = h + 480;
     if (outerW > 2415) {
         QRect r = lsvReports_->geometry();
-        r.setLeft(ui::scaledPixels(this, 120));
-        r.setWidth(ui::scaledPixels(this, outerW - 2040));
+        r.setLeft(ui::toPixels(120));
+        r.setWidth(ui::toPixels(outerW - 2040));
         lsvReports_->setGeometry(r);
         for (QPushButton* b : {cmdBrowse_, cmdClose_, cmdMark_, cmdView_, cmdViewClaims_})
-            b->move(ui::scaledPixels(this, outerW - 1695), b->y());
-        cboDisplay_->move(ui::scaledPixels(this, outerW - 2415), cboDisplay_->y());
+            b->move(ui::toPixels(outerW - 1695), b->y());
+        cboDisplay_->move(ui::toPixels(outerW - 2415), cboDisplay_->y());
     }
     if (outerH > 1275) {
         QRect r = lsvReports_->geometry();
-        r.setTop(ui::scaledPixelsDown(this, 720));
-        r.setHeight(ui::scaledPixelsDown(this, outerH - 1275));
+        r.setTop(ui::toPixels(720));
+        r.setHeight(ui::toPixels(outerH - 1275));
         lsvReports_->setGeometry(r);
     }
 }

@@ -7,7 +7,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QPrintPreviewWidget>
+#include "platform/ui/report_renderer.h"
 #include <QPrinter>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -89,7 +89,7 @@ TEST_F(ShowReportWindow, PreviewShowsTheReportInsideTheWindow) {
         seen = true;
         EXPECT_EQ(shown->windowTitle(), QStringLiteral("Zararudoru Ririvo Summary Report"));
         EXPECT_FALSE(shown->closeTimerOn());
-        auto* preview = shown->findChild<QPrintPreviewWidget*>();
+        auto* preview = shown->findChild<ui::ReportPageView*>();
         ASSERT_NE(preview, nullptr);
         EXPECT_TRUE(preview->isVisible());
         EXPECT_NE(shown->findChild<QWidget*>(QStringLiteral("RptGen")), nullptr);

@@ -198,9 +198,41 @@ TEST_F(Extract, DamagedOrMissingArchivesGiveAnErrorResult) {
     }
 }
 
+// A member past a limit is refused with a message naming it and its size,
+// and the extraction stops there; members within the limits unpack.
+TEST_F(Extract, MembersPastTheLimitsAreRefused) {
+    const auto archive = build("limits.zip", {{"small.txt", "abc"},
+                                              {"big.txt", std::string(5000, 'b')},
+                                              {"zeros.txt", std::string(3 << 20, '\0')},
+                                              {"after.txt", "z"}});
+    struct Case {
+        ExtractLimits limits;
+        Code code;
+        const char* named;
+        std::vector<std::string> written;
+    } cases[] = {
+        {{}, Code::Ok, "", {"after.txt", "big.txt", "small.txt", "zeros.txt"}},
+        {{4000, 0}, Code::TooLarge, "\"big.txt\": refused: it unpacks to 5000 bytes, more than the limit of 4000 bytes",
+         {"small.txt"}},
+        {{0, 200}, Code::TooLarge, "\"zeros.txt\": refused: it unpacks to 3 MB", {"big.txt", "small.txt"}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(n);
+        const auto dest = dir_ / ("out" + std::to_string(n++));
+        const ExtractResult r = extract(archive, dest, "*.*", "", false, c.limits);
+        EXPECT_EQ(r.code, c.code) << errorsOf(r);
+        if (c.code != Code::Ok) {
+            ASSERT_EQ(r.errorCount, 1) << errorsOf(r);
+            EXPECT_TRUE(r.errors[0].starts_with(c.named)) << r.errors[0];
+        }
+        EXPECT_EQ(tree(dest), c.written);
+    }
+}
+
 TEST_F(Extract, EveryCodeHasAText) {
     for (Code c : {Code::Ok, Code::ArchiveUnreadable, Code::UnsafeMember, Code::WriteFailed, Code::Exists,
-                   Code::DamagedMember, Code::NoMatch, Code::NeedsPassword, Code::WrongPassword})
+                   Code::DamagedMember, Code::TooLarge, Code::NoMatch, Code::NeedsPassword, Code::WrongPassword})
         EXPECT_FALSE(codeText(c).empty());
 }
 

@@ -4,7 +4,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QPrintPreviewWidget>
+#include "platform/ui/report_renderer.h"
 #include <QPrinter>
 #include <QProgressBar>
 #include <QPushButton>
@@ -105,7 +105,7 @@ TEST_F(EraWindow, ShowsTheSummaryAndSavesAndPrints) {
     bool previewed = false;
     ui::testing::whenModal<finishing::frmShowReport>([&](finishing::frmShowReport* shown) {
         previewed = true;
-        EXPECT_NE(shown->findChild<QPrintPreviewWidget*>(), nullptr);
+        EXPECT_NE(shown->findChild<ui::ReportPageView*>(), nullptr);
         EXPECT_GE(shown->output().previewPageCount(), 2);  // a page per check
         shown->close();
     });

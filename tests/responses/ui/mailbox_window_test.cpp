@@ -111,6 +111,21 @@ TEST_F(MailboxWindow, OpensOnTheInBoxAndPreviewsTheFirstReport) {
     EXPECT_EQ(window->preview()->toPlainText(), "Board notice");
 }
 
+// A refill that leaves the shown report first and selected does not preview
+// it again (no second translation); a click on it does.
+TEST_F(MailboxWindow, ARefillKeepsThePreviewOfTheSameReport) {
+    auto window = open();
+    const sfs::path translated = ack + "_Translated.txt";
+    ASSERT_TRUE(sfs::exists(translated));
+    sfs::remove(translated);
+    window->preview()->setPlainText("kept");
+    window->FillReportsListView();
+    EXPECT_FALSE(sfs::exists(translated));
+    EXPECT_EQ(window->preview()->toPlainText(), "kept");
+    window->lsvReports_ItemClick();
+    EXPECT_TRUE(sfs::exists(translated));
+}
+
 TEST_F(MailboxWindow, TheSplitReturnsAtTheNextOpening) {
     {
         auto window = open();

@@ -8,7 +8,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPrintPreviewWidget>
+#include "platform/ui/report_renderer.h"
 #include <QPrinter>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -196,7 +196,7 @@ TEST_F(DetailReportWindow, BuildsTheReportAndShowsItInThePreview) {
     ui::testing::whenModal<finishing::frmShowReport>([&](finishing::frmShowReport* shown) {
         previewed = true;
         EXPECT_EQ(shown->windowTitle(), QStringLiteral("997 Acknowledgement Detail Report"));
-        EXPECT_NE(shown->findChild<QPrintPreviewWidget*>(), nullptr);
+        EXPECT_NE(shown->findChild<ui::ReportPageView*>(), nullptr);
         EXPECT_GE(shown->output().previewPageCount(), 1);
         shown->close();
     });
