@@ -156,7 +156,7 @@ bool CreateEligibilityRequest(const RequestText& text, const std::string& abbr, 
     bool written = false;
     guard.step(60, [&] {
         const std::string interchange =
-            Interchange(text, senderId, batch, field("TEST_PROD").rfind('T', 0) == 0, context.now());
+            Interchange(text, senderId, batch, common::UCase(field("TEST_PROD")).rfind('T', 0) == 0, context.now());
         std::string error;
         if (!fs::writeFile(path, interchange + "\r\n", true, &error)) throw NumberedError(kFileAccessError, error);
         written = true;

@@ -15,7 +15,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTreeWidget>
@@ -63,7 +62,7 @@ void upperCaseWhileTyping(QLineEdit* box) {
 
 // The largest window the wizard makes of itself, and what a window frame
 // adds around it.
-constexpr QSize kLargestWindow(1024, 768);
+constexpr int kLargestWidth = 1024;
 constexpr int kWindowFrame = 16;
 
 const char* const kVersions[] = {"AltaPoint version 7", "AltaPoint version 6", "AltaPoint version 5"};
@@ -588,12 +587,10 @@ void frmNewInstall::readControls() {
 }
 
 void frmNewInstall::showLists() {
-    // The window never grows past a 1024-pixel screen (or a smaller one it is
-    // on): lists whose texts need more scroll sideways.
+    // The window never grows past a 1024-pixel screen: lists whose texts need
+    // more scroll sideways.
     const int buttonColumn = findChild<QPushButton*>(QStringLiteral("cmdRemove"))->sizeHint().width();
-    const int screenWidth = screen() ? std::min(kLargestWindow.width(), screen()->availableGeometry().width())
-                                     : kLargestWindow.width();
-    const int listMost = std::max(0, (screenWidth - kWindowFrame - buttonColumn - 100) / 2);
+    const int listMost = std::max(0, (kLargestWidth - kWindowFrame - buttonColumn - 100) / 2);
     const auto fill = [listMost](QTreeWidget* list, const std::vector<WizardCarrierRow>& rows) {
         list->clear();
         for (const WizardCarrierRow& row : rows) {
