@@ -259,6 +259,7 @@ TEST_F(RequestFiles, BatchNumbersWrapAndPassListedKeys) {
         ASSERT_TRUE(CreateEligibilityRequest(oneRequest(), "MC", context));
         EXPECT_EQ(batchId(), c.expected);
         const std::string file = readAll(outbox.rows.rows().back().field(4));
+        EXPECT_EQ(problemsOf(file), std::vector<std::string>{});
         EXPECT_NE(file.find("*00401*" + std::string(9 - std::to_string(c.expected).size(), '0') +
                             std::to_string(c.expected) + "*"),
                   std::string::npos);
@@ -287,7 +288,7 @@ TEST_F(RequestFiles, ACarrierWithoutNameOrFolder) {
               "('NF', 'No Folder', ?, 'S2')",
               {folder.string() + "/", (inst.data() / "missing").string()});
     ASSERT_TRUE(CreateEligibilityRequest(oneRequest(), "XY", context));
-    EXPECT_TRUE(stdfs::exists(folder / "XY240305-0.270"));  // one separator before the name
+    EXPECT_EQ(problemsOf(readAll(folder / "XY240305-0.270")), std::vector<std::string>{});  // one separator before the name
     EXPECT_EQ(outbox.rows.rows().back().field(1), "");
     EXPECT_EQ(outbox.rows.rows().back().field(9), "");
 

@@ -42,6 +42,13 @@ using ui::testing::whenModal;
 
 const common::DateTime kToday = *common::DateTime::fromParts(2024, 3, 5, 9, 5);
 
+std::string readAll(const stdfs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
 class WizardTest : public ::testing::Test {
 protected:
     WizardTest() {
@@ -191,20 +198,18 @@ TEST_F(WizardTest, ATypedInquiryBecomesARequestFile) {
     EXPECT_TRUE(w->requests().empty());
     EXPECT_EQ(list->topLevelItemCount(), 0);
     const stdfs::path file = inst.data() / "carriers" / "MC" / "MC240305-0.270";
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    EXPECT_EQ(eligibility_testing::x12_270Problems(text.str()), std::vector<std::string>{});
-    EXPECT_NE(text.str().find("*ZZ*SUB001         *ZZ*12345          *240305*0905*U*00401*000000001*0*P*:~"
+    const std::string text = readAll(file);
+    EXPECT_EQ(eligibility_testing::x12_270Problems(text), std::vector<std::string>{});
+    EXPECT_NE(text.find("*ZZ*SUB001         *ZZ*12345          *240305*0905*U*00401*000000001*0*P*:~"
                               "GS*HS*SUB001*12345*20240305*0905*1*X*004010X092A1~"),
               std::string::npos);
-    EXPECT_NE(text.str().find("HL*1**20*1~NM1*PR*2*MEDICARE PART B OF OHIO*****PI*12345~"
+    EXPECT_NE(text.find("HL*1**20*1~NM1*PR*2*MEDICARE PART B OF OHIO*****PI*12345~"
                               "HL*2*1*21*1~NM1*1P*1*WELBY*ANN*B***24*311223344~REF*1C*P99~N3*2 OAK ST~"
                               "N4*DAYTON*OH*45403~HL*3*2*22*0~TRN*1*24030509053*9000000001~"
                               "NM1*IL*1*DOE*JOHN*Q***MI*W123~N3*1 MAIN ST~N4*DAYTON*OH*45402~DMG*D8*19610305*M~"
                               "DTP*291*D8*20240305~EQ*30~SE*"),
               std::string::npos)
-        << text.str();
+        << text;
     ASSERT_EQ(outbox.rows.size(), 1u);
     EXPECT_EQ(outbox.rows.rows()[0].key, "BATCH1");
 }
@@ -247,7 +252,8 @@ TEST_F(WizardTest, FinishKeepsTheRequestsItCouldNotWrite) {
     EXPECT_EQ(w->requests()[0].payerLoop, "NM1*PR*2*Medicare*****PI*99999~");
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(child<QTreeWidget>(w.get(), "lsvRequests")->topLevelItemCount(), 1);
-    EXPECT_EQ(outbox.rows.size(), 1u);
+    ASSERT_EQ(outbox.rows.size(), 1u);
+    EXPECT_EQ(eligibility_testing::x12_270Problems(readAll(outbox.rows.rows()[0].field(4))), std::vector<std::string>{});
 }
 
 // From the main window's Eligibility item to a listed request file, which
@@ -270,7 +276,7 @@ TEST_F(WizardTest, TheMenuItemOpensTheWizardAndTheOutBoxListsItsFile) {
     ASSERT_TRUE(shown);
     const std::string file =
         RequestFileName((inst.data() / "carriers" / "MC").string() + "/", "MC", common::DateTime::now(), 0);
-    EXPECT_TRUE(stdfs::exists(file));
+    EXPECT_EQ(eligibility_testing::x12_270Problems(readAll(file)), std::vector<std::string>{});
     EXPECT_EQ(common::RegistryRoutines::at(inst.store(), common::kApplicationSettings).getNumber("BATCHID", 0), 1);
     const intake::OutboxList& listed = main.pipeline().outbox().list();
     ASSERT_EQ(listed.size(), 1u);
