@@ -1,6 +1,10 @@
 #include "eligibility/inquiry.h"
 
+#include <initializer_list>
+#include <vector>
+
 #include "common/vbformat.h"
+#include "common/x12_text.h"
 #include "errordialogs/trim_blanks.h"
 #include "platform/ascii.h"
 
@@ -43,11 +47,6 @@ constexpr std::string_view kNoCpt =
     "You either need to specify a CPT Code, or choose the option for 'Do Not Submit Type of Service or CPT "
     "code'.";
 
-constexpr std::array<std::string_view, 9> kPersonLabels = {
-    "Chart", "Last Name", "First", "Middle", "Address", "City", "State", "Zip Code", "Birth Date"};
-constexpr std::array<std::string_view, 10> kProviderLabels = {
-    "Prov. Code", "Last Name", "First", "Middle", "Address", "City", "State", "Zip", "Primary ID", "Ins ID"};
-
 const std::array<IdType, 15> kIdTypes = {{
     {"State License Number", "0B"},
     {"Medicare Provider Number", "1C"},
@@ -68,8 +67,8 @@ const std::array<IdType, 15> kIdTypes = {{
 
 std::string trimBlanks(std::string_view text) { return std::string(errordialogs::trimBlanks(text)); }
 
-// Empty means exactly the empty text: blanks count as filled.
-bool empty(const std::string& text) { return text.empty(); }
+// Empty means nothing but blanks (line breaks pasted in count as blanks).
+bool empty(const std::string& text) { return FieldValue(text).empty(); }
 
 std::string ccyymmdd(const common::DateTime& date) { return common::FormatDate(date, "yyyymmdd"); }
 
@@ -78,55 +77,135 @@ bool inFuture(const std::string& text, const common::DateTime& today) {
     return digits && *digits > ccyymmdd(today);
 }
 
-std::string nameSegment(std::string_view head, const std::array<std::string, 9>& person,
+// One segment from its identifier and elements, without the empty elements
+// at its end, and its terminator.
+std::string segment(std::initializer_list<std::string> parts) {
+    std::vector<std::string> kept(parts);
+    while (kept.size() > 1 && kept.back().empty()) kept.pop_back();
+    std::string out;
+    for (std::size_t i = 0; i < kept.size(); ++i) out += (i ? "*" : "") + kept[i];
+    return out + "~";
+}
+
+// The subscriber's name with the member ID; a dependent's name carries no ID.
+std::string nameSegment(std::string_view entity, const std::array<std::string, 9>& person,
                         const std::string& insuredId) {
-    return std::string(head) + FieldValue(person[1]) + "*" + FieldValue(person[2]) + "*" + FieldValue(person[3]) +
-           "***MI*" + FieldValue(insuredId) + "~";
+    if (entity == "03")
+        return segment({"NM1", "03", "1", FieldValue(person[1]), FieldValue(person[2]), FieldValue(person[3])});
+    const std::string id = FieldValue(insuredId);
+    return segment({"NM1", std::string(entity), "1", FieldValue(person[1]), FieldValue(person[2]),
+                    FieldValue(person[3]), "", "", id.empty() ? "" : "MI", id});
 }
 
 std::string addressSegments(const std::string& address, const std::string& city, const std::string& state,
                             const std::string& zip) {
-    return "N3*" + FieldValue(address) + "~N4*" + FieldValue(city) + "*" + FieldValue(state) + "*" +
-           FieldValue(zip) + "~";
+    return segment({"N3", FieldValue(address)}) + segment({"N4", FieldValue(city), FieldValue(state), FieldValue(zip)});
 }
 
 std::string demographics(const std::string& birthDate, const std::string& sex) {
-    return "DMG*D8*" + BirthDateDigits(birthDate).value_or("") + "*" + FieldValue(sex) + "~";
+    return segment({"DMG", "D8", BirthDateDigits(birthDate).value_or(""), SexCode(sex).value_or(FieldValue(sex))});
 }
 
-// X12 has no escape: a separator inside a value would add an element, a
-// component or a segment.
-bool holdsSeparator(std::string_view text) { return text.find_first_of("*~:") != std::string_view::npos; }
+// The characters no value may hold: the file's separators and the other
+// characters receivers take as separators.
+constexpr std::string_view kRefusedSeparators = "|";
 
-std::string separatorRefusal(std::string_view field) {
-    return "The " + std::string(field) +
-           " holds \"*\", \"~\" or \":\", which cannot be sent in an eligibility request. Please remove it and "
-           "try again.";
+// What a box's value must be to go into a request.
+enum class Kind { Text, State, Sex };
+struct FieldRule {
+    std::string_view label;
+    std::size_t maxLength;
+    Kind kind = Kind::Text;
+};
+
+// Indexes 1 to 7 of a person's boxes.
+constexpr std::array<FieldRule, 8> kPersonRules = {{{"Chart", 0},
+                                                    {"Last Name", 35},
+                                                    {"First", 25},
+                                                    {"Middle", 25},
+                                                    {"Address", 55},
+                                                    {"City", 30},
+                                                    {"State", 2, Kind::State},
+                                                    {"Zip Code", 15}}};
+// Indexes 1 to 9 of the provider's boxes.
+constexpr std::array<FieldRule, 10> kProviderRules = {{{"Prov. Code", 0},
+                                                       {"Last Name", 35},
+                                                       {"First", 25},
+                                                       {"Middle", 25},
+                                                       {"Address", 55},
+                                                       {"City", 30},
+                                                       {"State", 2, Kind::State},
+                                                       {"Zip", 15},
+                                                       {"Primary ID", 80},
+                                                       {"Ins ID", 30}}};
+
+bool isStateCode(const std::string& value) {
+    static constexpr std::array<std::string_view, 75> kCodes = {
+        "AL", "AK", "AZ", "AR", "CA", "CO", "CT", "DE", "DC", "FL", "GA", "HI", "ID", "IL", "IN", "IA", "KS",
+        "KY", "LA", "ME", "MD", "MA", "MI", "MN", "MS", "MO", "MT", "NE", "NV", "NH", "NJ", "NM", "NY", "NC",
+        "ND", "OH", "OK", "OR", "PA", "RI", "SC", "SD", "TN", "TX", "UT", "VT", "VA", "WA", "WV", "WI", "WY",
+        "AS", "GU", "MP", "PR", "VI", "FM", "MH", "PW", "AA", "AE", "AP", "AB", "BC", "MB", "NB", "NL", "NS",
+        "NT", "NU", "ON", "PE", "QC", "SK", "YT"};
+    for (std::string_view code : kCodes)
+        if (value == code) return true;
+    return false;
 }
 
-// The first of a person's slot fields (1 to 7 and the sex) holding a
-// separator.
-std::optional<std::string> personSeparators(std::string_view who, const std::array<std::string, 9>& person,
-                                            const std::string& sex) {
-    for (int i = 1; i <= 7; ++i)
-        if (holdsSeparator(person[static_cast<std::size_t>(i)]))
-            return separatorRefusal(std::string(who) + "'s " + std::string(kPersonLabels[static_cast<std::size_t>(i)]));
-    if (holdsSeparator(sex)) return separatorRefusal(std::string(who) + "'s Sex");
+// The first fault of a value on its way into a request: a separator, a
+// length past its element's, a state or sex that is not a code.
+std::optional<std::string> valueRefusal(const std::string& field, const std::string& text, const FieldRule& rule) {
+    const std::string value = FieldValue(text);
+    if (const std::string found = common::x12SeparatorsIn(common::toX12Charset(text), kRefusedSeparators);
+        !found.empty()) {
+        std::string named;
+        for (char c : found) named += std::string(named.empty() ? "" : ", ") + "\"" + c + "\"";
+        return "The " + field + " holds " + named +
+               ", which cannot be sent in an eligibility request. Please remove it and try again.";
+    }
+    switch (rule.kind) {
+        case Kind::State:
+            if (!isStateCode(value))
+                return "The " + field + " must be a two-letter state code, such as OH. Please correct it and try again.";
+            break;
+        case Kind::Sex:
+            if (!value.empty() && !SexCode(text))
+                return "The " + field + " must be M (male), F (female) or U (unknown). Please correct it and try again.";
+            break;
+        case Kind::Text:
+            if (rule.maxLength && value.size() > rule.maxLength)
+                return "The " + field + " is longer than the " + std::to_string(rule.maxLength) +
+                       " characters an eligibility request can carry. Please shorten it and try again.";
+            break;
+    }
     return std::nullopt;
 }
 
-std::optional<std::string> payerSeparators(const Inquiry& q) {
-    if (holdsSeparator(q.payerId)) return separatorRefusal("Payer ID");
-    if (holdsSeparator(q.insInfo[1])) return separatorRefusal("Insurance Name");
-    if (holdsSeparator(q.insInfo[2])) return separatorRefusal("Insured ID");
-    if (holdsSeparator(q.insInfo[3])) return separatorRefusal("Group ID");
+// The first of a person's fields (1 to 7 and the sex) that cannot go into
+// a request as it stands.
+std::optional<std::string> personRefusal(std::string_view who, const std::array<std::string, 9>& person,
+                                         const std::string& sex) {
+    for (std::size_t i = 1; i <= 7; ++i)
+        if (auto refusal = valueRefusal(std::string(who) + "'s " + std::string(kPersonRules[i].label), person[i],
+                                        kPersonRules[i]))
+            return refusal;
+    return valueRefusal(std::string(who) + "'s Sex", sex, {"Sex", 1, Kind::Sex});
+}
+
+std::optional<std::string> payerRefusal(const Inquiry& q) {
+    const std::pair<const std::string*, FieldRule> fields[] = {{&q.payerId, {"Payer ID", 15}},
+                                                              {&q.insInfo[1], {"Insurance Name", 35}},
+                                                              {&q.insInfo[2], {"Insured ID", 80}},
+                                                              {&q.insInfo[3], {"Group ID", 30}}};
+    for (const auto& [text, rule] : fields)
+        if (auto refusal = valueRefusal(std::string(rule.label), *text, rule)) return refusal;
     return std::nullopt;
 }
 
-std::optional<std::string> providerSeparators(const Inquiry& q) {
-    for (int i = 1; i <= 9; ++i)
-        if (holdsSeparator(q.prvInfo[static_cast<std::size_t>(i)]))
-            return separatorRefusal("provider's " + std::string(kProviderLabels[static_cast<std::size_t>(i)]));
+std::optional<std::string> providerRefusal(const Inquiry& q) {
+    for (std::size_t i = 1; i <= 9; ++i)
+        if (auto refusal = valueRefusal("provider's " + std::string(kProviderRules[i].label), q.prvInfo[i],
+                                        kProviderRules[i]))
+            return refusal;
     return std::nullopt;
 }
 
@@ -146,7 +225,7 @@ std::string PrvIDType(std::string_view text, std::string_view mode) {
 }
 
 std::string FieldValue(std::string_view text) {
-    std::string value = trimBlanks(text);
+    std::string value = trimBlanks(common::toX12Charset(text));
     for (char& c : value) c = ascii::upper(c);
     return value;
 }
@@ -158,14 +237,22 @@ std::optional<std::string> BirthDateDigits(std::string_view text) {
     return ccyymmdd(*date);
 }
 
+std::optional<std::string> SexCode(std::string_view text) {
+    const std::string value = FieldValue(text);
+    if (value == "M" || value == "MALE") return "M";
+    if (value == "F" || value == "FEMALE") return "F";
+    if (value == "U" || value == "UNKNOWN") return "U";
+    return std::nullopt;
+}
+
 // ---- patient and subscriber ----
 
 void Inquiry::rebuildPtName() {
-    ptNameSeg = nameSegment(selfInsured ? "NM1*IL*1*" : "NM1*03*1*", ptInfo, insInfo[2]);
+    ptNameSeg = nameSegment(selfInsured ? "IL" : "03", ptInfo, insInfo[2]);
 }
 void Inquiry::rebuildPtAddress() { ptAddressSeg = addressSegments(ptInfo[4], ptInfo[5], ptInfo[6], ptInfo[7]); }
 void Inquiry::rebuildPtDemos() { ptDemos = demographics(ptInfo[8], ptSex); }
-void Inquiry::rebuildSbrName() { sbrNameSeg = nameSegment("NM1*IL*1*", guarantorInfo, insInfo[2]); }
+void Inquiry::rebuildSbrName() { sbrNameSeg = nameSegment("IL", guarantorInfo, insInfo[2]); }
 void Inquiry::rebuildSbrAddress() {
     sbrAddressSeg = addressSegments(guarantorInfo[4], guarantorInfo[5], guarantorInfo[6], guarantorInfo[7]);
 }
@@ -210,9 +297,15 @@ void Inquiry::setSelfInsured(bool self) {
 
 // ---- payer ----
 
-void Inquiry::rebuildPayer() { payerSeg = "NM1*PR*2*" + insInfo[1] + "*****PI*" + payerId + "~"; }
+void Inquiry::rebuildPayer() {
+    const std::string id = trimBlanks(common::toX12Charset(payerId));
+    payerSeg = segment({"NM1", "PR", "2", trimBlanks(common::toX12Charset(insInfo[1])), "", "", "", "",
+                        id.empty() ? "" : "PI", id});
+}
 
-void Inquiry::rebuildGroup() { insuredGroupSeg = insInfo[3].empty() ? std::string() : "REF*IG*" + FieldValue(insInfo[3]) + "~"; }
+void Inquiry::rebuildGroup() {
+    insuredGroupSeg = empty(insInfo[3]) ? std::string() : segment({"REF", "IG", FieldValue(insInfo[3])});
+}
 
 void Inquiry::txtInsInfo_Change(int index, std::string text) {
     if (index < 0 || index > 3) return;
@@ -245,17 +338,18 @@ void Inquiry::applyPayerRoute(const std::optional<PayerRoute>& route) {
 // ---- provider ----
 
 void Inquiry::rebuildPrvName() {
-    const std::string qualifier = ssn ? "34" : "24";
-    if (prvInfo[2].empty())
-        prvNameSeg = "NM1*1P*2*" + FieldValue(prvInfo[1]) + "*****" + qualifier + "*" + FieldValue(prvInfo[8]) + "~";
+    // An ID qualifier only with the ID it qualifies.
+    const std::string qualifier = empty(prvInfo[8]) ? "" : ssn ? "34" : "24";
+    if (empty(prvInfo[2]))
+        prvNameSeg = segment({"NM1", "1P", "2", FieldValue(prvInfo[1]), "", "", "", "", qualifier, FieldValue(prvInfo[8])});
     else
-        prvNameSeg = "NM1*1P*1*" + FieldValue(prvInfo[1]) + "*" + FieldValue(prvInfo[2]) + "*" +
-                     FieldValue(prvInfo[3]) + "***" + qualifier + "*" + FieldValue(prvInfo[8]) + "~";
+        prvNameSeg = segment({"NM1", "1P", "1", FieldValue(prvInfo[1]), FieldValue(prvInfo[2]), FieldValue(prvInfo[3]),
+                              "", "", qualifier, FieldValue(prvInfo[8])});
 }
 
 void Inquiry::rebuildPrvAddress() { prvAddressSeg = addressSegments(prvInfo[4], prvInfo[5], prvInfo[6], prvInfo[7]); }
 
-void Inquiry::rebuildPrvId() { prvIdSeg = "REF*" + insIdType + "*" + FieldValue(prvInfo[9]) + "~"; }
+void Inquiry::rebuildPrvId() { prvIdSeg = segment({"REF", insIdType, FieldValue(prvInfo[9])}); }
 
 void Inquiry::txtPRVInfo_Change(int index, std::string text) {
     if (index < 0 || index > 9) return;
@@ -265,7 +359,7 @@ void Inquiry::txtPRVInfo_Change(int index, std::string text) {
     else if (index >= 4 && index <= 7)
         rebuildPrvAddress();
     else if (index == 9) {
-        if (prvInfo[9].empty())
+        if (empty(prvInfo[9]))
             prvIdSeg.clear();
         else
             rebuildPrvId();
@@ -312,24 +406,24 @@ std::optional<std::string> Inquiry::nextRefusal(int page, const common::DateTime
                 if (empty(ptInfo[static_cast<std::size_t>(i)])) return message(kPatientIncomplete);
             if (!BirthDateDigits(ptInfo[8])) return message(kPatientBadDate);
             if (inFuture(ptInfo[8], today)) return message(kPatientFutureDate);
-            return personSeparators("patient", ptInfo, ptSex);
+            return personRefusal("patient", ptInfo, ptSex);
         case kSubscriber:
             if (selfInsured) return std::nullopt;
             for (int i = 1; i <= 8; ++i)
                 if (empty(guarantorInfo[static_cast<std::size_t>(i)])) return message(kGuarantorIncomplete);
             if (!BirthDateDigits(guarantorInfo[8])) return message(kGuarantorBadDate);
             if (inFuture(guarantorInfo[8], today)) return message(kGuarantorFutureDate);
-            return personSeparators("guarantor", guarantorInfo, guarantorSex);
+            return personRefusal("guarantor", guarantorInfo, guarantorSex);
         case kPayer:
             if (empty(payerId)) return message(kNoPayerId);
             if (empty(insInfo[1])) return message(kNoInsuranceName);
             if (empty(insInfo[2])) return message(kNoInsuredId);
-            return payerSeparators(*this);
+            return payerRefusal(*this);
         case kProvider:
             for (int i = 1; i <= 8; ++i)
                 if (empty(prvInfo[static_cast<std::size_t>(i)])) return message(kProviderIncomplete);
             if (empty(prvInfo[9])) return message(kNoProviderInsId);
-            return providerSeparators(*this);
+            return providerRefusal(*this);
         case kService:
             if (posChoice == ServiceChoice::SubmitCode) {
                 if (empty(pos)) return message(kNoPos);
@@ -363,11 +457,11 @@ std::optional<std::string> Inquiry::addRefusal(const common::DateTime& today) co
     if (empty(payerId)) return message(kNoPayerId);
     if (empty(insInfo[1])) return message(kNoInsuranceName);
     if (empty(insInfo[2])) return message(kNoInsuredId);
-    if (auto refusal = personSeparators("patient", ptInfo, ptSex)) return refusal;
+    if (auto refusal = personRefusal("patient", ptInfo, ptSex)) return refusal;
     if (!selfInsured)
-        if (auto refusal = personSeparators("guarantor", guarantorInfo, guarantorSex)) return refusal;
-    if (auto refusal = payerSeparators(*this)) return refusal;
-    return providerSeparators(*this);
+        if (auto refusal = personRefusal("guarantor", guarantorInfo, guarantorSex)) return refusal;
+    if (auto refusal = payerRefusal(*this)) return refusal;
+    return providerRefusal(*this);
 }
 
 RequestRow Inquiry::requestRow() const {
@@ -380,12 +474,12 @@ RequestRow Inquiry::requestRow() const {
     row.carrierAbbr = carrierName.substr(0, 2);
     row.payerLoop = payerSeg;
     row.prvLoop = prvNameSeg + prvIdSeg + prvAddressSeg;
-    const std::string patientGroup = ptNameSeg + insuredGroupSeg + ptAddressSeg + ptDemos;
+    // The group number belongs to the subscriber.
     if (selfInsured) {
-        row.sbrLoop = patientGroup;
+        row.sbrLoop = ptNameSeg + insuredGroupSeg + ptAddressSeg + ptDemos;
     } else {
         row.sbrLoop = sbrNameSeg + insuredGroupSeg + sbrAddressSeg + sbrDemos;
-        row.patLoop = patientGroup;
+        row.patLoop = ptNameSeg + ptAddressSeg + ptDemos;
     }
     return row;
 }

@@ -9,10 +9,14 @@
 // "REF*1D*~". Every handler takes the control's new text and stores it
 // first. Texts are bytes (Windows-1252).
 //
-// Segments use "*" between elements and "~" after each segment. A field
-// value is the text upper-cased with the blanks at both ends removed, except
-// where a handler says otherwise (the payer slot takes its two texts as
-// typed; the birth date is converted).
+// Segments use "*" between elements and "~" after each segment, and end at
+// their last element that holds a value. A field value is the text in the
+// X12 character set, upper-cased, with the blanks at both ends removed,
+// except where a handler says otherwise (the payer slot keeps the case of
+// its two texts; the birth date is converted; the sex is its code). A box
+// holding only blanks counts as empty. The checks refuse a value holding a
+// separator, one longer than its element takes, and a state or sex that is
+// not a code.
 #pragma once
 
 #include <array>
@@ -151,8 +155,13 @@ private:
     void rebuildPrvId();
 };
 
-// The field value: upper-cased, blanks at both ends removed.
+// The field value: in the X12 character set (accents dropped, line breaks
+// as blanks), upper-cased, blanks at both ends removed.
 std::string FieldValue(std::string_view text);
+
+// The sex code of a Sex box: M, F or U, also from MALE, FEMALE or UNKNOWN
+// in any case; none for anything else.
+std::optional<std::string> SexCode(std::string_view text);
 
 // The birth date in CCYYMMDD when the text reads as a date, else none.
 std::optional<std::string> BirthDateDigits(std::string_view text);

@@ -28,23 +28,24 @@ const common::tables::TableDef& ELIGIBILITY_REQUESTS();
 // folder (which must not hold one).
 void DBFCreateEmptyEligibilityTable(const std::filesystem::path& dataFolder);
 
-// The head of a request text begun at `now`: ISA (106 characters), ST and BHT.
-std::string RequestHeader(const common::DateTime& now);
-
 // The groups of one row of the work table.
 struct RequestGroups {
     std::string carrierAbbr, payer, provider, subscriber, patient, other;
 };
 
 // Builds the request texts of rows sorted as the work table gives them: one
-// per carrier, handed over with its carrier abbreviation as soon as it is
-// complete. A payer, provider, subscriber or patient group is written when
-// it is not empty and differs from the last one written at its level; a
-// change at one level writes the levels below again. Rows without a carrier
-// gather in a text without header, handed over with "". `now` is read when
-// each carrier's header is begun.
+// X12 270 transaction set per carrier, handed over with its carrier
+// abbreviation as soon as it is complete, with the payer ID of its first
+// payer as the receiver. A payer, provider, subscriber or patient group is
+// written when it is not empty and differs from the last one written at its
+// level; a change at one level writes the levels below again. Each group
+// goes under a hierarchical level of its own (payer 20, provider 21,
+// subscriber 22, dependent 23, each linked to the one above); the person
+// asked about gets a trace number, the eligibility date and the inquiry.
+// Rows without a carrier gather in a text handed over with "". `now` is
+// read when each carrier's text is finished.
 void BuildRequestTexts(const std::vector<RequestGroups>& sorted, const std::function<common::DateTime()>& now,
-                       const std::function<void(const std::string& text, const std::string& abbr)>& handOver);
+                       const std::function<void(const RequestText& text, const std::string& abbr)>& handOver);
 
 // cmdCreateFile_Click without its window: the list's rows through the work
 // table into request files. Returns the rows that stay in the list: those

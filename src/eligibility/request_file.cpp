@@ -1,5 +1,6 @@
 #include "eligibility/request_file.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "common/error_guard.h"
@@ -7,6 +8,8 @@
 #include "common/routines.h"
 #include "common/tables/outbox_table.h"
 #include "common/vbformat.h"
+#include "common/x12_text.h"
+#include "errordialogs/trim_blanks.h"
 #include "intake/split.h"
 #include "intake/working_copy.h"
 #include "platform/db/database.h"
@@ -20,6 +23,7 @@ namespace {
 constexpr int kPathNotFound = 76;
 constexpr int kFileAccessError = 75;
 constexpr int kLastSequence = 99;
+constexpr std::size_t kInterchangeIdWidth = 15;
 
 std::string carrierNotFoundText(std::string_view abbr) {
     return "We could not create an eligibility request for the carrier with the abbreviation '" + std::string(abbr) +
@@ -44,19 +48,53 @@ std::int32_t freeBatchNumber(std::int64_t stored, intake::OutboxList& list) {
     throw NumberedError(common::kGenericErrorNumber, "Every batch number is in use in the out-box list.");
 }
 
+// An interchange ID: one to fifteen characters of the X12 character set
+// without a separator.
+bool validInterchangeId(const std::string& id) {
+    return !id.empty() && id.size() <= kInterchangeIdWidth && common::toX12Charset(id) == id &&
+           !common::holdsX12Separator(id, "|") && id.find_first_not_of(' ') != std::string::npos;
+}
+
+std::string badIdText(std::string_view abbr, const std::string& what, const std::string& id) {
+    return "We could not create an eligibility request for the carrier with the abbreviation '" + std::string(abbr) +
+           "' because its " + what + " '" + id +
+           "' is empty, longer than 15 characters or holds a character an X12 file cannot carry. These requests "
+           "stay in the list. Please correct it and try again.";
+}
+
+std::string padded(const std::string& text, std::size_t width) { return text + std::string(width - text.size(), ' '); }
+
+std::string zeroPadded(std::int32_t n, int width) {
+    std::string digits = std::to_string(n);
+    return std::string(static_cast<std::size_t>(width) - std::min<std::size_t>(digits.size(), width), '0') + digits;
+}
+
 }  // namespace
+
+std::string Interchange(const RequestText& text, const std::string& senderId, std::int32_t control, bool test,
+                        const common::DateTime& now) {
+    const std::string isaControl = zeroPadded(control, 9);
+    const std::string groupControl = std::to_string(control);
+    return "ISA*00*          *00*          *ZZ*" + padded(senderId, kInterchangeIdWidth) + "*ZZ*" +
+           padded(text.receiverId, kInterchangeIdWidth) + "*" + common::FormatDate(now, "yymmdd") + "*" +
+           common::FormatDate(now, "hhnn") + "*U*00401*" + isaControl + "*0*" + (test ? "T" : "P") + "*:~" +
+           "GS*HS*" + senderId + "*" + text.receiverId + "*" + common::FormatDate(now, "yyyymmdd") + "*" +
+           common::FormatDate(now, "hhnn") + "*" + groupControl + "*X*004010X092A1~" + text.set + "GE*1*" +
+           groupControl + "~IEA*1*" + isaControl + "~";
+}
 
 std::string RequestFileName(const std::string& folder, std::string_view abbr, const common::DateTime& day, int n) {
     return folder + std::string(abbr) + common::FormatDate(day, "yymmdd") + "-" + std::to_string(n) + ".270";
 }
 
-bool CreateEligibilityRequest(const std::string& text, const std::string& abbr, RequestFileContext& context) {
+bool CreateEligibilityRequest(const RequestText& text, const std::string& abbr, RequestFileContext& context) {
     common::ErrorGuard guard(context.prompter, "CreateEligibilityRequest");
     std::optional<db::RowSet> carrier;
     guard.step(20, [&] {
         db::Database dataDb(context.shared.DataFolder);
         carrier = dataDb.queryAll(
-            "SELECT CAR_NAME, CAR_PATH, AUTOSEND, BBSPHONE, PROTOCOL, EMULATION FROM CARRIER WHERE CAR_ABBR = ?",
+            "SELECT CAR_NAME, CAR_PATH, AUTOSEND, BBSPHONE, PROTOCOL, EMULATION, SUB_ID, TEST_PROD FROM CARRIER "
+            "WHERE CAR_ABBR = ?",
             {abbr});
     });
     if (guard.aborted() || !carrier) return false;
@@ -72,6 +110,15 @@ bool CreateEligibilityRequest(const std::string& text, const std::string& abbr, 
         if (const auto* d = std::get_if<double>(&v)) return common::CStr(*d);
         return std::string();
     };
+
+    auto refuse = [&](const std::string& message) {
+        context.prompter.messageBox(message, std::string(intake::kApplicationTitle), dlg::Buttons::OKOnly,
+                                    dlg::Icon::None);
+        return false;
+    };
+    const std::string senderId = std::string(errordialogs::trimBlanks(field("SUB_ID")));
+    if (!validInterchangeId(senderId)) return refuse(badIdText(abbr, "submitter ID", senderId));
+    if (!validInterchangeId(text.receiverId)) return refuse(badIdText(abbr, "payer ID", text.receiverId));
 
     std::string folder, path;
     bool taken = false;
@@ -95,20 +142,31 @@ bool CreateEligibilityRequest(const std::string& text, const std::string& abbr, 
         return false;
     }
 
+    // The batch number the file gets numbers its interchange; it is stored
+    // only once the file stands.
+    std::int32_t batch = 0;
+    guard.step(50, [&] {
+        // Reaching the list loads the out-box first, from STATUS.
+        intake::OutboxList& list = context.outbox.list();
+        auto app = common::RegistryRoutines::at(context.settings, common::kApplicationSettings);
+        batch = freeBatchNumber(app.getNumber("BATCHID", 0), list);
+    });
+    if (batch == 0) return false;
+
     bool written = false;
     guard.step(60, [&] {
+        const std::string interchange =
+            Interchange(text, senderId, batch, common::UCase(field("TEST_PROD")).rfind('T', 0) == 0, context.now());
         std::string error;
-        if (!fs::writeFile(path, text + "\r\n", true, &error)) throw NumberedError(kFileAccessError, error);
+        if (!fs::writeFile(path, interchange + "\r\n", true, &error)) throw NumberedError(kFileAccessError, error);
         written = true;
     });
     if (!written) return false;
 
     bool listed = false;
     guard.step(70, [&] {
-        // Reaching the list loads the out-box first, from STATUS.
         intake::OutboxList& list = context.outbox.list();
         auto app = common::RegistryRoutines::at(context.settings, common::kApplicationSettings);
-        const std::int32_t batch = freeBatchNumber(app.getNumber("BATCHID", 0), list);
         if (!app.SetRegistryValue("BATCHID", batch, reg::ValueType::DWord))
             throw NumberedError(common::kGenericErrorNumber, "The batch number could not be written to the settings.");
         context.shared.BatchNumber = batch;

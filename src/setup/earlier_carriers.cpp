@@ -1,6 +1,7 @@
 #include "setup/earlier_carriers.h"
 
 #include <array>
+#include <set>
 
 #include "carriers/carrier_install_master.h"
 #include "common/tables/carrier_table.h"
@@ -48,6 +49,10 @@ bool prepareTempCarrierTable(const std::filesystem::path& dataFolder, bool upgra
     return true;
 }
 
+bool isCarrierFolderName(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == std::string_view::npos;
+}
+
 std::string earlierCarrierFolder(const std::string& dataFolder, const std::optional<std::string>& defaultPath,
                                  const std::optional<std::string>& carPath) {
     const std::optional<std::string> path = nonEmpty(defaultPath) ? defaultPath : carPath;
@@ -79,6 +84,7 @@ std::string earlierEmulation(const std::optional<std::string>& value) {
 
 std::vector<WizardCarrierRow> FillCarriersList(db::Database& dataDb, const std::string& dataFolder) {
     std::vector<WizardCarrierRow> chosen;
+    std::set<std::string> seen;  // a carrier the master list holds twice joins twice: one row each
     auto rows = dataDb.query(
         "SELECT MCARRIER.CAR_PATH AS DefaultPath, MCARRIER.ELEMENT AS DefaultElement, MCARRIER.SUBEL AS "
         "DefaultSubEL, MCARRIER.SEGMENT AS DefaultSegment, MCARRIER.UNWRAP AS DefaultUnwrap, TEMPCAR.* "
@@ -86,6 +92,7 @@ std::vector<WizardCarrierRow> FillCarriersList(db::Database& dataDb, const std::
     while (rows.next()) {
         const std::optional<std::string> abbr = required(rows, "CAR_ABBR");
         if (!abbr || *abbr == "ZZ" || *abbr == "TM" || *abbr == "TH") continue;
+        if (!seen.insert(*abbr).second) continue;
         WizardCarrierRow row;
         row.text = required(rows, "CAR_NAME").value_or("");
         setText(row, kCarFullName, required(rows, "CONTRACTOR"));

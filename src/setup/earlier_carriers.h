@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/db/database.h"
@@ -31,6 +32,10 @@ bool prepareTempCarrierTable(const std::filesystem::path& dataFolder, bool upgra
 std::string earlierCarrierFolder(const std::string& dataFolder, const std::optional<std::string>& defaultPath,
                                  const std::optional<std::string>& carPath);
 
+// True for a folder name of its own below the data folder: not empty, not
+// "." or "..", no separator.
+bool isCarrierFolderName(std::string_view name);
+
 // A separator: the master's value when not empty, else the earlier value,
 // else "".
 std::string earlierSeparator(const std::optional<std::string>& masterValue,
@@ -46,7 +51,8 @@ std::string earlierUnwrap(const std::optional<std::string>& masterValue,
 std::string earlierEmulation(const std::optional<std::string>& value);
 
 // The chosen rows of the earlier installation's carriers (TEMPCAR joined to
-// MCARRIER), leaving out "ZZ", "TM", "TH" and rows without an abbreviation.
+// MCARRIER), leaving out "ZZ", "TM", "TH", rows without an abbreviation and
+// a second row of one abbreviation (a carrier the master list holds twice).
 // Columns are found by name without regard to case; a missing required
 // column throws db::DbError (column missing); missing optional columns leave
 // their sub-items empty (the emulation becomes "2").

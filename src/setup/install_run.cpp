@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <set>
 #include <utility>
 
 #include "carriers/carrier_install_files.h"
@@ -12,6 +13,7 @@
 #include "common/registry_routines.h"
 #include "common/routines.h"
 #include "common/technician_login.h"
+#include "common/vbformat.h"
 #include "common/tables/carrier_table.h"
 #include "common/tables/history_tables.h"
 #include "common/tables/layouts.h"
@@ -21,8 +23,8 @@
 #include "platform/report/report_registry.h"
 #include "platform/zip/zip.h"
 #include "setup/earlier_carriers.h"
-#include "shell/report_template_install.h"
-#include "shell/startup.h"
+#include "installation/report_templates.h"
+#include "installation/settings_names.h"
 
 namespace qm::setup {
 namespace {
@@ -31,6 +33,12 @@ namespace stdfs = std::filesystem;
 using Column = std::pair<std::string, db::Value>;
 
 constexpr const char* kCrLf = "\r\n";
+
+// The path without "." or ".." steps and without a separator at its end.
+stdfs::path plainPath(const std::string& path) {
+    stdfs::path normal = stdfs::path(path).lexically_normal();
+    return normal.has_filename() ? normal : normal.parent_path();
+}
 
 std::string trimmedText(const std::string& text) { return std::string(ini::trimBlanks(text)); }
 
@@ -206,7 +214,14 @@ void Run::history() {
     if (c_.upgrade && !c_.existingFolder.empty() && fs::exists(earlier)) {
         const stdfs::path mine = stdfs::path(data_) / "HISTORY.dbf";
         std::string error;
-        if (fs::exists(mine) && !fs::removeFile(fs::resolveCaseBlind(mine), &error)) throw std::runtime_error(error);
+        // The data folder's own history is kept beside it under a dated name.
+        if (fs::exists(mine)) {
+            const std::string stamp = common::FormatDate(common::DateTime::now(), "yyyymmdd-hhnnss");
+            stdfs::path kept = stdfs::path(data_) / ("HISTORY-" + stamp + ".dbf");
+            for (int n = 2; fs::exists(kept); ++n)
+                kept = stdfs::path(data_) / ("HISTORY-" + stamp + "-" + std::to_string(n) + ".dbf");
+            if (!fs::renameFile(fs::resolveCaseBlind(mine), kept, &error)) throw std::runtime_error(error);
+        }
         if (!fs::moveFile(fs::resolveCaseBlind(earlier), mine, false, &error)) throw std::runtime_error(error);
         common::tables::UpdateHxStructure(data_);
     } else if (!fs::exists(stdfs::path(data_) / "HISTORY.dbf")) {
@@ -241,6 +256,10 @@ void Run::altaPointFiles() {
 }
 
 void Run::carrierFiles(const std::string& abbr, const std::string& folder, const std::string& name) {
+    // Only a folder of its own below the data folder takes a carrier's files:
+    // nothing lands on the data folder's own tables or outside it.
+    if (!isCarrierFolderName(carriers::MasterFolderName(folder)) || plainPath(folder).parent_path() != plainPath(data_))
+        throw std::runtime_error("Path not found: " + folder);
     if (!fs::isFolder(folder)) {
         std::string error;
         if (!fs::makeFolders(folder, &error)) throw std::runtime_error(error);
@@ -316,14 +335,14 @@ void Run::settings() {
     else if (c_.apTableType != "postgres")
         formPath = c_.apDataPath;
     else  // AltaPoint 7 has no data folder: what is stored stays
-        formPath = app.getText(shell::kFormPathValue, "");
+        formPath = app.getText(installation::kFormPathValue, "");
     if (!shared_.IsAltaPoint || c_.apTableType != "postgres")
-        app.SetRegistryValue(shell::kFormPathValue, formPath, reg::ValueType::String);
+        app.SetRegistryValue(installation::kFormPathValue, formPath, reg::ValueType::String);
     shared_.APDataFolder = formPath;
     if (shared_.IsAltaPoint) {
         if (c_.apTableType != "postgres")
             app.SetRegistryValue("APDataPrefix", c_.apPrefix, reg::ValueType::String);
-        app.SetRegistryValue(shell::kTableTypeValue, c_.apTableType, reg::ValueType::String);
+        app.SetRegistryValue(installation::kTableTypeValue, c_.apTableType, reg::ValueType::String);
         shared_.APTableType = c_.apTableType;
         ports_.addToPracticeMenu();
     }
@@ -338,10 +357,10 @@ InstallEnd Run::run() {
     progress(5);
     guard_.step(40, [&] { applicationFiles(); });
     guard_.step(45, [&] {
-        const shell::TemplateInstallOutcome outcome =
-            shell::installReportTemplates(store_, data_, report::ReportRegistry::standard());
+        const installation::TemplateInstallOutcome outcome =
+            installation::installReportTemplates(store_, data_, report::ReportRegistry::standard());
         if (!outcome.failures.empty())
-            prompter_.messageBox(shell::templateInstallFailureText(outcome), shell::kTemplateInstallTitle,
+            prompter_.messageBox(installation::templateInstallFailureText(outcome), installation::kTemplateInstallTitle,
                                  dlg::Buttons::OKOnly, dlg::Icon::Exclamation);
     });
     if (shared_.IsAltaPoint) guard_.step(50, [&] { altaPointFiles(); });
@@ -368,8 +387,9 @@ InstallEnd Run::run() {
 
     db::Database dataDb(data_);
     const int n = static_cast<int>(c_.chosen.size());
+    std::set<std::string> inserted{"ZZ"};  // one row per abbreviation
     for (const WizardCarrierRow& row : c_.chosen) {
-        if (row.abbr() != "ZZ")
+        if (inserted.insert(row.abbr()).second)
             guard_.step(80, [&] { insertCarrier(dataDb, chosenCarrierValues(avLoginAddress(store_), data_, row).columns); });
         progress(value_ + n <= 100 ? value_ + n : 100);
     }
@@ -413,6 +433,9 @@ std::vector<std::string> carrierValueProblems(reg::Store& store, const std::stri
         if (row.abbr() == "ZZ") continue;
         const CarrierValues values = chosenCarrierValues(avAddress, dataFolder, row);
         const std::string carrier = row.text.empty() ? row.abbr() : row.text;
+        if (const std::string folder = carriers::MasterFolderName(row[kCarPath]); !isCarrierFolderName(folder))
+            problems.push_back(carrier + ": the carrier folder \"" + folder +
+                               "\" is not a folder of its own below the data folder");
         for (const std::string& column : values.notNumbers)
             problems.push_back(carrier + ": " + column + " must be a whole number");
         for (const auto& [column, value] : values.columns) {

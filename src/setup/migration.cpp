@@ -31,9 +31,11 @@ bool removeFolder(const stdfs::path& folder) {
     return true;
 }
 
+// Removes the files of `folder` but those in `keep`. A link is removed
+// itself, never what it points to, also when it points to a folder.
 void deleteFiles(const stdfs::path& folder, const std::set<std::string>& keep = {}) {
-    for (const fs::Entry& file : fs::list(folder, "*.*")) {
-        if (keep.count(file.name)) continue;
+    for (const fs::Entry& file : fs::list(folder, "*.*", fs::ListKind::Both)) {
+        if (keep.count(file.name) || (file.isFolder && !file.isLink)) continue;
         std::string error;
         if (!fs::removeFile(file.path, &error)) throw std::runtime_error(error);
     }
@@ -101,9 +103,11 @@ MigrationEnd migrateOldInstallation(reg::Store& store, dlg::Prompter& prompter, 
 
     common::ErrorGuard guard(prompter, "cmdMigrate_Click");
     const std::string data = fs::EndingSlash(dataFolder);
+    // Links are not followed out of the old folder: what they point to is
+    // neither moved nor deleted, only the links themselves go.
     for (const char* pattern : {"*.wri", "*.scr"})
         for (const fs::Entry& file : fs::list(old, pattern))
-            guard.step(5, [&] {
+            if (!file.isLink) guard.step(5, [&] {
                 std::string error;
                 if (!fs::moveFile(file.path, data + file.name, false, &error)) throw std::runtime_error(error);
             });
@@ -112,9 +116,11 @@ MigrationEnd migrateOldInstallation(reg::Store& store, dlg::Prompter& prompter, 
     std::vector<std::string> keptFiles;
     bool oldFolderStays = false;
     for (const fs::Entry& sub : fs::list(old, "*.*", fs::ListKind::Folders)) {
+        if (sub.isLink) continue;  // removed with the old folder's files
         std::set<std::string> kept;
         if (c.move != ClaimMove::None)
             for (const fs::Entry& claim : fs::list(sub.path, "*.F*")) {
+                if (claim.isLink) continue;
                 if (since) {
                     const auto written = fs::lastWriteTime(claim.path);
                     if (!written || common::DateTime::fromTimePoint(*written).days() < since->days()) continue;

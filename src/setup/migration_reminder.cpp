@@ -5,7 +5,7 @@
 
 #include "common/date_time.h"
 #include "platform/db/database.h"
-#include "shell/reminders.h"
+#include "installation/reminder_table.h"
 
 namespace qm::setup {
 
@@ -31,7 +31,7 @@ void addMigrationReminder(const std::string& dataFolder, const std::string& toda
         date = text;
     }
     db::Database dataDb(dataFolder);
-    if (!dataDb.tableExists("REM")) dataDb.createTable("REM", shell::reminderTableLayout());
+    if (!dataDb.tableExists("REM")) dataDb.createTable("REM", installation::reminderTableLayout());
     dataDb.exec("INSERT INTO REM (REM_DATE, REM_MSG, REM_CHOICE, REM_DO) VALUES (?, ?, ?, ?)",
                 {monthAhead(date),
                  std::string("It is time to remove the program files of your older Quillmark installation. The "

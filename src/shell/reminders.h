@@ -10,14 +10,13 @@
 #include <vector>
 
 #include "platform/db/database.h"
+#include "installation/reminder_table.h"
 #include "platform/dbf/dbf.h"
 #include "shell/shell_window.h"
 
 namespace qm::shell {
 
-// REM.dbf: REM_DATE date, REM_MSG text 254, REM_CHOICE text 50 (the caption
-// of the row's action), REM_DO text 50 (the window it opens).
-const std::vector<dbf::FieldDef>& reminderTableLayout();
+using installation::reminderTableLayout;
 
 // Shows each due reminder and carries out the answer. `today` is
 // "YYYY-MM-DD". A missing REM table shows nothing. Returns the number shown.

@@ -17,7 +17,7 @@
 #include "shell/outbox_status.h"
 #include "shell/receiver_id_update.h"
 #include "shell/reminders.h"
-#include "shell/report_template_install.h"
+#include "installation/report_templates.h"
 #include "shell/settings_import.h"
 #include "shell/update_archive.h"
 
@@ -238,10 +238,10 @@ void Startup::upgradeCarriers() {
 // The report templates the settings and template lists point at: the
 // missing ones are written; a message only for those that cannot be.
 void Startup::installReportTemplateFiles() {
-    const TemplateInstallOutcome outcome =
-        installReportTemplates(store_, dataFolder(), report::ReportRegistry::standard());
+    const installation::TemplateInstallOutcome outcome =
+        installation::installReportTemplates(store_, dataFolder(), report::ReportRegistry::standard());
     if (!outcome.failures.empty())
-        prompter_.messageBox(templateInstallFailureText(outcome), kTemplateInstallTitle, dlg::Buttons::OKOnly,
+        prompter_.messageBox(installation::templateInstallFailureText(outcome), installation::kTemplateInstallTitle, dlg::Buttons::OKOnly,
                              dlg::Icon::Exclamation);
 }
 

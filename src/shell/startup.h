@@ -22,6 +22,7 @@
 #include <string>
 
 #include "common/shared_values.h"
+#include "installation/settings_names.h"
 #include "platform/dialogs/prompter.h"
 #include "platform/registry/registry.h"
 #include "shell/command_line.h"
@@ -34,8 +35,8 @@ namespace qm::shell {
 // those of the other parts it calls).
 inline constexpr const char* kDataPathValue = "DataPath";
 inline constexpr const char* kPmsValue = "PMS";
-inline constexpr const char* kFormPathValue = "FormPath";
-inline constexpr const char* kTableTypeValue = "ADSTableType";
+inline constexpr const char* kFormPathValue = installation::kFormPathValue;
+inline constexpr const char* kTableTypeValue = installation::kTableTypeValue;
 inline constexpr const char* kTovrelValue = "Tovrel";
 inline constexpr const char* kSplashValue = "Splash";
 inline constexpr const char* kIgnoreExistingFilesValue = "IgnoreExistingFiles";

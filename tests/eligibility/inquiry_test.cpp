@@ -42,13 +42,13 @@ TEST(InquirySlots, BuildTheSegmentsAsTyped) {
     const auto prvId = [](const Inquiry& q) { return q.prvIdSeg; };
     const auto prvAddress = [](const Inquiry& q) { return q.prvAddressSeg; };
     const SlotCase cases[] = {
-        {"empty names, self", [](Inquiry& q) { q.txtPtInfo_Change(1, ""); }, ptName, "NM1*IL*1******MI*~"},
+        {"empty names, self", [](Inquiry& q) { q.txtPtInfo_Change(1, ""); }, ptName, "NM1*IL*1~"},
         {"empty names, dependent",
          [](Inquiry& q) {
              q.setSelfInsured(false);
              q.txtPtInfo_Change(1, "");
          },
-         ptName, "NM1*03*1******MI*~"},
+         ptName, "NM1*03*1~"},
         {"insured id into the patient",
          [](Inquiry& q) {
              patient(q, "doe", "john", "q");
@@ -61,7 +61,7 @@ TEST(InquirySlots, BuildTheSegmentsAsTyped) {
              q.txtInsInfo_Change(2, "w123");
              q.setSelfInsured(false);
          },
-         ptName, "NM1*03*1*DOE*JOHN*Q***MI*W123~"},
+         ptName, "NM1*03*1*DOE*JOHN*Q~"},
         {"insured id into the subscriber",
          [](Inquiry& q) {
              q.txtGuarantorInfo_Change(1, "roe");
@@ -70,8 +70,8 @@ TEST(InquirySlots, BuildTheSegmentsAsTyped) {
          },
          sbrName, "NM1*IL*1*ROE*ANN****MI*W123~"},
         {"trimmed, inner blank kept", [](Inquiry& q) { q.txtPtInfo_Change(1, "  van dyke "); }, ptName,
-         "NM1*IL*1*VAN DYKE*****MI*~"},
-        {"empty address", [](Inquiry& q) { q.txtPtInfo_Change(4, ""); }, ptAddress, "N3*~N4***~"},
+         "NM1*IL*1*VAN DYKE~"},
+        {"empty address", [](Inquiry& q) { q.txtPtInfo_Change(4, ""); }, ptAddress, "N3~N4~"},
         {"address", [](Inquiry& q) {
              q.txtPtInfo_Change(4, "1 main st");
              q.txtPtInfo_Change(5, "dayton");
@@ -84,7 +84,7 @@ TEST(InquirySlots, BuildTheSegmentsAsTyped) {
              q.cboPtSex_Change("");
              q.txtPtInfo_Change(8, "");
          },
-         ptDemos, "DMG*D8**~"},
+         ptDemos, "DMG*D8~"},
         {"unreadable date, sex f",
          [](Inquiry& q) {
              q.cboPtSex_Change("f");
@@ -96,17 +96,18 @@ TEST(InquirySlots, BuildTheSegmentsAsTyped) {
              q.cboPtSex_Change("");
              q.txtPtInfo_Change(8, " 3/5/1961 ");
          },
-         ptDemos, "DMG*D8*19610305*~"},
-        {"sex as a word", [](Inquiry& q) { q.cboPtSex_Change(" female"); }, ptDemos, "DMG*D8**FEMALE~"},
+         ptDemos, "DMG*D8*19610305~"},
+        {"sex as a word", [](Inquiry& q) { q.cboPtSex_Change(" female"); }, ptDemos, "DMG*D8**F~"},
         {"payer as typed",
          [](Inquiry& q) {
              q.txtPayerID_Change("P1234");
              q.txtInsInfo_Change(1, "Acme Health ");
          },
-         payer, "NM1*PR*2*Acme Health *****PI*P1234~"},
-        {"payer empty", [](Inquiry& q) { q.txtPayerID_Change(""); }, payer, "NM1*PR*2******PI*~"},
+         payer, "NM1*PR*2*Acme Health*****PI*P1234~"},
+        {"payer empty", [](Inquiry& q) { q.txtPayerID_Change(""); }, payer, "NM1*PR*2~"},
+        {"payer name without an id", [](Inquiry& q) { q.txtInsInfo_Change(1, "Acme"); }, payer, "NM1*PR*2*Acme~"},
         {"group trimmed", [](Inquiry& q) { q.txtInsInfo_Change(3, " g-77 "); }, group, "REF*IG*G-77~"},
-        {"group of blanks", [](Inquiry& q) { q.txtInsInfo_Change(3, "  "); }, group, "REF*IG*~"},
+        {"group of blanks", [](Inquiry& q) { q.txtInsInfo_Change(3, "  "); }, group, ""},
         {"group deleted",
          [](Inquiry& q) {
              q.txtInsInfo_Change(3, "g");
@@ -126,15 +127,15 @@ TEST(InquirySlots, BuildTheSegmentsAsTyped) {
              q.txtPRVInfo_Change(8, "AB123");
          },
          prvName, "NM1*1P*2*ACME CLINIC*****24*AB123~"},
-        {"first of blanks is a person",
+        {"first of blanks is an organisation",
          [](Inquiry& q) {
              q.txtPRVInfo_Change(1, "  smith ");
              q.txtPRVInfo_Change(2, "  ");
              q.txtPRVInfo_Change(3, "a");
              q.txtPRVInfo_Change(8, "AB123");
          },
-         prvName, "NM1*1P*1*SMITH**A***24*AB123~"},
-        {"provider address empty", [](Inquiry& q) { q.txtPRVInfo_Change(4, ""); }, prvAddress, "N3*~N4***~"},
+         prvName, "NM1*1P*2*SMITH*****24*AB123~"},
+        {"provider address empty", [](Inquiry& q) { q.txtPRVInfo_Change(4, ""); }, prvAddress, "N3~N4~"},
         {"ins id before a type", [](Inquiry& q) { q.txtPRVInfo_Change(9, "x1"); }, prvId, "REF*1C*X1~"},
         {"then a type",
          [](Inquiry& q) {
@@ -148,10 +149,12 @@ TEST(InquirySlots, BuildTheSegmentsAsTyped) {
          },
          prvId, ""},
         {"type with empty ins id", [](Inquiry& q) { q.cboInsIDType_Click("Medicaid Provider Number"); }, prvId,
-         "REF*1D*~"},
+         "REF*1D~"},
         {"chart changes nothing", [](Inquiry& q) { q.txtPtInfo_Change(0, "C1"); }, ptName, ""},
+        {"accents folded, pasted line breaks as blanks",
+         [](Inquiry& q) { q.txtPtInfo_Change(4, "1 Ch\xE9nier\r\nApt 2\n"); }, ptAddress, "N3*1 CHENIER  APT 2~N4~"},
         {"separator goes in unchanged", [](Inquiry& q) { q.txtPtInfo_Change(1, "a*b"); }, ptName,
-         "NM1*IL*1*A*B*****MI*~"},
+         "NM1*IL*1*A*B~"},
     };
     for (const SlotCase& c : cases) {
         Inquiry q;
@@ -222,7 +225,18 @@ TEST(InquiryChecks, NextAndAddRefuseInTheirOrder) {
     const CheckCase cases[] = {
         {"patient middle", kPatient, [](Inquiry& q) { q.txtPtInfo_Change(3, ""); }, "Not all patient"},
         {"empty birth date is incomplete", kPatient, [](Inquiry& q) { q.txtPtInfo_Change(8, ""); }, "Not all patient"},
-        {"blank counts as filled", kPatient, [](Inquiry& q) { q.txtPtInfo_Change(3, " "); }, nullptr},
+        {"a blank middle is empty", kPatient, [](Inquiry& q) { q.txtPtInfo_Change(3, " "); }, "Not all patient"},
+        {"pipe in the city", kPatient, [](Inquiry& q) { q.txtPtInfo_Change(5, "Day|ton"); },
+         "The patient's City holds \"|\", which cannot be sent"},
+        {"state as a word", kPatient, [](Inquiry& q) { q.txtPtInfo_Change(6, "Ohio"); },
+         "The patient's State must be a two-letter state code"},
+        {"state code in any case", kPatient, [](Inquiry& q) { q.txtPtInfo_Change(6, " oh "); }, nullptr},
+        {"sex as a word", kPatient, [](Inquiry& q) { q.cboPtSex_Change("MALE"); }, nullptr},
+        {"sex not a code", kPatient, [](Inquiry& q) { q.cboPtSex_Change("X"); }, "The patient's Sex must be M"},
+        {"last name too long", kPatient, [](Inquiry& q) { q.txtPtInfo_Change(1, std::string(36, 'A')); },
+         "The patient's Last Name is longer than the 35 characters"},
+        {"last name at its length", kPatient, [](Inquiry& q) { q.txtPtInfo_Change(1, std::string(35, 'A') + " "); },
+         nullptr},
         {"chart and sex not needed", kPatient,
          [](Inquiry& q) {
              q.txtPtInfo_Change(0, "");
@@ -255,10 +269,17 @@ TEST(InquiryChecks, NextAndAddRefuseInTheirOrder) {
          },
          "Please choose an insurance"},
         {"insured id", kPayer, [](Inquiry& q) { q.txtInsInfo_Change(2, ""); }, "A Patient Insured ID"},
+        {"insured id of blanks", kPayer, [](Inquiry& q) { q.txtInsInfo_Change(2, "   "); }, "A Patient Insured ID"},
+        {"payer id too long", kPayer, [](Inquiry& q) { q.txtPayerID_Change("1234567890123456"); },
+         "The Payer ID is longer than the 15"},
         {"group id not needed", kPayer, [](Inquiry& q) { q.txtInsInfo_Change(3, ""); }, nullptr},
         {"colon in the group", kPayer, [](Inquiry& q) { q.txtInsInfo_Change(3, "G:1"); }, "The Group ID holds"},
         {"provider middle", kProvider, [](Inquiry& q) { q.txtPRVInfo_Change(3, ""); }, "Provider information"},
         {"provider ins id", kProvider, [](Inquiry& q) { q.txtPRVInfo_Change(9, ""); }, "A Provider Insurance ID"},
+        {"caret in the provider's address", kProvider, [](Inquiry& q) { q.txtPRVInfo_Change(4, "2^Oak"); },
+         "The provider's Address holds \"^\""},
+        {"provider ins id too long", kProvider, [](Inquiry& q) { q.txtPRVInfo_Change(9, std::string(31, '9')); },
+         "The provider's Ins ID is longer than the 30"},
         {"pos without code", kService,
          [](Inquiry& q) {
              q.posChoice = ServiceChoice::SubmitCode;
@@ -351,7 +372,7 @@ TEST(InquiryRow, CarriesTheGroupsOfTheSubscriberAndThePatient) {
     EXPECT_EQ(two.carrierAbbr, "");
     EXPECT_EQ(two.guarantor, "Roe, Ann");
     EXPECT_EQ(two.sbrLoop, "NM1*IL*1*ROE*ANN*M***MI*W1~REF*IG*G1~N3*3 ELM ST~N4*XENIA*OH*45385~DMG*D8*19600102*M~");
-    EXPECT_EQ(two.patLoop, "NM1*03*1*DOE*JOHN*Q***MI*W1~REF*IG*G1~N3*1 MAIN ST~N4*DAYTON*OH*45402~DMG*D8*19610305*M~");
+    EXPECT_EQ(two.patLoop, "NM1*03*1*DOE*JOHN*Q~N3*1 MAIN ST~N4*DAYTON*OH*45402~DMG*D8*19610305*M~");
 }
 
 TEST(InquirySetUp, EmptiesThePatientSubscriberAndPayerAndKeepsTheProvider) {
@@ -371,7 +392,7 @@ TEST(InquirySetUp, EmptiesThePatientSubscriberAndPayerAndKeepsTheProvider) {
     EXPECT_EQ(q.payerId, "");
     EXPECT_EQ(q.carrierName, "");
     EXPECT_EQ(q.ptSex, "F");
-    EXPECT_EQ(q.payerSeg, "NM1*PR*2******PI*~");
+    EXPECT_EQ(q.payerSeg, "NM1*PR*2~");
     for (const std::string* slot : {&q.ptNameSeg, &q.ptAddressSeg, &q.ptDemos, &q.sbrNameSeg, &q.sbrAddressSeg,
                                     &q.sbrDemos, &q.insuredGroupSeg})
         EXPECT_EQ(*slot, "");

@@ -82,7 +82,7 @@ TEST_F(PracticeLookupsTest, PatientLookUpFillsTheDependentTheSubscriberAndThePro
     EXPECT_EQ(q.ptInfo[0], "C200");
     EXPECT_EQ(q.ptInfo[8], "7/4/2010");
     EXPECT_FALSE(q.selfInsured);
-    EXPECT_EQ(q.ptNameSeg, "NM1*03*1*ROE*TIM*R***MI*B456~");
+    EXPECT_EQ(q.ptNameSeg, "NM1*03*1*ROE*TIM*R~");  // a dependent carries no ID
     EXPECT_EQ(q.sbrNameSeg, "NM1*IL*1*ROE*ANN*M***MI*B456~");
     EXPECT_EQ(q.sbrDemos, "DMG*D8*19800102*F~");
     EXPECT_EQ(q.insInfo[1], "Blue Shield");

@@ -14,6 +14,7 @@
 #include "platform/db/database.h"
 #include "platform/dialogs/scripted_prompter.h"
 #include "platform/fs/fs.h"
+#include "x12_270_checks.h"
 #include "support/pipeline_ports.h"
 #include "support/sample_installation.h"
 
@@ -23,15 +24,52 @@ namespace {
 namespace stdfs = std::filesystem;
 
 const common::DateTime kMorning = *common::DateTime::fromParts(2024, 3, 5, 9, 5);
-const std::string kHeader =
-    "ISA*00*          *00*          *ZZ*               *ZZ*               *240305*0905*U*00401*         *0*P*:~"
-    "ST*270*0001~BHT*0022*13*BATCH*20240305*1400~";
+
+// Groups as the pages build them, named by their NM103.
+std::string payer(const std::string& name, const std::string& id = "12345") {
+    return "NM1*PR*2*" + name + "*****PI*" + id + "~";
+}
+std::string provider(const std::string& name) {
+    return "NM1*1P*2*" + name + "*****24*123456789~REF*1C*99~N3*1 MAIN~N4*TOLEDO*OH*43601~";
+}
+std::string subscriber(const std::string& name) {
+    return "NM1*IL*1*" + name + "*JO****MI*M1~REF*IG*G7~N3*2 ELM~N4*TOLEDO*OH*43601~DMG*D8*19500101*M~";
+}
+std::string dependent(const std::string& name) { return "NM1*03*1*" + name + "*KID~DMG*D8*20100101*F~"; }
+
+// The levels and names of a transaction set: "HL20+" for a level with
+// children, ":NAME" for a name, "?" for an inquiry.
+std::string shape(const std::string& set) {
+    std::string out;
+    std::size_t start = 0;
+    for (std::size_t end; (end = set.find('~', start)) != std::string::npos; start = end + 1) {
+        std::vector<std::string> e(1);
+        for (char c : set.substr(start, end - start)) {
+            if (c == '*') e.emplace_back();
+            else e.back() += c;
+        }
+        if (e[0] == "HL") out += " HL" + e[3] + (e[4] == "1" ? "+" : "");
+        else if (e[0] == "NM1") out += ":" + e[3];
+        else if (e[0] == "EQ") out += "?";
+    }
+    return out;
+}
+
+std::vector<std::string> problemsOf(const std::string& text) { return eligibility_testing::x12_270Problems(text); }
 
 std::string readAll(const stdfs::path& file) {
     std::ifstream in(file, std::ios::binary);
     std::ostringstream out;
     out << in.rdbuf();
     return out.str();
+}
+
+// The request text of one self-insured request.
+RequestText oneRequest() {
+    RequestText text;
+    BuildRequestTexts({{"MC", payer("ACME"), provider("DOC"), subscriber("SMITH"), "", ""}}, [] { return kMorning; },
+                      [&](const RequestText& t, const std::string&) { text = t; });
+    return text;
 }
 
 class RequestFiles : public ::testing::Test {
@@ -49,7 +87,8 @@ protected:
         ASSERT_TRUE(common::RegistryRoutines::at(inst.store(), common::kApplicationSettings)
                         .SetRegistryValue("BATCHID", n, reg::ValueType::DWord));
     }
-    static RequestRow row(const char* abbr, const char* pyr, const char* prv, const char* sbr, const char* pat = "") {
+    static RequestRow row(const std::string& abbr, const std::string& pyr, const std::string& prv,
+                          const std::string& sbr, const std::string& pat = "") {
         RequestRow r;
         r.carrierAbbr = abbr;
         r.payerLoop = pyr;
@@ -67,50 +106,64 @@ protected:
     RequestFileContext context{shared, inst.store(), prompter, outbox};
 };
 
-TEST(RequestHeader, IsByteExactAtTheClock) {
-    const std::string header = RequestHeader(kMorning);
-    EXPECT_EQ(header, kHeader);
-    EXPECT_EQ(header.find("ST*"), 106u);
-    EXPECT_NE(RequestHeader(*common::DateTime::fromParts(2024, 3, 5, 14, 7)).find("*240305*1407*"),
+TEST(RequestTexts, AreWholeInterchangesOfLinkedLevels) {
+    RequestText text;
+    BuildRequestTexts({{"MC", payer("ACME"), provider("DOC"), subscriber("SMITH"), dependent("SMITH"), ""}},
+                      [] { return kMorning; }, [&](const RequestText& t, const std::string&) { text = t; });
+    EXPECT_EQ(text.receiverId, "12345");
+    const std::string file = Interchange(text, "SUB001", 42, false, kMorning);
+    EXPECT_EQ(problemsOf(file), std::vector<std::string>{});
+    EXPECT_EQ(file.substr(0, 106),
+              "ISA*00*          *00*          *ZZ*SUB001         *ZZ*12345          *240305*0905*U*00401*000000042*0*P*:~");
+    EXPECT_NE(file.find("GS*HS*SUB001*12345*20240305*0905*42*X*004010X092A1~ST*270*0001~BHT*0022*13*BATCH*20240305*0905~"
+                        "HL*1**20*1~NM1*PR*2*ACME*****PI*12345~HL*2*1*21*1~"),
               std::string::npos);
+    // The subscriber only carries the dependent, who is asked about.
+    EXPECT_NE(file.find("HL*3*2*22*1~NM1*IL*"), std::string::npos);
+    EXPECT_NE(file.find("HL*4*3*23*0~TRN*1*24030509054*9000000001~NM1*03*1*SMITH*KID~DMG*D8*20100101*F~"
+                        "DTP*291*D8*20240305~EQ*30~SE*22*0001~GE*1*42~IEA*1*000000042~"),
+              std::string::npos);
+    EXPECT_EQ(Interchange(text, "SUB001", 42, true, kMorning)[102], 'T');
 }
 
 TEST(RequestTexts, GroupTheSortedRows) {
     using G = RequestGroups;
-    const std::string h = "H";
+    const std::string Y = payer("Y"), Y0 = payer("Y0"), Y1 = payer("Y1"), Y2 = payer("Y2"), P = provider("P"),
+                      P1 = provider("P1"), P2 = provider("P2"), S = subscriber("S"), S0 = subscriber("S0"),
+                      T1 = dependent("T1"), T2 = dependent("T2");
     const struct {
         const char* name;
         std::vector<G> rows;
-        std::vector<std::pair<std::string, std::string>> expected;  // abbr, text
+        std::vector<std::pair<std::string, std::string>> expected;  // abbr, shape
     } cases[] = {
-        {"one self-insured request", {{"AB", "Y~", "P~", "S~", "", ""}}, {{"AB", "HY~P~S~"}}},
+        {"one self-insured request", {{"AB", Y, P, S, "", ""}}, {{"AB", " HL20+:Y HL21+:P HL22:S?"}}},
         {"shared groups, two patients",
-         {{"AB", "Y~", "P~", "S~", "T1~", ""}, {"AB", "Y~", "P~", "S~", "T2~", ""}},
-         {{"AB", "HY~P~S~T1~T2~"}}},
+         {{"AB", Y, P, S, T1, ""}, {"AB", Y, P, S, T2, ""}},
+         {{"AB", " HL20+:Y HL21+:P HL22+:S HL23:T1? HL23:T2?"}}},
+        {"the subscriber asked about and a dependent",
+         {{"AB", Y, P, S, "", ""}, {"AB", Y, P, S, T1, ""}},
+         {{"AB", " HL20+:Y HL21+:P HL22+:S? HL23:T1?"}}},
         {"two providers write the subscriber twice",
-         {{"AB", "Y~", "P1~", "S~", "", ""}, {"AB", "Y~", "P2~", "S~", "", ""}},
-         {{"AB", "HY~P1~S~P2~S~"}}},
-        {"identical requests", {{"AB", "Y~", "P~", "S~", "", ""}, {"AB", "Y~", "P~", "S~", "", ""}},
-         {{"AB", "HY~P~S~"}}},
+         {{"AB", Y, P1, S, "", ""}, {"AB", Y, P2, S, "", ""}},
+         {{"AB", " HL20+:Y HL21+:P1 HL22:S? HL21+:P2 HL22:S?"}}},
+        {"identical requests", {{"AB", Y, P, S, "", ""}, {"AB", Y, P, S, "", ""}},
+         {{"AB", " HL20+:Y HL21+:P HL22:S?"}}},
         {"a payer change writes the rest again",
-         {{"AB", "Y1~", "P~", "S~", "", ""}, {"AB", "Y2~", "P~", "S~", "", ""}},
-         {{"AB", "HY1~P~S~Y2~P~S~"}}},
-        {"two carriers", {{"AB", "Y~", "P~", "S~", "", ""}, {"CD", "Y~", "P~", "S~", "", ""}},
-         {{"AB", "HY~P~S~"}, {"CD", "HY~P~S~"}}},
-        {"no carrier first, without header", {{"", "Y0~", "P~", "S0~", "", ""}, {"AB", "Y~", "P~", "S~", "", ""}},
-         {{"", "Y0~P~S0~"}, {"AB", "HY~P~S~"}}},
-        {"no carrier alone", {{"", "Y0~", "P~", "S0~", "", ""}}, {{"", "Y0~P~S0~"}}},
-        {"other on every row", {{"AB", "Y~", "P~", "S~", "", "O~"}, {"AB", "Y~", "P~", "S~", "", "O~"}},
-         {{"AB", "HY~P~S~O~O~"}}},
+         {{"AB", Y1, P, S, "", ""}, {"AB", Y2, P, S, "", ""}},
+         {{"AB", " HL20+:Y1 HL21+:P HL22:S? HL20+:Y2 HL21+:P HL22:S?"}}},
+        {"two carriers", {{"AB", Y, P, S, "", ""}, {"CD", Y, P, S, "", ""}},
+         {{"AB", " HL20+:Y HL21+:P HL22:S?"}, {"CD", " HL20+:Y HL21+:P HL22:S?"}}},
+        {"no carrier first", {{"", Y0, P, S0, "", ""}, {"AB", Y, P, S, "", ""}},
+         {{"", " HL20+:Y0 HL21+:P HL22:S0?"}, {"AB", " HL20+:Y HL21+:P HL22:S?"}}},
+        {"no carrier alone", {{"", Y0, P, S0, "", ""}}, {{"", " HL20+:Y0 HL21+:P HL22:S0?"}}},
     };
     for (const auto& c : cases) {
         std::vector<std::pair<std::string, std::string>> got;
-        BuildRequestTexts(c.rows, [] { return kMorning; },
-                          [&](const std::string& text, const std::string& abbr) {
-                              std::string shown = text;
-                              if (shown.rfind(kHeader, 0) == 0) shown = h + shown.substr(kHeader.size());
-                              got.emplace_back(abbr, shown);
-                          });
+        BuildRequestTexts(c.rows, [] { return kMorning; }, [&](const RequestText& text, const std::string& abbr) {
+            got.emplace_back(abbr, shape(text.set));
+            EXPECT_EQ(problemsOf(Interchange(text, "SUB001", 1, false, kMorning)), std::vector<std::string>{})
+                << c.name;
+        });
         EXPECT_EQ(got, c.expected) << c.name;
     }
 }
@@ -135,10 +188,10 @@ TEST_F(RequestFiles, NameTheFileByTheFirstFreeNumberOfTheDay) {
             for (int n = 0; n <= 99; ++n) present.push_back("MC240305-" + std::to_string(n) + ".270");
         for (const std::string& name : present) std::ofstream(mc() / name) << "old";
         if (!c.expected) prompter.reply(dlg::UserReply::OK);
-        const bool done = CreateEligibilityRequest("TEXT", "MC", context);
+        const bool done = CreateEligibilityRequest(oneRequest(), "MC", context);
         EXPECT_EQ(done, c.expected != nullptr) << c.name;
         if (c.expected) {
-            EXPECT_EQ(readAll(mc() / c.expected), "TEXT\r\n") << c.name;
+            EXPECT_EQ(problemsOf(readAll(mc() / c.expected)), std::vector<std::string>{}) << c.name;
             EXPECT_EQ(outbox.rows.rows().back().field(4), (mc() / c.expected).string()) << c.name;
         } else {
             EXPECT_EQ(readAll(mc() / "MC240305-0.270"), "old") << c.name;  // nothing overwritten
@@ -147,12 +200,13 @@ TEST_F(RequestFiles, NameTheFileByTheFirstFreeNumberOfTheDay) {
     }
 }
 
-TEST_F(RequestFiles, WriteTheTextAsBytesWithTheNextBatchNumberAndListIt) {
-    const std::string text = std::string("NM1*PR*2*CAF\xC9*****PI*12345~", 29);
+TEST_F(RequestFiles, WriteTheInterchangeWithTheNextBatchNumberAndListIt) {
+    const RequestText text = oneRequest();
     ASSERT_TRUE(CreateEligibilityRequest(text, "MC", context));
     const stdfs::path file = mc() / "MC240305-0.270";
-    EXPECT_EQ(readAll(file), text + "\r\n");
-    EXPECT_EQ(*fs::fileSize(file), text.size() + 2);
+    // Sent by the carrier's submitter ID, numbered by the file's batch number.
+    EXPECT_EQ(readAll(file), Interchange(text, "SUB001", 1, false, kMorning) + "\r\n");
+    EXPECT_EQ(problemsOf(readAll(file)), std::vector<std::string>{});
     struct stat st {};
     ASSERT_EQ(stat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -202,15 +256,20 @@ TEST_F(RequestFiles, BatchNumbersWrapAndPassListedKeys) {
             outbox.rows.add(old);
         }
         setBatchId(c.stored);
-        ASSERT_TRUE(CreateEligibilityRequest("T", "MC", context));
+        ASSERT_TRUE(CreateEligibilityRequest(oneRequest(), "MC", context));
         EXPECT_EQ(batchId(), c.expected);
+        const std::string file = readAll(outbox.rows.rows().back().field(4));
+        EXPECT_EQ(problemsOf(file), std::vector<std::string>{});
+        EXPECT_NE(file.find("*00401*" + std::string(9 - std::to_string(c.expected).size(), '0') +
+                            std::to_string(c.expected) + "*"),
+                  std::string::npos);
         EXPECT_EQ(outbox.rows.rows().back().key, "BATCH" + std::to_string(c.expected));
     }
 }
 
 TEST_F(RequestFiles, CarrierNotFoundWritesNothing) {
     prompter.reply(dlg::UserReply::OK);
-    EXPECT_FALSE(CreateEligibilityRequest("T", "", context));
+    EXPECT_FALSE(CreateEligibilityRequest(oneRequest(), "", context));
     ASSERT_EQ(prompter.calls().size(), 1u);
     EXPECT_EQ(prompter.calls()[0].text,
               "We could not create an eligibility request for the carrier with the abbreviation '' because that "
@@ -225,36 +284,66 @@ TEST_F(RequestFiles, ACarrierWithoutNameOrFolder) {
     const stdfs::path folder = inst.data() / "carriers" / "XY";
     stdfs::create_directories(folder);
     db::Database(inst.data())
-        .exec("INSERT INTO CARRIER (CAR_ABBR, CAR_NAME, CAR_PATH) VALUES ('XY', '', ?), ('NF', 'No Folder', ?)",
+        .exec("INSERT INTO CARRIER (CAR_ABBR, CAR_NAME, CAR_PATH, SUB_ID) VALUES ('XY', '', ?, 'S1'), "
+              "('NF', 'No Folder', ?, 'S2')",
               {folder.string() + "/", (inst.data() / "missing").string()});
-    ASSERT_TRUE(CreateEligibilityRequest("T", "XY", context));
-    EXPECT_TRUE(stdfs::exists(folder / "XY240305-0.270"));  // one separator before the name
+    ASSERT_TRUE(CreateEligibilityRequest(oneRequest(), "XY", context));
+    EXPECT_EQ(problemsOf(readAll(folder / "XY240305-0.270")), std::vector<std::string>{});  // one separator before the name
     EXPECT_EQ(outbox.rows.rows().back().field(1), "");
     EXPECT_EQ(outbox.rows.rows().back().field(9), "");
 
     prompter.reply(dlg::UserReply::Abort);  // the error box
-    EXPECT_FALSE(CreateEligibilityRequest("T", "NF", context));
+    EXPECT_FALSE(CreateEligibilityRequest(oneRequest(), "NF", context));
     EXPECT_EQ(prompter.calls().back().title, "Error");
     EXPECT_NE(prompter.calls().back().text.find("in CreateEligibilityRequest"), std::string::npos);
     EXPECT_EQ(outbox.rows.size(), 1u);
     EXPECT_EQ(batchId(), 1);
 }
 
+TEST_F(RequestFiles, AnInterchangeThatCannotBeAddressedIsNotWritten) {
+    const struct {
+        const char* subId;
+        const char* payerId;
+        const char* named;
+    } cases[] = {
+        {"", "12345", "submitter ID ''"},
+        {"   ", "12345", "submitter ID ''"},
+        {"SUB*1", "12345", "submitter ID 'SUB*1'"},
+        {"SUB001", "1234567890123456", "payer ID '1234567890123456'"},
+        {"SUB001", "", "payer ID ''"},
+    };
+    for (const auto& c : cases) {
+        db::Database(inst.data()).exec("UPDATE CARRIER SET SUB_ID = ? WHERE CAR_ABBR = 'MC'", {std::string(c.subId)});
+        RequestText text = oneRequest();
+        text.receiverId = c.payerId;
+        prompter.reply(dlg::UserReply::OK);
+        EXPECT_FALSE(CreateEligibilityRequest(text, "MC", context)) << c.subId;
+        EXPECT_NE(prompter.calls().back().text.find(c.named), std::string::npos) << prompter.calls().back().text;
+    }
+    EXPECT_FALSE(stdfs::exists(mc() / "MC240305-0.270"));
+    EXPECT_EQ(batchId(), 0);
+    EXPECT_TRUE(outbox.rows.empty());
+}
+
 TEST_F(RequestFiles, CreateFileSortsGroupsAndWritesOneFilePerCarrier) {
     setBatchId(2000);
-    const std::string longSbr = "NM1*IL*1*" + std::string(300, 'X') + "~";
+    std::string longSbr = "NM1*IL*1*LONG*JO****MI*M9~";
+    for (int i = 0; i < 10; ++i) longSbr += "REF*1L*ABCDEFGHIJKLMNOPQRSTUVWXYZ~";
+    longSbr += "DMG*D8*19600101*F~";
     const std::vector<RequestRow> list = {
-        row("MC", "NM1*PR*2*Acme~", "P~", longSbr.c_str()),
-        row("BS", "NM1*PR*2*Blue~", "P~", "S2~"),
-        row("MC", "NM1*PR*2*ACME~", "P~", "S3~"),
-        row("MC", "NM1*PR*2*Acme~", "P~", "S4~"),
+        row("MC", payer("Acme"), provider("P"), longSbr),
+        row("BS", payer("Blue"), provider("P"), subscriber("S2")),
+        row("MC", payer("ACME"), provider("P"), subscriber("S3")),
+        row("MC", payer("Acme"), provider("P"), subscriber("S4")),
     };
     const std::vector<RequestRow> kept = CreateRequestFiles(list, context);
     EXPECT_TRUE(kept.empty());
-    EXPECT_EQ(readAll(bs() / "BS240305-0.270"), kHeader + "NM1*PR*2*Blue~P~S2~\r\n");
+    for (const stdfs::path& file : {bs() / "BS240305-0.270", mc() / "MC240305-0.270"})
+        EXPECT_EQ(problemsOf(readAll(file)), std::vector<std::string>{}) << file;
+    EXPECT_EQ(shape(readAll(bs() / "BS240305-0.270")), " HL20+:Blue HL21+:P HL22:S2?");
     // Binary order: "ACME" before "Acme", each payer written once.
-    EXPECT_EQ(readAll(mc() / "MC240305-0.270"),
-              kHeader + "NM1*PR*2*ACME~P~S3~NM1*PR*2*Acme~P~" + longSbr + "S4~\r\n");
+    EXPECT_EQ(shape(readAll(mc() / "MC240305-0.270")),
+              " HL20+:ACME HL21+:P HL22:S3? HL20+:Acme HL21+:P HL22:LONG? HL22:S4?");
     ASSERT_EQ(outbox.rows.size(), 2u);
     EXPECT_EQ(outbox.rows.rows()[0].key, "BATCH2001");
     EXPECT_EQ(outbox.rows.rows()[0].field(2), "BS");
@@ -269,22 +358,23 @@ TEST_F(RequestFiles, CreateFileSortsGroupsAndWritesOneFilePerCarrier) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 
     // A second press starts from an empty table.
-    EXPECT_TRUE(CreateRequestFiles({row("BS", "Y~", "P~", "S~")}, context).empty());
+    EXPECT_TRUE(CreateRequestFiles({row("BS", payer("Y"), provider("P"), subscriber("S"))}, context).empty());
     EXPECT_EQ(db::Database(inst.data()).queryAll("SELECT * FROM \"270\"").rows.size(), 1u);
 }
 
 TEST_F(RequestFiles, RequestsOfACarrierNotWrittenStayInTheList) {
     const std::vector<RequestRow> list = {
-        row("", "Y0~", "P~", "S0~"),
-        row("MC", "Y~", "P~", "S~"),
-        row("QQ", "Y~", "P~", "S~"),
+        row("", payer("Y0"), provider("P"), subscriber("S0")),
+        row("MC", payer("Y"), provider("P"), subscriber("S")),
+        row("QQ", payer("Y"), provider("P"), subscriber("S")),
     };
     prompter.reply(dlg::UserReply::OK).reply(dlg::UserReply::OK);
     const std::vector<RequestRow> kept = CreateRequestFiles(list, context);
     ASSERT_EQ(kept.size(), 2u);
     EXPECT_EQ(kept[0], list[0]);
     EXPECT_EQ(kept[1], list[2]);
-    EXPECT_EQ(readAll(mc() / "MC240305-0.270"), kHeader + "Y~P~S~\r\n");
+    EXPECT_EQ(problemsOf(readAll(mc() / "MC240305-0.270")), std::vector<std::string>{});
+    EXPECT_EQ(shape(readAll(mc() / "MC240305-0.270")), " HL20+:Y HL21+:P HL22:S?");
     ASSERT_EQ(prompter.calls().size(), 2u);
     EXPECT_NE(prompter.calls()[0].text.find("abbreviation ''"), std::string::npos);
     EXPECT_NE(prompter.calls()[1].text.find("abbreviation 'QQ'"), std::string::npos);

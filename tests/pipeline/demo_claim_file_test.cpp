@@ -27,7 +27,7 @@
 #include "platform/db/database.h"
 #include "platform/fs/fs.h"
 #include "platform/report/report_registry.h"
-#include "shell/report_template_install.h"
+#include "installation/report_templates.h"
 #include "support/pipeline_ports.h"
 #include "support/sample_installation.h"
 #include "validation/validation_service.h"
@@ -51,7 +51,7 @@ protected:
     void SetUp() override {
         // The reports are saved as files; their templates are those the start-up writes.
         saveSummaryAndErrorReports(store_);
-        ASSERT_TRUE(shell::installReportTemplates(store_, data_, report::ReportRegistry::standard()).failures.empty());
+        ASSERT_TRUE(installation::installReportTemplates(store_, data_, report::ReportRegistry::standard()).failures.empty());
         shared_.DataFolder = data_.string();
         reportWindow_.emplace(shared_, store_, prompter_);
         reports_.emplace(finishing::RunReportsContext{shared_, store_, prompter_, *reportWindow_, textViewer_});

@@ -121,5 +121,33 @@ TEST_F(MigrationTest, ClaimFilesThatCannotMoveAreKept) {
     EXPECT_NE(prompter_.calls().back().text.find("MD050115.F00"), std::string::npos);
 }
 
+// Links inside the old folder, to the data folder and to a folder and a
+// file outside: only the links go, nothing they point to is moved or
+// deleted.
+TEST_F(MigrationTest, LinksOutOfTheOldFolderAreNotFollowed) {
+    const stdfs::path outside = tmp_.path() / "outside";
+    stdfs::create_directories(outside);
+    fs::writeFile(data_ / "Carrier.dbf", "live carriers");
+    fs::writeFile(data_ / "History.dbf", "live history");
+    fs::writeFile(outside / "OU050101.F00", "someone else's claims");
+    fs::writeFile(outside / "LETTER.WRI", "a letter");
+    stdfs::create_directory_symlink(data_, old_ / "LIVE");
+    stdfs::create_directory_symlink(outside, old_ / "OU");
+    stdfs::create_symlink(outside / "LETTER.WRI", old_ / "LETTER.WRI");
+    stdfs::create_directory_symlink(outside, old_ / "MD" / "NESTED");
+    prompter_.reply(dlg::UserReply::Yes).reply(dlg::UserReply::OK).reply(dlg::UserReply::OK);
+    migrate(ClaimMove::All);
+
+    EXPECT_EQ(*fs::readFile(data_ / "Carrier.dbf"), "live carriers");
+    EXPECT_EQ(*fs::readFile(data_ / "History.dbf"), "live history");
+    EXPECT_EQ(*fs::readFile(outside / "OU050101.F00"), "someone else's claims");
+    EXPECT_EQ(*fs::readFile(outside / "LETTER.WRI"), "a letter");
+    EXPECT_FALSE(stdfs::exists(data_ / "OU"));
+    EXPECT_FALSE(stdfs::exists(data_ / "LIVE"));
+    for (const char* link : {"LIVE", "OU", "LETTER.WRI"})
+        EXPECT_FALSE(stdfs::is_symlink(old_ / link)) << link;
+    EXPECT_TRUE(fs::exists(data_ / "MD" / "MD050115.F00"));
+}
+
 }  // namespace
 }  // namespace qm::setup

@@ -12,6 +12,7 @@
 #include "common/tables/history_tables.h"
 #include "common/technician_login.h"
 #include "platform/db/database.h"
+#include "platform/dbf/dbf.h"
 #include "platform/dialogs/scripted_prompter.h"
 #include "platform/fs/fs.h"
 #include "setup/earlier_carriers.h"
@@ -98,7 +99,7 @@ TEST_F(SetupFolders, UpgradeFillsChosenRowsFromTheEarlierTable) {
     db::Database db(data_);
     std::vector<WizardCarrierRow> chosen = FillCarriersList(db, data_.string());
     auto rows = byAbbr(chosen);
-    ASSERT_EQ(chosen.size(), 4u);  // AB, BX twice (listed twice in the master list), QQ; ZZ, TM and the blank left out
+    ASSERT_EQ(chosen.size(), 3u);  // AB, BX once (though listed twice in the master list), QQ; ZZ, TM and the blank left out
     const std::string slash = fs::EndingSlash(data_.string());
 
     const WizardCarrierRow& ab = rows["AB"];
@@ -346,8 +347,15 @@ TEST_F(InstallRunTest, UpgradeCarriesHistoryAndOldCarrierFiles) {
     fs::writeFile(earlier_ / "QQPAY" / "QQRULES.dbf", "r");
     fs::writeFile(earlier_ / "QQPAY" / "QQNOTES.txt", "n");
     stdfs::create_directories(earlier_ / "PNMED");
-    common::tables::CreateHistoryTable(earlier_);
+    // The earlier history has BATCH but not the later columns; the data
+    // folder's own history has a row of its own.
+    {
+        dbf::Table old = dbf::Table::create(earlier_ / "HISTORY.dbf", {{"CHARTNO", dbf::FieldType::Character, 17, 0},
+                                                                        {"BATCH", dbf::FieldType::Character, 6, 0}});
+        old.append({std::string("OLD1"), std::string("77")});
+    }
     common::tables::CreateHistoryTable(data_);
+    db::Database(data_).exec("INSERT INTO HISTORY (CHARTNO) VALUES ('NEW1')");
     common::RegistryRoutines::at(store_, common::kApplicationSettings).CreateKey();
     archive({{"ABVALID.dbf.AB", "valid"}, {"Extra.txt.app", "x"}});
 
@@ -366,11 +374,66 @@ TEST_F(InstallRunTest, UpgradeCarriesHistoryAndOldCarrierFiles) {
     EXPECT_TRUE(fs::exists(data_ / "QQPAY" / "QQRULES.dbf"));
     EXPECT_TRUE(fs::exists(data_ / "QQPAY" / "QQNOTES.txt"));
     EXPECT_FALSE(fs::exists(earlier_ / "HISTORY.dbf"));  // moved
-    EXPECT_TRUE(fs::exists(data_ / "HISTORY.dbf"));
+
+    // The earlier rows with every column of today's history; the next
+    // append of the history fills the later columns.
+    db::Database db(data_);
+    db.exec("INSERT INTO HISTORY (CHARTNO, MINIT) VALUES ('NEXT', 'Q')");
+    const db::RowSet history = db.queryAll("SELECT CHARTNO, BATCH FROM HISTORY ORDER BY CHARTNO");
+    ASSERT_EQ(history.rows.size(), 2u);
+    EXPECT_EQ(std::get<std::string>(history.at(0, "CHARTNO")), "NEXT");
+    EXPECT_EQ(std::get<std::string>(history.at(1, "CHARTNO")), "OLD1");
+    EXPECT_EQ(std::get<std::string>(history.at(1, "BATCH")), "77");
+    // The data folder's own history stays beside it under a dated name.
+    std::vector<fs::Entry> kept = fs::list(data_, "HISTORY-*.dbf");
+    ASSERT_EQ(kept.size(), 1u);
+    dbf::Table own = dbf::Table::open(kept[0].path, dbf::Table::Mode::ReadOnly);
+    EXPECT_EQ(own.get(0, 0), dbf::Value(std::string("NEW1")));
+
     auto app = common::RegistryRoutines::at(store_, common::kApplicationSettings);
     EXPECT_EQ(app.getNumber("BATCHID", -1), 2000);
     EXPECT_EQ(app.getText("OldProgPath", ""), earlier_.string());
     EXPECT_EQ(carriers().rows.size(), 3u);
+}
+
+// An earlier carrier whose folder name is ".", ".." or nothing would put its
+// files on the data folder or above it: refused before anything is written.
+TEST_F(InstallRunTest, AnEarlierCarrierFolderOutsideItsPlaceIsRefused) {
+    fs::writeFile(data_ / "Carrier.dbf", "live carriers");
+    for (const char* path : {"/old/.", "/old/..", "", "/old/../"}) {
+        InstallChoices c = choices(false, {"AB"});
+        c.chosen[0][kCarPath] = path;
+        prompter_.reply(dlg::UserReply::OK);
+        EXPECT_EQ(runInstallation(store_, shared_, prompter_, ports_, c), InstallEnd::Refused) << path;
+        EXPECT_NE(prompter_.calls().back().text.find("is not a folder of its own below the data folder"),
+                  std::string::npos)
+            << prompter_.calls().back().text;
+        EXPECT_EQ(*fs::readFile(data_ / "Carrier.dbf"), "live carriers") << path;
+    }
+}
+
+// The archive as the demo ships it holds the application's support tables:
+// Finish unpacks them and the carriers' files without a message.
+TEST_F(InstallRunTest, TheDemoArchiveInstallsWithoutAMessage) {
+    ASSERT_TRUE(testsupport::makeSupportArchive(data_, common::supportArchivePassword(store_),
+                                                testsupport::supportArchiveMembers(QM_FIXTURES_DIR)));
+    InstallChoices c = choices(false, {"AB", "CD"});
+    ASSERT_EQ(runInstallation(store_, shared_, prompter_, ports_, c), InstallEnd::Finished) << messages();
+    EXPECT_TRUE(prompter_.calls().empty()) << messages();
+    for (const char* table : {"RCVIDS.dbf", "ANSI_SEG.dbf", "POSCODES.dbf"}) EXPECT_TRUE(fs::exists(data_ / table)) << table;
+    EXPECT_TRUE(fs::exists(data_ / "ABPAYER" / "ABVALID.dbf"));
+    EXPECT_TRUE(fs::exists(data_ / "CDPAYER" / "CDVALID.dbf"));
+}
+
+// The chosen list holding a carrier twice still gives one CARRIER row.
+TEST_F(InstallRunTest, OneCarrierRowPerAbbreviation) {
+    archive({{"Extra.txt.app", "x"}});
+    InstallChoices c = choices(false, {"AB", "CD"});
+    c.chosen.push_back(c.chosen[0]);
+    prompter_.reply(dlg::UserReply::OK).reply(dlg::UserReply::OK).reply(dlg::UserReply::OK);
+    ASSERT_EQ(runInstallation(store_, shared_, prompter_, ports_, c), InstallEnd::Finished) << messages();
+    const db::RowSet rows = db::Database(data_).queryAll("SELECT CAR_ABBR FROM CARRIER WHERE CAR_ABBR = 'AB'");
+    EXPECT_EQ(rows.rows.size(), 1u);
 }
 
 TEST_F(InstallRunTest, ExistingSettingsStayAndAvGetsTheLoginPage) {

@@ -168,12 +168,12 @@ TEST_F(WizardFlowTest, UpgradeFillsTheChosenListOnce) {
     fs::writeFile(data_ / "CARRIER.NTX", "");
     toCarriers();
     EXPECT_FALSE(fs::exists(data_ / "CARRIER.NTX"));
-    EXPECT_EQ(flow_.chosen.size(), 4u);
+    EXPECT_EQ(flow_.chosen.size(), 3u);  // one row per carrier
     flow_.chosen.pop_back();
     flow_.back();
     ASSERT_TRUE(flow_.next());
     EXPECT_TRUE(flow_.carriersListFilled());
-    EXPECT_EQ(flow_.chosen.size(), 3u);
+    EXPECT_EQ(flow_.chosen.size(), 2u);
 }
 
 TEST(FirstPagePicks, DataFileAndLastPath) {

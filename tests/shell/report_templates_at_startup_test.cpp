@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "platform/report/template_files.h"
-#include "shell/report_template_install.h"
+#include "installation/report_templates.h"
 #include "support/fixture_tables.h"
 
 namespace qm::shell::testing {
@@ -85,7 +85,7 @@ TEST_F(TemplatesAtStartup, TemplatesThatCannotBeWrittenAreNamedInOneMessageAndTh
     EXPECT_EQ(run(), StartupEnd::Finished);
     ASSERT_EQ(prompter_.calls().size(), 1u);
     const dlg::PromptCall& box = prompter_.calls()[0];
-    EXPECT_EQ(box.title, kTemplateInstallTitle);
+    EXPECT_EQ(box.title, installation::kTemplateInstallTitle);
     EXPECT_EQ(box.icon, dlg::Icon::Exclamation);
     EXPECT_NE(box.text.find(missing.string()), std::string::npos) << box.text;
     EXPECT_NE(box.text.find("Reports\\Summary1.rpt"), std::string::npos) << box.text;

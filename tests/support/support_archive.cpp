@@ -33,6 +33,10 @@ std::vector<std::pair<std::string, std::string>> supportArchiveMembers(const std
         if (!stdfs::exists(made)) makeTableFromCsv(rules / (std::string(csv) + ".csv"), scratch, csv);
         return bytesOf(made);
     };
+    auto tableFrom = [&](const stdfs::path& folder, const char* name) {
+        makeTableFromCsv(folder / (std::string(name) + ".csv"), scratch, name);
+        return bytesOf(scratch / (std::string(name) + ".dbf"));
+    };
     std::vector<std::pair<std::string, std::string>> members = {
         {"ABMATRIX.dbf.AB", table("MCMATRIX")},
         {"ABVALID.dbf.AB", table("MCVALID")},
@@ -45,6 +49,12 @@ std::vector<std::pair<std::string, std::string>> supportArchiveMembers(const std
         {"XXVALID.dbf.New", table("MCVALID")},
         {"XXCONDIT.dbf.New", table("MCCONDIT")},
         {"ReadMe.txt.New", "The templates of a custom carrier.\r\n"},
+        // The application's support tables, unpacked into the data folder.
+        {"RCVIDS.dbf.app", tableFrom(fixtures / "support", "RCVIDS")},
+        {"ANSI_SEG.dbf.app", tableFrom(fixtures / "support", "ANSI_SEG")},
+        {"UB92_SEG.dbf.app", tableFrom(fixtures / "support", "UB92_SEG")},
+        {"POSCODES.dbf.app", tableFrom(fixtures / "eligibility" / "data", "POSCODES")},
+        {"TOSCODES.dbf.app", tableFrom(fixtures / "eligibility" / "data", "TOSCODES")},
     };
     std::error_code ec;
     stdfs::remove_all(scratch, ec);

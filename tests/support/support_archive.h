@@ -2,7 +2,9 @@
 // from the fixtures into a data folder: the members of the master carriers
 // AB and CD (their rule tables made from the sample tables, and a form file
 // of AB), and the custom-carrier templates (XXMATRIX.dbf.New with every row
-// the wizard fixes, XXVALID.dbf.New, XXCONDIT.dbf.New and ReadMe.txt.New).
+// the wizard fixes, XXVALID.dbf.New, XXCONDIT.dbf.New and ReadMe.txt.New),
+// and the application's support tables as "<table>.dbf.app" (RCVIDS,
+// ANSI_SEG, UB92_SEG, POSCODES, TOSCODES).
 #pragma once
 
 #include <filesystem>

@@ -19,8 +19,12 @@ std::filesystem::path CreateHistoryReportTable(const std::filesystem::path& fold
 
 UpgradeResult UpdateHxStructure(const std::filesystem::path& folder) {
     const TableDef& def = HISTORY();
-    if (tableHasColumn(folder, def.fileName, "BATCH")) return {};
-    return {true, rebuildTable(folder, def.fileName, "HistOld.dbf", def)};
+    // Any column of the current layout missing (an older table may have some
+    // of the later ones but not all) brings the table to the layout.
+    for (const auto& field : def.fields)
+        if (!tableHasColumn(folder, def.fileName, field.name))
+            return {true, rebuildTable(folder, def.fileName, "HistOld.dbf", def)};
+    return {};
 }
 
 }  // namespace qm::common::tables

@@ -14,9 +14,9 @@ std::filesystem::path CreateTempHXTable(const std::filesystem::path& folder);   
 std::filesystem::path CreateHistoryTable(const std::filesystem::path& folder);  // History.dbf
 std::filesystem::path CreateHistoryReportTable(const std::filesystem::path& folder);  // TMPHXRPT.dbf
 
-// When HISTORY has a BATCH column, does nothing. Otherwise rebuilds it to the
-// current layout, keeping every row (columns matched by name), and leaves the
-// old table beside it as HistOld.dbf (an older HistOld.dbf is deleted).
+// When HISTORY has every column of the current layout, does nothing.
+// Otherwise rebuilds it to the current layout, keeping every row (columns
+// matched by name), and leaves the old table beside it as HistOld.dbf (an older HistOld.dbf is deleted).
 // A missing History.dbf throws dbf::DbfError (NotFound). See rebuildTable for
 // what a failure leaves behind.
 UpgradeResult UpdateHxStructure(const std::filesystem::path& folder);

@@ -665,6 +665,7 @@ void frmEligibilityWizard::cmdAdd_Click() {
         return;
     }
     requests_.push_back(inquiry_.requestRow());
+    optFinished_->setEnabled(true);
     refreshRequestList();
     SetupForm(true);
 }
@@ -687,10 +688,11 @@ void frmEligibilityWizard::cmdCreateFile_Click() {
     refreshRequestList();
 }
 
-// Finish writes the request files, then closes the window.
+// Finish writes the request files, then closes the window; requests that
+// could not be written keep it open with them in the list.
 void frmEligibilityWizard::cmdFinish_Click() {
     cmdCreateFile_Click();
-    accept();
+    if (requests_.empty()) accept();
 }
 
 // ---- the AltaPoint look-ups -------------------------------------------------

@@ -45,7 +45,8 @@ bool isFolder(const std::filesystem::path& path);
 struct Entry {
     std::string name;                       // as on disk
     std::filesystem::path path;
-    bool isFolder = false;
+    bool isFolder = false;                  // a folder, or a link to one
+    bool isLink = false;                    // a symbolic link (to a file or a folder)
     std::uintmax_t size = 0;
     std::filesystem::file_time_type lastWrite{};
 };

@@ -83,6 +83,7 @@ std::vector<Entry> list(const stdfs::path& folder, std::string_view pattern, Lis
         if (!wildcardMatch(pattern, e.name)) continue;
         std::error_code sec;
         e.isFolder = it->is_directory(sec);  // follows links
+        e.isLink = it->is_symlink(sec);
         if (kind == ListKind::Files && e.isFolder) continue;
         if (kind == ListKind::Folders && !e.isFolder) continue;
         e.path = folder / e.name;

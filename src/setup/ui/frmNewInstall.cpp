@@ -60,6 +60,11 @@ void upperCaseWhileTyping(QLineEdit* box) {
     });
 }
 
+// The largest window the wizard makes of itself, and what a window frame
+// adds around it.
+constexpr int kLargestWidth = 1024;
+constexpr int kWindowFrame = 16;
+
 const char* const kVersions[] = {"AltaPoint version 7", "AltaPoint version 6", "AltaPoint version 5"};
 
 }  // namespace
@@ -582,7 +587,11 @@ void frmNewInstall::readControls() {
 }
 
 void frmNewInstall::showLists() {
-    const auto fill = [](QTreeWidget* list, const std::vector<WizardCarrierRow>& rows) {
+    // The window never grows past a 1024-pixel screen: lists whose texts need
+    // more scroll sideways.
+    const int buttonColumn = findChild<QPushButton*>(QStringLiteral("cmdRemove"))->sizeHint().width();
+    const int listMost = std::max(0, (kLargestWidth - kWindowFrame - buttonColumn - 100) / 2);
+    const auto fill = [listMost](QTreeWidget* list, const std::vector<WizardCarrierRow>& rows) {
         list->clear();
         for (const WizardCarrierRow& row : rows) {
             auto* item = new QTreeWidgetItem(list);
@@ -600,15 +609,14 @@ void frmNewInstall::showLists() {
             list->setColumnWidth(column, std::max({designed, list->columnWidth(column), header}));
             total += list->columnWidth(column);
         }
-        list->setMinimumWidth(total + 2 * list->frameWidth() +
-                              list->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4);
+        list->setMinimumWidth(std::min(listMost, total + 2 * list->frameWidth() +
+                                                     list->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4));
     };
     sortRows(flow_.available, availableSort_);
     sortRows(flow_.chosen, chosenSort_);
     fill(lsvMCarrier_, flow_.available);
     fill(lsvCarrier_, flow_.chosen);
     // Grow the window when the lists need more room than it has.
-    const int buttonColumn = findChild<QPushButton*>(QStringLiteral("cmdRemove"))->sizeHint().width();
     const int need = lsvMCarrier_->minimumWidth() + lsvCarrier_->minimumWidth() + buttonColumn + 100;
     if (minimumWidth() < need) setMinimumWidth(need);
     if (width() < need) resize(need, height());

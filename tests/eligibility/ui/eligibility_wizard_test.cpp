@@ -32,6 +32,7 @@
 #include "support/fixture_tables.h"
 #include "support/pipeline_ports.h"
 #include "support/sample_installation.h"
+#include "../x12_270_checks.h"
 
 namespace qm::eligibility {
 namespace {
@@ -40,6 +41,13 @@ namespace stdfs = std::filesystem;
 using ui::testing::whenModal;
 
 const common::DateTime kToday = *common::DateTime::fromParts(2024, 3, 5, 9, 5);
+
+std::string readAll(const stdfs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
 
 class WizardTest : public ::testing::Test {
 protected:
@@ -71,7 +79,7 @@ protected:
         child<QLineEdit>(w, name)->setText(QString::fromUtf8(text));
     }
     // A complete inquiry for the payer ID 12345 (Medicare, MC).
-    static void typeInquiry(frmEligibilityWizard* w) {
+    static void typeInquiry(frmEligibilityWizard* w, const char* payer = "12345") {
         const char* patient[] = {"C1", "Doe", "John", "Q", "1 Main St", "Dayton", "OH", "45402", "3/5/1961"};
         for (int i = 0; i <= 8; ++i) type(w, ("txtPtInfo" + std::to_string(i)).c_str(), patient[i]);
         const char* provider[] = {"", "Welby", "Ann", "B", "2 Oak St", "Dayton", "OH", "45403", "311223344", "P99"};
@@ -81,7 +89,8 @@ protected:
         if (w->isVisible()) QApplication::setActiveWindow(w);
         w->findChild<QStackedWidget*>()->setCurrentIndex(kPayer);
         payerId->setFocus();
-        QTest::keyClicks(payerId, "12345");
+        payerId->clear();
+        QTest::keyClicks(payerId, payer);
         QTest::keyClick(payerId, Qt::Key_Return);  // leaves the box: the carrier is looked up
         QApplication::processEvents();
         type(w, "txtInsInfo2", "w123");
@@ -179,7 +188,7 @@ TEST_F(WizardTest, ATypedInquiryBecomesARequestFile) {
     EXPECT_EQ(child<QComboBox>(w.get(), "cboPtSex")->count(), 2);
     EXPECT_EQ(child<QComboBox>(w.get(), "cboInsIDType")->count(), 15);
     EXPECT_EQ(child<QComboBox>(w.get(), "cboTOS")->count(), 2);
-    EXPECT_EQ(child<QLabel>(w.get(), "lblPayerSeg")->text(), "NM1*PR*2******PI*~");
+    EXPECT_EQ(child<QLabel>(w.get(), "lblPayerSeg")->text(), "NM1*PR*2~");
     // Adding again right away is refused.
     prompter.reply(dlg::UserReply::OK);
     w->cmdAdd_Click();
@@ -189,14 +198,18 @@ TEST_F(WizardTest, ATypedInquiryBecomesARequestFile) {
     EXPECT_TRUE(w->requests().empty());
     EXPECT_EQ(list->topLevelItemCount(), 0);
     const stdfs::path file = inst.data() / "carriers" / "MC" / "MC240305-0.270";
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    EXPECT_EQ(text.str(),
-              "ISA*00*          *00*          *ZZ*               *ZZ*               *240305*0905*U*00401*         *0*P*:~"
-              "ST*270*0001~BHT*0022*13*BATCH*20240305*1400~NM1*PR*2*MEDICARE PART B OF OHIO*****PI*12345~"
-              "NM1*1P*1*WELBY*ANN*B***24*311223344~REF*1C*P99~N3*2 OAK ST~N4*DAYTON*OH*45403~"
-              "NM1*IL*1*DOE*JOHN*Q***MI*W123~N3*1 MAIN ST~N4*DAYTON*OH*45402~DMG*D8*19610305*M~\r\n");
+    const std::string text = readAll(file);
+    EXPECT_EQ(eligibility_testing::x12_270Problems(text), std::vector<std::string>{});
+    EXPECT_NE(text.find("*ZZ*SUB001         *ZZ*12345          *240305*0905*U*00401*000000001*0*P*:~"
+                              "GS*HS*SUB001*12345*20240305*0905*1*X*004010X092A1~"),
+              std::string::npos);
+    EXPECT_NE(text.find("HL*1**20*1~NM1*PR*2*MEDICARE PART B OF OHIO*****PI*12345~"
+                              "HL*2*1*21*1~NM1*1P*1*WELBY*ANN*B***24*311223344~REF*1C*P99~N3*2 OAK ST~"
+                              "N4*DAYTON*OH*45403~HL*3*2*22*0~TRN*1*24030509053*9000000001~"
+                              "NM1*IL*1*DOE*JOHN*Q***MI*W123~N3*1 MAIN ST~N4*DAYTON*OH*45402~DMG*D8*19610305*M~"
+                              "DTP*291*D8*20240305~EQ*30~SE*"),
+              std::string::npos)
+        << text;
     ASSERT_EQ(outbox.rows.size(), 1u);
     EXPECT_EQ(outbox.rows.rows()[0].key, "BATCH1");
 }
@@ -216,6 +229,31 @@ TEST_F(WizardTest, RemoveTakesTheSelectedRows) {
     EXPECT_EQ(list->topLevelItemCount(), 0);
     EXPECT_TRUE(child<QRadioButton>(w.get(), "optAddMore")->isChecked());
     EXPECT_FALSE(child<QRadioButton>(w.get(), "optFinished")->isEnabled());
+    // A request added again offers the choice again.
+    typeInquiry(w.get());
+    w->cmdAdd_Click();
+    EXPECT_TRUE(child<QRadioButton>(w.get(), "optFinished")->isEnabled());
+}
+
+// Finish closes the window only when every request was written: one for a
+// payer of no carrier stays in the list with the window.
+TEST_F(WizardTest, FinishKeepsTheRequestsItCouldNotWrite) {
+    auto w = open();
+    w->show();
+    for (const char* payer : {"12345", "99999"}) {
+        typeInquiry(w.get(), payer);
+        w->cmdAdd_Click();
+    }
+    ASSERT_EQ(w->requests().size(), 2u);
+    child<QRadioButton>(w.get(), "optFinished")->setChecked(true);
+    prompter.reply(dlg::UserReply::OK);  // no carrier for the second
+    child<QPushButton>(w.get(), "cmdFinish")->click();
+    ASSERT_EQ(w->requests().size(), 1u);
+    EXPECT_EQ(w->requests()[0].payerLoop, "NM1*PR*2*Medicare*****PI*99999~");
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(child<QTreeWidget>(w.get(), "lsvRequests")->topLevelItemCount(), 1);
+    ASSERT_EQ(outbox.rows.size(), 1u);
+    EXPECT_EQ(eligibility_testing::x12_270Problems(readAll(outbox.rows.rows()[0].field(4))), std::vector<std::string>{});
 }
 
 // From the main window's Eligibility item to a listed request file, which
@@ -238,7 +276,7 @@ TEST_F(WizardTest, TheMenuItemOpensTheWizardAndTheOutBoxListsItsFile) {
     ASSERT_TRUE(shown);
     const std::string file =
         RequestFileName((inst.data() / "carriers" / "MC").string() + "/", "MC", common::DateTime::now(), 0);
-    EXPECT_TRUE(stdfs::exists(file));
+    EXPECT_EQ(eligibility_testing::x12_270Problems(readAll(file)), std::vector<std::string>{});
     EXPECT_EQ(common::RegistryRoutines::at(inst.store(), common::kApplicationSettings).getNumber("BATCHID", 0), 1);
     const intake::OutboxList& listed = main.pipeline().outbox().list();
     ASSERT_EQ(listed.size(), 1u);
@@ -276,7 +314,7 @@ TEST_F(WizardTest, LookUpsFillThePagesOfADependent) {
     EXPECT_TRUE(child<QRadioButton>(w.get(), "optUseGuarantor")->isChecked());
     EXPECT_TRUE(child<QLineEdit>(w.get(), "txtGuarantorInfo1")->isEnabled());
     EXPECT_EQ(child<QLineEdit>(w.get(), "txtGuarantorInfo2")->text(), "Ann");
-    EXPECT_EQ(child<QLabel>(w.get(), "lblPtNameSeg")->text(), "NM1*03*1*ROE*TIM*R***MI*B456~");
+    EXPECT_EQ(child<QLabel>(w.get(), "lblPtNameSeg")->text(), "NM1*03*1*ROE*TIM*R~");
     EXPECT_TRUE(child<QRadioButton>(w.get(), "optSSN")->isChecked());
     w->cmdGetIns_Click();
     EXPECT_EQ(child<QLineEdit>(w.get(), "txtPayerID")->text(), "12345");

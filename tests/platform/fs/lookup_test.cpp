@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "platform/fs/fs.h"
 #include "temp_folder.h"
 
@@ -60,6 +62,17 @@ TEST_F(Lookup, ListFiltersSortsAndSkipsHidden) {
     EXPECT_EQ(both, (std::vector<std::string>{"A.f02", "b.F01", "c.txt", "Sub.F04"}));
 
     EXPECT_TRUE(list(dir_ / "missing").empty());
+}
+
+TEST_F(Lookup, ListTellsLinksApart) {
+    put("Real/inner", "");
+    put("file.txt", "x");
+    std::filesystem::create_directory_symlink(dir_ / "Real", dir_ / "Linked");
+    std::filesystem::create_symlink(dir_ / "file.txt", dir_ / "link.txt");
+    std::vector<std::tuple<std::string, bool, bool>> seen;  // name, folder, link
+    for (const auto& e : list(dir_, "*", ListKind::Both)) seen.emplace_back(e.name, e.isFolder, e.isLink);
+    EXPECT_EQ(seen, (std::vector<std::tuple<std::string, bool, bool>>{
+                        {"file.txt", false, false}, {"link.txt", false, true}, {"Linked", true, true}, {"Real", true, false}}));
 }
 
 }  // namespace

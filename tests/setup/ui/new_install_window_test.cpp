@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -58,7 +59,8 @@ protected:
     }
 
     testsupport::TempFolder tmp_;
-    stdfs::path data_ = tmp_.path() / "data";
+    // A deep data folder: the carrier folders below it make wide list texts.
+    stdfs::path data_ = tmp_.path() / std::string(100, 'd') / std::string(100, 'e') / "data";
     stdfs::path forms_ = tmp_.path() / "forms";
     reg::Store store_{tmp_.path() / "registry"};
     common::SharedValues shared_;
@@ -110,6 +112,35 @@ TEST_F(NewInstallWindowTest, FinishingWithTwoCarriersMakesTheDataFolder) {
     EXPECT_TRUE(fs::exists(data_ / "ABPAYER" / "ABVALID.dbf"));
     EXPECT_TRUE(fs::exists(data_ / "CDPAYER" / "CDVALID.dbf"));
     EXPECT_EQ(common::RegistryRoutines::at(store_, common::kApplicationSettings).getNumber("BATCHID", -1), 0);
+}
+
+// Every page, the carrier lists filled with wide texts among them, fits a
+// 1024 x 768 screen.
+TEST_F(NewInstallWindowTest, EveryPageFitsTheScreen) {
+    auto fits = [&](const char* page) {
+        QApplication::processEvents();
+        EXPECT_LE(window_->minimumWidth(), 1024) << page;
+        EXPECT_LE(window_->frameGeometry().width(), 1024) << page;
+        EXPECT_LE(window_->frameGeometry().height(), 768) << page;
+        const QRect finish(child<QPushButton>("cmdFinish")->mapTo(window_.get(), QPoint(0, 0)),
+                           child<QPushButton>("cmdFinish")->size());
+        EXPECT_TRUE(window_->rect().contains(finish)) << page;
+    };
+    fits("intro");
+    child<QPushButton>("cmdNext")->click();
+    child<QRadioButton>("optLegalAgree")->setChecked(true);
+    fits("agreement");
+    child<QPushButton>("cmdNext")->click();
+    fits("carriers");
+    choose(QStringLiteral("Acorn Benefit"));
+    choose(QStringLiteral("Cedar Dental"));
+    fits("carriers chosen");
+    child<QPushButton>("cmdNext")->click();
+    fits("carrier options");
+    child<QPushButton>("cmdNext")->click();
+    child<QPushButton>("cmdNext")->click();
+    ASSERT_EQ(window_->pages()->currentIndex(), 4);
+    fits("finish");
 }
 
 TEST_F(NewInstallWindowTest, CancelAsksFirst) {

@@ -14,7 +14,7 @@
 #include "platform/registry/registry.h"
 #include "platform/report/report_registry.h"
 
-namespace qm::shell {
+namespace qm::installation {
 
 struct TemplateInstallOutcome {
     std::vector<std::string> written;   // the paths written
@@ -37,4 +37,4 @@ inline constexpr const char* kTemplateInstallTitle = "Report Templates";
 // The message for the files that could not be written.
 std::string templateInstallFailureText(const TemplateInstallOutcome& outcome);
 
-}  // namespace qm::shell
+}  // namespace qm::installation

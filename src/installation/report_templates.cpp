@@ -1,4 +1,4 @@
-#include "shell/report_template_install.h"
+#include "installation/report_templates.h"
 
 #include <exception>
 #include <optional>
@@ -11,7 +11,7 @@
 #include "platform/db/database.h"
 #include "platform/report/template_files.h"
 
-namespace qm::shell {
+namespace qm::installation {
 
 namespace {
 
@@ -95,4 +95,4 @@ std::string templateInstallFailureText(const TemplateInstallOutcome& outcome) {
     return text;
 }
 
-}  // namespace qm::shell
+}  // namespace qm::installation

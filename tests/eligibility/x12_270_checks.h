@@ -1,0 +1,225 @@
+// What an eligibility inquiry 270 4010 interchange must be for a payer's
+// validator to take it: the ISA of fixed widths with a sender, a receiver and
+// a control number, envelopes nested and counted (SE01 the segments from ST
+// to SE, GE01 the transaction sets, IEA01 the groups, control numbers
+// repeated in the trailers), the hierarchical levels numbered and linked in
+// the order source (20), receiver (21), subscriber (22), dependent (23),
+// each lowest level with its trace number and inquiry, no empty trailing
+// elements, values within their elements' lengths, codes where codes go, and
+// only the X12 character set. Returns the problems found, one line each;
+// none for a valid file.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace qm::eligibility_testing {
+
+namespace x12check {
+
+inline bool digits(const std::string& s, std::size_t n) {
+    if (s.size() != n) return false;
+    for (char c : s)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+inline bool isDate(const std::string& s) {
+    if (!digits(s, 8)) return false;
+    const int y = std::stoi(s.substr(0, 4)), m = std::stoi(s.substr(4, 2)), d = std::stoi(s.substr(6, 2));
+    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (m < 1 || m > 12 || d < 1) return false;
+    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    return d <= days[m - 1] + (m == 2 && leap ? 1 : 0);
+}
+
+// Required elements by position, per segment of a 270.
+inline const std::map<std::string, std::vector<int>>& requiredElements() {
+    static const std::map<std::string, std::vector<int>> required = {
+        {"GS", {1, 2, 3, 4, 5, 6, 7, 8}}, {"ST", {1, 2}}, {"BHT", {1, 2, 3, 4}}, {"HL", {1, 3, 4}},
+        {"TRN", {1, 2, 3}}, {"NM1", {1, 2, 3}}, {"REF", {1, 2}}, {"N3", {1}}, {"N4", {1, 2, 3}},
+        {"DMG", {1, 2}}, {"DTP", {1, 2, 3}}, {"EQ", {1}}, {"SE", {1, 2}}, {"GE", {1, 2}}, {"IEA", {1, 2}}};
+    return required;
+}
+
+// The longest value of an element: segment and position.
+inline const std::map<std::pair<std::string, int>, std::size_t>& maxLengths() {
+    static const std::map<std::pair<std::string, int>, std::size_t> lengths = {
+        {{"NM1", 3}, 35}, {{"NM1", 4}, 25}, {{"NM1", 5}, 25}, {{"NM1", 9}, 80}, {{"REF", 2}, 30},
+        {{"N3", 1}, 55},  {{"N4", 1}, 30},  {{"N4", 2}, 2},   {{"N4", 3}, 15},  {{"TRN", 2}, 30},
+        {{"TRN", 3}, 10}, {{"GS", 2}, 15},  {{"GS", 3}, 15},  {{"DMG", 3}, 1}};
+    return lengths;
+}
+
+}  // namespace x12check
+
+inline std::vector<std::string> x12_270Problems(const std::string& text) {
+    using namespace x12check;
+    std::vector<std::string> problems;
+    auto problem = [&](const std::string& what) { problems.push_back(what); };
+    if (text.size() < 106 || text.rfind("ISA", 0) != 0) {
+        problem("no ISA of 106 characters at the start");
+        return problems;
+    }
+    const char element = text[3], component = text[104], terminator = text[105];
+    for (char c : text)
+        if ((c < 0x20 || c > 0x7E) && c != '\r' && c != '\n') problem("a character outside the X12 set");
+
+    std::vector<std::vector<std::string>> segments;
+    std::string seg;
+    for (char c : text) {
+        if (c == terminator) {
+            std::vector<std::string> parts(1);
+            for (char d : seg) {
+                if (d == element) parts.emplace_back();
+                else parts.back() += d;
+            }
+            segments.push_back(parts);
+            seg.clear();
+        } else if (!(seg.empty() && (c == '\r' || c == '\n'))) {
+            seg += c;
+        }
+    }
+    if (!seg.empty()) problem("text after the last segment terminator: " + seg);
+
+    const std::vector<std::string>& isa = segments.front();
+    const std::size_t isaWidths[] = {3, 2, 10, 2, 10, 2, 15, 2, 15, 6, 4, 1, 5, 9, 1, 1, 1};
+    if (isa.size() != 17) {
+        problem("ISA has " + std::to_string(isa.size() - 1) + " elements");
+    } else {
+        for (std::size_t i = 0; i < 17; ++i)
+            if (isa[i].size() != isaWidths[i]) problem("ISA" + std::to_string(i) + " is not " + std::to_string(isaWidths[i]) + " wide");
+        if (!digits(isa[9], 6) || !digits(isa[10], 4) || !digits(isa[13], 9)) problem("ISA date, time or control number not digits");
+        if (isa[6].find_first_not_of(' ') == std::string::npos) problem("ISA06 has no sender ID");
+        if (isa[8].find_first_not_of(' ') == std::string::npos) problem("ISA08 has no receiver ID");
+        if (isa[12] != "00401") problem("ISA12 is not 00401");
+        if (isa[15] != "P" && isa[15] != "T") problem("ISA15 is neither P nor T");
+    }
+
+    int gsInIsa = 0, stInGs = 0, inSt = 0;
+    bool isaOpen = false, gsOpen = false;
+    std::string isaCtl, gsCtl, stCtl;
+    std::map<std::string, std::string> hlCode, hlChildCode;  // HL01 -> HL03, HL04
+    std::map<std::string, int> hlChildren;
+    int hlNext = 1;
+    std::string openHl;   // the level being read
+    bool traced = false, asked = false;
+    auto closeLevel = [&] {
+        // A subscriber or dependent asked about carries a trace number and an inquiry.
+        if (!openHl.empty() && hlChildCode[openHl] == "0" && (hlCode[openHl] == "22" || hlCode[openHl] == "23") &&
+            (!traced || !asked))
+            problem("HL " + openHl + " has no TRN or no EQ");
+        openHl.clear();
+        traced = asked = false;
+    };
+    for (const auto& s : segments) {
+        const std::string& id = s[0];
+        const std::string where = id + " (" + std::to_string(&s - &segments[0] + 1) + ")";
+        if (id.size() < 2 || id.size() > 3) {
+            problem("segment without a valid identifier: " + where);
+            continue;
+        }
+        if (s.size() > 1 && s.back().empty()) problem(where + " ends in an empty element");
+        if (id != "ISA")
+            for (const std::string& e : s)
+                if (e.find(component) != std::string::npos) problem(where + " holds the component separator");
+        if (inSt) ++inSt;
+        auto el = [&](std::size_t i) { return i < s.size() ? s[i] : std::string(); };
+        if (auto it = requiredElements().find(id); it != requiredElements().end())
+            for (int i : it->second)
+                if (el(static_cast<std::size_t>(i)).empty()) problem(where + ": required element " + std::to_string(i) + " missing");
+        for (std::size_t i = 1; i < s.size(); ++i)
+            if (auto it = maxLengths().find({id, static_cast<int>(i)}); it != maxLengths().end() && s[i].size() > it->second)
+                problem(where + ": element " + std::to_string(i) + " longer than " + std::to_string(it->second));
+
+        if (id == "ISA") {
+            if (isaOpen) problem("ISA inside an interchange");
+            isaOpen = true;
+            gsInIsa = 0;
+            isaCtl = el(13);
+        } else if (id == "GS") {
+            if (!isaOpen || gsOpen) problem("GS outside an interchange or inside a group");
+            gsOpen = true;
+            ++gsInIsa;
+            stInGs = 0;
+            gsCtl = el(6);
+            if (el(1) != "HS") problem("GS01 is not HS");
+            if (el(8) != "004010X092A1") problem("GS08 is not the 270 4010 version");
+            if (!isDate(el(4))) problem("GS04 is not a date");
+        } else if (id == "ST") {
+            if (!gsOpen || inSt) problem("ST outside a group or inside a transaction set");
+            ++stInGs;
+            inSt = 1;
+            stCtl = el(2);
+            hlCode.clear();
+            hlChildCode.clear();
+            hlChildren.clear();
+            hlNext = 1;
+            if (el(1) != "270") problem("ST01 is not 270");
+        } else if (id == "SE") {
+            closeLevel();
+            if (!inSt) problem("SE without ST");
+            else if (el(1) != std::to_string(inSt)) problem("SE01 " + el(1) + " but " + std::to_string(inSt) + " segments");
+            if (el(2) != stCtl) problem("SE02 does not repeat ST02");
+            if (hlNext == 1) problem("a transaction set without hierarchical levels");
+            for (const auto& [hl, code] : hlChildCode)
+                if ((code == "1") != (hlChildren[hl] > 0)) problem("HL " + hl + ": HL04 " + code + " does not match its children");
+            inSt = 0;
+        } else if (id == "GE") {
+            if (!gsOpen || inSt) problem("GE outside a group or inside a transaction set");
+            if (el(1) != std::to_string(stInGs)) problem("GE01 " + el(1) + " but " + std::to_string(stInGs) + " transaction sets");
+            if (el(2) != gsCtl) problem("GE02 does not repeat GS06");
+            gsOpen = false;
+        } else if (id == "IEA") {
+            if (!isaOpen || gsOpen) problem("IEA outside an interchange or inside a group");
+            if (el(1) != std::to_string(gsInIsa)) problem("IEA01 " + el(1) + " but " + std::to_string(gsInIsa) + " groups");
+            if (el(2) != isaCtl) problem("IEA02 does not repeat ISA13");
+            isaOpen = false;
+        } else if (!inSt) {
+            problem(where + " outside a transaction set");
+        } else if (id == "BHT") {
+            if (el(1) != "0022" || el(2) != "13" || !isDate(el(4))) problem(where + ": not an inquiry's BHT");
+        } else if (id == "HL") {
+            closeLevel();
+            openHl = el(1);
+            if (el(1) != std::to_string(hlNext)) problem("HL01 " + el(1) + " out of sequence");
+            ++hlNext;
+            static const std::map<std::string, std::string> parentCode = {{"20", ""}, {"21", "20"}, {"22", "21"}, {"23", "22"}};
+            const auto expected = parentCode.find(el(3));
+            if (expected == parentCode.end()) problem("HL03 " + el(3));
+            else if (expected->second.empty() != el(2).empty() ||
+                     (!el(2).empty() && hlCode[el(2)] != expected->second))
+                problem("HL " + el(1) + ": level " + el(3) + " under the wrong parent");
+            if (!el(2).empty()) ++hlChildren[el(2)];
+            hlCode[el(1)] = el(3);
+            hlChildCode[el(1)] = el(4);
+            if (el(4) != "0" && el(4) != "1") problem("HL04 " + el(4));
+        } else if (id == "TRN") {
+            traced = true;
+            if (el(3).size() != 10 || (el(3)[0] != '1' && el(3)[0] != '9')) problem(where + ": TRN03 is not an originator ID");
+        } else if (id == "EQ") {
+            asked = true;
+        } else if (id == "NM1") {
+            const std::string level = hlCode[openHl];
+            static const std::map<std::string, std::string> entityOf = {{"20", "PR"}, {"21", "1P"}, {"22", "IL"}, {"23", "03"}};
+            if (auto e = entityOf.find(level); e == entityOf.end() || e->second != el(1)) problem(where + ": NM101 " + el(1) + " in level " + level);
+            if (el(1) == "03" && s.size() > 8) problem(where + ": a dependent's name carries an ID");
+            if (el(1) != "03" && (el(8).empty() || el(9).empty())) problem(where + ": no ID");
+            if (el(2) != "1" && el(2) != "2") problem(where + ": NM102 " + el(2));
+        } else if (id == "N4") {
+            const std::string state = el(2);
+            if (state.size() != 2 || state[0] < 'A' || state[0] > 'Z' || state[1] < 'A' || state[1] > 'Z')
+                problem(where + ": N402 '" + state + "' is not a state code");
+        } else if (id == "DMG") {
+            if (el(1) != "D8" || !isDate(el(2))) problem(where + ": DMG02 is not a D8 date");
+            if (!el(3).empty() && el(3) != "M" && el(3) != "F" && el(3) != "U") problem(where + ": DMG03 '" + el(3) + "' is not a code");
+        } else if (id == "DTP") {
+            if (el(2) != "D8" || !isDate(el(3))) problem(where + ": DTP03 is not a D8 date");
+        }
+    }
+    if (isaOpen || gsOpen || inSt) problem("an envelope is not closed");
+    return problems;
+}
+
+}  // namespace qm::eligibility_testing
