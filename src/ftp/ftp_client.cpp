@@ -5,6 +5,7 @@
 #include "ftp/reply_parser.h"
 #include "platform/net/raised_error.h"
 #include "platform/net/socket_support.h"
+#include "platform/net/winsock_errors.h"
 
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -222,6 +223,12 @@ void CFtpClient::Connect() {
             userName_ = "anonymous";
             password_ = anonymousPassword_;
         }
+        // A live or coming control connection is never connected again;
+        // nothing of the session changes.
+        const int socketState = control_.State();
+        if (socketState == net::sockConnecting || socketState == net::sockConnected ||
+            socketState == net::sockResolvingHost || socketState == net::sockHostResolved)
+            throw RaisedError(net::wsaIsConn, net::WinsockErrorText(net::wsaIsConn), "CFtpClient.Connect");
         SetState(ssConnecting);
         lastCommand_.clear();
         responseBuffer_.clear();
@@ -334,7 +341,14 @@ void CFtpClient::CancelAsyncMethod() {
         EndAsyncMethod();
         // Replies the server still owes for the cancelled command are passed
         // over when they come (owedReplies_), so none answers a later command.
-        if (code >= 1 && code <= 7) {
+        if (code == 1) {
+            // A cancelled connect is no connection: nothing is owed on it.
+            owedReplies_ = 0;
+            responseBuffer_.clear();
+            if (control_.State() != net::sockClosed) control_.CloseSocket();
+            SetState(ssControlConnectionClosed);
+            RaiseEvent(code, arStatusCancel);
+        } else if (code >= 2 && code <= 7) {
             RaiseEvent(code, arStatusCancel);
         } else if (code == 8 || code == 9) {
             CloseDataConnection();
@@ -353,6 +367,8 @@ void CFtpClient::CancelAsyncMethod() {
 void CFtpClient::CloseControlConnection() {
     try {
         EndAsyncMethod();
+        owedReplies_ = 0;  // a closed connection owes nothing
+        responseBuffer_.clear();
         if (control_.State() != net::sockClosed) control_.CloseSocket();
     } catch (const RaisedError& e) {
         throw prefixed(e, "CloseControlConnection");

@@ -165,6 +165,19 @@ bool applyOptions(reg::Store& store, const OptionsState& state, common::SharedVa
         prompter.messageBox(kTimeoutInvalid, kOptionsTitle, dlg::Buttons::OKOnly, dlg::Icon::None);
         return false;
     }
+    // ... and a sensible number of seconds: 0, a negative one or a huge one
+    // would make every wait of a dialogue fail at once.
+    {
+        std::optional<double> seconds;
+        try {
+            seconds = common::NumericValue(state.timeout);
+        } catch (const std::exception&) {  // beyond any number
+        }
+        if (!seconds || !(*seconds >= 1 && *seconds <= 86400)) {
+            prompter.messageBox(kTimeoutOutOfRange, kOptionsTitle, dlg::Buttons::OKOnly, dlg::Icon::None);
+            return false;
+        }
+    }
     // 2-4. The three report templates, whichever report kind a page uses.
     struct Page {
         const ReportPage* page;

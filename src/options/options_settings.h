@@ -22,6 +22,8 @@ namespace qm::options {
 inline constexpr const char* kOptionsTitle = "Quillmark Electronic Medical Claims";
 
 inline constexpr const char* kTimeoutInvalid = "The timeout value you selected is invalid. Please select a numeric value";
+inline constexpr const char* kTimeoutOutOfRange =
+    "The timeout value you selected is invalid. Please select a number of seconds from 1 to 86400";
 inline constexpr const char* kDownloadFolderMissing =
     "The directory you selected as a report download directory does not exist. Quillmark will set this to the "
     "default location instead";

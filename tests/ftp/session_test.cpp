@@ -187,6 +187,32 @@ TEST(FtpSession, CancelledCommandsLateReplyIsNotTakenForTheNextAnswer) {
     EXPECT_EQ(s.waitFor("OnSetCurrentDirectory"), arStatusOk);
 }
 
+// Connect on a live session is refused with 10056 every time and leaves the
+// session as it was: the next command gets its own answer.
+TEST(FtpSession, ConnectOnALiveSessionIsRefusedAndTheSessionGoesOn) {
+    Session s;
+    ASSERT_EQ(s.connect(), arStatusOk);
+    for (int i = 0; i < 2; ++i) {
+        try {
+            s.client->Connect();
+            ADD_FAILURE() << "a second Connect was taken";
+        } catch (const RaisedError& e) {
+            EXPECT_EQ(e.number(), 10056);
+            EXPECT_EQ(std::string(e.what()), "CFtpClient.Connect failed: Socket is already connected.");
+        }
+        EXPECT_FALSE(s.client->Busy());
+        EXPECT_EQ(s.client->FtpSessionState(), ssReady);
+    }
+    s.client->CancelAsyncMethod();  // nothing to cancel
+    fs::create_directories(s.root / "there");
+    s.client->SetCurrentDirectory("there");
+    EXPECT_EQ(s.waitFor("OnSetCurrentDirectory"), arStatusOk);
+    EXPECT_EQ(s.events["OnConnect"], (std::vector<int>{arStatusOk}));
+    s.client->GetCurrentDirectory();
+    EXPECT_EQ(s.waitFor("OnGetCurrentDirectory"), arStatusOk);
+    EXPECT_EQ(s.client->CurrentDirectory(), "/there");
+}
+
 TEST(FtpSession, QuitEndsAtOnceThenTheConnectionCloses) {
     Session s;
     ASSERT_EQ(s.connect(), arStatusOk);

@@ -241,6 +241,9 @@ TEST_F(OptionsSettingsTest, ApplyRefusals) {
     const std::string tail = "\r\nPlease choose a valid report file and try again!";
     const Refusal cases[] = {
         {"letters as timeout", [](OptionsState& s) { s.timeout = "abc"; }, kOptionsTitle, kTimeoutInvalid},
+        {"zero timeout", [](OptionsState& s) { s.timeout = "0"; }, kOptionsTitle, kTimeoutOutOfRange},
+        {"negative timeout", [](OptionsState& s) { s.timeout = "-5"; }, kOptionsTitle, kTimeoutOutOfRange},
+        {"timeout past a day", [](OptionsState& s) { s.timeout = "2147484"; }, kOptionsTitle, kTimeoutOutOfRange},
         {"missing error template", [](OptionsState& s) { s.error.templateName = "Gone.rpt"; },
          "Invalid Error Template File Selected",
          "No report template found for your error report at the following location: " + data + "Gone.rpt" + tail},

@@ -16,6 +16,12 @@ The plan (JSON):
       ["pause", seconds]
       ["drop"]                  the call ends: "NO CARRIER", back to commands
       ["run", program, args...] run a transfer program on the line (in --folder)
+      ["run_socket", program, args...]  the same with the program on one end
+                                of a socket pair, the board relaying between
+                                it and the line; what the program writes just
+                                before it ends (lrzsz's last ACK or "OO",
+                                which it may flush away on a terminal) still
+                                reaches the line
       ["menu", prompt, {"U": [steps], ...}]  offer the prompt, run the steps of
                                 the key typed, again until a choice drops
                                 the call or the "+++" escape comes
@@ -31,6 +37,7 @@ import json
 import os
 import select
 import signal
+import socket
 import subprocess
 import sys
 import time
@@ -100,6 +107,38 @@ def run_menu(line, prompt, choices, plan, folder):
         line.write(prompt)
 
 
+def run_on_socket(line, args, folder):
+    """Runs a program on a socket pair and relays between it and the line
+    until it has ended and all it wrote has gone to the line."""
+    ours, theirs = socket.socketpair()
+    child = subprocess.Popen(args, stdin=theirs.fileno(), stdout=theirs.fileno(), stderr=subprocess.DEVNULL,
+                             cwd=folder)
+    theirs.close()
+    while True:
+        running = child.poll() is None
+        watched = [ours] + ([line.fd] if running else [])
+        ready, _, _ = select.select(watched, [], [], 0.2)
+        if ours in ready:
+            data = ours.recv(4096)
+            if not data:
+                break  # the program has ended and its writes are all relayed
+            line.write(data)
+        if line.fd in ready:
+            try:
+                data = os.read(line.fd, 4096)
+            except OSError:
+                data = b""
+            if not data:
+                child.kill()
+                break
+            try:
+                ours.sendall(data)
+            except OSError:
+                pass
+    ours.close()
+    return child.wait()
+
+
 def run_steps(line, steps, plan, folder):
     """True when the board is still on line after the steps."""
     for step in steps:
@@ -136,9 +175,12 @@ def run_steps(line, steps, plan, folder):
                 return "escape"
             if not result:
                 return False
-        elif kind == "run":
-            code = subprocess.call(step[1:], stdin=line.fd, stdout=line.fd, stderr=subprocess.DEVNULL,
-                                   cwd=folder)
+        elif kind in ("run", "run_socket"):
+            if kind == "run":
+                code = subprocess.call(step[1:], stdin=line.fd, stdout=line.fd, stderr=subprocess.DEVNULL,
+                                       cwd=folder)
+            else:
+                code = run_on_socket(line, step[1:], folder)
             if code != 0 and not plan.get("run_may_fail"):
                 fail("%s ended with %d" % (step[1], code))
         else:

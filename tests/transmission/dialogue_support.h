@@ -114,6 +114,23 @@ struct DialogueOnLine : TerminalFixture {
         return out;
     }
     bool onScreen(const std::string& text) const { return screen.find(text) != std::string::npos; }
+    // Whether a failure box (its title and text) is the one for a failure at
+    // the step `words`: the loss-of-connection warning naming them; or, in a
+    // mail-only session or where the session's claim file is missing (the
+    // dialogue reached its upload), the box that says why nothing was sent.
+    bool failureBoxFor(const std::string& title, const std::string& text, const std::string& words) {
+        if (shared.MailOnlySession)
+            return title == "No claims sent" && text.find("only collects mail and reports") != std::string::npos;
+        if (!std::filesystem::exists(sessionFile()))
+            return title == "No claim file to send" &&
+                   text.find("could not be found, so nothing was sent") != std::string::npos;
+        return title == "Warning: Loss of connection detected" &&
+               text.find("while attempting to " + words + ". This") != std::string::npos;
+    }
+    bool failureBoxFor(std::size_t at, const std::string& words) {
+        return prompter.calls().size() > at &&
+               failureBoxFor(prompter.calls()[at].title, prompter.calls()[at].text, words);
+    }
     // A board transcript (a JSON list of plan steps) from
     // tests/fixtures/transmission/dialogues/.
     static std::string transcript(const std::string& relativePath) {

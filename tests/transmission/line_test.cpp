@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 
 #include "common/tables/report_tables.h"
 #include "support/serial_line.h"
@@ -63,22 +64,30 @@ TEST_F(TerminalOnLine, TheDisplayFollowsTheLine) {
 }
 
 // The session's claim file goes up with each protocol family, arrives
-// whole and is stamped sent in the out-box.
+// whole and is stamped sent in the out-box. The board's X- and YModem
+// receivers run on a socket pair (see sim_board.py): on the test line's
+// terminal they lose their last ACK.
 TEST_F(TerminalOnLine, SendsTheClaimFileWithEachProtocolFamily) {
     struct Case {
         int protocol;
         const char* receiver;
-        const char* arrives;
+        std::size_t block;  // XModem pads the last block with ^Z; 0: the file arrives exactly
     };
-    for (const Case& c : {Case{5, R"("rz", "-q", "-b", "-u")", "AB050103.F00"},
-                          Case{6, R"("gkermit", "-q", "-i", "-P", "-r")", "AB050103.F00"}}) {
+    const Case cases[] = {
+        {1, R"("run_socket", "rz", "--xmodem", "-c", "-q", "-b", "AB050103.F00")", 128},
+        {2, R"("run_socket", "rz", "--xmodem", "-c", "-q", "-b", "AB050103.F00")", 128},
+        {3, R"("run_socket", "rz", "--ymodem", "-q", "-b")", 0},
+        {5, R"("run", "rz", "-q", "-b", "-u")", 0},
+        {6, R"("run", "gkermit", "-q", "-i", "-P", "-r")", 0},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.protocol);
-        if (c.protocol != 5) {
+        if (c.protocol != cases[0].protocol) {
             TearDown();
+            std::filesystem::remove_all(folder / "line");  // the board's files of the case before
             SetUp();
         }
-        Terminal& t = connect(std::string(R"([["expect", "UPLOAD\r"], ["pause", 0.5], ["run", )") + c.receiver +
-                              "]]");
+        Terminal& t = connect(std::string(R"([["expect", "UPLOAD\r"], ["pause", 0.5], [)") + c.receiver + "]]");
         ASSERT_TRUE(comm->Online());
         host.sendChooser = [&] {
             shared.gloTermSendFile = sessionFile().string();
@@ -89,11 +98,109 @@ TEST_F(TerminalOnLine, SendsTheClaimFileWithEachProtocolFamily) {
         t.sendFile();
         EXPECT_FALSE(t.blnUploadFlag);
         EXPECT_TRUE(comm->TransferError().empty()) << comm->TransferError();
-        std::string got = testsupport::readBytes(line->boardFiles() / c.arrives);
-        EXPECT_EQ(got.substr(0, 3003), testsupport::readBytes(sessionFile()));
+        EXPECT_TRUE(prompter.calls().empty());
+        EXPECT_EQ(t.panels[2], "File sent: " + sessionFile().string());
+        std::string sent = testsupport::readBytes(sessionFile());
+        std::string got = testsupport::readBytes(line->boardFiles() / "AB050103.F00");
+        if (c.block && got.size() > sent.size() && got.size() % c.block == 0)
+            got.erase(got.find_last_not_of('\x1a') + 1);  // the padding of the last block
+        EXPECT_EQ(got, sent);
         db::Database db(data);
         auto status = db.queryAll("SELECT STATUS FROM STATUS WHERE ABBR = 'AB'");
         EXPECT_EQ(std::get<std::string>(status.rows[0][0]).substr(0, 5), "SENT ");
+    }
+}
+
+// Every manual transfer says how it ended: each received file is filed and
+// listed, and a transfer that stops moving ends by itself and says so. The
+// status bar shows the transfer's progress while it runs.
+TEST_F(TerminalOnLine, EveryManualTransferReportsItsResult) {
+    struct Case {
+        const char* name;
+        bool upload;
+        std::string board;
+        std::string title;
+        std::vector<std::string> inText;
+        std::size_t filed;
+    };
+    const Case cases[] = {
+        {"two files", false,
+         R"([["expect", "GO\r"], ["pause", 0.3], ["run", "sz", "-q", "-b", "r1.txt", "r2.txt"], ["send", "OO"]])",
+         "Receive File", {"The files received were saved as:\r\n" + (data / "Reports" / "MAIL-AB").string()}, 2},
+        {"one file", false, R"([["expect", "GO\r"], ["pause", 0.3], ["run", "sz", "-q", "-b", "r1.txt"], ["send", "OO"]])",
+         "Receive File", {"The file received was saved as:", "mine.txt"}, 1},
+        {"stalled download", false, R"([["expect", "GO\r"]])", "Receive File",
+         {"did not complete", "made no progress for 2 seconds", "Nothing was saved."}, 0},
+        {"stalled upload", true, R"([["expect", "GO\r"]])", "File Not Sent",
+         {"could not be sent", "made no progress for 2 seconds", "not marked as sent"}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (&c != &cases[0]) {
+            TearDown();
+            std::filesystem::remove_all(folder / "line");
+            SetUp();
+        }
+        prompter = dlg::ScriptedPrompter{};
+        std::filesystem::create_directories(folder / "line" / "board-files");
+        testsupport::writeBytes(folder / "line" / "board-files" / "r1.txt", "REPORT ONE\r\n");
+        testsupport::writeBytes(folder / "line" / "board-files" / "r2.txt", "REPORT TWO\r\n");
+        common::tables::CreateTerminalReportsTable(data);
+        Terminal& t = connect(c.board);
+        ASSERT_TRUE(comm->Online());
+        std::vector<std::string> progress;
+        host.onRefresh = [&] {
+            if (!t.transferProgress.empty() && (progress.empty() || progress.back() != t.transferProgress))
+                progress.push_back(t.transferProgress);
+        };
+        host.sendChooser = [&] {
+            shared.gloTermSendFile = sessionFile().string();
+            comm->Protocol = 5;
+            return true;
+        };
+        host.receiveChooser = [&] {
+            shared.gloTermReceiveFile = (data / "mine.txt").string();
+            comm->Protocol = 5;
+            return true;
+        };
+        // The stalled cases end after 2 seconds without progress.
+        setNumber("TransferTimeout", c.filed ? 60 : 2);
+        comm->SendLine("GO");
+        prompter.reply(dlg::UserReply::OK);
+        if (c.upload)
+            t.sendFile();
+        else
+            t.receiveFile();
+        ASSERT_EQ(prompter.calls().size(), 1u);
+        EXPECT_EQ(prompter.calls()[0].title, c.title);
+        for (const auto& part : c.inText)
+            EXPECT_NE(prompter.calls()[0].text.find(part), std::string::npos) << prompter.calls()[0].text;
+        EXPECT_EQ(db::Database(data).queryAll("SELECT FILE FROM RPTS").rows.size(), c.filed);
+        EXPECT_TRUE(t.transferProgress.empty());
+        if (c.upload) {
+            ASSERT_FALSE(progress.empty());
+            EXPECT_EQ(progress[0].rfind("Sending AB050103.F00: ", 0), 0u) << progress[0];
+            EXPECT_NE(progress[0].find(" of 3003 ("), std::string::npos) << progress[0];
+        }
+        host.onRefresh = nullptr;
+    }
+}
+
+// A transfer stops after the setting TransferTimeout's seconds without
+// progress: 60 by default, and for a value outside 1 s to a day.
+TEST_F(TerminalOnLine, TheTransferLimitComesFromItsSetting) {
+    struct Case {
+        std::optional<int> setting;
+        std::chrono::seconds limit;
+    };
+    const Case cases[] = {{std::nullopt, 60s}, {7, 7s}, {0, 60s}, {-3, 60s}, {86401, 60s}};
+    Terminal& t = connect("[]");
+    for (const Case& c : cases) {
+        if (c.setting) setNumber("TransferTimeout", *c.setting);
+        t.disconnect();
+        t.dial(Terminal::Dial::Manual);
+        ASSERT_TRUE(comm->Online());
+        EXPECT_EQ(comm->stallLimit, c.limit) << c.setting.value_or(-1);
     }
 }
 
@@ -210,7 +317,10 @@ TEST_F(TerminalOnLine, TheDemoBoardTakesTheClaimFileAndHandsOverAReport) {
         comm->Protocol = 5;
         return true;
     };
+    prompter.reply(dlg::UserReply::OK);
     t.receiveFile();
+    ASSERT_EQ(prompter.calls().size(), 1u);
+    EXPECT_EQ(prompter.calls()[0].text, "The file received was saved as:\r\n" + report);
     EXPECT_EQ(testsupport::readBytes(report), testsupport::readBytes(demo / "997REPORT.TXT"));
     auto rows = db::Database(data).queryAll("SELECT FILE, \"FROM\" FROM RPTS");
     ASSERT_EQ(rows.rows.size(), 1u);  // one row, though the transfer ended while the command waited

@@ -1,5 +1,6 @@
 #include "ftp/ui/frmFTP.h"
 
+#include "ftp/ftp_settings.h"
 #include "ftp/transfer_window_texts.h"
 #include "platform/net/raised_error.h"
 #include "platform/ui/cp1252.h"
@@ -57,8 +58,10 @@ bool LocalFileExists(const std::string& path, std::int64_t& length) {
 
 }  // namespace
 
-frmFTP::frmFTP(ev::Driver& driver, dlg::Prompter& prompter, dlg::FileChooser& files, QWidget* parent)
-    : QWidget(parent, Qt::Window), prompter_(prompter), files_(files), m_objFtpClient(std::make_unique<CFtpClient>(driver)) {
+frmFTP::frmFTP(ev::Driver& driver, dlg::Prompter& prompter, dlg::FileChooser& files, QWidget* parent,
+               reg::Store* settings)
+    : QWidget(parent, Qt::Window), prompter_(prompter), files_(files), settings_(settings),
+      m_objFtpClient(std::make_unique<CFtpClient>(driver)) {
     setObjectName("frmFTP");
     setWindowTitle("Ftp");
     hookClient();
@@ -273,6 +276,14 @@ void frmFTP::hookClient() {
         ProgressBar1->setValue(0);
         ShowEventStatus("OnUploadFile", status);
         lblTransferInfo->setText(status == arStatusOk ? q("The file " + transferName_ + " was uploaded successfully.") : QString());
+        if (status == arStatusCancel) {
+            // The server keeps what reached it under the file's own name.
+            const std::string text = "The upload of " + transferName_ +
+                                     " was cancelled. The server may hold a partial copy of the file under that "
+                                     "name; upload it again before anyone uses it.";
+            appendLog(text, mtErrorReply);
+            prompter_.messageBox(text, "Upload cancelled", dlg::Buttons::OKOnly, dlg::Icon::Exclamation);
+        }
         ListView1->clear();
         askForListing("OnUploadFile");
     };
@@ -390,6 +401,7 @@ void frmFTP::cmdConnect_Click() {
             c.Password(qm::ui::toCp1252(txtPassword->text()));
         }
         if (!txtTimeOut->text().isEmpty()) c.TimeOut(readWhole(txtTimeOut->text(), -32768, 32767));
+        if (settings_) c.AnonymousPassword(AnonymousPasswordSetting(*settings_));
         c.Connect();
     } catch (const net::RaisedError& e) {
         showError(e);

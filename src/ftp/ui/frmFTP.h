@@ -8,6 +8,7 @@
 #include "platform/dialogs/prompter.h"
 #include "platform/event/driver.h"
 #include "platform/net/raised_error.h"
+#include "platform/registry/registry.h"
 
 #include <QWidget>
 #include <memory>
@@ -28,7 +29,10 @@ namespace qm::ftp::ui {
 class frmFTP : public QWidget {
     Q_OBJECT
 public:
-    frmFTP(ev::Driver& driver, dlg::Prompter& prompter, dlg::FileChooser& files, QWidget* parent = nullptr);
+    // With `settings`, an anonymous login uses the password of the setting
+    // FtpAnonymousPassword (see ftp_settings.h).
+    frmFTP(ev::Driver& driver, dlg::Prompter& prompter, dlg::FileChooser& files, QWidget* parent = nullptr,
+           reg::Store* settings = nullptr);
     ~frmFTP() override;
 
     CFtpClient& client() { return *m_objFtpClient; }
@@ -56,6 +60,7 @@ private:
 
     dlg::Prompter& prompter_;
     dlg::FileChooser& files_;
+    reg::Store* settings_ = nullptr;
     std::unique_ptr<CFtpClient> m_objFtpClient;
     double scale_ = 1.0;
 

@@ -330,6 +330,11 @@ void CSocket::SendBufferedData() {
 
 void CSocket::Connect(const std::string& strRemoteHost, std::optional<long long> lngRemotePort) {
     static const char* source = "CSocket.CSocket.Connect";
+    // A socket that is connected, or on its way there, is never connected
+    // again: the system would take a second connect for a new one.
+    if (state_ == sockConnecting || state_ == sockConnected || state_ == sockResolvingHost ||
+        (state_ == sockHostResolved && resolveAction_ == 0))
+        throw RaisedError(wsaIsConn, WinsockErrorText(wsaIsConn), source);
     if (!EnsureSocket()) return;
     if (!strRemoteHost.empty()) RemoteHost(strRemoteHost);
     if (lngRemotePort) remotePort_ = *lngRemotePort;

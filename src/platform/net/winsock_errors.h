@@ -13,6 +13,7 @@ enum : int {
     wsaNotSocket = 10038,
     wsaAddrNotAvail = 10049,
     wsaConnReset = 10054,
+    wsaIsConn = 10056,
     wsaConnRefused = 10061,
     wsaHostNotFound = 11001,
     wsaTryAgain = 11002,

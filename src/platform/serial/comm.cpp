@@ -35,7 +35,9 @@ CommControl::~CommControl() {
     onCarrierChanged = nullptr;
     onFinishFile = nullptr;
     onPrepareFile = nullptr;
+    onProgress = nullptr;
     if (transferWatch_) driver_.unwatch(transferWatch_);
+    if (progressTimer_) driver_.removeTimer(progressTimer_);
     transfer_ = proc::Child();
     setCaptureFile("");
     closePort();
@@ -157,11 +159,13 @@ int CommControl::waitInternal(std::vector<std::string> alternatives, std::chrono
     if (auto found = matcher_.find()) return *found;
     bool timedOut = false;
     unsigned drops = drops_;
+    // A wait made during a call ends when the call ends (a drop or a hang-up).
+    const bool duringCall = online_;
     std::optional<int> found;
     int timer = driver_.addTimer(limit, false, [&timedOut] { timedOut = true; });
     auto done = [&] {
         if (found) return true;
-        if (timedOut || drops_ != drops || !port_.isOpen()) return true;
+        if (timedOut || drops_ != drops || !port_.isOpen() || (duringCall && !online_)) return true;
         if (matcher_.generation() != generation) {  // a wait inside this one's callbacks has ended
             matcher_.begin(alternatives);
             generation = matcher_.generation();
@@ -224,6 +228,7 @@ bool CommControl::dial() {
     // "CONNECT 33600": the rest of the modem's line belongs to the result.
     if (waitInternal({"\n"}, std::chrono::milliseconds(500)) == 0)
         dialResult_ = trimmedLine("CONNECT" + matcher_.consumed());
+    ++calls_;
     setOnline(true);
     return true;
 }

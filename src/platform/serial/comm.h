@@ -8,7 +8,9 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,6 +28,14 @@ struct FinishedTransfer {
     bool completed = false;   // the transfer program ended without a fault
     std::string localPath;    // the file sent, or where a received file now is
     std::string remoteName;   // the name the other side gave a received file
+};
+
+// How far a running transfer has come.
+struct TransferProgress {
+    bool upload = false;
+    std::string file;                    // the file sent, or the name of the file arriving
+    std::uint64_t bytes = 0;             // moved so far (of the file arriving: received so far)
+    std::optional<std::uint64_t> size;   // the whole file's size where it is known (uploads)
 };
 
 // Whether a phone number holds only dial characters (digits, blanks and
@@ -59,6 +69,9 @@ public:
 
     // ---- the call ----
     bool Online() const { return online_; }
+    // Counts the calls made (raised by every dial that connects), so that a
+    // caller can tell whether the call it began on is still the one up.
+    unsigned callNumber() const { return calls_; }
     // Dials PhoneNumber; returns when the call is up or the attempt failed
     // (DialResult says why).
     bool dial();
@@ -100,6 +113,9 @@ public:
     std::string stagingFolder;
     // Waits until no transfer runs, serving the driver.
     void waitUntilTransferFinished();
+    // A transfer that moves no data for this long is stopped, with a
+    // TransferError that says so.
+    std::chrono::milliseconds stallLimit{60000};
 
     // ---- capture ----
     // Copies received text, without control sequences, into `path` (created
@@ -113,6 +129,7 @@ public:
     std::function<void()> onCarrierChanged;             // Online() changed
     std::function<void()> onPrepareFile;                // a transfer starts
     std::function<void(const FinishedTransfer&)> onFinishFile;  // one call per file moved
+    std::function<void(const TransferProgress&)> onProgress;    // a running transfer moved data
     // Whether a WaitFor is running (the user's Disconnect breaks it off).
     bool waiting() const { return waitDepth_ > 0; }
 
@@ -139,6 +156,8 @@ private:
     bool startTransfer(bool upload, const std::string& program, const std::vector<std::string>& args,
                        const std::string& folder);
     void transferEnded();
+    void checkProgress();
+    std::uint64_t progressMark(TransferProgress& progress) const;
     void capture(std::string_view bytes);
 
     ev::Driver& driver_;
@@ -162,6 +181,11 @@ private:
     std::string remoteFileName_;
     std::string transferError_;
     unsigned transferCount_ = 0;
+    unsigned calls_ = 0;
+    int progressTimer_ = 0;
+    std::uint64_t progressAt_ = 0;            // the measure at the last progress
+    std::uint64_t shownBytes_ = 0;            // the bytes last reported by onProgress
+    std::chrono::steady_clock::time_point lastProgress_{};
     std::string captureFile_;
     int captureFd_ = -1;
     ControlFilter captureFilter_;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -88,7 +89,74 @@ bool CommControl::startTransfer(bool upload, const std::string& program, const s
     transferWatch_ = driver_.watch(transfer_.exitDescriptor(), ev::Readable, [this](int) {
         if (transfer_.tryWait()) transferEnded();
     });
+    progressAt_ = 0;
+    shownBytes_ = 0;
+    lastProgress_ = std::chrono::steady_clock::now();
+    auto period = std::clamp(stallLimit / 4, std::chrono::milliseconds(20), std::chrono::milliseconds(1000));
+    progressTimer_ = driver_.addTimer(period, true, [this] { checkProgress(); });
     return true;
+}
+
+// The measure of a transfer's progress. A receive: the bytes of the files
+// in its staging folder. An upload: the bytes the transfer program has
+// written, which grow by whole blocks while data moves (a retry or a
+// handshake writes only a few bytes, see checkProgress).
+std::uint64_t CommControl::progressMark(TransferProgress& progress) const {
+    progress.upload = transferUpload_;
+    std::error_code ec;
+    if (!transferUpload_) {
+        std::uint64_t total = 0;
+        std::filesystem::file_time_type newest{};
+        for (const auto& entry : std::filesystem::directory_iterator(transferFolder_, ec)) {
+            if (!entry.is_regular_file(ec)) continue;
+            total += entry.file_size(ec);
+            auto written = entry.last_write_time(ec);
+            if (progress.file.empty() || written >= newest) {
+                newest = written;
+                progress.file = entry.path().filename().string();
+            }
+        }
+        progress.bytes = total;
+        return total;
+    }
+    progress.file = std::filesystem::path(transferTarget_).filename().string();
+    auto size = std::filesystem::file_size(transferTarget_, ec);
+    if (!ec) progress.size = size;
+    std::uint64_t written = 0;
+    if (auto io = fs::readFile("/proc/" + std::to_string(transfer_.pid()) + "/io")) {
+        auto at = io->find("wchar:");
+        if (at != std::string::npos) written = std::strtoull(io->c_str() + at + 6, nullptr, 10);
+    }
+    progress.bytes = progress.size ? std::min<std::uint64_t>(written, *progress.size) : written;
+    return written;
+}
+
+void CommControl::checkProgress() {
+    if (!transfer_.running()) return;
+    // Data in an upload moves in blocks; a few bytes are retries or
+    // handshakes, which are no progress.
+    const std::uint64_t step = transferUpload_ ? 512 : 1;
+    TransferProgress progress;
+    const std::uint64_t mark = progressMark(progress);
+    const auto now = std::chrono::steady_clock::now();
+    if (mark >= progressAt_ + step) {
+        progressAt_ = mark;
+        lastProgress_ = now;
+    }
+    if (progress.bytes != shownBytes_) {
+        shownBytes_ = progress.bytes;
+        if (onProgress) onProgress(progress);
+    }
+    if (now - lastProgress_ >= stallLimit) {
+        if (!transferError_.empty()) {  // asked to stop before and still running
+            transfer_.kill(9);
+            return;
+        }
+        auto seconds = std::chrono::duration_cast<std::chrono::seconds>(stallLimit).count();
+        transferError_ = "The file transfer made no progress for " + std::to_string(std::max<long long>(1, seconds)) +
+                         " seconds and was stopped.";
+        transfer_.kill();
+    }
 }
 
 // Whether a transfer may start now; the reason in transferError_ when not.
@@ -158,6 +226,8 @@ void CommControl::AbortTransfer() {
 void CommControl::transferEnded() {
     driver_.unwatch(transferWatch_);
     transferWatch_ = 0;
+    if (progressTimer_) driver_.removeTimer(progressTimer_);
+    progressTimer_ = 0;
     int status = transfer_.wait();
     transfer_ = proc::Child();
     // A transfer program may leave its own line settings (echo, line editing).
@@ -181,11 +251,10 @@ void CommControl::transferEnded() {
     for (const auto& file : files) {
         FinishedTransfer done{false, completed, file.string(), file.filename().string()};
         if (completed && !transferTarget_.empty() && files.size() == 1) {
+            // When the name is taken or the move fails, the file is handed on
+            // where it is, for the caller to file.
             std::string error;
-            if (fs::exists(transferTarget_) || !fs::moveFile(file, transferTarget_, false, &error))
-                transferError_ = "The received file was kept as " + file.string() + ": " +
-                                 (error.empty() ? transferTarget_ + " exists already." : error);
-            else
+            if (!fs::exists(transferTarget_) && fs::moveFile(file, transferTarget_, false, &error))
                 done.localPath = transferTarget_;
         }
         receivedFileName_ = done.localPath;

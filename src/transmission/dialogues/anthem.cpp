@@ -44,8 +44,9 @@ const Dialogue kAnthem{30, 5, nullptr, {
     wait("again:", "send a new password"),
     status("sending password again"),
     line(&Terminal::BBSNewPassword),
-    code(storePassword),
+    // Stored only once the board has taken it: its START prompt follows.
     wait("AECN: START", "wait for the START prompt"),
+    code(storePassword),
 
     label("mode"),
     ifMode({"R"}, "reports"),

@@ -110,7 +110,7 @@ std::string command(const std::string& words) {
 Ending runBcbsFlorida(Session& s) {
     Terminal& t = s.terminal();
     // Its own set-up: only the wait time-out; no line test before the greeting.
-    s.timeoutMs = s.settings().getNumber("Timeout", 30) * 1000;
+    s.useTimeoutSetting(30);
     CommandFiles files(s);
     auto lineDown = [&s] { return !s.online(); };
 
@@ -183,7 +183,7 @@ Ending runBcbsFlorida(Session& s) {
         s.pause(10);
         if (lineDown()) return s.lostConnection();
         if (request.downloadWords) s.step(request.downloadWords);
-        if (!s.download()) return s.userDisconnected();
+        if (!s.download()) return s.lostConnection();
         s.pause(10);
     }
 

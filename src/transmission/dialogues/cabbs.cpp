@@ -107,8 +107,9 @@ Flow stopCapture(Session& s) {
 
 Flow fetchMail(Session& s) {
     s.uploadFlag(false);
-    CabbsMailEvaluator(s);
-    return Flow::next();
+    if (CabbsMailEvaluator(s)) return Flow::next();
+    // The evaluator has already shown why and hung up.
+    return Flow::end(s.callEnded() ? Ending::UserDisconnected : Ending::LostConnection);
 }
 
 }  // namespace

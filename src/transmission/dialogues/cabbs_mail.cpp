@@ -44,7 +44,7 @@ std::string protocolChoice(const std::string& name) {
 // A prompt that did not come: the warning (none after the user's
 // Disconnect), the line hung up, the Transfer menu off.
 bool lost(Session& s) {
-    if (s.terminal().UserDisconnected) {
+    if (s.callEnded()) {
         s.userDisconnected();
         return false;
     }
@@ -75,7 +75,9 @@ bool fetch(Session& s, const CabbsMailItem& item) {
     if (s.wait("**") != 0) return lost(s);
     s.status("Downloading Mail from Carrier");
     if (!s.download()) {
-        s.userDisconnected();
+        // Nothing was filed: the item is not acknowledged, and the session
+        // ends with what went wrong.
+        s.lostConnection();
         return false;
     }
     if (s.wait("Selection:") != 0) return lost(s);

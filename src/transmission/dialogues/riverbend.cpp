@@ -1,8 +1,8 @@
 // The Riverbend board (TR): logs in and works the "Select:" menu with
 // one-letter choices: "U" and an upload at "**", "D" and a download at "**"
-// (or "No files"), then "G" and a second upload at "to send". Mode "S"
-// skips the download, mode "R" the first upload; every mode ends with the
-// "G" upload. No log-off of its own: the completion hangs up.
+// (or "No files"). Mode "S" skips the download, mode "R" the upload; the
+// claim file goes up once per call. No log-off of its own: the completion
+// hangs up.
 #include "transmission/dialogues/dialogues.h"
 #include "transmission/dialogues/script.h"
 
@@ -26,20 +26,15 @@ const Dialogue kRiverbend{30, std::nullopt, nullptr, {
     line("U"),
     wait("**", kLogIn),
     upload(kSendFile),
-    ifMode({"S"}, "send"),
+    ifMode({"S"}, "end"),
 
     label("download"),
     wait("Select:", kLogIn),
     line("D"),
-    branch("**|No files", {"", "send"}, orFail(kLogIn)),
+    branch("**|No files", {"", "end"}, orFail(kLogIn)),
     download(),
 
-    label("send"),
-    wait("Select:", kLogIn),
-    line("G"),
-    step(kSendFile),
-    wait("to send", kSendFile),
-    upload(kSendFile),
+    label("end"),
     done(),
 }};
 

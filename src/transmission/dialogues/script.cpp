@@ -186,7 +186,7 @@ Step upload(std::string words) {
 
 Step download(bool clearFlag) {
     return make([clearFlag](Session& s) {
-        return s.download(clearFlag) ? Flow::next() : Flow::end(s.userDisconnected());
+        return s.download(clearFlag) ? Flow::next() : Flow::end(s.lostConnection());
     });
 }
 

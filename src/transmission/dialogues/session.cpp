@@ -1,5 +1,6 @@
 #include "transmission/dialogues/session.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "common/logs.h"
@@ -37,8 +38,36 @@ const char* endingName(Ending ending) {
     return "";
 }
 
+namespace {
+
+// The longest and shortest wait time-out a session uses: a setting outside
+// them would make every wait fail at once or never end.
+constexpr int kShortestWaitMs = 1000;
+constexpr int kLongestWaitMs = 24 * 60 * 60 * 1000;
+
+int sensibleTimeoutMs(long long seconds, int defaultSeconds) {
+    if (seconds < 1 || seconds > kLongestWaitMs / 1000) seconds = defaultSeconds;
+    return static_cast<int>(seconds * 1000);
+}
+
+}  // namespace
+
 Session::Session(Terminal& terminal, Procedure procedure)
-    : term_(terminal), procedure_(procedure), settings_(terminal.transmissionSettings()) {}
+    : term_(terminal), procedure_(procedure), settings_(terminal.transmissionSettings()),
+      call_(terminal.comm().callNumber()) {
+    ++term_.dialoguesRunning;
+}
+
+void Session::useTimeoutSetting(int defaultSeconds) {
+    timeoutMs = sensibleTimeoutMs(settings_.getNumber("Timeout", defaultSeconds), defaultSeconds);
+}
+
+bool Session::callEnded() { return term_.UserDisconnected || comm().callNumber() != call_; }
+
+void Session::failed(std::string title, std::string text) {
+    failureTitle_ = std::move(title);
+    failureText_ = std::move(text);
+}
 
 void Session::trace(std::string_view text) { common::TLog(shared(), text); }
 
@@ -51,7 +80,7 @@ bool Session::enter(std::string_view name) {
 }
 
 bool Session::prepare(int defaultSeconds, std::optional<std::string> downloadFolder, std::optional<int> protocolNumber) {
-    timeoutMs = settings_.getNumber("Timeout", defaultSeconds) * 1000;
+    useTimeoutSetting(defaultSeconds);
     if (!online()) return false;
     comm().DownloadFolder = downloadFolder ? *downloadFolder : term_.CarrierFolder;
     if (protocolNumber) protocol(*protocolNumber);
@@ -59,7 +88,11 @@ bool Session::prepare(int defaultSeconds, std::optional<std::string> downloadFol
 }
 
 int Session::wait(std::string_view alternatives) {
-    int result = comm().WaitFor(alternatives, "|", timeoutMs);
+    failed({}, {});
+    // A call that has ended sends nothing more: the wait fails at once.
+    int result = -1;
+    if (!callEnded() && online())
+        result = comm().WaitFor(alternatives, "|", std::clamp(timeoutMs, kShortestWaitMs, kLongestWaitMs));
     lastWaitText_ = alternatives;
     lastWaitResult_ = result;
     lastWaitValid_ = true;
@@ -89,7 +122,9 @@ void Session::print(std::string_view line) { comm().DisplayLine(line); }
 
 bool Session::online() { return comm().Online(); }
 
-void Session::pause(int seconds) { term_.WaitTime(seconds); }
+void Session::pause(int seconds) {
+    if (!callEnded()) term_.WaitTime(seconds);
+}
 
 void Session::status(const std::string& text) { term_.setStatus(text); }
 
@@ -116,19 +151,34 @@ std::string Session::protocolLetter() {
 bool Session::upload() {
     const std::string file = shared().gloTermSendFile;
     // Only this session's claim file is ever sent: a mail-only session has none.
-    if (shared().MailOnlySession || file.empty() || !fs::exists(file)) {
+    if (shared().MailOnlySession) {
+        trace("Upload not started: a mail-only session sends no claim file");
+        failed("No claims sent",
+               "This session only collects mail and reports, so no claim file was sent. To send claims, use "
+               "Connect and Auto-Send.");
+        return false;
+    }
+    if (file.empty() || !fs::exists(file)) {
         trace("Upload not started: no claim file for this session (" + file + ")");
+        failed("No claim file to send",
+               file.empty() ? std::string("There is no claim file to send for this carrier, so nothing was sent.")
+                            : "The claim file " + file + " could not be found, so nothing was sent. Please check "
+                                                         "that the file is still there and send it again.");
         return false;
     }
     uploadFlag(true);
     if (!comm().SendFile(file)) {
         trace("Upload not started: " + comm().TransferError());
+        failed("Claims not sent", "The claim file " + file + " could not be sent: " + comm().TransferError() +
+                                      " The file is not marked as sent.");
         return false;
     }
     term_.WaitUntilTransferFinished();
-    if (term_.UserDisconnected) return false;
+    if (callEnded()) return false;
     if (!comm().TransferError().empty()) {
         trace("Upload failed: " + comm().TransferError());
+        failed("Claims not sent", "The claim file " + file + " could not be sent: " + comm().TransferError() +
+                                      " The file is not marked as sent; please send it again.");
         return false;
     }
     sentThisRun_.insert(file);
@@ -137,12 +187,20 @@ bool Session::upload() {
 
 bool Session::download(bool clearFlag) {
     if (clearFlag) uploadFlag(false);
-    if (!comm().ReceiveFile(""))
+    if (callEnded()) return false;
+    if (!comm().ReceiveFile("")) {
         trace("Download not started: " + comm().TransferError());
-    else
+    } else {
         term_.WaitUntilTransferFinished();
-    if (!comm().TransferError().empty()) trace("Download: " + comm().TransferError());
-    return !term_.UserDisconnected;
+        if (callEnded()) return false;
+    }
+    if (comm().TransferError().empty()) return true;
+    trace("Download: " + comm().TransferError());
+    failed("Report not received",
+           "A file from the carrier could not be received: " + comm().TransferError() +
+               " It was not filed, and the carrier was not told that it arrived; please collect your reports "
+               "again.");
+    return false;
 }
 
 void Session::reloadSessionRow() {
@@ -200,6 +258,8 @@ dlg::UserReply Session::box(const std::string& text, const std::string& title, d
 }
 
 void Session::hangUpAndClose() {
+    // A session that outlived its call leaves a newer call alone.
+    if (comm().callNumber() != call_) return;
     try {
         if (comm().TransferBusy()) comm().AbortTransfer();
         if (comm().Online()) comm().hangUp();
@@ -227,9 +287,15 @@ Ending Session::allDone() {
 }
 
 Ending Session::lostConnection() {
-    if (term_.UserDisconnected) return userDisconnected();
+    if (callEnded()) return userDisconnected();
     if (procedure_ == Procedure::First && term_.FailedStep.empty()) term_.FailedStep = "transmit";
     status("An Error Occurred");
+    if (!failureText_.empty()) {
+        box(failureText_, failureTitle_, dlg::Buttons::OKOnly, dlg::Icon::Exclamation);
+        failed({}, {});
+        hangUpAndClose();
+        return Ending::LostConnection;
+    }
     box("We have lost the connection to the carrier while attempting to " + term_.FailedStep +
             ". This can be for several reasons, from poor line conditions, to someone picking up the telephone on "
             "the line you are dialing out from. We recommend you attempt to send the file again. If you still get "
@@ -241,7 +307,8 @@ Ending Session::lostConnection() {
 }
 
 Ending Session::userDisconnected() {
-    status("User disconnected");
+    // The status bar of a newer call is not this session's.
+    if (comm().callNumber() == call_) status("User disconnected");
     hangUpAndClose();
     return Ending::UserDisconnected;
 }

@@ -36,6 +36,9 @@ enum class Procedure { First, Second };
 class Session {
 public:
     Session(Terminal& terminal, Procedure procedure);
+    ~Session() { --term_.dialoguesRunning; }
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
 
     Terminal& terminal() { return term_; }
     serial::CommControl& comm() { return term_.comm(); }
@@ -58,10 +61,15 @@ public:
     bool prepare(int defaultSeconds, std::optional<std::string> downloadFolder = std::nullopt,
                  std::optional<int> protocol = std::nullopt);
 
+    // The wait time-out from the "Timeout" setting (seconds); a value of 0,
+    // a negative one or one above a day gives `defaultSeconds`.
+    void useTimeoutSetting(int defaultSeconds);
+
     // ---- the line ----
-    int timeoutMs = 30000;  // the wait time-out
+    int timeoutMs = 30000;  // the wait time-out (kept within 1 s to 24 h by wait)
     // Waits for one of the "|"-separated alternatives; the 0-based position
-    // of the one that came, -1 on a time-out, a drop or the user's Disconnect.
+    // of the one that came, -1 on a time-out, a drop or the user's Disconnect
+    // (at once when the call has already ended).
     int wait(std::string_view alternatives);
     // A second wait on the same alternatives: the first wait's match when
     // the wait just before was on the same text and matched, else a new wait.
@@ -88,13 +96,15 @@ public:
     std::string protocolLetter();
     // Sets the upload flag and sends the session's claim file, waiting for
     // the end. False, traced, when there is no claim file, the transfer could
-    // not start, or it did not complete (the caller takes the lost-connection
-    // ending, which turns into the user-disconnected one after a Disconnect).
+    // not start, or it did not complete; the caller then takes the failure
+    // ending (lostConnection), which says what went wrong, or turns into the
+    // user-disconnected one after a Disconnect.
     bool upload();
     // Clears the upload flag (unless `clearFlag` is false) and receives one
-    // transfer into the download folder, waiting for the end. The transfer's
-    // own outcome is only traced; false when it was cut by the user's
-    // Disconnect.
+    // transfer into the download folder, waiting for the end. False when the
+    // transfer could not start or did not complete (nothing of it is filed,
+    // and nothing may be acknowledged to the board); the caller takes the
+    // failure ending as for upload.
     bool download(bool clearFlag = true);
     void uploadFlag(bool up) { term_.blnUploadFlag = up; }
 
@@ -116,12 +126,18 @@ public:
 
     // ---- endings ----
     Ending allDone();
-    // The loss-of-connection warning naming the step words; the
-    // user-disconnected ending instead after the user's Disconnect.
+    // The failure ending: the loss-of-connection warning naming the step
+    // words, or, after a transfer that failed or was refused, a box that says
+    // what happened; the user-disconnected ending instead after the user's
+    // Disconnect. A session whose call has ended and been followed by a new
+    // one leaves the new call alone.
     Ending lostConnection();
     Ending userDisconnected();
     // Returns with the line up (interactive mode 15, nothing else).
     Ending leaveLineUp();
+    // Whether the user hung up this session's call, or it is no longer the
+    // call that is up.
+    bool callEnded();
 
     // Traces a skipped failure.
     void trace(std::string_view text);
@@ -131,6 +147,7 @@ public:
 
 private:
     void hangUpAndClose();
+    void failed(std::string title, std::string text);
     std::string claimFileOf(const std::optional<std::string>& file) const;
 
     Terminal& term_;
@@ -140,6 +157,9 @@ private:
     int lastWaitResult_ = -1;
     bool lastWaitValid_ = false;
     std::set<std::string> sentThisRun_;
+    unsigned call_ = 0;         // the call this session runs on
+    std::string failureTitle_;  // a failed transfer's box, shown by the failure ending
+    std::string failureText_;
     int passesLeft_ = -1;  // -1 until the first next-file check
 };
 

@@ -118,10 +118,6 @@ Terminal::Terminal(common::SharedValues& shared, reg::Store& settings, serial::C
     controls["mnuControll"].visible = false;
     controls["mnuManual"].visible = false;
     controls["mnuDownloadOnly"].visible = false;
-    // Transmission Options opens the carrier setup, which is not part of
-    // this program yet.
-    controls["mnuProperties"].visible = false;
-    controls["Properties"].visible = false;
     panels[1] = panels[2] = panels[3] = "";
     makeTimer(tmrRunOnOpen, 1ms, [this] {
         stop(tmrRunOnOpen);
@@ -138,12 +134,14 @@ Terminal::Terminal(common::SharedValues& shared, reg::Store& settings, serial::C
     comm_.onCarrierChanged = [this] { lineEvent(); };
     comm_.onPrepareFile = [this] { trace("comm_PrepareFile"); };
     comm_.onFinishFile = [this](const serial::FinishedTransfer& done) { finishFile(done); };
+    comm_.onProgress = [this](const serial::TransferProgress& progress) { showProgress(progress); };
 }
 
 Terminal::~Terminal() {
     comm_.onCarrierChanged = nullptr;
     comm_.onPrepareFile = nullptr;
     comm_.onFinishFile = nullptr;
+    comm_.onProgress = nullptr;
     for (Timer* t : {&tmrRunOnOpen, &tmrAutoDial, &tmrRetry, &tmrCloseConn, &tmrAutoCloseTerm, &tmrWait})
         driver_.removeTimer(t->id);
 }
@@ -437,6 +435,7 @@ void Terminal::dial(Dial kind) {
     if (comm_.Online()) return;
     setStatus("Dialing :" + comm_.PhoneNumber);
     UserDisconnected = false;
+    useTransferLimit();
     if (!comm_.dial()) {
         setStatus(comm_.DialResult());
         // The receive-only command counts its failed dial and redials like the others.
@@ -449,6 +448,14 @@ void Terminal::dial(Dial kind) {
     SessionMode = kModes[static_cast<int>(kind)];
     if (kind == Dial::Receive && !capable(CapabilityCode, 2)) return;
     scripting_.run(*this, ScriptCode);
+}
+
+void Terminal::useTransferLimit() {
+    // Seconds without progress after which a transfer is stopped; a value
+    // outside 1 s to a day gives the default.
+    int seconds = transmissionSettings().getNumber(kTransferTimeoutSetting, kDefaultTransferTimeout);
+    if (seconds < 1 || seconds > 24 * 60 * 60) seconds = kDefaultTransferTimeout;
+    comm_.stallLimit = std::chrono::seconds(seconds);
 }
 
 void Terminal::afterFailedDial() {
@@ -503,8 +510,9 @@ void Terminal::disconnect() {
         start(tmrCloseConn);
         return;
     }
-    // A dialogue waiting for a prompt learns that the user broke it off.
-    if (comm_.waiting()) UserDisconnected = true;
+    // A dialogue running on the call learns that the user broke it off: its
+    // wait or pause ends at once and it takes the user-disconnected ending.
+    if (comm_.waiting() || dialoguesRunning > 0) UserDisconnected = true;
     if (comm_.Online()) comm_.hangUp();
 }
 
@@ -545,6 +553,8 @@ void Terminal::properties() {
         return;
     }
     shared_.SetupPreselectCarrier = carrierLabel;
+    host_.showCarrierSetup();
+    // The set-up runs again right after the dialog and reloads the carrier.
     start(tmrRunOnOpen);
 }
 
@@ -631,7 +641,7 @@ void Terminal::sendFile() {
     trace("mnuSendFile_Click");
     blnUploadFlag = true;
     if (!host_.chooseSendFile()) return;  // Cancel keeps the session's file
-    const std::string& file = shared_.gloTermSendFile;
+    const std::string file = shared_.gloTermSendFile;
     if (file.empty()) return;
     if (!fs::exists(file)) {
         prompter_.messageBox("The Claim file " + file +
@@ -640,10 +650,21 @@ void Terminal::sendFile() {
         return;
     }
     blnUploadFlag = true;
-    if (!comm_.SendFile(file))
+    useTransferLimit();
+    if (!comm_.SendFile(file)) {
         prompter_.messageBox(comm_.TransferError(), "", dlg::Buttons::OKOnly, dlg::Icon::Exclamation);
-    else
+    } else {
         WaitUntilTransferFinished();
+        endProgress();
+        if (comm_.TransferError().empty()) {
+            setStatus("File sent: " + file);
+        } else {
+            setStatus("The file was not sent");
+            prompter_.messageBox("The file " + file + " could not be sent: " + comm_.TransferError() +
+                                     " It is not marked as sent.",
+                                 "File Not Sent", dlg::Buttons::OKOnly, dlg::Icon::Exclamation);
+        }
+    }
     blnUploadFlag = false;
 }
 
@@ -653,21 +674,51 @@ void Terminal::receiveFile() {
     if (shared_.gloTermReceiveFile.empty()) return;
     ManualDownload = true;
     blnUploadFlag = false;
-    std::string target = shared_.gloTermReceiveFile;
-    if (!comm_.ReceiveFile(target))
+    manualTarget_ = shared_.gloTermReceiveFile;
+    manualFiled_.clear();
+    useTransferLimit();
+    if (!comm_.ReceiveFile(manualTarget_)) {
+        ManualDownload = false;
         prompter_.messageBox(comm_.TransferError(), "", dlg::Buttons::OKOnly, dlg::Icon::Exclamation);
-    else
-        WaitUntilTransferFinished();
-    ManualDownload = false;
-    if (!fs::exists(target)) return;
-    if (!fs::findCaseBlind(dataFolder(), "rpts.dbf")) {
-        prompter_.messageBox("The received file " + target +
-                                 " was saved, but the report list (RPTS.dbf) is missing from the data folder.",
-                             "", dlg::Buttons::OKOnly, dlg::Icon::Exclamation);
         return;
     }
-    db::Database data(dataFolder());
-    addReportRow(data, target, shared_.TermCarrierAbbr);
+    WaitUntilTransferFinished();
+    ManualDownload = false;
+    endProgress();
+    // Every file that came is filed (finishFile); the user learns where
+    // each one went and whether the transfer completed.
+    std::string text;
+    if (!manualFiled_.empty()) {
+        text = manualFiled_.size() == 1 ? "The file received was saved as:" : "The files received were saved as:";
+        for (const auto& path : manualFiled_) text += "\r\n" + path;
+    }
+    const std::string error = comm_.TransferError();
+    if (!error.empty()) {
+        if (!text.empty()) text += "\r\n\r\n";
+        text += "The file transfer did not complete: " + error +
+                (manualFiled_.empty() ? " Nothing was saved." : " A file that did not arrive whole was not saved.");
+    } else if (manualFiled_.empty()) {
+        text = "The file transfer completed, but no file arrived.";
+    }
+    setStatus(error.empty() && !manualFiled_.empty() ? "File received" : "The file was not received");
+    prompter_.messageBox(text, "Receive File", dlg::Buttons::OKOnly,
+                         error.empty() && !manualFiled_.empty() ? dlg::Icon::Information : dlg::Icon::Exclamation);
+}
+
+void Terminal::showProgress(const serial::TransferProgress& progress) {
+    std::string text = (progress.upload ? "Sending " : "Receiving ") + progress.file + ": " +
+                       std::to_string(progress.bytes) + " bytes";
+    if (progress.size && *progress.size > 0)
+        text += " of " + std::to_string(*progress.size) + " (" +
+                std::to_string(progress.bytes * 100 / *progress.size) + "%)";
+    transferProgress = text;
+    host_.refresh();
+}
+
+void Terminal::endProgress() {
+    if (transferProgress.empty()) return;
+    transferProgress.clear();
+    host_.refresh();
 }
 
 void Terminal::beginCapture() {
@@ -697,12 +748,38 @@ void Terminal::endCapture() {
 void Terminal::WaitTime(int seconds) {
     tmrWait.period = secondLength * seconds;
     start(tmrWait);
-    driver_.runUntil([this] { return !tmrWait.running; }, secondLength * seconds + 5s);
+    // The user's Disconnect ends the pause of a dialogue at once.
+    const bool disconnected = UserDisconnected;
+    driver_.runUntil([this, disconnected] { return !tmrWait.running || UserDisconnected != disconnected; },
+                     secondLength * seconds + 5s);
+    if (tmrWait.running) stop(tmrWait);
 }
 
 void Terminal::WaitUntilTransferFinished() {
     trace("WaitUntilTransferFinished");
     comm_.waitUntilTransferFinished();
+    endProgress();
+}
+
+// A file of a manual Receive File: the one the user named gets its report
+// row there; any other is filed like a scripted download's.
+void Terminal::fileManualDownload(const serial::FinishedTransfer& done) {
+    if (done.localPath == manualTarget_) {
+        if (!fs::findCaseBlind(dataFolder(), "rpts.dbf")) {
+            prompter_.messageBox("The received file " + manualTarget_ +
+                                     " was saved, but the report list (RPTS.dbf) is missing from the data folder.",
+                                 "", dlg::Buttons::OKOnly, dlg::Icon::Exclamation);
+        } else {
+            db::Database data(dataFolder());
+            addReportRow(data, manualTarget_, shared_.TermCarrierAbbr);
+        }
+        manualFiled_.push_back(manualTarget_);
+        return;
+    }
+    auto settings = transmissionSettings();
+    FilingContext context{dataFolder(), settings, shared_.TermCarrierAbbr, prompter_, ""};
+    if (auto filed = fileReceivedFile(context, done.localPath, done.remoteName, common::DateTime::now()))
+        manualFiled_.push_back(*filed);
 }
 
 void Terminal::finishFile(const serial::FinishedTransfer& done) {
@@ -710,7 +787,10 @@ void Terminal::finishFile(const serial::FinishedTransfer& done) {
     trace(std::string("blnUploadFlag=") + (blnUploadFlag ? "True" : "False"));
     trace("gloTermSendFile=" + shared_.gloTermSendFile);
     trace(std::string("globlnStatusAvailable=") + (shared_.globlnStatusAvailable ? "True" : "False"));
-    if (ManualDownload) return;
+    if (ManualDownload) {
+        if (!done.upload && done.completed) fileManualDownload(done);
+        return;
+    }
     // What happens is decided by the transfer itself: a completed upload of
     // the session's claim file is stamped, a received file is filed, and
     // anything else (a cancelled or other upload) is only traced.

@@ -13,6 +13,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "common/registry_routines.h"
 #include "common/shared_values.h"
@@ -54,7 +55,13 @@ public:
     virtual bool chooseReceiveFile() = 0;
     // Lays the terminal area out again (the View items, the size button).
     virtual void layOut() {}
+    // The carrier setup dialog, modal, on the carrier SetupPreselectCarrier names.
+    virtual void showCarrierSetup() {}
 };
+
+// The Transmission setting that ends a transfer without progress, in seconds.
+inline constexpr const char* kTransferTimeoutSetting = "TransferTimeout";
+inline constexpr int kDefaultTransferTimeout = 60;
 
 struct ControlState {
     bool enabled = true;
@@ -92,6 +99,7 @@ public:
     int RedialCountdown = 0, DialAttempts = 0, AutoDialCountdown = 0;
     std::string BBSLoginID, BBSPassword, BBSNewPassword, TestProdFlag, ScriptCode, FailedStep, ProtocolName;
     SessionRow row;  // the session carrier row (TermCarrierRS)
+    int dialoguesRunning = 0;  // payer dialogues under way (each raises it while it lives)
 
     // ---- what the window shows ----
     std::array<std::string, 5> panels;  // CommStatus, Port, Message, Emulation, Time
@@ -100,6 +108,9 @@ public:
     std::string loginCaption;           // mnuBBSIDandPass
     bool toolbarShown = true, statusBarShown = true;
     std::string sizeTooltip = "Make Toolbar Larger";
+    // How far the running transfer has come (file, bytes, per cent where the
+    // size is known); "" when none runs.
+    std::string transferProgress;
     // Buttons by key ("Connect") and menu items by name ("mnuConnect").
     std::map<std::string, ControlState> controls;
     bool closed = false;  // the set-up or a command closed the window
@@ -177,11 +188,18 @@ private:
     bool readPhoneNumber();
     void chooseFileToSend();
     void afterFailedDial();
+    void useTransferLimit();
     void toggleBar(const std::string& itemName, bool& shown);
     void autoDialTick();
     void retryTick();
     void closeConnTick();
     void finishFile(const serial::FinishedTransfer& done);
+    void fileManualDownload(const serial::FinishedTransfer& done);
+    void showProgress(const serial::TransferProgress& progress);
+    void endProgress();
+
+    std::string manualTarget_;               // the name chosen for a manual Receive File
+    std::vector<std::string> manualFiled_;   // where its files were filed
 
     common::SharedValues& shared_;
     reg::Store& settings_;

@@ -11,9 +11,14 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "carriers/ui/frmCarrierOptions1.h"
+#include "carriers/ui/rule_table_windows.h"
+#include "common/default_places.h"
 #include "common/registry_routines.h"
 #include "platform/fs/fs.h"
+#include "platform/serial/ports.h"
 #include "platform/ui/cp1252.h"
+#include "platform/ui/help_viewer.h"
 #include "platform/ui/terminal_view.h"
 #include "transmission/terminal/choosers.h"
 #include "transmission/ui/frmReceiveFile.h"
@@ -137,6 +142,13 @@ frmTerm::frmTerm(TerminalServices& services, QWidget* parent)
         panels_[i]->setFrameShadow(QFrame::Sunken);
         statusBar_->addPermanentWidget(panels_[i], i == 2 ? 1 : 0);
     }
+    // The running transfer's progress, beside the message panel.
+    progress_ = new QLabel(statusBar_);
+    progress_->setObjectName("TransferProgress");
+    progress_->setFrameShape(QFrame::Panel);
+    progress_->setFrameShadow(QFrame::Sunken);
+    progress_->setVisible(false);
+    statusBar_->insertPermanentWidget(3, progress_);
     layout->addWidget(statusBar_);
     auto* clock = new QTimer(this);
     connect(clock, &QTimer::timeout, this,
@@ -190,11 +202,26 @@ void frmTerm::refresh() {
     }
     transferMenu_->setEnabled(t.controls["mnuTransfer"].enabled);
     for (int i = 0; i < 4; ++i) panels_[i]->setText(fromCp1252(t.panels[static_cast<std::size_t>(i)]));
+    progress_->setText(fromCp1252(t.transferProgress));
+    progress_->setVisible(!t.transferProgress.empty());
     setWindowTitle(fromCp1252(t.caption));
     lblCarName_->setText(fromCp1252(t.carrierLabel));
     loginMenu_->setTitle(fromCp1252(t.loginCaption));
     actions_["Size"]->setToolTip(fromCp1252(t.sizeTooltip));
     if (screen_.emulation() != comm_->Emulation) screen_.setEmulation(comm_->Emulation);
+}
+
+void frmTerm::showCarrierSetup() {
+    qm::ui::HelpViewer help(qm::ui::HelpViewer::programHelpFolder(), services_.prompter, this);
+    carriers::ui::CarrierSetupServices setup{services_.shared, services_.store, services_.prompter,
+                                             services_.files, help, serial::listSerialPorts(),
+                                             common::defaultPlacesRoot(), {}};
+    carriers::ui::frmCarrierOptions1* setupWindow = nullptr;
+    carriers::ui::addRuleTableWindows(setup.windows, services_.shared, services_.prompter, services_.files, help,
+                                      [&setupWindow] { return setupWindow; });
+    carriers::ui::frmCarrierOptions1 window(std::move(setup), this);
+    setupWindow = &window;
+    window.exec();
 }
 
 void frmTerm::layOut() {

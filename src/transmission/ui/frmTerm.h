@@ -59,6 +59,7 @@ public:
     bool chooseSendFile() override;
     bool chooseReceiveFile() override;
     void layOut() override;
+    void showCarrierSetup() override;
 
 public slots:
     void reject() override;
@@ -84,6 +85,7 @@ private:
     QMenu* loginMenu_ = nullptr;
     QMenu* transferMenu_ = nullptr;
     QLabel* panels_[5] = {};
+    QLabel* progress_ = nullptr;
     std::map<std::string, QAction*> actions_;
     bool loaded_ = false;
     bool closing_ = false;

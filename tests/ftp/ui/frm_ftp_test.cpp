@@ -1,6 +1,7 @@
 // The FTP transfer window offscreen, on the Qt event loop, against a real
 // FTP server on loopback.
 #include "ftp/ui/frmFTP.h"
+#include "common/registry_routines.h"
 #include "platform/dialogs/scripted_prompter.h"
 #include "platform/ui/qt_event_driver.h"
 #include "support/ftp_server.h"
@@ -29,16 +30,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool waitUntil(const std::function<bool()>& done, int ms = 15000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QTest::qWait(5);
-    }
-    return true;
-}
+// Serves events until `done` holds (false when it has not after `ms`).
+bool waitUntil(const std::function<bool()>& done, int ms = 15000) { return QTest::qWaitFor(done, ms); }
 
 struct Window {
     Window() {
@@ -47,7 +40,7 @@ struct Window {
     }
     void start() {
         server = std::make_unique<testsupport::FtpServer>(root.string());
-        form = std::make_unique<frmFTP>(driver, prompter, chooser);
+        form = std::make_unique<frmFTP>(driver, prompter, chooser, nullptr, &store);
         form->show();
     }
     template <class T>
@@ -87,6 +80,7 @@ struct Window {
     ui::QtEventDriver driver;
     dlg::ScriptedPrompter prompter;
     dlg::ScriptedFileChooser chooser;
+    reg::Store store{folder / "registry"};
     std::unique_ptr<testsupport::FtpServer> server;
     std::unique_ptr<frmFTP> form;
 };
@@ -204,4 +198,40 @@ TEST(frmFTP, DownloadWithTheResumePromptAndUpload) {
         << w.find<QTextEdit>("RichTextBox1")->toPlainText().toStdString();
     EXPECT_EQ(readBytes(w.root / "new.txt"), "uploaded");
     EXPECT_EQ(w.chooser.requests().back().title, "Select file to upload");
+}
+
+// An anonymous login uses the password of the setting FtpAnonymousPassword.
+TEST(frmFTP, AnAnonymousLoginUsesTheSetting) {
+    Window w;
+    auto transmission = common::RegistryRoutines::at(w.store, common::kTransmission);
+    ASSERT_TRUE(transmission.CreateKey());
+    ASSERT_TRUE(transmission.SetRegistryValue("FtpAnonymousPassword", std::string("clinic@example.org"),
+                                              reg::ValueType::String));
+    w.start();
+    w.find<QLineEdit>("txtFtpHost")->setText("127.0.0.1");
+    w.find<QLineEdit>("txtPortNumber")->setText(QString::number(w.server->port()));
+    w.find<QPushButton>("cmdConnect")->click();
+    ASSERT_TRUE(waitUntil([&] { return w.panel2() == "OnConnect - arStatusOk"; })) << w.panel2().toStdString();
+    EXPECT_EQ(w.form->client().UserName(), "anonymous");
+    EXPECT_EQ(w.form->client().Password(), "clinic@example.org");
+}
+
+// A cancelled upload leaves what reached the server under the file's name:
+// the user is told so.
+TEST(frmFTP, ACancelledUploadWarnsOfAPartialCopy) {
+    Window w;
+    writeBytes(w.root / "earlier.txt", "x");  // a listing to wait for
+    w.start();
+    w.connect();
+    std::string big(64 * 1024 * 1024, 'u');
+    writeBytes(w.local / "claims.txt", big);
+    w.chooser.choose((w.local / "claims.txt").string());
+    w.find<QPushButton>("cmdUpload")->click();
+    ASSERT_TRUE(waitUntil([&] { return w.form->client().FtpSessionState() == ftp::ssUploading && fs::exists(w.root / "claims.txt"); }));
+    w.prompter.reply(dlg::UserReply::OK);
+    w.find<QPushButton>("cmdCancel")->click();
+    ASSERT_TRUE(waitUntil([&] { return !w.prompter.calls().empty(); }));
+    EXPECT_EQ(w.prompter.calls()[0].title, "Upload cancelled");
+    EXPECT_NE(w.prompter.calls()[0].text.find("partial copy"), std::string::npos);
+    EXPECT_NE(w.find<QTextEdit>("RichTextBox1")->toPlainText().indexOf("partial copy"), -1);
 }

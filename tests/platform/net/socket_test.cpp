@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -100,6 +102,45 @@ TEST(CSocket, ConnectAcceptSendAndHalfClose) {
     EXPECT_EQ(p.server.State(), sockClosed);
     ASSERT_TRUE(p.driver.runUntil([&] { return p.client.State() == sockClosed; }));
     EXPECT_EQ(p.clientEvents.back(), "close");
+}
+
+// A socket connected, or on its way there, refuses Connect with 10056 each
+// time and stays as it is.
+TEST(CSocket, ConnectWhileConnectedOrConnectingRaises10056) {
+    auto refused = [](CSocket& socket, long long port) {
+        const int state = socket.State();
+        for (int i = 0; i < 2; ++i) {
+            try {
+                socket.Connect("127.0.0.1", port);
+                ADD_FAILURE() << "Connect was taken in state " << state;
+            } catch (const RaisedError& e) {
+                EXPECT_EQ(e.number(), 10056);
+            }
+            EXPECT_EQ(socket.State(), state);
+        }
+    };
+    // A listener that never accepts: the connect stays under way until the loop runs.
+    int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(::listen(listener, 5), 0);
+    socklen_t len = sizeof a;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
+    Pair p;
+    CSocket coming{p.driver};
+    coming.Connect("127.0.0.1", ntohs(a.sin_port));
+    ASSERT_EQ(coming.State(), sockConnecting);
+    refused(coming, ntohs(a.sin_port));
+
+    p.connect();
+    refused(p.client, p.listener.LocalPort());
+    p.clientEvents.clear();
+    p.client.SendData("still");
+    ASSERT_TRUE(p.driver.runUntil([&] { return p.server.BytesReceived() == 5; }));
+    EXPECT_EQ(std::count(p.clientEvents.begin(), p.clientEvents.end(), "connect"), 0);
+    ::close(listener);
 }
 
 TEST(CSocket, DataSentJustBeforeThePeerClosesArrivesBeforeOnClose) {

@@ -108,6 +108,41 @@ TEST_F(Anthem, FailuresNameTheirStep) {
     }
 }
 
+// A new password the board does not confirm is not stored: the next call
+// logs in with the one the board has.
+TEST_F(Anthem, ANewPasswordTheBoardRefusesIsNotStored) {
+    Terminal& t = connect(R"([["send", "\r\nlogin: "], ["expect", "JDOE\r"], ["send", "Password: "],
+        ["expect", "s3cret\r"], ["send", "\r\nNew password: "], ["expect", "next1\r"], ["send", "Enter it again: "],
+        ["expect", "next1\r"], ["send", "\r\nPassword rejected\r\n"]])",
+                          "R");
+    t.BBSNewPassword = "next1";
+    prompter.reply(dlg::UserReply::OK);
+    EXPECT_EQ(run("AN"), Ending::LostConnection);
+    expectWarningNames(0, "wait for the START prompt");
+    EXPECT_EQ(storedPasswords(data, "AB"), (std::vector<std::string>{"s3cret", "next1", "PW1"}));
+}
+
+// A report cut off mid-way is neither filed nor acknowledged: the board
+// offers it again on the next call.
+TEST_F(Anthem, AReportThatDidNotArriveIsNotAcknowledged) {
+    boardFile("big.dat", "");
+    std::filesystem::resize_file(boardFiles() / "big.dat", 1ull << 30);  // sparse: more than can go in time
+    connect(joinPlans({transcript("anthem/login.json"),
+                       R"([["expect", "@rcvzmode2\r"], ["send", "SENDING REPORT\r\n"],
+                           ["await", "B0100000023be50\r\u008a\u0011"],
+                           ["run", "timeout", "-s", "KILL", "0.5", "sz", "-q", "-b", "big.dat"],
+                           ["pause", 0.3], ["send", "\r\nSENT\r\n"]])"}),
+            "R");
+    comm->stallLimit = std::chrono::seconds(2);
+    prompter.reply(dlg::UserReply::OK);
+    EXPECT_EQ(run("AN"), Ending::LostConnection);
+    ASSERT_EQ(prompter.calls().size(), 1u);
+    EXPECT_EQ(prompter.calls()[0].title, "Report not received");
+    EXPECT_EQ(sent().find("GOTREPORT"), std::string::npos);
+    EXPECT_EQ(rowCount(data, "RPTS"), 0u);
+    EXPECT_FALSE(comm->Online());
+}
+
 TEST_F(Anthem, AMissingClaimFileIsNotSent) {
     expectNoClaimFileSent(joinPlans({transcript("anthem/login.json"),
                                      R"([["expect", "@sndzmode2\r"], ["send", "OK\r\n"]])"}),

@@ -102,7 +102,7 @@ TEST_F(ArkansasMedicaid, AMissingPromptOrClaimFileNamesItsStep) {
         EXPECT_EQ(run("AD"), Ending::LostConnection);
         EXPECT_EQ(statuses, c.statuses);
         ASSERT_EQ(boxes().size(), 1u);
-        EXPECT_TRUE(warns(boxes()[0], c.words)) << boxes()[0];
+        EXPECT_TRUE(failureBoxFor(0, c.words)) << boxes()[0];
         EXPECT_FALSE(comm->Online());
         expectSecretsKept(t, {"adpass"});
     }

@@ -187,7 +187,7 @@ TEST_F(BlueCrossCalifornia, AMissingPromptOrClaimFileNamesItsStep) {
         EXPECT_EQ(run("B3"), Ending::LostConnection);
         EXPECT_EQ(statuses, c.statuses);
         ASSERT_EQ(boxes().size(), 1u);
-        EXPECT_TRUE(warns(boxes()[0], c.words)) << boxes()[0];
+        EXPECT_TRUE(failureBoxFor(0, c.words)) << boxes()[0];
         EXPECT_EQ(prompter.calls()[0].icon, dlg::Icon::Exclamation);
         EXPECT_FALSE(claimFileStamped());
         expectCommon(t);

@@ -127,7 +127,8 @@ TEST_F(BlueCrossLouisiana, FailuresNameTheirStep) {
         if (c.refusedBox) {
             EXPECT_EQ(shown[0], kRefused);
         }
-        EXPECT_EQ(shown.back().find(warning(c.words)), 0u) << shown.back();
+        EXPECT_TRUE(failureBoxFor(prompter.calls().back().title, prompter.calls().back().text, c.words))
+            << shown.back();
         EXPECT_EQ(t.panels[2], c.lastStatus);
         EXPECT_FALSE(comm->Online());
         EXPECT_EQ(outBoxStatus(data), "Waiting");

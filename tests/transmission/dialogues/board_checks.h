@@ -60,7 +60,11 @@ struct BoardDialogue : DialogueOnLine {
         int n = 0;
         for (const auto& e : std::filesystem::directory_iterator(boardFiles()))
             if (e.path().filename().string().rfind("AB050103.F00", 0) == 0) {
-                EXPECT_EQ(testsupport::readBytes(e.path()).substr(0, 3003), testsupport::readBytes(sessionFile()));
+                std::string got = testsupport::readBytes(e.path());
+                const std::string sent = testsupport::readBytes(sessionFile());
+                // XModem fills its last 128-byte block with ^Z.
+                if (got.size() > sent.size() && got.size() % 128 == 0) got.erase(got.find_last_not_of('\x1a') + 1);
+                EXPECT_EQ(got, sent);
                 ++n;
             }
         return n;

@@ -123,11 +123,10 @@ struct PayerDialogue : DialogueOnLine {
         expectNotShown(*this, statuses, "s3cret");
         return t;
     }
-    // Box `at` is the loss-of-connection warning naming `words`.
+    // Box `at` is the failure box for `words` (see failureBoxFor).
     void expectWarningNames(std::size_t at, const std::string& words) {
         ASSERT_GT(prompter.calls().size(), at);
-        EXPECT_NE(prompter.calls()[at].text.find("while attempting to " + words + ". This"), std::string::npos)
-            << prompter.calls()[at].text;
+        EXPECT_TRUE(failureBoxFor(at, words)) << prompter.calls()[at].title << ": " << prompter.calls()[at].text;
     }
     // Box `at` offers `password`, which could not be stored, in a masked
     // field, and nothing else is shown.
@@ -146,7 +145,12 @@ struct PayerDialogue : DialogueOnLine {
         std::filesystem::remove(sessionFile());
         prompter.reply(dlg::UserReply::OK);
         EXPECT_EQ(run(code), Ending::LostConnection);
-        expectWarningNames(0, "transmit");
+        // The box says what happened: no claim file, no lost connection.
+        ASSERT_EQ(prompter.calls().size(), 1u);
+        EXPECT_EQ(prompter.calls()[0].title, "No claim file to send");
+        EXPECT_NE(prompter.calls()[0].text.find("could not be found, so nothing was sent"), std::string::npos)
+            << prompter.calls()[0].text;
+        EXPECT_FALSE(comm->Online());
         EXPECT_FALSE(std::filesystem::exists(boardFiles() / "AB050103.F00"));
     }
 };

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <thread>
 
 #include "board_plans.h"
 #include "transmission/dialogues/cabbs_mail.h"
@@ -86,13 +85,23 @@ TEST_F(CabbsMail, FetchesEachItemInTheOrderOfItsLines) {
         if (c.reports)
             EXPECT_EQ(statuses, std::vector<std::string>{"Downloading Mail from Carrier"});
         else {
-            // Nothing after the dial (the board's log holds the earlier cases
-            // too, and is written a moment after the bytes are read).
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            // Nothing between the dial and a marker sent now, once the board
+            // has logged the marker.
+            comm->SendText("MARK");
+            const int look = loop->addTimer(std::chrono::milliseconds(20), true, [] {});  // looks again each tick
+            const bool logged = loop->runUntil(
+                [&] {
+                    const std::string all = line->received();
+                    const auto dial = all.rfind("ATDT5551234\r");
+                    return dial != std::string::npos && all.find("MARK", dial) != std::string::npos;
+                },
+                std::chrono::seconds(10));
+            loop->removeTimer(look);
+            ASSERT_TRUE(logged) << "the board never logged the marker";
             const std::string all = line->received();
             const auto dial = all.rfind("ATDT5551234\r");
             ASSERT_NE(dial, std::string::npos);
-            EXPECT_EQ(all.substr(dial + 12), "");
+            EXPECT_EQ(all.substr(dial + 12), "MARK");
         }
     }
 }

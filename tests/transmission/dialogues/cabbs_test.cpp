@@ -191,7 +191,8 @@ TEST_F(Cabbs, FailuresDuringTheSession) {
     const Case cases[] = {
         {"silent board", {}, "S", Ending::LostConnection, "transmit"},
         {"no mail menu", {"login"}, "R", Ending::LostConnection, "download mail"},
-        {"disconnected", {"login", "disconnect"}, "S", Ending::UserDisconnected, nullptr},
+        // The user has hung up: no step waits on the ended call.
+        {"disconnected", {}, "S", Ending::UserDisconnected, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -213,6 +214,20 @@ TEST_F(Cabbs, FailuresDuringTheSession) {
         EXPECT_FALSE(comm->Online());
         EXPECT_TRUE(comm->CaptureFile().empty());
     }
+}
+
+// A mail item whose prompt never comes ends the session with the warning:
+// nothing more is sent and no completion banner follows.
+TEST_F(Cabbs, AFailedMailItemEndsTheSession) {
+    connect(joinPlans({plan("cabbs", {"login", "mail_item"}), R"([["expect", "6\r"], ["send", "Enter page :"]])"}),
+            "R");
+    prompter.reply(dlg::UserReply::OK);
+    EXPECT_EQ(run("BS"), Ending::LostConnection);
+    ASSERT_EQ(prompter.calls().size(), 1u);
+    EXPECT_EQ(prompter.calls()[0].title, "Warning: Loss of connection detected");
+    EXPECT_FALSE(onScreen(kAllDoneLine));
+    EXPECT_EQ(sent().find("q\r"), std::string::npos) << sent();
+    EXPECT_FALSE(comm->Online());
 }
 
 TEST_F(Cabbs, AMissingClaimFileIsNotSent) {

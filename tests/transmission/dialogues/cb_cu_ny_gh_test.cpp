@@ -116,9 +116,7 @@ TEST_F(CbCuNyGh, AFailingStepNamesItsWords) {
         prompter.reply(dlg::UserReply::OK);
         EXPECT_EQ(run(c.code), Ending::LostConnection);
         ASSERT_EQ(prompter.calls().size(), 1u);
-        EXPECT_EQ(prompter.calls()[0].title, "Warning: Loss of connection detected");
-        EXPECT_NE(prompter.calls()[0].text.find("while attempting to " + std::string(c.words) + ". This"),
-                  std::string::npos);
+        EXPECT_TRUE(failureBoxFor(0, c.words)) << boxes()[0];
         EXPECT_EQ(t.panels[2], "An Error Occurred");
         EXPECT_FALSE(comm->Online());
         EXPECT_EQ(filedReports(data), c.reports);

@@ -122,7 +122,7 @@ TEST_F(EdiSystem, FailuresNameTheirStep) {
         prompter.reply(dlg::UserReply::OK);
         EXPECT_EQ(run("OW"), Ending::LostConnection);
         ASSERT_EQ(prompter.calls().size(), 1u);
-        EXPECT_THAT(prompter.calls()[0].text, HasSubstr("while attempting to " + std::string(c.words) + ". This"));
+        EXPECT_TRUE(failureBoxFor(0, c.words)) << boxes()[0];
         ASSERT_GE(statuses.size(), 2u);
         EXPECT_EQ(statuses[statuses.size() - 2], c.lastStatus);
         EXPECT_EQ(statuses.back(), "An Error Occurred");

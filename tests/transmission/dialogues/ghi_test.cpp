@@ -118,7 +118,7 @@ TEST_F(Ghi, TimeOutsAndAMissingClaimFileNameTheirStep) {
         SCOPED_TRACE(c.transcript);
         nextCase();
         call(c.transcript, "SR");
-        std::filesystem::remove(sessionFile());
+        if (std::string(c.transcript) == "no_claim_file") std::filesystem::remove(sessionFile());
         prompter.reply(dlg::UserReply::OK);
         EXPECT_EQ(run("G3"), Ending::LostConnection);
         expectWarningNaming(c.words);

@@ -161,7 +161,7 @@ TEST_F(MediCal, AnswersTheProtocolPromptWithTheCapitalLetter) {
             EXPECT_EQ(testsupport::readBytes(boardFiles() / "AB050103.F00").substr(0, 3003),
                       testsupport::readBytes(sessionFile()));
         } else {
-            EXPECT_THAT(boxes().at(0), HasSubstr("while attempting to send the claim file. This"));
+            EXPECT_TRUE(failureBoxFor(0, "send the claim file")) << boxes().at(0);
         }
         EXPECT_NE(std::find(statuses.begin(), statuses.end(), c.status), statuses.end());
     }
@@ -198,8 +198,7 @@ TEST_F(MediCal, FailuresNameTheirStepAndSendNothingStale) {
         prompter.reply(dlg::UserReply::OK);
         EXPECT_EQ(run("MD"), Ending::LostConnection);
         ASSERT_EQ(prompter.calls().size(), 1u);
-        EXPECT_EQ(prompter.calls()[0].title, "Warning: Loss of connection detected");
-        EXPECT_THAT(prompter.calls()[0].text, HasSubstr("while attempting to " + std::string(c.words) + ". This"));
+        EXPECT_TRUE(failureBoxFor(0, c.words)) << boxes()[0];
         EXPECT_EQ(t.panels[2], "An Error Occurred");
         EXPECT_FALSE(stamped("AB050103.F00"));
         EXPECT_FALSE(std::filesystem::exists(boardFiles() / "AB050103.F00"));

@@ -119,7 +119,7 @@ TEST_F(MedicareSystem, FailuresNameTheirStepButTheLogOffNeverFails) {
         EXPECT_EQ(stamped(), c.uploaded);
         if (*c.words) {
             ASSERT_EQ(prompter.calls().size(), 1u);
-            EXPECT_THAT(prompter.calls()[0].text, HasSubstr("while attempting to " + std::string(c.words) + ". This"));
+            EXPECT_TRUE(failureBoxFor(0, c.words)) << boxes()[0];
             EXPECT_EQ(t.panels[2], "An Error Occurred");
         } else {
             EXPECT_TRUE(prompter.calls().empty());

@@ -53,12 +53,10 @@ struct PayerCall : DialogueOnLine {
         if (!fs::exists(data / "RPTS.dbf")) return 0;
         return db::Database(data).queryAll("SELECT FILE FROM RPTS").rows.size();
     }
-    // The one box shown: the loss-of-connection warning naming `words`.
+    // The one box shown: the failure box for `words` (see failureBoxFor).
     void expectWarningNaming(const std::string& words) {
         ASSERT_EQ(prompter.calls().size(), 1u) << testing::PrintToString(boxes());
-        EXPECT_EQ(prompter.calls()[0].title, "Warning: Loss of connection detected");
-        EXPECT_NE(prompter.calls()[0].text.find("while attempting to " + words + ". This"), std::string::npos)
-            << prompter.calls()[0].text;
+        EXPECT_TRUE(failureBoxFor(0, words)) << prompter.calls()[0].title << ": " << prompter.calls()[0].text;
         EXPECT_EQ(statuses.back(), "An Error Occurred");
         EXPECT_FALSE(comm->Online());
     }

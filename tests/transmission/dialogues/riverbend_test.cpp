@@ -12,7 +12,9 @@ struct Riverbend : BoardDialogue {};
 const std::vector<std::string> kLoggedIn = {"Attempting to log onto the Riverbend system",
                                             "Logon has been sent, waiting for password request"};
 
-TEST_F(Riverbend, UploadsAndDownloadsByModeThenUploadsAtTheLastMenu) {
+// The claim file goes up once per call, and only in the modes that send
+// claims; the "G" menu choice is never needed for it.
+TEST_F(Riverbend, UploadsOnceAndDownloadsByMode) {
     struct Case {
         const char* transcript;
         const char* mode;
@@ -20,11 +22,11 @@ TEST_F(Riverbend, UploadsAndDownloadsByModeThenUploadsAtTheLastMenu) {
         std::size_t reports;
     };
     const Case cases[] = {
-        {"riverbend/sr.json", "SR", 2, 1},
-        {"riverbend/s.json", "S", 2, 0},
-        {"riverbend/r.json", "R", 1, 1},
-        {"riverbend/no_files.json", "SR", 2, 0},
-        {"riverbend/sr.json", "E", 2, 1},  // any other mode works as "SR"
+        {"riverbend/sr.json", "SR", 1, 1},
+        {"riverbend/s.json", "S", 1, 0},
+        {"riverbend/r.json", "R", 0, 1},
+        {"riverbend/no_files.json", "SR", 1, 0},
+        {"riverbend/sr.json", "E", 1, 1},  // any other mode works as "SR"
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.transcript) + " " + c.mode);
@@ -35,9 +37,10 @@ TEST_F(Riverbend, UploadsAndDownloadsByModeThenUploadsAtTheLastMenu) {
         EXPECT_EQ(runWithoutBoxes("TR"), Ending::AllDone);
         EXPECT_EQ(statuses, kLoggedIn);
         EXPECT_EQ(claimFilesOnBoard(), c.uploads);
-        EXPECT_TRUE(claimFileStamped());
+        EXPECT_EQ(claimFileStamped(), c.uploads > 0);
         EXPECT_EQ(reportsFiled(), c.reports);
-        EXPECT_EQ(t.FailedStep, "send the file");
+        EXPECT_EQ(t.FailedStep, "log in to Riverbend");
+        EXPECT_EQ(sent().find("G\r"), std::string::npos);
         expectCompleted();
     }
 }
@@ -66,16 +69,14 @@ TEST_F(Riverbend, FailsNamingTheStepWords) {
     }
 }
 
-// A mail-only session has no claim file of its own: the last menu's upload
-// is not started, nothing is stamped, and the failure names the upload.
-TEST_F(Riverbend, AMailOnlySessionSendsNoFileAtTheLastMenu) {
+// A mail-only session collects its mail and sends no claim file.
+TEST_F(Riverbend, AMailOnlySessionSendsNoClaimFile) {
     dialBoard("riverbend/mail_only.json", "R");
     shared.MailOnlySession = true;
-    prompter.reply(dlg::UserReply::OK);
-    EXPECT_EQ(run("TR"), Ending::LostConnection);
-    expectLostWhile("send the file");
+    EXPECT_EQ(runWithoutBoxes("TR"), Ending::AllDone);
     EXPECT_EQ(claimFilesOnBoard(), 0);
     EXPECT_FALSE(claimFileStamped());
+    expectCompleted();
 }
 
 }  // namespace

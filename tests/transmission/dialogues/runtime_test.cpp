@@ -49,8 +49,7 @@ TEST_F(Runtime, SendsAndReceivesByModeAndEndsWithTheBanner) {
     setNumber("Timeout", 10);
     statuses.clear();
     EXPECT_EQ(runSample(t), Ending::AllDone);
-    EXPECT_EQ(testsupport::readBytes(boardFiles() / "AB050103.F00").substr(0, 3003),
-              testsupport::readBytes(sessionFile()));
+    EXPECT_EQ(testsupport::readBytes(boardFiles() / "AB050103.F00"), testsupport::readBytes(sessionFile()));
     db::Database db(data);
     auto status = db.queryAll("SELECT STATUS FROM STATUS WHERE ABBR = 'AB' AND FILE = 'AB050103.F00'");
     ASSERT_EQ(status.rows.size(), 1u);
@@ -73,14 +72,12 @@ TEST_F(Runtime, ATimeOutNamesTheStepWordsAndTheFirstProcedureFillsEmptyOnes) {
         const char* words;
     };
     for (const Case& c : {Case{R"([["send", "hello"]])", Procedure::First, "log in"},
-                          Case{R"([["send", "login: "], ["expect", "JDOE\r"], ["send", "cmd>"],
-                                   ["expect", "UPLOAD\r"]])", Procedure::First, "send your claims"}}) {
+                          Case{R"([["send", "login: "], ["expect", "JDOE\r"], ["send", "hello"]])",
+                               Procedure::First, "log in"}}) {
         SCOPED_TRACE(c.words);
-        TearDown();
-        SetUp();
+        nextCase();
         Terminal& t = connect(c.session, "S");
         t.BBSLoginID = "JDOE";
-        if (std::string(c.words) == "send your claims") std::filesystem::remove(sessionFile());
         prompter.reply(dlg::UserReply::OK);
         EXPECT_EQ(runSample(t, c.procedure), Ending::LostConnection);
         ASSERT_EQ(prompter.calls().size(), 1u);
@@ -135,13 +132,151 @@ TEST_F(Runtime, AnOfflineLineGetsTheBannerAndTheAutoCloseNotice) {
     EXPECT_TRUE(t.running(t.tmrAutoCloseTerm));
 }
 
+// The program's own refusal to upload says what happened; it is no lost
+// connection.
+TEST_F(Runtime, ARefusedUploadSaysWhyAndSendsNothing) {
+    struct Case {
+        const char* name;
+        bool mailOnly;
+        const char* title;
+        const char* text;
+    };
+    for (const Case& c : {Case{"no claim file", false, "No claim file to send", "could not be found"},
+                          Case{"mail-only session", true, "No claims sent", "only collects mail and reports"}}) {
+        SCOPED_TRACE(c.name);
+        nextCase();
+        Terminal& t = connect(R"([["send", "login: "], ["expect", "JDOE\r"], ["send", "cmd>"],
+                                  ["expect", "UPLOAD\r"]])", "S");
+        t.BBSLoginID = "JDOE";
+        if (c.mailOnly)
+            shared.MailOnlySession = true;
+        else
+            std::filesystem::remove(sessionFile());
+        prompter.reply(dlg::UserReply::OK);
+        EXPECT_EQ(runSample(t), Ending::LostConnection);
+        ASSERT_EQ(prompter.calls().size(), 1u);
+        EXPECT_EQ(prompter.calls()[0].title, c.title);
+        EXPECT_NE(prompter.calls()[0].text.find(c.text), std::string::npos) << prompter.calls()[0].text;
+        EXPECT_EQ(prompter.calls()[0].text.find("lost the connection"), std::string::npos);
+        EXPECT_FALSE(stamped());
+        EXPECT_FALSE(comm->Online());
+        shared.MailOnlySession = false;
+    }
+}
+
+// A Disconnect ends the wait under way at once, and a dialogue that goes on
+// to another wait or pause takes the user-disconnected ending without
+// waiting either out.
 TEST_F(Runtime, ADisconnectDuringAWaitTakesTheUserDisconnectedEnding) {
+    struct Case {
+        const char* name;
+        Script script;
+    };
+    const Case cases[] = {
+        {"one wait", {wait("never")}},
+        {"waits and a pause after it", {wait("never", orNext()), pause(20), wait("never again", orNext()),
+                                        wait("nor this")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        nextCase();
+        Terminal& t = connect(R"([["send", "login: "]])");
+        t.secondLength = std::chrono::milliseconds(1000);
+        Session s(t, Procedure::First);
+        ASSERT_TRUE(s.enter("Test"));
+        s.timeoutMs = 20000;
+        int timer = loop->addTimer(std::chrono::milliseconds(300), false, [&] { t.disconnect(); });
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(runScript(s, c.script), Ending::UserDisconnected);
+        const auto took = std::chrono::steady_clock::now() - start;
+        loop->removeTimer(timer);
+        // Well before even one time-out (the hang-up takes its own moment).
+        EXPECT_LT(took, std::chrono::milliseconds(s.timeoutMs / 2));
+        EXPECT_TRUE(prompter.calls().empty());
+        EXPECT_EQ(t.panels[2], "User disconnected");
+        EXPECT_FALSE(comm->Online());
+    }
+}
+
+// A session whose call the user ended, still running when a new call is
+// made, ends quietly and leaves the new call up.
+TEST_F(Runtime, ANewCallIsNeverHungUpByAnOldSession) {
     Terminal& t = connect(R"([["send", "login: "]])");
-    int timer = loop->addTimer(std::chrono::milliseconds(300), false, [&] { t.disconnect(); });
-    EXPECT_EQ(runSample(t), Ending::UserDisconnected);
-    loop->removeTimer(timer);
+    Session old(t, Procedure::First);
+    ASSERT_TRUE(old.enter("Test"));
+    t.disconnect();
+    t.dial(Terminal::Dial::Manual);
+    ASSERT_TRUE(comm->Online());
+    old.timeoutMs = 20000;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(old.wait("login: "), -1);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_EQ(old.lostConnection(), Ending::UserDisconnected);
     EXPECT_TRUE(prompter.calls().empty());
-    EXPECT_EQ(t.panels[2], "User disconnected");
+    EXPECT_TRUE(comm->Online());
+    // A session of the new call runs as usual.
+    Session current(t, Procedure::First);
+    ASSERT_TRUE(current.enter("Test"));
+    current.timeoutMs = 5000;
+    EXPECT_EQ(current.wait("login: "), 0);
+}
+
+// A transfer that stops moving ends by itself with the failure ending and a
+// box that says so; nothing is filed.
+TEST_F(Runtime, ATransferWithoutProgressEndsTheSessionByItself) {
+    struct Case {
+        const char* name;
+        int protocol;
+        std::string board;
+    };
+    const Case cases[] = {
+        {"ZModem sender killed mid-way", 5,
+         R"([["expect", "DOWNLOAD\r"], ["pause", 0.3], ["run", "timeout", "-s", "KILL", "0.5", "sz", "-q", "-b",
+             "big.dat"]])"},
+        {"Kermit download never started", 6, R"([["expect", "DOWNLOAD\r"]])"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        nextCase();
+        // A gigabyte (sparse) the sender cannot finish before it is killed.
+        boardFile("big.dat", "");
+        std::filesystem::resize_file(boardFiles() / "big.dat", 1ull << 30);
+        Terminal& t = connect(c.board, "R");
+        comm->stallLimit = std::chrono::seconds(2);
+        Session s(t, Procedure::First);
+        ASSERT_TRUE(s.enter("Test"));
+        s.protocol(c.protocol);
+        prompter.reply(dlg::UserReply::OK);
+        EXPECT_EQ(runScript(s, {dialogues::line("DOWNLOAD"), download(), dialogues::line("GOTREPORT"), done()}), Ending::LostConnection);
+        ASSERT_EQ(prompter.calls().size(), 1u);
+        EXPECT_EQ(prompter.calls()[0].title, "Report not received");
+        EXPECT_NE(prompter.calls()[0].text.find("could not be received"), std::string::npos);
+        EXPECT_EQ(t.panels[2], "An Error Occurred");
+        EXPECT_EQ(sent().find("GOTREPORT"), std::string::npos);
+        EXPECT_EQ(filed(), 0u);
+        EXPECT_FALSE(comm->Online());
+    }
+    // With no progress for the whole limit the message names it.
+    EXPECT_NE(prompter.calls()[0].text.find("made no progress for 2 seconds"), std::string::npos)
+        << prompter.calls()[0].text;
+}
+
+// The wait time-out: a setting outside 1 s to a day gives the dialogue's
+// own default; the setting is seconds.
+TEST_F(Runtime, ATimeoutOutsideASensibleRangeGivesTheDefault) {
+    Terminal& t = connect(R"([])");
+    struct Case {
+        std::int32_t setting;
+        int ms;
+    };
+    for (const Case& c : {Case{0, 30000}, Case{-5, 30000}, Case{2147484, 30000}, Case{86401, 30000},
+                          Case{45, 45000}, Case{86400, 86400000}}) {
+        SCOPED_TRACE(c.setting);
+        setNumber("Timeout", c.setting);
+        Session s(t, Procedure::First);
+        ASSERT_TRUE(s.prepare(30));
+        EXPECT_EQ(s.timeoutMs, c.ms);
+    }
 }
 
 TEST_F(Runtime, ASecondWaitOnTheSameTextReusesTheFirstMatch) {

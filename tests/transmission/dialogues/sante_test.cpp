@@ -86,7 +86,7 @@ TEST_F(Sante, ATimeOutNamesItsStepAndEndsTheCapture) {
         prompter.reply(dlg::UserReply::OK);
         EXPECT_EQ(run("SE"), Ending::LostConnection);
         ASSERT_EQ(prompter.calls().size(), 1u);
-        EXPECT_THAT(prompter.calls()[0].text, HasSubstr("while attempting to " + std::string(c.words) + ". This"));
+        EXPECT_TRUE(failureBoxFor(0, c.words)) << boxes()[0];
         EXPECT_EQ(t.panels[2], "An Error Occurred");
         EXPECT_EQ(stamped(), c.uploaded);
         EXPECT_TRUE(comm->CaptureFile().empty());

@@ -90,12 +90,10 @@ struct PayerDialogue : DialogueOnLine {
         EXPECT_FALSE(log.empty());
         EXPECT_EQ(log.find(password), std::string::npos);
     }
-    // The one box of a lost connection names `words`.
+    // The one failure box names `words` (see failureBoxFor).
     void expectLossNaming(const std::string& words) {
         ASSERT_EQ(prompter.calls().size(), 1u);
-        EXPECT_EQ(prompter.calls()[0].title, kLossTitle);
-        EXPECT_NE(prompter.calls()[0].text.find("while attempting to " + words + ". This"), std::string::npos)
-            << prompter.calls()[0].text;
+        EXPECT_TRUE(failureBoxFor(0, words)) << prompter.calls()[0].title << ": " << prompter.calls()[0].text;
         EXPECT_EQ(term->panels[2], "An Error Occurred");
         EXPECT_FALSE(comm->Online());
     }

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -17,6 +18,7 @@
 #include "platform/ui/qt_event_driver.h"
 #include "platform/dialogs/file_chooser.h"
 #include "platform/ui/modal_helper.h"
+#include "carriers/ui/frmCarrierOptions1.h"
 #include "transmission/terminal_support.h"
 #include "transmission/ui/frmSelectCarrier4Term.h"
 #include "transmission/ui/frmTerm.h"
@@ -45,7 +47,8 @@ TEST_F(TerminalWindows, TheTerminalOpensForTheCarrierAndShowsWhatItAllows) {
         EXPECT_TRUE(action("mnuConnectSendReceive")->isEnabled());
         EXPECT_FALSE(action("Disconnect")->isEnabled());
         EXPECT_FALSE(action("GetERA")->isVisible());
-        EXPECT_FALSE(action("mnuProperties")->isVisible());
+        EXPECT_TRUE(action("mnuProperties")->isVisible());
+        EXPECT_TRUE(action("Properties")->isVisible());
         EXPECT_EQ(window->findChild<QLabel*>("Message")->text(), QString("Auto-Send Available"));
         EXPECT_EQ(window->findChild<QLabel*>("CommStatus")->text(), QString("Off Line (Disconnected)"));
         action("mnuViewToolBar")->trigger();
@@ -57,6 +60,32 @@ TEST_F(TerminalWindows, TheTerminalOpensForTheCarrierAndShowsWhatItAllows) {
     EXPECT_TRUE(looked);
     EXPECT_EQ(settings().getNumber("TermViewToolbar", 5), 0);
     EXPECT_FALSE(shared.MailOnlySession);
+}
+
+// Transmission Options opens the carrier setup on the terminal's carrier
+// (locked), and the terminal reads the carrier again afterwards.
+TEST_F(TerminalWindows, TransmissionOptionsOpensTheCarrierSetupOnTheCarrier) {
+    testsupport::writeBytes(carrierFolder("AB") / "SEND", "ISA");
+    bool looked = false, setUpShown = false;
+    whenModal<ui::frmTerm>([&](ui::frmTerm* window) {
+        QTRY_COMPARE(window->windowTitle(), QString("Terminal for Anthem Test - 5551234"));
+        whenModal<carriers::ui::frmCarrierOptions1>([&](carriers::ui::frmCarrierOptions1* setup) {
+            auto* carrier = setup->findChild<QComboBox*>("cboSelectCarrier");
+            EXPECT_EQ(carrier->currentText(), QString("Anthem Test"));
+            EXPECT_FALSE(carrier->isEnabled());
+            setUpShown = true;
+            setup->cmdCancel_Click();
+        });
+        window->findChild<QAction*>("mnuProperties")->trigger();
+        EXPECT_TRUE(setUpShown);
+        EXPECT_TRUE(window->terminal().running(window->terminal().tmrRunOnOpen));
+        QTRY_VERIFY(!window->terminal().running(window->terminal().tmrRunOnOpen));
+        EXPECT_EQ(window->windowTitle(), QString("Terminal for Anthem Test - 5551234"));
+        looked = true;
+        window->findChild<QAction*>("mnuExit")->trigger();
+    });
+    ui::showTerminal(services, nullptr, "AB");
+    EXPECT_TRUE(looked);
 }
 
 TEST_F(TerminalWindows, AMailOnlyTerminalOffersNoSending) {
