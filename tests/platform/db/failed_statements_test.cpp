@@ -4,6 +4,7 @@
 // once the disk writes again.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "db_fixture.h"
@@ -29,6 +30,8 @@ struct Case {
     std::int64_t expected;
     std::uint64_t failAfter;  // bytes written before the disk fails; 0: half the table's size
 };
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 class FailedStatements : public DbTest, public ::testing::WithParamInterface<Case> {
 protected:
