@@ -59,9 +59,6 @@ std::string dbfDate(const common::DateTime& date) {
 
 void ClaimValues::resetAfterRow() {
     chartNo.clear();
-    lastName.clear();
-    firstName.clear();
-    middleInitial.clear();
     procedure.clear();
     for (auto& code : diagnosis) code.clear();
     referringName.clear();

@@ -45,8 +45,10 @@ struct ClaimValues {
     common::DateTime lastServiceDate;    // written only when not the zero date
     std::int32_t serviceLines = 0;       // service lines of the claim seen so far
 
-    // After a row: the claim's own values are emptied; the provider and the
-    // service-line count stay.
+    // After a row: the claim's own values are emptied; the provider, the
+    // names and the service-line count stay. The names belong to the
+    // subscriber or patient loop, whose later claims bring no name segment of
+    // their own: they hold until the next name segment.
     void resetAfterRow();
 };
 

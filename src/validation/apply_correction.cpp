@@ -14,8 +14,6 @@
 namespace qm::validation {
 namespace {
 
-constexpr std::size_t kRawWidth = 250;
-
 // A slot that must hold a whole number (an element or sub-element number).
 int wholeSlot(const std::string& text) {
     std::size_t first = text.find_first_not_of(' ');
@@ -79,10 +77,7 @@ bool placePending(EngineContext& ctx, const RuleRowValues::PendingPut& put) {
                                                      readWorkingText(*work), put.value, ruleWidth(ctx),
                                                      ctx.isaFlag);
             WorkRowsWrite write(ctx.internals().workRows, WorkRowsWrite::kAnyRow);
-            work->edit();
-            work->set("RAWDATA", text.substr(0, std::min(text.size(), kRawWidth)));
-            work->set("RAWDATA2", text.size() > kRawWidth ? text.substr(kRawWidth) : std::string());
-            work->update();
+            writeWorkText(*work, text);
         }
         placed = true;
     }

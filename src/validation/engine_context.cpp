@@ -1,5 +1,6 @@
 #include "validation/engine_context.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -218,7 +219,7 @@ std::optional<SegmentText> EngineContext::findClaimSegment(long segIndex, long c
     if (work->findFirst("SEGINDEX = ? AND CLAIM = ?", {static_cast<std::int64_t>(segIndex),
                                                         static_cast<std::int64_t>(claim)})) {
         SegmentText text;
-        text.rawData = work->text("RAWDATA");
+        text.rawData = readFirstPart(*work);
         if (!work->isNull("RAWDATA2")) text.rawData2 = work->text("RAWDATA2");
         found = std::move(text);
     }
@@ -326,10 +327,22 @@ void matrixNext(EngineContext& ctx) {
     loadRule(ctx);
 }
 
+std::string readFirstPart(const db::Recordset& work) {
+    return work.isNull("RAWDATA2") ? work.text("RAWDATA") : work.storedText("RAWDATA");
+}
+
 std::string readWorkingText(const db::Recordset& work) {
-    std::string text = work.text("RAWDATA");
+    std::string text = readFirstPart(work);
     if (!work.isNull("RAWDATA2")) text += work.text("RAWDATA2");
     return text;
+}
+
+void writeWorkText(db::Recordset& work, const std::string& text) {
+    constexpr std::size_t kRawWidth = 250;
+    work.edit();
+    work.set("RAWDATA", text.substr(0, std::min(text.size(), kRawWidth)));
+    work.set("RAWDATA2", text.size() > kRawWidth ? text.substr(kRawWidth) : std::string());
+    work.update();
 }
 
 std::string readCurrentText(EngineContext& ctx) {

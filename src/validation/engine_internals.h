@@ -120,8 +120,15 @@ inline bool matrixAtEnd(const EngineContext& ctx) {
 }
 // Moves the matrix to its next row and reloads ctx.rule (no move at the end).
 void matrixNext(EngineContext& ctx);
-// The work-table row's text: RAWDATA followed by RAWDATA2.
+// The work-table row's text: RAWDATA followed by RAWDATA2. A text longer
+// than 250 characters fills RAWDATA, so with a second part the first is the
+// whole field as stored: blanks and NULs at its end are the text's own.
 std::string readWorkingText(const db::Recordset& work);
+// RAWDATA of the row as it belongs to the text (as readWorkingText takes it).
+std::string readFirstPart(const db::Recordset& work);
+// Writes `text` into the row the work-table cursor is on: the first 250
+// characters into RAWDATA, the rest into RAWDATA2 (blank when none).
+void writeWorkText(db::Recordset& work, const std::string& text);
 // The same for the row the work-table cursor is on (from the rows held in
 // memory when they are).
 std::string readCurrentText(EngineContext& ctx);

@@ -60,7 +60,7 @@ void MergeInstitutionalLines(EngineContext& ctx) {
     work.moveNext();
     while (!work.eof() && !outsideLines(segIndexOf(work), kLX)) {
         if (segIndexOf(work) == kSV2) {
-            const std::string raw = work.text("RAWDATA");
+            const std::string raw = readWorkingText(work);
             if (intake::GetFieldValue(shared, 1, 0, raw, true) == revenue) {
                 const std::string charge = intake::GetFieldValue(shared, 3, 0, raw, true);
                 if (isPlainNumber(charge)) total += common::Val(charge);
@@ -91,10 +91,7 @@ void MergeInstitutionalLines(EngineContext& ctx) {
     while (!work.eof()) {
         if (segIndexOf(work) == kLX && !truthOf(work.get("EXCLUDED"))) {
             ++line;
-            std::string raw = intake::PutFieldValue(shared, 1, 0, work.text("RAWDATA"), std::to_string(line));
-            work.edit();
-            work.set("RAWDATA", raw);
-            work.update();
+            writeWorkText(work, intake::PutFieldValue(shared, 1, 0, readWorkingText(work), std::to_string(line)));
         }
         work.moveNext();
         if (work.eof() || outsideLines(segIndexOf(work), kLX)) break;

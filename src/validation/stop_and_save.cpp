@@ -132,15 +132,8 @@ void writeBackWorkingText(EngineContext& ctx) {
     auto& work = ctx.internals().workRS;
     if (!work || work->eof() || work->bof()) return;
     const std::string& text = ctx.workingText;
-    std::string first = text.substr(0, std::min(text.size(), kRawWidth));
-    std::string rest = text.size() > kRawWidth ? text.substr(kRawWidth) : std::string();
-    bool write = first != work->text("RAWDATA");
-    if (!write && text.size() > kRawWidth) write = work->isNull("RAWDATA2") || rest != work->text("RAWDATA2");
-    if (!write) return;
-    work->edit();
-    work->set("RAWDATA", first);
-    work->set("RAWDATA2", rest);
-    work->update();
+    if (text == readWorkingText(*work) && (text.size() > kRawWidth) == !work->isNull("RAWDATA2")) return;
+    writeWorkText(*work, text);
 }
 
 }  // namespace qm::validation

@@ -119,6 +119,10 @@ public:
     std::string_view text(std::string_view record, std::size_t c) const {
         return db::detail::storedText(record.data() + columns_[c].at, static_cast<int>(columns_[c].width));
     }
+    // Only for a text field: its bytes whole, as stored.
+    std::string_view whole(std::string_view record, std::size_t c) const {
+        return record.substr(columns_[c].at, columns_[c].width);
+    }
 
     // A whole number field read straight from its bytes: Number (in `n`),
     // Blank (Null), or Other when the codec must read it. `asFinishing`
@@ -329,6 +333,9 @@ bool WorkTableRows::take(std::size_t position, Row& row, const RecordFields& fie
         restHeld = db::asText(v);
         rawData2 = restHeld;
     }
+    // A text with a second part fills RAWDATA: the blanks and NULs that end
+    // the field are the text's own.
+    if (!rawData2.empty() && fields.isText(6)) rawData = fields.whole(record, 6);
     store(position, row, keys, rawData, rawData2, raw2Null);
     row.generation = generation_;
     row.hasSegKey = keyed[0];
@@ -467,8 +474,8 @@ void WorkTableRows::readAgain(long position) {
     keys.pat = wholeNumber(r.get(kColumns[4]));
     keys.excluded = truthOf(r.get(kColumns[5]));
     const db::Value rest = r.get(kColumns[7]);
-    store(static_cast<std::size_t>(position), row, keys, db::asText(r.get(kColumns[6])), db::asText(rest),
-          dbf::isNull(rest));
+    const std::string first = dbf::isNull(rest) ? db::asText(r.get(kColumns[6])) : r.storedText(kColumns[6]);
+    store(static_cast<std::size_t>(position), row, keys, first, db::asText(rest), dbf::isNull(rest));
     row.generation = generation_;
 }
 

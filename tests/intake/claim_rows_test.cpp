@@ -125,16 +125,17 @@ TEST(ClaimValues, AnInstitutionalRowFallsDueWithTheFirstLinesInvoice) {
     EXPECT_TRUE(v.serviceDate.isZero());
 }
 
-TEST(ClaimValues, ResetKeepsTheProviderAndLineCount) {
+TEST(ClaimValues, ResetKeepsTheProviderNamesAndLineCount) {
     ClaimValues v = collect({{1200, "NM1*85*2*ACME*****24*7~"},
-                             {2700, "NM1*IL*1*DOE*JANE~"},
+                             {2700, "NM1*IL*1*DOE*JANE*Q~"},
                              {5500, "CLM*A*30~"},
                              {16200, "SV1*HC:1*1~"}});
     v.resetAfterRow();
     EXPECT_EQ(v.providerName, "ACME, ");
     EXPECT_EQ(v.providerId, "7");
     EXPECT_EQ(v.serviceLines, 1);
-    EXPECT_EQ(v.lastName, "");
+    // The names are the loop's: a later claim of the loop brings none.
+    EXPECT_EQ(v.lastName + "," + v.firstName + "," + v.middleInitial, "DOE,JANE,Q");
     EXPECT_EQ(v.chartNo, "");
     EXPECT_EQ(v.charge, 0);
     EXPECT_EQ(v.procedure, "");

@@ -282,14 +282,15 @@ TEST_F(X12Load, ThreePayersKeysAndClaimRows) {
     const Row expected[] = {
         {"MC", "CH1001-700123", "DOE", "JANE", "2026-12-01", 150},
         {"MC", "CH1002", "ROE", "SAMMY", "2026-12-02", 75.5},  // the patient's name
-        // second claim of the same patient: no name of its own; first line
-        // without a line item control number, the second's not used
-        {"MC", "CH1003", "", "", "2026-12-03", 125.46},
+        // second claim of the same patient: no name segment of its own, the
+        // patient's name holds; first line without a line item control
+        // number, the second's not used
+        {"MC", "CH1003", "ROE", "SAMMY", "2026-12-03", 125.46},
         {"BS", "CH2001-800111", "PUBLIC", "JOHN", "2026-12-04", 200},
-        {"BS", "CH2002-800112", "", "", "2026-12-05", 45},  // a date range gives its first date
+        {"BS", "CH2002-800112", "PUBLIC", "JOHN", "2026-12-05", 45},  // a date range gives its first date
         {"BS", "CH2003-800113", "SAMPLE", "ALEX", "1899-12-30", 12},  // no service date; charge "12AB"
         {"QQ", "CH3001-900101", "EXAMPLE", "MORGAN", "2026-12-07", 60},
-        {"QQ", "CH3002-900102", "", "", "2026-12-08", 90},
+        {"QQ", "CH3002-900102", "EXAMPLE", "MORGAN", "2026-12-08", 90},
     };
     for (std::size_t i = 0; i < 8; ++i) {
         SCOPED_TRACE(i);
@@ -418,6 +419,9 @@ TEST_F(X12Load, InstitutionalFileUsesItsCatalogueAndGetsOneRowPerClaim) {
     EXPECT_DOUBLE_EQ(std::get<double>(h.at(0, "CHARGE")), 300);
     EXPECT_EQ(text(h, 1, "CHARTNO"), "IN5002");
     EXPECT_EQ(text(h, 1, "DOS1"), "2026-12-05");
+    // The second claim of the subscriber brings no name segment: the loop's name holds.
+    for (std::size_t i = 0; i < 2; ++i)
+        EXPECT_EQ(text(h, i, "LNAME") + "," + text(h, i, "FNAME") + "," + text(h, i, "MINIT"), "LANE,LOIS,M") << i;
 }
 
 // Claim numbers are 32 bits wide: a run goes past 32,767 claims.

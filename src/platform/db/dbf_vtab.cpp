@@ -248,7 +248,7 @@ int xOpen(sqlite3_vtab* vt, sqlite3_vtab_cursor** out) {
     auto* tab = static_cast<DbfVtab*>(vt);
     try {
         // Rows this connection buffered for the table are written before anyone reads it.
-        tab->flush();
+        tab->flushAppends();
         auto cur = std::make_unique<DbfCursor>();
         cur->table = tab->openReader();
         *out = cur.release();
@@ -366,7 +366,7 @@ int xUpdate(sqlite3_vtab* vt, int argc, sqlite3_value** argv, sqlite3_int64* row
         const std::size_t n = tab->fields.size();
         if (argc == 1) {  // DELETE
             const sqlite3_int64 r = sqlite3_value_int64(argv[0]);
-            w.setDeleted(static_cast<std::uint32_t>(r - 1), true);
+            tab->changedImage(w, static_cast<std::uint32_t>(r - 1))[0] = '*';
             return SQLITE_OK;
         }
         if (std::size_t(argc) != n + 2) return SQLITE_ERROR;
@@ -378,6 +378,7 @@ int xUpdate(sqlite3_vtab* vt, int argc, sqlite3_value** argv, sqlite3_int64* row
             for (std::size_t i = 0; i < n; ++i) values[i] = toField(tab->fields[i], valueOf(argv[i + 2]), tab->name);
             if (tab->pendingCount == 0) {
                 tab->pendingBase = w.recordCount();
+                if (!tab->appendFrom) tab->appendFrom = tab->pendingBase;
                 tab->pending.reserve(kAppendFlushBytes + std::size_t(w.recordLength()));
                 tab->conn->markTouched(tab);
             }
@@ -385,7 +386,7 @@ int xUpdate(sqlite3_vtab* vt, int argc, sqlite3_value** argv, sqlite3_int64* row
             ++tab->pendingCount;
             tab->conn->markDirty(tab);
             *rowid = sqlite3_int64(tab->pendingBase) + tab->pendingCount;
-            if (tab->pending.size() >= kAppendFlushBytes) tab->flush();
+            if (tab->pending.size() >= kAppendFlushBytes) tab->flushAppends();
             return SQLITE_OK;
         }
         // UPDATE
@@ -394,21 +395,20 @@ int xUpdate(sqlite3_vtab* vt, int argc, sqlite3_value** argv, sqlite3_int64* row
             throw DbError(ErrorKind::Sql, "Table " + tab->name + ": a record number cannot be changed.",
                           tab->name, tab->path);
         const auto recno = static_cast<std::uint32_t>(oldRow - 1);
-        std::vector<std::pair<int, dbf::Value>> changed;
-        std::vector<dbf::Value> check(n);
+        std::string& image = tab->changedImage(w, recno);
+        // A value that does not fit leaves the record's image as it was.
+        std::string next = image;
         for (std::size_t i = 0; i < n; ++i) {
             if (sqlite3_value_nochange(argv[i + 2])) continue;
-            dbf::Value v = toField(tab->fields[i], valueOf(argv[i + 2]), tab->name);
+            const dbf::Value v = toField(tab->fields[i], valueOf(argv[i + 2]), tab->name);
             if (tab->fields[i].type == dbf::FieldType::Memo) {
                 if (w.get(recno, int(i)) == v) continue;  // rewriting a memo costs a new block
+                w.storeFieldInto(int(i), v, next.data());
             } else {
-                check[i] = v;
+                w.encodeFieldInto(int(i), v, next.data());
             }
-            changed.emplace_back(int(i), std::move(v));
         }
-        // Checks every new value before the first one is written.
-        (void)w.encodeRecord(check);
-        for (const auto& [i, v] : changed) w.put(recno, i, v);
+        image = std::move(next);
         return SQLITE_OK;
     } catch (...) {
         return fail(tab, vt);
@@ -439,7 +439,9 @@ int xCommit(sqlite3_vtab* vt) {
 }
 
 int xRollback(sqlite3_vtab* vt) {
-    static_cast<DbfVtab*>(vt)->closeWriter();
+    auto* tab = static_cast<DbfVtab*>(vt);
+    tab->discard();
+    tab->closeWriter();
     return SQLITE_OK;
 }
 
@@ -501,7 +503,7 @@ dbf::Table& DbfVtab::openWriter() {
     return *writer;
 }
 
-void DbfVtab::flush() {
+void DbfVtab::flushAppends() {
     if (pendingCount == 0) return;
     dbf::Table& w = openWriter();
     if (!appender) appender = std::make_unique<dbf::Table::Appender>(w, kAppendFlushBytes);
@@ -511,25 +513,73 @@ void DbfVtab::flush() {
             appender->appendRaw(std::string_view(pending).substr(off, len));
         appender->flush();
     } catch (...) {
-        appender.reset();  // what it still holds is dropped with it
         discard();
         throw;
     }
     pending.clear();
     pendingCount = 0;
+    if (changed.empty()) conn->markClean(this);
+}
+
+void DbfVtab::flush() {
+    flushAppends();
+    if (changed.empty()) return;
+    try {
+        dbf::Table& w = openWriter();
+        if (changed.size() == 1) {
+            // One record: one write.
+            const auto& [recno, image] = *changed.begin();
+            if (image[0] == '*')
+                w.setDeleted(recno, true);
+            else
+                w.putImage(recno, image);
+        } else {
+            w.replaceRecords(changed);
+        }
+    } catch (...) {
+        discard();
+        throw;
+    }
+    changed.clear();
     conn->markClean(this);
+}
+
+std::string& DbfVtab::changedImage(dbf::Table& w, std::uint32_t recno) {
+    if (auto it = changed.find(recno); it != changed.end()) return it->second;
+    std::string image(std::size_t(w.recordLength()), '\0');
+    if (w.readRecords(recno, 1, image.data(), image.size()) != 1 || image[0] == '*')
+        throw DbError(ErrorKind::NoCurrentRecord,
+                      "Table " + name + ": record " + std::to_string(recno + 1) + " is gone.", name, path);
+    conn->markDirty(this);
+    return changed.emplace(recno, std::move(image)).first->second;
 }
 
 void DbfVtab::discard() {
     pending.clear();
     pendingCount = 0;
+    changed.clear();
+    // What the appender still holds goes with it, unwritten by the take-back below.
+    appender.reset();
+    if (appendFrom) {
+        const std::uint32_t from = *appendFrom;
+        appendFrom.reset();
+        try {
+            openWriter().truncate(from);
+        } catch (const std::exception&) {
+            // The statement's own failure is what its caller hears of.
+        }
+    }
     conn->markClean(this);
 }
 
 void DbfVtab::release() {
-    discard();
+    pending.clear();
+    pendingCount = 0;
+    changed.clear();
+    appendFrom.reset();
     appender.reset();
     std::string().swap(pending);
+    conn->markClean(this);
 }
 
 void DbfVtab::closeWriter() {

@@ -6,13 +6,21 @@
 // file in large blocks and decodes only the columns asked for; text equality
 // constraints are checked on the raw bytes first. Rows inserted by a statement
 // are buffered and appended when the statement ends.
+//
+// A statement changes a table whole or not at all. Records it deletes or
+// updates are changed in a copy of their images and stored when it ends:
+// one record with one write, more by writing the table anew beside its file
+// and renaming it over (a failure half-way leaves the file as it was).
+// Records it appended are taken back when it fails.
 #pragma once
 
 #include <sqlite3.h>
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,17 +50,28 @@ struct DbfVtab : sqlite3_vtab {
     std::uint32_t pendingCount = 0;
     std::uint32_t pendingBase = 0;
     std::unique_ptr<dbf::Table::Appender> appender;
+    // The record count before the statement's first append.
+    std::optional<std::uint32_t> appendFrom;
+    // The new images of the records the statement deletes or updates.
+    std::map<std::uint32_t, std::string> changed;
 
     std::shared_ptr<dbf::Table> openReader();
     dbf::Table& openWriter();
-    // Writes the pending records.
+    // Writes the pending appends (the statement goes on).
+    void flushAppends();
+    // Writes all the statement's changes: the pending appends, then the
+    // changed records.
     void flush();
-    // Drops the pending records.
+    // Drops what the statement has not written and takes back the records
+    // it appended (it failed).
     void discard();
-    // Gives the buffers back (the statement is over).
+    // Gives the buffers back (the statement is over, its changes written or
+    // taken back).
     void release();
     // Closes the writing handle (the transaction is over).
     void closeWriter();
+    // The image of record `recno` as the statement has changed it so far.
+    std::string& changedImage(dbf::Table& w, std::uint32_t recno);
 };
 
 // Registers the module on the connection's database.

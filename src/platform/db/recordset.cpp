@@ -520,6 +520,16 @@ double Recordset::real(std::string_view field) const { return asReal(get(field))
 bool Recordset::boolean(std::string_view field) const { return asBool(get(field)); }
 bool Recordset::isNull(std::string_view field) const { return dbf::isNull(get(field)); }
 
+std::string Recordset::storedText(std::string_view field) const {
+    const State& s = *s_;
+    const int i = s.checkedIndex(field);
+    const Value v = get(i);  // reads the current record's image
+    if (!s.isTable || s.mode != EditMode::None || s.fields[std::size_t(i)].type != dbf::FieldType::Character ||
+        !s.imageValid)
+        return asText(v);
+    return std::string(s.image.get() + s.reader->fieldOffset(i), std::size_t(s.fields[std::size_t(i)].length));
+}
+
 void Recordset::set(std::string_view field, const Value& v) { set(s_->checkedIndex(field), v); }
 
 void Recordset::set(int index, const Value& v) {
@@ -568,8 +578,13 @@ void Recordset::update() {
         if (s.mode == EditMode::Edit) {
             if (!s.hasCurrent()) throw DbError(ErrorKind::NoCurrentRecord, "No current record.", s.name, s.path);
             const std::uint32_t recno = s.keys[std::size_t(s.pos)];
-            if (writer->isDeleted(recno)) throw DbError(ErrorKind::RecordDeleted, "Record is deleted.", s.name, s.path);
-            for (const auto& [i, v] : values) writer->put(recno, i, v);
+            // The record is written whole with one write: a failure leaves it as it was.
+            dbf::HeldWrites<dbf::Table> held(*writer);
+            std::string image(std::size_t(writer->recordLength()), '\0');
+            if (writer->readRecords(recno, 1, image.data(), image.size()) != 1 || image[0] == '*')
+                throw DbError(ErrorKind::RecordDeleted, "Record is deleted.", s.name, s.path);
+            for (const auto& [i, v] : values) writer->storeFieldInto(i, v, image.data());
+            writer->putImage(recno, image);
         } else {
             std::vector<dbf::Value> record(s.fields.size());
             for (auto& [i, v] : values) record[std::size_t(i)] = std::move(v);

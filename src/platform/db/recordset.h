@@ -94,6 +94,11 @@ public:
     double real(std::string_view field) const;
     bool boolean(std::string_view field) const;
     bool isNull(std::string_view field) const;
+    // A text field of a table's current record as the file stores it: the
+    // field's whole width, blanks and NULs at its end included (they are part
+    // of a text that fills the field). Anything else (a snapshot's row, a
+    // row being edited or added, another type of field) reads as text().
+    std::string storedText(std::string_view field) const;
 
     // Editing (NotEditing without Edit/AddNew; ReadOnly on a snapshot). A value
     // too wide for its field is refused when it is set (TooWide).

@@ -339,6 +339,69 @@ struct Table::Impl {
         if (holding) heldCount = count + n;
         return count;
     }
+
+    // Writes the table anew beside its file and renames the new file over
+    // it, so a failure or a crash leaves the old table whole or the new one.
+    // `take(recno, image, out)` appends to `out` what the new file holds for
+    // record `recno` and says whether it holds anything. Under the write
+    // lock; afterwards the handle holds the new file (and its lock).
+    template <class Take>
+    void rewrite(Take take) {
+        heldCount.reset();
+        const int old = fd.fd();
+        const std::uint32_t count = countFor(sizeOf(old, file));
+        const std::size_t len = layout.recordLength;
+        std::string tmpl = (file.parent_path() / ("." + file.filename().string() + ".packXXXXXX")).string();
+        FileHandle tmp(::mkostemp(tmpl.data(), O_CLOEXEC));
+        if (!tmp.valid()) throwErrno(errno, file, "cannot write the table anew");
+        const stdfs::path tmpPath = tmpl;
+        std::uint32_t kept = 0;
+        try {
+            std::string header(layout.headerLength, '\0');
+            readAt(old, header.data(), header.size(), 0, file);
+            std::uint64_t out = header.size();
+            const std::uint32_t chunk = std::max<std::uint32_t>(
+                1, std::min<std::uint32_t>(count, static_cast<std::uint32_t>((1u << 20) / len)));
+            std::string in(static_cast<std::size_t>(chunk) * len, '\0');
+            std::string keep;
+            keep.reserve(in.size() + 1);
+            for (std::uint32_t first = 0; first < count; first += chunk) {
+                const std::uint32_t n = std::min(chunk, count - first);
+                const std::size_t got = readAt(old, in.data(), n * len, recordOffset(first), file) / len;
+                keep.clear();
+                for (std::size_t r = 0; r < got; ++r)
+                    if (take(first + static_cast<std::uint32_t>(r), std::string_view(in).substr(r * len, len), keep))
+                        ++kept;
+                writeAt(tmp.fd(), keep.data(), keep.size(), out, tmpPath);
+                out += keep.size();
+                if (got < n) break;
+            }
+            const char eof = static_cast<char>(kEndOfFile);
+            writeAt(tmp.fd(), &eof, 1, out, tmpPath);
+            fillDateAndCount(reinterpret_cast<unsigned char*>(header.data()) + 1, kept);
+            writeAt(tmp.fd(), header.data(), header.size(), 0, tmpPath);
+            struct stat st {};
+            if (::fstat(old, &st) == 0) ::fchmod(tmp.fd(), st.st_mode & 07777);
+            if (::fdatasync(tmp.fd()) != 0) throwErrno(errno, tmpPath, "cannot write the table anew");
+            // Hold the new file's lock before it becomes visible at the path.
+            lockFile(tmp.fd(), tmpPath);
+            if (::rename(tmpPath.c_str(), file.c_str()) != 0) throwErrno(errno, file, "cannot replace the table");
+        } catch (...) {
+            ::unlink(tmpPath.c_str());
+            throw;
+        }
+        {
+            FileHandle dir(::open(file.parent_path().empty() ? "." : file.parent_path().c_str(),
+                                  O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            if (dir.valid()) ::fsync(dir.fd());
+        }
+        struct stat st {};
+        ::fstat(tmp.fd(), &st);
+        fd = std::move(tmp);  // closing the old file drops its lock; waiters then find the new one
+        dev = st.st_dev;
+        ino = st.st_ino;
+        if (holding) heldCount = kept;
+    }
 };
 
 // --- opening ----------------------------------------------------------------
@@ -540,64 +603,53 @@ void Table::pack() {
     Impl& d = *d_;
     Impl::WriteLock lock(d);
     GrowthMark grown;
+    d.rewrite([](std::uint32_t, std::string_view image, std::string& out) {
+        if (image[0] == '*') return false;
+        out.append(image);
+        return true;
+    });
+}
+
+void Table::replaceRecords(const std::map<std::uint32_t, std::string>& images) {
+    Impl& d = *d_;
+    for (const auto& [recno, image] : images)
+        if (image.size() != d.layout.recordLength)
+            fail(ErrorKind::BadValue, d.file,
+                 "a record of " + std::to_string(image.size()) + " bytes for a record length of " +
+                     std::to_string(d.layout.recordLength));
+    Impl::WriteLock lock(d);
+    GrowthMark grown;
+    const std::uint32_t count = d.countFor(sizeOf(d.fd.fd(), d.file));
+    if (!images.empty() && images.rbegin()->first >= count) d.outOfRange(images.rbegin()->first, count);
+    auto next = images.begin();
+    d.rewrite([&](std::uint32_t recno, std::string_view image, std::string& out) {
+        while (next != images.end() && next->first < recno) ++next;
+        out.append(next != images.end() && next->first == recno ? std::string_view(next->second) : image);
+        return true;
+    });
+}
+
+void Table::truncate(std::uint32_t count) {
+    Impl& d = *d_;
+    Impl::WriteLock lock(d);
+    GrowthMark grown;
     d.heldCount.reset();
     const int fd = d.fd.fd();
-    const std::uint32_t count = d.countFor(sizeOf(fd, d.file));
-    const std::size_t len = d.layout.recordLength;
-
-    // The new file is written beside the old one and renamed over it, so a
-    // crash leaves either the old table or the packed one.
-    std::string tmpl = (d.file.parent_path() / ("." + d.file.filename().string() + ".packXXXXXX")).string();
-    FileHandle tmp(::mkostemp(tmpl.data(), O_CLOEXEC));
-    if (!tmp.valid()) throwErrno(errno, d.file, "cannot write the packed table");
-    const stdfs::path tmpPath = tmpl;
+    if (count >= d.countFor(sizeOf(fd, d.file))) return;
+    // The shorter file alone tells readers the new count (they trust the
+    // smaller of the header's count and the length), so the count and the
+    // end-of-file mark that follow may fail without harm.
+    if (::ftruncate(fd, static_cast<off_t>(d.recordOffset(count))) != 0)
+        throwErrno(errno, d.file, "cannot take back the records added");
     try {
-        std::string header(d.layout.headerLength, '\0');
-        readAt(fd, header.data(), header.size(), 0, d.file);
-        std::uint64_t out = header.size();
-        std::uint32_t kept = 0;
-        const std::uint32_t chunk = std::max<std::uint32_t>(
-            1, std::min<std::uint32_t>(count, static_cast<std::uint32_t>((1u << 20) / len)));
-        std::string in(static_cast<std::size_t>(chunk) * len, '\0');
-        std::string keep;
-        keep.reserve(in.size() + 1);
-        for (std::uint32_t first = 0; first < count; first += chunk) {
-            const std::uint32_t n = std::min(chunk, count - first);
-            const std::size_t got = readAt(fd, in.data(), n * len, d.recordOffset(first), d.file) / len;
-            keep.clear();
-            for (std::size_t r = 0; r < got; ++r) {
-                if (in[r * len] == '*') continue;
-                keep.append(in, r * len, len);
-                ++kept;
-            }
-            writeAt(tmp.fd(), keep.data(), keep.size(), out, tmpPath);
-            out += keep.size();
-            if (got < n) break;
-        }
         const char eof = static_cast<char>(kEndOfFile);
-        writeAt(tmp.fd(), &eof, 1, out, tmpPath);
-        fillDateAndCount(reinterpret_cast<unsigned char*>(header.data()) + 1, kept);
-        writeAt(tmp.fd(), header.data(), header.size(), 0, tmpPath);
-        struct stat st {};
-        if (::fstat(fd, &st) == 0) ::fchmod(tmp.fd(), st.st_mode & 07777);
-        if (::fdatasync(tmp.fd()) != 0) throwErrno(errno, tmpPath, "cannot write the packed table");
-        // Hold the new file's lock before it becomes visible at the path.
-        lockFile(tmp.fd(), tmpPath);
-        if (::rename(tmpPath.c_str(), d.file.c_str()) != 0) throwErrno(errno, d.file, "cannot replace the table");
-    } catch (...) {
-        ::unlink(tmpPath.c_str());
-        throw;
+        writeAt(fd, &eof, 1, d.recordOffset(count), d.file);
+        unsigned char head[7];
+        fillDateAndCount(head, count);
+        writeAt(fd, head, sizeof head, 1, d.file);
+    } catch (const DbfError&) {
     }
-    {
-        FileHandle dir(::open(d.file.parent_path().empty() ? "." : d.file.parent_path().c_str(),
-                              O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (dir.valid()) ::fsync(dir.fd());
-    }
-    struct stat st {};
-    ::fstat(tmp.fd(), &st);
-    d.fd = std::move(tmp);  // closing the old file drops its lock; waiters then find the new one
-    d.dev = st.st_dev;
-    d.ino = st.st_ino;
+    if (d.holding) d.heldCount = count;
 }
 
 // --- buffered appends -------------------------------------------------------
@@ -660,6 +712,12 @@ void Table::encodeFieldInto(int field, const Value& v, char* record) const {
     const FieldDef& f = d_->layout.fields[static_cast<std::size_t>(field)];
     if (f.type == FieldType::Memo) fail(ErrorKind::BadValue, d_->file, "a memo field takes its text through put()");
     detail::encodeField(f, v, record + d_->layout.offsets[static_cast<std::size_t>(field)], d_->file);
+}
+
+void Table::storeFieldInto(int field, const Value& v, char* record) {
+    d_->checkField(field);
+    Impl::WriteLock lock(*d_);
+    d_->encodeOne(field, v, record + d_->layout.offsets[static_cast<std::size_t>(field)]);
 }
 
 void Table::putImage(std::uint32_t recno, std::string_view record) {

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -152,6 +153,15 @@ public:
     void pack();
     // Removes every record.
     void zap();
+    // Stores whole record images (recordLength() bytes, deletion flag first)
+    // in place of the records of those numbers, all or none: the table is
+    // written anew beside the file with them and renamed over it, as pack()
+    // does, so a failure (or a crash) leaves the table as it was. Record
+    // numbers stay; other handles take the new file on their next call.
+    void replaceRecords(const std::map<std::uint32_t, std::string>& images);
+    // Takes back the records from number `count` on (appends that must be
+    // undone); nothing when the table holds no more than `count`.
+    void truncate(std::uint32_t count);
 
     // Many writes in a row: holdWrites() takes the table's write lock and
     // keeps it (and the record count) until releaseWrites(), so each write
@@ -192,6 +202,9 @@ public:
     // store it. Throws ValueTooWide or BadValue, and BadValue for a memo
     // field, leaving the image untouched then.
     void encodeFieldInto(int field, const Value& v, char* record) const;
+    // The same for any field: a memo field's text is stored in the .dbt now
+    // and the image gets its block number.
+    void storeFieldInto(int field, const Value& v, char* record);
     // Writes the record image `record` (recordLength() bytes, deletion flag
     // first, as readRecords() gives it) over record `recno`, all but the
     // deletion flag, with one write: putRecord() for a caller that keeps the

@@ -1,5 +1,6 @@
 #include "platform/dbf/file_io.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <thread>
@@ -61,8 +62,23 @@ std::size_t readAt(int fd, void* buf, std::size_t size, std::uint64_t offset,
     return done;
 }
 
+namespace {
+// Bytes writeAt may still write before it fails on purpose; -1: no limit.
+std::atomic<std::int64_t> g_writeBudget{-1};
+}  // namespace
+
+void failWritesAfter(std::uint64_t bytes) { g_writeBudget = static_cast<std::int64_t>(bytes); }
+void stopFailingWrites() { g_writeBudget = -1; }
+
 void writeAt(int fd, const void* buf, std::size_t size, std::uint64_t offset,
              const std::filesystem::path& file) {
+    if (const std::int64_t budget = g_writeBudget.load(); budget >= 0) {
+        if (static_cast<std::uint64_t>(budget) < size) {
+            g_writeBudget = 0;
+            fail(ErrorKind::Io, file, std::string("write failed: ") + std::strerror(EIO));
+        }
+        g_writeBudget = budget - static_cast<std::int64_t>(size);
+    }
     const auto* p = static_cast<const char*>(buf);
     std::size_t done = 0;
     while (done < size) {

@@ -42,6 +42,12 @@ std::size_t readAt(int fd, void* buf, std::size_t size, std::uint64_t offset,
                    const std::filesystem::path& file);
 void writeAt(int fd, const void* buf, std::size_t size, std::uint64_t offset,
              const std::filesystem::path& file);
+
+// For tests of what a failed write leaves behind: once `bytes` more bytes
+// have been written through writeAt, every write fails as on a failing disk
+// ("Input/output error") until stopFailingWrites().
+void failWritesAfter(std::uint64_t bytes);
+void stopFailingWrites();
 std::uint64_t sizeOf(int fd, const std::filesystem::path& file);
 
 // Takes a whole-file write lock (an open-file-description lock, so two
