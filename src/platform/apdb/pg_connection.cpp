@@ -177,6 +177,15 @@ const std::string& PgConnection::prepared(const std::string& text) {
 PgConnection::Result PgConnection::run(const Command& command) {
     if (!conn_)
         throwClosed();
+    if (PQstatus(conn_) == CONNECTION_BAD) {
+        // The server went away: connect again (a retried statement reaches a
+        // server that is back); prepared statements went with the session.
+        statements_.clear();
+        PQreset(conn_);
+        if (PQstatus(conn_) != CONNECTION_OK)
+            throw ApdbError(ErrorKind::Failed, kServerErrorNumber,
+                            "The connection to the AltaPoint 7 server was lost: " + reasonOf(PQerrorMessage(conn_)));
+    }
     const std::string& name = prepared(command.text);
     std::vector<std::optional<std::string>> texts;
     texts.reserve(command.params.size());
