@@ -35,7 +35,7 @@ namespace fsys = std::filesystem;
 using namespace qm;
 using FT = dbf::FieldType;
 
-const fsys::path kRoot = fsys::path(__FILE__).parent_path().parent_path();
+const fsys::path kRoot = fsys::path(QM_SOURCE_DIR);
 
 // The server for the whole benchmark binary, stopped at exit.
 class Server {

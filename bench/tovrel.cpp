@@ -101,7 +101,7 @@ void TovrelRun(benchmark::State& state) {
     bench::TempFolder tmp("qm_bench_tovrel");
     const stdfs::path data = tmp.path / "data";
     const stdfs::path alta = tmp.path / "alta";
-    testsupport::makeTablesFromFolder(stdfs::path(__FILE__).parent_path().parent_path() / "tests/fixtures/fixedfile/data", data);
+    testsupport::makeTablesFromFolder(stdfs::path(QM_SOURCE_DIR) / "tests/fixtures/fixedfile/data", data);
     makePractice(alta, bills);
     common::SharedValues shared;
     shared.DataFolder = data.string();

@@ -21,7 +21,7 @@ public:
                        const std::string& password = "secret") {
         int out[2];
         if (::pipe(out) != 0) throw std::runtime_error("pipe failed");
-        std::string script = (std::filesystem::path(__FILE__).parent_path() / "ftp_server.py").string();
+        std::string script = (std::filesystem::path(QM_SOURCE_DIR) / "tests" / "support" / "ftp_server.py").string();
         std::vector<std::string> args = {"/usr/bin/python3", script, "--root", root, "--user", user, "--password", password};
         if (!fault.empty()) {
             args.push_back("--fault");

@@ -34,7 +34,7 @@ struct PgServerInfo {
 namespace pgdetail {
 
 inline std::filesystem::path script() {
-    return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "scripts" / "pg_server";
+    return std::filesystem::path(QM_SOURCE_DIR) / "scripts" / "pg_server";
 }
 
 inline PgServerInfo readInfo(const std::filesystem::path& file) {

@@ -33,7 +33,7 @@ public:
             if (std::chrono::steady_clock::now() > end) throw std::runtime_error("socat made no line");
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        std::string script = (std::filesystem::path(__FILE__).parent_path() / "sim_board.py").string();
+        std::string script = (std::filesystem::path(QM_SOURCE_DIR) / "tests" / "support" / "sim_board.py").string();
         int out[2];
         if (::pipe(out) != 0) throw std::runtime_error("pipe failed");
         board_ = spawn({"/usr/bin/python3", script, "--line", (folder_ / "board").string(), "--plan",
