@@ -128,6 +128,7 @@ TEST_F(AP7Windows, SelectionPreviewAndNextWriteTheBatchAndStartTheGeneratorAndTh
     };
     services.openPreview = [&] {
         preview = openAP7Preview(shared, store, prompter, apdb::openConnection, generator, [&] { ++batchRuns; });
+        return preview != nullptr;
     };
     QPointer<frmAP7GetClaims> selection = new frmAP7GetClaims(shared, store, prompter, services);
     selection->show();
@@ -263,6 +264,7 @@ TEST_F(AP7Windows, NextRunsTheGeneratorWindowAndThenTheBatchRun) {
     services.open = apdb::openConnection;
     services.openPreview = [&] {
         preview = openAP7Preview(shared, store, prompter, apdb::openConnection, generator, [&] { ++batchRuns; });
+        return preview != nullptr;
     };
     QPointer<frmAP7GetClaims> selection = new frmAP7GetClaims(shared, store, prompter, services);
     selection->show();
