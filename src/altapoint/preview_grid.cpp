@@ -1,5 +1,7 @@
 #include "altapoint/preview_grid.h"
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
@@ -48,6 +50,31 @@ double numberOf(const db::Value& v, bool* ok) {
 }
 
 }  // namespace
+
+std::string LeaveOutUnreadableClaims(db::RowSet& lines, const std::vector<std::size_t>& unreadableRows) {
+    if (unreadableRows.empty())
+        return {};
+    const auto invoiceOf = [&](std::size_t r) { return trimmed(cellText(lines.at(r, "INVOICE"))); };
+    std::vector<std::string> invoices;
+    std::string named;
+    for (const std::size_t r : unreadableRows) {
+        if (r >= lines.rows.size())
+            continue;
+        const std::string invoice = invoiceOf(r);
+        if (std::find(invoices.begin(), invoices.end(), invoice) != invoices.end())
+            continue;
+        invoices.push_back(invoice);
+        named += "\r\n  invoice " + invoice + ", chart " + trimmed(cellText(lines.at(r, "CHART"))) + ", " +
+                 trimmed(cellText(lines.at(r, "FULLNAME")));
+    }
+    std::vector<std::vector<db::Value>> kept;
+    for (std::size_t r = 0; r < lines.rows.size(); ++r)
+        if (std::find(invoices.begin(), invoices.end(), invoiceOf(r)) == invoices.end())
+            kept.push_back(std::move(lines.rows[r]));
+    lines.rows = std::move(kept);
+    return "These claims hold letters that cannot be written in a claim file (shown as '?') and were left out; "
+           "correct them in AltaPoint and pull them again:" + named;
+}
 
 std::string ProviderQualifier(const db::Value& insuranceType) {
     bool ok = false;

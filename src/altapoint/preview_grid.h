@@ -38,6 +38,12 @@ std::string ProviderQualifier(const db::Value& insuranceType);
 // "$##0.00".
 std::string PreviewMoney(const db::Value& amount);
 
+// The claims whose rows the connection could not read whole (a name with a
+// character outside Windows-1252): every line of each such invoice leaves
+// `lines`, the others stay. The text names each claim left out (invoice,
+// chart and name); "" when none was.
+std::string LeaveOutUnreadableClaims(db::RowSet& lines, const std::vector<std::size_t>& unreadableRows);
+
 class PreviewGrid {
 public:
     enum class Toggle { Nothing, Excluded, Kept, RefusedNoPayerId, RefusedApostrophe };

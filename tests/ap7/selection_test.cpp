@@ -79,6 +79,22 @@ TEST(AP7Practices, ALockedTableEndsTheWaitWithTheServersReason) {
     holder->execute({"ROLLBACK", {}});
 }
 
+// A practice database named with a letter beyond ASCII is listed in the
+// program's own text and opens by that name.
+TEST(AP7Practices, APracticeNamedWithAnAccentedLetterIsListedAndOpens) {
+    testsupport::TempFolder tmp;
+    reg::Store store(tmp.path() / "registry");
+    testsupport::PgDatabase praxis("qm_praxis_m\xfcller");
+    common::SharedValues shared;
+    shared.DataFolder = tmp.path().string();
+    pointAtTestServer(shared);
+    const PracticeList list = GetAP7PracticeList(shared, store, apdb::openConnection);
+    EXPECT_NE(std::find(list.names.begin(), list.names.end(), praxis.name()), list.names.end());
+    auto connection = apdb::openConnection(serverSettings(shared, praxis.name()));
+    const db::RowSet rows = connection->query({"SELECT current_database() AS name", {}});
+    EXPECT_EQ(std::get<std::string>(rows.at(0, "name")), praxis.name());
+}
+
 TEST(AP7Practices, ThePracticeShownAtOpening) {
     const PracticeList list{{"alpha", "beta", "gamma"}, -1};
     PracticeList preselected = list;
