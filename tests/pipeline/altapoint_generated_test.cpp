@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <sstream>
 #include <string>
 
 #include "altapoint/ap7/claim_data.h"
@@ -60,9 +61,9 @@ protected:
         return runQueued(runParts(*reports_));
     }
 
-    // The carriers' finished files, each checked as an 837; the envelope's
-    // contact and control numbers are the generator's fixed placeholders,
-    // which finishing keeps; everything else must pass.
+    // The carriers' finished files, each checked whole as an 837, envelope
+    // included; only the submitter contact, the generator's placeholder that
+    // the user fills in the error dialogs, is passed over.
     void expectFinished837s(const std::function<void(const std::string& abbr, const std::string& text)>& more) {
         for (const auto& row : outbox_.rows.rows()) {
             SCOPED_TRACE(row.field(2));
@@ -70,7 +71,7 @@ protected:
             const std::string text = fs::readFile(row.field(4)).value_or("");
             std::vector<std::string> problems;
             for (const auto& p : x12Problems(text))
-                if (p.rfind("PER (", 0) != 0 && p.find("does not repeat") == std::string::npos)
+                if (p.rfind("PER (", 0) != 0)
                     problems.push_back(p);
             EXPECT_EQ(problems, std::vector<std::string>{}) << text;
             more(row.field(2), text);
@@ -155,6 +156,25 @@ protected:
         shared_.PGLastDatabase = practice_.name();
         common::RegistryRoutines::at(store_, common::kApplicationSettings)
             .SetRegistryValue("ADSTableType", std::string("postgres"), reg::ValueType::String);
+        // The practice's referrals, facilities and allowed amounts.
+        auto connection = practice_.connect();
+        runScript(*connection, fixtures / "generator.sql");
+    }
+
+    // Runs each statement of a script (statements end in ";" at a line end).
+    static void runScript(apdb::Connection& connection, const stdfs::path& file) {
+        std::string statement;
+        std::istringstream lines(fs::readFile(file).value_or(""));
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind("--", 0) == 0)
+                continue;
+            statement += line + "\n";
+            if (!line.empty() && line.back() == ';') {
+                statement.resize(statement.size() - 2);
+                connection.execute({statement, {}});
+                statement.clear();
+            }
+        }
     }
 
     altapoint::GeneratorEnd generate() {
@@ -177,17 +197,24 @@ TEST_F(AltaPoint7Generated, GeneratedClaimsAreCheckedAndFinished) {
     ASSERT_EQ(outbox_.rows.size(), 2u) << diagnostics();
     EXPECT_TRUE(prompter_.shown.empty()) << diagnostics();
     // The checks stop only at the envelope's placeholder submitter and
-    // contact, two diagnoses and one procedure the rule tables question.
+    // contact, the referring provider's identifier an assigned claim needs,
+    // two diagnoses and one procedure the rule tables question.
     EXPECT_EQ(dialogs_.shown,
               (std::vector<std::string>{"BS:V-400-NM102", "BS:M-400-NM103", "BS:M-400-NM109", "BS:M-600-PER02",
                                         "BS:M-600-PER04", "MC:V-400-NM102", "MC:M-400-NM103", "MC:M-400-NM109",
-                                        "MC:M-600-PER02", "MC:M-600-PER04", "MC:I-10000-HI01-2",
-                                        "MC:I-10000-HI01-2", "MC:X-16200-SV101-2"}));
+                                        "MC:M-600-PER02", "MC:M-600-PER04", "MC:C-5500-CLM07-",
+                                        "MC:I-10000-HI01-2", "MC:I-10000-HI01-2", "MC:X-16200-SV101-2"}));
     expectFinished837s([](const std::string& abbr, const std::string& text) {
         if (abbr != "MC")
             return;
         EXPECT_NE(text.find("HL*3*2*23*0~"), std::string::npos);  // the dependent's patient level
         EXPECT_NE(text.find("DTP*472*RD8*20261109-20261110~"), std::string::npos);
+        // The referral and the facility (2310A, 2310D) and the allowed amounts
+        // reach the file (the name and the amount as the rule tables fill them).
+        EXPECT_NE(text.find("NM1*DN*2*REFERRER~REF*1G*R777~"), std::string::npos) << text;
+        EXPECT_NE(text.find("NM1*FA*2*HARBOR SURGICAL CENTER*****24*F888~N3*9 DOCK RD~N4*PORTLAND*ME*04101~"),
+                  std::string::npos);
+        EXPECT_NE(text.find("SV1*HC:99213*100*UN*1***4~DTP*472*D8*20261102~AMT*AAE*80~"), std::string::npos);
     });
 }
 
