@@ -246,27 +246,34 @@ struct EnvelopeRow {
     std::string text;
 };
 
-std::vector<EnvelopeRow> headerRows(const common::DateTime& now) {
+// The envelope: the submitter, receiver and contact are placeholders the
+// checks ask the user for; the dates and times are the run's and every
+// control number is the carrier's batch number, so no two files share one.
+std::vector<EnvelopeRow> headerRows(const common::DateTime& now, std::int32_t batch) {
     const std::string date = common::FormatDate(now, "yymmdd");
+    const std::string day = common::FormatDate(now, "yyyymmdd");
     const std::string time = common::FormatDate(now, "hhnn");
+    const std::string number = std::to_string(batch);
     const std::string blanks(10, ' ');
     return {
         {10, segment("ISA", {"00", blanks, "00", blanks, "ZZ", "OSTREVAN       ", "ZZ", "BCC4010        ", date, time,
-                             "U", "00401", "000003738", "0", "P", std::string(1, kSubElementSeparator)})},
-        {50, segment("GS", {"HC", "R930745104", "ZMIXED", "20040513", "1028", "139", "X", "004010X098A1"})},
-        {100, segment("ST", {"837", "0139"})},
-        {200, segment("BHT", {"0019", "00", "000139", "20040513", "1028", "CH"})},
+                             "U", "00401", common::RJZF(number, 9), "0", "P", std::string(1, kSubElementSeparator)})},
+        {50, segment("GS", {"HC", "R930745104", "ZMIXED", day, time, number, "X", "004010X098A1"})},
+        {100, segment("ST", {"837", common::RJZF(number, 4)})},
+        {200, segment("BHT", {"0019", "00", common::RJZF(number, 6), day, time, "CH"})},
         {300, segment("REF", {"87", "004010X098A1"})},
         {400, segment("NM1", {"41", "", "", "", "", "", "", "46", ""})},
         {600, segment("PER", {"IC", "", "TE", "", "", ""})},
     };
 }
 
-std::vector<EnvelopeRow> trailerRows() {
+// The counts are made when the file is finished.
+std::vector<EnvelopeRow> trailerRows(std::int32_t batch) {
+    const std::string number = std::to_string(batch);
     return {
-        {24000, segment("SE", {"SEGMENTS", "000000454"})},
-        {24100, segment("GE", {"1", "000000454"})},
-        {24200, segment("IEA", {"1", "000000454"})},
+        {24000, segment("SE", {"SEGMENTS", common::RJZF(number, 4)})},
+        {24100, segment("GE", {"1", number})},
+        {24200, segment("IEA", {"1", common::RJZF(number, 9)})},
     };
 }
 
@@ -593,7 +600,7 @@ bool Run::carrier(const std::string& abbrText, int& n) {
         p_.view.setProgress(0);
 
         log_->line("Adding Prologue");
-        for (const auto& h : headerRows(now_))
+        for (const auto& h : headerRows(now_, batch))
             out_->add("0", 0, 0, 0, 0, 0, 0, h.segIndex, h.text);
         log_->line("Prologue Added");
     });
@@ -625,7 +632,7 @@ bool Run::carrier(const std::string& abbrText, int& n) {
     }
 
     guard_.step(800, [&] {
-        for (const auto& t : trailerRows())
+        for (const auto& t : trailerRows(shared_.BatchNumber))
             out_->add("2600", 99999, 99999, 99999, 0, 0, 0, t.segIndex, t.text);
         out_->finish();
         out_.reset();
