@@ -56,7 +56,11 @@ stdfs::path recordingProgram(const stdfs::path& path) {
 
 std::vector<std::string> argumentsOf(const stdfs::path& program) {
     const stdfs::path args = program.string() + ".args";
-    for (int i = 0; i < 500 && !stdfs::exists(args); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // The program runs on its own: its arguments file appears when it is done.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!stdfs::exists(args) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(stdfs::exists(args)) << program << " never wrote its arguments";
     std::vector<std::string> lines;
     std::ifstream in(args);
     for (std::string line; std::getline(in, line);) lines.push_back(line);

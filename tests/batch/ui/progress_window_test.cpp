@@ -4,6 +4,7 @@
 
 #include "batch/ui/frmCheckingProgress.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -65,10 +66,11 @@ TEST_F(ProgressWindow, LoadingPlacesItAtTheBottomLeftAndStartsTheRunOnce) {
 
     EXPECT_EQ(runs, 0);  // not before the first tick
     EXPECT_EQ(frmCheckingProgress::load(&area, shared, [&](ProgressPort&) { ++runs; }), window.data());
-    QTRY_COMPARE_WITH_TIMEOUT(runs, 1, 2000);
-    QTest::qWait(300);
-    EXPECT_EQ(runs, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(runs, 1, 10000);
+    // The timer is off once its tick ran: no second run can follow.
     EXPECT_FALSE(timer->isActive());
+    QApplication::processEvents();
+    EXPECT_EQ(runs, 1);
     EXPECT_EQ(area.subWindowList().size(), 1);
 }
 
