@@ -5,9 +5,11 @@
 // lists them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -23,10 +25,12 @@
 #include "platform/apdb/dbf_connection.h"
 #include "platform/db/database.h"
 #include "platform/fs/fs.h"
+#include "platform/process/process.h"
 #include "platform/report/report_registry.h"
 #include "platform/report/template_files.h"
 #include "support/fixture_tables.h"
 #include "support/pg_server.h"
+#include "support/temp_folder.h"
 #include "validation/validation_service.h"
 #include "support/pipeline_run.h"
 #include "x12_837_checks.h"
@@ -117,7 +121,21 @@ protected:
 TEST_F(AltaPointGenerated, GeneratedClaimsAreCheckedAndFinished) {
     ASSERT_EQ(generate(), altapoint::GeneratorEnd::Completed) << diagnostics();
     ASSERT_TRUE(shared_.ClaimsReadyToCheck);
+    common::RegistryRoutines::at(store_, common::kApplicationSettings)
+        .SetRegistryValue("ApMarkClaims", std::int32_t{1}, reg::ValueType::DWord);
     EXPECT_EQ(batchRun(), batch::RunEnd::Completed) << diagnostics();
+
+    // The sent invoices are marked billed in the practice, each with its
+    // billing-history row; the others stay pending.
+    db::Database practice(alta_);
+    const db::RowSet bills = practice.queryAll("SELECT INVOICE, INS1_STAT, PENDING FROM ABC11 ORDER BY INVOICE");
+    std::vector<std::string> marks;
+    for (std::size_t r = 0; r < bills.rows.size(); ++r)
+        marks.push_back(std::to_string(std::get<std::int64_t>(bills.at(r, "INVOICE"))) + ":" +
+                        std::get<std::string>(bills.at(r, "INS1_STAT")) + std::get<std::string>(bills.at(r, "PENDING")));
+    EXPECT_EQ(marks, (std::vector<std::string>{"1001:SN", "1002:SN", "1003:SY", "1004:SN", "1005:SN", "1006:PY",
+                                               "1007:PY", "1008:SN", "1009:XY"}));
+    EXPECT_EQ(practice.queryAll("SELECT INVOICE FROM ABC24").rows.size(), 5u);
 
     ASSERT_EQ(outbox_.rows.size(), 2u) << diagnostics();
     // The only message is the claim without a billable line; the checks stop
@@ -136,6 +154,54 @@ TEST_F(AltaPointGenerated, GeneratedClaimsAreCheckedAndFinished) {
         else
             EXPECT_NE(text.find("HL*3*2*23*0~"), std::string::npos);  // the dependent's patient level
     });
+}
+
+// The AltaPoint 5 demo: a settings file the program accepts (each value
+// once) and a practice folder with what the pull, the generator and the
+// marks read and write, the Tovrel practice T1 among them.
+TEST(AltaPoint5Demo, TheDemoHoldsTheWholeRoadMarksIncluded) {
+    testsupport::TempFolder root("qm-demo-ap5");
+    const stdfs::path build = root.path() / "build";
+    stdfs::create_directories(build / "tests");
+    {
+        std::ofstream program(build / "quillmark");
+        program << "#!/bin/sh\nexit 0\n";
+    }
+    stdfs::permissions(build / "quillmark", stdfs::perms::owner_all);
+    const stdfs::path tools = stdfs::read_symlink("/proc/self/exe").parent_path();
+    for (const char* tool : {"make_fixture_tables", "make_support_archive"}) {
+        ASSERT_TRUE(stdfs::exists(tools / tool)) << tools / tool;
+        stdfs::create_symlink(tools / tool, build / "tests" / tool);
+    }
+    ::setenv("QM_BUILD_DIR", build.c_str(), 1);
+    ::setenv("QM_DEMO_ALTAPOINT", "5", 1);
+    const proc::StartResult ran =
+        proc::start("/bin/bash", {std::string(QM_SOURCE_DIR) + "/scripts/demo"}, proc::Wait::Yes, root.path());
+    ::unsetenv("QM_DEMO_ALTAPOINT");
+    ::unsetenv("QM_BUILD_DIR");
+    ASSERT_TRUE(ran.started) << ran.error;
+    ASSERT_EQ(ran.exitCode, 0);
+
+    const stdfs::path demo = build / "demo-altapoint5";
+    const std::string settings = fs::readFile(demo / "registry").value_or("");
+    const auto count = [&](const std::string& text) {
+        std::size_t n = 0;
+        for (auto at = settings.find(text); at != std::string::npos; at = settings.find(text, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count("value \"FormPath\""), 1u) << settings;
+    EXPECT_EQ(count("value \"ADSTableType\""), 1u) << settings;
+    EXPECT_NE(settings.find((demo / "alta").string()), std::string::npos) << settings;
+
+    db::Database alta(demo / "alta");
+    std::vector<std::string> columns;
+    for (const auto& field : alta.fields("ABC11"))
+        columns.push_back(field.name);
+    for (const char* column : {"PENDING", "PRINT_FLAG", "FLAG1", "FLAG2", "FLAG3", "INS1_RESUB", "INS1_STAT"})
+        EXPECT_NE(std::find(columns.begin(), columns.end(), column), columns.end()) << column;
+    for (const char* table : {"ABC24", "RCVIDS", "ANSIFORM", "T111"})
+        EXPECT_TRUE(alta.tableExists(table)) << table;
 }
 
 class AltaPoint7Generated : public GeneratedRun {
