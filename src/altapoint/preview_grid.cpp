@@ -7,6 +7,8 @@
 #include <stdexcept>
 
 #include "common/vbformat.h"
+#include "platform/dbf/dbf.h"
+#include "platform/fs/fs.h"
 
 namespace qm::altapoint {
 
@@ -74,6 +76,33 @@ std::string LeaveOutUnreadableClaims(db::RowSet& lines, const std::vector<std::s
     lines.rows = std::move(kept);
     return "These claims hold letters that cannot be written in a claim file (shown as '?') and were left out; "
            "correct them in AltaPoint and pull them again:" + named;
+}
+
+std::string BillsWithUnreadableLines(const std::filesystem::path& folder, const std::string& prefix) {
+    std::string named;
+    try {
+        const auto file = fs::findCaseBlind(folder, prefix + "12.dbf");
+        if (!file)
+            return {};
+        const dbf::Table lines = dbf::Table::open(*file, dbf::Table::Mode::ReadOnly);
+        const int invoiceField = lines.fieldIndex("INVOICE");
+        const std::uint32_t count = lines.recordCount();
+        for (std::uint32_t r = 0; r < count; ++r) {
+            if (lines.isDeleted(r))
+                continue;
+            for (int f = 0; f < static_cast<int>(lines.fields().size()); ++f) {
+                try {
+                    lines.get(r, f);
+                } catch (const dbf::DbfError& e) {
+                    const std::string invoice =
+                        invoiceField >= 0 ? trimmed(lines.raw(r, invoiceField)) : std::to_string(r + 1);
+                    named += "\r\n  invoice " + invoice + ": " + e.what();
+                }
+            }
+        }
+    } catch (const std::exception&) {
+    }
+    return named;
 }
 
 std::string ProviderQualifier(const db::Value& insuranceType) {

@@ -167,7 +167,12 @@ void frmAPPreviewClaims::fill() {
             {practice_.lineSelect + practice_.lineWhere + practice_.orderBy, practice_.lineParams});
     } catch (const std::exception& e) {
         QApplication::restoreOverrideCursor();
-        prompter_.messageBox(std::string("The claims could not be read from the practice: ") + e.what(),
+        // A service line whose value cannot be read: the bills are named.
+        const std::string bills =
+            ap7_.carrierOf ? std::string() : BillsWithUnreadableLines(practice_.apDataFolder, practice_.practicePrefix);
+        prompter_.messageBox(std::string("The claims could not be read from the practice: ") + e.what() +
+                                 (bills.empty() ? std::string() : "\r\nThe service lines of these bills cannot be read; "
+                                                                  "correct them in AltaPoint:" + bills),
                              "Quillmark", dlg::Buttons::OKOnly, dlg::Icon::Critical);
         return;
     }
