@@ -97,6 +97,9 @@ std::string cp1252FromUtf8(std::string_view text, bool* lost) {
             wellFormed = wellFormed && (next & 0xC0) == 0x80;
             c = (c << 6) | (next & 0x3F);
         }
+        // The shortest form only (an overlong one could hide a character).
+        static constexpr char32_t kLeast[5] = {0, 0, 0x80, 0x800, 0x10000};
+        wellFormed = wellFormed && c >= kLeast[length];
         i += wellFormed ? static_cast<std::size_t>(length) : 1;
         if (!wellFormed) {
             unreadable();
