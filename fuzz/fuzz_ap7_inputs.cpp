@@ -48,7 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string read = qm::apdb::cp1252FromUtf8(text, &lost);
         if (!lost && qm::apdb::utf8FromCp1252(read) != text)
             std::abort();
-        if (qm::apdb::cp1252FromUtf8(qm::apdb::utf8FromCp1252(text), &lost) != text || lost)
+        bool lostOwn = false;
+        if (qm::apdb::cp1252FromUtf8(qm::apdb::utf8FromCp1252(text), &lostOwn) != text || lostOwn)
             std::abort();
         break;
     }

@@ -84,7 +84,7 @@ std::string cp1252FromUtf8(std::string_view text, bool* lost) {
             ++i;
             continue;
         }
-        const int length = b >= 0xF0 && b < 0xF8 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 0;
+        const int length = b >= 0xF8 ? 0 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 0;
         if (length == 0 || i + static_cast<std::size_t>(length) > text.size()) {
             unreadable();
             ++i;
