@@ -1,7 +1,9 @@
 // The claim generator run: for every carrier of the batch table that is
 // installed, a work table <abbr>ANSI.dbf and a claim file <abbr><yymmdd>.UNn
-// in the carrier's folder, an envelope of placeholder segments around the
-// segments the template builds for each claim, a batch number, a
+// in the carrier's folder, an envelope (placeholder submitter and contact,
+// the run's date and time, the batch number as every control number) around
+// the segments the template builds for each claim, a batch number (never one
+// an unsent or kept file holds), a
 // carriers-to-check row and an out-box row; one HIST_TMP row per claim; the
 // trace log DizuVIDERuvid.log in the data folder.
 //
