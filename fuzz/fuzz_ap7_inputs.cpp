@@ -1,7 +1,8 @@
 // Feeds bytes to what the AltaPoint 7 side reads from outside: values the
 // database server sends (typed by their type number), the network walk's
 // server list, a typed port and a typed date stepped by the keypad, and the
-// '?' numbering of a statement. The first byte picks the reader.
+// '?' numbering of a statement, and the server's UTF-8 text read as the
+// program's Windows-1252. The first byte picks the reader.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -16,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0)
         return 0;
     const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
-    switch (data[0] % 5) {
+    switch (data[0] % 6) {
     case 0: {
         static const std::uint32_t types[] = {16, 20, 21, 23, 26, 700, 701, 1700, 1082, 25};
         const auto value = qm::apdb::typedValue(text, types[data[0] / 5 % 10]);
@@ -37,6 +38,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 3: {
         const std::string numbered = qm::apdb::numberedPlaceholders(text);
         if (numbered.size() < text.size())
+            std::abort();
+        break;
+    }
+    case 4: {
+        // Read back whole unless something was lost; the program's own text
+        // always goes and comes back unchanged.
+        bool lost = false;
+        const std::string read = qm::apdb::cp1252FromUtf8(text, &lost);
+        if (!lost && qm::apdb::utf8FromCp1252(read) != text)
+            std::abort();
+        bool lostOwn = false;
+        if (qm::apdb::cp1252FromUtf8(qm::apdb::utf8FromCp1252(text), &lostOwn) != text || lostOwn)
             std::abort();
         break;
     }

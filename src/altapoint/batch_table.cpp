@@ -14,7 +14,7 @@ using FT = dbf::FieldType;
 const std::vector<dbf::FieldDef>& batchFields() {
     static const std::vector<dbf::FieldDef> fields{
         {"CAR_ABBR", FT::Character, 5, 0}, {"CARRIER", FT::Character, 30, 0}, {"PROVIDER", FT::Character, 30, 0},
-        {"PRVUNQID", FT::Character, 30, 0}, {"SBR_CODE", FT::Character, 15, 0}, {"PAT_CODE", FT::Character, 15, 0},
+        {"PRVUNQID", FT::Character, 80, 0}, {"SBR_CODE", FT::Character, 15, 0}, {"PAT_CODE", FT::Character, 15, 0},
         {"LNAME", FT::Character, 15, 0},    {"FNAME", FT::Character, 20, 0},   {"MIDDLE", FT::Character, 15, 0},
         {"INVOICE", FT::Numeric, 11, 0}};
     return fields;
@@ -52,7 +52,7 @@ int WriteBatchTable(apdb::Connection& connection, const std::filesystem::path& a
                                   " is longer than 5 characters.");
         char* end = nullptr;
         const double invoice = std::strtod(c[ColInvoice].c_str(), &end);
-        rows.push_back({abbr, cut(c[ColCarrier], 30), cut(c[ColProvider], 30), cut(c[ColProviderId], 30),
+        rows.push_back({abbr, cut(c[ColCarrier], 30), cut(c[ColProvider], 30), cut(c[ColProviderId], 80),
                         cut(c[ColSubscriber], 15), cut(c[ColChart], 15), cut(c[ColLastName], 15),
                         cut(c[ColFirstName], 20), cut(c[ColMiddle], 15),
                         static_cast<std::int64_t>(std::llround(invoice))});

@@ -11,6 +11,7 @@
 
 #include "altapoint/claim_file_name.h"
 #include "altapoint/field_reference.h"
+#include "batch/run_completion.h"
 #include "common/carrier_abbr.h"
 #include "common/error_guard.h"
 #include "common/registry_routines.h"
@@ -134,8 +135,32 @@ public:
         else
             row_[idx(10)] = std::monostate{};
         row_[idx(11)] = false;
+        if (holding_) {
+            held_.push_back({row_, text});
+            return;
+        }
         appender_->append(row_);
         claimFile_.line(text);
+    }
+
+    // A claim's segments are held aside until the claim is complete: commit
+    // writes them, discard forgets them.
+    void beginClaim() {
+        held_.clear();
+        holding_ = true;
+    }
+    void commitClaim() {
+        holding_ = false;
+        std::vector<HeldRow> rows = std::move(held_);
+        held_.clear();
+        for (const HeldRow& r : rows) {
+            appender_->append(r.values);
+            claimFile_.line(r.text);
+        }
+    }
+    void discardClaim() {
+        holding_ = false;
+        held_.clear();
     }
 
     void finish() {
@@ -153,6 +178,12 @@ private:
     const Levels& levels_;
     int at_[12] = {};
     std::vector<dbf::Value> row_;
+    struct HeldRow {
+        std::vector<dbf::Value> values;
+        std::string text;
+    };
+    bool holding_ = false;
+    std::vector<HeldRow> held_;
 };
 
 // HIST_TMP, one row per claim.
@@ -162,6 +193,7 @@ public:
         appender_.emplace(table_);
         row_.assign(table_.fields().size(), dbf::Value{});
     }
+    void clear() { row_.assign(table_.fields().size(), dbf::Value{}); }
     void set(std::string_view column, dbf::Value value) {
         const int i = table_.fieldIndex(column);
         if (i < 0)
@@ -214,27 +246,34 @@ struct EnvelopeRow {
     std::string text;
 };
 
-std::vector<EnvelopeRow> headerRows(const common::DateTime& now) {
+// The envelope: the submitter, receiver and contact are placeholders the
+// checks ask the user for; the dates and times are the run's and every
+// control number is the carrier's batch number, so no two files share one.
+std::vector<EnvelopeRow> headerRows(const common::DateTime& now, std::int32_t batch) {
     const std::string date = common::FormatDate(now, "yymmdd");
+    const std::string day = common::FormatDate(now, "yyyymmdd");
     const std::string time = common::FormatDate(now, "hhnn");
+    const std::string number = std::to_string(batch);
     const std::string blanks(10, ' ');
     return {
         {10, segment("ISA", {"00", blanks, "00", blanks, "ZZ", "OSTREVAN       ", "ZZ", "BCC4010        ", date, time,
-                             "U", "00401", "000003738", "0", "P", std::string(1, kSubElementSeparator)})},
-        {50, segment("GS", {"HC", "R930745104", "ZMIXED", "20040513", "1028", "139", "X", "004010X098A1"})},
-        {100, segment("ST", {"837", "0139"})},
-        {200, segment("BHT", {"0019", "00", "000139", "20040513", "1028", "CH"})},
+                             "U", "00401", common::RJZF(number, 9), "0", "P", std::string(1, kSubElementSeparator)})},
+        {50, segment("GS", {"HC", "R930745104", "ZMIXED", day, time, number, "X", "004010X098A1"})},
+        {100, segment("ST", {"837", common::RJZF(number, 4)})},
+        {200, segment("BHT", {"0019", "00", common::RJZF(number, 6), day, time, "CH"})},
         {300, segment("REF", {"87", "004010X098A1"})},
         {400, segment("NM1", {"41", "", "", "", "", "", "", "46", ""})},
         {600, segment("PER", {"IC", "", "TE", "", "", ""})},
     };
 }
 
-std::vector<EnvelopeRow> trailerRows() {
+// The counts are made when the file is finished.
+std::vector<EnvelopeRow> trailerRows(std::int32_t batch) {
+    const std::string number = std::to_string(batch);
     return {
-        {24000, segment("SE", {"SEGMENTS", "000000454"})},
-        {24100, segment("GE", {"1", "000000454"})},
-        {24200, segment("IEA", {"1", "000000454"})},
+        {24000, segment("SE", {"SEGMENTS", common::RJZF(number, 4)})},
+        {24100, segment("GE", {"1", number})},
+        {24200, segment("IEA", {"1", common::RJZF(number, 9)})},
     };
 }
 
@@ -274,7 +313,9 @@ private:
                    std::int64_t& progress);
     bool walk(std::int32_t stop, std::int64_t& progress);
     void historyRow(const BatchClaim& claim, const std::string& carrierName, const std::string& batch);
+    void leftOut(const BatchClaim& claim);
     void dropCarrier(int n, const std::string& key);
+    void dropFinishedCarriers();
 
     GeneratorPorts p_;
     common::SharedValues& shared_;
@@ -299,6 +340,13 @@ private:
     Levels levels_;
     bool stopped_ = false;
     std::int64_t progressMax_ = 0;
+    std::int32_t carrierClaims_ = 0;  // claims written to the carrier in hand
+    // The carriers this run finished.
+    struct Finished {
+        std::string key;
+        std::filesystem::path workTable, claimFile;
+    };
+    std::vector<Finished> finished_;
 };
 
 // A file the run must delete: on failure the box offers Abort, Retry and
@@ -345,6 +393,10 @@ GeneratorEnd Run::run() {
     });
     if (guard_.aborted())
         return GeneratorEnd::Stopped;
+    // A claim table an earlier run left is settled first: its claims that
+    // went out in a finished file reach the history before it goes.
+    if (!guard_.step(75, [&] { batch::SettleLeftOverRunClaims(dataFolder_); }))
+        return GeneratorEnd::Stopped;
     if (!removeAsked(dataFolder_ / "HIST_TMP.dbf",
                      "in DizuVIDERuvid. The Quillmark program attempted to delete a temporary file called "
                      "'HIST_TEMP.dbf', but was unable to do so. Either the file is in use by another client or "
@@ -369,9 +421,7 @@ GeneratorEnd Run::run() {
     shared_.CarriersToCheck.clear();
     for (const std::string& abbr : carriers) {
         if (!carrier(abbr, n)) {
-            shared_.ClaimsReadyToCheck = false;
-            if (history_)
-                history_->flush();
+            dropFinishedCarriers();
             return GeneratorEnd::Stopped;
         }
     }
@@ -380,6 +430,26 @@ GeneratorEnd Run::run() {
             history_->flush();
     });
     return guard_.aborted() ? GeneratorEnd::Stopped : GeneratorEnd::Completed;
+}
+
+// A stopped run leaves nothing for a check that never comes: the carriers it
+// finished lose their claim files, work tables and out-box rows, and the
+// run's claim table goes (its claims stay pending in the practice).
+void Run::dropFinishedCarriers() {
+    shared_.ClaimsReadyToCheck = false;
+    for (const Finished& f : finished_) {
+        p_.outbox.list().remove(f.key);
+        fs::removeFile(f.workTable);
+        fs::removeFile(f.claimFile);
+    }
+    if (!finished_.empty())
+        p_.outbox.refresh();
+    finished_.clear();
+    shared_.CarriersToCheck.clear();
+    shared_.TotalClaimCount = 0;
+    history_.reset();
+    if (auto table = fs::findCaseBlind(dataFolder_, "HIST_TMP.dbf"))
+        fs::removeFile(*table);
 }
 
 void Run::dropCarrier(int n, const std::string& key) {
@@ -483,13 +553,16 @@ bool Run::carrier(const std::string& abbrText, int& n) {
             fs::removeFile(pef);
         claims = data_.claimsOf(abbr);
 
-        // The batch number; a number whose out-box key is in use takes the next free one.
+        // The batch number; a number held by a file in the out-box or by a
+        // kept copy of a finished file takes the next free one.
         auto app = common::RegistryRoutines::at(p_.settings, common::kApplicationSettings);
         std::int32_t batch = intake::NextBatchNumber(app.getNumber("BATCHID", 0));
-        for (int tries = 0; tries < intake::kLastBatchNumber &&
-                            p_.outbox.list().find(intake::outboxKey(common::Str(batch)));
-             ++tries)
+        int tries = 0;
+        for (; tries < intake::kLastBatchNumber && BatchNumberHeld(batch, p_.outbox.list(), dataFolder_); ++tries)
             batch = intake::NextBatchNumber(batch);
+        if (tries == intake::kLastBatchNumber)
+            throw NumberedError(common::kGenericErrorNumber,
+                                "Every batch number is held by a file in the out-box or in ClaimFiles.");
         if (!app.SetRegistryValue("BATCHID", batch, reg::ValueType::DWord))
             throw NumberedError(common::kGenericErrorNumber, "The batch number could not be written to the settings.");
         shared_.BatchNumber = batch;
@@ -527,7 +600,7 @@ bool Run::carrier(const std::string& abbrText, int& n) {
         p_.view.setProgress(0);
 
         log_->line("Adding Prologue");
-        for (const auto& h : headerRows(now_))
+        for (const auto& h : headerRows(now_, batch))
             out_->add("0", 0, 0, 0, 0, 0, 0, h.segIndex, h.text);
         log_->line("Prologue Added");
     });
@@ -551,9 +624,15 @@ bool Run::carrier(const std::string& abbrText, int& n) {
         cleanUp();
         return false;
     }
+    if (carrierClaims_ == 0) {
+        // A carrier file without claims is never finished or offered for sending.
+        log_->line("No claims written for carrier " + abbr);
+        cleanUp();
+        return true;
+    }
 
     guard_.step(800, [&] {
-        for (const auto& t : trailerRows())
+        for (const auto& t : trailerRows(shared_.BatchNumber))
             out_->add("2600", 99999, 99999, 99999, 0, 0, 0, t.segIndex, t.text);
         out_->finish();
         out_.reset();
@@ -565,6 +644,7 @@ bool Run::carrier(const std::string& abbrText, int& n) {
         cleanUp();
         return false;
     }
+    finished_.push_back({key, workTable, *claimFile});
     return true;
 }
 
@@ -605,16 +685,41 @@ bool Run::claimPass(const std::vector<BatchClaim>& claims, const std::string& ca
     std::optional<std::pair<std::string, std::string>> prevSubscriber;
     std::optional<std::string> prevPatient;
     std::int32_t carrierCount = 0;
+    carrierClaims_ = 0;
     for (const BatchClaim& claim : claims) {
-        guard_.step(300, [&] {
+        // A claim is written whole or not at all: its segments are held aside
+        // and written when it is complete. Retry takes the claim up afresh
+        // from what the claim before it left; Ignore leaves it out.
+        const Levels levelsBefore = levels_;
+        const auto providerBefore = prevProvider;
+        const auto subscriberBefore = prevSubscriber;
+        const auto patientBefore = prevPatient;
+        const std::int32_t countBefore = carrierCount;
+        const std::int32_t totalBefore = shared_.TotalClaimCount;
+        const TemplateWalk::State walkBefore = walk_->state();
+        const auto restore = [&] {
+            levels_ = levelsBefore;
+            prevProvider = providerBefore;
+            prevSubscriber = subscriberBefore;
+            prevPatient = patientBefore;
+            carrierCount = countBefore;
+            shared_.TotalClaimCount = totalBefore;
+            walk_->restore(walkBefore);
+            if (intake::OutboxRow* row = p_.outbox.list().find(intake::outboxKey(batch)))
+                row->field(5) = countBefore > 0 ? std::to_string(countBefore) : std::string();
+        };
+        bool written = false;
+        const bool ok = guard_.step(300, [&] {
+            restore();
+            out_->beginClaim();
             data_.selectClaim(claim);
             if (data_.lineCount() == 0) {
+                out_->discardClaim();
                 log_->line("No qualifying line for invoice " + std::to_string(claim.invoice));
                 p_.prompter.messageBox(NoQualifyingLineMessage(claim.invoice), "Quillmark", dlg::Buttons::OKOnly,
                                        dlg::Icon::Exclamation);
                 return;
             }
-            shared_.ClaimsReadyToCheck = true;
             p_.view.showClaim(claim.sbrCode + "-" + std::to_string(claim.invoice));
             data_.selectParties();
 
@@ -664,9 +769,6 @@ bool Run::claimPass(const std::vector<BatchClaim>& claims, const std::string& ca
             ++levels_.claim;
             ++carrierCount;
             ++shared_.TotalClaimCount;
-            if (intake::OutboxRow* row = p_.outbox.list().find(intake::outboxKey(batch)))
-                row->field(5) = std::to_string(carrierCount);
-            p_.outbox.refresh();
             walk_->clearClaimHistory();
             levels_.line = 0;
             data_.setLineNumber(0);
@@ -681,17 +783,41 @@ bool Run::claimPass(const std::vector<BatchClaim>& claims, const std::string& ca
                     return;
             }
             historyRow(claim, carrierName, batch);
+            out_->commitClaim();
+            history_->add();
+            written = true;
         });
-        if (stopped_ || guard_.aborted())
+        if (stopped_ || guard_.aborted()) {
+            out_->discardClaim();
             return false;
+        }
+        if (!ok) {
+            out_->discardClaim();
+            restore();
+            leftOut(claim);
+        } else if (written) {
+            ++carrierClaims_;
+            shared_.ClaimsReadyToCheck = true;
+            if (intake::OutboxRow* row = p_.outbox.list().find(intake::outboxKey(batch)))
+                row->field(5) = std::to_string(carrierCount);
+            p_.outbox.refresh();
+        }
         p_.prompter.processEvents();
     }
     return true;
 }
 
+void Run::leftOut(const BatchClaim& claim) {
+    const std::string name = trimmed(claim.sbrCode) + "-" + std::to_string(claim.invoice);
+    log_->line("Claim left out after an error: " + name);
+    p_.prompter.messageBox(LeftOutClaimMessage(name, claim.invoice), "Quillmark", dlg::Buttons::OKOnly,
+                           dlg::Icon::Exclamation);
+}
+
 void Run::historyRow(const BatchClaim& claim, const std::string& carrierName, const std::string& batch) {
     const HistoryValues& hx = walk_->history();
     HistoryTable& h = *history_;
+    h.clear();
     h.set("UCN", std::int64_t{levels_.claim});
     h.set("CAR_ABBR", shared_.CurrentCarrierAbbr);
     h.set("CARRIER", carrierName);
@@ -713,7 +839,6 @@ void Run::historyRow(const BatchClaim& claim, const std::string& carrierName, co
     h.set("DATE_CREA", common::FormatDate(now_, "yyyymmdd"));
     h.set("BATCH", batch);
     h.set("CAR_PATH", shared_.CurrentCarrierPath);
-    h.add();
 }
 
 }  // namespace
@@ -722,6 +847,24 @@ std::string NoQualifyingLineMessage(std::int32_t invoice) {
     return "Invoice " + std::to_string(invoice) +
            " has no service line that can be billed to the insurance (every line is billed to the patient, marked "
            "never to be billed, or not a charge). This claim was left out of the claim file.";
+}
+
+bool BatchNumberHeld(std::int32_t batch, const intake::OutboxList& outbox, const std::filesystem::path& dataFolder) {
+    const std::string digits = std::to_string(batch);
+    const std::string key = intake::outboxKey(common::Str(batch));
+    for (const intake::OutboxRow& row : outbox.rows())
+        if (row.key == key || trimmed(row.text()) == digits)
+            return true;  // saved rows carry no key: their number tells
+    if (const auto folder = fs::findCaseBlind(dataFolder, "ClaimFiles"))
+        if (fs::findCaseBlind(*folder, digits + ".txt"))
+            return true;
+    return false;
+}
+
+std::string LeftOutClaimMessage(const std::string& claim, std::int32_t invoice) {
+    return "Claim " + claim + " (invoice " + std::to_string(invoice) +
+           ") was left out of the claim file after an error. It stays pending in AltaPoint and will be offered "
+           "again the next time claims are selected.";
 }
 
 GeneratorEnd RunGenerator(const GeneratorPorts& ports, ClaimData& data, TemplateCursor cursor,

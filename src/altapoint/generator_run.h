@@ -1,13 +1,22 @@
 // The claim generator run: for every carrier of the batch table that is
 // installed, a work table <abbr>ANSI.dbf and a claim file <abbr><yymmdd>.UNn
-// in the carrier's folder, an envelope of placeholder segments around the
-// segments the template builds for each claim, a batch number, a
+// in the carrier's folder, an envelope (placeholder submitter and contact,
+// the run's date and time, the batch number as every control number) around
+// the segments the template builds for each claim, a batch number (never one
+// an unsent or kept file holds), a
 // carriers-to-check row and an out-box row; one HIST_TMP row per claim; the
 // trace log DizuVIDERuvid.log in the data folder.
 //
 // The work tables, claim files and the log are readable by their owner only.
 // A carrier abbreviation names a table or a file only after CARRIER knows it
 // and it holds letters and digits alone.
+//
+// A claim is written whole or not at all: its segments are held aside and
+// written to the work table and the claim file (with its HIST_TMP row) only
+// when the claim is complete. Retry in the error box takes the claim up
+// afresh; Ignore leaves the whole claim out, names it, and leaves it pending.
+// A carrier that ends with no claim written is taken away as below, without
+// stopping the run.
 //
 // A run that stops (Abort in an error box, or a template that ends before a
 // level's stop segment) removes the carrier in hand: its claim file, work
@@ -16,6 +25,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 #include "altapoint/claim_data.h"
@@ -59,6 +69,14 @@ struct GeneratorPorts {
 // `cursor`. `now` is the run's date and time (envelope, file names, history).
 GeneratorEnd RunGenerator(const GeneratorPorts& ports, ClaimData& data, TemplateCursor cursor,
                           const GeneratorPolicy& policy, const common::DateTime& now);
+
+// True when a batch number is held: by an out-box row (a row of this run by
+// its key, a saved one by its number) or by a kept copy ClaimFiles/<n>.txt
+// in the data folder. Such a number is never given again.
+bool BatchNumberHeld(std::int32_t batch, const intake::OutboxList& outbox, const std::filesystem::path& dataFolder);
+
+// The message for a claim left out after an error (Ignore in the error box).
+std::string LeftOutClaimMessage(const std::string& claim, std::int32_t invoice);
 
 // The message for a kept claim that has no service line to bill.
 std::string NoQualifyingLineMessage(std::int32_t invoice);

@@ -1,10 +1,14 @@
 #include "altapoint/preview_grid.h"
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
 
 #include "common/vbformat.h"
+#include "platform/dbf/dbf.h"
+#include "platform/fs/fs.h"
 
 namespace qm::altapoint {
 
@@ -48,6 +52,58 @@ double numberOf(const db::Value& v, bool* ok) {
 }
 
 }  // namespace
+
+std::string LeaveOutUnreadableClaims(db::RowSet& lines, const std::vector<std::size_t>& unreadableRows) {
+    if (unreadableRows.empty())
+        return {};
+    const auto invoiceOf = [&](std::size_t r) { return trimmed(cellText(lines.at(r, "INVOICE"))); };
+    std::vector<std::string> invoices;
+    std::string named;
+    for (const std::size_t r : unreadableRows) {
+        if (r >= lines.rows.size())
+            continue;
+        const std::string invoice = invoiceOf(r);
+        if (std::find(invoices.begin(), invoices.end(), invoice) != invoices.end())
+            continue;
+        invoices.push_back(invoice);
+        named += "\r\n  invoice " + invoice + ", chart " + trimmed(cellText(lines.at(r, "CHART"))) + ", " +
+                 trimmed(cellText(lines.at(r, "FULLNAME")));
+    }
+    std::vector<std::vector<db::Value>> kept;
+    for (std::size_t r = 0; r < lines.rows.size(); ++r)
+        if (std::find(invoices.begin(), invoices.end(), invoiceOf(r)) == invoices.end())
+            kept.push_back(std::move(lines.rows[r]));
+    lines.rows = std::move(kept);
+    return "These claims hold letters that cannot be written in a claim file (shown as '?') and were left out; "
+           "correct them in AltaPoint and pull them again:" + named;
+}
+
+std::string BillsWithUnreadableLines(const std::filesystem::path& folder, const std::string& prefix) {
+    std::string named;
+    try {
+        const auto file = fs::findCaseBlind(folder, prefix + "12.dbf");
+        if (!file)
+            return {};
+        const dbf::Table lines = dbf::Table::open(*file, dbf::Table::Mode::ReadOnly);
+        const int invoiceField = lines.fieldIndex("INVOICE");
+        const std::uint32_t count = lines.recordCount();
+        for (std::uint32_t r = 0; r < count; ++r) {
+            if (lines.isDeleted(r))
+                continue;
+            for (int f = 0; f < static_cast<int>(lines.fields().size()); ++f) {
+                try {
+                    lines.get(r, f);
+                } catch (const dbf::DbfError& e) {
+                    const std::string invoice =
+                        invoiceField >= 0 ? trimmed(lines.raw(r, invoiceField)) : std::to_string(r + 1);
+                    named += "\r\n  invoice " + invoice + ": " + e.what();
+                }
+            }
+        }
+    } catch (const std::exception&) {
+    }
+    return named;
+}
 
 std::string ProviderQualifier(const db::Value& insuranceType) {
     bool ok = false;

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -37,6 +38,18 @@ std::string ProviderQualifier(const db::Value& insuranceType);
 
 // "$##0.00".
 std::string PreviewMoney(const db::Value& amount);
+
+// The claims whose rows the connection could not read whole (a name with a
+// character outside Windows-1252): every line of each such invoice leaves
+// `lines`, the others stay. The text names each claim left out (invoice,
+// chart and name); "" when none was.
+std::string LeaveOutUnreadableClaims(db::RowSet& lines, const std::vector<std::size_t>& unreadableRows);
+
+// The bills of an AltaPoint 5 practice whose service lines (table
+// <prefix>12 in `folder`) hold a value their field cannot hold (a date that
+// is no date): "invoice N: field F holds ..." a line each; "" when every
+// line reads, or the table cannot be opened.
+std::string BillsWithUnreadableLines(const std::filesystem::path& folder, const std::string& prefix);
 
 class PreviewGrid {
 public:

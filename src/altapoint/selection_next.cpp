@@ -74,6 +74,22 @@ void StoreSelectionChoices(const SelectionChoices& choices, const std::string& p
                               reg::ValueType::DWord);
 }
 
+PracticeChoice PracticeChoice::of(const common::SharedValues& shared) {
+    return {shared.APDataFolder, shared.APPracticePrefix, shared.PGLastDatabase, shared.APLineSelect,
+            shared.APLineWhere,  shared.APOrderBy,        shared.APLineParams,   shared.ClaimType};
+}
+
+void PracticeChoice::restore(common::SharedValues& shared) const {
+    shared.APDataFolder = apDataFolder;
+    shared.APPracticePrefix = practicePrefix;
+    shared.PGLastDatabase = pgDatabase;
+    shared.APLineSelect = lineSelect;
+    shared.APLineWhere = lineWhere;
+    shared.APOrderBy = orderBy;
+    shared.APLineParams = lineParams;
+    shared.ClaimType = claimType;
+}
+
 void LeaveQueryForPreview(const SelectionQuery& q, common::SharedValues& shared) {
     shared.APLineSelect = q.select;
     shared.APLineWhere = q.where;

@@ -16,6 +16,20 @@ struct SelectionChoices {
     bool showPatientPayments = false;
 };
 
+// The practice and query a preview was filled from. The preview keeps them
+// and puts them back before it hands its claims over, so the generator and
+// the billing marks work on that practice whatever another selection chose
+// meanwhile.
+struct PracticeChoice {
+    std::string apDataFolder, practicePrefix, pgDatabase;
+    std::string lineSelect, lineWhere, orderBy;
+    db::Params lineParams;
+    std::string claimType;
+
+    static PracticeChoice of(const common::SharedValues& shared);
+    void restore(common::SharedValues& shared) const;
+};
+
 // The choices the next pull starts from: PRACTICE, PREFIX and the CK_*
 // check boxes under Application Settings.
 void StoreSelectionChoices(const SelectionChoices& choices, const std::string& prefix, reg::Store& settings);

@@ -5,6 +5,7 @@
 #include "common/routines.h"
 #include "common/vbformat.h"
 #include "common/x12_codec.h"
+#include "common/x12_text.h"
 
 namespace qm::altapoint {
 
@@ -192,6 +193,11 @@ std::string TemplateWalk::valueOf(const std::optional<std::string>& result, cons
 
 void TemplateWalk::interpretCommandRows() {
     const std::string key = trim(cursor_.current().segElement);
+    // The command rows are found by SEGELEMENT: a row without one has none,
+    // and its walk could never move on.
+    if (key.empty())
+        throw std::runtime_error("The template row at " + rowPlace(cursor_.current()) +
+                                 " interprets commands (IC) but has no SEGELEMENT.");
     auto inGroup = [&] {
         return !cursor_.atEnd() && cursor_.current().segElement && trim(cursor_.current().segElement) == key;
     };
@@ -250,7 +256,10 @@ void TemplateWalk::prepareSubElements(std::optional<int> subElement) {
         subElements_.assign(1, std::string());
 }
 
-void TemplateWalk::place(int element, std::optional<int> subElement, const std::string& value) {
+void TemplateWalk::place(int element, std::optional<int> subElement, const std::string& text) {
+    // Values go into the file in the X12 character set: accents dropped,
+    // anything else unprintable left out.
+    const std::string value = common::toX12Charset(text);
     resizeElements(element);
     prepareSubElements(subElement);
     const int sub = subElement.value_or(0);

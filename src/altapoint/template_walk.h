@@ -111,6 +111,23 @@ public:
     // Told "SEGINDEX-ELEMENT_ID" of each segment as it is taken up.
     void setSegmentStartHook(std::function<void(const std::string&)> hook) { onSegmentStart_ = std::move(hook); }
 
+    // The walk's state, kept before a claim so that a claim taken up again
+    // (Retry) or left out (Ignore) starts from where the claim before it ended.
+    struct State {
+        int ifState = 0;
+        std::int32_t currentSegIndex = 0;
+        std::vector<std::string> elements, subElements;
+        HistoryValues history;
+    };
+    State state() const { return {ifState_, currentSegIndex_, elements_, subElements_, history_}; }
+    void restore(const State& state) {
+        ifState_ = state.ifState;
+        currentSegIndex_ = state.currentSegIndex;
+        elements_ = state.elements;
+        subElements_ = state.subElements;
+        history_ = state.history;
+    }
+
     int ifState() const { return ifState_; }
     void setIfState(int state) { ifState_ = state; }
     const std::vector<std::string>& elements() const { return elements_; }

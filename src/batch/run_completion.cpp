@@ -294,6 +294,13 @@ void RunCompletion::run() {
     if (claims) {
         std::int64_t count = -1;
         guard_.step(410, [&] { db::Database(data).exec("DELETE FROM HIST_TMP WHERE HIST_TMP.EXCLUDED = 1"); });
+        // In AltaPoint mode a claim whose carrier file was never finished
+        // (no finished-file name stamped) was not sent: it stays pending in
+        // the practice and is neither marked billed nor kept in the history.
+        if (s.IsAltaPoint)
+            guard_.step(415, [&] {
+                db::Database(data).exec("DELETE FROM HIST_TMP WHERE Trim(Coalesce(HIST_TMP.ELEXFXD, '')) = ''");
+            });
         guard_.step(420, [&] {
             const auto rows = db::Database(data).queryAll("SELECT Count(HIST_TMP.UCN) AS CountOfUCN FROM HIST_TMP");
             count = std::get<std::int64_t>(rows.rows.at(0).at(0));
@@ -381,7 +388,8 @@ void RunCompletion::markEach(bool inUseHandling) {
         const apdb::Dialect dialect = connection_ ? connection_->dialect() : apdb::Dialect::LocalTables;
         statements = MarkStatements(dialect, s.APTableType, s.APPracticePrefix);
         // The whole table, in its stored order.
-        rows = db::Database(fsys::path(s.DataFolder)).queryAll("SELECT CHARTNO, BATCH FROM HIST_TMP");
+        rows = db::Database(fsys::path(s.DataFolder))
+                   .queryAll("SELECT CHARTNO, BATCH FROM HIST_TMP WHERE Trim(Coalesce(ELEXFXD, '')) <> ''");
     });
     if (!ready)
         return;

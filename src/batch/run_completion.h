@@ -1,6 +1,8 @@
 // The run completion: the tail of the batch run, after the last queued file
 // or after the user chose not to go on. In this order:
-//   1. the excluded claims leave HIST_TMP; with none left HIST_TMP.dbf goes;
+//   1. the excluded claims leave HIST_TMP, and in AltaPoint mode so do the
+//      claims whose carrier file was never finished (no ELEXFXD); with none
+//      left HIST_TMP.dbf goes;
 //   2. in AltaPoint mode (a practice chosen, or AltaPoint 7) the invoices of
 //      the run's claims are marked billed: never, always, or after asking,
 //      by the setting ApMarkClaims (0, 1, 2; default 2);
@@ -20,6 +22,8 @@
 //    bound values, each checked to be a whole number first (a CHARTNO or a
 //    BATCH that is not one gets the error box and its row is passed over),
 //    and the practice prefix, a table name, must be letters and digits;
+//  - only a claim whose finished file was written (ELEXFXD stamped) is
+//    marked billed;
 //  - each invoice is marked and recorded once per batch number it was sent
 //    with, even when several claim rows carry the pair; a pair whose marking
 //    was not made is tried again at its next row;

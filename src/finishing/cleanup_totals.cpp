@@ -29,6 +29,16 @@ double chargeOfText(const std::string& text) {
     return value;
 }
 
+// An amount element's value: an empty or missing amount adds nothing (the
+// claim checks report it) rather than stopping the finishing.
+double amountOf(const std::string& element) {
+    std::string_view text = element;
+    if (text == common::kBlankMarker) return 0;
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    if (text.empty()) return 0;
+    return AmountValue(element);
+}
+
 bool startsWithId(const std::string& text, std::string_view id, std::string_view elementSeparator) {
     return text.size() > id.size() && text.front() == id.front() && text.compare(0, id.size(), id) == 0 &&
            text.compare(id.size(), elementSeparator.size(), elementSeparator) == 0;
@@ -186,7 +196,7 @@ private:
         for (WorkRow* row : rows) {
             if (row->segindex == segnum::kServiceLine) {
                 common::runGuardedStep(guard_, 61, [&] {
-                    claimTotal += AmountValue(intake::GetFieldValue(seps_, chargeElement, 0, row->text, false));
+                    claimTotal += amountOf(intake::GetFieldValue(seps_, chargeElement, 0, row->text, false));
                 });
             } else {
                 const double total = claimTotal;
@@ -221,11 +231,17 @@ private:
             if (text == row.text) return;
             common::runGuardedStep(guard_, line, [&] { work_->store(row, text); });
         };
-        auto put = [&](const std::string& text, int element, std::int64_t value) {
-            const std::string number = std::to_string(value);
-            if (HoldsElementValue(seps_, text, element, number)) return text;
-            return intake::PutFieldValue(seps_, element, 0, text, number);
+        auto putText = [&](const std::string& text, int element, const std::string& value) {
+            if (HoldsElementValue(seps_, text, element, value)) return text;
+            return intake::PutFieldValue(seps_, element, 0, text, value);
         };
+        auto put = [&](const std::string& text, int element, std::int64_t value) {
+            return putText(text, element, std::to_string(value));
+        };
+        // Each trailer's control number is its header's: SE02 = ST02,
+        // GE02 = GS06, IEA02 = ISA13.
+        std::string interchangeNumber, groupNumber, setNumber;
+        auto element = [&](const std::string& text, int n) { return intake::GetFieldValue(seps_, n, 0, text, true); };
 
         dbf::HeldWrites<WorkTable> held(*work_);
         for (WorkRow& row : rows) {
@@ -247,26 +263,31 @@ private:
                     save(74, *lastSubscriberRow, intake::PutFieldValue(seps_, 4, 0, lastSubscriberRow->text, "1"));
                 break;
             case segnum::kTransactionTrailer:
-                save(77, row, put(row.text, 1, result_.segmentCount));
+                save(77, row, putText(put(row.text, 1, result_.segmentCount), 2, setNumber));
                 break;
             default:
                 if (row.segindex == segnum::kClaim)
                     common::runGuardedStep(guard_, 75, [&] {
-                        result_.fileChargeTotal += AmountValue(intake::GetFieldValue(seps_, 2, 0, row.text, false));
+                        result_.fileChargeTotal += amountOf(intake::GetFieldValue(seps_, 2, 0, row.text, false));
                     });
                 if (TakesZeroDecimalRemoval(row.segindex)) save(76, row, RemoveZeroDecimals(seps_, row.text));
                 // The envelope counts: transaction sets of a group, groups of an interchange.
                 if (startsWithId(row.text, "ST", e)) {
                     ++setsInGroup;
+                    setNumber = element(row.text, 2);
                 } else if (startsWithId(row.text, "GS", e)) {
                     ++groupsInInterchange;
                     setsInGroup = 0;
+                    groupNumber = element(row.text, 6);
                 } else if (startsWithId(row.text, "ISA", e)) {
                     groupsInInterchange = 0;
+                    interchangeNumber = element(row.text, 13);
+                } else if (startsWithId(row.text, "SE", e)) {
+                    save(80, row, putText(row.text, 2, setNumber));
                 } else if (startsWithId(row.text, "GE", e)) {
-                    save(78, row, put(row.text, 1, setsInGroup));
+                    save(78, row, putText(put(row.text, 1, setsInGroup), 2, groupNumber));
                 } else if (startsWithId(row.text, "IEA", e)) {
-                    save(79, row, put(row.text, 1, groupsInInterchange));
+                    save(79, row, putText(put(row.text, 1, groupsInInterchange), 2, interchangeNumber));
                 }
                 break;
             }

@@ -20,7 +20,8 @@
 //     (HL04 of a subscriber with a patient level under it becomes "1"),
 //     all-zero decimals leave the amounts, SE01 takes the count of step 5,
 //     GE01 the number of transaction sets of its group and IEA01 the number
-//     of groups of its interchange; the CLM02 amounts add up to the file's
+//     of groups of its interchange; each trailer's control number is its
+//     header's (SE02 = ST02, GE02 = GS06, IEA02 = ISA13); the CLM02 amounts add up to the file's
 //     charge total.
 //
 // The table holds its segments with the claim data's separators

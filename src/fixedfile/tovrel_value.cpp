@@ -93,7 +93,11 @@ std::string GetTovrelValue(const TovrelCurrentRows& rows, std::string_view alias
     if (!known) return {};
     if (!row) throw NumberedError(3021, "Either BOF or EOF is True, or the current record has been deleted. "
                                         "Requested operation requires a current record.");
-    const std::string value = common::UCase(trim(TovrelValueText(*row, column)));
+    // A line break inside a value would end the fixed-length record early.
+    std::string text = TovrelValueText(*row, column);
+    for (char& c : text)
+        if (c == '\r' || c == '\n') c = ' ';
+    const std::string value = common::UCase(trim(text));
     if (value.empty() || code.empty()) return value;
     return ApplyTovrelCoding(value, code);
 }

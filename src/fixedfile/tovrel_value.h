@@ -33,7 +33,7 @@ std::string ApplyTovrelCoding(const std::string& value, std::string_view coding)
 bool NamesChargeLine(std::string_view alias);
 
 // The field's text: the alias picks the row (an unknown alias gives ""); the
-// column's value trimmed and upper-cased; an empty value stays empty; else
+// column's value with its line breaks as blanks, trimmed and upper-cased; an empty value stays empty; else
 // the trimmed coding formats it. Throws for an unknown column or a missing
 // current row.
 std::string GetTovrelValue(const TovrelCurrentRows& rows, std::string_view alias, std::string_view column,

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
 #include "altapoint/claim_file_name.h"
 #include "altapoint/template_table.h"
+#include "common/tables/history_tables.h"
 #include "common/registry_routines.h"
 #include "platform/apdb/dbf_connection.h"
 #include "platform/db/database.h"
@@ -166,6 +168,34 @@ TEST_F(GeneratorRun, ATemplateThatEndsEarlyStopsTheRunAndTakesThePartialCarrierA
     EXPECT_FALSE(shared.ClaimsReadyToCheck);
 }
 
+// Abort in a later carrier: the carriers the run finished are taken away
+// too, so nothing waits in the out-box for a check that never comes.
+TEST_F(GeneratorRun, AbortInALaterCarrierLeavesNothingOfTheRunBehind) {
+    struct FailInMC : PracticeClaimData {
+        using PracticeClaimData::PracticeClaimData;
+        void selectClaim(const BatchClaim& claim) override {
+            if (claim.carAbbr.rfind("MC", 0) == 0)
+                throw NumberedError(3021, "No current record");
+            PracticeClaimData::selectClaim(claim);
+        }
+    };
+    apdb::DbfConnection connection(alta);
+    FailInMC data(connection, "ABC");
+    prompter.reply(dlg::UserReply::Abort);
+    EXPECT_EQ(RunGenerator({shared, inst.store(), prompter, outbox, view}, data, LoadTemplate(alta, "PROF"),
+                           AltaPoint5Policy(), now),
+              GeneratorEnd::Stopped);
+    ASSERT_EQ(prompter.calls().size(), 1u);
+    for (const char* abbr : {"BS", "MC"}) {
+        EXPECT_FALSE(fsx::exists(claimFile(abbr))) << abbr;
+        EXPECT_FALSE(fsx::exists(inst.data() / "carriers" / abbr / (std::string(abbr) + "ANSI.dbf"))) << abbr;
+    }
+    EXPECT_EQ(outbox.rows.size(), 0u);
+    EXPECT_EQ(shared.CarriersToCheck.count(), 0);
+    EXPECT_FALSE(shared.ClaimsReadyToCheck);
+    EXPECT_FALSE(fsx::exists(inst.data() / "HIST_TMP.dbf"));
+}
+
 TEST_F(GeneratorRun, ACarrierWithAllClaimFileNamesTakenIsLeftOutAndNothingIsDeleted) {
     for (int n = 0; n < 100; ++n) {
         const std::string ext = (n < 10 ? ".UN" : ".U") + std::to_string(n);
@@ -323,6 +353,117 @@ TEST_F(GeneratorRun, LevelsOpenOnTheProviderAndOnTheSubscriberAndPatientPair) {
                           "5500:2/1/4/0 2300", "16100:2/1/4/1 2400"}));
 }
 
+// Claims 1 (one line), 2 (two lines) and 3 (one line); the second line of
+// claim 2 fails `failures` times, after its claim's segments were built.
+class FailingClaims : public ListedClaims {
+public:
+    explicit FailingClaims(int failures)
+        : ListedClaims({{claim(1), 1}, {claim(2), 2}, {claim(3), 1}}), failures_(failures) {}
+    static BatchClaim claim(int invoice) {
+        BatchClaim c;
+        c.carAbbr = "MC";
+        c.prvUnqId = "P1";
+        c.sbrCode = "S" + std::to_string(invoice);
+        c.patCode = c.sbrCode;
+        c.invoice = invoice;
+        return c;
+    }
+    void selectClaim(const BatchClaim& claim) override {
+        ListedClaims::selectClaim(claim);
+        current_ = claim.invoice;
+    }
+    void selectLine(int index) override {
+        if (current_ == 2 && index == 1 && failures_-- > 0)
+            throw NumberedError(3021, "No current record");
+    }
+
+private:
+    int failures_;
+    int current_ = 0;
+};
+
+TEST_F(GeneratorRun, AFailureInsideAClaimWritesItWholeOnRetryAndLeavesItWholeOutOnIgnore) {
+    struct Case {
+        const char* name;
+        std::vector<dlg::UserReply> replies;  // after the first error box
+        int failures;
+        std::vector<std::string> segments;  // SEGINDEX:CLAIM/DETAIL of the claim rows
+        std::vector<std::string> charts;    // HIST_TMP, in order
+    };
+    const Case cases[] = {
+        {"retry", {dlg::UserReply::Retry}, 1,
+         {"5500:1/0", "16100:1/1", "5500:2/0", "16100:2/1", "16100:2/2", "5500:3/0", "16100:3/1"},
+         {"S1-1", "S2-2", "S3-3"}},
+        {"ignore", {dlg::UserReply::Ignore, dlg::UserReply::OK}, 1,
+         {"5500:1/0", "16100:1/1", "5500:2/0", "16100:2/1"},
+         {"S1-1", "S3-3"}},
+        {"retry then ignore", {dlg::UserReply::Retry, dlg::UserReply::Ignore, dlg::UserReply::OK}, 2,
+         {"5500:1/0", "16100:1/1", "5500:2/0", "16100:2/1"},
+         {"S1-1", "S3-3"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::SampleInstallation here{"apfail"};
+        common::SharedValues values;
+        values.DataFolder = here.data().string();
+        dlg::ScriptedPrompter answers;
+        testsupport::ListOutbox box;
+        for (dlg::UserReply r : c.replies)
+            answers.reply(r);
+        FailingClaims data(c.failures);
+        ASSERT_EQ(RunGenerator({values, here.store(), answers, box, view}, data, levelTemplate(), AltaPoint5Policy(),
+                               now),
+                  GeneratorEnd::Completed);
+        EXPECT_EQ(answers.pending(), 0u);
+        EXPECT_EQ(answers.calls().front().title, "Error");
+        if (c.charts.size() == 2)
+            EXPECT_EQ(answers.calls().back().text, LeftOutClaimMessage("S2-2", 2));
+
+        const db::RowSet rows =
+            db::Database(here.data() / "carriers" / "MC").queryAll("SELECT SEGINDEX, CLAIM, DETAIL FROM MCANSI");
+        std::vector<std::string> segments;
+        for (std::size_t r = 0; r < rows.rows.size(); ++r) {
+            const auto n = [&](const char* col) { return std::to_string(std::get<std::int64_t>(rows.at(r, col))); };
+            const auto seg = std::get<std::int64_t>(rows.at(r, "SEGINDEX"));
+            if (seg >= 5500 && seg < 24000)
+                segments.push_back(n("SEGINDEX") + ":" + n("CLAIM") + "/" + n("DETAIL"));
+        }
+        EXPECT_EQ(segments, c.segments);
+        const std::string file = readable(testsupport::readBytes(here.data() / "carriers" / "MC" / "MC261213.UN0"));
+        std::size_t clms = 0;
+        for (std::size_t at = file.find("CLM*"); at != std::string::npos; at = file.find("CLM*", at + 1))
+            ++clms;
+        EXPECT_EQ(clms, c.charts.size());
+
+        const db::RowSet hx = db::Database(here.data()).queryAll("SELECT UCN, CHARTNO FROM HIST_TMP ORDER BY UCN");
+        std::vector<std::string> charts;
+        for (std::size_t r = 0; r < hx.rows.size(); ++r) {
+            charts.push_back(std::get<std::string>(hx.at(r, "CHARTNO")));
+            EXPECT_EQ(std::get<std::int64_t>(hx.at(r, "UCN")), static_cast<std::int64_t>(r + 1));
+        }
+        EXPECT_EQ(charts, c.charts);
+        EXPECT_EQ(values.TotalClaimCount, static_cast<std::int32_t>(c.charts.size()));
+        ASSERT_EQ(box.rows.size(), 1u);
+        EXPECT_EQ(box.rows.rows()[0].field(5), std::to_string(c.charts.size()));
+    }
+}
+
+TEST_F(GeneratorRun, ACarrierWhoseEveryClaimIsLeftOutIsNeverOfferedForChecking) {
+    struct Throwing : ListedClaims {
+        using ListedClaims::ListedClaims;
+        void selectLine(int) override { throw NumberedError(3021, "No current record"); }
+    } failing({{FailingClaims::claim(2), 1}});
+    prompter.reply(dlg::UserReply::Ignore).reply(dlg::UserReply::OK);
+    ASSERT_EQ(RunGenerator({shared, inst.store(), prompter, outbox, view}, failing, levelTemplate(),
+                           AltaPoint5Policy(), now),
+              GeneratorEnd::Completed);
+    EXPECT_FALSE(fsx::exists(claimFile("MC")));
+    EXPECT_FALSE(fsx::exists(inst.data() / "carriers" / "MC" / "MCANSI.dbf"));
+    EXPECT_EQ(outbox.rows.size(), 0u);
+    EXPECT_EQ(shared.CarriersToCheck.count(), 0);
+    EXPECT_FALSE(shared.ClaimsReadyToCheck);
+}
+
 TEST_F(GeneratorRun, AMissingPracticeTableStopsTheRunBeforeAnythingIsWritten) {
     fsx::remove(alta / "ABC16.dbf");
     prompter.reply(dlg::UserReply::Abort);
@@ -336,17 +477,68 @@ TEST_F(GeneratorRun, AMissingPracticeTableStopsTheRunBeforeAnythingIsWritten) {
     EXPECT_FALSE(shared.ClaimsReadyToCheck);
 }
 
-TEST_F(GeneratorRun, ABatchNumberWhoseOutboxKeyIsInUseGivesWayToTheNextFreeOne) {
-    const auto app = common::RegistryRoutines::at(inst.store(), common::kApplicationSettings);
-    app.SetRegistryValue("BATCHID", 9999, reg::ValueType::DWord);
-    intake::OutboxRow unsent;
-    unsent.key = "BATCH 1";
-    outbox.rows.add(unsent);
+// A number held by this run's out-box row, by a row listed from the saved
+// out-box (no key, the number as its text) or by a kept copy in ClaimFiles
+// is never given again.
+TEST_F(GeneratorRun, ABatchNumberHeldByAnUnsentOrKeptFileGivesWayToTheNextFreeOne) {
+    struct Case {
+        const char* name;
+        std::function<void(testsupport::ListOutbox&, const fsx::path&)> hold;
+    };
+    const Case cases[] = {
+        {"key", [](testsupport::ListOutbox& box, const fsx::path&) {
+             intake::OutboxRow row;
+             row.key = "BATCH 1";
+             box.rows.add(row);
+         }},
+        {"saved row", [](testsupport::ListOutbox& box, const fsx::path&) {
+             intake::OutboxRow row;
+             row.text() = "1";
+             box.rows.add(row);
+         }},
+        {"kept copy", [](testsupport::ListOutbox&, const fsx::path& data) {
+             fsx::create_directories(data / "ClaimFiles");
+             testsupport::writeBytes(data / "ClaimFiles" / "1.txt", "ISA*");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::SampleInstallation here{"apbatch"};
+        common::SharedValues values;
+        values.DataFolder = here.data().string();
+        const auto app = common::RegistryRoutines::at(here.store(), common::kApplicationSettings);
+        app.SetRegistryValue("BATCHID", 9999, reg::ValueType::DWord);
+        dlg::ScriptedPrompter answers;
+        testsupport::ListOutbox box;
+        c.hold(box, here.data());
+        answers.reply(dlg::UserReply::OK);
+        apdb::DbfConnection connection(alta);
+        PracticeClaimData data(connection, "ABC");
+        ASSERT_EQ(RunGenerator({values, here.store(), answers, box, view}, data, LoadTemplate(alta, "PROF"),
+                               AltaPoint5Policy(), now),
+                  GeneratorEnd::Completed);
+        EXPECT_EQ(values.CarriersToCheck.row(1).batch, " 2");
+        EXPECT_EQ(values.CarriersToCheck.row(2).batch, " 3");
+        EXPECT_EQ(app.getNumber("BATCHID"), 3);
+    }
+}
+
+// The claims of an earlier run that went out in a finished file reach the
+// history before the generator starts its own claim table; those never
+// sent are dropped.
+TEST_F(GeneratorRun, ALeftOverClaimTableIsSettledBeforeTheRun) {
+    common::tables::CreateTempHXTable(inst.data());
+    db::Database(inst.data())
+        .exec("INSERT INTO HIST_TMP (UCN, CHARTNO, BATCH, ELEXFXD, EXCLUDED) VALUES "
+              "(1, 'OLD01-7', ' 5', 'MC261201.F01', 0), (2, 'OLD02-8', ' 5', NULL, 0)");
     prompter.reply(dlg::UserReply::OK);
     ASSERT_EQ(run(), GeneratorEnd::Completed);
-    EXPECT_EQ(shared.CarriersToCheck.row(1).batch, " 2");
-    EXPECT_EQ(shared.CarriersToCheck.row(2).batch, " 3");
-    EXPECT_EQ(app.getNumber("BATCHID"), 3);
+    db::Database data(inst.data());
+    const db::RowSet history = data.queryAll("SELECT CHARTNO FROM HISTORY");
+    ASSERT_EQ(history.rows.size(), 1u);
+    EXPECT_EQ(std::get<std::string>(history.at(0, "CHARTNO")), "OLD01-7");
+    EXPECT_EQ(data.queryAll("SELECT UCN FROM HIST_TMP WHERE CHARTNO LIKE 'OLD%'").rows.size(), 0u);
+    EXPECT_EQ(data.queryAll("SELECT UCN FROM HIST_TMP").rows.size(), 5u);
 }
 }  // namespace
 }  // namespace qm::altapoint

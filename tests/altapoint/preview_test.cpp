@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <filesystem>
 
 #include "altapoint/batch_table.h"
@@ -8,6 +10,7 @@
 #include "platform/apdb/dbf_connection.h"
 #include "platform/db/database.h"
 #include "support/fixture_tables.h"
+#include "platform/dbf/dbf.h"
 #include "support/temp_folder.h"
 
 namespace qm::altapoint {
@@ -114,6 +117,27 @@ TEST(BatchTable, WithoutAnUnmatchedRowTheCarrierIsTC) {
     EXPECT_EQ(UnmatchedCarrierAbbr(connection), "TC");
     db::Database(tmp.path()).exec("INSERT INTO RCVIDS VALUES ('TOOLONG', 'UNMATCHED')");
     EXPECT_EQ(UnmatchedCarrierAbbr(connection), "TOOLONG");
+}
+
+// A service line whose date is no date fails the pull; the message names
+// its bill.
+TEST_F(PreviewOverPractice, ABadDateInAServiceLineIsNamedByItsBill) {
+    EXPECT_EQ(BillsWithUnreadableLines(tmp.path(), "ABC"), "");
+    {
+        const dbf::Table table = dbf::Table::open(tmp.path() / "ABC12.dbf", dbf::Table::Mode::ReadOnly);
+        const int date = table.fieldIndex("DATE");
+        std::fstream file(tmp.path() / "ABC12.dbf", std::ios::in | std::ios::out | std::ios::binary);
+        std::uint16_t header = 0;
+        file.seekg(8);
+        file.read(reinterpret_cast<char*>(&header), 2);
+        file.seekp(header + table.fieldOffset(date));  // the first record
+        file.write("2024AB05", 8);
+    }
+    EXPECT_THROW(connection.query(BuildSelectionQuery(SelectionCriteria{}, apdb::Dialect::LocalTables).command()),
+                 std::exception);
+    const std::string named = BillsWithUnreadableLines(tmp.path(), "ABC");
+    EXPECT_EQ(named.rfind("\r\n  invoice 1001: ", 0), 0u) << named;
+    EXPECT_NE(named.find("DATE"), std::string::npos) << named;
 }
 
 }  // namespace

@@ -235,6 +235,33 @@ TEST(TemplateWalk, BadRowsAreReportedAndLoggedEachTimeTheyAreBuilt) {
     EXPECT_TRUE(w.out.segments.empty());  // only its identifier was placed
 }
 
+// A command row found by no SEGELEMENT (blank or missing) is a run-time
+// error, never a walk that steps back onto the same row forever.
+TEST(TemplateWalk, ACommandRowWithoutSegElementFailsInsteadOfLooping) {
+    for (const std::optional<std::string>& segElement : {std::optional<std::string>(), std::optional<std::string>("  ")}) {
+        TemplateRow ic = Ic(100, 1, "G", "IF", "A", "A", "V");
+        ic.segElement = segElement;
+        Walk w({L(100, 0, "AAA"), ic, End(200)});
+        EXPECT_THROW(w.run(200), std::runtime_error);
+        EXPECT_TRUE(w.out.segments.empty());
+    }
+}
+
+// Practice values reach the file in the X12 character set, whatever
+// Windows-1252 letters they hold.
+TEST(TemplateWalk, ValuesAreWrittenInTheX12CharacterSet) {
+    const struct {
+        const char* value;
+        const char* written;
+    } cases[] = {{"M\xDCLLER", "MULLER"}, {"REN\xC9" "E", "RENEE"}, {"A\x01\x7F" "B", "AB"}, {"LINE\r\nTWO", "LINE  TWO"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.written);
+        Walk w({L(100, 0, "NM1"), L(100, 3, c.value), End(200)});
+        w.run(200);
+        EXPECT_EQ(w.out.texts(), (std::vector<std::string>{"NM1" + E + E + E + c.written + T}));
+    }
+}
+
 TEST(TemplateWalk, TheTemplateEndingStopsTheRun) {
     Walk w({L(100, 0, "AAA"), L(100, 1, "B")});
     w.prompter.reply(dlg::UserReply::OK).reply(dlg::UserReply::OK);

@@ -69,6 +69,24 @@ TEST_F(AP7Preview, ClaimsGetTheirCarriersAndTheUnsendableAreExcluded) {
     EXPECT_EQ(claim(grid, "1008").cells[ColProcedure], "99213");
 }
 
+// A name the program's text cannot hold (a letter outside Windows-1252)
+// fails no selection: its claim is named and left out, the others stay.
+TEST_F(AP7Preview, AClaimWithALetterOutsideWindows1252IsNamedAndLeftOut) {
+    auto connection = practice.connect();
+    connection->execute({"UPDATE patient SET fullname = 'Dvo' || chr(345) || chr(225) || 'k, Jan' "
+                         "WHERE code = (SELECT patient FROM billing WHERE invoice = 1008)", {}});
+    SelectionCriteria c;
+    db::RowSet lines = connection->query(BuildAP7SelectionQuery(c).command());
+    ASSERT_FALSE(connection->rowsWithUnreadableText().empty());
+    const std::string named = LeaveOutUnreadableClaims(lines, connection->rowsWithUnreadableText());
+    EXPECT_NE(named.find("invoice 1008, chart "), std::string::npos) << named;
+    EXPECT_NE(named.find("Dvo?\xe1k, Jan"), std::string::npos) << named;
+    PreviewGrid grid;
+    grid.fill(lines, false, carriers());
+    EXPECT_THROW(claim(grid, "1008"), std::runtime_error);
+    EXPECT_NO_THROW(claim(grid, "1001"));
+}
+
 TEST_F(AP7Preview, EachPayerIdIsLookedUpOnce) {
     int lookups = 0;
     PayerCarriers carriers([&](const std::string& id, std::string_view mode) {

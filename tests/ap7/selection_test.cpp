@@ -55,6 +55,46 @@ TEST(AP7Practices, TheListLeavesOutPostgresAndTheTemplatesAndPreselectsThePracti
     }
 }
 
+// A table another user holds locked ends the wait after the time-out the
+// settings give, with the server's reason.
+TEST(AP7Practices, ALockedTableEndsTheWaitWithTheServersReason) {
+    testsupport::TempFolder tmp;
+    testsupport::PgDatabase practice("qm_locked");
+    common::SharedValues shared;
+    shared.DataFolder = tmp.path().string();
+    pointAtTestServer(shared);
+    EXPECT_EQ(serverSettings(shared, practice.name()).lockTimeoutSeconds, kDefaultServerTimeoutSeconds);
+    common::cIniFile::forDataFolder(tmp.path()).setValue(kAltaSection, "PG_TIMEOUT", "1");
+
+    auto holder = practice.connect();
+    holder->execute({"BEGIN", {}});
+    holder->execute({"LOCK TABLE fee_detail IN ACCESS EXCLUSIVE MODE", {}});
+    auto reader = apdb::openConnection(serverSettings(shared, practice.name()));
+    try {
+        reader->query({"SELECT * FROM fee_detail", {}});
+        ADD_FAILURE() << "the locked table was read";
+    } catch (const apdb::ApdbError& e) {
+        EXPECT_NE(std::string(e.what()).find("lock timeout"), std::string::npos) << e.what();
+    }
+    holder->execute({"ROLLBACK", {}});
+}
+
+// A practice database named with a letter beyond ASCII is listed in the
+// program's own text and opens by that name.
+TEST(AP7Practices, APracticeNamedWithAnAccentedLetterIsListedAndOpens) {
+    testsupport::TempFolder tmp;
+    reg::Store store(tmp.path() / "registry");
+    testsupport::PgDatabase praxis("qm_praxis_m\xfcller");
+    common::SharedValues shared;
+    shared.DataFolder = tmp.path().string();
+    pointAtTestServer(shared);
+    const PracticeList list = GetAP7PracticeList(shared, store, apdb::openConnection);
+    EXPECT_NE(std::find(list.names.begin(), list.names.end(), praxis.name()), list.names.end());
+    auto connection = apdb::openConnection(serverSettings(shared, praxis.name()));
+    const db::RowSet rows = connection->query({"SELECT current_database() AS name", {}});
+    EXPECT_EQ(std::get<std::string>(rows.at(0, "name")), praxis.name());
+}
+
 TEST(AP7Practices, ThePracticeShownAtOpening) {
     const PracticeList list{{"alpha", "beta", "gamma"}, -1};
     PracticeList preselected = list;

@@ -41,7 +41,8 @@ protected:
     }
     void claim(std::int64_t ucn, const std::string& chartNo, const std::string& batch = " 42", bool excluded = false) {
         run.db().exec("INSERT INTO HIST_TMP (UCN, CAR_ABBR, CARRIER, CHARTNO, LNAME, FNAME, DOS1, CHARGE, BATCH, "
-                      "EXCLUDED) VALUES (?, 'MC', 'Medicare', ?, 'DOE', 'JANE', '2026-12-01', 100, ?, ?)",
+                      "EXCLUDED, ELEXFXD) VALUES (?, 'MC', 'Medicare', ?, 'DOE', 'JANE', '2026-12-01', 100, ?, ?, "
+                      "'MC0042.F01')",
                       {ucn, chartNo, batch.empty() ? db::Value{} : db::Value{batch}, excluded});
     }
     // The completion as the driver runs it, with the run's AltaPoint connection.
@@ -182,7 +183,7 @@ TEST_F(Completion, TheMarkingSettingDecidesWhetherInvoicesAreMarked) {
         RunSetup fresh;
         common::tables::CreateTempHXTable(fresh.data);
         auto add = [&](std::int64_t ucn, const char* chartNo, const char* batch) {
-            fresh.db().exec("INSERT INTO HIST_TMP (UCN, CHARTNO, BATCH, EXCLUDED) VALUES (?, ?, ?, 0)",
+            fresh.db().exec("INSERT INTO HIST_TMP (UCN, CHARTNO, BATCH, EXCLUDED, ELEXFXD) VALUES (?, ?, ?, 0, 'F1')",
                             {ucn, std::string(chartNo), std::string(batch)});
         };
         add(1, "ACC1-5678", " 42");
@@ -227,6 +228,19 @@ TEST_F(Completion, NoPracticeChosenMeansNoMarksAndNoQuestion) {
     complete(std::move(connection));
     EXPECT_TRUE(run.prompter.calls().empty());
     EXPECT_TRUE(log->executed.empty());
+}
+
+TEST_F(Completion, AClaimWhoseCarrierFileWasNeverFinishedIsNeitherMarkedNorKept) {
+    claim(1, "ACC-5678");
+    claim(2, "ACC-91", " 43");
+    run.db().exec("UPDATE HIST_TMP SET ELEXFXD = NULL WHERE UCN = 2");  // its carrier's finishing stopped
+    auto connection = altaPoint();
+    setMarking(1);
+    complete(std::move(connection));
+    EXPECT_EQ(marks(), (std::vector<std::string>{"U 5678", "H 5678 42"}));
+    const db::RowSet history = run.db().queryAll("SELECT CHARTNO FROM HISTORY");
+    ASSERT_EQ(history.rows.size(), 1u);
+    EXPECT_EQ(text(history, 0, "CHARTNO"), "ACC-5678");
 }
 
 TEST_F(Completion, AnInvoiceInUseOffersRetryOrCancelWhenMarkingAlways) {
@@ -432,7 +446,8 @@ TEST(MarkingPracticeTables, InvoicesAreMarkedBilledInTheAltaPointTables) {
             ap.exec("INSERT INTO PR11 VALUES (?, 'Y', 'Y', 1, 1, 1, 1, NULL, 'P')", {invoice});
 
         common::tables::CreateTempHXTable(run.data);
-        run.db().exec("INSERT INTO HIST_TMP (UCN, CHARTNO, BATCH, EXCLUDED) VALUES (1, 'ACC-5678', ' 42', 0)");
+        run.db().exec(
+            "INSERT INTO HIST_TMP (UCN, CHARTNO, BATCH, EXCLUDED, ELEXFXD) VALUES (1, 'ACC-5678', ' 42', 0, 'F1')");
         run.store.set(testing::kAppSettingsKey, "ApMarkClaims", reg::Value::dword(1));
         run.shared.IsAltaPoint = true;
         run.shared.APDataFolder = practice.string();

@@ -32,7 +32,7 @@ protected:
         run.store.set(testing::kAppSettingsKey, "ApMarkClaims", reg::Value::dword(kMarkAlways));
     }
     void claim(std::int64_t ucn, const std::string& chartNo, const std::string& batch) {
-        run.db().exec("INSERT INTO HIST_TMP (UCN, CHARTNO, BATCH, EXCLUDED) VALUES (?, ?, ?, 0)",
+        run.db().exec("INSERT INTO HIST_TMP (UCN, CHARTNO, BATCH, EXCLUDED, ELEXFXD) VALUES (?, ?, ?, 0, 'F1')",
                       {ucn, chartNo, batch});
     }
     // Each statement run: "U <invoice>" or "H <invoice> <batch>".

@@ -299,6 +299,23 @@ TEST_F(Cleanup, ShortSegmentsGoWhateverTheirLetterCase) {
     EXPECT_EQ(segments(), (std::vector<std::string>{"Nm1*41*2*ACME~", " N3~", "REF*EI1~", "XREF~", "PRV*RF*ZZ*1~"}));
 }
 
+TEST_F(Cleanup, EachTrailerTakesItsHeadersControlNumber) {
+    makeTable({{0, 10, "ISA*00*          *00*          *ZZ*A              *ZZ*B              *261212*0930*U*00401*"
+                       "000000417*0*P*:~"},
+               {0, 50, "GS*HC*A*B*20261212*0930*417*X*004010X098A1~"},
+               {0, 100, "ST*837*0417~"},
+               {0, 24000, "SE*99*0139~"},
+               {0, 24100, "GE*3*139~"},
+               {0, 24200, "IEA*2*000000454~"}});
+    run();
+    EXPECT_FALSE(aborted_);
+    const std::vector<std::string> out = segments();
+    ASSERT_EQ(out.size(), 6u);
+    EXPECT_EQ(out[3], "SE*2*0417~");
+    EXPECT_EQ(out[4], "GE*1*417~");
+    EXPECT_EQ(out[5], "IEA*1*000000417~");
+}
+
 TEST_F(Cleanup, InstitutionalChargesComeFromElementThree) {
     shared_.ClaimType = "UB92";
     makeTable({{1, 5500, "CLM*U1*0***13:A:1~"},
@@ -312,7 +329,7 @@ TEST_F(Cleanup, InstitutionalChargesComeFromElementThree) {
 }
 
 TEST_F(Cleanup, AChargeThatIsNoNumberShowsTheErrorBoxAndIgnoreSkipsIt) {
-    makeTable({{1, 5500, "CLM*A1*0~"}, {1, 16200, "SV1*HC:99213*~"}, {1, 16200, "SV1*HC:99213*30~"}});
+    makeTable({{1, 5500, "CLM*A1*0~"}, {1, 16200, "SV1*HC:99213*1X~"}, {1, 16200, "SV1*HC:99213*30~"}});
     prompter_.reply(dlg::UserReply::Ignore);
     const CleanupResult result = run();
 
@@ -324,6 +341,21 @@ TEST_F(Cleanup, AChargeThatIsNoNumberShowsTheErrorBoxAndIgnoreSkipsIt) {
     EXPECT_NE(box.text.find("in AnsiPostFormats"), std::string::npos);
     EXPECT_EQ(segments()[0], "CLM*A1*30~");
     EXPECT_DOUBLE_EQ(result.fileChargeTotal, 30);
+}
+
+// An empty or missing amount is for the claim checks to report: it adds
+// nothing and stops nothing.
+TEST_F(Cleanup, AnEmptyOrMissingChargeAddsNothingWithoutAnErrorBox) {
+    for (const char* line : {"SV1*HC:99213*~", "SV1*HC:99213~", "SV1*HC:99213* ~"}) {
+        SCOPED_TRACE(line);
+        makeTable({{1, 5500, "CLM*A1*0~"}, {1, 16200, line}, {1, 16200, "SV1*HC:99213*30~"}});
+        const CleanupResult result = run();
+        EXPECT_TRUE(prompter_.calls().empty());
+        EXPECT_FALSE(aborted_);
+        EXPECT_EQ(segments()[0], "CLM*A1*30~");
+        EXPECT_DOUBLE_EQ(result.fileChargeTotal, 30);
+        fsys::remove(carrier_ / "MCANSI.dbf");
+    }
 }
 
 TEST_F(Cleanup, AMissingOutboxRowFailsEachStatusUpdateOnly) {

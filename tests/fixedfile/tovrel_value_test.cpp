@@ -37,7 +37,8 @@ TEST(GetTovrelValue, CodingsAndAliases) {
                                          {"ACCENT", std::string("ren\xe9" "e")},
                                          {"COUNT", std::int64_t{42}},
                                          {"FEE", 12.5},
-                                         {"FLAG", true}},
+                                         {"FLAG", true},
+                                         {"ADDRESS", std::string("12 Main St\r\nSuite 4\n")}},
                                         {"BIRTH"});
     const PracticeRow bill = makeRow({{"INVOICE", std::int64_t{1001}}});
     TovrelCurrentRows rows;
@@ -68,6 +69,7 @@ TEST(GetTovrelValue, CodingsAndAliases) {
         {"bill", "INVOICE", "", "1001"},
         {"DATA11", "INVOICE", "%A", "    "},
         {"PATIENT", "NAME", "D8", "O'NEIL, MARY ANN"},
+        {"PATIENT", "ADDRESS", "", "12 MAIN ST  SUITE 4"},  // line breaks never split the record
     };
     for (const Case& c : cases)
         EXPECT_EQ(GetTovrelValue(rows, c.alias, c.column, c.coding), c.expected)

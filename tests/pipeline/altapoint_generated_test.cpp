@@ -5,9 +5,12 @@
 // lists them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "altapoint/ap7/claim_data.h"
@@ -22,10 +25,12 @@
 #include "platform/apdb/dbf_connection.h"
 #include "platform/db/database.h"
 #include "platform/fs/fs.h"
+#include "platform/process/process.h"
 #include "platform/report/report_registry.h"
 #include "platform/report/template_files.h"
 #include "support/fixture_tables.h"
 #include "support/pg_server.h"
+#include "support/temp_folder.h"
 #include "validation/validation_service.h"
 #include "support/pipeline_run.h"
 #include "x12_837_checks.h"
@@ -60,9 +65,9 @@ protected:
         return runQueued(runParts(*reports_));
     }
 
-    // The carriers' finished files, each checked as an 837; the envelope's
-    // contact and control numbers are the generator's fixed placeholders,
-    // which finishing keeps; everything else must pass.
+    // The carriers' finished files, each checked whole as an 837, envelope
+    // included; only the submitter contact, the generator's placeholder that
+    // the user fills in the error dialogs, is passed over.
     void expectFinished837s(const std::function<void(const std::string& abbr, const std::string& text)>& more) {
         for (const auto& row : outbox_.rows.rows()) {
             SCOPED_TRACE(row.field(2));
@@ -70,7 +75,7 @@ protected:
             const std::string text = fs::readFile(row.field(4)).value_or("");
             std::vector<std::string> problems;
             for (const auto& p : x12Problems(text))
-                if (p.rfind("PER (", 0) != 0 && p.find("does not repeat") == std::string::npos)
+                if (p.rfind("PER (", 0) != 0)
                     problems.push_back(p);
             EXPECT_EQ(problems, std::vector<std::string>{}) << text;
             more(row.field(2), text);
@@ -116,7 +121,21 @@ protected:
 TEST_F(AltaPointGenerated, GeneratedClaimsAreCheckedAndFinished) {
     ASSERT_EQ(generate(), altapoint::GeneratorEnd::Completed) << diagnostics();
     ASSERT_TRUE(shared_.ClaimsReadyToCheck);
+    common::RegistryRoutines::at(store_, common::kApplicationSettings)
+        .SetRegistryValue("ApMarkClaims", std::int32_t{1}, reg::ValueType::DWord);
     EXPECT_EQ(batchRun(), batch::RunEnd::Completed) << diagnostics();
+
+    // The sent invoices are marked billed in the practice, each with its
+    // billing-history row; the others stay pending.
+    db::Database practice(alta_);
+    const db::RowSet bills = practice.queryAll("SELECT INVOICE, INS1_STAT, PENDING FROM ABC11 ORDER BY INVOICE");
+    std::vector<std::string> marks;
+    for (std::size_t r = 0; r < bills.rows.size(); ++r)
+        marks.push_back(std::to_string(std::get<std::int64_t>(bills.at(r, "INVOICE"))) + ":" +
+                        std::get<std::string>(bills.at(r, "INS1_STAT")) + std::get<std::string>(bills.at(r, "PENDING")));
+    EXPECT_EQ(marks, (std::vector<std::string>{"1001:SN", "1002:SN", "1003:SY", "1004:SN", "1005:SN", "1006:PY",
+                                               "1007:PY", "1008:SN", "1009:XY"}));
+    EXPECT_EQ(practice.queryAll("SELECT INVOICE FROM ABC24").rows.size(), 5u);
 
     ASSERT_EQ(outbox_.rows.size(), 2u) << diagnostics();
     // The only message is the claim without a billable line; the checks stop
@@ -137,6 +156,54 @@ TEST_F(AltaPointGenerated, GeneratedClaimsAreCheckedAndFinished) {
     });
 }
 
+// The AltaPoint 5 demo: a settings file the program accepts (each value
+// once) and a practice folder with what the pull, the generator and the
+// marks read and write, the Tovrel practice T1 among them.
+TEST(AltaPoint5Demo, TheDemoHoldsTheWholeRoadMarksIncluded) {
+    testsupport::TempFolder root("qm-demo-ap5");
+    const stdfs::path build = root.path() / "build";
+    stdfs::create_directories(build / "tests");
+    {
+        std::ofstream program(build / "quillmark");
+        program << "#!/bin/sh\nexit 0\n";
+    }
+    stdfs::permissions(build / "quillmark", stdfs::perms::owner_all);
+    const stdfs::path tools = stdfs::read_symlink("/proc/self/exe").parent_path();
+    for (const char* tool : {"make_fixture_tables", "make_support_archive"}) {
+        ASSERT_TRUE(stdfs::exists(tools / tool)) << tools / tool;
+        stdfs::create_symlink(tools / tool, build / "tests" / tool);
+    }
+    ::setenv("QM_BUILD_DIR", build.c_str(), 1);
+    ::setenv("QM_DEMO_ALTAPOINT", "5", 1);
+    const proc::StartResult ran =
+        proc::start("/bin/bash", {std::string(QM_SOURCE_DIR) + "/scripts/demo"}, proc::Wait::Yes, root.path());
+    ::unsetenv("QM_DEMO_ALTAPOINT");
+    ::unsetenv("QM_BUILD_DIR");
+    ASSERT_TRUE(ran.started) << ran.error;
+    ASSERT_EQ(ran.exitCode, 0);
+
+    const stdfs::path demo = build / "demo-altapoint5";
+    const std::string settings = fs::readFile(demo / "registry").value_or("");
+    const auto count = [&](const std::string& text) {
+        std::size_t n = 0;
+        for (auto at = settings.find(text); at != std::string::npos; at = settings.find(text, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count("value \"FormPath\""), 1u) << settings;
+    EXPECT_EQ(count("value \"ADSTableType\""), 1u) << settings;
+    EXPECT_NE(settings.find((demo / "alta").string()), std::string::npos) << settings;
+
+    db::Database alta(demo / "alta");
+    std::vector<std::string> columns;
+    for (const auto& field : alta.fields("ABC11"))
+        columns.push_back(field.name);
+    for (const char* column : {"PENDING", "PRINT_FLAG", "FLAG1", "FLAG2", "FLAG3", "INS1_RESUB", "INS1_STAT"})
+        EXPECT_NE(std::find(columns.begin(), columns.end(), column), columns.end()) << column;
+    for (const char* table : {"ABC24", "RCVIDS", "ANSIFORM", "T111"})
+        EXPECT_TRUE(alta.tableExists(table)) << table;
+}
+
 class AltaPoint7Generated : public GeneratedRun {
 protected:
     AltaPoint7Generated() : GeneratedRun("qm_ap7_generated") {}
@@ -155,6 +222,25 @@ protected:
         shared_.PGLastDatabase = practice_.name();
         common::RegistryRoutines::at(store_, common::kApplicationSettings)
             .SetRegistryValue("ADSTableType", std::string("postgres"), reg::ValueType::String);
+        // The practice's referrals, facilities and allowed amounts.
+        auto connection = practice_.connect();
+        runScript(*connection, fixtures / "generator.sql");
+    }
+
+    // Runs each statement of a script (statements end in ";" at a line end).
+    static void runScript(apdb::Connection& connection, const stdfs::path& file) {
+        std::string statement;
+        std::istringstream lines(fs::readFile(file).value_or(""));
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind("--", 0) == 0)
+                continue;
+            statement += line + "\n";
+            if (!line.empty() && line.back() == ';') {
+                statement.resize(statement.size() - 2);
+                connection.execute({statement, {}});
+                statement.clear();
+            }
+        }
     }
 
     altapoint::GeneratorEnd generate() {
@@ -177,17 +263,24 @@ TEST_F(AltaPoint7Generated, GeneratedClaimsAreCheckedAndFinished) {
     ASSERT_EQ(outbox_.rows.size(), 2u) << diagnostics();
     EXPECT_TRUE(prompter_.shown.empty()) << diagnostics();
     // The checks stop only at the envelope's placeholder submitter and
-    // contact, two diagnoses and one procedure the rule tables question.
+    // contact, the referring provider's identifier an assigned claim needs,
+    // two diagnoses and one procedure the rule tables question.
     EXPECT_EQ(dialogs_.shown,
               (std::vector<std::string>{"BS:V-400-NM102", "BS:M-400-NM103", "BS:M-400-NM109", "BS:M-600-PER02",
                                         "BS:M-600-PER04", "MC:V-400-NM102", "MC:M-400-NM103", "MC:M-400-NM109",
-                                        "MC:M-600-PER02", "MC:M-600-PER04", "MC:I-10000-HI01-2",
-                                        "MC:I-10000-HI01-2", "MC:X-16200-SV101-2"}));
+                                        "MC:M-600-PER02", "MC:M-600-PER04", "MC:C-5500-CLM07-",
+                                        "MC:I-10000-HI01-2", "MC:I-10000-HI01-2", "MC:X-16200-SV101-2"}));
     expectFinished837s([](const std::string& abbr, const std::string& text) {
         if (abbr != "MC")
             return;
         EXPECT_NE(text.find("HL*3*2*23*0~"), std::string::npos);  // the dependent's patient level
         EXPECT_NE(text.find("DTP*472*RD8*20261109-20261110~"), std::string::npos);
+        // The referral and the facility (2310A, 2310D) and the allowed amounts
+        // reach the file (the name and the amount as the rule tables fill them).
+        EXPECT_NE(text.find("NM1*DN*2*REFERRER~REF*1G*R777~"), std::string::npos) << text;
+        EXPECT_NE(text.find("NM1*FA*2*HARBOR SURGICAL CENTER*****24*F888~N3*9 DOCK RD~N4*PORTLAND*ME*04101~"),
+                  std::string::npos);
+        EXPECT_NE(text.find("SV1*HC:99213*100*UN*1***4~DTP*472*D8*20261102~AMT*AAE*80~"), std::string::npos);
     });
 }
 

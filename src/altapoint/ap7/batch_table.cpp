@@ -15,7 +15,7 @@ using FT = dbf::FieldType;
 const std::vector<dbf::FieldDef>& batchFields() {
     static const std::vector<dbf::FieldDef> fields{
         {"CAR_ABBR", FT::Character, 5, 0}, {"CARRIER", FT::Character, 30, 0}, {"PROVIDER", FT::Character, 30, 0},
-        {"PRVUNQID", FT::Character, 30, 0}, {"SBR_CODE", FT::Character, 30, 0}, {"PAT_CODE", FT::Character, 30, 0},
+        {"PRVUNQID", FT::Character, 80, 0}, {"SBR_CODE", FT::Character, 30, 0}, {"PAT_CODE", FT::Character, 30, 0},
         {"LNAME", FT::Character, 30, 0},    {"FNAME", FT::Character, 30, 0},   {"MIDDLE", FT::Character, 15, 0},
         {"INVOICE", FT::Numeric, 11, 0}};
     return fields;

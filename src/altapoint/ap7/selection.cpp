@@ -18,6 +18,11 @@ apdb::ConnectionSettings serverSettings(const common::SharedValues& shared, cons
     s.database = database;
     s.user = shared.PGUser;
     s.password = shared.PGPassword;
+    // A locked row or a statement that never ends fails with the server's
+    // reason instead of holding the program (a wait for a lock is told as
+    // such: the statement's own limit is the longer).
+    s.lockTimeoutSeconds = serverTimeoutSeconds(shared);
+    s.statementTimeoutSeconds = 2 * s.lockTimeoutSeconds;
     return s;
 }
 

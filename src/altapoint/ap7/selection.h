@@ -20,6 +20,7 @@ namespace qm::altapoint::ap7 {
 using ConnectionOpener = std::function<std::unique_ptr<apdb::Connection>(const apdb::ConnectionSettings&)>;
 
 // The connection settings for `database` from the shared server settings.
+// (with the statement and lock time-out of serverTimeoutSeconds).
 apdb::ConnectionSettings serverSettings(const common::SharedValues& shared, const std::string& database);
 
 struct PracticeList {

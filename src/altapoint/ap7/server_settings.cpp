@@ -89,4 +89,17 @@ std::string serverLine(const common::SharedValues& shared) {
     return "server=" + shared.PGServer + "; port=" + std::to_string(shared.PGPort);
 }
 
+int serverTimeoutSeconds(const common::SharedValues& shared) {
+    std::string text;
+    try {
+        text = common::cIniFile::forDataFolder(shared.DataFolder).getValue(kAltaSection, "PG_TIMEOUT");
+    } catch (const std::exception&) {
+        return kDefaultServerTimeoutSeconds;
+    }
+    if (text.empty() || text.size() > 4 || text.find_first_not_of("0123456789") != std::string::npos)
+        return kDefaultServerTimeoutSeconds;
+    const int seconds = std::stoi(text);
+    return seconds >= 1 && seconds <= 3600 ? seconds : kDefaultServerTimeoutSeconds;
+}
+
 }  // namespace qm::altapoint::ap7

@@ -42,6 +42,14 @@ std::string defaultPassword(reg::Store& store);
 // whole number (halves to the even neighbour), lies in 1..49151.
 std::optional<std::int32_t> acceptedPort(std::string_view text);
 
+// How long a statement may wait for a row another user holds on the practice
+// server (and twice that, how long it may run) before it fails with the
+// server's reason:
+// PG_TIMEOUT in section [Alta] of Quillmark.INI, in seconds (default 30; a
+// value that is not a whole number from 1 to 3600 reads as the default).
+inline constexpr int kDefaultServerTimeoutSeconds = 30;
+int serverTimeoutSeconds(const common::SharedValues& shared);
+
 // "server=" + PGServer + "; port=" + PGPort, the openers' server line.
 std::string serverLine(const common::SharedValues& shared);
 

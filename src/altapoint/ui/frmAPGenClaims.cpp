@@ -11,6 +11,7 @@
 #include "altapoint/template_table.h"
 #include "common/table_prefix.h"
 #include "platform/ui/child_window.h"
+#include "platform/ui/cp1252.h"
 #include "platform/ui/twips.h"
 
 namespace qm::altapoint {
@@ -94,12 +95,12 @@ frmAPGenClaims::frmAPGenClaims(common::SharedValues& shared, reg::Store& setting
 }
 
 void frmAPGenClaims::showCarrier(const std::string& name) {
-    lblCurrentCarrierName_->setText(QString::fromStdString(name));
+    lblCurrentCarrierName_->setText(ui::fromCp1252(name));
     lblCurrentCarrierName_->repaint();
 }
 
 void frmAPGenClaims::showClaim(const std::string& text) {
-    lblCurrentPatName_->setText(QString::fromStdString(text));
+    lblCurrentPatName_->setText(ui::fromCp1252(text));
     lblCurrentPatName_->repaint();
 }
 
@@ -120,7 +121,7 @@ void frmAPGenClaims::setProgress(std::int64_t value) {
 void frmAPGenClaims::showField(const std::string& text) {
     if (!lblFieldName_)
         return;
-    lblFieldName_->setText(QString::fromStdString(text));
+    lblFieldName_->setText(ui::fromCp1252(text));
     lblFieldName_->repaint();
 }
 

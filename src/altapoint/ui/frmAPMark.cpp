@@ -29,6 +29,7 @@ frmAPMark::frmAPMark(reg::Store& settings, QWidget* parent) : QDialog(parent), s
     cmdYes_->setObjectName(QStringLiteral("cmdYes"));
     cmdNo_->setAutoDefault(false);
     cmdYes_->setAutoDefault(false);
+    cmdYes_->setDefault(true);  // Enter answers Yes
 
     // Laid out in twips; the label and check box widen to what their text needs.
     const QRect label = ui::toPixels(QRect(120, 120, 4455, 495));

@@ -48,7 +48,8 @@ frmAPPreviewClaims::frmAPPreviewClaims(common::SharedValues& shared, reg::Store&
       settings_(settings),
       prompter_(prompter),
       connection_(std::move(connection)),
-      handOver_(std::move(handOver)) {
+      handOver_(std::move(handOver)),
+      practice_(PracticeChoice::of(shared)) {
     setObjectName(QStringLiteral("frmAPPreviewClaims"));
     setWindowTitle(QString::fromLatin1(kCaption));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -163,14 +164,24 @@ void frmAPPreviewClaims::fill() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
         lines = connection_->query(
-            {shared_.APLineSelect + shared_.APLineWhere + shared_.APOrderBy, shared_.APLineParams});
+            {practice_.lineSelect + practice_.lineWhere + practice_.orderBy, practice_.lineParams});
     } catch (const std::exception& e) {
         QApplication::restoreOverrideCursor();
-        prompter_.messageBox(std::string("The claims could not be read from the practice: ") + e.what(),
+        // A service line whose value cannot be read: the bills are named.
+        const std::string bills =
+            ap7_.carrierOf ? std::string() : BillsWithUnreadableLines(practice_.apDataFolder, practice_.practicePrefix);
+        prompter_.messageBox(std::string("The claims could not be read from the practice: ") + e.what() +
+                                 (bills.empty() ? std::string() : "\r\nThe service lines of these bills cannot be read; "
+                                                                  "correct them in AltaPoint:" + bills),
                              "Quillmark", dlg::Buttons::OKOnly, dlg::Icon::Critical);
         return;
     }
     QApplication::restoreOverrideCursor();
+    // A claim the practice holds in letters the program cannot write is
+    // named and left out; the others go on.
+    if (const std::string leftOut = LeaveOutUnreadableClaims(lines, connection_->rowsWithUnreadableText());
+        !leftOut.empty())
+        prompter_.messageBox(leftOut, "Quillmark", dlg::Buttons::OKOnly, dlg::Icon::Exclamation);
     if (lines.rows.empty()) {
         prompter_.messageBox("There were no claims to pull that met the criteria you specified", "Nothing to Pull",
                              dlg::Buttons::OKOnly, dlg::Icon::None);
@@ -261,12 +272,26 @@ void frmAPPreviewClaims::showDetailClicked() {
     fill();
 }
 
+bool frmAPPreviewClaims::raiseOpenPull() {
+    static const QStringList names = {QStringLiteral("frmAPGetClaims"), QStringLiteral("frmAP7GetClaims"),
+                                      QStringLiteral("frmAPPreviewClaims"), QStringLiteral("frmAP7PreviewClaims")};
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!names.contains(w->objectName()) || !w->isVisible())
+            continue;
+        w->raise();
+        w->activateWindow();
+        return true;
+    }
+    return false;
+}
+
 void frmAPPreviewClaims::cancel() {
     connection_->close();
     close();
 }
 
 void frmAPPreviewClaims::next() {
+    practice_.restore(shared_);
     try {
         if (ap7_.writeBatch)
             ap7_.writeBatch(grid_);

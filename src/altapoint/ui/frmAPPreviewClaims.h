@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "altapoint/preview_grid.h"
+#include "altapoint/selection_next.h"
 #include "platform/apdb/connection.h"
 #include "platform/dialogs/prompter.h"
 #include "platform/registry/registry.h"
@@ -31,7 +32,9 @@ public:
     using HandOver = std::function<void(std::unique_ptr<apdb::Connection>)>;
 
     // The statement is the shared APLineSelect + APLineWhere + APOrderBy with
-    // APLineParams; the fill starts as soon as the event loop runs.
+    // APLineParams; the fill starts as soon as the event loop runs. The
+    // practice and query are kept as they are now: a later fill reads them,
+    // and Next puts them back into the shared values before the hand-over.
     frmAPPreviewClaims(common::SharedValues& shared, reg::Store& settings, dlg::Prompter& prompter,
                        std::unique_ptr<apdb::Connection> connection, HandOver handOver, QWidget* parent = nullptr);
 
@@ -57,6 +60,10 @@ public:
     // The exclusion toggle for a data row (0 = first data row).
     void toggleRow(int row);
 
+    // An open claim selection or preview of any AltaPoint version, brought
+    // to the front; false when none is open. One pull at a time.
+    static bool raiseOpenPull();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -75,6 +82,7 @@ private:
     PreviewGrid grid_;
     bool detail_ = true;
     AltaPoint7 ap7_;
+    PracticeChoice practice_;
 
     QTableWidget* flxGrid_ = nullptr;
     QLabel* lblClaimCount_ = nullptr;

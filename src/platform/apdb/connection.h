@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/db/database.h"
 #include "platform/db/value.h"
@@ -78,6 +79,11 @@ public:
 
     // Releases the connection; execute() and query() afterwards are Failed.
     virtual void close() = 0;
+
+    // The rows (from 0) of the last query() that held a character the
+    // program's text (Windows-1252) cannot hold; each such character reads
+    // as '?'. Empty for data kept in Windows-1252 itself.
+    virtual std::vector<std::size_t> rowsWithUnreadableText() const { return {}; }
 };
 
 enum class Version { AltaPoint5, AltaPoint6, AltaPoint7 };

@@ -23,7 +23,7 @@ constexpr Oid kNumeric = 1700;
 
 // The server's reason, without the "ERROR:" framing and trailing line end.
 std::string reasonOf(const char* message) {
-    std::string text = message ? message : "";
+    std::string text = cp1252FromUtf8(message ? message : "");
     while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
         text.pop_back();
     return text;
@@ -34,6 +34,92 @@ std::string reasonOf(const char* message) {
 }
 
 }  // namespace
+
+namespace {
+
+// The code points of Windows-1252's bytes 0x80 to 0x9F (the five it leaves
+// unassigned keep their own number, as Windows converts them).
+constexpr char32_t kHighRow[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                   0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                   0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                   0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+void appendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+}  // namespace
+
+std::string utf8FromCp1252(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 4);
+    for (const char ch : text) {
+        const auto b = static_cast<unsigned char>(ch);
+        appendUtf8(out, b >= 0x80 && b < 0xA0 ? kHighRow[b - 0x80] : static_cast<char32_t>(b));
+    }
+    return out;
+}
+
+std::string cp1252FromUtf8(std::string_view text, bool* lost) {
+    std::string out;
+    out.reserve(text.size());
+    const auto unreadable = [&] {
+        out += '?';
+        if (lost)
+            *lost = true;
+    };
+    for (std::size_t i = 0; i < text.size();) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if (b < 0x80) {
+            out += static_cast<char>(b);
+            ++i;
+            continue;
+        }
+        const int length = b >= 0xF8 ? 0 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 0;
+        if (length == 0 || i + static_cast<std::size_t>(length) > text.size()) {
+            unreadable();
+            ++i;
+            continue;
+        }
+        char32_t c = b & (0x7F >> length);
+        bool wellFormed = true;
+        for (int k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
+            wellFormed = wellFormed && (next & 0xC0) == 0x80;
+            c = (c << 6) | (next & 0x3F);
+        }
+        // The shortest form only (an overlong one could hide a character).
+        static constexpr char32_t kLeast[5] = {0, 0, 0x80, 0x800, 0x10000};
+        wellFormed = wellFormed && c >= kLeast[length];
+        i += wellFormed ? static_cast<std::size_t>(length) : 1;
+        if (!wellFormed) {
+            unreadable();
+            continue;
+        }
+        if (c >= 0xA0 && c <= 0xFF) {
+            out += static_cast<char>(c);
+            continue;
+        }
+        bool found = false;
+        for (int k = 0; k < 32 && !found; ++k)
+            if (kHighRow[k] == c) {
+                out += static_cast<char>(0x80 + k);
+                found = true;
+            }
+        if (!found)
+            unreadable();
+    }
+    return out;
+}
 
 db::Value typedValue(std::string_view v, std::uint32_t type) {
     switch (type) {
@@ -73,7 +159,7 @@ namespace {
 // The text form of a bound value; nullopt for NULL.
 std::optional<std::string> paramText(const db::Value& value) {
     if (const auto* s = std::get_if<std::string>(&value))
-        return *s;
+        return utf8FromCp1252(*s);
     if (const auto* n = std::get_if<std::int64_t>(&value))
         return std::to_string(*n);
     if (const auto* d = std::get_if<double>(&value)) {
@@ -127,11 +213,14 @@ PgConnection::PgConnection(const ConnectionSettings& settings) {
         options += " -c statement_timeout=" + std::to_string(settings.statementTimeoutSeconds * 1000LL);
     if (settings.lockTimeoutSeconds > 0)
         options += " -c lock_timeout=" + std::to_string(settings.lockTimeoutSeconds * 1000LL);
+    // Names reach the server in its own encoding.
+    const std::string database = utf8FromCp1252(settings.database), user = utf8FromCp1252(settings.user),
+                      password = utf8FromCp1252(settings.password);
     const char* keywords[] = {"host",     "port",            "dbname",  "user", "password", "connect_timeout",
                               "options",  "client_encoding", nullptr};
-    const char* values[] = {settings.server.c_str(),   port.c_str(),    settings.database.c_str(),
-                            settings.user.c_str(),     settings.password.c_str(), "15",
-                            options.c_str(),           "WIN1252",       nullptr};
+    const char* values[] = {settings.server.c_str(), port.c_str(),    database.c_str(), user.c_str(),
+                            password.c_str(),        "15",            options.c_str(),  "UTF8",
+                            nullptr};
     conn_ = PQconnectdbParams(keywords, values, 0);
     if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
         std::string reason = conn_ ? reasonOf(PQerrorMessage(conn_)) : "out of memory";
@@ -168,7 +257,7 @@ const std::string& PgConnection::prepared(const std::string& text) {
     if (const auto found = statements_.find(text); found != statements_.end())
         return found->second;
     const std::string name = "qm" + std::to_string(statements_.size() + 1);
-    Result r{PQprepare(conn_, name.c_str(), numberedPlaceholders(text).c_str(), 0, nullptr)};
+    Result r{PQprepare(conn_, name.c_str(), utf8FromCp1252(numberedPlaceholders(text)).c_str(), 0, nullptr)};
     if (PQresultStatus(r.result) != PGRES_COMMAND_OK)
         throwFailure(conn_, r.result);
     return statements_.emplace(text, name).first->second;
@@ -177,6 +266,15 @@ const std::string& PgConnection::prepared(const std::string& text) {
 PgConnection::Result PgConnection::run(const Command& command) {
     if (!conn_)
         throwClosed();
+    if (PQstatus(conn_) == CONNECTION_BAD) {
+        // The server went away: connect again (a retried statement reaches a
+        // server that is back); prepared statements went with the session.
+        statements_.clear();
+        PQreset(conn_);
+        if (PQstatus(conn_) != CONNECTION_OK)
+            throw ApdbError(ErrorKind::Failed, kServerErrorNumber,
+                            "The connection to the AltaPoint 7 server was lost: " + reasonOf(PQerrorMessage(conn_)));
+    }
     const std::string& name = prepared(command.text);
     std::vector<std::optional<std::string>> texts;
     texts.reserve(command.params.size());
@@ -202,22 +300,29 @@ db::RowSet PgConnection::query(const Command& command) {
     const int columns = PQnfields(r.result);
     std::vector<Oid> types(static_cast<std::size_t>(columns));
     for (int c = 0; c < columns; ++c) {
-        rows.columns.emplace_back(PQfname(r.result, c));
+        rows.columns.emplace_back(cp1252FromUtf8(PQfname(r.result, c)));
         types[static_cast<std::size_t>(c)] = PQftype(r.result, c);
     }
     const int count = PQntuples(r.result);
     rows.rows.reserve(static_cast<std::size_t>(count));
+    unreadableRows_.clear();
     for (int i = 0; i < count; ++i) {
         std::vector<db::Value> row;
         row.reserve(static_cast<std::size_t>(columns));
+        bool lost = false;
         for (int c = 0; c < columns; ++c) {
-            if (PQgetisnull(r.result, i, c))
+            if (PQgetisnull(r.result, i, c)) {
                 row.emplace_back(std::monostate{});
-            else
-                row.push_back(typedValue(std::string_view(PQgetvalue(r.result, i, c),
-                                                          static_cast<std::size_t>(PQgetlength(r.result, i, c))),
-                                         types[static_cast<std::size_t>(c)]));
+                continue;
+            }
+            const std::string_view raw(PQgetvalue(r.result, i, c), static_cast<std::size_t>(PQgetlength(r.result, i, c)));
+            db::Value value = typedValue(raw, types[static_cast<std::size_t>(c)]);
+            if (auto* text = std::get_if<std::string>(&value))
+                *text = cp1252FromUtf8(*text, &lost);
+            row.push_back(std::move(value));
         }
+        if (lost)
+            unreadableRows_.push_back(static_cast<std::size_t>(i));
         rows.rows.push_back(std::move(row));
     }
     return rows;

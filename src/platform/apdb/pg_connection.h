@@ -3,8 +3,12 @@
 //
 // - The login reaches the client library as separate keyword/value pairs,
 //   never as one joined text; the password appears in no message.
-// - Texts travel in Windows-1252 (the client encoding), the program's own
-//   text form, and dates come back as 'YYYY-MM-DD' (DateStyle ISO).
+// - Texts travel in UTF-8 (the client encoding) and are the program's own
+//   Windows-1252 text on this side: statements, values and the login
+//   (database and user names included) are converted on the way out, values
+//   on the way back. A character Windows-1252 has no place for reads as '?'
+//   and its row is told by rowsWithUnreadableText(), so one such name never
+//   fails a whole query. Dates come back as 'YYYY-MM-DD' (DateStyle ISO).
 // - Statements are written with '?' for each bound value, as on the dBase
 //   tables; each distinct text is prepared once per connection.
 // - Results are held whole. SQL NULL reads as Null, apart from ''; booleans,
@@ -17,6 +21,8 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/apdb/connection.h"
 
@@ -42,6 +48,7 @@ public:
     void execute(const Command& command) override;
     db::RowSet query(const Command& command) override;
     void close() override;
+    std::vector<std::size_t> rowsWithUnreadableText() const override { return unreadableRows_; }
 
 private:
     struct Result;
@@ -50,7 +57,14 @@ private:
 
     pg_conn* conn_ = nullptr;
     std::map<std::string, std::string> statements_;  // statement text -> prepared name
+    std::vector<std::size_t> unreadableRows_;
 };
+
+// Windows-1252 text as UTF-8, and back; `lost` (when given) is set when a
+// character had no Windows-1252 form (it reads as '?') or the UTF-8 was not
+// well formed.
+std::string utf8FromCp1252(std::string_view text);
+std::string cp1252FromUtf8(std::string_view text, bool* lost = nullptr);
 
 // A value as the server sends it in text form, typed by the server's type
 // number: booleans, whole numbers and decimals typed, anything else (dates

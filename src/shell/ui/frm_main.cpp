@@ -77,6 +77,7 @@
 #include "shell/ui/frm_splash.h"
 #include "shell/ui/pipeline_wiring.h"
 #include "altapoint/ui/frmAPGetClaims.h"
+#include "altapoint/ui/frmAPPreviewClaims.h"
 #include "shell/ui/unsent_files_prompt.h"
 
 namespace qm::shell {
@@ -488,10 +489,12 @@ void frmMain::mnuLastFile_Click() { searchAndRun(false); }
 // AltaPoint 7: the selection, then the preview, whose Next starts the
 // generator and the batch run.
 void frmMain::openAP7GetClaims() {
+    if (altapoint::frmAPPreviewClaims::raiseOpenPull())
+        return;  // one selection or preview at a time
     altapoint::ap7::frmAP7GetClaims::Services services;
     services.open = apdb::openConnection;
     services.openPreview = [this] {
-        altapoint::ap7::openAP7Preview(shared_, store_, prompter_, apdb::openConnection,
+        return nullptr != altapoint::ap7::openAP7Preview(shared_, store_, prompter_, apdb::openConnection,
                                        std::make_shared<altapoint::ap7::GeneratorWindow>(
                                            shared_, store_, prompter_, pipeline_->outbox(), apdb::openConnection, this),
                                        [this] { showProgressWindow(); }, this);
@@ -546,6 +549,8 @@ void frmMain::searchAndRun(bool newFiles) {
 
 // The AltaPoint 5/6 claim selection, modeless; an open one comes to the front.
 void frmMain::openAPGetClaims() {
+    if (altapoint::frmAPPreviewClaims::raiseOpenPull())
+        return;  // one selection or preview at a time
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* open = qobject_cast<altapoint::frmAPGetClaims*>(w)) {
             open->show();

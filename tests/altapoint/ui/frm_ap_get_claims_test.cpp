@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QRadioButton>
 #include <QTimer>
 #include <QComboBox>
@@ -193,6 +194,21 @@ TEST_F(GetClaimsWindow, AMissingTemplateRunsNothingAndNoBatchRunFollows) {
     EXPECT_NE(prompter.calls()[0].text.find("'ANSIICMD.dbf'"), std::string::npos);
     EXPECT_EQ(batchRuns, 0);
     EXPECT_EQ(outbox.rows.size(), 0u);
+}
+
+// The generator window shows the practice's names as the letters they are.
+TEST(GeneratorWindowText, NamesAreShownInTheirOwnLetters) {
+    testsupport::TempFolder tmp;
+    reg::Store store(tmp.path() / "registry");
+    common::SharedValues shared;
+    dlg::ScriptedPrompter prompter;
+    testsupport::ListOutbox outbox;
+    apdb::DbfConnection connection(tmp.path());
+    frmAPGenClaims window(shared, store, prompter, outbox, connection);
+    window.showCarrier("M\xe9" "dicare");
+    window.showClaim("M\xdcLLER01-1004");
+    EXPECT_EQ(window.carrierLabel()->text(), QString::fromUtf8("M\u00e9dicare"));
+    EXPECT_EQ(window.claimLabel()->text(), QString::fromUtf8("M\u00dcLLER01-1004"));
 }
 
 TEST(LookupDialog, ListsSortsSearchesAndAnswers) {

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -61,6 +62,16 @@ TEST_F(MarkQuestion, ClosingTheWindowAnswersNoAndStoresNothing) {
     });
     EXPECT_EQ(question.ask(), "0");
     EXPECT_EQ(stored(), std::nullopt);
+}
+
+// Enter answers Yes, with the focus on the check box too.
+TEST_F(MarkQuestion, EnterAnswersYes) {
+    frmAPMark window(store);
+    window.show();
+    window.dontPromptBox()->setFocus();
+    QTest::keyClick(window.dontPromptBox(), Qt::Key_Return);
+    EXPECT_EQ(window.reply(), "1");
+    EXPECT_FALSE(window.isVisible());
 }
 
 TEST_F(MarkQuestion, YesHasTheFocusOnceShown) {

@@ -38,7 +38,11 @@ protected:
         shared.APLineParams = q.params;
         QPointer<frmAPPreviewClaims> w = new frmAPPreviewClaims(
             shared, store, prompter, std::make_unique<apdb::DbfConnection>(practice),
-            [this](std::unique_ptr<apdb::Connection> c) { handedOver = c != nullptr; });
+            [this](std::unique_ptr<apdb::Connection> c) {
+                handedOver = c != nullptr;
+                prefixAtHandOver = shared.APPracticePrefix;
+                folderAtHandOver = shared.APDataFolder;
+            });
         w->show();
         QApplication::processEvents();
         return w;
@@ -54,6 +58,7 @@ protected:
     common::SharedValues shared;
     dlg::ScriptedPrompter prompter;
     bool handedOver = false;
+    std::string prefixAtHandOver, folderAtHandOver;
 };
 
 TEST_F(PreviewWindow, ListsTheClaimsAndHandsTheKeptOnesOver) {
@@ -83,6 +88,26 @@ TEST_F(PreviewWindow, ListsTheClaimsAndHandsTheKeptOnesOver) {
     ASSERT_EQ(shared.ClaimFileQueue.count(), 1);
     EXPECT_EQ(shared.ClaimFileQueue.row(1).fullPath, "APDDL");
     EXPECT_EQ(shared.ClaimFileQueue.row(1).carrierAbbr, "ZZ");
+}
+
+// Another selection that chooses another practice while the preview is
+// open changes nothing the preview hands over, and a second pull is refused
+// while one is open.
+TEST_F(PreviewWindow, ThePreviewKeepsThePracticeItWasFilledFrom) {
+    shared.APPracticePrefix = "ABC";
+    auto w = open(abc());
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(frmAPPreviewClaims::raiseOpenPull());
+    shared.APPracticePrefix = "XYZ";
+    shared.APDataFolder = (tmp.path() / "other").string();
+    shared.APLineWhere = " WHERE 1 = 0";
+    w->nextButton()->click();
+    QApplication::processEvents();
+    EXPECT_TRUE(handedOver);
+    EXPECT_EQ(prefixAtHandOver, "ABC");
+    EXPECT_EQ(folderAtHandOver, practice.string());
+    EXPECT_EQ(db::Database(practice).queryAll("SELECT * FROM ECLAIMS").rows.size(), 6u);
+    EXPECT_FALSE(frmAPPreviewClaims::raiseOpenPull());
 }
 
 TEST_F(PreviewWindow, ShowDetailIsStoredAndTheGridRebuilt) {

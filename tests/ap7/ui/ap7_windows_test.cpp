@@ -111,6 +111,29 @@ TEST_F(AP7Windows, TheServerDialogOffersTheNetworkAndStoresOnlyAUsablePort) {
     EXPECT_EQ(ini.getValue(kAltaSection, "PG_PW"), "");
 }
 
+// A preview that cannot open (no connection) leaves the selection open
+// with the choices made.
+TEST_F(AP7Windows, TheSelectionStaysOpenWhenThePreviewCannotOpen) {
+    frmAP7GetClaims::Services services;
+    services.open = apdb::openConnection;
+    int tries = 0;
+    services.openPreview = [&] {
+        ++tries;
+        return false;
+    };
+    QPointer<frmAP7GetClaims> selection = new frmAP7GetClaims(shared, store, prompter, services);
+    selection->show();
+    QApplication::processEvents();
+    selection->range(2)->setText("SMI001");
+    selection->nextButton()->click();
+    QApplication::processEvents();
+    EXPECT_EQ(tries, 1);
+    ASSERT_TRUE(selection);
+    EXPECT_TRUE(selection->isVisible());
+    EXPECT_EQ(selection->range(2)->text(), "SMI001");
+    delete selection.data();
+}
+
 TEST_F(AP7Windows, SelectionPreviewAndNextWriteTheBatchAndStartTheGeneratorAndTheRun) {
     struct Generator : GeneratorPort {
         int runs = 0;
@@ -128,6 +151,7 @@ TEST_F(AP7Windows, SelectionPreviewAndNextWriteTheBatchAndStartTheGeneratorAndTh
     };
     services.openPreview = [&] {
         preview = openAP7Preview(shared, store, prompter, apdb::openConnection, generator, [&] { ++batchRuns; });
+        return preview != nullptr;
     };
     QPointer<frmAP7GetClaims> selection = new frmAP7GetClaims(shared, store, prompter, services);
     selection->show();
@@ -263,6 +287,7 @@ TEST_F(AP7Windows, NextRunsTheGeneratorWindowAndThenTheBatchRun) {
     services.open = apdb::openConnection;
     services.openPreview = [&] {
         preview = openAP7Preview(shared, store, prompter, apdb::openConnection, generator, [&] { ++batchRuns; });
+        return preview != nullptr;
     };
     QPointer<frmAP7GetClaims> selection = new frmAP7GetClaims(shared, store, prompter, services);
     selection->show();

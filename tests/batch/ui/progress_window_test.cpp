@@ -4,6 +4,7 @@
 
 #include "batch/ui/frmCheckingProgress.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>

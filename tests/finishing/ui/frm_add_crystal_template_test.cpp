@@ -48,8 +48,8 @@ protected:
         return found;
     }
     static void waitForList(frmAddCrystalTemplate& editor) {
-        for (int i = 0; i < 100 && !editor.list().kind(); ++i)
-            QTest::qWait(5);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return editor.list().kind().has_value(); }, 10000))
+            << "the template list was never read";
     }
 };
 

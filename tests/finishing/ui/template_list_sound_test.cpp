@@ -48,7 +48,8 @@ TEST(TemplateListSound, RemovingTheLastRowPlaysTheDataFoldersCantDoSound) {
     frmAddCrystalTemplate editor(shared, prompter);
     editor.setReportType(QStringLiteral("Error Reports"));
     editor.show();
-    for (int i = 0; i < 100 && !editor.list().kind(); ++i) QTest::qWait(5);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor.list().kind().has_value(); }, 10000))
+        << "the template list was never read";
     editor.findChild<QPushButton*>(QStringLiteral("cmdRemove"))->click();
     ::setenv("PATH", savedPath.c_str(), 1);
 

@@ -240,8 +240,7 @@ TEST(frmGetTovrel, NextWritesTheFileAndCloses) {
     b.missing.answers = {"987654321", "19700515"};
     b.prompter.reply(dlg::UserReply::OK);
     w->cmdNext_Click();
-    QTest::qWait(10);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }, 10000)) << "the window did not close after its run";
     const fsys::path out = b.install.data() / "Tovrel";
     EXPECT_EQ(testsupport::readBytes(out / "Tovrel100607.txt"),
               testsupport::readBytes(fixtureDir() / "golden" / "Tovrel100607.txt"));
@@ -286,7 +285,7 @@ TEST(frmGetTovrel, FromTheMenuARunMarksItsBills) {
     QAction* item = main.findChild<QAction*>("mnuTovrel");
     ASSERT_NE(item, nullptr);
     item->trigger();
-    QTest::qWait(30);
+    EXPECT_TRUE(QTest::qWaitFor([] { return openTovrelWindow() != nullptr; }, 10000)) << "the menu opened no window";
     QPointer<frmGetTovrel> w = openTovrelWindow();
     ASSERT_FALSE(w.isNull());
     connected(w);
@@ -300,8 +299,7 @@ TEST(frmGetTovrel, FromTheMenuARunMarksItsBills) {
     b.prompter.reply(dlg::UserReply::OK);
     const std::string today = common::FormatDate(common::DateTime::now(), "yymmdd");
     w->findChild<QPushButton*>("cmdNext")->click();
-    QTest::qWait(30);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }, 10000)) << "the window did not close after its run";
     const fsys::path out = b.install.data() / "Tovrel";
     EXPECT_EQ(testsupport::readBytes(out / ("Tovrel" + today + ".txt")),
               testsupport::readBytes(fixtureDir() / "golden" / "Tovrel100607.txt"));
@@ -309,7 +307,7 @@ TEST(frmGetTovrel, FromTheMenuARunMarksItsBills) {
               testsupport::readBytes(fixtureDir() / "golden" / "Tovrel100607.txt"));
 
     item->trigger();
-    QTest::qWait(30);
+    EXPECT_TRUE(QTest::qWaitFor([] { return openTovrelWindow() != nullptr; }, 10000)) << "the menu opened no window";
     QPointer<frmGetTovrel> again = openTovrelWindow();
     ASSERT_FALSE(again.isNull());
     connected(again);

@@ -90,6 +90,31 @@ TEST(PgQuery, BoundTextsKeepApostrophesAndWindows1252Letters) {
     EXPECT_EQ(text(rows.at(0, "mark")), "?");
 }
 
+// The server ended the session (restarted, or the link dropped): the
+// statement that finds it gone fails with the reason, and the next one (a
+// Retry) connects again.
+TEST(PgQuery, AStatementAfterALostSessionConnectsAgain) {
+    PgDatabase practice;
+    auto connection = openConnection(practice.settings());
+    const auto pid = std::get<std::int64_t>(connection->query({"SELECT pg_backend_pid() AS pid", {}}).at(0, "pid"));
+    PgDatabase::admin().execute({"SELECT pg_terminate_backend(?)", {pid}});
+    EXPECT_THROW(connection->query({"SELECT 1 AS one", {}}), ApdbError);
+    const auto rows = connection->query({"SELECT code FROM patient WHERE code = ?", {std::string("MUL001")}});
+    EXPECT_EQ(rows.rows.size(), 1u);
+}
+
+// Characters Windows-1252 cannot hold read as '?' and their rows are told.
+TEST(PgQuery, TextOutsideWindows1252IsToldByItsRow) {
+    PgDatabase practice;
+    auto connection = openConnection(practice.settings());
+    const auto rows = connection->query(
+        {"SELECT x FROM (VALUES (1, 'Smith'), (2, 'Dvo' || chr(345) || chr(225) || 'k'), (3, ?)) AS t(n, x) ORDER BY n",
+         {std::string("\x80 M\xfcller")}});
+    EXPECT_EQ(text(rows.at(1, "x")), "Dvo?\xe1k");
+    EXPECT_EQ(text(rows.at(2, "x")), "\x80 M\xfcller");  // the euro sign both ways
+    EXPECT_EQ(connection->rowsWithUnreadableText(), std::vector<std::size_t>{1});
+}
+
 TEST(PgQuery, ValuesComeBackTypedAndNullApartFromEmptyText) {
     PgDatabase practice;
     auto connection = openConnection(practice.settings());
@@ -129,7 +154,7 @@ TEST(PgQuery, EachTextIsPreparedOnceAndAFailedStatementLeavesTheConnectionUsable
         EXPECT_EQ(connection->query({byInvoice, {invoice}}).rows.size(), 1u);
     EXPECT_THROW(connection->query({"SELECT no_such_column FROM billing", {}}), ApdbError);
     EXPECT_THROW(connection->execute({"UPDATE patient SET fullname = ? WHERE code = 'SMI001'",
-                                      {std::string("\x81")}}),  // no Windows-1252 letter
+                                      {std::string(61, 'X')}}),  // wider than the column
                  ApdbError);
     const auto prepared = connection->query({"SELECT count(*) AS n FROM pg_prepared_statements", {}});
     // byInvoice, the update (prepared, its value refused) and this one; the

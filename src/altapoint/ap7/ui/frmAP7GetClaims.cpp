@@ -291,8 +291,8 @@ bool frmAP7GetClaims::next() {
         QApplication::restoreOverrideCursor();
         if (!built)
             return;
-        if (services_.openPreview)
-            services_.openPreview();
+        if (services_.openPreview && !services_.openPreview())
+            return;
         handedOver = true;
         close();
     });

@@ -35,7 +35,9 @@ public:
     struct Services {
         ConnectionOpener open;
         net::ResourceEnumPort* network = nullptr;       // the server settings dialog's walk
-        std::function<void()> openPreview;              // after a Next that built the query
+        // After a Next that built the query; false when the preview could not
+        // open (no connection): the window stays open with its choices.
+        std::function<bool()> openPreview;
         // A lookup answer for button i (0..13); default: the lookup dialog.
         std::function<std::string(int index)> lookup;
     };
