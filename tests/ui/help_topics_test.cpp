@@ -37,8 +37,17 @@ const std::set<std::string> kWorkedOut = {
     "flow_.helpTopicId()",            // the same, as the wizard holds it
     "14000 + 100 * (index + 1)",      // the options page shown
     "helpTopicID_",                   // the same, as the options window holds it
-    "services_.shared.HelpTopicID",   // whatever the window in front set
 };
+
+// The shared topic itself: whatever the window in front set, which the scan
+// finds where that window sets it.
+bool isTheSharedTopic(const std::string& expr) {
+    const std::string name = "shared.HelpTopicID", member = "shared_.HelpTopicID";
+    const auto endsWith = [&](const std::string& tail) {
+        return expr.size() >= tail.size() && expr.compare(expr.size() - tail.size(), tail.size(), tail) == 0;
+    };
+    return endsWith(name) || endsWith(member);
+}
 
 std::string withoutComments(const std::string& text) {
     static const std::regex comment(R"(//[^\n]*)");
@@ -95,7 +104,7 @@ SourceTopics topicsInTheSource() {
                     if (std::stoi(expr) != 0) found.topics.insert(std::stoi(expr));  // 0: no topic yet
                 } else if (named.count(last)) {
                     found.topics.insert(named[last]);
-                } else if (!kWorkedOut.count(expr)) {
+                } else if (!kWorkedOut.count(expr) && !isTheSharedTopic(expr)) {
                     found.unknown.push_back(name + ": " + expr);
                 }
             }

@@ -544,19 +544,9 @@ private:
     std::vector<Drawn> drawn_;
 };
 
-// Windows known not to fit a 1024x768 screen yet (some not 1280x1024
-// either), whose mending lies with the parts that make them: the main window
-// (a fixed 1024x720 client area), the FTP window (taller than 768), the mail
-// box (wider than 1280), the floating web-upload window (placed flush with
-// the right edge, its frame past it) and the set-up wizard's carrier pages.
-// A name leaves this list when its window fits.
-const char* const kNotYetOnScreen[] = {"frmMain", "frmFTP", "frmQMail", "frmWebFloat", "frmNewInstall"};
-
 // A shown window's frame lies within what the screen gives windows, so
 // every button can be reached.
-void checkOnScreen(const std::string& windowName, QWidget* top, const char* state) {
-    for (const char* known : kNotYetOnScreen)
-        if (windowName == known) return;
+void checkOnScreen(QWidget* top, const char* state) {
     if (!top->isVisible() || top->isMinimized()) return;
     const QScreen* screen = top->screen() ? top->screen() : QGuiApplication::primaryScreen();
     if (!screen) return;
@@ -583,7 +573,7 @@ void inspect(const std::string& windowName, QWidget* window, const char* state) 
     }
     SCOPED_TRACE(windowName + ", " + state);
     TextCheck(top, state).run();
-    checkOnScreen(windowName, top, state);
+    checkOnScreen(top, state);
 }
 
 // Deletes what the closed windows left for later deletion.

@@ -18,6 +18,7 @@
 #include "common/error_guard.h"
 #include "common/program_end.h"
 #include "common/tables/pack_table.h"
+#include "platform/ui/screen_room.h"
 #include "platform/ui/cp1252.h"
 
 namespace qm::carriers::ui {
@@ -62,16 +63,6 @@ void fitColumns(QTreeWidget* list, int most) {
     const int scrollBar = list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
     const int all = list->header()->length() + 2 * list->frameWidth() + scrollBar + 4;
     list->setMinimumWidth(std::max(240, std::min(all, most)));
-}
-
-// The room a window's frame may take: the screen's available area less the
-// frame the window manager draws around it.
-QRect roomFor(const QWidget* window) {
-    const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
-    QRect room = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-    const QRect frame = window->frameGeometry(), inner = window->geometry();
-    const int sides = std::max(0, frame.width() - inner.width()), top = std::max(0, frame.height() - inner.height());
-    return room.adjusted(0, 0, -sides, -top);
 }
 
 std::vector<std::string> abbreviations(QTreeWidget* list) {
@@ -170,7 +161,7 @@ void frmAddorRemoveCarriers::Form_Load() {
 int frmAddorRemoveCarriers::listWidthLimit() const {
     // Each list takes at most half of what the screen leaves beside the
     // middle buttons and the margins.
-    const QRect room = roomFor(this);
+    const QRect room = qm::ui::screenRoomFor(this);
     const auto* grid = static_cast<const QGridLayout*>(layout());
     const QMargins margins = grid->contentsMargins();
     const int spacing = std::max(0, grid->horizontalSpacing());
@@ -224,12 +215,7 @@ void frmAddorRemoveCarriers::keyPressEvent(QKeyEvent* event) {
 void frmAddorRemoveCarriers::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     // Within the screen, centred on it.
-    const QRect room = roomFor(this);
-    resize(std::min(width(), room.width()), std::min(height(), room.height()));
-    QPoint at = room.center() - rect().center();
-    at.setX(std::max(room.left(), std::min(at.x(), room.right() - width() + 1)));
-    at.setY(std::max(room.top(), std::min(at.y(), room.bottom() - height() + 1)));
-    QWidget::move(at);
+    qm::ui::keepOnScreen(this, true);
 }
 
 }  // namespace qm::carriers::ui

@@ -74,14 +74,16 @@ frmFTP::~frmFTP() {
 }
 
 void frmFTP::place(QWidget* w, int left, int top, int width, int height) {
-    w->setGeometry(static_cast<int>(qm::ui::toPixels(left) * scale_), static_cast<int>(qm::ui::toPixels(top) * scale_),
-                   static_cast<int>(qm::ui::toPixels(width) * scale_), static_cast<int>(qm::ui::toPixels(height) * scale_));
+    // Captions need more width only: heights keep the twips conversion.
+    w->setGeometry(static_cast<int>(qm::ui::toPixels(left) * scale_), qm::ui::toPixels(top),
+                   static_cast<int>(qm::ui::toPixels(width) * scale_), qm::ui::toPixels(height));
 }
 
 void frmFTP::buildControls() {
-    // The form was drawn for an 8-point sans serif (13 pixels a line); larger
-    // fonts widen everything alike so every caption shows whole.
-    scale_ = std::max(1.0, fontMetrics().height() / 13.0);
+    // The twips conversion already grows the form with the font; where a
+    // caption still needs more room, everything widens alike so it shows whole.
+    // Heights need nothing more: a line of the font fits the drawn height.
+    scale_ = 1.0;
     struct Caption {
         const char* text;
         int widthTwips;
@@ -198,7 +200,7 @@ void frmFTP::buildControls() {
     panel2_->setObjectName("StatusBar1_Panel2");
     StatusBar1->addWidget(panel1_, 1);
     StatusBar1->addWidget(panel2_, 1);
-    resize(static_cast<int>(qm::ui::toPixels(kClientWidth) * scale_), static_cast<int>(qm::ui::toPixels(kClientHeight) * scale_));
+    resize(static_cast<int>(qm::ui::toPixels(kClientWidth) * scale_), qm::ui::toPixels(kClientHeight));
 
     setTabOrder(txtFtpHost, txtPortNumber);
     setTabOrder(txtPortNumber, cboTransMode);

@@ -23,6 +23,7 @@
 #include "common/error_guard.h"
 #include "common/registry_routines.h"
 #include "finishing/ui/frmShowReport.h"
+#include "platform/ui/screen_room.h"
 #include "platform/report/report_registry.h"
 #include "platform/ui/cp1252.h"
 #include "platform/ui/twips.h"
@@ -323,6 +324,11 @@ void frmQMail::ArrangeControls() {
 void frmQMail::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
     ArrangeControls();
+}
+
+void frmQMail::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    ui::keepOnScreen(this, false);
 }
 
 void frmQMail::closeEvent(QCloseEvent* event) {

@@ -24,6 +24,7 @@
 #include "common/error_guard.h"
 #include "common/registry_routines.h"
 #include "common/routines.h"
+#include "platform/ui/screen_room.h"
 #include "platform/fs/fs.h"
 #include "platform/ui/cp1252.h"
 #include "platform/ui/twips.h"
@@ -621,6 +622,7 @@ void frmNewInstall::showLists() {
     if (minimumWidth() < need) setMinimumWidth(need);
     if (width() < need) resize(need, height());
     layout()->activate();
+    qm::ui::keepOnScreen(this, false);
 }
 
 void frmNewInstall::moveSelected(bool toChosen) {

@@ -29,6 +29,7 @@
 #include "carriers/ui/rule_table_windows.h"
 #include "common/default_places.h"
 #include "platform/serial/ports.h"
+#include "platform/ui/screen_room.h"
 #include "platform/ui/help_viewer.h"
 #include "platform/ui/qt_file_chooser.h"
 #include "platform/ui/qt_event_driver.h"
@@ -197,6 +198,11 @@ int frmMain::scaleWidth() const { return ui::toTwips(mdiArea_->viewport()->width
 int frmMain::scaleHeight() const { return ui::toTwips(mdiArea_->viewport()->height()); }
 int frmMain::widthTwips() const { return ui::toTwips(frameGeometry().width()); }
 int frmMain::heightTwips() const { return ui::toTwips(frameGeometry().height()); }
+
+void frmMain::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    ui::keepOnScreen(this, false);
+}
 
 void frmMain::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);

@@ -110,6 +110,7 @@ public:
     void getMail(const std::string& carrierAbbr) override;
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private slots:

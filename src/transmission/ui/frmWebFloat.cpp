@@ -106,11 +106,20 @@ frmWebFloat::frmWebFloat(common::SharedValues& shared, dlg::Prompter& prompter, 
         cmdOK->setEnabled(true);
     }
     adjustSize();
+    placeTopRight();
+    tmrTop->start();
+}
+
+void frmWebFloat::placeTopRight() {
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect area = screen->availableGeometry();
         move(area.right() - frameGeometry().width() + 1, area.top());
     }
-    tmrTop->start();
+}
+
+void frmWebFloat::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    placeTopRight();
 }
 
 void frmWebFloat::tmrTop_Timer() {

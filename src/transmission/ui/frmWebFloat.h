@@ -26,7 +26,13 @@ public:
     // How long a copied password stays on the clipboard.
     int clipboardClearMs = 30000;
 
+protected:
+    // Placed again once shown, when the frame the window manager draws is known.
+    void showEvent(QShowEvent* event) override;
+
 private:
+    // At the top right of the screen, its frame inside the screen.
+    void placeTopRight();
     void tmrTop_Timer();
     void cmdOK_Click();
     void copy(const QString& text, bool secret);
