@@ -14,25 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "support/x12_check_helpers.h"
+
 namespace qm::eligibility_testing {
 
 namespace x12check {
 
-inline bool digits(const std::string& s, std::size_t n) {
-    if (s.size() != n) return false;
-    for (char c : s)
-        if (c < '0' || c > '9') return false;
-    return true;
-}
-
-inline bool isDate(const std::string& s) {
-    if (!digits(s, 8)) return false;
-    const int y = std::stoi(s.substr(0, 4)), m = std::stoi(s.substr(4, 2)), d = std::stoi(s.substr(6, 2));
-    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (m < 1 || m > 12 || d < 1) return false;
-    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-    return d <= days[m - 1] + (m == 2 && leap ? 1 : 0);
-}
+using testsupport::x12check::digits;
+using testsupport::x12check::isDate;
 
 // Required elements by position, per segment of a 270.
 inline const std::map<std::string, std::vector<int>>& requiredElements() {
