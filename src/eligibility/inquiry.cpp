@@ -102,8 +102,12 @@ std::string addressSegments(const std::string& address, const std::string& city,
     return segment({"N3", FieldValue(address)}) + segment({"N4", FieldValue(city), FieldValue(state), FieldValue(zip)});
 }
 
+// The birth date and the sex; an unknown sex is left out (requests take
+// only M and F).
 std::string demographics(const std::string& birthDate, const std::string& sex) {
-    return segment({"DMG", "D8", BirthDateDigits(birthDate).value_or(""), SexCode(sex).value_or(FieldValue(sex))});
+    std::string code = SexCode(sex).value_or(FieldValue(sex));
+    if (code == "U") code.clear();
+    return segment({"DMG", "D8", BirthDateDigits(birthDate).value_or(""), code});
 }
 
 // The characters no value may hold: the file's separators and the other
@@ -116,6 +120,7 @@ struct FieldRule {
     std::string_view label;
     std::size_t maxLength;
     Kind kind = Kind::Text;
+    std::size_t minLength = 0;
 };
 
 // Indexes 1 to 7 of a person's boxes.
@@ -124,19 +129,19 @@ constexpr std::array<FieldRule, 8> kPersonRules = {{{"Chart", 0},
                                                     {"First", 25},
                                                     {"Middle", 25},
                                                     {"Address", 55},
-                                                    {"City", 30},
+                                                    {"City", 30, Kind::Text, 2},
                                                     {"State", 2, Kind::State},
-                                                    {"Zip Code", 15}}};
+                                                    {"Zip Code", 15, Kind::Text, 3}}};
 // Indexes 1 to 9 of the provider's boxes.
 constexpr std::array<FieldRule, 10> kProviderRules = {{{"Prov. Code", 0},
                                                        {"Last Name", 35},
                                                        {"First", 25},
                                                        {"Middle", 25},
                                                        {"Address", 55},
-                                                       {"City", 30},
+                                                       {"City", 30, Kind::Text, 2},
                                                        {"State", 2, Kind::State},
-                                                       {"Zip", 15},
-                                                       {"Primary ID", 80},
+                                                       {"Zip", 15, Kind::Text, 3},
+                                                       {"Primary ID", 80, Kind::Text, 2},
                                                        {"Ins ID", 30}}};
 
 bool isStateCode(const std::string& value) {
@@ -151,9 +156,23 @@ bool isStateCode(const std::string& value) {
     return false;
 }
 
-// The first fault of a value on its way into a request: a separator, a
-// length past its element's, a state or sex that is not a code.
-std::optional<std::string> valueRefusal(const std::string& field, const std::string& text, const FieldRule& rule) {
+std::string hex(char32_t code) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string out;
+    for (int shift = code > 0xFFFF ? 20 : 12; shift >= 0; shift -= 4) out += kDigits[(code >> shift) & 0xF];
+    return out;
+}
+
+// The first fault of a value on its way into a request: a character lost to
+// Windows-1252, a separator, a length past its element's or short of it, a
+// state or sex that is not a code.
+std::optional<std::string> valueRefusal(const std::string& field, const std::string& text, const FieldRule& rule,
+                                        const std::optional<UnsendableLetter>& lost = std::nullopt) {
+    if (lost)
+        return "The " + field + " holds a letter that an eligibility request cannot carry: character " +
+               std::to_string(lost->position) + " (Unicode U+" + hex(lost->code) +
+               "). Please type the plain letter it is based on in its place (such as L for a barred L, E for an E "
+               "with a hook) and try again.";
     const std::string value = FieldValue(text);
     if (const std::string found = common::x12SeparatorsIn(common::toX12Charset(text), kRefusedSeparators);
         !found.empty()) {
@@ -175,41 +194,26 @@ std::optional<std::string> valueRefusal(const std::string& field, const std::str
             if (rule.maxLength && value.size() > rule.maxLength)
                 return "The " + field + " is longer than the " + std::to_string(rule.maxLength) +
                        " characters an eligibility request can carry. Please shorten it and try again.";
+            if (value.size() < rule.minLength)
+                return "The " + field + " must be at least " + std::to_string(rule.minLength) +
+                       " characters long in an eligibility request; \"" + value +
+                       "\" is too short. Please correct it and try again.";
             break;
     }
     return std::nullopt;
 }
 
-// The first of a person's fields (1 to 7 and the sex) that cannot go into
-// a request as it stands.
-std::optional<std::string> personRefusal(std::string_view who, const std::array<std::string, 9>& person,
-                                         const std::string& sex) {
-    for (std::size_t i = 1; i <= 7; ++i)
-        if (auto refusal = valueRefusal(std::string(who) + "'s " + std::string(kPersonRules[i].label), person[i],
-                                        kPersonRules[i]))
-            return refusal;
-    return valueRefusal(std::string(who) + "'s Sex", sex, {"Sex", 1, Kind::Sex});
-}
-
-std::optional<std::string> payerRefusal(const Inquiry& q) {
-    const std::pair<const std::string*, FieldRule> fields[] = {{&q.payerId, {"Payer ID", 15}},
-                                                              {&q.insInfo[1], {"Insurance Name", 35}},
-                                                              {&q.insInfo[2], {"Insured ID", 80}},
-                                                              {&q.insInfo[3], {"Group ID", 30}}};
-    for (const auto& [text, rule] : fields)
-        if (auto refusal = valueRefusal(std::string(rule.label), *text, rule)) return refusal;
-    return std::nullopt;
-}
-
-std::optional<std::string> providerRefusal(const Inquiry& q) {
-    for (std::size_t i = 1; i <= 9; ++i)
-        if (auto refusal = valueRefusal("provider's " + std::string(kProviderRules[i].label), q.prvInfo[i],
-                                        kProviderRules[i]))
-            return refusal;
-    return std::nullopt;
-}
-
 std::optional<std::string> message(std::string_view text) { return std::string(text); }
+
+// A refusal for missing information, naming the box that is empty after
+// its first sentence.
+std::optional<std::string> incomplete(std::string_view text, std::string_view box) {
+    const std::size_t end = text.find(". ");
+    return std::string(text.substr(0, end)) + ": the " + std::string(box) + " box is empty." +
+           std::string(text.substr(end + 1));
+}
+
+std::string_view personLabel(std::size_t index) { return index == 8 ? "Birth Date" : kPersonRules[index].label; }
 
 }  // namespace
 
@@ -261,6 +265,7 @@ void Inquiry::rebuildSbrDemos() { sbrDemos = demographics(guarantorInfo[8], guar
 void Inquiry::txtPtInfo_Change(int index, std::string text) {
     if (index < 0 || index > 8) return;
     ptInfo[static_cast<std::size_t>(index)] = std::move(text);
+    setUnsendable(RequestBox::Patient, index, std::nullopt);
     if (index >= 1 && index <= 3)
         rebuildPtName();
     else if (index >= 4 && index <= 7)
@@ -277,6 +282,7 @@ void Inquiry::cboPtSex_Change(std::string text) {
 void Inquiry::txtGuarantorInfo_Change(int index, std::string text) {
     if (index < 1 || index > 8) return;
     guarantorInfo[static_cast<std::size_t>(index)] = std::move(text);
+    setUnsendable(RequestBox::Guarantor, index, std::nullopt);
     if (index <= 3)
         rebuildSbrName();
     else if (index <= 7)
@@ -310,6 +316,7 @@ void Inquiry::rebuildGroup() {
 void Inquiry::txtInsInfo_Change(int index, std::string text) {
     if (index < 0 || index > 3) return;
     insInfo[static_cast<std::size_t>(index)] = std::move(text);
+    setUnsendable(RequestBox::Insurance, index, std::nullopt);
     switch (index) {
         case 1: rebuildPayer(); break;
         case 2:
@@ -323,6 +330,7 @@ void Inquiry::txtInsInfo_Change(int index, std::string text) {
 
 void Inquiry::txtPayerID_Change(std::string text) {
     payerId = std::move(text);
+    setUnsendable(RequestBox::PayerId, 0, std::nullopt);
     rebuildPayer();
 }
 
@@ -354,6 +362,7 @@ void Inquiry::rebuildPrvId() { prvIdSeg = segment({"REF", insIdType, FieldValue(
 void Inquiry::txtPRVInfo_Change(int index, std::string text) {
     if (index < 0 || index > 9) return;
     prvInfo[static_cast<std::size_t>(index)] = std::move(text);
+    setUnsendable(RequestBox::Provider, index, std::nullopt);
     if ((index >= 1 && index <= 3) || index == 8)
         rebuildPrvName();
     else if (index >= 4 && index <= 7)
@@ -399,31 +408,82 @@ void Inquiry::setUp() {
 
 // ---- checks ----
 
+void Inquiry::setUnsendable(RequestBox box, int index, std::optional<UnsendableLetter> letter) {
+    std::erase_if(unsendable_, [&](const auto& held) { return std::get<0>(held) == box && std::get<1>(held) == index; });
+    if (letter) unsendable_.emplace_back(box, index, *letter);
+}
+
+std::optional<UnsendableLetter> Inquiry::unsendable(RequestBox box, int index) const {
+    for (const auto& [b, i, letter] : unsendable_)
+        if (b == box && i == index) return letter;
+    return std::nullopt;
+}
+
+// The first of a person's fields (1 to 7 and the sex) that cannot go into
+// a request as it stands.
+std::optional<std::string> Inquiry::personRefusal(std::string_view who, RequestBox box,
+                                                  const std::array<std::string, 9>& person,
+                                                  const std::string& sex) const {
+    for (int i = 1; i <= 7; ++i) {
+        const auto n = static_cast<std::size_t>(i);
+        if (auto refusal = valueRefusal(std::string(who) + "'s " + std::string(kPersonRules[n].label), person[n],
+                                        kPersonRules[n], unsendable(box, i)))
+            return refusal;
+    }
+    return valueRefusal(std::string(who) + "'s Sex", sex, {"Sex", 1, Kind::Sex});
+}
+
+std::optional<std::string> Inquiry::payerRefusal() const {
+    const struct {
+        const std::string* text;
+        FieldRule rule;
+        RequestBox box;
+        int index;
+    } fields[] = {{&payerId, {"Payer ID", 15, Kind::Text, 2}, RequestBox::PayerId, 0},
+                  {&insInfo[1], {"Insurance Name", 35}, RequestBox::Insurance, 1},
+                  {&insInfo[2], {"Insured ID", 80, Kind::Text, 2}, RequestBox::Insurance, 2},
+                  {&insInfo[3], {"Group ID", 30}, RequestBox::Insurance, 3}};
+    for (const auto& f : fields)
+        if (auto refusal = valueRefusal(std::string(f.rule.label), *f.text, f.rule, unsendable(f.box, f.index)))
+            return refusal;
+    return std::nullopt;
+}
+
+std::optional<std::string> Inquiry::providerRefusal() const {
+    for (int i = 1; i <= 9; ++i) {
+        const auto n = static_cast<std::size_t>(i);
+        if (auto refusal = valueRefusal("provider's " + std::string(kProviderRules[n].label), prvInfo[n],
+                                        kProviderRules[n], unsendable(RequestBox::Provider, i)))
+            return refusal;
+    }
+    return std::nullopt;
+}
+
 std::optional<std::string> Inquiry::nextRefusal(int page, const common::DateTime& today) const {
     switch (page) {
         case kPatient:
-            for (int i = 1; i <= 8; ++i)
-                if (empty(ptInfo[static_cast<std::size_t>(i)])) return message(kPatientIncomplete);
+            for (std::size_t i = 1; i <= 8; ++i)
+                if (empty(ptInfo[i])) return incomplete(kPatientIncomplete, personLabel(i));
             if (!BirthDateDigits(ptInfo[8])) return message(kPatientBadDate);
             if (inFuture(ptInfo[8], today)) return message(kPatientFutureDate);
-            return personRefusal("patient", ptInfo, ptSex);
+            return personRefusal("patient", RequestBox::Patient, ptInfo, ptSex);
         case kSubscriber:
             if (selfInsured) return std::nullopt;
-            for (int i = 1; i <= 8; ++i)
-                if (empty(guarantorInfo[static_cast<std::size_t>(i)])) return message(kGuarantorIncomplete);
+            for (std::size_t i = 1; i <= 8; ++i)
+                if (empty(guarantorInfo[i])) return incomplete(kGuarantorIncomplete, personLabel(i));
             if (!BirthDateDigits(guarantorInfo[8])) return message(kGuarantorBadDate);
             if (inFuture(guarantorInfo[8], today)) return message(kGuarantorFutureDate);
-            return personRefusal("guarantor", guarantorInfo, guarantorSex);
+            return personRefusal("guarantor", RequestBox::Guarantor, guarantorInfo, guarantorSex);
         case kPayer:
             if (empty(payerId)) return message(kNoPayerId);
             if (empty(insInfo[1])) return message(kNoInsuranceName);
             if (empty(insInfo[2])) return message(kNoInsuredId);
-            return payerRefusal(*this);
+            return payerRefusal();
         case kProvider:
-            for (int i = 1; i <= 8; ++i)
-                if (empty(prvInfo[static_cast<std::size_t>(i)])) return message(kProviderIncomplete);
+            for (std::size_t i = 1; i <= 8; ++i)
+                if (empty(prvInfo[i])) return incomplete(kProviderIncomplete, kProviderRules[i].label);
             if (empty(prvInfo[9])) return message(kNoProviderInsId);
-            return providerRefusal(*this);
+            return providerRefusal();
         case kService:
             if (posChoice == ServiceChoice::SubmitCode) {
                 if (empty(pos)) return message(kNoPos);
@@ -442,12 +502,12 @@ std::optional<std::string> Inquiry::nextRefusal(int page, const common::DateTime
 
 std::optional<std::string> Inquiry::addRefusal(const common::DateTime& today) const {
     for (std::size_t i = 1; i <= 8; ++i) {
-        if (empty(ptInfo[i])) return message(kPatientIncomplete);
-        if (empty(prvInfo[i])) return message(kProviderIncomplete);
+        if (empty(ptInfo[i])) return incomplete(kPatientIncomplete, personLabel(i));
+        if (empty(prvInfo[i])) return incomplete(kProviderIncomplete, kProviderRules[i].label);
     }
     if (!selfInsured) {
         for (std::size_t i = 1; i <= 8; ++i)
-            if (empty(guarantorInfo[i])) return message(kGuarantorIncomplete);
+            if (empty(guarantorInfo[i])) return incomplete(kGuarantorIncomplete, personLabel(i));
         if (!BirthDateDigits(guarantorInfo[8])) return message(kGuarantorBadDate);
         if (inFuture(guarantorInfo[8], today)) return message(kGuarantorFutureDate);
     }
@@ -457,11 +517,11 @@ std::optional<std::string> Inquiry::addRefusal(const common::DateTime& today) co
     if (empty(payerId)) return message(kNoPayerId);
     if (empty(insInfo[1])) return message(kNoInsuranceName);
     if (empty(insInfo[2])) return message(kNoInsuredId);
-    if (auto refusal = personRefusal("patient", ptInfo, ptSex)) return refusal;
+    if (auto refusal = personRefusal("patient", RequestBox::Patient, ptInfo, ptSex)) return refusal;
     if (!selfInsured)
-        if (auto refusal = personRefusal("guarantor", guarantorInfo, guarantorSex)) return refusal;
-    if (auto refusal = payerRefusal(*this)) return refusal;
-    return providerRefusal(*this);
+        if (auto refusal = personRefusal("guarantor", RequestBox::Guarantor, guarantorInfo, guarantorSex)) return refusal;
+    if (auto refusal = payerRefusal()) return refusal;
+    return providerRefusal();
 }
 
 RequestRow Inquiry::requestRow() const {

@@ -15,14 +15,17 @@
 // except where a handler says otherwise (the payer slot keeps the case of
 // its two texts; the birth date is converted; the sex is its code). A box
 // holding only blanks counts as empty. The checks refuse a value holding a
-// separator, one longer than its element takes, and a state or sex that is
-// not a code.
+// character that Windows-1252 cannot hold or a separator, one longer than
+// its element takes or shorter than it needs (a member, payer or provider
+// ID of one character, a city of one, a ZIP code of fewer than three), and
+// a state or sex that is not a code.
 #pragma once
 
 #include <array>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "common/date_time.h"
@@ -55,6 +58,17 @@ const std::array<IdType, 15>& IdTypes();
 // `text`; with any other mode the qualifier of name `text`. Comparisons are
 // exact; a text the table does not hold gives "".
 std::string PrvIDType(std::string_view text, std::string_view mode);
+
+// A character a box held that Windows-1252 cannot hold, so no request can
+// carry it: its place in the box's text (from 1) and its Unicode number.
+struct UnsendableLetter {
+    int position = 0;
+    char32_t code = 0;
+    friend bool operator==(const UnsendableLetter&, const UnsendableLetter&) = default;
+};
+
+// The boxes whose texts go into a request.
+enum class RequestBox { Patient, Guarantor, Insurance, PayerId, Provider };
 
 // The row of RCVIDS a payer ID named.
 struct PayerRoute {
@@ -117,6 +131,12 @@ public:
     void setSsn(bool ssnSelected);
     // A choice in the ID-type list (its text).
     void cboInsIDType_Click(std::string_view name);
+    // The first character of box `index` of `box` that its Windows-1252
+    // text lost (none: the text is whole). A change handler forgets it; the
+    // window records it after each text, and a request is refused while a
+    // box holds one.
+    void setUnsendable(RequestBox box, int index, std::optional<UnsendableLetter> letter);
+    std::optional<UnsendableLetter> unsendable(RequestBox box, int index) const;
 
     // Whether the service page's inputs are enabled.
     bool posEnabled() const { return posChoice == ServiceChoice::SubmitCode; }
@@ -142,6 +162,12 @@ public:
     RequestRow requestRow() const;
 
 private:
+    std::optional<std::string> personRefusal(std::string_view who, RequestBox box, const std::array<std::string, 9>& person,
+                                             const std::string& sex) const;
+    std::optional<std::string> payerRefusal() const;
+    std::optional<std::string> providerRefusal() const;
+
+    std::vector<std::tuple<RequestBox, int, UnsendableLetter>> unsendable_;
     void rebuildPtName();
     void rebuildPtAddress();
     void rebuildPtDemos();
@@ -160,7 +186,8 @@ private:
 std::string FieldValue(std::string_view text);
 
 // The sex code of a Sex box: M, F or U, also from MALE, FEMALE or UNKNOWN
-// in any case; none for anything else.
+// in any case; none for anything else. A request carries M and F; an
+// unknown sex is left out of it.
 std::optional<std::string> SexCode(std::string_view text);
 
 // The birth date in CCYYMMDD when the text reads as a date, else none.

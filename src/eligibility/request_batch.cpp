@@ -16,10 +16,6 @@ namespace qm::eligibility {
 namespace {
 
 constexpr std::string_view kTable = "270";
-// The one transaction set of an interchange carries this control number.
-constexpr std::string_view kTransactionControl = "0001";
-// The trace numbers' originator: "9" and a user-assigned number.
-constexpr std::string_view kTraceOriginator = "9000000001";
 
 dbf::FieldDef memo(const char* name) { return dbf::FieldDef{name, dbf::FieldType::Memo, 10, 0}; }
 
@@ -42,16 +38,6 @@ void DBFCreateEmptyEligibilityTable(const std::filesystem::path& dataFolder) {
 
 namespace {
 
-// The levels of a request text: information source (the payer), receiver
-// (the provider), subscriber and dependent.
-enum class Level { Payer, Provider, Subscriber, Dependent };
-
-struct Entry {
-    Level level;
-    std::string group;
-    bool asked = false;  // a subscriber whose own eligibility is asked for
-};
-
 // The element `index` of the first segment of `group`.
 std::string elementOf(const std::string& group, std::size_t index) {
     const std::string first = group.substr(0, group.find('~'));
@@ -64,110 +50,78 @@ std::string elementOf(const std::string& group, std::size_t index) {
     return first.substr(start, first.find('*', start) - start);
 }
 
-// The inquiry of a subscriber or dependent: the eligibility date and the
-// health benefit plan coverage asked for.
-std::string inquirySegments(const common::DateTime& now) {
-    return "DTP*291*D8*" + common::FormatDate(now, "yyyymmdd") + "~EQ*30~";
-}
-
-// The transaction set of one carrier's entries, from ST to SE.
-std::string transactionSet(const std::vector<Entry>& entries, const common::DateTime& now) {
-    std::string body = "BHT*0022*13*BATCH*" + common::FormatDate(now, "yyyymmdd") + "*" +
-                       common::FormatDate(now, "hhnn") + "~";
-    int hl = 0, payerHl = 0, providerHl = 0, subscriberHl = 0;
-    const std::string trace = common::FormatDate(now, "yymmddhhnn");
-    auto traceSegment = [&] { return "TRN*1*" + trace + std::to_string(hl) + "*" + std::string(kTraceOriginator) + "~"; };
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const Entry& e = entries[i];
-        const bool hasChild = i + 1 < entries.size() && entries[i + 1].level > e.level;
-        ++hl;
-        switch (e.level) {
-            case Level::Payer:
-                payerHl = hl;
-                body += "HL*" + std::to_string(hl) + "**20*1~" + e.group;
-                break;
-            case Level::Provider:
-                providerHl = hl;
-                body += "HL*" + std::to_string(hl) + "*" + std::to_string(payerHl) + "*21*1~" + e.group;
-                break;
-            case Level::Subscriber:
-                subscriberHl = hl;
-                body += "HL*" + std::to_string(hl) + "*" + std::to_string(providerHl) + "*22*" +
-                        (hasChild ? "1" : "0") + "~";
-                body += e.asked ? traceSegment() + e.group + inquirySegments(now) : e.group;
-                break;
-            case Level::Dependent:
-                body += "HL*" + std::to_string(hl) + "*" + std::to_string(subscriberHl) + "*23*0~" + traceSegment() +
-                        e.group + inquirySegments(now);
-                break;
+// The levels of rows of one carrier and one receiver, in their order.
+std::vector<RequestLevel> levelsOf(const std::vector<const RequestGroups*>& rows) {
+    std::vector<RequestLevel> levels;
+    std::string payer, provider, subscriber, patient;
+    for (const RequestGroups* row : rows) {
+        if (changed(row->payer, payer)) {
+            levels.push_back({Level::Payer, row->payer});
+            payer = row->payer;
+            provider.clear();
+            subscriber.clear();
+            patient.clear();
         }
+        if (changed(row->provider, provider)) {
+            provider = row->provider;
+            levels.push_back({Level::Provider, row->provider});
+            subscriber.clear();
+            patient.clear();
+        }
+        if (changed(row->subscriber, subscriber)) {
+            subscriber = row->subscriber;
+            levels.push_back({Level::Subscriber, row->subscriber});
+            patient.clear();
+        }
+        if (row->patient.empty()) {
+            // The subscriber is the patient: the inquiry goes on the subscriber.
+            for (auto it = levels.rbegin(); it != levels.rend(); ++it)
+                if (it->level == Level::Subscriber) {
+                    it->asked = true;
+                    break;
+                }
+        } else if (changed(row->patient, patient)) {
+            patient = row->patient;
+            levels.push_back({Level::Dependent, row->patient});
+        }
+        if (!row->other.empty() && !levels.empty()) levels.back().group += row->other;
     }
-    const auto segments = std::count(body.begin(), body.end(), '~') + 2;
-    return "ST*270*" + std::string(kTransactionControl) + "~" + body + "SE*" + std::to_string(segments) + "*" +
-           std::string(kTransactionControl) + "~";
+    return levels;
 }
 
 }  // namespace
 
 void BuildRequestTexts(const std::vector<RequestGroups>& sorted, const std::function<common::DateTime()>& now,
                        const std::function<void(const RequestText& text, const std::string& abbr)>& handOver) {
-    std::vector<Entry> entries;
-    std::string carrier, payer, provider, subscriber, patient;
-    bool begun = false;
-    auto finish = [&] {
-        if (!begun || entries.empty()) return;
-        RequestText text;
-        for (const Entry& e : entries)
-            if (e.level == Level::Payer) {
-                text.receiverId = elementOf(e.group, 9);
-                break;
-            }
-        text.set = transactionSet(entries, now());
-        handOver(text, carrier);
-        entries.clear();
-    };
+    // The rows of each carrier, in order (a blank abbreviation stays with
+    // the carrier before it).
+    std::vector<std::pair<std::string, std::vector<const RequestGroups*>>> carriers;
     for (const RequestGroups& row : sorted) {
-        if (!begun || changed(row.carrierAbbr, carrier)) {
-            finish();
-            begun = true;
-            carrier = row.carrierAbbr;
-            payer.clear();
-            provider.clear();
-            subscriber.clear();
-            patient.clear();
-        }
-        if (changed(row.payer, payer)) {
-            entries.push_back({Level::Payer, row.payer});
-            payer = row.payer;
-            provider.clear();
-            subscriber.clear();
-            patient.clear();
-        }
-        if (changed(row.provider, provider)) {
-            provider = row.provider;
-            entries.push_back({Level::Provider, row.provider});
-            subscriber.clear();
-            patient.clear();
-        }
-        if (changed(row.subscriber, subscriber)) {
-            subscriber = row.subscriber;
-            entries.push_back({Level::Subscriber, row.subscriber});
-            patient.clear();
-        }
-        if (row.patient.empty()) {
-            // The subscriber is the patient: the inquiry goes on the subscriber.
-            for (auto it = entries.rbegin(); it != entries.rend(); ++it)
-                if (it->level == Level::Subscriber) {
-                    it->asked = true;
-                    break;
-                }
-        } else if (changed(row.patient, patient)) {
-            patient = row.patient;
-            entries.push_back({Level::Dependent, row.patient});
-        }
-        if (!row.other.empty() && !entries.empty()) entries.back().group += row.other;
+        if (carriers.empty() || changed(row.carrierAbbr, carriers.back().first))
+            carriers.push_back({row.carrierAbbr, {}});
+        carriers.back().second.push_back(&row);
     }
-    finish();
+    for (const auto& [abbr, rows] : carriers) {
+        // One text per receiver, so each interchange is addressed to the
+        // payer its requests go to; receivers in the order they first come.
+        std::vector<std::pair<std::string, std::vector<const RequestGroups*>>> receivers;
+        std::string receiver;
+        for (const RequestGroups* row : rows) {
+            if (!row->payer.empty()) receiver = elementOf(row->payer, 9);
+            auto it = std::find_if(receivers.begin(), receivers.end(),
+                                   [&](const auto& r) { return r.first == receiver; });
+            if (it == receivers.end()) it = receivers.insert(receivers.end(), {receiver, {}});
+            it->second.push_back(row);
+        }
+        for (const auto& [id, ofReceiver] : receivers) {
+            RequestText text;
+            text.levels = levelsOf(ofReceiver);
+            if (text.levels.empty()) continue;
+            text.receiverId = id;
+            text.made = now();
+            handOver(text, abbr);
+        }
+    }
 }
 
 std::vector<RequestRow> CreateRequestFiles(const std::vector<RequestRow>& list, RequestFileContext& context) {
@@ -200,13 +154,13 @@ std::vector<RequestRow> CreateRequestFiles(const std::vector<RequestRow>& list, 
     });
     if (guard.aborted() || !read) return list;
 
-    std::set<std::string> written;
+    std::set<std::pair<std::string, std::string>> written;  // carrier and receiver
     BuildRequestTexts(sorted, context.now, [&](const RequestText& text, const std::string& abbr) {
-        if (CreateEligibilityRequest(text, abbr, context)) written.insert(abbr);
+        if (CreateEligibilityRequest(text, abbr, context)) written.insert({abbr, text.receiverId});
     });
     std::vector<RequestRow> kept;
     for (const RequestRow& row : list)
-        if (!written.count(row.carrierAbbr)) kept.push_back(row);
+        if (!written.count({row.carrierAbbr, elementOf(row.payerLoop, 9)})) kept.push_back(row);
     return kept;
 }
 

@@ -34,16 +34,16 @@ struct RequestGroups {
 };
 
 // Builds the request texts of rows sorted as the work table gives them: one
-// X12 270 transaction set per carrier, handed over with its carrier
-// abbreviation as soon as it is complete, with the payer ID of its first
-// payer as the receiver. A payer, provider, subscriber or patient group is
-// written when it is not empty and differs from the last one written at its
-// level; a change at one level writes the levels below again. Each group
-// goes under a hierarchical level of its own (payer 20, provider 21,
-// subscriber 22, dependent 23, each linked to the one above); the person
-// asked about gets a trace number, the eligibility date and the inquiry.
-// Rows without a carrier gather in a text handed over with "". `now` is
-// read when each carrier's text is finished.
+// text per carrier and receiver (the payer ID of the payer group), handed
+// over with its carrier abbreviation as soon as it is complete, so every
+// interchange is addressed to the payer its requests are for. A payer,
+// provider, subscriber or patient group is written when it is not empty and
+// differs from the last one written at its level; a change at one level
+// writes the levels below again. Each group goes under a hierarchical level
+// of its own (payer 20, provider 21, subscriber 22, dependent 23, each
+// linked to the one above); the person asked about gets a trace number, the
+// eligibility date and the inquiry. Rows without a carrier gather in a text
+// handed over with "". `now` is read when each text is finished.
 void BuildRequestTexts(const std::vector<RequestGroups>& sorted, const std::function<common::DateTime()>& now,
                        const std::function<void(const RequestText& text, const std::string& abbr)>& handOver);
 

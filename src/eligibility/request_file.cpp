@@ -24,6 +24,10 @@ constexpr int kPathNotFound = 76;
 constexpr int kFileAccessError = 75;
 constexpr int kLastSequence = 99;
 constexpr std::size_t kInterchangeIdWidth = 15;
+// The one transaction set of an interchange carries this control number.
+constexpr std::string_view kTransactionControl = "0001";
+// The trace numbers' originator: "9" and a user-assigned number.
+constexpr std::string_view kTraceOriginator = "9000000001";
 
 std::string carrierNotFoundText(std::string_view abbr) {
     return "We could not create an eligibility request for the carrier with the abbreviation '" + std::string(abbr) +
@@ -69,7 +73,53 @@ std::string zeroPadded(std::int32_t n, int width) {
     return std::string(static_cast<std::size_t>(width) - std::min<std::size_t>(digits.size(), width), '0') + digits;
 }
 
+// The inquiry of a subscriber or dependent: the date the eligibility is
+// asked for (307, eligibility) and the health benefit plan coverage.
+std::string inquirySegments(const common::DateTime& day) {
+    return "DTP*307*D8*" + common::FormatDate(day, "yyyymmdd") + "~EQ*30~";
+}
+
 }  // namespace
+
+std::string TransactionSet(const RequestText& text, std::int32_t batch) {
+    const common::DateTime& made = text.made;
+    std::string body = "BHT*0022*13*BATCH*" + common::FormatDate(made, "yyyymmdd") + "*" +
+                       common::FormatDate(made, "hhnn") + "~";
+    int hl = 0, payerHl = 0, providerHl = 0, subscriberHl = 0;
+    // Date, batch number and level: unique among the files of the batch
+    // numbers in use, whatever minute they are written in.
+    const std::string trace = common::FormatDate(made, "yymmdd") + zeroPadded(batch, 4);
+    auto traceSegment = [&] { return "TRN*1*" + trace + std::to_string(hl) + "*" + std::string(kTraceOriginator) + "~"; };
+    const std::vector<RequestLevel>& levels = text.levels;
+    for (std::size_t i = 0; i < levels.size(); ++i) {
+        const RequestLevel& e = levels[i];
+        const bool hasChild = i + 1 < levels.size() && levels[i + 1].level > e.level;
+        ++hl;
+        switch (e.level) {
+            case Level::Payer:
+                payerHl = hl;
+                body += "HL*" + std::to_string(hl) + "**20*1~" + e.group;
+                break;
+            case Level::Provider:
+                providerHl = hl;
+                body += "HL*" + std::to_string(hl) + "*" + std::to_string(payerHl) + "*21*1~" + e.group;
+                break;
+            case Level::Subscriber:
+                subscriberHl = hl;
+                body += "HL*" + std::to_string(hl) + "*" + std::to_string(providerHl) + "*22*" +
+                        (hasChild ? "1" : "0") + "~";
+                body += e.asked ? traceSegment() + e.group + inquirySegments(made) : e.group;
+                break;
+            case Level::Dependent:
+                body += "HL*" + std::to_string(hl) + "*" + std::to_string(subscriberHl) + "*23*0~" + traceSegment() +
+                        e.group + inquirySegments(made);
+                break;
+        }
+    }
+    const auto segments = std::count(body.begin(), body.end(), '~') + 2;
+    return "ST*270*" + std::string(kTransactionControl) + "~" + body + "SE*" + std::to_string(segments) + "*" +
+           std::string(kTransactionControl) + "~";
+}
 
 std::string Interchange(const RequestText& text, const std::string& senderId, std::int32_t control, bool test,
                         const common::DateTime& now) {
@@ -79,8 +129,20 @@ std::string Interchange(const RequestText& text, const std::string& senderId, st
            padded(text.receiverId, kInterchangeIdWidth) + "*" + common::FormatDate(now, "yymmdd") + "*" +
            common::FormatDate(now, "hhnn") + "*U*00401*" + isaControl + "*0*" + (test ? "T" : "P") + "*:~" +
            "GS*HS*" + senderId + "*" + text.receiverId + "*" + common::FormatDate(now, "yyyymmdd") + "*" +
-           common::FormatDate(now, "hhnn") + "*" + groupControl + "*X*004010X092A1~" + text.set + "GE*1*" +
-           groupControl + "~IEA*1*" + isaControl + "~";
+           common::FormatDate(now, "hhnn") + "*" + groupControl + "*X*004010X092A1~" + TransactionSet(text, control) +
+           "GE*1*" + groupControl + "~IEA*1*" + isaControl + "~";
+}
+
+std::string WrittenFilesText(const std::vector<WrittenRequestFile>& files) {
+    if (files.empty()) return {};
+    std::string text = files.size() == 1 ? std::string("One eligibility request file was written:")
+                                         : std::to_string(files.size()) + " eligibility request files were written:";
+    for (const WrittenRequestFile& f : files)
+        text += "\r\n" + f.path + " (carrier " + f.carrierAbbr + ", payer ID " + f.receiverId + ", " +
+                std::to_string(f.requests) + (f.requests == 1 ? " request" : " requests") + ", batch " +
+                std::to_string(f.batch) + ")";
+    return text + "\r\n\r\nThey wait in the out-box with the status \"" + std::string(kStatusEligibilityRequest) +
+           "\" until they are sent.";
 }
 
 std::string RequestFileName(const std::string& folder, std::string_view abbr, const common::DateTime& day, int n) {
@@ -194,6 +256,10 @@ bool CreateEligibilityRequest(const RequestText& text, const std::string& abbr, 
         list.add(std::move(row));
         context.outbox.refresh();
         listed = true;
+        int requests = 0;
+        for (const RequestLevel& level : text.levels)
+            requests += level.level == Level::Dependent || (level.level == Level::Subscriber && level.asked);
+        context.written.push_back({path, abbr, text.receiverId, requests, batch});
     });
     return listed;
 }

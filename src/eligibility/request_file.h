@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/date_time.h"
 #include "common/shared_values.h"
@@ -19,6 +20,16 @@ namespace qm::eligibility {
 // The out-box status of a request file.
 inline constexpr std::string_view kStatusEligibilityRequest = "Eligibility Request";
 
+// A request file written: where, for which carrier and payer, how many
+// people it asks about and its batch number.
+struct WrittenRequestFile {
+    std::string path;
+    std::string carrierAbbr;
+    std::string receiverId;
+    int requests = 0;
+    std::int32_t batch = 0;
+};
+
 // Everything the writer reaches: the data folder and BatchNumber
 // (shared), the settings store (BATCHID), the user, the out-box list and the
 // clock that dates the file name.
@@ -28,18 +39,46 @@ struct RequestFileContext {
     dlg::Prompter& prompter;
     intake::OutboxView& outbox;
     std::function<common::DateTime()> now = [] { return common::DateTime::now(); };
+    // The files written, in order.
+    std::vector<WrittenRequestFile> written = {};
 };
 
-// One carrier's requests: the X12 270 transaction set (ST to SE) and the
-// receiver ID its interchange is addressed to.
+// What a press of Create File wrote, for the user: each file with its
+// carrier, payer, requests and batch number, and where they wait to be
+// sent; "" when nothing was written.
+std::string WrittenFilesText(const std::vector<WrittenRequestFile>& files);
+
+// The hierarchical levels of a request: information source (the payer),
+// receiver (the provider), subscriber and dependent.
+enum class Level { Payer, Provider, Subscriber, Dependent };
+
+// One hierarchical level of a request text: its segment group and, for a
+// subscriber or dependent, whether the inquiry is about that person.
+struct RequestLevel {
+    Level level;
+    std::string group;
+    bool asked = false;
+};
+
+// The requests of one carrier to one payer: their levels in order, the
+// receiver ID (the payer ID) the interchange is addressed to, and when the
+// text was finished (the date of the transaction and of the inquiry).
 struct RequestText {
-    std::string set;
+    std::vector<RequestLevel> levels;
     std::string receiverId;
+    common::DateTime made;
 };
 
-// The interchange around a transaction set: ISA and GS from the submitter
-// ID `senderId` to `receiverId` with the control number `control`, dated
-// `now`, and GE and IEA closing them; `test` marks test data.
+// The X12 270 transaction set (ST to SE) of `text` in the file numbered
+// `batch`: each person asked about gets a trace number made of the date,
+// the batch number and the level's number, so no two requests of the
+// batch numbers in use share one.
+std::string TransactionSet(const RequestText& text, std::int32_t batch);
+
+// The interchange around the transaction set: ISA and GS from the submitter
+// ID `senderId` to the text's receiver with the control number `control`
+// (the file's batch number), dated `now`, and GE and IEA closing them;
+// `test` marks test data.
 std::string Interchange(const RequestText& text, const std::string& senderId, std::int32_t control, bool test,
                         const common::DateTime& now);
 

@@ -98,6 +98,12 @@ TEST(InquirySlots, BuildTheSegmentsAsTyped) {
          },
          ptDemos, "DMG*D8*19610305~"},
         {"sex as a word", [](Inquiry& q) { q.cboPtSex_Change(" female"); }, ptDemos, "DMG*D8**F~"},
+        {"unknown sex left out",
+         [](Inquiry& q) {
+             q.cboPtSex_Change("U");
+             q.txtPtInfo_Change(8, "3/5/1961");
+         },
+         ptDemos, "DMG*D8*19610305~"},
         {"payer as typed",
          [](Inquiry& q) {
              q.txtPayerID_Change("P1234");
@@ -223,8 +229,28 @@ struct CheckCase {
 
 TEST(InquiryChecks, NextAndAddRefuseInTheirOrder) {
     const CheckCase cases[] = {
-        {"patient middle", kPatient, [](Inquiry& q) { q.txtPtInfo_Change(3, ""); }, "Not all patient"},
-        {"empty birth date is incomplete", kPatient, [](Inquiry& q) { q.txtPtInfo_Change(8, ""); }, "Not all patient"},
+        {"patient middle", kPatient, [](Inquiry& q) { q.txtPtInfo_Change(3, ""); },
+         "Not all patient information was entered in: the Middle box is empty. This information is required"},
+        {"patient zip named", kPatient, [](Inquiry& q) { q.txtPtInfo_Change(7, ""); },
+         "Not all patient information was entered in: the Zip Code box is empty."},
+        {"empty birth date is incomplete", kPatient, [](Inquiry& q) { q.txtPtInfo_Change(8, ""); },
+         "Not all patient information was entered in: the Birth Date box is empty."},
+        {"one-letter city", kPatient, [](Inquiry& q) { q.txtPtInfo_Change(5, " X "); },
+         "The patient's City must be at least 2 characters long in an eligibility request; \"X\" is too short."},
+        {"two-digit zip", kPatient, [](Inquiry& q) { q.txtPtInfo_Change(7, "45"); },
+         "The patient's Zip Code must be at least 3 characters long"},
+        {"a province code", kPatient, [](Inquiry& q) { q.txtPtInfo_Change(6, "QC"); }, nullptr},
+        {"unknown sex taken", kPatient, [](Inquiry& q) { q.cboPtSex_Change("U"); }, nullptr},
+        {"a letter Windows-1252 cannot hold", kPatient,
+         [](Inquiry& q) { q.setUnsendable(RequestBox::Patient, 1, UnsendableLetter{3, 0x142}); },
+         "The patient's Last Name holds a letter that an eligibility request cannot carry: character 3 (Unicode "
+         "U+0142)."},
+        {"the letter replaced", kPatient,
+         [](Inquiry& q) {
+             q.setUnsendable(RequestBox::Patient, 1, UnsendableLetter{3, 0x142});
+             q.setUnsendable(RequestBox::Patient, 1, std::nullopt);
+         },
+         nullptr},
         {"a blank middle is empty", kPatient, [](Inquiry& q) { q.txtPtInfo_Change(3, " "); }, "Not all patient"},
         {"pipe in the city", kPatient, [](Inquiry& q) { q.txtPtInfo_Change(5, "Day|ton"); },
          "The patient's City holds \"|\", which cannot be sent"},
@@ -261,7 +287,20 @@ TEST(InquiryChecks, NextAndAddRefuseInTheirOrder) {
              guarantor(q);
              q.txtGuarantorInfo_Change(5, "");
          },
-         "You have specified a guarantor"},
+         "You have specified a guarantor for this patient, but not all required guarantor information is present: "
+         "the City box is empty. This information"},
+        {"guarantor's letter", kSubscriber,
+         [](Inquiry& q) {
+             guarantor(q);
+             q.setUnsendable(RequestBox::Guarantor, 2, UnsendableLetter{1, 0x141});
+         },
+         "The guarantor's First holds a letter"},
+        {"guarantor's one-digit zip", kSubscriber,
+         [](Inquiry& q) {
+             guarantor(q);
+             q.txtGuarantorInfo_Change(7, "4");
+         },
+         "The guarantor's Zip Code must be at least 3"},
         {"payer id before name", kPayer,
          [](Inquiry& q) {
              q.txtPayerID_Change("");
@@ -269,12 +308,24 @@ TEST(InquiryChecks, NextAndAddRefuseInTheirOrder) {
          },
          "Please choose an insurance"},
         {"insured id", kPayer, [](Inquiry& q) { q.txtInsInfo_Change(2, ""); }, "A Patient Insured ID"},
+        {"one-character member id", kPayer, [](Inquiry& q) { q.txtInsInfo_Change(2, "W"); },
+         "The Insured ID must be at least 2 characters long"},
+        {"one-character payer id", kPayer, [](Inquiry& q) { q.txtPayerID_Change("1"); },
+         "The Payer ID must be at least 2 characters long"},
+        {"a letter in the insurance name", kPayer,
+         [](Inquiry& q) { q.setUnsendable(RequestBox::Insurance, 1, UnsendableLetter{5, 0x15A}); },
+         "The Insurance Name holds a letter that an eligibility request cannot carry: character 5 (Unicode U+015A)"},
         {"insured id of blanks", kPayer, [](Inquiry& q) { q.txtInsInfo_Change(2, "   "); }, "A Patient Insured ID"},
         {"payer id too long", kPayer, [](Inquiry& q) { q.txtPayerID_Change("1234567890123456"); },
          "The Payer ID is longer than the 15"},
         {"group id not needed", kPayer, [](Inquiry& q) { q.txtInsInfo_Change(3, ""); }, nullptr},
         {"colon in the group", kPayer, [](Inquiry& q) { q.txtInsInfo_Change(3, "G:1"); }, "The Group ID holds"},
-        {"provider middle", kProvider, [](Inquiry& q) { q.txtPRVInfo_Change(3, ""); }, "Provider information"},
+        {"provider middle", kProvider, [](Inquiry& q) { q.txtPRVInfo_Change(3, ""); },
+         "Provider information is incomplete: the Middle box is empty. This information is required"},
+        {"provider's one-letter city", kProvider, [](Inquiry& q) { q.txtPRVInfo_Change(5, "D"); },
+         "The provider's City must be at least 2"},
+        {"provider's one-character primary id", kProvider, [](Inquiry& q) { q.txtPRVInfo_Change(8, "3"); },
+         "The provider's Primary ID must be at least 2"},
         {"provider ins id", kProvider, [](Inquiry& q) { q.txtPRVInfo_Change(9, ""); }, "A Provider Insurance ID"},
         {"caret in the provider's address", kProvider, [](Inquiry& q) { q.txtPRVInfo_Change(4, "2^Oak"); },
          "The provider's Address holds \"^\""},

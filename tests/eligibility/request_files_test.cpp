@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "batch/outbox.h"
@@ -120,8 +121,9 @@ TEST(RequestTexts, AreWholeInterchangesOfLinkedLevels) {
               std::string::npos);
     // The subscriber only carries the dependent, who is asked about.
     EXPECT_NE(file.find("HL*3*2*22*1~NM1*IL*"), std::string::npos);
-    EXPECT_NE(file.find("HL*4*3*23*0~TRN*1*24030509054*9000000001~NM1*03*1*SMITH*KID~DMG*D8*20100101*F~"
-                        "DTP*291*D8*20240305~EQ*30~SE*22*0001~GE*1*42~IEA*1*000000042~"),
+    // The trace number: the date, the batch number and the level.
+    EXPECT_NE(file.find("HL*4*3*23*0~TRN*1*24030500424*9000000001~NM1*03*1*SMITH*KID~DMG*D8*20100101*F~"
+                        "DTP*307*D8*20240305~EQ*30~SE*22*0001~GE*1*42~IEA*1*000000042~"),
               std::string::npos);
     EXPECT_EQ(Interchange(text, "SUB001", 42, true, kMorning)[102], 'T');
 }
@@ -134,33 +136,38 @@ TEST(RequestTexts, GroupTheSortedRows) {
     const struct {
         const char* name;
         std::vector<G> rows;
-        std::vector<std::pair<std::string, std::string>> expected;  // abbr, shape
+        std::vector<std::pair<std::string, std::string>> expected;  // abbr>receiver, shape
     } cases[] = {
-        {"one self-insured request", {{"AB", Y, P, S, "", ""}}, {{"AB", " HL20+:Y HL21+:P HL22:S?"}}},
+        {"one self-insured request", {{"AB", Y, P, S, "", ""}}, {{"AB>12345", " HL20+:Y HL21+:P HL22:S?"}}},
         {"shared groups, two patients",
          {{"AB", Y, P, S, T1, ""}, {"AB", Y, P, S, T2, ""}},
-         {{"AB", " HL20+:Y HL21+:P HL22+:S HL23:T1? HL23:T2?"}}},
+         {{"AB>12345", " HL20+:Y HL21+:P HL22+:S HL23:T1? HL23:T2?"}}},
         {"the subscriber asked about and a dependent",
          {{"AB", Y, P, S, "", ""}, {"AB", Y, P, S, T1, ""}},
-         {{"AB", " HL20+:Y HL21+:P HL22+:S? HL23:T1?"}}},
+         {{"AB>12345", " HL20+:Y HL21+:P HL22+:S? HL23:T1?"}}},
         {"two providers write the subscriber twice",
          {{"AB", Y, P1, S, "", ""}, {"AB", Y, P2, S, "", ""}},
-         {{"AB", " HL20+:Y HL21+:P1 HL22:S? HL21+:P2 HL22:S?"}}},
+         {{"AB>12345", " HL20+:Y HL21+:P1 HL22:S? HL21+:P2 HL22:S?"}}},
         {"identical requests", {{"AB", Y, P, S, "", ""}, {"AB", Y, P, S, "", ""}},
-         {{"AB", " HL20+:Y HL21+:P HL22:S?"}}},
+         {{"AB>12345", " HL20+:Y HL21+:P HL22:S?"}}},
         {"a payer change writes the rest again",
          {{"AB", Y1, P, S, "", ""}, {"AB", Y2, P, S, "", ""}},
-         {{"AB", " HL20+:Y1 HL21+:P HL22:S? HL20+:Y2 HL21+:P HL22:S?"}}},
+         {{"AB>12345", " HL20+:Y1 HL21+:P HL22:S? HL20+:Y2 HL21+:P HL22:S?"}}},
         {"two carriers", {{"AB", Y, P, S, "", ""}, {"CD", Y, P, S, "", ""}},
-         {{"AB", " HL20+:Y HL21+:P HL22:S?"}, {"CD", " HL20+:Y HL21+:P HL22:S?"}}},
+         {{"AB>12345", " HL20+:Y HL21+:P HL22:S?"}, {"CD>12345", " HL20+:Y HL21+:P HL22:S?"}}},
         {"no carrier first", {{"", Y0, P, S0, "", ""}, {"AB", Y, P, S, "", ""}},
-         {{"", " HL20+:Y0 HL21+:P HL22:S0?"}, {"AB", " HL20+:Y HL21+:P HL22:S?"}}},
-        {"no carrier alone", {{"", Y0, P, S0, "", ""}}, {{"", " HL20+:Y0 HL21+:P HL22:S0?"}}},
+         {{">12345", " HL20+:Y0 HL21+:P HL22:S0?"}, {"AB>12345", " HL20+:Y HL21+:P HL22:S?"}}},
+        {"one text per payer ID, each payer's requests together",
+         {{"AB", payer("Y1", "111"), P, S, "", ""},
+          {"AB", payer("Y2", "222"), P, S, "", ""},
+          {"AB", payer("Y3", "111"), P, S0, "", ""}},
+         {{"AB>111", " HL20+:Y1 HL21+:P HL22:S? HL20+:Y3 HL21+:P HL22:S0?"}, {"AB>222", " HL20+:Y2 HL21+:P HL22:S?"}}},
+        {"no carrier alone", {{"", Y0, P, S0, "", ""}}, {{">12345", " HL20+:Y0 HL21+:P HL22:S0?"}}},
     };
     for (const auto& c : cases) {
         std::vector<std::pair<std::string, std::string>> got;
         BuildRequestTexts(c.rows, [] { return kMorning; }, [&](const RequestText& text, const std::string& abbr) {
-            got.emplace_back(abbr, shape(text.set));
+            got.emplace_back(abbr + ">" + text.receiverId, shape(TransactionSet(text, 1)));
             EXPECT_EQ(problemsOf(Interchange(text, "SUB001", 1, false, kMorning)), std::vector<std::string>{})
                 << c.name;
         });
@@ -360,6 +367,59 @@ TEST_F(RequestFiles, CreateFileSortsGroupsAndWritesOneFilePerCarrier) {
     // A second press starts from an empty table.
     EXPECT_TRUE(CreateRequestFiles({row("BS", payer("Y"), provider("P"), subscriber("S"))}, context).empty());
     EXPECT_EQ(db::Database(inst.data()).queryAll("SELECT * FROM \"270\"").rows.size(), 1u);
+}
+
+// The element after `head` at each place it occurs.
+std::vector<std::string> valuesAfter(const std::string& text, const std::string& head) {
+    std::vector<std::string> values;
+    for (std::size_t at = text.find(head); at != std::string::npos; at = text.find(head, at + 1)) {
+        const std::size_t start = at + head.size();
+        values.push_back(text.substr(start, text.find_first_of("*~", start) - start));
+    }
+    return values;
+}
+
+TEST_F(RequestFiles, EachPayerGetsAnInterchangeOfItsOwnAndTraceNumbersDoNotRepeat) {
+    const std::vector<RequestRow> list = {
+        row("MC", payer("Medicare", "12345"), provider("P"), subscriber("S1")),
+        row("MC", payer("Railroad", "F24680"), provider("P"), subscriber("S2")),
+        row("MC", payer("Medicare", "12345"), provider("P"), subscriber("S3")),
+        row("BS", payer("Blue", "BX777"), provider("P"), subscriber("S4")),
+    };
+    std::vector<std::string> traces;
+    // Two presses in the same minute.
+    for (int press = 0; press < 2; ++press) {
+        context.written.clear();
+        EXPECT_TRUE(CreateRequestFiles(list, context).empty());
+        ASSERT_EQ(context.written.size(), 3u);
+        for (const WrittenRequestFile& written : context.written) {
+            const std::string file = readAll(written.path);
+            EXPECT_EQ(problemsOf(file), std::vector<std::string>{}) << written.path;
+            // ISA08 and GS03 name the payer of every request in the file.
+            const std::string isaReceiver = file.substr(54, 15);
+            const std::string receiver = isaReceiver.substr(0, isaReceiver.find(' '));
+            EXPECT_EQ(receiver, written.receiverId);
+            const std::string gs = file.substr(file.find("~GS*") + 1, file.find("~ST*") - file.find("~GS*") - 1);
+            EXPECT_EQ(gs.substr(gs.find('*', 6) + 1, receiver.size() + 1), receiver + "*") << gs;
+            for (const std::string& payerId : valuesAfter(file, "*****PI*")) EXPECT_EQ(payerId, receiver);
+            for (const std::string& trace : valuesAfter(file, "TRN*1*")) traces.push_back(trace);
+        }
+        EXPECT_EQ(context.written[0].receiverId, "BX777");
+        EXPECT_EQ(context.written[1].receiverId, "12345");
+        EXPECT_EQ(context.written[1].requests, 2);
+        EXPECT_EQ(context.written[2].receiverId, "F24680");
+    }
+    EXPECT_EQ(traces.size(), 8u);
+    EXPECT_EQ(std::set<std::string>(traces.begin(), traces.end()).size(), traces.size());
+
+    // What Create File tells the user it wrote.
+    const std::string told = WrittenFilesText(context.written);
+    EXPECT_EQ(told.rfind("3 eligibility request files were written:\r\n", 0), 0u) << told;
+    EXPECT_NE(told.find(context.written[1].path + " (carrier MC, payer ID 12345, 2 requests, batch 5)"),
+              std::string::npos)
+        << told;
+    EXPECT_NE(told.find("out-box"), std::string::npos);
+    EXPECT_EQ(WrittenFilesText({}), "");
 }
 
 TEST_F(RequestFiles, RequestsOfACarrierNotWrittenStayInTheList) {

@@ -4,9 +4,11 @@
 // to SE, GE01 the transaction sets, IEA01 the groups, control numbers
 // repeated in the trailers), the hierarchical levels numbered and linked in
 // the order source (20), receiver (21), subscriber (22), dependent (23),
-// each lowest level with its trace number and inquiry, no empty trailing
-// elements, values within their elements' lengths, codes where codes go, and
-// only the X12 character set. Returns the problems found, one line each;
+// each lowest level with its trace number (none repeated) and inquiry, the
+// payer of each source level the receiver its group and interchange are
+// addressed to, no empty trailing elements, values within their elements'
+// shortest and longest lengths, codes of this version where codes go (DTP01
+// 102, 307, 435 or 472; DMG03 F or M), and only the X12 character set. Returns the problems found, one line each;
 // none for a valid file.
 #pragma once
 
@@ -30,6 +32,13 @@ inline const std::map<std::string, std::vector<int>>& requiredElements() {
         {"TRN", {1, 2, 3}}, {"NM1", {1, 2, 3}}, {"REF", {1, 2}}, {"N3", {1}}, {"N4", {1, 2, 3}},
         {"DMG", {1, 2}}, {"DTP", {1, 2, 3}}, {"EQ", {1}}, {"SE", {1, 2}}, {"GE", {1, 2}}, {"IEA", {1, 2}}};
     return required;
+}
+
+// The shortest value of an element that is present: segment and position.
+inline const std::map<std::pair<std::string, int>, std::size_t>& minLengths() {
+    static const std::map<std::pair<std::string, int>, std::size_t> lengths = {
+        {{"NM1", 9}, 2}, {{"N4", 1}, 2}, {{"N4", 3}, 3}, {{"GS", 2}, 2}, {{"GS", 3}, 2}, {{"REF", 1}, 2}};
+    return lengths;
 }
 
 // The longest value of an element: segment and position.
@@ -88,7 +97,8 @@ inline std::vector<std::string> x12_270Problems(const std::string& text) {
 
     int gsInIsa = 0, stInGs = 0, inSt = 0;
     bool isaOpen = false, gsOpen = false;
-    std::string isaCtl, gsCtl, stCtl;
+    std::string isaCtl, gsCtl, stCtl, isaReceiver, gsReceiver;
+    std::map<std::string, int> traces;  // TRN02 -> times seen
     std::map<std::string, std::string> hlCode, hlChildCode;  // HL01 -> HL03, HL04
     std::map<std::string, int> hlChildren;
     int hlNext = 1;
@@ -118,21 +128,28 @@ inline std::vector<std::string> x12_270Problems(const std::string& text) {
         if (auto it = requiredElements().find(id); it != requiredElements().end())
             for (int i : it->second)
                 if (el(static_cast<std::size_t>(i)).empty()) problem(where + ": required element " + std::to_string(i) + " missing");
-        for (std::size_t i = 1; i < s.size(); ++i)
+        for (std::size_t i = 1; i < s.size(); ++i) {
             if (auto it = maxLengths().find({id, static_cast<int>(i)}); it != maxLengths().end() && s[i].size() > it->second)
                 problem(where + ": element " + std::to_string(i) + " longer than " + std::to_string(it->second));
+            if (auto it = minLengths().find({id, static_cast<int>(i)});
+                it != minLengths().end() && !s[i].empty() && s[i].size() < it->second)
+                problem(where + ": element " + std::to_string(i) + " shorter than " + std::to_string(it->second));
+        }
 
         if (id == "ISA") {
             if (isaOpen) problem("ISA inside an interchange");
             isaOpen = true;
             gsInIsa = 0;
             isaCtl = el(13);
+            isaReceiver = el(8).substr(0, el(8).find_last_not_of(' ') + 1);
         } else if (id == "GS") {
             if (!isaOpen || gsOpen) problem("GS outside an interchange or inside a group");
             gsOpen = true;
             ++gsInIsa;
             stInGs = 0;
             gsCtl = el(6);
+            gsReceiver = el(3);
+            if (gsReceiver != isaReceiver) problem("GS03 " + gsReceiver + " is not the ISA08 receiver " + isaReceiver);
             if (el(1) != "HS") problem("GS01 is not HS");
             if (el(8) != "004010X092A1") problem("GS08 is not the 270 4010 version");
             if (!isDate(el(4))) problem("GS04 is not a date");
@@ -186,6 +203,7 @@ inline std::vector<std::string> x12_270Problems(const std::string& text) {
             if (el(4) != "0" && el(4) != "1") problem("HL04 " + el(4));
         } else if (id == "TRN") {
             traced = true;
+            if (++traces[el(2)] == 2) problem(where + ": TRN02 " + el(2) + " repeats a trace number");
             if (el(3).size() != 10 || (el(3)[0] != '1' && el(3)[0] != '9')) problem(where + ": TRN03 is not an originator ID");
         } else if (id == "EQ") {
             asked = true;
@@ -196,14 +214,20 @@ inline std::vector<std::string> x12_270Problems(const std::string& text) {
             if (el(1) == "03" && s.size() > 8) problem(where + ": a dependent's name carries an ID");
             if (el(1) != "03" && (el(8).empty() || el(9).empty())) problem(where + ": no ID");
             if (el(2) != "1" && el(2) != "2") problem(where + ": NM102 " + el(2));
+            // The information source is the payer the interchange is addressed to.
+            if (el(1) == "PR" && el(9) != gsReceiver)
+                problem(where + ": payer " + el(9) + " in a group addressed to " + gsReceiver);
         } else if (id == "N4") {
             const std::string state = el(2);
             if (state.size() != 2 || state[0] < 'A' || state[0] > 'Z' || state[1] < 'A' || state[1] > 'Z')
                 problem(where + ": N402 '" + state + "' is not a state code");
         } else if (id == "DMG") {
             if (el(1) != "D8" || !isDate(el(2))) problem(where + ": DMG02 is not a D8 date");
-            if (!el(3).empty() && el(3) != "M" && el(3) != "F" && el(3) != "U") problem(where + ": DMG03 '" + el(3) + "' is not a code");
+            if (!el(3).empty() && el(3) != "M" && el(3) != "F") problem(where + ": DMG03 '" + el(3) + "' is not F or M");
         } else if (id == "DTP") {
+            // The dates of a subscriber or dependent in this version.
+            if (el(1) != "102" && el(1) != "307" && el(1) != "435" && el(1) != "472")
+                problem(where + ": DTP01 " + el(1) + " is not a date qualifier of this version");
             if (el(2) != "D8" || !isDate(el(3))) problem(where + ": DTP03 is not a D8 date");
         }
     }

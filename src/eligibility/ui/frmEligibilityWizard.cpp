@@ -22,6 +22,7 @@
 #include "common/error_guard.h"
 #include "eligibility/request_batch.h"
 #include "eligibility/wizard_tables.h"
+#include "intake/working_copy.h"
 #include "platform/ui/cp1252.h"
 #include "platform/ui/form_controls.h"
 #include "platform/ui/twips.h"
@@ -54,6 +55,18 @@ constexpr PersonBox kPersonBoxes[9] = {
 };
 constexpr int kPatientNamesTop = 1560;
 constexpr int kSubscriberNamesTop = 1440;
+
+// The first character of a box's text that Windows-1252 cannot hold (its
+// text for the request loses it), or none.
+std::optional<UnsendableLetter> lostLetter(const QString& text) {
+    int position = 0;
+    for (const char32_t code : text.toUcs4()) {
+        ++position;
+        const QString one = QString::fromUcs4(&code, 1);
+        if (code != U'?' && toCp1252(one) == "?") return UnsendableLetter{position, code};
+    }
+    return std::nullopt;
+}
 
 QString arrayName(const char* name, int index) { return QStringLiteral("%1%2").arg(QLatin1String(name)).arg(index); }
 
@@ -193,6 +206,7 @@ void frmEligibilityWizard::buildPatientPage(QWidget* page) {
         txtPtInfo_[static_cast<std::size_t>(i)] = box;
         connect(box, &QLineEdit::textChanged, this, [this, i](const QString& text) {
             inquiry_.txtPtInfo_Change(i, toCp1252(text));
+            inquiry_.setUnsendable(RequestBox::Patient, i, lostLetter(text));
             refreshSlots();
         });
     }
@@ -242,6 +256,7 @@ void frmEligibilityWizard::buildSubscriberPage(QWidget* page) {
         txtGuarantorInfo_[static_cast<std::size_t>(i)] = box;
         connect(box, &QLineEdit::textChanged, this, [this, i](const QString& text) {
             inquiry_.txtGuarantorInfo_Change(i, toCp1252(text));
+            inquiry_.setUnsendable(RequestBox::Guarantor, i, lostLetter(text));
             refreshSlots();
         });
     }
@@ -278,10 +293,12 @@ void frmEligibilityWizard::buildPayerPage(QWidget* page) {
     for (int i = 0; i < 4; ++i)
         connect(txtInsInfo_[static_cast<std::size_t>(i)], &QLineEdit::textChanged, this, [this, i](const QString& text) {
             inquiry_.txtInsInfo_Change(i, toCp1252(text));
+            inquiry_.setUnsendable(RequestBox::Insurance, i, lostLetter(text));
             refreshSlots();
         });
     connect(txtPayerID_, &QLineEdit::textChanged, this, [this](const QString& text) {
         inquiry_.txtPayerID_Change(toCp1252(text));
+        inquiry_.setUnsendable(RequestBox::PayerId, 0, lostLetter(text));
         refreshSlots();
     });
     auto* cmdGetIns = ui::makeButton(page, "cmdGetIns", QString(), twips(3735, 1080, 300, 300));
@@ -330,6 +347,7 @@ void frmEligibilityWizard::buildProviderPage(QWidget* page) {
         txtPrvInfo_[static_cast<std::size_t>(i)] = box;
         connect(box, &QLineEdit::textChanged, this, [this, i](const QString& text) {
             inquiry_.txtPRVInfo_Change(i, toCp1252(text));
+            inquiry_.setUnsendable(RequestBox::Provider, i, lostLetter(text));
             refreshSlots();
         });
     }
@@ -686,6 +704,9 @@ void frmEligibilityWizard::cmdCreateFile_Click() {
     RequestFileContext context{shared_, settings_, prompter_, outbox_, now_};
     requests_ = CreateRequestFiles(requests_, context);
     refreshRequestList();
+    if (const std::string written = WrittenFilesText(context.written); !written.empty())
+        prompter_.messageBox(written, std::string(intake::kApplicationTitle), dlg::Buttons::OKOnly,
+                             dlg::Icon::Information);
 }
 
 // Finish writes the request files, then closes the window; requests that

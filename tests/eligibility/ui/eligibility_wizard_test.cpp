@@ -194,10 +194,15 @@ TEST_F(WizardTest, ATypedInquiryBecomesARequestFile) {
     w->cmdAdd_Click();
     EXPECT_EQ(w->requests().size(), 1u);
 
+    prompter.reply(dlg::UserReply::OK);  // what was written
     w->cmdCreateFile_Click();
     EXPECT_TRUE(w->requests().empty());
     EXPECT_EQ(list->topLevelItemCount(), 0);
     const stdfs::path file = inst.data() / "carriers" / "MC" / "MC240305-0.270";
+    EXPECT_EQ(prompter.calls().back().text, "One eligibility request file was written:\r\n" + file.string() +
+                                                " (carrier MC, payer ID 12345, 1 request, batch 1)\r\n\r\nThey wait in "
+                                                "the out-box with the status \"Eligibility Request\" until they are "
+                                                "sent.");
     const std::string text = readAll(file);
     EXPECT_EQ(eligibility_testing::x12_270Problems(text), std::vector<std::string>{});
     EXPECT_NE(text.find("*ZZ*SUB001         *ZZ*12345          *240305*0905*U*00401*000000001*0*P*:~"
@@ -205,13 +210,49 @@ TEST_F(WizardTest, ATypedInquiryBecomesARequestFile) {
               std::string::npos);
     EXPECT_NE(text.find("HL*1**20*1~NM1*PR*2*MEDICARE PART B OF OHIO*****PI*12345~"
                               "HL*2*1*21*1~NM1*1P*1*WELBY*ANN*B***24*311223344~REF*1C*P99~N3*2 OAK ST~"
-                              "N4*DAYTON*OH*45403~HL*3*2*22*0~TRN*1*24030509053*9000000001~"
+                              "N4*DAYTON*OH*45403~HL*3*2*22*0~TRN*1*24030500013*9000000001~"
                               "NM1*IL*1*DOE*JOHN*Q***MI*W123~N3*1 MAIN ST~N4*DAYTON*OH*45402~DMG*D8*19610305*M~"
-                              "DTP*291*D8*20240305~EQ*30~SE*"),
+                              "DTP*307*D8*20240305~EQ*30~SE*"),
               std::string::npos)
         << text;
     ASSERT_EQ(outbox.rows.size(), 1u);
     EXPECT_EQ(outbox.rows.rows()[0].key, "BATCH1");
+}
+
+// A letter Windows-1252 cannot hold is refused, named by its place and
+// number, instead of going out as "?".
+TEST_F(WizardTest, ALetterARequestCannotCarryIsRefusedNamingIt) {
+    auto w = open();
+    w->show();
+    QApplication::setActiveWindow(w.get());
+    typeInquiry(w.get());
+    type(w.get(), "txtPtInfo1", "Wa\xC5\x82\xC4\x99sa");  // Wałęsa
+    type(w.get(), "txtPtInfo2", "\xC5\x81ukasz");            // Łukasz
+    w->findChild<QStackedWidget*>()->setCurrentIndex(kPatient);
+    prompter.reply(dlg::UserReply::OK).reply(dlg::UserReply::OK);
+    w->cmdNext_Click();
+    EXPECT_EQ(w->currentPage(), kPatient);
+    EXPECT_EQ(prompter.calls().back().text.rfind("The patient's Last Name holds a letter that an eligibility request "
+                                                 "cannot carry: character 3 (Unicode U+0142).",
+                                                 0),
+              0u)
+        << prompter.calls().back().text;
+    w->cmdAdd_Click();
+    EXPECT_TRUE(w->requests().empty());
+
+    type(w.get(), "txtPtInfo1", "Walesa");
+    prompter.reply(dlg::UserReply::OK);
+    w->cmdAdd_Click();
+    EXPECT_NE(prompter.calls().back().text.find("The patient's First holds a letter"), std::string::npos);
+    type(w.get(), "txtPtInfo2", "Lukasz");
+    w->cmdAdd_Click();
+    ASSERT_EQ(w->requests().size(), 1u);
+    prompter.reply(dlg::UserReply::OK);
+    w->cmdCreateFile_Click();
+    const std::string text = readAll(inst.data() / "carriers" / "MC" / "MC240305-0.270");
+    EXPECT_EQ(eligibility_testing::x12_270Problems(text), std::vector<std::string>{});
+    EXPECT_NE(text.find("NM1*IL*1*WALESA*LUKASZ*"), std::string::npos);
+    EXPECT_EQ(text.find('?'), std::string::npos);
 }
 
 TEST_F(WizardTest, RemoveTakesTheSelectedRows) {
@@ -246,7 +287,7 @@ TEST_F(WizardTest, FinishKeepsTheRequestsItCouldNotWrite) {
     }
     ASSERT_EQ(w->requests().size(), 2u);
     child<QRadioButton>(w.get(), "optFinished")->setChecked(true);
-    prompter.reply(dlg::UserReply::OK);  // no carrier for the second
+    prompter.reply(dlg::UserReply::OK).reply(dlg::UserReply::OK);  // no carrier for the second; what was written
     child<QPushButton>(w.get(), "cmdFinish")->click();
     ASSERT_EQ(w->requests().size(), 1u);
     EXPECT_EQ(w->requests()[0].payerLoop, "NM1*PR*2*Medicare*****PI*99999~");
@@ -272,6 +313,7 @@ TEST_F(WizardTest, TheMenuItemOpensTheWizardAndTheOutBoxListsItsFile) {
         }
         d->reject();
     });
+    prompter.reply(dlg::UserReply::OK);  // what was written
     main.findChild<QAction*>(QStringLiteral("mnuEligibility"))->trigger();
     ASSERT_TRUE(shown);
     const std::string file =
