@@ -11,7 +11,9 @@
 
 #include "platform/db/database.h"
 #include "platform/fs/fs.h"
+#include "common/routines.h"
 #include "setup/earlier_carriers.h"
+#include "setup/install_run.h"
 #include "setup/migration.h"
 #include "setup/wizard_carrier_row.h"
 #include "setup/wizard_flow.h"
@@ -42,6 +44,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     qm::setup::FillCarriersList(dataDb, folder.path.string());
                 for (const auto& row : chosen)
                     if (row.abbr() == "ZZ" || row.abbr() == "TM" || row.abbr() == "TH") std::abort();
+                // Names from the table fit CARRIER, and no shortened one repeats another.
+                const std::vector<std::string> names = qm::setup::fittedCarrierNames(chosen);
+                if (names.size() != chosen.size()) std::abort();
+                for (std::size_t i = 0; i < names.size(); ++i) {
+                    if (names[i].size() > 14) std::abort();
+                    if (names[i] == chosen[i].text) continue;
+                    for (std::size_t j = 0; j < names.size(); ++j)
+                        if (j != i && qm::common::UCase(names[j]) == qm::common::UCase(names[i])) std::abort();
+                }
                 const auto available = qm::setup::FillMCarrierListbox(dataDb, true, chosen);
                 for (const auto& a : available)
                     for (const auto& c : chosen)

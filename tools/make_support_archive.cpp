@@ -1,6 +1,7 @@
 // Builds the demo's support archive: make_support_archive <fixtures-folder>
 // <data-folder> writes <data-folder>/Support.zip with the support archive's
-// default password (used by scripts/demo).
+// default password (used by scripts/demo). When the data folder holds the
+// master list MCARRIER.dbf, every carrier on it gets support files.
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include "common/technician_login.h"
 #include "platform/registry/registry.h"
 #include "support_archive.h"
+#include "../tests/setup/demo_archive.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {
@@ -19,8 +21,11 @@ int main(int argc, char** argv) {
         // A settings store of its own, never written, gives the default.
         qm::reg::Store store(std::filesystem::path(argv[2]) / ".qm-archive-settings");
         const std::string password = qm::common::supportArchivePassword(store);
-        const bool ok =
-            qm::testsupport::makeSupportArchive(argv[2], password, qm::testsupport::supportArchiveMembers(argv[1]));
+        const std::filesystem::path data = argv[2];
+        const bool masters = std::filesystem::exists(data / "MCARRIER.dbf");
+        const bool ok = qm::testsupport::makeSupportArchive(
+            data, password,
+            masters ? qm::testsupport::demoArchiveMembers(argv[1], data) : qm::testsupport::supportArchiveMembers(argv[1]));
         if (!ok) {
             std::fprintf(stderr, "make_support_archive: the archive could not be written\n");
             return 1;

@@ -1,5 +1,6 @@
 #include "setup/install_run.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <set>
@@ -33,6 +34,11 @@ namespace stdfs = std::filesystem;
 using Column = std::pair<std::string, db::Value>;
 
 constexpr const char* kCrLf = "\r\n";
+// The carrier table is built here and put in place as the run's last step:
+// the program starts on a carrier table only when an installation finished,
+// and a start after a failed or killed run offers the setup wizard again.
+constexpr const char* kStagingFolder = ".setup-carriers";
+constexpr const char* kCarrierFile = "Carrier.dbf";
 
 // The path without "." or ".." steps and without a separator at its end.
 stdfs::path plainPath(const std::string& path) {
@@ -66,13 +72,25 @@ std::string avLoginAddress(reg::Store& store) {
     return common::RegistryRoutines::at(store, common::kApplicationSettings).getText(kAvLoginAddressValue, "");
 }
 
+// The width of CARRIER's column `name`.
+std::size_t columnWidth(std::string_view name) {
+    for (const dbf::FieldDef& field : common::tables::CARRIER().fields)
+        if (field.name == name) return static_cast<std::size_t>(field.length);
+    return 0;
+}
+
+std::string withoutTrailingBlanks(std::string text) {
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+}
+
 struct CarrierValues {
     std::vector<Column> columns;
     std::vector<std::string> notNumbers;  // numeric columns whose text holds no number
 };
 
 CarrierValues chosenCarrierValues(const std::string& avAddress, const std::string& dataFolder,
-                                  const WizardCarrierRow& row) {
+                                  const WizardCarrierRow& row, const std::string& name) {
     CarrierValues v;
     auto text = [&](const char* column, const std::string& value) { v.columns.emplace_back(column, value); };
     auto whole = [&](const char* column, int sub, std::int64_t whenEmpty) {
@@ -82,7 +100,7 @@ CarrierValues chosenCarrierValues(const std::string& avAddress, const std::strin
             v.notNumbers.push_back(column);
     };
     text("CAR_ABBR", row[kAbbr]);
-    text("CAR_NAME", row.text);
+    text("CAR_NAME", name);
     text("CONTRACTOR", row[kCarFullName]);
     text("PROG_PATH", dataFolder);
     text("CAR_PATH", fs::EndingSlash(dataFolder) + carriers::MasterFolderName(row[kCarPath]));
@@ -121,6 +139,54 @@ CarrierValues chosenCarrierValues(const std::string& avAddress, const std::strin
     text("SUB_LSNM", row[kSubLastName]);
     text("SUB_FSNM", row[kSubFirstName]);
     return v;
+}
+
+}  // namespace
+
+std::vector<std::string> fittedCarrierNames(const std::vector<WizardCarrierRow>& chosen) {
+    const std::size_t width = columnWidth("CAR_NAME");
+    std::set<std::string> taken;  // upper-cased
+    for (const WizardCarrierRow& row : chosen)
+        if (row.text.size() <= width) taken.insert(common::UCase(row.text));
+    std::vector<std::string> names;
+    for (const WizardCarrierRow& row : chosen) {
+        if (row.text.size() <= width) {
+            names.push_back(row.text);
+            continue;
+        }
+        // Middle words go first ("Birch Exchange West" is "Birch West"),
+        // then what still runs past the column.
+        std::vector<std::string> words;
+        for (std::size_t at = 0; at < row.text.size();) {
+            const std::size_t end = std::min(row.text.find(' ', at), row.text.size());
+            if (end > at) words.push_back(row.text.substr(at, end - at));
+            at = end + 1;
+        }
+        auto joined = [&] {
+            std::string text;
+            for (const std::string& word : words) text += (text.empty() ? "" : " ") + word;
+            return text;
+        };
+        while (words.size() > 2 && joined().size() > width) words.erase(words.end() - 2);
+        const std::string shortened = joined();
+        std::string name = withoutTrailingBlanks(shortened.substr(0, width));
+        for (int n = 2; taken.count(common::UCase(name)); ++n) {
+            const std::string suffix = " " + std::to_string(n);
+            name = withoutTrailingBlanks(shortened.substr(0, width - suffix.size())) + suffix;
+        }
+        taken.insert(common::UCase(name));
+        names.push_back(name);
+    }
+    return names;
+}
+
+namespace {
+
+// The columns the carrier pages let the user type.
+bool onTheCarrierPages(std::string_view column) {
+    for (std::string_view typed : {"SUB_ID", "SUB_LSNM", "SUB_FSNM", "CONTACT_NM", "CONTACT_PH", "TEST_PROD"})
+        if (column == typed) return true;
+    return false;
 }
 
 std::vector<Column> mixedPayerValues(const std::string& dataFolder) {
@@ -194,6 +260,8 @@ private:
     bool apSupportFolder() const { return shared_.IsAltaPoint && c_.apTableType != "postgres"; }
 
     void history();
+    void stageCarrierTable();
+    void placeCarrierTable();
     void applicationFiles();
     void altaPointFiles();
     void carrierFiles(const std::string& abbr, const std::string& path, const std::string& name);
@@ -207,6 +275,8 @@ private:
     const std::string data_;
     common::ErrorGuard guard_;
     int value_ = 0;
+    const stdfs::path staging_ = stdfs::path(data_) / kStagingFolder;
+    std::optional<stdfs::path> keptHistory_;  // the data folder's own history, under its dated name
 };
 
 void Run::history() {
@@ -215,18 +285,53 @@ void Run::history() {
         const stdfs::path mine = stdfs::path(data_) / "HISTORY.dbf";
         std::string error;
         // The data folder's own history is kept beside it under a dated name.
+        std::optional<stdfs::path> kept;
         if (fs::exists(mine)) {
             const std::string stamp = common::FormatDate(common::DateTime::now(), "yyyymmdd-hhnnss");
-            stdfs::path kept = stdfs::path(data_) / ("HISTORY-" + stamp + ".dbf");
-            for (int n = 2; fs::exists(kept); ++n)
-                kept = stdfs::path(data_) / ("HISTORY-" + stamp + "-" + std::to_string(n) + ".dbf");
-            if (!fs::renameFile(fs::resolveCaseBlind(mine), kept, &error)) throw std::runtime_error(error);
+            stdfs::path dated = stdfs::path(data_) / ("HISTORY-" + stamp + ".dbf");
+            for (int n = 2; fs::exists(dated); ++n)
+                dated = stdfs::path(data_) / ("HISTORY-" + stamp + "-" + std::to_string(n) + ".dbf");
+            if (!fs::renameFile(fs::resolveCaseBlind(mine), dated, &error)) throw std::runtime_error(error);
+            kept = dated;
         }
-        if (!fs::moveFile(fs::resolveCaseBlind(earlier), mine, false, &error)) throw std::runtime_error(error);
+        if (!fs::moveFile(fs::resolveCaseBlind(earlier), mine, false, &error)) {
+            // The earlier history stays where it was; the data folder's own
+            // goes back in place.
+            std::string undo;
+            if (fs::exists(mine) && fs::exists(earlier)) fs::removeFile(fs::resolveCaseBlind(mine), &undo);
+            if (kept && !fs::exists(mine) && !fs::renameFile(*kept, mine, &undo))
+                throw std::runtime_error(error + kCrLf + "The history of the data folder could not be put back (" +
+                                         undo + "): it is kept as " + kept->string() + ". Rename it to HISTORY.dbf.");
+            throw std::runtime_error(error + kCrLf + "The history of " + c_.existingFolder +
+                                     " was not taken over" +
+                                     (kept ? "; the data folder's own history is back in place as HISTORY.dbf." : "."));
+        }
+        keptHistory_ = kept;
         common::tables::UpdateHxStructure(data_);
     } else if (!fs::exists(stdfs::path(data_) / "HISTORY.dbf")) {
         common::tables::CreateHistoryTable(data_);
     }
+}
+
+void Run::stageCarrierTable() {
+    std::error_code ec;
+    stdfs::remove_all(staging_, ec);  // what a failed run left
+    if (ec) throw std::runtime_error("Cannot remove " + staging_.string() + ": " + ec.message());
+    std::string error;
+    if (!fs::makeFolders(staging_, &error)) throw std::runtime_error(error);
+    common::tables::CreateCarrierTable(staging_);
+}
+
+void Run::placeCarrierTable() {
+    for (const fs::Entry& file : fs::list(staging_, "Carrier.*")) {
+        const stdfs::path target = stdfs::path(data_) / file.name;
+        std::string error;
+        if (fs::exists(target) && !fs::removeFile(fs::resolveCaseBlind(target), &error))
+            throw std::runtime_error(error);
+        if (!fs::renameFile(file.path, target, &error)) throw std::runtime_error(error);
+    }
+    std::error_code ec;
+    stdfs::remove_all(staging_, ec);
 }
 
 void Run::applicationFiles() {
@@ -244,9 +349,23 @@ void Run::applicationFiles() {
 
 void Run::altaPointFiles() {
     const Extraction e = extractSupport(store_, data_, "*.ap", data_);
-    if (e.result != 0)
-        extractionMessage(e, std::string(" decompressing your support files for your application path") + kCrLf);
     const std::string target = fs::EndingSlash(c_.apDataPath);
+    if (e.result == static_cast<int>(zip::Code::NoMatch)) {
+        const std::string folder = apSupportFolder() && !c_.apDataPath.empty() ? "your AltaPoint data folder " + target
+                                                                                : "your data folder " + data_;
+        const std::string r = std::to_string(e.result);
+        box("Error " + r + " decompressing your support files for AltaPoint" + kCrLf +
+                "The file Support.zip in " + data_ +
+                " holds none of the AltaPoint copies of ANSIFORM.dbf, ANSIICMD.dbf and RCVIDS.dbf (its members "
+                "ending in \".ap\"), which this setup puts in " + folder + "." + kCrLf + kCrLf +
+                "Quillmark is installed without them. Until they are there, claims made from AltaPoint and the "
+                "payer look-ups there may not work." + kCrLf + kCrLf +
+                "Ask your Quillmark dealer for a Support.zip that holds them, or for a copy of these three files "
+                "to put in " + folder + ".",
+            "Error: " + r);
+    } else if (e.result != 0) {
+        extractionMessage(e, std::string(" decompressing your support files for your application path") + kCrLf);
+    }
     for (const fs::Entry& entry : fs::list(data_, "*.ap")) {
         const std::string& name = entry.name;
         if (name.size() <= 3 || common::UCase(name.substr(name.size() - 3)) != ".AP") continue;
@@ -264,8 +383,7 @@ void Run::carrierFiles(const std::string& abbr, const std::string& folder, const
         std::string error;
         if (!fs::makeFolders(folder, &error)) throw std::runtime_error(error);
     }
-    const bool sharedMask = abbr == "TM" || abbr == "TH";
-    const Extraction e = extractSupport(store_, data_, sharedMask ? "*.TC" : "*." + abbr, folder);
+    const Extraction e = extractSupport(store_, data_, "*." + carrierSupportSuffix(abbr), folder);
     const std::string r = std::to_string(e.result);
     const std::string head = "Error " + r + " decompressing your support files for " + name + kCrLf;
     if (e.result == static_cast<int>(zip::Code::NoMatch)) {
@@ -293,15 +411,14 @@ void Run::carrierFiles(const std::string& abbr, const std::string& folder, const
                     "as it was originally designed to work with both Pennsylvania and New Jersey. We have created "
                     "state-s[ecific carriers to replace this one (called Medicare NJ or Medicare PA). Please go to "
                     "Add\\Remove Carriers and choose the appropriate carrier for your state! Please feel free to "
-                    "contact your Quillmark dealer for more information." +
-                    e.description,
+                    "contact your Quillmark dealer for more information." + kCrLf + e.description,
                 "Error: " + r);
         } else {
             box(head +
                     "There are no support files available for this carrier. We attempted to copy the files from "
                     "an existing installation, but were unable to find any files there either. This carrier will "
                     "not work without support files. Please contact your Quillmark dealer for more information." +
-                    e.description,
+                    kCrLf + e.description,
                 "Error: " + r);
         }
     } else if (e.result != 0) {
@@ -374,23 +491,24 @@ InstallEnd Run::run() {
         });
     progress(20);
     guard_.step(70, [&] {
-        const stdfs::path carrier = stdfs::path(data_) / "Carrier.dbf";
         std::string error;
-        if (fs::exists(carrier) && !fs::removeFile(fs::resolveCaseBlind(carrier), &error))
-            throw std::runtime_error(error);
         for (const fs::Entry& index : fs::list(data_, "*.ntx"))
             if (!fs::removeFile(index.path, &error)) throw std::runtime_error(error);
     });
     progress(25);
-    guard_.step(75, [&] { common::tables::CreateCarrierTable(data_); });
+    guard_.step(75, [&] { stageCarrierTable(); });
     if (guard_.aborted()) return InstallEnd::Aborted;
 
-    db::Database dataDb(data_);
+    db::Database dataDb(staging_);
+    const std::vector<std::string> names = fittedCarrierNames(c_.chosen);
     const int n = static_cast<int>(c_.chosen.size());
     std::set<std::string> inserted{"ZZ"};  // one row per abbreviation
-    for (const WizardCarrierRow& row : c_.chosen) {
+    for (std::size_t i = 0; i < c_.chosen.size(); ++i) {
+        const WizardCarrierRow& row = c_.chosen[i];
         if (inserted.insert(row.abbr()).second)
-            guard_.step(80, [&] { insertCarrier(dataDb, chosenCarrierValues(avLoginAddress(store_), data_, row).columns); });
+            guard_.step(80, [&] {
+                insertCarrier(dataDb, chosenCarrierValues(avLoginAddress(store_), data_, row, names[i]).columns);
+            });
         progress(value_ + n <= 100 ? value_ + n : 100);
     }
     guard_.step(90, [&] { insertCarrier(dataDb, mixedPayerValues(data_)); });
@@ -407,15 +525,21 @@ InstallEnd Run::run() {
     }
     if (guard_.aborted()) return InstallEnd::Aborted;
 
+    guard_.step(120, [&] { settings(); });
+    if (guard_.aborted()) return InstallEnd::Aborted;
+    progress(95);
+    // The carrier table in place records that the installation finished.
+    guard_.step(125, [&] { placeCarrierTable(); });
+    if (guard_.aborted()) return InstallEnd::Aborted;
     guard_.step(110, [&] {
         const stdfs::path temp = stdfs::path(data_) / kTempCarrierFile;
         std::string error;
         if (fs::exists(temp) && !fs::removeFile(fs::resolveCaseBlind(temp), &error)) throw std::runtime_error(error);
     });
-    guard_.step(120, [&] { settings(); });
-    if (guard_.aborted()) return InstallEnd::Aborted;
-
-    progress(95);
+    if (keptHistory_)
+        box("The history of " + c_.existingFolder + " is now the history of this data folder. The history the data "
+            "folder had before is kept beside it as " + keptHistory_->string() + ".",
+            "Quillmark Setup");
     progress(99);
     ports_.hideWizard();
     if (c_.openCarrierScreen) ports_.openCarrierSetup();
@@ -424,40 +548,60 @@ InstallEnd Run::run() {
 
 }  // namespace
 
-std::vector<std::string> carrierValueProblems(reg::Store& store, const std::string& dataFolder,
-                                              const InstallChoices& choices) {
+std::string carrierSupportSuffix(std::string_view abbr) {
+    return abbr == "TM" || abbr == "TH" ? std::string("TC") : std::string(abbr);
+}
+
+std::vector<CarrierValueProblem> carrierValueProblems(reg::Store& store, const std::string& dataFolder,
+                                                     const InstallChoices& choices) {
     const std::string avAddress = avLoginAddress(store);
-    std::vector<std::string> problems;
-    const auto& layout = common::tables::CARRIER().fields;
-    for (const WizardCarrierRow& row : choices.chosen) {
+    const std::vector<std::string> names = fittedCarrierNames(choices.chosen);
+    std::vector<CarrierValueProblem> problems;
+    for (std::size_t i = 0; i < choices.chosen.size(); ++i) {
+        const WizardCarrierRow& row = choices.chosen[i];
         if (row.abbr() == "ZZ") continue;
-        const CarrierValues values = chosenCarrierValues(avAddress, dataFolder, row);
+        const CarrierValues values = chosenCarrierValues(avAddress, dataFolder, row, names[i]);
         const std::string carrier = row.text.empty() ? row.abbr() : row.text;
         if (const std::string folder = carriers::MasterFolderName(row[kCarPath]); !isCarrierFolderName(folder))
-            problems.push_back(carrier + ": the carrier folder \"" + folder +
-                               "\" is not a folder of its own below the data folder");
+            problems.push_back({carrier + ": the carrier folder \"" + folder +
+                                    "\" is not a folder of its own below the data folder",
+                                false});
         for (const std::string& column : values.notNumbers)
-            problems.push_back(carrier + ": " + column + " must be a whole number");
+            problems.push_back({carrier + ": " + column + " must be a whole number", false});
         for (const auto& [column, value] : values.columns) {
             const auto* text = std::get_if<std::string>(&value);
-            if (!text) continue;
-            for (const dbf::FieldDef& field : layout)
-                if (field.name == column && static_cast<int>(text->size()) > field.length)
-                    problems.push_back(carrier + ": " + column + " is longer than " +
-                                       std::to_string(field.length) + " characters");
+            if (text && text->size() > columnWidth(column))
+                problems.push_back({carrier + ": " + column + " is longer than " +
+                                        std::to_string(columnWidth(column)) + " characters",
+                                    onTheCarrierPages(column)});
         }
     }
     return problems;
 }
 
+std::string carrierValueProblemsText(const std::vector<CarrierValueProblem>& problems) {
+    std::string text = "These values do not fit the carrier table, so nothing was installed:";
+    bool typed = false, listed = false;
+    for (const CarrierValueProblem& problem : problems) {
+        text += kCrLf + problem.line;
+        (problem.onCarrierPages ? typed : listed) = true;
+    }
+    text += kCrLf;
+    if (typed) text += std::string(kCrLf) + "Correct the values you typed on the carrier pages, then press Finish again.";
+    if (listed)
+        text += std::string(kCrLf) +
+                "The other values come from the list of carriers you can install, not from these pages. Press Back "
+                "to the list of carriers, move that carrier out of the carriers to install, and press Finish again; "
+                "then ask your Quillmark dealer for a corrected carrier list before you add it.";
+    return text;
+}
+
 InstallEnd runInstallation(reg::Store& store, common::SharedValues& shared, dlg::Prompter& prompter,
                            InstallPorts& ports, const InstallChoices& choices) {
-    const std::vector<std::string> problems = carrierValueProblems(store, shared.DataFolder, choices);
+    const std::vector<CarrierValueProblem> problems = carrierValueProblems(store, shared.DataFolder, choices);
     if (!problems.empty()) {
-        std::string text = "These values do not fit the carrier table, so nothing was installed:";
-        for (const std::string& line : problems) text += kCrLf + line;
-        text += std::string(kCrLf) + kCrLf + "Correct them on the carrier pages, then press Finish again.";
-        prompter.messageBox(text, "Quillmark Setup", dlg::Buttons::OKOnly, dlg::Icon::Exclamation);
+        prompter.messageBox(carrierValueProblemsText(problems), "Quillmark Setup", dlg::Buttons::OKOnly,
+                            dlg::Icon::Exclamation);
         return InstallEnd::Refused;
     }
     Run run(store, shared, prompter, ports, choices);

@@ -2,7 +2,10 @@
 // working data folder (support files, history table, folders, the carrier
 // table with one row per chosen carrier and the mixed-payer row, each
 // carrier's support files, the settings with their defaults), then closes
-// the wizard. The window hands in its choices and the ports below.
+// the wizard. The window hands in its choices and the ports below. The
+// carrier table is built aside and put in place last, so a run that fails
+// or is killed leaves no carrier table and the next start offers the wizard
+// again; a run can always be made again.
 #pragma once
 
 #include <string>
@@ -48,10 +51,33 @@ inline constexpr const char* kInstallProcedure = "cmdFinish_Click";
 // The setting that holds the clearinghouse's web login page stored for "AV".
 inline constexpr const char* kAvLoginAddressValue = "AVLoginAddress";
 
-// Values of the chosen rows that the carrier table cannot hold, one line
-// each ("<carrier>: <column> ..."); empty when all fit.
-std::vector<std::string> carrierValueProblems(reg::Store& store, const std::string& dataFolder,
-                                              const InstallChoices& choices);
+// The names the chosen rows get in CARRIER, in their order: a name wider
+// than its column loses its middle words ("Birch Exchange West" is "Birch
+// West"), then what still does not fit, and a shortened name that another
+// row already has ends in a number instead (" 2", " 3", ...), so no
+// shortened name repeats another.
+std::vector<std::string> fittedCarrierNames(const std::vector<WizardCarrierRow>& chosen);
+
+// The suffix of a carrier's members in the support archive: its
+// abbreviation, "TC" for TM and TH, which share their files.
+std::string carrierSupportSuffix(std::string_view abbr);
+
+// A value of a chosen row that the carrier table cannot hold: its line
+// ("<carrier>: <column> ...") and whether the user typed it on the carrier
+// pages (else it comes from the carrier list or the earlier installation).
+struct CarrierValueProblem {
+    std::string line;
+    bool onCarrierPages = false;
+};
+
+// Values of the chosen rows that the carrier table cannot hold; empty when
+// all fit. A carrier name wider than its column is no problem: it is cut to
+// fit, unique among the chosen carriers.
+std::vector<CarrierValueProblem> carrierValueProblems(reg::Store& store, const std::string& dataFolder,
+                                                      const InstallChoices& choices);
+
+// The refusal listing the problems, each kind with what the user can do.
+std::string carrierValueProblemsText(const std::vector<CarrierValueProblem>& problems);
 
 InstallEnd runInstallation(reg::Store& store, common::SharedValues& shared, dlg::Prompter& prompter,
                            InstallPorts& ports, const InstallChoices& choices);

@@ -127,9 +127,14 @@ MigrationEnd migrateOldInstallation(reg::Store& store, dlg::Prompter& prompter, 
                 }
                 const stdfs::path target = stdfs::path(data) / sub.name;
                 fs::makeFolders(target);
-                if (fs::exists(target / claim.name) || !fs::moveFile(claim.path, target / claim.name, false)) {
+                std::string reason;
+                if (fs::exists(target / claim.name))
+                    reason = "a file of the same name is in the data folder already";
+                else if (std::string error; !fs::moveFile(claim.path, target / claim.name, false, &error))
+                    reason = error;
+                if (!reason.empty()) {
                     kept.insert(claim.name);
-                    keptFiles.push_back((sub.path / claim.name).string());
+                    keptFiles.push_back((sub.path / claim.name).string() + " (" + reason + ")");
                 }
             }
         guard.step(82, [&] { deleteFiles(sub.path, kept); });
@@ -148,8 +153,8 @@ MigrationEnd migrateOldInstallation(reg::Store& store, dlg::Prompter& prompter, 
     uninstall.DeleteKey("Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\ST6UNST #1");
 
     if (!keptFiles.empty()) {
-        std::string text = "These claim files could not be moved to the data folder, because a file of the same "
-                           "name is there already. They were kept in the older folder:";
+        std::string text = "These claim files could not be moved to the data folder, each for the reason given. "
+                           "They were kept in the older folder:";
         for (const std::string& file : keptFiles) text += "\r\n" + file;
         prompter.messageBox(text, "Migration Wizard", dlg::Buttons::OKOnly, dlg::Icon::Information);
     }

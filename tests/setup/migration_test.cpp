@@ -8,6 +8,7 @@
 #include "setup/migration.h"
 #include "support/fixture_tables.h"
 #include "support/temp_folder.h"
+#include "small_disk.h"
 
 namespace qm::setup {
 namespace {
@@ -118,7 +119,26 @@ TEST_F(MigrationTest, ClaimFilesThatCannotMoveAreKept) {
     EXPECT_FALSE(fs::exists(old_ / "MD" / "MD050115.UN0"));
     EXPECT_FALSE(fs::exists(old_ / "TLB3.exe"));
     EXPECT_EQ(*fs::readFile(data_ / "MD" / "MD050115.F00"), "newer claims");
-    EXPECT_NE(prompter_.calls().back().text.find("MD050115.F00"), std::string::npos);
+    EXPECT_NE(prompter_.calls().back().text.find(
+                  "MD050115.F00 (a file of the same name is in the data folder already)"),
+              std::string::npos)
+        << prompter_.calls().back().text;
+}
+
+// The data folder's disk fills while a claim file is copied in: the file
+// stays in the older folder and the message gives the real reason.
+TEST_F(MigrationTest, AFullDiskIsNamedAsTheReason) {
+    testsupport::SmallDisk disk(data_, "1m");
+    if (!disk.mounted()) GTEST_SKIP() << "a tmpfs cannot be mounted here";
+    fs::writeFile(old_ / "MD" / "MD050115.F00", std::string(2 << 20, 'c'));
+    prompter_.reply(dlg::UserReply::Yes).reply(dlg::UserReply::OK);
+    EXPECT_EQ(migrate(ClaimMove::All), MigrationEnd::Done);
+    EXPECT_EQ(fs::fileSize(old_ / "MD" / "MD050115.F00"), std::uintmax_t(2 << 20));
+    const std::string& told = prompter_.calls().back().text;
+    EXPECT_NE(told.find("MD050115.F00 ("), std::string::npos) << told;
+    EXPECT_NE(told.find("space"), std::string::npos) << told;
+    EXPECT_EQ(told.find("same name"), std::string::npos) << told;
+    EXPECT_FALSE(fs::exists(data_ / "MD" / "MD050115.F00"));
 }
 
 // Links inside the old folder, to the data folder and to a folder and a

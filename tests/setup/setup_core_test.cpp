@@ -3,7 +3,12 @@
 // installation run end to end.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <map>
+#include <set>
 
 #include "common/default_settings.h"
 #include "common/registry_routines.h"
@@ -22,6 +27,8 @@
 #include "support/fixture_tables.h"
 #include "support/support_archive.h"
 #include "support/temp_folder.h"
+#include "demo_archive.h"
+#include "small_disk.h"
 
 namespace qm::setup {
 namespace {
@@ -304,6 +311,7 @@ TEST_F(InstallRunTest, NewInstallationWithTwoCarriers) {
     EXPECT_NE(prompter_.calls()[0].text.find("Error 11 decompressing your support files for Cedar Dental\r\n"
                                              "There are no support files available"),
               std::string::npos);
+    EXPECT_NE(prompter_.calls()[0].text.find("for more information.\r\nNo file"), std::string::npos) << messages();
 
     db::RowSet rows = carriers();
     ASSERT_EQ(rows.rows.size(), 3u);
@@ -365,9 +373,9 @@ TEST_F(InstallRunTest, UpgradeCarriesHistoryAndOldCarrierFiles) {
         for (auto& row : FillCarriersList(db, data_.string()))
             if (row.abbr() == "QQ") c.chosen.push_back(row);
     }
-    prompter_.reply(dlg::UserReply::OK).reply(dlg::UserReply::OK);
+    prompter_.reply(dlg::UserReply::OK).reply(dlg::UserReply::OK).reply(dlg::UserReply::OK);
     ASSERT_EQ(runInstallation(store_, shared_, prompter_, ports_, c), InstallEnd::Finished) << messages();
-    ASSERT_EQ(prompter_.calls().size(), 2u) << messages();
+    ASSERT_EQ(prompter_.calls().size(), 3u) << messages();
     EXPECT_NE(prompter_.calls()[0].text.find("This Carrier is no longer supported"), std::string::npos);
     EXPECT_NE(prompter_.calls()[1].text.find("We found a carrier listed in your carrier file (Custom)"),
               std::string::npos);
@@ -387,6 +395,9 @@ TEST_F(InstallRunTest, UpgradeCarriesHistoryAndOldCarrierFiles) {
     // The data folder's own history stays beside it under a dated name.
     std::vector<fs::Entry> kept = fs::list(data_, "HISTORY-*.dbf");
     ASSERT_EQ(kept.size(), 1u);
+    // The run's last message names it.
+    EXPECT_NE(prompter_.calls()[2].text.find("kept beside it as " + kept[0].path.string() + "."), std::string::npos)
+        << messages();
     dbf::Table own = dbf::Table::open(kept[0].path, dbf::Table::Mode::ReadOnly);
     EXPECT_EQ(own.get(0, 0), dbf::Value(std::string("NEW1")));
 
@@ -405,9 +416,13 @@ TEST_F(InstallRunTest, AnEarlierCarrierFolderOutsideItsPlaceIsRefused) {
         c.chosen[0][kCarPath] = path;
         prompter_.reply(dlg::UserReply::OK);
         EXPECT_EQ(runInstallation(store_, shared_, prompter_, ports_, c), InstallEnd::Refused) << path;
-        EXPECT_NE(prompter_.calls().back().text.find("is not a folder of its own below the data folder"),
+        const std::string& told = prompter_.calls().back().text;
+        EXPECT_NE(told.find("is not a folder of its own below the data folder"), std::string::npos) << told;
+        // Not sent to the carrier pages, which have no folder box.
+        EXPECT_EQ(told.find("carrier pages"), std::string::npos) << told;
+        EXPECT_NE(told.find("Press Back to the list of carriers, move that carrier out of the carriers to install"),
                   std::string::npos)
-            << prompter_.calls().back().text;
+            << told;
         EXPECT_EQ(*fs::readFile(data_ / "Carrier.dbf"), "live carriers") << path;
     }
 }
@@ -466,9 +481,168 @@ TEST_F(InstallRunTest, ValuesTooWideAreRefusedBeforeAnythingIsTouched) {
     EXPECT_NE(prompter_.calls()[0].text.find("Acorn Benefit: SUB_ID is longer than 16 characters"),
               std::string::npos);
     EXPECT_NE(prompter_.calls()[0].text.find("Cedar Dental: PROTOCOL must be a whole number"), std::string::npos);
+    EXPECT_NE(prompter_.calls()[0].text.find("Correct the values you typed on the carrier pages"), std::string::npos);
+    EXPECT_NE(prompter_.calls()[0].text.find("come from the list of carriers you can install"), std::string::npos);
     EXPECT_TRUE(ports_.values.empty());
     EXPECT_EQ(carriers().rows.size(), 0u);
     EXPECT_FALSE(fs::exists(data_ / "HISTORY.dbf"));
+}
+
+// A run that fails (a file where a carrier folder goes, Abort) or is killed
+// part-way leaves no carrier table, so the next start offers the wizard
+// again; the run made again finishes.
+TEST_F(InstallRunTest, AFailedRunLeavesNoCarrierTableAndCanBeMadeAgain) {
+    archive({{"ABVALID.dbf.AB", "v"}, {"CDVALID.dbf.CD", "c"}, {"Extra.txt.app", "x"}});
+    fs::writeFile(data_ / "ABPAYER", "a file where a carrier folder goes");
+    InstallChoices c = choices(false, {"AB", "CD"});
+    prompter_.reply(dlg::UserReply::Abort);
+    EXPECT_EQ(runInstallation(store_, shared_, prompter_, ports_, c), InstallEnd::Aborted) << messages();
+    ASSERT_EQ(prompter_.calls().size(), 1u) << messages();
+    EXPECT_EQ(prompter_.calls()[0].title, "Error");
+    EXPECT_FALSE(fs::exists(data_ / "Carrier.dbf"));
+
+    stdfs::remove(data_ / "ABPAYER");
+    c = choices(false, {"AB", "CD"});
+    ASSERT_EQ(runInstallation(store_, shared_, prompter_, ports_, c), InstallEnd::Finished) << messages();
+    EXPECT_EQ(carriers().rows.size(), 3u);
+    EXPECT_TRUE(fs::exists(data_ / "ABPAYER" / "ABVALID.dbf"));
+    EXPECT_FALSE(fs::exists(data_ / kTempCarrierFile));
+    EXPECT_FALSE(stdfs::exists(data_ / ".setup-carriers"));
+}
+
+// Ends the process at a given progress value, as a power cut or a kill would.
+class KillingPorts : public InstallPorts {
+public:
+    explicit KillingPorts(int at) : at_(at) {}
+    void progress(int value) override {
+        if (value >= at_) ::raise(SIGKILL);
+    }
+
+private:
+    int at_;
+};
+
+TEST_F(InstallRunTest, ARunKilledPartWayLeavesNoCarrierTable) {
+    archive({{"ABVALID.dbf.AB", "v"}, {"CDVALID.dbf.CD", "c"}, {"Extra.txt.app", "x"}});
+    for (int killAt : {25, 29, 31, 95}) {
+        const InstallChoices c = choices(false, {"AB", "CD"});
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            KillingPorts ports(killAt);
+            dlg::ScriptedPrompter quiet;
+            try {
+                runInstallation(store_, shared_, quiet, ports, c);
+            } catch (...) {
+            }
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "killed at " << killAt;
+        EXPECT_FALSE(fs::exists(data_ / "Carrier.dbf")) << "killed at " << killAt;
+    }
+    const InstallChoices c = choices(false, {"AB", "CD"});
+    ASSERT_EQ(runInstallation(store_, shared_, prompter_, ports_, c), InstallEnd::Finished) << messages();
+    EXPECT_EQ(carriers().rows.size(), 3u);
+}
+
+// The disk fills while the earlier history is copied in: the data folder's
+// own history goes back in place and the message says so.
+TEST_F(InstallRunTest, AHistoryThatCannotMoveIsPutBack) {
+    testsupport::SmallDisk disk(data_, "1m");
+    if (!disk.mounted()) GTEST_SKIP() << "a tmpfs cannot be mounted here";
+    testsupport::makeTablesFromFolder(kFixtures / "data", data_);
+    earlier("earlier");
+    fs::writeFile(earlier_ / "HISTORY.dbf", std::string(3 << 20, 'h'));
+    common::tables::CreateHistoryTable(data_);
+    db::Database(data_).exec("INSERT INTO HISTORY (CHARTNO) VALUES ('NEW1')");
+    InstallChoices c = choices(true, {"AB"});
+
+    prompter_.reply(dlg::UserReply::Abort);
+    EXPECT_EQ(runInstallation(store_, shared_, prompter_, ports_, c), InstallEnd::Aborted) << messages();
+    ASSERT_EQ(prompter_.calls().size(), 1u) << messages();
+    EXPECT_NE(messages().find("the data folder's own history is back in place as HISTORY.dbf"), std::string::npos)
+        << messages();
+    EXPECT_TRUE(fs::list(data_, "HISTORY-*.dbf").empty());
+    const db::RowSet own = db::Database(data_).queryAll("SELECT CHARTNO FROM HISTORY");
+    ASSERT_EQ(own.rows.size(), 1u);
+    EXPECT_EQ(std::get<std::string>(own.at(0, "CHARTNO")), "NEW1");
+    EXPECT_EQ(fs::fileSize(earlier_ / "HISTORY.dbf"), std::uintmax_t(3 << 20));
+    EXPECT_FALSE(fs::exists(data_ / "Carrier.dbf"));
+}
+
+// A carrier name wider than CARRIER's column is shortened, unique among the
+// chosen carriers, instead of refusing the installation.
+TEST_F(InstallRunTest, LongCarrierNamesAreShortenedToUniqueNames) {
+    archive({{"ABVALID.dbf.AB", "v"}, {"CDVALID.dbf.CD", "c"}, {"Extra.txt.app", "x"}});
+    const struct {
+        const char* names[2];
+        const char* expected[2];
+    } cases[] = {
+        {{"Birch Exchange West", "Cedar Dental"}, {"Birch West", "Cedar Dental"}},
+        {{"Acorn Benefit Health Plans", "Acorn Benefit Plans"}, {"Acorn Plans", "Acorn Plans 2"}},
+        {{"Acorn Plans", "Acorn Benefit Health Plans"}, {"Acorn Plans", "Acorn Plans 2"}},
+        {{"Supercalifragilistic", "Supercalifragilistico"}, {"Supercalifragi", "Supercalifra 2"}},
+    };
+    for (const auto& t : cases) {
+        InstallChoices c = choices(false, {"AB", "CD"});
+        c.chosen[0].text = t.names[0];
+        c.chosen[1].text = t.names[1];
+        ASSERT_EQ(runInstallation(store_, shared_, prompter_, ports_, c), InstallEnd::Finished) << messages();
+        const db::RowSet rows = db::Database(data_).queryAll("SELECT CAR_NAME FROM CARRIER ORDER BY CAR_ABBR");
+        ASSERT_EQ(rows.rows.size(), 3u);
+        EXPECT_EQ(std::get<std::string>(rows.at(0, "CAR_NAME")), t.expected[0]) << t.names[0];
+        EXPECT_EQ(std::get<std::string>(rows.at(1, "CAR_NAME")), t.expected[1]) << t.names[1];
+    }
+    EXPECT_TRUE(prompter_.calls().empty()) << messages();
+}
+
+// The first-start demo: every carrier its master list offers has support
+// files in its Support.zip, a contractor name and an abbreviation of its own.
+TEST_F(InstallRunTest, EveryCarrierTheDemoOffersInstallsWithItsSupportFiles) {
+    stdfs::remove(data_ / "MCARRIER.dbf");
+    testsupport::makeTablesFromFolder(kFixtures / "demo", data_);
+    ASSERT_TRUE(testsupport::makeSupportArchive(data_, common::supportArchivePassword(store_),
+                                                testsupport::demoArchiveMembers(QM_FIXTURES_DIR, data_)));
+    const db::RowSet offered = db::Database(data_).queryAll("SELECT CAR_ABBR, CAR_FULLNM FROM MCARRIER");
+    std::vector<std::string> abbrs;
+    for (std::size_t i = 0; i < offered.rows.size(); ++i) {
+        abbrs.push_back(std::get<std::string>(offered.at(i, "CAR_ABBR")));
+        const auto* contractor = std::get_if<std::string>(&offered.at(i, "CAR_FULLNM"));
+        EXPECT_TRUE(contractor && !contractor->empty()) << abbrs.back();
+    }
+    EXPECT_EQ(std::set<std::string>(abbrs.begin(), abbrs.end()).size(), abbrs.size());
+    InstallChoices c = choices(false, abbrs);
+    ASSERT_EQ(c.chosen.size(), 8u);
+    ASSERT_EQ(runInstallation(store_, shared_, prompter_, ports_, c), InstallEnd::Finished) << messages();
+    EXPECT_TRUE(prompter_.calls().empty()) << messages();
+    EXPECT_EQ(carriers().rows.size(), 9u);
+    EXPECT_TRUE(fs::exists(data_ / "BWWEST" / "BWVALID.dbf"));
+    EXPECT_TRUE(fs::exists(data_ / "NUPAYER" / "NUVALID.dbf"));
+}
+
+// In AltaPoint mode a Support.zip without the AltaPoint copies says so in
+// words: what is missing, what it means and what to do.
+TEST_F(InstallRunTest, MissingAltaPointFilesAreExplained) {
+    archive({{"ABVALID.dbf.AB", "v"}, {"Extra.txt.app", "x"}});
+    shared_.IsAltaPoint = true;
+    const stdfs::path alta = tmp_.path() / "alta";
+    stdfs::create_directories(alta);
+    InstallChoices c = choices(false, {"AB"});
+    c.apTableType = "ADS_CDX";
+    c.apDataPath = alta.string();
+    c.apPrefix = "P1";
+    prompter_.reply(dlg::UserReply::OK);
+    ASSERT_EQ(runInstallation(store_, shared_, prompter_, ports_, c), InstallEnd::Finished) << messages();
+    ASSERT_EQ(prompter_.calls().size(), 1u) << messages();
+    const std::string& told = prompter_.calls()[0].text;
+    for (const std::string& part :
+         {std::string("holds none of the AltaPoint copies of ANSIFORM.dbf, ANSIICMD.dbf and RCVIDS.dbf"),
+          "your AltaPoint data folder " + fs::EndingSlash(alta.string()), std::string("may not work"),
+          std::string("Ask your Quillmark dealer")})
+        EXPECT_NE(told.find(part), std::string::npos) << told;
+    EXPECT_EQ(told.find("matches"), std::string::npos) << told;
 }
 
 TEST_F(InstallRunTest, MissingArchiveStillYieldsTheCarrierTable) {
