@@ -335,7 +335,7 @@ TEST_F(RequestFiles, AnInterchangeThatCannotBeAddressedIsNotWritten) {
 TEST_F(RequestFiles, CreateFileSortsGroupsAndWritesOneFilePerCarrier) {
     setBatchId(2000);
     std::string longSbr = "NM1*IL*1*LONG*JO****MI*M9~";
-    for (int i = 0; i < 10; ++i) longSbr += "REF*1L*ABCDEFGHIJKLMNOPQRSTUVWXYZ~";
+    for (int i = 0; i < 9; ++i) longSbr += "REF*1L*ABCDEFGHIJKLMNOPQRSTUVWXYZ~";  // as many as a level takes
     longSbr += "DMG*D8*19600101*F~";
     const std::vector<RequestRow> list = {
         row("MC", payer("Acme"), provider("P"), longSbr),
@@ -420,6 +420,53 @@ TEST_F(RequestFiles, EachPayerGetsAnInterchangeOfItsOwnAndTraceNumbersDoNotRepea
         << told;
     EXPECT_NE(told.find("out-box"), std::string::npos);
     EXPECT_EQ(WrittenFilesText({}), "");
+}
+
+// Inquiries as the pages build them, 24 in one file: subscribers and
+// dependents, every box at its longest, an unknown sex,
+// accented and pasted text.
+TEST_F(RequestFiles, TwentyFourInquiriesOfEveryKindMakeOneValidFile) {
+    std::vector<RequestRow> list;
+    for (int i = 0; i < 24; ++i) {
+        const std::string n = std::to_string(i);
+        Inquiry q;
+        auto person = [&](auto change, const std::string& last) {
+            const std::string values[] = {"C" + n,
+                                          last + std::string(35 - last.size(), 'X'),
+                                          "Andr\xE9" + std::string(20, 'Y'),
+                                          std::string(25, 'M'),
+                                          "1 Main St\r\nApt " + n + std::string(38, 'A'),
+                                          std::string(30, 'T'),
+                                          i % 3 ? "OH" : "PA",
+                                          i % 2 ? "123456789012345" : "436",
+                                          "3/5/19" + std::to_string(40 + i)};
+            for (int box = 0; box <= 8; ++box) change(box, values[box]);
+        };
+        person([&](int box, const std::string& v) { q.txtPtInfo_Change(box, v); }, "PATIENT" + n);
+        q.cboPtSex_Change(i % 3 == 0 ? "M" : i % 3 == 1 ? "F" : "U");
+        if (i % 2) {
+            q.setSelfInsured(false);
+            person([&](int box, const std::string& v) {
+                if (box) q.txtGuarantorInfo_Change(box, v);
+            }, "SUBSCRIBER" + std::to_string(i / 4));
+        }
+        const char* provider[] = {"", "Welby", "Ann", "B", "2 Oak St", "Dayton", "OH", "45403", "311223344", "P99"};
+        for (int box = 0; box <= 9; ++box) q.txtPRVInfo_Change(box, provider[box]);
+        q.txtPayerID_Change("12345");
+        q.applyPayerRoute(PayerRoute{"MC", "MEDICARE PART B OF OHIO"});
+        q.txtInsInfo_Change(2, std::string(78, '9') + n);
+        q.txtInsInfo_Change(3, std::string(30, 'G'));
+        ASSERT_EQ(q.addRefusal(kMorning), std::nullopt) << i;
+        list.push_back(q.requestRow());
+    }
+    EXPECT_TRUE(CreateRequestFiles(list, context).empty());
+    ASSERT_EQ(context.written.size(), 1u);
+    EXPECT_EQ(context.written[0].requests, 24);
+    const std::string file = readAll(context.written[0].path);
+    EXPECT_EQ(problemsOf(file), std::vector<std::string>{});
+    EXPECT_EQ(valuesAfter(file, "TRN*1*").size(), 24u);
+    EXPECT_NE(file.find("*ANDREYYYY"), std::string::npos);
+    EXPECT_NE(file.find("N4*" + std::string(30, 'T') + "*PA*436~"), std::string::npos);
 }
 
 TEST_F(RequestFiles, RequestsOfACarrierNotWrittenStayInTheList) {

@@ -6,10 +6,11 @@
 // the order source (20), receiver (21), subscriber (22), dependent (23),
 // each lowest level with its trace number (none repeated) and inquiry, the
 // payer of each source level the receiver its group and interchange are
-// addressed to, no empty trailing elements, values within their elements'
-// shortest and longest lengths, codes of this version where codes go (DTP01
-// 102, 307, 435 or 472; DMG03 F or M), and only the X12 character set. Returns the problems found, one line each;
-// none for a valid file.
+// addressed to, at most 9 REF segments a level, no empty trailing elements,
+// values within their elements' shortest and longest lengths, codes of this
+// version where codes go (DTP01 102, 307, 435 or 472; DMG03 F or M), and only
+// the X12 character set. Returns the problems found, one line each; none for
+// a valid file.
 #pragma once
 
 #include <map>
@@ -104,6 +105,7 @@ inline std::vector<std::string> x12_270Problems(const std::string& text) {
     int hlNext = 1;
     std::string openHl;   // the level being read
     bool traced = false, asked = false;
+    int references = 0;  // REF segments of the level being read
     auto closeLevel = [&] {
         // A subscriber or dependent asked about carries a trace number and an inquiry.
         if (!openHl.empty() && hlChildCode[openHl] == "0" && (hlCode[openHl] == "22" || hlCode[openHl] == "23") &&
@@ -111,6 +113,7 @@ inline std::vector<std::string> x12_270Problems(const std::string& text) {
             problem("HL " + openHl + " has no TRN or no EQ");
         openHl.clear();
         traced = asked = false;
+        references = 0;
     };
     for (const auto& s : segments) {
         const std::string& id = s[0];
@@ -207,6 +210,8 @@ inline std::vector<std::string> x12_270Problems(const std::string& text) {
             if (el(3).size() != 10 || (el(3)[0] != '1' && el(3)[0] != '9')) problem(where + ": TRN03 is not an originator ID");
         } else if (id == "EQ") {
             asked = true;
+        } else if (id == "REF") {
+            if (++references == 10) problem(where + ": more than 9 REF segments in one level");
         } else if (id == "NM1") {
             const std::string level = hlCode[openHl];
             static const std::map<std::string, std::string> entityOf = {{"20", "PR"}, {"21", "1P"}, {"22", "IL"}, {"23", "03"}};
