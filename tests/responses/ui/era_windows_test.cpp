@@ -158,6 +158,46 @@ TEST_F(EraWindow, EmptyFileKeepsTheCaptionsAndAdvancedOptions) {
     EXPECT_EQ(shared.NotepadFile, report);
 }
 
+// A remittance cut short (no SE, GE or IEA): the window names it incomplete,
+// and saving it as an ERA file asks first, No being the default.
+TEST_F(EraWindow, AnIncompleteFileIsNamedAndSavedOnlyWhenConfirmed) {
+    const std::string whole = readBytes(kFixtures / "era_crlf_at_106.835");
+    writeBytes(report, whole.substr(0, whole.find("SVC*HC:85025") + 10));
+    ini().setValue("ERAs", "DefaultSaveOption", "0");
+    ini().setValue("ERAs", "DefaultPrintOption", "2");
+    for (const dlg::UserReply answer : {dlg::UserReply::No, dlg::UserReply::Yes}) {
+        SCOPED_TRACE(dlg::replyName(answer));
+        const sfs::path saved = install.data() / "remit_CHK3003.era";
+        sfs::remove(saved);
+        dlg::ScriptedPrompter asked;
+        asked.reply(answer);
+        EraWindowServices askingServices{shared, asked, chooser, reportWindow, [](const std::string&) {}};
+        frmERADetected window(askingServices, report);
+        window.show();
+        QLabel* warning = window.findChild<QLabel*>(QStringLiteral("lblIncomplete"));
+        ASSERT_NE(warning, nullptr);
+        EXPECT_TRUE(warning->text().startsWith(QStringLiteral("WARNING: THIS FILE IS INCOMPLETE.")));
+        EXPECT_TRUE(warning->text().contains(QStringLiteral("transaction set 0001 (it has no SE segment)")));
+        expectCaptionsFit(&window);
+        // Nothing overlaps the warning.
+        for (QWidget* child : window.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            if (child != warning) EXPECT_FALSE(child->geometry().intersects(warning->geometry())) << child->objectName().toStdString();
+        EXPECT_LE(window.frameGeometry().height(), 768);
+        if (answer == dlg::UserReply::Yes) chooser.choose(saved.string());
+        window.cmdOK_Click();
+        ASSERT_EQ(asked.calls().size(), 1u);
+        EXPECT_EQ(asked.calls()[0].title, "Incomplete ERA file");
+        EXPECT_EQ(asked.calls()[0].buttons, dlg::Buttons::YesNo);
+        EXPECT_EQ(asked.calls()[0].defaultButton, 2);  // No
+        EXPECT_NE(asked.calls()[0].text.find("it has no SE segment"), std::string::npos);
+        EXPECT_EQ(sfs::exists(saved), answer == dlg::UserReply::Yes);
+    }
+    // A whole file asks nothing and shows no warning.
+    writeBytes(report, whole);
+    frmERADetected window(services, report);
+    EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("lblIncomplete")), nullptr);
+}
+
 TEST_F(EraWindow, MissingFileShowsTheErrorBox) {
     prompter.reply(dlg::UserReply::Ignore);
     frmERADetected window(services, (install.data() / "gone.835").string());
