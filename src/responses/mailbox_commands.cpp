@@ -72,7 +72,8 @@ std::string unpack(const MailboxContext& context, MailboxList& list, std::size_t
             db.exec("INSERT INTO RPTS (FILE, \"DATE\", \"FROM\", SORTDATE) VALUES (?, ?, ?, ?)",
                     {file, common::GeneralDate(received), zipRow.from, common::FormatDate(received, "yymmdd hhnn")});
             return true;
-        });
+        }, {}, context.unpackProgress);
+    if (unpacked.code == zip::Code::Cancelled) return std::string(kZipPreviewText);
     if (unpacked.code != zip::Code::Ok) {
         MailboxRow& row = list.rows[index];
         const std::string note = kNoteZipNotUnpacked + unpacked.reason;
@@ -162,8 +163,9 @@ PreviewOutcome PreviewReport(const MailboxContext& context, MailboxList& list, b
         } else if (kind == kKindClaim) {
             recordKind(context, row, kTypeClaimFile, kTypeClaimFile);
         } else if (kind == kKindZip) {
-            // A refill does not try again a zip that could not be unpacked.
-            if (automatic && !row.type.empty()) outcome.text = std::string(kZipPreviewText) + "\r\n\r\n" + row.note;
+            // A zip refused before is not unpacked again: its reason shows.
+            if ((automatic && !row.type.empty()) || refusedBefore(row.type, row.note))
+                outcome.text = std::string(kZipPreviewText) + "\r\n\r\n" + row.note;
             else outcome.text = unpack(context, list, index);
         } else {
             outcome.text = previewText(head);

@@ -425,10 +425,18 @@ TEST_F(Mailbox, FailingZipShowsTheErrorAndRecordsNothing) {
     EXPECT_EQ(column("SELECT COUNT(*) FROM RPTS"), std::vector<std::string>{"2"});
 }
 
+// Many small members of zeros: none past the limits alone, the archive past
+// them together.
+std::vector<testsupport::ZipMember> manySmallMembers() {
+    std::vector<testsupport::ZipMember> members;
+    for (int i = 0; i < 200; ++i) members.push_back({"r" + std::to_string(1000 + i) + ".txt", std::string(256 << 10, '\0')});
+    return members;
+}
+
 // A zip whose members unpack in part: nothing of that unpacking stays (no
-// folder, no rows), the zip stays a report with the reason, and a refill's
-// preview does not try it again; a click does.
-TEST_F(Mailbox, AZipThatFailsPartWayLeavesNothingAndIsNotRetriedOnRefill) {
+// folder, no rows), the zip stays a report with the reason, and neither a
+// refill's preview nor a click tries it again: the reason shows.
+TEST_F(Mailbox, AZipThatFailsPartWayLeavesNothingAndIsNotRetried) {
     const std::string longName(250, 'n');
     struct Case {
         std::string name;
@@ -438,6 +446,7 @@ TEST_F(Mailbox, AZipThatFailsPartWayLeavesNothingAndIsNotRetriedOnRefill) {
     } cases[] = {
         {"big.zip", {{"one.txt", "first"}, {"two.txt", std::string(3000, 'b')}}, 2000, "6", "unpacks to 3000 bytes"},
         {"bomb.zip", {{"one.txt", "first"}, {"zeros.txt", std::string(3 << 20, '\0')}}, 0, "6", "times its packed size"},
+        {"many.zip", manySmallMembers(), 0, "6", "times their packed size"},
         {"climb.zip", {{"one.txt", "first"}, {"../x.txt", "evil"}}, 0, "2", "x.txt"},
         {"long.zip", {{"one.txt", "first"}, {longName + ".txt", "x"}}, 0, "3", "longer than 254"},
     };
@@ -467,18 +476,19 @@ TEST_F(Mailbox, AZipThatFailsPartWayLeavesNothingAndIsNotRetriedOnRefill) {
                   std::vector<std::string>{kTypeZipNotUnpacked});
         EXPECT_NE(shown.text.value_or("").find(kNoteZipNotUnpacked), std::string::npos);
 
-        // A refill previews it without a second try; a click tries again.
+        // Neither a refill nor a click tries it again: its reason shows.
         list = listOf("INBOX");
         for (std::size_t i = 0; i < list.rows.size(); ++i) list.selected[i] = list.rows[i].file == zip.string();
         PreviewReport(limited, list, true);
         EXPECT_EQ(prompter.calls().size(), boxes + 1);
-        prompter.reply(UserReply::OK);
-        PreviewReport(limited, list, false);
-        EXPECT_EQ(prompter.calls().size(), boxes + 2);
+        const PreviewOutcome clicked = PreviewReport(limited, list, false);
+        EXPECT_EQ(prompter.calls().size(), boxes + 1);
+        EXPECT_NE(clicked.text.value_or("").find(list.rows[index].note), std::string::npos);
+        EXPECT_TRUE(list.rows[index].note.starts_with(kNoteZipNotUnpacked));
         EXPECT_FALSE(fs::exists(folder));
     }
     EXPECT_FALSE(fs::exists(data().parent_path() / "x.txt"));
-    EXPECT_EQ(column("SELECT COUNT(*) FROM RPTS"), std::vector<std::string>{"4"});
+    EXPECT_EQ(column("SELECT COUNT(*) FROM RPTS"), std::vector<std::string>{"5"});
 }
 
 // A large report shows only its start, with a line saying so.
