@@ -549,6 +549,31 @@ TEST_F(Mailbox, ViewClaimFileUnwrapsTheKeptClaimFileOfTheBatch) {
     EXPECT_EQ(readBytes(kept), readBytes(kFixtures / "claims" / "prof_three_payers_crlf.837"));
 }
 
+// A 997 whose preview shows "Claim Batch Number: 1": Claim File opens the
+// kept claim file of batch 1 without asking, once viewed and also before.
+TEST_F(Mailbox, ViewClaimFileOfAViewed997FindsTheBatchItsPreviewShows) {
+    fs::create_directories(data() / "ClaimFiles");
+    const fs::path kept = data() / "ClaimFiles" / "1.txt";
+    writeBytes(kept, readBytes(kFixtures / "claims" / "prof_small.837"));
+    for (const bool viewFirst : {true, false}) {
+        SCOPED_TRACE(viewFirst);
+        const std::string name = viewFirst ? "viewed.997" : "unviewed.997";
+        const std::string file = addReport(name, "", readBytes(kFixtures / "responses" / "ack_errors.997"));
+        MailboxList list = listOf("INBOX");
+        for (std::size_t i = 0; i < list.rows.size(); ++i) list.selected[i] = list.rows[i].file == file;
+        if (viewFirst) {
+            const PreviewOutcome shown = PreviewReport(context(), list);
+            ASSERT_NE(shown.text.value_or("").find("Claim Batch Number:1"), std::string::npos);
+            EXPECT_EQ(list.rows[list.firstSelected()].batch, "1");
+            EXPECT_EQ(column("SELECT BATCH FROM RPTS WHERE FILE = ?", {file}), std::vector<std::string>{"1"});
+        }
+        handOvers.notepad.clear();
+        ViewClaimFiles(context(), list);
+        EXPECT_TRUE(prompter.calls().empty());
+        EXPECT_EQ(handOvers.notepad, std::vector<std::string>{kept.string() + "_unwrapped.txt"});
+    }
+}
+
 TEST_F(Mailbox, ViewClaimFileAsksWhenTheBatchNamesNoKeptFile) {
     addReport("a.997", "", "x", "", "", "../17");
     addReport("b.997", "", "x", "", "", "18");

@@ -149,7 +149,7 @@ TEST(AckCodes, ShippedFileHasEveryStandardCode) {
     } lists[] = {
         {"AK304", range(1, 8)},
         {"AK403", range(1, 10)},
-        {"AK502", join(join(range(1, 13), range(15, 17)), range(19, 23))},
+        {"AK502", join(join(range(1, 13), range(15, 17)), range(19, 27))},
         {"AK905", join(join(range(1, 6), range(10, 18)), range(23, 26))},
         {"TA105", range(0, 31, 3)},
     };

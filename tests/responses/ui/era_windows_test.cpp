@@ -4,6 +4,9 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTest>
 #include "platform/ui/report_renderer.h"
 #include <QPrinter>
 #include <QProgressBar>
@@ -26,7 +29,9 @@
 #include "platform/dialogs/file_chooser.h"
 #include "platform/dialogs/scripted_prompter.h"
 #include "platform/report/template_files.h"
+#include "platform/ui/child_window.h"
 #include "platform/ui/modal_helper.h"
+#include "platform/ui/twips.h"
 #include "responses/ui/frmERADetected.h"
 #include "responses/ui/frmERASearchAssistant.h"
 #include "sample_installation.h"
@@ -254,6 +259,27 @@ TEST(EraSearchWindow, SearchesAndOpensAResult) {
     results->setCurrentItem(nullptr);
     w.cmdView_Click();
     EXPECT_EQ(opened.size(), 1u);
+}
+
+// In a work area of 1024x768 that already holds a wide window (as View
+// Reports is), the search assistant is placed wholly within the area.
+TEST(EraSearchWindow, IsPlacedWithinTheWorkAreaBesideAWideWindow) {
+    common::SharedValues shared;
+    testsupport::TempFolder data;
+    shared.DataFolder = data.path().string();
+    QMdiArea area;
+    area.resize(1024, 700);
+    area.show();
+    auto* wide = new QWidget;
+    wide->resize(ui::toPixels(QSize(10200, 3210)));
+    ui::showChildWindow(&area, wide);
+    auto* assistant = new frmERASearchAssistant(shared, [](const std::string&) {});
+    ui::showChildWindow(&area, assistant);
+    QWidget* frame = ui::frameOf(assistant);
+    const QRect room = area.viewport()->rect();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return room.contains(frame->geometry()); }, 5000))
+        << "the assistant stands at " << frame->x() << "," << frame->y() << " size " << frame->width() << "x"
+        << frame->height() << " in an area of " << room.width() << "x" << room.height();
 }
 
 }  // namespace
