@@ -55,22 +55,10 @@ inline std::vector<std::string> x12_270Problems(const std::string& text) {
     for (char c : text)
         if ((c < 0x20 || c > 0x7E) && c != '\r' && c != '\n') problem("a character outside the X12 set");
 
-    std::vector<std::vector<std::string>> segments;
-    std::string seg;
-    for (char c : text) {
-        if (c == terminator) {
-            std::vector<std::string> parts(1);
-            for (char d : seg) {
-                if (d == element) parts.emplace_back();
-                else parts.back() += d;
-            }
-            segments.push_back(parts);
-            seg.clear();
-        } else if (!(seg.empty() && (c == '\r' || c == '\n'))) {
-            seg += c;
-        }
-    }
-    if (!seg.empty()) problem("text after the last segment terminator: " + seg);
+    std::string rest;
+    const std::vector<std::vector<std::string>> segments =
+        testsupport::x12check::segmentsOf(text, element, terminator, rest);
+    if (!rest.empty()) problem("text after the last segment terminator: " + rest);
 
     const std::vector<std::string>& isa = segments.front();
     const std::size_t isaWidths[] = {3, 2, 10, 2, 10, 2, 15, 2, 15, 6, 4, 1, 5, 9, 1, 1, 1};

@@ -60,22 +60,10 @@ inline std::vector<std::string> x12Problems(const std::string& text) {
     const char element = text[3], component = text[104], terminator = text[105];
 
     // The segments, line breaks after a terminator allowed.
-    std::vector<std::vector<std::string>> segments;
-    std::string seg;
-    for (char c : text) {
-        if (c == terminator) {
-            std::vector<std::string> parts(1);
-            for (char d : seg) {
-                if (d == element) parts.emplace_back();
-                else parts.back() += d;
-            }
-            segments.push_back(parts);
-            seg.clear();
-        } else if (!(seg.empty() && (c == '\r' || c == '\n'))) {
-            seg += c;
-        }
-    }
-    if (!seg.empty()) problem("text after the last segment terminator: " + seg);
+    std::string rest;
+    const std::vector<std::vector<std::string>> segments =
+        testsupport::x12check::segmentsOf(text, element, terminator, rest);
+    if (!rest.empty()) problem("text after the last segment terminator: " + rest);
 
     // ISA of fixed widths.
     const std::vector<std::string>& isa = segments.front();

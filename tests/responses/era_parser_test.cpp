@@ -434,6 +434,7 @@ TEST(EraParser, ARemittanceCutShortIsMarkedIncomplete) {
     const std::size_t se = wrongCount.find("SE*", wrongCount.find("ST*835*0002"));
     const std::size_t count = std::stoul(wrongCount.substr(se + 3));
     wrongCount.replace(se + 3, std::to_string(count).size(), std::to_string(count - 1));
+    EXPECT_FALSE(testing::x12_835Problems(wrongCount).empty());  // the check sees it too
     const std::string countNote =
         "counts " + std::to_string(count - 1) + " segments, but it holds " + std::to_string(count);
     const Case cases[] = {

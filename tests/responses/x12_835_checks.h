@@ -36,22 +36,9 @@ inline std::vector<std::string> x12_835Problems(const std::string& text) {
             problem("a character outside the X12 set");
             break;
         }
-    std::vector<std::vector<std::string>> segments;
-    std::string seg;
-    for (char c : text) {
-        if (c == terminator) {
-            std::vector<std::string> parts(1);
-            for (char d : seg) {
-                if (d == element) parts.emplace_back();
-                else parts.back() += d;
-            }
-            segments.push_back(parts);
-            seg.clear();
-        } else if (!(seg.empty() && (c == '\r' || c == '\n'))) {
-            seg += c;
-        }
-    }
-    if (!seg.empty()) problem("text after the last segment terminator: " + seg);
+    std::string rest;
+    const std::vector<std::vector<std::string>> segments = testsupport::x12check::segmentsOf(text, element, terminator, rest);
+    if (!rest.empty()) problem("text after the last segment terminator: " + rest);
 
     static const std::map<std::string, std::vector<int>> required = {
         {"GS", {1, 2, 3, 4, 5, 6, 7, 8}}, {"ST", {1, 2}}, {"BPR", {1, 2, 3, 4}}, {"TRN", {1, 2, 3}},
@@ -79,9 +66,8 @@ inline std::vector<std::string> x12_835Problems(const std::string& text) {
         if (isa[12] != "00401") problem("ISA12 is not 00401");
     }
 
-    int gsInIsa = 0, stInGs = 0, inSt = 0;
-    bool isaOpen = false, gsOpen = false;
-    std::string isaCtl, gsCtl, stCtl, previous;
+    testsupport::x12check::EnvelopeWalk envelope{"HP", "004010X091A1", "835", &problems};
+    std::string previous;
     double check = 0, claimsPaid = 0, adjustments = 0;
     bool payer = false, payee = false, numbered = false, named = true;
     for (const auto& s : segments) {
@@ -96,7 +82,6 @@ inline std::vector<std::string> x12_835Problems(const std::string& text) {
         if (id != "ISA" && id != "SVC" && id != "PLB")
             for (const std::string& e : s)
                 if (e.find(component) != std::string::npos) problem(where + " holds the component separator");
-        if (inSt) ++inSt;
         if (auto it = required.find(id); it != required.end())
             for (int i : it->second)
                 if (el(static_cast<std::size_t>(i)).empty()) problem(where + ": required element " + std::to_string(i) + " missing");
@@ -105,50 +90,20 @@ inline std::vector<std::string> x12_835Problems(const std::string& text) {
                 if (!el(static_cast<std::size_t>(i)).empty() && !isAmount(el(static_cast<std::size_t>(i))))
                     problem(where + ": element " + std::to_string(i) + " is not an amount");
 
-        if (id == "ISA") {
-            if (isaOpen) problem("ISA inside an interchange");
-            isaOpen = true;
-            gsInIsa = 0;
-            isaCtl = el(13);
-        } else if (id == "GS") {
-            if (!isaOpen || gsOpen) problem("GS outside an interchange or inside a group");
-            gsOpen = true;
-            ++gsInIsa;
-            stInGs = 0;
-            gsCtl = el(6);
-            if (el(1) != "HP") problem("GS01 is not HP");
-            if (el(8) != "004010X091A1") problem("GS08 is not the 835 4010 version");
-            if (!isDate(el(4))) problem("GS04 is not a date");
-        } else if (id == "ST") {
-            if (!gsOpen || inSt) problem("ST outside a group or inside a transaction set");
-            ++stInGs;
-            inSt = 1;
-            stCtl = el(2);
-            claimsPaid = adjustments = check = 0;
-            payer = payee = numbered = false;
-            named = true;
-            if (el(1) != "835") problem("ST01 is not 835");
-        } else if (id == "SE") {
-            if (!inSt) problem("SE without ST");
-            else if (el(1) != std::to_string(inSt)) problem("SE01 " + el(1) + " but " + std::to_string(inSt) + " segments");
-            if (el(2) != stCtl) problem("SE02 does not repeat ST02");
-            if (!named) problem("the last claim of transaction set " + stCtl + " names no patient (NM1*QC)");
-            if (!payer || !payee) problem("transaction set " + stCtl + " names no payer (N1*PR) or no payee (N1*PE)");
-            if (std::fabs(claimsPaid - adjustments - check) > 0.005)
-                problem("transaction set " + stCtl + " out of balance: claims " + std::to_string(claimsPaid) +
-                        " less adjustments " + std::to_string(adjustments) + " is not BPR02 " + std::to_string(check));
-            inSt = 0;
-        } else if (id == "GE") {
-            if (!gsOpen || inSt) problem("GE outside a group or inside a transaction set");
-            if (el(1) != std::to_string(stInGs)) problem("GE01 " + el(1) + " but " + std::to_string(stInGs) + " transaction sets");
-            if (el(2) != gsCtl) problem("GE02 does not repeat GS06");
-            gsOpen = false;
-        } else if (id == "IEA") {
-            if (!isaOpen || gsOpen) problem("IEA outside an interchange or inside a group");
-            if (el(1) != std::to_string(gsInIsa)) problem("IEA01 " + el(1) + " but " + std::to_string(gsInIsa) + " groups");
-            if (el(2) != isaCtl) problem("IEA02 does not repeat ISA13");
-            isaOpen = false;
-        } else if (!inSt) {
+        const std::string setControl = envelope.stCtl;
+        if (envelope.step(s)) {
+            if (id == "ST") {
+                claimsPaid = adjustments = check = 0;
+                payer = payee = numbered = false;
+                named = true;
+            } else if (id == "SE") {
+                if (!named) problem("the last claim of transaction set " + setControl + " names no patient (NM1*QC)");
+                if (!payer || !payee) problem("transaction set " + setControl + " names no payer (N1*PR) or no payee (N1*PE)");
+                if (std::fabs(claimsPaid - adjustments - check) > 0.005)
+                    problem("transaction set " + setControl + " out of balance: claims " + std::to_string(claimsPaid) +
+                            " less adjustments " + std::to_string(adjustments) + " is not BPR02 " + std::to_string(check));
+            }
+        } else if (!envelope.inSt) {
             problem(where + " outside a transaction set");
         } else if (id == "BPR") {
             if (previous != "ST") problem(where + ": BPR does not follow ST");
@@ -178,7 +133,7 @@ inline std::vector<std::string> x12_835Problems(const std::string& text) {
         }
         previous = id;
     }
-    if (isaOpen || gsOpen || inSt) problem("the file ends inside an envelope");
+    if (envelope.open()) problem("the file ends inside an envelope");
     return problems;
 }
 
