@@ -20,15 +20,22 @@ struct NoWindow : finishing::ReportWindow {
     void show() override {}
 };
 
-TEST(EraReport, SeveralEobsOnePagePerCheck) {
-    testsupport::TempFolder data;
+// Runs the remittance handler on `text` into fresh tables in `data`; the
+// shared values then name the report and its tables.
+void runHandler(const std::string& text, bool multiple, testsupport::TempFolder& data, common::SharedValues& shared) {
     testsupport::makeTablesFromFolder(kFixtures / "era_data", data.path());
-    common::SharedValues shared;
     shared.DataFolder = data.path().string();
     dlg::ScriptedPrompter prompter;
     NoWindow window;
     EraHandlerContext context{shared, prompter, window};
-    ASSERT_TRUE(ERAHandler(testsupport::readBytes(kFixtures / "era_two_checks.835"), true, context));
+    ASSERT_TRUE(ERAHandler(text, multiple, context));
+    EXPECT_TRUE(prompter.calls().empty());
+}
+
+TEST(EraReport, SeveralEobsOnePagePerCheck) {
+    testsupport::TempFolder data;
+    common::SharedValues shared;
+    runHandler(testsupport::readBytes(kFixtures / "era_two_checks.835"), true, data, shared);
     const report::ReportRegistry registry = report::ReportRegistry::standard();
     const report::ReportDefinition* eras = registry.find(shared.ReportTemplate);
     ASSERT_NE(eras, nullptr);
@@ -72,12 +79,7 @@ TEST(EraReport, SeveralEobsOnePagePerCheck) {
 // claim payment is a claim of its own.
 TEST(EraReport, ProviderAdjustmentWithItsCheckAndEachClaimPaymentApart) {
     testsupport::TempFolder data;
-    testsupport::makeTablesFromFolder(kFixtures / "era_data", data.path());
     common::SharedValues shared;
-    shared.DataFolder = data.path().string();
-    dlg::ScriptedPrompter prompter;
-    NoWindow window;
-    EraHandlerContext context{shared, prompter, window};
     const std::string text =
         "ISA*00*          *00*          *ZZ*PAYERSUBMIT01  *ZZ*QMRECEIVER01   *261212*0930*U*00401*000000101*0*P*:~"
         "GS*HP*P*Q*20261212*0930*101*X*004010X091A1~ST*835*0001~BPR*I*55*C*CHK~TRN*1*CHK9~DTM*405*20261210~"
@@ -86,7 +88,7 @@ TEST(EraReport, ProviderAdjustmentWithItsCheckAndEachClaimPaymentApart) {
         "CLP*B7*22*-100*-80*0*MB*ICN1~NM1*QC*1*DOE*JANE~SVC*HC:99213*-60*-50**1~SVC*HC:99214*-40*-30**1~"
         "CLP*B7*1*100*90*0*MB*ICN2~NM1*QC*1*DOE*JANE~SVC*HC:99213*60*55**1~SVC*HC:99214*40*35**1~"
         "PLB*1234567893*20261231*L6:X*5~SE*17*0001~GE*1*101~IEA*1*000000101~";
-    ASSERT_TRUE(ERAHandler(text, false, context));
+    runHandler(text, false, data, shared);
     const report::FilledReport filled =
         report::fillReport(report::eraReport(), shared.ReportDataFile, shared.ReportSubDataFile, "12/12/2026");
     const auto& groups = filled.body.groups;
@@ -114,14 +116,8 @@ TEST(EraReport, ProviderAdjustmentWithItsCheckAndEachClaimPaymentApart) {
 // The EOB of a whole remittance file, filled from the tables the handler
 // writes.
 report::FilledReport eobOf(const std::string& text, testsupport::TempFolder& data) {
-    testsupport::makeTablesFromFolder(kFixtures / "era_data", data.path());
     common::SharedValues shared;
-    shared.DataFolder = data.path().string();
-    dlg::ScriptedPrompter prompter;
-    NoWindow window;
-    EraHandlerContext context{shared, prompter, window};
-    EXPECT_TRUE(ERAHandler(text, true, context));
-    EXPECT_TRUE(prompter.calls().empty());
+    runHandler(text, true, data, shared);
     return report::fillReport(report::erasReport(), shared.ReportDataFile, shared.ReportSubDataFile, "12/12/2026");
 }
 

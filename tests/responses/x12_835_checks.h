@@ -66,7 +66,7 @@ inline std::vector<std::string> x12_835Problems(const std::string& text) {
         if (isa[12] != "00401") problem("ISA12 is not 00401");
     }
 
-    testsupport::x12check::EnvelopeWalk envelope{"HP", "004010X091A1", "835", &problems};
+    testsupport::x12check::EnvelopeWalk envelope{"HP", {"004010X091A1"}, "835", &problems};
     std::string previous;
     double check = 0, claimsPaid = 0, adjustments = 0;
     bool payer = false, payee = false, numbered = false, named = true;

@@ -53,7 +53,9 @@ inline std::vector<std::vector<std::string>> segmentsOf(const std::string& text,
 // numbers repeated in the trailers, the group's GS01 and GS08 and the sets'
 // ST01 those of the transaction. step() takes every segment in order.
 struct EnvelopeWalk {
-    std::string functionalId, version, setId;
+    std::string functionalId;
+    std::vector<std::string> versions;  // the GS08 values taken
+    std::string setId;
     std::vector<std::string>* problems;
 
     int gsInIsa = 0, stInGs = 0, inSt = 0;  // inSt: segments of the open set so far (0: none open)
@@ -78,7 +80,9 @@ struct EnvelopeWalk {
             stInGs = 0;
             gsCtl = el(6);
             if (el(1) != functionalId) problem("GS01 is not " + functionalId);
-            if (el(8) != version) problem("GS08 is not " + version);
+            bool known = false;
+            for (const std::string& v : versions) known = known || el(8) == v;
+            if (!known) problem("GS08 " + el(8) + " is not the transaction's version");
             if (!isDate(el(4))) problem("GS04 is not a date");
         } else if (id == "ST") {
             if (!gsOpen || inSt) problem("ST outside a group or inside a transaction set");
