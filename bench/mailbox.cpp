@@ -8,7 +8,14 @@
 // Header click: the list of 24,000 and 48,000 rows, every third selected,
 // sorted by a column with each row keeping its selection. The target is a
 // small fraction of a second, growing linearly with the rows.
+//
+// Refused zip: an archive of 2,000 members of 1 MiB of zeros each (2 GB
+// unpacked from about 2 MB) clicked in the mailbox: the time until it is
+// refused and everything it wrote is gone. The target is a fraction of a
+// second, whatever the number of members. Counter: written_kb (the largest
+// unpack folder seen before the refusal cleared it, at most a few MB).
 #include <benchmark/benchmark.h>
+#include <zip.h>
 
 #include <filesystem>
 #include <string>
@@ -18,6 +25,7 @@
 #include "common/tables/report_tables.h"
 #include "platform/dbf/dbf.h"
 #include "responses/mailbox_list.h"
+#include "responses/report_unpack.h"
 
 namespace {
 
@@ -80,5 +88,38 @@ void BM_MailboxHeaderClick(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_MailboxHeaderClick)->Arg(24000)->Arg(48000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+namespace {
+
+void BM_RefuseManySmallMemberZip(benchmark::State& state) {
+    bench::TempFolder folder("qmbench-zip-");
+    const fsys::path archive = folder.path / "MANY.zip";
+    const std::string zeros(1 << 20, '\0');
+    {
+        int err = 0;
+        zip_t* z = zip_open(archive.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+        for (int i = 0; i < state.range(0); ++i) {
+            zip_source_t* src = zip_source_buffer(z, zeros.data(), zeros.size(), 0);
+            zip_file_add(z, ("r" + std::to_string(i) + ".txt").c_str(), src, ZIP_FL_ENC_UTF_8);
+        }
+        if (zip_close(z) != 0) state.SkipWithError("the archive could not be built");
+    }
+    std::uintmax_t written = 0;
+    for (auto _ : state) {
+        const responses::ReportUnpack unpacked = responses::unpackReport(
+            folder.path, archive.string(), responses::reportUnpackLimits(), [](const std::string&) { return true; }, {},
+            [&](std::uint64_t bytes, std::uint64_t) {
+                written = std::max<std::uintmax_t>(written, bytes);
+                return true;
+            });
+        if (unpacked.code != zip::Code::TooLarge) state.SkipWithError("the archive was not refused");
+        if (fsys::exists(unpacked.folder)) state.SkipWithError("the refused unpacking left its folder");
+    }
+    state.counters["written_kb"] = static_cast<double>(written / 1024);
+}
+
+}  // namespace
+
+BENCHMARK(BM_RefuseManySmallMemberZip)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 BENCHMARK_MAIN();

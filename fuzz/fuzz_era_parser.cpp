@@ -2,7 +2,8 @@
 // conversion error skips the segment, as Ignore in the error box does), and
 // to the text rewrites and line-break rules. Checks that every row fits its
 // table's columns, that footer codes are distinct and at most 10 characters,
-// and that the claim-identifier cut never lengthens the text.
+// that only an incomplete remittance has rows marked incomplete, and that the
+// claim-identifier cut never lengthens the text.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -31,6 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } catch (const qm::NumberedError&) {
         }
     }
+    parser.finish();
     const auto& fields = ERADATA().fields;
     for (const EraRow& row : parser.rows()) {
         const auto record = row.record();
@@ -43,6 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
         }
         if (row.UNITS < -32768 || row.UNITS > 32767) std::abort();
+        // Only a remittance found incomplete has rows marked so.
+        if (!row.EOB_NOTE.empty() && parser.incomplete().empty()) std::abort();
     }
     std::set<std::string> codes;
     for (const auto& code : parser.footer()) {

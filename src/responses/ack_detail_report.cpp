@@ -247,6 +247,9 @@ SentClaimFile DBFMergeFor997(common::SharedValues& shared, dlg::Prompter& prompt
             if (level == "20") anchor = 900, loop = "2000A", ptName.clear();
             else if (level == "22") anchor = 2400, loop = "2000B";
             else if (level == "23") anchor = 4600, loop = "2000C";
+        } else if (l.starts_with("ST" + sep)) {
+            // Each transaction set is read from the catalogue's start again.
+            anchor = 100, ptName.clear(), claimInfo.clear();
         } else if (l.starts_with("CLM" + sep)) {
             anchor = 5500, loop = "2300", claimInfo = element(1, l);
         } else if (l.starts_with("LX" + sep)) {
@@ -341,7 +344,7 @@ AckReport Build997Report(common::SharedValues& shared, dlg::Prompter& prompter, 
     };
 
     common::DateTime fileDate;
-    std::string sender, testProd, batch;
+    std::string sender, testProd, batch, setControl;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string& line = lines[i];
         const std::string_view kind = std::string_view(line).substr(0, std::min<std::size_t>(3, line.size()));
@@ -365,8 +368,12 @@ AckReport Build997Report(common::SharedValues& shared, dlg::Prompter& prompter, 
             });
         } else if (kind == "AK1") {
             batch = value(2, line);
+            setControl.clear();
+        } else if (kind == "AK2") {
+            setControl = Get997Value(ack.separators, 2, 0, line, true);
         } else if (kind == "AK3") {
             AckErrorRow row;
+            row.setControl = setControl;
             row.fileDate = fileDate;
             row.testProd = testProd;
             row.senderId = sender;
@@ -430,10 +437,35 @@ AckReport Build997Report(common::SharedValues& shared, dlg::Prompter& prompter, 
         nextPayer[k] = sent.segments[k].payer.empty() ? nextPayer[k + 1] : k;
     }
     const common::X12Separators seps = common::X12Separators::of(shared);
+    // Where each transaction set of the sent file begins and ends, by its
+    // control number (ST02); the first one stands for a 997 without AK2.
+    struct SentSet {
+        std::size_t st = 0;
+        std::size_t last = 0;
+    };
+    std::vector<std::pair<std::string, SentSet>> sets;
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::string_view raw = sent.segments[k].rawData;
+        if (raw.starts_with("ST" + shared.ElementSeparator)) {
+            sets.push_back({common::GetFieldValue(seps, 2, 0, raw, true), SentSet{k, n - 1}});
+        } else if (raw.starts_with("SE" + shared.ElementSeparator) && !sets.empty()) {
+            sets.back().second.last = k;
+        }
+    }
+    auto setOf = [&](const std::string& control) -> std::optional<SentSet> {
+        if (sets.empty()) return control.empty() ? std::optional<SentSet>(SentSet{2, n > 0 ? n - 1 : 0}) : std::nullopt;
+        if (control.empty()) return sets.front().second;
+        for (const auto& [number, set] : sets)
+            if (number == control) return set;
+        return std::nullopt;
+    };
     std::int64_t done = 0;
     for (AckErrorRow& row : report.rows) {
-        const std::int64_t at = static_cast<std::int64_t>(row.segPos) + 1;
-        if (at < 0 || at >= static_cast<std::int64_t>(n)) {
+        const std::optional<SentSet> set = setOf(row.setControl);
+        const std::int64_t at =
+            set ? static_cast<std::int64_t>(set->st) + static_cast<std::int64_t>(row.segPos) - 1 : -1;
+        if (!set || at < static_cast<std::int64_t>(set->st) || at > static_cast<std::int64_t>(set->last) ||
+            at >= static_cast<std::int64_t>(n)) {
             prompter.messageBox(
                 "The Claim file referred to in your 997 file did not match the claim file we found with the same "
                 "batch number in your system. This is most likely caused by using multiple installations of the "

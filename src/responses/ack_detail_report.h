@@ -91,6 +91,9 @@ struct AckErrorRow {
     std::string fldValue;
     std::string errDesc;
     std::string fldDesc;
+    // The ST02 of the transaction set the error is in (from the AK2 before
+    // it); "" when the 997 named none: the first set of the sent file.
+    std::string setControl;
 };
 
 enum class AckReportOutcome {
@@ -107,7 +110,8 @@ struct AckReport {
 };
 
 // The whole run of the detail report for the 997 at `ackFile` (rewritten one
-// segment per line). The batch names ClaimFiles/<batch>.txt only when it is
+// segment per line). Each error's position counts from the ST of its own
+// transaction set, the one its AK2 names by control number. The batch names ClaimFiles/<batch>.txt only when it is
 // all digits; any other batch is "not found". `today` places two-digit years
 // in their nearest century.
 AckReport Build997Report(common::SharedValues& shared, dlg::Prompter& prompter, AckReportProgress& progress,

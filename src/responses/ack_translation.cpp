@@ -7,6 +7,7 @@
 #include "platform/fs/fs.h"
 #include "platform/numbered_error.h"
 #include "responses/ack_codes.h"
+#include "responses/x12_envelope.h"
 
 namespace qm::responses {
 namespace {
@@ -62,6 +63,11 @@ public:
     AckTranslation run(const std::vector<std::string>& lines) {
         AckTranslation result;
         std::string text = kRule + "\r\n" + kTitle997 + "\r\n" + kRule + "\r\n";
+        // An acknowledgment cut short says so before what was read of it.
+        const char element = seps_.element.empty() ? '\0' : seps_.element[0];
+        const char terminator = seps_.terminator.empty() ? '\0' : seps_.terminator[0];
+        if (const EnvelopeCheck check = checkEnvelope(lines, element, terminator); !check.whole())
+            text += incompleteFileWarning(check.problem) + "\r\n\r\n";
         common::ErrorGuard guard(context_.prompter, "Translate997");
         for (std::size_t i = 0; i < lines.size(); ++i) {
             std::string out;

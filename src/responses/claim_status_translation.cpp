@@ -9,6 +9,7 @@
 #include "common/word_wrap.h"
 #include "platform/db/database.h"
 #include "responses/ack_translation.h"
+#include "responses/x12_envelope.h"
 
 namespace qm::responses {
 namespace {
@@ -169,6 +170,9 @@ std::string Translate277(std::string& str277FileContents, const std::filesystem:
         out += line;
         out += "\r\n";
     }
+    // A status file cut short says so before what was read of it.
+    if (const EnvelopeCheck check = checkEnvelope(text); !check.whole())
+        out += incompleteFileWarning(check.problem) + "\r\n\r\n";
     for (std::size_t i = 0; i < segments.size(); ++i) {
         // Line breaks left between segments (a lone CR or LF after each
         // terminator) are not part of the next segment.

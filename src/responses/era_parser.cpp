@@ -10,6 +10,7 @@
 #include "platform/fs/fs.h"
 #include "platform/numbered_error.h"
 #include "responses/era_tables.h"
+#include "responses/x12_envelope.h"
 
 namespace qm::responses {
 namespace {
@@ -18,6 +19,40 @@ constexpr std::size_t kPlbWidth = 80;
 constexpr std::size_t kRemCodeWidth = 10;
 
 std::string cut(const std::string& s, std::size_t width) { return s.size() > width ? s.substr(0, width) : s; }
+
+// The PLB column of an adjustment text: a text over 80 characters as its
+// first 80, else "*" and the text.
+std::string plbColumn(const std::string& text) {
+    return text.size() > kPlbWidth ? text.substr(0, kPlbWidth) : cut("*" + text, kPlbWidth);
+}
+
+// The values of `values` that belong to its check (payer, payee, check
+// number, amount and date); the claim and line values start empty.
+EraRow checkValues(const EraRow& values) {
+    EraRow row;
+    row.PYR_ADD = values.PYR_ADD;
+    row.PYR_CITY = values.PYR_CITY;
+    row.PYR_STATE = values.PYR_STATE;
+    row.PYR_ZIP = values.PYR_ZIP;
+    row.PYR_PHONE = values.PYR_PHONE;
+    row.PYR_CONT = values.PYR_CONT;
+    row.PRAC_ADD = values.PRAC_ADD;
+    row.PRAC_CITY = values.PRAC_CITY;
+    row.PRAC_STATE = values.PRAC_STATE;
+    row.PRAC_ZIP = values.PRAC_ZIP;
+    row.PAYER = values.PAYER;
+    row.PRACIDTYPE = values.PRACIDTYPE;
+    row.PRAC_ID = values.PRAC_ID;
+    row.PRAC_NAME = values.PRAC_NAME;
+    row.PRVINSID = values.PRVINSID;
+    row.CHECKNUM = values.CHECKNUM;
+    row.CHK_AMT = values.CHK_AMT;
+    row.DATE_EOB = values.DATE_EOB;
+    return row;
+}
+
+// The row of a check with neither claims nor adjustments.
+constexpr const char* kNoClaimsNoAdjustments = "NO CLAIMS AND NO PROVIDER ADJUSTMENTS";
 
 std::string upper(std::string s) {
     for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -82,7 +117,7 @@ std::vector<dbf::Value> EraRow::record() const {
         cut(CLMADJCD, 10),  cut(RENDPRVID, 45), DOS,                cut(POS, 4),       cut(CPT, 10),
         Billed,             Allowed,            Deduct,             Coins,             PTPAID,
         static_cast<std::int64_t>(UNITS), Writeoff, PRV_PAID,       cut(XOVER, 40),    cut(DetailAdj, 20),
-        cut(PLB, kPlbWidth),
+        cut(PLB, kPlbWidth), cut(EOB_NOTE, 254),
     };
 }
 
@@ -148,16 +183,24 @@ bool EraParser::startsWithE(std::size_t i, std::string_view id, std::string_view
     return startsWith(i, std::string(id) + separators_.element + std::string(qualifier));
 }
 
+void EraParser::pushRow(EraRow row) {
+    rows_.push_back(std::move(row));
+    rowSets_.push_back(setCount_ > 0 ? setCount_ - 1 : 0);
+}
+
+void EraParser::writeCheckRow(const std::string& plb) {
+    EraRow row = checkValues(values);
+    row.PLB = plbColumn(plb);
+    pushRow(std::move(row));
+}
+
 void EraParser::WriteERARow() {
     EraRow row = values;
-    // RENDPRVID falls back to the payee's additional identifier. The PLB
-    // column: a text over 80 characters as its first 80, else "*" and the
-    // text (cut to the column).
+    // RENDPRVID falls back to the payee's additional identifier. A claim's
+    // row carries no provider adjustment: those have rows of their own.
     if (row.RENDPRVID.empty()) row.RENDPRVID = row.PRVINSID;
-    if (plbText.size() > kPlbWidth) row.PLB = plbText.substr(0, kPlbWidth);
-    else if (!plbText.empty()) row.PLB = cut("*" + plbText, kPlbWidth);
-    else row.PLB.clear();
-    rows_.push_back(std::move(row));
+    row.PLB.clear();
+    pushRow(std::move(row));
     values.DOS = kEraNoServiceDate;
     values.POS.clear();
     values.CPT.clear();
@@ -239,8 +282,10 @@ void EraParser::handleSegment(std::size_t i) {
     if (startsWith(i, "BPR")) {
         values.CHK_AMT = eraAmount(value(i, 2));
     } else if (startsWith(i, "TRN")) {
+        // A new check: nothing of the previous check's claims carries over.
+        if (ClaimPending || LinePending) WriteERARow();
+        values = checkValues(values);
         values.CHECKNUM = value(i, 2);
-        plbText.clear();
         checkFirstRow_ = rows_.size();
     } else if (startsWithE(i, "DTM", "405")) {
         values.DATE_EOB = eraDate(value(i, 2));
@@ -337,19 +382,40 @@ void EraParser::handleSegment(std::size_t i) {
         values.DetailAdj += " " + code;
         if (!code.empty()) AddERAFooterCode(code);
     } else if (startsWith(i, "PLB")) {
-        plbText = "PROVIDER ADJUSTMENT " + PLBReasonText(value(i, 3, 1)) + " $" + value(i, 4);
-        if (rows_.empty()) WriteERARow();
-        // Only a row of the current check carries this check's adjustment;
-        // a row still pending gets the text when it is written.
-        if (rows_.size() > checkFirstRow_) rows_.back().PLB = cut("*" + plbText, kPlbWidth);
+        // The claims end where the provider adjustments begin. Every
+        // adjustment pair (reason and amount, PLB03/04 to PLB13/14) is a row.
+        if (ClaimPending || LinePending) WriteERARow();
+        for (int reasonAt = 3; reasonAt <= 13; reasonAt += 2) {
+            const std::string reason = value(i, reasonAt, 1);
+            const std::string amount = value(i, reasonAt + 1);
+            if (reason.empty() && amount.empty()) continue;
+            writeCheckRow("PROVIDER ADJUSTMENT " + PLBReasonText(reason) + " $" + amount);
+        }
     } else if (startsWith(i, "SE")) {
-        WriteERARow();
+        if (ClaimPending || LinePending) WriteERARow();
+        else if (rows_.size() == checkFirstRow_) writeCheckRow(kNoClaimsNoAdjustments);
+        checkFirstRow_ = rows_.size();
+    } else if (startsWith(i, "ST") && value(i, 0) == "ST") {
+        ++setCount_;
     }
+}
+
+void EraParser::finish() {
+    if (ClaimPending || LinePending) WriteERARow();
+    const char element = separators_.element.empty() ? '\0' : separators_.element[0];
+    const char terminator = separators_.terminator.empty() ? '\0' : separators_.terminator[0];
+    const EnvelopeCheck check = checkEnvelope(segments_, element, terminator);
+    incomplete_ = check.problem;
+    if (check.whole()) return;
+    for (std::size_t r = 0; r < rows_.size(); ++r)
+        if (const std::string& problem = check.problemOfSet(rowSets_[r]); !problem.empty())
+            rows_[r].EOB_NOTE = incompleteFileWarning(problem);
 }
 
 void EraParser::parse(std::string_view text) {
     load(text);
     for (std::size_t i = 0; i < segments_.size(); ++i) handleSegment(i);
+    finish();
 }
 
 bool ERAHandler(const std::string& text, bool multiple, EraHandlerContext& context) {
@@ -373,6 +439,9 @@ bool ERAHandler(const std::string& text, bool multiple, EraHandlerContext& conte
     for (std::size_t i = 0; i < parser.segmentCount() && !guard.aborted(); ++i)
         guard.step(100 + static_cast<int>(std::min<std::size_t>(i, 1000000)), [&] { parser.handleSegment(i); });
     const bool aborted = guard.aborted();
+    // The row pending where the text ends is kept, and a remittance cut
+    // short is marked so.
+    parser.finish();
 
     // The rows collected so far are written even after an Abort.
     common::ErrorGuard write(context.prompter, "ERAHandler");

@@ -5,8 +5,13 @@
 //
 // The walk is an explicit state machine: the collected values (EraRow), the
 // two pending flags (ClaimPending, LinePending), the rows written so far and
-// the codes listed so far. Rows are written when the next SVC, the next CLP
-// or the SE is met; nothing pending at the end of a text without SE is written.
+// the codes listed so far. Rows are written when the next SVC, the next CLP,
+// a PLB or the SE is met, and by finish() for what is pending where the text
+// ends. Each provider adjustment (every pair of every PLB) is a row of its
+// own that carries only its check's values and the adjustment; a check with
+// neither claims nor adjustments gets one such row so that it is listed.
+// finish() also checks the envelope: the rows of a transaction set that was
+// not closed, or whose SE count does not match, are marked incomplete.
 #pragma once
 
 #include <cstdint>
@@ -46,6 +51,9 @@ struct EraRow {
     int UNITS = 0;
     double Writeoff = 0, PRV_PAID = 0;
     std::string XOVER, DetailAdj, PLB;
+    // "" for a row of a whole remittance; else the warning that the file was
+    // cut short, with what is missing.
+    std::string EOB_NOTE;
 
     // The values in ERADATA's column order.
     std::vector<dbf::Value> record() const;
@@ -84,8 +92,13 @@ public:
     // Handles the segment at `i`; throws NumberedError for a value that does
     // not convert (13 Type mismatch, 6 Overflow).
     void handleSegment(std::size_t i);
-    // load() and every segment; the first conversion error propagates.
+    // Writes the row still pending and marks the rows of an incomplete
+    // remittance; called once after the last segment.
+    void finish();
+    // load(), every segment and finish(); the first conversion error propagates.
     void parse(std::string_view text);
+    // Why the text is not a whole remittance ("" when it is); set by finish().
+    const std::string& incomplete() const { return incomplete_; }
 
     const std::vector<EraRow>& rows() const { return rows_; }
     const std::vector<EraFooterCode>& footer() const { return footer_; }
@@ -95,7 +108,6 @@ public:
     bool ClaimPending = false;
     bool LinePending = false;
     EraRow values;          // collected values
-    std::string plbText;    // the PLB text of the current check
 
     void WriteERARow();
     void AddERAFooterCode(const std::string& code);
@@ -106,12 +118,17 @@ private:
     bool startsWithE(std::size_t i, std::string_view id, std::string_view qualifier) const;
     void takeAddress(std::size_t i, bool payee);
     void applyCasPair(const std::string& group, const std::string& reason, std::size_t i, int amountElement);
+    void pushRow(EraRow row);
+    void writeCheckRow(const std::string& plb);
 
     const EraRemarkTable& remarks_;
     EraSeparators separators_;
     std::vector<std::string> segments_;
     std::vector<EraRow> rows_;
     std::size_t checkFirstRow_ = 0;  // first row written for the current check
+    std::vector<std::size_t> rowSets_;  // for each row: the transaction set (counted from 0) it was read in
+    std::size_t setCount_ = 0;          // transaction sets begun so far
+    std::string incomplete_;
     std::vector<EraFooterCode> footer_;
     std::unordered_set<std::string> footerCodes_;
 };
@@ -134,6 +151,7 @@ struct EraHandlerContext {
 // (each segment under the error box "in ERAHandler": Ignore goes on with the
 // next segment, Abort stops the run before the report), writes the tables
 // and shows "ERAS.rpt" (multiple) or "ERA.rpt". Returns false when aborted.
+// The EOB of a remittance cut short names it incomplete on its checks.
 bool ERAHandler(const std::string& text, bool multiple, EraHandlerContext& context);
 
 }  // namespace qm::responses

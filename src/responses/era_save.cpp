@@ -283,4 +283,16 @@ std::vector<EraSaveOutcome> SplitNSaveERAFIle(const std::string& reportFile,
     return outcomes;
 }
 
+std::string incompleteEraSaveQuestion(const std::string& problem) {
+    return "This ERA file is incomplete. " + problem +
+           "\r\n\r\nSaved as an ERA file it would be autoposted as if it were the whole remittance: the claims, "
+           "payments and adjustments missing from it would not be posted. You may want to ask the payer to send "
+           "the file again.\r\n\r\nDo you want to save this incomplete file as an ERA file anyway?";
+}
+
+bool confirmIncompleteEraSave(const std::string& problem, dlg::Prompter& prompter) {
+    return prompter.messageBox(incompleteEraSaveQuestion(problem), kIncompleteEraTitle, dlg::Buttons::YesNo,
+                               dlg::Icon::Exclamation, 2) == dlg::UserReply::Yes;
+}
+
 }  // namespace qm::responses

@@ -59,6 +59,13 @@ std::string fixEraControlCounts(const std::string& text);
 // number would be 999 (the limit); `name` when none of them is free.
 std::optional<std::string> numberedEraName(const std::string& name);
 
+// The question asked before an incomplete remittance is saved as .era
+// file(s); `problem` says what is missing. No is the default.
+std::string incompleteEraSaveQuestion(const std::string& problem);
+inline constexpr const char* kIncompleteEraTitle = "Incomplete ERA file";
+// Asks it; true when the user answers Yes.
+bool confirmIncompleteEraSave(const std::string& problem, dlg::Prompter& prompter);
+
 inline constexpr const char* kEraFileLimitMessage =
     "You have reached the limit of files by having a THOUSAND files with the same name. You will need to "
     "delete some to continue";

@@ -6,6 +6,7 @@
 #include "common/vbformat.h"
 #include "responses/era_parser.h"
 #include "responses/era_text.h"
+#include "responses/x12_envelope.h"
 
 namespace qm::responses {
 
@@ -57,6 +58,8 @@ EraSummary DisplayERAStatistics(const std::string& fileText, dlg::Prompter& prom
             }
         });
     }
+    s.incomplete = checkEnvelope(pieces, e.empty() ? '\0' : e[0], seps.terminator.empty() ? '\0' : seps.terminator[0])
+                       .problem;
     if (payerSet) s.lblPayerName = std::string(kEraPayerCaption) + payer;
     s.lblTotalPmts = "Total Payments: $" + common::GeneralNumber(s.totalPayments);
     s.lblTotalWO = "Total Adjustments: $" + common::FormatNumber(s.totalAdjustments, "0.00");

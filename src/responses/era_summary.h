@@ -35,6 +35,10 @@ struct EraSummary {
     std::string lblTotalWO = kEraAdjustmentsCaption;
     // False for a file of one check (or none): the "multiple" choices go.
     bool multipleAllowed = true;
+    // Why the file is not a whole remittance (a transaction set, group or
+    // interchange not closed, or an SE count that does not match); "" when
+    // it is whole or empty.
+    std::string incomplete;
 
     std::size_t checkCount() const { return ERACheckNumbers.size() - 1; }
 };

@@ -59,6 +59,22 @@ void recordKind(const MailboxContext& context, MailboxRow& row, const std::strin
     }
 }
 
+// Writes the claim batch a report refers to into its row and RPTS.
+void recordBatch(const MailboxContext& context, MailboxRow& row, const std::string& batch) {
+    row.batch = batch;
+    updateRow(context, "UPDATE RPTS SET BATCH = ? WHERE FILE = ?", {batch, row.file});
+}
+
+// The batch an acknowledgment report names (its last TA1 or AK1), "" for
+// any other report or one that cannot be read.
+std::string batchOfAckReport(const std::string& file) {
+    std::string text = fs::readFile(file).value_or("");
+    std::string plain = text;
+    if (AutoDetectFileType(plain) != kKind997) return {};
+    const std::string batch = acknowledgedBatch(text);
+    return batch == "0" ? std::string() : batch;
+}
+
 // Unpacks the zipped report of row `index`; the preview's text. When it
 // fails nothing it made stays, the message is shown, and the zip's row keeps
 // the reason.
@@ -72,7 +88,8 @@ std::string unpack(const MailboxContext& context, MailboxList& list, std::size_t
             db.exec("INSERT INTO RPTS (FILE, \"DATE\", \"FROM\", SORTDATE) VALUES (?, ?, ?, ?)",
                     {file, common::GeneralDate(received), zipRow.from, common::FormatDate(received, "yymmdd hhnn")});
             return true;
-        });
+        }, {}, context.unpackProgress);
+    if (unpacked.code == zip::Code::Cancelled) return std::string(kZipPreviewText);
     if (unpacked.code != zip::Code::Ok) {
         MailboxRow& row = list.rows[index];
         const std::string note = kNoteZipNotUnpacked + unpacked.reason;
@@ -159,11 +176,14 @@ PreviewOutcome PreviewReport(const MailboxContext& context, MailboxList& list, b
             double value = common::Val(preview && preview->batchNumber ? *preview->batchNumber : std::string());
             const std::int64_t batch = std::isfinite(value) ? static_cast<std::int64_t>(value) : 0;
             recordKind(context, row, kTypeAck, ackBatchNote(text, batch));
+            // The batch the preview names is the report's: Claim File finds its claim file by it.
+            if (row.batch.empty() && batch > 0) recordBatch(context, row, std::to_string(batch));
         } else if (kind == kKindClaim) {
             recordKind(context, row, kTypeClaimFile, kTypeClaimFile);
         } else if (kind == kKindZip) {
-            // A refill does not try again a zip that could not be unpacked.
-            if (automatic && !row.type.empty()) outcome.text = std::string(kZipPreviewText) + "\r\n\r\n" + row.note;
+            // A zip refused before is not unpacked again: its reason shows.
+            if ((automatic && !row.type.empty()) || refusedBefore(row.type, row.note))
+                outcome.text = std::string(kZipPreviewText) + "\r\n\r\n" + row.note;
             else outcome.text = unpack(context, list, index);
         } else {
             outcome.text = previewText(head);
@@ -255,6 +275,15 @@ void ViewClaimFiles(const MailboxContext& context, MailboxList& list) {
     const std::size_t count = list.rows.size();
     for (std::size_t i = 0; i < count; ++i) {
         if (!list.isSelected(i)) continue;
+        // An acknowledgment names its batch itself (one viewed before its
+        // batch was kept has it in its text).
+        if (list.rows[i].batch.empty() && isFile(list.rows[i].file)) {
+            try {
+                if (const std::string named = batchOfAckReport(list.rows[i].file); !named.empty())
+                    recordBatch(context, list.rows[i], named);
+            } catch (const std::exception&) {
+            }
+        }
         const std::string batch = list.rows[i].batch;
         if (!batch.empty()) {
             // Only a batch of digits names a file in ClaimFiles.

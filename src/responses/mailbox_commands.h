@@ -46,6 +46,7 @@ struct MailboxContext {
     MailboxHandOvers& handOvers;
     common::DateTime today = common::DateTime::now();
     zip::ExtractLimits unpackLimits = reportUnpackLimits();  // what a zipped report may unpack to
+    zip::ExtractProgress unpackProgress;                      // the progress of a long unpacking
 
     std::filesystem::path dataFolder() const { return shared.DataFolder; }
 };

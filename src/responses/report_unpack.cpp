@@ -35,6 +35,7 @@ zip::ExtractLimits reportUnpackLimits(std::uint64_t maxMegabytes) {
     zip::ExtractLimits limits;
     limits.maxMemberSize = (maxMegabytes > 0 ? maxMegabytes : kDefaultMaxUnpackedMegabytes) * 1024 * 1024;
     limits.maxRatio = kMaxUnpackRatio;
+    limits.maxTotalSize = limits.maxMemberSize;
     return limits;
 }
 
@@ -48,6 +49,10 @@ zip::ExtractLimits reportUnpackLimits(reg::Store& settings) {
     return reportUnpackLimits(megabytes > 0 ? static_cast<std::uint64_t>(megabytes) : kDefaultMaxUnpackedMegabytes);
 }
 
+bool refusedBefore(const std::string& type, const std::string& note) {
+    return type == kTypeZipNotUnpacked && std::string_view(note).starts_with(kNoteZipNotUnpacked);
+}
+
 std::string unpackFailureText(const ReportUnpack& unpack) {
     std::string text = zip::codeText(unpack.code);
     if (!unpack.reason.empty() && unpack.reason != text) text += "\r\n" + unpack.reason;
@@ -56,7 +61,7 @@ std::string unpackFailureText(const ReportUnpack& unpack) {
 
 ReportUnpack unpackReport(const stdfs::path& dataFolder, const std::string& archive, const zip::ExtractLimits& limits,
                           const std::function<bool(const std::string& file)>& registerFile,
-                          std::string_view password) {
+                          std::string_view password, const zip::ExtractProgress& progress) {
     ReportUnpack out;
     std::vector<std::string> added;  // the rows this unpacking wrote
     out.folder = UnzipFolderName(archive);
@@ -76,7 +81,8 @@ ReportUnpack unpackReport(const stdfs::path& dataFolder, const std::string& arch
             std::error_code ec;
             stdfs::remove_all(out.folder, ec);
         }
-        if (code != zip::Code::NeedsPassword) markNotUnpacked(dataFolder, archive, out.reason);
+        if (code != zip::Code::NeedsPassword && code != zip::Code::Cancelled)
+            markNotUnpacked(dataFolder, archive, out.reason);
         return out;
     };
     if (out.folder.empty()) {
@@ -91,7 +97,7 @@ ReportUnpack unpackReport(const stdfs::path& dataFolder, const std::string& arch
         out.folder.clear();  // not ours to remove
         return fail(zip::Code::WriteFailed, "The folder " + folder + " cannot be made.");
     }
-    const zip::ExtractResult result = zip::extract(archive, out.folder, "*.*", password, false, limits);
+    const zip::ExtractResult result = zip::extract(archive, out.folder, "*.*", password, false, limits, progress);
     if (result.code != zip::Code::Ok)
         return fail(result.code, result.errors.empty() ? zip::codeText(result.code) : result.errors.front());
 

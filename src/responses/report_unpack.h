@@ -19,10 +19,12 @@
 namespace qm::responses {
 
 // The registry value (key Reports) that limits what one member of a zipped
-// report may unpack to, in megabytes; 200 when absent or not above 0.
+// report, and all its members together, may unpack to, in megabytes; 200
+// when absent or not above 0.
 inline constexpr const char* kMaxUnpackedSetting = "MaxUnpackedMB";
 inline constexpr std::uint64_t kDefaultMaxUnpackedMegabytes = 200;
-// A member that unpacks to more than this many times its packed size.
+// A member, or the members of an archive together, that unpack to more than
+// this many times their packed size.
 inline constexpr std::uint64_t kMaxUnpackRatio = 200;
 
 // The limits a zipped report is unpacked under.
@@ -46,11 +48,16 @@ struct ReportUnpack {
 // added one). On failure the folder and the rows added are removed again and the archive's own
 // RPTS row gets kTypeZipNotUnpacked and the note (each only where it is
 // empty). NeedsPassword comes back without any mark so the caller can ask
-// for a password and call again. The archive itself is never touched.
+// for a password and call again, and so does Cancelled (the user stopped it
+// through `progress`). The archive itself is never touched.
 ReportUnpack unpackReport(const std::filesystem::path& dataFolder, const std::string& archive,
                           const zip::ExtractLimits& limits,
                           const std::function<bool(const std::string& file)>& registerFile,
-                          std::string_view password = {});
+                          std::string_view password = {}, const zip::ExtractProgress& progress = {});
+
+// Whether a report row is a zip that was refused before (its type and note
+// say so): it is not unpacked again when it is clicked.
+bool refusedBefore(const std::string& type, const std::string& note);
 
 // The message text for a failed unpacking: the reason with the code's text.
 std::string unpackFailureText(const ReportUnpack& unpack);

@@ -60,22 +60,10 @@ inline std::vector<std::string> x12Problems(const std::string& text) {
     const char element = text[3], component = text[104], terminator = text[105];
 
     // The segments, line breaks after a terminator allowed.
-    std::vector<std::vector<std::string>> segments;
-    std::string seg;
-    for (char c : text) {
-        if (c == terminator) {
-            std::vector<std::string> parts(1);
-            for (char d : seg) {
-                if (d == element) parts.emplace_back();
-                else parts.back() += d;
-            }
-            segments.push_back(parts);
-            seg.clear();
-        } else if (!(seg.empty() && (c == '\r' || c == '\n'))) {
-            seg += c;
-        }
-    }
-    if (!seg.empty()) problem("text after the last segment terminator: " + seg);
+    std::string rest;
+    const std::vector<std::vector<std::string>> segments =
+        testsupport::x12check::segmentsOf(text, element, terminator, rest);
+    if (!rest.empty()) problem("text after the last segment terminator: " + rest);
 
     // ISA of fixed widths.
     const std::vector<std::string>& isa = segments.front();
@@ -89,9 +77,7 @@ inline std::vector<std::string> x12Problems(const std::string& text) {
         if (isa[15] != "P" && isa[15] != "T") problem("ISA15 is neither P nor T");
     }
 
-    int gsInIsa = 0, stInGs = 0, inSt = 0;
-    bool isaOpen = false, gsOpen = false;
-    std::string isaCtl, gsCtl, stCtl;
+    testsupport::x12check::EnvelopeWalk envelope{"HC", {"004010X098A1", "004010X098DA1"}, "837", &problems};
     std::map<std::string, std::string> hlParent;  // HL01 -> HL02, per transaction set
     std::map<std::string, int> hlChildren;        // HL01 -> children seen
     std::map<std::string, std::string> hlChildCode;
@@ -121,56 +107,26 @@ inline std::vector<std::string> x12Problems(const std::string& text) {
         if (id != "ISA")  // ISA16 is the component separator itself
             for (const std::string& e : s)
                 if (!e.empty() && e.back() == component) problem(where + " has an element ending in an empty component");
-        if (inSt) ++inSt;
         auto el = [&](std::size_t i) { return i < s.size() ? s[i] : std::string(); };
         if (auto it = requiredElements().find(id); it != requiredElements().end())
             for (int i : it->second)
                 if (el(static_cast<std::size_t>(i)).empty()) problem(where + ": required element " + std::to_string(i) + " missing");
 
-        if (id == "ISA") {
-            if (isaOpen) problem("ISA inside an interchange");
-            isaOpen = true;
-            gsInIsa = 0;
-            isaCtl = el(13);
-        } else if (id == "GS") {
-            if (!isaOpen || gsOpen) problem("GS outside an interchange or inside a group");
-            gsOpen = true;
-            ++gsInIsa;
-            stInGs = 0;
-            gsCtl = el(6);
-            if (el(1) != "HC") problem("GS01 is not HC");
-            if (el(8) != "004010X098A1" && el(8) != "004010X098DA1") problem("GS08 is not the 837 professional 4010 version");
-            if (!isDate(el(4))) problem("GS04 is not a date");
-        } else if (id == "ST") {
-            if (!gsOpen || inSt) problem("ST outside a group or inside a transaction set");
-            ++stInGs;
-            inSt = 1;
-            stCtl = el(2);
-            hlParent.clear();
-            hlChildren.clear();
-            hlChildCode.clear();
-            hlNext = 1;
-            if (el(1) != "837") problem("ST01 is not 837");
-        } else if (id == "SE") {
+        if (id == "SE") {
             closeClaim();
             closeLevel();
-            if (!inSt) problem("SE without ST");
-            else if (el(1) != std::to_string(inSt)) problem("SE01 " + el(1) + " but " + std::to_string(inSt) + " segments");
-            if (el(2) != stCtl) problem("SE02 does not repeat ST02");
-            for (const auto& [hl, code] : hlChildCode)
-                if ((code == "1") != (hlChildren[hl] > 0)) problem("HL " + hl + ": HL04 " + code + " does not match its children");
-            inSt = 0;
-        } else if (id == "GE") {
-            if (!gsOpen || inSt) problem("GE outside a group or inside a transaction set");
-            if (el(1) != std::to_string(stInGs)) problem("GE01 " + el(1) + " but " + std::to_string(stInGs) + " transaction sets");
-            if (el(2) != gsCtl) problem("GE02 does not repeat GS06");
-            gsOpen = false;
-        } else if (id == "IEA") {
-            if (!isaOpen || gsOpen) problem("IEA outside an interchange or inside a group");
-            if (el(1) != std::to_string(gsInIsa)) problem("IEA01 " + el(1) + " but " + std::to_string(gsInIsa) + " groups");
-            if (el(2) != isaCtl) problem("IEA02 does not repeat ISA13");
-            isaOpen = false;
-        } else if (!inSt) {
+        }
+        if (envelope.step(s)) {
+            if (id == "ST") {
+                hlParent.clear();
+                hlChildren.clear();
+                hlChildCode.clear();
+                hlNext = 1;
+            } else if (id == "SE") {
+                for (const auto& [hl, code] : hlChildCode)
+                    if ((code == "1") != (hlChildren[hl] > 0)) problem("HL " + hl + ": HL04 " + code + " does not match its children");
+            }
+        } else if (!envelope.inSt) {
             problem(where + " outside a transaction set");
         } else if (id == "HL") {
             closeClaim();
@@ -212,7 +168,7 @@ inline std::vector<std::string> x12Problems(const std::string& text) {
             if (el(1).find(component) == std::string::npos) problem(where + ": HI01 has no diagnosis code");
         }
     }
-    if (isaOpen || gsOpen || inSt) problem("an envelope is not closed");
+    if (envelope.open()) problem("an envelope is not closed");
     return problems;
 }
 

@@ -182,6 +182,51 @@ TEST_F(DetailReport, APositionPastTheEndIsAMismatch) {
     EXPECT_TRUE(dbf::isNull(rows.at(1, "SEGINDEX")));
 }
 
+// A claim file of three transaction sets, each its own claims, and a 997
+// that rejects all three: each error is tied to the claim of the set its AK2
+// names, its position counted from that set's ST, with no catalogue message.
+TEST_F(DetailReport, EachAk2TiesItsErrorsToItsOwnTransactionSet) {
+    const std::string one = readBytes(kFixtures / "claims" / "prof_small.837");
+    const std::size_t st = one.find("ST*837*0001~");
+    const std::size_t ge = one.find("GE*1*");
+    ASSERT_NE(ge, std::string::npos);
+    std::string claim = one.substr(0, st);
+    for (const char* n : {"1", "2", "3"}) {
+        std::string set = one.substr(st, ge - st);
+        for (const char* control : {"ST*837*0001~", "*0001~"}) {
+            const std::size_t at = set.find(control);
+            set.replace(at, std::string(control).size(), std::string(control).replace(std::string(control).find("0001"), 4, std::string("000") + n));
+        }
+        for (std::size_t at = 0; (at = set.find("CLM*SM", at)) != std::string::npos; at += 6) set.insert(at + 6, std::string("S") + n);
+        claim += set;
+    }
+    claim += "GE*3*1~" + one.substr(one.find("IEA*"));
+    writeBytes(install.data() / "ClaimFiles" / "1.txt", claim);
+
+    std::string ack = "ISA*00*          *00*          *ZZ*12345          *ZZ*QMSUBMIT01     *261213*1015*U*00401*000000790*0*P*:~"
+                      "GS*FA*12345*QMSUBMIT01*20261213*1015*90*X*004010~ST*997*0001~AK1*HC*1~";
+    for (const char* n : {"3", "1", "2"}) ack += std::string("AK2*837*000") + n + "~AK3*NM1*15*2010BA*8~AK4*9*67*1~AK3*CLM*20**8~AK5*R*5~";
+    ack += "AK9*R*3*3*0~SE*19*0001~GE*1*90~IEA*1*000000790~";
+    const AckReport report = run(this->ack("three.997", ack));
+    ASSERT_EQ(report.outcome, AckReportOutcome::Ready);
+    EXPECT_TRUE(prompter.calls().empty());
+    const db::RowSet rows = table("997RPT");
+    ASSERT_EQ(rows.rows.size(), 6u);
+    const char* claims[] = {"SMS31", "SMS31", "SMS11", "SMS11", "SMS21", "SMS21"};
+    for (std::size_t r = 0; r < 6; ++r) {
+        SCOPED_TRACE(r);
+        EXPECT_EQ(std::get<std::string>(rows.at(r, "BILLNO")), claims[r]);
+        EXPECT_EQ(std::get<std::string>(rows.at(r, "SEGNAME")), r % 2 == 0 ? "Subscriber Name" : "Claim Information");
+    }
+    EXPECT_EQ(std::get<std::string>(rows.at(0, "SEGVALUE")), "NM1*IL*1*DOE*JANE*Q***MI*111223333A~");
+
+    // An AK2 naming a set the claim file does not hold is a mismatch.
+    std::string other = ack;
+    other.replace(other.find("AK2*837*0003"), 12, "AK2*837*0009");
+    prompter.reply(dlg::UserReply::OK);
+    EXPECT_EQ(run(this->ack("other.997", other)).outcome, AckReportOutcome::Mismatch);
+}
+
 TEST_F(DetailReport, ANonNumericPositionIsAnErrorBoxNotACrash) {
     std::string text = readBytes(kResponses / "ack_errors.997");
     text.replace(text.find("AK3*CLM*20"), 10, "AK3*CLM*XX");

@@ -14,6 +14,7 @@
 #include "responses/era_tables.h"
 #include "responses/era_text.h"
 #include "temp_folder.h"
+#include "x12_835_checks.h"
 
 namespace qm::responses {
 namespace {
@@ -321,40 +322,78 @@ TEST(EraParser, TwoChecksAndProviderAdjustments) {
         "ST*835*2", "BPR*I*45.5*C*CHK", "TRN*1*C2", "CLP*B*1*50*50", "PLB*P1*20261231*WO:X*-4.5", "SE*5*2",
         "ST*835*3", "TRN*1*C3", "PLB*P1*20261231*ZZ*7", "SE*3*3",
     });
-    ASSERT_EQ(rows.size(), 3u);
-    EXPECT_EQ(rows[0].PLB, "");  // the first check's row is not touched
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0].PLB, "");  // a claim's row carries no adjustment
     EXPECT_EQ(rows[1].CHECKNUM, "C2");
-    EXPECT_EQ(rows[1].CHK_AMT, 45.5);
-    EXPECT_EQ(rows[1].PYR_CONT, "ANN");  // kept from the first check
-    EXPECT_EQ(rows[1].PLB, "*PROVIDER ADJUSTMENT WO Overpayment Recovery $-4.5");
-    EXPECT_EQ(rows[2].PLB, "*PROVIDER ADJUSTMENT  $7");  // unknown reason: two spaces
+    EXPECT_EQ(rows[1].PAT_CHART, "B");
+    EXPECT_EQ(rows[1].PLB, "");
+    // Each adjustment is a row of its check with the check's values only.
+    EXPECT_EQ(rows[2].CHECKNUM, "C2");
+    EXPECT_EQ(rows[2].CHK_AMT, 45.5);
+    EXPECT_EQ(rows[2].PYR_CONT, "ANN");  // kept from the first check
+    EXPECT_EQ(rows[2].PAT_CHART, "");
+    EXPECT_EQ(rows[2].CLM_PAID, 0);
+    EXPECT_EQ(rows[2].PLB, "*PROVIDER ADJUSTMENT WO Overpayment Recovery $-4.5");
+    // A check without claims shows nothing of the claim before it.
+    EXPECT_EQ(rows[3].CHECKNUM, "C3");
+    EXPECT_EQ(rows[3].PAT_CHART, "");
+    EXPECT_EQ(rows[3].CLM_PAID, 0);
+    EXPECT_EQ(rows[3].PRV_PAID, 0);
+    EXPECT_EQ(rows[3].PLB, "*PROVIDER ADJUSTMENT  $7");  // unknown reason: two spaces
 }
 
-TEST(EraParser, PlbInEmptyTableWritesTwoRows) {
-    const auto rows = parseRows({"ST*835*1", "TRN*1*C1", "PLB*P1*20261231*WO*5", "SE*4*1"});
+TEST(EraParser, EveryAdjustmentPairOfEveryPlbIsARow) {
+    const auto rows = parseRows({
+        "ST*835*1", "BPR*I*213.5*C*CHK", "TRN*1*C1", "CLP*A*1*300*240*0*MB*I1",
+        "PLB*P1*20261231*WO:OVP1*25.00*L6*-3.50", "PLB*P1*20261231*FB:FWD9*10.00*CS:ADJ2*-5.00",
+        "PLB*P1*20261231*WO*1*WO*2*WO*3*WO*4*WO*5*L6*6", "SE*7*1",
+    });
+    ASSERT_EQ(rows.size(), 11u);
+    EXPECT_EQ(rows[0].PAT_CHART, "A");
+    const char* expected[] = {
+        "*PROVIDER ADJUSTMENT WO Overpayment Recovery $25.00", "*PROVIDER ADJUSTMENT L6 Interest Owed $-3.50",
+        "*PROVIDER ADJUSTMENT FB Forwarding Balance $10.00",   "*PROVIDER ADJUSTMENT CS Adjustment $-5.00",
+        "*PROVIDER ADJUSTMENT WO Overpayment Recovery $1",     "*PROVIDER ADJUSTMENT WO Overpayment Recovery $2",
+        "*PROVIDER ADJUSTMENT WO Overpayment Recovery $3",     "*PROVIDER ADJUSTMENT WO Overpayment Recovery $4",
+        "*PROVIDER ADJUSTMENT WO Overpayment Recovery $5",     "*PROVIDER ADJUSTMENT L6 Interest Owed $6",
+    };
+    for (std::size_t i = 0; i < 10; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(rows[i + 1].PLB, expected[i]);
+        EXPECT_EQ(rows[i + 1].CHECKNUM, "C1");
+        EXPECT_EQ(rows[i + 1].PAT_CHART, "");
+    }
+}
+
+TEST(EraParser, CheckWithoutClaimsOrAdjustmentsIsOneRow) {
+    const auto rows = parseRows({"ST*835*1", "TRN*1*C1", "CLP*A*1*10*10", "SE*4*1", "ST*835*2", "TRN*1*C2", "SE*3*2"});
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[0].PLB, "*PROVIDER ADJUSTMENT WO Overpayment Recovery $5");
-    EXPECT_EQ(rows[1].PLB, rows[0].PLB);
+    EXPECT_EQ(rows[1].CHECKNUM, "C2");
+    EXPECT_EQ(rows[1].PAT_CHART, "");
+    EXPECT_EQ(rows[1].PLB, "*NO CLAIMS AND NO PROVIDER ADJUSTMENTS");
 }
 
 TEST(EraParser, WidthsAndPlaceholders) {
     const std::string longPayer(40, 'P');
     const std::string longAmount(40, '9');
-    const auto rows = parseRows({"ST*835*1", "N1*PR*" + longPayer, "PLB*P1*1*CW*" + longAmount, "SE*4*1"});
+    const auto rows = parseRows({"ST*835*1", "N1*PR*" + longPayer, "PLB*P1*1*CW*" + longAmount, "PLB*P1*1*CW*5", "SE*4*1"});
     ASSERT_EQ(rows.size(), 2u);
-    const auto rec = rows[1].record();
+    const auto rec = rows[0].record();
     EXPECT_EQ(std::get<std::string>(rec[10]), std::string(35, 'P'));
     // A PLB text over 80 characters: its first 80, without "*".
-    EXPECT_EQ(rows[1].PLB.size(), 80u);
-    EXPECT_EQ(rows[1].PLB.substr(0, 9), "PROVIDER ");
     EXPECT_EQ(rows[0].PLB.size(), 80u);
-    EXPECT_EQ(rows[0].PLB[0], '*');
+    EXPECT_EQ(rows[0].PLB.substr(0, 9), "PROVIDER ");
+    EXPECT_EQ(rows[1].PLB[0], '*');
     EXPECT_EQ(rows[0].DATE_EOB, kEraNoEobDate);
     EXPECT_EQ(rows[0].DOS, kEraNoServiceDate);
 }
 
 TEST(EraParser, EndsAndEmptyInput) {
-    EXPECT_TRUE(parseRows({"ST*835*1", "CLP*A*1*100*50"}).empty());  // no SE: nothing written
+    // No SE: the claim read so far is written, marked incomplete.
+    const auto cut = parseRows({"ST*835*1", "CLP*A*1*100*50"});
+    ASSERT_EQ(cut.size(), 1u);
+    EXPECT_EQ(cut[0].PAT_CHART, "A");
+    EXPECT_NE(cut[0].EOB_NOTE.find("INCOMPLETE"), std::string::npos);
     EXPECT_NO_THROW(parseRows({"SVC*HC:X*1*1"}));                     // SVC first, nothing before it
     EXPECT_NO_THROW(parseRows({"ST*835*1", "CLP*A*1*100*50", "SVC*HC:X*1*1"}));
     EraRemarkTable none;
@@ -367,6 +406,63 @@ TEST(EraParser, EndsAndEmptyInput) {
     EXPECT_TRUE(q.rows().empty());
     // A transaction set without claims still gives one row at its SE.
     EXPECT_EQ(parseRows({"ST*835*1", "SE*2*1"}).size(), 1u);
+}
+
+// Two checks of two claims each, the second claim of the second check with
+// two service lines; whole and balanced.
+const std::vector<std::vector<std::string>> kTwoChecks = {
+    testing::checkSet("150", "C1",
+                      {"CLP*A1*1*100*100*0*MB*I1", "SVC*HC:99213*100*100**1", "CLP*A2*1*50*50*0*MB*I2",
+                       "SVC*HC:99212*50*50**1"}),
+    testing::checkSet("90", "C2",
+                      {"CLP*B1*1*40*40*0*MB*I3", "SVC*HC:99211*40*40**1", "CLP*B2*1*70*50*0*MB*I4",
+                       "SVC*HC:99213*40*30**1", "SVC*HC:85025*30*20**1"}),
+};
+
+TEST(EraParser, ARemittanceCutShortIsMarkedIncomplete) {
+    const std::string whole = testing::whole835(kTwoChecks);
+    ASSERT_EQ(testing::x12_835Problems(whole), std::vector<std::string>{});
+    const std::size_t lastLine = whole.find("SVC*HC:85025");
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string setOneNote;  // "" for none
+        std::string setTwoNote;
+    };
+    // The second set's SE counting one segment less than it holds.
+    std::string wrongCount = whole;
+    const std::size_t se = wrongCount.find("SE*", wrongCount.find("ST*835*0002"));
+    const std::size_t count = std::stoul(wrongCount.substr(se + 3));
+    wrongCount.replace(se + 3, std::to_string(count).size(), std::to_string(count - 1));
+    EXPECT_FALSE(testing::x12_835Problems(wrongCount).empty());  // the check sees it too
+    const std::string countNote =
+        "counts " + std::to_string(count - 1) + " segments, but it holds " + std::to_string(count);
+    const Case cases[] = {
+        {"whole", whole, "", ""},
+        // Cut in the middle of the last service line: no SE, GE or IEA.
+        {"cut", whole.substr(0, lastLine + 15), "it has no GE segment", "ends inside transaction set 0002"},
+        {"count", wrongCount, "", countNote},
+        {"no IEA", whole.substr(0, whole.find("IEA*")), "it has no IEA segment", "it has no IEA segment"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EraRemarkTable none;
+        EraParser p(none);
+        p.parse(c.text);
+        ASSERT_EQ(p.rows().size(), 5u);  // the line pending at the cut is kept
+        EXPECT_EQ(p.rows()[4].CPT, "85025");
+        EXPECT_EQ(p.incomplete().empty(), c.setTwoNote.empty());
+        for (std::size_t r = 0; r < 5; ++r) {
+            const std::string expected = r < 2 ? c.setOneNote : c.setTwoNote;
+            const std::string& note = p.rows()[r].EOB_NOTE;
+            if (expected.empty()) {
+                EXPECT_EQ(note, "") << r;
+            } else {
+                EXPECT_EQ(note.rfind("WARNING: THIS FILE IS INCOMPLETE.", 0), 0u) << note;
+                EXPECT_NE(note.find(expected), std::string::npos) << note;
+            }
+        }
+    }
 }
 
 TEST(EraParser, BadValuesRaiseConversionErrors) {
@@ -421,7 +517,7 @@ TEST(EraHandler, WritesTablesAndShowsTheReport) {
     EXPECT_EQ(shared.ReportKind, "ERA");
 
     dbf::Table rows = dbf::Table::open(data.path() / "ERADATA.dbf", dbf::Table::Mode::ReadOnly);
-    ASSERT_EQ(rows.fields().size(), 51u);
+    ASSERT_EQ(rows.fields().size(), 52u);
     ASSERT_EQ(rows.recordCount(), 2u);
     EXPECT_EQ(std::get<std::string>(rows.get(0, rows.fieldIndex("CPT"))), "P1");
     EXPECT_DOUBLE_EQ(std::get<double>(rows.get(1, rows.fieldIndex("CLM_ALLOW"))), 110.0);

@@ -8,6 +8,7 @@
 #include "platform/report/report_registry.h"
 #include "responses/era_parser.h"
 #include "temp_folder.h"
+#include "x12_835_checks.h"
 
 namespace qm::responses {
 namespace {
@@ -19,15 +20,22 @@ struct NoWindow : finishing::ReportWindow {
     void show() override {}
 };
 
-TEST(EraReport, SeveralEobsOnePagePerCheck) {
-    testsupport::TempFolder data;
+// Runs the remittance handler on `text` into fresh tables in `data`; the
+// shared values then name the report and its tables.
+void runHandler(const std::string& text, bool multiple, testsupport::TempFolder& data, common::SharedValues& shared) {
     testsupport::makeTablesFromFolder(kFixtures / "era_data", data.path());
-    common::SharedValues shared;
     shared.DataFolder = data.path().string();
     dlg::ScriptedPrompter prompter;
     NoWindow window;
     EraHandlerContext context{shared, prompter, window};
-    ASSERT_TRUE(ERAHandler(testsupport::readBytes(kFixtures / "era_two_checks.835"), true, context));
+    ASSERT_TRUE(ERAHandler(text, multiple, context));
+    EXPECT_TRUE(prompter.calls().empty());
+}
+
+TEST(EraReport, SeveralEobsOnePagePerCheck) {
+    testsupport::TempFolder data;
+    common::SharedValues shared;
+    runHandler(testsupport::readBytes(kFixtures / "era_two_checks.835"), true, data, shared);
     const report::ReportRegistry registry = report::ReportRegistry::standard();
     const report::ReportDefinition* eras = registry.find(shared.ReportTemplate);
     ASSERT_NE(eras, nullptr);
@@ -71,12 +79,7 @@ TEST(EraReport, SeveralEobsOnePagePerCheck) {
 // claim payment is a claim of its own.
 TEST(EraReport, ProviderAdjustmentWithItsCheckAndEachClaimPaymentApart) {
     testsupport::TempFolder data;
-    testsupport::makeTablesFromFolder(kFixtures / "era_data", data.path());
     common::SharedValues shared;
-    shared.DataFolder = data.path().string();
-    dlg::ScriptedPrompter prompter;
-    NoWindow window;
-    EraHandlerContext context{shared, prompter, window};
     const std::string text =
         "ISA*00*          *00*          *ZZ*PAYERSUBMIT01  *ZZ*QMRECEIVER01   *261212*0930*U*00401*000000101*0*P*:~"
         "GS*HP*P*Q*20261212*0930*101*X*004010X091A1~ST*835*0001~BPR*I*55*C*CHK~TRN*1*CHK9~DTM*405*20261210~"
@@ -85,7 +88,7 @@ TEST(EraReport, ProviderAdjustmentWithItsCheckAndEachClaimPaymentApart) {
         "CLP*B7*22*-100*-80*0*MB*ICN1~NM1*QC*1*DOE*JANE~SVC*HC:99213*-60*-50**1~SVC*HC:99214*-40*-30**1~"
         "CLP*B7*1*100*90*0*MB*ICN2~NM1*QC*1*DOE*JANE~SVC*HC:99213*60*55**1~SVC*HC:99214*40*35**1~"
         "PLB*1234567893*20261231*L6:X*5~SE*17*0001~GE*1*101~IEA*1*000000101~";
-    ASSERT_TRUE(ERAHandler(text, false, context));
+    runHandler(text, false, data, shared);
     const report::FilledReport filled =
         report::fillReport(report::eraReport(), shared.ReportDataFile, shared.ReportSubDataFile, "12/12/2026");
     const auto& groups = filled.body.groups;
@@ -108,6 +111,104 @@ TEST(EraReport, ProviderAdjustmentWithItsCheckAndEachClaimPaymentApart) {
         EXPECT_EQ(groups[g].rows.size(), claims[g].lines);
         EXPECT_EQ(groups[g].footer[10], claims[g].paid);
     }
+}
+
+// The EOB of a whole remittance file, filled from the tables the handler
+// writes.
+report::FilledReport eobOf(const std::string& text, testsupport::TempFolder& data) {
+    common::SharedValues shared;
+    runHandler(text, true, data, shared);
+    return report::fillReport(report::erasReport(), shared.ReportDataFile, shared.ReportSubDataFile, "12/12/2026");
+}
+
+// The money in a report text, "$1,234.50" or "($5.00)", as a number.
+double money(const std::string& text) {
+    std::string digits;
+    for (char c : text)
+        if ((c >= '0' && c <= '9') || c == '.') digits += c;
+    const double value = digits.empty() ? 0 : std::stod(digits);
+    return text.find('(') != std::string::npos ? -value : value;
+}
+
+// A check with two provider adjustment segments of two pairs each, then a
+// check with an adjustment and no claims: each check lists its own
+// adjustments, the second shows no claim, and each check adds up (its claims'
+// payments less its adjustments make the check amount).
+TEST(EraReport, EveryProviderAdjustmentUnderItsOwnCheckAndEachCheckAddsUp) {
+    const std::string text = testing::whole835({
+        testing::checkSet("213.5", "CHK1",
+                          {"CLP*PT1*1*200*160*0*MB*ICN1", "SVC*HC:99214*200*160**1", "CLP*PT9*1*50*40*0*MB*ICN2",
+                           "SVC*HC:99212*50*40**1", "CLP*PT5*1*60*40*0*MB*ICN3", "SVC*HC:99211*60*40**1"},
+                          {"PLB*1234567893*20261231*WO:OVP1*25.00*L6*-3.50",
+                           "PLB*1234567893*20261231*FB:FWD9*10.00*CS:ADJ2*-5.00"}),
+        testing::checkSet("12", "CHK2", {}, {"PLB*1234567893*20261231*L6:INT2*-12.00"}),
+    });
+    ASSERT_EQ(testing::x12_835Problems(text), std::vector<std::string>{});
+    testsupport::TempFolder data;
+    const report::FilledReport filled = eobOf(text, data);
+    const auto& groups = filled.body.groups;
+    ASSERT_EQ(groups.size(), 4u);  // three claims, then the check without claims
+
+    const struct {
+        const char* check;
+        std::vector<std::string> adjustments;
+        double amount;
+    } checks[] = {
+        {"CHK1",
+         {"*PROVIDER ADJUSTMENT WO Overpayment Recovery $25.00", "*PROVIDER ADJUSTMENT L6 Interest Owed $-3.50",
+          "*PROVIDER ADJUSTMENT FB Forwarding Balance $10.00", "*PROVIDER ADJUSTMENT CS Adjustment $-5.00"},
+         213.5},
+        {"CHK2", {"*PROVIDER ADJUSTMENT L6 Interest Owed $-12.00"}, 12},
+    };
+    const std::size_t opening[] = {0, 3};
+    for (std::size_t c = 0; c < 2; ++c) {
+        SCOPED_TRACE(checks[c].check);
+        const auto& heading = groups[opening[c]].outerHeading;
+        ASSERT_FALSE(heading.empty());
+        EXPECT_EQ(heading[0], std::string("Check Number: ") + checks[c].check);
+        std::vector<std::string> listed;
+        double adjusted = 0;
+        for (const std::string& line : heading) {
+            if (!line.starts_with("Provider Adjustment: ")) continue;
+            listed.push_back(line.substr(21));
+            adjusted += std::stod(line.substr(line.rfind('$') + 1));
+        }
+        EXPECT_EQ(listed, checks[c].adjustments);
+        double paid = 0;
+        for (std::size_t g = opening[c]; g < groups.size() && (g == opening[c] || groups[g].outerHeading.empty()); ++g)
+            if (!groups[g].footer.empty()) paid += money(groups[g].footer[10]);
+        EXPECT_NEAR(paid - adjusted, checks[c].amount, 0.005);
+    }
+    // The check without claims: no claim heading, no line, no count.
+    EXPECT_EQ(groups[3].heading, "");
+    EXPECT_TRUE(groups[3].rows.empty());
+    EXPECT_TRUE(groups[3].footer.empty());
+    EXPECT_EQ(groups[2].heading, "Patient Account: PT9");
+    EXPECT_EQ(filled.body.rowCount, 3u);
+    EXPECT_EQ(filled.body.totals[0], "Total Service Lines: 3");
+}
+
+// A remittance cut in the middle of a service line: the EOB names its check
+// incomplete first thing and still shows the line read last.
+TEST(EraReport, ACutRemittanceIsNamedIncompleteOnItsCheck) {
+    const std::string whole = testing::whole835({
+        testing::checkSet("90", "CHK7",
+                          {"CLP*A1*1*40*40*0*MB*I1", "SVC*HC:99211*40*40**1", "CLP*A2*1*70*50*0*MB*I2",
+                           "SVC*HC:99213*40*30**1", "SVC*HC:85025*30*20**1"}),
+    });
+    ASSERT_EQ(testing::x12_835Problems(whole), std::vector<std::string>{});
+    testsupport::TempFolder data, cutData;
+    const report::FilledReport complete = eobOf(whole, data);
+    ASSERT_FALSE(complete.body.groups.empty());
+    EXPECT_EQ(complete.body.groups[0].outerHeading[1].rfind("Check Amount: ", 0), 0u);
+
+    const report::FilledReport cut = eobOf(whole.substr(0, whole.find("SVC*HC:85025") + 15), cutData);
+    ASSERT_EQ(cut.body.groups.size(), 2u);
+    EXPECT_EQ(cut.body.groups[0].outerHeading[1],
+              "WARNING: THIS FILE IS INCOMPLETE. The file ends inside transaction set 0001 (it has no SE segment). "
+              "Only what was read is shown.");
+    ASSERT_EQ(cut.body.groups[1].rows.size(), 2u);
+    EXPECT_EQ(cut.body.groups[1].rows[1].cells[2], "85025");
 }
 
 }  // namespace

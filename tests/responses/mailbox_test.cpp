@@ -425,10 +425,18 @@ TEST_F(Mailbox, FailingZipShowsTheErrorAndRecordsNothing) {
     EXPECT_EQ(column("SELECT COUNT(*) FROM RPTS"), std::vector<std::string>{"2"});
 }
 
+// Many small members of zeros: none past the limits alone, the archive past
+// them together.
+std::vector<testsupport::ZipMember> manySmallMembers() {
+    std::vector<testsupport::ZipMember> members;
+    for (int i = 0; i < 200; ++i) members.push_back({"r" + std::to_string(1000 + i) + ".txt", std::string(256 << 10, '\0')});
+    return members;
+}
+
 // A zip whose members unpack in part: nothing of that unpacking stays (no
-// folder, no rows), the zip stays a report with the reason, and a refill's
-// preview does not try it again; a click does.
-TEST_F(Mailbox, AZipThatFailsPartWayLeavesNothingAndIsNotRetriedOnRefill) {
+// folder, no rows), the zip stays a report with the reason, and neither a
+// refill's preview nor a click tries it again: the reason shows.
+TEST_F(Mailbox, AZipThatFailsPartWayLeavesNothingAndIsNotRetried) {
     const std::string longName(250, 'n');
     struct Case {
         std::string name;
@@ -438,6 +446,7 @@ TEST_F(Mailbox, AZipThatFailsPartWayLeavesNothingAndIsNotRetriedOnRefill) {
     } cases[] = {
         {"big.zip", {{"one.txt", "first"}, {"two.txt", std::string(3000, 'b')}}, 2000, "6", "unpacks to 3000 bytes"},
         {"bomb.zip", {{"one.txt", "first"}, {"zeros.txt", std::string(3 << 20, '\0')}}, 0, "6", "times its packed size"},
+        {"many.zip", manySmallMembers(), 0, "6", "times their packed size"},
         {"climb.zip", {{"one.txt", "first"}, {"../x.txt", "evil"}}, 0, "2", "x.txt"},
         {"long.zip", {{"one.txt", "first"}, {longName + ".txt", "x"}}, 0, "3", "longer than 254"},
     };
@@ -467,18 +476,19 @@ TEST_F(Mailbox, AZipThatFailsPartWayLeavesNothingAndIsNotRetriedOnRefill) {
                   std::vector<std::string>{kTypeZipNotUnpacked});
         EXPECT_NE(shown.text.value_or("").find(kNoteZipNotUnpacked), std::string::npos);
 
-        // A refill previews it without a second try; a click tries again.
+        // Neither a refill nor a click tries it again: its reason shows.
         list = listOf("INBOX");
         for (std::size_t i = 0; i < list.rows.size(); ++i) list.selected[i] = list.rows[i].file == zip.string();
         PreviewReport(limited, list, true);
         EXPECT_EQ(prompter.calls().size(), boxes + 1);
-        prompter.reply(UserReply::OK);
-        PreviewReport(limited, list, false);
-        EXPECT_EQ(prompter.calls().size(), boxes + 2);
+        const PreviewOutcome clicked = PreviewReport(limited, list, false);
+        EXPECT_EQ(prompter.calls().size(), boxes + 1);
+        EXPECT_NE(clicked.text.value_or("").find(list.rows[index].note), std::string::npos);
+        EXPECT_TRUE(list.rows[index].note.starts_with(kNoteZipNotUnpacked));
         EXPECT_FALSE(fs::exists(folder));
     }
     EXPECT_FALSE(fs::exists(data().parent_path() / "x.txt"));
-    EXPECT_EQ(column("SELECT COUNT(*) FROM RPTS"), std::vector<std::string>{"4"});
+    EXPECT_EQ(column("SELECT COUNT(*) FROM RPTS"), std::vector<std::string>{"5"});
 }
 
 // A large report shows only its start, with a line saying so.
@@ -537,6 +547,31 @@ TEST_F(Mailbox, ViewClaimFileUnwrapsTheKeptClaimFileOfTheBatch) {
     const std::string text = readBytes(copy);
     EXPECT_EQ(text.find("\r\n\r\n"), text.size() - 4);
     EXPECT_EQ(readBytes(kept), readBytes(kFixtures / "claims" / "prof_three_payers_crlf.837"));
+}
+
+// A 997 whose preview shows "Claim Batch Number: 1": Claim File opens the
+// kept claim file of batch 1 without asking, once viewed and also before.
+TEST_F(Mailbox, ViewClaimFileOfAViewed997FindsTheBatchItsPreviewShows) {
+    fs::create_directories(data() / "ClaimFiles");
+    const fs::path kept = data() / "ClaimFiles" / "1.txt";
+    writeBytes(kept, readBytes(kFixtures / "claims" / "prof_small.837"));
+    for (const bool viewFirst : {true, false}) {
+        SCOPED_TRACE(viewFirst);
+        const std::string name = viewFirst ? "viewed.997" : "unviewed.997";
+        const std::string file = addReport(name, "", readBytes(kFixtures / "responses" / "ack_errors.997"));
+        MailboxList list = listOf("INBOX");
+        for (std::size_t i = 0; i < list.rows.size(); ++i) list.selected[i] = list.rows[i].file == file;
+        if (viewFirst) {
+            const PreviewOutcome shown = PreviewReport(context(), list);
+            ASSERT_NE(shown.text.value_or("").find("Claim Batch Number:1"), std::string::npos);
+            EXPECT_EQ(list.rows[list.firstSelected()].batch, "1");
+            EXPECT_EQ(column("SELECT BATCH FROM RPTS WHERE FILE = ?", {file}), std::vector<std::string>{"1"});
+        }
+        handOvers.notepad.clear();
+        ViewClaimFiles(context(), list);
+        EXPECT_TRUE(prompter.calls().empty());
+        EXPECT_EQ(handOvers.notepad, std::vector<std::string>{kept.string() + "_unwrapped.txt"});
+    }
 }
 
 TEST_F(Mailbox, ViewClaimFileAsksWhenTheBatchNamesNoKeptFile) {

@@ -149,7 +149,7 @@ TEST(AckCodes, ShippedFileHasEveryStandardCode) {
     } lists[] = {
         {"AK304", range(1, 8)},
         {"AK403", range(1, 10)},
-        {"AK502", join(join(range(1, 13), range(15, 17)), range(19, 23))},
+        {"AK502", join(join(range(1, 13), range(15, 17)), range(19, 27))},
         {"AK905", join(join(range(1, 6), range(10, 18)), range(23, 26))},
         {"TA105", range(0, 31, 3)},
     };
@@ -260,6 +260,44 @@ TEST_F(Translations, MailboxRewritesTheReportOneSegmentPerLine) {
     // A second run gives the same files.
     ASSERT_TRUE(PreviewANSI997Handler(report, context()));
     EXPECT_EQ(readBytes(report), fixture("ack_errors.997") + "\r\n");
+}
+
+// A 997 or 277 cut short says so before what was read; a whole one does not.
+TEST_F(Translations, ACutAcknowledgmentOrStatusFileIsNamedIncomplete) {
+    const std::string ack = fixture("ack_errors_unbroken.997");
+    const std::string status = fixture("claim_status_one_line.277");
+    const struct {
+        const char* what;
+        std::string text;
+        bool is277;
+        const char* missing;  // "" for a whole file
+    } cases[] = {
+        {"whole 997", ack, false, ""},
+        {"997 without its trailers", ack.substr(0, ack.find("SE*")), false, "transaction set 0001 (it has no SE segment)"},
+        {"997 without IEA", ack.substr(0, ack.find("IEA*")), false, "it has no IEA segment"},
+        {"997 with a wrong count", [&] {
+             std::string t = ack;
+             return t.replace(t.find("SE*12*"), 6, "SE*14*");
+         }(), false, "counts 14 segments, but it holds 12"},
+        {"whole 277", status, true, ""},
+        {"277 cut in a status", status.substr(0, status.rfind("STC*") + 6), true, "transaction set 0001 (it has no SE segment)"},
+        {"277 without GE", status.substr(0, status.find("GE*")), true, "it has no GE segment"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string text = c.text;
+        const std::string out = c.is277 ? Translate277(text, folder.path(), prompter) : Translate997(text, context());
+        const std::size_t warning = out.find("WARNING: THIS FILE IS INCOMPLETE.");
+        if (std::string(c.missing).empty()) {
+            EXPECT_EQ(warning, std::string::npos);
+            continue;
+        }
+        ASSERT_NE(warning, std::string::npos);
+        EXPECT_NE(out.find(c.missing, warning), std::string::npos) << out;
+        // The warning stands before anything read from the file.
+        EXPECT_LT(warning, out.find(c.is277 ? "Status Date:" : "File Date:"));
+    }
+    EXPECT_TRUE(prompter.calls().empty());
 }
 
 TEST_F(Translations, MissingCodesFileAsksOncePerLookupAndGoesOn) {

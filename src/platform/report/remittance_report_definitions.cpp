@@ -11,7 +11,13 @@ ReportDefinition eobReport(const char* templateName, bool pagePerCheck) {
     d.title = "Explanation of Benefits";
     d.landscape = true;
     ReportGroup check{"CHECKNUM", "Check Number: "};
+    ReportLine incomplete{"", "EOB_NOTE", CellFormat::Text, true};
+    incomplete.omitWhenEmpty = true;
+    ReportLine adjustment{"Provider Adjustment: ", "PLB", CellFormat::Text};
+    adjustment.everyRowOfGroup = true;
     check.lines = {
+        // A check whose remittance arrived cut short says so first.
+        incomplete,
         {"Check Amount: ", "CHK_AMT", CellFormat::Money},
         {"Check Date: ", "DATE_EOB", CellFormat::Date},
         {"Payer: ", "PAYER"},
@@ -28,8 +34,8 @@ ReportDefinition eobReport(const char* templateName, bool pagePerCheck) {
         {"Payee City: ", "PRAC_CITY"},
         {"Payee State: ", "PRAC_STATE"},
         {"Payee Zip: ", "PRAC_ZIP"},
-        // The provider adjustment stands on the check's last rows.
-        {"Provider Adjustment: ", "PLB", CellFormat::Text, true},
+        // Every provider adjustment of the check, each on a row of its own.
+        adjustment,
     };
     check.newPage = pagePerCheck;
     ReportGroup claim{"PAT_CHART", "Patient Account: "};
@@ -72,6 +78,8 @@ ReportDefinition eobReport(const char* templateName, bool pagePerCheck) {
         {"Adjustment", {"DETAILADJ"}, CellFormat::Text, 14},
     };
     d.body.countLabel = "Service Lines";
+    // The rows of the provider adjustments belong to their check, not to a claim.
+    d.body.headingOnlyField = "PLB";
     ReportSection codes;
     codes.name = "Codes";
     codes.title = "Adjustment and Remark Codes";

@@ -22,6 +22,7 @@ std::vector<std::string> ReportSection::fieldsUsed() const {
             add(field);
     for (const ReportLine& line : lines)
         add(line.field);
+    add(headingOnlyField);
     return out;
 }
 

@@ -38,6 +38,12 @@ struct ReportLine {
     // Under a top group's heading: the value of the first row of that group
     // that has one, for a field that only some of its rows carry.
     bool anyRowOfGroup = false;
+    // Under a top group's heading: one line for each row of the group that
+    // has a value, in the rows' order (one line with the label alone when
+    // none has).
+    bool everyRowOfGroup = false;
+    // No line at all when the value is empty.
+    bool omitWhenEmpty = false;
 };
 
 // Rows ordered and grouped by the value of one field; each group opens with a
@@ -68,6 +74,10 @@ struct ReportSection {
     // "Claims: 3" under each group and "Total Claims: 5" at the end. Empty:
     // no count line, and totals stand alone.
     std::string countLabel;
+    // A row with a value in this field only carries values for its top
+    // group's heading lines: it is not printed, counted or summed, and a top
+    // group made of such rows alone shows its heading and nothing under it.
+    std::string headingOnlyField;
 
     // Every data column the section reads (case as written here).
     std::vector<std::string> fieldsUsed() const;

@@ -287,6 +287,9 @@ FilledSection fillSection(const ReportSection& section, const std::string& dataF
         if (!section.group || out.groups.empty())
             return;
         FilledGroup& group = out.groups.back();
+        // A top group of heading-only rows has nothing to count or sum.
+        if (group.rows.empty() && group.heading.empty())
+            return;
         const std::string count =
             section.countLabel.empty() ? std::string() : section.countLabel + ": " + std::to_string(group.rows.size());
         group.footer = footerCells(section, count, groupSums);
@@ -297,16 +300,31 @@ FilledSection fillSection(const ReportSection& section, const std::string& dataF
     auto headingLines = [&](const ReportGroup& level, std::size_t first, const std::string& key) {
         const std::vector<db::Value>& row = table.rows[first];
         std::vector<std::string> lines;
+        auto sameGroup = [&](std::size_t r) {
+            return equalsCaseBlind(trimmed(valueText(table.rows[r][static_cast<std::size_t>(groupAt)])), key);
+        };
         for (const ReportLine& line : level.lines) {
             const int at = table.index(line.field);
             std::string text = at < 0 ? std::string() : formattedText(line.format, row[static_cast<std::size_t>(at)]);
-            if (at >= 0 && line.anyRowOfGroup) {
-                for (std::size_t r = first; text.empty() && r < table.rows.size(); ++r) {
-                    if (!equalsCaseBlind(trimmed(valueText(table.rows[r][static_cast<std::size_t>(groupAt)])), key))
-                        break;
-                    text = formattedText(line.format, table.rows[r][static_cast<std::size_t>(at)]);
+            if (at >= 0 && line.everyRowOfGroup) {
+                std::size_t listed = 0;
+                for (std::size_t r = first; r < table.rows.size() && sameGroup(r); ++r) {
+                    std::string each = formattedText(line.format, table.rows[r][static_cast<std::size_t>(at)]);
+                    if (each.empty())
+                        continue;
+                    lines.push_back(line.label + each);
+                    ++listed;
                 }
+                if (listed == 0 && !line.omitWhenEmpty)
+                    lines.push_back(line.label);
+                continue;
             }
+            if (at >= 0 && line.anyRowOfGroup) {
+                for (std::size_t r = first; text.empty() && r < table.rows.size() && sameGroup(r); ++r)
+                    text = formattedText(line.format, table.rows[r][static_cast<std::size_t>(at)]);
+            }
+            if (text.empty() && line.omitWhenEmpty)
+                continue;
             lines.push_back(line.label + text);
         }
         return lines;
@@ -330,40 +348,50 @@ FilledSection fillSection(const ReportSection& section, const std::string& dataF
         return false;
     };
 
+    const int headingOnlyAt = section.headingOnlyField.empty() ? -1 : table.index(section.headingOnlyField);
+    // The last group opened holds a top group's heading and nothing else yet.
+    bool bareTop = false;
+
     if (!section.group)
         out.groups.emplace_back();
     for (std::size_t r = 0; r < table.rows.size(); ++r) {
         const std::vector<db::Value>& row = table.rows[r];
+        const bool headingOnly =
+            headingOnlyAt >= 0 && !trimmed(valueText(row[static_cast<std::size_t>(headingOnlyAt)])).empty();
         if (section.group) {
             const std::string key = trimmed(valueText(row[static_cast<std::size_t>(groupAt)]));
             const std::string subKey = subAt < 0 ? std::string() : trimmed(valueText(row[static_cast<std::size_t>(subAt)]));
             const bool newTop = out.groups.empty() || !equalsCaseBlind(key, currentKey) || changed(topBreaks, r);
-            const bool newSub =
-                subAt >= 0 && (newTop || !equalsCaseBlind(subKey, currentSubKey) || changed(subBreaks, r));
+            const bool newSub = subAt >= 0 && !headingOnly &&
+                                (newTop || bareTop || !equalsCaseBlind(subKey, currentSubKey) || changed(subBreaks, r));
             if (newTop || newSub) {
-                closeGroup();
-                out.groups.emplace_back();
+                if (newTop || !bareTop) {
+                    closeGroup();
+                    out.groups.emplace_back();
+                }
                 FilledGroup& group = out.groups.back();
-                if (subAt >= 0) {
-                    if (newTop) {
+                if (newTop) {
+                    std::vector<std::string>& heading = subAt >= 0 ? group.outerHeading : group.headingLines;
+                    if (subAt >= 0)
                         group.outerHeading.push_back(section.group->label + key);
-                        for (std::string& line : headingLines(*section.group, r, key))
-                            group.outerHeading.push_back(std::move(line));
-                        group.newPage = section.group->newPage && topGroups > 0;
-                        ++topGroups;
-                    }
-                    group.heading = section.subgroup->label + subKey;
-                    group.headingLines = headingLines(*section.subgroup, r, key);
-                } else {
-                    group.heading = section.group->label + key;
-                    group.headingLines = headingLines(*section.group, r, key);
+                    else
+                        group.heading = section.group->label + key;
+                    for (std::string& line : headingLines(*section.group, r, key))
+                        heading.push_back(std::move(line));
                     group.newPage = section.group->newPage && topGroups > 0;
                     ++topGroups;
                 }
+                if (newSub) {
+                    group.heading = section.subgroup->label + subKey;
+                    group.headingLines = headingLines(*section.subgroup, r, key);
+                }
+                bareTop = headingOnly;
                 currentKey = key;
                 currentSubKey = subKey;
             }
         }
+        if (headingOnly)
+            continue;
         FilledRow filled;
         for (std::size_t c = 0; c < section.columns.size(); ++c) {
             const ReportColumn& column = section.columns[c];

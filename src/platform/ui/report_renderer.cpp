@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QProgressDialog>
@@ -398,9 +399,13 @@ public:
 
     std::size_t lineCount() const { return pages_.lineCount(); }
     // Lays out every line; false when `tick` cancelled (the pages laid out
-    // so far stay).
-    bool layOut(const std::function<bool(std::size_t)>& tick) { return pages_.layOut(tick); }
+    // so far stay, each marked as part of a partial report).
+    bool layOut(const std::function<bool(std::size_t)>& tick) {
+        partial_ = !pages_.layOut(tick);
+        return !partial_;
+    }
     int pageCount() const { return pages_.pageCount(); }
+    bool partial() const { return partial_; }
 
     // Draws page `page` with the top left of the printable area at the
     // painter's origin.
@@ -412,7 +417,7 @@ public:
         painter.drawText(QRectF(0, 0, area_.width(), titleHeight), Qt::AlignHCenter | Qt::AlignTop, title_);
         painter.setFont(measures_.small);
         painter.drawText(QRectF(0, titleHeight, area_.width(), smallHeight), Qt::AlignHCenter | Qt::AlignTop,
-                         printedOn_);
+                         partial_ ? printedOn_ + QStringLiteral("   ") + partialNote() : printedOn_);
         painter.save();
         painter.translate(0, headerHeight_);
         painter.setClipRect(QRectF(0, 0, area_.width(), area_.height() - headerHeight_ - footerHeight_),
@@ -422,7 +427,12 @@ public:
         painter.setFont(measures_.small);
         painter.drawText(QRectF(0, area_.height() - smallHeight, area_.width(), smallHeight),
                          Qt::AlignHCenter | Qt::AlignBottom,
-                         QStringLiteral("Page %1 of %2").arg(page + 1).arg(pageCount()));
+                         partial_ ? QStringLiteral("Page %1 of the first %2 (partial report)").arg(page + 1).arg(pageCount())
+                                  : QStringLiteral("Page %1 of %2").arg(page + 1).arg(pageCount()));
+    }
+
+    static QString partialNote() {
+        return QStringLiteral("PARTIAL REPORT: building it was cancelled; the pages after these and the totals are missing.");
     }
 
 private:
@@ -432,6 +442,7 @@ private:
     qreal headerHeight_;
     qreal footerHeight_;
     ReportPages pages_;
+    bool partial_ = false;
     QString title_;
     QString printedOn_;
 };
@@ -497,6 +508,9 @@ int printReport(const report::FilledReport& report, QPrinter& printer, const Ren
     }
     printer.abort();
     painter.end();
+    // A PDF of part of the report would look whole: it goes.
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
+        QFile::remove(printer.outputFileName());
     return kRenderCancelled;
 }
 
@@ -563,7 +577,7 @@ int WidgetReportOutput::preview(const report::FilledReport& report) {
             QPrintDialog dialog(&printer, host_);
             if (dialog.exec() == QDialog::Accepted) {
                 const std::shared_ptr<report::FilledReport> report = shown_;
-                withProgress([&](const RenderProgress& progress) { return printReport(*report, printer, progress); });
+                printWithProgress(*report, printer);
             }
         });
     }
@@ -588,8 +602,26 @@ int WidgetReportOutput::print(const report::FilledReport& report) {
     std::unique_ptr<QPrinter> printer = printers_ ? printers_() : nullptr;
     if (!printer)
         return report::kNoDefaultPrinter;
-    const int pages = withProgress([&](const RenderProgress& progress) { return printReport(report, *printer, progress); });
+    const int pages = printWithProgress(report, *printer);
     return pages > 0 || pages == kRenderCancelled ? 0 : report::kInvalidPrinter;
+}
+
+int WidgetReportOutput::printWithProgress(const report::FilledReport& report, QPrinter& printer) {
+    const int pages = withProgress([&](const RenderProgress& progress) { return printReport(report, printer, progress); });
+    if (pages == kRenderCancelled) {
+        const bool pdf = printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty();
+        tell(pdf ? QObject::tr("Printing was cancelled. The unfinished file %1 was removed.").arg(printer.outputFileName())
+                 : QObject::tr("Printing was cancelled. The report was not printed whole: any pages already sent to the "
+                               "printer are only part of it."));
+    }
+    return pages;
+}
+
+void WidgetReportOutput::tell(const QString& text) {
+    if (notice_)
+        notice_(text);
+    else
+        QMessageBox::information(host_, QObject::tr("Report"), text);
 }
 
 int WidgetReportOutput::withProgress(const std::function<int(const RenderProgress&)>& work) {
@@ -629,6 +661,10 @@ int WidgetReportOutput::previewPageCount() const {
     return preview_ ? preview_->pageCount() : 0;
 }
 
+bool WidgetReportOutput::previewIsPartial() const {
+    return preview_ && preview_->partial();
+}
+
 // ---- the page view ----
 
 namespace {
@@ -654,6 +690,10 @@ void ReportPageView::setReport(std::shared_ptr<const ReportLayout> layout, QSize
 
 int ReportPageView::pageCount() const {
     return layout_ ? layout_->pageCount() : 0;
+}
+
+bool ReportPageView::partial() const {
+    return layout_ && layout_->partial();
 }
 
 qreal ReportPageView::scale() const {

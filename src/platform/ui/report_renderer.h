@@ -44,7 +44,8 @@ inline constexpr int kRenderCancelled = -1;
 
 // Sets the report's orientation and margins on the printer, then prints.
 // Returns the number of pages; 0 when the printer could not be opened;
-// kRenderCancelled when `progress` cancelled (the print job is aborted).
+// kRenderCancelled when `progress` cancelled (the print job is aborted, and
+// a PDF file it was writing is removed, so no partial file looks whole).
 int printReport(const report::FilledReport& report, QPrinter& printer, const RenderProgress& progress = {});
 
 // Returns the number of pages; 0 when the file could not be written.
@@ -63,6 +64,7 @@ public:
     // (the layout's origin) lies on it; both in the layout's pixels.
     void setReport(std::shared_ptr<const ReportLayout> layout, QSizeF paper, QPointF printableAt);
     int pageCount() const;
+    bool partial() const;  // the layout was cancelled part way
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -97,19 +99,29 @@ public:
 
     // How long a report must take before its progress shows (milliseconds).
     void setProgressDelay(int milliseconds) { progressDelay_ = milliseconds; }
+    // How the user is told that a print was cancelled (by default a message
+    // box over the host).
+    void setNotice(std::function<void(const QString&)> notice) { notice_ = std::move(notice); }
 
     ReportPageView* previewWidget() const;
     int previewPageCount() const;
+    // Whether the preview shows only part of the report (its layout was
+    // cancelled); each of its pages says so.
+    bool previewIsPartial() const;
 
 private:
     // Runs `work` with a progress window over the host (shown once the work
     // takes longer than the delay); its Cancel answers false to the work.
     int withProgress(const std::function<int(const RenderProgress&)>& work);
+    // Prints with progress; a cancel is told through the notice.
+    int printWithProgress(const report::FilledReport& report, QPrinter& printer);
+    void tell(const QString& text);
 
     QPointer<QWidget> host_;
     int progressDelay_ = 400;
     bool busy_ = false;  // a report is being laid out or drawn
     PrinterFactory printers_;
+    std::function<void(const QString&)> notice_;
     std::unique_ptr<QPrinter> previewPrinter_;
     std::shared_ptr<report::FilledReport> shown_;
     QPointer<QWidget> panel_;

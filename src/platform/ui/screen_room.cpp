@@ -9,6 +9,9 @@
 namespace qm::ui {
 
 QRect screenRoomFor(const QWidget* window) {
+    // A child window inside the main window's work area has the room of
+    // what holds it.
+    if (!window->isWindow() && window->parentWidget()) return window->parentWidget()->rect();
     const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
     const QRect room = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
     const QRect frame = window->frameGeometry(), inner = window->geometry();

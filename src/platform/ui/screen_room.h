@@ -10,7 +10,8 @@ class QWidget;
 namespace qm::ui {
 
 // The room a window's frame may take: the screen's available area less the
-// frame the window manager draws around it.
+// frame the window manager draws around it; for a child window inside
+// another (the main window's work area), that window's area.
 QRect screenRoomFor(const QWidget* window);
 
 // Shrinks the window to that room where it is larger, and moves it inside:

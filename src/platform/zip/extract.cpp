@@ -161,6 +161,18 @@ std::string pastLimits(const ExtractLimits& limits, std::uint64_t size, std::uin
     return {};
 }
 
+// Why the archive is refused once its members together have unpacked to
+// `total` bytes from `packed`; "" while it is within the limits.
+std::string archivePastLimits(const ExtractLimits& limits, std::uint64_t total, std::uint64_t packed) {
+    if (limits.maxTotalSize > 0 && total > limits.maxTotalSize)
+        return "refused: the archive unpacks to more than the limit of " + megabytes(limits.maxTotalSize) +
+               " for all its files together.";
+    if (limits.maxRatio > 0 && total > limits.ratioFloor && (packed == 0 || total / packed > limits.maxRatio))
+        return "refused: the archive's files together unpack to " + megabytes(total) + " from " +
+               megabytes(packed) + ", more than " + std::to_string(limits.maxRatio) + " times their packed size.";
+    return {};
+}
+
 struct Unpacker {
     zip_t* archive;
     std::string_view password;
@@ -168,7 +180,11 @@ struct Unpacker {
     const ExtractLimits& limits;
     Collector& errors;
     ExtractResult& result;
-    bool stopped = false;  // a member past the limits ends the extraction
+    const ExtractProgress& progress;
+    std::uint64_t expected = 0;      // what the matching members say they hold
+    std::uint64_t totalWritten = 0;  // every member so far
+    std::uint64_t totalPacked = 0;   // the packed sizes of the members read so far
+    bool stopped = false;  // a member past the limits, or a cancel, ends the extraction
 
     void member(zip_uint64_t index, const std::string& name, const stdfs::path& folder,
                 const stdfs::path& target, const zip_stat_t& st) {
@@ -200,6 +216,8 @@ struct Unpacker {
 
         bool good = true;
         std::uint64_t total = 0;
+        const std::uint64_t packed = (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : 0;
+        totalPacked += packed;
         std::vector<char> buffer(64 * 1024);
         for (;;) {
             zip_int64_t n = zip_fread(file, buffer.data(), buffer.size());
@@ -221,10 +239,18 @@ struct Unpacker {
                 break;
             }
             total += static_cast<std::uint64_t>(n);
+            totalWritten += static_cast<std::uint64_t>(n);
             // The sizes the archive records may lie: the bytes written count.
-            const std::uint64_t packed = (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : 0;
-            if (std::string why = pastLimits(limits, total, packed); !why.empty()) {
+            std::string why = pastLimits(limits, total, packed);
+            if (why.empty()) why = archivePastLimits(limits, totalWritten, totalPacked);
+            if (!why.empty()) {
                 errors.fail(Code::TooLarge, inQuotes(name) + ": " + why);
+                stopped = true;
+                good = false;
+                break;
+            }
+            if (progress && !progress(totalWritten, std::max(expected, totalWritten))) {
+                errors.fail(Code::Cancelled, "The unpacking was cancelled at " + inQuotes(name) + ".");
                 stopped = true;
                 good = false;
                 break;
@@ -267,7 +293,8 @@ std::string_view lastPart(std::string_view name) {
 }  // namespace
 
 ExtractResult extract(const stdfs::path& zipPath, const stdfs::path& destFolder, std::string_view memberMask,
-                      std::string_view password, bool overwrite, const ExtractLimits& limits) {
+                      std::string_view password, bool overwrite, const ExtractLimits& limits,
+                      const ExtractProgress& progress) {
     ExtractResult result;
     Collector errors(result);
     if (memberMask.empty()) memberMask = "*.*";
@@ -297,9 +324,30 @@ ExtractResult extract(const stdfs::path& zipPath, const stdfs::path& destFolder,
     for (char& c : mask)
         if (c == '\\') c = '/';
 
-    Unpacker unpacker{archive.get(), password, overwrite, limits, errors, result};
+    Unpacker unpacker{archive.get(), password, overwrite, limits, errors, result, progress};
     int matched = 0;
     zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+    auto matches = [&](const std::string& name) {
+        std::string whole = name;
+        for (char& c : whole)
+            if (c == '\\') c = '/';
+        while (!whole.empty() && whole.back() == '/') whole.pop_back();
+        return qm::fs::wildcardMatch(mask, maskHasFolder ? std::string_view(whole) : lastPart(whole));
+    };
+    if (progress) {
+        // What the progress is measured against: the recorded sizes of the
+        // members that will be read, no more than the archive may unpack to.
+        for (zip_int64_t i = 0; i < count; ++i) {
+            zip_stat_t st;
+            zip_stat_init(&st);
+            if (zip_stat_index(archive.get(), static_cast<zip_uint64_t>(i), 0, &st) < 0 || !(st.valid & ZIP_STAT_NAME)) {
+                zip_error_clear(archive.get());
+                continue;
+            }
+            if ((st.valid & ZIP_STAT_SIZE) && matches(st.name)) unpacker.expected += st.size;
+        }
+        if (limits.maxTotalSize > 0) unpacker.expected = std::min(unpacker.expected, limits.maxTotalSize);
+    }
     for (zip_int64_t i = 0; i < count && !unpacker.stopped; ++i) {
         const auto index = static_cast<zip_uint64_t>(i);
         zip_stat_t st;
@@ -313,12 +361,7 @@ ExtractResult extract(const stdfs::path& zipPath, const stdfs::path& destFolder,
         const std::string name = st.name;
         const bool isFolder = !name.empty() && (name.back() == '/' || name.back() == '\\');
 
-        std::string whole = name;
-        for (char& c : whole)
-            if (c == '\\') c = '/';
-        while (!whole.empty() && whole.back() == '/') whole.pop_back();
-        std::string_view matchName = maskHasFolder ? std::string_view(whole) : lastPart(whole);
-        if (!qm::fs::wildcardMatch(mask, matchName)) continue;
+        if (!matches(name)) continue;
         if (!isFolder) ++matched;
 
         std::string why;
@@ -340,9 +383,12 @@ ExtractResult extract(const stdfs::path& zipPath, const stdfs::path& destFolder,
             continue;
         }
         if (isFolder) continue;
-        if (std::string tooLarge = pastLimits(limits, (st.valid & ZIP_STAT_SIZE) ? st.size : 0,
-                                              (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : 0);
-            !tooLarge.empty()) {
+        const std::uint64_t recorded = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
+        const std::uint64_t recordedPacked = (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : 0;
+        std::string tooLarge = pastLimits(limits, recorded, recordedPacked);
+        if (tooLarge.empty())
+            tooLarge = archivePastLimits(limits, unpacker.totalWritten + recorded, unpacker.totalPacked + recordedPacked);
+        if (!tooLarge.empty()) {
             errors.fail(Code::TooLarge, inQuotes(name) + ": " + tooLarge);
             break;
         }

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -71,7 +72,8 @@ enum class Code : int {
     WriteFailed = 3,        // the destination could not be written
     Exists = 4,             // a file of that name exists and overwrite is off
     DamagedMember = 5,      // a member's data is damaged or uses an unknown method
-    TooLarge = 6,           // a member unpacks past the size limit, or to an absurd multiple of its packed size
+    TooLarge = 6,           // a member or the archive unpacks past its size limit, or to an absurd multiple of its packed size
+    Cancelled = 7,          // the progress report asked to stop
     NoMatch = 11,           // no member matches the mask
     NeedsPassword = 82,     // a member is encrypted and no password was given
     WrongPassword = 83,     // the password given does not open a member
@@ -80,15 +82,25 @@ enum class Code : int {
 // The describing text of a result code.
 std::string codeText(Code code);
 
-// Limits on what one member may unpack to; 0 switches a limit off. A
-// member past a limit is refused with a message naming it and its size, and
-// the extraction stops there (the members before it stay written). The
-// ratio limit applies to members of more than `ratioFloor` bytes.
+// Limits on what one member and the whole archive may unpack to; 0
+// switches a limit off. The bytes written count, as they are written (the
+// sizes an archive records may lie). A member past a limit is refused with a
+// message naming it and its size, and the extraction stops there (the
+// members before it stay written). The ratio limit applies to a member of
+// more than `ratioFloor` bytes, and to the archive once all it has unpacked
+// comes to more than `ratioFloor` bytes: the bytes written so far against
+// the packed bytes of the members read so far, so that many small members
+// are held to it as one large one is.
 struct ExtractLimits {
     std::uint64_t maxMemberSize = 0;
     std::uint64_t maxRatio = 0;  // unpacked bytes per packed byte
     std::uint64_t ratioFloor = 1024 * 1024;
+    std::uint64_t maxTotalSize = 0;  // every member together
 };
+
+// Told the bytes written so far and the bytes the matching members say they
+// hold (at most the total limit); false stops the extraction (Cancelled).
+using ExtractProgress = std::function<bool(std::uint64_t written, std::uint64_t expected)>;
 
 struct ExtractResult {
     // NeedsPassword when any member asked for a password (so the caller can
@@ -114,6 +126,7 @@ ExtractResult extract(const std::filesystem::path& zipPath,
                       std::string_view memberMask = "*.*",
                       std::string_view password = {},
                       bool overwrite = false,
-                      const ExtractLimits& limits = {});
+                      const ExtractLimits& limits = {},
+                      const ExtractProgress& progress = {});
 
 }  // namespace qm::zip

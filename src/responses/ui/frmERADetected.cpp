@@ -19,6 +19,7 @@
 #include "responses/era_text.h"
 #include "responses/report_view.h"
 #include "responses/ui/report_hand_overs.h"
+#include "responses/x12_envelope.h"
 
 namespace qm::responses {
 namespace {
@@ -117,6 +118,7 @@ void frmERADetected::DisplayERAStatistics() {
     lblEOBCount_->setText(ui::fromCp1252(summary_.lblEOBCount));
     lblTotalPmts_->setText(ui::fromCp1252(summary_.lblTotalPmts));
     lblTotalWO_->setText(ui::fromCp1252(summary_.lblTotalWO));
+    if (!summary_.ERAText.empty() && !summary_.incomplete.empty()) showIncomplete();
     if (!summary_.ERAText.empty() && !summary_.multipleAllowed) {
         if (optSaveERA_[1]->isChecked()) optSaveERA_[0]->setChecked(true);
         optSaveERA_[1]->setEnabled(false);
@@ -125,17 +127,36 @@ void frmERADetected::DisplayERAStatistics() {
     }
 }
 
+void frmERADetected::showIncomplete() {
+    if (lblIncomplete_) return;
+    // Everything under the top text moves down to make room for the warning.
+    const int room = ui::toPixels(QSize(0, 800)).height();
+    const int top = lblTop_->geometry().bottom() + 1;
+    for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (child != lblTop_ && child->y() >= top) child->move(child->x(), child->y() + room);
+    lblIncomplete_ = label(this, "lblIncomplete", ui::fromCp1252(incompleteFileWarning(summary_.incomplete)),
+                           QRect(lblTop_->x(), top, lblTop_->width(), room));
+    lblIncomplete_->setWordWrap(true);
+    lblIncomplete_->setStyleSheet(QStringLiteral("color: #b00000; font-weight: bold;"));
+    setFixedSize(width(), height() + room);
+}
+
 void frmERADetected::cmdOK_Click() {
     const common::cIniFile ini = common::cIniFile::forDataFolder(services_.shared.DataFolder);
     EraSaveContext save{services_.shared.DataFolder, summary_.ERAText, services_.prompter, services_.chooser};
     common::ErrorGuard guard(services_.prompter, "cmdOK_Click");
     guard.step(2, [&] {
+        // An incomplete remittance is saved for autoposting only when the
+        // user says so.
+        const auto confirmed = [&] {
+            return summary_.incomplete.empty() || confirmIncompleteEraSave(summary_.incomplete, services_.prompter);
+        };
         if (optSaveERA_[0]->isChecked()) {
             if (optSaveERA_[1]->isEnabled()) ini.setValue(kEraSection, "DefaultSaveOption", "0");
-            SaveERAFile(singleEraFileName(file_, summary_.checkListText), "", "", save);
+            if (confirmed()) SaveERAFile(singleEraFileName(file_, summary_.checkListText), "", "", save);
         } else if (optSaveERA_[1]->isChecked()) {
             ini.setValue(kEraSection, "DefaultSaveOption", "1");
-            SplitNSaveERAFIle(file_, summary_.ERACheckNumbers, save);
+            if (confirmed()) SplitNSaveERAFIle(file_, summary_.ERACheckNumbers, save);
         } else {
             ini.setValue(kEraSection, "DefaultSaveOption", "2");
         }

@@ -46,11 +46,14 @@ public:
 private:
     void Form_Load();
     void DisplayERAStatistics();
+    // Names an incomplete file in a warning under the top text.
+    void showIncomplete();
 
     EraWindowServices& services_;
     std::string file_;
     EraSummary summary_;
     QLabel* lblTop_ = nullptr;
+    QLabel* lblIncomplete_ = nullptr;  // only for an incomplete file
     QGroupBox* frmERAStats_ = nullptr;
     QLabel* lblCheckNumbers_ = nullptr;
     QLabel* lblPayerName_ = nullptr;

@@ -7,9 +7,12 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QTabBar>
+#include <QTimer>
 #include <QTreeWidget>
 
+#include "platform/ui/child_window.h"
 #include "platform/ui/cp1252.h"
+#include "platform/ui/screen_room.h"
 #include "platform/ui/twips.h"
 #include "responses/era_search.h"
 
@@ -138,6 +141,12 @@ void frmERASearchAssistant::cmdAdd_Click() {
     txtDOS_->clear();
     txtChart_->setFocus();
     txtChart_->selectAll();
+}
+
+void frmERASearchAssistant::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The work area places a new child window after it is shown.
+    QTimer::singleShot(0, this, [this] { ui::keepOnScreen(ui::frameOf(this), false); });
 }
 
 void frmERASearchAssistant::cmdRemove_Click() {

@@ -34,6 +34,11 @@ public:
     // The file the ERA window is asked to open; "" when none is.
     const std::string& ERAFileToOpen() const { return ERAFileToOpen_; }
 
+protected:
+    // Once placed (in the work area or on the screen), the window is moved
+    // within it where it stands out of view.
+    void showEvent(QShowEvent* event) override;
+
 private:
     common::SharedValues& shared_;
     std::function<void(const std::string&)> showEra_;

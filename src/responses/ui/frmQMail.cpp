@@ -10,6 +10,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QProgressDialog>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -134,6 +135,24 @@ frmQMail::~frmQMail() { loaded_ = false; }
 MailboxContext frmQMail::context() {
     MailboxContext context{shared_, prompter_, chooser_, *this};
     context.unpackLimits = reportUnpackLimits(settings_);
+    // A long unpacking shows its progress with a Cancel button.
+    auto dialog = std::make_shared<std::unique_ptr<QProgressDialog>>();
+    context.unpackProgress = [this, dialog](std::uint64_t written, std::uint64_t expected) {
+        constexpr int kSteps = 1000;
+        if (!*dialog) {
+            *dialog = std::make_unique<QProgressDialog>(tr("Unpacking the zipped report..."), tr("Cancel"), 0, kSteps, this);
+            (*dialog)->setObjectName(QStringLiteral("unpackProgress"));
+            (*dialog)->setWindowTitle(tr("Report Mailbox"));
+            (*dialog)->setWindowModality(Qt::WindowModal);
+            (*dialog)->setAutoReset(false);
+            (*dialog)->setAutoClose(false);
+            (*dialog)->setMinimumDuration(400);
+            (*dialog)->setValue(0);
+        }
+        const int value = expected == 0 ? kSteps : static_cast<int>(static_cast<double>(written) * kSteps / expected);
+        if (value != (*dialog)->value()) (*dialog)->setValue(std::min(value, kSteps));
+        return !(*dialog)->wasCanceled();
+    };
     return context;
 }
 

@@ -1,8 +1,11 @@
 #include "platform/ui/report_renderer.h"
 
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QPrinter>
+#include <QProgressDialog>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <gtest/gtest.h>
@@ -70,7 +73,53 @@ TEST(ReportRenderer, PrintingReportsProgressAndCanBeCancelled) {
         });
         EXPECT_EQ(cancelled, kRenderCancelled);
         EXPECT_EQ(after, 1u);  // nothing more is done after the answer
+        // No partial PDF is left to look like the whole report.
+        EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("report.pdf"))));
     }
+}
+
+// Cancel on the progress window: a print to a PDF file removes the file and
+// says so; a preview shows the pages laid out so far, marked partial.
+TEST(ReportRenderer, CancelledPrintAndPreviewAreNotTakenForWhole) {
+    const report::FilledReport filled = groupedReport(400, 3);
+    QTemporaryDir folder;
+    QWidget host;
+    host.resize(900, 700);
+    WidgetReportOutput output(&host, [&] { return pdfPrinter(folder); });
+    output.setProgressDelay(0);
+    std::vector<QString> told;
+    output.setNotice([&](const QString& text) { told.push_back(text); });
+    // Cancels the progress window once it has shown, after `steps` values.
+    auto cancelAfter = [&](int steps) {
+        auto seen = std::make_shared<int>(0);
+        auto timer = std::make_shared<QTimer>();
+        QObject::connect(timer.get(), &QTimer::timeout, [&host, seen, steps, timer] {
+            auto* dialog = host.findChild<QProgressDialog*>(QStringLiteral("reportProgress"));
+            if (dialog && dialog->isVisible() && ++*seen > steps) {
+                dialog->cancel();
+                timer->stop();
+            }
+        });
+        timer->start(0);
+        return timer;
+    };
+
+    auto printTimer = cancelAfter(2);
+    EXPECT_EQ(output.print(filled), 0);
+    printTimer->stop();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_TRUE(told[0].startsWith(QStringLiteral("Printing was cancelled. The unfinished file")));
+    EXPECT_TRUE(told[0].contains(QStringLiteral("report.pdf")));
+    EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("report.pdf"))));
+
+    auto previewTimer = cancelAfter(2);
+    ASSERT_EQ(output.preview(filled), 0);
+    previewTimer->stop();
+    EXPECT_TRUE(output.previewIsPartial());
+    // A preview let run to its end is whole.
+    ASSERT_EQ(output.preview(filled), 0);
+    EXPECT_FALSE(output.previewIsPartial());
+    EXPECT_GT(output.previewPageCount(), 20);
 }
 
 // The preview lays the report out once and draws only the pages in sight:

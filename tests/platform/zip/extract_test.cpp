@@ -230,9 +230,63 @@ TEST_F(Extract, MembersPastTheLimitsAreRefused) {
     }
 }
 
+// Many members of zeros, each small: the archive's total and its ratio are
+// counted over every member as it is written, and the extraction stops where
+// either is passed; progress is told as the bytes are written, and a cancel
+// leaves no half member.
+TEST_F(Extract, ManySmallMembersAreHeldToTheArchiveLimits) {
+    std::vector<Member> members;
+    for (int i = 0; i < 200; ++i) members.push_back({"m" + std::to_string(1000 + i) + ".txt", std::string(256 << 10, '\0')});
+    const auto archive = build("many.zip", members);
+    struct Case {
+        ExtractLimits limits;
+        const char* reason;
+        std::size_t written;
+    } cases[] = {
+        // The ratio of the whole, once it passes 1 MB: four members written.
+        {{0, 200}, "times their packed size", 4},
+        // The total: 1 MB, so four members of 256 KB.
+        {{0, 0, 1 << 20, 1 << 20}, "for all its files together", 4},
+        // A floor above what each member holds still counts the whole.
+        {{0, 200, 3 << 20}, "times their packed size", 12},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(n);
+        const auto dest = dir_ / ("many" + std::to_string(n++));
+        const ExtractResult r = extract(archive, dest, "*.*", "", false, c.limits);
+        EXPECT_EQ(r.code, Code::TooLarge) << errorsOf(r);
+        ASSERT_EQ(r.errorCount, 1) << errorsOf(r);
+        EXPECT_NE(r.errors[0].find(c.reason), std::string::npos) << r.errors[0];
+        EXPECT_EQ(tree(dest).size(), c.written);
+    }
+
+    // Progress against what the members say they hold; a cancel stops.
+    std::uint64_t calls = 0, last = 0, expectedTotal = 0;
+    const ExtractResult whole = extract(archive, dir_ / "all", "*.*", "", false, {},
+                                        [&](std::uint64_t written, std::uint64_t expected) {
+                                            EXPECT_GE(written, last);
+                                            last = written;
+                                            expectedTotal = expected;
+                                            ++calls;
+                                            return true;
+                                        });
+    EXPECT_EQ(whole.code, Code::Ok) << errorsOf(whole);
+    EXPECT_EQ(last, 200u * (256 << 10));
+    EXPECT_EQ(expectedTotal, last);
+    EXPECT_GE(calls, 200u);
+    const ExtractResult cancelled =
+        extract(archive, dir_ / "cancelled", "*.*", "", false, {}, [](std::uint64_t written, std::uint64_t) {
+            return written < (600u << 10);
+        });
+    EXPECT_EQ(cancelled.code, Code::Cancelled);
+    EXPECT_EQ(tree(dir_ / "cancelled").size(), 2u);  // the third member was cut off and is gone
+}
+
 TEST_F(Extract, EveryCodeHasAText) {
     for (Code c : {Code::Ok, Code::ArchiveUnreadable, Code::UnsafeMember, Code::WriteFailed, Code::Exists,
-                   Code::DamagedMember, Code::TooLarge, Code::NoMatch, Code::NeedsPassword, Code::WrongPassword})
+                   Code::DamagedMember, Code::TooLarge, Code::Cancelled, Code::NoMatch, Code::NeedsPassword,
+                   Code::WrongPassword})
         EXPECT_FALSE(codeText(c).empty());
 }
 

@@ -4,6 +4,9 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTest>
 #include "platform/ui/report_renderer.h"
 #include <QPrinter>
 #include <QProgressBar>
@@ -26,7 +29,9 @@
 #include "platform/dialogs/file_chooser.h"
 #include "platform/dialogs/scripted_prompter.h"
 #include "platform/report/template_files.h"
+#include "platform/ui/child_window.h"
 #include "platform/ui/modal_helper.h"
+#include "platform/ui/twips.h"
 #include "responses/ui/frmERADetected.h"
 #include "responses/ui/frmERASearchAssistant.h"
 #include "sample_installation.h"
@@ -158,6 +163,46 @@ TEST_F(EraWindow, EmptyFileKeepsTheCaptionsAndAdvancedOptions) {
     EXPECT_EQ(shared.NotepadFile, report);
 }
 
+// A remittance cut short (no SE, GE or IEA): the window names it incomplete,
+// and saving it as an ERA file asks first, No being the default.
+TEST_F(EraWindow, AnIncompleteFileIsNamedAndSavedOnlyWhenConfirmed) {
+    const std::string whole = readBytes(kFixtures / "era_crlf_at_106.835");
+    writeBytes(report, whole.substr(0, whole.find("SVC*HC:85025") + 10));
+    ini().setValue("ERAs", "DefaultSaveOption", "0");
+    ini().setValue("ERAs", "DefaultPrintOption", "2");
+    for (const dlg::UserReply answer : {dlg::UserReply::No, dlg::UserReply::Yes}) {
+        SCOPED_TRACE(dlg::replyName(answer));
+        const sfs::path saved = install.data() / "remit_CHK3003.era";
+        sfs::remove(saved);
+        dlg::ScriptedPrompter asked;
+        asked.reply(answer);
+        EraWindowServices askingServices{shared, asked, chooser, reportWindow, [](const std::string&) {}};
+        frmERADetected window(askingServices, report);
+        window.show();
+        QLabel* warning = window.findChild<QLabel*>(QStringLiteral("lblIncomplete"));
+        ASSERT_NE(warning, nullptr);
+        EXPECT_TRUE(warning->text().startsWith(QStringLiteral("WARNING: THIS FILE IS INCOMPLETE.")));
+        EXPECT_TRUE(warning->text().contains(QStringLiteral("transaction set 0001 (it has no SE segment)")));
+        expectCaptionsFit(&window);
+        // Nothing overlaps the warning.
+        for (QWidget* child : window.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            if (child != warning) EXPECT_FALSE(child->geometry().intersects(warning->geometry())) << child->objectName().toStdString();
+        EXPECT_LE(window.frameGeometry().height(), 768);
+        if (answer == dlg::UserReply::Yes) chooser.choose(saved.string());
+        window.cmdOK_Click();
+        ASSERT_EQ(asked.calls().size(), 1u);
+        EXPECT_EQ(asked.calls()[0].title, "Incomplete ERA file");
+        EXPECT_EQ(asked.calls()[0].buttons, dlg::Buttons::YesNo);
+        EXPECT_EQ(asked.calls()[0].defaultButton, 2);  // No
+        EXPECT_NE(asked.calls()[0].text.find("it has no SE segment"), std::string::npos);
+        EXPECT_EQ(sfs::exists(saved), answer == dlg::UserReply::Yes);
+    }
+    // A whole file asks nothing and shows no warning.
+    writeBytes(report, whole);
+    frmERADetected window(services, report);
+    EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("lblIncomplete")), nullptr);
+}
+
 TEST_F(EraWindow, MissingFileShowsTheErrorBox) {
     prompter.reply(dlg::UserReply::Ignore);
     frmERADetected window(services, (install.data() / "gone.835").string());
@@ -214,6 +259,27 @@ TEST(EraSearchWindow, SearchesAndOpensAResult) {
     results->setCurrentItem(nullptr);
     w.cmdView_Click();
     EXPECT_EQ(opened.size(), 1u);
+}
+
+// In a work area of 1024x768 that already holds a wide window (as View
+// Reports is), the search assistant is placed wholly within the area.
+TEST(EraSearchWindow, IsPlacedWithinTheWorkAreaBesideAWideWindow) {
+    common::SharedValues shared;
+    testsupport::TempFolder data;
+    shared.DataFolder = data.path().string();
+    QMdiArea area;
+    area.resize(1024, 700);
+    area.show();
+    auto* wide = new QWidget;
+    wide->resize(ui::toPixels(QSize(10200, 3210)));
+    ui::showChildWindow(&area, wide);
+    auto* assistant = new frmERASearchAssistant(shared, [](const std::string&) {});
+    ui::showChildWindow(&area, assistant);
+    QWidget* frame = ui::frameOf(assistant);
+    const QRect room = area.viewport()->rect();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return room.contains(frame->geometry()); }, 5000))
+        << "the assistant stands at " << frame->x() << "," << frame->y() << " size " << frame->width() << "x"
+        << frame->height() << " in an area of " << room.width() << "x" << room.height();
 }
 
 }  // namespace

@@ -1,0 +1,117 @@
+#include "responses/x12_envelope.h"
+
+#include <charconv>
+
+namespace qm::responses {
+namespace {
+
+std::string_view stripped(std::string_view segment, char terminator) {
+    while (!segment.empty() && (segment.front() == '\r' || segment.front() == '\n' || segment.front() == ' '))
+        segment.remove_prefix(1);
+    if (const std::size_t end = segment.find(terminator); end != std::string_view::npos) segment = segment.substr(0, end);
+    while (!segment.empty() && (segment.back() == '\r' || segment.back() == '\n' || segment.back() == ' '))
+        segment.remove_suffix(1);
+    return segment;
+}
+
+// Element `n` (0 = the identifier) of a stripped segment, blanks trimmed.
+std::string_view elementOf(std::string_view segment, char element, int n) {
+    for (int i = 0; i < n; ++i) {
+        const std::size_t at = segment.find(element);
+        if (at == std::string_view::npos) return {};
+        segment.remove_prefix(at + 1);
+    }
+    segment = segment.substr(0, segment.find(element));
+    while (!segment.empty() && segment.front() == ' ') segment.remove_prefix(1);
+    while (!segment.empty() && segment.back() == ' ') segment.remove_suffix(1);
+    return segment;
+}
+
+std::string setName(const std::string& control) {
+    return control.empty() ? std::string("a transaction set") : "transaction set " + control;
+}
+
+}  // namespace
+
+EnvelopeCheck checkEnvelope(const std::vector<std::string>& segments, char element, char terminator) {
+    EnvelopeCheck check;
+    bool sawInterchange = false, interchangeOpen = false, groupOpen = false, setOpen = false;
+    std::size_t count = 0;
+    auto closeOpenSet = [&](std::size_t last, const std::string& why) {
+        EnvelopeCheck::Set& set = check.sets.back();
+        set.last = last;
+        set.problem = "The file " + why + " inside " + setName(set.control) + " (it has no SE segment).";
+        setOpen = false;
+    };
+    std::size_t lastNonEmpty = 0;
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+        const std::string_view segment = stripped(segments[i], terminator);
+        if (segment.empty()) continue;
+        lastNonEmpty = i;
+        const std::string_view id = elementOf(segment, element, 0);
+        if (setOpen) ++count;
+        if (id == "ISA") {
+            sawInterchange = interchangeOpen = true;
+        } else if (id == "GS") {
+            groupOpen = true;
+        } else if (id == "ST") {
+            if (setOpen) closeOpenSet(i - 1, "goes on to the next transaction set");
+            check.sets.push_back({i, i, std::string(elementOf(segment, element, 2)), {}});
+            setOpen = true;
+            count = 1;
+        } else if (id == "SE" && setOpen) {
+            EnvelopeCheck::Set& set = check.sets.back();
+            set.last = i;
+            setOpen = false;
+            const std::string_view said = elementOf(segment, element, 1);
+            std::size_t stated = 0;
+            const auto [end, ec] = std::from_chars(said.data(), said.data() + said.size(), stated);
+            if (said.empty() || ec != std::errc() || end != said.data() + said.size() || stated != count)
+                set.problem = "The SE segment of " + setName(set.control) + " counts " +
+                              (said.empty() ? std::string("no") : std::string(said)) + " segments, but it holds " +
+                              std::to_string(count) + ".";
+        } else if (id == "GE") {
+            if (setOpen) closeOpenSet(i - 1, "closes its functional group");
+            groupOpen = false;
+        } else if (id == "IEA") {
+            if (setOpen) closeOpenSet(i - 1, "closes its interchange");
+            interchangeOpen = groupOpen = false;
+        }
+    }
+    if (setOpen) closeOpenSet(lastNonEmpty, "ends");
+    if (!sawInterchange)
+        check.envelopeProblem = "The file has no interchange header (ISA segment).";
+    else if (groupOpen)
+        check.envelopeProblem = "The file ends before its functional group is closed (it has no GE segment).";
+    else if (interchangeOpen)
+        check.envelopeProblem = "The file ends before its interchange is closed (it has no IEA segment).";
+    for (const EnvelopeCheck::Set& set : check.sets)
+        if (check.problem.empty() && !set.problem.empty()) check.problem = set.problem;
+    if (check.problem.empty()) check.problem = check.envelopeProblem;
+    return check;
+}
+
+EnvelopeCheck checkEnvelope(std::string_view text) {
+    if (text.size() < 106) {
+        EnvelopeCheck check;
+        check.problem = "The file is too short to hold an interchange header (ISA segment).";
+        return check;
+    }
+    const char element = text[103];
+    const char terminator = text[105];
+    std::vector<std::string> segments;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t at = text.find(terminator, start);
+        const std::size_t end = at == std::string_view::npos ? text.size() : at + 1;
+        segments.emplace_back(text.substr(start, end - start));
+        start = end;
+    }
+    return checkEnvelope(segments, element, terminator);
+}
+
+std::string incompleteFileWarning(const std::string& problem) {
+    return "WARNING: THIS FILE IS INCOMPLETE. " + problem + " Only what was read is shown.";
+}
+
+}  // namespace qm::responses

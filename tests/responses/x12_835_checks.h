@@ -1,0 +1,190 @@
+// What a health care claim payment 835 4010 interchange must be for a
+// practice management system to post it: the ISA of fixed widths, envelopes
+// nested and counted (SE01 the segments from ST to SE, GE01 the transaction
+// sets, IEA01 the groups, control numbers repeated in the trailers), each
+// transaction set opening with BPR then TRN and naming its payer and payee,
+// claims behind an LX, each naming its patient, required elements present,
+// amounts that are numbers, dates that exist, every provider adjustment with
+// its reason and amount, no empty trailing elements, only the X12 character
+// set, and each check in balance: the claims' payments less the provider
+// adjustments make the check amount (BPR02). Returns the problems found, one
+// line each; none for a valid file.
+#pragma once
+
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/x12_check_helpers.h"
+
+namespace qm::responses::testing {
+
+inline std::vector<std::string> x12_835Problems(const std::string& text) {
+    using testsupport::x12check::digits;
+    using testsupport::x12check::isDate;
+    std::vector<std::string> problems;
+    auto problem = [&](const std::string& what) { problems.push_back(what); };
+    if (text.size() < 106 || text.rfind("ISA", 0) != 0) {
+        problem("no ISA of 106 characters at the start");
+        return problems;
+    }
+    const char element = text[3], component = text[104], terminator = text[105];
+    for (char c : text)
+        if ((c < 0x20 || c > 0x7E) && c != '\r' && c != '\n') {
+            problem("a character outside the X12 set");
+            break;
+        }
+    std::string rest;
+    const std::vector<std::vector<std::string>> segments = testsupport::x12check::segmentsOf(text, element, terminator, rest);
+    if (!rest.empty()) problem("text after the last segment terminator: " + rest);
+
+    static const std::map<std::string, std::vector<int>> required = {
+        {"GS", {1, 2, 3, 4, 5, 6, 7, 8}}, {"ST", {1, 2}}, {"BPR", {1, 2, 3, 4}}, {"TRN", {1, 2, 3}},
+        {"DTM", {1, 2}}, {"N1", {1, 2}}, {"N4", {1, 2, 3}}, {"CLP", {1, 2, 3, 4, 6, 7}}, {"CAS", {1, 2, 3}},
+        {"NM1", {1, 2}}, {"SVC", {1, 2, 3}}, {"AMT", {1, 2}}, {"PLB", {1, 2, 3, 4}}, {"SE", {1, 2}},
+        {"GE", {1, 2}}, {"IEA", {1, 2}}};
+    static const std::map<std::string, std::vector<int>> amounts = {
+        {"BPR", {2}}, {"CLP", {3, 4, 5}}, {"CAS", {3, 6, 9, 12, 15, 18}}, {"SVC", {2, 3}},
+        {"AMT", {2}}, {"PLB", {4, 6, 8, 10, 12, 14}}};
+    auto isAmount = [](const std::string& s) {
+        if (s.empty()) return false;
+        char* end = nullptr;
+        std::strtod(s.c_str(), &end);
+        return *end == '\0' && s.find_first_of("eE+ ") == std::string::npos;
+    };
+
+    const std::vector<std::string>& isa = segments.front();
+    const std::size_t isaWidths[] = {3, 2, 10, 2, 10, 2, 15, 2, 15, 6, 4, 1, 5, 9, 1, 1, 1};
+    if (isa.size() != 17) {
+        problem("ISA has " + std::to_string(isa.size() - 1) + " elements");
+    } else {
+        for (std::size_t i = 0; i < 17; ++i)
+            if (isa[i].size() != isaWidths[i]) problem("ISA" + std::to_string(i) + " is not " + std::to_string(isaWidths[i]) + " wide");
+        if (!digits(isa[9], 6) || !digits(isa[10], 4) || !digits(isa[13], 9)) problem("ISA date, time or control number not digits");
+        if (isa[12] != "00401") problem("ISA12 is not 00401");
+    }
+
+    testsupport::x12check::EnvelopeWalk envelope{"HP", {"004010X091A1"}, "835", &problems};
+    std::string previous;
+    double check = 0, claimsPaid = 0, adjustments = 0;
+    bool payer = false, payee = false, numbered = false, named = true;
+    for (const auto& s : segments) {
+        const std::string& id = s[0];
+        const std::string where = id + " (" + std::to_string(&s - &segments[0] + 1) + ")";
+        if (id.size() < 2 || id.size() > 3) {
+            problem("segment without a valid identifier: " + where);
+            continue;
+        }
+        if (s.size() > 1 && s.back().empty()) problem(where + " ends in an empty element");
+        auto el = [&](std::size_t i) { return i < s.size() ? s[i] : std::string(); };
+        if (id != "ISA" && id != "SVC" && id != "PLB")
+            for (const std::string& e : s)
+                if (e.find(component) != std::string::npos) problem(where + " holds the component separator");
+        if (auto it = required.find(id); it != required.end())
+            for (int i : it->second)
+                if (el(static_cast<std::size_t>(i)).empty()) problem(where + ": required element " + std::to_string(i) + " missing");
+        if (auto it = amounts.find(id); it != amounts.end())
+            for (int i : it->second)
+                if (!el(static_cast<std::size_t>(i)).empty() && !isAmount(el(static_cast<std::size_t>(i))))
+                    problem(where + ": element " + std::to_string(i) + " is not an amount");
+
+        const std::string setControl = envelope.stCtl;
+        if (envelope.step(s)) {
+            if (id == "ST") {
+                claimsPaid = adjustments = check = 0;
+                payer = payee = numbered = false;
+                named = true;
+            } else if (id == "SE") {
+                if (!named) problem("the last claim of transaction set " + setControl + " names no patient (NM1*QC)");
+                if (!payer || !payee) problem("transaction set " + setControl + " names no payer (N1*PR) or no payee (N1*PE)");
+                if (std::fabs(claimsPaid - adjustments - check) > 0.005)
+                    problem("transaction set " + setControl + " out of balance: claims " + std::to_string(claimsPaid) +
+                            " less adjustments " + std::to_string(adjustments) + " is not BPR02 " + std::to_string(check));
+            }
+        } else if (!envelope.inSt) {
+            problem(where + " outside a transaction set");
+        } else if (id == "BPR") {
+            if (previous != "ST") problem(where + ": BPR does not follow ST");
+            check = std::atof(el(2).c_str());
+        } else if (id == "TRN") {
+            if (previous != "BPR") problem(where + ": TRN does not follow BPR");
+        } else if (id == "N1") {
+            payer = payer || el(1) == "PR";
+            payee = payee || el(1) == "PE";
+        } else if (id == "LX") {
+            numbered = true;
+        } else if (id == "NM1") {
+            if (el(1) == "QC") named = true;
+        } else if (id == "CLP") {
+            if (!numbered) problem(where + ": a claim before any LX");
+            if (!named) problem(where + ": the claim before it names no patient (NM1*QC)");
+            named = false;
+            claimsPaid += std::atof(el(4).c_str());
+        } else if (id == "DTM") {
+            if (!isDate(el(2))) problem(where + ": DTM02 is not a date");
+        } else if (id == "PLB") {
+            if (!isDate(el(2))) problem(where + ": PLB02 is not a date");
+            for (std::size_t i = 3; i < s.size(); i += 2) {
+                if (el(i).empty() != el(i + 1).empty()) problem(where + ": an adjustment without its reason or amount");
+                adjustments += std::atof(el(i + 1).c_str());
+            }
+        }
+        previous = id;
+    }
+    if (envelope.open()) problem("the file ends inside an envelope");
+    return problems;
+}
+
+// One check's transaction set contents: payment (BPR), check number (TRN),
+// date, payer and payee, then the claims (behind one LX, each followed by
+// its patient's name) and the provider adjustments.
+inline std::vector<std::string> checkSet(const std::string& amount, const std::string& check,
+                                         const std::vector<std::string>& claims,
+                                         const std::vector<std::string>& adjustments = {}) {
+    std::vector<std::string> set = {"BPR*I*" + amount + "*C*CHK************20261210",
+                                    "TRN*1*" + check + "*1512345678",
+                                    "DTM*405*20261210",
+                                    "N1*PR*ACME HEALTH PLAN",
+                                    "N3*100 PAYER WAY",
+                                    "N4*SPRINGFIELD*IL*62701",
+                                    "N1*PE*RIVERSIDE CLINIC*XX*1234567893"};
+    if (!claims.empty()) set.push_back("LX*1");
+    for (const std::string& segment : claims) {
+        set.push_back(segment);
+        // Each claim names its patient.
+        if (segment.rfind("CLP*", 0) == 0) {
+            const std::string account = segment.substr(4, segment.find('*', 4) - 4);
+            set.push_back("NM1*QC*1*DOE*" + account + "****MI*HIC" + account);
+        }
+    }
+    set.insert(set.end(), adjustments.begin(), adjustments.end());
+    return set;
+}
+
+// A whole 835 interchange around `sets` (each the segments of one
+// transaction set between its ST and SE, without terminators): ISA, GS, each
+// set with its ST and counted SE, GE and IEA, "~" after every segment.
+inline std::string whole835(const std::vector<std::vector<std::string>>& sets, int control = 101) {
+    char isa[120];
+    std::snprintf(isa, sizeof isa,
+                  "ISA*00*          *00*          *ZZ*PAYERSUBMIT01  *ZZ*QMRECEIVER01   *261212*0930*U*00401*%09d*0*P*:~",
+                  control);
+    std::string text = isa;
+    text += "GS*HP*PAYER01*QMRCV*20261212*0930*" + std::to_string(control) + "*X*004010X091A1~";
+    int number = 0;
+    for (const auto& set : sets) {
+        char st[8];
+        std::snprintf(st, sizeof st, "%04d", ++number);
+        text += "ST*835*" + std::string(st) + "~";
+        for (const std::string& s : set) text += s + "~";
+        text += "SE*" + std::to_string(set.size() + 2) + "*" + st + "~";
+    }
+    char iea[16];
+    std::snprintf(iea, sizeof iea, "%09d", control);
+    text += "GE*" + std::to_string(sets.size()) + "*" + std::to_string(control) + "~IEA*1*" + iea + "~";
+    return text;
+}
+
+}  // namespace qm::responses::testing
