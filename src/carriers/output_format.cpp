@@ -1,5 +1,7 @@
 #include "carriers/output_format.h"
 
+#include "carriers/claim_values.h"
+
 #include <cctype>
 #include <cmath>
 
@@ -232,9 +234,10 @@ std::variant<OutputFormatValues, OutputFormatRefusal> CheckOutputFormat(const Ou
             std::string(kInvalidValue)};
     if (s.layout == LineBreaks::Block) {
         auto number = readNumber(s.blockSize);
-        // BLOCK holds a 32-bit whole number: what rounds outside it is no block size.
-        if (number && !(std::isfinite(*number) && std::nearbyint(*number) >= -2147483648.0 &&
-                         std::nearbyint(*number) <= 2147483647.0))
+        // BLOCK holds a 32-bit whole number: a fraction ("1.4" would break
+        // the file after every character) or what lies outside is no block size.
+        if (number && !(std::isfinite(*number) && std::nearbyint(*number) == *number && *number >= -2147483648.0 &&
+                         *number <= 2147483647.0))
             number.reset();
         if (!number)
             return OutputFormatRefusal{
@@ -282,6 +285,17 @@ std::variant<OutputFormatValues, OutputFormatRefusal> CheckOutputFormat(const Ou
         if (s.encrypt) v.zipPassword = s.zipPassword;
     }
     return v;
+}
+
+std::optional<OutputFormatRefusal> SeparatorsInStoredValues(const std::filesystem::path& dataFolder,
+                                                            const std::string& carrierAbbr,
+                                                            const std::filesystem::path& carrierFolder,
+                                                            const OutputFormatValues& v) {
+    db::Database db(dataFolder);
+    const auto named = StoredValuesHolding(
+        db, carrierAbbr, carrierFolder, SeparatorChar(v.element) + SeparatorChar(v.subElement) + SeparatorChar(v.segment));
+    if (named.empty()) return std::nullopt;
+    return OutputFormatRefusal{StoredValuesHoldingText(named), std::string(kInvalidValue)};
 }
 
 void StoreOutputFormat(const std::filesystem::path& dataFolder, const std::string& carrierAbbr,
