@@ -108,8 +108,9 @@ void ReceiverIdTable::change(const apdb::Command& command, bool openCopiesFirst)
 }
 
 bool ReceiverIdTable::holds(const std::string& destId) {
-    // Stored IDs may carry blanks typed around them: compared without.
-    return !data_.queryAll("SELECT DESTID FROM RCVIDS WHERE TRIM(DESTID) = ?", {trimBlanks(destId)}).rows.empty();
+    // Stored IDs may carry blanks typed around them: compared without, and
+    // without regard to letter case, as routing finds them.
+    return !data_.queryAll("SELECT DESTID FROM RCVIDS WHERE TRIM(DESTID) = ? COLLATE NOCASE", {trimBlanks(destId)}).rows.empty();
 }
 
 std::vector<ReceiverIdCopy> ReceiverIdTable::presentCopies() const {
