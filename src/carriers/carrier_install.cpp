@@ -114,8 +114,9 @@ void installOne(common::SharedValues& shared, reg::Store& store, dlg::Prompter& 
         int errors = 0;
         {
             common::ErrorGuard unpack(prompter, "unpackCarrierFiles");
-            if (!unpack.step(1, [&] { errors = unpackCarrierFiles(shared, store, prompter, placesRoot, carPath, abbr); }))
-                errors = std::max(errors, 1);
+            const bool ran =
+                unpack.step(1, [&] { errors = unpackCarrierFiles(shared, store, prompter, placesRoot, carPath, abbr); });
+            if (!ran) errors = std::max(errors, 1);
         }
         if (errors > 0)
             throw NumberedError(kPathFileAccess, "The support files of carrier " + abbr + " (" + master->shortName +

@@ -2,6 +2,7 @@
 
 #include "carriers/carrier_install_files.h"
 #include "carriers/claim_values.h"
+#include "carriers/typed_text.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -76,12 +77,6 @@ bool isBlank(std::string_view text) {
 
 std::string trimmedRight(std::string text) {
     while (!text.empty() && text.back() == ' ') text.pop_back();
-    return text;
-}
-
-std::string trimmed(std::string text) {
-    text = trimmedRight(std::move(text));
-    text.erase(0, text.find_first_not_of(' ') == std::string::npos ? text.size() : text.find_first_not_of(' '));
     return text;
 }
 
@@ -360,10 +355,11 @@ std::optional<std::string> CarrierSetup::checkValues(const CarrierScreen& screen
     // carrier's. Stored names read back without their trailing blanks, and
     // blanks before a name are not stored, so both sides are compared
     // without them.
-    const std::string stored = trimmed(common::tables::cutToWidth(trimmed(screen.carrierName), kNameWidth));
+    const std::string stored = TrimBlanks(common::tables::cutToWidth(TrimBlanks(screen.carrierName), kNameWidth));
     for (std::size_t i = 0; i < carriers_.size(); ++i) {
         if (static_cast<int>(i) == position || carriers_[i].abbr == screen.carrierAbbr) continue;
-        if (ascii::equalsCaseBlind(trimmed(common::tables::cutToWidth(trimmed(carriers_[i].name), kNameWidth)), stored)) {
+        const std::string other = TrimBlanks(common::tables::cutToWidth(TrimBlanks(carriers_[i].name), kNameWidth));
+        if (ascii::equalsCaseBlind(other, stored)) {
             title = kUniqueNameTitle;
             return "The name for the carrier that you specified: " + screen.carrierName +
                    " is not a unique name. You already have a carrier with this exact name. Please choose a "
@@ -411,7 +407,7 @@ std::string CarrierSetup::storedScript(const std::string& abbr) const {
 
 SaveOutcome CarrierSetup::saveOnce(CarrierScreen& screen, int position, bool& rebuildWanted) {
     std::string title;
-    screen.carrierName = trimmed(screen.carrierName);  // blanks around a name are never stored
+    screen.carrierName = TrimBlanks(screen.carrierName);  // blanks around a name are never stored
     if (auto refusal = checkValues(screen, position, title)) {
         reject(*refusal, title);
         return SaveOutcome::Rejected;

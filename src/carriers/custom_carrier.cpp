@@ -6,6 +6,7 @@
 
 #include "carriers/carrier_install_files.h"
 #include "carriers/claim_values.h"
+#include "carriers/typed_text.h"
 #include "common/carrier_abbr.h"
 #include "common/date_time.h"
 #include "common/default_places.h"
@@ -79,12 +80,6 @@ const Holder kRuleTable{"the carrier's rule table", kRuleValueWidth};
 const Holder kReceiverTable{"the receiver ID table", kReceiverIdWidth};
 const Holder kReceiverNameTable{"the receiver ID table", kReceiverNameWidth};
 
-std::string trimmed(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-    return std::string(text);
-}
-
 std::vector<std::string> receiverIds(const CustomCarrierAnswers& a) {
     return a.oneRcvId ? std::vector<std::string>{a.singleRcvId} : a.rcvIds;
 }
@@ -150,7 +145,8 @@ std::optional<std::string> widthsOnPage(int page, const CustomCarrierAnswers& a)
                   {a.subIsPerson ? "Submitter Last Name" : "Submitter Organization Name", &a.subLastName,
                    {carrierColumn("SUB_LSNM"), x12Element("NM103", 35)}},
                   {"Contact Name", &a.contactPerson, {carrierColumn("CONTACT_NM"), x12Element("PER02", 60)}},
-                  {"Contact telephone number", &a.contactPhone, {carrierColumn("CONTACT_PH"), x12Element("PER04", 80)}}};
+                  {"Contact telephone number", &a.contactPhone,
+                   {carrierColumn("CONTACT_PH"), x12Element("PER04", 80)}}};
         if (a.subIsPerson)
             values.push_back({"Submitter First Name", &a.subFirstName,
                               {carrierColumn("SUB_FSNM"), x12Element("NM104", 25)}});
@@ -190,10 +186,12 @@ std::optional<std::string> widthsOnPage(int page, const CustomCarrierAnswers& a)
         if (auto refusal = tooLong(field, *value, holders)) return refusal;
     if (page == 6) {
         if (a.ref01Other)
-            if (auto refusal = tooLong("Billing Provider ID type", ComboCode(a.ref01), {kRuleTable, x12Element("REF01", 3)}))
+            if (auto refusal =
+                    tooLong("Billing Provider ID type", ComboCode(a.ref01), {kRuleTable, x12Element("REF01", 3)}))
                 return refusal;
         if (a.sbr09Other)
-            if (auto refusal = tooLong("Claim Filing Indicator", ComboCode(a.sbr09), {kRuleTable, x12Element("SBR09", 2)}))
+            if (auto refusal =
+                    tooLong("Claim Filing Indicator", ComboCode(a.sbr09), {kRuleTable, x12Element("SBR09", 2)}))
                 return refusal;
     }
     return std::nullopt;
@@ -261,8 +259,8 @@ CustomCarrierAnswers TrimmedAnswers(CustomCarrierAnswers a) {
     for (std::string* text : {&a.nickname, &a.ediContact, &a.ediPhone, &a.modemPhone, &a.abbr, &a.singleRcvId,
                               &a.subId, &a.subLastName, &a.subFirstName, &a.contactPerson, &a.contactPhone, &a.gs03,
                               &a.isa08, &a.isa06, &a.gs02, &a.nm109, &a.receiverName, &a.ref01, &a.sbr09})
-        *text = trimmed(*text);
-    for (std::string& id : a.rcvIds) id = trimmed(id);
+        *text = TrimBlanks(*text);
+    for (std::string& id : a.rcvIds) id = TrimBlanks(id);
     return a;
 }
 

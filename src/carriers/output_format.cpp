@@ -1,6 +1,7 @@
 #include "carriers/output_format.h"
 
 #include "carriers/claim_values.h"
+#include "carriers/typed_text.h"
 
 #include <cctype>
 #include <cmath>
@@ -14,16 +15,10 @@
 namespace qm::carriers {
 namespace {
 
-std::string trimBlanks(std::string_view text) {
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) return {};
-    return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
-}
-
 // A whole text that reads as a number: blanks around, a sign, digits with a
 // decimal point, an exponent.
 std::optional<double> readNumber(std::string_view typed) {
-    const std::string text = trimBlanks(typed);
+    const std::string text = TrimBlanks(typed);
     std::size_t i = 0;
     auto digits = [&] {
         std::size_t start = i;
@@ -292,8 +287,8 @@ std::optional<OutputFormatRefusal> SeparatorsInStoredValues(const std::filesyste
                                                             const std::filesystem::path& carrierFolder,
                                                             const OutputFormatValues& v) {
     db::Database db(dataFolder);
-    const auto named = StoredValuesHolding(
-        db, carrierAbbr, carrierFolder, SeparatorChar(v.element) + SeparatorChar(v.subElement) + SeparatorChar(v.segment));
+    const std::string chosen = SeparatorChar(v.element) + SeparatorChar(v.subElement) + SeparatorChar(v.segment);
+    const auto named = StoredValuesHolding(db, carrierAbbr, carrierFolder, chosen);
     if (named.empty()) return std::nullopt;
     return OutputFormatRefusal{StoredValuesHoldingText(named), std::string(kInvalidValue)};
 }
