@@ -407,6 +407,25 @@ TEST_F(CarrierSetupWindowTest, TheOutputFormatDialogStoresAfterTheLastWarning) {
     EXPECT_EQ(prompter_.pending(), 0u);
 }
 
+// A contact stored while "|" was no separator: choosing "|" as the element
+// separator is refused, naming the contact, and the row keeps its separators.
+TEST_F(CarrierSetupWindowTest, OutputFormatRefusesSeparatorsThatStoredValuesHold) {
+    db::Database(data_).exec("UPDATE CARRIER SET CONTACT_NM = 'JANE|CLERK' WHERE CAR_ABBR = 'MC'");
+    PlainSetupContext context;
+    context.abbr = "MC";
+    context.folder = (data_ / "carriers/MC").string();
+    frmDefineANSISeperators d(context, shared_.DataFolder, prompter_, files_);
+    d.findChild<QComboBox*>("cboElement")->setEditText("|");
+    prompter_.reply(UserReply::Yes).reply(UserReply::OK);
+    d.cmdOK_Click();
+    ASSERT_EQ(prompter_.calls().size(), 2u);
+    EXPECT_EQ(prompter_.calls()[1].title, "Invalid Value");
+    EXPECT_NE(prompter_.calls()[1].text.find("Billing Contact Person \"JANE|CLERK\""), std::string::npos)
+        << prompter_.calls()[1].text;
+    EXPECT_TRUE(d.findChild<QPushButton*>("cmdApply")->isEnabled());  // nothing stored, the window stays
+    EXPECT_EQ(text("MC", "ELEMENT"), "42");
+}
+
 TEST_F(CarrierSetupWindowTest, OutputFormatBrowsingTicksItsBoxAndCancelChangesNothing) {
     PlainSetupContext context;
     context.abbr = "MC";
