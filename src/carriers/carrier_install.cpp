@@ -210,11 +210,12 @@ ApplyOutcome ApplyCarrierChanges(common::SharedValues& shared, reg::Store& store
         if (guard.aborted()) return ApplyOutcome::Aborted;
     }
 
+    bool complete = true;
     for (const std::string& abbr : installed) {
-        guard.step(3, [&] { installOne(shared, store, prompter, placesRoot, abbr); });
+        if (!guard.step(3, [&] { installOne(shared, store, prompter, placesRoot, abbr); })) complete = false;
         if (guard.aborted()) return ApplyOutcome::Aborted;
     }
-    return ApplyOutcome::Done;
+    return complete ? ApplyOutcome::Done : ApplyOutcome::Incomplete;
 }
 
 }  // namespace qm::carriers

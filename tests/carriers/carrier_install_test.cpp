@@ -175,7 +175,7 @@ TEST_F(CarrierInstallTest, SuffixInAnotherLetterCaseStays) {
 // its new folder is taken away again.
 TEST_F(CarrierInstallTest, MissingArchiveIsReportedAndTheCarrierNotAdded) {
     prompter_.reply(UserReply::OK).reply(UserReply::Ignore);
-    ASSERT_EQ(ApplyCarrierChanges(shared_, store_, prompter_, home(), {"AB"}, {}), ApplyOutcome::Done);
+    ASSERT_EQ(ApplyCarrierChanges(shared_, store_, prompter_, home(), {"AB"}, {}), ApplyOutcome::Incomplete);
     ASSERT_EQ(prompter_.calls().size(), 2u);
     EXPECT_EQ(prompter_.calls()[0].title, "Error: 1");
     EXPECT_EQ(prompter_.calls()[0].text.rfind("Error 1 decompressing your carrier's support files into: " +
@@ -241,7 +241,7 @@ TEST_F(CarrierInstallTest, AFullDiskLeavesNoHalfInstalledCarrierAndRetryInstalls
 TEST_F(CarrierInstallTest, MasterValueTooWideIsReportedAndNothingOfTheCarrierMade) {
     makeSupportZip();
     prompter_.reply(UserReply::Ignore);
-    ASSERT_EQ(ApplyCarrierChanges(shared_, store_, prompter_, home(), {"WW", "AB"}, {}), ApplyOutcome::Done);
+    ASSERT_EQ(ApplyCarrierChanges(shared_, store_, prompter_, home(), {"WW", "AB"}, {}), ApplyOutcome::Incomplete);
     ASSERT_EQ(prompter_.calls().size(), 1u);
     const std::string& box = prompter_.calls()[0].text;
     EXPECT_NE(box.find("CONTRACTOR"), std::string::npos) << box;
