@@ -3,6 +3,7 @@
 
 #include "common/tables/carrier_table.h"
 #include "common/tables/layouts.h"
+#include "platform/db/field_values.h"
 #include "platform/fs/fs.h"
 
 namespace qm::carriers::testing {
@@ -193,6 +194,25 @@ TEST_F(CarrierSetupTest, AStoredScriptTheListLacksIsKept) {
     s.script = "XY";
     ASSERT_EQ(setup().SaveCarrierInfo(s, positionOf("CU")), SaveOutcome::Stored);
     EXPECT_EQ(text("CU", "SCRIPT"), "<null>");
+}
+
+// The demo's carriers get their scripts from the demo's settings import and
+// the sample carrier table; the script list it installs names every one.
+TEST(DemoScripts, TheDemoScriptListNamesEveryScriptItsCarriersUse) {
+    std::vector<std::string> used;
+    const std::string demo = fs::readFile(stdfs::path(QM_SOURCE_DIR) / "scripts" / "demo").value_or("");
+    ASSERT_FALSE(demo.empty());
+    for (std::size_t at = demo.find("\nSCRIPT="); at != std::string::npos; at = demo.find("\nSCRIPT=", at + 1))
+        used.push_back(demo.substr(at + 8, 2));
+    testsupport::TempFolder folder;
+    testsupport::makeTableFromCsv(stdfs::path(QM_FIXTURES_DIR) / "support" / "CARRIER.csv", folder.path(), "CARRIER");
+    testsupport::makeTableFromCsv(stdfs::path(QM_FIXTURES_DIR) / "carriers" / "SCRIPTS.csv", folder.path(), "SCRIPTS");
+    db::Database db(folder.path());
+    for (auto& row : db.queryAll("SELECT SCRIPT FROM CARRIER WHERE SCRIPT IS NOT NULL").rows)
+        used.push_back(db::valueText(row.at(0)));
+    ASSERT_FALSE(used.empty());
+    for (const std::string& script : used)
+        EXPECT_FALSE(db.queryAll("SELECT ABBR FROM SCRIPTS WHERE ABBR = ?", {script}).rows.empty()) << script;
 }
 
 TEST_F(CarrierSetupTest, RejectedValuesWriteNothing) {
