@@ -1,5 +1,7 @@
 #include "carriers/claim_values.h"
 
+#include <algorithm>
+
 #include "common/carrier_abbr.h"
 #include "common/x12_text.h"
 #include "platform/db/field_values.h"
@@ -45,7 +47,8 @@ std::optional<std::string> SeparatorRefusal(const std::vector<ClaimValue>& value
 }
 
 std::vector<std::string> StoredValuesHolding(db::Database& data, std::string_view abbr,
-                                             const std::filesystem::path& carrierFolder, std::string_view separators) {
+                                             const std::filesystem::path& carrierFolder, std::string_view separators,
+                                             const std::vector<std::string>& skipped) {
     std::string chars;
     for (char c : separators)
         if (c != '\0') chars += c;
@@ -63,7 +66,9 @@ std::vector<std::string> StoredValuesHolding(db::Database& data, std::string_vie
                              {std::string(abbr), std::string(abbr)});
     if (!row.rows.empty()) {
         for (const auto& [column, caption] : kColumns) {
-            if (row.columnIndex(column) < 0) continue;
+            if (row.columnIndex(column) < 0 ||
+                std::find(skipped.begin(), skipped.end(), std::string(column)) != skipped.end())
+                continue;
             const std::string value = db::valueText(row.at(0, column));
             if (holds(value)) named.push_back(std::string(caption) + " \"" + value + "\"");
         }

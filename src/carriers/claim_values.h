@@ -37,9 +37,11 @@ std::optional<std::string> SeparatorRefusal(const std::vector<ClaimValue>& value
 // `separators` (characters; NULs passed over), each named with its value:
 // the claim values of its CARRIER row, then the fixed values (Type "F") of
 // its X12 rule matrices in `carrierFolder`. For a check before the
-// separators change.
+// separators change. CARRIER columns in `skipped` are passed over (a copy
+// replaces them).
 std::vector<std::string> StoredValuesHolding(db::Database& data, std::string_view abbr,
-                                             const std::filesystem::path& carrierFolder, std::string_view separators);
+                                             const std::filesystem::path& carrierFolder, std::string_view separators,
+                                             const std::vector<std::string>& skipped = {});
 
 // The message naming those values, for the separators being chosen.
 std::string StoredValuesHoldingText(const std::vector<std::string>& named);

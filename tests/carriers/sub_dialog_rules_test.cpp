@@ -357,6 +357,22 @@ TEST_F(CarrierSetupTest, OutputFormatChecksRefuseWithTheirMessages) {
     EXPECT_EQ(std::get<OutputFormatValues>(result).block, 80);
 }
 
+// Copying the output format brings the source's separators: values of the
+// target that hold them and that the copy does not replace are named.
+TEST_F(CarrierSetupTest, CopyingSeparatorsThatTheTargetsValuesHoldIsRefused) {
+    db::Database(data_).exec("UPDATE CARRIER SET ELEMENT = 124 WHERE CAR_ABBR = 'MC'");
+    db::Database(data_).exec("UPDATE CARRIER SET CONTACT_NM = 'JANE|CLERK' WHERE CAR_ABBR = 'CU'");
+    CopyGroups output;
+    output.output = true;
+    const auto refusal = CopySeparatorRefusal(data_, "MC", "CU", output);
+    ASSERT_TRUE(refusal);
+    EXPECT_NE(refusal->find("Billing Contact Person \"JANE|CLERK\""), std::string::npos) << *refusal;
+    CopyGroups withContact = output;
+    withContact.contact = true;  // the contact is replaced by the source's
+    EXPECT_FALSE(CopySeparatorRefusal(data_, "MC", "CU", withContact));
+    EXPECT_FALSE(CopySeparatorRefusal(data_, "MC", "CU", CopyGroups{}));
+}
+
 // Separators chosen after values were stored: the values that hold them are
 // named (a contact stored while "|" was no separator), matrix fixed values
 // included.
