@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <set>
 #include <system_error>
 #include <utility>
 
@@ -26,6 +27,41 @@ constexpr int kProtocolZModem = 5;
 constexpr int kEmulationVT100 = 4;
 constexpr int kInvalidUseOfNull = 94;
 constexpr int kPathNotFound = 76;
+constexpr int kPathFileAccess = 75;
+
+// What a carrier folder held before an installation, so that what the
+// installation added can be taken away again: files and folders that were
+// not there, the folder itself when it is new and left empty.
+class UnpackedFiles {
+public:
+    explicit UnpackedFiles(stdfs::path folder) : folder_(std::move(folder)) {
+        std::error_code ec;
+        existed_ = stdfs::is_directory(folder_, ec);
+        if (!existed_) return;
+        for (auto it = stdfs::recursive_directory_iterator(folder_, ec); !ec && it != stdfs::end(it);
+             it.increment(ec))
+            before_.insert(it->path());
+    }
+    void removeNew() const {
+        std::error_code ec;
+        if (!stdfs::is_directory(folder_, ec)) return;
+        std::vector<stdfs::path> added;
+        for (auto it = stdfs::recursive_directory_iterator(folder_, ec); !ec && it != stdfs::end(it);
+             it.increment(ec))
+            if (!before_.count(it->path())) added.push_back(it->path());
+        // Deepest first, so a folder is empty when its turn comes.
+        std::sort(added.begin(), added.end(), [](const stdfs::path& a, const stdfs::path& b) {
+            return a.native().size() > b.native().size();
+        });
+        for (const stdfs::path& path : added) stdfs::remove(path, ec);
+        if (!existed_) stdfs::remove(folder_, ec);  // only when empty
+    }
+
+private:
+    stdfs::path folder_;
+    bool existed_ = false;
+    std::set<stdfs::path> before_;
+};
 
 
 bool hasExactRow(db::Database& db, const std::string& abbr) {
@@ -66,23 +102,40 @@ void installOne(common::SharedValues& shared, reg::Store& store, dlg::Prompter& 
                                     ". The carrier was not added.");
     }
 
-    if (!fs::isFolder(carPath)) {
-        std::error_code ec;
-        if (!stdfs::create_directory(carPath, ec)) throw NumberedError(kPathNotFound, "Path not found: " + carPath);
-    }
-    {
-        common::ErrorGuard unpack(prompter, "unpackCarrierFiles");
-        unpack.step(1, [&] { unpackCarrierFiles(shared, store, prompter, placesRoot, carPath, abbr); });
-    }
+    // The carrier is installed whole or not at all: what this attempt
+    // unpacked is removed again when any part of it fails, so no row stands
+    // for a carrier whose files are incomplete, and Apply can try again.
+    const UnpackedFiles unpacked(carPath);
+    try {
+        if (!fs::isFolder(carPath)) {
+            std::error_code ec;
+            if (!stdfs::create_directory(carPath, ec)) throw NumberedError(kPathNotFound, "Path not found: " + carPath);
+        }
+        int errors = 0;
+        {
+            common::ErrorGuard unpack(prompter, "unpackCarrierFiles");
+            const bool ran =
+                unpack.step(1, [&] { errors = unpackCarrierFiles(shared, store, prompter, placesRoot, carPath, abbr); });
+            if (!ran) errors = std::max(errors, 1);
+        }
+        if (errors > 0)
+            throw NumberedError(kPathFileAccess, "The support files of carrier " + abbr + " (" + master->shortName +
+                                                     ") could not all be unpacked into " + carPath +
+                                                     ". Nothing of the carrier was kept and it was not added; "
+                                                     "free some space and choose Retry or Apply again.");
 
-    for (const auto& [column, value] : texts) edit.putWhole(column, value);
-    edit.putWhole("PROTOCOL", std::int64_t{kProtocolZModem});
-    edit.putWhole("EMULATION", std::int64_t{kEmulationVT100});
-    edit.putWhole("BLOCK", master->blockOrDefault());
-    edit.putWhole("ELEMENT", master->elementOrDefault());
-    edit.putWhole("SUBEL", master->subElementOrDefault());
-    edit.putWhole("SEGMENT", master->segmentOrDefault());
-    edit.append();
+        for (const auto& [column, value] : texts) edit.putWhole(column, value);
+        edit.putWhole("PROTOCOL", std::int64_t{kProtocolZModem});
+        edit.putWhole("EMULATION", std::int64_t{kEmulationVT100});
+        edit.putWhole("BLOCK", master->blockOrDefault());
+        edit.putWhole("ELEMENT", master->elementOrDefault());
+        edit.putWhole("SUBEL", master->subElementOrDefault());
+        edit.putWhole("SEGMENT", master->segmentOrDefault());
+        edit.append();
+    } catch (...) {
+        unpacked.removeNew();
+        throw;
+    }
 }
 
 }  // namespace
@@ -157,11 +210,12 @@ ApplyOutcome ApplyCarrierChanges(common::SharedValues& shared, reg::Store& store
         if (guard.aborted()) return ApplyOutcome::Aborted;
     }
 
+    bool complete = true;
     for (const std::string& abbr : installed) {
-        guard.step(3, [&] { installOne(shared, store, prompter, placesRoot, abbr); });
+        if (!guard.step(3, [&] { installOne(shared, store, prompter, placesRoot, abbr); })) complete = false;
         if (guard.aborted()) return ApplyOutcome::Aborted;
     }
-    return ApplyOutcome::Done;
+    return complete ? ApplyOutcome::Done : ApplyOutcome::Incomplete;
 }
 
 }  // namespace qm::carriers

@@ -38,7 +38,9 @@ inline constexpr std::string_view kCarrierTableFile = "Carrier.dbf";
 inline constexpr std::string_view kRemoveWarningTitle = "WARNING! WARNING!";
 std::string RemoveWarning(const std::string& carrierName);
 
-enum class ApplyOutcome { Done, Aborted };
+// Incomplete: a carrier of the installed list was left out (Ignore in the
+// error box), so Apply has more to do and stays available.
+enum class ApplyOutcome { Done, Incomplete, Aborted };
 
 // cmdApply_Click: first every CARRIER row whose abbreviation stands in
 // `available` (exact comparison) is removed after the warning (Yes removes,
@@ -48,7 +50,9 @@ enum class ApplyOutcome { Done, Aborted };
 // files unpacked, and the row appended. A master value longer than its
 // CARRIER column is reported, naming the carrier and the column, and that
 // carrier is not added (nothing of it is made). Failures go to the error
-// box "in cmdApply_Click"; Abort stops where Apply is (Aborted).
+// box "in cmdApply_Click"; Abort stops where Apply is (Aborted). A carrier
+// whose support files cannot all be unpacked gets no row, and what was
+// unpacked for it is removed, so it can be installed again.
 ApplyOutcome ApplyCarrierChanges(common::SharedValues& shared, reg::Store& store, dlg::Prompter& prompter,
                                  const std::filesystem::path& placesRoot, const std::vector<std::string>& installed,
                                  const std::vector<std::string>& available);

@@ -32,15 +32,17 @@ std::string OverwriteQuestion(const std::string& plainName, const std::string& f
            "). Do you wish to overwrite the existing file?";
 }
 
-void unpackCarrierFiles(common::SharedValues& shared, reg::Store& store, dlg::Prompter& prompter,
+int unpackCarrierFiles(common::SharedValues& shared, reg::Store& store, dlg::Prompter& prompter,
                         const stdfs::path& placesRoot, const std::string& folder, const std::string& abbr) {
     const std::string formFolder =
         common::RegistryRoutines::at(store, common::kApplicationSettings)
             .getText(kFormPathValue, common::defaultPlace(common::DefaultPlace::PracticeForms, placesRoot));
-    if (!common::IsUsableCarrierAbbr(abbr)) return;  // never forms a mask or a file name
+    if (!common::IsUsableCarrierAbbr(abbr)) return 0;  // never forms a mask or a file name
 
-    ExtractSupportMembers(store, prompter, shared.DataFolder, "*." + abbr, folder,
-                          " decompressing your carrier's support files into: " + folder + " (" + abbr + ") ");
+    const int errors =
+        ExtractSupportMembers(store, prompter, shared.DataFolder, "*." + abbr, folder,
+                              " decompressing your carrier's support files into: " + folder + " (" + abbr + ") ");
+    if (errors > 0) return errors;
 
     const std::string suffix = "." + abbr;
     for (const fs::Entry& file : fs::list(folder, "*" + suffix)) {
@@ -58,9 +60,10 @@ void unpackCarrierFiles(common::SharedValues& shared, reg::Store& store, dlg::Pr
         fs::renameFile(file.path, plain);
     }
 
-    if (shared.IsAltaPoint) return;
+    if (shared.IsAltaPoint) return 0;
     for (const fs::Entry& form : fs::list(folder, "*.lns"))
         fs::copyFile(form.path, fs::EndingSlash(formFolder) + form.name, true);
+    return 0;
 }
 
 }  // namespace qm::carriers

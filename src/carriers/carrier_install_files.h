@@ -32,8 +32,10 @@ int ExtractSupportMembers(reg::Store& store, dlg::Prompter& prompter, const std:
 // form file of the folder into the form folder (setting FormPath, else the
 // practice forms place below `placesRoot`), replacing files there; a failed
 // copy or rename passes without a message. An abbreviation that is not two
-// letters or digits forms no mask and unpacks nothing.
-void unpackCarrierFiles(common::SharedValues& shared, reg::Store& store, dlg::Prompter& prompter,
+// letters or digits forms no mask and unpacks nothing. Returns the number of
+// extraction errors (shown already); when there were any, nothing is renamed
+// or copied, and the caller decides what becomes of the members written.
+int unpackCarrierFiles(common::SharedValues& shared, reg::Store& store, dlg::Prompter& prompter,
                         const std::filesystem::path& placesRoot, const std::string& folder, const std::string& abbr);
 
 // The question before a suffix is stripped onto an existing file.

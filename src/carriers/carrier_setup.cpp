@@ -2,6 +2,7 @@
 
 #include "carriers/carrier_install_files.h"
 #include "carriers/claim_values.h"
+#include "carriers/typed_text.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -19,6 +20,7 @@
 #include "common/vbformat.h"
 #include "platform/ascii.h"
 #include "platform/db/database.h"
+#include "platform/db/field_values.h"
 #include "platform/fs/fs.h"
 #include "platform/numbered_error.h"
 
@@ -350,12 +352,14 @@ std::optional<std::string> CarrierSetup::checkValues(const CarrierScreen& screen
         }
     }
     // Unique name: the name as it would be stored, against every other
-    // carrier's. Stored names read back without their trailing blanks, so
-    // both sides are compared without them.
-    const std::string stored = trimmedRight(common::tables::cutToWidth(screen.carrierName, kNameWidth));
+    // carrier's. Stored names read back without their trailing blanks, and
+    // blanks before a name are not stored, so both sides are compared
+    // without them.
+    const std::string stored = TrimBlanks(common::tables::cutToWidth(TrimBlanks(screen.carrierName), kNameWidth));
     for (std::size_t i = 0; i < carriers_.size(); ++i) {
         if (static_cast<int>(i) == position || carriers_[i].abbr == screen.carrierAbbr) continue;
-        if (ascii::equalsCaseBlind(trimmedRight(common::tables::cutToWidth(carriers_[i].name, kNameWidth)), stored)) {
+        const std::string other = TrimBlanks(common::tables::cutToWidth(TrimBlanks(carriers_[i].name), kNameWidth));
+        if (ascii::equalsCaseBlind(other, stored)) {
             title = kUniqueNameTitle;
             return "The name for the carrier that you specified: " + screen.carrierName +
                    " is not a unique name. You already have a carrier with this exact name. Please choose a "
@@ -390,19 +394,35 @@ SaveOutcome CarrierSetup::SaveCarrierInfo(CarrierScreen& screen, int position) {
     return rebuildWanted ? SaveOutcome::Aborted : outcome;
 }
 
+std::string CarrierSetup::storedScript(const std::string& abbr) const {
+    try {
+        db::Database db(dataFolder_);
+        auto rows = db.queryAll("SELECT SCRIPT FROM CARRIER WHERE CAR_ABBR = ? AND CAR_ABBR = ? COLLATE BINARY",
+                                {abbr, abbr});
+        return rows.rows.empty() ? std::string() : db::valueText(rows.at(0, "SCRIPT"));
+    } catch (const db::DbError&) {
+        return {};  // a table of an older layout without the column
+    }
+}
+
 SaveOutcome CarrierSetup::saveOnce(CarrierScreen& screen, int position, bool& rebuildWanted) {
     std::string title;
+    screen.carrierName = TrimBlanks(screen.carrierName);  // blanks around a name are never stored
     if (auto refusal = checkValues(screen, position, title)) {
         reject(*refusal, title);
         return SaveOutcome::Rejected;
     }
 
-    // The script text stays only when it begins with a listed script's code.
+    // The script text stays when it begins with a listed script's code, or
+    // when it is the carrier's stored script, which a script list that does
+    // not know it must not clear.
     if (!screen.script.empty()) {
         bool listed = false;
         if (screen.script.size() > 1)
             for (const std::string& entry : scripts_)
                 if (entry.compare(0, 2, screen.script, 0, 2) == 0) listed = true;
+        if (!listed && screen.script.size() > 1 && storedScript(screen.carrierAbbr) == screen.script.substr(0, 2))
+            listed = true;
         if (!listed) screen.script.clear();
     }
 

@@ -166,6 +166,8 @@ private:
     CarrierScreen loadOnce(int position, bool& rebuildWanted, bool allowRebuild);
     SaveOutcome saveOnce(CarrierScreen& screen, int position, bool& rebuildWanted);
     bool reject(const std::string& text, const std::string& title);
+    // The SCRIPT stored in the carrier's row ("" without one).
+    std::string storedScript(const std::string& abbr) const;
     std::optional<std::string> checkValues(const CarrierScreen& screen, int position, std::string& title) const;
     void writeAltaPointTables(const CarrierScreen& screen);
     void makeCarrierFolder(const CarrierScreen& screen);

@@ -3,6 +3,7 @@
 // separator inside a value would add an element, a component or a segment.
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,5 +32,24 @@ std::string SeparatorChar(long long code);
 // one of `extra`), naming its field and the characters; nullopt when none
 // does.
 std::optional<std::string> SeparatorRefusal(const std::vector<ClaimValue>& values, std::string_view extra = {});
+
+// The carrier's stored values that go into a claim file and hold one of
+// `separators` (characters; NULs passed over), each named with its value:
+// the claim values of its CARRIER row, then the fixed values (Type "F") of
+// its X12 rule matrices in `carrierFolder`. For a check before the
+// separators change. CARRIER columns in `skipped` are passed over (a copy
+// replaces them).
+std::vector<std::string> StoredValuesHolding(db::Database& data, std::string_view abbr,
+                                             const std::filesystem::path& carrierFolder, std::string_view separators,
+                                             const std::vector<std::string>& skipped = {});
+
+// The message naming those values, for the separators being chosen.
+std::string StoredValuesHoldingText(const std::vector<std::string>& named);
+
+// The refusal of a rule row's Format when the row gives a fixed value (Type
+// "F", blanks around it and letter case aside) that holds a separator;
+// nullopt for any other row.
+std::optional<std::string> FixedValueRefusal(std::string_view type, std::string_view format,
+                                             std::string_view extra = {});
 
 }  // namespace qm::carriers

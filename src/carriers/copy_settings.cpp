@@ -1,7 +1,9 @@
 #include "carriers/copy_settings.h"
 
+#include "carriers/claim_values.h"
 #include "common/carrier_abbr.h"
 #include "platform/db/database.h"
+#include "platform/db/field_values.h"
 #include "platform/numbered_error.h"
 
 namespace qm::carriers {
@@ -18,6 +20,18 @@ std::vector<std::string> CopyColumns(const CopyGroups& groups) {
                               "PROTOCOL", "EMULATION", "MODEM_NAME", "BBSIDISSID", "WEB_ADDR"});
     add(groups.output, {"SEGMENT", "ELEMENT", "SUBEL", "UNWRAP", "BLOCK", "ZIPFILE", "ZIPPW", "OUTPUT_NM"});
     return columns;
+}
+
+std::optional<std::string> CopySeparatorRefusal(const std::filesystem::path& dataFolder, const std::string& fromAbbr,
+                                                const std::string& toAbbr, const CopyGroups& groups) {
+    if (!groups.output) return std::nullopt;
+    db::Database db(dataFolder);
+    auto target = db.queryAll("SELECT CAR_PATH FROM CARRIER WHERE CAR_ABBR = ? AND CAR_ABBR = ? COLLATE BINARY",
+                              {toAbbr, toAbbr});
+    const std::string folder = target.rows.empty() ? std::string() : db::valueText(target.at(0, "CAR_PATH"));
+    const auto named = StoredValuesHolding(db, toAbbr, folder, CarrierSeparators(db, fromAbbr), CopyColumns(groups));
+    if (named.empty()) return std::nullopt;
+    return StoredValuesHoldingText(named);
 }
 
 std::vector<std::string> CopyEntries(const std::filesystem::path& dataFolder) {

@@ -46,6 +46,12 @@ inline constexpr std::string_view kCopyComplete = "Copy Complete";
 std::optional<std::string> CopyRefusal(const std::filesystem::path& dataFolder, const CopyEntry& from,
                                        const CopyEntry& to);
 
+// The refusal of a copy of the output format whose separators values of the
+// target carrier hold (those the copy does not replace), naming them; nullopt
+// when the output group is not ticked or no value holds them.
+std::optional<std::string> CopySeparatorRefusal(const std::filesystem::path& dataFolder, const std::string& fromAbbr,
+                                                const std::string& toAbbr, const CopyGroups& groups);
+
 // The confirmation text.
 std::string CopyQuestion(const CopyEntry& from, const CopyEntry& to);
 

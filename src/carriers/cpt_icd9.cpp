@@ -154,8 +154,8 @@ std::string FormatCptList(const std::vector<CptPair>& pairs) {
 }
 
 std::vector<CptPair> ParseCptList(std::string_view bytes, std::vector<int>* unclosedLines) {
-    std::vector<std::string> fields;
     std::vector<CptPair> pairs;
+    std::vector<std::string> fields;
     std::size_t i = 0;
     int line = 1;
     const std::size_t n = bytes.size();
@@ -166,6 +166,9 @@ std::vector<CptPair> ParseCptList(std::string_view bytes, std::vector<int>* uncl
         i += bytes[i] == '\r' && i + 1 < n && bytes[i + 1] == '\n' ? 2 : 1;
         ++line;
     };
+    auto name = [&](int at) {
+        if (unclosedLines && (unclosedLines->empty() || unclosedLines->back() != at)) unclosedLines->push_back(at);
+    };
     while (i < n) {
         // Blank lines and line ends between records.
         while (i < n && (isLineEnd(bytes[i]) || isBlank(bytes[i]))) {
@@ -173,7 +176,9 @@ std::vector<CptPair> ParseCptList(std::string_view bytes, std::vector<int>* uncl
             else ++i;
         }
         if (i >= n) break;
-        // One record: fields up to the line end.
+        // One record: fields up to the line end. A pair never reaches past
+        // its line, so a quote out of place costs that line only.
+        fields.clear();
         while (true) {
             while (i < n && isBlank(bytes[i])) ++i;
             std::string field;
@@ -185,11 +190,16 @@ std::vector<CptPair> ParseCptList(std::string_view bytes, std::vector<int>* uncl
                 field.assign(bytes.substr(i + 1, end - i - 1));
                 if (end < n && bytes[end] == '"') {
                     i = end + 1;
-                    while (i < n && bytes[i] != ',' && !isLineEnd(bytes[i])) ++i;  // text after the closing quote
+                    // Text after the closing quote: the quote was out of place.
+                    bool trailing = false;
+                    while (i < n && bytes[i] != ',' && !isLineEnd(bytes[i])) {
+                        if (!isBlank(bytes[i])) trailing = true;
+                        ++i;
+                    }
+                    if (trailing) name(line);
                 } else {
                     i = end;
-                    if (unclosedLines && (unclosedLines->empty() || unclosedLines->back() != line))
-                        unclosedLines->push_back(line);
+                    name(line);
                 }
             } else {
                 const std::size_t start = i;
@@ -209,6 +219,8 @@ std::vector<CptPair> ParseCptList(std::string_view bytes, std::vector<int>* uncl
             }
             break;  // line end or the end of the text
         }
+        // A code without its partner on the line is left out, and the line named.
+        if (!fields.empty()) name(line);
     }
     return pairs;
 }
@@ -256,8 +268,8 @@ std::string UnclosedQuoteText(const std::string& file, const std::vector<int>& l
     }
     return std::string(lines.size() == 1 ? "Line " : "Lines ") + listed + " of " + file +
            (lines.size() == 1 ? " has" : " have") +
-           " a double quote that is not closed: the field was read up to the end of its line. Please check the "
-           "pairs of " +
+           " a double quote out of place or a code without its partner: a quote left open was read up to the end "
+           "of its line, and a code without its partner was left out. Please check the pairs of " +
            (lines.size() == 1 ? "that line." : "those lines.");
 }
 

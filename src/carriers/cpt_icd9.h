@@ -52,12 +52,14 @@ CptReplaceOutcome ReplaceCptTableFromList(dlg::Prompter& prompter, const std::fi
 
 // The list file's bytes for the pairs, as they stand (no escaping).
 std::string FormatCptList(const std::vector<CptPair>& pairs);
-// The pairs of a list file's bytes: fields separated by commas or line ends
-// (CR LF, LF or CR), a field in double quotes taken without them (it may hold
-// commas), blanks around an unquoted field dropped, blank lines skipped. A
-// last pair missing its second field is dropped; the pairs before it stay.
-// A quote left open ends its field at the line end; the numbers of such
-// lines (counted from 1) go to `unclosedLines` when given.
+// The pairs of a list file's bytes: one line (CR LF, LF or CR) holds pairs of
+// fields separated by commas, a field in double quotes taken without them
+// (it may hold commas), blanks around an unquoted field dropped, blank lines
+// skipped. A pair never reaches past its line: a code left without its
+// partner at the line end is left out, the pairs before it stay. A quote
+// left open ends its field at the line end. The numbers of the lines
+// (counted from 1) with a quote left open, text after a closing quote, or a
+// code without its partner go to `unclosedLines` when given.
 std::vector<CptPair> ParseCptList(std::string_view bytes, std::vector<int>* unclosedLines = nullptr);
 
 // Writes the list file; false with `error` set when it cannot be written
@@ -65,7 +67,7 @@ std::vector<CptPair> ParseCptList(std::string_view bytes, std::vector<int>* uncl
 bool WriteCptListFile(const std::filesystem::path& file, const std::vector<CptPair>& pairs, std::string& error);
 // Reads a list file; an unreadable file gives no pairs.
 std::vector<CptPair> ReadCptListFile(const std::filesystem::path& file, std::vector<int>* unclosedLines = nullptr);
-// The message naming the lines of `file` whose quote was left open.
+// The message naming those lines of `file`.
 std::string UnclosedQuoteText(const std::string& file, const std::vector<int>& lines);
 
 }  // namespace qm::carriers

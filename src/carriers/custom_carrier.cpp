@@ -6,12 +6,15 @@
 
 #include "carriers/carrier_install_files.h"
 #include "carriers/claim_values.h"
+#include "carriers/typed_text.h"
 #include "common/carrier_abbr.h"
 #include "common/date_time.h"
 #include "common/default_places.h"
 #include "common/error_guard.h"
 #include "common/tables/carrier_row.h"
+#include "common/tables/layouts.h"
 #include "common/vbformat.h"
+#include "finishing/finished_text.h"
 #include "platform/ascii.h"
 #include "platform/db/database.h"
 #include "platform/db/field_values.h"
@@ -45,12 +48,37 @@ std::string multipleIdsText(const char* what) {
            "Id numbers, carriers use values in these fields such as 'MIXED'.";
 }
 
-std::optional<std::string> tooLong(std::string_view field, std::string_view value, std::size_t width,
-                                   std::string_view holder) {
-    if (value.size() <= width) return std::nullopt;
+// One place a value goes and how many characters it holds there.
+struct Holder {
+    std::string name;
+    std::size_t width;
+};
+
+// The refusal of a value longer than the narrowest place it goes.
+std::optional<std::string> tooLong(std::string_view field, std::string_view value, const std::vector<Holder>& holders) {
+    const Holder* narrowest = nullptr;
+    for (const Holder& h : holders)
+        if (!narrowest || h.width < narrowest->width) narrowest = &h;
+    if (!narrowest || value.size() <= narrowest->width) return std::nullopt;
     return "The " + std::string(field) + " \"" + std::string(value) + "\" has " + std::to_string(value.size()) +
-           " characters; " + std::string(holder) + " holds " + std::to_string(width) + ". Please shorten it.";
+           " characters; " + narrowest->name + " holds " + std::to_string(narrowest->width) + ". Please shorten it.";
 }
+
+// The width of a column of the carrier table.
+Holder carrierColumn(std::string_view column) {
+    for (const dbf::FieldDef& f : common::tables::CARRIER().fields)
+        if (f.name == column) return {"the carrier table", static_cast<std::size_t>(f.length)};
+    return {"the carrier table", 254};
+}
+
+// The longest value an X12 4010 element takes.
+Holder x12Element(const char* element, std::size_t width) {
+    return {"the X12 element " + std::string(element), width};
+}
+
+const Holder kRuleTable{"the carrier's rule table", kRuleValueWidth};
+const Holder kReceiverTable{"the receiver ID table", kReceiverIdWidth};
+const Holder kReceiverNameTable{"the receiver ID table", kReceiverNameWidth};
 
 std::vector<std::string> receiverIds(const CustomCarrierAnswers& a) {
     return a.oneRcvId ? std::vector<std::string>{a.singleRcvId} : a.rcvIds;
@@ -97,47 +125,74 @@ std::optional<std::string> separatorsOnPage(int page, const CustomCarrierAnswers
     return SeparatorRefusal(claimValuesOf(page, a, codes), extra);
 }
 
-// The widths of pages 3, 5 and 6: what does not fit its column would stop
-// Finish half-way.
+// The widths of pages 2 to 6: each value against its column and, for a
+// value that goes into the claim file, its X12 element, so nothing is cut
+// on its way and nothing stops Finish half-way.
 std::optional<std::string> widthsOnPage(int page, const CustomCarrierAnswers& a) {
+    std::vector<std::tuple<std::string, const std::string*, std::vector<Holder>>> values;
+    const std::vector<std::string> ids = receiverIds(a);  // the values point into it
     switch (page) {
+    case 2:
+        values = {{"carrier name", &a.nickname, {carrierColumn("CAR_NAME")}},
+                  {"modem telephone number", &a.modemPhone, {carrierColumn("BBSPHONE")}}};
+        break;
     case 3:
-        for (const std::string& id : receiverIds(a))
-            if (auto refusal = tooLong("receiver ID", id, kReceiverIdWidth, "the receiver ID table")) return refusal;
+        for (const std::string& id : ids) values.push_back({"receiver ID", &id, {kReceiverTable}});
+        break;
+    case 4:
+        values = {{"Submitter ID", &a.subId, {carrierColumn("SUB_ID")}},
+                  {"Claims Password", &a.claimsPassword, {carrierColumn("PASSWORD"), x12Element("ISA04", 10)}},
+                  {a.subIsPerson ? "Submitter Last Name" : "Submitter Organization Name", &a.subLastName,
+                   {carrierColumn("SUB_LSNM"), x12Element("NM103", 35)}},
+                  {"Contact Name", &a.contactPerson, {carrierColumn("CONTACT_NM"), x12Element("PER02", 60)}},
+                  {"Contact telephone number", &a.contactPhone,
+                   {carrierColumn("CONTACT_PH"), x12Element("PER04", 80)}}};
+        if (a.subIsPerson)
+            values.push_back({"Submitter First Name", &a.subFirstName,
+                              {carrierColumn("SUB_FSNM"), x12Element("NM104", 25)}});
         break;
     case 5: {
-        // A header value is the text under "Use Other", else the one receiver ID.
-        const std::string single = a.oneRcvId ? a.singleRcvId : std::string();
-        const std::vector<std::tuple<const char*, bool, const std::string*>> values = {
-            {"Application Receiver Code", a.gs03Other, &a.gs03},
-            {"Interchange Receiver ID", a.isa08Other, &a.isa08},
-            {"Interchange Sender ID", a.isa06Other, &a.isa06},
-            {"Application Sender Code", a.gs02Other, &a.gs02},
-            {"Submitter Identifier", a.nm109Other, &a.nm109},
+        // A header value is the text under "Use Other", else the one receiver
+        // ID, or the submitter ID for the sender's codes.
+        static const std::string none;
+        const std::string& single = a.oneRcvId ? a.singleRcvId : none;
+        const std::vector<std::tuple<const char*, bool, const std::string*, const std::string*, Holder>> header = {
+            {"Application Receiver Code", a.gs03Other, &a.gs03, &single, x12Element("GS03", 15)},
+            {"Interchange Receiver ID", a.isa08Other, &a.isa08, &single, x12Element("ISA08", 15)},
+            {"Interchange Sender ID", a.isa06Other, &a.isa06, &a.subId, x12Element("ISA06", 15)},
+            {"Application Sender Code", a.gs02Other, &a.gs02, &a.subId, x12Element("GS02", 15)},
+            {"Submitter Identifier", a.nm109Other, &a.nm109, &single, x12Element("NM109", 80)},
         };
-        for (const auto& [field, other, text] : values) {
-            const std::string& value = other ? *text : single;
-            if (!other && (text == &a.isa06 || text == &a.gs02)) continue;  // the submitter ID, read at run time
-            if (auto refusal = tooLong(other ? field : "receiver ID used as " + std::string(field), value,
-                                       kRuleValueWidth, "the carrier's rule table"))
-                return refusal;
+        for (const auto& [field, other, text, otherwise, element] : header) {
+            const bool fromSubmitter = otherwise == &a.subId;
+            std::vector<Holder> holders = {element};
+            // Fixed values go into the rule table; the submitter ID is read at run time.
+            if (other || !fromSubmitter) holders.push_back(kRuleTable);
+            const std::string name = other ? std::string(field)
+                                           : (fromSubmitter ? "Submitter ID used as " : "receiver ID used as ") +
+                                                 std::string(field);
+            if (auto refusal = tooLong(name, other ? *text : *otherwise, holders)) return refusal;
         }
         break;
     }
     case 6:
-        if (auto refusal = tooLong("receiver's name", a.receiverName, kReceiverNameWidth, "the receiver ID table"))
-            return refusal;
-        if (a.ref01Other)
-            if (auto refusal = tooLong("Billing Provider ID type", ComboCode(a.ref01), kRuleValueWidth,
-                                       "the carrier's rule table"))
-                return refusal;
-        if (a.sbr09Other)
-            if (auto refusal = tooLong("Claim Filing Indicator", ComboCode(a.sbr09), kRuleValueWidth,
-                                       "the carrier's rule table"))
-                return refusal;
+        values = {{"receiver's name", &a.receiverName,
+                   {kReceiverNameTable, carrierColumn("CONTRACTOR"), kRuleTable, x12Element("NM103", 35)}}};
         break;
     default:
         break;
+    }
+    for (const auto& [field, value, holders] : values)
+        if (auto refusal = tooLong(field, *value, holders)) return refusal;
+    if (page == 6) {
+        if (a.ref01Other)
+            if (auto refusal =
+                    tooLong("Billing Provider ID type", ComboCode(a.ref01), {kRuleTable, x12Element("REF01", 3)}))
+                return refusal;
+        if (a.sbr09Other)
+            if (auto refusal =
+                    tooLong("Claim Filing Indicator", ComboCode(a.sbr09), {kRuleTable, x12Element("SBR09", 2)}))
+                return refusal;
     }
     return std::nullopt;
 }
@@ -200,7 +255,18 @@ std::vector<std::string> AbbreviationsInUse(const stdfs::path& dataFolder) {
     return out;
 }
 
-std::optional<std::string> CanClickNext(int page, const CustomCarrierAnswers& a, const std::vector<std::string>& inUse) {
+CustomCarrierAnswers TrimmedAnswers(CustomCarrierAnswers a) {
+    for (std::string* text : {&a.nickname, &a.ediContact, &a.ediPhone, &a.modemPhone, &a.abbr, &a.singleRcvId,
+                              &a.subId, &a.subLastName, &a.subFirstName, &a.contactPerson, &a.contactPhone, &a.gs03,
+                              &a.isa08, &a.isa06, &a.gs02, &a.nm109, &a.receiverName, &a.ref01, &a.sbr09})
+        *text = TrimBlanks(*text);
+    for (std::string& id : a.rcvIds) id = TrimBlanks(id);
+    return a;
+}
+
+std::optional<std::string> CanClickNext(int page, const CustomCarrierAnswers& typed,
+                                        const std::vector<std::string>& inUse) {
+    const CustomCarrierAnswers a = TrimmedAnswers(typed);
     const char* phoneRule =
         " This number must be at least 7 characters long, and can only include numbers, perentheses, dashes, and "
         "commas.";
@@ -221,6 +287,7 @@ std::optional<std::string> CanClickNext(int page, const CustomCarrierAnswers& a,
                         [&](const std::string& used) { return ascii::equalsCaseBlind(used, a.abbr); }))
             return "The Carrier Abbreviation that you chose (" + a.abbr +
                    ") has already been used. Please select another.";
+        if (auto refusal = widthsOnPage(2, a)) return refusal;
         break;
     case 3:
         if (a.oneRcvId && a.singleRcvId.empty())
@@ -242,6 +309,7 @@ std::optional<std::string> CanClickNext(int page, const CustomCarrierAnswers& a,
         if (a.contactPhone.empty())
             return "The Contact telephone number is a required field, and must be entered here, so we can put it in "
                    "the claim file for you.";
+        if (auto refusal = widthsOnPage(4, a)) return refusal;
         if (auto refusal = separatorsOnPage(4, a, {})) return refusal;
         break;
     case 5:
@@ -287,6 +355,12 @@ std::optional<std::string> CanClickNext(int page, const CustomCarrierAnswers& a,
             a.subElementText == a.segmentText || element == subElement || element == segment || subElement == segment)
             return "You cannot specify the same value for a Segment, Element, or Subelement terminator. Please try "
                    "again.";
+        // A letter, a digit or a blank would read as data: the file could not be read back.
+        const finishing::SeparatorSwap swap(finishing::Separators{},
+                                            finishing::CarrierSeparatorCodes{element, subElement, segment});
+        if (!swap.usable())
+            return "The separators you chose cannot be used: none may be a letter, a digit or a blank. Please choose "
+                   "another from the list.";
         // The answers of the earlier pages hold none of the chosen separators either.
         for (int earlier = 3; earlier <= 6; ++earlier)
             if (auto refusal = separatorsOnPage(earlier, a, chosenSeparators(a))) return refusal;
@@ -403,7 +477,8 @@ dlg::UserReply NameAs(dlg::Prompter& prompter, const stdfs::path& existing, cons
     return answer;
 }
 
-bool CreateCustomCarrier(const CustomCarrierPorts& ports, const CustomCarrierAnswers& a) {
+bool CreateCustomCarrier(const CustomCarrierPorts& ports, const CustomCarrierAnswers& typed) {
+    const CustomCarrierAnswers a = TrimmedAnswers(typed);
     dlg::Prompter& prompter = ports.prompter;
     common::ErrorGuard guard(prompter, "cmdFinish_Click");
     if (ports.showAction) ports.showAction(std::string(kExtractingText));

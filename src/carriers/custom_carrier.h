@@ -86,11 +86,17 @@ bool IsPhoneNumber(std::string_view text);
 // CARRIER that the master list lacks; sorted.
 std::vector<std::string> AbbreviationsInUse(const std::filesystem::path& dataFolder);
 
+// The answers with the blanks around their texts taken away, as they are
+// checked and stored (the claims password keeps its own).
+CustomCarrierAnswers TrimmedAnswers(CustomCarrierAnswers answers);
+
 // CanClickNext: the message of the first failing check of `page` (0 to 8),
 // nullopt when the page passes. The abbreviation must be two letters or
 // digits, neither the reserved "XX" nor "ZZ", and not in `inUse` (compared
 // without regard to case), since it becomes a folder, file names and a
-// table name.
+// table name. Every text is checked trimmed, against the column it is
+// stored in and, when it goes into the claim file, against the length of
+// its X12 element.
 std::optional<std::string> CanClickNext(int page, const CustomCarrierAnswers& answers,
                                         const std::vector<std::string>& inUse);
 

@@ -1,5 +1,8 @@
 #include "carriers/output_format.h"
 
+#include "carriers/claim_values.h"
+#include "carriers/typed_text.h"
+
 #include <cctype>
 #include <cmath>
 
@@ -12,16 +15,10 @@
 namespace qm::carriers {
 namespace {
 
-std::string trimBlanks(std::string_view text) {
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) return {};
-    return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
-}
-
 // A whole text that reads as a number: blanks around, a sign, digits with a
 // decimal point, an exponent.
 std::optional<double> readNumber(std::string_view typed) {
-    const std::string text = trimBlanks(typed);
+    const std::string text = TrimBlanks(typed);
     std::size_t i = 0;
     auto digits = [&] {
         std::size_t start = i;
@@ -232,9 +229,10 @@ std::variant<OutputFormatValues, OutputFormatRefusal> CheckOutputFormat(const Ou
             std::string(kInvalidValue)};
     if (s.layout == LineBreaks::Block) {
         auto number = readNumber(s.blockSize);
-        // BLOCK holds a 32-bit whole number: what rounds outside it is no block size.
-        if (number && !(std::isfinite(*number) && std::nearbyint(*number) >= -2147483648.0 &&
-                         std::nearbyint(*number) <= 2147483647.0))
+        // BLOCK holds a 32-bit whole number: a fraction ("1.4" would break
+        // the file after every character) or what lies outside is no block size.
+        if (number && !(std::isfinite(*number) && std::nearbyint(*number) == *number && *number >= -2147483648.0 &&
+                         *number <= 2147483647.0))
             number.reset();
         if (!number)
             return OutputFormatRefusal{
@@ -282,6 +280,17 @@ std::variant<OutputFormatValues, OutputFormatRefusal> CheckOutputFormat(const Ou
         if (s.encrypt) v.zipPassword = s.zipPassword;
     }
     return v;
+}
+
+std::optional<OutputFormatRefusal> SeparatorsInStoredValues(const std::filesystem::path& dataFolder,
+                                                            const std::string& carrierAbbr,
+                                                            const std::filesystem::path& carrierFolder,
+                                                            const OutputFormatValues& v) {
+    db::Database db(dataFolder);
+    const std::string chosen = SeparatorChar(v.element) + SeparatorChar(v.subElement) + SeparatorChar(v.segment);
+    const auto named = StoredValuesHolding(db, carrierAbbr, carrierFolder, chosen);
+    if (named.empty()) return std::nullopt;
+    return OutputFormatRefusal{StoredValuesHoldingText(named), std::string(kInvalidValue)};
 }
 
 void StoreOutputFormat(const std::filesystem::path& dataFolder, const std::string& carrierAbbr,

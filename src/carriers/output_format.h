@@ -89,6 +89,14 @@ std::variant<OutputFormatValues, OutputFormatRefusal> CheckOutputFormat(const Ou
                                                                         const std::filesystem::path& carrierFolder,
                                                                         const std::filesystem::path& dataFolder);
 
+// The refusal of separators that values the carrier has stored hold (its
+// claim values and the fixed values of its rule matrices), naming them;
+// nullopt when none does.
+std::optional<OutputFormatRefusal> SeparatorsInStoredValues(const std::filesystem::path& dataFolder,
+                                                            const std::string& carrierAbbr,
+                                                            const std::filesystem::path& carrierFolder,
+                                                            const OutputFormatValues& values);
+
 // Writes the values into the carrier's row.
 void StoreOutputFormat(const std::filesystem::path& dataFolder, const std::string& carrierAbbr,
                        const OutputFormatValues& values);

@@ -1,5 +1,7 @@
 #include "carriers/receiver_ids.h"
 
+#include "carriers/typed_text.h"
+
 #include <unordered_map>
 
 #include "common/error_guard.h"
@@ -11,12 +13,6 @@ namespace qm::carriers {
 namespace stdfs = std::filesystem;
 
 namespace {
-
-std::string trimBlanks(std::string_view s) {
-    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-    return std::string(s);
-}
 
 bool offered(const db::Value& abbr) {
     if (dbf::isNull(abbr)) return false;
@@ -108,8 +104,10 @@ void ReceiverIdTable::change(const apdb::Command& command, bool openCopiesFirst)
 }
 
 bool ReceiverIdTable::holds(const std::string& destId) {
-    // Stored IDs may carry blanks typed around them: compared without.
-    return !data_.queryAll("SELECT DESTID FROM RCVIDS WHERE TRIM(DESTID) = ?", {trimBlanks(destId)}).rows.empty();
+    // Stored IDs may carry blanks typed around them: compared without, and
+    // without regard to letter case, as routing finds them.
+    return !data_.queryAll("SELECT DESTID FROM RCVIDS WHERE TRIM(DESTID) = ? COLLATE NOCASE", {TrimBlanks(destId)})
+                .rows.empty();
 }
 
 std::vector<ReceiverIdCopy> ReceiverIdTable::presentCopies() const {
@@ -156,7 +154,7 @@ void ReceiverIdTable::update(const std::string& key, const std::string& abbr, co
 std::string moduleAbbrBeforeEquals(std::string_view item) {
     const auto eq = item.find('=');
     if (eq == std::string_view::npos) return {};
-    return trimBlanks(item.substr(0, eq));
+    return TrimBlanks(item.substr(0, eq));
 }
 
 std::string composeDestId(int typeIndex, std::string_view typeText, std::string_view typedId) {
@@ -166,16 +164,16 @@ std::string composeDestId(int typeIndex, std::string_view typeText, std::string_
     return id;
 }
 
-std::string entryAbbr(std::string_view carrier) { return trimBlanks(carrier.substr(0, 3)); }
+std::string entryAbbr(std::string_view carrier) { return TrimBlanks(carrier.substr(0, 3)); }
 
 std::string entryModuleName(std::string_view carrier) {
-    return carrier.size() <= 5 ? std::string() : trimBlanks(carrier.substr(5));
+    return carrier.size() <= 5 ? std::string() : TrimBlanks(carrier.substr(5));
 }
 
 ApplyOutcome ReceiverIdEditor::apply(const ReceiverIdEntry& typed) {
     ReceiverIdEntry entry = typed;
-    entry.typedId = trimBlanks(entry.typedId);
-    entry.payer = trimBlanks(entry.payer);
+    entry.typedId = TrimBlanks(entry.typedId);
+    entry.payer = TrimBlanks(entry.payer);
     if (entry.carrier.size() < 4) {
         prompter_.messageBox(std::string(kInvalidCarrierText), "", dlg::Buttons::OKOnly, dlg::Icon::None);
         return ApplyOutcome::CarrierRefused;
@@ -190,7 +188,7 @@ ApplyOutcome ReceiverIdEditor::apply(const ReceiverIdEntry& typed) {
     }
     const std::string destId = composeDestId(entry.typeIndex, entry.typeText, entry.typedId);
     const std::string abbr = entryAbbr(entry.carrier);
-    const bool movesToAnotherId = add_ || !ascii::equalsCaseBlind(destId, trimBlanks(key_));
+    const bool movesToAnotherId = add_ || !ascii::equalsCaseBlind(destId, TrimBlanks(key_));
     if (movesToAnotherId && table_.holds(destId)) {
         prompter_.messageBox("The receiver ID " + destId +
                                  " is already in your receiver ID table. Each receiver ID can be listed only once: "

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/routines.h"
+#include "common/x12_text.h"
 #include "common/tables/run_tables.h"
 #include "common/vbformat.h"
 #include "platform/numbered_error.h"
@@ -14,6 +15,9 @@
 namespace qm::validation {
 
 namespace {
+
+// The program's own error of a fixed value that holds a separator.
+constexpr int kFixedValueSeparator = 5;
 
 bool endsWithComma(const std::string& word) { return !word.empty() && word.back() == ','; }
 
@@ -134,6 +138,31 @@ constexpr int kInvalidUseOfNull = 94;
 // A CARRIER column as text; Null as "".
 std::string carrierText(const EngineContext& ctx, std::string_view column) { return textOf(ctx.carrierField(column)); }
 
+// "*", ":" and "~" for the characters "*:~".
+std::string quotedList(std::string_view chars) {
+    std::string out;
+    for (std::size_t i = 0; i < chars.size(); ++i) {
+        if (i > 0) out += i + 1 == chars.size() ? " and " : ", ";
+        out += "\"" + std::string(1, chars[i]) + "\"";
+    }
+    return out;
+}
+
+// The separators a fixed value may not hold: the standard ones, the claim
+// file's and the carrier's own (CARRIER ELEMENT, SUBEL, SEGMENT codes).
+std::string runSeparators(const EngineContext& ctx) {
+    std::string out = ctx.shared.ElementSeparator + ctx.shared.SubElementSeparator + ctx.shared.SegmentTerminator;
+    for (const char* column : {"ELEMENT", "SUBEL", "SEGMENT"}) {
+        if (!ctx.carrierHasColumn(column)) continue;
+        const db::Value value = ctx.carrierField(column);
+        long long code = 0;
+        if (const auto* whole = std::get_if<std::int64_t>(&value)) code = *whole;
+        else if (const auto* real = std::get_if<double>(&value)) code = static_cast<long long>(*real);
+        if (code >= 1 && code <= 255) out += static_cast<char>(static_cast<unsigned char>(code));
+    }
+    return out;
+}
+
 std::string batchDigits(const EngineContext& ctx) { return common::CStr(std::int64_t{ctx.shared.BatchNumber}); }
 
 }  // namespace
@@ -145,6 +174,16 @@ void fillNamePart(EngineContext& ctx) {
 
 void fillFixedValue(EngineContext& ctx) {
     if (!ctx.rule.Format) throw NumberedError(kInvalidUseOfNull, "Invalid use of Null");
+    // A separator inside the value would add an element, a component or a
+    // segment to the finished file: the rule row is an error of the run.
+    const std::string found = common::x12SeparatorsIn(*ctx.rule.Format, runSeparators(ctx));
+    if (!found.empty())
+        throw NumberedError(kFixedValueSeparator,
+                            "The fixed value \"" + std::string(*ctx.rule.Format) + "\" of " + ctx.rule.ELEMENT_ID +
+                                " (segment " + std::to_string(ctx.rule.SEGINDEX) + ") in " + ctx.matrixTableName() +
+                                " holds " + quotedList(found) +
+                                ", which separate the parts of the claim file. Correct the row in the carrier's "
+                                "matrix.");
     ctx.row.valueUnderTest = FixedFill(ctx.row.valueUnderTest, *ctx.rule.Format);
 }
 

@@ -14,6 +14,7 @@
 #include "carriers/custom_carrier.h"
 #include "common/technician_login.h"
 #include "platform/db/database.h"
+#include "pipeline/x12_837_checks.h"
 #include "platform/fs/fs.h"
 #include "support/fixture_tables.h"
 #include "support/pipeline_run.h"
@@ -55,7 +56,9 @@ protected:
             if (row.field(2) != abbr) continue;
             EXPECT_EQ(row.field(3), "Ready to Send!") << diagnostics();
             EXPECT_EQ(stdfs::path(row.field(4)).parent_path(), folder) << row.field(4);
-            return fs::readFile(row.field(4)).value_or("");
+            const std::string text = fs::readFile(row.field(4)).value_or("");
+            for (const std::string& problem : pipeline_testing::x12Problems(text)) ADD_FAILURE() << problem;
+            return text;
         }
         ADD_FAILURE() << "no finished file of " << abbr << "\n" << diagnostics();
         return {};
@@ -81,6 +84,7 @@ TEST_F(InstalledCarrierRun, MasterListCarrierReceivesItsClaims) {
 
 TEST_F(InstalledCarrierRun, CustomCarrierReceivesItsClaimsWithTheWizardsHeader) {
     CustomCarrierAnswers a = testing::passingAnswers();
+    a.singleRcvId = " SR001";  // a blank typed before it is not stored
     a.subId = "QMSUBMIT01";
     a.gs03Other = true;
     a.gs03 = "SUNGS03";
@@ -94,6 +98,30 @@ TEST_F(InstalledCarrierRun, CustomCarrierReceivesItsClaimsWithTheWizardsHeader) 
     ASSERT_TRUE(pipeline_testing::readX12(text).ok) << text;
     EXPECT_NE(text.find("GS*HC*QMSUBMIT01*SUNGS03*"), std::string::npos) << text;
     EXPECT_NE(text.find("NM1*40*2*SUNRISE HEALTH PLAN*"), std::string::npos) << text;
+}
+
+// A fixed value holding separators, written into the carrier's matrix
+// directly (past the row editor), stops the run with an error naming the row;
+// no file of the carrier reaches the out-box.
+TEST_F(InstalledCarrierRun, AFixedValueHoldingSeparatorsStopsTheRunAndOffersNoFile) {
+    CustomCarrierPorts ports{shared_, store_, prompter_, home(), {}};
+    ASSERT_TRUE(CreateCustomCarrier(ports, testing::passingAnswers())) << diagnostics();
+    ASSERT_EQ(db::Database(data_ / "SU").exec("UPDATE SUMATRIX SET FORMAT = ? WHERE SEGINDEX = 3400 AND "
+                                              "ELEMENT_ID = 'NM103'",
+                                              {std::string("SUN*RISE~PLAN")}),
+              1);
+    placeClaimFile("SR001", "SUELEX.UNC");
+    run();  // the error box is answered OK: the run ends there
+    bool named = false;
+    for (const std::string& shown : prompter_.shown)
+        if (shown.rfind("Error | ", 0) == 0 && shown.find("SUN*RISE~PLAN") != std::string::npos &&
+            shown.find("NM103 (segment 3400) in SUMATRIX") != std::string::npos &&
+            shown.find("\"*\" and \"~\"") != std::string::npos)
+            named = true;
+    EXPECT_TRUE(named) << diagnostics();
+    for (const auto& row : outbox_.rows.rows()) EXPECT_NE(row.field(3), "Ready to Send!") << row.field(4);
+    for (const fs::Entry& file : fs::list((data_ / "SU").string(), "*.F??"))
+        ADD_FAILURE() << "a finished file was written: " << file.name;
 }
 
 }  // namespace

@@ -11,6 +11,11 @@
 #include "common/registry_routines.h"
 #include "common/tables/pack_table.h"
 #include "platform/dbf/dbf.h"
+#include "platform/dialogs/scripted_prompter.h"
+
+#include <cstdlib>
+#include <functional>
+#include <utility>
 
 namespace qm::carriers {
 namespace {
@@ -165,23 +170,78 @@ TEST_F(CarrierInstallTest, SuffixInAnotherLetterCaseStays) {
     EXPECT_FALSE(stdfs::exists(data_ / "carriers" / "MC" / "ABRULES.dbf"));
 }
 
-TEST_F(CarrierInstallTest, MissingArchiveIsReportedAndTheCarrierStillAdded) {
-    prompter_.reply(UserReply::OK);
-    ApplyCarrierChanges(shared_, store_, prompter_, home(), {"AB"}, {});
-    ASSERT_EQ(prompter_.calls().size(), 1u);
+// Without its support files a carrier cannot check a claim: the archive's
+// error is shown, then Apply's error box; Ignore leaves the carrier out and
+// its new folder is taken away again.
+TEST_F(CarrierInstallTest, MissingArchiveIsReportedAndTheCarrierNotAdded) {
+    prompter_.reply(UserReply::OK).reply(UserReply::Ignore);
+    ASSERT_EQ(ApplyCarrierChanges(shared_, store_, prompter_, home(), {"AB"}, {}), ApplyOutcome::Incomplete);
+    ASSERT_EQ(prompter_.calls().size(), 2u);
     EXPECT_EQ(prompter_.calls()[0].title, "Error: 1");
     EXPECT_EQ(prompter_.calls()[0].text.rfind("Error 1 decompressing your carrier's support files into: " +
                                                   (data_ / "ABPAYER").string() + " (AB) \r\n",
                                               0),
               0u)
         << prompter_.calls()[0].text;
-    EXPECT_EQ(carrierAbbrs().back(), "AB");
+    EXPECT_NE(prompter_.calls()[1].text.find("in cmdApply_Click"), std::string::npos) << prompter_.calls()[1].text;
+    EXPECT_NE(prompter_.calls()[1].text.find("carrier AB (Acorn Benefit)"), std::string::npos);
+    EXPECT_EQ(carrierAbbrs(), (std::vector<std::string>{"ZZ", "MC", "BS", "CU"}));
+    EXPECT_FALSE(stdfs::exists(data_ / "ABPAYER"));
+}
+
+// A disk that fills during the installation: the members that came out are
+// removed again and no CARRIER row is written; with room again, Retry of the
+// error box installs the carrier whole.
+TEST_F(CarrierInstallTest, AFullDiskLeavesNoHalfInstalledCarrierAndRetryInstallsIt) {
+    makeSupportZip();
+    const stdfs::path folder = data_ / "ABPAYER";
+    stdfs::create_directories(folder);
+    testsupport::writeBytes(folder / "practice-note.txt", "kept");
+    const std::string mountCommand = "mount -t tmpfs -o size=8k tmpfs '" + folder.string() + "' 2>/dev/null";
+    if (std::system(mountCommand.c_str()) != 0) GTEST_SKIP() << "a small tmpfs cannot be mounted here";
+    struct Unmount {
+        stdfs::path at;
+        bool mounted = true;
+        void now() {
+            if (mounted) std::system(("umount '" + at.string() + "'").c_str());
+            mounted = false;
+        }
+        ~Unmount() { now(); }
+    } unmount{folder};
+    testsupport::writeBytes(folder / "practice-note.txt", "kept");
+
+    // The extraction's box, then Apply's box: Retry, answered after the disk
+    // has room again (the tmpfs taken away), installs the carrier.
+    struct RoomBeforeRetry : dlg::ScriptedPrompter {
+        std::function<void()> atApplysBox;
+        UserReply messageBox(const std::string& text, const std::string& title, dlg::Buttons buttons,
+                             dlg::Icon icon, int defaultButton) override {
+            if (buttons == dlg::Buttons::AbortRetryIgnore && atApplysBox) std::exchange(atApplysBox, {})();
+            return ScriptedPrompter::messageBox(text, title, buttons, icon, defaultButton);
+        }
+    } prompter;
+    prompter.atApplysBox = [&] {
+        std::vector<std::string> left;
+        for (const auto& entry : stdfs::directory_iterator(folder)) left.push_back(entry.path().filename().string());
+        EXPECT_EQ(left, (std::vector<std::string>{"practice-note.txt"})) << "the unpacked members were removed";
+        EXPECT_EQ(carrierAbbrs(), (std::vector<std::string>{"ZZ", "MC", "BS", "CU"})) << "no row yet";
+        unmount.now();
+        testsupport::writeBytes(folder / "practice-note.txt", "kept");
+    };
+    prompter.reply(UserReply::OK).reply(UserReply::Retry);
+    ASSERT_EQ(ApplyCarrierChanges(shared_, store_, prompter, home(), {"AB"}, {}), ApplyOutcome::Done);
+    ASSERT_EQ(prompter.calls().size(), 2u);
+    EXPECT_NE(prompter.calls()[0].text.find("No space left on device"), std::string::npos) << prompter.calls()[0].text;
+    EXPECT_NE(prompter.calls()[1].text.find("could not all be unpacked"), std::string::npos);
+    EXPECT_EQ(carrierAbbrs(), (std::vector<std::string>{"ZZ", "MC", "BS", "CU", "AB"}));
+    for (const char* file : {"ABMATRIX.dbf", "ABVALID.dbf", "ABCONDIT.dbf", "ABCLAIM.lns"})
+        EXPECT_TRUE(stdfs::exists(folder / file)) << file;
 }
 
 TEST_F(CarrierInstallTest, MasterValueTooWideIsReportedAndNothingOfTheCarrierMade) {
     makeSupportZip();
     prompter_.reply(UserReply::Ignore);
-    ASSERT_EQ(ApplyCarrierChanges(shared_, store_, prompter_, home(), {"WW", "AB"}, {}), ApplyOutcome::Done);
+    ASSERT_EQ(ApplyCarrierChanges(shared_, store_, prompter_, home(), {"WW", "AB"}, {}), ApplyOutcome::Incomplete);
     ASSERT_EQ(prompter_.calls().size(), 1u);
     const std::string& box = prompter_.calls()[0].text;
     EXPECT_NE(box.find("CONTRACTOR"), std::string::npos) << box;

@@ -3,6 +3,7 @@
 
 #include "common/tables/carrier_table.h"
 #include "common/tables/layouts.h"
+#include "platform/db/field_values.h"
 #include "platform/fs/fs.h"
 
 namespace qm::carriers::testing {
@@ -14,7 +15,8 @@ TEST_F(CarrierSetupTest, ListsEveryCarrierInStoredOrderAndTheScriptsByCode) {
     std::vector<std::string> names;
     for (const CarrierListItem& item : setup().carriers()) names.push_back(item.name + "/" + item.abbr);
     EXPECT_EQ(names, (std::vector<std::string>{"Mixed/ZZ", "Medicare/MC", "Blue Shield/BS", "Custom \"One\"/CU"}));
-    EXPECT_EQ(setup().scripts(), (std::vector<std::string>{"BS - Blue Shield board", "MC - Medicare dial-up board"}));
+    EXPECT_EQ(setup().scripts(), (std::vector<std::string>{"BL - Blue Cross Louisiana board", "BS - Blue Shield board",
+                                                           "MC - Medicare dial-up board"}));
     EXPECT_EQ(shared_.HelpTopicID, 11000);
     EXPECT_EQ(setup().preselectPosition("Blue Shield"), 2);
     EXPECT_EQ(setup().preselectPosition("blue shield"), std::nullopt);  // exact
@@ -143,6 +145,13 @@ TEST_F(CarrierSetupTest, SavingWritesEachControlToItsColumn) {
     s.submitterId = "NEWID";
     ASSERT_EQ(setup().SaveCarrierInfo(s, positionOf("CU")), SaveOutcome::Stored);
     EXPECT_EQ(text("CU", "CAR_NAME"), "A Name Longer");  // cut to 14; the final blank is padding
+    // Blanks before a name are not stored: it is the same name, not a second one beside it.
+    s.carrierName = " A Name Longer";
+    ASSERT_EQ(setup().SaveCarrierInfo(s, positionOf("CU")), SaveOutcome::Stored);
+    EXPECT_EQ(s.carrierName, "A Name Longer");
+    EXPECT_EQ(text("CU", "CAR_NAME"), "A Name Longer");
+    s.carrierName = "A Name Longer Than Fourteen";
+    ASSERT_EQ(setup().SaveCarrierInfo(s, positionOf("CU")), SaveOutcome::Stored);
     EXPECT_EQ(setup().carriers()[3].name, "A Name Longer ");
     EXPECT_EQ(text("CU", "CONTRACTOR"), "Nick");
     EXPECT_EQ(text("CU", "CONTACT_PH"), "6145550100");
@@ -173,6 +182,39 @@ TEST_F(CarrierSetupTest, SavingWritesEachControlToItsColumn) {
     EXPECT_EQ(text("MC", "COMSET"), "9600,e, 7, 1");
 }
 
+// A stored script the script list does not know is shown as it is and kept
+// by a save; a code typed anew that no script has is still cleared.
+TEST_F(CarrierSetupTest, AStoredScriptTheListLacksIsKept) {
+    db::Database(data_).exec("UPDATE CARRIER SET SCRIPT = 'QZ' WHERE CAR_ABBR = 'CU'");
+    CarrierScreen s = load("CU");
+    EXPECT_EQ(s.script, "QZ");
+    ASSERT_EQ(setup().SaveCarrierInfo(s, positionOf("CU")), SaveOutcome::Stored);
+    EXPECT_EQ(s.script, "QZ");
+    EXPECT_EQ(text("CU", "SCRIPT"), "QZ");
+    s.script = "XY";
+    ASSERT_EQ(setup().SaveCarrierInfo(s, positionOf("CU")), SaveOutcome::Stored);
+    EXPECT_EQ(text("CU", "SCRIPT"), "<null>");
+}
+
+// The demo's carriers get their scripts from the demo's settings import and
+// the sample carrier table; the script list it installs names every one.
+TEST(DemoScripts, TheDemoScriptListNamesEveryScriptItsCarriersUse) {
+    std::vector<std::string> used;
+    const std::string demo = fs::readFile(stdfs::path(QM_SOURCE_DIR) / "scripts" / "demo").value_or("");
+    ASSERT_FALSE(demo.empty());
+    for (std::size_t at = demo.find("\nSCRIPT="); at != std::string::npos; at = demo.find("\nSCRIPT=", at + 1))
+        used.push_back(demo.substr(at + 8, 2));
+    testsupport::TempFolder folder;
+    testsupport::makeTableFromCsv(stdfs::path(QM_FIXTURES_DIR) / "support" / "CARRIER.csv", folder.path(), "CARRIER");
+    testsupport::makeTableFromCsv(stdfs::path(QM_FIXTURES_DIR) / "carriers" / "SCRIPTS.csv", folder.path(), "SCRIPTS");
+    db::Database db(folder.path());
+    for (auto& row : db.queryAll("SELECT SCRIPT FROM CARRIER WHERE SCRIPT IS NOT NULL").rows)
+        used.push_back(db::valueText(row.at(0)));
+    ASSERT_FALSE(used.empty());
+    for (const std::string& script : used)
+        EXPECT_FALSE(db.queryAll("SELECT ABBR FROM SCRIPTS WHERE ABBR = ?", {script}).rows.empty()) << script;
+}
+
 TEST_F(CarrierSetupTest, RejectedValuesWriteNothing) {
     struct Case {
         std::string name;
@@ -186,6 +228,8 @@ TEST_F(CarrierSetupTest, RejectedValuesWriteNothing) {
          "Invalid File Location!", "Your AltaPoint Data files could not be found"},
         {"same name as another, other case", false, [](CarrierScreen& s) { s.carrierName = "blue shield"; },
          "Please choose a unique carrier name...", "The name for the carrier that you specified: blue shield is"},
+        {"same name as another, blanks before it", false, [](CarrierScreen& s) { s.carrierName = "  Blue Shield"; },
+         "Please choose a unique carrier name...", "The name for the carrier that you specified: Blue Shield is"},
         {"the mixed-file carrier's name", false, [](CarrierScreen& s) { s.carrierName = "MIXED"; },
          "Please choose a unique carrier name...", "The name for the carrier"},
         {"relative folder", false, [](CarrierScreen& s) { s.carrierPath = "carriers/MC"; }, "",

@@ -133,9 +133,15 @@ TEST(CanClickNext, EveryCheckWithItsMessage) {
          "Please choose a provider ID type from the list, or choose to let the form decide."},
         {6, [](CustomCarrierAnswers& a) {
              a.ref01Other = true;
-             a.ref01 = "ZZ typed";
+             a.ref01 = "ZZ";  // typed, not from the list
          },
          nullptr},
+        {6, [](CustomCarrierAnswers& a) {
+             a.ref01Other = true;
+             a.ref01 = "ZZ typed";
+         },
+         "The Billing Provider ID type \"ZZ typed\" has 8 characters; the X12 element REF01 holds 3. Please "
+         "shorten it."},
         {6, [](CustomCarrierAnswers& a) { a.sbr09Other = true; },
          "Please choose an appropriate Claim Filing Indicator from the list, or choose to let the form decide."},
         {7, [](CustomCarrierAnswers& a) {
@@ -150,19 +156,64 @@ TEST(CanClickNext, EveryCheckWithItsMessage) {
          "The receiver ID \"7777777777777777777777777777777\" has 31 characters; the receiver ID table holds 30. "
          "Please shorten it."},
         {3, [](CustomCarrierAnswers& a) { a.singleRcvId = std::string(30, '7'); }, nullptr},
-        {5, [](CustomCarrierAnswers& a) { a.singleRcvId = std::string(21, '7'); },
-         "The receiver ID used as Application Receiver Code \"777777777777777777777\" has 21 characters; the "
-         "carrier's rule table holds 20. Please shorten it."},
+        // ... and the length of the X12 element it goes into: nothing is cut.
+        {5, [](CustomCarrierAnswers& a) { a.singleRcvId = std::string(16, '7'); },
+         "The receiver ID used as Application Receiver Code \"7777777777777777\" has 16 characters; the X12 "
+         "element GS03 holds 15. Please shorten it."},
+        {5, [](CustomCarrierAnswers& a) { a.singleRcvId = std::string(15, '7'); }, nullptr},
         {5, [](CustomCarrierAnswers& a) {
              a.gs03Other = true;
-             a.gs03 = std::string(30, 'G');
+             a.gs03 = std::string(20, 'G');
          },
-         "The Application Receiver Code \"GGGGGGGGGGGGGGGGGGGGGGGGGGGGGG\" has 30 characters; the carrier's rule "
-         "table holds 20. Please shorten it."},
-        {6, [](CustomCarrierAnswers& a) { a.receiverName = std::string(61, 'N'); },
-         "The receiver's name \"NNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNN\" has 61 characters; "
-         "the receiver ID table holds 60. Please shorten it."},
-        {6, [](CustomCarrierAnswers& a) { a.receiverName = std::string(60, 'N'); }, nullptr},
+         "The Application Receiver Code \"GGGGGGGGGGGGGGGGGGGG\" has 20 characters; the X12 element GS03 holds 15. "
+         "Please shorten it."},
+        {5, [](CustomCarrierAnswers& a) {
+             a.isa08Other = true;
+             a.isa08 = "ABCDEFGHIJKLMNOP";
+         },
+         "The Interchange Receiver ID \"ABCDEFGHIJKLMNOP\" has 16 characters; the X12 element ISA08 holds 15. "
+         "Please shorten it."},
+        {5, [](CustomCarrierAnswers& a) {
+             a.isa06Other = true;
+             a.isa06 = std::string(18, 'S');
+         },
+         "The Interchange Sender ID \"SSSSSSSSSSSSSSSSSS\" has 18 characters; the X12 element ISA06 holds 15. "
+         "Please shorten it."},
+        {5, [](CustomCarrierAnswers& a) {
+             a.nm109Other = true;
+             a.nm109 = std::string(21, 'N');
+         },
+         "The Submitter Identifier \"NNNNNNNNNNNNNNNNNNNNN\" has 21 characters; the carrier's rule table holds 20. "
+         "Please shorten it."},
+        // The submitter ID fits its column but not the sender's codes it stands for.
+        {5, [](CustomCarrierAnswers& a) { a.subId = std::string(16, 'U'); },
+         "The Submitter ID used as Interchange Sender ID \"UUUUUUUUUUUUUUUU\" has 16 characters; the X12 element "
+         "ISA06 holds 15. Please shorten it."},
+        {5, [](CustomCarrierAnswers& a) {
+             a.subId = std::string(16, 'U');
+             a.isa06Other = a.gs02Other = true;
+             a.isa06 = a.gs02 = "SENDER";
+         },
+         nullptr},
+        {4, [](CustomCarrierAnswers& a) { a.subId = std::string(17, 'U'); },
+         "The Submitter ID \"UUUUUUUUUUUUUUUUU\" has 17 characters; the carrier table holds 16. Please shorten it."},
+        {4, [](CustomCarrierAnswers& a) { a.claimsPassword = "PASSWORD123"; },
+         "The Claims Password \"PASSWORD123\" has 11 characters; the carrier table holds 10. Please shorten it."},
+        {4, [](CustomCarrierAnswers& a) { a.contactPerson = std::string(40, 'C'); },
+         "The Contact Name \"CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC\" has 40 characters; the carrier table holds 33. "
+         "Please shorten it."},
+        {4, [](CustomCarrierAnswers& a) { a.contactPerson = "  " + std::string(33, 'C') + " "; }, nullptr},
+        {2, [](CustomCarrierAnswers& a) { a.nickname = "SUNRISE HEALTH1"; },
+         "The carrier name \"SUNRISE HEALTH1\" has 15 characters; the carrier table holds 14. Please shorten it."},
+        {6, [](CustomCarrierAnswers& a) { a.receiverName = std::string(21, 'N'); },
+         "The receiver's name \"NNNNNNNNNNNNNNNNNNNNN\" has 21 characters; the carrier's rule table holds 20. "
+         "Please shorten it."},
+        {6, [](CustomCarrierAnswers& a) { a.receiverName = " " + std::string(20, 'N') + " "; }, nullptr},
+        {6, [](CustomCarrierAnswers& a) {
+             a.sbr09Other = true;
+             a.sbr09 = "ABC = typed";
+         },
+         "The Claim Filing Indicator \"ABC\" has 3 characters; the X12 element SBR09 holds 2. Please shorten it."},
         // Separators: the standard ones on every page, the chosen ones on the last.
         {3, [](CustomCarrierAnswers& a) {
              a.oneRcvId = false;
@@ -203,6 +254,24 @@ TEST(CanClickNext, EveryCheckWithItsMessage) {
          },
          "The Element Terminator \"bar\" is neither one character nor a character of the list. Please choose one "
          "from the list or type the character."},
+        {7, [](CustomCarrierAnswers& a) {
+             a.elementText = "E";
+             a.element = 'E';
+         },
+         "The separators you chose cannot be used: none may be a letter, a digit or a blank. Please choose another "
+         "from the list."},
+        {7, [](CustomCarrierAnswers& a) {
+             a.segmentText = "32= ";
+             a.segment = ' ';
+         },
+         "The separators you chose cannot be used: none may be a letter, a digit or a blank. Please choose another "
+         "from the list."},
+        {7, [](CustomCarrierAnswers& a) {
+             a.subElementText = "7";
+             a.subElement = '7';
+         },
+         "The separators you chose cannot be used: none may be a letter, a digit or a blank. Please choose another "
+         "from the list."},
         {7, [](CustomCarrierAnswers& a) {
              a.segmentText = "42";
              a.segment = 42;
@@ -304,14 +373,14 @@ TEST_F(CustomCarrierTest, FinishMakesFolderRowRoutingAndPatches) {
     makeSupportZip();
     CustomCarrierAnswers a = goodAnswers();
     a.oneRcvId = false;
-    a.rcvIds = {"12345", "NEW77", "NEW77"};  // 12345 routes to MC until now
+    a.rcvIds = {" 12345", "NEW77 ", "NEW77"};  // 12345 routes to MC until now; blanks are not stored
     a.gs03Other = a.isa08Other = true;
     a.gs03 = "MIXED";
     a.isa08 = "MIXED";
     a.subFirstName = "LEFT IN THE HIDDEN BOX";
     a.segmentUseFile = true;
     a.unwrap = false;
-    a.receiverName = "A RECEIVER NAME LONGER THAN TWENTY-EIGHT";
+    a.receiverName = " A RECEIVER NAME LONG ";
     ASSERT_TRUE(finish(a));
     EXPECT_EQ(actions_, (std::vector<std::string>{"Extracting Necessary Support Files..."}));
     EXPECT_TRUE(prompter_.calls().empty());
@@ -325,13 +394,12 @@ TEST_F(CustomCarrierTest, FinishMakesFolderRowRoutingAndPatches) {
                    "SELECT CAR_ABBR, CAR_NAME, CONTRACTOR, PROG_PATH, CAR_PATH, MED_PATH, FILE_IN, FILE_IN_EX, SUB_ID, "
                    "PASSWORD, CONTACT_NM, CONTACT_PH, TEST_PROD, BBSPHONE, SUB_LSNM, SUB_FSNM, AUTOSEND, PROTOCOL, "
                    "EMULATION, SEGMENT, ELEMENT, SUBEL, UNWRAP FROM CARRIER WHERE CAR_ABBR = 'SU'"),
-              (std::vector<std::string>{"SU|SUNRISE HEALTH|A RECEIVER NAME LONGER THAN|" + data_.string() + "|" +
+              (std::vector<std::string>{"SU|SUNRISE HEALTH|A RECEIVER NAME LONG|" + data_.string() + "|" +
                                         (data_ / "SU").string() + "|" + home().string() +
                                         "/|SUELEX|UNC|SUB900|PW|JANE CLERK|6145550100|TEST|9,1-614-555-0111|"
                                         "ACME CLINIC|<null>|N|5|4|0|42|58|-1"}));
     EXPECT_EQ(rows(data_, "SELECT DESTID, CARABBR, CARRIER_NA FROM RCVIDS WHERE DESTID IN ('12345', 'NEW77')"),
-              (std::vector<std::string>{"12345|SU|A RECEIVER NAME LONGER THAN TWENTY-EIGHT",
-                                        "NEW77|SU|A RECEIVER NAME LONGER THAN TWENTY-EIGHT"}));
+              (std::vector<std::string>{"12345|SU|A RECEIVER NAME LONG", "NEW77|SU|A RECEIVER NAME LONG"}));
     EXPECT_EQ(matrixRows("SU"),
               (std::vector<std::string>{"10|ISA06|<null>|<null>", "10|ISA08|F|MIXED", "50|GS02|<null>|<null>",
                                         "50|GS03|F|MIXED", "700|NM103|F|A RECEIVER NAME LONG", "700|NM109|F|SR001",
@@ -367,6 +435,27 @@ TEST_F(CustomCarrierTest, FinishRefusesWhatThePagesRefuseBeforeWritingAnything) 
         EXPECT_EQ(rows(data_, "SELECT DESTID, CARABBR, CARRIER_NA FROM RCVIDS"), routes);
     }
     EXPECT_EQ(prompter_.pending(), 0u);
+}
+
+// Blanks typed around values are not stored: the receiver ID routes its
+// claims and fills the header as typed without them.
+TEST_F(CustomCarrierTest, BlanksAroundTypedValuesAreNotStored) {
+    makeSupportZip();
+    CustomCarrierAnswers a = goodAnswers();
+    a.singleRcvId = " SR001 ";
+    a.subId = " SUB900 ";
+    a.contactPerson = " JANE CLERK";
+    a.isa06Other = true;
+    a.isa06 = "  SENDER9 ";
+    ASSERT_TRUE(finish(a));
+    EXPECT_EQ(rows(data_, "SELECT '[' || DESTID || ']' FROM RCVIDS WHERE CARABBR = 'SU'"),
+              (std::vector<std::string>{"[SR001]"}));
+    EXPECT_EQ(rows(data_, "SELECT '[' || SUB_ID || '|' || CONTACT_NM || ']' FROM CARRIER WHERE CAR_ABBR = 'SU'"),
+              (std::vector<std::string>{"[SUB900|JANE CLERK]"}));
+    EXPECT_EQ(rows(data_ / "SU", "SELECT ELEMENT_ID || '=[' || FORMAT || ']' FROM SUMATRIX WHERE TYPE = 'F' AND "
+                                 "ELEMENT_ID IN ('ISA06', 'ISA08', 'GS03', 'NM109') ORDER BY SEGINDEX, ELEMENT_ID"),
+              (std::vector<std::string>{"ISA06=[SENDER9]", "ISA08=[SR001]", "GS03=[SR001]", "NM109=[SR001]",
+                                        "NM109=[SR001]"}));
 }
 
 TEST_F(CustomCarrierTest, ReceiverIdTypedInLowerCaseTakesOverItsRow) {

@@ -269,6 +269,9 @@ TEST(CptListFile, MalformedFilesKeepThePairsReadSoFar) {
         {"unclosed quote, LF and CR line ends", "\"a\",\"b\n\"c\",\"d\r\"e\",\"f", {{"a", "b"}, {"c", "d"}, {"e", "f"}}},
         {"two pairs on one line", "\"1\",\"2\",\"3\",\"4\"\r\n", {{"1", "2"}, {"3", "4"}}},
         {"a quote inside does not survive", "\"a\"b\",\"c\"\r\n", {{"a", "c"}}},
+        {"a misplaced quote costs its own line only", "\"99213,\"250.00\"\r\n\"99214\",\"401.9\"\r\n",
+         {{"99214", "401.9"}}},
+        {"a pair never spans two lines", "\"1\"\r\n\"2\"\r\n\"3\",\"4\"\r\n", {{"3", "4"}}},
         {"empty", "", {}},
     };
     for (const Case& c : cases) {
@@ -277,12 +280,16 @@ TEST(CptListFile, MalformedFilesKeepThePairsReadSoFar) {
     }
 }
 
-TEST(CptListFile, LinesWithAQuoteLeftOpenAreNamed) {
+TEST(CptListFile, LinesWithAQuoteOutOfPlaceOrACodeAloneAreNamed) {
     const std::pair<std::string, std::vector<int>> cases[] = {
         {"\"1\",\"2\"\r\n\"3\",\"4\"\r\n", {}},
         {"\"1\",\"2\r\n", {1}},
         {"\"1\",\"2\"\r\n\r\n\"3\",\"4\r\n\"5\",\"6\"\n\"7\",\"8", {3, 5}},
         {"a,b\rc,d\r\"e\",\"f", {3}},
+        // A quote out of place, or a code without its partner.
+        {"\"99213,\"250.00\"\r\n\"99214\",\"401.9\"\r\n", {1}},
+        {"\"1\",\"2\"\r\n\"3\"\r\n\"5\",\"6\"\r\n", {2}},
+        {"\"1\" ,\"2\"  \r\n", {}},
     };
     for (const auto& [bytes, lines] : cases) {
         std::vector<int> unclosed;
@@ -290,8 +297,9 @@ TEST(CptListFile, LinesWithAQuoteLeftOpenAreNamed) {
         EXPECT_EQ(unclosed, lines) << bytes;
     }
     EXPECT_EQ(UnclosedQuoteText("/x/CPTList.txt", {3}),
-              "Line 3 of /x/CPTList.txt has a double quote that is not closed: the field was read up to the end of "
-              "its line. Please check the pairs of that line.");
+              "Line 3 of /x/CPTList.txt has a double quote out of place or a code without its partner: a quote "
+              "left open was read up to the end of its line, and a code without its partner was left out. Please "
+              "check the pairs of that line.");
     EXPECT_EQ(UnclosedQuoteText("l.txt", {2, 4, 9}).substr(0, 27), "Lines 2, 4 and 9 of l.txt h");
 }
 
@@ -451,6 +459,10 @@ TEST_F(ReceiverIdChanges, ApplyChecksTheEntriesAndRefusesASecondRowForAnId) {
          ApplyOutcome::Duplicate, ""},
         {"an ID another row holds, a blank before", {"MC = Medicare", 0, "", " 12345", "P"}, {dlg::UserReply::OK},
          ApplyOutcome::Duplicate, ""},
+        {"an ID another row holds, in other letter case", {"MC = Medicare", 0, "", "d55555", "P"},
+         {dlg::UserReply::OK}, ApplyOutcome::Duplicate, ""},
+        {"an ID another row holds, other case and blanks", {"MC = Medicare", 0, "", " Unmatched ", "P"},
+         {dlg::UserReply::OK}, ApplyOutcome::Duplicate, ""},
         {"blanks around a new ID", {"AE = Aetna", 0, "", "  54321 ", " TRIMMED "}, {}, ApplyOutcome::Written,
          nullptr},
         {"short ID confirmed", {"AE = Aetna", 0, "", "4321", "O'NEIL \"X\""}, {dlg::UserReply::Yes},

@@ -303,6 +303,10 @@ TEST_F(CarrierSetupTest, OutputFormatChecksRefuseWithTheirMessages) {
          "Please enter a valid value for 'Add Carriage Return", "Invalid Value"},
         {"block just beyond 32 bits", [](OutputFormatState& s) { s.layout = LineBreaks::Block; s.blockSize = "2147483648"; },
          "Please enter a valid value for 'Add Carriage Return", "Invalid Value"},
+        {"block with a fraction", [](OutputFormatState& s) { s.layout = LineBreaks::Block; s.blockSize = "1.4"; },
+         "Please enter a valid value for 'Add Carriage Return", "Invalid Value"},
+        {"block of a half", [](OutputFormatState& s) { s.layout = LineBreaks::Block; s.blockSize = " 80.5 "; },
+         "Please enter a valid value for 'Add Carriage Return", "Invalid Value"},
         {"rename empty", [](OutputFormatState& s) { s.rename = true; }, "If you want to rename the resulting", ""},
         {"rename folder", [](OutputFormatState& s) { s.rename = true; s.renameText = "/nonexistent/x.clm"; },
          "If you want to save the renamed claim file", ""},
@@ -347,6 +351,72 @@ TEST_F(CarrierSetupTest, OutputFormatChecksRefuseWithTheirMessages) {
     result = CheckOutputFormat(s, carrier, data_);
     ASSERT_TRUE(std::holds_alternative<OutputFormatValues>(result));
     EXPECT_EQ(std::get<OutputFormatValues>(result).block, 2147483647);
+    s.blockSize = " 80.0 ";  // a whole number written with a point
+    result = CheckOutputFormat(s, carrier, data_);
+    ASSERT_TRUE(std::holds_alternative<OutputFormatValues>(result));
+    EXPECT_EQ(std::get<OutputFormatValues>(result).block, 80);
+}
+
+// Copying the output format brings the source's separators: values of the
+// target that hold them and that the copy does not replace are named.
+TEST_F(CarrierSetupTest, CopyingSeparatorsThatTheTargetsValuesHoldIsRefused) {
+    db::Database(data_).exec("UPDATE CARRIER SET ELEMENT = 124 WHERE CAR_ABBR = 'MC'");
+    db::Database(data_).exec("UPDATE CARRIER SET CONTACT_NM = 'JANE|CLERK' WHERE CAR_ABBR = 'CU'");
+    CopyGroups output;
+    output.output = true;
+    const auto refusal = CopySeparatorRefusal(data_, "MC", "CU", output);
+    ASSERT_TRUE(refusal);
+    EXPECT_NE(refusal->find("Billing Contact Person \"JANE|CLERK\""), std::string::npos) << *refusal;
+    CopyGroups withContact = output;
+    withContact.contact = true;  // the contact is replaced by the source's
+    EXPECT_FALSE(CopySeparatorRefusal(data_, "MC", "CU", withContact));
+    EXPECT_FALSE(CopySeparatorRefusal(data_, "MC", "CU", CopyGroups{}));
+}
+
+// Separators chosen after values were stored: the values that hold them are
+// named (a contact stored while "|" was no separator), matrix fixed values
+// included.
+TEST_F(CarrierSetupTest, NewSeparatorsThatStoredValuesHoldAreRefusedNamingTheValues) {
+    const stdfs::path carrier = data_ / "carriers/CU";
+    db::Database(data_).exec("UPDATE CARRIER SET CONTACT_NM = 'JANE|CLERK', SUB_ID = 'SUB>04' WHERE CAR_ABBR = 'CU'");
+    struct Case {
+        int element, subElement, segment;
+        std::vector<std::string> named;  // in the message; empty: accepted
+    };
+    const Case cases[] = {
+        {124, 58, 126, {"Billing Contact Person \"JANE|CLERK\""}},
+        {42, 62, 126, {"Submitter ID \"SUB>04\""}},
+        {124, 62, 126, {"Billing Contact Person \"JANE|CLERK\"", "Submitter ID \"SUB>04\""}},
+        {42, 58, 126, {}},
+        {0, 0, 0, {}},  // the claim file's own separators
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.element);
+        OutputFormatValues v;
+        v.element = c.element;
+        v.subElement = c.subElement;
+        v.segment = c.segment;
+        const auto refusal = SeparatorsInStoredValues(data_, "CU", carrier, v);
+        ASSERT_EQ(refusal.has_value(), !c.named.empty()) << (refusal ? refusal->text : "");
+        if (!refusal) continue;
+        EXPECT_EQ(refusal->title, "Invalid Value");
+        for (const std::string& n : c.named) EXPECT_NE(refusal->text.find(n), std::string::npos) << refusal->text;
+    }
+    // A fixed value of the rule matrix.
+    db::Database(data_).exec("UPDATE CARRIER SET CONTACT_NM = 'JANE CLERK', SUB_ID = 'SUB004' WHERE CAR_ABBR = 'CU'");
+    testsupport::makeTableFromCsv(stdfs::path(QM_FIXTURES_DIR) / "carriers/rules/MC/MCMATRIX.csv", carrier,
+                                  "CUMATRIX");
+    {
+        db::Database(carrier).exec("UPDATE CUMATRIX SET TYPE = 'F', FORMAT = 'A>B' WHERE ELEMENT_ID = 'NM103'");
+        OutputFormatValues v;
+        v.element = 42;
+        v.subElement = 62;
+        v.segment = 126;
+        const auto refusal = SeparatorsInStoredValues(data_, "CU", carrier, v);
+        ASSERT_TRUE(refusal);
+        EXPECT_NE(refusal->text.find("the fixed value of NM103"), std::string::npos) << refusal->text;
+        EXPECT_NE(refusal->text.find("in CUMATRIX \"A>B\""), std::string::npos) << refusal->text;
+    }
 }
 
 // ---- files ----

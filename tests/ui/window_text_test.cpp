@@ -1444,11 +1444,12 @@ void openMatrixRowEditors(const Inspect& check) {
     QTreeWidget list;
     auto* row = new QTreeWidgetItem(&list, QStringList{"NM103", "Submitter Last or Organization Name", "1", "35", "F",
                                                        "ACME", "R", "00000400-NM103"});
-    carriers::ui::frmEditMx x12(*row);
+    dlg::ScriptedPrompter prompter;
+    carriers::ui::frmEditMx x12(*row, prompter);
     x12.show();
     check(&x12, "X12 row");
     auto* nsfRow = new QTreeWidgetItem(&list, QStringList{"AA0-02", "Submitter ID", "4", "16", "F", "R", ""});
-    carriers::ui::frmEditNSFMx nsf(*nsfRow);
+    carriers::ui::frmEditNSFMx nsf(*nsfRow, prompter);
     nsf.show();
     check(&nsf, "NSF row");
 }

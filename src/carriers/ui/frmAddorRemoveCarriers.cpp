@@ -194,6 +194,7 @@ void frmAddorRemoveCarriers::cmdRemove_Click() { move(lstCarrier, lstMCarrier); 
 void frmAddorRemoveCarriers::cmdApply_Click() {
     const ApplyOutcome outcome = ApplyCarrierChanges(shared_, store_, prompter_, placesRoot_,
                                                      abbreviations(lstCarrier), abbreviations(lstMCarrier));
+    // A carrier left out can be tried again with the same Apply.
     if (outcome == ApplyOutcome::Done) cmdApply->setEnabled(false);
 }
 

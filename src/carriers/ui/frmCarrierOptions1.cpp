@@ -503,20 +503,12 @@ void frmCarrierOptions1::Form_Load() {
 void frmCarrierOptions1::cboSelectCarrier_Click(int position) {
     common::ErrorGuard guard(services_.prompter, "cboSelectCarrier_Click");
     guard.step(1, [&] {
-        if (cmdApply->isEnabled() && setupCarrierIndex_ >= 0) {
-            const auto answer = services_.prompter.messageBox(
-                "You have changed some of the information for this carrier since you opened it. Do you wish to "
-                "save this information before proceeding?",
-                "A change was detected", dlg::Buttons::YesNoCancel, dlg::Icon::None);
-            bool cancelled = answer == dlg::UserReply::Cancel;
-            // A save that did not store keeps the values on screen: the switch is cancelled.
-            if (answer == dlg::UserReply::Yes && !cmdApply_Click()) cancelled = true;
-            if (cancelled) {
-                const QSignalBlocker block(cboSelectCarrier);
-                cboSelectCarrier->setCurrentIndex(setupCarrierIndex_);
-                cboSelectCarrier->setEditText(txtCarrierName->text());
-                return;
-            }
+        // A save that did not store keeps the values on screen: the switch is cancelled.
+        if (settleUnsavedEdits() == dlg::UserReply::Cancel) {
+            const QSignalBlocker block(cboSelectCarrier);
+            cboSelectCarrier->setCurrentIndex(setupCarrierIndex_);
+            cboSelectCarrier->setEditText(txtCarrierName->text());
+            return;
         }
         setupCarrierIndex_ = position;
         {
@@ -525,6 +517,16 @@ void frmCarrierOptions1::cboSelectCarrier_Click(int position) {
         }
         LoadCarrierInfo(position);
     });
+}
+
+dlg::UserReply frmCarrierOptions1::settleUnsavedEdits() {
+    if (!cmdApply->isEnabled() || setupCarrierIndex_ < 0) return dlg::UserReply::Yes;
+    const auto answer = services_.prompter.messageBox(
+        "You have changed some of the information for this carrier since you opened it. Do you wish to "
+        "save this information before proceeding?",
+        "A change was detected", dlg::Buttons::YesNoCancel, dlg::Icon::None);
+    if (answer == dlg::UserReply::Yes) return cmdApply_Click() ? answer : dlg::UserReply::Cancel;
+    return answer == dlg::UserReply::Cancel ? answer : dlg::UserReply::No;
 }
 
 void frmCarrierOptions1::LoadCarrierInfo(int position) {
@@ -701,6 +703,11 @@ void frmCarrierOptions1::cmdAddRemove_Click() {
 }
 
 void frmCarrierOptions1::cmdCopyCarrier_Click() {
+    // The copy may write into the carrier on screen: its edits are saved or
+    // dropped first, so the reload shows the copied values and asks nothing.
+    const dlg::UserReply settled = settleUnsavedEdits();
+    if (settled == dlg::UserReply::Cancel) return;
+    if (settled == dlg::UserReply::No) cmdApply->setEnabled(false);
     frmCopyCarrierSettings dialog(services_.shared.DataFolder, services_.prompter, this);
     dialog.exec();
     Form_Load();

@@ -107,6 +107,11 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The question about unsaved edits of the carrier on screen: Yes saves
+    // them (a save that did not store counts as Cancel), No drops them.
+    // Returns the answer; Yes when nothing was changed.
+    dlg::UserReply settleUnsavedEdits();
+
     void buildWindow();
     void buildShortcuts();
     QWidget* generalPage();

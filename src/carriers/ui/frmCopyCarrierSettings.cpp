@@ -118,15 +118,19 @@ void frmCopyCarrierSettings::cmdCopy_Click() {
             prompter_.messageBox(*refusal, "", dlg::Buttons::OKOnly, dlg::Icon::None);
             return;
         }
-        if (prompter_.messageBox(CopyQuestion(from, to), "Are you sure?", dlg::Buttons::YesNo, dlg::Icon::None, 2) !=
-            dlg::UserReply::Yes)
-            return;
         CopyGroups groups;
         groups.testProd = ckTestProd->isChecked();
         groups.submitterId = ckSubID->isChecked();
         groups.contact = ckContact->isChecked();
         groups.transmission = ckXmission->isChecked();
         groups.output = ckOutput->isChecked();
+        if (auto refusal = CopySeparatorRefusal(dataFolder_, from.abbr, to.abbr, groups)) {
+            prompter_.messageBox(*refusal, "Invalid Value", dlg::Buttons::OKOnly, dlg::Icon::None);
+            return;
+        }
+        if (prompter_.messageBox(CopyQuestion(from, to), "Are you sure?", dlg::Buttons::YesNo, dlg::Icon::None, 2) !=
+            dlg::UserReply::Yes)
+            return;
         CopyCarrierSettings(dataFolder_, from.abbr, to.abbr, groups);
         prompter_.messageBox(std::string(kCopyComplete), "", dlg::Buttons::OKOnly, dlg::Icon::None);
     });

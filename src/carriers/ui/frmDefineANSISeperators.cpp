@@ -309,6 +309,9 @@ bool frmDefineANSISeperators::cmdApply_Click() {
             return;
         }
         auto checked = CheckOutputFormat(state(), setup_.carrierFolder(), dataFolder_);
+        if (auto* values = std::get_if<OutputFormatValues>(&checked))
+            if (auto held = SeparatorsInStoredValues(dataFolder_, abbr_, setup_.carrierFolder(), *values))
+                checked = *held;
         if (auto* refusal = std::get_if<OutputFormatRefusal>(&checked)) {
             prompter_.messageBox(refusal->text, refusal->title, dlg::Buttons::OKOnly, dlg::Icon::None);
             return;

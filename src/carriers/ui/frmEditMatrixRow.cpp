@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTreeWidgetItem>
 
+#include "carriers/claim_values.h"
 #include "carriers/rule_tables.h"
 #include "carriers/ui/rule_lists.h"
 #include "platform/ui/cp1252.h"
@@ -52,8 +53,9 @@ QString boxText(QWidget* box) {
 
 }  // namespace
 
-MatrixRowEditor::MatrixRowEditor(MatrixKind kind, QTreeWidgetItem& row, QWidget* parent)
-    : QDialog(parent), kind_(kind), row_(row) {
+MatrixRowEditor::MatrixRowEditor(MatrixKind kind, QTreeWidgetItem& row, dlg::Prompter& prompter,
+                                 std::string separators, QWidget* parent)
+    : QDialog(parent), kind_(kind), row_(row), prompter_(prompter), separators_(std::move(separators)) {
     const bool x12 = kind == MatrixKind::X12;
     setObjectName(x12 ? "frmEditMx" : "frmEditNSFMx");
     setWindowTitle(x12 ? "Edit Matrix Record" : "Edit NSF Matrix");
@@ -155,14 +157,22 @@ void MatrixRowEditor::requiredChanged() {
 
 void MatrixRowEditor::changed() { cmdApply->setEnabled(true); }
 
-void MatrixRowEditor::cmdApply_Click() {
+bool MatrixRowEditor::cmdApply_Click() {
     const auto& fields = fieldsOf(kind_);
+    if (kind_ == MatrixKind::X12) {
+        const std::string format = qm::ui::toCp1252(findChild<QLineEdit*>("txtFormat")->text());
+        if (auto refusal = FixedValueRefusal(qm::ui::toCp1252(cboType->currentText()), format, separators_)) {
+            prompter_.messageBox(*refusal, "Edit Matrix Record", dlg::Buttons::OKOnly, dlg::Icon::Exclamation);
+            return false;
+        }
+    }
     for (std::size_t i = 0; i < fields.size(); ++i) row_.setText(fields[i].cell, boxText(boxes_[i]));
     cmdApply->setEnabled(false);
+    return true;
 }
 
 void MatrixRowEditor::cmdOK_Click() {
-    if (cmdApply->isEnabled()) cmdApply_Click();
+    if (cmdApply->isEnabled() && !cmdApply_Click()) return;
     accept();
 }
 

@@ -127,10 +127,10 @@ void frmMatrix::cmdEditSelected_Click() {
         QTreeWidgetItem* item = lsvMatrix->topLevelItem(i);
         if (!item->isSelected()) continue;
         if (kind_ == MatrixKind::X12) {
-            frmEditMx editor(*item, this);
+            frmEditMx editor(*item, prompter_, separators_, this);
             runEditor_(editor);
         } else {
-            frmEditNSFMx editor(*item, this);
+            frmEditNSFMx editor(*item, prompter_, this);
             runEditor_(editor);
         }
         MatrixRow row;

@@ -30,6 +30,10 @@ public:
     frmMatrix(std::string carrierFolder, std::string table, dlg::Prompter& prompter, QWidget* parent = nullptr);
     ~frmMatrix() override;
 
+    // The carrier's own separator characters, refused in fixed values with
+    // the standard ones.
+    void setCarrierSeparators(std::string separators) { separators_ = std::move(separators); }
+
     // How a row editor is shown; exec() unless a test says otherwise.
     void setEditorRunner(std::function<void(QDialog&)> run) { runEditor_ = std::move(run); }
 
@@ -50,6 +54,7 @@ private:
     std::string folder_;
     std::string table_;
     MatrixKind kind_;
+    std::string separators_;
     dlg::Prompter& prompter_;
     std::unique_ptr<db::Database> carrierDb_;
     std::function<void(QDialog&)> runEditor_;

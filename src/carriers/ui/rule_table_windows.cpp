@@ -1,10 +1,12 @@
 #include "carriers/ui/rule_table_windows.h"
 
+#include "carriers/claim_values.h"
 #include "carriers/ui/frmAddCPTCrossChecking.h"
 #include "carriers/ui/frmMatrix.h"
 #include "carriers/ui/frmRCVIDS.h"
 #include "carriers/ui/frmSelectMatrix.h"
 #include "common/technician_login.h"
+#include "platform/db/database.h"
 
 namespace qm::carriers::ui {
 
@@ -17,9 +19,13 @@ void addRuleTableWindows(CarrierSetupWindows& windows, common::SharedValues& sha
         window.exec();
         return window.chosen();
     };
-    windows.matrix = [setupWindow, &prompter](const std::string& tag) {
+    windows.matrix = [setupWindow, &shared, &prompter](const std::string& tag) {
         frmCarrierOptions1* setup = setupWindow();
         frmMatrix window(setup ? setup->carrierFolder() : std::string(), tag, prompter, setup);
+        if (setup) {
+            db::Database data(shared.DataFolder);
+            window.setCarrierSeparators(CarrierSeparators(data, setup->carrierAbbr()));
+        }
         window.exec();
     };
     windows.cptCrossCheck = [setupWindow, &shared, &prompter, &files, &help] {

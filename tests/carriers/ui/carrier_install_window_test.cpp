@@ -160,6 +160,25 @@ TEST_F(AddRemoveWindowTest, OkAppliesPendingMovesAndTheNextOpeningShowsThem) {
     EXPECT_EQ(prompter_.calls().size(), 1u);
 }
 
+// A carrier whose files could not be unpacked (no support archive yet) is
+// not installed and Apply stays enabled; once the archive is there the same
+// Apply installs it.
+TEST_F(AddRemoveWindowTest, ACarrierLeftOutKeepsApplyForAnotherTry) {
+    auto w = open();
+    select(child<QTreeWidget>(w.get(), "lstMCarrier"), {0});  // AB
+    child<QPushButton>(w.get(), "cmdAdd")->click();
+    auto* apply = child<QPushButton>(w.get(), "cmdApply");
+    prompter_.reply(UserReply::OK).reply(UserReply::Ignore);
+    apply->click();
+    EXPECT_EQ(carrierAbbrs(), (std::vector<std::string>{"ZZ", "MC", "BS", "CU"}));
+    EXPECT_TRUE(apply->isEnabled());
+    makeSupportZip();
+    apply->click();
+    EXPECT_EQ(carrierAbbrs(), (std::vector<std::string>{"ZZ", "MC", "BS", "CU", "AB"}));
+    EXPECT_FALSE(apply->isEnabled());
+    EXPECT_EQ(prompter_.pending(), 0u);
+}
+
 TEST_F(AddRemoveWindowTest, SetupWindowReloadsAfterAddRemove) {
     makeSupportZip();
     dlg::ScriptedFileChooser files;

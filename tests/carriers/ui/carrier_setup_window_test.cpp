@@ -12,6 +12,7 @@
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTest>
+#include <QTimer>
 
 #include "carriers/carrier_setup_fixture.h"
 #include "carriers/ui/frmAltPhone.h"
@@ -406,6 +407,25 @@ TEST_F(CarrierSetupWindowTest, TheOutputFormatDialogStoresAfterTheLastWarning) {
     EXPECT_EQ(prompter_.pending(), 0u);
 }
 
+// A contact stored while "|" was no separator: choosing "|" as the element
+// separator is refused, naming the contact, and the row keeps its separators.
+TEST_F(CarrierSetupWindowTest, OutputFormatRefusesSeparatorsThatStoredValuesHold) {
+    db::Database(data_).exec("UPDATE CARRIER SET CONTACT_NM = 'JANE|CLERK' WHERE CAR_ABBR = 'MC'");
+    PlainSetupContext context;
+    context.abbr = "MC";
+    context.folder = (data_ / "carriers/MC").string();
+    frmDefineANSISeperators d(context, shared_.DataFolder, prompter_, files_);
+    d.findChild<QComboBox*>("cboElement")->setEditText("|");
+    prompter_.reply(UserReply::Yes).reply(UserReply::OK);
+    d.cmdOK_Click();
+    ASSERT_EQ(prompter_.calls().size(), 2u);
+    EXPECT_EQ(prompter_.calls()[1].title, "Invalid Value");
+    EXPECT_NE(prompter_.calls()[1].text.find("Billing Contact Person \"JANE|CLERK\""), std::string::npos)
+        << prompter_.calls()[1].text;
+    EXPECT_TRUE(d.findChild<QPushButton*>("cmdApply")->isEnabled());  // nothing stored, the window stays
+    EXPECT_EQ(text("MC", "ELEMENT"), "42");
+}
+
 TEST_F(CarrierSetupWindowTest, OutputFormatBrowsingTicksItsBoxAndCancelChangesNothing) {
     PlainSetupContext context;
     context.abbr = "MC";
@@ -445,6 +465,72 @@ TEST_F(CarrierSetupWindowTest, CopyingSettingsReloadsTheWindow) {
     EXPECT_EQ(text("CU", "SUB_ID"), "SUB001");
     EXPECT_EQ(text("CU", "PASSWORD"), "PW1");
     EXPECT_EQ(child<QComboBox>(w.get(), "cboSelectCarrier")->count(), 4);
+}
+
+// Copying everything into the carrier on screen while it has unsaved edits:
+// the question comes before the copy window opens. Yes stores the edits and
+// No drops them, and either way the reload shows the copied values and asks
+// nothing (the stale screen is never written over them); Cancel opens no
+// copy window and keeps the edits on screen.
+TEST_F(CarrierSetupWindowTest, CopyingIntoTheCarrierOnScreenAsksAboutItsEditsFirst) {
+    struct Case {
+        UserReply answer;
+        const char* contractor;  // CU's CONTRACTOR afterwards (not a copied column)
+        const char* subId;       // CU's SUB_ID afterwards
+    };
+    const Case cases[] = {
+        {UserReply::Yes, "EDITED CONTRACTOR", "SUB001"},
+        {UserReply::No, "<original>", "SUB001"},
+        {UserReply::Cancel, "<original>", "SUB004"},
+    };
+    const std::string contractor = text("CU", "CONTRACTOR");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.answer));
+        db::Database(data_).exec("UPDATE CARRIER SET SUB_ID = 'SUB004', CONTACT_NM = NULL, CONTRACTOR = ? "
+                                 "WHERE CAR_ABBR = 'CU'",
+                                 {contractor});
+        prompter_ = dlg::ScriptedPrompter();
+        auto w = open();
+        w->show();
+        w->cboSelectCarrier_Click(3);  // CU
+        child<QLineEdit>(w.get(), "txtGenericName")->setText("EDITED CONTRACTOR");
+        child<QLineEdit>(w.get(), "txtSubmitterID")->setText("SUBEDIT");
+        // The copy window, whenever it shows, copies everything from MC to CU.
+        bool copyWindowOpened = false;
+        QTimer watcher;
+        QObject::connect(&watcher, &QTimer::timeout, [&] {
+            auto* d = qobject_cast<frmCopyCarrierSettings*>(QApplication::activeModalWidget());
+            if (!d) return;
+            watcher.stop();
+            copyWindowOpened = true;
+            d->findChild<QComboBox*>("cboCopyFrom")->setCurrentIndex(0);  // MC
+            d->findChild<QComboBox*>("cboCopyTo")->setCurrentIndex(2);    // CU
+            d->findChild<QPushButton*>("cmdSelectAll")->click();
+            prompter_.reply(UserReply::Yes).reply(UserReply::OK);
+            d->cmdCopy_Click();
+            d->accept();
+        });
+        watcher.start(10);
+        prompter_.reply(c.answer);
+        w->cmdCopyCarrier_Click();
+        watcher.stop();
+        EXPECT_EQ(copyWindowOpened, c.answer != UserReply::Cancel);
+        EXPECT_EQ(text("CU", "CONTRACTOR"), std::string(c.contractor) == "<original>" ? contractor : c.contractor);
+        EXPECT_EQ(text("CU", "SUB_ID"), c.subId);
+        if (c.answer != UserReply::Cancel) {
+            EXPECT_EQ(text("CU", "CONTACT_NM"), "JANE CLERK");
+            // The question came once, before the copy; the reload asked nothing.
+            std::vector<std::string> titles;
+            for (const auto& call : prompter_.calls()) titles.push_back(call.title);
+            EXPECT_EQ(titles, (std::vector<std::string>{"A change was detected", "Are you sure?", ""}));
+            EXPECT_FALSE(child<QPushButton>(w.get(), "cmdApply")->isEnabled());
+        } else {
+            EXPECT_EQ(prompter_.calls().size(), 1u);
+            EXPECT_EQ(child<QLineEdit>(w.get(), "txtSubmitterID")->text(), "SUBEDIT");
+            EXPECT_TRUE(child<QPushButton>(w.get(), "cmdApply")->isEnabled());
+        }
+        EXPECT_EQ(prompter_.pending(), 0u);
+    }
 }
 
 TEST_F(CarrierSetupWindowTest, EveryWindowShowsItsCaptionsWhole) {

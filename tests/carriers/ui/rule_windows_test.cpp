@@ -209,7 +209,7 @@ TEST_F(MatrixViewer, NsfEditorShowsMeaningsAndWritesRoundedNumbers) {
 TEST_F(MatrixViewer, X12EditorMeaningsFollowTheBoxes) {
     auto w = open("MCMATRIX");
     QTreeWidgetItem* row = list_->topLevelItem(rowOf(list_, "SE08"));  // codes outside the lists
-    frmEditMx editor(*row);
+    frmEditMx editor(*row, prompter_);
     auto* typeMeans = child<QLabel>(&editor, "lblTypeMeans");
     auto* reqMeans = child<QLabel>(&editor, "lblREQMeans");
     EXPECT_EQ(typeMeans->text(), "");
@@ -223,6 +223,49 @@ TEST_F(MatrixViewer, X12EditorMeaningsFollowTheBoxes) {
     EXPECT_EQ(row->text(6), "N");
     EXPECT_EQ(row->text(4), "F");
     EXPECT_EQ(row->text(0), "SE08");
+}
+
+// A fixed value goes into claim files as it stands: Apply and OK refuse one
+// that holds a standard separator or one of the carrier's own, naming the
+// characters, and the row keeps what it held. Formats of other types are
+// patterns, not values, and pass.
+TEST_F(MatrixViewer, X12EditorRefusesSeparatorsInFixedValues) {
+    auto w = open("MCMATRIX");
+    QTreeWidgetItem* row = list_->topLevelItem(rowOf(list_, "00000400-NM103", 7));
+    const QString before = row->text(5);
+    struct Case {
+        const char* type;
+        const char* format;
+        const char* named;  // the characters the message names; nullptr: accepted
+    };
+    const Case cases[] = {
+        {"F", "SUN*RISE~PLAN", "\"*\" and \"~\""},
+        {"F", "SUN:RISE", "\":\""},
+        {" F ", "A^B", "\"^\""},
+        {"F", "SUN|RISE", "\"|\""},  // the carrier's own element separator
+        {"F", "SUNRISE PLAN", nullptr},
+        {"", "99:99", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.type) + " " + c.format);
+        row->setText(5, before);
+        frmEditMx editor(*row, prompter_, "|");
+        child<QComboBox>(&editor, "cboType")->setEditText(c.type);
+        child<QLineEdit>(&editor, "txtFormat")->setText(c.format);
+        const std::size_t shownBefore = prompter_.calls().size();
+        if (c.named) prompter_.reply(UserReply::OK);
+        editor.cmdOK_Click();
+        if (c.named) {
+            ASSERT_EQ(prompter_.calls().size(), shownBefore + 1);
+            EXPECT_NE(prompter_.calls().back().text.find(c.named), std::string::npos) << prompter_.calls().back().text;
+            EXPECT_EQ(row->text(5), before);
+            EXPECT_EQ(editor.result(), QDialog::Rejected);  // still open
+            EXPECT_TRUE(child<QPushButton>(&editor, "cmdApply")->isEnabled());
+        } else {
+            EXPECT_EQ(prompter_.calls().size(), shownBefore);
+            EXPECT_EQ(row->text(5), c.format);
+        }
+    }
 }
 
 TEST(SelectMatrix, MissingFilesDisableTheirButtonsAndCancelChoosesNothing) {
