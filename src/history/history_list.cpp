@@ -145,8 +145,12 @@ struct ColumnLess {
     const KeyedHistoryRows& list;
     int column;
     bool operator()(std::uint32_t a, std::uint32_t b) const {
-        const std::uint64_t x = list.keys[a][column], y = list.keys[b][column];
+        const HistoryKeys& ka = list.keys[a];
+        const HistoryKeys& kb = list.keys[b];
+        const std::uint64_t x = ka.key[column], y = kb.key[column];
         if (x != y) return x < y;
+        const std::uint32_t bit = 1u << column;
+        if ((ka.whole & bit) && (kb.whole & bit)) return false;
         return batch::textLess(cellOf(list.rows[a], column), cellOf(list.rows[b], column));
     }
 };
@@ -176,7 +180,11 @@ void applyOrder(KeyedHistoryRows& list, std::vector<std::uint32_t>& order) {
 
 HistoryKeys historyKeysOf(const HistoryRow& row) {
     HistoryKeys keys;
-    for (int c = 0; c < kHistoryColumns; ++c) keys[c] = keyOf(row[c]);
+    for (int c = 0; c < kHistoryColumns; ++c) {
+        const std::string& text = row[c];
+        keys.key[c] = keyOf(text);
+        if (text.size() <= 8 && text.find('\0') == std::string::npos) keys.whole |= 1u << c;
+    }
     return keys;
 }
 

@@ -73,9 +73,14 @@ void writeReportTable(const std::filesystem::path& dataFolder, const ReportSourc
 
 // Sort keys of a row: per column, the first eight bytes of its text in upper
 // case, packed so that integer order is the list's text order wherever those
-// bytes differ (equal keys fall back to the texts). Prepared once per row as
-// the rows are read, so a header click compares small numbers.
-using HistoryKeys = std::array<std::uint64_t, kHistoryColumns>;
+// bytes differ (equal keys of longer texts fall back to the texts). Prepared
+// once per row as the rows are read, so a header click compares numbers.
+struct HistoryKeys {
+    std::array<std::uint64_t, kHistoryColumns> key{};
+    // Bit c: the text of column c is all in its key (at most eight bytes, no
+    // NUL), so equal keys there mean equal texts.
+    std::uint32_t whole = 0;
+};
 HistoryKeys historyKeysOf(const HistoryRow& row);
 
 // The list's rows and their keys, side by side (keys[i] is that of rows[i]).
