@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QScreen>
 #include <QTextBrowser>
@@ -50,7 +51,8 @@ HelpTopicHolder* holderOf(const QWidget* widget) {
 }
 
 constexpr QSize kHelpSize(640, 480);
-constexpr int kNarrowest = 400;  // the help is not made narrower than this to stand beside a window
+constexpr int kNarrowest = 400;    // the help is not made narrower than this to stand beside a window
+constexpr int kNearlyEqual = 100;  // sides whose room differs by less are taken as equal
 
 }  // namespace
 
@@ -105,8 +107,15 @@ void HelpViewer::showHelp(std::int32_t context, dlg::HelpSet set) {
     // the modal window in front, else to the viewer's parent.
     QWidget* modal = QApplication::activeModalWidget();
     QWidget* owner = modal ? modal : parent_.data();
-    // The window the page explains: the one in front, not the help itself.
-    QWidget* explained = modal ? modal : QApplication::activeWindow();
+    // The window the page explains: the modal one, else the child window of
+    // the main window that has the focus, else the window in front; never
+    // the help itself.
+    QWidget* explained = modal;
+    if (!explained) {
+        for (QWidget* w = QApplication::focusWidget(); w && !explained; w = w->parentWidget())
+            if (qobject_cast<QMdiSubWindow*>(w)) explained = w;
+    }
+    if (!explained) explained = QApplication::activeWindow();
     if (explained && window_ && (explained == window_ || window_->isAncestorOf(explained))) explained = nullptr;
     if (!explained) explained = owner;
 
@@ -139,7 +148,8 @@ void placeBeside(QWidget* help, const QWidget* explained) {
     const int height = std::min(help->height() + top, room.height());
     QPoint at = room.center() - QPoint(width / 2, height / 2);
     if (explained && explained->isVisible()) {
-        const QRect beside = explained->frameGeometry();
+        const QRect beside = explained->isWindow() ? explained->frameGeometry()
+                                                   : QRect(explained->mapToGlobal(QPoint(0, 0)), explained->size());
         const int right = room.right() - beside.right(), left = beside.left() - room.left();
         if (right >= width) {
             at.setX(beside.right() + 1);
@@ -148,9 +158,12 @@ void placeBeside(QWidget* help, const QWidget* explained) {
         } else {
             // Neither side has room for the whole width: the help narrows to
             // the wider side, down to a readable width, and covers as little
-            // of the window as it can.
+            // of the window as it can; where the two sides differ little it
+            // takes the left, away from the buttons that move a window on
+            // (Next, OK), which sit on the right.
             width = std::max(std::min(width, std::max(left, right)), std::min(kNarrowest, room.width()));
-            at.setX(left >= right ? room.left() : room.right() - width + 1);
+            const bool onLeft = left + kNearlyEqual >= right;
+            at.setX(onLeft ? room.left() : room.right() - width + 1);
         }
         at.setY(beside.top());
     }

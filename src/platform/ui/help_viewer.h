@@ -52,8 +52,9 @@ private:
     QTextBrowser* browser_ = nullptr;
 };
 
-// Places `help` beside `explained` (right of it where the screen has room,
-// else left, else on the side with more room), inside the screen.
+// Places `help` beside `explained` (a window, or a child window of the main
+// window): right of it where the screen has room, else left, else on the
+// side with more room; inside the screen.
 void placeBeside(QWidget* help, const QWidget* explained);
 
 // The help topic of `window` for F1 anywhere inside it: a number, or worked
