@@ -6,10 +6,13 @@
 //   HistoryContains : a "contains" lookup on the last name over those rows
 //                     (target: under 0.5 s).
 //   HistoryWindow   : the history window opened over 200,000 rows until they
-//                     are all shown, then a "Last Name contains" lookup and a
-//                     header click; the longest the event loop went without
-//                     running is the counter max_stall_ms (target: under
-//                     1,000 ms for each; show_ms is the time to the rows).
+//                     are all shown, a header click on the full list (and a
+//                     second one, which flips it), then a "Last Name
+//                     contains" lookup and a header click; the longest the
+//                     event loop went without running is the counter
+//                     max_stall_ms (target: under 1,000 ms for each, and for
+//                     a click on the full list full_click_stall_ms under
+//                     300 ms; show_ms is the time to the rows).
 //   ReplaceAll      : 100,000 occurrences in a 5 MB text (target: under 1 s;
 //                     run at 1 and 5 MB to see it grow with the text).
 #include <benchmark/benchmark.h>
@@ -155,7 +158,16 @@ void BM_HistoryWindow(benchmark::State& state) {
     qm::dlg::ScriptedPrompter prompter;
     qm::dlg::ScriptedFileChooser files;
     qm::dlg::RecordingHelp help;
-    double openStall = 0, lookupStall = 0, clickStall = 0, showMs = 0;
+    double openStall = 0, lookupStall = 0, clickStall = 0, fullClickStall = 0, showMs = 0;
+    // A header click run from the event loop; the longest stall while it runs.
+    const auto clickStallOf = [](qm::history::frmHx* form, int column) {
+        bool clicked = false;
+        QTimer::singleShot(0, form, [&] {
+            form->lstHx_ColumnClick(column);
+            clicked = true;
+        });
+        return maxStallMs([&] { return clicked; });
+    };
     for (auto _ : state) {
         QMdiArea area;
         area.resize(1200, 900);
@@ -166,6 +178,7 @@ void BM_HistoryWindow(benchmark::State& state) {
             &area, qm::history::HistoryServices{shared, settings, prompter, &files, nullptr, nullptr, &help});
         openStall = maxStallMs([&] { return form->model().rowCount() == 200000 && !form->filling(); });
         showMs = double(shown.elapsed());
+        fullClickStall = std::max(clickStallOf(form, 1), clickStallOf(form, 1));
 
         form->findChild<QRadioButton*>("optContainsLookup")->setChecked(true);
         form->findChild<QComboBox*>("cboContainsField")->setEditText("Last Name");
@@ -173,16 +186,12 @@ void BM_HistoryWindow(benchmark::State& state) {
         form->findChild<QPushButton*>("cmdLookup")->click();
         lookupStall = maxStallMs([&] { return !form->filling(); });
 
-        bool clicked = false;
-        QTimer::singleShot(0, form, [&] {
-            form->lstHx_ColumnClick(1);
-            clicked = true;
-        });
-        clickStall = maxStallMs([&] { return clicked; });
+        clickStall = clickStallOf(form, 1);
         area.closeAllSubWindows();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    state.counters["max_stall_ms"] = std::max({openStall, lookupStall, clickStall});
+    state.counters["max_stall_ms"] = std::max({openStall, lookupStall, clickStall, fullClickStall});
+    state.counters["full_click_stall_ms"] = fullClickStall;
     state.counters["open_stall_ms"] = openStall;
     state.counters["lookup_stall_ms"] = lookupStall;
     state.counters["click_stall_ms"] = clickStall;

@@ -4,7 +4,8 @@
 // the history lookup's condition. Checks that the split view adds a line
 // break after each terminator, that Replace All resumes after its insertions
 // and counts what it replaced (on bytes and on UTF-16 text), and that Save's
-// text ends in the file's own line break.
+// text ends in the file's own line break, and that a one-line text shown
+// one segment per line is saved back as it was read.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -45,6 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } else {
             const auto terminators = std::count(joined.begin(), joined.end(), joined[105]);
             check(split->size() == joined.size() + 2 * static_cast<std::size_t>(terminators));
+            // A one-line text shown split is written back as it was read.
+            if (text.find_first_of("\r\n") == std::string_view::npos)
+                check(rejoinedSegments(*split, joined[105], "\r\n", "") == text);
         }
     } else {
         check(text.size() < 200);

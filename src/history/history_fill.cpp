@@ -22,7 +22,7 @@ void BackgroundFill::run(const std::filesystem::path& dataFolder) {
         FillProgress progress;
         progress.start = [this](std::int64_t total) { total_.store(total, std::memory_order_relaxed); };
         progress.step = [this](std::int64_t value) { read_.store(value, std::memory_order_relaxed); };
-        result_ = fillHistoryList(dataFolder, condition_ ? &*condition_ : nullptr, rows_, progress, &cancel_);
+        result_ = fillHistoryList(dataFolder, condition_ ? &*condition_ : nullptr, rows_.rows, progress, &cancel_);
         if (result_ == FillResult::Filled) sortHistoryRows(rows_, sort_);
     } catch (...) {
         error_ = std::current_exception();

@@ -1,7 +1,7 @@
 // A fill of the history list run on a thread of its own, so the window keeps
 // drawing, shows its progress and can be closed while a large HISTORY table
 // is read. The thread reads and sorts the rows; the window takes them when
-// the fill has finished. Destroying the fill cancels it and waits for its
+// the fill has finished, with the keys a header click sorts by. Destroying the fill cancels it and waits for its
 // thread, which stops at the next row.
 #pragma once
 
@@ -36,10 +36,11 @@ public:
     std::int64_t total() const { return total_.load(std::memory_order_relaxed); }
     std::int64_t read() const { return read_.load(std::memory_order_relaxed); }
 
-    // Once finished: the outcome, the rows (in the order of sort()), and the
-    // error that ended it (null when none).
+    // Once finished: the outcome, the rows (in the order of sort()) with
+    // their sort keys, and the error that ended it (null when none).
     FillResult result() const { return result_; }
-    std::vector<HistoryRow>& rows() { return rows_; }
+    std::vector<HistoryRow>& rows() { return rows_.rows; }
+    KeyedHistoryRows& keyedRows() { return rows_; }
     std::exception_ptr error() const { return error_; }
     const std::optional<HistoryCondition>& condition() const { return condition_; }
     const batch::ListSort& sort() const { return sort_; }
@@ -57,7 +58,7 @@ private:
     std::atomic<std::int64_t> total_{-1};
     std::atomic<std::int64_t> read_{0};
     FillResult result_ = FillResult::Cancelled;
-    std::vector<HistoryRow> rows_;
+    KeyedHistoryRows rows_;
     std::exception_ptr error_;
     std::thread thread_;
 };

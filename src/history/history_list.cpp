@@ -5,6 +5,7 @@
 #include <iterator>
 #include <numeric>
 
+#include "platform/ascii.h"
 #include "common/tables/history_tables.h"
 #include "common/vbformat.h"
 #include "platform/fs/fs.h"
@@ -130,38 +131,116 @@ std::string_view cellOf(const HistoryRow& row, int column) {
     return column >= 0 && column < kHistoryColumns ? std::string_view(row[column]) : std::string_view();
 }
 
+std::uint64_t keyOf(std::string_view text) {
+    std::uint64_t key = 0;
+    for (std::size_t i = 0; i < 8; ++i) {
+        const unsigned char c = i < text.size() ? static_cast<unsigned char>(ascii::upper(text[i])) : 0;
+        key = (key << 8) | c;
+    }
+    return key;
+}
+
+// Strict text order of one column, the keys first.
+struct ColumnLess {
+    const KeyedHistoryRows& list;
+    int column;
+    bool operator()(std::uint32_t a, std::uint32_t b) const {
+        const HistoryKeys& ka = list.keys[a];
+        const HistoryKeys& kb = list.keys[b];
+        const std::uint64_t x = ka.key[column], y = kb.key[column];
+        if (x != y) return x < y;
+        const std::uint32_t bit = 1u << column;
+        if ((ka.whole & bit) && (kb.whole & bit)) return false;
+        return batch::textLess(cellOf(list.rows[a], column), cellOf(list.rows[b], column));
+    }
+};
+
+// Puts rows and keys in `order` (order[i]: the position the i-th row comes
+// from), cycle by cycle, so no second list of rows is made.
+void applyOrder(KeyedHistoryRows& list, std::vector<std::uint32_t>& order) {
+    for (std::size_t start = 0; start < order.size(); ++start) {
+        if (order[start] == start) continue;
+        std::size_t at = start;
+        HistoryRow row = std::move(list.rows[start]);
+        const HistoryKeys keys = list.keys[start];
+        while (order[at] != start) {
+            const std::size_t from = order[at];
+            list.rows[at] = std::move(list.rows[from]);
+            list.keys[at] = list.keys[from];
+            order[at] = static_cast<std::uint32_t>(at);
+            at = from;
+        }
+        list.rows[at] = std::move(row);
+        list.keys[at] = keys;
+        order[at] = static_cast<std::uint32_t>(at);
+    }
+}
+
 }  // namespace
 
-// The rows are sorted through their positions and then moved once each, so a
-// large list is not shuffled row by row.
-void sortHistoryRows(std::vector<HistoryRow>& rows, const batch::ListSort& sort) {
-    if (!sort.sorted || rows.size() < 2) return;
-    std::vector<std::uint32_t> order(rows.size());
+HistoryKeys historyKeysOf(const HistoryRow& row) {
+    HistoryKeys keys;
+    for (int c = 0; c < kHistoryColumns; ++c) {
+        const std::string& text = row[c];
+        keys.key[c] = keyOf(text);
+        if (text.size() <= 8 && text.find('\0') == std::string::npos) keys.whole |= 1u << c;
+    }
+    return keys;
+}
+
+void KeyedHistoryRows::prepareKeys() {
+    keys.reserve(rows.size());
+    for (std::size_t i = keys.size(); i < rows.size(); ++i) keys.push_back(historyKeysOf(rows[i]));
+}
+
+void sortHistoryRows(KeyedHistoryRows& list, const batch::ListSort& sort) {
+    list.prepareKeys();
+    if (!sort.sorted || list.rows.size() < 2 || sort.column < 0 || sort.column >= kHistoryColumns) return;
+    std::vector<std::uint32_t> order(list.rows.size());
     std::iota(order.begin(), order.end(), 0u);
-    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-        return sort.descending ? batch::textLess(cellOf(rows[b], sort.column), cellOf(rows[a], sort.column))
-                               : batch::textLess(cellOf(rows[a], sort.column), cellOf(rows[b], sort.column));
-    });
-    std::vector<HistoryRow> sorted;
-    sorted.reserve(rows.size());
-    for (std::uint32_t i : order) sorted.push_back(std::move(rows[i]));
-    rows.swap(sorted);
+    const ColumnLess less{list, sort.column};
+    if (sort.descending)
+        std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return less(b, a); });
+    else
+        std::stable_sort(order.begin(), order.end(), less);
+    applyOrder(list, order);
+}
+
+void sortHistoryRows(std::vector<HistoryRow>& rows, const batch::ListSort& sort) {
+    KeyedHistoryRows list{std::move(rows), {}};
+    sortHistoryRows(list, sort);
+    rows = std::move(list.rows);
+}
+
+void mergeHistoryRows(KeyedHistoryRows& list, KeyedHistoryRows&& sortedRows, const batch::ListSort& sort) {
+    list.prepareKeys();
+    sortedRows.prepareKeys();
+    if (list.rows.empty()) {
+        list = std::move(sortedRows);
+        return;
+    }
+    const std::size_t middle = list.rows.size();
+    list.rows.reserve(middle + sortedRows.rows.size());
+    list.keys.reserve(middle + sortedRows.rows.size());
+    std::move(sortedRows.rows.begin(), sortedRows.rows.end(), std::back_inserter(list.rows));
+    list.keys.insert(list.keys.end(), sortedRows.keys.begin(), sortedRows.keys.end());
+    if (!sort.sorted || sort.column < 0 || sort.column >= kHistoryColumns) return;
+    std::vector<std::uint32_t> order(list.rows.size());
+    std::iota(order.begin(), order.end(), 0u);
+    const ColumnLess less{list, sort.column};
+    const auto mid = order.begin() + static_cast<std::ptrdiff_t>(middle);
+    if (sort.descending)
+        std::inplace_merge(order.begin(), mid, order.end(), [&](std::uint32_t a, std::uint32_t b) { return less(b, a); });
+    else
+        std::inplace_merge(order.begin(), mid, order.end(), less);
+    applyOrder(list, order);
 }
 
 void mergeHistoryRows(std::vector<HistoryRow>& list, std::vector<HistoryRow>&& sortedRows,
                       const batch::ListSort& sort) {
-    if (list.empty()) {
-        list = std::move(sortedRows);
-        return;
-    }
-    const auto middle = static_cast<std::ptrdiff_t>(list.size());
-    list.reserve(list.size() + sortedRows.size());
-    std::move(sortedRows.begin(), sortedRows.end(), std::back_inserter(list));
-    if (!sort.sorted) return;
-    std::inplace_merge(list.begin(), list.begin() + middle, list.end(), [&](const HistoryRow& a, const HistoryRow& b) {
-        return sort.descending ? batch::textLess(cellOf(b, sort.column), cellOf(a, sort.column))
-                               : batch::textLess(cellOf(a, sort.column), cellOf(b, sort.column));
-    });
+    KeyedHistoryRows keyed{std::move(list), {}};
+    mergeHistoryRows(keyed, KeyedHistoryRows{std::move(sortedRows), {}}, sort);
+    list = std::move(keyed.rows);
 }
 
 }  // namespace qm::history

@@ -71,12 +71,38 @@ using ReportSources = std::vector<std::optional<HistoryCondition>>;
 // that two Add lookups matched is there twice, as in the list).
 void writeReportTable(const std::filesystem::path& dataFolder, const ReportSources& sources);
 
+// Sort keys of a row: per column, the first eight bytes of its text in upper
+// case, packed so that integer order is the list's text order wherever those
+// bytes differ (equal keys of longer texts fall back to the texts). Prepared
+// once per row as the rows are read, so a header click compares numbers.
+struct HistoryKeys {
+    std::array<std::uint64_t, kHistoryColumns> key{};
+    // Bit c: the text of column c is all in its key (at most eight bytes, no
+    // NUL), so equal keys there mean equal texts.
+    std::uint32_t whole = 0;
+};
+HistoryKeys historyKeysOf(const HistoryRow& row);
+
+// The list's rows and their keys, side by side (keys[i] is that of rows[i]).
+struct KeyedHistoryRows {
+    std::vector<HistoryRow> rows;
+    std::vector<HistoryKeys> keys;
+    // Prepares the keys of rows that have none yet.
+    void prepareKeys();
+    void clear() {
+        rows.clear();
+        keys.clear();
+    }
+};
+
 // The list's sort: stable text order of one column (the order of
 // batch::sortRows).
+void sortHistoryRows(KeyedHistoryRows& list, const batch::ListSort& sort);
 void sortHistoryRows(std::vector<HistoryRow>& rows, const batch::ListSort& sort);
 
 // Appends `sortedRows` (already in `sort`'s order) to `list` (in that order
 // too) and keeps the whole in order; equal rows of `list` stay first.
+void mergeHistoryRows(KeyedHistoryRows& list, KeyedHistoryRows&& sortedRows, const batch::ListSort& sort);
 void mergeHistoryRows(std::vector<HistoryRow>& list, std::vector<HistoryRow>&& sortedRows,
                       const batch::ListSort& sort);
 

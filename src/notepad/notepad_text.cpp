@@ -234,6 +234,23 @@ std::optional<std::string> oneSegmentPerLine(std::string_view text) {
     return out;
 }
 
+std::string rejoinedSegments(std::string_view editorText, char terminator, std::string_view lineEnd,
+                             std::string_view ending) {
+    std::string out;
+    out.reserve(editorText.size() + ending.size());
+    for (std::size_t i = 0; i < editorText.size(); ++i) {
+        const char c = editorText[i];
+        if (c == '\r' && i + 1 < editorText.size() && editorText[i + 1] == '\n') continue;
+        if (c == '\n') {
+            if (out.empty() || out.back() != terminator) out += lineEnd;
+            continue;
+        }
+        out += c;
+    }
+    out += ending;
+    return out;
+}
+
 std::string savedText(std::string_view editorText, std::string_view lineEnd) {
     std::string out;
     out.reserve(editorText.size() + editorText.size() / 16 + lineEnd.size());

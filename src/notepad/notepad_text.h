@@ -127,6 +127,13 @@ using common::withoutCrLf;
 // it is shorter). nullopt when the text has fewer than 200 characters.
 std::optional<std::string> oneSegmentPerLine(std::string_view text);
 
+// The editor text of a claim file that opened one segment per line, in the
+// form the file was read: the line break after each `terminator` dropped,
+// any other line break written as `lineEnd`, and `ending` (the file's own
+// last line break, or nothing) at the end.
+std::string rejoinedSegments(std::string_view editorText, char terminator, std::string_view lineEnd,
+                             std::string_view ending);
+
 // What Save writes for the editor text: lines (ended by LF or CR LF) joined
 // by `lineEnd`, and one `lineEnd` at the end unless the text already ends
 // with a line break.

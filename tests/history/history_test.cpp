@@ -266,6 +266,39 @@ TEST_F(HistoryTest, BackgroundFillReadsSortsAndCanBeCancelled) {
 
 // Rows of an Add lookup merged into a sorted list keep it sorted, the list's
 // own rows first among equals.
+// The sort through prepared keys gives the list's text order exactly: texts
+// that differ only in letter case, share their first eight bytes, are
+// prefixes of one another, are empty or hold a NUL byte; either direction,
+// equal texts in the order they had.
+TEST(HistorySortKeys, KeyedSortKeepsTheTextOrder) {
+    const std::vector<std::string> texts = {"SMITHSONIAN", "smithsonian", "SMITHSONIAM", "SMITH", "smith", "",
+                                            "SMITHSON", "SMITHSONX", std::string("AB\0C", 4), "AB", "ab", "9/30/2009",
+                                            "10/1/2009", "\xE9T\xC9", "zz", "SMITHSONIAN MD"};
+    std::vector<HistoryRow> rows;
+    for (std::size_t i = 0; i < 3 * texts.size(); ++i) {
+        HistoryRow row;
+        row[4] = texts[(i * 7) % texts.size()];
+        row[16] = std::to_string(i);  // where the row was, to see equal texts keep their order
+        rows.push_back(row);
+    }
+    for (bool descending : {false, true}) {
+        SCOPED_TRACE(descending ? "descending" : "ascending");
+        const batch::ListSort sort{4, descending, true};
+        std::vector<HistoryRow> expected = rows;
+        batch::sortRows(expected, sort, [](const HistoryRow& r, int c) { return std::string_view(r[c]); });
+        std::vector<HistoryRow> keyed = rows;
+        sortHistoryRows(keyed, sort);
+        EXPECT_EQ(keyed, expected);
+
+        // Merged halves give the same as the whole sorted at once.
+        std::vector<HistoryRow> first(rows.begin(), rows.begin() + 20), second(rows.begin() + 20, rows.end());
+        sortHistoryRows(first, sort);
+        sortHistoryRows(second, sort);
+        mergeHistoryRows(first, std::move(second), sort);
+        EXPECT_EQ(first, expected);
+    }
+}
+
 TEST_F(HistoryTest, AddedRowsMergeIntoTheListsOrder) {
     const batch::ListSort byCharge{7, false, true};
     std::vector<HistoryRow> list = fill(nullptr);

@@ -290,6 +290,32 @@ TEST_F(FileAssociationsTest, UndoingEveryAssociationLeavesTheDesktopAsItWas) {
     }
 }
 
+// A mimeapps.list that is a link to the user's own file stays a link: the
+// defaults are written into the file it points to, whose other lines stay.
+TEST_F(FileAssociationsTest, AMimeappsListThatIsALinkIsWrittenThroughIt) {
+    XdgHomes homes;
+    const stdfs::path config = homes.root() / "config";
+    stdfs::create_directories(config / "dotfiles");
+    const stdfs::path kept = config / "dotfiles" / "mimeapps.list";
+    testsupport::writeBytes(kept, "[Default Applications]\ntext/plain=editor.desktop\n\n[Added Associations]\n");
+    stdfs::create_symlink("dotfiles/mimeapps.list", config / "mimeapps.list");
+    desktop::DesktopAssociations desktop(desktop::DesktopPaths::fromEnvironment(), kProgram);
+
+    ASSERT_TRUE(applyAssociations(places(&desktop), {{"UNC", "", "Yes", "Ask Me"}}, prompter_))
+        << (prompter_.calls().empty() ? "" : prompter_.calls()[0].text);
+    ASSERT_TRUE(stdfs::is_symlink(config / "mimeapps.list"));
+    std::string text = testsupport::readBytes(kept);
+    EXPECT_NE(text.find("application/x-quillmark-unc=quillmark.desktop"), std::string::npos) << text;
+    EXPECT_NE(text.find("text/plain=editor.desktop"), std::string::npos) << text;
+    EXPECT_LT(text.find("application/x-quillmark-unc="), text.find("[Added Associations]")) << text;
+
+    ASSERT_TRUE(applyAssociations(places(&desktop), {{"UNC", "", "No", "Ask Me"}}, prompter_));
+    ASSERT_TRUE(stdfs::is_symlink(config / "mimeapps.list"));
+    text = testsupport::readBytes(kept);
+    EXPECT_EQ(text.find("application/x-quillmark-unc="), std::string::npos) << text;
+    EXPECT_NE(text.find("text/plain=editor.desktop"), std::string::npos) << text;
+}
+
 // Removing one row of two undoes that row's association only.
 TEST_F(FileAssociationsTest, ARemovedRowLosesItsAssociation) {
     XdgHomes homes;

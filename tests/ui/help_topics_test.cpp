@@ -31,7 +31,9 @@ namespace {
 namespace stdfs = std::filesystem;
 
 // Expressions whose topics are worked out as the program runs; the test
-// collects those below from the code that computes them.
+// collects those below from the code that computes them. A window's F1 topic
+// (setHelpTopic) is read like the others; F1 in each such window is pressed
+// by window_text_test.
 const std::set<std::string> kWorkedOut = {
     "helpTopic(page)",                // the setup wizard's page
     "flow_.helpTopicId()",            // the same, as the wizard holds it
@@ -87,11 +89,14 @@ SourceTopics topicsInTheSource() {
             named[(*m)[1]] = std::stoi((*m)[2]);
 
     SourceTopics found;
-    static const std::regex uses(R"(showHelp\(\s*([^,;]+?)\s*,|\b(?:HelpTopicID|helpTopicID_|helpTopicId_)\s*=\s*([^;]+);)");
+    static const std::regex uses(
+        R"(showHelp\(\s*([^,;]+?)\s*,|\b(?:HelpTopicID|helpTopicID_|helpTopicId_)\s*=\s*([^;]+);|setHelpTopic\(\s*\w+\s*,\s*(?:\[[^\]]*\]\s*\{\s*return\s+([^;]+);\s*\}|([^;]+?))\s*\);)");
     static const std::regex number(R"(\d+)");
     for (const auto& [name, text] : files) {
         for (std::sregex_iterator m(text.begin(), text.end(), uses), end; m != end; ++m) {
-            const std::string whole = trimmed((*m)[1].matched ? (*m)[1].str() : (*m)[2].str());
+            std::string whole;
+            for (int group = 1; group <= 4; ++group)
+                if ((*m)[group].matched) whole = trimmed((*m)[group].str());
             // A choice between two topics gives both.
             std::vector<std::string> exprs{whole};
             std::smatch choice;

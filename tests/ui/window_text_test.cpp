@@ -49,6 +49,8 @@
 #include <QTreeWidget>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
+#include <set>
+#include <map>
 
 #include <algorithm>
 #include <filesystem>
@@ -122,6 +124,7 @@
 #include "support/pipeline_ports.h"
 #include "support/fixture_tables.h"
 #include "platform/report/template_files.h"
+#include "platform/ui/help_viewer.h"
 #include "platform/ui/modal_helper.h"
 #include "platform/ui/qt_event_driver.h"
 #include "platform/ui/qt_prompter.h"
@@ -1668,6 +1671,14 @@ void openAP7GenClaims(const Inspect& check) {
     check(&window, "running");
 }
 
+// The help window on a long page.
+void openHelpWindow(const Inspect& check) {
+    dlg::ScriptedPrompter prompter;
+    ui::HelpViewer viewer(std::filesystem::path(QM_SOURCE_DIR) / "help", prompter);
+    viewer.showHelp(14200, dlg::HelpSet::General);
+    check(viewer.window(), "modem options page");
+}
+
 const WindowCase kWindows[] = {
     {"frmMain", openMain},
     {"frmSplash", openSplash},
@@ -1730,6 +1741,7 @@ const WindowCase kWindows[] = {
     {"frmAP7GenClaims", openAP7GenClaims},
     {"frmNewInstall", openNewInstall},
     {"frmMigrationWizard", openMigrationWizard},
+    {"frmHelp", openHelpWindow},
 };
 
 class WindowText : public ::testing::TestWithParam<WindowCase> {};
@@ -1743,6 +1755,57 @@ TEST_P(WindowText, EveryCaptionShowsWhole) {
         inspect(c.name, window, state);
     });
     EXPECT_GT(inspected, 0) << c.name << " was never looked at";
+}
+
+// The help topics of the windows that open theirs through the program's F1
+// (the topics help_topics_test reads from the code); the setup wizard's
+// follows its page. Windows with an F1 of their own (the options, history
+// and carrier setup windows) answer through their own help port, which
+// their own tests watch.
+const std::map<std::string, std::set<std::int32_t>>& helpTopicsOfWindows() {
+    static const std::map<std::string, std::set<std::int32_t>> topics = {
+        {"frmNewFile", {4000}},
+        {"frmLastFile", {6000}},
+        {"frmPreviousFile", {7000}},
+        {"frmReports", {10000}},
+        {"frmAddCPTCrossChecking", {11500}},
+        {"frmAddorRemoveCarriers", {12000}},
+        {"frmAddCustomCarrier", {13000}},
+        {"frmNewInstall", {2000, 2100, 2300, 2400, 2500}},
+    };
+    return topics;
+}
+
+// F1 wherever the focus is in a window with a help topic opens its page;
+// in another window the program's F1 opens nothing.
+TEST_P(WindowText, F1OpensTheWindowsHelpPage) {
+    const WindowCase& c = GetParam();
+    dlg::RecordingHelp help;
+    ui::HelpKey key(help, [] { return dlg::HelpSet::General; });
+    const auto topics = helpTopicsOfWindows().find(c.name);
+    static const std::set<std::string> ownF1 = {"frmHx", "frmPurgeHx", "frmOptions", "frmCarrierOptions1"};
+    if (ownF1.count(c.name)) GTEST_SKIP() << c.name << " answers F1 through its own help port";
+    c.open([&](QWidget* window, const char* state) {
+        ASSERT_NE(window, nullptr) << c.name << " did not open";
+        help.requests.clear();
+        // The key goes where the focus is, or to the first control that can
+        // take it.
+        QWidget* focus = window->focusWidget();
+        for (QWidget* control : window->findChildren<QWidget*>()) {
+            if (focus) break;
+            if (control->isVisible() && control->isEnabled() && (control->focusPolicy() & Qt::TabFocus)) focus = control;
+        }
+        if (!focus) focus = window;
+        QTest::keyClick(focus, Qt::Key_F1);
+        if (topics == helpTopicsOfWindows().end()) {
+            EXPECT_TRUE(help.requests.empty()) << c.name << " (" << state << ") opened topic " << help.requests[0].context;
+            return;
+        }
+        ASSERT_EQ(help.requests.size(), 1u) << c.name << " (" << state << "): F1 in "
+                                            << focus->objectName().toStdString() << " opened nothing";
+        EXPECT_TRUE(topics->second.count(help.requests[0].context))
+            << c.name << " (" << state << ") opened topic " << help.requests[0].context;
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(AllWindows, WindowText, ::testing::ValuesIn(kWindows),

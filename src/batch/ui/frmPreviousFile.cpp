@@ -17,6 +17,7 @@
 #include "platform/ui/pick_child_window.h"
 #include "platform/ui/cp1252.h"
 #include "platform/ui/twips.h"
+#include "platform/ui/help_viewer.h"
 
 namespace qm::batch {
 
@@ -47,6 +48,7 @@ frmPreviousFile::frmPreviousFile(common::SharedValues& shared, dlg::Prompter& pr
     : logic_(shared, prompter, runs, sortMemory()) {
     setObjectName(QStringLiteral("frmPreviousFile"));
     setWindowTitle(QStringLiteral("Process Previous File"));
+    qm::ui::setHelpTopic(this, kPreviousFileHelpTopic);
     setFixedSize(ui::toPixels(QSize(kWidthTwips, kHeightTwips)));
 
     auto* label1 = new QLabel(QStringLiteral("Showing Previous Files for :"), this);

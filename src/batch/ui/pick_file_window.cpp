@@ -15,6 +15,7 @@
 
 #include "platform/ui/pick_child_window.h"
 #include "platform/ui/twips.h"
+#include "platform/ui/help_viewer.h"
 
 namespace qm::batch {
 
@@ -48,6 +49,7 @@ PickFileWindow::PickFileWindow(PickListKind kind, common::SharedValues& shared, 
     const bool isNew = kind == PickListKind::NewFiles;
     setObjectName(isNew ? QStringLiteral("frmNewFile") : QStringLiteral("frmLastFile"));
     setWindowTitle(QString::fromLatin1(kCaption));
+    qm::ui::setHelpTopic(this, isNew ? kNewFileHelpTopic : kLastFileHelpTopic);
     setFixedSize(ui::toPixels(QSize(kWidthTwips, kHeightTwips)));
 
     auto* lblInstructions = new QLabel(QString::fromLatin1(isNew ? kNewInstructions : kLastInstructions), this);

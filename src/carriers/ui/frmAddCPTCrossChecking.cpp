@@ -18,6 +18,7 @@
 #include "platform/fs/fs.h"
 #include "platform/ui/cp1252.h"
 #include "platform/ui/pick_child_window.h"
+#include "platform/ui/help_viewer.h"
 
 namespace qm::carriers::ui {
 
@@ -146,6 +147,7 @@ std::string frmAddCPTCrossChecking::folder() const { return shared_.CurrentCarri
 
 void frmAddCPTCrossChecking::Form_Load() {
     shared_.HelpTopicID = kEditorHelpTopic;
+    qm::ui::setHelpTopic(this, kEditorHelpTopic);
     qm::ui::setUpReportList(lsvCPTCrosscheck, {{"If the CPT Code is:", 2100}, {"A Valid ICD9 code is:", 2015}});
     lblCarrierAdding->setText("CPT cross-code checking for: " + fromCp1252(carrierName_));
     if (!cptTableExists(folder(), shared_.CurrentCarrierAbbr)) return;

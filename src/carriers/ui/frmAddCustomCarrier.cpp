@@ -21,6 +21,7 @@
 #include "platform/fs/fs.h"
 #include "platform/numbered_error.h"
 #include "platform/ui/cp1252.h"
+#include "platform/ui/help_viewer.h"
 
 namespace qm::carriers::ui {
 namespace {
@@ -569,6 +570,7 @@ void frmAddCustomCarrier::buildPages() {
 
 void frmAddCustomCarrier::Form_Load() {
     shared_.HelpTopicID = kCustomCarrierHelpTopic;
+    qm::ui::setHelpTopic(this, kCustomCarrierHelpTopic);
     common::ErrorGuard guard(prompter_, "Form_Load");
     guard.step(2, [&] {
         const std::filesystem::path file = fs::resolveCaseBlind(fs::EndingSlash(shared_.DataFolder) + std::string(kLicenseFile));

@@ -20,6 +20,7 @@
 #include "common/tables/pack_table.h"
 #include "platform/ui/screen_room.h"
 #include "platform/ui/cp1252.h"
+#include "platform/ui/help_viewer.h"
 
 namespace qm::carriers::ui {
 namespace {
@@ -143,6 +144,7 @@ frmAddorRemoveCarriers::frmAddorRemoveCarriers(common::SharedValues& shared, reg
 
 void frmAddorRemoveCarriers::Form_Load() {
     shared_.HelpTopicID = kAddRemoveHelpTopic;
+    qm::ui::setHelpTopic(this, kAddRemoveHelpTopic);
     lstCarrier->clear();
     lstMCarrier->clear();
     cmdApply->setEnabled(false);

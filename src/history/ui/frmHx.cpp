@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -132,14 +134,14 @@ void fitChildren(QWidget* form, int widthTwips, int heightTwips) {
 // ---- the list model ----
 
 int HistoryModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+    return parent.isValid() ? 0 : static_cast<int>(list_.rows.size());
 }
 
 int HistoryModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kHistoryColumns; }
 
 QVariant HistoryModel::data(const QModelIndex& index, int role) const {
     if (role != Qt::DisplayRole || !index.isValid()) return {};
-    return ui::fromCp1252(rows_.at(static_cast<std::size_t>(index.row()))[static_cast<std::size_t>(index.column())]);
+    return ui::fromCp1252(list_.rows.at(static_cast<std::size_t>(index.row()))[static_cast<std::size_t>(index.column())]);
 }
 
 QVariant HistoryModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -304,6 +306,21 @@ void frmHx::fill(std::optional<HistoryCondition> condition, bool replace) {
     fillTimer_->start();
 }
 
+bool frmHx::holdFill() {
+    if (!fill_) return false;
+    heldCondition_ = fill_->condition();
+    fillHeld_ = true;
+    fillTimer_->stop();
+    fill_.reset();  // cancels it and waits for its thread
+    return true;
+}
+
+void frmHx::resumeFill() {
+    if (!fillHeld_ || fill_) return;
+    fillHeld_ = false;
+    fill(std::move(heldCondition_), fillReplaces_);
+}
+
 void frmHx::setFilling(bool on) {
     for (QPushButton* b : {cmdLookup_, cmdPrintLookup_, cmdExport_}) b->setEnabled(!on);
     if (on)
@@ -356,15 +373,15 @@ void frmHx::finishFill() {
         }
         if (done->result() != FillResult::Filled) return;
         if (fillReplaces_) {
-            model_.rows().clear();
+            model_.keyedRows().clear();
             reportSources_.clear();
         }
         reportSources_.push_back(done->condition());
         // The list's sort may have changed while the rows were read.
         if (done->sort().column != sort_.column || done->sort().descending != sort_.descending ||
             done->sort().sorted != sort_.sorted)
-            sortHistoryRows(done->rows(), sort_);
-        mergeHistoryRows(model_.rows(), std::move(done->rows()), sort_);
+            sortHistoryRows(done->keyedRows(), sort_);
+        mergeHistoryRows(model_.keyedRows(), std::move(done->keyedRows()), sort_);
         model_.reset();
     });
 }
@@ -384,7 +401,7 @@ void frmHx::cmdLookup_Click() {
     }
     const bool replace = optReplace_->isChecked();
     if (replace) {
-        model_.rows().clear();
+        model_.keyedRows().clear();
         model_.reset();
     }
     fill(std::get<HistoryCondition>(built), replace);
@@ -402,7 +419,7 @@ void frmHx::cmdClearFilters_Click() {
 
 void frmHx::lstHx_ColumnClick(int column) {
     batch::headerClickSort(sort_, sortMemory_, column);
-    sortHistoryRows(model_.rows(), sort_);
+    sortHistoryRows(model_.keyedRows(), sort_);
     model_.reset();
     lblSortedBy_->setText(QStringLiteral("Sorted by ") +
                           QString::fromLatin1(historyColumns()[static_cast<std::size_t>(column)].caption));
@@ -486,7 +503,14 @@ bool frmPurgeHx::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void frmPurgeHx::cmdPurge_Click() {
+    // The history window does not read the table while it changes; a fill it
+    // had going starts again afterwards, so its list shows the table as the
+    // purge left it.
+    auto* frame = qobject_cast<QMdiSubWindow*>(ui::frameOf(this));
+    QPointer<frmHx> history = ui::loadedIn<frmHx>(frame ? frame->mdiArea() : nullptr);
+    if (history && !history->holdFill()) history = nullptr;
     const PurgeResult result = purgeHistory(services_.shared.DataFolder, filters_.filter(), services_.prompter);
+    if (history) history->resumeFill();
     if (result.outcome == PurgeOutcome::Refused) refuse(services_.prompter, filters_, result.refusal);
     if (result.outcome == PurgeOutcome::Done) cmdDone_Click();
 }

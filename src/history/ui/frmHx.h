@@ -62,12 +62,13 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
-    std::vector<HistoryRow>& rows() { return rows_; }
+    std::vector<HistoryRow>& rows() { return list_.rows; }
+    KeyedHistoryRows& keyedRows() { return list_; }
     // Tells the view the rows changed.
     void reset();
 
 private:
-    std::vector<HistoryRow> rows_;
+    KeyedHistoryRows list_;
 };
 
 // Shared filter controls of both windows.
@@ -97,6 +98,12 @@ public:
     QTreeView* list() const { return lstHx_; }
     // True while a fill is reading rows.
     bool filling() const { return fill_ != nullptr; }
+
+    // A purge is about to change HISTORY: a fill still reading is stopped
+    // (true when there was one), to start again from the beginning by
+    // resumeFill() once the purge is over.
+    bool holdFill();
+    void resumeFill();
 
 public slots:
     void tmrAddlstHx_Timer();
@@ -130,6 +137,9 @@ private:
     ReportSources reportSources_;
     std::unique_ptr<BackgroundFill> fill_;
     bool fillReplaces_ = true;
+    // The fill a purge stopped: its lookup, and that one was held.
+    std::optional<HistoryCondition> heldCondition_;
+    bool fillHeld_ = false;
     QTimer* tmrAddlstHx_ = nullptr;
     QTimer* fillTimer_ = nullptr;
 

@@ -36,6 +36,7 @@
 #include "common/vbformat.h"
 #include "platform/ascii.h"
 #include "platform/fs/fs.h"
+#include "platform/fs/link_target.h"
 #include "platform/numbered_error.h"
 #include "platform/text/rtf_reader.h"
 #include "platform/ui/cp1252.h"
@@ -329,7 +330,8 @@ void frmNotepadEx::setDocumentBytes(const std::string& bytes) {
 
 std::string frmNotepadEx::bytesToSave() const {
     if (pristine_) return readBytes_;
-    std::string out = savedText(documentBytes(), form_.lineEnd);
+    std::string out = splitOnRead_ ? rejoinedSegments(documentBytes(), splitTerminator_, form_.lineEnd, readEnding_)
+                                   : savedText(documentBytes(), form_.lineEnd);
     if (form_.encoding == TextEncoding::Utf8WithBom) out.insert(0, kUtf8Bom);
     return out;
 }
@@ -360,6 +362,7 @@ bool frmNotepadEx::loadFile(const std::string& path) {
     // A rich-text document shows formatted; Save then asks for a new name, so
     // the plain text never replaces it.
     loadedFromRtf_ = text::looksLikeRtf(*bytes);
+    splitOnRead_ = false;
     if (loadedFromRtf_) {
         form_ = TextForm{};
         setRichText(text::readRtf(*bytes));
@@ -380,6 +383,15 @@ bool frmNotepadEx::loadFile(const std::string& path) {
         if (split && !hasLongLine(*split, kLongLine)) {
             setDocumentBytes(*split);
             command("mnuClaimFile")->setChecked(true);
+            splitOnRead_ = true;
+            const std::size_t firstBreak = split->find("\r\n");
+            splitTerminator_ = firstBreak == std::string::npos || firstBreak == 0 ? '~' : (*split)[firstBreak - 1];
+            readEnding_.clear();
+            for (const char* end : {"\r\n", "\n", "\r"})
+                if (shown.ends_with(end)) {
+                    readEnding_ = end;
+                    break;
+                }
         } else {
             setDocumentBytes(std::string(shown));
         }
@@ -418,19 +430,12 @@ void frmNotepadEx::applyWrap() {
 }
 
 std::optional<std::string> frmNotepadEx::writeTo(const std::string& path) {
-    namespace stdfs = std::filesystem;
     // A symbolic link stays and the file it points to takes the text.
-    stdfs::path target = fs::resolveCaseBlind(path);
-    std::error_code ec;
-    for (int hops = 0; stdfs::is_symlink(stdfs::symlink_status(target, ec)); ++hops) {
-        if (hops == 40) return "Cannot write \"" + path + "\": too many levels of symbolic links";
-        const stdfs::path next = stdfs::read_symlink(target, ec);
-        if (ec) return "Cannot write \"" + path + "\": " + ec.message();
-        target = next.is_absolute() ? next : target.parent_path() / next;
-    }
-    const std::string bytes = bytesToSave();
     std::string error;
-    if (!fs::writeFile(target, bytes, false, &error)) return error.empty() ? "the file cannot be written" : error;
+    const auto target = fs::linkTarget(fs::resolveCaseBlind(path), &error);
+    if (!target) return error;
+    const std::string bytes = bytesToSave();
+    if (!fs::writeFile(*target, bytes, false, &error)) return error.empty() ? "the file cannot be written" : error;
     readBytes_ = bytes;
     pristine_ = true;
     readFrom_ = path;
@@ -450,6 +455,20 @@ bool frmNotepadEx::mayReplaceCaseVariant(const std::string& path) {
         "A file named " + there.filename().string() + " already exists in this folder; its name differs from " +
             wanted.filename().string() + " only in letter case.\r\nDo you want to replace it?",
         "", dlg::Buttons::YesNo, dlg::Icon::Exclamation, 2);
+    return answer == dlg::UserReply::Yes;
+}
+
+bool frmNotepadEx::mayReplaceOtherFile(const std::string& path) {
+    namespace stdfs = std::filesystem;
+    // Only a translation is saved under a name of its own.
+    if (!command("mnu997")->isChecked() && !command("mnu277")->isChecked()) return true;
+    std::error_code ec;
+    const stdfs::path there(path);
+    if (!stdfs::exists(stdfs::symlink_status(there, ec))) return true;
+    if (!readFrom_.empty() && stdfs::equivalent(there, fs::resolveCaseBlind(readFrom_), ec)) return true;
+    const auto answer = services_.prompter.messageBox(
+        there.filename().string() + " already exists.\r\nDo you want to replace it?", "", dlg::Buttons::YesNo,
+        dlg::Icon::Exclamation, 2);
     return answer == dlg::UserReply::Yes;
 }
 
@@ -532,6 +551,7 @@ void frmNotepadEx::mnuNew_Click() {
         if (!askToSave()) return;
         rtb_->clear();
         loadedFromRtf_ = false;
+        splitOnRead_ = false;
         form_ = TextForm{};
         readFrom_.clear();
         services_.shared.NotepadFile.clear();
@@ -565,6 +585,7 @@ bool frmNotepadEx::save() {
     common::ErrorGuard guard(services_.prompter, "mnuSave_Click");
     guard.step(10, [&] {
         if (!mayReplaceCaseVariant(services_.shared.NotepadFile)) return;
+        if (!mayReplaceOtherFile(services_.shared.NotepadFile)) return;
         if (const auto error = writeTo(services_.shared.NotepadFile))
             throw NumberedError(75, "Path/File access error: " + *error);
         written = true;
@@ -908,6 +929,7 @@ void frmNotepadEx::mnuClaimFile_Click() {
     common::ErrorGuard guard(services_.prompter, "mnuClaimFile_Click");
     guard.step(10, [&] {
         QAction* mark = command("mnuClaimFile");
+        splitOnRead_ = false;  // the user chooses the form Save writes
         const std::string current = savedText(documentBytes());
         const std::string editorText = current.substr(0, current.size() - 2);  // without Save's final line break
         if (mark->isChecked()) {

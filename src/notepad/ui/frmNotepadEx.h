@@ -145,6 +145,10 @@ private:
     // Before a save to `path`: when another file whose name differs only in
     // letter case is there, asks whether to replace it; false when not.
     bool mayReplaceCaseVariant(const std::string& path);
+    // Before Save writes a translation to `path` (the name F7 or F8 gives
+    // it): when a file is there that this text was not read from or saved
+    // to, asks whether to replace it; false when not.
+    bool mayReplaceOtherFile(const std::string& path);
     // What a save writes, and the editor's text in the document's character
     // set with '\n' line ends, and back.
     std::string bytesToSave() const;
@@ -197,6 +201,12 @@ private:
     bool pristine_ = false;
     TextForm form_;
     std::string readFrom_;  // the file those bytes came from or went to
+    // A claim file read as one long line and shown one segment per line:
+    // a changed text is written back on one line, with the file's own last
+    // line break, until F6 chooses a form.
+    bool splitOnRead_ = false;
+    char splitTerminator_ = '~';
+    std::string readEnding_;
 };
 
 // frmFindReplace: the modeless find and replace dialog.

@@ -364,7 +364,8 @@ void frmOptions::buildWindow() {
 
 void frmOptions::Form_Load() {
     common::ErrorGuard guard(prompter_, "Form_Load");
-    helpTopicID_ = 14000;
+    // F1 gives the page shown from the start.
+    followPageHelp(tbsOptions->currentIndex());
     blnFormLoaded = false;
     if (shared_.IsAltaPoint) {
         ckAutoProcessAllNew->setVisible(false);
@@ -480,8 +481,10 @@ void frmOptions::markChanged() {
 
 void frmOptions::tbsOptions_Click(int index) {
     for (int p = 0; p < tbsOptions->count(); ++p) tbsOptions->widget(p)->setEnabled(p == index);
-    helpTopicID_ = 14000 + 100 * (index + 1);
+    followPageHelp(index);
 }
+
+void frmOptions::followPageHelp(int index) { helpTopicID_ = 14000 + 100 * (index + 1); }
 
 void frmOptions::ckSegmentFile_Click() {
     txtSegLogSize->setEnabled(ckSegmentFile->checkState() == Qt::Checked);

@@ -2,8 +2,8 @@
 // (options/options_settings.h loads and applies them). Apply is enabled by
 // the first change after loading and is the dialog's only record of unsaved
 // edits; OK applies and closes, Cancel (Esc) closes without writing, F2
-// applies, F1 asks for the help topic of the page shown (14000 until a tab
-// is clicked, then 14000 + 100 × the tab's number).
+// applies, F1 asks for the help topic of the page shown (14000 + 100 × the
+// tab's number).
 #pragma once
 
 #include <QDialog>
@@ -85,6 +85,8 @@ private:
     void fillControls(const OptionsState& state);
     void markChanged();
     void tbsOptions_Click(int index);
+    // F1 from now on asks for the help of page `index`.
+    void followPageHelp(int index);
     void ckSegmentFile_Click();
     void apVersionChosen();
     void cmdBrowseDownloadDir_Click();

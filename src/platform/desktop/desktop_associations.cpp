@@ -6,6 +6,7 @@
 
 #include "platform/ascii.h"
 #include "platform/fs/fs.h"
+#include "platform/fs/link_target.h"
 #include "platform/process/process.h"
 
 namespace qm::desktop {
@@ -13,6 +14,34 @@ namespace qm::desktop {
 namespace stdfs = std::filesystem;
 
 namespace {
+
+// mimeapps.list text with `entry` ("type=app;") as its type's default: the
+// type's line in [Default Applications] replaced, or added there (with the
+// section when there is none); every other line kept.
+std::string withDefault(const std::string& text, const std::string& entry) {
+    const std::string key = entry.substr(0, entry.find('=') + 1);
+    std::istringstream in(text);
+    std::string out;
+    std::string line;
+    bool inDefaults = false;
+    bool placed = false;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.front() == '[') {
+            if (inDefaults && !placed) {
+                out += entry + "\n";
+                placed = true;
+            }
+            inDefaults = line == "[Default Applications]";
+        } else if (inDefaults && line.rfind(key, 0) == 0) {
+            if (!placed) out += entry + "\n";
+            placed = true;
+            continue;
+        }
+        out += line + "\n";
+    }
+    if (!placed) out += (inDefaults ? "" : "[Default Applications]\n") + entry + "\n";
+    return out;
+}
 
 constexpr std::string_view kPackagePrefix = "quillmark-";
 constexpr std::string_view kMimePrefix = "application/x-quillmark-";
@@ -214,14 +243,13 @@ bool DesktopAssociations::associate(std::string_view extension, std::string* err
     if (!fs::writeFile(packageFile(extension), package, false, error)) return false;
     if (!writeDesktopFile(error)) return false;
     if (!refreshMimeCache(error)) return false;
-    // xdg-mime writes the default into $XDG_CONFIG_HOME/mimeapps.list.
+    // The default goes into $XDG_CONFIG_HOME/mimeapps.list, as xdg-mime
+    // default would put it, but through a link the user keeps there.
     if (!fs::makeFolders(paths_.configHome, error)) return false;
-    const proc::StartResult result = proc::start("xdg-mime", {"default", kDesktopFileName, type}, proc::Wait::Yes);
-    if (!result.started || result.exitCode != 0) {
-        setError(error, "xdg-mime default failed" + (result.error.empty() ? "" : ": " + result.error));
-        return false;
-    }
-    return true;
+    const auto list = fs::linkTarget(paths_.configHome / "mimeapps.list", error);
+    if (!list) return false;
+    return fs::writeFile(*list, withDefault(fs::readFile(*list).value_or(""), type + "=" + kDesktopFileName + ";"),
+                         false, error);
 }
 
 bool DesktopAssociations::dissociate(std::string_view extension, std::string* error) {
@@ -231,7 +259,9 @@ bool DesktopAssociations::dissociate(std::string_view extension, std::string* er
 
     // The default in mimeapps.list goes only when it is our entry; a list
     // left with nothing but its section headings goes too.
-    const stdfs::path list = paths_.configHome / "mimeapps.list";
+    const auto linked = fs::linkTarget(paths_.configHome / "mimeapps.list", error);
+    if (!linked) return false;
+    const stdfs::path& list = *linked;
     if (const auto text = fs::readFile(list)) {
         const std::string ours = mimeTypeOf(extension) + "=" + kDesktopFileName;
         std::istringstream in(*text);
@@ -247,7 +277,9 @@ bool DesktopAssociations::dissociate(std::string_view extension, std::string* er
             if (line.find_first_not_of(" \t\r") != std::string::npos && line.front() != '[') anyEntry = true;
             kept += line + "\n";
         }
-        if (changed && !anyEntry) {
+        // A list the user links to stays, emptied.
+        const bool linkedList = list != paths_.configHome / "mimeapps.list";
+        if (changed && !anyEntry && !linkedList) {
             if (!fs::removeFile(list, error)) return false;
         } else if (changed && !fs::writeFile(list, kept, false, error)) {
             return false;

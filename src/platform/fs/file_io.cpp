@@ -8,6 +8,7 @@
 
 #include "platform/fs/detail.h"
 #include "platform/fs/fs.h"
+#include "platform/fs/link_target.h"
 
 namespace stdfs = std::filesystem;
 
@@ -88,6 +89,24 @@ bool writeFile(const stdfs::path& path, std::string_view bytes, bool ownerOnly, 
     else if (replacing)
         mode = st.st_mode & 07777;
     return replaceThroughTemp(target, bytes, mode, error);
+}
+
+std::optional<stdfs::path> linkTarget(const stdfs::path& path, std::string* error) {
+    stdfs::path target = path;
+    std::error_code ec;
+    for (int hops = 0; stdfs::is_symlink(stdfs::symlink_status(target, ec)); ++hops) {
+        if (hops == 40) {
+            fail(error, errorText("Cannot write", path, ELOOP));
+            return std::nullopt;
+        }
+        const stdfs::path next = stdfs::read_symlink(target, ec);
+        if (ec) {
+            fail(error, errorText("Cannot write", path, ec.value()));
+            return std::nullopt;
+        }
+        target = next.is_absolute() ? next : target.parent_path() / next;
+    }
+    return target;
 }
 
 bool replaceFile(const stdfs::path& path, std::string_view bytes, mode_t mode, std::string* error) {

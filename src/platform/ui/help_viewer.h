@@ -1,15 +1,29 @@
 // The help port over Qt: a window showing the program's own page for a
 // context number (dlg::helpPage below a help folder), or the set's contents
 // when there is no such page; a box says so when there is neither.
+//
+// The help window can be read, scrolled, followed and closed while the
+// window it explains stays open, modal or not: it belongs to the modal
+// window in front when there is one (a window that modality does not block),
+// and stands beside that window, inside the screen. Back goes to the page
+// before; Close (or Esc) closes it.
+//
+// F1: setHelpTopic gives a window its topic, and the program's HelpKey
+// (installed on the application) opens that topic's page wherever the focus
+// is inside the window.
 #pragma once
 
+#include <QObject>
 #include <QPointer>
 #include <QWidget>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 
 #include "platform/dialogs/help.h"
 #include "platform/dialogs/prompter.h"
 
+class QPushButton;
 class QTextBrowser;
 
 namespace qm::ui {
@@ -29,11 +43,41 @@ public:
     static std::filesystem::path programHelpFolder();
 
 private:
+    void makeWindow(QWidget* owner);
+
     std::filesystem::path helpFolder_;
     dlg::Prompter& prompter_;
     QPointer<QWidget> parent_;
     QPointer<QWidget> window_;
     QTextBrowser* browser_ = nullptr;
+};
+
+// Places `help` beside `explained` (a window, or a child window of the main
+// window): right of it where the screen has room, else left, else on the
+// side with more room; inside the screen.
+void placeBeside(QWidget* help, const QWidget* explained);
+
+// The help topic of `window` for F1 anywhere inside it: a number, or worked
+// out when the key is pressed (for a window whose topic follows its page).
+void setHelpTopic(QWidget* window, std::int32_t topic);
+void setHelpTopic(QWidget* window, std::function<std::int32_t()> topic);
+// The topic F1 in `widget` opens: that of the nearest window around it that
+// has one; 0 when none has.
+std::int32_t helpTopicAt(const QWidget* widget);
+
+// The program's F1: while it exists, F1 in a window with a help topic opens
+// that topic's page in the set `set()` names.
+class HelpKey : public QObject {
+public:
+    HelpKey(dlg::HelpPort& help, std::function<dlg::HelpSet()> set, QObject* parent = nullptr);
+    ~HelpKey() override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    dlg::HelpPort& help_;
+    std::function<dlg::HelpSet()> set_;
 };
 
 }  // namespace qm::ui

@@ -16,6 +16,7 @@
 #include "platform/ui/pick_child_window.h"
 #include "platform/ui/twips.h"
 #include "responses/ui/frmReadClaimFile.h"
+#include "platform/ui/help_viewer.h"
 
 namespace qm::responses {
 namespace {
@@ -90,6 +91,7 @@ frmReports::frmReports(common::SharedValues& shared, reg::Store& settings, dlg::
 
     // Form_Load
     shared_.HelpTopicID = kHelpTopic;
+    qm::ui::setHelpTopic(this, kHelpTopic);
     CheckDownloadedReports(shared_.DataFolder, prompter_);
     cboDisplay_->addItem(QStringLiteral("View Unread Only"));
     cboDisplay_->addItem(QStringLiteral("View All"));

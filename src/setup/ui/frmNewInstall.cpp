@@ -29,6 +29,7 @@
 #include "platform/ui/cp1252.h"
 #include "platform/ui/twips.h"
 #include "setup/migration_reminder.h"
+#include "platform/ui/help_viewer.h"
 
 namespace qm::setup::ui {
 namespace {
@@ -109,6 +110,7 @@ frmNewInstall::frmNewInstall(NewInstallServices services, QWidget* parent)
         s_.help.showHelp(flow_.helpTopicId(), s_.shared.IsAltaPoint ? dlg::HelpSet::AltaPoint : dlg::HelpSet::General);
     });
 
+    qm::ui::setHelpTopic(this, [this] { return flow_.helpTopicId(); });
     cmdBack_->setEnabled(false);
     cmdFinish_->setEnabled(false);
     load();

@@ -116,6 +116,10 @@ frmMain::frmMain(reg::Store& store, common::SharedValues& shared, dlg::Prompter&
 
     pipeline_ = std::make_unique<PipelineWiring>(shared_, store_, prompter_, mdiArea_, this, *this);
     buildMenus();
+
+    help_ = std::make_unique<ui::HelpViewer>(ui::HelpViewer::programHelpFolder(), prompter_, this);
+    helpKey_ = std::make_unique<ui::HelpKey>(
+        *help_, [this] { return shared_.IsAltaPoint ? dlg::HelpSet::AltaPoint : dlg::HelpSet::General; });
 }
 
 frmMain::~frmMain() { closeSplash(); }
@@ -254,8 +258,7 @@ std::optional<std::string> frmMain::askDataFolder() {
 void frmMain::runSetupWizard() {
     closeSplash();
     ui::QtFileChooser files(this);
-    ui::HelpViewer help(ui::HelpViewer::programHelpFolder(), prompter_, this);
-    setup::ui::NewInstallServices services{shared_, store_, prompter_, files, help, {}, {}, {}, {}, {}};
+    setup::ui::NewInstallServices services{shared_, store_, prompter_, files, *help_, {}, {}, {}, {}, {}};
     services.openCarrierSetup = [this] { mnuCarrierSetup_Click(); };
     services.migrateNow = [this](const std::string& oldFolder) { openMigrationWizard(oldFolder); };
     setup::ui::addAltaPointServices(services, store_, shared_, prompter_, this, environment_.programFile.string());
@@ -414,8 +417,7 @@ void frmMain::mnuOptions_Click() {
         const std::string program = QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString();
         desktop::DesktopAssociations desktop(desktop::DesktopPaths::fromEnvironment(), program);
         options::frmOptions window(store_, shared_, prompter_, serverInfo, this);
-        ui::HelpViewer help(ui::HelpViewer::programHelpFolder(), prompter_, &window);
-        window.setHelp(&help);
+        window.setHelp(help_.get());
         window.setAssociationTargets(program, &desktop);
         window.exec();
     });
@@ -433,7 +435,7 @@ void frmMain::mnuCarrierSetup_Click() {
     common::ErrorGuard guard(prompter_, "mnuCarrierSetup_Click");
     guard.step(10, [&] {
         ui::QtFileChooser files(this);
-        ui::HelpViewer help(ui::HelpViewer::programHelpFolder(), prompter_, this);
+        dlg::HelpPort& help = *help_;
         carriers::ui::CarrierSetupServices services{shared_, store_, prompter_, files, help,
                                                     serial::listSerialPorts(), common::defaultPlacesRoot(), {}};
         services.windows.addRemoveCarriers = [this] { mnuAddCarriers_Click(); };
@@ -458,8 +460,7 @@ void frmMain::mnuAddCarriers_Click() {
 void frmMain::mnuAddCustomCarrier_Click() {
     common::ErrorGuard guard(prompter_, "mnuAddCustomCarrier_Click");
     guard.step(10, [&] {
-        ui::HelpViewer help(ui::HelpViewer::programHelpFolder(), prompter_, this);
-        carriers::ui::frmAddCustomCarrier window(shared_, store_, prompter_, help, common::defaultPlacesRoot(), this);
+        carriers::ui::frmAddCustomCarrier window(shared_, store_, prompter_, *help_, common::defaultPlacesRoot(), this);
         window.exec();
     });
 }
@@ -600,12 +601,18 @@ void frmMain::mnuPendingClaims_Click() {
 
 void frmMain::mnuView_Click() {
     common::ErrorGuard guard(prompter_, "mnuView_Click");
-    guard.step(10, [&] { history::frmHx::open(mdiArea_, history::HistoryServices{shared_, store_, prompter_}); });
+    guard.step(10, [&] {
+        history::frmHx::open(mdiArea_, history::HistoryServices{shared_, store_, prompter_, nullptr, nullptr, nullptr,
+                                                                 help_.get()});
+    });
 }
 
 void frmMain::mnuPurge_Click() {
     common::ErrorGuard guard(prompter_, "mnuPurge_Click");
-    guard.step(10, [&] { history::frmPurgeHx::open(mdiArea_, history::HistoryServices{shared_, store_, prompter_}); });
+    guard.step(10, [&] {
+        history::frmPurgeHx::open(mdiArea_, history::HistoryServices{shared_, store_, prompter_, nullptr, nullptr, nullptr,
+                                                                 help_.get()});
+    });
 }
 
 // The notepad is always this program's own window; no program of the data

@@ -23,6 +23,7 @@
 #include "batch/outbox_ports.h"
 #include "batch/pick_ports.h"
 #include "common/program_end.h"
+#include "platform/dialogs/help.h"
 #include "platform/dialogs/prompter.h"
 #include "platform/registry/registry.h"
 #include "responses/mailbox_commands.h"
@@ -163,6 +164,8 @@ private:
     std::unique_ptr<dlg::FileChooser> fileChooser_;                // the report list's dialogs
     std::unique_ptr<responses::ReportHandOvers> reportHandOvers_;  // where it opens reports
     std::unique_ptr<notepad::ResponseTranslators> translators_;    // the notepad's F7, F8 and on-open kinds
+    std::unique_ptr<dlg::HelpPort> help_;                          // the program's help window
+    std::unique_ptr<QObject> helpKey_;                             // F1 in every window with a help topic
     common::ProgramEndTasks programEnd_;
     QPointer<QWidget> mailbox_;                                    // the report mailbox, while open
     QPointer<QWidget> tovrel_;                                     // the Tovrel window while it is open

@@ -210,6 +210,24 @@ TEST_F(HistoryWindowTest, PurgeAsksThenDeletesAndCloses) {
         << "the purge window or its frame stayed open";
 }
 
+// A purge while the history window still fills: the list ends at the
+// table as the purge left it, not at a mix of before and after.
+TEST_F(HistoryWindowTest, APurgeDuringTheFillRefillsTheList) {
+    frmHx* history = frmHx::open(&area_, services());
+    history->tmrAddlstHx_Timer();  // the first fill, now rather than after its 100 ms
+    ASSERT_TRUE(history->filling());
+    frmPurgeHx* purge = frmPurgeHx::open(&area_, services());
+    child<QComboBox>(purge, "cboDateField")->setEditText("Date Sent");
+    child<QComboBox>(purge, "cboDateSign")->setEditText("Before");
+    child<QLineEdit>(purge, "txtDateValue")->setText("10/1/2009");
+    prompter_.reply(dlg::UserReply::Yes).reply(dlg::UserReply::OK);
+    child<QPushButton>(purge, "cmdPurge")->click();
+    EXPECT_EQ(count("HISTORY"), 15);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !history->filling() && history->model().rowCount() == 15; }, 30000))
+        << "the list holds " << history->model().rowCount() << " rows after the purge";
+    EXPECT_EQ(history->model().rowCount(), 15);
+}
+
 // Done (and the purge's end, above) closes the whole child window: no empty
 // frame stays, and opening again shows one window.
 TEST_F(HistoryWindowTest, DoneClosesTheFrameToo) {

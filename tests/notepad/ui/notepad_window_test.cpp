@@ -6,6 +6,8 @@
 // shown formatted.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -437,6 +439,50 @@ TEST_F(NotepadWindowTest, AClaimFileOnOneLongLineOpensOneSegmentPerLine) {
     }, kEventBound)) << "the wrap never went back to whole words";
 }
 
+// A claim file read as one long line and shown one segment per line is
+// saved on one line after a change, with its own ending, until F6 chooses.
+TEST_F(NotepadWindowTest, AChangedLongClaimFileKeepsItsFormUnlessF6ChoseSegments) {
+    std::string body = claimFile();
+    while (body.size() < 30000) body += "SV1*HC:99213*125*UN*1***1~";
+    struct Case {
+        const char* name;
+        std::string ending;
+        std::function<void(frmNotepadEx*)> change;
+        std::string expected;  // what Save writes, given the file read
+    };
+    const auto typeAndUndo = [](frmNotepadEx* w) {
+        QTest::keyClick(w->editor(), Qt::Key_X);
+        w->editor()->undo();
+    };
+    const auto typeAtStart = [](frmNotepadEx* w) {
+        w->editor()->moveCursor(QTextCursor::Start);
+        QTest::keyClick(w->editor(), Qt::Key_X);
+    };
+    const auto f6Twice = [](frmNotepadEx* w) {
+        w->command("mnuClaimFile")->trigger();
+        w->command("mnuClaimFile")->trigger();
+    };
+    const std::string segments = *oneSegmentPerLine(body);
+    const std::vector<Case> cases = {
+        {"a key typed and undone", "", typeAndUndo, body},
+        {"a key typed and undone, CR LF at the end", "\r\n", typeAndUndo, body + "\r\n"},
+        {"a key typed, LF at the end", "\n", typeAtStart, "x" + body + "\n"},
+        {"F6 joined and split again", "", f6Twice, segments},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes(path("long.837"), body + c.ending);
+        load(path("long.837"));
+        ASSERT_TRUE(window_->command("mnuClaimFile")->isChecked());
+        window_->editor()->setFocus();
+        c.change(window_);
+        window_->mnuSave_Click();
+        EXPECT_EQ(readBytes(path("long.837")), c.expected);
+        window_->setAttribute(Qt::WA_DeleteOnClose, false);
+        delete window_.data();
+    }
+}
+
 TEST_F(NotepadWindowTest, GoToLineSelectsTheWholeLine) {
     writeBytes(path("l.txt"), "l1\r\nline2\r\nl3");
     load(path("l.txt"));
@@ -674,6 +720,30 @@ TEST_F(NotepadTranslationTest, F8ShowsTheClaimStatusTranslatedUnderANewNameWithI
     EXPECT_EQ(shared_.NotepadFile, file);
     EXPECT_EQ(window_->windowTitle().toStdString(), "Quillmark Notepad - " + file);
     EXPECT_TRUE(window_->editor()->extraSelections().isEmpty());
+}
+
+// Save of a translation asks before replacing a translation saved before.
+TEST_F(NotepadTranslationTest, SavingATranslationAsksBeforeReplacingAnEarlierOne) {
+    const std::string file = open("claim_status_crlf.277", "status.277");
+    const std::string earlier = file + " (Translated).txt";
+    writeBytes(earlier, "kept");
+    window_->command("mnu277")->trigger();
+    ASSERT_EQ(shared_.NotepadFile, earlier);
+
+    prompter_.reply(dlg::UserReply::No);
+    window_->mnuSave_Click();
+    ASSERT_FALSE(prompter_.calls().empty());
+    EXPECT_NE(prompter_.calls().back().text.find("status.277 (Translated).txt already exists"), std::string::npos)
+        << prompter_.calls().back().text;
+    EXPECT_EQ(readBytes(earlier), "kept");
+
+    prompter_.reply(dlg::UserReply::Yes);
+    window_->mnuSave_Click();
+    EXPECT_NE(readBytes(earlier), "kept");
+    // Once written, later saves do not ask again.
+    const std::size_t asked = prompter_.calls().size();
+    window_->mnuSave_Click();
+    EXPECT_EQ(prompter_.calls().size(), asked);
 }
 
 }  // namespace

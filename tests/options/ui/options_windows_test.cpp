@@ -157,7 +157,7 @@ TEST_F(OptionsWindowTest, TabsSetTheHelpTopicAndKeysAct) {
     tabs->setCurrentIndex(1);
     QTest::keyClick(window.get(), Qt::Key_F1);
     ASSERT_EQ(help_.requests.size(), 2u);
-    EXPECT_EQ(help_.requests[0].context, 14000);
+    EXPECT_EQ(help_.requests[0].context, 14100);  // the page shown on opening, not the overview
     EXPECT_EQ(help_.requests[1].context, 14200);
     EXPECT_EQ(help_.requests[1].set, dlg::HelpSet::General);
     EXPECT_FALSE(tabs->widget(0)->isEnabled());

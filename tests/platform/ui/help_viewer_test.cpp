@@ -1,7 +1,15 @@
 #include "platform/ui/help_viewer.h"
 
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTimer>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 #include "platform/dialogs/scripted_prompter.h"
@@ -52,6 +60,110 @@ TEST(HelpViewer, FindsPagesWhateverTheirCaseFollowsLinksAndFallsBackToTheContent
     viewer.showHelp(12345, dlg::HelpSet::General);
     EXPECT_TRUE(browser->toPlainText().contains("All help pages"));
     EXPECT_TRUE(prompter.calls().empty());
+}
+
+// Help asked for from a modal window (F1 anywhere in it) can be read,
+// scrolled, followed, taken back and closed while the modal window stays
+// open; it stands beside that window, not over it. The clicks go through the
+// window system, which drops those a modal window blocks.
+TEST(HelpViewer, HelpFromAModalWindowIsUsableWhileTheWindowStaysOpen) {
+    testsupport::TempFolder folder;
+    std::filesystem::create_directories(folder / "general");
+    std::string longPage = "<html><body><p><a href=\"200.html\">Next page</a></p>";
+    for (int i = 0; i < 200; ++i) longPage += "<p>Line " + std::to_string(i) + " of the wizard's page</p>";
+    testsupport::writeBytes(folder / "general/100.html", longPage + "</body></html>");
+    testsupport::writeBytes(folder / "general/200.html", "<html><body>The second page</body></html>");
+    dlg::ScriptedPrompter prompter;
+
+    QWidget main;
+    main.resize(300, 200);
+    main.show();
+    HelpViewer viewer(folder.path(), prompter, &main);
+    HelpKey key(viewer, [] { return dlg::HelpSet::General; });
+
+    QDialog wizard(&main);
+    wizard.setWindowTitle("Wizard");
+    auto* field = new QLineEdit(&wizard);
+    (new QVBoxLayout(&wizard))->addWidget(field);
+    setHelpTopic(&wizard, 100);
+    wizard.setGeometry(0, 0, 300, 200);
+
+    bool ran = false;
+    QTimer::singleShot(0, &wizard, [&] {
+        ran = true;
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_F1);
+        QPointer<QWidget> help = viewer.window();
+        ASSERT_TRUE(help) << "F1 in the modal window opened no help";
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(help));
+        EXPECT_FALSE(help->frameGeometry().intersects(wizard.frameGeometry()))
+            << "the help covers the window it explains";
+        const QRect screen = help->screen()->availableGeometry();
+        EXPECT_TRUE(screen.contains(help->frameGeometry())) << "the help reaches beyond the screen";
+
+        auto* browser = help->findChild<QTextBrowser*>("txtHelpPage");
+        auto* back = help->findChild<QPushButton*>("cmdBack");
+        auto* close = help->findChild<QPushButton*>("cmdClose");
+        ASSERT_TRUE(browser && back && close);
+
+        // Scrolled with the mouse: a click below the scroll bar's handle.
+        QScrollBar* bar = browser->verticalScrollBar();
+        ASSERT_GT(bar->maximum(), 0);
+        QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() / 2, bar->height() - 20));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return bar->value() > 0; }, 5000)) << "the scroll bar took no click";
+
+        // A link followed, and Back.
+        browser->setSource(QUrl::fromLocalFile(QString::fromStdString((folder / "general/200.html").string())));
+        EXPECT_TRUE(browser->toPlainText().contains("The second page"));
+        ASSERT_TRUE(back->isEnabled());
+        QTest::mouseClick(back, Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return browser->toPlainText().contains("Line 5 of"); }, 5000))
+            << "Back did not go back";
+
+        // Closed; the modal window stays open.
+        QTest::mouseClick(close, Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !help || !help->isVisible(); }, 5000)) << "Close left the help open";
+        EXPECT_TRUE(wizard.isVisible());
+        EXPECT_EQ(QApplication::activeModalWidget(), &wizard);
+
+        // Opened again from the same window, it comes back beside it.
+        QTest::keyClick(field, Qt::Key_F1);
+        ASSERT_TRUE(viewer.window());
+        EXPECT_TRUE(viewer.window()->isVisible());
+        wizard.accept();
+    });
+    QTimer::singleShot(60000, &wizard, [&] { wizard.reject(); });  // a hang ends the test with failures, not forever
+    wizard.exec();
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(prompter.calls().empty());
+}
+
+// F1 opens the topic of the nearest window around the focus that has one;
+// nothing where none has.
+TEST(HelpKey, OpensTheTopicOfTheWindowAroundTheFocus) {
+    dlg::RecordingHelp help;
+    HelpKey key(help, [] { return dlg::HelpSet::AltaPoint; });
+    QWidget outer;
+    auto* inner = new QWidget(&outer);
+    auto* field = new QLineEdit(inner);
+    (new QVBoxLayout(inner))->addWidget(field);
+    (new QVBoxLayout(&outer))->addWidget(inner);
+    outer.show();
+    QTest::keyClick(field, Qt::Key_F1);
+    EXPECT_TRUE(help.requests.empty());
+
+    int page = 2000;
+    setHelpTopic(&outer, [&page] { return page; });
+    QTest::keyClick(field, Qt::Key_F1);
+    page = 2100;
+    QTest::keyClick(field, Qt::Key_F1);
+    setHelpTopic(inner, 9000);
+    QTest::keyClick(field, Qt::Key_F1);
+    ASSERT_EQ(help.requests.size(), 3u);
+    EXPECT_EQ(help.requests[0].context, 2000);
+    EXPECT_EQ(help.requests[1].context, 2100);
+    EXPECT_EQ(help.requests[2].context, 9000);
+    EXPECT_EQ(help.requests[2].set, dlg::HelpSet::AltaPoint);
 }
 
 TEST(HelpViewer, TheProgramsPagesCoverTheCarrierSetupInBothSets) {
