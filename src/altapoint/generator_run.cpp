@@ -314,6 +314,7 @@ private:
     bool walk(std::int32_t stop, std::int64_t& progress);
     void historyRow(const BatchClaim& claim, const std::string& carrierName, const std::string& batch);
     void leftOut(const BatchClaim& claim);
+    void leftOutUnreadable(const BatchClaim& claim, const std::vector<std::string>& values);
     void dropCarrier(int n, const std::string& key);
     void dropFinishedCarriers();
 
@@ -709,9 +710,11 @@ bool Run::claimPass(const std::vector<BatchClaim>& claims, const std::string& ca
                 row->field(5) = countBefore > 0 ? std::to_string(countBefore) : std::string();
         };
         bool written = false;
+        std::vector<std::string> unreadable;
         const bool ok = guard_.step(300, [&] {
             restore();
             out_->beginClaim();
+            fields_->clearUnreadableValues();
             data_.selectClaim(claim);
             if (data_.lineCount() == 0) {
                 out_->discardClaim();
@@ -782,6 +785,11 @@ bool Run::claimPass(const std::vector<BatchClaim>& claims, const std::string& ca
                 if (!level("2400", policy_.lineStop))
                     return;
             }
+            // A value that lost a character would go out with a '?' in its place.
+            if (!fields_->unreadableValues().empty()) {
+                unreadable = fields_->unreadableValues();
+                return;
+            }
             historyRow(claim, carrierName, batch);
             out_->commitClaim();
             history_->add();
@@ -791,10 +799,13 @@ bool Run::claimPass(const std::vector<BatchClaim>& claims, const std::string& ca
             out_->discardClaim();
             return false;
         }
-        if (!ok) {
+        if (!ok || !unreadable.empty()) {
             out_->discardClaim();
             restore();
-            leftOut(claim);
+            if (ok)
+                leftOutUnreadable(claim, unreadable);
+            else
+                leftOut(claim);
         } else if (written) {
             ++carrierClaims_;
             shared_.ClaimsReadyToCheck = true;
@@ -811,6 +822,16 @@ void Run::leftOut(const BatchClaim& claim) {
     const std::string name = trimmed(claim.sbrCode) + "-" + std::to_string(claim.invoice);
     log_->line("Claim left out after an error: " + name);
     p_.prompter.messageBox(LeftOutClaimMessage(name, claim.invoice), "Quillmark", dlg::Buttons::OKOnly,
+                           dlg::Icon::Exclamation);
+}
+
+void Run::leftOutUnreadable(const BatchClaim& claim, const std::vector<std::string>& values) {
+    const std::string name = trimmed(claim.sbrCode) + "-" + std::to_string(claim.invoice);
+    std::string list;
+    for (const std::string& v : values)
+        list += (list.empty() ? "" : ", ") + v;
+    log_->line("Claim left out for a character the claim file cannot hold: " + name + " (" + list + ")");
+    p_.prompter.messageBox(UnreadableClaimMessage(name, claim.invoice, list), "Quillmark", dlg::Buttons::OKOnly,
                            dlg::Icon::Exclamation);
 }
 
@@ -859,6 +880,12 @@ bool BatchNumberHeld(std::int32_t batch, const intake::OutboxList& outbox, const
         if (fs::findCaseBlind(*folder, digits + ".txt"))
             return true;
     return false;
+}
+
+std::string UnreadableClaimMessage(const std::string& claim, std::int32_t invoice, const std::string& values) {
+    return "Claim " + claim + " (invoice " + std::to_string(invoice) + ") was left out of the claim file: " + values +
+           " holds a character that cannot be written to a claim file. Correct it in AltaPoint; the claim stays "
+           "pending and will be offered again the next time claims are selected.";
 }
 
 std::string LeftOutClaimMessage(const std::string& claim, std::int32_t invoice) {
