@@ -179,6 +179,44 @@ TEST_F(AP7Generator, TwoCarriersMakeTheGoldenFilesTablesAndHistory) {
     EXPECT_EQ(view.fields.front(), "700-NM100");
 }
 
+// Letters outside Windows-1252 reach the file folded (a guarantor "Smiťh", an
+// address "Dvořák"); a character with no fold leaves its claim out, named,
+// instead of going out as '?'.
+TEST_F(AP7Generator, EveryLetterReachesTheFileFoldedOrItsClaimIsLeftOut) {
+    connection->execute({"UPDATE patient SET lastname = 'Smi' || chr(357) || 'h', "
+                         "address1 = '1 Dvo' || chr(345) || chr(225) || 'k Rd' WHERE code = 'GUA001'",
+                         {}});
+    connection->execute({"UPDATE patient SET address1 = chr(937) || ' Pine St' WHERE code = 'MUL001'", {}});
+    prompter.reply(dlg::UserReply::OK);
+    prompter.reply(dlg::UserReply::OK);
+    ASSERT_EQ(run(), GeneratorEnd::Completed);
+
+    const std::string mc = readable(testsupport::readBytes(claimFile("MC")));
+    EXPECT_NE(mc.find("NM1*IL*1*SMITH*ROBERT"), std::string::npos) << mc;
+    EXPECT_NE(mc.find("N3*1 DVORAK RD~"), std::string::npos) << mc;
+    for (const char* abbr : {"BS", "MC"}) {
+        const std::string file = testsupport::readBytes(claimFile(abbr));
+        EXPECT_EQ(file.find('?'), std::string::npos) << abbr;
+        EXPECT_EQ(file.find("MULLER"), std::string::npos) << abbr;
+    }
+
+    // Both of MUL001's claims were left out and named; they stay pending.
+    ASSERT_EQ(prompter.calls().size(), 2u);
+    const char* named[] = {"MUL001-1004", "MUL001-1008"};
+    for (std::size_t i = 0; i < 2; ++i) {
+        const std::string& box = prompter.calls()[i].text;
+        EXPECT_NE(box.find(std::string("Claim ") + named[i]), std::string::npos) << box;
+        EXPECT_NE(box.find(":ADDRESS1"), std::string::npos) << box;
+        EXPECT_NE(box.find("cannot be written to a claim file"), std::string::npos) << box;
+    }
+    db::Database data(inst.data());
+    const db::RowSet hx = data.queryAll("SELECT CHARTNO FROM HIST_TMP ORDER BY UCN");
+    std::vector<std::string> charts;
+    for (std::size_t r = 0; r < hx.rows.size(); ++r)
+        charts.push_back(text(hx.at(r, "CHARTNO")));
+    EXPECT_EQ(charts, (std::vector<std::string>{"GUA001-1002", "GUA001-1001", "O'NE01-1005"}));
+}
+
 TEST_F(AP7Generator, ABrokenTemplateRowIsReportedForEveryClaimAndTheRunGoesOn) {
     db::Database(inst.data()).exec("UPDATE ANSIFORM SET TYPE = 'Q' WHERE SEGELEMENT = '5500-06'");
     for (int i = 0; i < 5; ++i)
