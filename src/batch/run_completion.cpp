@@ -385,6 +385,10 @@ void RunCompletion::markEach(bool inUseHandling) {
     APMarkStatements statements;
     db::RowSet rows;
     bool ready = guard_.step(470, [&] {
+        // The run's connection failed when it started: it is opened again
+        // (Retry in the error box tries once more).
+        if (!connection_ && reopen_)
+            connection_ = reopen_();
         const apdb::Dialect dialect = connection_ ? connection_->dialect() : apdb::Dialect::LocalTables;
         statements = MarkStatements(dialect, s.APTableType, s.APPracticePrefix);
         // The whole table, in its stored order.
@@ -444,6 +448,8 @@ bool RunCompletion::executeUpdate(const apdb::Command& command, bool inUseHandli
 }
 
 void RunCompletion::execute(const apdb::Command& command) {
+    if (!connection_ && reopen_)
+        connection_ = reopen_();
     if (!connection_)
         throw apdb::ApdbError(apdb::ErrorKind::Failed, 3704,
                               "Operation is not allowed when the object is closed: there is no AltaPoint connection.");

@@ -37,6 +37,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -109,9 +110,13 @@ std::int32_t HighestRunClaimNumber(const std::filesystem::path& dataFolder);
 class RunCompletion {
 public:
     // `connection` is the run's AltaPoint connection (null outside AltaPoint
-    // mode, or when it could not be opened).
-    RunCompletion(BatchRunPorts& ports, common::ErrorGuard& guard, std::unique_ptr<apdb::Connection> connection)
-        : ports_(ports), guard_(guard), connection_(std::move(connection)) {}
+    // mode, or when it could not be opened). `reopen` (when given) opens it
+    // again: a mark that finds no connection tries it first, so Retry in the
+    // error box reaches a practice server that is back.
+    using Reopen = std::function<std::unique_ptr<apdb::Connection>()>;
+    RunCompletion(BatchRunPorts& ports, common::ErrorGuard& guard, std::unique_ptr<apdb::Connection> connection,
+                  Reopen reopen = {})
+        : ports_(ports), guard_(guard), connection_(std::move(connection)), reopen_(std::move(reopen)) {}
 
     void run();
 
@@ -126,6 +131,7 @@ private:
     BatchRunPorts& ports_;
     common::ErrorGuard& guard_;
     std::unique_ptr<apdb::Connection> connection_;
+    Reopen reopen_;
 };
 
 }  // namespace qm::batch

@@ -270,6 +270,32 @@ TEST_F(Completion, AnInvoiceInUseOffersRetryOrCancelWhenMarkingAlways) {
     EXPECT_EQ(marks(), (std::vector<std::string>{"U 5678", "H 5678 42", "U 17", "H 17 44"}));
 }
 
+// The run's connection could not be opened when the run started: the marks
+// open it again, and Retry in the error box reaches a server that is back.
+TEST_F(Completion, WithoutTheRunsConnectionRetryConnectsAgain) {
+    claim(1, "ACC-5678");
+    claim(2, "ACC-17", " 44");
+    altaPoint();
+    setMarking(1);
+    int opened = 0;
+    RunCompletion::Reopen reopen = [&]() -> std::unique_ptr<apdb::Connection> {
+        if (++opened == 1)
+            throw apdb::ApdbError(apdb::ErrorKind::Failed, -2147467259, "the server is not reachable");
+        return std::make_unique<RecordingConnection>(log);
+    };
+    run.prompter.reply(UserReply::Retry);
+
+    BatchRunPorts ports = run.ports();
+    common::ErrorGuard guard(run.prompter, "tmrGo_Timer");
+    RunCompletion(ports, guard, nullptr, reopen).run();
+
+    ASSERT_EQ(run.prompter.calls().size(), 1u);
+    EXPECT_NE(run.prompter.calls()[0].text.find("the server is not reachable"), std::string::npos)
+        << run.prompter.calls()[0].text;
+    EXPECT_EQ(opened, 2);
+    EXPECT_EQ(marks(), (std::vector<std::string>{"U 5678", "H 5678 42", "U 17", "H 17 44"}));
+}
+
 TEST_F(Completion, AnInvoiceInUseGetsTheErrorBoxWhenTheUserWasAsked) {
     claim(1, "ACC-5678");
     claim(2, "ACC-17", " 44");
