@@ -11,6 +11,7 @@
 
 #include "altapoint/claim_file_name.h"
 #include "altapoint/field_reference.h"
+#include "altapoint/unmarked_claims.h"
 #include "batch/run_completion.h"
 #include "common/carrier_abbr.h"
 #include "common/error_guard.h"
@@ -314,6 +315,7 @@ private:
     bool walk(std::int32_t stop, std::int64_t& progress);
     void historyRow(const BatchClaim& claim, const std::string& carrierName, const std::string& batch);
     void leftOut(const BatchClaim& claim);
+    bool sendAgain(const BatchClaim& claim, const std::vector<UnmarkedClaim>& unmarked);
     void leftOutUnreadable(const BatchClaim& claim, const std::vector<std::string>& values);
     void dropCarrier(int n, const std::string& key);
     void dropFinishedCarriers();
@@ -682,12 +684,21 @@ bool Run::claimPass(const std::vector<BatchClaim>& claims, const std::string& ca
     if (!ok || stopped_ || guard_.aborted())
         return false;
 
+    // Claims that went out before without their billing marks are sent again
+    // only when the user says so.
+    std::vector<UnmarkedClaim> unmarked;
+    guard_.step(250, [&] { unmarked = UnmarkedClaims(dataFolder_); });
+    if (guard_.aborted())
+        return false;
+
     std::optional<std::string> prevProvider;
     std::optional<std::pair<std::string, std::string>> prevSubscriber;
     std::optional<std::string> prevPatient;
     std::int32_t carrierCount = 0;
     carrierClaims_ = 0;
     for (const BatchClaim& claim : claims) {
+        if (!sendAgain(claim, unmarked))
+            continue;
         // A claim is written whole or not at all: its segments are held aside
         // and written when it is complete. Retry takes the claim up afresh
         // from what the claim before it left; Ignore leaves it out.
@@ -816,6 +827,26 @@ bool Run::claimPass(const std::vector<BatchClaim>& claims, const std::string& ca
         p_.prompter.processEvents();
     }
     return true;
+}
+
+// True when the claim is not listed as gone out unmarked, or the user chose
+// to send it again (it then leaves the list).
+bool Run::sendAgain(const BatchClaim& claim, const std::vector<UnmarkedClaim>& unmarked) {
+    const UnmarkedClaim* listed = nullptr;
+    for (const UnmarkedClaim& u : unmarked)
+        if (UnmarkedInvoiceOf(u.chartNo) == claim.invoice)
+            listed = &u;
+    if (!listed)
+        return true;
+    const std::string name = trimmed(claim.sbrCode) + "-" + std::to_string(claim.invoice);
+    const dlg::UserReply reply = p_.prompter.messageBox(UnmarkedClaimQuestion(name, *listed), "Quillmark",
+                                                        dlg::Buttons::YesNo, dlg::Icon::Question);
+    if (reply != dlg::UserReply::Yes) {
+        log_->line("Claim left out: it went out before and was not marked billed: " + name);
+        return false;
+    }
+    log_->line("Claim sent again at the user's word: " + name);
+    return guard_.step(260, [&] { ForgetUnmarkedClaim(dataFolder_, claim.invoice); });
 }
 
 void Run::leftOut(const BatchClaim& claim) {

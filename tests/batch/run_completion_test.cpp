@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "altapoint/unmarked_claims.h"
 #include "batch/batch_driver.h"
 #include "batch/run_fakes.h"
 #include "common/tables/run_tables.h"
@@ -255,11 +256,12 @@ TEST_F(Completion, AnInvoiceInUseOffersRetryOrCancelWhenMarkingAlways) {
             throw apdb::ApdbError(apdb::ErrorKind::RecordInUse, apdb::kRecordInUseNumber, "in use");
     });
     setMarking(1);
-    run.prompter.reply(UserReply::Retry).reply(UserReply::Cancel);
+    run.prompter.reply(UserReply::Retry).reply(UserReply::Cancel).reply(UserReply::OK);
 
     complete(std::move(connection));
 
-    ASSERT_EQ(run.prompter.calls().size(), 2u);
+    ASSERT_EQ(run.prompter.calls().size(), 3u);
+    EXPECT_EQ(run.prompter.calls()[2].text, UnmarkedClaimsText("\r\nACC-91 (batch 42)"));
     const auto& box = run.prompter.calls()[0];
     EXPECT_EQ(box.title, "Error");
     EXPECT_EQ(box.text, InvoiceInUseText());
@@ -303,15 +305,20 @@ TEST_F(Completion, AnInvoiceInUseGetsTheErrorBoxWhenTheUserWasAsked) {
         if (c.text.rfind("UPDATE", 0) == 0 && std::get<std::int64_t>(c.params.at(0)) == 5678)
             throw apdb::ApdbError(apdb::ErrorKind::RecordInUse, apdb::kRecordInUseNumber, "in use");
     });
-    run.prompter.reply(UserReply::Yes).reply(UserReply::Ignore);
+    run.prompter.reply(UserReply::Yes).reply(UserReply::Ignore).reply(UserReply::OK);
 
     complete(std::move(connection));
 
-    ASSERT_EQ(run.prompter.calls().size(), 2u);
+    ASSERT_EQ(run.prompter.calls().size(), 3u);
     EXPECT_EQ(run.prompter.calls()[1].buttons, dlg::Buttons::AbortRetryIgnore);
     EXPECT_NE(run.prompter.calls()[1].text.find("Error -2147217900: in use\r\nin tmrGo_Timer"), std::string::npos);
-    // Ignore: the invoice in use is not marked, and gets no history row.
+    // Ignore: the invoice in use is not marked, and gets no history row; it
+    // is named and listed.
     EXPECT_EQ(marks(), (std::vector<std::string>{"U 17", "H 17 44"}));
+    EXPECT_EQ(run.prompter.calls()[2].text, UnmarkedClaimsText("\r\nACC-5678 (batch 42)"));
+    const auto listed = altapoint::UnmarkedClaims(run.data);
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].chartNo, "ACC-5678");
 }
 
 TEST_F(Completion, AnInvoiceOrBatchThatIsNoNumberGetsTheErrorBoxAndIsNotMarked) {
@@ -321,12 +328,15 @@ TEST_F(Completion, AnInvoiceOrBatchThatIsNoNumberGetsTheErrorBoxAndIsNotMarked) 
     claim(4, "ACC-79", " 44");
     auto connection = altaPoint();
     setMarking(1);
-    run.prompter.reply(UserReply::Ignore).reply(UserReply::Ignore).reply(UserReply::Ignore);
+    run.prompter.reply(UserReply::Ignore).reply(UserReply::Ignore).reply(UserReply::Ignore).reply(UserReply::OK);
 
     complete(std::move(connection));
 
-    ASSERT_EQ(run.prompter.calls().size(), 3u);
-    for (const auto& box : run.prompter.calls()) EXPECT_EQ(box.text.rfind("Error 13: Type mismatch", 0), 0u) << box.text;
+    ASSERT_EQ(run.prompter.calls().size(), 4u);
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(run.prompter.calls()[i].text.rfind("Error 13: Type mismatch", 0), 0u) << run.prompter.calls()[i].text;
+    // The claims whose marks were not both made are named (ACC-12A has no invoice to name).
+    EXPECT_EQ(run.prompter.calls()[3].text, UnmarkedClaimsText("\r\nACC-77 (batch )\r\nACC-78 (batch x1)"));
     EXPECT_EQ(marks(), (std::vector<std::string>{"U 77", "U 78", "U 79", "H 79 44"}));
     EXPECT_EQ(run.db().queryAll("SELECT CHARTNO FROM HISTORY").rows.size(), 4u);
 }
