@@ -315,6 +315,7 @@ private:
     bool walk(std::int32_t stop, std::int64_t& progress);
     void historyRow(const BatchClaim& claim, const std::string& carrierName, const std::string& batch);
     void leftOut(const BatchClaim& claim);
+    void nameLeftOut();
     bool sendAgain(const BatchClaim& claim, const std::vector<UnmarkedClaim>& unmarked);
     void leftOutUnreadable(const BatchClaim& claim, const std::vector<std::string>& values);
     void dropCarrier(int n, const std::string& key);
@@ -350,6 +351,7 @@ private:
         std::filesystem::path workTable, claimFile;
     };
     std::vector<Finished> finished_;
+    std::vector<std::pair<std::string, std::int32_t>> leftOut_;  // claim name, invoice
 };
 
 // A file the run must delete: on failure the box offers Abort, Retry and
@@ -428,6 +430,7 @@ GeneratorEnd Run::run() {
             return GeneratorEnd::Stopped;
         }
     }
+    nameLeftOut();
     guard_.step(900, [&] {
         if (history_)
             history_->flush();
@@ -849,11 +852,28 @@ bool Run::sendAgain(const BatchClaim& claim, const std::vector<UnmarkedClaim>& u
     return guard_.step(260, [&] { ForgetUnmarkedClaim(dataFolder_, claim.invoice); });
 }
 
+// The error box was the claim's own box: the claims left out are named
+// together when the run ends.
 void Run::leftOut(const BatchClaim& claim) {
     const std::string name = trimmed(claim.sbrCode) + "-" + std::to_string(claim.invoice);
     log_->line("Claim left out after an error: " + name);
-    p_.prompter.messageBox(LeftOutClaimMessage(name, claim.invoice), "Quillmark", dlg::Buttons::OKOnly,
-                           dlg::Icon::Exclamation);
+    leftOut_.emplace_back(name, claim.invoice);
+}
+
+void Run::nameLeftOut() {
+    if (leftOut_.empty())
+        return;
+    std::string text;
+    if (leftOut_.size() == 1) {
+        text = LeftOutClaimMessage(leftOut_.front().first, leftOut_.front().second);
+    } else {
+        text = "These claims were left out of the claim file after an error:";
+        for (const auto& [name, invoice] : leftOut_)
+            text += "\r\n" + name + " (invoice " + std::to_string(invoice) + ")";
+        text += "\r\nThey stay pending in AltaPoint and will be offered again the next time claims are selected.";
+    }
+    leftOut_.clear();
+    p_.prompter.messageBox(text, "Quillmark", dlg::Buttons::OKOnly, dlg::Icon::Exclamation);
 }
 
 void Run::leftOutUnreadable(const BatchClaim& claim, const std::vector<std::string>& values) {
