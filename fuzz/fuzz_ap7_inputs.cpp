@@ -11,6 +11,7 @@
 #include "altapoint/ap7/network_enum.h"
 #include "altapoint/ap7/range_fields.h"
 #include "altapoint/ap7/server_settings.h"
+#include "common/x12_text.h"
 #include "platform/apdb/pg_connection.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -42,12 +43,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
     }
     case 4: {
-        // Read back whole unless something was lost; the program's own text
-        // always goes and comes back unchanged.
-        bool lost = false;
-        const std::string read = qm::apdb::cp1252FromUtf8(text, &lost);
-        if (!lost && qm::apdb::utf8FromCp1252(read) != text)
+        // Read back whole unless something was lost or folded; the program's
+        // own text always goes and comes back unchanged.
+        bool lost = false, folded = false;
+        const std::string read = qm::apdb::cp1252FromUtf8(text, &lost, &folded);
+        if (!lost && !folded && qm::apdb::utf8FromCp1252(read) != text)
             std::abort();
+        // The X12 form of any text is printable ASCII alone.
+        for (const char c : qm::common::toX12CharsetFromUtf8(text))
+            if (c < 0x20 || c > 0x7E)
+                std::abort();
         bool lostOwn = false;
         if (qm::apdb::cp1252FromUtf8(qm::apdb::utf8FromCp1252(text), &lostOwn) != text || lostOwn)
             std::abort();

@@ -1,5 +1,7 @@
 #include "altapoint/claim_records.h"
 
+#include <algorithm>
+
 #include <strings.h>
 
 namespace qm::altapoint {
@@ -28,6 +30,13 @@ bool RecordRow::isDate(std::string_view column) const {
         return false;
     const int i = layout->indexOf(column);
     return i >= 0 && static_cast<std::size_t>(i) < layout->isDate.size() && layout->isDate[static_cast<std::size_t>(i)];
+}
+
+bool RecordRow::isUnreadable(std::string_view column) const {
+    if (unreadable.empty() || !layout)
+        return false;
+    const int i = layout->indexOf(column);
+    return i >= 0 && std::find(unreadable.begin(), unreadable.end(), i) != unreadable.end();
 }
 
 std::string RecordRow::text(std::string_view column) const {

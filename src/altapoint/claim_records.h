@@ -28,10 +28,14 @@ struct RecordLayout {
 struct RecordRow {
     std::shared_ptr<const RecordLayout> layout;
     std::vector<db::Value> values;
+    // The columns whose text held a character with no Windows-1252 form (it
+    // reads as '?'): such a value never reaches a claim file.
+    std::vector<int> unreadable;
 
     // nullptr when the layout has no such column.
     const db::Value* find(std::string_view column) const;
     bool isDate(std::string_view column) const;
+    bool isUnreadable(std::string_view column) const;
     // The column as text; "" for null or a missing column.
     std::string text(std::string_view column) const;
 };

@@ -3,8 +3,10 @@
 #include "common/date_time.h"
 #include "common/routines.h"
 #include "common/vbformat.h"
+#include "common/x12_text.h"
 #include "platform/fs/fs.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace qm::altapoint {
@@ -72,13 +74,16 @@ bool isRecordAlias(const std::string& alias) {
 
 }  // namespace
 
-std::string ApplyFieldFormat(const std::string& text, std::string_view format) {
+std::string ApplyFieldFormat(const std::string& value, std::string_view format) {
     if (format == "D8" || format == "D6") {
-        const auto date = common::ParseDate(text);
+        const auto date = common::ParseDate(value);
         if (!date)
-            return text;  // not a date: the text as it is
+            return value;  // not a date: the text as it is
         return common::FormatDate(*date, format == "D8" ? "yyyymmdd" : "yymmdd");
     }
+    // The character formats keep letters and digits of the X12 set: accented
+    // letters are folded first ("MÉDICAL" keeps its E), not blanked or dropped.
+    const std::string text = format.size() == 2 && format[0] == '%' ? common::toX12Charset(value) : value;
     if (format == "%A")
         return blankOut(text, [](char c) { return isLetter(c) || c == ' '; });
     if (format == "%B")
@@ -146,6 +151,11 @@ std::optional<std::string> FieldResolver::columnText(const RecordRow& row, const
     }
     if (dbf::isNull(*v))
         return std::nullopt;
+    if (row.isUnreadable(field)) {
+        const std::string name = common::UCase(alias) + ":" + common::UCase(field);
+        if (std::find(unreadable_.begin(), unreadable_.end(), name) == unreadable_.end())
+            unreadable_.push_back(name);
+    }
     return valueText(*v, row.isDate(field));
 }
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "altapoint/claim_records.h"
 #include "altapoint/generator_policy.h"
@@ -31,7 +32,9 @@ public:
 };
 
 // "D8", "D6", "%A", "%B", "%C", "%E", "%F", "%G"; any other code (case and
-// blanks count) leaves the text unchanged.
+// blanks count) leaves the text unchanged. The % codes work on the text in
+// the X12 character set (common::toX12Charset): an accented letter counts as
+// its base letter.
 std::string ApplyFieldFormat(const std::string& text, std::string_view format);
 
 class FieldResolver {
@@ -51,6 +54,11 @@ public:
     // gives "".
     std::string value(std::string_view fieldInfo, std::string_view format);
 
+    // The references read since the last clear whose text held a character
+    // the claim file has no form for ("PATIENT:LNAME"), each once in order.
+    const std::vector<std::string>& unreadableValues() const { return unreadable_; }
+    void clearUnreadableValues() { unreadable_.clear(); }
+
 private:
     struct MissingColumn {};
     std::string part(std::string_view text, std::string_view format);
@@ -63,6 +71,7 @@ private:
     TemplateErrorLog& errors_;
     TemplateRowContext row_;
     GeneratorPolicy policy_;
+    std::vector<std::string> unreadable_;
 };
 
 }  // namespace qm::altapoint

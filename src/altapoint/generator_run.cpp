@@ -11,6 +11,7 @@
 
 #include "altapoint/claim_file_name.h"
 #include "altapoint/field_reference.h"
+#include "altapoint/unmarked_claims.h"
 #include "batch/run_completion.h"
 #include "common/carrier_abbr.h"
 #include "common/error_guard.h"
@@ -314,6 +315,9 @@ private:
     bool walk(std::int32_t stop, std::int64_t& progress);
     void historyRow(const BatchClaim& claim, const std::string& carrierName, const std::string& batch);
     void leftOut(const BatchClaim& claim);
+    void nameLeftOut();
+    bool sendAgain(const BatchClaim& claim, const std::vector<UnmarkedClaim>& unmarked);
+    void leftOutUnreadable(const BatchClaim& claim, const std::vector<std::string>& values);
     void dropCarrier(int n, const std::string& key);
     void dropFinishedCarriers();
 
@@ -347,6 +351,7 @@ private:
         std::filesystem::path workTable, claimFile;
     };
     std::vector<Finished> finished_;
+    std::vector<std::pair<std::string, std::int32_t>> leftOut_;  // claim name, invoice
 };
 
 // A file the run must delete: on failure the box offers Abort, Retry and
@@ -425,6 +430,7 @@ GeneratorEnd Run::run() {
             return GeneratorEnd::Stopped;
         }
     }
+    nameLeftOut();
     guard_.step(900, [&] {
         if (history_)
             history_->flush();
@@ -681,12 +687,21 @@ bool Run::claimPass(const std::vector<BatchClaim>& claims, const std::string& ca
     if (!ok || stopped_ || guard_.aborted())
         return false;
 
+    // Claims that went out before without their billing marks are sent again
+    // only when the user says so.
+    std::vector<UnmarkedClaim> unmarked;
+    guard_.step(250, [&] { unmarked = UnmarkedClaims(dataFolder_); });
+    if (guard_.aborted())
+        return false;
+
     std::optional<std::string> prevProvider;
     std::optional<std::pair<std::string, std::string>> prevSubscriber;
     std::optional<std::string> prevPatient;
     std::int32_t carrierCount = 0;
     carrierClaims_ = 0;
     for (const BatchClaim& claim : claims) {
+        if (!sendAgain(claim, unmarked))
+            continue;
         // A claim is written whole or not at all: its segments are held aside
         // and written when it is complete. Retry takes the claim up afresh
         // from what the claim before it left; Ignore leaves it out.
@@ -709,9 +724,11 @@ bool Run::claimPass(const std::vector<BatchClaim>& claims, const std::string& ca
                 row->field(5) = countBefore > 0 ? std::to_string(countBefore) : std::string();
         };
         bool written = false;
+        std::vector<std::string> unreadable;
         const bool ok = guard_.step(300, [&] {
             restore();
             out_->beginClaim();
+            fields_->clearUnreadableValues();
             data_.selectClaim(claim);
             if (data_.lineCount() == 0) {
                 out_->discardClaim();
@@ -782,6 +799,11 @@ bool Run::claimPass(const std::vector<BatchClaim>& claims, const std::string& ca
                 if (!level("2400", policy_.lineStop))
                     return;
             }
+            // A value that lost a character would go out with a '?' in its place.
+            if (!fields_->unreadableValues().empty()) {
+                unreadable = fields_->unreadableValues();
+                return;
+            }
             historyRow(claim, carrierName, batch);
             out_->commitClaim();
             history_->add();
@@ -791,10 +813,13 @@ bool Run::claimPass(const std::vector<BatchClaim>& claims, const std::string& ca
             out_->discardClaim();
             return false;
         }
-        if (!ok) {
+        if (!ok || !unreadable.empty()) {
             out_->discardClaim();
             restore();
-            leftOut(claim);
+            if (ok)
+                leftOutUnreadable(claim, unreadable);
+            else
+                leftOut(claim);
         } else if (written) {
             ++carrierClaims_;
             shared_.ClaimsReadyToCheck = true;
@@ -807,10 +832,57 @@ bool Run::claimPass(const std::vector<BatchClaim>& claims, const std::string& ca
     return true;
 }
 
+// True when the claim is not listed as gone out unmarked, or the user chose
+// to send it again (it then leaves the list).
+bool Run::sendAgain(const BatchClaim& claim, const std::vector<UnmarkedClaim>& unmarked) {
+    const UnmarkedClaim* listed = nullptr;
+    for (const UnmarkedClaim& u : unmarked)
+        if (UnmarkedInvoiceOf(u.chartNo) == claim.invoice)
+            listed = &u;
+    if (!listed)
+        return true;
+    const std::string name = trimmed(claim.sbrCode) + "-" + std::to_string(claim.invoice);
+    const dlg::UserReply reply = p_.prompter.messageBox(UnmarkedClaimQuestion(name, *listed), "Quillmark",
+                                                        dlg::Buttons::YesNo, dlg::Icon::Question);
+    if (reply != dlg::UserReply::Yes) {
+        log_->line("Claim left out: it went out before and was not marked billed: " + name);
+        return false;
+    }
+    log_->line("Claim sent again at the user's word: " + name);
+    return guard_.step(260, [&] { ForgetUnmarkedClaim(dataFolder_, claim.invoice); });
+}
+
+// The error box was the claim's own box: the claims left out are named
+// together when the run ends.
 void Run::leftOut(const BatchClaim& claim) {
     const std::string name = trimmed(claim.sbrCode) + "-" + std::to_string(claim.invoice);
     log_->line("Claim left out after an error: " + name);
-    p_.prompter.messageBox(LeftOutClaimMessage(name, claim.invoice), "Quillmark", dlg::Buttons::OKOnly,
+    leftOut_.emplace_back(name, claim.invoice);
+}
+
+void Run::nameLeftOut() {
+    if (leftOut_.empty())
+        return;
+    std::string text;
+    if (leftOut_.size() == 1) {
+        text = LeftOutClaimMessage(leftOut_.front().first, leftOut_.front().second);
+    } else {
+        text = "These claims were left out of the claim file after an error:";
+        for (const auto& [name, invoice] : leftOut_)
+            text += "\r\n" + name + " (invoice " + std::to_string(invoice) + ")";
+        text += "\r\nThey stay pending in AltaPoint and will be offered again the next time claims are selected.";
+    }
+    leftOut_.clear();
+    p_.prompter.messageBox(text, "Quillmark", dlg::Buttons::OKOnly, dlg::Icon::Exclamation);
+}
+
+void Run::leftOutUnreadable(const BatchClaim& claim, const std::vector<std::string>& values) {
+    const std::string name = trimmed(claim.sbrCode) + "-" + std::to_string(claim.invoice);
+    std::string list;
+    for (const std::string& v : values)
+        list += (list.empty() ? "" : ", ") + v;
+    log_->line("Claim left out for a character the claim file cannot hold: " + name + " (" + list + ")");
+    p_.prompter.messageBox(UnreadableClaimMessage(name, claim.invoice, list), "Quillmark", dlg::Buttons::OKOnly,
                            dlg::Icon::Exclamation);
 }
 
@@ -859,6 +931,12 @@ bool BatchNumberHeld(std::int32_t batch, const intake::OutboxList& outbox, const
         if (fs::findCaseBlind(*folder, digits + ".txt"))
             return true;
     return false;
+}
+
+std::string UnreadableClaimMessage(const std::string& claim, std::int32_t invoice, const std::string& values) {
+    return "Claim " + claim + " (invoice " + std::to_string(invoice) + ") was left out of the claim file: " + values +
+           " holds a character that cannot be written to a claim file. Correct it in AltaPoint; the claim stays "
+           "pending and will be offered again the next time claims are selected.";
 }
 
 std::string LeftOutClaimMessage(const std::string& claim, std::int32_t invoice) {

@@ -78,6 +78,11 @@ bool BatchNumberHeld(std::int32_t batch, const intake::OutboxList& outbox, const
 // The message for a claim left out after an error (Ignore in the error box).
 std::string LeftOutClaimMessage(const std::string& claim, std::int32_t invoice);
 
+// The message for a claim left out because a value it would carry (`values`,
+// "PATIENT:LNAME, GUARANTOR1:ADDRESS1") held a character with no form in the
+// claim file.
+std::string UnreadableClaimMessage(const std::string& claim, std::int32_t invoice, const std::string& values);
+
 // The message for a kept claim that has no service line to bill.
 std::string NoQualifyingLineMessage(std::int32_t invoice);
 

@@ -78,7 +78,7 @@ RunEnd BatchDriver::tmrGo_Timer() {
             break;
     }
 
-    RunCompletion completion(ports_, guard, std::move(connection));
+    RunCompletion completion(ports_, guard, std::move(connection), [this] { return openRunConnection(); });
     completion.run();
     return guard.aborted() ? RunEnd::Aborted : RunEnd::Completed;
 }

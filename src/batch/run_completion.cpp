@@ -6,7 +6,10 @@
 #include <limits>
 #include <set>
 
+#include "altapoint/unmarked_claims.h"
 #include "batch/batch_driver.h"
+#include "common/date_time.h"
+#include "common/vbformat.h"
 #include "common/registry_routines.h"
 #include "common/table_prefix.h"
 #include "common/tables/history_tables.h"
@@ -51,6 +54,12 @@ std::optional<std::int64_t> digitsValue(std::string_view text) {
 bool tableThere(const fsys::path& folder, std::string_view table) {
     return db::Database(folder).tableExists(table);
 }
+
+std::string textOf(const db::Value& v) {
+    return std::holds_alternative<std::string>(v) ? std::get<std::string>(v) : std::string();
+}
+
+std::string todayText() { return common::FormatDate(common::DateTime::now(), "yyyymmdd"); }
 
 }  // namespace
 
@@ -267,7 +276,16 @@ void AppendRunClaimsToHistory(const fsys::path& data, std::string_view where) {
 void SettleLeftOverRunClaims(const fsys::path& data) {
     if (!tableThere(data, kRunClaims))
         return;
-    AppendRunClaimsToHistory(data, "Coalesce(HIST_TMP.EXCLUDED, 0) = 0 AND Trim(Coalesce(HIST_TMP.ELEXFXD, '')) <> ''");
+    constexpr const char* kWentOut = "Coalesce(HIST_TMP.EXCLUDED, 0) = 0 AND Trim(Coalesce(HIST_TMP.ELEXFXD, '')) <> ''";
+    // Their run ended before its marks: they went out but may not be marked
+    // billed, and the claim generator asks before sending them again.
+    const db::RowSet wentOut =
+        db::Database(data).queryAll(std::string("SELECT CHARTNO, BATCH FROM HIST_TMP WHERE ") + kWentOut);
+    std::vector<altapoint::UnmarkedClaim> unmarked;
+    for (std::size_t r = 0; r < wentOut.rows.size(); ++r)
+        unmarked.push_back({textOf(wentOut.at(r, "CHARTNO")), textOf(wentOut.at(r, "BATCH")), todayText()});
+    altapoint::ListUnmarkedClaims(data, unmarked);
+    AppendRunClaimsToHistory(data, kWentOut);
     db::Database(data).dropTable(kRunClaims);
 }
 
@@ -381,21 +399,33 @@ void RunCompletion::markInvoices() {
 }
 
 void RunCompletion::markEach(bool inUseHandling) {
+    db::RowSet rows;
+    // The invoice and batch pairs marked and recorded.
+    std::set<std::pair<std::int32_t, std::string>> done;
+    markRows(inUseHandling, rows, done);
+    // Whatever ended the marks, a claim that went out unmarked is listed and
+    // named: it is never offered again without a word.
+    listUnmarked(rows, done);
+}
+
+void RunCompletion::markRows(bool inUseHandling, db::RowSet& rows,
+                             std::set<std::pair<std::int32_t, std::string>>& done) {
     const common::SharedValues& s = ports_.shared;
     APMarkStatements statements;
-    db::RowSet rows;
     bool ready = guard_.step(470, [&] {
-        const apdb::Dialect dialect = connection_ ? connection_->dialect() : apdb::Dialect::LocalTables;
-        statements = MarkStatements(dialect, s.APTableType, s.APPracticePrefix);
         // The whole table, in its stored order.
         rows = db::Database(fsys::path(s.DataFolder))
                    .queryAll("SELECT CHARTNO, BATCH FROM HIST_TMP WHERE Trim(Coalesce(ELEXFXD, '')) <> ''");
+        // The run's connection failed when it started: it is opened again
+        // (Retry in the error box tries once more).
+        if (!connection_ && reopen_)
+            connection_ = reopen_();
+        const apdb::Dialect dialect = connection_ ? connection_->dialect() : apdb::Dialect::LocalTables;
+        statements = MarkStatements(dialect, s.APTableType, s.APPracticePrefix);
     });
     if (!ready)
         return;
 
-    // The invoice and batch pairs marked and recorded so far.
-    std::set<std::pair<std::int32_t, std::string>> done;
     for (std::size_t r = 0; r < rows.rows.size(); ++r) {
         const auto textAt = [&](const char* column) {
             const auto& v = rows.at(r, column);
@@ -427,6 +457,41 @@ void RunCompletion::markEach(bool inUseHandling) {
     }
 }
 
+void RunCompletion::listUnmarked(const db::RowSet& rows,
+                                 const std::set<std::pair<std::int32_t, std::string>>& done) {
+    std::vector<altapoint::UnmarkedClaim> unmarked;
+    std::string names;
+    for (std::size_t r = 0; r < rows.rows.size(); ++r) {
+        const std::string chartNo = textOf(rows.at(r, "CHARTNO")), batch = textOf(rows.at(r, "BATCH"));
+        const auto invoice = altapoint::UnmarkedInvoiceOf(chartNo);
+        if (!invoice || done.count({*invoice, std::string(trimBlanks(batch))}))
+            continue;
+        bool listed = false;
+        for (const auto& u : unmarked)
+            listed = listed || altapoint::UnmarkedInvoiceOf(u.chartNo) == invoice;
+        if (listed)
+            continue;
+        unmarked.push_back({chartNo, batch, todayText()});
+        names += "\r\n" + std::string(trimBlanks(chartNo)) + " (batch " + std::string(trimBlanks(batch)) + ")";
+    }
+    if (unmarked.empty())
+        return;
+    std::string failure;
+    try {
+        altapoint::ListUnmarkedClaims(fsys::path(ports_.shared.DataFolder), unmarked);
+    } catch (const std::exception& e) {
+        failure = std::string("\r\n\r\n") + e.what();
+    }
+    ports_.prompter.messageBox(UnmarkedClaimsText(names) + failure, std::string(kProductName), dlg::Buttons::OKOnly,
+                               dlg::Icon::Exclamation);
+}
+
+std::string UnmarkedClaimsText(const std::string& names) {
+    return "These claims went out, but their invoices were not marked billed in AltaPoint:" + names +
+           "\r\n\r\nMark them billed in AltaPoint. Until then the claim generator asks before it sends any of "
+           "them again.";
+}
+
 bool RunCompletion::executeUpdate(const apdb::Command& command, bool inUseHandling) {
     for (;;) {
         try {
@@ -444,6 +509,8 @@ bool RunCompletion::executeUpdate(const apdb::Command& command, bool inUseHandli
 }
 
 void RunCompletion::execute(const apdb::Command& command) {
+    if (!connection_ && reopen_)
+        connection_ = reopen_();
     if (!connection_)
         throw apdb::ApdbError(apdb::ErrorKind::Failed, 3704,
                               "Operation is not allowed when the object is closed: there is no AltaPoint connection.");

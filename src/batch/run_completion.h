@@ -37,8 +37,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -95,7 +97,8 @@ void AppendRunClaimsToHistory(const std::filesystem::path& dataFolder, std::stri
 // aborted, the program ended in it, or its history append failed) is
 // settled before anything adds to it, so that a new run starts a claim table
 // of its own: the claims that went out in a finished file (ELEXFXD stamped,
-// not excluded) are appended to HISTORY; the others were never sent and come
+// not excluded) are appended to HISTORY and listed as not marked billed
+// (altapoint/unmarked_claims.h); the others were never sent and come
 // back with their claim file, so they are dropped; then the file is deleted.
 // Nothing happens when there is no such file. Throws when the append or the
 // deletion fails; the file then stays. The batch driver settles before a run
@@ -106,26 +109,41 @@ void SettleLeftOverRunClaims(const std::filesystem::path& dataFolder);
 // The highest claim number in HIST_TMP; 0 when it is missing or empty.
 std::int32_t HighestRunClaimNumber(const std::filesystem::path& dataFolder);
 
+// The box naming the claims that went out without their billing marks
+// (`names`: one "\r\n<CHARTNO> (batch <n>)" each).
+std::string UnmarkedClaimsText(const std::string& names);
+
 class RunCompletion {
 public:
     // `connection` is the run's AltaPoint connection (null outside AltaPoint
-    // mode, or when it could not be opened).
-    RunCompletion(BatchRunPorts& ports, common::ErrorGuard& guard, std::unique_ptr<apdb::Connection> connection)
-        : ports_(ports), guard_(guard), connection_(std::move(connection)) {}
+    // mode, or when it could not be opened). `reopen` (when given) opens it
+    // again: a mark that finds no connection tries it first, so Retry in the
+    // error box reaches a practice server that is back.
+    using Reopen = std::function<std::unique_ptr<apdb::Connection>()>;
+    RunCompletion(BatchRunPorts& ports, common::ErrorGuard& guard, std::unique_ptr<apdb::Connection> connection,
+                  Reopen reopen = {})
+        : ports_(ports), guard_(guard), connection_(std::move(connection)), reopen_(std::move(reopen)) {}
 
     void run();
 
 private:
     void markInvoices();
     void markEach(bool inUseHandling);
+    // Marks the invoices of HIST_TMP's finished claims (read into `rows`);
+    // `done` receives each invoice and batch marked and recorded.
+    void markRows(bool inUseHandling, db::RowSet& rows, std::set<std::pair<std::int32_t, std::string>>& done);
     // Runs the billing update; false when the user chose Cancel in the in-use box.
     bool executeUpdate(const apdb::Command& command, bool inUseHandling);
+    // Lists the claims of `rows` whose invoice and batch are not in `done`
+    // (altapoint/unmarked_claims.h) and names them in one box.
+    void listUnmarked(const db::RowSet& rows, const std::set<std::pair<std::int32_t, std::string>>& done);
     void execute(const apdb::Command& command);
     void appendToHistory();
 
     BatchRunPorts& ports_;
     common::ErrorGuard& guard_;
     std::unique_ptr<apdb::Connection> connection_;
+    Reopen reopen_;
 };
 
 }  // namespace qm::batch

@@ -1,6 +1,8 @@
 #include "common/x12_text.h"
 
 #include <array>
+#include <optional>
+#include <string>
 
 namespace qm::common {
 namespace {
@@ -40,7 +42,118 @@ const std::array<const char*, 128>& upperHalf() {
     return table;
 }
 
+// The base letters of U+0100 to U+017F in order; the four ligatures are
+// told apart below.
+constexpr std::string_view kExtendedA =
+    "AaAaAaCcCcCcCcDd" "DdEeEeEeEeEeGgGg" "GgGgHhHhIiIiIiIi" "IiIiJjKkkLlLlLlL"
+    "lLlNnNnNnnNnOoOo" "OoOoRrRrRrSsSsSs" "SsTtTtTtUuUuUuUu" "UuUuWwYyYZzZzZzs";
+static_assert(kExtendedA.size() == 0x80);
+
+// kExtendedA's letters, each as a text of its own.
+const char* extendedALetter(char32_t c) {
+    static const std::array<std::array<char, 2>, 0x80> texts = [] {
+        std::array<std::array<char, 2>, 0x80> t{};
+        for (std::size_t i = 0; i < t.size(); ++i) t[i] = {kExtendedA[i], '\0'};
+        return t;
+    }();
+    return texts[c - 0x0100].data();
+}
+
+// Punctuation of Windows-1252's row 0x80 to 0x9F, by code point.
+const char* punctuationFold(char32_t c) {
+    switch (c) {
+    case 0x201A: case 0x2018: case 0x2019: case 0x2039: case 0x203A: return "'";
+    case 0x201E: case 0x201C: case 0x201D: return "\"";
+    case 0x2026: return "...";
+    case 0x2013: case 0x2014: return "-";
+    default: return nullptr;
+    }
+}
+
+// The next code point of well-formed UTF-8 at `i` (moving `i` on), or
+// nullopt for a malformed sequence (moving `i` one byte on).
+std::optional<char32_t> nextCodePoint(std::string_view text, std::size_t& i) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    const int length = b < 0x80 ? 1 : b >= 0xF8 ? 0 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 0;
+    if (length == 0 || i + static_cast<std::size_t>(length) > text.size()) {
+        ++i;
+        return std::nullopt;
+    }
+    char32_t c = length == 1 ? b : b & (0x7F >> length);
+    for (int k = 1; k < length; ++k) {
+        const auto next = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
+        if ((next & 0xC0) != 0x80) {
+            ++i;
+            return std::nullopt;
+        }
+        c = (c << 6) | (next & 0x3F);
+    }
+    // The shortest form only (an overlong one could hide a separator).
+    static constexpr char32_t kLeast[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (c < kLeast[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+        ++i;
+        return std::nullopt;
+    }
+    i += static_cast<std::size_t>(length);
+    return c;
+}
+
+// Appends the folded form of one character; false when it has none.
+bool appendFolded(std::string& out, char32_t c) {
+    if (c >= 0x20 && c < 0x7F) {
+        out += static_cast<char>(c);
+    } else if (c == '\r' || c == '\n' || c == '\t') {
+        out += ' ';
+    } else if (c >= 0xA0 && c <= 0xFF) {
+        const char* text = upperHalf()[c - 0x80];
+        if (c == 0xDF && !out.empty() && out.back() >= 'A' && out.back() <= 'Z') text = "SS";
+        if (*text == '\0') return false;
+        out += text;
+    } else if (const char* text = latinLetterFold(c)) {
+        out += text;
+    } else if (const char* mark = punctuationFold(c)) {
+        out += mark;
+    } else {
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+const char* latinLetterFold(char32_t c) {
+    switch (c) {
+    case 0x0132: return "IJ";
+    case 0x0133: return "ij";
+    case 0x0152: return "OE";
+    case 0x0153: return "oe";
+    case 0x0218: return "S";  // Romanian comma letters
+    case 0x0219: return "s";
+    case 0x021A: return "T";
+    case 0x021B: return "t";
+    default: break;
+    }
+    if (c >= 0x0100 && c <= 0x017F) return extendedALetter(c);
+    if (c >= 0xC0 && c <= 0xFF && c != 0xD7 && c != 0xF7) {
+        const char* text = upperHalf()[c - 0x80];
+        return *text ? text : nullptr;
+    }
+    return nullptr;
+}
+
+std::string toX12CharsetFromUtf8(std::string_view utf8, bool* lost) {
+    std::string out;
+    out.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size();) {
+        const std::optional<char32_t> c = nextCodePoint(utf8, i);
+        // Control characters other than line breaks and tabs go unmarked, as
+        // from Windows-1252 text.
+        if (c && *c != '\r' && *c != '\n' && *c != '\t' && (*c < 0x20 || *c == 0x7F || (*c >= 0x80 && *c < 0xA0)))
+            continue;
+        if ((!c || !appendFolded(out, *c)) && lost) *lost = true;
+    }
+    return out;
+}
 
 std::string toX12Charset(std::string_view cp1252) {
     std::string out;

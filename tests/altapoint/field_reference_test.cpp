@@ -122,7 +122,12 @@ TEST(FieldFormats, FiltersKeepOrBlankCharactersWithoutTrimming) {
     EXPECT_EQ(ApplyFieldFormat("(555) 123-4567", "%E"), "5551234567");
     EXPECT_EQ(ApplyFieldFormat("A-1 B", "%G"), "A1B");
     EXPECT_EQ(ApplyFieldFormat("A-1 B", "%F"), "A 1 B");
-    EXPECT_EQ(ApplyFieldFormat("ÉCOLE", "%B"), "COLE");
+    // Accented letters (Windows-1252 text) are folded before the filter keeps letters.
+    EXPECT_EQ(ApplyFieldFormat("\xC9" "COLE", "%B"), "ECOLE");
+    EXPECT_EQ(ApplyFieldFormat("HARBOR BAY M\xC9" "DICAL GROUP", "%A"), "HARBOR BAY MEDICAL GROUP");
+    EXPECT_EQ(ApplyFieldFormat("PRAXIS M\xDCLLER", "%A"), "PRAXIS MULLER");
+    EXPECT_EQ(ApplyFieldFormat("STRA\xDF" "E 5", "%G"), "STRASSE5");
+    EXPECT_EQ(ApplyFieldFormat("C\xD4T\xC9-7", "%F"), "COTE 7");
     EXPECT_EQ(ApplyFieldFormat("NOT A DATE", "D8"), "NOT A DATE");
 }
 

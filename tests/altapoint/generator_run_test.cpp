@@ -464,6 +464,26 @@ TEST_F(GeneratorRun, ACarrierWhoseEveryClaimIsLeftOutIsNeverOfferedForChecking) 
     EXPECT_FALSE(shared.ClaimsReadyToCheck);
 }
 
+// With the practice gone every claim fails: each gets its error box, and
+// the claims left out are named together once, not in a second box each.
+TEST_F(GeneratorRun, ClaimsLeftOutAfterErrorsGiveOneBoxEachAndAreNamedOnce) {
+    struct Throwing : ListedClaims {
+        using ListedClaims::ListedClaims;
+        void selectLine(int) override { throw NumberedError(3021, "No current record"); }
+    } failing({{FailingClaims::claim(2), 1}, {FailingClaims::claim(3), 1}, {FailingClaims::claim(4), 1}});
+    prompter.reply(dlg::UserReply::Ignore).reply(dlg::UserReply::Ignore).reply(dlg::UserReply::Ignore);
+    prompter.reply(dlg::UserReply::OK);
+    ASSERT_EQ(RunGenerator({shared, inst.store(), prompter, outbox, view}, failing, levelTemplate(),
+                           AltaPoint5Policy(), now),
+              GeneratorEnd::Completed);
+    ASSERT_EQ(prompter.calls().size(), 4u);
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(prompter.calls()[i].title, "Error");
+    const std::string& named = prompter.calls()[3].text;
+    for (const char* claim : {"S2-2 (invoice 2)", "S3-3 (invoice 3)", "S4-4 (invoice 4)"})
+        EXPECT_NE(named.find(claim), std::string::npos) << named;
+}
+
 TEST_F(GeneratorRun, AMissingPracticeTableStopsTheRunBeforeAnythingIsWritten) {
     fsx::remove(alta / "ABC16.dbf");
     prompter.reply(dlg::UserReply::Abort);

@@ -7,6 +7,8 @@
 
 #include "altapoint/generator_run.h"
 #include "altapoint/template_table.h"
+#include "altapoint/unmarked_claims.h"
+#include "common/tables/history_tables.h"
 #include "common/registry_routines.h"
 #include "platform/db/database.h"
 #include "platform/dialogs/scripted_prompter.h"
@@ -177,6 +179,76 @@ TEST_F(AP7Generator, TwoCarriersMakeTheGoldenFilesTablesAndHistory) {
     EXPECT_EQ(view.claims.front(), "MUL001-1004");
     ASSERT_FALSE(view.fields.empty());
     EXPECT_EQ(view.fields.front(), "700-NM100");
+}
+
+// Letters outside Windows-1252 reach the file folded (a guarantor "Smiťh", an
+// address "Dvořák"); a character with no fold leaves its claim out, named,
+// instead of going out as '?'.
+TEST_F(AP7Generator, EveryLetterReachesTheFileFoldedOrItsClaimIsLeftOut) {
+    connection->execute({"UPDATE patient SET lastname = 'Smi' || chr(357) || 'h', "
+                         "address1 = '1 Dvo' || chr(345) || chr(225) || 'k Rd' WHERE code = 'GUA001'",
+                         {}});
+    connection->execute({"UPDATE patient SET address1 = chr(937) || ' Pine St' WHERE code = 'MUL001'", {}});
+    prompter.reply(dlg::UserReply::OK);
+    prompter.reply(dlg::UserReply::OK);
+    ASSERT_EQ(run(), GeneratorEnd::Completed);
+
+    const std::string mc = readable(testsupport::readBytes(claimFile("MC")));
+    EXPECT_NE(mc.find("NM1*IL*1*SMITH*ROBERT"), std::string::npos) << mc;
+    EXPECT_NE(mc.find("N3*1 DVORAK RD~"), std::string::npos) << mc;
+    for (const char* abbr : {"BS", "MC"}) {
+        const std::string file = testsupport::readBytes(claimFile(abbr));
+        EXPECT_EQ(file.find('?'), std::string::npos) << abbr;
+        EXPECT_EQ(file.find("MULLER"), std::string::npos) << abbr;
+    }
+
+    // Both of MUL001's claims were left out and named; they stay pending.
+    ASSERT_EQ(prompter.calls().size(), 2u);
+    const char* named[] = {"MUL001-1004", "MUL001-1008"};
+    for (std::size_t i = 0; i < 2; ++i) {
+        const std::string& box = prompter.calls()[i].text;
+        EXPECT_NE(box.find(std::string("Claim ") + named[i]), std::string::npos) << box;
+        EXPECT_NE(box.find(":ADDRESS1"), std::string::npos) << box;
+        EXPECT_NE(box.find("cannot be written to a claim file"), std::string::npos) << box;
+    }
+    db::Database data(inst.data());
+    const db::RowSet hx = data.queryAll("SELECT CHARTNO FROM HIST_TMP ORDER BY UCN");
+    std::vector<std::string> charts;
+    for (std::size_t r = 0; r < hx.rows.size(); ++r)
+        charts.push_back(text(hx.at(r, "CHARTNO")));
+    EXPECT_EQ(charts, (std::vector<std::string>{"GUA001-1002", "GUA001-1001", "O'NE01-1005"}));
+}
+
+// Claims that went out without their billing marks (listed by an earlier
+// run's marks, or settled from a run table an earlier run left) are sent
+// again only at the user's word, and never left out without one.
+TEST_F(AP7Generator, AClaimThatWentOutUnmarkedIsSentAgainOnlyWhenTheUserSaysSo) {
+    ListUnmarkedClaims(inst.data(), {{"MUL001-1004", " 40", "20261201"}});
+    common::tables::CreateTempHXTable(inst.data());
+    db::Database(inst.data())
+        .exec("INSERT INTO HIST_TMP (UCN, CHARTNO, BATCH, EXCLUDED, ELEXFXD) VALUES (1, 'GUA001-1001', ' 41', 0, "
+              "'MC0041.F01')");
+    prompter.reply(dlg::UserReply::Yes);  // MUL001-1004 goes again
+    prompter.reply(dlg::UserReply::No);   // GUA001-1001 stays out
+    ASSERT_EQ(run(), GeneratorEnd::Completed);
+
+    ASSERT_EQ(prompter.calls().size(), 2u);
+    EXPECT_EQ(prompter.calls()[0].text, UnmarkedClaimQuestion("MUL001-1004", {"MUL001-1004", " 40", ""}));
+    EXPECT_EQ(prompter.calls()[1].text.rfind("Claim GUA001-1001 already went out in batch 41", 0), 0u)
+        << prompter.calls()[1].text;
+    EXPECT_EQ(prompter.calls()[1].buttons, dlg::Buttons::YesNo);
+
+    db::Database data(inst.data());
+    const db::RowSet hx = data.queryAll("SELECT CHARTNO FROM HIST_TMP ORDER BY UCN");
+    std::vector<std::string> charts;
+    for (std::size_t r = 0; r < hx.rows.size(); ++r)
+        charts.push_back(text(hx.at(r, "CHARTNO")));
+    EXPECT_EQ(charts, (std::vector<std::string>{"MUL001-1004", "GUA001-1002", "O'NE01-1005", "MUL001-1008"}));
+    // The settled claim reached the history; only the one left out stays listed.
+    EXPECT_EQ(data.queryAll("SELECT CHARTNO FROM HISTORY WHERE CHARTNO = 'GUA001-1001'").rows.size(), 1u);
+    const auto listed = UnmarkedClaims(inst.data());
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].chartNo, "GUA001-1001");
 }
 
 TEST_F(AP7Generator, ABrokenTemplateRowIsReportedForEveryClaimAndTheRunGoesOn) {

@@ -71,16 +71,21 @@ TEST_F(AP7Preview, ClaimsGetTheirCarriersAndTheUnsendableAreExcluded) {
 
 // A name the program's text cannot hold (a letter outside Windows-1252)
 // fails no selection: its claim is named and left out, the others stay.
+// A Latin letter outside Windows-1252 reads as its base letter and the claim
+// stays; a character with no such letter names its claim and leaves it out.
 TEST_F(AP7Preview, AClaimWithALetterOutsideWindows1252IsNamedAndLeftOut) {
     auto connection = practice.connect();
-    connection->execute({"UPDATE patient SET fullname = 'Dvo' || chr(345) || chr(225) || 'k, Jan' "
+    connection->execute({"UPDATE patient SET fullname = chr(937) || 'mega, Jan' "
                          "WHERE code = (SELECT patient FROM billing WHERE invoice = 1008)", {}});
+    connection->execute({"UPDATE patient SET fullname = 'Dvo' || chr(345) || chr(225) || 'k, Ana' "
+                         "WHERE code = (SELECT patient FROM billing WHERE invoice = 1001)", {}});
     SelectionCriteria c;
     db::RowSet lines = connection->query(BuildAP7SelectionQuery(c).command());
     ASSERT_FALSE(connection->rowsWithUnreadableText().empty());
     const std::string named = LeaveOutUnreadableClaims(lines, connection->rowsWithUnreadableText());
     EXPECT_NE(named.find("invoice 1008, chart "), std::string::npos) << named;
-    EXPECT_NE(named.find("Dvo?\xe1k, Jan"), std::string::npos) << named;
+    EXPECT_NE(named.find("?mega, Jan"), std::string::npos) << named;
+    EXPECT_EQ(named.find("1001"), std::string::npos) << named;
     PreviewGrid grid;
     grid.fill(lines, false, carriers());
     EXPECT_THROW(claim(grid, "1008"), std::runtime_error);

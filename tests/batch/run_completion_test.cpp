@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "altapoint/unmarked_claims.h"
 #include "batch/batch_driver.h"
 #include "batch/run_fakes.h"
 #include "common/tables/run_tables.h"
@@ -255,11 +256,12 @@ TEST_F(Completion, AnInvoiceInUseOffersRetryOrCancelWhenMarkingAlways) {
             throw apdb::ApdbError(apdb::ErrorKind::RecordInUse, apdb::kRecordInUseNumber, "in use");
     });
     setMarking(1);
-    run.prompter.reply(UserReply::Retry).reply(UserReply::Cancel);
+    run.prompter.reply(UserReply::Retry).reply(UserReply::Cancel).reply(UserReply::OK);
 
     complete(std::move(connection));
 
-    ASSERT_EQ(run.prompter.calls().size(), 2u);
+    ASSERT_EQ(run.prompter.calls().size(), 3u);
+    EXPECT_EQ(run.prompter.calls()[2].text, UnmarkedClaimsText("\r\nACC-91 (batch 42)"));
     const auto& box = run.prompter.calls()[0];
     EXPECT_EQ(box.title, "Error");
     EXPECT_EQ(box.text, InvoiceInUseText());
@@ -270,6 +272,32 @@ TEST_F(Completion, AnInvoiceInUseOffersRetryOrCancelWhenMarkingAlways) {
     EXPECT_EQ(marks(), (std::vector<std::string>{"U 5678", "H 5678 42", "U 17", "H 17 44"}));
 }
 
+// The run's connection could not be opened when the run started: the marks
+// open it again, and Retry in the error box reaches a server that is back.
+TEST_F(Completion, WithoutTheRunsConnectionRetryConnectsAgain) {
+    claim(1, "ACC-5678");
+    claim(2, "ACC-17", " 44");
+    altaPoint();
+    setMarking(1);
+    int opened = 0;
+    RunCompletion::Reopen reopen = [&]() -> std::unique_ptr<apdb::Connection> {
+        if (++opened == 1)
+            throw apdb::ApdbError(apdb::ErrorKind::Failed, -2147467259, "the server is not reachable");
+        return std::make_unique<RecordingConnection>(log);
+    };
+    run.prompter.reply(UserReply::Retry);
+
+    BatchRunPorts ports = run.ports();
+    common::ErrorGuard guard(run.prompter, "tmrGo_Timer");
+    RunCompletion(ports, guard, nullptr, reopen).run();
+
+    ASSERT_EQ(run.prompter.calls().size(), 1u);
+    EXPECT_NE(run.prompter.calls()[0].text.find("the server is not reachable"), std::string::npos)
+        << run.prompter.calls()[0].text;
+    EXPECT_EQ(opened, 2);
+    EXPECT_EQ(marks(), (std::vector<std::string>{"U 5678", "H 5678 42", "U 17", "H 17 44"}));
+}
+
 TEST_F(Completion, AnInvoiceInUseGetsTheErrorBoxWhenTheUserWasAsked) {
     claim(1, "ACC-5678");
     claim(2, "ACC-17", " 44");
@@ -277,15 +305,20 @@ TEST_F(Completion, AnInvoiceInUseGetsTheErrorBoxWhenTheUserWasAsked) {
         if (c.text.rfind("UPDATE", 0) == 0 && std::get<std::int64_t>(c.params.at(0)) == 5678)
             throw apdb::ApdbError(apdb::ErrorKind::RecordInUse, apdb::kRecordInUseNumber, "in use");
     });
-    run.prompter.reply(UserReply::Yes).reply(UserReply::Ignore);
+    run.prompter.reply(UserReply::Yes).reply(UserReply::Ignore).reply(UserReply::OK);
 
     complete(std::move(connection));
 
-    ASSERT_EQ(run.prompter.calls().size(), 2u);
+    ASSERT_EQ(run.prompter.calls().size(), 3u);
     EXPECT_EQ(run.prompter.calls()[1].buttons, dlg::Buttons::AbortRetryIgnore);
     EXPECT_NE(run.prompter.calls()[1].text.find("Error -2147217900: in use\r\nin tmrGo_Timer"), std::string::npos);
-    // Ignore: the invoice in use is not marked, and gets no history row.
+    // Ignore: the invoice in use is not marked, and gets no history row; it
+    // is named and listed.
     EXPECT_EQ(marks(), (std::vector<std::string>{"U 17", "H 17 44"}));
+    EXPECT_EQ(run.prompter.calls()[2].text, UnmarkedClaimsText("\r\nACC-5678 (batch 42)"));
+    const auto listed = altapoint::UnmarkedClaims(run.data);
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].chartNo, "ACC-5678");
 }
 
 TEST_F(Completion, AnInvoiceOrBatchThatIsNoNumberGetsTheErrorBoxAndIsNotMarked) {
@@ -295,12 +328,15 @@ TEST_F(Completion, AnInvoiceOrBatchThatIsNoNumberGetsTheErrorBoxAndIsNotMarked) 
     claim(4, "ACC-79", " 44");
     auto connection = altaPoint();
     setMarking(1);
-    run.prompter.reply(UserReply::Ignore).reply(UserReply::Ignore).reply(UserReply::Ignore);
+    run.prompter.reply(UserReply::Ignore).reply(UserReply::Ignore).reply(UserReply::Ignore).reply(UserReply::OK);
 
     complete(std::move(connection));
 
-    ASSERT_EQ(run.prompter.calls().size(), 3u);
-    for (const auto& box : run.prompter.calls()) EXPECT_EQ(box.text.rfind("Error 13: Type mismatch", 0), 0u) << box.text;
+    ASSERT_EQ(run.prompter.calls().size(), 4u);
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(run.prompter.calls()[i].text.rfind("Error 13: Type mismatch", 0), 0u) << run.prompter.calls()[i].text;
+    // The claims whose marks were not both made are named (ACC-12A has no invoice to name).
+    EXPECT_EQ(run.prompter.calls()[3].text, UnmarkedClaimsText("\r\nACC-77 (batch )\r\nACC-78 (batch x1)"));
     EXPECT_EQ(marks(), (std::vector<std::string>{"U 77", "U 78", "U 79", "H 79 44"}));
     EXPECT_EQ(run.db().queryAll("SELECT CHARTNO FROM HISTORY").rows.size(), 4u);
 }

@@ -19,6 +19,42 @@ TEST(X12Text, LettersLoseTheirAccentsAndTheRestOutsideTheSetGoes) {
     for (const Case& c : cases) EXPECT_EQ(toX12Charset(c.in), c.out) << c.in;
 }
 
+TEST(X12Text, UtfEightTextFoldsEveryLatinLetter) {
+    struct Case {
+        std::string in, out;
+        bool lost;
+    };
+    const Case cases[] = {
+        {"Dvořák", "Dvorak", false},          {"SMIŤH", "SMITH", false},
+        {"Łódź", "Lodz", false},              {"Gdańsk Więź", "Gdansk Wiez", false},
+        {"Müller Straße", "Muller Strasse", false}, {"STRAßE", "STRASSE", false},
+        {"Œuvre ĳs", "OEuvre ijs", false},    {"Ștefan Țară", "Stefan Tara", false},
+        {"O’Neil – “Jr”", "O'Neil - \"Jr\"", false},
+        {"line\r\nbreak\ttab", "line  break tab", false},
+        {"Ωmega", "mega", true},              {"bad \xC3( byte", "bad ( byte", true},
+        {"over\xC0\xAAlong", "overlong", true}, {"名前", "", true},
+        {"plain 123 -.,", "plain 123 -.,", false},
+    };
+    for (const Case& c : cases) {
+        bool lost = false;
+        EXPECT_EQ(toX12CharsetFromUtf8(c.in, &lost), c.out) << c.in;
+        EXPECT_EQ(lost, c.lost) << c.in;
+    }
+    // Every letter of U+0100 to U+017F folds to ASCII letters.
+    for (char32_t c = 0x0100; c <= 0x017F; ++c) {
+        const char* fold = latinLetterFold(c);
+        ASSERT_NE(fold, nullptr) << static_cast<unsigned>(c);
+        for (const char* p = fold; *p; ++p)
+            EXPECT_TRUE((*p >= 'A' && *p <= 'Z') || (*p >= 'a' && *p <= 'z')) << static_cast<unsigned>(c);
+    }
+    EXPECT_STREQ(latinLetterFold(0x0142), "l");
+    EXPECT_STREQ(latinLetterFold(0x0119), "e");
+    EXPECT_STREQ(latinLetterFold(0x0158), "R");
+    EXPECT_STREQ(latinLetterFold(0x0164), "T");
+    EXPECT_EQ(latinLetterFold(0x03A9), nullptr);
+    EXPECT_EQ(latinLetterFold(0x00D7), nullptr);
+}
+
 TEST(X12Text, SeparatorsStandardAndTheCarriersOwn) {
     EXPECT_FALSE(holdsX12Separator("SUNRISE PLAN"));
     EXPECT_TRUE(holdsX12Separator("SUN*RISE"));

@@ -1,5 +1,7 @@
 #include "altapoint/ap7/claim_data.h"
 
+#include <algorithm>
+
 #include "errordialogs/trim_blanks.h"
 #include "platform/db/database.h"
 
@@ -18,16 +20,30 @@ constexpr const char* kAddress = "SELECT * FROM address WHERE address.code = ?";
 AP7ClaimData::AP7ClaimData(apdb::Connection& connection, std::filesystem::path dataFolder)
     : connection_(connection), dataFolder_(std::move(dataFolder)) {}
 
-db::RowSet AP7ClaimData::query(const std::string& text, db::Params params) {
-    return connection_.query({text, std::move(params)});
+std::vector<RecordRow> AP7ClaimData::query(const std::string& text, db::Params params) {
+    db::RowSet rs = connection_.query({text, std::move(params)});
+    const std::vector<std::size_t> unreadable = connection_.rowsWithUnreadableText();
+    const auto layout = LayoutOf(rs);
+    std::vector<RecordRow> rows;
+    rows.reserve(std::max<std::size_t>(rs.rows.size(), 1));
+    for (auto& values : rs.rows)
+        rows.push_back(RecordRow{layout, std::move(values)});
+    for (const std::size_t r : unreadable) {
+        if (r >= rows.size())
+            continue;
+        // The connection tells the row; the columns are those that read a '?'.
+        RecordRow& row = rows[r];
+        for (std::size_t c = 0; c < row.values.size(); ++c)
+            if (const auto* t = std::get_if<std::string>(&row.values[c]); t && t->find('?') != std::string::npos)
+                row.unreadable.push_back(static_cast<int>(c));
+    }
+    if (rows.empty())
+        rows.push_back(RecordRow{layout, {}});  // the empty row a missing record stands on
+    return rows;
 }
 
 RecordRow AP7ClaimData::first(const std::string& text, db::Params params) {
-    db::RowSet rs = query(text, std::move(params));
-    auto layout = LayoutOf(rs);
-    if (rs.rows.empty())
-        return RecordRow{layout, {}};
-    return RecordRow{layout, std::move(rs.rows.front())};
+    return std::move(query(text, std::move(params)).front());
 }
 
 void AP7ClaimData::set(const std::string& alias, RecordRow row) {
@@ -71,16 +87,17 @@ void AP7ClaimData::selectClaim(const BatchClaim& claim) {
     set("REFERRAL", first(kAddress, {bill.text("ref_code")}));
     set("FACILITY", first(kAddress, {bill.text("facility")}));
 
-    db::RowSet details = query(
+    std::vector<RecordRow> details = query(
         "SELECT * FROM billing_detail WHERE billing_detail.invoice = ? AND billing_detail.code_type = 'CH' AND "
         "(billing_detail.bill_pat = FALSE OR billing_detail.bill_pat IS NULL) AND "
         "(billing_detail.bill_never IS NULL OR billing_detail.bill_never = FALSE)",
         {std::int64_t{claim.invoice}});
-    auto layout = LayoutOf(details);
+    // An invoice without lines gives the one empty row.
     lines_.clear();
-    for (auto& row : details.rows)
-        lines_.push_back(RecordRow{layout, std::move(row)});
-    set("DETAIL", lines_.empty() ? RecordRow{layout, {}} : lines_.front());
+    for (auto& row : details)
+        if (!row.values.empty())
+            lines_.push_back(std::move(row));
+    set("DETAIL", lines_.empty() ? RecordRow{details.front().layout, {}} : lines_.front());
     for (const char* party : {"CLIENT", "GUARANTOR1", "GUARANTOR2"})
         set(party, RecordRow{patient.layout, {}});
 }

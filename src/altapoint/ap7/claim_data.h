@@ -9,6 +9,10 @@
 // the two guarantors (patient rows), and the service lines. A data set that
 // finds no row stands on an empty row: its references read as empty.
 //
+// A text that held a character with no Windows-1252 form, and no Latin
+// letter's base letter, reads as '?': its row marks that column unreadable,
+// and a claim whose file would carry it is left out.
+//
 // A service line is a billing_detail row of the invoice whose code_type is
 // 'CH', that is not billed to the patient (bill_pat false or null) and not
 // marked never-bill (bill_never false or null), in the database's order.
@@ -46,7 +50,8 @@ public:
     std::string feeCode() const override { return feeCode_; }
 
 private:
-    db::RowSet query(const std::string& text, db::Params params);
+    // The rows, each with its unreadable columns marked.
+    std::vector<RecordRow> query(const std::string& text, db::Params params);
     // The first row of a query; an empty row when it finds none.
     RecordRow first(const std::string& text, db::Params params);
     void set(const std::string& alias, RecordRow row);

@@ -149,6 +149,8 @@ void frmAPPreviewClaims::fill() {
     ckShowDetail_->setChecked(detail_);
     grid_.clear();
     flxGrid_->setRowCount(0);
+    // Next hands over the claims shown: none until they are.
+    cmdNext_->setEnabled(false);
     const auto headers = PreviewGrid::headers(detail_);
     const auto widths = PreviewGrid::widths(detail_);
     for (int c = 0; c < kPreviewColumns; ++c) {
@@ -202,6 +204,7 @@ void frmAPPreviewClaims::fill() {
     }
     draw();
     showCount();
+    cmdNext_->setEnabled(!grid_.rows().empty());
 }
 
 void frmAPPreviewClaims::draw() {
@@ -291,6 +294,8 @@ void frmAPPreviewClaims::cancel() {
 }
 
 void frmAPPreviewClaims::next() {
+    if (grid_.rows().empty())
+        return;  // nothing was read: nothing to hand over
     practice_.restore(shared_);
     try {
         if (ap7_.writeBatch)

@@ -107,6 +107,11 @@ struct ConnectionSettings {
     // for a row another user holds, before it fails (0: no limit).
     int statementTimeoutSeconds = 0;
     int lockTimeoutSeconds = 0;
+    // AltaPoint 7: how long the program waits for the server's answer to a
+    // statement before it gives up (a suspended or vanished server); 0 takes
+    // the longer of the two limits above and a few seconds more, or no limit
+    // when neither is set.
+    int answerTimeoutSeconds = 0;
 };
 
 // Opens the connection the table type asks for (see the top of this file).

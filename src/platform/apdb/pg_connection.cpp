@@ -1,8 +1,15 @@
 #include "platform/apdb/pg_connection.h"
 
+#include "common/x12_text.h"
+
 #include <libpq-fe.h>
 
+#include <poll.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <optional>
 #include <vector>
@@ -28,6 +35,14 @@ std::string reasonOf(const char* message) {
         text.pop_back();
     return text;
 }
+
+// Added to the server's own limit before the client stops waiting, so that
+// the server's reason (a lock or statement time-out) comes first.
+constexpr int kAnswerSlackSeconds = 3;
+// Opening a connection waits no longer than this.
+constexpr int kConnectLimitSeconds = 15;
+// How long an unanswered link lasts when no limit is set.
+constexpr int kDefaultLinkLimitSeconds = 60;
 
 [[noreturn]] void throwClosed() {
     throw ApdbError(ErrorKind::Failed, 3704, "Operation is not allowed when the connection is closed.");
@@ -69,7 +84,7 @@ std::string utf8FromCp1252(std::string_view text) {
     return out;
 }
 
-std::string cp1252FromUtf8(std::string_view text, bool* lost) {
+std::string cp1252FromUtf8(std::string_view text, bool* lost, bool* folded) {
     std::string out;
     out.reserve(text.size());
     const auto unreadable = [&] {
@@ -115,8 +130,17 @@ std::string cp1252FromUtf8(std::string_view text, bool* lost) {
                 out += static_cast<char>(0x80 + k);
                 found = true;
             }
-        if (!found)
+        if (found)
+            continue;
+        // A Latin letter Windows-1252 has no place for keeps its base letter
+        // ("Dvořák" reads "Dvorák"), so no claim carries a '?' for it.
+        if (const char* letters = common::latinLetterFold(c)) {
+            out += letters;
+            if (folded)
+                *folded = true;
+        } else {
             unreadable();
+        }
     }
     return out;
 }
@@ -206,7 +230,15 @@ struct PgConnection::Result {
     PGresult* result = nullptr;
 };
 
-PgConnection::PgConnection(const ConnectionSettings& settings) {
+static int answerLimitSeconds(const ConnectionSettings& settings) {
+    if (settings.answerTimeoutSeconds > 0)
+        return settings.answerTimeoutSeconds;
+    const int serverLimit = std::max(settings.statementTimeoutSeconds, settings.lockTimeoutSeconds);
+    return serverLimit > 0 ? serverLimit + kAnswerSlackSeconds : 0;
+}
+
+PgConnection::PgConnection(const ConnectionSettings& settings)
+    : server_(settings.server), answerLimitSeconds_(answerLimitSeconds(settings)) {
     const std::string port = std::to_string(settings.port);
     std::string options = "-c DateStyle=ISO";
     if (settings.statementTimeoutSeconds > 0)
@@ -216,11 +248,21 @@ PgConnection::PgConnection(const ConnectionSettings& settings) {
     // Names reach the server in its own encoding.
     const std::string database = utf8FromCp1252(settings.database), user = utf8FromCp1252(settings.user),
                       password = utf8FromCp1252(settings.password);
-    const char* keywords[] = {"host",     "port",            "dbname",  "user", "password", "connect_timeout",
-                              "options",  "client_encoding", nullptr};
-    const char* values[] = {settings.server.c_str(), port.c_str(),    database.c_str(), user.c_str(),
-                            password.c_str(),        "15",            options.c_str(),  "UTF8",
-                            nullptr};
+    // A server that vanished from the network is noticed by the client side
+    // too: the connection probes an idle link and gives up on data the peer
+    // never acknowledges, both within about the answer limit.
+    const int limit = answerLimitSeconds_ > 0 ? answerLimitSeconds_ : kDefaultLinkLimitSeconds;
+    const std::string connectLimit = std::to_string(std::min(limit, kConnectLimitSeconds));
+    const std::string idle = std::to_string(std::max(1, limit / 3)), interval = std::to_string(std::max(1, limit / 6));
+    const std::string userTimeout = std::to_string(limit * 1000LL);
+    const char* keywords[] = {"host",       "port",           "dbname",         "user",
+                              "password",   "connect_timeout", "options",       "client_encoding",
+                              "keepalives", "keepalives_idle", "keepalives_interval", "keepalives_count",
+                              "tcp_user_timeout", nullptr};
+    const char* values[] = {settings.server.c_str(), port.c_str(),       database.c_str(),    user.c_str(),
+                            password.c_str(),        connectLimit.c_str(), options.c_str(),    "UTF8",
+                            "1",                     idle.c_str(),       interval.c_str(),    "3",
+                            userTimeout.c_str(),     nullptr};
     conn_ = PQconnectdbParams(keywords, values, 0);
     if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
         std::string reason = conn_ ? reasonOf(PQerrorMessage(conn_)) : "out of memory";
@@ -257,7 +299,9 @@ const std::string& PgConnection::prepared(const std::string& text) {
     if (const auto found = statements_.find(text); found != statements_.end())
         return found->second;
     const std::string name = "qm" + std::to_string(statements_.size() + 1);
-    Result r{PQprepare(conn_, name.c_str(), utf8FromCp1252(numberedPlaceholders(text)).c_str(), 0, nullptr)};
+    if (!PQsendPrepare(conn_, name.c_str(), utf8FromCp1252(numberedPlaceholders(text)).c_str(), 0, nullptr))
+        throwFailure(conn_, nullptr);
+    Result r = awaitResult();
     if (PQresultStatus(r.result) != PGRES_COMMAND_OK)
         throwFailure(conn_, r.result);
     return statements_.emplace(text, name).first->second;
@@ -266,10 +310,11 @@ const std::string& PgConnection::prepared(const std::string& text) {
 PgConnection::Result PgConnection::run(const Command& command) {
     if (!conn_)
         throwClosed();
-    if (PQstatus(conn_) == CONNECTION_BAD) {
+    if (PQstatus(conn_) == CONNECTION_BAD || unanswered_) {
         // The server went away: connect again (a retried statement reaches a
         // server that is back); prepared statements went with the session.
         statements_.clear();
+        unanswered_ = false;
         PQreset(conn_);
         if (PQstatus(conn_) != CONNECTION_OK)
             throw ApdbError(ErrorKind::Failed, kServerErrorNumber,
@@ -284,12 +329,61 @@ PgConnection::Result PgConnection::run(const Command& command) {
     values.reserve(texts.size());
     for (const auto& t : texts)
         values.push_back(t ? t->c_str() : nullptr);
-    Result r{PQexecPrepared(conn_, name.c_str(), static_cast<int>(values.size()), values.data(), nullptr, nullptr,
-                            0)};
+    if (!PQsendQueryPrepared(conn_, name.c_str(), static_cast<int>(values.size()), values.data(), nullptr, nullptr,
+                             0))
+        throwFailure(conn_, nullptr);
+    Result r = awaitResult();
     const auto status = PQresultStatus(r.result);
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
         throwFailure(conn_, r.result);
     return r;
+}
+
+// The answer to the statement just sent, waited for no longer than the
+// answer limit: a server that stopped answering (suspended, or gone without
+// a word) fails the statement, and the connection is opened again before the
+// next one.
+PgConnection::Result PgConnection::awaitResult() {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::seconds(answerLimitSeconds_);
+    std::optional<Result> first;
+    for (;;) {
+        while (PQisBusy(conn_)) {
+            int wait = -1;
+            if (answerLimitSeconds_ > 0) {
+                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+                wait = static_cast<int>(std::max<std::int64_t>(0, left.count()));
+            }
+            pollfd socket{PQsocket(conn_), POLLIN, 0};
+            const int ready = socket.fd < 0 ? -1 : ::poll(&socket, 1, wait);
+            if (ready < 0 && errno == EINTR)
+                continue;
+            if (ready == 0 || ready < 0) {
+                unanswered_ = true;
+                if (ready < 0)
+                    throw ApdbError(ErrorKind::Failed, kServerErrorNumber,
+                                    "The connection to the AltaPoint 7 server on " + server_ + " failed.");
+                throw ApdbError(ErrorKind::Failed, kServerErrorNumber,
+                                "The AltaPoint 7 server on " + server_ + " did not answer within " +
+                                    std::to_string(answerLimitSeconds_) +
+                                    " seconds: it may be stopped or out of reach.");
+            }
+            if (!PQconsumeInput(conn_))
+                break;  // the connection failed: PQgetResult tells why
+        }
+        PGresult* result = PQgetResult(conn_);
+        if (!result)
+            break;
+        if (!first)
+            first.emplace(result);
+        else
+            PQclear(result);
+        if (PQstatus(conn_) == CONNECTION_BAD)
+            break;
+    }
+    if (!first)
+        throwFailure(conn_, nullptr);
+    return std::move(*first);
 }
 
 void PgConnection::execute(const Command& command) { run(command); }

@@ -6,9 +6,10 @@
 // - Texts travel in UTF-8 (the client encoding) and are the program's own
 //   Windows-1252 text on this side: statements, values and the login
 //   (database and user names included) are converted on the way out, values
-//   on the way back. A character Windows-1252 has no place for reads as '?'
-//   and its row is told by rowsWithUnreadableText(), so one such name never
-//   fails a whole query. Dates come back as 'YYYY-MM-DD' (DateStyle ISO).
+//   on the way back. A Latin letter Windows-1252 has no place for reads as
+//   its base letter (U+0159 as "r", U+0141 as "L"); any other character it
+//   cannot hold reads as '?' and its row is told by rowsWithUnreadableText(),
+//   so one such name never fails a whole query. Dates come back as 'YYYY-MM-DD' (DateStyle ISO).
 // - Statements are written with '?' for each bound value, as on the dBase
 //   tables; each distinct text is prepared once per connection.
 // - Results are held whole. SQL NULL reads as Null, apart from ''; booleans,
@@ -16,6 +17,11 @@
 // - A statement time-out and a lock time-out (ConnectionSettings) hold on
 //   every statement; a lock that was not granted in time (SQLSTATE 55P03)
 //   is RecordInUse, every other failure Failed with the server's reason.
+// - The client waits for an answer no longer than the answer limit
+//   (ConnectionSettings), so a server that was suspended or vanished fails
+//   the statement instead of holding the program; the next statement opens
+//   the connection again. TCP keepalives and a user time-out of about that
+//   limit watch the link.
 #pragma once
 
 #include <cstdint>
@@ -53,18 +59,23 @@ public:
 private:
     struct Result;
     Result run(const Command& command);
+    Result awaitResult();
     const std::string& prepared(const std::string& text);
 
     pg_conn* conn_ = nullptr;
+    std::string server_;
+    int answerLimitSeconds_ = 0;  // 0: no limit
+    bool unanswered_ = false;     // a statement went unanswered: connect again before the next
     std::map<std::string, std::string> statements_;  // statement text -> prepared name
     std::vector<std::size_t> unreadableRows_;
 };
 
 // Windows-1252 text as UTF-8, and back; `lost` (when given) is set when a
 // character had no Windows-1252 form (it reads as '?') or the UTF-8 was not
-// well formed.
+// well formed; `folded` (when given) when a Latin letter outside
+// Windows-1252 was read as its base letter (common::latinLetterFold).
 std::string utf8FromCp1252(std::string_view text);
-std::string cp1252FromUtf8(std::string_view text, bool* lost = nullptr);
+std::string cp1252FromUtf8(std::string_view text, bool* lost = nullptr, bool* folded = nullptr);
 
 // A value as the server sends it in text form, typed by the server's type
 // number: booleans, whole numbers and decimals typed, anything else (dates

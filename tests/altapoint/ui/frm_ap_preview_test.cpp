@@ -136,3 +136,34 @@ TEST_F(PreviewWindow, NothingToPullClosesTheWindow) {
 
 }  // namespace
 }  // namespace qm::altapoint
+
+namespace qm::altapoint {
+namespace {
+
+// The claims could not be read: the window stays empty and offers no Next.
+TEST_F(PreviewWindow, AFailedReadOffersNoNext) {
+    prompter.reply(dlg::UserReply::OK);
+    SelectionCriteria c = abc();
+    const SelectionQuery q = BuildSelectionQuery(c, apdb::Dialect::LocalTables);
+    shared.APLineSelect = q.select;
+    shared.APLineWhere = " WHERE NO_SUCH_COLUMN = 1";
+    shared.APOrderBy = q.orderBy;
+    QPointer<frmAPPreviewClaims> w = new frmAPPreviewClaims(
+        shared, store, prompter, std::make_unique<apdb::DbfConnection>(practice),
+        [this](std::unique_ptr<apdb::Connection> c) { handedOver = c != nullptr; });
+    w->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !prompter.calls().empty(); }, 10000)) << "no error box";
+    EXPECT_EQ(prompter.calls()[0].text.rfind("The claims could not be read from the practice: ", 0), 0u)
+        << prompter.calls()[0].text;
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->table()->rowCount(), 0);
+    EXPECT_FALSE(w->nextButton()->isEnabled());
+    w->nextButton()->click();
+    QApplication::processEvents();
+    EXPECT_FALSE(handedOver);
+    EXPECT_EQ(shared.ClaimFileQueue.count(), 0);
+    delete w;
+}
+
+}  // namespace
+}  // namespace qm::altapoint

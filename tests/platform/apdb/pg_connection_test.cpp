@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <future>
 
 #include "platform/db/db_error.h"
 #include "support/pg_server.h"
@@ -103,16 +107,20 @@ TEST(PgQuery, AStatementAfterALostSessionConnectsAgain) {
     EXPECT_EQ(rows.rows.size(), 1u);
 }
 
-// Characters Windows-1252 cannot hold read as '?' and their rows are told.
-TEST(PgQuery, TextOutsideWindows1252IsToldByItsRow) {
+// Latin letters Windows-1252 cannot hold read as their base letter; any
+// other character it cannot hold reads as '?' and its row is told.
+TEST(PgQuery, TextOutsideWindows1252IsFoldedOrToldByItsRow) {
     PgDatabase practice;
     auto connection = openConnection(practice.settings());
     const auto rows = connection->query(
-        {"SELECT x FROM (VALUES (1, 'Smith'), (2, 'Dvo' || chr(345) || chr(225) || 'k'), (3, ?)) AS t(n, x) ORDER BY n",
+        {"SELECT x FROM (VALUES (1, 'Smith'), (2, 'Dvo' || chr(345) || chr(225) || 'k'), (3, ?), "
+         "(4, 'Smi' || chr(357) || 'h ' || chr(321) || 'ukasz'), (5, chr(937) || 'mega')) AS t(n, x) ORDER BY n",
          {std::string("\x80 M\xfcller")}});
-    EXPECT_EQ(text(rows.at(1, "x")), "Dvo?\xe1k");
+    EXPECT_EQ(text(rows.at(1, "x")), "Dvor\xe1k");
     EXPECT_EQ(text(rows.at(2, "x")), "\x80 M\xfcller");  // the euro sign both ways
-    EXPECT_EQ(connection->rowsWithUnreadableText(), std::vector<std::size_t>{1});
+    EXPECT_EQ(text(rows.at(3, "x")), "Smith Lukasz");
+    EXPECT_EQ(text(rows.at(4, "x")), "?mega");
+    EXPECT_EQ(connection->rowsWithUnreadableText(), std::vector<std::size_t>{4});
 }
 
 TEST(PgQuery, ValuesComeBackTypedAndNullApartFromEmptyText) {
@@ -164,6 +172,46 @@ TEST(PgQuery, EachTextIsPreparedOnceAndAFailedStatementLeavesTheConnectionUsable
               "Smith, Anna");  // nothing written
     connection->close();
     EXPECT_THROW(connection->query({byInvoice, {std::int64_t{1001}}}), ApdbError);
+}
+
+// The server process serving the connection is suspended: the statement
+// fails after about the answer limit instead of holding the program, and the
+// next statement (a Retry) connects again once the server is back.
+TEST(PgTimeOuts, ASuspendedServerEndsTheWaitWithAnError) {
+    PgDatabase practice;
+    ConnectionSettings quick = practice.settings();
+    quick.lockTimeoutSeconds = 2;  // PG_TIMEOUT
+    quick.statementTimeoutSeconds = 4;
+    auto connection = openConnection(quick);
+    const auto pid =
+        static_cast<pid_t>(std::get<std::int64_t>(connection->query({"SELECT pg_backend_pid() AS pid", {}}).at(0, "pid")));
+    struct Resume {
+        pid_t pid;
+        ~Resume() { ::kill(pid, SIGCONT); }
+    } resume{pid};
+    if (::kill(pid, SIGSTOP) != 0)
+        GTEST_SKIP() << "the server process cannot be suspended from here";
+    auto answer = std::async(std::launch::async, [&]() -> std::string {
+        try {
+            connection->query({"SELECT code FROM patient WHERE code = ?", {std::string("MUL001")}});
+            return "answered";
+        } catch (const ApdbError& e) {
+            return e.what();
+        }
+    });
+    // A generous limit: the wait itself ends a few seconds after the server's own.
+    if (answer.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+        ::kill(pid, SIGCONT);
+        ADD_FAILURE() << "the statement was still waiting for the suspended server";
+        answer.wait();
+        return;
+    }
+    const std::string reason = answer.get();
+    EXPECT_NE(reason.find("did not answer within 7 seconds"), std::string::npos) << reason;
+    ::kill(pid, SIGCONT);
+    const auto rows = connection->query({"SELECT code FROM patient WHERE code = ?", {std::string("MUL001")}});
+    EXPECT_EQ(rows.rows.size(), 1u);
+    EXPECT_NE(std::get<std::int64_t>(connection->query({"SELECT pg_backend_pid() AS pid", {}}).at(0, "pid")), pid);
 }
 
 TEST(PgTimeOuts, ALongStatementFailsAndALockedRowIsRecordInUse) {
