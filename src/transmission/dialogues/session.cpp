@@ -167,6 +167,8 @@ bool Session::upload() {
         return false;
     }
     uploadFlag(true);
+    status("Sending the claim file " + file);
+    trace("Sending the claim file " + file);
     if (!comm().SendFile(file)) {
         trace("Upload not started: " + comm().TransferError());
         failed("Claims not sent", "The claim file " + file + " could not be sent: " + comm().TransferError() +
@@ -225,7 +227,7 @@ bool Session::nextFile() {
     try {
         db::Database data(term_.dataFolder());
         bool fromOutBox = false;
-        auto rows = sessionRows(data, term_.dataFolder(), shared().TermCarrierAbbr, fromOutBox);
+        auto rows = sessionRows(data, term_.dataFolder(), shared().TermCarrierAbbr, fromOutBox, shared().TermFirstFile);
         if (!rows || !fromOutBox) return false;
         do {
             std::optional<std::string> file;
