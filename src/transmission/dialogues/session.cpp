@@ -167,7 +167,9 @@ bool Session::upload() {
         return false;
     }
     uploadFlag(true);
-    status("Sending the claim file " + file);
+    // Named on the screen and in the log as it goes, since a session may send
+    // more than one pending file of the carrier.
+    print("Sending the claim file " + file);
     trace("Sending the claim file " + file);
     if (!comm().SendFile(file)) {
         trace("Upload not started: " + comm().TransferError());
