@@ -63,9 +63,12 @@ std::string InvoiceInUseText();
 // version of apTableType ("ADS_CDX" 5, "postgres" 7, any other 6), spelled
 // for the connection's dialect. The prefix must be letters, digits or '_'
 // (NumberedError 5 otherwise; not needed for AltaPoint 7).
+// billingTakeBack removes the history row billingHistory wrote today, when
+// the invoice's mark could not follow it.
 struct APMarkStatements {
     std::string billingUpdate;
     std::string billingHistory;
+    std::string billingTakeBack;
 };
 APMarkStatements MarkStatements(apdb::Dialect dialect, std::string_view apTableType, std::string_view prefix);
 
@@ -120,6 +123,8 @@ private:
     void markEach(bool inUseHandling);
     // Runs the billing update; false when the user chose Cancel in the in-use box.
     bool executeUpdate(const apdb::Command& command, bool inUseHandling);
+    // Removes a billing history row whose invoice's mark was not made.
+    void takeBack(const apdb::Command& command);
     void execute(const apdb::Command& command);
     void appendToHistory();
 
