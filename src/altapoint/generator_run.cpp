@@ -12,6 +12,7 @@
 #include "altapoint/claim_file_name.h"
 #include "altapoint/field_reference.h"
 #include "altapoint/unmarked_claims.h"
+#include "batch/batch_number.h"
 #include "batch/run_completion.h"
 #include "common/carrier_abbr.h"
 #include "common/error_guard.h"
@@ -562,13 +563,7 @@ bool Run::carrier(const std::string& abbrText, int& n) {
         // The batch number; a number held by a file in the out-box or by a
         // kept copy of a finished file takes the next free one.
         auto app = common::RegistryRoutines::at(p_.settings, common::kApplicationSettings);
-        std::int32_t batch = intake::NextBatchNumber(app.getNumber("BATCHID", 0));
-        int tries = 0;
-        for (; tries < intake::kLastBatchNumber && BatchNumberHeld(batch, p_.outbox.list(), dataFolder_); ++tries)
-            batch = intake::NextBatchNumber(batch);
-        if (tries == intake::kLastBatchNumber)
-            throw NumberedError(common::kGenericErrorNumber,
-                                "Every batch number is held by a file in the out-box or in ClaimFiles.");
+        const std::int32_t batch = qm::batch::FreeBatchNumber(app.getNumber("BATCHID", 0), p_.outbox.list(), dataFolder_);
         if (!app.SetRegistryValue("BATCHID", batch, reg::ValueType::DWord))
             throw NumberedError(common::kGenericErrorNumber, "The batch number could not be written to the settings.");
         shared_.BatchNumber = batch;
@@ -919,18 +914,6 @@ std::string NoQualifyingLineMessage(std::int32_t invoice) {
     return "Invoice " + std::to_string(invoice) +
            " has no service line that can be billed to the insurance (every line is billed to the patient, marked "
            "never to be billed, or not a charge). This claim was left out of the claim file.";
-}
-
-bool BatchNumberHeld(std::int32_t batch, const intake::OutboxList& outbox, const std::filesystem::path& dataFolder) {
-    const std::string digits = std::to_string(batch);
-    const std::string key = intake::outboxKey(common::Str(batch));
-    for (const intake::OutboxRow& row : outbox.rows())
-        if (row.key == key || trimmed(row.text()) == digits)
-            return true;  // saved rows carry no key: their number tells
-    if (const auto folder = fs::findCaseBlind(dataFolder, "ClaimFiles"))
-        if (fs::findCaseBlind(*folder, digits + ".txt"))
-            return true;
-    return false;
 }
 
 std::string UnreadableClaimMessage(const std::string& claim, std::int32_t invoice, const std::string& values) {

@@ -70,11 +70,6 @@ struct GeneratorPorts {
 GeneratorEnd RunGenerator(const GeneratorPorts& ports, ClaimData& data, TemplateCursor cursor,
                           const GeneratorPolicy& policy, const common::DateTime& now);
 
-// True when a batch number is held: by an out-box row (a row of this run by
-// its key, a saved one by its number) or by a kept copy ClaimFiles/<n>.txt
-// in the data folder. Such a number is never given again.
-bool BatchNumberHeld(std::int32_t batch, const intake::OutboxList& outbox, const std::filesystem::path& dataFolder);
-
 // The message for a claim left out after an error (Ignore in the error box).
 std::string LeftOutClaimMessage(const std::string& claim, std::int32_t invoice);
 

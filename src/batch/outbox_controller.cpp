@@ -12,6 +12,7 @@
 #include "platform/fs/fs.h"
 #include "platform/numbered_error.h"
 #include "platform/process/process.h"
+#include "transmission/terminal/filing.h"
 
 namespace qm::batch {
 
@@ -76,6 +77,14 @@ void OutBoxController::unload() {
 }
 
 void OutBoxController::fillList() {
+    // Sends whose marks an earlier failure left unmade are marked first, so
+    // the list does not offer them again.
+    try {
+        db::Database data(shared_.DataFolder);
+        transmission::finishSentMarks(data);
+    } catch (const std::exception&) {
+        // The data folder cannot be read: the list tells the user below.
+    }
     OutBoxFillList(list_, shared_.DataFolder, prompter_);
     resort();
 }
@@ -143,6 +152,12 @@ bool OutBoxController::transmitSelected() {
         return (!row.field(4).empty() && handedFiles.count(row.field(4))) ||
                (!row.key.empty() && handedKeys.count(row.key));
     };
+    // The chosen file is this walk's only: a session opened elsewhere later
+    // starts from the carrier's first pending file again.
+    struct ForgetFirstFile {
+        std::string& file;
+        ~ForgetFirstFile() { file.clear(); }
+    } forget{shared_.TermFirstFile};
     bool anyMarked = false;
     for (;;) {
         const intake::OutboxRow* next = nullptr;
@@ -159,6 +174,8 @@ bool OutBoxController::transmitSelected() {
 
         shared_.TermCarrierAbbr = row.field(2);
         shared_.CarrierFileFormat = row.field(12);
+        // The terminal and the web window send this row's file first.
+        shared_.TermFirstFile = row.field(4);
         std::optional<CarrierMethod> carrier;
         common::ErrorGuard lookup(prompter_, "cmdNext_Click");
         lookup.step(40, [&] { carrier = carrierMethod(shared_.DataFolder, row.field(2)); });

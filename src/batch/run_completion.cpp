@@ -83,7 +83,9 @@ APMarkStatements MarkStatements(apdb::Dialect dialect, std::string_view apTableT
                     ", flag2 = " + no + ", flag3 = " + no + ", ins1_date = " + today +
                     ", ins1_stat = 'S' WHERE invoice = ?",
                 "INSERT INTO billing_history (invoice, batch, method, date) VALUES (?, ?, " + product + ", " +
-                    today + ")"};
+                    today + ")",
+                "DELETE FROM billing_history WHERE invoice = ? AND batch = ? AND method = " + product +
+                    " AND date = " + today};
     if (!common::IsUsableTablePrefix(prefix))
         throw NumberedError(5, "Invalid procedure call or argument: '" + std::string(prefix) +
                                    "' is not an AltaPoint practice prefix.");
@@ -91,13 +93,17 @@ APMarkStatements MarkStatements(apdb::Dialect dialect, std::string_view apTableT
     APMarkStatements out;
     out.billingUpdate = "UPDATE " + p + "11 SET PENDING = 'N', PRINT_FLAG = 'N', FLAG1 = 0, INS1_RESUB = 0, "
                         "FLAG2 = 0, FLAG3 = 0, INS1_DATE = " + today + ", INS1_STAT = 'S' WHERE INVOICE = ?";
-    if (version == apdb::Version::AltaPoint5)
+    const std::string takeBack = "DELETE FROM " + p + "24 WHERE INVOICE = ? AND BATCH = ? AND DATE = " + today;
+    if (version == apdb::Version::AltaPoint5) {
         out.billingHistory = "INSERT INTO " + p + "24 (INVOICE, BATCH, METHOD, DATE) VALUES (?, ?, " + product +
                              ", " + today + ")";
-    else
+        out.billingTakeBack = takeBack + " AND METHOD = " + product;
+    } else {
         out.billingHistory = "INSERT INTO " + p + "24 (INVOICE, BATCH, RPT_CODE, METHOD, DATE, NOTES) VALUES (?, ?, " +
                              product + ", 'I', " + today + ", 'Billed Electronically via " +
                              std::string(kProductName) + "')";
+        out.billingTakeBack = takeBack + " AND RPT_CODE = " + product + " AND METHOD = 'I'";
+    }
     return out;
 }
 
@@ -437,23 +443,44 @@ void RunCompletion::markRows(bool inUseHandling, db::RowSet& rows,
         const std::pair<std::int32_t, std::string> key{*invoice, std::string(trimBlanks(textAt("BATCH")))};
         if (done.count(key))
             continue;  // an earlier row of the same invoice and batch was marked and recorded
+        // The history row records the claim billed, and the invoice's mark
+        // follows it. A mark that is not made (Cancel, Ignore, Abort) takes
+        // the row back: the invoice and its history stay as they were.
+        std::int64_t batch = 0;
+        if (!guard_.step(491, [&] { batch = BatchNumberOf(textAt("BATCH")); })) {
+            if (guard_.aborted())
+                return;
+            continue;  // no batch to record: the invoice is not marked either
+        }
+        const apdb::Command history{statements.billingHistory, {std::int64_t{*invoice}, batch}};
+        if (!guard_.step(492, [&] { execute(history); })) {
+            if (guard_.aborted())
+                return;
+            continue;
+        }
         bool updated = false;
         guard_.step(490, [&] {
             updated = executeUpdate({statements.billingUpdate, {std::int64_t{*invoice}}}, inUseHandling);
         });
-        if (guard_.aborted())
-            return;
-        if (!updated)
-            continue;  // Cancel or Ignore: the invoice stays as it was, and so does its history
-        std::int64_t batch = 0;
-        if (!guard_.step(491, [&] { batch = BatchNumberOf(textAt("BATCH")); }))
+        if (!updated) {
+            takeBack({statements.billingTakeBack, history.params});
+            if (guard_.aborted())
+                return;
             continue;
-        const bool recorded =
-            guard_.step(492, [&] { execute({statements.billingHistory, {std::int64_t{*invoice}, batch}}); });
-        if (guard_.aborted())
-            return;
-        if (recorded)
-            done.insert(key);
+        }
+        done.insert(key);
+    }
+}
+
+void RunCompletion::takeBack(const apdb::Command& command) {
+    if (!guard_.aborted()) {
+        guard_.step(493, [&] { execute(command); });
+        return;
+    }
+    // Abort leaves at once; the row still goes if it can.
+    try {
+        execute(command);
+    } catch (const std::exception&) {
     }
 }
 

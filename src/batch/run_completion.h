@@ -65,9 +65,12 @@ std::string InvoiceInUseText();
 // version of apTableType ("ADS_CDX" 5, "postgres" 7, any other 6), spelled
 // for the connection's dialect. The prefix must be letters, digits or '_'
 // (NumberedError 5 otherwise; not needed for AltaPoint 7).
+// billingTakeBack removes the history row billingHistory wrote today, when
+// the invoice's mark could not follow it.
 struct APMarkStatements {
     std::string billingUpdate;
     std::string billingHistory;
+    std::string billingTakeBack;
 };
 APMarkStatements MarkStatements(apdb::Dialect dialect, std::string_view apTableType, std::string_view prefix);
 
@@ -137,6 +140,8 @@ private:
     // Lists the claims of `rows` whose invoice and batch are not in `done`
     // (altapoint/unmarked_claims.h) and names them in one box.
     void listUnmarked(const db::RowSet& rows, const std::set<std::pair<std::int32_t, std::string>>& done);
+    // Removes a billing history row whose invoice's mark was not made.
+    void takeBack(const apdb::Command& command);
     void execute(const apdb::Command& command);
     void appendToHistory();
 

@@ -172,6 +172,7 @@ struct SharedValues {
     // ---- transmission ----
     std::string TermCarrierAbbr;          // the carrier the terminal or the web upload serves; "" = none
     std::string gloTermSendFile;          // the claim file the session sends
+    std::string TermFirstFile;            // the out-box row's file the session sends first; "" = none chosen
     bool globlnStatusAvailable = false;   // STATUS.dbf was there and the session row came from the out-box
     bool MailOnlySession = false;         // the mailbox opened the terminal to fetch mail only
     std::string gloTermReceiveFile;       // the local file of a manual download; the new name of a filed one

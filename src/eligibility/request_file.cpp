@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "batch/batch_number.h"
 #include "common/error_guard.h"
 #include "common/registry_routines.h"
 #include "common/routines.h"
@@ -40,16 +41,6 @@ std::string namesTakenText(std::string_view abbr, const std::string& folder) {
            " for the carrier '" + std::string(abbr) +
            "'. No file was written and these requests stay in the list. Please send or remove some of these "
            "files and try again.";
-}
-
-// The number after `stored` whose key the list does not hold.
-std::int32_t freeBatchNumber(std::int64_t stored, intake::OutboxList& list) {
-    std::int32_t batch = intake::NextBatchNumber(stored);
-    for (int tries = 0; tries < intake::kLastBatchNumber; ++tries) {
-        if (!list.find(std::string(intake::kOutboxKeyPrefix) + std::to_string(batch))) return batch;
-        batch = intake::NextBatchNumber(batch);
-    }
-    throw NumberedError(common::kGenericErrorNumber, "Every batch number is in use in the out-box list.");
 }
 
 // An interchange ID: one to fifteen characters of the X12 character set
@@ -211,7 +202,7 @@ bool CreateEligibilityRequest(const RequestText& text, const std::string& abbr, 
         // Reaching the list loads the out-box first, from STATUS.
         intake::OutboxList& list = context.outbox.list();
         auto app = common::RegistryRoutines::at(context.settings, common::kApplicationSettings);
-        batch = freeBatchNumber(app.getNumber("BATCHID", 0), list);
+        batch = qm::batch::FreeBatchNumber(app.getNumber("BATCHID", 0), list, context.shared.DataFolder);
     });
     if (batch == 0) return false;
 

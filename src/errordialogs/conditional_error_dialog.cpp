@@ -139,6 +139,8 @@ void ConditionalErrorDialog::load() {
         view_.entryTwoName = slot(7);
         view_.errorCode = slot(1);
         pending_.rCode = slot(1);
+        // The two values in error, named as the plain dialog's rows name one.
+        pending_.reason = slot(6) + " was " + slot(4) + ", " + slot(7) + " was " + slot(5);
     });
 }
 

@@ -1,5 +1,6 @@
 #include "errordialogs/correction_acceptance.h"
 
+#include "common/routines.h"
 #include "common/vbformat.h"
 #include "errordialogs/trim_blanks.h"
 #include "validation/element_checks.h"
@@ -8,7 +9,14 @@ namespace qm::errordialogs {
 
 namespace {
 
+// A date as the texts ask for it (CCYYMMDD, e.g. 20261204), or any form
+// the runtime reads as a date (1/5/2026, Jan 5, 2026).
 std::optional<common::DateTime> typedDate(std::string_view text) {
+    if (text.size() == 8 && text.find_first_not_of("0123456789") == std::string_view::npos) {
+        const common::DateTime date = common::DateFromString(text);
+        if (!date.hasDate()) return std::nullopt;
+        return date;
+    }
     std::optional<common::DateTime> date = common::ParseDate(text);
     if (!date || !date->hasDate())
         return std::nullopt;

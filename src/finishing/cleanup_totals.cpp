@@ -39,6 +39,38 @@ double amountOf(const std::string& element) {
     return AmountValue(element);
 }
 
+// Where element `n` of `text` begins and ends, all its components included;
+// nullopt when the segment has fewer elements.
+std::optional<std::pair<std::size_t, std::size_t>> elementSpan(const intake::X12Separators& seps,
+                                                               std::string_view text, int n) {
+    if (seps.element.empty()) return std::nullopt;
+    const std::size_t terminator = seps.terminator.empty() ? text.size() : std::min(text.find(seps.terminator), text.size());
+    std::size_t start = 0;
+    for (int i = 0; i < n; ++i) {
+        const std::size_t next = text.find(seps.element, start);
+        if (next == std::string_view::npos || next >= terminator) return std::nullopt;
+        start = next + seps.element.size();
+    }
+    const std::size_t end = std::min(text.find(seps.element, start), terminator);
+    return std::make_pair(start, end);
+}
+
+// Element `n` of `text` whole, components and all ("" when missing).
+std::string wholeElement(const intake::X12Separators& seps, const std::string& text, int n) {
+    const auto span = elementSpan(seps, text, n);
+    return span ? text.substr(span->first, span->second - span->first) : std::string();
+}
+
+// `text` whose element `n` holds `value` and nothing else: what the element
+// held beyond it (a damaged number's tail) goes.
+std::string withWholeElement(const intake::X12Separators& seps, const std::string& text, int n,
+                             const std::string& value) {
+    const auto span = elementSpan(seps, text, n);
+    if (!span) return intake::PutFieldValue(seps, n, 0, text, value);
+    if (text.compare(span->first, span->second - span->first, value) == 0) return text;
+    return text.substr(0, span->first) + value + text.substr(span->second);
+}
+
 bool startsWithId(const std::string& text, std::string_view id, std::string_view elementSeparator) {
     return text.size() > id.size() && text.front() == id.front() && text.compare(0, id.size(), id) == 0 &&
            text.compare(id.size(), elementSeparator.size(), elementSeparator) == 0;
@@ -231,17 +263,19 @@ private:
             if (text == row.text) return;
             common::runGuardedStep(guard_, line, [&] { work_->store(row, text); });
         };
-        auto putText = [&](const std::string& text, int element, const std::string& value) {
-            if (HoldsElementValue(seps_, text, element, value)) return text;
-            return intake::PutFieldValue(seps_, element, 0, text, value);
-        };
         auto put = [&](const std::string& text, int element, std::int64_t value) {
-            return putText(text, element, std::to_string(value));
+            const std::string number = std::to_string(value);
+            if (HoldsElementValue(seps_, text, element, number)) return text;
+            return intake::PutFieldValue(seps_, element, 0, text, number);
         };
-        // Each trailer's control number is its header's: SE02 = ST02,
-        // GE02 = GS06, IEA02 = ISA13.
-        std::string interchangeNumber, groupNumber, setNumber;
-        auto element = [&](const std::string& text, int n) { return intake::GetFieldValue(seps_, n, 0, text, true); };
+        // Each trailer's control number is its header's, written whole:
+        // SE02 = ST02, GE02 = GS06, IEA02 = ISA13. A trailer whose header is
+        // missing keeps its own number, for the check to report.
+        std::optional<std::string> interchangeNumber, groupNumber, setNumber;
+        auto element = [&](const std::string& text, int n) { return wholeElement(seps_, text, n); };
+        auto putNumber = [&](const std::string& text, int n, const std::optional<std::string>& number) {
+            return number ? withWholeElement(seps_, text, n, *number) : text;
+        };
 
         dbf::HeldWrites<WorkTable> held(*work_);
         for (WorkRow& row : rows) {
@@ -263,7 +297,8 @@ private:
                     save(74, *lastSubscriberRow, intake::PutFieldValue(seps_, 4, 0, lastSubscriberRow->text, "1"));
                 break;
             case segnum::kTransactionTrailer:
-                save(77, row, putText(put(row.text, 1, result_.segmentCount), 2, setNumber));
+                save(77, row, putNumber(put(row.text, 1, result_.segmentCount), 2, setNumber));
+                setNumber.reset();
                 break;
             default:
                 if (row.segindex == segnum::kClaim)
@@ -279,15 +314,21 @@ private:
                     ++groupsInInterchange;
                     setsInGroup = 0;
                     groupNumber = element(row.text, 6);
+                    setNumber.reset();
                 } else if (startsWithId(row.text, "ISA", e)) {
                     groupsInInterchange = 0;
                     interchangeNumber = element(row.text, 13);
+                    groupNumber.reset();
+                    setNumber.reset();
                 } else if (startsWithId(row.text, "SE", e)) {
-                    save(80, row, putText(row.text, 2, setNumber));
+                    save(80, row, putNumber(row.text, 2, setNumber));
+                    setNumber.reset();
                 } else if (startsWithId(row.text, "GE", e)) {
-                    save(78, row, putText(put(row.text, 1, setsInGroup), 2, groupNumber));
+                    save(78, row, putNumber(put(row.text, 1, setsInGroup), 2, groupNumber));
+                    groupNumber.reset();
                 } else if (startsWithId(row.text, "IEA", e)) {
-                    save(79, row, putText(put(row.text, 1, groupsInInterchange), 2, interchangeNumber));
+                    save(79, row, putNumber(put(row.text, 1, groupsInInterchange), 2, interchangeNumber));
+                    interchangeNumber.reset();
                 }
                 break;
             }

@@ -58,7 +58,8 @@ std::string dateText(const std::string& iso) {
     int year = 0, month = 0, day = 0;
     if (iso.size() >= 10 && std::sscanf(iso.c_str(), "%4d-%2d-%2d", &year, &month, &day) == 3)
         if (const auto date = common::DateTime::fromParts(year, month, day))
-            return common::ShortDate(*date);
+            // The zero date stands for a date that could not be read: blank.
+            return date->hasDate() ? common::ShortDate(*date) : std::string();
     return iso;
 }
 

@@ -38,7 +38,7 @@ const std::array<HistoryColumn, kHistoryColumns>& historyColumns() {
 namespace {
 
 // The list's text of one value: a stored date 'YYYY-MM-DD' as the short
-// date, a number as the runtime's plain conversion, text as stored.
+// date (blank for the zero date), a number as the runtime's plain conversion, text as stored.
 std::string cellText(const db::Value& v) {
     if (std::holds_alternative<std::monostate>(v)) return {};
     if (const auto* d = std::get_if<double>(&v)) return common::CStr(*d);
@@ -49,7 +49,8 @@ std::string cellText(const db::Value& v) {
         const auto date = common::DateTime::fromParts(std::atoi(s.substr(0, 4).c_str()),
                                                       std::atoi(s.substr(5, 2).c_str()),
                                                       std::atoi(s.substr(8, 2).c_str()));
-        if (date) return common::ShortDate(*date);
+        // The zero date stands for a date that could not be read: blank.
+        if (date) return date->hasDate() ? common::ShortDate(*date) : std::string();
     }
     return s;
 }

@@ -67,6 +67,12 @@ void ClaimValues::resetAfterRow() {
     charge = 0;
 }
 
+void ClaimValues::clearNames() {
+    lastName.clear();
+    firstName.clear();
+    middleInitial.clear();
+}
+
 bool CollectClaimValues(ClaimValues& v, std::int32_t segIndex, std::string_view segment,
                         const X12Separators& seps) {
     auto element = [&](int n) { return GetFieldValue(seps, n, 0, segment, true); };

@@ -48,8 +48,12 @@ struct ClaimValues {
     // After a row: the claim's own values are emptied; the provider, the
     // names and the service-line count stay. The names belong to the
     // subscriber or patient loop, whose later claims bring no name segment of
-    // their own: they hold until the next name segment.
+    // their own: they hold for the claims of that loop only.
     void resetAfterRow();
+    // A new subscriber or patient level (and each NSF claim, which brings
+    // its own names) starts without a name: a level without a name segment
+    // never takes the previous person's.
+    void clearNames();
 };
 
 // X12 segment numbers of the segment catalogue that carry claim values.

@@ -170,6 +170,7 @@ void DBFMergeNsf(common::SharedValues& shared, dlg::Prompter& prompter, std::str
                 guard.step(45, [&] { history->writeNoReceiverError(st.claim); });
             if (guard.aborted()) return stop();
             st.claim.resetAfterRow();
+            st.claim.clearNames();
         }
 
         // The stored row.

@@ -5,6 +5,7 @@
 #include <system_error>
 #include <vector>
 
+#include "batch/batch_number.h"
 #include "common/error_guard.h"
 #include "common/registry_routines.h"
 #include "common/routines.h"
@@ -184,7 +185,10 @@ void DBFParsebyCarrier(common::SharedValues& shared, dlg::Prompter& prompter, re
             });
             guard.step(70, [&] {
                 auto app = common::RegistryRoutines::at(settings, common::kApplicationSettings);
-                const std::int32_t batch = NextBatchNumber(app.getNumber("BATCHID", 0));
+                // A number still held by an unsent file or a kept copy is
+                // never given again; reaching the list loads the saved out-box.
+                const std::int32_t batch =
+                    qm::batch::FreeBatchNumber(app.getNumber("BATCHID", 0), outbox.list(), shared.DataFolder);
                 if (!app.SetRegistryValue("BATCHID", batch, reg::ValueType::DWord))
                     throw NumberedError(common::kGenericErrorNumber,
                                         "The batch number could not be written to the settings.");

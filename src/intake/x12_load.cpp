@@ -262,9 +262,11 @@ private:
             } else if (level == "22") {
                 loopName_ = "2000B";
                 pendingStart_ = seg::kSubscriberLevel;
+                newPerson_ = true;
             } else if (level == "23") {
                 loopName_ = "2000C";
                 pendingStart_ = seg::kPatientLevel;
+                newPerson_ = true;
             }
         } else if (line.starts_with(clmPrefix_)) {
             ++shared_.ClaimUCNCounter;
@@ -318,6 +320,12 @@ private:
     void dispatch(std::int32_t n, std::string_view record) {
         const bool claimSegment = n > seg::kClaim && n < seg::kTrailer;
         if (claimOpen_ && !claimSegment) finishClaim();
+        // The previous claim has its row: a new subscriber or patient
+        // starts without the previous person's name.
+        if (newPerson_) {
+            values_.clearNames();
+            newPerson_ = false;
+        }
 
         const bool due = CollectClaimValues(values_, n, record, seps_);
         if (n == seg::kClaim) {
@@ -549,6 +557,7 @@ private:
     std::string subscriberKey_;
 
     ClaimValues values_;
+    bool newPerson_ = false;  // an HL of a subscriber or patient level was read
     bool claimOpen_ = false, rowWritten_ = false;
     std::int32_t claimUcn_ = 0;
     std::string claimCarrier_;

@@ -17,10 +17,12 @@
 #include "common/tables/outbox_table.h"
 #include "common/vbformat.h"
 #include "platform/db/database.h"
+#include "platform/dbf/dbf.h"
 #include "platform/dialogs/scripted_prompter.h"
 #include "platform/fs/fs.h"
 #include "platform/registry/registry.h"
 #include "support/temp_folder.h"
+#include "transmission/web/web_upload.h"
 
 namespace qm::batch {
 namespace {
@@ -317,6 +319,54 @@ TEST_F(OutBoxTest, TransmitSelectedHandsEveryMarkedRowOverOnceInAbbreviationOrde
     EXPECT_EQ(box.sort().column, 2);
     for (const OutboxRow& r : box.list().rows()) EXPECT_NE(r.field(2), "AA");  // sent: gone after the reload
     EXPECT_EQ(row("DD")->field(3), "SELECTED");  // not sent: still marked, not handed twice
+}
+
+// The web window as it loads and marks: it offers the session's claim file
+// and marks that file sent.
+class WebWindowPort : public OutBoxPort {
+public:
+    WebWindowPort(common::SharedValues& shared, dlg::Prompter& prompter) : shared_(shared), prompter_(prompter) {}
+    void showTerminal() override {}
+    void showWebUpload() override {
+        const auto window = transmission::loadWebUpload(shared_, prompter_);
+        offered.push_back(window ? window->claimFileBox : "");
+        sent.push_back(shared_.gloTermSendFile);
+        transmission::markClaimFileSent(shared_);
+    }
+    void showReportList() override {}
+    void openInNotepad(const std::string&) override {}
+    std::vector<std::string> offered, sent;
+
+private:
+    common::SharedValues& shared_;
+    dlg::Prompter& prompter_;
+};
+
+// With an older pending file of the same carrier, the row the user selected
+// is the file that goes out and is marked sent; the older one stays waiting.
+TEST_F(OutBoxTest, TheSelectedFileIsTheOneSentNotAnOlderOneOfTheCarrier) {
+    carriers();
+    common::tables::OutBoxCreateStatusTable(data());
+    for (const char* name : {"CC-old.837", "CC-new.837"}) {
+        ASSERT_TRUE(fs::writeFile(file(name), "ISA*"));
+        addStatus(data(), {file(name), "CC", "Gamma", name[3] == 'o' ? "1" : "2", "Ready to Send!", "", 1, 10.5});
+    }
+    WebWindowPort web(shared, prompter);
+    OutBoxController controller(shared, store, prompter, web, memory);
+    controller.load();
+    for (OutboxRow& r : controller.list().rows())
+        if (r.field(4) == file("CC-new.837")) r.field(3) = std::string(kStatusSelected);
+
+    EXPECT_TRUE(controller.transmitSelected());
+    EXPECT_EQ(web.offered, (std::vector<std::string>{file("CC-new.837")}));
+    EXPECT_EQ(web.sent, (std::vector<std::string>{file("CC-new.837")}));
+    const db::RowSet rows = db::Database(data()).queryAll("SELECT FILE, SENT FROM STATUS ORDER BY BATCH");
+    EXPECT_TRUE(dbf::isNull(rows.at(0, "SENT")));
+    EXPECT_FALSE(dbf::isNull(rows.at(1, "SENT")));
+    ASSERT_EQ(controller.list().size(), 1u);
+    EXPECT_EQ(controller.list().rows()[0].field(4), file("CC-old.837"));
+    EXPECT_EQ(controller.list().rows()[0].field(3), "Ready to Send!");
+    EXPECT_EQ(shared.TermFirstFile, "");  // a later session starts from the carrier's first pending file
 }
 
 TEST_F(OutBoxTest, TheCompanionProgramTakesItsRowAndEndsThePass) {

@@ -59,11 +59,12 @@ protected:
         run.shared.APPracticePrefix = "PR";
         return std::make_unique<RecordingConnection>(log, std::move(failWith));
     }
-    // Each statement run, shortened to "U <invoice>" / "H <invoice> <batch>".
+    // Each statement run, shortened to "U <invoice>" / "H <invoice> <batch>",
+    // and "D <invoice> <batch>" for a history row taken back.
     std::vector<std::string> marks() const {
         std::vector<std::string> out;
         for (const auto& c : log->executed) {
-            std::string line = c.text.rfind("UPDATE", 0) == 0 ? "U" : "H";
+            std::string line = c.text.rfind("UPDATE", 0) == 0 ? "U" : c.text.rfind("DELETE", 0) == 0 ? "D" : "H";
             for (const auto& p : c.params) line += " " + std::to_string(std::get<std::int64_t>(p));
             out.push_back(line);
         }
@@ -216,7 +217,8 @@ TEST_F(Completion, TheMarkingSettingDecidesWhetherInvoicesAreMarked) {
             for (const auto& p : cmd.params) line += " " + std::to_string(std::get<std::int64_t>(p));
             texts.push_back(line);
         }
-        const std::vector<std::string> all = {"UPDATE 5678", "INSERT 5678 42", "UPDATE 91", "INSERT 91 43"};
+        // The history row first, the mark following it.
+        const std::vector<std::string> all = {"INSERT 5678 42", "UPDATE 5678", "INSERT 91 43", "UPDATE 91"};
         EXPECT_EQ(texts, c.marked ? all : std::vector<std::string>{}) << label;
         EXPECT_EQ(fresh.db().queryAll("SELECT CHARTNO FROM HISTORY").rows.size(), 4u) << label;
     }
@@ -238,7 +240,7 @@ TEST_F(Completion, AClaimWhoseCarrierFileWasNeverFinishedIsNeitherMarkedNorKept)
     auto connection = altaPoint();
     setMarking(1);
     complete(std::move(connection));
-    EXPECT_EQ(marks(), (std::vector<std::string>{"U 5678", "H 5678 42"}));
+    EXPECT_EQ(marks(), (std::vector<std::string>{"H 5678 42", "U 5678"}));
     const db::RowSet history = run.db().queryAll("SELECT CHARTNO FROM HISTORY");
     ASSERT_EQ(history.rows.size(), 1u);
     EXPECT_EQ(text(history, 0, "CHARTNO"), "ACC-5678");
@@ -268,8 +270,8 @@ TEST_F(Completion, AnInvoiceInUseOffersRetryOrCancelWhenMarkingAlways) {
     EXPECT_EQ(box.text.substr(0, 34), "Error Updating Billing History: \r\n");
     EXPECT_EQ(box.buttons, dlg::Buttons::RetryCancel);
     EXPECT_EQ(box.icon, dlg::Icon::Critical);
-    // 5678 marked after Retry; 91 left alone, its history row too; 17 marked.
-    EXPECT_EQ(marks(), (std::vector<std::string>{"U 5678", "H 5678 42", "U 17", "H 17 44"}));
+    // 5678 marked after Retry; 91 left alone, its history row taken back; 17 marked.
+    EXPECT_EQ(marks(), (std::vector<std::string>{"H 5678 42", "U 5678", "H 91 42", "D 91 42", "H 17 44", "U 17"}));
 }
 
 // The run's connection could not be opened when the run started: the marks
@@ -295,7 +297,7 @@ TEST_F(Completion, WithoutTheRunsConnectionRetryConnectsAgain) {
     EXPECT_NE(run.prompter.calls()[0].text.find("the server is not reachable"), std::string::npos)
         << run.prompter.calls()[0].text;
     EXPECT_EQ(opened, 2);
-    EXPECT_EQ(marks(), (std::vector<std::string>{"U 5678", "H 5678 42", "U 17", "H 17 44"}));
+    EXPECT_EQ(marks(), (std::vector<std::string>{"H 5678 42", "U 5678", "H 17 44", "U 17"}));
 }
 
 TEST_F(Completion, AnInvoiceInUseGetsTheErrorBoxWhenTheUserWasAsked) {
@@ -312,9 +314,9 @@ TEST_F(Completion, AnInvoiceInUseGetsTheErrorBoxWhenTheUserWasAsked) {
     ASSERT_EQ(run.prompter.calls().size(), 3u);
     EXPECT_EQ(run.prompter.calls()[1].buttons, dlg::Buttons::AbortRetryIgnore);
     EXPECT_NE(run.prompter.calls()[1].text.find("Error -2147217900: in use\r\nin tmrGo_Timer"), std::string::npos);
-    // Ignore: the invoice in use is not marked, and gets no history row; it
-    // is named and listed.
-    EXPECT_EQ(marks(), (std::vector<std::string>{"U 17", "H 17 44"}));
+    // Ignore: the invoice in use is not marked, its history row is taken
+    // back, and it is named and listed.
+    EXPECT_EQ(marks(), (std::vector<std::string>{"H 5678 42", "D 5678 42", "H 17 44", "U 17"}));
     EXPECT_EQ(run.prompter.calls()[2].text, UnmarkedClaimsText("\r\nACC-5678 (batch 42)"));
     const auto listed = altapoint::UnmarkedClaims(run.data);
     ASSERT_EQ(listed.size(), 1u);
@@ -323,7 +325,7 @@ TEST_F(Completion, AnInvoiceInUseGetsTheErrorBoxWhenTheUserWasAsked) {
 
 TEST_F(Completion, AnInvoiceOrBatchThatIsNoNumberGetsTheErrorBoxAndIsNotMarked) {
     claim(1, "ACC-12A");       // invoice text not a number: the row is passed over
-    claim(2, "ACC-77", "");    // no batch: updated, but no history row
+    claim(2, "ACC-77", "");    // no batch: no history row, so not marked either
     claim(3, "ACC-78", "x1");  // batch not a number: the same
     claim(4, "ACC-79", " 44");
     auto connection = altaPoint();
@@ -337,7 +339,7 @@ TEST_F(Completion, AnInvoiceOrBatchThatIsNoNumberGetsTheErrorBoxAndIsNotMarked) 
         EXPECT_EQ(run.prompter.calls()[i].text.rfind("Error 13: Type mismatch", 0), 0u) << run.prompter.calls()[i].text;
     // The claims whose marks were not both made are named (ACC-12A has no invoice to name).
     EXPECT_EQ(run.prompter.calls()[3].text, UnmarkedClaimsText("\r\nACC-77 (batch )\r\nACC-78 (batch x1)"));
-    EXPECT_EQ(marks(), (std::vector<std::string>{"U 77", "U 78", "U 79", "H 79 44"}));
+    EXPECT_EQ(marks(), (std::vector<std::string>{"H 79 44", "U 79"}));
     EXPECT_EQ(run.db().queryAll("SELECT CHARTNO FROM HISTORY").rows.size(), 4u);
 }
 
@@ -427,6 +429,8 @@ TEST(MarkStatementsTest, EachAltaPointVersionHasItsForms) {
               "flag3 = False, ins1_date = CURRENT_DATE, ins1_stat = 'S' WHERE invoice = ?");
     EXPECT_EQ(v7.billingHistory,
               "INSERT INTO billing_history (invoice, batch, method, date) VALUES (?, ?, 'Quillmark', CURRENT_DATE)");
+    EXPECT_EQ(v7.billingTakeBack, "DELETE FROM billing_history WHERE invoice = ? AND batch = ? AND method = "
+                                  "'Quillmark' AND date = CURRENT_DATE");
     // The prefix is a table name: nothing but letters, digits and '_'.
     for (const char* bad : {"", "P R", "P;DROP", "P'"})
         EXPECT_THROW(MarkStatements(Dialect::LocalTables, "ADS_CDX", bad), NumberedError) << bad;
@@ -517,6 +521,14 @@ TEST(MarkingPracticeTables, InvoicesAreMarkedBilledInTheAltaPointTables) {
             EXPECT_EQ(text(rows, 0, "NOTES"), "Billed Electronically via Quillmark");
         }
         EXPECT_EQ(run.db().queryAll("SELECT CHARTNO FROM HISTORY").rows.size(), 1u);
+
+        // A mark that could not follow takes back exactly the row written today.
+        ap.exec("INSERT INTO PR24 (INVOICE, BATCH, DATE) VALUES (5678, 41, '2020-01-02')");
+        ap.exec(MarkStatements(apdb::Dialect::LocalTables, apTableType, "PR").billingTakeBack,
+                {std::int64_t{5678}, std::int64_t{42}});
+        const auto left = ap.queryAll("SELECT BATCH FROM PR24");
+        ASSERT_EQ(left.rows.size(), 1u) << apTableType;
+        EXPECT_EQ(std::get<std::int64_t>(left.at(0, "BATCH")), 41);
     }
 }
 

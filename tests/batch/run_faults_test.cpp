@@ -35,7 +35,8 @@ protected:
         run.db().exec("INSERT INTO HIST_TMP (UCN, CHARTNO, BATCH, EXCLUDED, ELEXFXD) VALUES (?, ?, ?, 0, 'F1')",
                       {ucn, chartNo, batch});
     }
-    // Each statement run: "U <invoice>" or "H <invoice> <batch>".
+    // Each statement run: "U <invoice>", "H <invoice> <batch>", or
+    // "D <invoice> <batch>" for a history row taken back.
     std::vector<std::string> complete(std::function<void(const apdb::Command&)> failWith = {}) {
         auto log = std::make_shared<RecordingConnection::Log>();
         BatchRunPorts ports = run.ports();
@@ -43,7 +44,7 @@ protected:
         RunCompletion(ports, guard, std::make_unique<RecordingConnection>(log, std::move(failWith))).run();
         std::vector<std::string> out;
         for (const auto& c : log->executed) {
-            std::string line = c.text.rfind("UPDATE", 0) == 0 ? "U" : "H";
+            std::string line = c.text.rfind("UPDATE", 0) == 0 ? "U" : c.text.rfind("DELETE", 0) == 0 ? "D" : "H";
             for (const auto& p : c.params) line += " " + std::to_string(std::get<std::int64_t>(p));
             out.push_back(line);
         }
@@ -52,16 +53,17 @@ protected:
     RunSetup run;
 };
 
-// One mark and one billing-history row per invoice and batch.
+// One billing-history row and one mark per invoice and batch, the mark
+// following the row.
 TEST_F(InvoiceMarks, AnInvoiceSentInTwoBatchesIsRecordedForEach) {
     claim(1, "ACC-5678", " 42");
     claim(2, "ACC-5678", " 43");
     claim(3, "ACC-5678", " 42");  // the same invoice and batch again
-    EXPECT_EQ(complete(), (std::vector<std::string>{"U 5678", "H 5678 42", "U 5678", "H 5678 43"}));
+    EXPECT_EQ(complete(), (std::vector<std::string>{"H 5678 42", "U 5678", "H 5678 43", "U 5678"}));
 }
 
-// Cancel in the "invoice in use" box passes over that row only: the next row
-// of the same invoice is tried again.
+// Cancel in the "invoice in use" box passes over that row only, its history
+// row taken back: the next row of the same invoice is tried again.
 TEST_F(InvoiceMarks, AfterACancelledMarkTheNextRowOfTheInvoiceIsTried) {
     claim(1, "ACC-91", " 42");
     claim(2, "ACC-91", " 42");
@@ -72,7 +74,7 @@ TEST_F(InvoiceMarks, AfterACancelledMarkTheNextRowOfTheInvoiceIsTried) {
             throw apdb::ApdbError(apdb::ErrorKind::RecordInUse, apdb::kRecordInUseNumber, "in use");
     });
     EXPECT_EQ(run.prompter.calls().size(), 1u);
-    EXPECT_EQ(marks, (std::vector<std::string>{"U 91", "H 91 42"}));
+    EXPECT_EQ(marks, (std::vector<std::string>{"H 91 42", "D 91 42", "H 91 42", "U 91"}));
 }
 
 // No to "go on?" after a stop keeps the claims of the stopped file's

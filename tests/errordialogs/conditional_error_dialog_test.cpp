@@ -117,6 +117,8 @@ TEST(ConditionalOk, TheEntryEditedLastIsApplied) {
         ASSERT_EQ(rows.rows.size(), 1u);
         EXPECT_EQ(DialogFixture::text(rows, 0, "ACTION"), c.action);
         EXPECT_EQ(DialogFixture::text(rows, 0, "R_CODE"), "C-2300-CLM05-1-A-B");
+        // Both values in error are named, so the Error report's reason line is never empty.
+        EXPECT_EQ(DialogFixture::text(rows, 0, "REASON"), "Place of Service was 11, Facility Code Qualifier was");
         EXPECT_EQ(DialogFixture::text(rows, 0, "PTNAME"), "SMITH, JOHN");
         EXPECT_EQ(DialogFixture::text(rows, 0, "CHARTNO"), "1234-567");
         EXPECT_EQ(DialogFixture::text(rows, 0, "PROVIDER"), "DR JONES");
@@ -149,6 +151,7 @@ TEST(ConditionalActions, EachAnswerLogsOneRow) {
         const db::RowSet rows = f.errorRows();
         ASSERT_EQ(rows.rows.size(), 1u);
         EXPECT_EQ(DialogFixture::text(rows, 0, "ACTION"), c.action_text);
+        EXPECT_EQ(DialogFixture::text(rows, 0, "REASON"), "Place of Service was 11, Facility Code Qualifier was");
         EXPECT_EQ(DialogFixture::text(rows, 0, "PTNAME"), "<null>");
         EXPECT_EQ(DialogFixture::number(rows, 0, "CHARGE"), 0.0);
         EXPECT_EQ(DialogFixture::text(rows, 0, "CHARTNO"), "<null>");

@@ -158,7 +158,7 @@ TEST(FoundErrorOk, AcceptsAndLogsTheCorrection) {
          {"", "1/6/2026", false}, {}, Ok::Accepted, "20260106",
          "The value for Onset Date was changed from 01/05/2025 to 20260106"},
         {"not a date", {{1, "F-2300-DTP03"}, {4, "20250105"}, {6, "Onset Date"}, {10, "D8"}, {9, "2"}}, {},
-         {"", "20260106", false}, {dlg::UserReply::OK}, Ok::ReenterDate, "", ""},
+         {"", "20261345", false}, {dlg::UserReply::OK}, Ok::ReenterDate, "", ""},
         {"empty free text", {{1, "M-2500-NM103"}, {6, "Patient Last Name"}}, {}, {"", "", false}, {}, Ok::Accepted,
          "", "The value for Patient Last Name was changed from {BLANK} to"},
     };

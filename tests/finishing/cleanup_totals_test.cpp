@@ -316,6 +316,44 @@ TEST_F(Cleanup, EachTrailerTakesItsHeadersControlNumber) {
     EXPECT_EQ(out[5], "IEA*1*000000417~");
 }
 
+// A trailer's damaged number takes its header's whole, tail and all gone;
+// a trailer whose header is missing keeps its own number for the file
+// check to report, rather than an empty one.
+TEST_F(Cleanup, DamagedOrHeaderlessTrailersAreNotLeftHalfWritten) {
+    const std::string isa = "ISA*00*          *00*          *ZZ*A              *ZZ*B              *261212*0930*U*00401*"
+                            "000000417*0*P*:~";
+    const std::string gs = "GS*HC*A*B*20261212*0930*417*X*004010X098A1~";
+    struct Case {
+        const char* name;
+        std::vector<Row> rows;
+        std::vector<std::string> trailers;  // SE, GE and IEA as finished
+    };
+    const Case cases[] = {
+        {"damaged trailers",
+         {{0, 10, isa}, {0, 50, gs}, {0, 100, "ST*837*0417~"}, {0, 24000, "SE*99*0139:7~"},
+          {0, 24100, "GE*3*139:5~"}, {0, 24200, "IEA*2*000000101:01~"}},
+         {"SE*2*0417~", "GE*1*417~", "IEA*1*000000417~"}},
+        {"no GS",
+         {{0, 10, isa}, {0, 100, "ST*837*0417~"}, {0, 24000, "SE*99*0417~"}, {0, 24100, "GE*1*139~"},
+          {0, 24200, "IEA*1*000000417~"}},
+         {"SE*2*0417~", "GE*1*139~", "IEA*0*000000417~"}},
+        {"no ST",
+         {{0, 10, isa}, {0, 50, gs}, {0, 24000, "SE*1*0139~"}, {0, 24100, "GE*1*417~"},
+          {0, 24200, "IEA*1*000000417~"}},
+         {"SE*1*0139~", "GE*0*417~", "IEA*1*000000417~"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fsys::remove(carrier_ / "MCANSI.dbf");
+        makeTable(c.rows);
+        run();
+        EXPECT_FALSE(aborted_);
+        const std::vector<std::string> out = segments();
+        ASSERT_GE(out.size(), 3u);
+        EXPECT_EQ(std::vector<std::string>(out.end() - 3, out.end()), c.trailers);
+    }
+}
+
 TEST_F(Cleanup, InstitutionalChargesComeFromElementThree) {
     shared_.ClaimType = "UB92";
     makeTable({{1, 5500, "CLM*U1*0***13:A:1~"},

@@ -138,6 +138,17 @@ TEST_F(TextReports, ErrorTextIsExact) {
     EXPECT_EQ(lines[14], "");
 }
 
+// A date that could not be read is stored as the zero date: the report
+// shows it blank, not as 12/30/1899.
+TEST_F(TextReports, AZeroDateShowsBlank) {
+    testing::addErrors(folder.path(), {
+        {"3003", "POE, EDGAR", "1899-12-30", "99215", "DTP03", "Date unreadable", "Ignored"},
+    });
+    const std::vector<std::string> lines = make(kErrorCode);
+    ASSERT_GT(lines.size(), 8u);
+    EXPECT_EQ(lines[8], detail("3003", "POE, EDGAR", "", "99215", "DTP03"));
+}
+
 // Pages close only when another body line needs room, so a body that ends
 // exactly at the foot of a page gets no empty page after it.
 TEST_F(TextReports, PageBreaks) {

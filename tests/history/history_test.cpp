@@ -202,6 +202,19 @@ TEST_F(HistoryTest, ListTextsFollowThePlainConversions) {
 
 // A fill reads only: TMPHXRPT is written when a print asks for it, from the
 // lookups that made the list.
+// A date that could not be read is stored as the zero date: the list shows
+// it blank, not as 12/30/1899.
+TEST_F(HistoryTest, AZeroDateShowsBlank) {
+    db::Database(tmp_.path())
+        .exec("INSERT INTO HISTORY (CHARTNO, LNAME, DOS1, DATE_SENT) VALUES ('Z0001', 'ZERO', '1899-12-30', "
+              "'2009-09-30')");
+    const auto rows = fill(nullptr);
+    const auto zero = std::find_if(rows.begin(), rows.end(), [](const HistoryRow& r) { return r[0] == "Z0001"; });
+    ASSERT_NE(zero, rows.end());
+    EXPECT_EQ((*zero)[4], "");
+    EXPECT_EQ((*zero)[15], "9/30/2009");
+}
+
 TEST_F(HistoryTest, ReportTableIsWrittenFromTheListsLookups) {
     const auto smith = std::get<HistoryCondition>(buildCondition(containsFilter("Last Name", "smith")));
     const auto nobody = std::get<HistoryCondition>(buildCondition(containsFilter("Last Name", "nobody")));

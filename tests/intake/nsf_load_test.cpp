@@ -130,6 +130,24 @@ TEST_F(NsfLoad, OneCarrierFileGivesKeyedRowsAndOneClaimRow) {
     for (const auto& [column, value] : columns) EXPECT_EQ(h.at(0, column), value) << column;
 }
 
+// A claim's names are its own: a claim whose CA0 record is missing (the
+// second of a batch here) is recorded without a name, not with the previous
+// claim's.
+TEST_F(NsfLoad, AClaimWithoutItsCa0RecordTakesNoOnesName) {
+    writeLines({header("12345"), provider("PRV0001", "WELBY", "MARCUS"), record("BA1", {}),
+                record("CA0", {{6, "CHART01"}, {23, "DOE"}, {43, "JANE"}, {55, "Q"}}), line("20260105", "", "99213"),
+                charge("0010000"), line("20260106", "", "99214"), charge("0020000"), record("YA0", {}),
+                record("ZA0", {})});
+    load();
+
+    const db::RowSet h = history();
+    ASSERT_EQ(h.rows.size(), 2u);
+    EXPECT_EQ(h.at(0, "LNAME"), db::Value{std::string("DOE")});
+    EXPECT_EQ(h.at(0, "MINIT"), db::Value{std::string("Q")});
+    EXPECT_EQ(h.at(1, "CHARGE"), db::Value{200.0});
+    for (const char* column : {"LNAME", "FNAME", "MINIT"}) EXPECT_EQ(h.at(1, column), db::Value{}) << column;
+}
+
 TEST_F(NsfLoad, RepeatedHeaderAndProviderAreNotStoredAndClaimNumbersRunOn) {
     const std::string p1 = provider("PRV0001", "WELBY", "MARCUS");
     writeLines({header("12345"), p1, record("BA1", {}), claim("C1", "DOE", "JANE"), line("20260105", "", "99213"),

@@ -309,6 +309,49 @@ TEST_F(Split, AMissingCarrierFolderLosesNothing) {
     EXPECT_TRUE(fs::exists(shared_.CurrentClaimFile));
 }
 
+// A number still held by an unsent file (a row this run made, by its key, or
+// a row listed from the saved out-box, by its number) or by a kept copy in
+// ClaimFiles is never given again: BATCHID 0 gives 2.
+TEST_F(Split, ABatchNumberStillHeldIsNeverGivenAgain) {
+    struct Case {
+        const char* name;
+        const char* key;
+        const char* text;
+        bool keptCopy;
+    };
+    for (const Case& c : {Case{"saved row", "", "1", false}, Case{"saved row with blanks", "", " 1", false},
+                          Case{"row of a run", "BATCH 1", " 1", false}, Case{"kept copy", nullptr, nullptr, true}}) {
+        SCOPED_TRACE(c.name);
+        outbox_.rows.clear();
+        fsys::remove_all(data_ / "ClaimFiles");
+        ASSERT_TRUE(store_->set(kAppSettingsKey, "BATCHID", reg::Value::dword(0)));
+        if (c.key) {
+            OutboxRow held;
+            held.key = c.key;
+            held.text() = c.text;
+            held.field(2) = "MC";
+            outbox_.rows.add(held);
+        }
+        if (c.keptCopy) {
+            fsys::create_directories(data_ / "ClaimFiles");
+            ASSERT_TRUE(fs::writeFile(data_ / "ClaimFiles/1.txt", "ISA*"));
+        }
+        if (db().tableExists("RAW_ANSI")) db().dropTable("RAW_ANSI");
+        loadX12({kMixedFile[0], kMixedFile[3], kMixedFile[9], kMixedFile[30]});
+
+        split();
+
+        ASSERT_EQ(shared_.CarriersToCheck.count(), 1);
+        EXPECT_EQ(shared_.CarriersToCheck.row(1).batch, " 2");
+        EXPECT_EQ(batchId(), reg::Value::dword(2));
+        ASSERT_TRUE(outbox_.rows.find("BATCH 2"));
+        EXPECT_EQ(outbox_.rows.rows().front().field(2), "MC");  // the held row stays as it was
+        if (c.keptCopy) {
+            EXPECT_EQ(fs::readFile(data_ / "ClaimFiles/1.txt").value_or(""), "ISA*");
+        }
+    }
+}
+
 TEST_F(Split, AnAbbreviationThatCannotNameATableIsNeverUsedAsOne) {
     // An installed carrier whose abbreviation is not two letters or digits.
     db().exec("INSERT INTO CARRIER (CAR_NAME, CAR_ABBR, CAR_PATH) VALUES ('Odd', '..', ?)", {at("carriers/MC")});

@@ -17,6 +17,7 @@
 #include "platform/dbf/dbf.h"
 #include "platform/dialogs/scripted_prompter.h"
 #include "platform/fs/fs.h"
+#include "pipeline/x12_837_checks.h"
 #include "support/fixture_tables.h"
 #include "support/temp_folder.h"
 
@@ -488,6 +489,73 @@ TEST_F(X12Load, AReceiverWithoutIdExcludesItsClaims) {
     EXPECT_EQ(text(errors, 0, "CHARTNO"), "SM1-555001");
     EXPECT_EQ(text(errors, 0, "PTNAME"), "DOE, JANE");
     EXPECT_EQ(text(errors, 1, "PTNAME"), "ROE, RICHARD");
+}
+
+// `file` with SE01 changed by `by` segments.
+std::string withSegmentCount(std::string file, int by) {
+    std::size_t se = file.find("SE*");
+    while (se != std::string::npos && se > 0 && file[se - 1] != '~' && file[se - 1] != '\n') se = file.find("SE*", se + 1);
+    const std::size_t end = file.find('*', se + 3);
+    const int count = std::stoi(file.substr(se + 3, end - se - 3));
+    return file.replace(se + 3, end - se - 3, std::to_string(count + by));
+}
+
+// `file` without the segment `segment` (its terminator included).
+std::string withoutSegment(std::string file, const std::string& segment) {
+    const std::size_t at = file.find(segment);
+    EXPECT_NE(at, std::string::npos) << segment;
+    if (at == std::string::npos) return file;
+    std::size_t end = at + segment.size();
+    while (end < file.size() && (file[end] == '\r' || file[end] == '\n')) ++end;
+    return withSegmentCount(file.erase(at, end - at), -1);
+}
+
+// A subscriber level with no name segment of its own gets blank names, never
+// the previous subscriber's: in the history row and in the ERRORS row of a
+// claim without a receiver ID alike; a later claim of the same subscriber
+// still holds the subscriber's name.
+TEST_F(X12Load, ASubscriberWithoutANameSegmentTakesNoOnesName) {
+    const std::string secondName = "NM1*IL*1*ROE*RICHARD****MI*222334444A~";
+    const std::string professional = withoutSegment(fixture("prof_small.837"), secondName);
+    EXPECT_EQ(pipeline_testing::x12Problems(professional), std::vector<std::string>{});
+    std::string institutional = fixture("inst_one_payer.837");
+    {
+        // The second claim moves to a second subscriber, who has no name segment.
+        const std::size_t at = institutional.find("CLM*IN5002");
+        const std::size_t lineStart = institutional.rfind('~', at) + 1;
+        const std::string lineEnd = institutional.substr(lineStart, at - lineStart);
+        institutional.insert(at, "HL*3*1*22*0~" + lineEnd + "SBR*P*18*******MA~" + lineEnd);
+        institutional = withSegmentCount(institutional, 2);
+    }
+    struct Case {
+        const char* name;
+        std::string file;
+        std::vector<std::string> names;  // LNAME,FNAME,MINIT per row
+    };
+    const Case cases[] = {
+        {"professional", professional, {"DOE,JANE,Q", ",,"}},
+        {"institutional", institutional, {"LANE,LOIS,M", ",,"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(data.path() / "HIST_TMP.dbf");
+        load(c.file);
+        const db::RowSet h = history();
+        std::vector<std::string> names;
+        for (std::size_t i = 0; i < h.rows.size(); ++i)
+            names.push_back(text(h, i, "LNAME") + "," + text(h, i, "FNAME") + "," + text(h, i, "MINIT"));
+        EXPECT_EQ(names, c.names);
+    }
+
+    std::filesystem::remove(data.path() / "HIST_TMP.dbf");
+    std::string noReceiver = professional;
+    const std::string receiver = "NM1*40*2*MEDICARE PART B*****46*12345~";
+    noReceiver.replace(noReceiver.find(receiver), receiver.size(), "NM1*40*2*MEDICARE PART B*****46*~");
+    load(noReceiver);
+    const db::RowSet errors = db::Database(data.path()).queryAll("SELECT PTNAME FROM ERRORS");
+    ASSERT_EQ(errors.rows.size(), 2u);
+    EXPECT_EQ(text(errors, 0, "PTNAME"), "DOE, JANE");
+    EXPECT_EQ(text(errors, 1, "PTNAME").find("DOE"), std::string::npos) << text(errors, 1, "PTNAME");
 }
 
 TEST_F(X12Load, LongSegmentsAreSplitAt250AndOver500StopTheFile) {

@@ -37,6 +37,7 @@
 #include "validation/engine_context.h"
 #include "validation/validation_service.h"
 #include "support/pipeline_run.h"
+#include "x12_837_checks.h"
 
 namespace qm::pipeline_testing {
 namespace {
@@ -181,6 +182,48 @@ protected:
     NoTextViewer textViewer_;
     std::optional<finishing::RunReportsPort> reports_;
 };
+
+// With BATCHID 0 and Medicare's unsent batch 1 in the out-box (its file
+// named by the output name MC####.837, its copy kept in ClaimFiles), the run
+// numbers its files from 2: the earlier file and its kept copy stay as they
+// were, and no two out-box rows name one file.
+TEST_F(EndToEnd, AnUnsentBatchKeepsItsNumberItsFileAndItsCopy) {
+    placeClaimFile();
+    ASSERT_TRUE(common::RegistryRoutines::at(store_, common::kApplicationSettings)
+                    .SetRegistryValue("BATCHID", 0, reg::ValueType::DWord));
+    db::Database(data_).exec("UPDATE CARRIER SET OUTPUT_NM = 'MC####.837' WHERE CAR_ABBR = 'MC'");
+    const stdfs::path earlier = data_ / "carriers/MC/MC1.837";
+    const stdfs::path keptCopy = data_ / "ClaimFiles/1.txt";
+    stdfs::create_directories(keptCopy.parent_path());
+    ASSERT_TRUE(fs::writeFile(earlier, "the unsent file of batch 1"));
+    ASSERT_TRUE(fs::writeFile(keptCopy, "the kept copy of batch 1"));
+    intake::OutboxRow saved;  // as listed from STATUS: no key, the number as its text
+    saved.text() = "1";
+    saved.field(1) = "Medicare";
+    saved.field(2) = "MC";
+    saved.field(3) = "Ready to Send!";
+    saved.field(4) = earlier.string();
+    outbox_.rows.add(saved);
+
+    ASSERT_EQ(searchAndRun("NEW"), batch::RunEnd::Completed) << diagnostics();
+
+    EXPECT_EQ(fs::readFile(earlier).value_or(""), "the unsent file of batch 1");
+    EXPECT_EQ(fs::readFile(keptCopy).value_or(""), "the kept copy of batch 1");
+    std::set<std::string> files;
+    for (const auto& row : outbox_.rows.rows()) {
+        SCOPED_TRACE(row.field(4));
+        EXPECT_TRUE(files.insert(row.field(4)).second);
+        if (row.key.empty()) continue;
+        EXPECT_NE(row.key, "BATCH 1");
+        const std::string text = fs::readFile(row.field(4)).value_or("");
+        EXPECT_EQ(x12Problems(text), std::vector<std::string>{});
+    }
+    EXPECT_EQ(outbox_.rows.size(), 3u) << diagnostics();
+    EXPECT_TRUE(stdfs::exists(data_ / "carriers/MC/MC2.837") || stdfs::exists(data_ / "carriers/MC/MC3.837"));
+    for (const std::string& batchText : {std::string("2"), std::string("3")})
+        EXPECT_TRUE(stdfs::exists(keptCopy.parent_path() / (batchText + ".txt"))) << batchText;
+    EXPECT_TRUE(db::Database(data_).queryAll("SELECT BATCH FROM HISTORY WHERE trim(BATCH) = '1'").rows.empty());
+}
 
 TEST_F(EndToEnd, FoundFileIsCorrectedIgnoredExcludedAndFinishedPerCarrier) {
     placeClaimFile();

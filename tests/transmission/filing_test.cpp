@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "common/ini_file.h"
+#include "platform/dbf/file_io.h"
 #include "terminal_support.h"
 #include "transmission/terminal/filing.h"
 
@@ -132,6 +133,100 @@ TEST_F(Filing, TheWorkingFileSendLeavesTheHistoryAlone) {
     db.exec("INSERT INTO HISTORY (ELEXFXD) VALUES ('SEND')");
     EXPECT_EQ(stampSentFile(db, (carrierFolder("AB") / "SEND").string(), "AB", kDay), 1);
     EXPECT_TRUE(dbf::isNull(db.queryAll("SELECT DATE_SENT FROM HISTORY WHERE ELEXFXD = 'SEND'").rows[0][0]));
+}
+
+// The marks of a sent file span HISTORY and STATUS. Whenever the disk fails
+// part-way, the user hears that the file was sent and not marked, and the
+// marks the failure left unmade are made later with the time of the send;
+// once both are made, nothing waits any more.
+TEST_F(Filing, MarksLeftUnmadeByAFailingDiskAreFinishedLater) {
+    {
+        db::Database db(data);
+        for (int i = 0; i < 40; ++i)
+            db.exec("INSERT INTO HISTORY (ELEXFXD, PATIENT) VALUES ('AB050103.F00', ?)", {"CLAIM " + std::to_string(i)});
+    }
+    const std::string status = testsupport::readBytes(data / "STATUS.dbf");
+    const std::string history = testsupport::readBytes(data / "HISTORY.dbf");
+    auto unstampedClaims = [&](db::Database& db) {
+        return db.queryAll("SELECT * FROM HISTORY WHERE ELEXFXD = 'AB050103.F00' AND DATE_SENT IS NULL").rows.size();
+    };
+    auto statusOfFile = [&](db::Database& db) {
+        return db.queryAll("SELECT STATUS FROM STATUS WHERE ABBR = 'AB' AND FILE = 'AB050103.F00'").rows[0][0];
+    };
+    bool failedInHistory = false, failedInStatus = false, succeeded = false;
+    for (std::uint64_t budget = 0; !succeeded && budget < 4'000'000; budget += 211) {
+        SCOPED_TRACE(budget);
+        testsupport::writeBytes(data / "STATUS.dbf", status);
+        testsupport::writeBytes(data / "HISTORY.dbf", history);
+        db::Database db(data);
+        std::string told;
+        dbf::detail::failWritesAfter(budget);
+        try {
+            EXPECT_EQ(stampSentFile(db, "/anywhere/AB050103.F00", "AB", kDay), 1);
+            succeeded = true;
+        } catch (const SentMarksLeft& e) {
+            told = e.what();
+        }
+        dbf::detail::stopFailingWrites();
+        if (!succeeded) {
+            EXPECT_NE(told.find("The claim file /anywhere/AB050103.F00 was sent"), std::string::npos) << told;
+            EXPECT_NE(told.find("do not send it again"), std::string::npos) << told;
+            // The out-box mark follows the history's: never the other way round.
+            const bool historyStamped = unstampedClaims(db) == 0;
+            EXPECT_TRUE(dbf::isNull(statusOfFile(db)) || std::get<std::string>(statusOfFile(db)) == "Waiting");
+            (historyStamped ? failedInStatus : failedInHistory) = true;
+            EXPECT_EQ(finishSentMarks(db), 0);
+        }
+        EXPECT_EQ(unstampedClaims(db), 0u);
+        EXPECT_EQ(std::get<std::string>(statusOfFile(db)), "SENT 1/3/2005 2:05:09 PM");
+        EXPECT_EQ(db.queryAll("SELECT * FROM HISTORY WHERE DATE_SENT = '2005-01-03'").rows.size(), 41u);
+        EXPECT_EQ(std::get<std::string>(db.queryAll("SELECT DATE_SENT FROM HISTORY").rows[1][0]), "2004-12-01");
+        EXPECT_EQ(finishSentMarks(db), 0);
+        EXPECT_EQ(std::get<std::string>(statusOfFile(db)), "SENT 1/3/2005 2:05:09 PM");
+    }
+    EXPECT_TRUE(succeeded);
+    EXPECT_TRUE(failedInHistory);
+    EXPECT_TRUE(failedInStatus);
+    EXPECT_FALSE(std::filesystem::exists(data / ".SentMarks.pending"));
+}
+
+// Marks still waiting while the tables cannot be written stay waiting, and
+// the next send makes them before its own.
+TEST_F(Filing, AWaitingMarkIsMadeByTheNextSend) {
+    db::Database db(data);
+    db.exec("INSERT INTO STATUS (FILE, ABBR, PAYER, STATUS) VALUES ('AB050104.F00', 'AB', 'Anthem Test', 'Waiting')");
+    dbf::detail::failWritesAfter(0);
+    EXPECT_THROW(stampSentFile(db, "AB050103.F00", "AB", kDay), SentMarksLeft);
+    EXPECT_EQ(finishSentMarks(db), 1);  // the disk still fails
+    dbf::detail::stopFailingWrites();
+    const common::DateTime later = *common::DateTime::fromParts(2005, 1, 4, 9, 0, 0);
+    EXPECT_EQ(stampSentFile(db, "AB050104.F00", "AB", later), 1);
+    auto rows = db.queryAll("SELECT FILE, SENT FROM STATUS WHERE FILE IN ('AB050103.F00', 'AB050104.F00') ORDER BY FILE");
+    ASSERT_EQ(rows.rows.size(), 2u);
+    EXPECT_EQ(std::get<std::string>(rows.at(0, "SENT")), "1/3/2005 2:05:09 PM");
+    EXPECT_EQ(std::get<std::string>(rows.at(1, "SENT")), "1/4/2005 9:00:00 AM");
+    EXPECT_EQ(std::get<std::string>(db.queryAll("SELECT DATE_SENT FROM HISTORY").rows[0][0]), "2005-01-03");
+    EXPECT_FALSE(std::filesystem::exists(data / ".SentMarks.pending"));
+}
+
+// Where not even the list of waiting marks can be written, a failure leaves
+// both tables as they were and says the file still shows as waiting.
+TEST_F(Filing, WithoutTheListAFailedStampLeavesBothTablesAsTheyWere) {
+    std::filesystem::create_directories(data / ".SentMarks.pending");  // blocks the list
+    const std::string status = testsupport::readBytes(data / "STATUS.dbf");
+    const std::string history = testsupport::readBytes(data / "HISTORY.dbf");
+    db::Database db(data);
+    dbf::detail::failWritesAfter(0);
+    std::string told;
+    try {
+        stampSentFile(db, "AB050103.F00", "AB", kDay);
+    } catch (const SentMarksLeft& e) {
+        told = e.what();
+    }
+    dbf::detail::stopFailingWrites();
+    EXPECT_NE(told.find("still shows as waiting in the out-box"), std::string::npos) << told;
+    EXPECT_EQ(testsupport::readBytes(data / "STATUS.dbf"), status);
+    EXPECT_EQ(testsupport::readBytes(data / "HISTORY.dbf"), history);
 }
 
 }  // namespace

@@ -167,6 +167,10 @@ bool Session::upload() {
         return false;
     }
     uploadFlag(true);
+    // Named on the screen and in the log as it goes, since a session may send
+    // more than one pending file of the carrier.
+    print("Sending the claim file " + file);
+    trace("Sending the claim file " + file);
     if (!comm().SendFile(file)) {
         trace("Upload not started: " + comm().TransferError());
         failed("Claims not sent", "The claim file " + file + " could not be sent: " + comm().TransferError() +
@@ -225,7 +229,7 @@ bool Session::nextFile() {
     try {
         db::Database data(term_.dataFolder());
         bool fromOutBox = false;
-        auto rows = sessionRows(data, term_.dataFolder(), shared().TermCarrierAbbr, fromOutBox);
+        auto rows = sessionRows(data, term_.dataFolder(), shared().TermCarrierAbbr, fromOutBox, shared().TermFirstFile);
         if (!rows || !fromOutBox) return false;
         do {
             std::optional<std::string> file;

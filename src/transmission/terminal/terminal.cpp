@@ -315,7 +315,8 @@ bool Terminal::countOrChoose(db::Database& data) {
 
 bool Terminal::readSessionRow() {
     db::Database data(dataFolder());
-    auto rows = sessionRows(data, dataFolder(), shared_.TermCarrierAbbr, shared_.globlnStatusAvailable);
+    auto rows = sessionRows(data, dataFolder(), shared_.TermCarrierAbbr, shared_.globlnStatusAvailable,
+                            shared_.TermFirstFile);
     if (!rows) return false;
     row = readRow(*rows);
     return true;
@@ -801,7 +802,12 @@ void Terminal::finishFile(const serial::FinishedTransfer& done) {
         }
         if (!shared_.globlnStatusAvailable || !fs::findCaseBlind(dataFolder(), "STATUS.dbf")) return;
         db::Database data(dataFolder());
-        stampSentFile(data, done.localPath, shared_.TermCarrierAbbr, common::DateTime::now());
+        try {
+            stampSentFile(data, done.localPath, shared_.TermCarrierAbbr, common::DateTime::now());
+        } catch (const SentMarksLeft& e) {
+            trace(e.what());
+            prompter_.messageBox(e.what(), "", dlg::Buttons::OKOnly, dlg::Icon::Exclamation);
+        }
         return;
     }
     if (!done.completed) return;

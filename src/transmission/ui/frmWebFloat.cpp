@@ -17,6 +17,7 @@
 
 #include "platform/process/process.h"
 #include "platform/ui/cp1252.h"
+#include "transmission/terminal/filing.h"
 
 namespace qm::transmission::ui {
 
@@ -148,7 +149,13 @@ void frmWebFloat::copy(const QString& text, bool secret) {
 }
 
 void frmWebFloat::cmdOK_Click() {
-    if (shared_.globlnStatusAvailable && optMark->isChecked()) markClaimFileSent(shared_);
+    if (shared_.globlnStatusAvailable && optMark->isChecked()) {
+        try {
+            markClaimFileSent(shared_);
+        } catch (const SentMarksLeft& e) {
+            prompter_.messageBox(e.what(), "", dlg::Buttons::OKOnly, dlg::Icon::Exclamation);
+        }
+    }
     accept();
 }
 

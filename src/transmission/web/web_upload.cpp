@@ -70,7 +70,7 @@ std::optional<WebUpload> loadWebUpload(common::SharedValues& shared, dlg::Prompt
         }
     }
     db::Database db(data);
-    auto found = sessionRows(db, data, shared.TermCarrierAbbr, shared.globlnStatusAvailable);
+    auto found = sessionRows(db, data, shared.TermCarrierAbbr, shared.globlnStatusAvailable, shared.TermFirstFile);
     if (!found) return std::nullopt;
     db::Rows& rows = *found;
     WebUpload w;

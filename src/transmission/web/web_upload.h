@@ -36,7 +36,8 @@ std::optional<std::string> browserAddress(std::string_view text);
 
 // Done with "Mark claim file as sent": stamps the session carrier's pending
 // out-box rows of the claim file and its history claims. Nothing without
-// the out-box. Returns the out-box rows marked.
+// the out-box. Returns the out-box rows marked; SentMarksLeft (filing.h)
+// when the marks could not be written.
 int markClaimFileSent(const common::SharedValues& shared);
 
 }  // namespace qm::transmission
