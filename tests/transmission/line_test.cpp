@@ -271,6 +271,84 @@ TEST_F(TerminalOnLine, DisconnectDuringADownloadAbortsItAndHangsUp) {
     EXPECT_TRUE(loop->runUntil([&] { return !comm->Online(); }, 10s));
     EXPECT_FALSE(t.running(t.tmrCloseConn));
     EXPECT_FALSE(std::filesystem::exists(data / "Reports"));  // nothing half-received was filed
+    // and nothing of it is left in staging
+    std::error_code ec;
+    EXPECT_TRUE(std::filesystem::is_empty(comm->stagingFolder, ec)) << comm->stagingFolder;
+}
+
+// The board stops reading in the middle of an upload (the line takes
+// nothing more): the user's Disconnect ends the transfer and the call at
+// once, whatever the protocol, and the file is not marked as sent.
+TEST_F(TerminalOnLine, ADisconnectDuringAnUploadOverAFrozenLineEndsAtOnce) {
+    struct Case {
+        int protocol;
+        const char* receiver;
+    };
+    const Case cases[] = {
+        {1, R"("rz", "--xmodem", "-c", "-q", "-b", "AB050103.F00")"},
+        {5, R"("rz", "-q", "-b", "-u")"},
+        {6, R"("gkermit", "-q", "-i", "-P", "-r")"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.protocol);
+        if (&c != &cases[0]) {
+            TearDown();
+            std::filesystem::remove_all(folder / "line");
+            SetUp();
+        }
+        prompter = dlg::ScriptedPrompter{};
+        setNumber("TransferTimeout", 30);
+        Terminal& t = connect(std::string(R"([["expect", "UPLOAD\r"], ["pause", 0.3], ["freeze_after", 65536, )") +
+                              c.receiver + "]]");
+        ASSERT_TRUE(comm->Online());
+        testsupport::writeBytes(sessionFile(), std::string(8 * 1024 * 1024, 'C'));
+        host.sendChooser = [&] {
+            shared.gloTermSendFile = sessionFile().string();
+            comm->Protocol = c.protocol;
+            return true;
+        };
+        bool disconnected = false;
+        int timer = loop->addTimer(10ms, true, [&] {
+            if (disconnected || !std::filesystem::exists(line->boardFiles() / "frozen")) return;
+            disconnected = true;
+            t.disconnect();
+        });
+        comm->SendLine("UPLOAD");
+        prompter.reply(dlg::UserReply::OK);
+        t.sendFile();
+        EXPECT_TRUE(disconnected) << "the transfer ended before the line froze";
+        EXPECT_TRUE(loop->runUntil([&] { return !comm->TransferBusy() && !comm->Online(); }, 10s))
+            << "the Disconnect did not end the session";
+        loop->removeTimer(timer);
+        EXPECT_EQ(t.panels[0], "Off Line (Disconnected)");
+        EXPECT_TRUE(dbf::isNull(db::Database(data).queryAll("SELECT SENT FROM STATUS").rows[0][0]));
+    }
+}
+
+// A report whose transfer exchanges its handshakes slowly, each within the
+// limit but together longer (the two programs saying goodbye after the
+// data), is received and filed: what the other side sends is progress.
+TEST_F(TerminalOnLine, SlowHandshakesWithinTheLimitAreProgress) {
+    std::filesystem::create_directories(folder / "line" / "board-files");
+    testsupport::writeBytes(folder / "line" / "board-files" / "r1.txt", "REPORT ONE\r\n");
+    common::tables::CreateTerminalReportsTable(data);
+    Terminal& t = connectWithPlan(
+        R"({"numbers": {"5551234": "CONNECT 33600"}, "run_may_fail": true, "slow_small_writes": 1.4,
+            "session": [["expect", "GO\r"], ["pause", 0.3], ["run_socket", "sz", "-q", "-b", "r1.txt"]]})");
+    ASSERT_TRUE(comm->Online());
+    host.receiveChooser = [&] {
+        shared.gloTermReceiveFile = (data / "mine.txt").string();
+        comm->Protocol = 5;
+        return true;
+    };
+    setNumber("TransferTimeout", 3);
+    comm->SendLine("GO");
+    prompter.reply(dlg::UserReply::OK);
+    t.receiveFile();
+    ASSERT_EQ(prompter.calls().size(), 1u);
+    EXPECT_EQ(prompter.calls()[0].text, "The file received was saved as:\r\n" + (data / "mine.txt").string());
+    EXPECT_EQ(testsupport::readBytes(data / "mine.txt"), "REPORT ONE\r\n");
+    EXPECT_EQ(db::Database(data).queryAll("SELECT FILE FROM RPTS").rows.size(), 1u);
 }
 
 // The demo's board: upload at its menu, then a manual download of its report.
