@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <optional>
-#include <sstream>
 
 #include "common/tables/report_tables.h"
 #include "support/serial_line.h"
@@ -280,43 +280,25 @@ TEST_F(TerminalOnLine, DisconnectDuringADownloadAbortsItAndHangsUp) {
     EXPECT_TRUE(std::filesystem::is_empty(comm->stagingFolder, ec)) << comm->stagingFolder;
 }
 
-// The state letter of this process's child named `name` ("R", "S", ...;
-// "" when none runs).
-std::string childState(const std::string& name) {
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
-        const std::string pid = entry.path().filename().string();
-        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream in(entry.path() / "stat");
-        std::string stat((std::istreambuf_iterator<char>(in)), {});
-        auto open = stat.find(" (");
-        auto close = stat.rfind(") ");
-        if (open == std::string::npos || close == std::string::npos || close < open) continue;
-        if (stat.substr(open + 2, close - open - 2) != name) continue;
-        std::istringstream rest(stat.substr(close + 2));
-        std::string state;
-        long parent = 0;
-        rest >> state >> parent;
-        if (parent == ::getpid()) return state;
-    }
-    return {};
+// Whether the line takes no more bytes from us (its buffers are full).
+bool lineFull(int fd) {
+    pollfd p{fd, POLLOUT, 0};
+    return ::poll(&p, 1, 0) == 0;
 }
 
 // The board stops reading in the middle of an upload (the line takes
-// nothing more): the user's Disconnect, once our sender is stuck, ends the
-// transfer and the call at once, whatever the protocol, and the file is
-// not marked as sent.
+// nothing more): the user's Disconnect ends the transfer and the call at
+// once, whatever the protocol, and the file is not marked as sent.
 TEST_F(TerminalOnLine, ADisconnectDuringAnUploadOverAFrozenLineEndsAtOnce) {
     struct Case {
         int protocol;
         const char* receiver;
-        const char* sender;  // our transfer program
-        bool streams;        // it writes on without answers, until the full line blocks it
+        bool streams;  // our sender writes on without answers, until the full line blocks it
     };
     const Case cases[] = {
-        {1, R"("rz", "--xmodem", "-c", "-q", "-b", "AB050103.F00")", "sz", false},
-        {5, R"("rz", "-q", "-b", "-u")", "sz", true},
-        {6, R"("gkermit", "-q", "-i", "-P", "-r")", "gkermit", false},
+        {1, R"("rz", "--xmodem", "-c", "-q", "-b", "AB050103.F00")", false},
+        {5, R"("rz", "-q", "-b", "-u")", true},
+        {6, R"("gkermit", "-q", "-i", "-P", "-r")", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.protocol);
@@ -337,11 +319,10 @@ TEST_F(TerminalOnLine, ADisconnectDuringAnUploadOverAFrozenLineEndsAtOnce) {
             return true;
         };
         bool disconnected = false;
-        // Once the line has frozen, and a streaming sender is asleep, blocked
-        // writing into the full line.
+        // Once the line has frozen, and for a streaming sender once the line is full.
         int timer = loop->addTimer(10ms, true, [&] {
             if (disconnected || !std::filesystem::exists(line->boardFiles() / "frozen") ||
-                (c.streams && childState(c.sender) != "S"))
+                (c.streams && !lineFull(comm->port().fd())))
                 return;
             disconnected = true;
             t.disconnect();

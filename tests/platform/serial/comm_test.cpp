@@ -262,13 +262,11 @@ TEST(CommWrite, AWriteToALineThatTakesNothingKeepsTheLoopRunning) {
     comm.guardTime = 50ms;
     std::string error;
     ASSERT_TRUE(comm.openPort(&error)) << error;
-    const std::string block(4096, 'x');
-    for (int i = 0; i < 10000 && comm.port().writeSome(block) > 0; ++i) {
-    }
-    ASSERT_EQ(comm.port().writeSome(block), 0) << "the line should be full";
+    // More than the line holds: the write cannot end before its time is up.
+    const std::string more(1024 * 1024, 'x');
     int ticks = 0;
     int timer = driver.addTimer(20ms, true, [&ticks] { ++ticks; });
-    EXPECT_FALSE(comm.SendText("ATH0\r"));
+    EXPECT_FALSE(comm.SendText(more));
     EXPECT_GT(ticks, 0) << "the loop stood still while the write waited";
     driver.removeTimer(timer);
     comm.closePort();
