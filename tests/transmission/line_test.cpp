@@ -339,6 +339,42 @@ TEST_F(TerminalOnLine, ADisconnectDuringAnUploadOverAFrozenLineEndsAtOnce) {
     }
 }
 
+// A transfer program that ignores the request to stop while it writes into
+// a line that takes nothing (as one does that blocks writing its own
+// cancel) is killed after a short grace: the Disconnect still ends the
+// session at once. The stand-in program ignores SIGTERM and writes without end.
+TEST_F(TerminalOnLine, ATransferProgramThatIgnoresTheStopIsKilled) {
+    const std::filesystem::path standIn = folder / "stand-in";
+    std::filesystem::create_directories(standIn);
+    testsupport::writeBytes(standIn / "sz", "#!/bin/sh\ntrap '' TERM\nexec yes CANCEL\n");
+    std::filesystem::permissions(standIn / "sz", std::filesystem::perms::owner_all);
+    const std::string path = std::getenv("PATH");
+    ::setenv("PATH", (standIn.string() + ":" + path).c_str(), 1);
+    setNumber("TransferTimeout", 30);
+    Terminal& t = connect(R"([["expect", "UPLOAD\r"], ["pause", 600]])");
+    ASSERT_TRUE(comm->Online());
+    host.sendChooser = [&] {
+        shared.gloTermSendFile = sessionFile().string();
+        comm->Protocol = 5;
+        return true;
+    };
+    bool disconnected = false;
+    int timer = loop->addTimer(10ms, true, [&] {
+        if (disconnected || !comm->TransferBusy() || !lineFull(comm->port().fd())) return;
+        disconnected = true;
+        t.disconnect();
+    });
+    comm->SendLine("UPLOAD");
+    prompter.reply(dlg::UserReply::OK);
+    t.sendFile();
+    ::setenv("PATH", path.c_str(), 1);
+    EXPECT_TRUE(disconnected);
+    EXPECT_TRUE(loop->runUntil([&] { return !comm->TransferBusy() && !comm->Online(); }, 10s))
+        << "the Disconnect did not end the session";
+    loop->removeTimer(timer);
+    EXPECT_TRUE(dbf::isNull(db::Database(data).queryAll("SELECT SENT FROM STATUS").rows[0][0]));
+}
+
 // A report whose transfer exchanges its handshakes slowly, each within the
 // limit but together longer (the two programs saying goodbye after the
 // data), is received and filed: what the other side sends is progress.
