@@ -63,15 +63,19 @@ double cpuSeconds() {
            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
+// A pseudo-terminal pair; false (the benchmark skipped) when there is none.
+bool openLine(benchmark::State& state, int& master, int& slave, char (&name)[256]) {
+    if (::openpty(&master, &slave, name, nullptr, nullptr) == 0) return true;
+    state.SkipWithError("no pseudo-terminal");
+    return false;
+}
+
 // A wait that nothing answers: the loop must sleep, not spin.
 void IdleWait(benchmark::State& state) {
     int master = -1;
     int slave = -1;
     char name[256];
-    if (::openpty(&master, &slave, name, nullptr, nullptr) != 0) {
-        state.SkipWithError("no pseudo-terminal");
-        return;
-    }
+    if (!openLine(state, master, slave, name)) return;
     ::close(slave);
     qm::ev::PollDriver driver;
     qm::serial::CommControl comm(driver);
@@ -97,10 +101,7 @@ void SentLines(benchmark::State& state) {
     int master = -1;
     int slave = -1;
     char name[256];
-    if (::openpty(&master, &slave, name, nullptr, nullptr) != 0) {
-        state.SkipWithError("no pseudo-terminal");
-        return;
-    }
+    if (!openLine(state, master, slave, name)) return;
     // The slave stays open until the control has opened it: a master with no
     // slave open reads nothing but an error.
     std::atomic<bool> stop{false};

@@ -860,19 +860,7 @@ void CFtpClient::FinishUpload() {
 // An upload whose data connection ended, or whose server answered, before
 // the whole file had gone is a failed upload, whatever the server says.
 void CFtpClient::UploadNotDelivered(const char* source) {
-    try {
-        CloseLocalFile();
-    } catch (...) {
-    }
-    try {
-        CloseDataConnection();
-    } catch (...) {
-    }
-    EndAsyncMethod();
-    lastError_.Number = 16426;
-    lastError_.Description = replyText(426);
-    lastError_.Source = source;
-    RaiseErrorEvent(9);
+    OperationFailed(source, RaisedError(16426, replyText(426), source), 9);
 }
 
 void CFtpClient::FinishListing() {
