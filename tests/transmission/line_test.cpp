@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <optional>
 
 #include "common/tables/report_tables.h"
@@ -48,6 +49,30 @@ struct TerminalOnLine : TerminalFixture {
         return t;
     }
     std::filesystem::path sessionFile() { return carrierFolder("AB") / "AB050103.F00"; }
+    // Runs `transfer` (a command that waits for its transfer) with the user's
+    // Disconnect coming, from the loop, once `ready` holds; true when the
+    // transfer and the call had both ended within `limit` of the Disconnect.
+    bool disconnectEndsWithin(Terminal& t, const std::function<bool()>& ready, const std::function<void()>& transfer,
+                              std::chrono::seconds limit) {
+        bool disconnected = false, ended = false, overdue = false;
+        int deadline = 0;
+        int timer = loop->addTimer(10ms, true, [&] {
+            if (!disconnected) {
+                if (!ready()) return;
+                disconnected = true;
+                deadline = loop->addTimer(limit, false, [&] { overdue = !ended; });
+                t.disconnect();
+            } else if (!ended && !comm->TransferBusy() && !comm->Online()) {
+                ended = true;
+            }
+        });
+        transfer();
+        loop->runUntil([&] { return ended || overdue; }, limit + 5s);
+        loop->removeTimer(timer);
+        if (deadline) loop->removeTimer(deadline);
+        EXPECT_TRUE(disconnected) << "the transfer ended before the Disconnect could come";
+        return ended && !overdue;
+    }
 };
 
 TEST_F(TerminalOnLine, TheDisplayFollowsTheLine) {
@@ -318,22 +343,17 @@ TEST_F(TerminalOnLine, ADisconnectDuringAnUploadOverAFrozenLineEndsAtOnce) {
             comm->Protocol = c.protocol;
             return true;
         };
-        bool disconnected = false;
-        // Once the line has frozen, and for a streaming sender once the line is full.
-        int timer = loop->addTimer(10ms, true, [&] {
-            if (disconnected || !std::filesystem::exists(line->boardFiles() / "frozen") ||
-                (c.streams && !lineFull(comm->port().fd())))
-                return;
-            disconnected = true;
-            t.disconnect();
-        });
         comm->SendLine("UPLOAD");
         prompter.reply(dlg::UserReply::OK);
-        t.sendFile();
-        EXPECT_TRUE(disconnected) << "the transfer ended before the line froze";
-        EXPECT_TRUE(loop->runUntil([&] { return !comm->TransferBusy() && !comm->Online(); }, 10s))
+        // Once the line has frozen, and for a streaming sender once the line is full.
+        EXPECT_TRUE(disconnectEndsWithin(
+            t,
+            [&] {
+                return std::filesystem::exists(line->boardFiles() / "frozen") &&
+                       (!c.streams || lineFull(comm->port().fd()));
+            },
+            [&] { t.sendFile(); }, 10s))
             << "the Disconnect did not end the session";
-        loop->removeTimer(timer);
         EXPECT_EQ(t.panels[0], "Off Line (Disconnected)");
         EXPECT_TRUE(dbf::isNull(db::Database(data).queryAll("SELECT SENT FROM STATUS").rows[0][0]));
     }
@@ -358,20 +378,12 @@ TEST_F(TerminalOnLine, ATransferProgramThatIgnoresTheStopIsKilled) {
         comm->Protocol = 5;
         return true;
     };
-    bool disconnected = false;
-    int timer = loop->addTimer(10ms, true, [&] {
-        if (disconnected || !comm->TransferBusy() || !lineFull(comm->port().fd())) return;
-        disconnected = true;
-        t.disconnect();
-    });
     comm->SendLine("UPLOAD");
     prompter.reply(dlg::UserReply::OK);
-    t.sendFile();
-    ::setenv("PATH", path.c_str(), 1);
-    EXPECT_TRUE(disconnected);
-    EXPECT_TRUE(loop->runUntil([&] { return !comm->TransferBusy() && !comm->Online(); }, 10s))
+    EXPECT_TRUE(disconnectEndsWithin(
+        t, [&] { return comm->TransferBusy() && lineFull(comm->port().fd()); }, [&] { t.sendFile(); }, 10s))
         << "the Disconnect did not end the session";
-    loop->removeTimer(timer);
+    ::setenv("PATH", path.c_str(), 1);
     EXPECT_TRUE(dbf::isNull(db::Database(data).queryAll("SELECT SENT FROM STATUS").rows[0][0]));
 }
 
