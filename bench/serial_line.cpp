@@ -1,15 +1,18 @@
 // The terminal's handling of received text: the wait matcher and the screen
 // model on 10 MB of ANSI text in chunks of 1 byte to 4 KiB (target: at least
 // 20 MB/s, linear in the amount), and an idle 10-second wait on a quiet line
-// (target: under 1% of one core).
+// (target: under 1% of one core); and lines sent to a line that reads them
+// (the everyday write path: its throughput should not fall).
 #include <benchmark/benchmark.h>
 
 #include <pty.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
+#include <thread>
 
 #include "platform/event/poll_driver.h"
 #include "platform/serial/comm.h"
@@ -60,15 +63,19 @@ double cpuSeconds() {
            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
+// A pseudo-terminal pair; false (the benchmark skipped) when there is none.
+bool openLine(benchmark::State& state, int& master, int& slave, char (&name)[256]) {
+    if (::openpty(&master, &slave, name, nullptr, nullptr) == 0) return true;
+    state.SkipWithError("no pseudo-terminal");
+    return false;
+}
+
 // A wait that nothing answers: the loop must sleep, not spin.
 void IdleWait(benchmark::State& state) {
     int master = -1;
     int slave = -1;
     char name[256];
-    if (::openpty(&master, &slave, name, nullptr, nullptr) != 0) {
-        state.SkipWithError("no pseudo-terminal");
-        return;
-    }
+    if (!openLine(state, master, slave, name)) return;
     ::close(slave);
     qm::ev::PollDriver driver;
     qm::serial::CommControl comm(driver);
@@ -88,6 +95,43 @@ void IdleWait(benchmark::State& state) {
     ::close(master);
 }
 BENCHMARK(IdleWait)->Iterations(1)->Unit(benchmark::kSecond);
+
+// Lines of 80 bytes sent while the other side of the line reads them.
+void SentLines(benchmark::State& state) {
+    int master = -1;
+    int slave = -1;
+    char name[256];
+    if (!openLine(state, master, slave, name)) return;
+    // The slave stays open until the control has opened it: a master with no
+    // slave open reads nothing but an error.
+    std::atomic<bool> stop{false};
+    std::thread reader([&] {
+        char buffer[65536];
+        while (!stop && ::read(master, buffer, sizeof buffer) > 0) {
+        }
+    });
+    qm::ev::PollDriver driver;
+    qm::serial::CommControl comm(driver);
+    comm.ModemName = name;
+    std::string error;
+    const bool opened = comm.openPort(&error);
+    ::close(slave);
+    if (!opened) {
+        state.SkipWithError(error.c_str());
+    } else {
+        const std::string line(79, 'L');
+        const int lines = static_cast<int>(state.range(0));
+        for (auto _ : state) {
+            for (int i = 0; i < lines; ++i) benchmark::DoNotOptimize(comm.SendLine(line));
+        }
+        state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * lines * 80);
+        comm.closePort();
+    }
+    stop = true;
+    ::close(master);
+    reader.join();
+}
+BENCHMARK(SentLines)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -308,7 +308,8 @@ void CFtpClient::UploadFile(const std::string& localPath, const std::string& rem
         localFile_ = localPath;
         remoteFile_ = remotePath;
         startPosition_ = start;
-        chunkInFlight_ = uploadStarted_ = false;
+        chunkInFlight_ = uploadStarted_ = uploadSent_ = false;
+        dataClosed_ = transferReplied_ = dataConnected_ = false;
         BeginOperation("UploadFile", 9, "TYPE", transferMode_ == 0 ? "A" : "I");
     } catch (const RaisedError& e) {
         throw prefixed(e, "UploadFile");
@@ -659,8 +660,12 @@ void CFtpClient::ActOnTransferReply(int code, const FtpReply& reply) {
             if (code == 110 || code == 125 || code == 150) {
                 StartUploadIfReady();
             } else if (code == 226 || code == 250) {
-                EndAsyncMethod();
-                RaiseEvent(9, arStatusOk);
+                // The server's word alone does not make the upload complete:
+                // every byte must have gone and the data connection must have
+                // ended cleanly.
+                transferReplied_ = true;
+                if (!uploadSent_) UploadNotDelivered("CFtpClient.m_objControlSocket_OnDataArrival");
+                else if (dataClosed_) FinishUpload();
             } else {
                 CloseLocalFile();
                 CloseDataConnection();
@@ -804,6 +809,7 @@ void CFtpClient::UploadData() {
         if (pending_ != 9) return;
         if (bytesSent_ >= fileLength_) {
             CloseLocalFile();
+            uploadSent_ = true;
             data_.CloseSocket();  // the server sees the end of the data and answers STOR
             return;
         }
@@ -844,6 +850,17 @@ void CFtpClient::FinishDownload() {
     EndAsyncMethod();
     CloseLocalFile();
     RaiseEvent(8, arStatusOk);
+}
+
+void CFtpClient::FinishUpload() {
+    EndAsyncMethod();
+    RaiseEvent(9, arStatusOk);
+}
+
+// An upload whose data connection ended, or whose server answered, before
+// the whole file had gone is a failed upload, whatever the server says.
+void CFtpClient::UploadNotDelivered(const char* source) {
+    OperationFailed(source, RaisedError(16426, replyText(426), source), 9);
 }
 
 void CFtpClient::FinishListing() {
@@ -978,6 +995,13 @@ void CFtpClient::DataClosed() {
     if (pending_ == 8) {
         dataClosed_ = true;
         if (transferReplied_) FinishDownload();
+    } else if (pending_ == 9) {
+        if (!uploadSent_) {
+            UploadNotDelivered("CFtpClient.m_objDataSocket_OnClose");
+            return;
+        }
+        dataClosed_ = true;
+        if (transferReplied_) FinishUpload();
     } else if (pending_ == 10) {
         dataClosed_ = true;
         if (transferReplied_) FinishListing();

@@ -154,6 +154,8 @@ private:
     void StartUploadIfReady();
     void CloseDataConnection();
     void FinishDownload();
+    void FinishUpload();
+    void UploadNotDelivered(const char* source);
     void FinishListing();
     void DataConnected();
     void DataConnectionRequest(int requestID);
@@ -195,10 +197,11 @@ private:
     int sendBufferLength_ = 1460;
     long lastPort_ = 0;
     bool dataConnected_ = false;  // this transfer's data connection is (or was) up
-    bool dataClosed_ = false;     // the data connection of this transfer has closed
+    bool dataClosed_ = false;     // the data connection of this transfer has closed (cleanly)
     bool transferReplied_ = false;  // the server confirmed the transfer (226 or 250)
     bool chunkInFlight_ = false;
     bool uploadStarted_ = false;
+    bool uploadSent_ = false;  // the whole file went out and the data connection was shut for sending
 };
 
 }  // namespace qm::ftp

@@ -241,3 +241,59 @@ TEST_P(Transfers, ListingAskedForInsideTheUploadsEventSeesTheNewFile) {
     ASSERT_EQ(s.client->CurrentDirectoryFiles()->Count(), 1);
     EXPECT_EQ(s.client->CurrentDirectoryFiles()->Item(1).FileName, "new.txt");
 }
+
+// The server's session dies in the middle of an upload (the connections
+// reset while the client still holds unsent data): the upload fails, and
+// nothing of it reaches the next connection, in either mode. The next
+// upload's copy on the server is exactly the next file, and a listing
+// still works.
+TEST(Transfer, AnUploadCutOffMidwayFailsAndLeavesNothingForTheNextConnection) {
+    const std::string big = pattern(8 * 1024 * 1024);
+    const std::string small = pattern(1000, 'K');
+    for (bool passive : {false, true}) {
+        SCOPED_TRACE(passive ? "passive" : "active");
+        Session s("dropstor");
+        writeBytes(s.local / "drop.bin", big);
+        writeBytes(s.local / "small.bin", small);
+        ASSERT_EQ(s.connect(), arStatusOk);
+        s.client->PassiveMode(passive);
+        s.client->SendBufferLenght(8192);
+        s.client->UploadFile((s.local / "drop.bin").string(), "drop.bin", 0);
+        EXPECT_EQ(s.waitFor("OnUploadFile"), arStatusError);
+        ASSERT_TRUE(s.driver->runUntil(
+            [&] { return s.client->FtpSessionState() == ssControlConnectionClosed; }, std::chrono::seconds(15)))
+            << "the control connection should close with the server's session";
+
+        ASSERT_EQ(s.connect(), arStatusOk);
+        s.client->PassiveMode(passive);
+        s.client->UploadFile((s.local / "small.bin").string(), "small.bin", 0);
+        EXPECT_EQ(s.waitFor("OnUploadFile"), arStatusOk) << s.client->LastFtpError().Description;
+        EXPECT_EQ(readBytes(s.root / "small.bin"), small);
+        s.client->EnumFiles();
+        EXPECT_EQ(s.waitFor("OnEnumFiles"), arStatusOk) << s.client->LastFtpError().Description;
+    }
+}
+
+// A server that answers 226 while part of the file was never taken from the
+// data connection has not received the file: the upload is a failure, and
+// the session goes on with a clean next upload.
+TEST(Transfer, A226BeforeTheWholeFileWentIsAFailedUpload) {
+    const std::string big = pattern(8 * 1024 * 1024);
+    const std::string small = pattern(1000, 'K');
+    for (bool passive : {false, true}) {
+        SCOPED_TRACE(passive ? "passive" : "active");
+        Session s("early226");
+        writeBytes(s.local / "early.bin", big);
+        writeBytes(s.local / "small.bin", small);
+        ASSERT_EQ(s.connect(), arStatusOk);
+        s.client->PassiveMode(passive);
+        s.client->UploadFile((s.local / "early.bin").string(), "early.bin", 0);
+        EXPECT_EQ(s.waitFor("OnUploadFile"), arStatusError);
+        EXPECT_EQ(s.client->LastFtpError().Number, 16426);
+        EXPECT_FALSE(s.client->DataTransferInProgress());
+
+        s.client->UploadFile((s.local / "small.bin").string(), "small.bin", 0);
+        EXPECT_EQ(s.waitFor("OnUploadFile"), arStatusOk) << s.client->LastFtpError().Description;
+        EXPECT_EQ(readBytes(s.root / "small.bin"), small);
+    }
+}

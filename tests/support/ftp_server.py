@@ -8,14 +8,22 @@ line of output and serves until it is stopped. --fault adds one misbehaviour:
   dos        LIST answers with DOS-style lines
   masquerade PASV replies name another host (10.1.2.3)
   badpasv    PASV replies without six numbers
+  early226   a STOR of a name holding "early" reads 64 KiB, then answers 226
+             while the rest of the data stays unread; the data connection
+             closes a second later
+  dropstor   a STOR of a name holding "drop" reads 64 KiB, leaves the rest
+             unread a moment (the client's buffers fill), then drops the
+             whole session with resets, as a killed session process would
 """
 import argparse
 import logging
+import socket
+import struct
 import sys
 import time
 
 from pyftpdlib.authorizers import DummyAuthorizer
-from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.handlers import DTPHandler, FTPHandler
 from pyftpdlib.log import config_logging
 from pyftpdlib.servers import FTPServer
 
@@ -38,7 +46,50 @@ class AbortingProducer:
         raise RuntimeError("stopped on purpose")
 
 
+def reset_on_close(sock):
+    """A close of `sock` sends a reset, as the end of a killed process does."""
+    try:
+        sock.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+    except OSError:
+        pass
+
+
+class CuttingDTP(DTPHandler):
+    """The data channel of the early226 and dropstor faults."""
+    LIMIT = 64 * 1024
+    held = False
+
+    def cut_here(self):
+        name = self.file_obj.name if self.file_obj is not None else ""
+        mark = {"early226": "early", "dropstor": "drop"}.get(args.fault)
+        return (mark is not None and self.receive and mark in name.rsplit("/", 1)[-1]
+                and self.tot_bytes_received >= self.LIMIT)
+
+    def handle_read(self):
+        DTPHandler.handle_read(self)
+        if self.held or not self.cut_here():
+            return
+        self.held = True
+        if args.fault == "early226":
+            self.cmd_channel.respond("226 Transfer complete.")
+            self.ioloop.call_later(1.0, self.close)
+        else:
+            self.ioloop.call_later(0.3, self.drop_session)
+
+    handle_read_event = handle_read  # the base class reads through this name
+
+    def drop_session(self):
+        reset_on_close(self.socket)
+        reset_on_close(self.cmd_channel.socket)
+        self.cmd_channel.close()
+
+    def readable(self):
+        return False if self.held else DTPHandler.readable(self)
+
+
 class Handler(FTPHandler):
+    dtp_handler = CuttingDTP
+
     def ftp_RETR(self, file):
         if args.fault == "abort426" and "abort" in file:
             self.push_dtp_data(AbortingProducer(), isproducer=True, cmd="RETR")

@@ -22,9 +22,17 @@ The plan (JSON):
                                 before it ends (lrzsz's last ACK or "OO",
                                 which it may flush away on a terminal) still
                                 reaches the line
+      ["freeze_after", count, program, args...]  run_socket until the program
+                                has been given `count` bytes from the line;
+                                then the program is killed, a file "frozen"
+                                is made in --folder, and the board never
+                                reads the line again (a line that takes
+                                nothing)
       ["menu", prompt, {"U": [steps], ...}]  offer the prompt, run the steps of
                                 the key typed, again until a choice drops
                                 the call or the "+++" escape comes
+  "slow_small_writes": seconds  each write of fewer than 64 bytes a run_socket
+      program makes (a handshake) reaches the line that much later
   After the session the board stays on line until the "+++" escape and ATH0.
 
 Commands: ATZ and AT give OK, ATH/ATH0 give OK, ATDT<number> dials; an
@@ -107,9 +115,12 @@ def run_menu(line, prompt, choices, plan, folder):
         line.write(prompt)
 
 
-def run_on_socket(line, args, folder):
+def run_on_socket(line, args, folder, plan=None, freeze_after=None):
     """Runs a program on a socket pair and relays between it and the line
-    until it has ended and all it wrote has gone to the line."""
+    until it has ended and all it wrote has gone to the line. With
+    `freeze_after`, the line freezes once that many bytes went to the program."""
+    slow = float((plan or {}).get("slow_small_writes", 0))
+    given = 0
     ours, theirs = socket.socketpair()
     child = subprocess.Popen(args, stdin=theirs.fileno(), stdout=theirs.fileno(), stderr=subprocess.DEVNULL,
                              cwd=folder)
@@ -122,6 +133,8 @@ def run_on_socket(line, args, folder):
             data = ours.recv(4096)
             if not data:
                 break  # the program has ended and its writes are all relayed
+            if slow and len(data) < 64:
+                time.sleep(slow)
             line.write(data)
         if line.fd in ready:
             try:
@@ -135,6 +148,13 @@ def run_on_socket(line, args, folder):
                 ours.sendall(data)
             except OSError:
                 pass
+            given += len(data)
+            if freeze_after is not None and given >= freeze_after:
+                child.kill()
+                child.wait()
+                open(os.path.join(folder, "frozen"), "w").close()
+                while True:
+                    time.sleep(1)  # until SIGTERM: the line is never read again
     ours.close()
     return child.wait()
 
@@ -175,12 +195,14 @@ def run_steps(line, steps, plan, folder):
                 return "escape"
             if not result:
                 return False
+        elif kind == "freeze_after":
+            run_on_socket(line, step[2:], folder, plan, int(step[1]))
         elif kind in ("run", "run_socket"):
             if kind == "run":
                 code = subprocess.call(step[1:], stdin=line.fd, stdout=line.fd, stderr=subprocess.DEVNULL,
                                        cwd=folder)
             else:
-                code = run_on_socket(line, step[1:], folder)
+                code = run_on_socket(line, step[1:], folder, plan)
             if code != 0 and not plan.get("run_may_fail"):
                 fail("%s ended with %d" % (step[1], code))
         else:

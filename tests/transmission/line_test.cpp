@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <fstream>
+#include <functional>
 #include <optional>
 
 #include "common/tables/report_tables.h"
@@ -44,6 +49,30 @@ struct TerminalOnLine : TerminalFixture {
         return t;
     }
     std::filesystem::path sessionFile() { return carrierFolder("AB") / "AB050103.F00"; }
+    // Runs `transfer` (a command that waits for its transfer) with the user's
+    // Disconnect coming, from the loop, once `ready` holds; true when the
+    // transfer and the call had both ended within `limit` of the Disconnect.
+    bool disconnectEndsWithin(Terminal& t, const std::function<bool()>& ready, const std::function<void()>& transfer,
+                              std::chrono::seconds limit) {
+        bool disconnected = false, ended = false, overdue = false;
+        int deadline = 0;
+        int timer = loop->addTimer(10ms, true, [&] {
+            if (!disconnected) {
+                if (!ready()) return;
+                disconnected = true;
+                deadline = loop->addTimer(limit, false, [&] { overdue = !ended; });
+                t.disconnect();
+            } else if (!ended && !comm->TransferBusy() && !comm->Online()) {
+                ended = true;
+            }
+        });
+        transfer();
+        loop->runUntil([&] { return ended || overdue; }, limit + 5s);
+        loop->removeTimer(timer);
+        if (deadline) loop->removeTimer(deadline);
+        EXPECT_TRUE(disconnected) << "the transfer ended before the Disconnect could come";
+        return ended && !overdue;
+    }
 };
 
 TEST_F(TerminalOnLine, TheDisplayFollowsTheLine) {
@@ -271,6 +300,117 @@ TEST_F(TerminalOnLine, DisconnectDuringADownloadAbortsItAndHangsUp) {
     EXPECT_TRUE(loop->runUntil([&] { return !comm->Online(); }, 10s));
     EXPECT_FALSE(t.running(t.tmrCloseConn));
     EXPECT_FALSE(std::filesystem::exists(data / "Reports"));  // nothing half-received was filed
+    // and nothing of it is left in staging
+    std::error_code ec;
+    EXPECT_TRUE(std::filesystem::is_empty(comm->stagingFolder, ec)) << comm->stagingFolder;
+}
+
+// Whether the line takes no more bytes from us (its buffers are full).
+bool lineFull(int fd) {
+    pollfd p{fd, POLLOUT, 0};
+    return ::poll(&p, 1, 0) == 0;
+}
+
+// The board stops reading in the middle of an upload (the line takes
+// nothing more): the user's Disconnect ends the transfer and the call at
+// once, whatever the protocol, and the file is not marked as sent.
+TEST_F(TerminalOnLine, ADisconnectDuringAnUploadOverAFrozenLineEndsAtOnce) {
+    struct Case {
+        int protocol;
+        const char* receiver;
+        bool streams;  // our sender writes on without answers, until the full line blocks it
+    };
+    const Case cases[] = {
+        {1, R"("rz", "--xmodem", "-c", "-q", "-b", "AB050103.F00")", false},
+        {5, R"("rz", "-q", "-b", "-u")", true},
+        {6, R"("gkermit", "-q", "-i", "-P", "-r")", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.protocol);
+        if (&c != &cases[0]) {
+            TearDown();
+            std::filesystem::remove_all(folder / "line");
+            SetUp();
+        }
+        prompter = dlg::ScriptedPrompter{};
+        setNumber("TransferTimeout", 30);
+        Terminal& t = connect(std::string(R"([["expect", "UPLOAD\r"], ["pause", 0.3], ["freeze_after", 65536, )") +
+                              c.receiver + "]]");
+        ASSERT_TRUE(comm->Online());
+        testsupport::writeBytes(sessionFile(), std::string(8 * 1024 * 1024, 'C'));
+        host.sendChooser = [&] {
+            shared.gloTermSendFile = sessionFile().string();
+            comm->Protocol = c.protocol;
+            return true;
+        };
+        comm->SendLine("UPLOAD");
+        prompter.reply(dlg::UserReply::OK);
+        // Once the line has frozen, and for a streaming sender once the line is full.
+        EXPECT_TRUE(disconnectEndsWithin(
+            t,
+            [&] {
+                return std::filesystem::exists(line->boardFiles() / "frozen") &&
+                       (!c.streams || lineFull(comm->port().fd()));
+            },
+            [&] { t.sendFile(); }, 10s))
+            << "the Disconnect did not end the session";
+        EXPECT_EQ(t.panels[0], "Off Line (Disconnected)");
+        EXPECT_TRUE(dbf::isNull(db::Database(data).queryAll("SELECT SENT FROM STATUS").rows[0][0]));
+    }
+}
+
+// A transfer program that ignores the request to stop while it writes into
+// a line that takes nothing (as one does that blocks writing its own
+// cancel) is killed after a short grace: the Disconnect still ends the
+// session at once. The stand-in program ignores SIGTERM and writes without end.
+TEST_F(TerminalOnLine, ATransferProgramThatIgnoresTheStopIsKilled) {
+    const std::filesystem::path standIn = folder / "stand-in";
+    std::filesystem::create_directories(standIn);
+    testsupport::writeBytes(standIn / "sz", "#!/bin/sh\ntrap '' TERM\nexec yes CANCEL\n");
+    std::filesystem::permissions(standIn / "sz", std::filesystem::perms::owner_all);
+    const std::string path = std::getenv("PATH");
+    ::setenv("PATH", (standIn.string() + ":" + path).c_str(), 1);
+    setNumber("TransferTimeout", 30);
+    Terminal& t = connect(R"([["expect", "UPLOAD\r"], ["pause", 600]])");
+    ASSERT_TRUE(comm->Online());
+    host.sendChooser = [&] {
+        shared.gloTermSendFile = sessionFile().string();
+        comm->Protocol = 5;
+        return true;
+    };
+    comm->SendLine("UPLOAD");
+    prompter.reply(dlg::UserReply::OK);
+    EXPECT_TRUE(disconnectEndsWithin(
+        t, [&] { return comm->TransferBusy() && lineFull(comm->port().fd()); }, [&] { t.sendFile(); }, 10s))
+        << "the Disconnect did not end the session";
+    ::setenv("PATH", path.c_str(), 1);
+    EXPECT_TRUE(dbf::isNull(db::Database(data).queryAll("SELECT SENT FROM STATUS").rows[0][0]));
+}
+
+// A report whose transfer exchanges its handshakes slowly, each within the
+// limit but together longer (the two programs saying goodbye after the
+// data), is received and filed: what the other side sends is progress.
+TEST_F(TerminalOnLine, SlowHandshakesWithinTheLimitAreProgress) {
+    std::filesystem::create_directories(folder / "line" / "board-files");
+    testsupport::writeBytes(folder / "line" / "board-files" / "r1.txt", "REPORT ONE\r\n");
+    common::tables::CreateTerminalReportsTable(data);
+    Terminal& t = connectWithPlan(
+        R"({"numbers": {"5551234": "CONNECT 33600"}, "run_may_fail": true, "slow_small_writes": 1.4,
+            "session": [["expect", "GO\r"], ["pause", 0.3], ["run_socket", "sz", "-q", "-b", "r1.txt"]]})");
+    ASSERT_TRUE(comm->Online());
+    host.receiveChooser = [&] {
+        shared.gloTermReceiveFile = (data / "mine.txt").string();
+        comm->Protocol = 5;
+        return true;
+    };
+    setNumber("TransferTimeout", 3);
+    comm->SendLine("GO");
+    prompter.reply(dlg::UserReply::OK);
+    t.receiveFile();
+    ASSERT_EQ(prompter.calls().size(), 1u);
+    EXPECT_EQ(prompter.calls()[0].text, "The file received was saved as:\r\n" + (data / "mine.txt").string());
+    EXPECT_EQ(testsupport::readBytes(data / "mine.txt"), "REPORT ONE\r\n");
+    EXPECT_EQ(db::Database(data).queryAll("SELECT FILE FROM RPTS").rows.size(), 1u);
 }
 
 // The demo's board: upload at its menu, then a manual download of its report.

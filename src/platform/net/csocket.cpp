@@ -336,6 +336,7 @@ void CSocket::Connect(const std::string& strRemoteHost, std::optional<long long>
         (state_ == sockHostResolved && resolveAction_ == 0))
         throw RaisedError(wsaIsConn, WinsockErrorText(wsaIsConn), source);
     if (!EnsureSocket()) return;
+    StartEmpty();
     if (!strRemoteHost.empty()) RemoteHost(strRemoteHost);
     if (lngRemotePort) remotePort_ = *lngRemotePort;
     if (remoteHost_.empty()) throw RaisedError(wsaAddrNotAvail, WinsockErrorText(wsaAddrNotAvail), source);
@@ -427,7 +428,10 @@ void CSocket::CloseSocket() {
 }
 
 void CSocket::ShutdownBoth() {
-    if (handle_ != -1) ::shutdown(handle_, SHUT_RDWR);
+    if (handle_ == -1) return;
+    ::shutdown(handle_, SHUT_RDWR);
+    sendBuffer_.clear();  // nothing more can go out on this connection
+    UpdateWatch();
 }
 
 void CSocket::Listen() {
@@ -471,6 +475,7 @@ void CSocket::Bind(long long lngLocalPort, const std::string& strLocalIP) {
 void CSocket::Accept(int requestID) {
     handle_ = requestID;
     eofSeen_ = false;
+    StartEmpty();
     if (readName(handle_, false, localPort_, localIP_)) localHostName_ = localIP_;
     if (readName(handle_, true, remotePort_, remoteHostIP_)) remoteHost_ = remoteHostIP_;
     int type = 0;
@@ -509,7 +514,14 @@ void CSocket::DestroySocket() {
     bound_ = false;
     broadcast_ = false;
     eofSeen_ = false;
+    sendBuffer_.clear();  // what a closed connection did not send is dropped, never sent on the next one
     ++generation_;
+}
+
+void CSocket::StartEmpty() {
+    sendBuffer_.clear();
+    recvBuffer_.clear();
+    bytesReceived_ = 0;
 }
 
 }  // namespace qm::net

@@ -2,6 +2,8 @@
 // call returns at once; connection set-up, arriving data, completed sends and
 // closing come back as events. A receive buffer is drained with GetData or
 // inspected with PeekData; a send buffer goes out as fast as the system takes it.
+// Data a connection did not send before it ended is dropped: every new
+// connection, made or accepted, starts with empty buffers.
 #pragma once
 
 #include "platform/event/driver.h"
@@ -59,7 +61,8 @@ public:
     void Bind(long long lngLocalPort, const std::string& strLocalIP);
     void Accept(int requestID);
     // Shuts both directions down at once (the FTP client's abort of a data
-    // connection); the object keeps its socket until CloseSocket.
+    // connection) and drops the data not yet sent; the object keeps its
+    // socket until CloseSocket.
     void ShutdownBoth();
 
     int State() const { return state_; }
@@ -91,6 +94,8 @@ private:
     void ReadBuffer(std::string& data, std::optional<long long> maxLen, bool take);
     void SendBufferedData();
     void DestroySocket();
+    // A new connection starts with nothing queued either way.
+    void StartEmpty();
     void CloseHandling();
     void ConnectTo(std::uint32_t address, const char* source, bool raiseErrors);
     void ReadLocalName();

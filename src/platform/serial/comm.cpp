@@ -38,6 +38,7 @@ CommControl::~CommControl() {
     onProgress = nullptr;
     if (transferWatch_) driver_.unwatch(transferWatch_);
     if (progressTimer_) driver_.removeTimer(progressTimer_);
+    if (killTimer_) driver_.removeTimer(killTimer_);
     transfer_ = proc::Child();
     setCaptureFile("");
     closePort();
@@ -182,7 +183,37 @@ int CommControl::WaitFor(std::string_view text, std::string_view delimiter, int 
     return waitInternal(splitAlternatives(text, delimiter), std::chrono::milliseconds(std::max(0, timeoutMs)));
 }
 
-bool CommControl::SendText(std::string_view text) { return port_.isOpen() && port_.writeAll(text); }
+bool CommControl::SendText(std::string_view text) { return writeServing(text, commandTimeout); }
+
+bool CommControl::writeServing(std::string_view bytes, std::chrono::milliseconds limit) {
+    // The line belongs to a running transfer program; a write that waits for
+    // room already waits, and a second one would put its bytes among those.
+    if (!port_.isOpen() || transfer_.running() || writeWaiting_) return false;
+    const unsigned drops = drops_;
+    const bool duringCall = online_;
+    bool over = false;
+    int timer = 0;
+    while (!bytes.empty()) {
+        long n = port_.writeSome(bytes);
+        if (n < 0) break;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+        if (bytes.empty() || over) break;
+        if (n > 0) continue;
+        // No room on the line: the driver runs until there is, the time is
+        // up, or the line or the call ends.
+        if (!timer) timer = driver_.addTimer(limit, false, [&over] { over = true; });
+        bool room = false;
+        int watch = driver_.watch(port_.fd(), ev::Writable, [&room](int) { room = true; });
+        writeWaiting_ = true;
+        driver_.runUntil([&] { return room || over || drops_ != drops || !port_.isOpen() || (duringCall && !online_); },
+                         limit + std::chrono::seconds(1));
+        writeWaiting_ = false;
+        driver_.unwatch(watch);
+        if (drops_ != drops || !port_.isOpen() || (duringCall && !online_)) break;
+    }
+    if (timer) driver_.removeTimer(timer);
+    return bytes.empty();
+}
 
 bool CommControl::SendLine(std::string_view text) {
     std::string line(text);
@@ -233,6 +264,12 @@ bool CommControl::dial() {
     return true;
 }
 
+void CommControl::dropDtr() {
+    if (!port_.setDtr(false)) return;
+    pause(std::chrono::milliseconds(500));
+    port_.setDtr(true);
+}
+
 void CommControl::hangUp() {
     if (hangingUp_) return;  // asked again while the escape's pauses keep the loop running
     hangingUp_ = true;
@@ -245,16 +282,19 @@ void CommControl::hangUp() {
         return;
     }
     if (port_.hasModemLines()) {
-        port_.setDtr(false);
-        pause(std::chrono::milliseconds(500));
-        port_.setDtr(true);
+        dropDtr();
     } else {
+        // A line that takes no command within the guard time (its other side
+        // reads nothing) is given up on: DTR is dropped where that can be done.
         pause(guardTime);
-        SendText("+++");
-        pause(guardTime);
-        matcher_.clear();  // the escape's own OK is not the hang-up's
-        SendText("ATH0\r");
-        waitInternal({"OK"}, commandTimeout);
+        bool escaped = writeServing("+++", guardTime);
+        if (escaped) {
+            pause(guardTime);
+            matcher_.clear();  // the escape's own OK is not the hang-up's
+            if (writeServing("ATH0\r", guardTime)) waitInternal({"OK"}, commandTimeout);
+        } else {
+            dropDtr();
+        }
     }
     setOnline(false);
 }

@@ -43,6 +43,10 @@ struct TransferProgress {
 // (which would end or extend the modem command) are never dial characters.
 bool isDialable(std::string_view number);
 
+// The name of the staging sub-folder of one receive: it names this machine
+// and the process, so that one left behind is known as such.
+std::string receiveFolderName(long pid, unsigned count);
+
 class CommControl {
 public:
     explicit CommControl(ev::Driver& driver);
@@ -76,7 +80,8 @@ public:
     // (DialResult says why).
     bool dial();
     // Ends the call: drops DTR where the port has modem lines, else the
-    // "+++" escape and ATH0.
+    // "+++" escape and ATH0 (a line that takes no command is given up on
+    // after the guard time).
     void hangUp();
     // The modem's result of the last dial ("CONNECT 9600", "BUSY", ...), or
     // why the dial could not start.
@@ -89,6 +94,9 @@ public:
     int WaitFor(std::string_view text, std::string_view delimiter, int timeoutMs);
     // Forgets received text not yet consumed by a wait.
     void clearReceived() { matcher_.clear(); }
+    // Sends text; while the line has no room the driver keeps running, for
+    // up to commandTimeout. False when the line stays full, closes, the call
+    // ends meanwhile, or a transfer program owns the line.
     bool SendText(std::string_view text);
     bool SendLine(std::string_view text);  // with a carriage return
     // Shows a line on the screen only.
@@ -105,12 +113,20 @@ public:
     bool ReceiveFile(const std::string& localName);
     int TransferStatus() const { return transfer_.running() ? 1 : 0; }
     bool TransferBusy() const { return transfer_.running(); }
+    // Stops the running transfer program: SIGTERM, and SIGKILL when it has
+    // not ended after killGrace (a program blocked on a line that takes
+    // nothing never sees the first).
     void AbortTransfer();
+    std::chrono::milliseconds killGrace{1000};
     const std::string& ReceivedFileName() const { return receivedFileName_; }
     const std::string& RemoteFileName() const { return remoteFileName_; }
     const std::string& TransferError() const { return transferError_; }
     // The staging folder for received files (made owner-only on first use).
     std::string stagingFolder;
+    // Removes the staging sub-folders that receives of this machine left
+    // behind when their program ended without cleaning up (a crash or a
+    // kill during a receive). Another machine's and a running process's stay.
+    void removeStaleStaging();
     // Waits until no transfer runs, serving the driver.
     void waitUntilTransferFinished();
     // A transfer that moves no data for this long is stopped, with a
@@ -150,6 +166,9 @@ private:
     void setOnline(bool online);
     void lineClosed();
     void pause(std::chrono::milliseconds time);
+    bool writeServing(std::string_view bytes, std::chrono::milliseconds limit);
+    void dropDtr();
+    void stopTransfer();
     int waitInternal(std::vector<std::string> alternatives, std::chrono::milliseconds limit);
     void pollCarrier();
     bool transferAllowed();
@@ -157,7 +176,7 @@ private:
                        const std::string& folder);
     void transferEnded();
     void checkProgress();
-    std::uint64_t progressMark(TransferProgress& progress) const;
+    std::uint64_t progressMark(TransferProgress& progress, std::uint64_t& linesRead) const;
     void capture(std::string_view bytes);
 
     ev::Driver& driver_;
@@ -183,7 +202,10 @@ private:
     unsigned transferCount_ = 0;
     unsigned calls_ = 0;
     int progressTimer_ = 0;
+    int killTimer_ = 0;
+    bool writeWaiting_ = false;
     std::uint64_t progressAt_ = 0;            // the measure at the last progress
+    std::uint64_t readAt_ = 0;                // what the program had read from the line at the last check
     std::uint64_t shownBytes_ = 0;            // the bytes last reported by onProgress
     std::chrono::steady_clock::time_point lastProgress_{};
     std::string captureFile_;

@@ -145,23 +145,20 @@ long Port::readSome(char* buffer, std::size_t size) {
     }
 }
 
-bool Port::writeAll(std::string_view bytes, std::chrono::milliseconds limit) {
-    auto end = std::chrono::steady_clock::now() + limit;
-    while (!bytes.empty()) {
-        if (fd_ < 0) return false;
+long Port::writeSome(std::string_view bytes) {
+    if (fd_ < 0) return -1;
+    if (bytes.empty()) return 0;
+    for (;;) {
         ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-        if (n > 0) {
-            bytes.remove_prefix(static_cast<std::size_t>(n));
-            continue;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return false;
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-        if (left.count() <= 0) return false;
-        pollfd p{fd_, POLLOUT, 0};
-        ::poll(&p, 1, static_cast<int>(left.count()));
+        if (n >= 0) return static_cast<long>(n);
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
+        return -1;
     }
-    return true;
+}
+
+void Port::dropUnsent() {
+    if (fd_ >= 0) ::tcflush(fd_, TCOFLUSH);
 }
 
 void Port::setBlocking(bool blocking) {

@@ -44,9 +44,13 @@ public:
     // Non-blocking read of what is there: the byte count, 0 when nothing
     // waits, -1 when the line has closed (the other side went away).
     long readSome(char* buffer, std::size_t size);
-    // Writes all of `bytes`, waiting for room up to `limit`. False when the
-    // line is closed or stays full.
-    bool writeAll(std::string_view bytes, std::chrono::milliseconds limit = std::chrono::seconds(5));
+    // Write of what the line takes now, never waiting for room (the port is
+    // non-blocking while no transfer program owns it): the byte count (0 when
+    // the line has no room), -1 when the line is closed or fails.
+    long writeSome(std::string_view bytes);
+    // Drops what was written but has not yet left (a cut-off transfer's
+    // blocks), so that what follows goes out at once.
+    void dropUnsent();
 
     // The file transfer programs expect a blocking descriptor; the port is
     // non-blocking otherwise.

@@ -6,7 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <signal.h>
+
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -52,6 +55,24 @@ std::pair<std::string, std::vector<std::string>> command(bool upload, int protoc
     }
 }
 
+// This machine's name as it goes into a staging folder's name.
+std::string stagingHost() {
+    char name[256] = {};
+    if (::gethostname(name, sizeof name - 1) != 0 || !name[0]) return "localhost";
+    std::string host(name);
+    for (char& c : host)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.') c = '_';
+    return host;
+}
+
+}  // namespace
+
+std::string receiveFolderName(long pid, unsigned count) {
+    return "receive-" + stagingHost() + "-" + std::to_string(pid) + "-" + std::to_string(count);
+}
+
+namespace {
+
 bool makePrivateFolder(const std::string& folder, std::string* error) {
     if (!fs::makeFolders(folder, error)) return false;
     if (::chmod(folder.c_str(), 0700) != 0) {
@@ -90,6 +111,7 @@ bool CommControl::startTransfer(bool upload, const std::string& program, const s
         if (transfer_.tryWait()) transferEnded();
     });
     progressAt_ = 0;
+    readAt_ = 0;
     shownBytes_ = 0;
     lastProgress_ = std::chrono::steady_clock::now();
     auto period = std::clamp(stallLimit / 4, std::chrono::milliseconds(20), std::chrono::milliseconds(1000));
@@ -97,11 +119,26 @@ bool CommControl::startTransfer(bool upload, const std::string& program, const s
     return true;
 }
 
+namespace {
+
+// A count from the transfer program's /proc io file ("rchar:", "wchar:"); 0 when unknown.
+std::uint64_t ioCount(const std::string& io, const char* field) {
+    auto at = io.find(field);
+    return at == std::string::npos ? 0 : std::strtoull(io.c_str() + at + std::strlen(field), nullptr, 10);
+}
+
+}  // namespace
+
 // The measure of a transfer's progress. A receive: the bytes of the files
 // in its staging folder. An upload: the bytes the transfer program has
 // written, which grow by whole blocks while data moves (a retry or a
-// handshake writes only a few bytes, see checkProgress).
-std::uint64_t CommControl::progressMark(TransferProgress& progress) const {
+// handshake writes only a few bytes, see checkProgress). `linesRead` is
+// what the program has read: the other side's answers, its closing
+// exchange among them.
+std::uint64_t CommControl::progressMark(TransferProgress& progress, std::uint64_t& linesRead) const {
+    std::string io;
+    if (auto text = fs::readFile("/proc/" + std::to_string(transfer_.pid()) + "/io")) io = *text;
+    linesRead = ioCount(io, "rchar:");
     progress.upload = transferUpload_;
     std::error_code ec;
     if (!transferUpload_) {
@@ -122,25 +159,29 @@ std::uint64_t CommControl::progressMark(TransferProgress& progress) const {
     progress.file = std::filesystem::path(transferTarget_).filename().string();
     auto size = std::filesystem::file_size(transferTarget_, ec);
     if (!ec) progress.size = size;
-    std::uint64_t written = 0;
-    if (auto io = fs::readFile("/proc/" + std::to_string(transfer_.pid()) + "/io")) {
-        auto at = io->find("wchar:");
-        if (at != std::string::npos) written = std::strtoull(io->c_str() + at + 6, nullptr, 10);
-    }
+    const std::uint64_t written = ioCount(io, "wchar:");
     progress.bytes = progress.size ? std::min<std::uint64_t>(written, *progress.size) : written;
     return written;
 }
 
 void CommControl::checkProgress() {
     if (!transfer_.running()) return;
-    // Data in an upload moves in blocks; a few bytes are retries or
-    // handshakes, which are no progress.
+    // Data in an upload moves in blocks; a few bytes written are retries
+    // or handshakes, which are no progress. Whatever the other side sends
+    // is: its acknowledgements and the closing exchange after the last
+    // block (a file that has arrived whole is not stopped while the two
+    // programs say goodbye).
     const std::uint64_t step = transferUpload_ ? 512 : 1;
     TransferProgress progress;
-    const std::uint64_t mark = progressMark(progress);
+    std::uint64_t read = 0;
+    const std::uint64_t mark = progressMark(progress, read);
     const auto now = std::chrono::steady_clock::now();
     if (mark >= progressAt_ + step) {
         progressAt_ = mark;
+        lastProgress_ = now;
+    }
+    if (read > readAt_) {
+        readAt_ = read;
         lastProgress_ = now;
     }
     if (progress.bytes != shownBytes_) {
@@ -148,14 +189,11 @@ void CommControl::checkProgress() {
         if (onProgress) onProgress(progress);
     }
     if (now - lastProgress_ >= stallLimit) {
-        if (!transferError_.empty()) {  // asked to stop before and still running
-            transfer_.kill(9);
-            return;
-        }
+        if (!transferError_.empty()) return;  // already being stopped
         auto seconds = std::chrono::duration_cast<std::chrono::seconds>(stallLimit).count();
         transferError_ = "The file transfer made no progress for " + std::to_string(std::max<long long>(1, seconds)) +
                          " seconds and was stopped.";
-        transfer_.kill();
+        stopTransfer();
     }
 }
 
@@ -196,8 +234,7 @@ bool CommControl::ReceiveFile(const std::string& localName) {
     // transfer are exactly the ones it wrote.
     std::string folder;
     do {
-        folder = fs::EndingSlash(stagingFolder) + "receive-" + std::to_string(::getpid()) + "-" +
-                 std::to_string(++transferCount_);
+        folder = fs::EndingSlash(stagingFolder) + receiveFolderName(::getpid(), ++transferCount_);
     } while (std::filesystem::exists(folder));
     if (!makePrivateFolder(folder, &error)) {
         transferError_ = "The folder for received files cannot be made: " + error;
@@ -218,9 +255,15 @@ bool CommControl::ReceiveFile(const std::string& localName) {
     return true;
 }
 
-void CommControl::AbortTransfer() {
-    if (!transfer_.running()) return;
+void CommControl::AbortTransfer() { stopTransfer(); }
+
+void CommControl::stopTransfer() {
+    if (!transfer_.running() || killTimer_) return;
     transfer_.kill();
+    killTimer_ = driver_.addTimer(killGrace, false, [this] {
+        killTimer_ = 0;
+        transfer_.kill(9);
+    });
 }
 
 void CommControl::transferEnded() {
@@ -228,13 +271,20 @@ void CommControl::transferEnded() {
     transferWatch_ = 0;
     if (progressTimer_) driver_.removeTimer(progressTimer_);
     progressTimer_ = 0;
+    if (killTimer_) driver_.removeTimer(killTimer_);
+    killTimer_ = 0;
     int status = transfer_.wait();
     transfer_ = proc::Child();
     // A transfer program may leave its own line settings (echo, line editing).
     port_.restoreSettings();
     port_.setBlocking(false);
     bool completed = status == 0;
-    if (!completed && port_.isOpen()) port_.writeAll(kCancel);  // the other side stops too
+    if (!completed && port_.isOpen()) {
+        // The blocks the program left unsent are dropped, and the other side
+        // is told to stop with what the line takes now (never waiting).
+        port_.dropUnsent();
+        port_.writeSome(kCancel);
+    }
     resumeReading();
     if (status != 0 && transferError_.empty())
         transferError_ = "The file transfer did not complete (code " + std::to_string(status) + ").";
@@ -259,10 +309,41 @@ void CommControl::transferEnded() {
         }
         receivedFileName_ = done.localPath;
         remoteFileName_ = done.remoteName;
-        // Only complete files are handed on; a broken one stays in staging.
+        // Only complete files are handed on.
         if (completed && onFinishFile) onFinishFile(done);
     }
-    std::filesystem::remove(transferFolder_, ec);  // only when it is empty
+    if (completed)
+        std::filesystem::remove(transferFolder_, ec);  // only when it is empty: a file not filed stays
+    else
+        std::filesystem::remove_all(transferFolder_, ec);  // a broken transfer's files are never filed
+}
+
+// The staging sub-folder of a receive names the machine and the process.
+// One left behind by a process of this machine that has ended (the program
+// was killed during a receive) holds nothing that was filed: it goes.
+void CommControl::removeStaleStaging() {
+    if (stagingFolder.empty()) return;
+    const std::string host = stagingHost();
+    std::error_code ec;
+    std::vector<std::filesystem::path> stale;
+    for (const auto& entry : std::filesystem::directory_iterator(stagingFolder, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("receive-", 0) != 0 || !entry.is_directory(ec) || entry.is_symlink(ec)) continue;
+        // receive-HOST-PID-N; older ones are receive-PID-N.
+        std::string rest = name.substr(8);
+        auto lastDash = rest.rfind('-');
+        if (lastDash == std::string::npos || lastDash == 0) continue;
+        auto pidDash = rest.rfind('-', lastDash - 1);
+        std::string pidText = rest.substr(pidDash == std::string::npos ? 0 : pidDash + 1,
+                                          lastDash - (pidDash == std::string::npos ? 0 : pidDash + 1));
+        std::string owner = pidDash == std::string::npos ? std::string() : rest.substr(0, pidDash);
+        if (!owner.empty() && owner != host) continue;  // another machine's, on a shared data folder
+        if (pidText.empty() || pidText.find_first_not_of("0123456789") != std::string::npos) continue;
+        pid_t pid = static_cast<pid_t>(std::strtol(pidText.c_str(), nullptr, 10));
+        if (pid <= 0 || pid == ::getpid() || ::kill(pid, 0) == 0 || errno == EPERM) continue;
+        stale.push_back(entry.path());
+    }
+    for (const auto& folder : stale) std::filesystem::remove_all(folder, ec);
 }
 
 void CommControl::waitUntilTransferFinished() {

@@ -276,6 +276,9 @@ void Session::hangUpAndClose() {
 }
 
 Ending Session::allDone() {
+    // The user's Disconnect ends a run the user's way, even one that was
+    // only logging off when it came.
+    if (term_.UserDisconnected) return userDisconnected();
     for (int i = 0; i < 5; ++i) print("");
     for (const char* line : kBanner) print(line);
     if (settings_.getNumber("AutoCloseTerm", 0) == 1) {

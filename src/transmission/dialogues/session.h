@@ -125,6 +125,8 @@ public:
                        dlg::Buttons buttons = dlg::Buttons::OKOnly, dlg::Icon icon = dlg::Icon::None);
 
     // ---- endings ----
+    // The completion ending; the user-disconnected one instead after the
+    // user's Disconnect (one that came while the dialogue was logging off).
     Ending allDone();
     // The failure ending: the loss-of-connection warning naming the step
     // words, or, after a transfer that failed or was refused, a box that says

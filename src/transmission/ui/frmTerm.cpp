@@ -60,6 +60,7 @@ frmTerm::frmTerm(TerminalServices& services, QWidget* parent)
     setObjectName("frmTerm");
     setWindowTitle("Terminal");
     comm_->stagingFolder = fs::EndingSlash(services.shared.DataFolder) + ".receiving";
+    comm_->removeStaleStaging();  // what receives of an ended run left behind
     terminal_ = std::make_unique<Terminal>(services.shared, services.store, *comm_, services.prompter, *this,
                                            services.scripting, services.driver);
     auto& t = *terminal_;

@@ -12,6 +12,7 @@
 
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <vector>
@@ -157,6 +158,112 @@ TEST(CSocket, DataSentJustBeforeThePeerClosesArrivesBeforeOnClose) {
     ASSERT_TRUE(p.driver.runUntil([&] { return p.client.State() == sockClosed; }));
     EXPECT_EQ(seen, "last words");
     EXPECT_EQ(p.clientEvents.back(), "close");
+}
+
+namespace {
+
+// A plain listening socket on loopback for the tests that play the peer.
+struct RawListener {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    long long port = 0;
+    RawListener() {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        ::listen(fd, 4);
+        socklen_t len = sizeof a;
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+        port = ntohs(a.sin_port);
+    }
+    ~RawListener() { ::close(fd); }
+    int accept() { return ::accept(fd, nullptr, nullptr); }
+};
+
+// Closes `fd` with a reset, as the end of a killed process does with unread data.
+void resetAndClose(int fd) {
+    linger l{1, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+    ::close(fd);
+}
+
+// Everything a blocking peer reads until the other side closes (a read
+// that waits 10 s for anything gives up).
+std::string readToEnd(int fd) {
+    timeval limit{10, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    std::string all;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0) all.append(buffer, static_cast<std::size_t>(n));
+    return all;
+}
+
+// Connects `s` to a peer that never reads, queues more than the system
+// takes, and has the peer reset the connection: `s` ends with data unsent.
+void endWithDataUnsent(PollDriver& driver, CSocket& s) {
+    RawListener stuck;
+    bool connected = false;
+    s.OnConnect = [&] { connected = true; };
+    s.Connect("127.0.0.1", stuck.port);
+    int peer = stuck.accept();
+    ASSERT_GE(peer, 0);
+    ASSERT_TRUE(driver.runUntil([&] { return connected; }));
+    s.SendData(std::string(48 * 1024 * 1024, 'S'));
+    resetAndClose(peer);
+    ASSERT_TRUE(driver.runUntil([&] { return s.State() == sockError || s.State() == sockClosed; }));
+    s.OnConnect = nullptr;
+}
+
+}  // namespace
+
+// A connection that ends with data still unsent drops that data: the next
+// connection of the same object, made or accepted, carries only what is
+// sent on it.
+TEST(CSocket, UnsentDataOfAnEndedConnectionNeverReachesTheNextOne) {
+    PollDriver driver;
+    CSocket s(driver);
+    s.OnError = [](int, const std::string&, const std::string&) {};
+
+    // Connected again: the write-readiness that follows the connect finds nothing to send.
+    endWithDataUnsent(driver, s);
+    RawListener next;
+    int sendCompletes = 0;
+    s.OnSendComplete = [&] { ++sendCompletes; };
+    s.Connect("127.0.0.1", next.port);
+    int peer = next.accept();
+    ASSERT_GE(peer, 0);
+    ASSERT_TRUE(driver.runUntil([&] { return sendCompletes > 0; }, 10s)) << "data of the last connection went out";
+    s.SendData("next");
+    s.CloseSocket();
+    EXPECT_EQ(readToEnd(peer), "next");
+    ::close(peer);
+    ASSERT_TRUE(driver.runUntil([&] { return s.State() == sockClosed; }));
+
+    // Accepted: the same.
+    endWithDataUnsent(driver, s);
+    CSocket listener(driver);
+    listener.Bind(0, "127.0.0.1");
+    listener.Listen();
+    listener.OnConnectionRequest = [&](int id) { s.Accept(id); };
+    std::string arrived;
+    s.OnDataArrival = [&](long long) {
+        std::string part;
+        s.GetData(part);
+        arrived += part;
+    };
+    int client = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<std::uint16_t>(listener.LocalPort()));
+    ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(::write(client, "hello", 5), 5);
+    ASSERT_TRUE(driver.runUntil([&] { return arrived == "hello"; }));
+    s.SendData("answer");
+    s.CloseSocket();
+    EXPECT_EQ(readToEnd(client), "answer");
+    ::close(client);
 }
 
 TEST(CSocket, RefusedConnectionIs10061AndClosesTheSocket) {

@@ -1,7 +1,12 @@
 #include "platform/serial/comm.h"
 
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/wait.h>
 #include <termios.h>
+#include <unistd.h>
+
+#include <fstream>
 
 #include "platform/event/poll_driver.h"
 #include "platform/serial/line_settings.h"
@@ -208,6 +213,65 @@ TEST(CommPort, ModemNamesFindTheirDevice) {
 
 namespace qm::serial {
 namespace {
+
+// Receives of this machine whose process has ended left their staging
+// folders behind: those go at the next start. Another machine's (a shared
+// data folder), a running process's and anything else stay.
+TEST(CommStaging, FoldersLeftByEndedReceivesOfThisMachineAreRemoved) {
+    testsupport::TempFolder folder;
+    ev::PollDriver driver;
+    CommControl comm(driver);
+    comm.stagingFolder = (folder.path() / ".receiving").string();
+    pid_t ended = ::fork();
+    if (ended == 0) ::_exit(0);
+    ASSERT_GT(ended, 0);
+    ::waitpid(ended, nullptr, 0);
+    struct Case {
+        std::string name;
+        bool stays;
+    };
+    const Case cases[] = {
+        {receiveFolderName(ended, 1), false},
+        {"receive-" + std::to_string(ended) + "-7", false},  // named before the machine was
+        {"receive-elsewhere-" + std::to_string(ended) + "-1", true},
+        {receiveFolderName(::getpid(), 1), true},
+        {receiveFolderName(::getppid(), 2), true},
+        {"reports", true},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::create_directories(folder.path() / ".receiving" / c.name);
+        std::ofstream(folder.path() / ".receiving" / c.name / "partial.dat") << "half";
+    }
+    comm.removeStaleStaging();
+    for (const Case& c : cases)
+        EXPECT_EQ(std::filesystem::exists(folder.path() / ".receiving" / c.name), c.stays) << c.name;
+}
+
+// A line whose other side reads nothing: a write waits for room with the
+// loop running (timers and the user's commands go on), gives up after its
+// time, and the hang-up gives up on a modem that takes no command.
+TEST(CommWrite, AWriteToALineThatTakesNothingKeepsTheLoopRunning) {
+    int master = -1, slave = -1;
+    char name[256];
+    ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
+    ::close(slave);
+    ev::PollDriver driver;
+    CommControl comm(driver);
+    comm.ModemName = name;
+    comm.commandTimeout = 300ms;
+    comm.guardTime = 50ms;
+    std::string error;
+    ASSERT_TRUE(comm.openPort(&error)) << error;
+    // More than the line holds: the write cannot end before its time is up.
+    const std::string more(1024 * 1024, 'x');
+    int ticks = 0;
+    int timer = driver.addTimer(20ms, true, [&ticks] { ++ticks; });
+    EXPECT_FALSE(comm.SendText(more));
+    EXPECT_GT(ticks, 0) << "the loop stood still while the write waited";
+    driver.removeTimer(timer);
+    comm.closePort();
+    ::close(master);
+}
 
 TEST_F(Line, CapturesTheSessionTextOwnerOnlyWithoutControlSequences) {
     start(std::string("{") + kNumbers + R"(, "session": [["send", "\u001b[2JMENU\u001b[1m>\u001b[0m \r\n"]]})");

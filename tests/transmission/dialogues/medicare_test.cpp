@@ -104,5 +104,37 @@ TEST_F(Medicare, FailuresNameTheirStep) {
                           });
 }
 
+// The user's Disconnect while the dialogue logs off ends the run the
+// user's way: "User disconnected", no completion banner, no box. The same
+// for both dialogues that log off this way.
+TEST_F(Medicare, ADisconnectWhileLoggingOffTakesTheUserDisconnectedEnding) {
+    struct Case {
+        const char* code;
+        const char* transcript;
+    };
+    for (const Case& c : {Case{"TB", "medicare/send_only.json"}, Case{"PN", "medicare_system/send.json"}}) {
+        SCOPED_TRACE(c.code);
+        if (c.code != std::string("TB")) restart();
+        Terminal& t = connectTo(c.transcript, "S");
+        ASSERT_TRUE(comm->Online());
+        // The Disconnect comes from the loop, as a click does, once the log-off has begun.
+        bool asked = false;
+        host.onRefresh = [&] {
+            if (statuses.empty() || statuses.back() != t.panels[2]) statuses.push_back(t.panels[2]);
+            if (!asked && t.panels[2] == "Logging Off") {
+                asked = true;
+                loop->post([&t] { t.disconnect(); });
+            }
+        };
+        EXPECT_EQ(run(c.code), Ending::UserDisconnected);
+        EXPECT_TRUE(asked);
+        EXPECT_EQ(t.panels[2], "User disconnected");
+        EXPECT_FALSE(onScreen(kAllDoneLine));
+        EXPECT_TRUE(prompter.calls().empty());
+        EXPECT_TRUE(claimFileStamped());  // the claim file went up before the log-off
+        EXPECT_TRUE(loop->runUntil([&] { return !comm->Online(); }, std::chrono::seconds(10)));
+    }
+}
+
 }  // namespace
 }  // namespace qm::transmission::test
