@@ -146,6 +146,8 @@ void settleLeftJournal(const stdfs::path& name, const stdfs::path& real) {
 }
 
 std::atomic<std::uint64_t> g_changes{0};
+std::mutex g_tidiedMutex;
+std::map<std::string, std::int64_t> g_tidied;  // table file -> its folder's time when last tidied
 std::mutex g_fileChangesMutex;
 std::map<std::pair<std::uint64_t, std::uint64_t>, std::uint64_t> g_fileChanges;
 
@@ -169,7 +171,6 @@ struct GrowthMark {
 struct Table::Impl {
     stdfs::path file;
     stdfs::path real;  // where the bytes live: a link's target, else `file`
-    bool tidied = false;  // stale work files beside the file removed
     Mode mode = Mode::ReadWrite;
     FileHandle fd;
     dev_t dev = 0;
@@ -204,7 +205,6 @@ struct Table::Impl {
         }
         fd = std::move(h);
         real = target;
-        tidied = false;
         mode = m;
         dev = st.st_dev;
         ino = st.st_ino;
@@ -303,8 +303,7 @@ struct Table::Impl {
             // What a crash of an earlier writer left: its journal is put
             // back before anything else is written, its work files go.
             settleJournal(fd.fd(), place());
-            if (!tidied) removeStaleWorkFiles(real);
-            tidied = true;
+            tidyFolder();
         } catch (...) {
             lockDepth = 0;
             noteLockDropped(fd.fd());
@@ -320,6 +319,23 @@ struct Table::Impl {
             noteLockDropped(fd.fd());
             unlockFile(fd.fd());
         }
+    }
+
+    // Removes the work files a crash left beside the table: at this
+    // process's first write of it, and again whenever the folder changed
+    // since (a folder's time moves with every file made or removed in it).
+    void tidyFolder() {
+        struct stat st {};
+        const stdfs::path folder = real.parent_path().empty() ? stdfs::path(".") : real.parent_path();
+        if (::stat(folder.c_str(), &st) != 0) return;
+        const std::int64_t changed = std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+        {
+            std::lock_guard lock(g_tidiedMutex);
+            auto [it, fresh] = g_tidied.try_emplace(real.string(), changed);
+            if (!fresh && it->second == changed) return;
+            it->second = changed;
+        }
+        removeStaleWorkFiles(real);
     }
 
     TablePlace place() const { return TablePlace{real, file, layout.headerLength, layout.recordLength}; }

@@ -197,6 +197,8 @@ TEST(WholeChanges, ATableWrittenAnewKeepsOwnerGroupAndRights) {
     ASSERT_EQ(::chmod(file.c_str(), 0664), 0);
     struct stat was {};
     ASSERT_EQ(::stat(file.c_str(), &was), 0);
+    // The old file stays open, so its number cannot come back for a new one.
+    const int old = ::open(file.c_str(), O_RDONLY);
     {
         Table t = Table::open(file);
         t.replaceRecords(changes(t, every(1)));
@@ -209,6 +211,7 @@ TEST(WholeChanges, ATableWrittenAnewKeepsOwnerGroupAndRights) {
     EXPECT_EQ(now.st_uid, was.st_uid);
     EXPECT_EQ(now.st_gid, was.st_gid);
     EXPECT_EQ(now.st_mode & 07777, 0664u);
+    ::close(old);
     if (!root) GTEST_SKIP() << "another owner needs root";
 }
 
