@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -231,6 +232,54 @@ TEST(WholeChanges, ALinkedTableIsWrittenThroughItsLink) {
         EXPECT_EQ(othersIn(dir / "data", "HISTORY.dbf"), std::vector<std::string>{});
         EXPECT_EQ(othersIn(dir / "shared", "HISTORY.dbf"), std::vector<std::string>{});
     }
+}
+
+// A disk with less room than the table: a change of a few records goes in
+// (its journal is small); a change of most, which needs a second copy,
+// fails whole, names the table and leaves nothing behind.
+TEST(WholeChanges, ANearlyFullDiskTakesAChangeOfFewRecords) {
+    TempFolder dir;
+    const auto disk = dir / "disk";
+    std::filesystem::create_directory(disk);
+    if (::geteuid() != 0 || std::system(("mount -t tmpfs -o size=2m tmpfs " + disk.string() + " 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "a small disk needs mount";
+    struct Unmount {
+        std::filesystem::path at;
+        ~Unmount() { [[maybe_unused]] int rc = std::system(("umount " + at.string()).c_str()); }
+    } unmount{disk};
+    const std::vector<FieldDef> wide = {{"ID", FieldType::Numeric, 6, 0}, {"NAME", FieldType::Character, 250, 0}};
+    constexpr int kWideRows = 5000;  // about 1.3 MB of the 2
+    const auto file = disk / "HISTORY.dbf";
+    {
+        Table t = Table::create(file, wide);
+        Table::Appender out(t);
+        for (int i = 0; i < kWideRows; ++i) out.append({std::int64_t(i), "NAME " + std::to_string(i)});
+    }
+    Table t = Table::open(file);
+    const auto stamp = [&](int step) {
+        std::map<std::uint32_t, std::string> images;
+        for (int r = 0; r < kWideRows; r += step) {
+            std::string image(std::size_t(t.recordLength()), '\0');
+            t.readRecords(std::uint32_t(r), 1, image.data(), image.size());
+            t.encodeFieldInto(1, std::string("SENT ") + std::to_string(r), image.data());
+            images.emplace(std::uint32_t(r), image);
+        }
+        t.replaceRecords(images);
+    };
+    const std::string before = readBytes(file);
+    try {
+        stamp(1);
+        ADD_FAILURE() << "a second copy fitted";
+    } catch (const DbfError& e) {
+        EXPECT_EQ(std::string(e.what()).find(".pack"), std::string::npos) << e.what();
+        EXPECT_EQ(e.file(), file);
+    }
+    EXPECT_TRUE(readBytes(file) == before);
+    EXPECT_EQ(othersIn(disk, "HISTORY.dbf"), std::vector<std::string>{});
+    stamp(10);
+    EXPECT_EQ(t.get(4990, 1), Value(std::string("SENT 4990")));
+    EXPECT_EQ(t.get(4991, 1), Value(std::string("NAME 4991")));
+    EXPECT_EQ(othersIn(disk, "HISTORY.dbf"), std::vector<std::string>{});
 }
 
 // --- two processes on one table ----------------------------------------------
