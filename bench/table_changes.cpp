@@ -11,31 +11,18 @@
 // Each iteration works on a fresh copy of the table (copied untimed).
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string>
 
 #include "platform/db/database.h"
 #include "platform/dbf/dbf.h"
+#include "support/memory.h"
 #include "support/temp_folder.h"
 
 namespace {
 
 namespace stdfs = std::filesystem;
 using namespace qm;
-
-double writtenBytes() {
-    std::FILE* f = std::fopen("/proc/self/io", "r");
-    if (!f) return 0;
-    char line[128];
-    double out = 0;
-    while (std::fgets(line, sizeof line, f))
-        if (std::strncmp(line, "wchar:", 6) == 0) out = std::strtod(line + 6, nullptr);
-    std::fclose(f);
-    return out;
-}
 
 constexpr int kHistoryRows = 200000;
 constexpr int kBatchRows = 200;
@@ -93,11 +80,11 @@ void onFreshTables(benchmark::State& state, Body body) {
         for (const char* name : {"HISTORY.dbf", "WORK.dbf"})
             stdfs::copy_file(from / name, work.path / name, stdfs::copy_options::overwrite_existing);
         db::Database db(work.path);
-        const double before = writtenBytes();
+        const double before = bench::writtenBytes();
         state.ResumeTiming();
         changed += body(db);
         state.PauseTiming();
-        written += writtenBytes() - before;
+        written += bench::writtenBytes() - before;
         state.ResumeTiming();
     }
     const double n = double(state.iterations());

@@ -31,7 +31,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <functional>
@@ -130,19 +129,6 @@ struct RoadFigures {
     std::string error;
 };
 
-// The bytes this process has written so far, as the kernel counts them
-// (every write and pwrite).
-double writtenBytes() {
-    std::FILE* f = std::fopen("/proc/self/io", "r");
-    if (!f) return 0;
-    char line[128];
-    double out = 0;
-    while (std::fgets(line, sizeof line, f))
-        if (std::strncmp(line, "wchar:", 6) == 0) out = std::strtod(line + 6, nullptr);
-    std::fclose(f);
-    return out;
-}
-
 // Answers every error dialog with Exclude, as a user excluding the claims
 // the check found faulty.
 class ExcludingDialogs : public validation::ErrorDialogPort {
@@ -176,7 +162,7 @@ RoadFigures runRoad(benchmark::State& state, const std::function<void(const std:
         ExcludingDialogs excluding;
         validation::ErrorDialogPort& dialogs =
             faultyClaims > 0 ? static_cast<validation::ErrorDialogPort&>(excluding) : run.dialogs;
-        const double writtenBefore = writtenBytes();
+        const double writtenBefore = bench::writtenBytes();
         state.ResumeTiming();
 
         const auto start = Clock::now();
@@ -201,7 +187,7 @@ RoadFigures runRoad(benchmark::State& state, const std::function<void(const std:
         figures.finishing = finishing.seconds;
         figures.validation = engine.seconds - finishing.seconds;
         figures.peakMB = static_cast<double>(bench::peakResidentKb() - residentBefore) / 1024.0;
-        figures.writtenMB = (writtenBytes() - writtenBefore) / (1024.0 * 1024.0);
+        figures.writtenMB = (bench::writtenBytes() - writtenBefore) / (1024.0 * 1024.0);
         figures.excluded = excluding.shown;
         if (faultyClaims > 0 && excluding.shown != faultyClaims)
             figures.error = "excluded " + std::to_string(excluding.shown) + " claims of " + std::to_string(faultyClaims);
