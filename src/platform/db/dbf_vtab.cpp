@@ -145,6 +145,7 @@ struct DbfCursor : sqlite3_vtab_cursor {
     }
 
     void advancePicked() {
+        const int len = tab()->recordLength;
         for (;;) {
             if (pickAt >= picks.size()) {
                 atEnd = true;
@@ -152,10 +153,15 @@ struct DbfCursor : sqlite3_vtab_cursor {
                 return;
             }
             const std::uint32_t r = picks[pickAt++];
-            if (read(r, 1) == 0) continue;
-            blockFirst = r;
-            blockCount = 1;
-            const char* rec = block.get();
+            if (r < blockFirst || r >= blockFirst + blockCount) {
+                // Neighbouring picks (a claim's rows) come with one read.
+                std::uint32_t run = 1;
+                while (pickAt - 1 + run < picks.size() && run < perBlock && picks[pickAt - 1 + run] == r + run) ++run;
+                blockFirst = r;
+                blockCount = read(r, run);
+                if (blockCount == 0) continue;
+            }
+            const char* rec = block.get() + std::size_t(r - blockFirst) * std::size_t(len);
             if (rec[0] == '*') continue;
             if (!textEq.empty() && !passes(rec)) continue;
             recno = r;
@@ -366,11 +372,13 @@ int xFilter(sqlite3_vtab_cursor* c, int idxNum, const char* idxStr, int argc, sq
                                        std::size_t(sqlite3_value_bytes(v))));
             }
         }
-        if (fewest) {
+        cur->perBlock = static_cast<std::uint32_t>(std::max<std::size_t>(1, kScanBlockBytes / std::size_t(len)));
+        cur->reserve(std::size_t(cur->perBlock) * std::size_t(len));
+        // An index answers when it picks out a small part of the table; a
+        // value most records hold is read faster by the scan.
+        if (fewest && fewest->size() <= std::size_t(tab->indexedRecords / 8) + 64) {
             cur->picking = true;
             cur->picks = *fewest;
-            cur->reserve(kMaxRecord);
-            cur->perBlock = 1;
             cur->recno = -1;
             cur->advance();
             return SQLITE_OK;
@@ -742,6 +750,7 @@ const std::vector<std::uint32_t>* DbfVtab::candidates(int field, std::int64_t ke
             indexStamp.reset();
             return nullptr;
         }
+        indexedRecords = count;
         it = keyIndexes.emplace(field, std::move(built)).first;
     }
     static const std::vector<std::uint32_t> kNone;

@@ -77,6 +77,7 @@ struct DbfVtab : sqlite3_vtab {
         std::vector<std::uint32_t> odd;
     };
     std::map<int, KeyIndex> keyIndexes;
+    std::uint32_t indexedRecords = 0;  // the record count the indexes were made at
     std::map<int, int> keyAsks;  // equality lookups per field
     std::optional<FileStamp> indexStamp;
     // The images the statement's changed records had before (while indexes are kept).
