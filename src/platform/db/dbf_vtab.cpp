@@ -17,6 +17,10 @@ namespace qm::db::detail {
 namespace {
 
 constexpr std::size_t kScanBlockBytes = 1024 * 1024;
+// A scan's first read: a statement that stops at its first rows (LIMIT 1,
+// a record near the start) reads little; each further read doubles up to
+// the full block.
+constexpr std::size_t kFirstScanBytes = 16 * 1024;
 constexpr std::size_t kAppendFlushBytes = 4 * 1024 * 1024;
 
 constexpr int kPlanRowid = 1;
@@ -68,6 +72,7 @@ struct DbfCursor : sqlite3_vtab_cursor {
     std::uint32_t blockFirst = 0;
     std::uint32_t blockCount = 0;
     std::uint32_t perBlock = 1;
+    std::uint32_t scanBlock = 1;  // records the scan's next read takes (up to perBlock)
     std::uint32_t end = 0;       // records to scan: [0, end)
     std::int64_t recno = -1;     // current record
     const char* record = nullptr;
@@ -126,7 +131,8 @@ struct DbfCursor : sqlite3_vtab_cursor {
             }
             const auto r = static_cast<std::uint32_t>(recno);
             if (r < blockFirst || r >= blockFirst + blockCount) {
-                const std::uint32_t want = std::min(perBlock, end - r);
+                const std::uint32_t want = std::min(scanBlock, end - r);
+                scanBlock = std::min(perBlock, scanBlock * 2);
                 blockFirst = r;
                 blockCount = read(r, want);
                 if (blockCount == 0) {
@@ -325,6 +331,7 @@ int xFilter(sqlite3_vtab_cursor* c, int idxNum, const char* idxStr, int argc, sq
             if (rowid < 1 || rowid > sqlite3_int64(0xFFFFFFFFll)) return SQLITE_OK;
             cur->reserve(kMaxRecord);
             cur->perBlock = 1;
+            cur->scanBlock = 1;
             cur->recno = rowid - 2;
             cur->end = static_cast<std::uint32_t>(rowid);
             cur->advance();
@@ -384,6 +391,8 @@ int xFilter(sqlite3_vtab_cursor* c, int idxNum, const char* idxStr, int argc, sq
             return SQLITE_OK;
         }
         cur->perBlock = static_cast<std::uint32_t>(std::max<std::size_t>(1, kScanBlockBytes / std::size_t(len)));
+        cur->scanBlock = static_cast<std::uint32_t>(
+            std::clamp<std::size_t>(kFirstScanBytes / std::size_t(len), 1, cur->perBlock));
         cur->reserve(std::size_t(cur->perBlock) * std::size_t(len));
         cur->end = cur->table->recordCount();
         cur->recno = -1;

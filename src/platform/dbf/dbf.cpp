@@ -128,6 +128,56 @@ bool canGiveOwner(const struct stat& st) {
     return false;
 }
 
+std::atomic<std::uint64_t> g_changes{0};
+std::mutex g_tidiedMutex;
+std::map<std::string, std::int64_t> g_tidied;  // table file -> its folder's time when last tidied
+// Per file: its count of writes and the records its recent writes changed.
+struct RecordRun {
+    std::uint64_t write = 0;  // the file's count after the write
+    std::uint32_t first = 0, count = 0;
+};
+struct FileChanges {
+    std::uint64_t writes = 0;
+    // Writes up to this count are not all in `runs`: a write changed the
+    // file otherwise (appended, emptied, wrote it anew), or its runs were
+    // let go to keep the list short.
+    std::uint64_t knownFrom = 0;
+    std::vector<RecordRun> runs;
+};
+constexpr std::size_t kRunsKept = 8192;
+std::mutex g_fileChangesMutex;
+std::map<std::pair<std::uint64_t, std::uint64_t>, FileChanges> g_fileChanges;
+
+// What one write of a file changed: some records (`runs`), or, with
+// `otherwise`, more than its records.
+struct WriteNote {
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> runs;  // first record, count
+    bool otherwise = false;
+    void records(std::uint32_t first, std::uint32_t count) {
+        if (!runs.empty() && runs.back().first + runs.back().second == first)
+            runs.back().second += count;
+        else
+            runs.emplace_back(first, count);
+    }
+    void clear() {
+        runs.clear();
+        otherwise = false;
+    }
+};
+
+void countChangeOf(dev_t dev, ino_t ino, const WriteNote& note) {
+    std::lock_guard lock(g_fileChangesMutex);
+    FileChanges& f = g_fileChanges[{std::uint64_t(dev), std::uint64_t(ino)}];
+    ++f.writes;
+    if (note.otherwise || f.runs.size() + note.runs.size() > kRunsKept) {
+        f.knownFrom = f.writes;
+        f.runs.clear();
+        return;
+    }
+    for (const auto& [first, count] : note.runs) f.runs.push_back({f.writes, first, count});
+}
+void countChangeOf(dev_t dev, ino_t ino) { countChangeOf(dev, ino, WriteNote{{}, true}); }
+
 // Puts back a journal left beside a table by a change cut short, when the
 // table can be written and no writer holds it now (a writer that holds it
 // settles it itself).
@@ -138,23 +188,17 @@ void settleLeftJournal(const stdfs::path& name, const stdfs::path& real) {
     if (!h.valid() || !tryLockFile(h.fd())) return;
     try {
         const TableLayout l = readLayout(h.fd(), name);
-        settleJournal(h.fd(), TablePlace{real, name, l.headerLength, l.recordLength});
+        if (settleJournal(h.fd(), TablePlace{real, name, l.headerLength, l.recordLength}) &&
+            ::fstat(h.fd(), &st) == 0) {
+            g_changes.fetch_add(1, std::memory_order_relaxed);
+            countChangeOf(st.st_dev, st.st_ino);
+        }
     } catch (const DbfError&) {
         // Left for the next writer, which reports what is wrong.
     }
     unlockFile(h.fd());
 }
 
-std::atomic<std::uint64_t> g_changes{0};
-std::mutex g_tidiedMutex;
-std::map<std::string, std::int64_t> g_tidied;  // table file -> its folder's time when last tidied
-std::mutex g_fileChangesMutex;
-std::map<std::pair<std::uint64_t, std::uint64_t>, std::uint64_t> g_fileChanges;
-
-void countChangeOf(dev_t dev, ino_t ino) {
-    std::lock_guard lock(g_fileChangesMutex);
-    ++g_fileChanges[{std::uint64_t(dev), std::uint64_t(ino)}];
-}
 std::atomic<std::uint64_t> g_growth{0};
 
 // Moves the growth counter when a write that may change a table's record
@@ -181,6 +225,7 @@ struct Table::Impl {
     int lockDepth = 0;
     bool holding = false;
     std::optional<std::uint32_t> heldCount;  // while holding: the record count, when known
+    WriteNote note;                          // what the write under way changed
 
     Impl(stdfs::path f, Mode m) : file(std::move(f)), mode(m) { load(); }
 
@@ -302,7 +347,7 @@ struct Table::Impl {
         try {
             // What a crash of an earlier writer left: its journal is put
             // back before anything else is written, its work files go.
-            settleJournal(fd.fd(), place());
+            if (settleJournal(fd.fd(), place())) note.otherwise = true;
             tidyFolder();
         } catch (...) {
             lockDepth = 0;
@@ -314,7 +359,8 @@ struct Table::Impl {
 
     void release() {
         g_changes.fetch_add(1, std::memory_order_relaxed);
-        countChangeOf(dev, ino);
+        countChangeOf(dev, ino, note);
+        note.clear();
         if (lockDepth > 0 && --lockDepth == 0) {
             noteLockDropped(fd.fd());
             unlockFile(fd.fd());
@@ -366,6 +412,7 @@ struct Table::Impl {
     void writeImage(std::uint32_t recno, const char* image) {
         const std::uint32_t count = lockedCount();
         if (recno >= count) outOfRange(recno, count);
+        note.records(recno, 1);
         writeAt(fd.fd(), image + 1, layout.recordLength - 1u, recordOffset(recno) + 1, file);
     }
 
@@ -426,6 +473,7 @@ struct Table::Impl {
         const std::uint32_t count = lockedCount();
         if (std::uint64_t(count) + n > 0xFFFFFFFFull) fail(ErrorKind::Io, file, "the table is full");
         heldCount.reset();  // unknown should a write below fail
+        note.otherwise = true;
         writeAt(fd.fd(), bytes, size, recordOffset(count), file);
         unsigned char head[7];
         fillDateAndCount(head, count + n);
@@ -442,6 +490,8 @@ struct Table::Impl {
     template <class Take>
     void rewrite(Take take) {
         heldCount.reset();
+        note.otherwise = true;
+        countChangeOf(dev, ino);  // the old file's records are no longer the table's
         const int old = fd.fd();
         const std::uint32_t count = countFor(sizeOf(old, file));
         const std::size_t len = layout.recordLength;
@@ -510,6 +560,7 @@ struct Table::Impl {
         recnos.reserve(images.size());
         for (const auto& entry : images) recnos.push_back(entry.first);
         const TablePlace at = place();
+        for (std::uint32_t recno : recnos) note.records(recno, 1);
         writeJournal(fd.fd(), at, recnos, st.st_mode);
         try {
             // Runs of neighbouring records go with one write each.
@@ -554,7 +605,28 @@ std::uint64_t growthCount() { return g_growth.load(std::memory_order_relaxed); }
 std::uint64_t changeCountOf(std::uint64_t device, std::uint64_t inode) {
     std::lock_guard lock(g_fileChangesMutex);
     const auto it = g_fileChanges.find({device, inode});
-    return it == g_fileChanges.end() ? 0 : it->second;
+    return it == g_fileChanges.end() ? 0 : it->second.writes;
+}
+
+std::optional<std::vector<std::uint32_t>> recordsChangedSince(std::uint64_t device, std::uint64_t inode,
+                                                               std::uint64_t& mark) {
+    std::vector<std::uint32_t> out;
+    {
+        std::lock_guard lock(g_fileChangesMutex);
+        const auto it = g_fileChanges.find({device, inode});
+        if (it == g_fileChanges.end()) return mark == 0 ? std::optional(std::move(out)) : std::nullopt;
+        const FileChanges& f = it->second;
+        if (mark > f.writes || mark < f.knownFrom) {
+            mark = f.writes;
+            return std::nullopt;
+        }
+        for (auto run = f.runs.rbegin(); run != f.runs.rend() && run->write > mark; ++run)
+            for (std::uint32_t r = 0; r < run->count; ++r) out.push_back(run->first + r);
+        mark = f.writes;
+    }
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
 }
 
 Table::Table(std::unique_ptr<Impl> d) : d_(std::move(d)) {}
@@ -691,6 +763,7 @@ void Table::put(std::uint32_t recno, int field, const Value& v) {
     const auto i = static_cast<std::size_t>(field);
     std::string bytes(static_cast<std::size_t>(d_->layout.fields[i].length), ' ');
     d_->encodeOne(field, v, bytes.data());
+    d_->note.records(recno, 1);
     writeAt(d_->fd.fd(), bytes.data(), bytes.size(), d_->recordOffset(recno) + d_->layout.offsets[i], d_->file);
 }
 
@@ -727,6 +800,7 @@ void Table::setDeleted(std::uint32_t recno, bool deleted) {
     const std::uint32_t count = d_->lockedCount();
     if (recno >= count) d_->outOfRange(recno, count);
     const char flag = deleted ? '*' : ' ';
+    d_->note.records(recno, 1);
     writeAt(d_->fd.fd(), &flag, 1, d_->recordOffset(recno), d_->file);
 }
 
@@ -734,6 +808,7 @@ void Table::zap() {
     Impl::WriteLock lock(*d_);
     GrowthMark grown;
     d_->heldCount.reset();
+    d_->note.otherwise = true;
     const int fd = d_->fd.fd();
     unsigned char head[7];
     fillDateAndCount(head, 0);
@@ -784,6 +859,7 @@ void Table::truncate(std::uint32_t count) {
     Impl::WriteLock lock(d);
     GrowthMark grown;
     d.heldCount.reset();
+    d.note.otherwise = true;
     const int fd = d.fd.fd();
     if (count >= d.countFor(sizeOf(fd, d.file))) return;
     // The shorter file alone tells readers the new count (they trust the

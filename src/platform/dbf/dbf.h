@@ -89,6 +89,13 @@ std::uint64_t changeCount();
 std::uint64_t growthCount();
 // The same for the writes of one file (by its device and inode numbers).
 std::uint64_t changeCountOf(std::uint64_t device, std::uint64_t inode);
+// The records of one file that this process's writes changed since `mark`
+// (a changeCountOf value of the file), in ascending order; `mark` moves on
+// to the file's count now. Nullopt when a write since then changed more than
+// records (appended, emptied, packed, wrote the file anew, put a journal
+// back) or is too old to be remembered: then any record may have changed.
+std::optional<std::vector<std::uint32_t>> recordsChangedSince(std::uint64_t device, std::uint64_t inode,
+                                                               std::uint64_t& mark);
 
 // A writer waiting for the lock another writer (another workstation) holds:
 // `Started` a moment after the wait began, `Waiting` about every half second
