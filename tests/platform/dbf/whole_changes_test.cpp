@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,45 @@ TEST(WholeChanges, FewRecordsAreWrittenInPlaceAndMostAnew) {
                       Value((r % c.step == 0 ? "CHANGED " : "NAME ") + std::to_string(r)));
         EXPECT_EQ(othersIn(dir.path(), "t.dbf"), std::vector<std::string>{});
     }
+}
+
+// A reader that keeps rows learns which records this process's writes
+// changed, through any handle; a write that changed more than records (an
+// append, a table written anew) tells it to read everything again.
+TEST(WholeChanges, TheRecordsAWriteChangedAreTold) {
+    TempFolder dir;
+    const auto file = makeTable(dir / "t.dbf");
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    const std::uint64_t device = st.st_dev, inode = st.st_ino;
+    std::uint64_t mark = changeCountOf(device, inode);
+    const auto since = [&] { return recordsChangedSince(device, inode, mark); };
+    using Records = std::optional<std::vector<std::uint32_t>>;
+    const auto records = [](std::vector<std::uint32_t> r) { return Records(std::move(r)); };
+
+    Table t = Table::open(file);
+    EXPECT_EQ(since(), records({}));
+    t.put(5, 1, std::string("ONE FIELD"));
+    EXPECT_EQ(since(), records({5}));
+    t.replaceRecords(changes(t, {40, 10, 11, 12}));  // in place
+    EXPECT_EQ(since(), records({10, 11, 12, 40}));
+    {
+        Table other = Table::open(file);
+        const auto image = changes(other, {7});
+        other.putImage(7, image.at(7));
+        other.setDeleted(8, true);
+        other.put(7, 1, std::string("AGAIN"));
+    }
+    EXPECT_EQ(since(), records({7, 8}));
+    EXPECT_EQ(since(), records({}));
+
+    t.append({std::int64_t(100), "NEW"});
+    EXPECT_EQ(since(), std::nullopt);
+    t.put(3, 1, std::string("AFTER"));
+    EXPECT_EQ(since(), records({3}));
+    t.replaceRecords(changes(t, every(1, kRows)));  // written anew
+    EXPECT_NE(inodeOf(file), inode);
+    EXPECT_EQ(since(), std::nullopt);
 }
 
 TEST(WholeChanges, AFailedWriteLeavesTheTableAsItWasAndNamesIt) {
