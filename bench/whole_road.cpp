@@ -46,6 +46,7 @@
 #include "support/batch_run.h"
 #include "support/claim_files.h"
 #include "support/memory.h"
+#include "validation/engine_context.h"
 #include "validation/validation_service.h"
 
 namespace {
@@ -123,19 +124,45 @@ private:
 struct RoadFigures {
     double total = 0, search = 0, intake = 0, split = 0, validation = 0, finishing = 0;
     double peakMB = 0;
+    double writtenMB = 0;  // what the run gave the disk to write (wchar)
+    int excluded = 0;
     std::string error;
 };
 
+// Answers every error dialog with Exclude, as a user excluding the claims
+// the check found faulty.
+class ExcludingDialogs : public validation::ErrorDialogPort {
+public:
+    validation::DialogClose showFoundError(validation::ErrorDialogRequest& r) override { return exclude(r); }
+    validation::DialogClose showFoundConditionalError(validation::ErrorDialogRequest& r) override {
+        return exclude(r);
+    }
+    int shown = 0;
+
+private:
+    validation::DialogClose exclude(validation::ErrorDialogRequest& r) {
+        ++shown;
+        r.ctx.shared.ErrorDecision = "{Exclude}";
+        return validation::DialogClose::Answered;
+    }
+};
+
 // One run of the whole road over the claim file `writeClaimFile` writes;
-// `outboxRows` is the number of finished files the run must list.
+// `outboxRows` is the number of finished files the run must list;
+// `faultyClaims`, when given, the number of claims whose error dialog is
+// answered with Exclude.
 RoadFigures runRoad(benchmark::State& state, const std::function<void(const std::filesystem::path&)>& writeClaimFile,
-                    int outboxRows) {
+                    int outboxRows, int faultyClaims = 0) {
     state.PauseTiming();
     RoadFigures figures;
     {
         bench::SampleBatchRun run("qmroad-", writeClaimFile);
         bench::resetPeakResident();
         const long residentBefore = bench::residentKb();
+        ExcludingDialogs excluding;
+        validation::ErrorDialogPort& dialogs =
+            faultyClaims > 0 ? static_cast<validation::ErrorDialogPort&>(excluding) : run.dialogs;
+        const double writtenBefore = bench::writtenBytes();
         state.ResumeTiming();
 
         const auto start = Clock::now();
@@ -147,7 +174,7 @@ RoadFigures runRoad(benchmark::State& state, const std::function<void(const std:
         validation::PostFormatsFinishing postFormats(finishingPorts);
         TimedFinishing finishing(postFormats);
         validation::ValidationService service(validation::EnginePorts{
-            run.shared, run.settings, run.prompter, run.dialogs, run.progress, run.outbox, finishing});
+            run.shared, run.settings, run.prompter, dialogs, run.progress, run.outbox, finishing});
         TimedEngine engine(service);
         batch::BatchDriver driver(batch::BatchRunPorts{run.shared, run.settings, run.prompter, run.progress, intake,
                                                        engine, run.reports, run.mark, run.outbox});
@@ -160,7 +187,11 @@ RoadFigures runRoad(benchmark::State& state, const std::function<void(const std:
         figures.finishing = finishing.seconds;
         figures.validation = engine.seconds - finishing.seconds;
         figures.peakMB = static_cast<double>(bench::peakResidentKb() - residentBefore) / 1024.0;
-        if (run.dialogs.shown)
+        figures.writtenMB = (bench::writtenBytes() - writtenBefore) / (1024.0 * 1024.0);
+        figures.excluded = excluding.shown;
+        if (faultyClaims > 0 && excluding.shown != faultyClaims)
+            figures.error = "excluded " + std::to_string(excluding.shown) + " claims of " + std::to_string(faultyClaims);
+        else if (run.dialogs.shown)
             figures.error = "error dialog shown: " + run.dialogs.first;
         else if (run.outbox.rowCount() != outboxRows)
             figures.error = "out-box rows: " + std::to_string(run.outbox.rowCount()) + " " + run.prompter.last;
@@ -184,6 +215,8 @@ void reportRoad(benchmark::State& state, int claims, const RoadFigures& sum, dou
         (sum.total - sum.search - sum.intake - sum.split - sum.validation - sum.finishing) / total;
     state.counters["file_MB"] = fileBytes / (1024.0 * 1024.0);
     state.counters["peak_MB"] = sum.peakMB / iterations;
+    state.counters["written_MB"] = sum.writtenMB / iterations;
+    state.counters["excluded"] = sum.excluded / iterations;
 }
 
 void add(RoadFigures& sum, const RoadFigures& one) {
@@ -194,6 +227,8 @@ void add(RoadFigures& sum, const RoadFigures& one) {
     sum.validation += one.validation;
     sum.finishing += one.finishing;
     sum.peakMB += one.peakMB;
+    sum.writtenMB += one.writtenMB;
+    sum.excluded += one.excluded;
     if (sum.error.empty()) sum.error = one.error;
 }
 
@@ -203,6 +238,28 @@ void BM_WholeRoad(benchmark::State& state) {
     RoadFigures sum;
     for (auto _ : state)
         add(sum, runRoad(state, [&](const std::filesystem::path& path) { fs::writeFile(path, file); }, 1));
+    reportRoad(state, claims, sum, static_cast<double>(file.size()));
+}
+
+// The light file with one claim in 20 faulty (a service date that is no
+// date), each excluded at its error dialog: set beside BM_WholeRoad of the
+// same size, the exclusions' cost. Its written_MB shows the bytes the run
+// writes grow with the change, not with the work table.
+void BM_WholeRoadExcluding(benchmark::State& state) {
+    const int claims = static_cast<int>(state.range(0));
+    std::string file = bench::cleanMedicareFile(claims);
+    int faulty = 0;
+    for (int claim = 20; claim <= claims; claim += 20) {
+        const std::string clm = "CLM*CH" + std::to_string(claim) + "*";
+        const auto at = file.find(clm);
+        const auto date = file.find("DTP*472*D8*20261201", at);
+        if (at == std::string::npos || date == std::string::npos) continue;
+        file.replace(date + 11, 8, "20261301");
+        ++faulty;
+    }
+    RoadFigures sum;
+    for (auto _ : state)
+        add(sum, runRoad(state, [&](const std::filesystem::path& path) { fs::writeFile(path, file); }, 1, faulty));
     reportRoad(state, claims, sum, static_cast<double>(file.size()));
 }
 
@@ -220,6 +277,7 @@ void BM_WholeRoadRealistic(benchmark::State& state) {
 }
 
 BENCHMARK(BM_WholeRoad)->Arg(1000)->Arg(2000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_WholeRoadExcluding)->Arg(1000)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_WholeRoadRealistic)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 // The value of "--name=value" among the arguments, removed from them; empty

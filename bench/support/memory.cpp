@@ -1,6 +1,8 @@
 #include "memory.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -26,6 +28,17 @@ long peakResidentKb() { return procStatusKb("VmHWM"); }
 void resetPeakResident() {
     std::ofstream out("/proc/self/clear_refs");
     out << "5";
+}
+
+double writtenBytes() {
+    std::FILE* f = std::fopen("/proc/self/io", "r");
+    if (!f) return 0;
+    char line[128];
+    double out = 0;
+    while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, "wchar:", 6) == 0) out = std::strtod(line + 6, nullptr);
+    std::fclose(f);
+    return out;
 }
 
 }  // namespace qm::bench

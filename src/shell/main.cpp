@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "platform/registry/registry.h"
+#include "platform/ui/lock_wait_notice.h"
 #include "platform/ui/qt_prompter.h"
 #include "shell/command_line.h"
 #include "shell/single_instance.h"
@@ -25,6 +26,8 @@ int main(int argc, char** argv) {
 
     qm::ui::QtPrompter prompter;
     app.setPrompter(&prompter);
+    // A table write that waits for another workstation shows it.
+    qm::ui::LockWaitNotice lockWaitNotice;
     qm::shell::SingleInstance instance(qm::shell::SingleInstance::defaultLockFile());
     if (!instance.acquire()) {
         prompter.messageBox(qm::shell::kAlreadyRunningText, "", qm::dlg::Buttons::OKOnly,

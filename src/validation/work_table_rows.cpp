@@ -5,6 +5,9 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <stdexcept>
+
+#include <sys/stat.h>
 
 #include "platform/db/field_values.h"
 #include "platform/db/text_field.h"
@@ -46,6 +49,9 @@ void WorkTableRows::clear() {
     claimRuns_.clear();
     claimRuns_.shrink_to_fit();
     reader_.reset();
+    records_.reset();
+    logged_ = false;
+    device_ = inode_ = fileMark_ = 0;
     carrierDb_ = nullptr;
     table_.clear();
     generation_ = 1;
@@ -242,6 +248,11 @@ bool WorkTableRows::read(db::Database& carrierDb, const std::string& table, std:
     if (!fields.find(kColumns, std::size(kColumns))) return false;
     fields.findFinishingForm();
     knownChanges_ = dbf::changeCount();
+    struct stat st {};
+    logged_ = ::stat(file.path().c_str(), &st) == 0;
+    device_ = std::uint64_t(st.st_dev);
+    inode_ = std::uint64_t(st.st_ino);
+    fileMark_ = dbf::changeCountOf(device_, inode_);
     rows_.reserve(file.recordCount());
     std::size_t run = 0;  // the run of the row before, when there is one
     const std::size_t length = static_cast<std::size_t>(file.recordLength());
@@ -363,23 +374,16 @@ std::optional<finishing::WorkRowsRead> WorkTableRows::handOver() {
     catchUp();
     // Rows changed since they were read, or read through the cursor, are
     // read again from their records.
-    std::optional<dbf::Table> file;
-    std::optional<RecordFields> fields;
-    std::vector<char> record;
-    for (std::size_t p = 0; p < rows_.size(); ++p) {
-        Row& row = rows_[p];
-        if (row.generation == generation_ && row.finishingForm) continue;
-        if (!file) {
-            file.emplace(dbf::Table::open(file_, dbf::Table::Mode::ReadOnly));
-            fields.emplace(*file);
-            if (!fields->find(kColumns, std::size(kColumns)) || !fields->findFinishingForm()) return std::nullopt;
-            record.resize(static_cast<std::size_t>(file->recordLength()));
-        }
-        if (file->readRecords(row.recno, 1, record.data(), record.size()) != 1 || record[0] == '*')
-            return std::nullopt;
-        row.generation = 0;
-        take(p, row, *fields, std::string_view(record.data(), record.size()), row.recno);
-        if (!row.finishingForm) return std::nullopt;
+    std::vector<std::size_t> again;
+    for (std::size_t p = 0; p < rows_.size(); ++p)
+        if (rows_[p].generation != generation_ || !rows_[p].finishingForm) again.push_back(p);
+    if (!again.empty()) {
+        const dbf::Table file = dbf::Table::open(file_, dbf::Table::Mode::ReadOnly);
+        RecordFields fields(file);
+        if (!fields.find(kColumns, std::size(kColumns)) || !fields.findFinishingForm()) return std::nullopt;
+        if (!readRows(file, fields, again)) return std::nullopt;
+        for (std::size_t p : again)
+            if (!rows_[p].finishingForm) return std::nullopt;
     }
 
     // Each piece of the text goes once the last row that reads it is handed
@@ -438,10 +442,71 @@ bool WorkTableRows::open(db::Database& carrierDb, const std::string& table, std:
     return open_;
 }
 
+bool WorkTableRows::readRows(const dbf::Table& file, const RecordFields& fields,
+                             const std::vector<std::size_t>& positions) {
+    const std::size_t length = static_cast<std::size_t>(file.recordLength());
+    std::vector<char> block;
+    for (std::size_t i = 0; i < positions.size();) {
+        // A run of rows whose records stand side by side.
+        const std::uint32_t first = rows_[positions[i]].recno;
+        std::size_t n = 1;
+        while (i + n < positions.size() && n < kRecordsPerRead && rows_[positions[i + n]].recno == first + n) ++n;
+        block.resize(n * length);
+        if (file.readRecords(first, static_cast<std::uint32_t>(n), block.data(), block.size()) != n) return false;
+        for (std::size_t k = 0; k < n; ++k) {
+            const std::string_view record(block.data() + k * length, length);
+            if (record[0] == '*') return false;
+            Row& row = rows_[positions[i + k]];
+            row.generation = 0;
+            take(positions[i + k], row, fields, record, row.recno);
+        }
+        i += n;
+    }
+    return true;
+}
+
+bool WorkTableRows::readChanged() {
+    if (!logged_) return false;
+    const auto changed = dbf::recordsChangedSince(device_, inode_, fileMark_);
+    logged_ = changed.has_value();
+    if (!logged_) return false;
+    if (changed->empty()) return true;
+    try {
+        // The rows of those records (the engine adds and removes none).
+        std::vector<std::size_t> positions;
+        positions.reserve(changed->size());
+        auto from = rows_.begin();
+        for (std::uint32_t recno : *changed) {
+            from = std::lower_bound(from, rows_.end(), recno,
+                                    [](const Row& row, std::uint32_t r) { return row.recno < r; });
+            if (from == rows_.end() || from->recno != recno) throw std::runtime_error("not a row");
+            positions.push_back(static_cast<std::size_t>(from - rows_.begin()));
+        }
+        if (!records_) {
+            struct stat st {};
+            if (::stat(file_.c_str(), &st) != 0 || std::uint64_t(st.st_dev) != device_ ||
+                std::uint64_t(st.st_ino) != inode_)
+                throw std::runtime_error("another file");
+            records_.emplace(dbf::Table::open(file_, dbf::Table::Mode::ReadOnly));
+        }
+        RecordFields fields(*records_);
+        if (!fields.find(kColumns, std::size(kColumns))) throw std::runtime_error("another layout");
+        fields.findFinishingForm();
+        if (readRows(*records_, fields, positions)) return true;
+    } catch (const std::exception&) {
+    }
+    logged_ = false;
+    return false;
+}
+
 void WorkTableRows::catchUp() {
     const std::uint64_t changes = dbf::changeCount();
     if (changes == knownChanges_) return;
     knownChanges_ = changes;
+    if (!readChanged()) staleAll();
+}
+
+void WorkTableRows::staleAll() {
     if (++generation_ == 0) {
         // Wrapped: every row's mark is old.
         for (std::size_t p = 0; p < rows_.size(); ++p) rows_[p].generation = 0;
@@ -546,9 +611,16 @@ WorkRowsWrite::WorkRowsWrite(WorkTableRows& rows, long position) : rows_(rows), 
 
 WorkRowsWrite::~WorkRowsWrite() {
     if (!rows_.open_) return;
+    if (rows_.logged_) {
+        // The table layer tells which records the write changed: those rows
+        // are read again (every earlier write was accounted for already).
+        const std::uint64_t changes = dbf::changeCount();
+        if (changes == rows_.knownChanges_) return;
+        rows_.knownChanges_ = changes;
+        if (rows_.readChanged()) return;
+    }
     if (position_ == kAnyRow) {
-        rows_.knownChanges_ = ~rows_.knownChanges_;  // every row is read again
-        rows_.catchUp();
+        rows_.staleAll();  // every row is read again
     } else if (position_ >= 0 && position_ < static_cast<long>(rows_.rows_.size())) {
         rows_.rows_[static_cast<std::size_t>(position_)].generation = 0;
     }

@@ -104,8 +104,17 @@ private:
     // one a bound whole number finds.
     bool take(std::size_t position, Row& row, const RecordFields& fields, std::string_view record,
               std::uint32_t recno);
-    // Rows are stale once any table was written without saying so.
+    // After any write of this process: the rows whose records it changed
+    // are read again; when the table layer cannot tell which, every row is
+    // stale.
     void catchUp();
+    void staleAll();
+    // Reads again the rows of the records written since fileMark_; false
+    // when they cannot be told or read (nothing is then taken as read).
+    bool readChanged();
+    // Reads the rows at `positions` (ascending) again from their records,
+    // neighbours with one read. False when a record is no longer live.
+    bool readRows(const dbf::Table& file, const RecordFields& fields, const std::vector<std::size_t>& positions);
     const Row& fresh(long position);
     void readAgain(long position);
     // The keys of the row at `position`, then RAWDATA and RAWDATA2 as text
@@ -135,6 +144,12 @@ private:
     std::optional<db::Recordset> reader_;  // reads stale rows again (opened when first needed)
     std::uint32_t generation_ = 1;
     std::uint64_t knownChanges_ = 0;  // the write counter as of the last write accounted for
+    // The file as read (device and inode), the table layer's count of its
+    // writes accounted for, and whether that count still tells which
+    // records changed.
+    std::uint64_t device_ = 0, inode_ = 0, fileMark_ = 0;
+    bool logged_ = false;
+    std::optional<dbf::Table> records_;  // reads the changed records (opened when first needed)
 };
 
 // A write of the engine to the work table, or to another table: the rows it

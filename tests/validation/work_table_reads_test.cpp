@@ -140,7 +140,8 @@ TEST_F(WorkTableReads, TheFinishingIsHandedTheRowsAsTheFileHoldsThem) {
 
 // A work table of many rows (their text held in several pieces), one with
 // a deleted record before it and one longer than RAWDATA: the rows handed
-// over are the file's, also after a write the check marks and one it does not.
+// over are the file's, also after a write the check marks, one it does not,
+// one that names another row than it changes, and an exclusion's statement.
 TEST(WorkTableHandOver, TheRowsHandedOverAreTheFileRows) {
     testsupport::TempFolder tmp;
     const std::filesystem::path file = tmp.path() / "MCANSI.dbf";
@@ -186,6 +187,25 @@ TEST(WorkTableHandOver, TheRowsHandedOverAreTheFileRows) {
     EXPECT_EQ(changed[9].substr(changed[9].find("NM1")), "NM1*IL*1*CHANGED~");
     EXPECT_EQ(changed[299].substr(changed[299].find("NM1")), "NM1*IL*1*ALSO CHANGED~");
     EXPECT_EQ(changed.back().substr(changed.back().find("NTE")), "NTE*ADD*" + std::string(239, 'A') + "   BBB~");
+
+    // An exclusion's statement, and a write that names another row than
+    // the one it changes: the rows read are the records the writes changed.
+    const auto excluded = handed([&](WorkTableRows& rows) {
+        {
+            dbf::Table table = dbf::Table::open(file);
+            WorkRowsWrite write(rows, 9);
+            table.put(50, table.fieldIndex("RAWDATA"), std::string("NM1*IL*1*NOT NAMED~"));
+        }
+        EXPECT_EQ(rows.text(49), "NM1*IL*1*NOT NAMED~");
+        {
+            WorkRowsWrite write(rows, WorkRowsWrite::kAnyRow);
+            db.exec("UPDATE MCANSI SET EXCLUDED = 1 WHERE CLAIM = ?", {std::int64_t{20}});
+        }
+        for (long p = 74; p <= 79; ++p) EXPECT_EQ(rows.keys(p).excluded, p >= 75 && p <= 78) << p;
+    });
+    EXPECT_EQ(excluded, fileRows());
+    ASSERT_EQ(excluded.size(), 400u);
+    EXPECT_EQ(excluded[49].substr(excluded[49].find("NM1")), "NM1*IL*1*NOT NAMED~");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "common/tables/table_files.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -48,6 +49,13 @@ void copyPermissions(const std::filesystem::path& from, const std::filesystem::p
     const auto perms = std::filesystem::status(from, ec).permissions();
     if (!ec) std::filesystem::permissions(to, perms, std::filesystem::perm_options::replace, ec);
     if (ec) fail(to, "cannot set the access rights of", ec.message());
+    // The owner and group too, where this process may give them (a table of
+    // a shared data folder stays writable by the others).
+    struct stat st {};
+    if (::stat(from.c_str(), &st) != 0 || ::chown(to.c_str(), st.st_uid, st.st_gid) == 0) return;
+    if (::chown(to.c_str(), static_cast<uid_t>(-1), st.st_gid) != 0) {
+        // The group could not be given either: the new file keeps this user's.
+    }
 }
 
 void syncFile(const std::filesystem::path& file) {

@@ -19,7 +19,8 @@ void removeAllNamed(const std::filesystem::path& folder, std::string_view name);
 // Removes a file if it is there; never throws.
 void removeQuietly(const std::filesystem::path& file);
 
-// Gives `to` the permission bits of `from`; throws TableError on failure.
+// Gives `to` the permission bits of `from`, and its owner and group where
+// this process may; throws TableError when the bits cannot be set.
 void copyPermissions(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // Flushes a file's data to the disk; throws TableError on failure.

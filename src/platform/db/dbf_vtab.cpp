@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string_view>
 
 #include "platform/db/connection.h"
@@ -16,6 +17,10 @@ namespace qm::db::detail {
 namespace {
 
 constexpr std::size_t kScanBlockBytes = 1024 * 1024;
+// A scan's first read: a statement that stops at its first rows (LIMIT 1,
+// a record near the start) reads little; each further read doubles up to
+// the full block.
+constexpr std::size_t kFirstScanBytes = 16 * 1024;
 constexpr std::size_t kAppendFlushBytes = 4 * 1024 * 1024;
 
 constexpr int kPlanRowid = 1;
@@ -67,12 +72,17 @@ struct DbfCursor : sqlite3_vtab_cursor {
     std::uint32_t blockFirst = 0;
     std::uint32_t blockCount = 0;
     std::uint32_t perBlock = 1;
+    std::uint32_t scanBlock = 1;  // records the scan's next read takes (up to perBlock)
     std::uint32_t end = 0;       // records to scan: [0, end)
     std::int64_t recno = -1;     // current record
     const char* record = nullptr;
     bool atEnd = true;
     // Text equality constraints checked on the raw bytes: (field, value).
     std::vector<std::pair<int, std::string>> textEq;
+    // When an index answers: the records to visit, in file order.
+    bool picking = false;
+    std::vector<std::uint32_t> picks;
+    std::size_t pickAt = 0;
 
     DbfVtab* tab() const { return static_cast<DbfVtab*>(pVtab); }
 
@@ -110,6 +120,7 @@ struct DbfCursor : sqlite3_vtab_cursor {
 
     // Moves to the next live record that passes the constraints.
     void advance() {
+        if (picking) return advancePicked();
         const int len = tab()->recordLength;
         for (;;) {
             ++recno;
@@ -120,7 +131,8 @@ struct DbfCursor : sqlite3_vtab_cursor {
             }
             const auto r = static_cast<std::uint32_t>(recno);
             if (r < blockFirst || r >= blockFirst + blockCount) {
-                const std::uint32_t want = std::min(perBlock, end - r);
+                const std::uint32_t want = std::min(scanBlock, end - r);
+                scanBlock = std::min(perBlock, scanBlock * 2);
                 blockFirst = r;
                 blockCount = read(r, want);
                 if (blockCount == 0) {
@@ -132,6 +144,33 @@ struct DbfCursor : sqlite3_vtab_cursor {
             const char* rec = block.get() + std::size_t(r - blockFirst) * std::size_t(len);
             if (rec[0] == '*') continue;
             if (!textEq.empty() && !passes(rec)) continue;
+            record = rec;
+            atEnd = false;
+            return;
+        }
+    }
+
+    void advancePicked() {
+        const int len = tab()->recordLength;
+        for (;;) {
+            if (pickAt >= picks.size()) {
+                atEnd = true;
+                record = nullptr;
+                return;
+            }
+            const std::uint32_t r = picks[pickAt++];
+            if (r < blockFirst || r >= blockFirst + blockCount) {
+                // Neighbouring picks (a claim's rows) come with one read.
+                std::uint32_t run = 1;
+                while (pickAt - 1 + run < picks.size() && run < perBlock && picks[pickAt - 1 + run] == r + run) ++run;
+                blockFirst = r;
+                blockCount = read(r, run);
+                if (blockCount == 0) continue;
+            }
+            const char* rec = block.get() + std::size_t(r - blockFirst) * std::size_t(len);
+            if (rec[0] == '*') continue;
+            if (!textEq.empty() && !passes(rec)) continue;
+            recno = r;
             record = rec;
             atEnd = false;
             return;
@@ -219,18 +258,32 @@ int xBestIndex(sqlite3_vtab* vt, sqlite3_index_info* info) {
     // A full scan; text equality constraints are pre-checked on the raw bytes
     // and still checked by SQLite, so the pre-check only has to be safe: it
     // drops rows only when they cannot be equal without regard to case.
+    // Equality on a whole-number field may be answered from an index; SQLite
+    // checks those rows again too. The costs are those of the scan, so the
+    // index changes no plan, only what a scan costs.
     std::string fieldList;
     int argv = 0;
+    int textArgs = 0;
     for (int i = 0; i < info->nConstraint; ++i) {
         const auto& c = info->aConstraint[i];
         if (!c.usable || c.op != SQLITE_INDEX_CONSTRAINT_EQ || c.iColumn < 0) continue;
-        if (tab->fields[c.iColumn].type != dbf::FieldType::Character) continue;
-        const char* coll = sqlite3_vtab_collation(info, i);
-        if (!coll || (sqlite3_stricmp(coll, "NOCASE") != 0 && sqlite3_stricmp(coll, "BINARY") != 0))
+        const dbf::FieldDef& f = tab->fields[c.iColumn];
+        char kind = 0;
+        if (f.type == dbf::FieldType::Character) {
+            const char* coll = sqlite3_vtab_collation(info, i);
+            if (!coll || (sqlite3_stricmp(coll, "NOCASE") != 0 && sqlite3_stricmp(coll, "BINARY") != 0))
+                continue;
+            kind = 't';
+            ++textArgs;
+        } else if ((f.type == dbf::FieldType::Numeric || f.type == dbf::FieldType::Float) && f.decimals == 0) {
+            kind = 'k';
+        } else {
             continue;
+        }
         info->aConstraintUsage[i].argvIndex = ++argv;
         info->aConstraintUsage[i].omit = 0;
         if (!fieldList.empty()) fieldList += ',';
+        fieldList += kind;
         fieldList += std::to_string(c.iColumn);
     }
     info->idxNum = kPlanScan;
@@ -239,8 +292,8 @@ int xBestIndex(sqlite3_vtab* vt, sqlite3_index_info* info) {
         info->needToFreeIdxStr = 1;
     }
     const double rows = tab->approxRows;
-    info->estimatedCost = 10.0 + rows * (argv ? 0.5 : 1.0);
-    info->estimatedRows = static_cast<sqlite3_int64>(argv ? std::max(1.0, rows / 10.0) : rows);
+    info->estimatedCost = 10.0 + rows * (textArgs ? 0.5 : 1.0);
+    info->estimatedRows = static_cast<sqlite3_int64>(textArgs ? std::max(1.0, rows / 10.0) : rows);
     return SQLITE_OK;
 }
 
@@ -278,21 +331,48 @@ int xFilter(sqlite3_vtab_cursor* c, int idxNum, const char* idxStr, int argc, sq
             if (rowid < 1 || rowid > sqlite3_int64(0xFFFFFFFFll)) return SQLITE_OK;
             cur->reserve(kMaxRecord);
             cur->perBlock = 1;
+            cur->scanBlock = 1;
             cur->recno = rowid - 2;
             cur->end = static_cast<std::uint32_t>(rowid);
             cur->advance();
             return SQLITE_OK;
         }
+        cur->picking = false;
+        cur->picks.clear();
+        cur->pickAt = 0;
+        const std::vector<std::uint32_t>* fewest = nullptr;
+        std::vector<std::uint32_t> scratch[2];
+        int slot = 0;
         if (idxStr && *idxStr) {
             std::string_view list(idxStr);
             int k = 0;
             while (!list.empty() && k < argc) {
                 const auto comma = list.find(',');
-                const int field = std::stoi(std::string(list.substr(0, comma)));
+                const std::string_view entry = list.substr(0, comma);
                 list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+                const char kind = entry.empty() ? 't' : entry[0];
+                const int field = std::stoi(std::string(entry.substr(kind == 't' || kind == 'k' ? 1 : 0)));
                 sqlite3_value* v = argv[k++];
                 const int type = sqlite3_value_type(v);
                 if (type == SQLITE_NULL) return SQLITE_OK;  // `= NULL` is never true
+                if (kind == 'k') {
+                    std::int64_t key = 0;
+                    if (type == SQLITE_INTEGER) {
+                        key = sqlite3_value_int64(v);
+                    } else if (type == SQLITE_FLOAT) {
+                        const double d = sqlite3_value_double(v);
+                        if (!(d >= -9e17 && d <= 9e17) || d != double(std::int64_t(d))) continue;
+                        key = std::int64_t(d);
+                    } else {
+                        continue;
+                    }
+                    const auto* found = tab->candidates(field, key, scratch[slot]);
+                    if (found && (!fewest || found->size() < fewest->size())) {
+                        fewest = found;
+                        if (found == &scratch[slot]) slot ^= 1;
+                    }
+                    continue;
+                }
                 if (type != SQLITE_TEXT) continue;
                 cur->textEq.emplace_back(
                     field, std::string(reinterpret_cast<const char*>(sqlite3_value_text(v)),
@@ -300,6 +380,19 @@ int xFilter(sqlite3_vtab_cursor* c, int idxNum, const char* idxStr, int argc, sq
             }
         }
         cur->perBlock = static_cast<std::uint32_t>(std::max<std::size_t>(1, kScanBlockBytes / std::size_t(len)));
+        cur->reserve(std::size_t(cur->perBlock) * std::size_t(len));
+        // An index answers when it picks out a small part of the table; a
+        // value most records hold is read faster by the scan.
+        if (fewest && fewest->size() <= std::size_t(tab->indexedRecords / 8) + 64) {
+            cur->picking = true;
+            cur->picks = *fewest;
+            cur->recno = -1;
+            cur->advance();
+            return SQLITE_OK;
+        }
+        cur->perBlock = static_cast<std::uint32_t>(std::max<std::size_t>(1, kScanBlockBytes / std::size_t(len)));
+        cur->scanBlock = static_cast<std::uint32_t>(
+            std::clamp<std::size_t>(kFirstScanBytes / std::size_t(len), 1, cur->perBlock));
         cur->reserve(std::size_t(cur->perBlock) * std::size_t(len));
         cur->end = cur->table->recordCount();
         cur->recno = -1;
@@ -499,6 +592,8 @@ dbf::Table& DbfVtab::openWriter() {
         // The statement's writes go in under one lock, taken until it ends.
         t->holdWrites();
         writer = std::move(t);
+        // Whatever changed the file since the indexes were made shows now.
+        if (indexStamp && !(stampNow() == indexStamp)) dropIndexes();
     }
     return *writer;
 }
@@ -518,6 +613,7 @@ void DbfVtab::flushAppends() {
     }
     pending.clear();
     pendingCount = 0;
+    dropIndexes();  // new records: the indexes are made again when asked for
     if (changed.empty()) conn->markClean(this);
 }
 
@@ -540,6 +636,7 @@ void DbfVtab::flush() {
         discard();
         throw;
     }
+    indexChanges();
     changed.clear();
     conn->markClean(this);
 }
@@ -551,10 +648,12 @@ std::string& DbfVtab::changedImage(dbf::Table& w, std::uint32_t recno) {
         throw DbError(ErrorKind::NoCurrentRecord,
                       "Table " + name + ": record " + std::to_string(recno + 1) + " is gone.", name, path);
     conn->markDirty(this);
+    if (!keyIndexes.empty()) originals.emplace(recno, image);
     return changed.emplace(recno, std::move(image)).first->second;
 }
 
 void DbfVtab::discard() {
+    dropIndexes();
     pending.clear();
     pendingCount = 0;
     changed.clear();
@@ -584,8 +683,115 @@ void DbfVtab::release() {
 
 void DbfVtab::closeWriter() {
     release();
+    const bool wrote = writer != nullptr;
     if (writer) writer->releaseWrites();
     writer.reset();
+    // The indexes hold what the statement stored: they stay good for the
+    // file as it is now (nobody else wrote while the statement held it).
+    if (wrote && !keyIndexes.empty()) indexStamp = stampNow();
+}
+
+std::optional<DbfVtab::FileStamp> DbfVtab::stampNow() const {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    FileStamp s;
+    s.dev = std::uint64_t(st.st_dev);
+    s.ino = std::uint64_t(st.st_ino);
+    s.size = std::uint64_t(st.st_size);
+    s.mtime = std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    s.ctime = std::int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    s.writes = dbf::changeCountOf(s.dev, s.ino);
+    return s;
+}
+
+void DbfVtab::dropIndexes() {
+    keyIndexes.clear();
+    indexStamp.reset();
+    originals.clear();
+}
+
+namespace {
+
+// The list of `ix` a record image belongs in for field `field` of `tab`:
+// null for a deleted record or a blank field.
+std::vector<std::uint32_t>* listFor(const DbfVtab& tab, DbfVtab::KeyIndex& ix, const char* rec, int field) {
+    if (rec[0] == '*') return nullptr;
+    bool blank = false;
+    sqlite3_int64 n = 0;
+    if (!plainWholeNumber(rec + tab.offsets[std::size_t(field)], tab.fields[std::size_t(field)].length, blank, n))
+        return &ix.odd;
+    return blank ? nullptr : &ix.rows[n];
+}
+
+}  // namespace
+
+const std::vector<std::uint32_t>* DbfVtab::candidates(int field, std::int64_t key,
+                                                      std::vector<std::uint32_t>& scratch) {
+    const auto now = stampNow();
+    if (!now) return nullptr;
+    if (!indexStamp || !(*indexStamp == *now)) {
+        keyIndexes.clear();
+        originals.clear();
+        indexStamp = now;
+    }
+    auto it = keyIndexes.find(field);
+    if (it == keyIndexes.end()) {
+        // A field asked for once is scanned; from the second time on it is indexed.
+        if (++keyAsks[field] < 2) return nullptr;
+        auto table = openReader();
+        KeyIndex built;
+        const std::size_t len = std::size_t(recordLength);
+        const auto perBlock = static_cast<std::uint32_t>(std::max<std::size_t>(1, kScanBlockBytes / len));
+        auto block = std::make_unique_for_overwrite<char[]>(std::size_t(perBlock) * len);
+        const std::uint32_t count = table->recordCount();
+        for (std::uint32_t first = 0; first < count;) {
+            const auto got = static_cast<std::uint32_t>(
+                table->readRecords(first, std::min(perBlock, count - first), block.get(), std::size_t(perBlock) * len));
+            if (got == 0) break;
+            for (std::uint32_t i = 0; i < got; ++i)
+                if (auto* list = listFor(*this, built, block.get() + std::size_t(i) * len, field))
+                    list->push_back(first + i);
+            first += got;
+        }
+        if (table->recordLength() != recordLength || !(stampNow() == now)) {
+            // Changed while it was read: scanned this time.
+            keyIndexes.clear();
+            indexStamp.reset();
+            return nullptr;
+        }
+        indexedRecords = count;
+        it = keyIndexes.emplace(field, std::move(built)).first;
+    }
+    static const std::vector<std::uint32_t> kNone;
+    const KeyIndex& ix = it->second;
+    const auto found = ix.rows.find(key);
+    const std::vector<std::uint32_t>& rows = found == ix.rows.end() ? kNone : found->second;
+    if (ix.odd.empty()) return &rows;
+    scratch.clear();
+    std::merge(rows.begin(), rows.end(), ix.odd.begin(), ix.odd.end(), std::back_inserter(scratch));
+    return &scratch;
+}
+
+void DbfVtab::indexChanges() {
+    if (keyIndexes.empty()) return;
+    for (auto& [field, ix] : keyIndexes) {
+        for (const auto& [recno, image] : changed) {
+            const auto was = originals.find(recno);
+            if (was == originals.end()) {
+                dropIndexes();
+                return;
+            }
+            auto* from = listFor(*this, ix, was->second.data(), field);
+            auto* to = listFor(*this, ix, image.data(), field);
+            if (from == to) continue;
+            if (from) {
+                const auto at = std::lower_bound(from->begin(), from->end(), recno);
+                if (at != from->end() && *at == recno) from->erase(at);
+            }
+            if (to) to->insert(std::lower_bound(to->begin(), to->end(), recno), recno);
+        }
+    }
+    originals.clear();
 }
 
 void registerDbfModule(Connection& conn) {

@@ -9,9 +9,14 @@
 //
 // A statement changes a table whole or not at all. Records it deletes or
 // updates are changed in a copy of their images and stored when it ends:
-// one record with one write, more by writing the table anew beside its file
-// and renaming it over (a failure half-way leaves the file as it was).
+// one record with one write, more through the codec's all-or-none store
+// (in place under an undo journal, or most of a table by writing it anew).
 // Records it appended are taken back when it fails.
+//
+// Equality with a whole number on a numeric field (WHERE CLAIM = ?) is
+// answered from an index of that field once it was asked for twice: record
+// numbers by value, kept while the file shows no change but the table's own
+// statements, which keep it up to date.
 #pragma once
 
 #include <sqlite3.h>
@@ -22,8 +27,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+#include <sys/types.h>
 
 #include "platform/dbf/dbf.h"
 
@@ -54,6 +61,35 @@ struct DbfVtab : sqlite3_vtab {
     std::optional<std::uint32_t> appendFrom;
     // The new images of the records the statement deletes or updates.
     std::map<std::uint32_t, std::string> changed;
+
+    // What shows the file unchanged: which file, its length and times, and
+    // this process's writes of it.
+    struct FileStamp {
+        std::uint64_t dev = 0, ino = 0, size = 0, writes = 0;
+        std::int64_t mtime = 0, ctime = 0;
+        bool operator==(const FileStamp&) const = default;
+    };
+    // Record numbers (ascending) by the whole number a field holds; `odd`
+    // lists the records whose field holds something else but blanks, which
+    // every lookup includes (SQLite checks the value again).
+    struct KeyIndex {
+        std::unordered_map<std::int64_t, std::vector<std::uint32_t>> rows;
+        std::vector<std::uint32_t> odd;
+    };
+    std::map<int, KeyIndex> keyIndexes;
+    std::uint32_t indexedRecords = 0;  // the record count the indexes were made at
+    std::map<int, int> keyAsks;  // equality lookups per field
+    std::optional<FileStamp> indexStamp;
+    // The images the statement's changed records had before (while indexes are kept).
+    std::map<std::uint32_t, std::string> originals;
+
+    std::optional<FileStamp> stampNow() const;
+    // The records whose field `field` may equal `key`, or null when the
+    // table is scanned instead.
+    const std::vector<std::uint32_t>* candidates(int field, std::int64_t key, std::vector<std::uint32_t>& scratch);
+    // The indexes follow the statement's stored changes.
+    void indexChanges();
+    void dropIndexes();
 
     std::shared_ptr<dbf::Table> openReader();
     dbf::Table& openWriter();

@@ -17,15 +17,20 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <vector>
 
 #include "platform/dbf/field_codec.h"
 #include "platform/dbf/file_io.h"
 #include "platform/dbf/memo_file.h"
 #include "platform/dbf/table_header.h"
+#include "platform/dbf/undo_journal.h"
 #include "platform/fs/fs.h"
 
 namespace qm::dbf {
@@ -99,7 +104,101 @@ stdfs::path resolveTable(const stdfs::path& file) {
     fail(ErrorKind::NotFound, file, "could not find the file");
 }
 
+// The file a table's bytes live in: the target of a link (the link is the
+// user's and stays), else the path itself.
+stdfs::path realFileOf(const stdfs::path& file) {
+    struct stat st {};
+    if (::lstat(file.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return file;
+    std::error_code ec;
+    stdfs::path target = stdfs::canonical(file, ec);
+    return ec ? file : target;
+}
+
+// Whether a file written anew by this process can be given the owner and
+// group of the file it replaces.
+bool canGiveOwner(const struct stat& st) {
+    if (::geteuid() == 0) return true;
+    if (st.st_uid != ::geteuid()) return false;
+    if (st.st_gid == ::getegid()) return true;
+    const int n = ::getgroups(0, nullptr);
+    std::vector<gid_t> groups(static_cast<std::size_t>(std::max(n, 0)));
+    const int got = n > 0 ? ::getgroups(n, groups.data()) : 0;
+    for (int i = 0; i < got; ++i)
+        if (groups[static_cast<std::size_t>(i)] == st.st_gid) return true;
+    return false;
+}
+
 std::atomic<std::uint64_t> g_changes{0};
+std::mutex g_tidiedMutex;
+std::map<std::string, std::int64_t> g_tidied;  // table file -> its folder's time when last tidied
+// Per file: its count of writes and the records its recent writes changed.
+struct RecordRun {
+    std::uint64_t write = 0;  // the file's count after the write
+    std::uint32_t first = 0, count = 0;
+};
+struct FileChanges {
+    std::uint64_t writes = 0;
+    // Writes up to this count are not all in `runs`: a write changed the
+    // file otherwise (appended, emptied, wrote it anew), or its runs were
+    // let go to keep the list short.
+    std::uint64_t knownFrom = 0;
+    std::vector<RecordRun> runs;
+};
+constexpr std::size_t kRunsKept = 8192;
+std::mutex g_fileChangesMutex;
+std::map<std::pair<std::uint64_t, std::uint64_t>, FileChanges> g_fileChanges;
+
+// What one write of a file changed: some records (`runs`), or, with
+// `otherwise`, more than its records.
+struct WriteNote {
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> runs;  // first record, count
+    bool otherwise = false;
+    void records(std::uint32_t first, std::uint32_t count) {
+        if (!runs.empty() && runs.back().first + runs.back().second == first)
+            runs.back().second += count;
+        else
+            runs.emplace_back(first, count);
+    }
+    void clear() {
+        runs.clear();
+        otherwise = false;
+    }
+};
+
+void countChangeOf(dev_t dev, ino_t ino, const WriteNote& note) {
+    std::lock_guard lock(g_fileChangesMutex);
+    FileChanges& f = g_fileChanges[{std::uint64_t(dev), std::uint64_t(ino)}];
+    ++f.writes;
+    if (note.otherwise || f.runs.size() + note.runs.size() > kRunsKept) {
+        f.knownFrom = f.writes;
+        f.runs.clear();
+        return;
+    }
+    for (const auto& [first, count] : note.runs) f.runs.push_back({f.writes, first, count});
+}
+void countChangeOf(dev_t dev, ino_t ino) { countChangeOf(dev, ino, WriteNote{{}, true}); }
+
+// Puts back a journal left beside a table by a change cut short, when the
+// table can be written and no writer holds it now (a writer that holds it
+// settles it itself).
+void settleLeftJournal(const stdfs::path& name, const stdfs::path& real) {
+    struct stat st {};
+    if (::stat(journalPathFor(real).c_str(), &st) != 0) return;
+    FileHandle h(::open(real.c_str(), O_RDWR | O_CLOEXEC));
+    if (!h.valid() || !tryLockFile(h.fd())) return;
+    try {
+        const TableLayout l = readLayout(h.fd(), name);
+        if (settleJournal(h.fd(), TablePlace{real, name, l.headerLength, l.recordLength}) &&
+            ::fstat(h.fd(), &st) == 0) {
+            g_changes.fetch_add(1, std::memory_order_relaxed);
+            countChangeOf(st.st_dev, st.st_ino);
+        }
+    } catch (const DbfError&) {
+        // Left for the next writer, which reports what is wrong.
+    }
+    unlockFile(h.fd());
+}
+
 std::atomic<std::uint64_t> g_growth{0};
 
 // Moves the growth counter when a write that may change a table's record
@@ -115,6 +214,7 @@ struct GrowthMark {
 
 struct Table::Impl {
     stdfs::path file;
+    stdfs::path real;  // where the bytes live: a link's target, else `file`
     Mode mode = Mode::ReadWrite;
     FileHandle fd;
     dev_t dev = 0;
@@ -125,10 +225,13 @@ struct Table::Impl {
     int lockDepth = 0;
     bool holding = false;
     std::optional<std::uint32_t> heldCount;  // while holding: the record count, when known
+    WriteNote note;                          // what the write under way changed
 
     Impl(stdfs::path f, Mode m) : file(std::move(f)), mode(m) { load(); }
 
     void load() {
+        const stdfs::path target = realFileOf(file);
+        settleLeftJournal(file, target);
         Mode m = mode;
         FileHandle h = openTableFile(file, m);
         TableLayout l = readLayout(h.fd(), file);
@@ -146,6 +249,7 @@ struct Table::Impl {
             }
         }
         fd = std::move(h);
+        real = target;
         mode = m;
         dev = st.st_dev;
         ino = st.st_ino;
@@ -238,13 +342,49 @@ struct Table::Impl {
             load();
             if (mode != Mode::ReadWrite) fail(ErrorKind::Locked, file, "the table is open read-only");
         }
+        noteLockHeld(fd.fd());
         lockDepth = 1;
+        try {
+            // What a crash of an earlier writer left: its journal is put
+            // back before anything else is written, its work files go.
+            if (settleJournal(fd.fd(), place())) note.otherwise = true;
+            tidyFolder();
+        } catch (...) {
+            lockDepth = 0;
+            noteLockDropped(fd.fd());
+            unlockFile(fd.fd());
+            throw;
+        }
     }
 
     void release() {
         g_changes.fetch_add(1, std::memory_order_relaxed);
-        if (lockDepth > 0 && --lockDepth == 0) unlockFile(fd.fd());
+        countChangeOf(dev, ino, note);
+        note.clear();
+        if (lockDepth > 0 && --lockDepth == 0) {
+            noteLockDropped(fd.fd());
+            unlockFile(fd.fd());
+        }
     }
+
+    // Removes the work files a crash left beside the table: at this
+    // process's first write of it, and again whenever the folder changed
+    // since (a folder's time moves with every file made or removed in it).
+    void tidyFolder() {
+        struct stat st {};
+        const stdfs::path folder = real.parent_path().empty() ? stdfs::path(".") : real.parent_path();
+        if (::stat(folder.c_str(), &st) != 0) return;
+        const std::int64_t changed = std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+        {
+            std::lock_guard lock(g_tidiedMutex);
+            auto [it, fresh] = g_tidied.try_emplace(real.string(), changed);
+            if (!fresh && it->second == changed) return;
+            it->second = changed;
+        }
+        removeStaleWorkFiles(real);
+    }
+
+    TablePlace place() const { return TablePlace{real, file, layout.headerLength, layout.recordLength}; }
 
     // While writes are held, the lock stays taken and the record count is
     // known without asking the file: nobody else can append meanwhile.
@@ -272,6 +412,7 @@ struct Table::Impl {
     void writeImage(std::uint32_t recno, const char* image) {
         const std::uint32_t count = lockedCount();
         if (recno >= count) outOfRange(recno, count);
+        note.records(recno, 1);
         writeAt(fd.fd(), image + 1, layout.recordLength - 1u, recordOffset(recno) + 1, file);
     }
 
@@ -332,6 +473,7 @@ struct Table::Impl {
         const std::uint32_t count = lockedCount();
         if (std::uint64_t(count) + n > 0xFFFFFFFFull) fail(ErrorKind::Io, file, "the table is full");
         heldCount.reset();  // unknown should a write below fail
+        note.otherwise = true;
         writeAt(fd.fd(), bytes, size, recordOffset(count), file);
         unsigned char head[7];
         fillDateAndCount(head, count + n);
@@ -348,10 +490,15 @@ struct Table::Impl {
     template <class Take>
     void rewrite(Take take) {
         heldCount.reset();
+        note.otherwise = true;
+        countChangeOf(dev, ino);  // the old file's records are no longer the table's
         const int old = fd.fd();
         const std::uint32_t count = countFor(sizeOf(old, file));
         const std::size_t len = layout.recordLength;
-        std::string tmpl = (file.parent_path() / ("." + file.filename().string() + ".packXXXXXX")).string();
+        struct stat was {};
+        if (::fstat(old, &was) != 0) throwErrno(errno, file, "cannot write the table anew");
+        // Written beside the real file (a link's target) and renamed over it.
+        std::string tmpl = workFileTemplate(real);
         FileHandle tmp(::mkostemp(tmpl.data(), O_CLOEXEC));
         if (!tmp.valid()) throwErrno(errno, file, "cannot write the table anew");
         const stdfs::path tmpPath = tmpl;
@@ -372,35 +519,79 @@ struct Table::Impl {
                 for (std::size_t r = 0; r < got; ++r)
                     if (take(first + static_cast<std::uint32_t>(r), std::string_view(in).substr(r * len, len), keep))
                         ++kept;
-                writeAt(tmp.fd(), keep.data(), keep.size(), out, tmpPath);
+                writeAt(tmp.fd(), keep.data(), keep.size(), out, file);
                 out += keep.size();
                 if (got < n) break;
             }
             const char eof = static_cast<char>(kEndOfFile);
-            writeAt(tmp.fd(), &eof, 1, out, tmpPath);
+            writeAt(tmp.fd(), &eof, 1, out, file);
             fillDateAndCount(reinterpret_cast<unsigned char*>(header.data()) + 1, kept);
-            writeAt(tmp.fd(), header.data(), header.size(), 0, tmpPath);
-            struct stat st {};
-            if (::fstat(old, &st) == 0) ::fchmod(tmp.fd(), st.st_mode & 07777);
-            if (::fdatasync(tmp.fd()) != 0) throwErrno(errno, tmpPath, "cannot write the table anew");
+            writeAt(tmp.fd(), header.data(), header.size(), 0, file);
+            // The new file keeps the old one's owner, group and access rights.
+            if (::fchown(tmp.fd(), was.st_uid, was.st_gid) != 0) ::fchown(tmp.fd(), static_cast<uid_t>(-1), was.st_gid);
+            ::fchmod(tmp.fd(), was.st_mode & 07777);
+            syncData(tmp.fd(), file);
             // Hold the new file's lock before it becomes visible at the path.
-            lockFile(tmp.fd(), tmpPath);
-            if (::rename(tmpPath.c_str(), file.c_str()) != 0) throwErrno(errno, file, "cannot replace the table");
+            lockFile(tmp.fd(), file);
+            if (::rename(tmpPath.c_str(), real.c_str()) != 0) throwErrno(errno, file, "cannot replace the table");
         } catch (...) {
             ::unlink(tmpPath.c_str());
             throw;
         }
-        {
-            FileHandle dir(::open(file.parent_path().empty() ? "." : file.parent_path().c_str(),
-                                  O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-            if (dir.valid()) ::fsync(dir.fd());
-        }
+        syncFolderOf(real);
         struct stat st {};
         ::fstat(tmp.fd(), &st);
+        noteLockDropped(old);
+        noteLockHeld(tmp.fd());
         fd = std::move(tmp);  // closing the old file drops its lock; waiters then find the new one
         dev = st.st_dev;
         ino = st.st_ino;
         if (holding) heldCount = kept;
+    }
+
+    // Writes the images in place of the records of those numbers, all or
+    // none: their old bytes go to the undo journal first, which puts them
+    // back when a write fails (or, after a crash, at the next open). Under
+    // the write lock; the file and the record count stay.
+    void writeInPlace(const std::map<std::uint32_t, std::string>& images) {
+        struct stat st {};
+        if (::fstat(fd.fd(), &st) != 0) throwErrno(errno, file, "cannot write the table");
+        std::vector<std::uint32_t> recnos;
+        recnos.reserve(images.size());
+        for (const auto& entry : images) recnos.push_back(entry.first);
+        const TablePlace at = place();
+        for (std::uint32_t recno : recnos) note.records(recno, 1);
+        writeJournal(fd.fd(), at, recnos, st.st_mode);
+        try {
+            // Runs of neighbouring records go with one write each.
+            std::string run;
+            for (auto it = images.begin(); it != images.end();) {
+                const std::uint32_t first = it->first;
+                run.clear();
+                for (std::uint32_t next = first; it != images.end() && it->first == next && run.size() < (1u << 20);
+                     ++it, ++next)
+                    run += it->second;
+                writeAt(fd.fd(), run.data(), run.size(), recordOffset(first), file);
+            }
+            syncData(fd.fd(), file);
+        } catch (...) {
+            try {
+                settleJournal(fd.fd(), at);
+            } catch (const DbfError&) {
+                // The journal stays; the next open or write puts it back.
+            }
+            throw;
+        }
+        removeJournal(at);
+    }
+
+    // Whether a change of `changed` records out of `count` is written in
+    // place: up to half the table, or any change of a table whose owner a
+    // file written anew could not keep.
+    bool changesInPlace(std::size_t changed, std::uint32_t count) const {
+        if (std::uint64_t(changed) * 2 <= count) return true;
+        struct stat st {};
+        return ::fstat(fd.fd(), &st) == 0 && !canGiveOwner(st);
     }
 };
 
@@ -411,6 +602,32 @@ void Table::releaseWrites() { d_->unhold(); }
 
 std::uint64_t changeCount() { return g_changes.load(std::memory_order_relaxed); }
 std::uint64_t growthCount() { return g_growth.load(std::memory_order_relaxed); }
+std::uint64_t changeCountOf(std::uint64_t device, std::uint64_t inode) {
+    std::lock_guard lock(g_fileChangesMutex);
+    const auto it = g_fileChanges.find({device, inode});
+    return it == g_fileChanges.end() ? 0 : it->second.writes;
+}
+
+std::optional<std::vector<std::uint32_t>> recordsChangedSince(std::uint64_t device, std::uint64_t inode,
+                                                               std::uint64_t& mark) {
+    std::vector<std::uint32_t> out;
+    {
+        std::lock_guard lock(g_fileChangesMutex);
+        const auto it = g_fileChanges.find({device, inode});
+        if (it == g_fileChanges.end()) return mark == 0 ? std::optional(std::move(out)) : std::nullopt;
+        const FileChanges& f = it->second;
+        if (mark > f.writes || mark < f.knownFrom) {
+            mark = f.writes;
+            return std::nullopt;
+        }
+        for (auto run = f.runs.rbegin(); run != f.runs.rend() && run->write > mark; ++run)
+            for (std::uint32_t r = 0; r < run->count; ++r) out.push_back(run->first + r);
+        mark = f.writes;
+    }
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
 
 Table::Table(std::unique_ptr<Impl> d) : d_(std::move(d)) {}
 Table::Table(Table&&) noexcept = default;
@@ -546,6 +763,7 @@ void Table::put(std::uint32_t recno, int field, const Value& v) {
     const auto i = static_cast<std::size_t>(field);
     std::string bytes(static_cast<std::size_t>(d_->layout.fields[i].length), ' ');
     d_->encodeOne(field, v, bytes.data());
+    d_->note.records(recno, 1);
     writeAt(d_->fd.fd(), bytes.data(), bytes.size(), d_->recordOffset(recno) + d_->layout.offsets[i], d_->file);
 }
 
@@ -582,6 +800,7 @@ void Table::setDeleted(std::uint32_t recno, bool deleted) {
     const std::uint32_t count = d_->lockedCount();
     if (recno >= count) d_->outOfRange(recno, count);
     const char flag = deleted ? '*' : ' ';
+    d_->note.records(recno, 1);
     writeAt(d_->fd.fd(), &flag, 1, d_->recordOffset(recno), d_->file);
 }
 
@@ -589,6 +808,7 @@ void Table::zap() {
     Impl::WriteLock lock(*d_);
     GrowthMark grown;
     d_->heldCount.reset();
+    d_->note.otherwise = true;
     const int fd = d_->fd.fd();
     unsigned char head[7];
     fillDateAndCount(head, 0);
@@ -621,6 +841,11 @@ void Table::replaceRecords(const std::map<std::uint32_t, std::string>& images) {
     GrowthMark grown;
     const std::uint32_t count = d.countFor(sizeOf(d.fd.fd(), d.file));
     if (!images.empty() && images.rbegin()->first >= count) d.outOfRange(images.rbegin()->first, count);
+    if (images.empty()) return;
+    if (d.changesInPlace(images.size(), count)) {
+        d.writeInPlace(images);
+        return;
+    }
     auto next = images.begin();
     d.rewrite([&](std::uint32_t recno, std::string_view image, std::string& out) {
         while (next != images.end() && next->first < recno) ++next;
@@ -634,6 +859,7 @@ void Table::truncate(std::uint32_t count) {
     Impl::WriteLock lock(d);
     GrowthMark grown;
     d.heldCount.reset();
+    d.note.otherwise = true;
     const int fd = d.fd.fd();
     if (count >= d.countFor(sizeOf(fd, d.file))) return;
     // The shorter file alone tells readers the new count (they trust the

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -86,6 +87,28 @@ private:
 // (appends, zap, pack, create). Other processes' writes do not move them.
 std::uint64_t changeCount();
 std::uint64_t growthCount();
+// The same for the writes of one file (by its device and inode numbers).
+std::uint64_t changeCountOf(std::uint64_t device, std::uint64_t inode);
+// The records of one file that this process's writes changed since `mark`
+// (a changeCountOf value of the file), in ascending order; `mark` moves on
+// to the file's count now. Nullopt when a write since then changed more than
+// records (appended, emptied, packed, wrote the file anew, put a journal
+// back) or is too old to be remembered: then any record may have changed.
+std::optional<std::vector<std::uint32_t>> recordsChangedSince(std::uint64_t device, std::uint64_t inode,
+                                                               std::uint64_t& mark);
+
+// A writer waiting for the lock another writer (another workstation) holds:
+// `Started` a moment after the wait began, `Waiting` about every half second
+// after that with the seconds waited so far, `Ended` when the lock was taken
+// or the wait given up. For a wait cursor and a message; the observer runs
+// on the waiting thread and must not touch the table.
+struct LockWait {
+    enum class Stage { Started, Waiting, Ended };
+    Stage stage = Stage::Started;
+    std::filesystem::path table;
+    double seconds = 0;
+};
+void setLockWaitObserver(std::function<void(const LockWait&)> observer);
 
 class Table {
 public:
@@ -148,16 +171,27 @@ public:
     std::uint32_t append(const std::vector<Value>& values);
     void setDeleted(std::uint32_t recno, bool deleted);
     // Removes deleted records for good: writes the packed table beside the
-    // file and renames it over (a crash leaves the old or the new table);
+    // file (a link's target) and renames it over (a crash leaves the old or
+    // the new table; the new file keeps the owner, group and rights);
     // other handles take the new file on their next call. Memo text is kept.
     void pack();
     // Removes every record.
     void zap();
     // Stores whole record images (recordLength() bytes, deletion flag first)
-    // in place of the records of those numbers, all or none: the table is
-    // written anew beside the file with them and renamed over it, as pack()
-    // does, so a failure (or a crash) leaves the table as it was. Record
-    // numbers stay; other handles take the new file on their next call.
+    // in place of the records of those numbers, all or none, so a failure
+    // (or a crash) leaves the table as it was. Up to half the table is
+    // written in place under an undo journal of the old bytes (flushed
+    // first; put back on failure, or by the next open after a crash); more
+    // is written anew beside the file and renamed over it, as pack() does.
+    // Record numbers stay; other handles take a new file on their next call.
+    //
+    // A file written anew keeps the old one's owner, group and access
+    // rights; a table that is a link is written through it (the new file
+    // goes beside the link's target and takes its place). A table whose
+    // owner this process could not give a new file is always changed in
+    // place. Opening a table puts back the journal a crash left, when no
+    // writer holds the table; the first write removes the work files a
+    // rewrite cut short left beside it.
     void replaceRecords(const std::map<std::uint32_t, std::string>& images);
     // Takes back the records from number `count` on (appends that must be
     // undone); nothing when the table holds no more than `count`.

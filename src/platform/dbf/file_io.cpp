@@ -1,11 +1,16 @@
 #include "platform/dbf/file_io.h"
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
+#include <mutex>
+#include <vector>
 #include <cerrno>
 #include <cstring>
 #include <thread>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,6 +53,7 @@ void FileHandle::reset(int fd) {
 
 std::size_t readAt(int fd, void* buf, std::size_t size, std::uint64_t offset,
                    const std::filesystem::path& file) {
+    keepAlive();
     auto* p = static_cast<char*>(buf);
     std::size_t done = 0;
     while (done < size) {
@@ -79,6 +85,7 @@ void writeAt(int fd, const void* buf, std::size_t size, std::uint64_t offset,
         }
         g_writeBudget = budget - static_cast<std::int64_t>(size);
     }
+    keepAlive();
     const auto* p = static_cast<const char*>(buf);
     std::size_t done = 0;
     while (done < size) {
@@ -91,6 +98,18 @@ void writeAt(int fd, const void* buf, std::size_t size, std::uint64_t offset,
         }
         done += static_cast<std::size_t>(n);
     }
+}
+
+void syncData(int fd, const std::filesystem::path& file) {
+    if (::fdatasync(fd) != 0) throwErrno(errno, file, "cannot write the table to the disk");
+}
+
+void syncFolderOf(const std::filesystem::path& file) {
+    const std::filesystem::path folder = file.parent_path();
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
 }
 
 std::uint64_t sizeOf(int fd, const std::filesystem::path& file) {
@@ -113,23 +132,146 @@ bool setLock(int fd, short type) {
     }
     return true;
 }
+
+constexpr std::chrono::milliseconds kDefaultStallLimit{10000};
+constexpr std::chrono::milliseconds kTellAfter{300};
+constexpr std::chrono::milliseconds kTellEvery{500};
+constexpr std::chrono::milliseconds kTouchEvery{1000};
+
+std::atomic<std::int64_t> g_stallLimitMs{kDefaultStallLimit.count()};
+
+std::mutex g_observerMutex;
+std::function<void(const LockWait&)> g_observer;
+
+void tell(LockWait::Stage stage, const std::filesystem::path& file, std::chrono::steady_clock::duration waited) {
+    std::function<void(const LockWait&)> observer;
+    {
+        std::lock_guard lock(g_observerMutex);
+        observer = g_observer;
+    }
+    if (!observer) return;
+    try {
+        observer(LockWait{stage, file, std::chrono::duration<double>(waited).count()});
+    } catch (...) {
+        // What the observer shows is no reason to fail a write.
+    }
+}
+
+// What shows that the holder of a table's lock is at work: the file at the
+// path (a new one after a rewrite), its length and its change time.
+struct Progress {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    std::int64_t changedSec = 0;
+    long changedNsec = 0;
+    bool operator==(const Progress&) const = default;
+};
+
+Progress progressOf(const std::filesystem::path& file) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0) return {};
+    return {st.st_dev, st.st_ino, st.st_size, static_cast<std::int64_t>(st.st_ctim.tv_sec), st.st_ctim.tv_nsec};
+}
+
+// The lock-holding descriptors of this process and when they were last touched.
+std::mutex g_heldMutex;
+std::vector<int> g_held;
+std::atomic<int> g_heldCount{0};
+std::atomic<std::int64_t> g_lastTouch{0};
+
+// A forked child holds no locks of its own (the descriptors it inherits
+// share their locks with the parent): it touches nothing.
+void forgetHeldInChild() {
+    g_held.clear();
+    g_heldCount = 0;
+}
+[[maybe_unused]] const int g_atFork = ::pthread_atfork(nullptr, nullptr, forgetHeldInChild);
+
+std::int64_t nowMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
 }  // namespace
+
+void setLockStallLimit(std::chrono::milliseconds limit) {
+    g_stallLimitMs = limit.count() > 0 ? limit.count() : kDefaultStallLimit.count();
+}
+
+bool tryLockFile(int fd) { return setLock(fd, F_WRLCK); }
 
 void lockFile(int fd, const std::filesystem::path& file) {
     using namespace std::chrono;
-    const auto deadline = steady_clock::now() + seconds(5);
+    if (setLock(fd, F_WRLCK)) return;
+    if (errno != EAGAIN && errno != EACCES) throwErrno(errno, file, "cannot lock the file");
+    const auto start = steady_clock::now();
+    auto lastProgress = start;
+    auto nextTell = start + kTellAfter;
+    bool told = false;
+    Progress seen = progressOf(file);
     auto pause = microseconds(200);
+    struct Ended {
+        const std::filesystem::path& file;
+        steady_clock::time_point start;
+        bool& told;
+        ~Ended() {
+            if (told) tell(LockWait::Stage::Ended, file, steady_clock::now() - start);
+        }
+    } ended{file, start, told};
     for (;;) {
-        if (setLock(fd, F_WRLCK)) return;
-        int err = errno;
-        if (err != EAGAIN && err != EACCES) throwErrno(err, file, "cannot lock the file");
-        if (steady_clock::now() >= deadline)
-            fail(ErrorKind::Locked, file, "the file is in use (locked by another writer)");
         std::this_thread::sleep_for(pause);
         pause = std::min(pause * 2, microseconds(50000));
+        if (setLock(fd, F_WRLCK)) return;
+        const int err = errno;
+        if (err != EAGAIN && err != EACCES) throwErrno(err, file, "cannot lock the file");
+        const auto now = steady_clock::now();
+        if (const Progress p = progressOf(file); !(p == seen)) {
+            seen = p;
+            lastProgress = now;
+        }
+        if (now - lastProgress >= milliseconds(g_stallLimitMs.load()))
+            fail(ErrorKind::Locked, file, "the file is in use (locked by another writer)");
+        if (now >= nextTell) {
+            tell(told ? LockWait::Stage::Waiting : LockWait::Stage::Started, file, now - start);
+            told = true;
+            nextTell = now + kTellEvery;
+        }
     }
+}
+
+void noteLockHeld(int fd) {
+    std::lock_guard lock(g_heldMutex);
+    g_held.push_back(fd);
+    g_heldCount = static_cast<int>(g_held.size());
+    if (g_held.size() == 1) g_lastTouch = nowMs();
+}
+
+void noteLockDropped(int fd) {
+    std::lock_guard lock(g_heldMutex);
+    if (auto it = std::find(g_held.begin(), g_held.end(), fd); it != g_held.end()) g_held.erase(it);
+    g_heldCount = static_cast<int>(g_held.size());
+}
+
+void keepAlive() {
+    if (g_heldCount.load(std::memory_order_relaxed) == 0) return;
+    const std::int64_t now = nowMs();
+    std::int64_t last = g_lastTouch.load(std::memory_order_relaxed);
+    if (now - last < kTouchEvery.count()) return;
+    if (!g_lastTouch.compare_exchange_strong(last, now)) return;
+    std::lock_guard lock(g_heldMutex);
+    for (int fd : g_held) ::futimens(fd, nullptr);
 }
 
 void unlockFile(int fd) { setLock(fd, F_UNLCK); }
 
 }  // namespace qm::dbf::detail
+
+namespace qm::dbf {
+
+void setLockWaitObserver(std::function<void(const LockWait&)> observer) {
+    std::lock_guard lock(detail::g_observerMutex);
+    detail::g_observer = std::move(observer);
+}
+
+}  // namespace qm::dbf
+

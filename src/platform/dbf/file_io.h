@@ -2,6 +2,7 @@
 // reads and writes at an offset, and the write lock a table's writers share.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -42,6 +43,11 @@ std::size_t readAt(int fd, void* buf, std::size_t size, std::uint64_t offset,
                    const std::filesystem::path& file);
 void writeAt(int fd, const void* buf, std::size_t size, std::uint64_t offset,
              const std::filesystem::path& file);
+// Flushes a file's data to the disk; throws Io naming `file`.
+void syncData(int fd, const std::filesystem::path& file);
+// Flushes the entries of the folder holding `file` (after a create, rename
+// or removal); failures are ignored.
+void syncFolderOf(const std::filesystem::path& file);
 
 // For tests of what a failed write leaves behind: once `bytes` more bytes
 // have been written through writeAt, every write fails as on a failing disk
@@ -51,10 +57,27 @@ void stopFailingWrites();
 std::uint64_t sizeOf(int fd, const std::filesystem::path& file);
 
 // Takes a whole-file write lock (an open-file-description lock, so two
-// handles in one process exclude each other too). Retries for a short while,
-// then throws Locked.
+// handles in one process exclude each other too). While another writer holds
+// it, waits as long as that writer makes progress: the file at `file`
+// changes (its writes, the touches of keepAlive(), a new file renamed over
+// it). Throws Locked once the holder has shown no progress for the stall
+// limit (the holder is stuck; a holder that is gone drops its lock). Tells
+// the lock-wait observer when a wait starts, goes on and ends.
 void lockFile(int fd, const std::filesystem::path& file);
+// Takes the lock only when it is free now; false when another writer holds it.
+bool tryLockFile(int fd);
 void unlockFile(int fd);
+
+// The table files this process holds the write lock of: their holders touch
+// them (at most about once a second) while they read and write, so writers
+// waiting in other processes see them making progress.
+void noteLockHeld(int fd);
+void noteLockDropped(int fd);
+void keepAlive();
+
+// For tests: how long a waiting writer gives a holder that shows no
+// progress (ten seconds unless set; zero restores that).
+void setLockStallLimit(std::chrono::milliseconds limit);
 
 using ascii::equalsCaseBlind;
 

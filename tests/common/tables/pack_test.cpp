@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "common/tables/table_error.h"
 #include "table_test_support.h"
 
@@ -45,6 +48,8 @@ TEST(PackDBF, DropsDeletedRowsAndKeepsTheOthersInOrder) {
         const auto rows = templateRows(c.rows);
         makeTable(file, kTemplateList, rows, c.deleted);
         stdfs::permissions(file, stdfs::perms::owner_read | stdfs::perms::owner_write | stdfs::perms::group_read);
+        // A table of a shared data folder, owned by another user (where this test may give it one).
+        const bool otherOwner = ::geteuid() == 0 && ::chown(file.c_str(), 1000, 1000) == 0;
         std::vector<Row> expected;
         for (std::size_t i = 0; i < rows.size(); ++i)
             if (std::find(c.deleted.begin(), c.deleted.end(), i) == c.deleted.end()) expected.push_back(rows[i]);
@@ -54,6 +59,9 @@ TEST(PackDBF, DropsDeletedRowsAndKeepsTheOthersInOrder) {
         EXPECT_EQ(t.recordCount(), expected.size());  // no deleted slots left
         EXPECT_EQ(liveRows(file), expected);
         EXPECT_EQ(modeOf(file), 0640u);
+        struct stat st {};
+        ASSERT_EQ(::stat(file.c_str(), &st), 0);
+        if (otherOwner) EXPECT_EQ(std::make_pair(st.st_uid, st.st_gid), std::make_pair(uid_t(1000), gid_t(1000)));
         EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"SUM_RPTS.dbf"});
     }
 }

@@ -1,0 +1,55 @@
+#include "platform/ui/lock_wait_notice.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QThread>
+
+namespace qm::ui {
+namespace {
+constexpr double kNoteAfterSeconds = 3.0;
+}
+
+LockWaitNotice::LockWaitNotice() {
+    dbf::setLockWaitObserver([this](const dbf::LockWait& wait) { onWait(wait); });
+}
+
+LockWaitNotice::~LockWaitNotice() {
+    dbf::setLockWaitObserver(nullptr);
+    if (cursor_) QApplication::restoreOverrideCursor();
+}
+
+QString LockWaitNotice::noteText(const std::filesystem::path& table) {
+    return QStringLiteral("Waiting for another workstation to finish writing %1 ...")
+        .arg(QString::fromStdString(table.filename().string()));
+}
+
+void LockWaitNotice::onWait(const dbf::LockWait& wait) {
+    // Windows belong to the program's main thread.
+    if (!qApp || QThread::currentThread() != qApp->thread()) return;
+    switch (wait.stage) {
+    case dbf::LockWait::Stage::Started:
+        if (!cursor_) QApplication::setOverrideCursor(Qt::WaitCursor);
+        cursor_ = true;
+        break;
+    case dbf::LockWait::Stage::Waiting:
+        if (wait.seconds < kNoteAfterSeconds) break;
+        if (!note_) {
+            note_ = std::make_unique<QLabel>(noteText(wait.table));
+            note_->setWindowFlags(Qt::ToolTip | Qt::WindowStaysOnTopHint);
+            note_->setMargin(8);
+            note_->adjustSize();
+            if (QWidget* main = QApplication::activeWindow())
+                note_->move(main->geometry().center() - note_->rect().center());
+            note_->show();
+        }
+        note_->repaint();
+        break;
+    case dbf::LockWait::Stage::Ended:
+        note_.reset();
+        if (cursor_) QApplication::restoreOverrideCursor();
+        cursor_ = false;
+        break;
+    }
+}
+
+}  // namespace qm::ui

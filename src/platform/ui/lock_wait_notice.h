@@ -1,0 +1,35 @@
+// Shows a table write waiting for another workstation: the wait cursor while
+// it waits, and past a few seconds a small note saying what it waits for.
+#pragma once
+
+#include <QString>
+
+#include <filesystem>
+#include <memory>
+
+#include "platform/dbf/dbf.h"
+
+class QLabel;
+
+namespace qm::ui {
+
+class LockWaitNotice {
+public:
+    // Installs itself as the table layer's lock-wait observer; the
+    // destructor takes it out again.
+    LockWaitNotice();
+    ~LockWaitNotice();
+    LockWaitNotice(const LockWaitNotice&) = delete;
+    LockWaitNotice& operator=(const LockWaitNotice&) = delete;
+
+    // The note's text for a wait on `table`.
+    static QString noteText(const std::filesystem::path& table);
+
+private:
+    void onWait(const dbf::LockWait& wait);
+
+    bool cursor_ = false;
+    std::unique_ptr<QLabel> note_;
+};
+
+}  // namespace qm::ui

@@ -1,0 +1,436 @@
+// Changes of several records, all or none: few records are written in place
+// under an undo journal, most by a new file renamed over the table (which
+// keeps owner, group, rights and a link); what a failure or a kill leaves is
+// put right at the next open; a writer waits for another one at work.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/dbf/dbf.h"
+#include "platform/dbf/file_io.h"
+#include "platform/dbf/temp_folder.h"
+
+namespace qm::dbf {
+namespace {
+
+using test::readBytes;
+using test::TempFolder;
+using test::writeBytes;
+
+const std::vector<FieldDef> kFields = {{"ID", FieldType::Numeric, 6, 0}, {"NAME", FieldType::Character, 20, 0}};
+constexpr std::size_t kHeader = 32 + 2 * 32 + 1;
+constexpr std::size_t kRecord = 1 + 6 + 20;
+constexpr int kRows = 100;
+
+std::filesystem::path makeTable(const std::filesystem::path& file) {
+    Table t = Table::create(file, kFields);
+    for (int i = 0; i < kRows; ++i) t.append({std::int64_t(i), "NAME " + std::to_string(i)});
+    return file;
+}
+
+// New images for the records `recnos`: their names become "CHANGED n".
+std::map<std::uint32_t, std::string> changes(Table& t, const std::vector<std::uint32_t>& recnos) {
+    std::map<std::uint32_t, std::string> out;
+    for (std::uint32_t r : recnos) {
+        std::string image(kRecord, '\0');
+        EXPECT_EQ(t.readRecords(r, 1, image.data(), image.size()), 1u);
+        t.encodeFieldInto(1, std::string("CHANGED ") + std::to_string(r), image.data());
+        out.emplace(r, image);
+    }
+    return out;
+}
+
+std::vector<std::uint32_t> every(int step, int count = kRows) {
+    std::vector<std::uint32_t> out;
+    for (int r = 0; r < count; r += step) out.push_back(std::uint32_t(r));
+    return out;
+}
+
+// The folder's entries other than `keep`.
+std::vector<std::string> othersIn(const std::filesystem::path& folder, const std::string& keep) {
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        if (e.path().filename() != keep) out.push_back(e.path().filename().string());
+    return out;
+}
+
+ino_t inodeOf(const std::filesystem::path& file) {
+    struct stat st {};
+    EXPECT_EQ(::stat(file.c_str(), &st), 0);
+    return st.st_ino;
+}
+
+struct FailingDisk {
+    explicit FailingDisk(std::uint64_t bytes) { detail::failWritesAfter(bytes); }
+    ~FailingDisk() { detail::stopFailingWrites(); }
+};
+
+// The bytes of the undo journal of `n` records.
+constexpr std::uint64_t journalBytes(std::uint64_t n) { return 24 + kHeader + n * (4 + kRecord) + 8; }
+
+TEST(WholeChanges, FewRecordsAreWrittenInPlaceAndMostAnew) {
+    struct Case {
+        const char* name;
+        int step;
+        bool inPlace;
+    };
+    for (const Case& c : {Case{"one in ten", 10, true}, Case{"every other", 2, true}, Case{"all", 1, false}}) {
+        SCOPED_TRACE(c.name);
+        TempFolder dir;
+        const auto file = makeTable(dir / "t.dbf");
+        const ino_t before = inodeOf(file);
+        Table t = Table::open(file);
+        t.replaceRecords(changes(t, every(c.step)));
+        EXPECT_EQ(inodeOf(file) == before, c.inPlace);
+        for (int r = 0; r < kRows; ++r)
+            EXPECT_EQ(t.get(std::uint32_t(r), 1),
+                      Value((r % c.step == 0 ? "CHANGED " : "NAME ") + std::to_string(r)));
+        EXPECT_EQ(othersIn(dir.path(), "t.dbf"), std::vector<std::string>{});
+    }
+}
+
+// A reader that keeps rows learns which records this process's writes
+// changed, through any handle; a write that changed more than records (an
+// append, a table written anew) tells it to read everything again.
+TEST(WholeChanges, TheRecordsAWriteChangedAreTold) {
+    TempFolder dir;
+    const auto file = makeTable(dir / "t.dbf");
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    const std::uint64_t device = st.st_dev, inode = st.st_ino;
+    std::uint64_t mark = changeCountOf(device, inode);
+    const auto since = [&] { return recordsChangedSince(device, inode, mark); };
+    using Records = std::optional<std::vector<std::uint32_t>>;
+    const auto records = [](std::vector<std::uint32_t> r) { return Records(std::move(r)); };
+
+    Table t = Table::open(file);
+    EXPECT_EQ(since(), records({}));
+    t.put(5, 1, std::string("ONE FIELD"));
+    EXPECT_EQ(since(), records({5}));
+    t.replaceRecords(changes(t, {40, 10, 11, 12}));  // in place
+    EXPECT_EQ(since(), records({10, 11, 12, 40}));
+    {
+        Table other = Table::open(file);
+        const auto image = changes(other, {7});
+        other.putImage(7, image.at(7));
+        other.setDeleted(8, true);
+        other.put(7, 1, std::string("AGAIN"));
+    }
+    EXPECT_EQ(since(), records({7, 8}));
+    EXPECT_EQ(since(), records({}));
+
+    t.append({std::int64_t(100), "NEW"});
+    EXPECT_EQ(since(), std::nullopt);
+    t.put(3, 1, std::string("AFTER"));
+    EXPECT_EQ(since(), records({3}));
+    t.replaceRecords(changes(t, every(1, kRows)));  // written anew
+    EXPECT_NE(inodeOf(file), inode);
+    EXPECT_EQ(since(), std::nullopt);
+}
+
+TEST(WholeChanges, AFailedWriteLeavesTheTableAsItWasAndNamesIt) {
+    struct Case {
+        const char* name;
+        int step;
+        std::uint64_t failAfter;
+    };
+    const std::uint64_t fewJournal = journalBytes(kRows / 10);
+    for (const Case& c : {Case{"in place, in the journal", 10, 100},
+                          Case{"in place, after the first record", 10, fewJournal + kRecord},
+                          Case{"in place, at the last record", 10, fewJournal + 9 * kRecord},
+                          Case{"anew, half-way", 1, kHeader + kRows * kRecord / 2}}) {
+        SCOPED_TRACE(c.name);
+        TempFolder dir;
+        const auto file = makeTable(dir / "t.dbf");
+        const std::string before = readBytes(file);
+        {
+            Table t = Table::open(file);
+            const auto images = changes(t, every(c.step));
+            FailingDisk disk(c.failAfter);
+            try {
+                t.replaceRecords(images);
+                ADD_FAILURE() << "the write did not fail";
+            } catch (const DbfError& e) {
+                const std::string what = e.what();
+                EXPECT_EQ(e.file(), file);
+                EXPECT_EQ(what.find(".pack"), std::string::npos) << what;
+                EXPECT_EQ(what.find(".undo"), std::string::npos) << what;
+                EXPECT_NE(what.find("t.dbf"), std::string::npos) << what;
+            }
+        }
+        // A disk that fails every write keeps the old bytes from being put
+        // back at once; the next open puts them back.
+        Table::open(file, Table::Mode::ReadOnly);
+        EXPECT_TRUE(readBytes(file) == before);
+        EXPECT_EQ(othersIn(dir.path(), "t.dbf"), std::vector<std::string>{});
+        Table t = Table::open(file);
+        t.replaceRecords(changes(t, every(c.step)));
+        EXPECT_EQ(t.get(0, 1), Value(std::string("CHANGED 0")));
+    }
+}
+
+TEST(WholeChanges, AKillBetweenJournalAndTableLeavesTheOldTableAtTheNextOpen) {
+    TempFolder dir;
+    const auto file = makeTable(dir / "t.dbf");
+    const std::string before = readBytes(file);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The journal and the first records go to the disk, then the
+        // process dies as at a power cut.
+        Table t = Table::open(file);
+        const auto images = changes(t, every(10));
+        detail::failWritesAfter(journalBytes(images.size()) + kRecord);
+        try {
+            t.replaceRecords(images);
+        } catch (...) {
+        }
+        ::raise(SIGKILL);
+        ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_FALSE(readBytes(file) == before) << "the child wrote no record in place";
+    ASSERT_TRUE(std::filesystem::exists(dir / ".t.dbf.undo"));
+
+    Table t = Table::open(file, Table::Mode::ReadOnly);
+    EXPECT_TRUE(readBytes(file) == before);
+    EXPECT_EQ(t.get(0, 1), Value(std::string("NAME 0")));
+    EXPECT_EQ(othersIn(dir.path(), "t.dbf"), std::vector<std::string>{});
+}
+
+TEST(WholeChanges, LeftoversOfACrashGoAtTheNextOpenOrWrite) {
+    TempFolder dir;
+    const auto file = makeTable(dir / "t.dbf");
+    const std::string before = readBytes(file);
+    writeBytes(dir / ".t.dbf.packA1b2C3", std::string(5000, 'x'));
+    writeBytes(dir / ".t.dbf.undo", "QMUNDO1\ncut short");  // a journal whose writing was cut short
+    writeBytes(dir / ".other.dbf.packA1b2C3", "another table's");
+    writeBytes(dir / ".t.dbf.packed", "not a work file");
+    Table t = Table::open(file);
+    EXPECT_FALSE(std::filesystem::exists(dir / ".t.dbf.undo"));
+    EXPECT_TRUE(readBytes(file) == before);
+    t.put(0, 1, std::string("FIRST WRITE"));
+    std::vector<std::string> left = othersIn(dir.path(), "t.dbf");
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{".other.dbf.packA1b2C3", ".t.dbf.packed"}));
+}
+
+TEST(WholeChanges, ATableWrittenAnewKeepsOwnerGroupAndRights) {
+    TempFolder dir;
+    const auto file = makeTable(dir / "t.dbf");
+    const bool root = ::geteuid() == 0;
+    if (root) ASSERT_EQ(::chown(file.c_str(), 1000, 1000), 0);
+    ASSERT_EQ(::chmod(file.c_str(), 0664), 0);
+    struct stat was {};
+    ASSERT_EQ(::stat(file.c_str(), &was), 0);
+    // The old file stays open, so its number cannot come back for a new one.
+    const int old = ::open(file.c_str(), O_RDONLY);
+    {
+        Table t = Table::open(file);
+        t.replaceRecords(changes(t, every(1)));
+        t.setDeleted(3, true);
+        t.pack();
+    }
+    struct stat now {};
+    ASSERT_EQ(::stat(file.c_str(), &now), 0);
+    EXPECT_NE(now.st_ino, was.st_ino);
+    EXPECT_EQ(now.st_uid, was.st_uid);
+    EXPECT_EQ(now.st_gid, was.st_gid);
+    EXPECT_EQ(now.st_mode & 07777, 0664u);
+    ::close(old);
+    if (!root) GTEST_SKIP() << "another owner needs root";
+}
+
+TEST(WholeChanges, ALinkedTableIsWrittenThroughItsLink) {
+    TempFolder dir;
+    std::filesystem::create_directory(dir / "shared");
+    std::filesystem::create_directory(dir / "data");
+    const auto target = makeTable(dir / "shared" / "HISTORY.dbf");
+    std::filesystem::create_symlink(target, dir / "data" / "HISTORY.dbf");
+    for (int step : {10, 1}) {  // in place, then anew
+        SCOPED_TRACE(step);
+        Table t = Table::open(dir / "data" / "HISTORY.dbf");
+        t.replaceRecords(changes(t, every(step)));
+        EXPECT_TRUE(std::filesystem::is_symlink(dir / "data" / "HISTORY.dbf"));
+        EXPECT_EQ(Table::open(target).get(step == 1 ? 1 : 0, 1),
+                  Value(std::string(step == 1 ? "CHANGED 1" : "CHANGED 0")));
+        EXPECT_EQ(othersIn(dir / "data", "HISTORY.dbf"), std::vector<std::string>{});
+        EXPECT_EQ(othersIn(dir / "shared", "HISTORY.dbf"), std::vector<std::string>{});
+    }
+}
+
+// A disk with less room than the table: a change of a few records goes in
+// (its journal is small); a change of most, which needs a second copy,
+// fails whole, names the table and leaves nothing behind.
+TEST(WholeChanges, ANearlyFullDiskTakesAChangeOfFewRecords) {
+    TempFolder dir;
+    const auto disk = dir / "disk";
+    std::filesystem::create_directory(disk);
+    if (::geteuid() != 0 || std::system(("mount -t tmpfs -o size=2m tmpfs " + disk.string() + " 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "a small disk needs mount";
+    struct Unmount {
+        std::filesystem::path at;
+        ~Unmount() { [[maybe_unused]] int rc = std::system(("umount " + at.string()).c_str()); }
+    } unmount{disk};
+    const std::vector<FieldDef> wide = {{"ID", FieldType::Numeric, 6, 0}, {"NAME", FieldType::Character, 250, 0}};
+    constexpr int kWideRows = 5000;  // about 1.3 MB of the 2
+    const auto file = disk / "HISTORY.dbf";
+    {
+        Table t = Table::create(file, wide);
+        Table::Appender out(t);
+        for (int i = 0; i < kWideRows; ++i) out.append({std::int64_t(i), "NAME " + std::to_string(i)});
+    }
+    Table t = Table::open(file);
+    const auto stamp = [&](int step) {
+        std::map<std::uint32_t, std::string> images;
+        for (int r = 0; r < kWideRows; r += step) {
+            std::string image(std::size_t(t.recordLength()), '\0');
+            t.readRecords(std::uint32_t(r), 1, image.data(), image.size());
+            t.encodeFieldInto(1, std::string("SENT ") + std::to_string(r), image.data());
+            images.emplace(std::uint32_t(r), image);
+        }
+        t.replaceRecords(images);
+    };
+    const std::string before = readBytes(file);
+    try {
+        stamp(1);
+        ADD_FAILURE() << "a second copy fitted";
+    } catch (const DbfError& e) {
+        EXPECT_EQ(std::string(e.what()).find(".pack"), std::string::npos) << e.what();
+        EXPECT_EQ(e.file(), file);
+    }
+    EXPECT_TRUE(readBytes(file) == before);
+    EXPECT_EQ(othersIn(disk, "HISTORY.dbf"), std::vector<std::string>{});
+    stamp(10);
+    EXPECT_EQ(t.get(4990, 1), Value(std::string("SENT 4990")));
+    EXPECT_EQ(t.get(4991, 1), Value(std::string("NAME 4991")));
+    EXPECT_EQ(othersIn(disk, "HISTORY.dbf"), std::vector<std::string>{});
+}
+
+// --- two processes on one table ----------------------------------------------
+
+// Runs `body` in a child process and gives its pid; the child ends with the
+// exit code `body` returns.
+template <class Body>
+pid_t inChild(Body body) {
+    const pid_t pid = ::fork();
+    if (pid == 0) ::_exit(body());
+    return pid;
+}
+
+int exitCodeOf(pid_t pid) {
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The child's append: 0 when it went in, 2 when the table stayed locked.
+int appendOne(const std::filesystem::path& file) {
+    try {
+        Table t = Table::open(file);
+        t.append({std::int64_t(999), std::string("WAITED")});
+        return 0;
+    } catch (const DbfError& e) {
+        return e.kind() == ErrorKind::Locked ? 2 : 3;
+    } catch (...) {
+        return 4;
+    }
+}
+
+struct StallLimit {
+    explicit StallLimit(std::chrono::milliseconds limit) { detail::setLockStallLimit(limit); }
+    ~StallLimit() { detail::setLockStallLimit(std::chrono::milliseconds(0)); }
+};
+
+TEST(WholeChanges, AWriterWaitsWhileTheHolderMakesProgress) {
+    TempFolder dir;
+    const auto file = makeTable(dir / "t.dbf");
+    StallLimit limit(std::chrono::milliseconds(300));
+    int tells[2];
+    ASSERT_EQ(::pipe(tells), 0);
+    Table holder = Table::open(file);
+    holder.holdWrites();
+    const pid_t child = inChild([&] {
+        ::close(tells[0]);
+        setLockWaitObserver([&](const LockWait& w) {
+            const char c = w.stage == LockWait::Stage::Started ? 'S' : w.stage == LockWait::Stage::Waiting ? 'W' : 'E';
+            [[maybe_unused]] auto n = ::write(tells[1], &c, 1);
+        });
+        return appendOne(file);
+    });
+    ASSERT_GT(child, 0);
+    ::close(tells[1]);
+    // The holder writes on while the other waits, for many times the limit
+    // it gives a holder without progress.
+    int waiting = 0;
+    std::string seen;
+    for (std::uint32_t n = 0; waiting < 3; ++n) {
+        holder.put(n % kRows, 1, std::string("BUSY ") + std::to_string(n));
+        pollfd p{tells[0], POLLIN, 0};
+        if (::poll(&p, 1, 20) > 0) {
+            char c = 0;
+            ASSERT_EQ(::read(tells[0], &c, 1), 1) << "the waiting writer ended early: " << seen;
+            seen += c;
+            if (c == 'W') ++waiting;
+        }
+    }
+    holder.releaseWrites();
+    EXPECT_EQ(exitCodeOf(child), 0);
+    EXPECT_EQ(seen.substr(0, 2), "SW");
+    EXPECT_EQ(Table::open(file).get(kRows, 1), Value(std::string("WAITED")));
+    ::close(tells[0]);
+}
+
+TEST(WholeChanges, AWriterGivesUpOnAHolderWithoutProgress) {
+    TempFolder dir;
+    const auto file = makeTable(dir / "t.dbf");
+    StallLimit limit(std::chrono::milliseconds(300));
+    Table holder = Table::open(file);
+    holder.holdWrites();
+    const pid_t child = inChild([&] { return appendOne(file); });
+    ASSERT_GT(child, 0);
+    EXPECT_EQ(exitCodeOf(child), 2);
+    holder.releaseWrites();
+    EXPECT_EQ(Table::open(file).recordCount(), std::uint32_t(kRows));
+}
+
+TEST(WholeChanges, AWriterTakesTheLockOfAHolderThatIsGone) {
+    TempFolder dir;
+    const auto file = makeTable(dir / "t.dbf");
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t holder = inChild([&] {
+        Table t = Table::open(file);
+        t.holdWrites();
+        const char c = 'H';
+        [[maybe_unused]] auto n = ::write(ready[1], &c, 1);
+        ::pause();
+        return 0;
+    });
+    ASSERT_GT(holder, 0);
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+    EXPECT_EQ(appendOne(file), 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+}
+
+}  // namespace
+}  // namespace qm::dbf
