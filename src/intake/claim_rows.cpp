@@ -8,6 +8,7 @@
 #include "common/tables/run_tables.h"
 #include "common/vbformat.h"
 #include "intake/routing.h"
+#include "platform/db/database.h"
 #include "platform/fs/fs.h"
 
 namespace qm::intake {
@@ -24,6 +25,12 @@ dbf::Table openHistory(const common::SharedValues& shared) {
     const std::filesystem::path folder = dataFolder(shared);
     if (auto found = fs::findCaseBlind(folder, kHistoryFile)) return dbf::Table::open(*found);
     return dbf::Table::open(common::tables::CreateTempHXTable(folder));
+}
+
+std::string withoutBlanks(std::string_view text) {
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {};
+    return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
 }
 
 std::string joinedName(std::string_view last, std::string_view first) {
@@ -138,6 +145,31 @@ std::string HistoryRowWriter::carrierName(std::string_view abbr) {
     return it->second;
 }
 
+std::string HistoryRowWriter::generatedChartNo(const std::string& chartNo) {
+    const std::string invoice(withoutBlanks(chartNo));
+    if (!shared_.IsAltaPoint || invoice.empty() || invoice.size() > 10 ||
+        invoice.find_first_not_of("0123456789") != std::string::npos)
+        return chartNo;
+    if (auto it = generatedCharts_.find(invoice); it != generatedCharts_.end()) return it->second;
+    std::string found = chartNo;
+    const std::filesystem::path folder = dataFolder(shared_);
+    if (fs::findCaseBlind(folder, "History.dbf")) {
+        // The invoice holds digits only, so it carries no pattern character.
+        const db::RowSet rows = db::Database(folder).queryAll("SELECT CHARTNO FROM HISTORY WHERE CHARTNO LIKE ?",
+                                                              {std::string("%-") + invoice + "%"});
+        const std::string suffix = "-" + invoice;
+        for (std::size_t r = 0; r < rows.rows.size(); ++r) {
+            const auto* text = std::get_if<std::string>(&rows.at(r, "CHARTNO"));
+            if (!text) continue;
+            const std::string chart = withoutBlanks(*text);
+            if (chart.size() > suffix.size() && chart.compare(chart.size() - suffix.size(), suffix.size(), suffix) == 0)
+                found = chart;  // the latest row wins
+        }
+    }
+    generatedCharts_.emplace(invoice, found);
+    return found;
+}
+
 void HistoryRowWriter::write(const ClaimValues& v, std::string_view carrierAbbr, std::int32_t ucn) {
     using common::UCase;
     const bool excluded = carrierAbbr == kNoReceiverCode;
@@ -149,7 +181,7 @@ void HistoryRowWriter::write(const ClaimValues& v, std::string_view carrierAbbr,
     set(kUcn, std::int64_t{ucn});
     set(kCarAbbr, UCase(carrierAbbr));
     set(kCarrier, UCase(carrierName(carrierAbbr)));
-    set(kChartNo, UCase(v.chartNo));
+    set(kChartNo, UCase(generatedChartNo(v.chartNo)));
     set(kLastName, UCase(v.lastName));
     set(kFirstName, UCase(v.firstName));
     set(kMiddleInitial, UCase(v.middleInitial));

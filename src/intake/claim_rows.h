@@ -102,6 +102,10 @@ public:
     // texts upper-cased (the procedure as read), CARRIER the carrier's name
     // from CARRIER, EXCLUDED true for "XC". A value too wide for its column
     // throws (dbf::DbfError) and writes nothing.
+    // In AltaPoint mode a chart number that is a bare invoice number (a file
+    // the claim generator wrote, taken up again) gets the chart number
+    // "<account>-<invoice>" that HISTORY holds for that invoice (the latest
+    // such row), so that the billing marks find the invoice.
     void write(const ClaimValues& values, std::string_view carrierAbbr, std::int32_t ucn);
     // The ERRORS row of a claim without a receiver/payer ID ("XC"); Errors.dbf
     // is created when missing.
@@ -110,6 +114,7 @@ public:
 
 private:
     std::string carrierName(std::string_view abbr);
+    std::string generatedChartNo(const std::string& chartNo);
 
     const common::SharedValues& shared_;
     dlg::Prompter& prompter_;
@@ -119,6 +124,7 @@ private:
     std::optional<dbf::Table::Appender> appender_;
     std::optional<dbf::Table> errors_;
     std::map<std::string, std::string, std::less<>> carrierNames_;
+    std::map<std::string, std::string, std::less<>> generatedCharts_;  // invoice -> chart number
 };
 
 // The date as a dBase date value (YYYYMMDD).
