@@ -151,7 +151,28 @@ std::string HistoryRowWriter::generatedChartNo(const std::string& chartNo) {
         invoice.find_first_not_of("0123456789") != std::string::npos)
         return chartNo;
     if (auto it = generatedCharts_.find(invoice); it != generatedCharts_.end()) return it->second;
-    std::string found = chartNo;
+    // The batch table of the last pull holds the invoice's account codes:
+    // AltaPoint 7's in the data folder (charted by subscriber), AltaPoint 5's
+    // in the AltaPoint folder (charted by patient), as the generator charts them.
+    const auto fromBatchTable = [&](const std::string& folderText, const char* codeColumn) -> std::string {
+        if (folderText.empty()) return {};
+        const std::filesystem::path folder(common::EndingSlash(folderText));
+        if (!fs::findCaseBlind(folder, "ECLAIMS.dbf")) return {};
+        const db::RowSet rows =
+            db::Database(folder).queryAll(std::string("SELECT ") + codeColumn + " FROM ECLAIMS WHERE INVOICE = ?",
+                                          {static_cast<std::int64_t>(std::stoll(invoice))});
+        if (rows.rows.empty()) return {};
+        const auto* code = std::get_if<std::string>(&rows.at(0, codeColumn));
+        const std::string account = code ? withoutBlanks(*code) : std::string();
+        return account.empty() ? std::string() : account + "-" + invoice;
+    };
+    std::string found = fromBatchTable(shared_.DataFolder, "SBR_CODE");
+    if (found.empty()) found = fromBatchTable(shared_.APDataFolder, "PAT_CODE");
+    if (!found.empty()) {
+        generatedCharts_.emplace(invoice, found);
+        return found;
+    }
+    found = chartNo;
     const std::filesystem::path folder = dataFolder(shared_);
     if (fs::findCaseBlind(folder, "History.dbf")) {
         // The invoice holds digits only, so it carries no pattern character.

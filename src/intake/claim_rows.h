@@ -104,8 +104,10 @@ public:
     // throws (dbf::DbfError) and writes nothing.
     // In AltaPoint mode a chart number that is a bare invoice number (a file
     // the claim generator wrote, taken up again) gets the chart number
-    // "<account>-<invoice>" that HISTORY holds for that invoice (the latest
-    // such row), so that the billing marks find the invoice.
+    // "<account>-<invoice>" the generator gave it: the account from the last
+    // pull's batch table (ECLAIMS), else the latest HISTORY row of the
+    // invoice; so that the billing marks find the invoice. Without either it
+    // stays as it is (the marks then name the claim).
     void write(const ClaimValues& values, std::string_view carrierAbbr, std::int32_t ucn);
     // The ERRORS row of a claim without a receiver/payer ID ("XC"); Errors.dbf
     // is created when missing.

@@ -216,13 +216,28 @@ TEST_F(HistoryRows, AnAltaPointFileTakenUpAgainKeepsTheChartNumbersItsInvoicesWe
         for (const char* chart : {"OLD01-5004", "SMITH01-5004", "DOE01-5005", "LEE-50041", "5-5006"})
             db.exec("INSERT INTO HISTORY (CARRIER, CHARTNO) VALUES ('MEDICARE', ?)", {std::string(chart)});
     }
+    // The last pull's batch tables: AltaPoint 7's in the data folder,
+    // AltaPoint 5's in the AltaPoint folder.
+    testsupport::TempFolder altaPoint;
+    shared.APDataFolder = altaPoint.path().string();
+    const std::vector<dbf::FieldDef> batchFields{{"SBR_CODE", dbf::FieldType::Character, 30, 0},
+                                                {"PAT_CODE", dbf::FieldType::Character, 30, 0},
+                                                {"INVOICE", dbf::FieldType::Numeric, 10, 0}};
+    for (const auto& [folder, invoice] :
+         std::vector<std::pair<std::filesystem::path, std::int64_t>>{{data.path(), 5008}, {altaPoint.path(), 5009}}) {
+        db::Database db(folder);
+        db.createTable("ECLAIMS", batchFields);
+        db.exec("INSERT INTO ECLAIMS (SBR_CODE, PAT_CODE, INVOICE) VALUES ('SUB9', 'PAT9', ?)", {invoice});
+    }
     struct Case {
         bool altaPoint;
         const char* chart;
         const char* expected;
     };
     const Case cases[] = {
-        {true, "5004", "SMITH01-5004"},  // the latest row of the invoice
+        {true, "5008", "SUB9-5008"},     // AltaPoint 7: charted by subscriber
+        {true, "5009", "PAT9-5009"},     // AltaPoint 5: charted by patient
+        {true, "5004", "SMITH01-5004"},  // the latest history row of the invoice
         {true, " 5005", "DOE01-5005"},   {true, "5006", "5-5006"},
         {true, "5007", "5007"},  // an invoice the history does not know
         {true, "ch1-77", "CH1-77"},
