@@ -158,9 +158,13 @@ std::string HistoryRowWriter::generatedChartNo(const std::string& chartNo) {
         if (folderText.empty()) return {};
         const std::filesystem::path folder(common::EndingSlash(folderText));
         if (!fs::findCaseBlind(folder, "ECLAIMS.dbf")) return {};
-        const db::RowSet rows =
-            db::Database(folder).queryAll(std::string("SELECT ") + codeColumn + " FROM ECLAIMS WHERE INVOICE = ?",
-                                          {static_cast<std::int64_t>(std::stoll(invoice))});
+        db::RowSet rows;
+        try {
+            rows = db::Database(folder).queryAll(std::string("SELECT ") + codeColumn + " FROM ECLAIMS WHERE INVOICE = ?",
+                                                 {static_cast<std::int64_t>(std::stoll(invoice))});
+        } catch (const db::DbError&) {
+            return {};  // a batch table of another shape gives no account
+        }
         if (rows.rows.empty()) return {};
         const auto* code = std::get_if<std::string>(&rows.at(0, codeColumn));
         const std::string account = code ? withoutBlanks(*code) : std::string();
