@@ -151,6 +151,14 @@ bool PreviewGrid::fill(const db::RowSet& lines, bool detail, const CarrierLookup
     clear();
     auto col = [&](std::size_t r, const char* name) -> const db::Value& { return lines.at(r, name); };
     std::int64_t previousInvoice = 0;
+    // The claim's provider ID row joins every line of the bill: a provider
+    // with more than one ID row for the payer gives each line once per ID.
+    // A claim lists its lines once, with the ID of its marked row.
+    const int provIdColumn = lines.columnIndex("PROV_ID");
+    const auto provIdOf = [&](std::size_t r) {
+        return provIdColumn < 0 ? std::string() : cellText(lines.rows[r][static_cast<std::size_t>(provIdColumn)]);
+    };
+    std::string claimProvId;
     for (std::size_t r = 0; r < lines.rows.size(); ++r) {
         bool ok = false;
         const double invoiceNumber = numberOf(col(r, "INVOICE"), &ok);
@@ -158,12 +166,13 @@ bool PreviewGrid::fill(const db::RowSet& lines, bool detail, const CarrierLookup
             throw std::invalid_argument("The invoice number \"" + cellText(col(r, "INVOICE")) + "\" is not a number.");
         const auto invoice = static_cast<std::int64_t>(invoiceNumber);
         const bool begins = r == 0 || invoice != previousInvoice;
-        if (!begins && !detail)
+        if (!begins && (!detail || provIdOf(r) != claimProvId))
             continue;
         PreviewRow row;
         auto& c = row.cells;
         if (begins) {
             previousInvoice = invoice;
+            claimProvId = provIdOf(r);
             ++selected_;
             c[ColExclude] = kKeptMark;
         }

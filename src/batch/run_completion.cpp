@@ -491,7 +491,13 @@ void RunCompletion::listUnmarked(const db::RowSet& rows,
     for (std::size_t r = 0; r < rows.rows.size(); ++r) {
         const std::string chartNo = textOf(rows.at(r, "CHARTNO")), batch = textOf(rows.at(r, "BATCH"));
         const auto invoice = altapoint::UnmarkedInvoiceOf(chartNo);
-        if (!invoice || done.count({*invoice, std::string(trimBlanks(batch))}))
+        if (!invoice) {
+            // No invoice to mark or to list: the claim is named all the same.
+            names += "\r\n" + std::string(trimBlanks(chartNo)) + " (batch " + std::string(trimBlanks(batch)) +
+                     ", no invoice number in its chart number)";
+            continue;
+        }
+        if (done.count({*invoice, std::string(trimBlanks(batch))}))
             continue;
         bool listed = false;
         for (const auto& u : unmarked)
@@ -501,11 +507,12 @@ void RunCompletion::listUnmarked(const db::RowSet& rows,
         unmarked.push_back({chartNo, batch, todayText()});
         names += "\r\n" + std::string(trimBlanks(chartNo)) + " (batch " + std::string(trimBlanks(batch)) + ")";
     }
-    if (unmarked.empty())
+    if (names.empty())
         return;
     std::string failure;
     try {
-        altapoint::ListUnmarkedClaims(fsys::path(ports_.shared.DataFolder), unmarked);
+        if (!unmarked.empty())
+            altapoint::ListUnmarkedClaims(fsys::path(ports_.shared.DataFolder), unmarked);
     } catch (const std::exception& e) {
         failure = std::string("\r\n\r\n") + e.what();
     }

@@ -26,6 +26,9 @@ struct DialogEnvironment {
 struct RuleInFocus {
     std::int64_t segIndex = 0;  // SEGINDEX
     std::string elementId;      // ELEMENT_ID
+    // The CARRIER column a rule of Type "C" fills the value from; empty for
+    // a value that comes from the practice's claim.
+    std::string carrierColumn = {};
 };
 
 // The replies the dialogs leave in ErrorDecision.

@@ -7,7 +7,10 @@ DialogEnvironment environmentOf(validation::EngineContext& ctx) {
 }
 
 RuleInFocus ruleOf(const validation::EngineContext& ctx) {
-    return RuleInFocus{ctx.rule.SEGINDEX, ctx.rule.ELEMENT_ID};
+    RuleInFocus rule{ctx.rule.SEGINDEX, ctx.rule.ELEMENT_ID, {}};
+    if (ctx.rule.typeText() == "C")
+        rule.carrierColumn = std::string(ctx.rule.formatText());
+    return rule;
 }
 
 std::vector<ConditionalRuleLine> conditionalLinesOf(const validation::EngineContext& ctx) {

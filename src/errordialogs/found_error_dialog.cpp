@@ -124,6 +124,13 @@ void FoundErrorDialog::loadIdentity() {
 }
 
 void FoundErrorDialog::loadExplanation() {
+    if (!rule_.carrierColumn.empty()) {
+        // The value comes from the carrier's own settings, not from the
+        // practice: that is where it is corrected.
+        const std::vector<std::string> shown = carrierValueLines(rule_.carrierColumn);
+        view_.messages.insert(view_.messages.end(), shown.begin(), shown.end());
+        return;
+    }
     const std::string key = slot(2);
     const std::string pms =
         common::RegistryRoutines::at(env_.settings, common::kApplicationSettings).getText("PMS", "");

@@ -2,6 +2,13 @@
 
 namespace qm::errordialogs {
 
+std::vector<std::string> carrierValueLines(std::string_view column) {
+    return {"This value comes from the carrier's setup (" + std::string(column) + "), ",
+            "not from the practice's claims. Enter it for this carrier ",
+            "under Settings\\Carrier Setup Options, so that the next ",
+            "claim files carry it."};
+}
+
 std::vector<std::string> defaultExplanationLines(std::string_view errorCode) {
     const char kind = errorCode.empty() ? '\0' : errorCode.front();
     switch (kind) {

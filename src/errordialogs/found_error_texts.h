@@ -20,6 +20,10 @@ inline constexpr const char* kMayNotBeBlank = "This Field May Not Be Blank";
 // character of the error code ("N", "V", "F", else the one blank-field line).
 std::vector<std::string> defaultExplanationLines(std::string_view errorCode);
 
+// The lines listed for a value that a rule fills from the carrier's CARRIER
+// row (`column`): it is corrected in the carrier's setup, not in the practice.
+std::vector<std::string> carrierValueLines(std::string_view column);
+
 // What the first two characters of the error code add: a suffix joined
 // directly to the caption and, for some kinds, one more explanation line.
 // Other codes add nothing.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/guarded_step.h"
+#include "common/routines.h"
 #include "finishing/run_history.h"
 #include "finishing/segment_rules.h"
 #include "finishing/work_table.h"
@@ -306,6 +307,19 @@ private:
                         result_.fileChargeTotal += amountOf(intake::GetFieldValue(seps_, 2, 0, row.text, false));
                     });
                 if (TakesZeroDecimalRemoval(row.segindex)) save(76, row, RemoveZeroDecimals(seps_, row.text));
+                // An AltaPoint claim file is numbered by its batch; one taken
+                // up again under a new batch number takes the new number.
+                if (shared_.IsAltaPoint && shared_.BatchNumber > 0) {
+                    const std::string number = std::to_string(shared_.BatchNumber);
+                    if (startsWithId(row.text, "ISA", e))
+                        save(81, row, putText(row.text, 13, common::RJZF(number, 9)));
+                    else if (startsWithId(row.text, "GS", e))
+                        save(81, row, putText(row.text, 6, number));
+                    else if (startsWithId(row.text, "ST", e))
+                        save(81, row, putText(row.text, 2, common::RJZF(number, 4)));
+                    else if (startsWithId(row.text, "BHT", e))
+                        save(81, row, putText(row.text, 3, common::RJZF(number, 6)));
+                }
                 // The envelope counts: transaction sets of a group, groups of an interchange.
                 if (startsWithId(row.text, "ST", e)) {
                     ++setsInGroup;

@@ -8,6 +8,7 @@
 #include "common/tables/run_tables.h"
 #include "common/vbformat.h"
 #include "intake/routing.h"
+#include "platform/db/database.h"
 #include "platform/fs/fs.h"
 
 namespace qm::intake {
@@ -24,6 +25,12 @@ dbf::Table openHistory(const common::SharedValues& shared) {
     const std::filesystem::path folder = dataFolder(shared);
     if (auto found = fs::findCaseBlind(folder, kHistoryFile)) return dbf::Table::open(*found);
     return dbf::Table::open(common::tables::CreateTempHXTable(folder));
+}
+
+std::string withoutBlanks(std::string_view text) {
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {};
+    return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
 }
 
 std::string joinedName(std::string_view last, std::string_view first) {
@@ -144,6 +151,56 @@ std::string HistoryRowWriter::carrierName(std::string_view abbr) {
     return it->second;
 }
 
+std::string HistoryRowWriter::generatedChartNo(const std::string& chartNo) {
+    const std::string invoice(withoutBlanks(chartNo));
+    if (!shared_.IsAltaPoint || invoice.empty() || invoice.size() > 10 ||
+        invoice.find_first_not_of("0123456789") != std::string::npos)
+        return chartNo;
+    if (auto it = generatedCharts_.find(invoice); it != generatedCharts_.end()) return it->second;
+    // The batch table of the last pull holds the invoice's account codes:
+    // AltaPoint 7's in the data folder (charted by subscriber), AltaPoint 5's
+    // in the AltaPoint folder (charted by patient), as the generator charts them.
+    const auto fromBatchTable = [&](const std::string& folderText, const char* codeColumn) -> std::string {
+        if (folderText.empty()) return {};
+        const std::filesystem::path folder(common::EndingSlash(folderText));
+        if (!fs::findCaseBlind(folder, "ECLAIMS.dbf")) return {};
+        db::RowSet rows;
+        try {
+            rows = db::Database(folder).queryAll(std::string("SELECT ") + codeColumn + " FROM ECLAIMS WHERE INVOICE = ?",
+                                                 {static_cast<std::int64_t>(std::stoll(invoice))});
+        } catch (const db::DbError&) {
+            return {};  // a batch table of another shape gives no account
+        }
+        if (rows.rows.empty()) return {};
+        const auto* code = std::get_if<std::string>(&rows.at(0, codeColumn));
+        const std::string account = code ? withoutBlanks(*code) : std::string();
+        return account.empty() ? std::string() : account + "-" + invoice;
+    };
+    std::string found = fromBatchTable(shared_.DataFolder, "SBR_CODE");
+    if (found.empty()) found = fromBatchTable(shared_.APDataFolder, "PAT_CODE");
+    if (!found.empty()) {
+        generatedCharts_.emplace(invoice, found);
+        return found;
+    }
+    found = chartNo;
+    const std::filesystem::path folder = dataFolder(shared_);
+    if (fs::findCaseBlind(folder, "History.dbf")) {
+        // The invoice holds digits only, so it carries no pattern character.
+        const db::RowSet rows = db::Database(folder).queryAll("SELECT CHARTNO FROM HISTORY WHERE CHARTNO LIKE ?",
+                                                              {std::string("%-") + invoice + "%"});
+        const std::string suffix = "-" + invoice;
+        for (std::size_t r = 0; r < rows.rows.size(); ++r) {
+            const auto* text = std::get_if<std::string>(&rows.at(r, "CHARTNO"));
+            if (!text) continue;
+            const std::string chart = withoutBlanks(*text);
+            if (chart.size() > suffix.size() && chart.compare(chart.size() - suffix.size(), suffix.size(), suffix) == 0)
+                found = chart;  // the latest row wins
+        }
+    }
+    generatedCharts_.emplace(invoice, found);
+    return found;
+}
+
 void HistoryRowWriter::write(const ClaimValues& v, std::string_view carrierAbbr, std::int32_t ucn) {
     using common::UCase;
     const bool excluded = carrierAbbr == kNoReceiverCode;
@@ -155,7 +212,7 @@ void HistoryRowWriter::write(const ClaimValues& v, std::string_view carrierAbbr,
     set(kUcn, std::int64_t{ucn});
     set(kCarAbbr, UCase(carrierAbbr));
     set(kCarrier, UCase(carrierName(carrierAbbr)));
-    set(kChartNo, UCase(v.chartNo));
+    set(kChartNo, UCase(generatedChartNo(v.chartNo)));
     set(kLastName, UCase(v.lastName));
     set(kFirstName, UCase(v.firstName));
     set(kMiddleInitial, UCase(v.middleInitial));

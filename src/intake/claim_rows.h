@@ -106,6 +106,12 @@ public:
     // texts upper-cased (the procedure as read), CARRIER the carrier's name
     // from CARRIER, EXCLUDED true for "XC". A value too wide for its column
     // throws (dbf::DbfError) and writes nothing.
+    // In AltaPoint mode a chart number that is a bare invoice number (a file
+    // the claim generator wrote, taken up again) gets the chart number
+    // "<account>-<invoice>" the generator gave it: the account from the last
+    // pull's batch table (ECLAIMS), else the latest HISTORY row of the
+    // invoice; so that the billing marks find the invoice. Without either it
+    // stays as it is (the marks then name the claim).
     void write(const ClaimValues& values, std::string_view carrierAbbr, std::int32_t ucn);
     // The ERRORS row of a claim without a receiver/payer ID ("XC"); Errors.dbf
     // is created when missing.
@@ -114,6 +120,7 @@ public:
 
 private:
     std::string carrierName(std::string_view abbr);
+    std::string generatedChartNo(const std::string& chartNo);
 
     const common::SharedValues& shared_;
     dlg::Prompter& prompter_;
@@ -123,6 +130,7 @@ private:
     std::optional<dbf::Table::Appender> appender_;
     std::optional<dbf::Table> errors_;
     std::map<std::string, std::string, std::less<>> carrierNames_;
+    std::map<std::string, std::string, std::less<>> generatedCharts_;  // invoice -> chart number
 };
 
 // The date as a dBase date value (YYYYMMDD).

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include <filesystem>
@@ -74,18 +75,24 @@ TEST_F(PreviewOverPractice, ClaimModeShowsOneRowPerInvoiceAndExcludesTheUnsendab
 
 TEST_F(PreviewOverPractice, DetailModeAddsLineRowsThatFollowTheirClaim) {
     grid.fill(lines, true);
-    // Provider DR1 has two ID rows for MCR: the join gives each of its lines twice.
-    EXPECT_EQ(column(ColInvoice), (std::vector<std::string>{"1007", "1006", "1003", "1005", "1004", "1008", "1008",
-                                                            "1002", "1002", "1001", "1001", "1001", "1001"}));
+    // Provider DR1 has two ID rows for MCR, so the query gives each of its
+    // lines once per ID; a claim still lists each of its lines once: the
+    // marked row carries the first line, the line rows the further ones.
+    EXPECT_EQ(column(ColInvoice),
+              (std::vector<std::string>{"1007", "1006", "1003", "1005", "1004", "1008", "1002", "1002", "1001", "1001"}));
+    std::vector<std::string> smithLines{grid.rows()[8].cells[ColProcedure], grid.rows()[9].cells[ColProcedure]};
+    std::sort(smithLines.begin(), smithLines.end());
+    EXPECT_EQ(smithLines, (std::vector<std::string>{"85025 ", "99213 "}));
+    EXPECT_EQ(grid.rows()[8].cells[ColProviderId], grid.rows()[9].cells[ColProviderId]);
     EXPECT_EQ(grid.selectedCount(), 6);
-    EXPECT_EQ(grid.rows()[8].cells[ColExclude], "");
+    EXPECT_EQ(grid.rows()[7].cells[ColExclude], "");
     EXPECT_EQ(grid.rows()[2].cells[ColProcedure], "99212 ");  // a code without modifier keeps its blank
-    EXPECT_EQ(grid.toggle(8), PreviewGrid::Toggle::Nothing);   // a line row
-    EXPECT_EQ(grid.toggle(7), PreviewGrid::Toggle::Excluded);
-    EXPECT_TRUE(grid.rows()[8].struck);
-    EXPECT_EQ(grid.currentRow(), 9);
-    EXPECT_EQ(grid.toggle(9), PreviewGrid::Toggle::Excluded);
-    EXPECT_EQ(grid.currentRow(), 12);  // the last row
+    EXPECT_EQ(grid.toggle(7), PreviewGrid::Toggle::Nothing);   // a line row
+    EXPECT_EQ(grid.toggle(6), PreviewGrid::Toggle::Excluded);
+    EXPECT_TRUE(grid.rows()[7].struck);
+    EXPECT_EQ(grid.currentRow(), 8);
+    EXPECT_EQ(grid.toggle(8), PreviewGrid::Toggle::Excluded);
+    EXPECT_EQ(grid.currentRow(), 9);  // the last row
     EXPECT_EQ(grid.selectedCount(), 4);
 }
 

@@ -194,6 +194,7 @@ TEST_F(Completion, TheMarkingSettingDecidesWhetherInvoicesAreMarked) {
         add(4, "ACC2-91", " 43");
         if (c.setting) fresh.store.set(testing::kAppSettingsKey, "ApMarkClaims", reg::Value::dword(*c.setting));
         if (c.answer) fresh.prompter.reply(*c.answer);
+        if (c.marked) fresh.prompter.reply(UserReply::OK);  // the box that names the claim without an invoice
         fresh.shared.IsAltaPoint = true;
         fresh.shared.APTableType = "ADS_CDX";
         fresh.shared.APPracticePrefix = "PR";
@@ -203,14 +204,17 @@ TEST_F(Completion, TheMarkingSettingDecidesWhetherInvoicesAreMarked) {
         RunCompletion(ports, guard, std::make_unique<RecordingConnection>(freshLog)).run();
 
         const std::string label = c.setting ? std::to_string(*c.setting) : "absent";
+        const std::size_t asked = c.answer ? 1 : 0;
+        ASSERT_EQ(fresh.prompter.calls().size(), asked + (c.marked ? 1 : 0)) << label;
         if (c.answer) {
-            ASSERT_EQ(fresh.prompter.calls().size(), 1u) << label;
             EXPECT_EQ(fresh.prompter.calls()[0].title, "Mark these claims as printed in AltaPoint?");
             EXPECT_EQ(fresh.prompter.calls()[0].buttons, dlg::Buttons::YesNo);
             EXPECT_EQ(fresh.prompter.processEventsCalls(), 1) << label;
-        } else {
-            EXPECT_TRUE(fresh.prompter.calls().empty()) << label;
         }
+        if (c.marked)
+            EXPECT_EQ(fresh.prompter.calls()[asked].text,
+                      UnmarkedClaimsText("\r\n1234 (batch 42, no invoice number in its chart number)"))
+                << label;
         std::vector<std::string> texts;
         for (const auto& cmd : freshLog->executed) {
             std::string line = cmd.text.substr(0, cmd.text.find(' '));
@@ -337,10 +341,27 @@ TEST_F(Completion, AnInvoiceOrBatchThatIsNoNumberGetsTheErrorBoxAndIsNotMarked) 
     ASSERT_EQ(run.prompter.calls().size(), 4u);
     for (std::size_t i = 0; i < 3; ++i)
         EXPECT_EQ(run.prompter.calls()[i].text.rfind("Error 13: Type mismatch", 0), 0u) << run.prompter.calls()[i].text;
-    // The claims whose marks were not both made are named (ACC-12A has no invoice to name).
-    EXPECT_EQ(run.prompter.calls()[3].text, UnmarkedClaimsText("\r\nACC-77 (batch )\r\nACC-78 (batch x1)"));
+    // The claims whose marks were not both made are named.
+    EXPECT_EQ(run.prompter.calls()[3].text,
+              UnmarkedClaimsText("\r\nACC-12A (batch 42, no invoice number in its chart number)\r\nACC-77 (batch )"
+                                 "\r\nACC-78 (batch x1)"));
     EXPECT_EQ(marks(), (std::vector<std::string>{"H 79 44", "U 79"}));
     EXPECT_EQ(run.db().queryAll("SELECT CHARTNO FROM HISTORY").rows.size(), 4u);
+}
+
+TEST_F(Completion, AClaimWhoseChartNumberHoldsNoInvoiceIsNamedNotPassedOverInSilence) {
+    claim(1, "5004", "3");  // a bare number: no invoice to mark
+    claim(2, "ACC-80", "3");
+    auto connection = altaPoint();
+    setMarking(1);
+    run.prompter.reply(UserReply::OK);
+
+    complete(std::move(connection));
+
+    ASSERT_EQ(run.prompter.calls().size(), 1u);
+    EXPECT_EQ(run.prompter.calls()[0].text,
+              UnmarkedClaimsText("\r\n5004 (batch 3, no invoice number in its chart number)"));
+    EXPECT_EQ(marks(), (std::vector<std::string>{"U 80", "H 80 3"}));
 }
 
 // The run's claims as HIST_TMP rows: texts wider than HISTORY's columns,

@@ -212,7 +212,7 @@ TEST_F(RequestFiles, WriteTheInterchangeWithTheNextBatchNumberAndListIt) {
     ASSERT_TRUE(CreateEligibilityRequest(text, "MC", context));
     const stdfs::path file = mc() / "MC240305-0.270";
     // Sent by the carrier's submitter ID, numbered by the file's batch number.
-    EXPECT_EQ(readAll(file), Interchange(text, "SUB001", 1, false, kMorning) + "\r\n");
+    EXPECT_EQ(readAll(file), Interchange(text, "QMSUBMIT01", 1, false, kMorning) + "\r\n");
     EXPECT_EQ(problemsOf(readAll(file)), std::vector<std::string>{});
     struct stat st {};
     ASSERT_EQ(stat(file.c_str(), &st), 0);

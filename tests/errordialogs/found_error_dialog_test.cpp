@@ -60,6 +60,37 @@ TEST(FoundErrorLoad, WithoutClaimOrMessageRows) {
     EXPECT_FALSE(v.listInput);
 }
 
+TEST(FoundErrorLoad, AMissingValueThatComesFromTheCarrierIsCorrectedInTheCarrierSetup) {
+    // AltaPoint mode, where the message table tells the user to correct the
+    // entry in the practice; a submitter value filled from the carrier's own
+    // settings is corrected in the carrier's setup instead.
+    for (const bool fromCarrier : {true, false}) {
+        SCOPED_TRACE(fromCarrier ? "filled from the carrier" : "from the claim");
+        DialogFixture f;
+        f.setting("PMS", reg::Value::string("AltaPoint"));
+        f.dataDb->exec("DELETE FROM APMSGS");
+        f.dataDb->exec("INSERT INTO APMSGS (CAR_ABBR, ANSI_IDX, MSGMEMO) VALUES ('--', '--', "
+                       "'Correct the entry in AltaPoint.')");
+        f.describe({{1, "M-400-NM103"}, {2, "400-NM103"}, {6, "Submitter Last or Organization Name"}});
+        FoundErrorDialog dialog(f.env(), {400, "NM103", fromCarrier ? "SUB_LSNM" : ""});
+        dialog.load();
+        const std::vector<std::string>& shown = dialog.view().messages;
+        if (fromCarrier) {
+            EXPECT_EQ(shown, carrierValueLines("SUB_LSNM"));
+            ASSERT_FALSE(shown.empty());
+            EXPECT_NE(shown[0].find("SUB_LSNM"), std::string::npos);
+            for (const std::string& line : shown)
+                EXPECT_EQ(line.find("AltaPoint"), std::string::npos) << line;
+            bool namesTheSetup = false;
+            for (const std::string& line : shown)
+                namesTheSetup = namesTheSetup || line.find("Carrier Setup") != std::string::npos;
+            EXPECT_TRUE(namesTheSetup);
+        } else {
+            EXPECT_EQ(shown, std::vector<std::string>{"Correct the entry in AltaPoint."});
+        }
+    }
+}
+
 TEST(FoundErrorLoad, MissingMessageTableShowsTheErrorBoxAndGoesOn) {
     DialogFixture f;
     f.dataDb->dropTable("ANSIMSGS");

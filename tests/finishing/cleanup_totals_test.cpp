@@ -354,6 +354,39 @@ TEST_F(Cleanup, DamagedOrHeaderlessTrailersAreNotLeftHalfWritten) {
     }
 }
 
+TEST_F(Cleanup, AnAltaPointFileTakesItsBatchNumberInEveryControlNumber) {
+    // A file the claim generator wrote as batch 1, finished again as batch 3.
+    const std::vector<Row> file{
+        {0, 10, "ISA*00*          *00*          *ZZ*A              *ZZ*B              *261212*0930*U*00401*"
+                "000000001*0*P*:~"},
+        {0, 50, "GS*HC*A*B*20261212*0930*1*X*004010X098A1~"},
+        {0, 100, "ST*837*0001~"},
+        {0, 200, "BHT*0019*00*000001*20261212*0930*CH~"},
+        {0, 24000, "SE*99*0001~"},
+        {0, 24100, "GE*1*1~"},
+        {0, 24200, "IEA*1*000000001~"}};
+    shared_.BatchNumber = 3;
+    for (const bool altaPoint : {true, false}) {
+        SCOPED_TRACE(altaPoint ? "AltaPoint" : "other practice systems");
+        shared_.IsAltaPoint = altaPoint;
+        makeTable(file);
+        run();
+        EXPECT_FALSE(aborted_);
+        const std::vector<std::string> out = segments();
+        ASSERT_EQ(out.size(), 7u);
+        const std::string n9 = altaPoint ? "000000003" : "000000001", n = altaPoint ? "3" : "1",
+                          n4 = altaPoint ? "0003" : "0001", n6 = altaPoint ? "000003" : "000001";
+        EXPECT_EQ(out[0].substr(90, 9), n9);
+        EXPECT_EQ(out[1], "GS*HC*A*B*20261212*0930*" + n + "*X*004010X098A1~");
+        EXPECT_EQ(out[2], "ST*837*" + n4 + "~");
+        EXPECT_EQ(out[3], "BHT*0019*00*" + n6 + "*20261212*0930*CH~");
+        EXPECT_EQ(out[4], "SE*3*" + n4 + "~");
+        EXPECT_EQ(out[5], "GE*1*" + n + "~");
+        EXPECT_EQ(out[6], "IEA*1*" + n9 + "~");
+        fsys::remove(carrier_ / "MCANSI.dbf");
+    }
+}
+
 TEST_F(Cleanup, InstitutionalChargesComeFromElementThree) {
     shared_.ClaimType = "UB92";
     makeTable({{1, 5500, "CLM*U1*0***13:A:1~"},

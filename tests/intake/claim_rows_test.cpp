@@ -1,3 +1,4 @@
+#include "common/tables/history_tables.h"
 #include "intake/claim_rows.h"
 
 #include <gtest/gtest.h>
@@ -204,6 +205,55 @@ TEST_F(HistoryRows, ARowPerClaimUpperCasedWithTheCarriersName) {
     EXPECT_EQ(text(h, 1, "CARRIER"), "BLUE SHIELD OF OHIO");
     EXPECT_EQ(text(h, 1, "DOS1"), "1899-12-30");  // no service date: the zero date
     EXPECT_FALSE(fs::exists(data.path() / "Errors.dbf"));
+}
+
+TEST_F(HistoryRows, AnAltaPointFileTakenUpAgainKeepsTheChartNumbersItsInvoicesWentOutWith) {
+    // The claim generator's files carry the bare invoice as the claim's
+    // number; the history of the run that made them holds "<account>-<invoice>".
+    common::tables::CreateHistoryTable(data.path());
+    {
+        db::Database db(data.path());
+        for (const char* chart : {"OLD01-5004", "SMITH01-5004", "DOE01-5005", "LEE-50041", "5-5006"})
+            db.exec("INSERT INTO HISTORY (CARRIER, CHARTNO) VALUES ('MEDICARE', ?)", {std::string(chart)});
+    }
+    // The last pull's batch tables: AltaPoint 7's in the data folder,
+    // AltaPoint 5's in the AltaPoint folder.
+    testsupport::TempFolder altaPoint;
+    shared.APDataFolder = altaPoint.path().string();
+    const std::vector<dbf::FieldDef> batchFields{{"SBR_CODE", dbf::FieldType::Character, 30, 0},
+                                                {"PAT_CODE", dbf::FieldType::Character, 30, 0},
+                                                {"INVOICE", dbf::FieldType::Numeric, 10, 0}};
+    for (const auto& [folder, invoice] :
+         std::vector<std::pair<std::filesystem::path, std::int64_t>>{{data.path(), 5008}, {altaPoint.path(), 5009}}) {
+        db::Database db(folder);
+        db.createTable("ECLAIMS", batchFields);
+        db.exec("INSERT INTO ECLAIMS (SBR_CODE, PAT_CODE, INVOICE) VALUES ('SUB9', 'PAT9', ?)", {invoice});
+    }
+    struct Case {
+        bool altaPoint;
+        const char* chart;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {true, "5008", "SUB9-5008"},     // AltaPoint 7: charted by subscriber
+        {true, "5009", "PAT9-5009"},     // AltaPoint 5: charted by patient
+        {true, "5004", "SMITH01-5004"},  // the latest history row of the invoice
+        {true, " 5005", "DOE01-5005"},   {true, "5006", "5-5006"},
+        {true, "5007", "5007"},  // an invoice the history does not know
+        {true, "ch1-77", "CH1-77"},
+        {false, "5004", "5004"},  // other practice systems keep the file's number
+    };
+    int ucn = 0;
+    for (const Case& c : cases) {
+        shared.IsAltaPoint = c.altaPoint;
+        ClaimValues v = sample();
+        v.chartNo = c.chart;
+        { HistoryRowWriter(shared, prompter).write(v, "MC", ++ucn); }
+    }
+    const db::RowSet h = rows("HIST_TMP");
+    ASSERT_EQ(h.rows.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(text(h, i, "CHARTNO"), cases[i].expected) << cases[i].chart;
 }
 
 TEST_F(HistoryRows, RowsCollectInAnExistingTable) {

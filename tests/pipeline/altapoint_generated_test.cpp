@@ -73,11 +73,10 @@ protected:
             SCOPED_TRACE(row.field(2));
             EXPECT_EQ(row.field(3), "Ready to Send!") << diagnostics();
             const std::string text = fs::readFile(row.field(4)).value_or("");
-            std::vector<std::string> problems;
-            for (const auto& p : x12Problems(text))
-                if (p.rfind("PER (", 0) != 0)
-                    problems.push_back(p);
-            EXPECT_EQ(problems, std::vector<std::string>{}) << text;
+            EXPECT_EQ(x12Problems(text), std::vector<std::string>{}) << text;
+            // The submitter and its contact come from the carrier's setup.
+            EXPECT_NE(text.find("NM1*41*2*SUNNYDALE BILLING SERVICE*****46*QMSUBMIT01~"), std::string::npos) << text;
+            EXPECT_NE(text.find("PER*IC*TERRY BILLER*TE*5555550100~"), std::string::npos) << text;
             more(row.field(2), text);
         }
     }
@@ -138,16 +137,12 @@ TEST_F(AltaPointGenerated, GeneratedClaimsAreCheckedAndFinished) {
     EXPECT_EQ(practice.queryAll("SELECT INVOICE FROM ABC24").rows.size(), 5u);
 
     ASSERT_EQ(outbox_.rows.size(), 2u) << diagnostics();
-    // The only message is the claim without a billable line; the checks stop
-    // only at the envelope's placeholder submitter and contact (the user
-    // fills them in the error dialogs) and at one diagnosis that does not fit
-    // its procedure.
+    // The only message is the claim without a billable line; the carriers
+    // fill the envelope's submitter and contact, so the checks stop only at
+    // one diagnosis that does not fit its procedure.
     ASSERT_EQ(prompter_.shown.size(), 1u) << diagnostics();
     EXPECT_NE(prompter_.shown[0].find("Invoice 1011 has no service line"), std::string::npos);
-    EXPECT_EQ(dialogs_.shown,
-              (std::vector<std::string>{"BS:V-400-NM102", "BS:M-400-NM103", "BS:M-400-NM109", "BS:M-600-PER02",
-                                        "BS:M-600-PER04", "MC:V-400-NM102", "MC:M-400-NM103", "MC:M-400-NM109",
-                                        "MC:M-600-PER02", "MC:M-600-PER04", "MC:X-16200-SV101-2"}));
+    EXPECT_EQ(dialogs_.shown, (std::vector<std::string>{"MC:X-16200-SV101-2"}));
     expectFinished837s([](const std::string& abbr, const std::string& text) {
         if (abbr == "MC")
             EXPECT_NE(text.find("CLM*1002*170.50*"), std::string::npos);  // the total of the billed lines
@@ -262,14 +257,11 @@ TEST_F(AltaPoint7Generated, GeneratedClaimsAreCheckedAndFinished) {
 
     ASSERT_EQ(outbox_.rows.size(), 2u) << diagnostics();
     EXPECT_TRUE(prompter_.shown.empty()) << diagnostics();
-    // The checks stop only at the envelope's placeholder submitter and
-    // contact, the referring provider's identifier an assigned claim needs,
-    // two diagnoses and one procedure the rule tables question.
-    EXPECT_EQ(dialogs_.shown,
-              (std::vector<std::string>{"BS:V-400-NM102", "BS:M-400-NM103", "BS:M-400-NM109", "BS:M-600-PER02",
-                                        "BS:M-600-PER04", "MC:V-400-NM102", "MC:M-400-NM103", "MC:M-400-NM109",
-                                        "MC:M-600-PER02", "MC:M-600-PER04", "MC:C-5500-CLM07-",
-                                        "MC:I-10000-HI01-2", "MC:I-10000-HI01-2", "MC:X-16200-SV101-2"}));
+    // The carriers fill the envelope's submitter and contact; the checks
+    // stop only at the referring provider's identifier an assigned claim
+    // needs, two diagnoses and one procedure the rule tables question.
+    EXPECT_EQ(dialogs_.shown, (std::vector<std::string>{"MC:C-5500-CLM07-", "MC:I-10000-HI01-2",
+                                                        "MC:I-10000-HI01-2", "MC:X-16200-SV101-2"}));
     expectFinished837s([](const std::string& abbr, const std::string& text) {
         if (abbr != "MC")
             return;

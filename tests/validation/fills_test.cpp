@@ -145,6 +145,7 @@ using Keys = std::vector<std::string>;
 class FillChecks : public CarrierChecks {
 protected:
     void fillCarrierRow() {
+        setCarrierColumn("SUB_ID", std::string("SUB001"));
         setCarrierColumn("SUB_FSNM", std::string("TERRY"));
         setCarrierColumn("SUB_LSNM", std::string("BILLER"));
         setCarrierColumn("CONTACT_NM", std::string("PAT CONTACT"));
@@ -163,7 +164,7 @@ TEST_F(FillChecks, ProgramCarrierAndNameFillsChangeTheFileSilently) {
     EXPECT_TRUE(checkPrompts().empty());
 
     EXPECT_EQ(rowsStartingWith("MC", "REF*87"), (Keys{"REF*87*004010X098DA1~"}));            // TEST_PROD "TEST"
-    EXPECT_EQ(rowsStartingWith("MC", "PER*"), (Keys{"PER*IC*PAT CONTACT*TE*5555550100~"}));  // CARRIER column
+    EXPECT_EQ(rowsStartingWith("MC", "PER*"), (Keys{"PER*IC*PAT CONTACT*TE*5550001111~"}));  // CARRIER columns
     EXPECT_EQ(rowsStartingWith("MC", "PWK*"), (Keys{"PWK*OZ*BM***AC*SUB0011~"}));            // SUB_ID and batch 1
     EXPECT_EQ(rowsStartingWith("MC", "AMT*F5"), (Keys{"AMT*F5*25.1~"}));                     // 20% of the claim's 125.5
     EXPECT_EQ(rowsStartingWith("MC", "NM1*DN"), (Keys{"NM1*DN*1*WELBY*MARCUS****XX*1000000004~"}));
@@ -193,6 +194,8 @@ TEST_F(FillChecks, AutoPaperworkAddsOneRowWithTheClaimsValues) {
 
 TEST_F(FillChecks, WithoutCarrierValuesTheFilledElementsKeepTheirText) {
     takeInClaims("program_fills.837");
+    for (const char* column : {"SUB_LSNM", "SUB_ID", "CONTACT_NM", "CONTACT_PH"})
+        setCarrierColumn(column, std::string());
     check();
     EXPECT_EQ(rowsStartingWith("MC", "REF*87"), (Keys{"REF*87*004010X098A1~"}));
     EXPECT_EQ(rowsStartingWith("MC", "PER*"), (Keys{"PER*IC*TERRY BILLER*TE*5555550100~"}));

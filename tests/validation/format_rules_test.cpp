@@ -146,6 +146,10 @@ class FormatChecks : public CarrierChecks {};
 
 TEST_F(FormatChecks, DatesAmountsAndFormatsOfAClaimFile) {
     takeInClaims("formats_and_dates.837");
+    // The contact comes from the file here: the telephone is cleaned up by
+    // its format, the name is not replaced by the carrier's.
+    changeMC("UPDATE MCMATRIX SET TYPE = '', FORMAT = 'RNNC' WHERE SEGINDEX = 600 AND ELEMENT = 4");
+    setCarrierColumn("CONTACT_NM", std::string());
     check();
     EXPECT_EQ(shownKeys(), (Keys{"F-2900-N403", "F-5500-CLM02", "D-5800-DTP03", "F-16200-SV102", "N-17200-DTP03",
                                  "D-17200-DTP03"}));

@@ -64,7 +64,7 @@ protected:
 TEST_F(PreviewWindow, ListsTheClaimsAndHandsTheKeptOnesOver) {
     auto w = open(abc());
     ASSERT_TRUE(w);
-    EXPECT_EQ(w->table()->rowCount(), 13);  // detail mode by default
+    EXPECT_EQ(w->table()->rowCount(), 10);  // detail mode by default: each service line once
     EXPECT_TRUE(w->showDetailBox()->isChecked());
     EXPECT_EQ(w->claimCountLabel()->text(), "Total Claims Selected: 6");
     EXPECT_EQ(w->currentActionLabel()->text(), "*Some claims excluded due to missing payer IDs");
