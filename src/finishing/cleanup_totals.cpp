@@ -264,10 +264,12 @@ private:
             if (text == row.text) return;
             common::runGuardedStep(guard_, line, [&] { work_->store(row, text); });
         };
+        auto putText = [&](const std::string& text, int element, const std::string& value) {
+            if (HoldsElementValue(seps_, text, element, value)) return text;
+            return intake::PutFieldValue(seps_, element, 0, text, value);
+        };
         auto put = [&](const std::string& text, int element, std::int64_t value) {
-            const std::string number = std::to_string(value);
-            if (HoldsElementValue(seps_, text, element, number)) return text;
-            return intake::PutFieldValue(seps_, element, 0, text, number);
+            return putText(text, element, std::to_string(value));
         };
         // Each trailer's control number is its header's, written whole:
         // SE02 = ST02, GE02 = GS06, IEA02 = ISA13. A trailer whose header is

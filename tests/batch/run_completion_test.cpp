@@ -361,7 +361,7 @@ TEST_F(Completion, AClaimWhoseChartNumberHoldsNoInvoiceIsNamedNotPassedOverInSil
     ASSERT_EQ(run.prompter.calls().size(), 1u);
     EXPECT_EQ(run.prompter.calls()[0].text,
               UnmarkedClaimsText("\r\n5004 (batch 3, no invoice number in its chart number)"));
-    EXPECT_EQ(marks(), (std::vector<std::string>{"U 80", "H 80 3"}));
+    EXPECT_EQ(marks(), (std::vector<std::string>{"H 80 3", "U 80"}));
 }
 
 // The run's claims as HIST_TMP rows: texts wider than HISTORY's columns,

@@ -205,8 +205,8 @@ TEST_F(WizardTest, ATypedInquiryBecomesARequestFile) {
                                                 "sent.");
     const std::string text = readAll(file);
     EXPECT_EQ(eligibility_testing::x12_270Problems(text), std::vector<std::string>{});
-    EXPECT_NE(text.find("*ZZ*SUB001         *ZZ*12345          *240305*0905*U*00401*000000001*0*P*:~"
-                              "GS*HS*SUB001*12345*20240305*0905*1*X*004010X092A1~"),
+    EXPECT_NE(text.find("*ZZ*QMSUBMIT01     *ZZ*12345          *240305*0905*U*00401*000000001*0*P*:~"
+                              "GS*HS*QMSUBMIT01*12345*20240305*0905*1*X*004010X092A1~"),
               std::string::npos);
     EXPECT_NE(text.find("HL*1**20*1~NM1*PR*2*MEDICARE PART B OF OHIO*****PI*12345~"
                               "HL*2*1*21*1~NM1*1P*1*WELBY*ANN*B***24*311223344~REF*1C*P99~N3*2 OAK ST~"
