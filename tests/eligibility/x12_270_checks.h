@@ -65,22 +65,9 @@ inline std::vector<std::string> x12_270Problems(const std::string& text) {
     for (char c : text)
         if ((c < 0x20 || c > 0x7E) && c != '\r' && c != '\n') problem("a character outside the X12 set");
 
-    std::vector<std::vector<std::string>> segments;
-    std::string seg;
-    for (char c : text) {
-        if (c == terminator) {
-            std::vector<std::string> parts(1);
-            for (char d : seg) {
-                if (d == element) parts.emplace_back();
-                else parts.back() += d;
-            }
-            segments.push_back(parts);
-            seg.clear();
-        } else if (!(seg.empty() && (c == '\r' || c == '\n'))) {
-            seg += c;
-        }
-    }
-    if (!seg.empty()) problem("text after the last segment terminator: " + seg);
+    std::string rest;
+    const std::vector<std::vector<std::string>> segments = testsupport::x12check::segmentsOf(text, element, terminator, rest);
+    if (!rest.empty()) problem("text after the last segment terminator: " + rest);
 
     const std::vector<std::string>& isa = segments.front();
     const std::size_t isaWidths[] = {3, 2, 10, 2, 10, 2, 15, 2, 15, 6, 4, 1, 5, 9, 1, 1, 1};
@@ -96,9 +83,8 @@ inline std::vector<std::string> x12_270Problems(const std::string& text) {
         if (isa[15] != "P" && isa[15] != "T") problem("ISA15 is neither P nor T");
     }
 
-    int gsInIsa = 0, stInGs = 0, inSt = 0;
-    bool isaOpen = false, gsOpen = false;
-    std::string isaCtl, gsCtl, stCtl, isaReceiver, gsReceiver;
+    testsupport::x12check::EnvelopeWalk envelope{"HS", {"004010X092A1"}, "270", &problems};
+    std::string isaReceiver, gsReceiver;
     std::map<std::string, int> traces;  // TRN02 -> times seen
     std::map<std::string, std::string> hlCode, hlChildCode;  // HL01 -> HL03, HL04
     std::map<std::string, int> hlChildren;
@@ -126,7 +112,6 @@ inline std::vector<std::string> x12_270Problems(const std::string& text) {
         if (id != "ISA")
             for (const std::string& e : s)
                 if (e.find(component) != std::string::npos) problem(where + " holds the component separator");
-        if (inSt) ++inSt;
         auto el = [&](std::size_t i) { return i < s.size() ? s[i] : std::string(); };
         if (auto it = requiredElements().find(id); it != requiredElements().end())
             for (int i : it->second)
@@ -139,53 +124,24 @@ inline std::vector<std::string> x12_270Problems(const std::string& text) {
                 problem(where + ": element " + std::to_string(i) + " shorter than " + std::to_string(it->second));
         }
 
-        if (id == "ISA") {
-            if (isaOpen) problem("ISA inside an interchange");
-            isaOpen = true;
-            gsInIsa = 0;
-            isaCtl = el(13);
-            isaReceiver = el(8).substr(0, el(8).find_last_not_of(' ') + 1);
-        } else if (id == "GS") {
-            if (!isaOpen || gsOpen) problem("GS outside an interchange or inside a group");
-            gsOpen = true;
-            ++gsInIsa;
-            stInGs = 0;
-            gsCtl = el(6);
-            gsReceiver = el(3);
-            if (gsReceiver != isaReceiver) problem("GS03 " + gsReceiver + " is not the ISA08 receiver " + isaReceiver);
-            if (el(1) != "HS") problem("GS01 is not HS");
-            if (el(8) != "004010X092A1") problem("GS08 is not the 270 4010 version");
-            if (!isDate(el(4))) problem("GS04 is not a date");
-        } else if (id == "ST") {
-            if (!gsOpen || inSt) problem("ST outside a group or inside a transaction set");
-            ++stInGs;
-            inSt = 1;
-            stCtl = el(2);
-            hlCode.clear();
-            hlChildCode.clear();
-            hlChildren.clear();
-            hlNext = 1;
-            if (el(1) != "270") problem("ST01 is not 270");
-        } else if (id == "SE") {
-            closeLevel();
-            if (!inSt) problem("SE without ST");
-            else if (el(1) != std::to_string(inSt)) problem("SE01 " + el(1) + " but " + std::to_string(inSt) + " segments");
-            if (el(2) != stCtl) problem("SE02 does not repeat ST02");
-            if (hlNext == 1) problem("a transaction set without hierarchical levels");
-            for (const auto& [hl, code] : hlChildCode)
-                if ((code == "1") != (hlChildren[hl] > 0)) problem("HL " + hl + ": HL04 " + code + " does not match its children");
-            inSt = 0;
-        } else if (id == "GE") {
-            if (!gsOpen || inSt) problem("GE outside a group or inside a transaction set");
-            if (el(1) != std::to_string(stInGs)) problem("GE01 " + el(1) + " but " + std::to_string(stInGs) + " transaction sets");
-            if (el(2) != gsCtl) problem("GE02 does not repeat GS06");
-            gsOpen = false;
-        } else if (id == "IEA") {
-            if (!isaOpen || gsOpen) problem("IEA outside an interchange or inside a group");
-            if (el(1) != std::to_string(gsInIsa)) problem("IEA01 " + el(1) + " but " + std::to_string(gsInIsa) + " groups");
-            if (el(2) != isaCtl) problem("IEA02 does not repeat ISA13");
-            isaOpen = false;
-        } else if (!inSt) {
+        if (id == "SE") closeLevel();
+        if (envelope.step(s)) {
+            if (id == "ISA") {
+                isaReceiver = el(8).substr(0, el(8).find_last_not_of(' ') + 1);
+            } else if (id == "GS") {
+                gsReceiver = el(3);
+                if (gsReceiver != isaReceiver) problem("GS03 " + gsReceiver + " is not the ISA08 receiver " + isaReceiver);
+            } else if (id == "ST") {
+                hlCode.clear();
+                hlChildCode.clear();
+                hlChildren.clear();
+                hlNext = 1;
+            } else if (id == "SE") {
+                if (hlNext == 1) problem("a transaction set without hierarchical levels");
+                for (const auto& [hl, code] : hlChildCode)
+                    if ((code == "1") != (hlChildren[hl] > 0)) problem("HL " + hl + ": HL04 " + code + " does not match its children");
+            }
+        } else if (!envelope.inSt) {
             problem(where + " outside a transaction set");
         } else if (id == "BHT") {
             if (el(1) != "0022" || el(2) != "13" || !isDate(el(4))) problem(where + ": not an inquiry's BHT");
@@ -236,7 +192,7 @@ inline std::vector<std::string> x12_270Problems(const std::string& text) {
             if (el(2) != "D8" || !isDate(el(3))) problem(where + ": DTP03 is not a D8 date");
         }
     }
-    if (isaOpen || gsOpen || inSt) problem("an envelope is not closed");
+    if (envelope.open()) problem("an envelope is not closed");
     return problems;
 }
 
