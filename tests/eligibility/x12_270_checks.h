@@ -70,16 +70,9 @@ inline std::vector<std::string> x12_270Problems(const std::string& text) {
     if (!rest.empty()) problem("text after the last segment terminator: " + rest);
 
     const std::vector<std::string>& isa = segments.front();
-    const std::size_t isaWidths[] = {3, 2, 10, 2, 10, 2, 15, 2, 15, 6, 4, 1, 5, 9, 1, 1, 1};
-    if (isa.size() != 17) {
-        problem("ISA has " + std::to_string(isa.size() - 1) + " elements");
-    } else {
-        for (std::size_t i = 0; i < 17; ++i)
-            if (isa[i].size() != isaWidths[i]) problem("ISA" + std::to_string(i) + " is not " + std::to_string(isaWidths[i]) + " wide");
-        if (!digits(isa[9], 6) || !digits(isa[10], 4) || !digits(isa[13], 9)) problem("ISA date, time or control number not digits");
+    if (testsupport::x12check::isaProblems(isa, problems)) {
         if (isa[6].find_first_not_of(' ') == std::string::npos) problem("ISA06 has no sender ID");
         if (isa[8].find_first_not_of(' ') == std::string::npos) problem("ISA08 has no receiver ID");
-        if (isa[12] != "00401") problem("ISA12 is not 00401");
         if (isa[15] != "P" && isa[15] != "T") problem("ISA15 is neither P nor T");
     }
 

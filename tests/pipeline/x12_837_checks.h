@@ -67,15 +67,7 @@ inline std::vector<std::string> x12Problems(const std::string& text) {
 
     // ISA of fixed widths.
     const std::vector<std::string>& isa = segments.front();
-    const std::size_t isaWidths[] = {3, 2, 10, 2, 10, 2, 15, 2, 15, 6, 4, 1, 5, 9, 1, 1, 1};
-    if (isa.size() != 17) problem("ISA has " + std::to_string(isa.size() - 1) + " elements");
-    for (std::size_t i = 0; i < isa.size() && i < 17; ++i)
-        if (isa[i].size() != isaWidths[i]) problem("ISA" + std::to_string(i) + " is not " + std::to_string(isaWidths[i]) + " wide");
-    if (isa.size() == 17) {
-        if (!digits(isa[9], 6) || !digits(isa[10], 4) || !digits(isa[13], 9)) problem("ISA date, time or control number not digits");
-        if (isa[12] != "00401") problem("ISA12 is not 00401");
-        if (isa[15] != "P" && isa[15] != "T") problem("ISA15 is neither P nor T");
-    }
+    if (testsupport::x12check::isaProblems(isa, problems) && isa[15] != "P" && isa[15] != "T") problem("ISA15 is neither P nor T");
 
     testsupport::x12check::EnvelopeWalk envelope{"HC", {"004010X098A1", "004010X098DA1"}, "837", &problems};
     std::map<std::string, std::string> hlParent;  // HL01 -> HL02, per transaction set

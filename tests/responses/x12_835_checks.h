@@ -22,7 +22,6 @@
 namespace qm::responses::testing {
 
 inline std::vector<std::string> x12_835Problems(const std::string& text) {
-    using testsupport::x12check::digits;
     using testsupport::x12check::isDate;
     std::vector<std::string> problems;
     auto problem = [&](const std::string& what) { problems.push_back(what); };
@@ -55,16 +54,7 @@ inline std::vector<std::string> x12_835Problems(const std::string& text) {
         return *end == '\0' && s.find_first_of("eE+ ") == std::string::npos;
     };
 
-    const std::vector<std::string>& isa = segments.front();
-    const std::size_t isaWidths[] = {3, 2, 10, 2, 10, 2, 15, 2, 15, 6, 4, 1, 5, 9, 1, 1, 1};
-    if (isa.size() != 17) {
-        problem("ISA has " + std::to_string(isa.size() - 1) + " elements");
-    } else {
-        for (std::size_t i = 0; i < 17; ++i)
-            if (isa[i].size() != isaWidths[i]) problem("ISA" + std::to_string(i) + " is not " + std::to_string(isaWidths[i]) + " wide");
-        if (!digits(isa[9], 6) || !digits(isa[10], 4) || !digits(isa[13], 9)) problem("ISA date, time or control number not digits");
-        if (isa[12] != "00401") problem("ISA12 is not 00401");
-    }
+    testsupport::x12check::isaProblems(segments.front(), problems);
 
     testsupport::x12check::EnvelopeWalk envelope{"HP", {"004010X091A1"}, "835", &problems};
     std::string previous;

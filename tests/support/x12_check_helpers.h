@@ -48,6 +48,24 @@ inline std::vector<std::vector<std::string>> segmentsOf(const std::string& text,
     return segments;
 }
 
+// The ISA's fixed widths, its date, time and control number in digits and
+// its version 00401. True when it has its 16 elements, so that a check may
+// read them for its own rules.
+inline bool isaProblems(const std::vector<std::string>& isa, std::vector<std::string>& problems) {
+    static const std::size_t widths[] = {3, 2, 10, 2, 10, 2, 15, 2, 15, 6, 4, 1, 5, 9, 1, 1, 1};
+    if (isa.size() != 17) {
+        problems.push_back("ISA has " + std::to_string(isa.size() - 1) + " elements");
+        return false;
+    }
+    for (std::size_t i = 0; i < 17; ++i)
+        if (isa[i].size() != widths[i])
+            problems.push_back("ISA" + std::to_string(i) + " is not " + std::to_string(widths[i]) + " wide");
+    if (!digits(isa[9], 6) || !digits(isa[10], 4) || !digits(isa[13], 9))
+        problems.push_back("ISA date, time or control number not digits");
+    if (isa[12] != "00401") problems.push_back("ISA12 is not 00401");
+    return true;
+}
+
 // The envelopes of an interchange nested and counted: SE01 the segments
 // from ST to SE, GE01 the transaction sets, IEA01 the groups, control
 // numbers repeated in the trailers, the group's GS01 and GS08 and the sets'
