@@ -562,15 +562,18 @@ std::int64_t MakeCarrierWorkTable(db::Database& db, const RawTablePlan& plan, st
         throw db::DbError(db::ErrorKind::Exists,
                           "Table '" + std::string(table) + "' already exists in " + db.folder().string() + ".",
                           std::string(table));
+    std::optional<std::int64_t> written;
     if (plan.readable()) {
-        if (const RawTablePlan::Stretches* s = plan.stretchesOf(abbr); s && !s->scattered) {
-            if (auto written = mergeRuns(db, plan.format(), plan.recordCount_, s->runs, abbr, table)) return *written;
-        }
+        if (const RawTablePlan::Stretches* s = plan.stretchesOf(abbr); s && !s->scattered)
+            written = mergeRuns(db, plan.format(), plan.recordCount_, s->runs, abbr, table);
     }
-    return db.selectInto(table,
-                         "SELECT * FROM " + std::string(RawTableOf(plan.format())) +
-                             " WHERE CARRIER IS NULL OR CARRIER = ? ORDER BY " + orderByOf(plan.format()) + ", rowid",
-                         {std::string(abbr)});
+    if (!written)
+        written = db.selectInto(table,
+                                "SELECT * FROM " + std::string(RawTableOf(plan.format())) +
+                                    " WHERE CARRIER IS NULL OR CARRIER = ? ORDER BY " + orderByOf(plan.format()) +
+                                    ", rowid",
+                                {std::string(abbr)});
+    return *written;
 }
 
 }  // namespace qm::intake

@@ -15,6 +15,7 @@
 #include "intake/routing.h"
 #include "intake/working_copy.h"
 #include "platform/db/database.h"
+#include "platform/dbf/dbf.h"
 #include "platform/fs/fs.h"
 #include "platform/numbered_error.h"
 
@@ -164,8 +165,13 @@ void DBFParsebyCarrier(common::SharedValues& shared, dlg::Prompter& prompter, re
                 MakeCarrierWorkTable(*db, *plan, abbr, table);
             });
             guard.step(50, [&] {
-                if (sameFolder(folder, shared.DataFolder)) return;  // made in place
                 const std::filesystem::path made = db->tablePath(table);
+                // A work table of this run: the run makes it anew whenever it
+                // starts over, so its changes need no flush to the disk.
+                if (sameFolder(folder, shared.DataFolder)) {  // made in place
+                    dbf::markWorkTable(made);
+                    return;
+                }
                 for (const fs::Entry& old : fs::list(folder, made.filename().string())) {
                     std::string error;
                     if (!fs::removeFile(old.path, &error)) throw NumberedError(kFileAccessError, error);
@@ -173,6 +179,7 @@ void DBFParsebyCarrier(common::SharedValues& shared, dlg::Prompter& prompter, re
                 std::string error;
                 if (!fs::moveFile(made, folder + made.filename().string(), false, &error))
                     throw NumberedError(kFileAccessError, error);
+                dbf::markWorkTable(folder + made.filename().string());
             });
             guard.step(60, [&] {
                 shared.CarriersToCheck.resize(n);

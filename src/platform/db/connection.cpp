@@ -1,5 +1,6 @@
 #include "platform/db/connection.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <time.h>
 
@@ -32,6 +33,24 @@ std::optional<std::string> after(std::string_view msg, std::string_view prefix) 
     return rest;
 }
 
+// The names of the table files of `folder` with their file numbers, as its
+// entries give them (no look at each file), in order.
+std::vector<std::pair<std::string, std::uint64_t>> tableNamesIn(const std::filesystem::path& folder) {
+    std::vector<std::pair<std::string, std::uint64_t>> out;
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return out;
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string_view name = e->d_name;
+        if (name.size() <= 4 || name.front() == '.' || e->d_type == DT_DIR ||
+            !equalsCaseBlind(name.substr(name.size() - 4), ".dbf"))
+            continue;
+        out.emplace_back(std::string(name), std::uint64_t(e->d_ino));
+    }
+    ::closedir(dir);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
 }  // namespace
 
 Connection::Connection(std::filesystem::path folder) {
@@ -62,6 +81,7 @@ Connection::Connection(std::filesystem::path folder) {
 }
 
 Connection::~Connection() {
+    kept_.clear();
     if (db_) sqlite3_close_v2(db_);
 }
 
@@ -73,6 +93,7 @@ void Connection::forget(DbfVtab* t) {
 }
 
 void Connection::declare(TableEntry& e) {
+    ++declarations_;
     creating_ = &e;
     char* err = nullptr;
     const std::string sql = "CREATE VIRTUAL TABLE " + quoteIdent(e.name) + " USING qmdbf";
@@ -89,6 +110,7 @@ void Connection::declare(TableEntry& e) {
 
 bool Connection::undeclare(TableEntry& e) {
     if (!e.vtab) return true;
+    ++declarations_;
     const std::string sql = "DROP TABLE " + quoteIdent(e.vtab->name);
     const int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr);
     return rc == SQLITE_OK && !e.vtab;
@@ -98,7 +120,7 @@ bool Connection::folderUnchanged() {
     struct stat st {};
     if (::stat(folder_.c_str(), &st) != 0) return false;
     const auto mtime = std::pair<std::int64_t, long>(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
-    const bool same = scanned_ && mtime == folderTime_ && folderSettled_ && growth_ == dbf::growthCount();
+    const bool same = scanned_ && mtime == folderTime_ && folderSettled_;
     if (!same) {
         // File times come from a coarse clock: a folder changed within the
         // last moments may change again and keep its time, so such a time
@@ -109,16 +131,88 @@ bool Connection::folderUnchanged() {
                                    (now.tv_nsec - st.st_mtim.tv_nsec);
         folderTime_ = mtime;
         folderSettled_ = ageNs > kSettledNs;
-        growth_ = dbf::growthCount();
     }
     return same;
 }
 
+bool Connection::lookAgain(TableEntry& e, const std::filesystem::path& path,
+                           std::filesystem::file_time_type lastWrite, std::uintmax_t size) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return false;  // gone since the listing
+    const bool declared = e.vtab || e.broken;
+    const std::uint64_t growth = dbf::growthCountOf(std::uint64_t(st.st_dev), std::uint64_t(st.st_ino));
+    if (declared && e.path == path && e.lastWrite == lastWrite && e.size == size &&
+        e.device == std::uint64_t(st.st_dev) && e.inode == std::uint64_t(st.st_ino)) {
+        e.growth = growth;
+        return true;
+    }
+    e.path = path;
+    e.lastWrite = lastWrite;
+    e.size = size;
+    e.device = std::uint64_t(st.st_dev);
+    e.inode = std::uint64_t(st.st_ino);
+    e.growth = growth;
+    std::vector<dbf::FieldDef> defs;
+    std::optional<DbError> broken;
+    try {
+        defs = dbf::Table::readDefinitions(path);
+    } catch (const dbf::DbfError& err) {
+        if (err.kind() == dbf::ErrorKind::NotFound) return false;  // gone since the listing
+        broken = fromDbfError(err, stemOf(path.filename().string()));
+    }
+    if (e.vtab && !broken && defs.size() == e.fields.size() &&
+        std::equal(defs.begin(), defs.end(), e.fields.begin(), [](const auto& a, const auto& b) {
+            return a.name == b.name && a.type == b.type && a.length == b.length && a.decimals == b.decimals;
+        })) {
+        if (e.vtab->path != path) {  // same layout under a new spelling
+            e.vtab->path = path;
+            e.vtab->reader.reset();
+        }
+        int recLen = 1;
+        for (const auto& d : e.fields) recLen += d.length;
+        e.vtab->approxRows = std::max<double>(1.0, double(size) / double(recLen));
+        return true;
+    }
+    if (!undeclare(e)) {  // in use by a running statement: try again next time
+        e.lastWrite = {};
+        e.stale = true;
+        return true;
+    }
+    e.stale = false;
+    e.name = stemOf(path.filename().string());
+    e.fields = std::move(defs);
+    e.broken = std::move(broken);
+    if (!e.broken) declare(e);
+    return true;
+}
+
 void Connection::refresh() {
-    // Nothing to do when no file of the folder came, went or was replaced
-    // (the folder's time), and no table of this process grew or was emptied
-    // or packed since the last look.
-    if (folderUnchanged()) return;
+    // No listing of the folder when no file of it came, went or was
+    // replaced (the folder's time): only the tables this process grew,
+    // emptied or packed since the last look are looked at again.
+    bool listed = !folderUnchanged();
+    // A folder whose time moved may still hold the same table files (a
+    // file of another kind came or went).
+    std::vector<std::pair<std::string, std::uint64_t>> names;
+    if (listed && scanned_) {
+        names = tableNamesIn(folder_);
+        listed = names != folderNames_;
+    }
+    const std::uint64_t growth = dbf::growthCount();
+    if (!listed && growth == growth_) return;
+    growth_ = growth;
+    for (auto it = tables_.begin(); !listed && it != tables_.end(); ++it) {
+        TableEntry& e = it->second;
+        if (!e.present || e.growth == dbf::growthCountOf(e.device, e.inode)) continue;
+        std::error_code ec;
+        const auto lastWrite = std::filesystem::last_write_time(e.path, ec);
+        const auto size = ec ? 0 : std::filesystem::file_size(e.path, ec);
+        // A file gone meanwhile: the folder is listed after all.
+        if (ec || !lookAgain(e, e.path, lastWrite, size)) listed = true;
+        if (e.stale || e.broken) scanned_ = false;
+    }
+    if (!listed) return;
+    folderNames_ = names.empty() ? tableNamesIn(folder_) : std::move(names);
     scanned_ = true;
     for (auto& [key, e] : tables_) e.present = false;
     for (const fs::Entry& f : fs::list(folder_, "*.dbf", fs::ListKind::Files)) {
@@ -127,56 +221,7 @@ void Connection::refresh() {
         const std::string key = upperAscii(name);
         TableEntry& e = tables_[key];
         if (e.present) continue;  // another spelling of the same name: the first one wins
-        e.present = true;
-        struct stat st {};
-        if (::stat(f.path.c_str(), &st) != 0) {  // gone since the listing
-            e.present = false;
-            continue;
-        }
-        const bool declared = e.vtab || e.broken;
-        if (declared && e.path == f.path && e.lastWrite == f.lastWrite && e.size == f.size &&
-            e.device == std::uint64_t(st.st_dev) && e.inode == std::uint64_t(st.st_ino))
-            continue;
-        e.path = f.path;
-        e.lastWrite = f.lastWrite;
-        e.size = f.size;
-        e.device = std::uint64_t(st.st_dev);
-        e.inode = std::uint64_t(st.st_ino);
-        std::vector<dbf::FieldDef> defs;
-        std::optional<DbError> broken;
-        try {
-            defs = dbf::Table::readDefinitions(f.path);
-        } catch (const dbf::DbfError& err) {
-            if (err.kind() == dbf::ErrorKind::NotFound) {  // gone since the listing
-                e.present = false;
-                continue;
-            }
-            broken = fromDbfError(err, name);
-        }
-        if (e.vtab && !broken && defs.size() == e.fields.size() &&
-            std::equal(defs.begin(), defs.end(), e.fields.begin(), [](const auto& a, const auto& b) {
-                return a.name == b.name && a.type == b.type && a.length == b.length &&
-                       a.decimals == b.decimals;
-            })) {
-            if (e.vtab->path != f.path) {  // same layout under a new spelling
-                e.vtab->path = f.path;
-                e.vtab->reader.reset();
-            }
-            int recLen = 1;
-            for (const auto& d : e.fields) recLen += d.length;
-            e.vtab->approxRows = std::max<double>(1.0, double(f.size) / double(recLen));
-            continue;
-        }
-        if (!undeclare(e)) {  // in use by a running statement: try again next time
-            e.lastWrite = {};
-            e.stale = true;
-            continue;
-        }
-        e.stale = false;
-        e.name = name;
-        e.fields = std::move(defs);
-        e.broken = std::move(broken);
-        if (!e.broken) declare(e);
+        e.present = lookAgain(e, f.path, f.lastWrite, f.size);
     }
     for (auto it = tables_.begin(); it != tables_.end();) {
         if (!it->second.present && undeclare(it->second))
@@ -205,16 +250,44 @@ std::vector<std::string> Connection::names() const {
 
 Stmt Connection::prepare(std::string_view sql) {
     refresh();
+    return compile(sql);
+}
+
+Stmt Connection::compile(std::string_view sql) {
     const std::string text = quoteKeywordFunctions(sql);
     sqlite3_stmt* raw = nullptr;
     const char* tail = nullptr;
     const int rc = sqlite3_prepare_v2(db_, text.data(), int(text.size()), &raw, &tail);
-    Stmt stmt(raw);
+    Stmt stmt(raw, StmtDeleter{declarations_});
     if (rc != SQLITE_OK) raise(rc, sql);
     if (!stmt) throw DbError(ErrorKind::Sql, "The statement is empty.");
     if (tail && !onlyTrailingNoise(std::string_view(tail, std::size_t(text.data() + text.size() - tail))))
         throw DbError(ErrorKind::Sql, "Only one statement can run at a time: " + std::string(sql));
     return stmt;
+}
+
+Stmt Connection::prepareKept(std::string_view sql) {
+    refresh();
+    for (auto it = kept_.rbegin(); it != kept_.rend(); ++it) {
+        if (it->first != sql) continue;
+        Stmt stmt = std::move(it->second);
+        kept_.erase(std::next(it).base());
+        if (stmt.get_deleter().declarations == declarations_) return stmt;
+        break;
+    }
+    return compile(sql);
+}
+
+void Connection::keep(std::string_view sql, Stmt stmt) {
+    if (!stmt) return;
+    sqlite3_reset(stmt.get());
+    sqlite3_clear_bindings(stmt.get());
+    if (stmt.get_deleter().declarations != declarations_) return;
+    for (const auto& [text, held] : kept_)
+        if (text == sql) return;  // one kept per text
+    constexpr std::size_t kKept = 64;
+    if (kept_.size() >= kKept) kept_.erase(kept_.begin());
+    kept_.emplace_back(std::string(sql), std::move(stmt));
 }
 
 void Connection::bind(sqlite3_stmt* stmt, const Params& params) {
@@ -264,7 +337,7 @@ void Connection::finishStatement(bool ok) {
 }
 
 std::int64_t Connection::run(std::string_view sql, const Params& params) {
-    Stmt stmt = prepare(sql);
+    Stmt stmt = prepareKept(sql);
     bind(stmt.get(), params);
     try {
         while (step(stmt.get()) == SQLITE_ROW) {
@@ -275,8 +348,9 @@ std::int64_t Connection::run(std::string_view sql, const Params& params) {
         throw;
     }
     const std::int64_t changes = sqlite3_stmt_readonly(stmt.get()) ? 0 : sqlite3_changes64(db_);
-    stmt.reset();
+    sqlite3_reset(stmt.get());
     finishStatement(true);
+    keep(sql, std::move(stmt));
     return changes;
 }
 

@@ -31,6 +31,7 @@ struct TableEntry {
     std::filesystem::file_time_type lastWrite{};
     std::uintmax_t size = 0;
     std::uint64_t device = 0, inode = 0;  // a replaced file is another file even at the same time and size
+    std::uint64_t growth = 0;             // dbf::growthCountOf the file when last looked at
     std::vector<dbf::FieldDef> fields;
     // Set when the file could not be read as a table; a statement naming the
     // table then fails with this error instead of "table missing".
@@ -43,6 +44,10 @@ struct TableEntry {
 };
 
 struct StmtDeleter {
+    // The connection's count of table declarations when it was prepared: a
+    // statement prepared before a table was declared or dropped again is
+    // not kept (its columns may no longer be the table's).
+    std::uint64_t declarations = 0;
     void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
 };
 using Stmt = std::unique_ptr<sqlite3_stmt, StmtDeleter>;
@@ -67,6 +72,11 @@ public:
 
     // Refreshes, then prepares exactly one statement (trailing ';' allowed).
     Stmt prepare(std::string_view sql);
+    // The same, taking the statement a finished run of the same text left
+    // when there is one; give it back with keep() once it is done.
+    Stmt prepareKept(std::string_view sql);
+    // Keeps a statement that ran for its next use (reset, values unbound).
+    void keep(std::string_view sql, Stmt stmt);
     void bind(sqlite3_stmt* stmt, const Params& params);
     // sqlite3_step with errors turned into DbError (an error raised inside a
     // virtual-table callback comes back as it was raised).
@@ -93,19 +103,31 @@ public:
 private:
     void declare(TableEntry& e);
     bool undeclare(TableEntry& e);
-    // True when the folder is as the last scan left it; notes what it sees.
+    // True when the folder is as the last scan left it (no file came, went or
+    // was replaced); notes what it sees.
     bool folderUnchanged();
+    // Looks again at the file of a table seen at `path` (size, time, fields).
+    // False when the file is gone since.
+    bool lookAgain(TableEntry& e, const std::filesystem::path& path, std::filesystem::file_time_type lastWrite,
+                   std::uintmax_t size);
 
     static constexpr std::int64_t kSettledNs = 200'000'000;
     bool scanned_ = false;
     std::pair<std::int64_t, long> folderTime_{};
     bool folderSettled_ = false;
     std::uint64_t growth_ = 0;
+    // The table files the last listing saw: name and file number.
+    std::vector<std::pair<std::string, std::uint64_t>> folderNames_;
 
     std::filesystem::path folder_;
     sqlite3* db_ = nullptr;
     std::map<std::string, TableEntry> tables_;  // by upper-case name
     std::exception_ptr pending_;
+    Stmt compile(std::string_view sql);
+
+    // Statements kept for their next run, least recently used first.
+    std::vector<std::pair<std::string, Stmt>> kept_;
+    std::uint64_t declarations_ = 0;
     std::set<DbfVtab*> dirty_;    // holding records not yet written
     std::set<DbfVtab*> touched_;  // holding append buffers
     TableEntry* creating_ = nullptr;

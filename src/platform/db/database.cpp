@@ -10,6 +10,13 @@ namespace qm::db {
 struct Rows::State {
     std::shared_ptr<detail::Connection> conn;
     detail::Stmt stmt;
+    std::string sql;  // the statement's text, under which it is kept for its next run
+    State() = default;
+    State(const State&) = delete;
+    State& operator=(const State&) = delete;
+    ~State() {
+        if (stmt && conn) conn->keep(sql, std::move(stmt));
+    }
     std::vector<std::string> names;
     std::vector<std::string> qualified;  // "TABLE.FIELD" of a column read from a table, else ""
     bool onRow = false;
@@ -42,8 +49,9 @@ bool Rows::next() {
     }
     s_->onRow = false;
     s_->done = true;
-    s_->stmt.reset();
+    sqlite3_reset(s_->stmt.get());
     s_->conn->finishStatement(true);
+    s_->conn->keep(s_->sql, std::move(s_->stmt));
     return false;
 }
 
@@ -122,7 +130,8 @@ std::int64_t Database::exec(std::string_view sql, const Params& params) { return
 Rows Database::query(std::string_view sql, const Params& params) {
     auto s = std::make_unique<Rows::State>();
     s->conn = c_;
-    s->stmt = c_->prepare(sql);
+    s->sql = std::string(sql);
+    s->stmt = c_->prepareKept(sql);
     sqlite3_stmt* stmt = s->stmt.get();
     const int n = sqlite3_column_count(stmt);
     if (n == 0)

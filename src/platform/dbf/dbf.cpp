@@ -18,6 +18,8 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <set>
+#include <tuple>
 
 #include <fcntl.h>
 #include <grp.h>
@@ -138,6 +140,7 @@ struct RecordRun {
 };
 struct FileChanges {
     std::uint64_t writes = 0;
+    std::uint64_t growth = 0;  // writes that may have changed the record count or layout
     // Writes up to this count are not all in `runs`: a write changed the
     // file otherwise (appended, emptied, wrote it anew), or its runs were
     // let go to keep the list short.
@@ -178,12 +181,57 @@ void countChangeOf(dev_t dev, ino_t ino, const WriteNote& note) {
 }
 void countChangeOf(dev_t dev, ino_t ino) { countChangeOf(dev, ino, WriteNote{{}, true}); }
 
+// The open handles of this process per table file (a link's target), and the
+// tables whose blank journal this process keeps for its next change: the
+// last handle of such a table to close removes the journal.
+std::mutex g_handlesMutex;
+std::map<std::string, int> g_handles;
+std::set<std::string> g_keptJournals;
+
+// The work tables of this process's runs, by device, file number and path.
+std::mutex g_workTablesMutex;
+std::set<std::tuple<std::uint64_t, std::uint64_t, std::string>> g_workTables;
+
+bool isWorkTable(dev_t dev, ino_t ino, const stdfs::path& real) {
+    std::lock_guard lock(g_workTablesMutex);
+    return !g_workTables.empty() && g_workTables.count({std::uint64_t(dev), std::uint64_t(ino), real.string()}) > 0;
+}
+
+void countHandle(const stdfs::path& real) {
+    std::lock_guard lock(g_handlesMutex);
+    ++g_handles[real.string()];
+}
+
+// True when the last handle of `real` is gone and this process kept a
+// journal beside it.
+bool dropHandle(const stdfs::path& real) {
+    std::lock_guard lock(g_handlesMutex);
+    const auto it = g_handles.find(real.string());
+    if (it == g_handles.end() || --it->second > 0) return false;
+    g_handles.erase(it);
+    return g_keptJournals.erase(real.string()) > 0;
+}
+
+void noteKeptJournal(const stdfs::path& real) {
+    std::lock_guard lock(g_handlesMutex);
+    g_keptJournals.insert(real.string());
+}
+
+// Removes the blank journal kept beside `real` when no writer holds the
+// table now (a writer that holds it uses it).
+void retireKeptJournal(const stdfs::path& real) {
+    FileHandle h(::open(real.c_str(), O_RDWR | O_CLOEXEC));
+    if (!h.valid() || !tryLockFile(h.fd())) return;
+    removeBlankJournal(real);
+    unlockFile(h.fd());
+}
+
 // Puts back a journal left beside a table by a change cut short, when the
 // table can be written and no writer holds it now (a writer that holds it
 // settles it itself).
 void settleLeftJournal(const stdfs::path& name, const stdfs::path& real) {
+    if (!journalPending(real)) return;
     struct stat st {};
-    if (::stat(journalPathFor(real).c_str(), &st) != 0) return;
     FileHandle h(::open(real.c_str(), O_RDWR | O_CLOEXEC));
     if (!h.valid() || !tryLockFile(h.fd())) return;
     try {
@@ -201,13 +249,30 @@ void settleLeftJournal(const stdfs::path& name, const stdfs::path& real) {
 
 std::atomic<std::uint64_t> g_growth{0};
 
-// Moves the growth counter when a write that may change a table's record
-// count or layout is over (whether it succeeded or not).
+void countGrowthOf(dev_t dev, ino_t ino) {
+    std::lock_guard lock(g_fileChangesMutex);
+    ++g_fileChanges[{std::uint64_t(dev), std::uint64_t(ino)}].growth;
+}
+
+// Moves the growth counters, of all files and of the file written (before and
+// after: a write anew gives the table another file), when a write that may
+// change a table's record count or layout is over (whether it succeeded or
+// not).
 struct GrowthMark {
-    GrowthMark() = default;
+    GrowthMark(const dev_t& dev, const ino_t& ino) : dev_(dev), ino_(ino), wasDev_(dev), wasIno_(ino) {}
     GrowthMark(const GrowthMark&) = delete;
     GrowthMark& operator=(const GrowthMark&) = delete;
-    ~GrowthMark() { g_growth.fetch_add(1, std::memory_order_relaxed); }
+    ~GrowthMark() {
+        countGrowthOf(wasDev_, wasIno_);
+        if (dev_ != wasDev_ || ino_ != wasIno_) countGrowthOf(dev_, ino_);
+        g_growth.fetch_add(1, std::memory_order_relaxed);
+    }
+
+private:
+    const dev_t& dev_;
+    const ino_t& ino_;
+    dev_t wasDev_;
+    ino_t wasIno_;
 };
 
 }  // namespace
@@ -228,6 +293,12 @@ struct Table::Impl {
     WriteNote note;                          // what the write under way changed
 
     Impl(stdfs::path f, Mode m) : file(std::move(f)), mode(m) { load(); }
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
+    ~Impl() {
+        if (real.empty() || !dropHandle(real)) return;
+        retireKeptJournal(real);
+    }
 
     void load() {
         const stdfs::path target = realFileOf(file);
@@ -249,6 +320,10 @@ struct Table::Impl {
             }
         }
         fd = std::move(h);
+        if (real != target) {
+            countHandle(target);
+            if (!real.empty() && dropHandle(real)) retireKeptJournal(real);
+        }
         real = target;
         mode = m;
         dev = st.st_dev;
@@ -469,7 +544,7 @@ struct Table::Impl {
     // the first new record's number.
     std::uint32_t appendBlock(const char* bytes, std::size_t size, std::uint32_t n) {
         WriteLock lock(*this);
-        GrowthMark grown;
+        GrowthMark grown(dev, ino);
         const std::uint32_t count = lockedCount();
         if (std::uint64_t(count) + n > 0xFFFFFFFFull) fail(ErrorKind::Io, file, "the table is full");
         heldCount.reset();  // unknown should a write below fail
@@ -503,6 +578,7 @@ struct Table::Impl {
         if (!tmp.valid()) throwErrno(errno, file, "cannot write the table anew");
         const stdfs::path tmpPath = tmpl;
         std::uint32_t kept = 0;
+        const bool flush = !isWorkTable(dev, ino, real);
         try {
             std::string header(layout.headerLength, '\0');
             readAt(old, header.data(), header.size(), 0, file);
@@ -530,7 +606,7 @@ struct Table::Impl {
             // The new file keeps the old one's owner, group and access rights.
             if (::fchown(tmp.fd(), was.st_uid, was.st_gid) != 0) ::fchown(tmp.fd(), static_cast<uid_t>(-1), was.st_gid);
             ::fchmod(tmp.fd(), was.st_mode & 07777);
-            syncData(tmp.fd(), file);
+            if (flush) syncData(tmp.fd(), file);
             // Hold the new file's lock before it becomes visible at the path.
             lockFile(tmp.fd(), file);
             if (::rename(tmpPath.c_str(), real.c_str()) != 0) throwErrno(errno, file, "cannot replace the table");
@@ -538,7 +614,7 @@ struct Table::Impl {
             ::unlink(tmpPath.c_str());
             throw;
         }
-        syncFolderOf(real);
+        if (flush) syncFolderOf(real);
         struct stat st {};
         ::fstat(tmp.fd(), &st);
         noteLockDropped(old);
@@ -546,6 +622,10 @@ struct Table::Impl {
         fd = std::move(tmp);  // closing the old file drops its lock; waiters then find the new one
         dev = st.st_dev;
         ino = st.st_ino;
+        if (!flush) {  // the work table's new file is the work table still
+            std::lock_guard lock(g_workTablesMutex);
+            g_workTables.insert({std::uint64_t(dev), std::uint64_t(ino), real.string()});
+        }
         if (holding) heldCount = kept;
     }
 
@@ -561,7 +641,9 @@ struct Table::Impl {
         for (const auto& entry : images) recnos.push_back(entry.first);
         const TablePlace at = place();
         for (std::uint32_t recno : recnos) note.records(recno, 1);
-        writeJournal(fd.fd(), at, recnos, st.st_mode);
+        const bool flush = !isWorkTable(dev, ino, real);
+        WrittenJournal journal;
+        writeJournal(fd.fd(), at, recnos, st.st_mode, flush, journal);
         try {
             // Runs of neighbouring records go with one write each.
             std::string run;
@@ -573,7 +655,7 @@ struct Table::Impl {
                     run += it->second;
                 writeAt(fd.fd(), run.data(), run.size(), recordOffset(first), file);
             }
-            syncData(fd.fd(), file);
+            if (flush) syncData(fd.fd(), file);
         } catch (...) {
             try {
                 settleJournal(fd.fd(), at);
@@ -582,7 +664,7 @@ struct Table::Impl {
             }
             throw;
         }
-        removeJournal(at);
+        if (finishJournal(journal, at)) noteKeptJournal(real);
     }
 
     // Whether a change of `changed` records out of `count` is written in
@@ -600,8 +682,21 @@ struct Table::Impl {
 void Table::holdWrites() { d_->hold(); }
 void Table::releaseWrites() { d_->unhold(); }
 
+void markWorkTable(const stdfs::path& file) {
+    const stdfs::path real = realFileOf(file);
+    struct stat st {};
+    if (::stat(real.c_str(), &st) != 0) return;
+    std::lock_guard lock(g_workTablesMutex);
+    g_workTables.insert({std::uint64_t(st.st_dev), std::uint64_t(st.st_ino), real.string()});
+}
+
 std::uint64_t changeCount() { return g_changes.load(std::memory_order_relaxed); }
 std::uint64_t growthCount() { return g_growth.load(std::memory_order_relaxed); }
+std::uint64_t growthCountOf(std::uint64_t device, std::uint64_t inode) {
+    std::lock_guard lock(g_fileChangesMutex);
+    const auto it = g_fileChanges.find({device, inode});
+    return it == g_fileChanges.end() ? 0 : it->second.growth;
+}
 std::uint64_t changeCountOf(std::uint64_t device, std::uint64_t inode) {
     std::lock_guard lock(g_fileChangesMutex);
     const auto it = g_fileChanges.find({device, inode});
@@ -806,7 +901,7 @@ void Table::setDeleted(std::uint32_t recno, bool deleted) {
 
 void Table::zap() {
     Impl::WriteLock lock(*d_);
-    GrowthMark grown;
+    GrowthMark grown(d_->dev, d_->ino);
     d_->heldCount.reset();
     d_->note.otherwise = true;
     const int fd = d_->fd.fd();
@@ -822,7 +917,7 @@ void Table::zap() {
 void Table::pack() {
     Impl& d = *d_;
     Impl::WriteLock lock(d);
-    GrowthMark grown;
+    GrowthMark grown(d.dev, d.ino);
     d.rewrite([](std::uint32_t, std::string_view image, std::string& out) {
         if (image[0] == '*') return false;
         out.append(image);
@@ -838,14 +933,15 @@ void Table::replaceRecords(const std::map<std::uint32_t, std::string>& images) {
                  "a record of " + std::to_string(image.size()) + " bytes for a record length of " +
                      std::to_string(d.layout.recordLength));
     Impl::WriteLock lock(d);
-    GrowthMark grown;
     const std::uint32_t count = d.countFor(sizeOf(d.fd.fd(), d.file));
     if (!images.empty() && images.rbegin()->first >= count) d.outOfRange(images.rbegin()->first, count);
     if (images.empty()) return;
+    // Records written in place change neither the count nor the layout.
     if (d.changesInPlace(images.size(), count)) {
         d.writeInPlace(images);
         return;
     }
+    GrowthMark grown(d.dev, d.ino);
     auto next = images.begin();
     d.rewrite([&](std::uint32_t recno, std::string_view image, std::string& out) {
         while (next != images.end() && next->first < recno) ++next;
@@ -857,7 +953,7 @@ void Table::replaceRecords(const std::map<std::uint32_t, std::string>& images) {
 void Table::truncate(std::uint32_t count) {
     Impl& d = *d_;
     Impl::WriteLock lock(d);
-    GrowthMark grown;
+    GrowthMark grown(d.dev, d.ino);
     d.heldCount.reset();
     d.note.otherwise = true;
     const int fd = d.fd.fd();

@@ -81,6 +81,14 @@ private:
     std::filesystem::path file_;
 };
 
+// Marks `file` as a work table of this process's run: a table the run makes
+// for itself and makes anew whenever it starts over. Its changes stay whole
+// or none (the undo journal, a failed write put back, a kill settled at the
+// next open) but are not flushed to the disk: after a power cut the run is
+// made again from the start, so a flush would guard nothing. Holds for this
+// file (by its number and path) in this process.
+void markWorkTable(const std::filesystem::path& file);
+
 // Counters of this process's writes to table files, for readers that keep
 // what they read: `changes` moves after every write of any table, `growth`
 // after every write that may change a table's record count or layout
@@ -89,6 +97,7 @@ std::uint64_t changeCount();
 std::uint64_t growthCount();
 // The same for the writes of one file (by its device and inode numbers).
 std::uint64_t changeCountOf(std::uint64_t device, std::uint64_t inode);
+std::uint64_t growthCountOf(std::uint64_t device, std::uint64_t inode);
 // The records of one file that this process's writes changed since `mark`
 // (a changeCountOf value of the file), in ascending order; `mark` moves on
 // to the file's count now. Nullopt when a write since then changed more than

@@ -100,11 +100,19 @@ void writeAt(int fd, const void* buf, std::size_t size, std::uint64_t offset,
     }
 }
 
+namespace {
+std::atomic<std::uint64_t> g_flushes{0};
+}  // namespace
+
+std::uint64_t flushCount() { return g_flushes.load(std::memory_order_relaxed); }
+
 void syncData(int fd, const std::filesystem::path& file) {
+    g_flushes.fetch_add(1, std::memory_order_relaxed);
     if (::fdatasync(fd) != 0) throwErrno(errno, file, "cannot write the table to the disk");
 }
 
 void syncFolderOf(const std::filesystem::path& file) {
+    g_flushes.fetch_add(1, std::memory_order_relaxed);
     const std::filesystem::path folder = file.parent_path();
     const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;

@@ -48,6 +48,8 @@ void syncData(int fd, const std::filesystem::path& file);
 // Flushes the entries of the folder holding `file` (after a create, rename
 // or removal); failures are ignored.
 void syncFolderOf(const std::filesystem::path& file);
+// For tests: how many flushes (of files and folders) this process asked for.
+std::uint64_t flushCount();
 
 // For tests of what a failed write leaves behind: once `bytes` more bytes
 // have been written through writeAt, every write fails as on a failing disk

@@ -55,12 +55,20 @@ std::string workFileTemplate(const std::filesystem::path& file) {
     return (file.parent_path() / ("." + file.filename().string() + ".packXXXXXX")).string();
 }
 
-void writeJournal(int fd, const TablePlace& table, const std::vector<std::uint32_t>& recnos, mode_t mode) {
-    const std::filesystem::path path = journalPathFor(table.file);
-    FileHandle j(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+void writeJournal(int fd, const TablePlace& table, const std::vector<std::uint32_t>& recnos, mode_t mode,
+                  bool flush, WrittenJournal& journal) {
+    journal.path = journalPathFor(table.file);
+    const std::filesystem::path& path = journal.path;
+    // The journal a finished change left is written over; else one is made.
+    bool made = false;
+    FileHandle j(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
+    if (!j.valid() && errno == ENOENT) {
+        j.reset(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        made = j.valid();
+    }
     if (!j.valid()) throwErrno(errno, table.name, "cannot write the table's undo journal");
     try {
-        ::fchmod(j.fd(), mode & 0666);
+        if (made) ::fchmod(j.fd(), mode & 0666);
         Sum sum;
         std::string out;
         out.reserve(kBlock + kPrefix + table.headerLength + entryBytes(table));
@@ -107,13 +115,35 @@ void writeJournal(int fd, const TablePlace& table, const std::vector<std::uint32
         unsigned char tail[kSumBytes];
         putU64(tail, sum.h);
         writeAt(j.fd(), tail, sizeof tail, at, table.name);
-        syncData(j.fd(), table.name);
+        journal.bytes = at + kSumBytes;
+        if (flush) syncData(j.fd(), table.name);
     } catch (...) {
         ::unlink(path.c_str());
         throw;
     }
-    syncFolderOf(path);
+    if (made && flush) syncFolderOf(path);
+    journal.handle = std::move(j);
 }
+
+namespace {
+
+// What the first bytes of a journal say.
+enum class MarkState { None, Blank, Marked, Other };
+
+MarkState markOf(int j, const std::filesystem::path& name) {
+    unsigned char mark[kMark.size()] = {};
+    const std::size_t got = readAt(j, mark, sizeof mark, 0, name);
+    if (got == sizeof mark && std::all_of(mark, mark + sizeof mark, [](unsigned char c) { return c == 0; }))
+        return MarkState::Blank;
+    if (got == sizeof mark && std::memcmp(mark, kMark.data(), kMark.size()) == 0) return MarkState::Marked;
+    return MarkState::Other;
+}
+
+constexpr unsigned char kBlankMark[kMark.size()] = {};
+// A journal up to this size stays, blanked, for the next change.
+constexpr std::uint64_t kKeptJournalBytes = 1 << 20;
+
+}  // namespace
 
 bool settleJournal(int fd, const TablePlace& table) {
     const std::filesystem::path path = journalPathFor(table.file);
@@ -122,16 +152,19 @@ bool settleJournal(int fd, const TablePlace& table) {
         if (errno == ENOENT) return false;
         throwErrno(errno, table.name, "cannot read the table's undo journal");
     }
+    if (markOf(j.fd(), table.name) == MarkState::Blank) return false;  // a finished change's
     const std::uint64_t size = sizeOf(j.fd(), table.name);
     bool whole = false;
     unsigned char prefix[kPrefix] = {};
+    // The bytes a longer journal written before left after its end count
+    // for nothing.
     if (size >= kPrefix + kSumBytes && readAt(j.fd(), prefix, kPrefix, 0, table.name) == kPrefix &&
         std::memcmp(prefix, kMark.data(), kMark.size()) == 0 && getU32(prefix + 8) == table.headerLength &&
         getU32(prefix + 12) == table.recordLength &&
-        size == kPrefix + table.headerLength + getU32(prefix + 16) * entryBytes(table) + kSumBytes) {
+        size >= kPrefix + table.headerLength + getU32(prefix + 16) * entryBytes(table) + kSumBytes) {
         Sum sum;
         std::string block(kBlock, '\0');
-        const std::uint64_t body = size - kSumBytes;
+        const std::uint64_t body = kPrefix + table.headerLength + getU32(prefix + 16) * entryBytes(table);
         for (std::uint64_t at = 0; at < body;) {
             const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, body - at));
             if (readAt(j.fd(), block.data(), n, at, table.name) != n) break;
@@ -163,14 +196,36 @@ bool settleJournal(int fd, const TablePlace& table) {
     return true;
 }
 
-void removeJournal(const TablePlace& table) {
-    const std::filesystem::path path = journalPathFor(table.file);
-    if (::unlink(path.c_str()) == 0) return;
-    if (errno == ENOENT) return;
+bool finishJournal(WrittenJournal& journal, const TablePlace& table) {
+    const int fd = journal.handle.fd();
+    if (fd >= 0 && journal.bytes <= kKeptJournalBytes &&
+        ::pwrite(fd, kBlankMark, sizeof kBlankMark, 0) == ssize_t(sizeof kBlankMark))
+        return true;
+    if (::unlink(journal.path.c_str()) == 0 || errno == ENOENT) return false;
     // A journal left whole would undo the change at the next open: spoil it.
-    FileHandle j(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
-    if (j.valid() && ::ftruncate(j.fd(), 0) == 0) return;
+    if (fd >= 0 && ::ftruncate(fd, 0) == 0) return false;
     throwErrno(errno, table.name, "cannot remove the table's undo journal");
+}
+
+bool journalPending(const std::filesystem::path& file) {
+    FileHandle j(::open(journalPathFor(file).c_str(), O_RDONLY | O_CLOEXEC));
+    if (!j.valid()) return errno != ENOENT;
+    try {
+        return markOf(j.fd(), file) != MarkState::Blank;
+    } catch (const DbfError&) {
+        return true;
+    }
+}
+
+void removeBlankJournal(const std::filesystem::path& file) {
+    const std::filesystem::path path = journalPathFor(file);
+    FileHandle j(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!j.valid()) return;
+    try {
+        if (markOf(j.fd(), file) == MarkState::Blank) ::unlink(path.c_str());
+    } catch (const DbfError&) {
+        // Left for the next writer, which settles it.
+    }
 }
 
 void removeStaleWorkFiles(const std::filesystem::path& file) {

@@ -43,17 +43,19 @@ protected:
 TEST_F(FewRecords, AreWrittenInPlaceWithBytesInProportionToTheChange) {
     const ino_t before = inode();
     const auto size = std::filesystem::file_size(dir / "WORK.dbf");
-    Database db(dir);
     {
-        // Less than a tenth of the table may be written.
-        WriteBudget budget(size / 10);
-        EXPECT_EQ(db.exec("UPDATE WORK SET EXCLUDED = 1 WHERE CLAIM = ?", {I(7)}), kPerClaim);
-        EXPECT_EQ(db.exec("DELETE FROM WORK WHERE CLAIM = ?", {I(9)}), kPerClaim);
-    }
-    EXPECT_EQ(inode(), before);
-    EXPECT_EQ(column(db, "SELECT COUNT(*) FROM WORK WHERE EXCLUDED = 1"), Strings{std::to_string(kPerClaim)});
-    EXPECT_EQ(column(db, "SELECT MIN(CLAIM) || '-' || MAX(CLAIM) FROM WORK WHERE EXCLUDED = 1"), Strings{"7-7"});
-    EXPECT_EQ(column(db, "SELECT COUNT(*) FROM WORK"), Strings{std::to_string(kRows - kPerClaim)});
+        Database db(dir);
+        {
+            // Less than a tenth of the table may be written.
+            WriteBudget budget(size / 10);
+            EXPECT_EQ(db.exec("UPDATE WORK SET EXCLUDED = 1 WHERE CLAIM = ?", {I(7)}), kPerClaim);
+            EXPECT_EQ(db.exec("DELETE FROM WORK WHERE CLAIM = ?", {I(9)}), kPerClaim);
+        }
+        EXPECT_EQ(inode(), before);
+        EXPECT_EQ(column(db, "SELECT COUNT(*) FROM WORK WHERE EXCLUDED = 1"), Strings{std::to_string(kPerClaim)});
+        EXPECT_EQ(column(db, "SELECT MIN(CLAIM) || '-' || MAX(CLAIM) FROM WORK WHERE EXCLUDED = 1"), Strings{"7-7"});
+        EXPECT_EQ(column(db, "SELECT COUNT(*) FROM WORK"), Strings{std::to_string(kRows - kPerClaim)});
+    }  // the table's last handle goes, and the journal kept for its next change
     Strings files;
     for (const auto& e : std::filesystem::directory_iterator(dir)) files.push_back(e.path().filename().string());
     EXPECT_EQ(files, Strings{"WORK.dbf"});

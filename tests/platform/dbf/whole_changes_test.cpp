@@ -92,14 +92,51 @@ TEST(WholeChanges, FewRecordsAreWrittenInPlaceAndMostAnew) {
         TempFolder dir;
         const auto file = makeTable(dir / "t.dbf");
         const ino_t before = inodeOf(file);
-        Table t = Table::open(file);
-        t.replaceRecords(changes(t, every(c.step)));
-        EXPECT_EQ(inodeOf(file) == before, c.inPlace);
-        for (int r = 0; r < kRows; ++r)
-            EXPECT_EQ(t.get(std::uint32_t(r), 1),
-                      Value((r % c.step == 0 ? "CHANGED " : "NAME ") + std::to_string(r)));
+        {
+            Table t = Table::open(file);
+            t.replaceRecords(changes(t, every(c.step)));
+            EXPECT_EQ(inodeOf(file) == before, c.inPlace);
+            for (int r = 0; r < kRows; ++r)
+                EXPECT_EQ(t.get(std::uint32_t(r), 1),
+                          Value((r % c.step == 0 ? "CHANGED " : "NAME ") + std::to_string(r)));
+        }
+        // A journal kept for the next change goes with the table's last handle.
         EXPECT_EQ(othersIn(dir.path(), "t.dbf"), std::vector<std::string>{});
     }
+}
+
+// The journal of a finished change stays, blanked, while the table is open:
+// the next change writes over it instead of making a file in the folder
+// (which readers watch). A blank journal says nothing to put back; one a
+// killed process left is taken over and goes with the last handle.
+TEST(WholeChanges, AFinishedJournalIsKeptBlankWhileTheTableIsOpen) {
+    TempFolder dir;
+    const auto file = makeTable(dir / "t.dbf");
+    const auto journal = dir / ".t.dbf.undo";
+    {
+        Table t = Table::open(file);
+        t.replaceRecords(changes(t, every(10)));
+        ASSERT_TRUE(std::filesystem::exists(journal));
+        EXPECT_EQ(readBytes(journal).substr(0, 8), std::string(8, '\0'));
+        const ino_t kept = inodeOf(journal);
+        Table reader = Table::open(file, Table::Mode::ReadOnly);  // an open puts nothing back
+        EXPECT_EQ(reader.get(10, 1), Value(std::string("CHANGED 10")));
+        t.replaceRecords(changes(t, every(20)));
+        EXPECT_EQ(inodeOf(journal), kept);
+        EXPECT_EQ(t.get(20, 1), Value(std::string("CHANGED 20")));
+        EXPECT_EQ(t.get(10, 1), Value(std::string("CHANGED 10")));
+    }
+    EXPECT_FALSE(std::filesystem::exists(journal));
+
+    writeBytes(journal, std::string(8, '\0') + "QMUNDO1\nwhat a killed writer left");
+    const std::string before = readBytes(file);
+    {
+        Table t = Table::open(file);
+        EXPECT_TRUE(readBytes(file) == before);
+        t.replaceRecords(changes(t, {1, 2, 3}));
+        EXPECT_EQ(t.get(2, 1), Value(std::string("CHANGED 2")));
+    }
+    EXPECT_EQ(othersIn(dir.path(), "t.dbf"), std::vector<std::string>{});
 }
 
 // A reader that keeps rows learns which records this process's writes
@@ -180,6 +217,40 @@ TEST(WholeChanges, AFailedWriteLeavesTheTableAsItWasAndNamesIt) {
         t.replaceRecords(changes(t, every(c.step)));
         EXPECT_EQ(t.get(0, 1), Value(std::string("CHANGED 0")));
     }
+}
+
+// A run's work table (made anew whenever the run starts over) is changed
+// whole as any table, but nothing is flushed to the disk for it; other
+// tables are flushed.
+TEST(WholeChanges, AWorkTableIsChangedWholeWithoutFlushes) {
+    TempFolder dir;
+    const auto work = makeTable(dir / "WORK.dbf");
+    const auto kept = makeTable(dir / "HISTORY.dbf");
+    markWorkTable(work);
+    {
+        Table t = Table::open(work);
+        const std::uint64_t flushes = detail::flushCount();
+        t.replaceRecords(changes(t, every(10)));  // in place
+        t.replaceRecords(changes(t, every(1)));   // anew: still the work table
+        t.replaceRecords(changes(t, every(7)));
+        EXPECT_EQ(detail::flushCount(), flushes);
+        EXPECT_EQ(t.get(7, 1), Value(std::string("CHANGED 7")));
+    }
+    {
+        Table h = Table::open(kept);
+        const std::uint64_t flushes = detail::flushCount();
+        h.replaceRecords(changes(h, every(10)));
+        EXPECT_GE(detail::flushCount(), flushes + 2);  // the journal, then the table
+    }
+    const std::string before = readBytes(work);
+    {
+        Table t = Table::open(work);
+        const auto images = changes(t, every(10));
+        FailingDisk disk(journalBytes(images.size()) + kRecord);
+        EXPECT_THROW(t.replaceRecords(images), DbfError);
+    }
+    Table::open(work, Table::Mode::ReadOnly);
+    EXPECT_TRUE(readBytes(work) == before);
 }
 
 TEST(WholeChanges, AKillBetweenJournalAndTableLeavesTheOldTableAtTheNextOpen) {
@@ -264,8 +335,10 @@ TEST(WholeChanges, ALinkedTableIsWrittenThroughItsLink) {
     std::filesystem::create_symlink(target, dir / "data" / "HISTORY.dbf");
     for (int step : {10, 1}) {  // in place, then anew
         SCOPED_TRACE(step);
-        Table t = Table::open(dir / "data" / "HISTORY.dbf");
-        t.replaceRecords(changes(t, every(step)));
+        {
+            Table t = Table::open(dir / "data" / "HISTORY.dbf");
+            t.replaceRecords(changes(t, every(step)));
+        }
         EXPECT_TRUE(std::filesystem::is_symlink(dir / "data" / "HISTORY.dbf"));
         EXPECT_EQ(Table::open(target).get(step == 1 ? 1 : 0, 1),
                   Value(std::string(step == 1 ? "CHANGED 1" : "CHANGED 0")));
@@ -295,7 +368,8 @@ TEST(WholeChanges, ANearlyFullDiskTakesAChangeOfFewRecords) {
         Table::Appender out(t);
         for (int i = 0; i < kWideRows; ++i) out.append({std::int64_t(i), "NAME " + std::to_string(i)});
     }
-    Table t = Table::open(file);
+    std::optional<Table> open = Table::open(file);
+    Table& t = *open;
     const auto stamp = [&](int step) {
         std::map<std::uint32_t, std::string> images;
         for (int r = 0; r < kWideRows; r += step) {
@@ -319,6 +393,7 @@ TEST(WholeChanges, ANearlyFullDiskTakesAChangeOfFewRecords) {
     stamp(10);
     EXPECT_EQ(t.get(4990, 1), Value(std::string("SENT 4990")));
     EXPECT_EQ(t.get(4991, 1), Value(std::string("NAME 4991")));
+    open.reset();
     EXPECT_EQ(othersIn(disk, "HISTORY.dbf"), std::vector<std::string>{});
 }
 
