@@ -264,13 +264,19 @@ std::optional<HistoryClaim> EngineContext::historyClaim(long ucn) {
         try {
             db::Database& db = dataDB();
             bool numbered = false;
+            // Only the columns a claim's record takes are read.
+            std::string columns;
             if (db.tableExists("HIST_TMP"))
-                for (const auto& f : db.fields("HIST_TMP"))
+                for (const auto& f : db.fields("HIST_TMP")) {
                     if (db::equalsCaseBlind(f.name, "UCN"))
                         numbered = f.type == dbf::FieldType::Numeric || f.type == dbf::FieldType::Float;
+                    for (const char* taken : {"UCN", "CHARTNO", "LNAME", "FNAME", "DOS1", "CHARGE", "PROVIDER",
+                                              "PROCMOD", "CARRIER", "CAR_ABBR"})
+                        if (db::equalsCaseBlind(f.name, taken)) columns += (columns.empty() ? "" : ", ") + std::string(taken);
+                }
             if (numbered) {
                 std::unordered_map<std::int64_t, HistoryClaim> byUcn;
-                auto rows = db.query("SELECT * FROM HIST_TMP");
+                auto rows = db.query("SELECT " + columns + " FROM HIST_TMP");
                 const int ucnColumn = rows.columnIndex("UCN");
                 while (rows.next()) {
                     std::int64_t key = 0;

@@ -167,6 +167,7 @@ bool Connection::lookAgain(TableEntry& e, const std::filesystem::path& path,
         if (e.vtab->path != path) {  // same layout under a new spelling
             e.vtab->path = path;
             e.vtab->reader.reset();
+            if (!e.vtab->writing) e.vtab->writer.reset();
         }
         int recLen = 1;
         for (const auto& d : e.fields) recLen += d.length;
@@ -204,12 +205,22 @@ void Connection::refresh() {
     for (auto it = tables_.begin(); !listed && it != tables_.end(); ++it) {
         TableEntry& e = it->second;
         if (!e.present || e.growth == dbf::growthCountOf(e.device, e.inode)) continue;
-        std::error_code ec;
-        const auto lastWrite = std::filesystem::last_write_time(e.path, ec);
-        const auto size = ec ? 0 : std::filesystem::file_size(e.path, ec);
-        // A file gone meanwhile: the folder is listed after all.
-        if (ec || !lookAgain(e, e.path, lastWrite, size)) listed = true;
-        if (e.stale || e.broken) scanned_ = false;
+        // The same file grown or emptied keeps its fields; a file gone or
+        // replaced meanwhile has the folder listed after all.
+        struct stat st {};
+        if (e.broken || ::stat(e.path.c_str(), &st) != 0 || std::uint64_t(st.st_dev) != e.device ||
+            std::uint64_t(st.st_ino) != e.inode) {
+            listed = true;
+            continue;
+        }
+        e.growth = dbf::growthCountOf(e.device, e.inode);
+        e.size = std::uintmax_t(st.st_size);
+        e.lastWrite = {};  // looked at again by the next listing
+        if (e.vtab) {
+            int recLen = 1;
+            for (const auto& d : e.fields) recLen += d.length;
+            e.vtab->approxRows = std::max<double>(1.0, double(e.size) / double(recLen));
+        }
     }
     if (!listed) return;
     folderNames_ = names.empty() ? tableNamesIn(folder_) : std::move(names);
@@ -326,7 +337,7 @@ void Connection::finishStatement(bool ok) {
     for (DbfVtab* t : held) t->release();
     // No table keeps its write lock past the statement.
     for (auto& [key, e] : tables_)
-        if (e.vtab && e.vtab->writer) e.vtab->closeWriter();
+        if (e.vtab && e.vtab->writing) e.vtab->closeWriter();
     if (first) {
         try {
             std::rethrow_exception(first);

@@ -111,7 +111,8 @@ private:
     bool lookAgain(TableEntry& e, const std::filesystem::path& path, std::filesystem::file_time_type lastWrite,
                    std::uintmax_t size);
 
-    static constexpr std::int64_t kSettledNs = 200'000'000;
+    // Well above the tick of the clock file times come from (10 ms at most).
+    static constexpr std::int64_t kSettledNs = 30'000'000;
     bool scanned_ = false;
     std::pair<std::int64_t, long> folderTime_{};
     bool folderSettled_ = false;

@@ -586,12 +586,22 @@ std::shared_ptr<dbf::Table> DbfVtab::openReader() {
 }
 
 dbf::Table& DbfVtab::openWriter() {
-    if (!writer) {
-        auto t = std::make_unique<dbf::Table>(dbf::Table::open(path, dbf::Table::Mode::ReadWrite));
-        if (!sameLayout(t->fields(), fields)) layoutChanged(this);
+    if (!writing) {
+        // The handle stays open from one statement to the next; the lock is
+        // the statement's. Taking it again follows a file that replaced ours.
+        if (!writer) writer = std::make_unique<dbf::Table>(dbf::Table::open(path, dbf::Table::Mode::ReadWrite));
+        if (!sameLayout(writer->fields(), fields)) {
+            writer.reset();
+            layoutChanged(this);
+        }
         // The statement's writes go in under one lock, taken until it ends.
-        t->holdWrites();
-        writer = std::move(t);
+        writer->holdWrites();
+        if (!sameLayout(writer->fields(), fields)) {
+            writer->releaseWrites();
+            writer.reset();
+            layoutChanged(this);
+        }
+        writing = true;
         // Whatever changed the file since the indexes were made shows now.
         if (indexStamp && !(stampNow() == indexStamp)) dropIndexes();
     }
@@ -683,9 +693,9 @@ void DbfVtab::release() {
 
 void DbfVtab::closeWriter() {
     release();
-    const bool wrote = writer != nullptr;
-    if (writer) writer->releaseWrites();
-    writer.reset();
+    const bool wrote = writing;
+    writing = false;
+    if (wrote) writer->releaseWrites();
     // The indexes hold what the statement stored: they stay good for the
     // file as it is now (nobody else wrote while the statement held it).
     if (wrote && !keyIndexes.empty()) indexStamp = stampNow();

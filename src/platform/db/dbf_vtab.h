@@ -48,6 +48,7 @@ struct DbfVtab : sqlite3_vtab {
     // The open file; the handle follows its path when the file there is replaced.
     std::shared_ptr<dbf::Table> reader;
     std::unique_ptr<dbf::Table> writer;
+    bool writing = false;  // the writer holds the lock for the running statement
     std::vector<int> offsets;  // of each field inside a record image
     int recordLength = 0;
 
@@ -104,7 +105,7 @@ struct DbfVtab : sqlite3_vtab {
     // Gives the buffers back (the statement is over, its changes written or
     // taken back).
     void release();
-    // Closes the writing handle (the transaction is over).
+    // Lets the writing handle's lock go (the transaction is over).
     void closeWriter();
     // The image of record `recno` as the statement has changed it so far.
     std::string& changedImage(dbf::Table& w, std::uint32_t recno);

@@ -817,6 +817,16 @@ std::string Table::raw(std::uint32_t recno, int field) const {
 
 std::size_t Table::readRecords(std::uint32_t first, std::uint32_t count, char* out, std::size_t outBytes) const {
     Impl& d = *d_;
+    if (d.holding && d.heldCount) {
+        // Under the held lock nobody else writes, packs or appends: the file
+        // and its record count are as this handle knows them.
+        const std::size_t len = d.layout.recordLength;
+        if (first >= *d.heldCount || count == 0) return 0;
+        const std::size_t n = static_cast<std::size_t>(
+            std::min<std::uint64_t>({std::uint64_t(count), *d.heldCount - first, std::uint64_t(outBytes / len)}));
+        if (n == 0) return 0;
+        return readAt(d.fd.fd(), out, n * len, d.recordOffset(first), d.file) / len;
+    }
     const std::size_t before = d.layout.recordLength;
     const std::uint64_t size = d.refresh();  // may take a file that replaced ours
     // The count and both lengths in one read: a header rewritten in place
