@@ -60,9 +60,15 @@ void writeJournal(int fd, const TablePlace& table, const std::vector<std::uint32
     journal.path = journalPathFor(table.file);
     const std::filesystem::path& path = journal.path;
     // The journal a finished change left is written over; else one is made.
+    // One this user may not write (another workstation's user kept it) or a
+    // link is removed first: under the table's lock it holds nothing to put
+    // back.
     bool made = false;
-    FileHandle j(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
-    if (!j.valid() && errno == ENOENT) {
+    FileHandle j(::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
+    const int openError = j.valid() ? 0 : errno;
+    const bool foreign = openError == EACCES || openError == EPERM || openError == ELOOP;
+    if (foreign) ::unlink(path.c_str());
+    if (openError == ENOENT || foreign) {
         j.reset(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
         made = j.valid();
     }

@@ -137,6 +137,17 @@ TEST(WholeChanges, AFinishedJournalIsKeptBlankWhileTheTableIsOpen) {
         EXPECT_EQ(t.get(2, 1), Value(std::string("CHANGED 2")));
     }
     EXPECT_EQ(othersIn(dir.path(), "t.dbf"), std::vector<std::string>{});
+
+    // A link put where the journal goes is not written through.
+    writeBytes(dir / "elsewhere", "not a journal");
+    {
+        Table t = Table::open(file);
+        std::filesystem::create_symlink(dir / "elsewhere", journal);
+        t.replaceRecords(changes(t, {4, 5}));
+        EXPECT_EQ(t.get(5, 1), Value(std::string("CHANGED 5")));
+    }
+    EXPECT_EQ(readBytes(dir / "elsewhere"), "not a journal");
+    EXPECT_FALSE(std::filesystem::exists(journal));
 }
 
 // A reader that keeps rows learns which records this process's writes
