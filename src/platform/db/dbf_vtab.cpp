@@ -98,6 +98,9 @@ struct DbfCursor : sqlite3_vtab_cursor {
     // but other fields is caught after the read.
     std::uint32_t read(std::uint32_t first, std::uint32_t count) {
         std::uint32_t got = 0;
+        // The block grows with what is read: a probe that stops at its first
+        // rows takes little memory.
+        reserve(std::max(std::size_t(count) * std::size_t(tab()->recordLength), kMaxRecord));
         try {
             got = static_cast<std::uint32_t>(table->readRecords(first, count, block.get(), blockBytes));
         } catch (const dbf::DbfError& e) {
@@ -380,7 +383,6 @@ int xFilter(sqlite3_vtab_cursor* c, int idxNum, const char* idxStr, int argc, sq
             }
         }
         cur->perBlock = static_cast<std::uint32_t>(std::max<std::size_t>(1, kScanBlockBytes / std::size_t(len)));
-        cur->reserve(std::size_t(cur->perBlock) * std::size_t(len));
         // An index answers when it picks out a small part of the table; a
         // value most records hold is read faster by the scan.
         if (fewest && fewest->size() <= std::size_t(tab->indexedRecords / 8) + 64) {
@@ -393,7 +395,6 @@ int xFilter(sqlite3_vtab_cursor* c, int idxNum, const char* idxStr, int argc, sq
         cur->perBlock = static_cast<std::uint32_t>(std::max<std::size_t>(1, kScanBlockBytes / std::size_t(len)));
         cur->scanBlock = static_cast<std::uint32_t>(
             std::clamp<std::size_t>(kFirstScanBytes / std::size_t(len), 1, cur->perBlock));
-        cur->reserve(std::size_t(cur->perBlock) * std::size_t(len));
         cur->end = cur->table->recordCount();
         cur->recno = -1;
         cur->advance();
@@ -746,10 +747,15 @@ const std::vector<std::uint32_t>* DbfVtab::candidates(int field, std::int64_t ke
     }
     auto it = keyIndexes.find(field);
     if (it == keyIndexes.end()) {
-        // A field asked for once is scanned; from the second time on it is indexed.
+        // A field asked for once is scanned; from the second time on it is
+        // indexed, together with the other fields asked for so far (one
+        // read of the table makes them all).
         if (++keyAsks[field] < 2) return nullptr;
+        std::map<int, KeyIndex> built;
+        built[field];
+        for (const auto& [asked, times] : keyAsks)
+            if (times > 0 && !keyIndexes.count(asked)) built[asked];
         auto table = openReader();
-        KeyIndex built;
         const std::size_t len = std::size_t(recordLength);
         const auto perBlock = static_cast<std::uint32_t>(std::max<std::size_t>(1, kScanBlockBytes / len));
         auto block = std::make_unique_for_overwrite<char[]>(std::size_t(perBlock) * len);
@@ -758,9 +764,10 @@ const std::vector<std::uint32_t>* DbfVtab::candidates(int field, std::int64_t ke
             const auto got = static_cast<std::uint32_t>(
                 table->readRecords(first, std::min(perBlock, count - first), block.get(), std::size_t(perBlock) * len));
             if (got == 0) break;
-            for (std::uint32_t i = 0; i < got; ++i)
-                if (auto* list = listFor(*this, built, block.get() + std::size_t(i) * len, field))
-                    list->push_back(first + i);
+            for (auto& [f, ix] : built)
+                for (std::uint32_t i = 0; i < got; ++i)
+                    if (auto* list = listFor(*this, ix, block.get() + std::size_t(i) * len, f))
+                        list->push_back(first + i);
             first += got;
         }
         if (table->recordLength() != recordLength || !(stampNow() == now)) {
@@ -769,8 +776,10 @@ const std::vector<std::uint32_t>* DbfVtab::candidates(int field, std::int64_t ke
             indexStamp.reset();
             return nullptr;
         }
+        if (!keyIndexes.empty() && indexedRecords != count) keyIndexes.clear();  // made at another count
         indexedRecords = count;
-        it = keyIndexes.emplace(field, std::move(built)).first;
+        for (auto& [f, ix] : built) keyIndexes.insert_or_assign(f, std::move(ix));
+        it = keyIndexes.find(field);
     }
     static const std::vector<std::uint32_t> kNone;
     const KeyIndex& ix = it->second;
