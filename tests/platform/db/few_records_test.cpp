@@ -87,6 +87,13 @@ TEST_F(FewRecords, ClaimLookupsFollowEveryChange) {
         // "     4.0" in a whole-number field, as another program may store it.
         {"a stored odd value", [&] { testsupport::patchBytes(dir / "WORK.dbf", kHeader + 2 * kRecord + 1, "     4.0"); }, 4},
     };
+    // A second field asked for before the first is indexed: both are made
+    // by one read and both follow the changes.
+    const auto excludedRows = [&] { return column(db, "SELECT SEGMENT FROM WORK WHERE EXCLUDED = ?", {I(1)}); };
+    const auto excludedScanned = [&] {
+        return column(db, "SELECT SEGMENT FROM WORK WHERE EXCLUDED + 0 = ?", {I(1)});
+    };
+    EXPECT_EQ(excludedRows(), excludedScanned());
     for (int pass = 0; pass < 2; ++pass) EXPECT_EQ(claimRows(3), scanned(3));  // the second pass is indexed
     for (const Change& c : changes) {
         SCOPED_TRACE(c.name);
@@ -94,6 +101,7 @@ TEST_F(FewRecords, ClaimLookupsFollowEveryChange) {
         EXPECT_EQ(claimRows(c.claim), scanned(c.claim));
         EXPECT_FALSE(claimRows(c.claim).empty());
         EXPECT_EQ(claimRows(c.claim + 1), scanned(c.claim + 1));
+        EXPECT_EQ(excludedRows(), excludedScanned());
     }
 }
 

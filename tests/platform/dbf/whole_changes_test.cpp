@@ -295,6 +295,38 @@ TEST(WholeChanges, AKillBetweenJournalAndTableLeavesTheOldTableAtTheNextOpen) {
     EXPECT_EQ(othersIn(dir.path(), "t.dbf"), std::vector<std::string>{});
 }
 
+// A writer that keeps its blank journal open meets one another process
+// wrote over it and was killed before its change was in: its next write
+// puts that change back first.
+TEST(WholeChanges, AKilledWriterOverAKeptJournalIsPutBackByTheNextWrite) {
+    TempFolder dir;
+    const auto file = makeTable(dir / "t.dbf");
+    Table kept = Table::open(file);
+    kept.replaceRecords(changes(kept, {90, 91}));
+    const std::string before = readBytes(file);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        Table t = Table::open(file);
+        const auto images = changes(t, every(10));
+        detail::failWritesAfter(journalBytes(images.size()) + kRecord);
+        try {
+            t.replaceRecords(images);
+        } catch (...) {
+        }
+        ::raise(SIGKILL);
+        ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_FALSE(readBytes(file) == before) << "the child wrote no record in place";
+    kept.put(95, 1, std::string("AFTER"));
+    EXPECT_EQ(kept.get(0, 1), Value(std::string("NAME 0")));
+    EXPECT_EQ(kept.get(90, 1), Value(std::string("CHANGED 90")));
+    EXPECT_EQ(kept.get(95, 1), Value(std::string("AFTER")));
+}
+
 TEST(WholeChanges, LeftoversOfACrashGoAtTheNextOpenOrWrite) {
     TempFolder dir;
     const auto file = makeTable(dir / "t.dbf");
