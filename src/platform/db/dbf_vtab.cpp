@@ -22,6 +22,7 @@ constexpr std::size_t kScanBlockBytes = 1024 * 1024;
 // the full block.
 constexpr std::size_t kFirstScanBytes = 16 * 1024;
 constexpr std::size_t kAppendFlushBytes = 4 * 1024 * 1024;
+constexpr std::size_t kFirstAppendBytes = 64 * 1024;
 
 constexpr int kPlanRowid = 1;
 constexpr int kPlanScan = 2;
@@ -98,9 +99,10 @@ struct DbfCursor : sqlite3_vtab_cursor {
     // but other fields is caught after the read.
     std::uint32_t read(std::uint32_t first, std::uint32_t count) {
         std::uint32_t got = 0;
-        // The block grows with what is read: a probe that stops at its first
-        // rows takes little memory.
-        reserve(std::max(std::size_t(count) * std::size_t(tab()->recordLength), kMaxRecord));
+        // A probe that stops at its first rows takes a small block; a read
+        // past it takes the whole block at once.
+        const std::size_t need = std::size_t(count) * std::size_t(tab()->recordLength);
+        reserve(need <= kMaxRecord ? kMaxRecord : std::max(need, std::size_t(perBlock) * std::size_t(tab()->recordLength)));
         try {
             got = static_cast<std::uint32_t>(table->readRecords(first, count, block.get(), blockBytes));
         } catch (const dbf::DbfError& e) {
@@ -473,7 +475,8 @@ int xUpdate(sqlite3_vtab* vt, int argc, sqlite3_value** argv, sqlite3_int64* row
             if (tab->pendingCount == 0) {
                 tab->pendingBase = w.recordCount();
                 if (!tab->appendFrom) tab->appendFrom = tab->pendingBase;
-                tab->pending.reserve(kAppendFlushBytes + std::size_t(w.recordLength()));
+                // Grows with the rows: a statement of one row takes a small buffer.
+                tab->pending.reserve(std::min(kAppendFlushBytes, kFirstAppendBytes) + std::size_t(w.recordLength()));
                 tab->conn->markTouched(tab);
             }
             tab->pending += w.encodeRecord(values);
@@ -612,7 +615,9 @@ dbf::Table& DbfVtab::openWriter() {
 void DbfVtab::flushAppends() {
     if (pendingCount == 0) return;
     dbf::Table& w = openWriter();
-    if (!appender) appender = std::make_unique<dbf::Table::Appender>(w, kAppendFlushBytes);
+    // Sized to what is pending: all of it goes with one write.
+    appender = std::make_unique<dbf::Table::Appender>(
+        w, std::min(kAppendFlushBytes, pending.size() + std::size_t(w.recordLength())));
     const std::size_t len = pending.size() / pendingCount;
     try {
         for (std::size_t off = 0; off < pending.size(); off += len)
