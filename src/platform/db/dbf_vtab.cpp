@@ -476,7 +476,7 @@ int xUpdate(sqlite3_vtab* vt, int argc, sqlite3_value** argv, sqlite3_int64* row
                 tab->pendingBase = w.recordCount();
                 if (!tab->appendFrom) tab->appendFrom = tab->pendingBase;
                 // Grows with the rows: a statement of one row takes a small buffer.
-                tab->pending.reserve(std::min(kAppendFlushBytes, kFirstAppendBytes) + std::size_t(w.recordLength()));
+                tab->pending.reserve(kFirstAppendBytes + std::size_t(w.recordLength()));
                 tab->conn->markTouched(tab);
             }
             tab->pending += w.encodeRecord(values);

@@ -192,9 +192,15 @@ std::set<std::string> g_keptJournals;
 std::mutex g_workTablesMutex;
 std::set<std::tuple<std::uint64_t, std::uint64_t, std::string>> g_workTables;
 
+void noteWorkTable(dev_t dev, ino_t ino, const stdfs::path& real) {
+    std::lock_guard lock(g_workTablesMutex);
+    g_workTables.insert({std::uint64_t(dev), std::uint64_t(ino), real.lexically_normal().string()});
+}
+
 bool isWorkTable(dev_t dev, ino_t ino, const stdfs::path& real) {
     std::lock_guard lock(g_workTablesMutex);
-    return !g_workTables.empty() && g_workTables.count({std::uint64_t(dev), std::uint64_t(ino), real.string()}) > 0;
+    return !g_workTables.empty() &&
+           g_workTables.count({std::uint64_t(dev), std::uint64_t(ino), real.lexically_normal().string()}) > 0;
 }
 
 void countHandle(const stdfs::path& real) {
@@ -622,10 +628,7 @@ struct Table::Impl {
         fd = std::move(tmp);  // closing the old file drops its lock; waiters then find the new one
         dev = st.st_dev;
         ino = st.st_ino;
-        if (!flush) {  // the work table's new file is the work table still
-            std::lock_guard lock(g_workTablesMutex);
-            g_workTables.insert({std::uint64_t(dev), std::uint64_t(ino), real.string()});
-        }
+        if (!flush) noteWorkTable(dev, ino, real);  // the work table's new file is the work table still
         if (holding) heldCount = kept;
     }
 
@@ -685,9 +688,7 @@ void Table::releaseWrites() { d_->unhold(); }
 void markWorkTable(const stdfs::path& file) {
     const stdfs::path real = realFileOf(file);
     struct stat st {};
-    if (::stat(real.c_str(), &st) != 0) return;
-    std::lock_guard lock(g_workTablesMutex);
-    g_workTables.insert({std::uint64_t(st.st_dev), std::uint64_t(st.st_ino), real.string()});
+    if (::stat(real.c_str(), &st) == 0) noteWorkTable(st.st_dev, st.st_ino, real);
 }
 
 std::uint64_t changeCount() { return g_changes.load(std::memory_order_relaxed); }

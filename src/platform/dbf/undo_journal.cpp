@@ -134,7 +134,7 @@ void writeJournal(int fd, const TablePlace& table, const std::vector<std::uint32
 namespace {
 
 // What the first bytes of a journal say.
-enum class MarkState { None, Blank, Marked, Other };
+enum class MarkState { Blank, Marked, Other };
 
 MarkState markOf(int j, const std::filesystem::path& name) {
     unsigned char mark[kMark.size()] = {};

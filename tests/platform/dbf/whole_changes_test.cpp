@@ -237,7 +237,7 @@ TEST(WholeChanges, AWorkTableIsChangedWholeWithoutFlushes) {
     TempFolder dir;
     const auto work = makeTable(dir / "WORK.dbf");
     const auto kept = makeTable(dir / "HISTORY.dbf");
-    markWorkTable(work);
+    markWorkTable(dir / "." / "WORK.dbf");  // another spelling of the same file
     {
         Table t = Table::open(work);
         const std::uint64_t flushes = detail::flushCount();
