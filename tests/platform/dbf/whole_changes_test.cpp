@@ -264,15 +264,15 @@ TEST(WholeChanges, AWorkTableIsChangedWholeWithoutFlushes) {
     EXPECT_TRUE(readBytes(work) == before);
 }
 
-TEST(WholeChanges, AKillBetweenJournalAndTableLeavesTheOldTableAtTheNextOpen) {
-    TempFolder dir;
-    const auto file = makeTable(dir / "t.dbf");
+// A child process changes every tenth record of `file` in place: its journal
+// and the first record go to the disk, then it dies as at a power cut.
+// False (with a failure) when it did not die so or wrote no record.
+bool killedHalfWay(const std::filesystem::path& file) {
     const std::string before = readBytes(file);
     const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
+    EXPECT_GE(child, 0);
+    if (child < 0) return false;
     if (child == 0) {
-        // The journal and the first records go to the disk, then the
-        // process dies as at a power cut.
         Table t = Table::open(file);
         const auto images = changes(t, every(10));
         detail::failWritesAfter(journalBytes(images.size()) + kRecord);
@@ -284,9 +284,17 @@ TEST(WholeChanges, AKillBetweenJournalAndTableLeavesTheOldTableAtTheNextOpen) {
         ::_exit(1);
     }
     int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status));
-    ASSERT_FALSE(readBytes(file) == before) << "the child wrote no record in place";
+    EXPECT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    EXPECT_FALSE(readBytes(file) == before) << "the child wrote no record in place";
+    return WIFSIGNALED(status) && !(readBytes(file) == before);
+}
+
+TEST(WholeChanges, AKillBetweenJournalAndTableLeavesTheOldTableAtTheNextOpen) {
+    TempFolder dir;
+    const auto file = makeTable(dir / "t.dbf");
+    const std::string before = readBytes(file);
+    ASSERT_TRUE(killedHalfWay(file));
     ASSERT_TRUE(std::filesystem::exists(dir / ".t.dbf.undo"));
 
     Table t = Table::open(file, Table::Mode::ReadOnly);
@@ -303,24 +311,7 @@ TEST(WholeChanges, AKilledWriterOverAKeptJournalIsPutBackByTheNextWrite) {
     const auto file = makeTable(dir / "t.dbf");
     Table kept = Table::open(file);
     kept.replaceRecords(changes(kept, {90, 91}));
-    const std::string before = readBytes(file);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        Table t = Table::open(file);
-        const auto images = changes(t, every(10));
-        detail::failWritesAfter(journalBytes(images.size()) + kRecord);
-        try {
-            t.replaceRecords(images);
-        } catch (...) {
-        }
-        ::raise(SIGKILL);
-        ::_exit(1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status));
-    ASSERT_FALSE(readBytes(file) == before) << "the child wrote no record in place";
+    ASSERT_TRUE(killedHalfWay(file));
     kept.put(95, 1, std::string("AFTER"));
     EXPECT_EQ(kept.get(0, 1), Value(std::string("NAME 0")));
     EXPECT_EQ(kept.get(90, 1), Value(std::string("CHANGED 90")));
