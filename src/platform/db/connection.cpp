@@ -169,9 +169,7 @@ bool Connection::lookAgain(TableEntry& e, const std::filesystem::path& path,
             e.vtab->reader.reset();
             if (!e.vtab->writing) e.vtab->writer.reset();
         }
-        int recLen = 1;
-        for (const auto& d : e.fields) recLen += d.length;
-        e.vtab->approxRows = std::max<double>(1.0, double(size) / double(recLen));
+        e.vtab->approxRows = approxRowsOf(e.fields, size);
         return true;
     }
     if (!undeclare(e)) {  // in use by a running statement: try again next time
@@ -216,11 +214,7 @@ void Connection::refresh() {
         e.growth = dbf::growthCountOf(e.device, e.inode);
         e.size = std::uintmax_t(st.st_size);
         e.lastWrite = {};  // looked at again by the next listing
-        if (e.vtab) {
-            int recLen = 1;
-            for (const auto& d : e.fields) recLen += d.length;
-            e.vtab->approxRows = std::max<double>(1.0, double(e.size) / double(recLen));
-        }
+        if (e.vtab) e.vtab->approxRows = approxRowsOf(e.fields, e.size);
     }
     if (!listed) return;
     folderNames_ = names.empty() ? tableNamesIn(folder_) : std::move(names);

@@ -230,9 +230,7 @@ int xCreate(sqlite3* db, void* aux, int argc, const char* const* argv, sqlite3_v
     tab->name = entry->name;
     tab->path = entry->path;
     tab->fields = entry->fields;
-    int recLen = 1;
-    for (const auto& f : entry->fields) recLen += f.length;
-    tab->approxRows = std::max<double>(1.0, double(entry->size) / double(recLen));
+    tab->approxRows = approxRowsOf(entry->fields, entry->size);
     entry->vtab = tab;
     *out = tab;
     return SQLITE_OK;
@@ -816,6 +814,12 @@ void DbfVtab::indexChanges() {
         }
     }
     originals.clear();
+}
+
+double approxRowsOf(const std::vector<dbf::FieldDef>& fields, std::uintmax_t size) {
+    int recordLength = 1;
+    for (const auto& f : fields) recordLength += f.length;
+    return std::max<double>(1.0, double(size) / double(recordLength));
 }
 
 void registerDbfModule(Connection& conn) {

@@ -111,6 +111,9 @@ struct DbfVtab : sqlite3_vtab {
     std::string& changedImage(dbf::Table& w, std::uint32_t recno);
 };
 
+// The rows a table file of `size` bytes holds about, for the query planner.
+double approxRowsOf(const std::vector<dbf::FieldDef>& fields, std::uintmax_t size);
+
 // Registers the module on the connection's database.
 void registerDbfModule(Connection& conn);
 
