@@ -6,13 +6,15 @@
 //   HistoryContains : a "contains" lookup on the last name over those rows
 //                     (target: under 0.5 s).
 //   HistoryWindow   : the history window opened over 200,000 rows until they
-//                     are all shown, a header click on the full list (and a
-//                     second one, which flips it), then a "Last Name
+//                     are all shown, header clicks on the full list (Last
+//                     Name, again to flip it, Carrier), then a "Last Name
 //                     contains" lookup and a header click; the longest the
 //                     event loop went without running is the counter
 //                     max_stall_ms (target: under 1,000 ms for each, and for
 //                     a click on the full list full_click_stall_ms under
-//                     300 ms; show_ms is the time to the rows).
+//                     300 ms; show_ms is the time to the rows). The rows
+//                     carry names as a practice has them, sharing long
+//                     beginnings.
 //   ReplaceAll      : 100,000 occurrences in a 5 MB text (target: under 1 s;
 //                     run at 1 and 5 MB to see it grow with the text).
 #include <benchmark/benchmark.h>
@@ -29,12 +31,14 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "common/tables/history_tables.h"
 #include "history/history_list.h"
@@ -50,8 +54,35 @@ namespace {
 namespace stdfs = std::filesystem;
 using qm::dbf::Value;
 
+// Names as a practice has them: many distinct ones sharing long
+// beginnings, so sort keys of the first eight bytes tie and whole texts are
+// compared ("WILLIAMS", "WILLIAMSON", "WILLIAMS-JONES"; "MEDICARE A",
+// "MEDICARE B"), with the few carriers and providers a practice bills.
+struct PracticeNames {
+    std::vector<std::string> last, first, carriers, providers;
+    PracticeNames() {
+        const char* const bases[] = {"WILLIAMS", "JOHNSTON", "ANDERSON", "THOMPSON", "MARTINEZ", "RODRIGUEZ",
+                                     "HERNANDEZ", "GONZALEZ", "CHRISTENSEN", "MCDONALD", "SMITH", "PETERSON"};
+        const char* const endings[] = {"", "ON", "EN", "-JONES", "-GARCIA", "-SMITH"};
+        const char* const titles[] = {"", " JR", " SR", " II", " III", " IV", " MD", "E", "S", "-LEE"};
+        for (const char* base : bases)
+            for (const char* ending : endings)
+                for (const char* title : titles) {
+                    const std::string name = std::string(base) + ending + title;
+                    if (name.size() <= 20) last.push_back(name);  // LNAME's width
+                }
+        first = {"CHRISTOPHER", "CHRISTINA", "CHRISTIAN", "CHRISTINE", "ALEXANDER", "ALEXANDRA",
+                 "ALEXANDRIA", "JONATHAN", "JONATHON", "ELIZABETH", "ELIZABETHA", "MARGARET"};
+        carriers = {"MEDICARE A", "MEDICARE B", "MEDICARE DME", "MEDICARE RR", "MEDICAID TX", "MEDICAID OK",
+                    "BLUE CROSS TX", "BLUE CROSS OK", "BLUE SHIELD CA", "UNITEDHEALTH 1", "UNITEDHEALTH 2"};
+        providers = {"WELBY MARCUS MD", "WELBY MARCIA DO", "WELBY MARCUS JR MD", "KILDARE JAMES MD",
+                     "KILDARE JANET MD"};
+    }
+};
+
 const stdfs::path& historyFolder(int count = 100000) {
     static std::map<int, std::unique_ptr<qm::bench::TempFolder>> folders;
+    static const PracticeNames names;
     auto& slot = folders[count];
     if (!slot) {
         slot = std::make_unique<qm::bench::TempFolder>("qmbench-history");
@@ -59,7 +90,14 @@ const stdfs::path& historyFolder(int count = 100000) {
         auto table = qm::dbf::Table::open(file);
         const auto fields = table.fields();
         qm::dbf::Table::Appender app(table, 4 << 20);
-        const char* const names[] = {"SMITH", "JONES", "BROWN", "GARCIA", "MILLER"};
+        // A fixed spread, the same on every run.
+        std::uint64_t seed = 0x9E3779B97F4A7C15ull;
+        const auto pick = [&seed](const std::vector<std::string>& list) -> const std::string& {
+            seed ^= seed << 13;
+            seed ^= seed >> 7;
+            seed ^= seed << 17;
+            return list[seed % list.size()];
+        };
         for (int i = 0; i < count; ++i) {
             std::vector<Value> row(fields.size());
             char chart[16], dos[16];
@@ -68,14 +106,14 @@ const stdfs::path& historyFolder(int count = 100000) {
             for (std::size_t f = 0; f < fields.size(); ++f) {
                 const std::string& n = fields[f].name;
                 if (n == "CHARTNO") row[f] = std::string(chart);
-                else if (n == "LNAME") row[f] = std::string(names[i % 5]);
-                else if (n == "FNAME") row[f] = std::string("PAT");
+                else if (n == "LNAME") row[f] = pick(names.last);
+                else if (n == "FNAME") row[f] = pick(names.first);
                 else if (n == "DOS1" || n == "DATE_CREA" || n == "DATE_SENT") row[f] = std::string(dos);
                 else if (n == "PROCMOD") row[f] = std::string("99213");
                 else if (n == "CHARGE") row[f] = 40.0 + i % 100;
                 else if (n == "DXCODE1") row[f] = std::string("25000");
-                else if (n == "PROVIDER") row[f] = std::string("WELBY MARCUS");
-                else if (n == "CARRIER") row[f] = std::string("MEDICARE");
+                else if (n == "PROVIDER") row[f] = pick(names.providers);
+                else if (n == "CARRIER") row[f] = pick(names.carriers);
                 else if (n == "ELEXFXD") row[f] = std::string("MC0930.X12");
             }
             app.append(row);
@@ -178,7 +216,8 @@ void BM_HistoryWindow(benchmark::State& state) {
             &area, qm::history::HistoryServices{shared, settings, prompter, &files, nullptr, nullptr, &help});
         openStall = maxStallMs([&] { return form->model().rowCount() == 200000 && !form->filling(); });
         showMs = double(shown.elapsed());
-        fullClickStall = std::max(clickStallOf(form, 1), clickStallOf(form, 1));
+        // Last Name, twice (the second flips it), and Carrier.
+        fullClickStall = std::max({clickStallOf(form, 1), clickStallOf(form, 1), clickStallOf(form, 13)});
 
         form->findChild<QRadioButton*>("optContainsLookup")->setChecked(true);
         form->findChild<QComboBox*>("cboContainsField")->setEditText("Last Name");

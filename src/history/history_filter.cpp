@@ -92,8 +92,9 @@ std::variant<HistoryCondition, FilterRefusal> buildCondition(const HistoryFilter
     if (filter.containsValue.empty()) return FilterRefusal{FilterControl::ContainsValue, kNoContainsValue};
     const char* column = lookUp(containsFields(), filter.containsField);
     if (column == nullptr) return FilterRefusal{FilterControl::ContainsField, kNoContainsField};
-    // Text columns compare case-blind; the charge is matched on its text.
-    const std::string subject = std::string(column) == "CHARGE" ? "CStr(CHARGE)" : std::string(column);
+    // Text columns compare case-blind; the charge is matched on its text as
+    // the list shows it, with two decimals.
+    const std::string subject = std::string(column) == "CHARGE" ? "Format(CHARGE, '0.00')" : std::string(column);
     return HistoryCondition{subject + " LIKE ? ESCAPE '\\'", {containsPattern(filter.containsValue)}};
 }
 

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <iterator>
 #include <numeric>
+#include <string_view>
+#include <unordered_map>
 
 #include "platform/ascii.h"
 #include "common/tables/history_tables.h"
@@ -61,10 +63,19 @@ std::array<int, kHistoryColumns> columnIndexes(const db::Rows& rows) {
     return at;
 }
 
+constexpr int kChargeColumn = 7;
+
+// The charge is money: two decimals, as every amount the program shows.
+std::string chargeText(const db::Value& v) {
+    if (const auto* d = std::get_if<double>(&v)) return common::FormatNumber(*d, "0.00");
+    if (const auto* i = std::get_if<std::int64_t>(&v)) return common::FormatNumber(double(*i), "0.00");
+    return cellText(v);
+}
+
 HistoryRow rowAt(const db::Rows& rows, const std::array<int, kHistoryColumns>& at) {
     HistoryRow row;
     for (int c = 0; c < kHistoryColumns; ++c)
-        if (at[c] >= 0) row[c] = cellText(rows.get(at[c]));
+        if (at[c] >= 0) row[c] = c == kChargeColumn ? chargeText(rows.get(at[c])) : cellText(rows.get(at[c]));
     return row;
 }
 
@@ -197,13 +208,49 @@ void KeyedHistoryRows::prepareKeys() {
 void sortHistoryRows(KeyedHistoryRows& list, const batch::ListSort& sort) {
     list.prepareKeys();
     if (!sort.sorted || list.rows.size() < 2 || sort.column < 0 || sort.column >= kHistoryColumns) return;
-    std::vector<std::uint32_t> order(list.rows.size());
-    std::iota(order.begin(), order.end(), 0u);
-    const ColumnLess less{list, sort.column};
-    if (sort.descending)
-        std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return less(b, a); });
-    else
-        std::stable_sort(order.begin(), order.end(), less);
+    // Names and carriers repeat and share long beginnings ("WILLIAMS",
+    // "MEDICARE PART B"), so comparing rows would compare the same long
+    // texts over and over: each distinct text of the column is ranked once
+    // instead, and the rows are then laid out by rank, equal texts keeping
+    // their order.
+    const int column = sort.column;
+    const std::size_t count = list.rows.size();
+    std::vector<std::uint32_t> textOf(count);  // the row's distinct text
+    std::vector<std::uint32_t> firstRow;       // per distinct text: a row that holds it
+    {
+        std::unordered_map<std::string_view, std::uint32_t> seen;
+        seen.reserve(std::min<std::size_t>(count, 1u << 16));
+        for (std::size_t i = 0; i < count; ++i) {
+            const auto [at, added] =
+                seen.try_emplace(std::string_view(list.rows[i][static_cast<std::size_t>(column)]),
+                                 static_cast<std::uint32_t>(firstRow.size()));
+            if (added) firstRow.push_back(static_cast<std::uint32_t>(i));
+            textOf[i] = at->second;
+        }
+    }
+    std::vector<std::uint32_t> distinct(firstRow.size());
+    std::iota(distinct.begin(), distinct.end(), 0u);
+    const ColumnLess less{list, column};
+    std::sort(distinct.begin(), distinct.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return less(firstRow[a], firstRow[b]); });
+    // Texts that differ only in letter case share a rank.
+    std::vector<std::uint32_t> rank(distinct.size());
+    std::uint32_t ranks = 0;
+    for (std::size_t k = 0; k < distinct.size(); ++k) {
+        if (k > 0 && less(firstRow[distinct[k - 1]], firstRow[distinct[k]])) ++ranks;
+        rank[distinct[k]] = ranks;
+    }
+    ++ranks;
+    // A stable counting sort of the rows by rank.
+    std::vector<std::uint32_t> start(ranks + 1, 0);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint32_t r = sort.descending ? ranks - 1 - rank[textOf[i]] : rank[textOf[i]];
+        textOf[i] = r;
+        ++start[r + 1];
+    }
+    std::partial_sum(start.begin(), start.end(), start.begin());
+    std::vector<std::uint32_t> order(count);
+    for (std::size_t i = 0; i < count; ++i) order[start[textOf[i]]++] = static_cast<std::uint32_t>(i);
     applyOrder(list, order);
 }
 

@@ -96,7 +96,8 @@ TEST_F(HistoryTest, LookupAndPurgeMatchTheSameRows) {
         {containsFilter("CHART", "C00_1"), 0, ""},                        // "_" is plain text
         {containsFilter("Charge", "125.5"), 8, "C0002"},                  // the charge as the list shows it
         {containsFilter("Charge", "40"), 8, "C0001"},
-        {containsFilter("Charge", ".0"), 0, ""},
+        {containsFilter("Charge", ".50"), 8, "C0002"},                    // two decimals, as shown
+        {containsFilter("Charge", "40.5"), 0, ""},
         {containsFilter("Diagnosis", "4019"), 0, ""},                     // the first code only
         {containsFilter("Diagnosis", "v70"), 5, "C0001"},
         {containsFilter("Procedure Code", "99214"), 6, "C0005"},
@@ -177,23 +178,23 @@ TEST_F(HistoryTest, ListTextsFollowThePlainConversions) {
     ASSERT_EQ(rows.size(), 30u);
     const auto first = std::find_if(rows.begin(), rows.end(), [](const HistoryRow& r) { return r[0] == "C0001"; });
     ASSERT_NE(first, rows.end());
-    const HistoryRow expected = {"C0001",  "SMITH", "JOHN", "A", "9/1/2009", "", "99210", "40", "V700", "4019",
+    const HistoryRow expected = {"C0001",  "SMITH", "JOHN", "A", "9/1/2009", "", "99210", "40.00", "V700", "4019",
                                  "",       "",      "WELBY, MARCUS MD", "MEDICARE", "9/29/2009", "9/30/2009",
                                  "MC00930.X12"};
     EXPECT_EQ(*first, expected);
     const auto second = std::find_if(rows.begin(), rows.end(), [](const HistoryRow& r) { return r[0] == "C0002"; });
-    EXPECT_EQ((*second)[7], "125.5");
+    EXPECT_EQ((*second)[7], "125.50");  // money: two decimals
 
     // Sorting compares texts: 100 before 20, 10/1/2009 before 9/30/2009.
     batch::ListSort sort;
     batch::SortMemory memory;
     batch::headerClickSort(sort, memory, 7);
     sortHistoryRows(rows, sort);
-    EXPECT_EQ(rows.front()[7], "100");  // a new column sorts ascending
-    EXPECT_EQ(rows.back()[7], "40");
+    EXPECT_EQ(rows.front()[7], "100.00");  // a new column sorts ascending
+    EXPECT_EQ(rows.back()[7], "40.00");
     batch::headerClickSort(sort, memory, 7);
     sortHistoryRows(rows, sort);
-    EXPECT_EQ(rows.front()[7], "40");  // the same column again flips
+    EXPECT_EQ(rows.front()[7], "40.00");  // the same column again flips
     batch::headerClickSort(sort, memory, 15);
     sortHistoryRows(rows, sort);
     EXPECT_EQ(rows.front()[15], "");
@@ -258,8 +259,8 @@ TEST_F(HistoryTest, BackgroundFillReadsSortsAndCanBeCancelled) {
         EXPECT_EQ(done.total(), 30);
         EXPECT_EQ(done.read(), 30);
         ASSERT_EQ(done.rows().size(), 30u);
-        EXPECT_EQ(done.rows().front()[7], "40");  // descending text order
-        EXPECT_EQ(done.rows().back()[7], "100");
+        EXPECT_EQ(done.rows().front()[7], "40.00");  // descending text order
+        EXPECT_EQ(done.rows().back()[7], "100.00");
     }
     {
         TempFolder none;

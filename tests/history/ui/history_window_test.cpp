@@ -169,9 +169,9 @@ TEST_F(HistoryWindowTest, HeaderClicksSortByText) {
     EXPECT_EQ(cell(0, 0), "PCT%_1");
     form->lstHx_ColumnClick(7);
     EXPECT_EQ(child<QLabel>(form, "lblSortedBy")->text(), "Sorted by Charge");
-    EXPECT_EQ(cell(0, 7), "100");  // 100 before 20: text order
+    EXPECT_EQ(cell(0, 7), "100.00");  // 100 before 20: text order
     form->lstHx_ColumnClick(7);
-    EXPECT_EQ(cell(0, 7), "40");
+    EXPECT_EQ(cell(0, 7), "40.00");
     EXPECT_TRUE(header->sectionsClickable());
 }
 
