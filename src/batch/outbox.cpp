@@ -54,6 +54,11 @@ void ensureStatusTable(const std::string& dataFolder) {
 
 std::string AmountField(double amount) { return "$" + common::CStr(amount); }
 
+std::string AmountShown(std::string_view field) {
+    const auto amount = AmountFromField(field);
+    return amount ? common::FormatNumber(*amount, "$#,##0.00") : std::string(field);
+}
+
 std::optional<double> AmountFromField(std::string_view field) {
     if (field.empty()) return std::nullopt;
     if (field.front() == '$') field.remove_prefix(1);

@@ -26,6 +26,12 @@ inline constexpr std::string_view kStatusDiscarded = "Discarded";
 // always with '.' as the decimal sign (125.5 -> "$125.5").
 std::string AmountField(double amount);
 
+// Field 6 as the out-box shows it: money with two decimals ("$350.956" and
+// "$350.96" both show as "$350.96", "$1234.5" as "$1,234.50"); a field that
+// is no amount shows as it is.
+inline constexpr std::size_t kAmountField = 6;
+std::string AmountShown(std::string_view field);
+
 // What field 6 stores into CLMAMT: the number after a leading "$", or the
 // field itself when it is a number; nullopt (the column keeps its value) for
 // an empty field or one that is no number. Numbers are read with '.' as the

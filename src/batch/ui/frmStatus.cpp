@@ -5,6 +5,7 @@
 
 #include <QCloseEvent>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -15,6 +16,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include "batch/outbox.h"
 #include "batch/outbox_slide.h"
 #include "platform/ui/pick_child_window.h"
 #include "platform/ui/twips.h"
@@ -146,9 +148,17 @@ void frmStatus::refresh() { controller_.resort(); }
 void frmStatus::render() {
     std::vector<bool> selected = selectedRows(lsvReadyFiles_);
     std::vector<std::vector<std::string_view>> texts;
+    // The claim amount shows as money, with two decimals; the row keeps the
+    // amount as stored.
+    std::vector<std::string> amounts;
+    amounts.reserve(controller_.list().rows().size());
     for (const intake::OutboxRow& row : controller_.list().rows()) {
         std::vector<std::string_view> cells;
         for (const std::string& field : row.fields) cells.push_back(field);
+        if (cells.size() > kAmountField) {
+            amounts.push_back(AmountShown(row.fields[kAmountField]));
+            cells[kAmountField] = amounts.back();
+        }
         texts.push_back(std::move(cells));
     }
     fillReportList(lsvReadyFiles_, texts, selected, columns());
@@ -180,6 +190,9 @@ void frmStatus::placeSeconds() {
 }
 
 void frmStatus::lsvReadyFiles_Click() {
+    // Alt counts only while it is held at the click: its release may have
+    // gone to another window (a menu, a box the Alt key brought up).
+    if (!(QGuiApplication::keyboardModifiers() & Qt::AltModifier)) controller_.keyUp();
     std::vector<std::size_t> rows;
     const std::vector<bool> selected = selectedRows(lsvReadyFiles_);
     for (std::size_t i = 0; i < selected.size(); ++i)
@@ -194,7 +207,7 @@ bool frmStatus::eventFilter(QObject* watched, QEvent* event) {
     if (watched == lsvReadyFiles_) {
         if (event->type() == QEvent::KeyPress)
             controller_.keyDown(static_cast<QKeyEvent*>(event)->modifiers() == Qt::AltModifier);
-        else if (event->type() == QEvent::KeyRelease)
+        else if (event->type() == QEvent::KeyRelease || event->type() == QEvent::FocusOut)
             controller_.keyUp();
     }
     return QWidget::eventFilter(watched, event);

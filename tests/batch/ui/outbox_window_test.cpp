@@ -106,7 +106,7 @@ TEST_F(OutBoxWindowTest, LoadsInTheCornerWithThePendingFiles) {
     EXPECT_EQ(l->headerItem()->text(6), "Claim $");
     for (int hidden : {2, 4, 7, 8, 9, 10, 11, 12}) EXPECT_TRUE(l->isColumnHidden(hidden)) << hidden;
     EXPECT_EQ(columnTexts(l, 1), (std::vector<QString>{"Beta", "Alpha"}));
-    EXPECT_EQ(columnTexts(l, 6), (std::vector<QString>{"$20", "$125.5"}));
+    EXPECT_EQ(columnTexts(l, 6), (std::vector<QString>{"$20.00", "$125.50"}));  // money: two decimals
 
     QHeaderView* header = l->header();
     auto clickPayer = [&] {
