@@ -1,5 +1,7 @@
 #include "notepad/notepad_text.h"
 
+#include <unordered_map>
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -234,23 +236,6 @@ std::optional<std::string> oneSegmentPerLine(std::string_view text) {
     return out;
 }
 
-std::string rejoinedSegments(std::string_view editorText, char terminator, std::string_view lineEnd,
-                             std::string_view ending) {
-    std::string out;
-    out.reserve(editorText.size() + ending.size());
-    for (std::size_t i = 0; i < editorText.size(); ++i) {
-        const char c = editorText[i];
-        if (c == '\r' && i + 1 < editorText.size() && editorText[i + 1] == '\n') continue;
-        if (c == '\n') {
-            if (out.empty() || out.back() != terminator) out += lineEnd;
-            continue;
-        }
-        out += c;
-    }
-    out += ending;
-    return out;
-}
-
 std::string savedText(std::string_view editorText, std::string_view lineEnd) {
     std::string out;
     out.reserve(editorText.size() + editorText.size() / 16 + lineEnd.size());
@@ -325,6 +310,210 @@ TextForm textFormOf(std::string_view bytes) {
             form.lineEnd = "\r";
     }
     return form;
+}
+
+// ---- saving in the form read ----
+
+std::optional<ReadForm> readFormOf(std::string_view file, std::string_view shown, std::string lineEnd) {
+    ReadForm form;
+    form.shown = std::string(shown);
+    form.lineEnd = std::move(lineEnd);
+    std::size_t i = 0;  // in the file
+    const auto breakAt = [&](std::size_t at) -> std::size_t {
+        if (at >= file.size()) return 0;
+        if (file[at] == '\r') return at + 1 < file.size() && file[at + 1] == '\n' ? 2 : 1;
+        return file[at] == '\n' ? 1 : 0;
+    };
+    for (std::size_t j = 0; j <= shown.size(); ++j) {
+        if (j == shown.size()) {
+            if (i < file.size()) {
+                // Only line breaks may follow unseen.
+                std::string rest;
+                while (i < file.size()) {
+                    const std::size_t n = breakAt(i);
+                    if (n == 0) return std::nullopt;
+                    rest.append(file.substr(i, n));
+                    i += n;
+                }
+                form.hidden.push_back({j, std::move(rest)});
+            }
+            break;
+        }
+        const char c = shown[j];
+        if (c == '\n') {
+            const std::size_t n = breakAt(i);
+            form.breaks.emplace_back(file.substr(i, n));
+            i += n;
+            continue;
+        }
+        if (i < file.size() && file[i] == c) {
+            ++i;
+            continue;
+        }
+        // A CR LF pair the view left out.
+        if (breakAt(i) == 2) {
+            if (!form.hidden.empty() && form.hidden.back().position == j)
+                form.hidden.back().bytes += "\r\n";
+            else
+                form.hidden.push_back({j, "\r\n"});
+            i += 2;
+            --j;  // the same shown character again
+            continue;
+        }
+        return std::nullopt;
+    }
+    return form;
+}
+
+namespace {
+
+// Matched stretches of two texts: text a from `a`, text b from `b`, `length`
+// characters equal and taken as the same.
+struct Match {
+    std::size_t a, b, length;
+};
+
+std::vector<std::string_view> linesIn(std::string_view text) {
+    std::vector<std::string_view> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find('\n', start);
+        const std::size_t next = end == std::string_view::npos ? text.size() : end + 1;
+        lines.push_back(text.substr(start, next - start));
+        start = next;
+    }
+    return lines;
+}
+
+// Two stretches that differ: their common beginning and end match, the rest
+// between is what the user changed.
+void matchEnds(std::string_view a, std::size_t atA, std::string_view b, std::size_t atB, std::vector<Match>& out) {
+    std::size_t front = 0;
+    while (front < a.size() && front < b.size() && a[front] == b[front]) ++front;
+    std::size_t back = 0;
+    while (back < a.size() - front && back < b.size() - front && a[a.size() - 1 - back] == b[b.size() - 1 - back])
+        ++back;
+    if (front > 0) out.push_back({atA, atB, front});
+    if (back > 0) out.push_back({atA + a.size() - back, atB + b.size() - back, back});
+}
+
+// The stretches of `a` that `b` kept. Lines that the user left alone are
+// found again wherever lines were typed, changed or taken out between them
+// (lines compared whole, a changed line resumed at the nearest line both
+// hold again); inside a changed stretch of lines, the beginning and end it
+// kept.
+std::vector<Match> keptStretches(std::string_view a, std::string_view b) {
+    std::vector<Match> out;
+    std::size_t front = 0;
+    while (front < a.size() && front < b.size() && a[front] == b[front]) ++front;
+    // The common beginning ends at a line start, so the lines after it are whole.
+    while (front > 0 && a[front - 1] != '\n') --front;
+    std::size_t back = 0;
+    while (back < a.size() - front && back < b.size() - front && a[a.size() - 1 - back] == b[b.size() - 1 - back])
+        ++back;
+    while (back > 0 && a[a.size() - back] != '\n' && a.size() - back > front) --back;
+    if (back > 0 && a[a.size() - back] == '\n') --back;  // the break stays with the line before it
+    if (front > 0) out.push_back({0, 0, front});
+    const std::string_view midA = a.substr(front, a.size() - back - front);
+    const std::string_view midB = b.substr(front, b.size() - back - front);
+    const std::vector<std::string_view> la = linesIn(midA), lb = linesIn(midB);
+    // Where each line of b stands, by its text.
+    std::unordered_map<std::string_view, std::vector<std::size_t>> inB;
+    for (std::size_t k = 0; k < lb.size(); ++k) inB[lb[k]].push_back(k);
+    std::size_t i = 0, j = 0, offA = front, offB = front;
+    const auto lengthOf = [](const std::vector<std::string_view>& lines, std::size_t from, std::size_t to) {
+        std::size_t n = 0;
+        for (std::size_t k = from; k < to; ++k) n += lines[k].size();
+        return n;
+    };
+    constexpr std::size_t kReach = 4000;  // lines looked ahead for the next line both hold
+    while (i < la.size() || j < lb.size()) {
+        if (i < la.size() && j < lb.size() && la[i] == lb[j]) {
+            if (!out.empty() && out.back().a + out.back().length == offA && out.back().b + out.back().length == offB)
+                out.back().length += la[i].size();
+            else
+                out.push_back({offA, offB, la[i].size()});
+            offA += la[i].size();
+            offB += lb[j].size();
+            ++i;
+            ++j;
+            continue;
+        }
+        // The nearest pair of equal lines ahead (fewest lines passed over).
+        std::size_t bestI = la.size(), bestJ = lb.size(), bestCost = std::string_view::npos;
+        for (std::size_t di = 0; i + di < la.size() && di < kReach && di < bestCost; ++di) {
+            const auto found = inB.find(la[i + di]);
+            if (found == inB.end()) continue;
+            const auto& at = found->second;
+            const auto next = std::lower_bound(at.begin(), at.end(), j);
+            if (next == at.end() || *next - j > kReach) continue;
+            if (di + (*next - j) < bestCost) {
+                bestCost = di + (*next - j);
+                bestI = i + di;
+                bestJ = *next;
+            }
+        }
+        const std::size_t lenA = lengthOf(la, i, bestI), lenB = lengthOf(lb, j, bestJ);
+        matchEnds(a.substr(offA, lenA), offA, b.substr(offB, lenB), offB, out);
+        offA += lenA;
+        offB += lenB;
+        i = bestI;
+        j = bestJ;
+    }
+    if (back > 0) out.push_back({a.size() - back, b.size() - back, back});
+    return out;
+}
+
+}  // namespace
+
+std::string savedInReadForm(const ReadForm& form, std::string_view current) {
+    const std::string_view shown = form.shown;
+    std::string out;
+    out.reserve(current.size() + current.size() / 16 + 16);
+    // Per position of `shown`, which break of the file it is.
+    std::size_t breakIndex = 0, shownDone = 0, hiddenIndex = 0;
+    const auto passShown = [&](std::size_t upTo) {
+        for (; shownDone < upTo; ++shownDone)
+            if (shown[shownDone] == '\n') ++breakIndex;
+        while (hiddenIndex < form.hidden.size() && form.hidden[hiddenIndex].position < upTo) ++hiddenIndex;
+    };
+    const auto typed = [&](std::string_view text) {
+        for (const char c : text) {
+            if (c == '\n')
+                out += form.lineEnd;
+            else
+                out += c;
+        }
+    };
+    std::size_t done = 0;  // in `current`
+    for (const Match& m : keptStretches(shown, current)) {
+        if (m.length == 0) continue;
+        typed(current.substr(done, m.b - done));
+        passShown(m.a);
+        for (std::size_t k = 0; k < m.length; ++k) {
+            const std::size_t s = m.a + k;
+            if (hiddenIndex < form.hidden.size() && form.hidden[hiddenIndex].position == s)
+                out += form.hidden[hiddenIndex++].bytes;
+            if (shown[s] == '\n') {
+                out += breakIndex < form.breaks.size() ? form.breaks[breakIndex] : form.lineEnd;
+                ++breakIndex;
+            } else {
+                out += shown[s];
+            }
+        }
+        shownDone = m.a + m.length;
+        done = m.b + m.length;
+    }
+    typed(current.substr(done));
+    // What the file held after its last shown character: kept while the
+    // text is the one read; a changed text ends with a line break, as Save
+    // writes every text (the break the view shows last counts).
+    const bool unchanged = current == shown;
+    if (unchanged && !form.hidden.empty() && form.hidden.back().position == shown.size())
+        out += form.hidden.back().bytes;
+    else if (!unchanged && (current.empty() || current.back() != '\n'))
+        out += form.lineEnd;
+    return out;
 }
 
 }  // namespace qm::notepad

@@ -127,17 +127,42 @@ using common::withoutCrLf;
 // it is shorter). nullopt when the text has fewer than 200 characters.
 std::optional<std::string> oneSegmentPerLine(std::string_view text);
 
-// The editor text of a claim file that opened one segment per line, in the
-// form the file was read: the line break after each `terminator` dropped,
-// any other line break written as `lineEnd`, and `ending` (the file's own
-// last line break, or nothing) at the end.
-std::string rejoinedSegments(std::string_view editorText, char terminator, std::string_view lineEnd,
-                             std::string_view ending);
-
 // What Save writes for the editor text: lines (ended by LF or CR LF) joined
 // by `lineEnd`, and one `lineEnd` at the end unless the text already ends
 // with a line break.
 std::string savedText(std::string_view editorText, std::string_view lineEnd = "\r\n");
+
+// A file as the editor showed it when it was read, so that a save writes it
+// back in the form it was read, with only what the user typed changed. The
+// editor shows every line break as one '\n'; a view may add breaks (one
+// segment per line) or leave out CR LF pairs of the file.
+struct ReadForm {
+    std::string shown;  // the editor's text right after the read ('\n' breaks)
+    // Per '\n' of `shown`, in order: the bytes it stands for in the file ("\r\n",
+    // "\n", "\r"), or "" for a break the view added.
+    std::vector<std::string> breaks;
+    // Bytes of the file the view left out, before the shown character at
+    // `position` (`shown.size()`: at the end).
+    struct Hidden {
+        std::size_t position;
+        std::string bytes;
+    };
+    std::vector<Hidden> hidden;
+    std::string lineEnd = "\r\n";  // what a break the user typed is written as
+};
+
+// The form of `file` (its bytes, without a byte-order mark) shown as
+// `shown`; nullopt when `shown` is not the file's text with line breaks
+// added, dropped or each written as one '\n'.
+std::optional<ReadForm> readFormOf(std::string_view file, std::string_view shown, std::string lineEnd);
+
+// The bytes to write for the editor's text `current` ('\n' breaks): the
+// text, every character and break the user left as it was read in its
+// form of then (the bytes each break stood for, the bytes left out beside
+// it), and each break the user typed as `lineEnd`; a changed text that does
+// not end with a line break gets one, as Save writes every text. The text
+// as it was read gives the file's bytes back.
+std::string savedInReadForm(const ReadForm& form, std::string_view current);
 
 // How a file's text is written, so that a save keeps it: its character set
 // and the line end it uses.

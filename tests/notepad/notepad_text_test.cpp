@@ -4,6 +4,9 @@
 
 #include "notepad/notepad_text.h"
 
+#include <string>
+#include <string_view>
+
 namespace qm::notepad {
 namespace {
 
@@ -201,6 +204,100 @@ TEST(Find, WorksOnTheEditorsUtf16Text) {
     const auto r = replaceAll(text, u"ab", u"\u00E9", {});
     EXPECT_EQ(r.text, u"\U0001F600 \u00E9 \u2603 \u00E9 \u00E9");
     EXPECT_EQ(r.count, 3);
+}
+
+// ---- saving in the form read ----
+
+// The editor's view of a text: every CR LF, lone CR or lone LF one '\n'.
+std::string editorView(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r') {
+            out += '\n';
+            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+std::string replacedOnce(std::string text, std::string_view from, std::string_view to) {
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+}
+
+// Files on one line (or a few), shown one segment per line or as they are,
+// edited as a user would, and saved: every byte the user did not change
+// comes back as it was read, line breaks included; what was typed is
+// written, a typed line break in the file's own form.
+TEST(SaveInReadForm, OneLineFormsRoundTrip) {
+    const std::string isa = "ISA*00*          *00*          *ZZ*SUBMITTER      *ZZ*RECEIVER       *091001*1200*U*00401*"
+                            "000000001*0*P*:~";
+    ASSERT_EQ(isa.size(), 106u);
+    const auto interchange = [&](std::string_view name, std::string_view street) {
+        return isa + "GS*HC*A*B*20091001*1200*1*X*004010X098A1~ST*837*0001~NM1*41*2*" + std::string(name) +
+               "*****46*X~N3*" + std::string(street) + "~N4*CITY*TX*75001~SE*5*0001~GE*1*1~IEA*1*000000001~";
+    };
+    const std::string one = interchange("CLINIC", "123 ROAD");
+    // Þ, ễ and a decomposed é, in UTF-8.
+    const std::string utf8 = interchange("\xC3\x9E \xE1\xBB\x85 E\xCC\x81", "123 ROAD");
+    const std::string cutInside = interchange("CLINIC", "123 RO\r\nAD");
+    struct Case {
+        const char* name;
+        std::string file;
+        bool split;                                  // shown one segment per line
+        std::string shownFrom, shownTo;              // the edit in the editor ("" "": none)
+        std::string fileFrom, fileTo;                // the same edit in the file
+    };
+    const Case cases[] = {
+        {"one line, unchanged", one, true, "", "", "", ""},
+        {"two interchanges with CR LF, unchanged", one + "\r\n" + one + "\r\n", true, "", "", "", ""},
+        {"typed after the terminator at a line's end", one, true, "ROAD~\n", "ROAD~Z\n", "ROAD~", "ROAD~Z"},
+        {"typed after a terminator, CR LF at the end", one + "\r\n", true, "ROAD~\n", "ROAD~Z\n", "ROAD~",
+         "ROAD~Z"},
+        {"a line break typed inside a segment", one, true, "N3*123 ROAD", "N3*123\nROAD", "N3*123 ROAD",
+         "N3*123\r\nROAD"},
+        {"two segments joined", one, true, "ROAD~\nN4", "ROAD~N4", "", ""},
+        {"two interchanges with CR LF, the first changed", one + "\r\n" + one + "\r\n", true, "CITY", "TOWN",
+         "CITY", "TOWN"},
+        {"two interchanges with CR LF, joined", one + "\r\n" + one, true, "000000001~\nISA", "000000001~ISA",
+         "000000001~\r\nISA", "000000001~ISA"},
+        {"two interchanges with LF, the first changed", one + "\n" + one, true, "CITY", "TOWN", "CITY", "TOWN"},
+        {"a CR LF inside a segment stays", cutInside, true, "CITY", "TOWN", "CITY", "TOWN"},
+        {"letters outside ASCII stay", utf8, true, "ROAD~\n", "ROAD~Z\n", "ROAD~", "ROAD~Z"},
+        {"mixed line ends, one line changed", "a\r\nb\nc\rd\r\n", false, "c", "cc", "c\r", "cc\r"},
+        {"no line break at the end, changed", "abc", false, "c", "cd", "c", "cd\r\n"},
+        {"everything replaced", one + "\r\n", true, editorView(*oneSegmentPerLine(one + "\r\n")), "X", one + "\r\n",
+         "X\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string shown = editorView(c.split ? *oneSegmentPerLine(c.file) : c.file);
+        const auto form = readFormOf(c.file, shown, textFormOf(c.file).lineEnd);
+        ASSERT_TRUE(form);
+        EXPECT_EQ(savedInReadForm(*form, shown), c.file);  // as read: the bytes read
+        if (c.shownFrom.empty()) continue;
+        const std::string edited = replacedOnce(shown, c.shownFrom, c.shownTo);
+        const std::string expected = c.fileFrom.empty() ? c.file : replacedOnce(c.file, c.fileFrom, c.fileTo);
+        EXPECT_EQ(savedInReadForm(*form, edited), expected);
+    }
+}
+
+// Edits far apart in a long file, and a text that is not the file's view.
+TEST(SaveInReadForm, ScatteredEditsAndTextsOfAnotherForm) {
+    std::string file;
+    for (int i = 0; i < 2000; ++i) file += "line " + std::to_string(i) + (i % 3 == 0 ? "\n" : "\r\n");
+    const auto form = readFormOf(file, editorView(file), "\r\n");
+    ASSERT_TRUE(form);
+    std::string edited = replacedOnce(editorView(file), "line 10\n", "line 10 changed\n");
+    edited = replacedOnce(edited, "line 1500\n", "line 1500\nnew line\n");
+    std::string expected = replacedOnce(file, "line 10\r\n", "line 10 changed\r\n");
+    expected = replacedOnce(expected, "line 1500\n", "line 1500\nnew line\r\n");
+    EXPECT_EQ(savedInReadForm(*form, edited), expected);
+    EXPECT_FALSE(readFormOf("abc", "abd", "\r\n"));
 }
 
 }  // namespace

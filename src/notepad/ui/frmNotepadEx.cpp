@@ -309,6 +309,7 @@ QString frmNotepadEx::plainText() const {
 std::string frmNotepadEx::text() const { return ui::toCp1252(plainText()); }
 
 void frmNotepadEx::setText(const std::string& bytes) {
+    readForm_.reset();  // a text the program puts in is no longer the file's
     rtb_->setExtraSelections({});
     rtb_->setPlainText(ui::fromCp1252(bytes));
 }
@@ -324,14 +325,16 @@ void frmNotepadEx::setDocumentBytes(const std::string& bytes) {
         setText(bytes);
         return;
     }
+    readForm_.reset();
     rtb_->setExtraSelections({});
     rtb_->setPlainText(QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())));
 }
 
 std::string frmNotepadEx::bytesToSave() const {
     if (pristine_) return readBytes_;
-    std::string out = splitOnRead_ ? rejoinedSegments(documentBytes(), splitTerminator_, form_.lineEnd, readEnding_)
-                                   : savedText(documentBytes(), form_.lineEnd);
+    // A file read keeps its form (its line breaks, those the view added or
+    // left out); a text the program or the user made is written as lines.
+    std::string out = readForm_ ? savedInReadForm(*readForm_, documentBytes()) : savedText(documentBytes(), form_.lineEnd);
     if (form_.encoding == TextEncoding::Utf8WithBom) out.insert(0, kUtf8Bom);
     return out;
 }
@@ -362,7 +365,6 @@ bool frmNotepadEx::loadFile(const std::string& path) {
     // A rich-text document shows formatted; Save then asks for a new name, so
     // the plain text never replaces it.
     loadedFromRtf_ = text::looksLikeRtf(*bytes);
-    splitOnRead_ = false;
     if (loadedFromRtf_) {
         form_ = TextForm{};
         setRichText(text::readRtf(*bytes));
@@ -383,18 +385,10 @@ bool frmNotepadEx::loadFile(const std::string& path) {
         if (split && !hasLongLine(*split, kLongLine)) {
             setDocumentBytes(*split);
             command("mnuClaimFile")->setChecked(true);
-            splitOnRead_ = true;
-            const std::size_t firstBreak = split->find("\r\n");
-            splitTerminator_ = firstBreak == std::string::npos || firstBreak == 0 ? '~' : (*split)[firstBreak - 1];
-            readEnding_.clear();
-            for (const char* end : {"\r\n", "\n", "\r"})
-                if (shown.ends_with(end)) {
-                    readEnding_ = end;
-                    break;
-                }
         } else {
             setDocumentBytes(std::string(shown));
         }
+        readForm_ = readFormOf(shown, documentBytes(), form_.lineEnd);
         readBytes_ = *bytes;
         pristine_ = true;
     }
@@ -439,6 +433,12 @@ std::optional<std::string> frmNotepadEx::writeTo(const std::string& path) {
     readBytes_ = bytes;
     pristine_ = true;
     readFrom_ = path;
+    // The text now stands for what was written.
+    if (!loadedFromRtf_) {
+        std::string_view written(bytes);
+        if (form_.encoding == TextEncoding::Utf8WithBom) written.remove_prefix(kUtf8Bom.size());
+        readForm_ = readFormOf(written, documentBytes(), form_.lineEnd);
+    }
     return std::nullopt;
 }
 
@@ -551,11 +551,12 @@ void frmNotepadEx::mnuNew_Click() {
         if (!askToSave()) return;
         rtb_->clear();
         loadedFromRtf_ = false;
-        splitOnRead_ = false;
+        readForm_.reset();
         form_ = TextForm{};
         readFrom_.clear();
         services_.shared.NotepadFile.clear();
         setWindowTitle(QString::fromLatin1(kUntitledCaption));
+        statusPosition_->setText(QStringLiteral("Line: 0 Position: 0"));
     });
 }
 
@@ -569,6 +570,7 @@ void frmNotepadEx::mnuOpen_Click() {
         const auto chosen = services_.files->openFile(request);
         if (!chosen || chosen->empty() || *chosen == dataPath(services_.shared.DataFolder, "*.txt")) return;
         if (!loadFile(*chosen)) return;
+        updatePosition();  // the new file's place, not the one before
         services_.shared.NotepadFile = *chosen;
         setWindowTitle(ui::fromCp1252(std::string(kNotepadCaption) + titleOf(*chosen)));
         rememberFolder(*chosen, request.startFolder);
@@ -692,10 +694,30 @@ void frmNotepadEx::mnuRecentFile_Click(int index) {
             return;
         }
         if (!loadFile(path)) throw NumberedError(75, "Path/File access error: " + path);
+        updatePosition();
         services_.shared.NotepadFile = path;
         startRunOnOpen();
         setWindowTitle(ui::fromCp1252(std::string(kNotepadCaption) + path));
     });
+}
+
+bool frmNotepadEx::showFile(const std::string& path) {
+    show();
+    raise();
+    activateWindow();
+    bool shown = false;
+    common::ErrorGuard guard(services_.prompter, "showFile");
+    guard.step(10, [&] {
+        if (!askToSave()) return;
+        if (!fs::exists(path) || !loadFile(path)) throw NumberedError(53, "File not found: " + path);
+        updatePosition();
+        services_.shared.NotepadFile = path;
+        startRunOnOpen();
+        setWindowTitle(ui::fromCp1252(std::string(kNotepadCaption) + path));
+        RecentFilesList();
+        shown = true;
+    });
+    return shown;
 }
 
 // ---- edit commands ----
@@ -929,7 +951,7 @@ void frmNotepadEx::mnuClaimFile_Click() {
     common::ErrorGuard guard(services_.prompter, "mnuClaimFile_Click");
     guard.step(10, [&] {
         QAction* mark = command("mnuClaimFile");
-        splitOnRead_ = false;  // the user chooses the form Save writes
+        // The user chooses the form Save writes: the lines shown.
         const std::string current = savedText(documentBytes());
         const std::string editorText = current.substr(0, current.size() - 2);  // without Save's final line break
         if (mark->isChecked()) {

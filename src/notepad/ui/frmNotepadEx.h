@@ -71,6 +71,10 @@ public:
     // Shows the open window in front, or loads one on NotepadFile.
     static frmNotepadEx* open(NotepadServices services);
     static frmNotepadEx* loaded();
+    // Shows `path` in the window, in front, as a recent-file choice does,
+    // after the save question when the text shown has changed. False when
+    // the question was cancelled or the file cannot be read.
+    bool showFile(const std::string& path);
 
     QPlainTextEdit* editor() const { return rtb_; }
     QString positionText() const;
@@ -201,12 +205,11 @@ private:
     bool pristine_ = false;
     TextForm form_;
     std::string readFrom_;  // the file those bytes came from or went to
-    // A claim file read as one long line and shown one segment per line:
-    // a changed text is written back on one line, with the file's own last
-    // line break, until F6 chooses a form.
-    bool splitOnRead_ = false;
-    char splitTerminator_ = '~';
-    std::string readEnding_;
+    // The text as the file read or last written showed it (one segment per
+    // line for a long one-line claim file), so that a changed text is
+    // written in the file's form; none once the program or F6 has put a text
+    // of its own in.
+    std::optional<ReadForm> readForm_;
 };
 
 // frmFindReplace: the modeless find and replace dialog.

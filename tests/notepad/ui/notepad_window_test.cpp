@@ -24,6 +24,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextCursor>
 
 #include "common/ini_file.h"
@@ -357,6 +358,31 @@ TEST_F(NotepadWindowTest, ASavedReportShowsFormattedAndSavesThroughSaveAs) {
     EXPECT_EQ(readBytes(path("claims.txt")), "Claims Sent\r\n6/7/2010\r\nName\tAmount\r\nRen\xE9" "e\t40.00\r\n\r\nxy\r\n");
 }
 
+// The status bar tells the place in the text shown: after Open, a recent
+// file or New, not the place in the text before.
+TEST_F(NotepadWindowTest, TheStatusBarFollowsTheTextShown) {
+    writeBytes(path("first.txt"), "one\r\ntwo\r\nthree\r\n");
+    writeBytes(path("second.txt"), "claim\r\n");
+    load(path("first.txt"));
+    window_->editor()->setFocus();
+    QTextCursor second(window_->editor()->document()->findBlockByNumber(1));
+    window_->editor()->setTextCursor(second);
+    QTest::keyClick(window_->editor(), Qt::Key_End);  // the key-up tells the place once the caret has moved
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window_->positionText() == "Line: 2 Position: 3"; }, kEventBound));
+    files_.choose(path("second.txt"));
+    window_->mnuOpen_Click();
+    EXPECT_EQ(window_->positionText(), "Line: 1 Position: 0");
+    QTest::keyClick(window_->editor(), Qt::Key_End);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window_->positionText() == "Line: 1 Position: 5"; }, kEventBound));
+    window_->mnuRecentFile_Click(2);  // first.txt, second on the list
+    EXPECT_EQ(window_->windowTitle().toStdString(), "Quillmark Notepad - " + path("first.txt"));
+    EXPECT_EQ(window_->positionText(), "Line: 1 Position: 0");
+    QTest::keyClick(window_->editor(), Qt::Key_End);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window_->positionText() == "Line: 1 Position: 3"; }, kEventBound));
+    window_->mnuNew_Click();
+    EXPECT_EQ(window_->positionText(), "Line: 0 Position: 0");
+}
+
 TEST_F(NotepadWindowTest, OpenNewAndTheCloseBoxAskAboutChanges) {
     writeBytes(path("c.txt"), "claim");
     load();
@@ -440,7 +466,8 @@ TEST_F(NotepadWindowTest, AClaimFileOnOneLongLineOpensOneSegmentPerLine) {
 }
 
 // A claim file read as one long line and shown one segment per line is
-// saved on one line after a change, with its own ending, until F6 chooses.
+// saved in that form after a change (on one line, its line breaks and its
+// ending as read, only what was typed changed), until F6 chooses.
 TEST_F(NotepadWindowTest, AChangedLongClaimFileKeepsItsFormUnlessF6ChoseSegments) {
     std::string body = claimFile();
     while (body.size() < 30000) body += "SV1*HC:99213*125*UN*1***1~";
@@ -458,6 +485,11 @@ TEST_F(NotepadWindowTest, AChangedLongClaimFileKeepsItsFormUnlessF6ChoseSegments
         w->editor()->moveCursor(QTextCursor::Start);
         QTest::keyClick(w->editor(), Qt::Key_X);
     };
+    const auto typeAfterFirstTerminator = [](frmNotepadEx* w) {
+        w->editor()->moveCursor(QTextCursor::Start);
+        w->editor()->moveCursor(QTextCursor::EndOfBlock);
+        QTest::keyClick(w->editor(), Qt::Key_Z);
+    };
     const auto f6Twice = [](frmNotepadEx* w) {
         w->command("mnuClaimFile")->trigger();
         w->command("mnuClaimFile")->trigger();
@@ -467,6 +499,11 @@ TEST_F(NotepadWindowTest, AChangedLongClaimFileKeepsItsFormUnlessF6ChoseSegments
         {"a key typed and undone", "", typeAndUndo, body},
         {"a key typed and undone, CR LF at the end", "\r\n", typeAndUndo, body + "\r\n"},
         {"a key typed, LF at the end", "\n", typeAtStart, "x" + body + "\n"},
+        // Two interchanges, each on a line of its own.
+        {"two interchanges: a key typed and undone", "\r\n" + body + "\r\n", typeAndUndo,
+         body + "\r\n" + body + "\r\n"},
+        {"a key typed after the terminator a shown line ends with", "\r\n", typeAfterFirstTerminator,
+         body.substr(0, 106) + "z" + body.substr(106) + "\r\n"},
         {"F6 joined and split again", "", f6Twice, segments},
     };
     for (const Case& c : cases) {
