@@ -16,6 +16,7 @@
 #include <QGuiApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QAbstractScrollArea>
 #include <QDir>
 #include <QGroupBox>
@@ -1805,6 +1806,43 @@ TEST_P(WindowText, F1OpensTheWindowsHelpPage) {
                                             << focus->objectName().toStdString() << " opened nothing";
         EXPECT_TRUE(topics->second.count(help.requests[0].context))
             << c.name << " (" << state << ") opened topic " << help.requests[0].context;
+    });
+}
+
+// Help for a window stands beside it where the screen has room, and
+// otherwise where it hides none of the window's buttons (push, check and
+// option buttons, tabs), inside the screen: on every window, at 1280x1024
+// and at 1024x768.
+TEST_P(WindowText, HelpHidesNoneOfTheWindowsButtons) {
+    const WindowCase& c = GetParam();
+    if (std::string(c.name) == "frmHelp") GTEST_SKIP() << "the help itself";
+    c.open([&](QWidget* window, const char* state) {
+        ASSERT_NE(window, nullptr) << c.name << " did not open";
+        QCoreApplication::processEvents();
+        // The window the help explains: the child window of the main
+        // window that holds it, or the window itself.
+        QWidget* explained = window->window();
+        for (QWidget* w = window; w; w = w->parentWidget())
+            if (qobject_cast<QMdiSubWindow*>(w)) {
+                explained = w;
+                break;
+            }
+        QDialog help;
+        help.resize(640, 480);
+        ui::placeBeside(&help, explained);
+        const QRect at = help.geometry();
+        const QRect screen = explained->screen()->availableGeometry();
+        EXPECT_TRUE(screen.contains(at)) << c.name << " (" << state << "): the help reaches past the screen";
+        for (QWidget* w : explained->findChildren<QWidget*>()) {
+            if (!w->isVisibleTo(explained) || !(qobject_cast<QAbstractButton*>(w) || qobject_cast<QTabBar*>(w)))
+                continue;
+            const QRect button(w->mapToGlobal(QPoint(0, 0)), w->size());
+            EXPECT_FALSE(at.intersects(button))
+                << c.name << " (" << state << "): the help hides " << w->metaObject()->className() << " "
+                << w->objectName().toStdString() << " \"" << (qobject_cast<QAbstractButton*>(w)
+                                                                   ? qobject_cast<QAbstractButton*>(w)->text().toStdString()
+                                                                   : std::string()) << "\"";
+        }
     });
 }
 

@@ -1,18 +1,29 @@
 #include "platform/ui/help_viewer.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
+#include <QTabBar>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
+#include <optional>
+#include <tuple>
+#include <vector>
 
 #include "platform/fs/fs.h"
 
@@ -51,8 +62,57 @@ HelpTopicHolder* holderOf(const QWidget* widget) {
 }
 
 constexpr QSize kHelpSize(640, 480);
-constexpr int kNarrowest = 400;    // the help is not made narrower than this to stand beside a window
-constexpr int kNearlyEqual = 100;  // sides whose room differs by less are taken as equal
+constexpr QSize kSmallest(320, 240);  // the help is not made smaller than this to keep clear of a window
+
+// The help window. A modal window blocks every window that is not its own,
+// so whenever one would block the help (one opened while the help is up, or
+// the help opened over one), the help becomes that window's own: the window
+// system then lets it be read, scrolled and closed. When that window goes,
+// the help belongs again to the modal window still open, else to its parent.
+class HelpWindow : public QDialog {
+public:
+    using QDialog::QDialog;
+
+    void followModalWindow() {
+        QWindow* own = windowHandle();
+        if (!own) return;
+        QWidget* modal = QApplication::activeModalWidget();
+        QWindow* owner = nullptr;
+        if (modal && modal != this && modal->window()->windowHandle()) {
+            owner = modal->window()->windowHandle();
+        } else if (parentWidget() && parentWidget()->window()->windowHandle()) {
+            owner = parentWidget()->window()->windowHandle();
+        }
+        if (owner == own || own->transientParent() == owner) return;
+        own->setTransientParent(owner);
+        if (owner && modal && owner == modal->window()->windowHandle() && owner != watched_) {
+            if (watched_) QObject::disconnect(watching_);
+            watched_ = owner;
+            // Hidden or gone, the modal window no longer holds the help.
+            watching_ = QObject::connect(owner, &QWindow::visibleChanged, this, [this](bool shown) {
+                if (!shown) QTimer::singleShot(0, this, [this] { followModalWindow(); });
+            });
+        }
+    }
+
+protected:
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::WindowBlocked) followModalWindow();
+        return QDialog::event(event);
+    }
+    // Esc closes the help as Close does.
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+            close();
+            return;
+        }
+        QDialog::keyPressEvent(event);
+    }
+
+private:
+    QPointer<QWindow> watched_;
+    QMetaObject::Connection watching_;
+};
 
 }  // namespace
 
@@ -65,10 +125,10 @@ std::filesystem::path HelpViewer::programHelpFolder() {
 }
 
 void HelpViewer::makeWindow(QWidget* owner) {
-    auto* dialog = new QDialog(owner);
+    auto* dialog = new HelpWindow(owner);
     dialog->setObjectName("frmHelp");
     dialog->setWindowTitle("Help");
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // Closed, it is only hidden: the next page comes in the same window.
     dialog->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     auto* layout = new QVBoxLayout(dialog);
     browser_ = new CaseBlindBrowser(dialog);
@@ -103,10 +163,10 @@ void HelpViewer::showHelp(std::int32_t context, dlg::HelpSet set) {
         prompter_.messageBox(dlg::missingHelpText(context), "Help", dlg::Buttons::OKOnly, dlg::Icon::Information);
         return;
     }
-    // A modal window blocks every window but its own: the help belongs to
-    // the modal window in front, else to the viewer's parent.
+    // The help belongs to the viewer's parent window, and to the modal window
+    // in front while there is one (HelpWindow), so no modal window blocks it.
     QWidget* modal = QApplication::activeModalWidget();
-    QWidget* owner = modal ? modal : parent_.data();
+    QWidget* owner = parent_.data();
     // The window the page explains: the modal one, else the child window of
     // the main window that has the focus, else the window in front; never
     // the help itself.
@@ -120,17 +180,73 @@ void HelpViewer::showHelp(std::int32_t context, dlg::HelpSet set) {
     if (!explained) explained = owner;
 
     const bool fresh = !window_;
-    if (fresh) {
-        makeWindow(owner);
-    } else if (window_->parentWidget() != owner) {
-        window_->setParent(owner, window_->windowFlags());
-    }
+    if (fresh) makeWindow(owner);
     browser_->setSource(QUrl::fromLocalFile(QString::fromStdString(page.string())));
     if (fresh || !window_->isVisible()) placeBeside(window_, explained);
     window_->show();
+    static_cast<HelpWindow*>(window_.data())->followModalWindow();
     window_->raise();
     window_->activateWindow();
 }
+
+namespace {
+
+// What the help must keep clear of in the window it explains, in screen
+// coordinates: its buttons (push, check and option buttons, tabs), its
+// other controls (fields, lists), and the texts it shows.
+struct WindowParts {
+    std::vector<QRect> buttons, controls, texts;
+};
+
+WindowParts partsOf(const QWidget* window) {
+    WindowParts parts;
+    for (const QWidget* w : window->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(window) || w->isWindow()) continue;
+        // A child window of its own (the main window's) is not part of it.
+        bool inOtherWindow = false;
+        for (const QWidget* up = w->parentWidget(); up && up != window; up = up->parentWidget())
+            if (qobject_cast<const QMdiSubWindow*>(up)) inOtherWindow = true;
+        if (inOtherWindow) continue;
+        const QRect at(w->mapToGlobal(QPoint(0, 0)), w->size());
+        if (qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QTabBar*>(w)) {
+            parts.buttons.push_back(at);
+        } else if (qobject_cast<const QLabel*>(w) || qobject_cast<const QGroupBox*>(w)) {
+            if (const auto* label = qobject_cast<const QLabel*>(w); label && label->text().isEmpty()) continue;
+            parts.texts.push_back(at);
+        } else if ((w->focusPolicy() & Qt::TabFocus) && !qobject_cast<const QMdiArea*>(w) &&
+                   !qobject_cast<const QScrollBar*>(w)) {
+            parts.controls.push_back(at);
+        }
+    }
+    return parts;
+}
+
+std::int64_t coveredArea(const QRect& r, const std::vector<QRect>& parts) {
+    std::int64_t area = 0;
+    for (const QRect& p : parts) {
+        const QRect both = r.intersected(p);
+        if (!both.isEmpty()) area += std::int64_t(both.width()) * both.height();
+    }
+    return area;
+}
+
+int coveredCount(const QRect& r, const std::vector<QRect>& parts) {
+    int n = 0;
+    for (const QRect& p : parts)
+        if (r.intersects(p)) ++n;
+    return n;
+}
+
+// How much a place for the help costs, compared in this order: buttons
+// hidden, area of other controls hidden, area of texts hidden, area of the
+// window hidden; then the larger help, then the place nearer the window.
+struct PlaceCost {
+    int buttons = 0;
+    std::int64_t controls = 0, texts = 0, window = 0, size = 0, distance = 0;
+    auto key() const { return std::tuple(buttons, controls, texts, window, -size, distance); }
+};
+
+}  // namespace
 
 void placeBeside(QWidget* help, const QWidget* explained) {
     const QScreen* screen = explained && explained->screen() ? explained->screen() : help->screen();
@@ -144,33 +260,82 @@ void placeBeside(QWidget* help, const QWidget* explained) {
         sides = std::max(0, explained->frameGeometry().width() - explained->width());
         top = std::max(0, explained->frameGeometry().height() - explained->height());
     }
-    int width = std::min(help->width() + sides, room.width());
+    const int width = std::min(help->width() + sides, room.width());
     const int height = std::min(help->height() + top, room.height());
-    QPoint at = room.center() - QPoint(width / 2, height / 2);
+    QRect best(room.center() - QPoint(width / 2, height / 2), QSize(width, height));
     if (explained && explained->isVisible()) {
         const QRect beside = explained->isWindow() ? explained->frameGeometry()
                                                    : QRect(explained->mapToGlobal(QPoint(0, 0)), explained->size());
-        const int right = room.right() - beside.right(), left = beside.left() - room.left();
-        if (right >= width) {
-            at.setX(beside.right() + 1);
-        } else if (left >= width) {
-            at.setX(beside.left() - width);
-        } else {
-            // Neither side has room for the whole width: the help narrows to
-            // the wider side, down to a readable width, and covers as little
-            // of the window as it can; where the two sides differ little it
-            // takes the left, away from the buttons that move a window on
-            // (Next, OK), which sit on the right.
-            width = std::max(std::min(width, std::max(left, right)), std::min(kNarrowest, room.width()));
-            const bool onLeft = left + kNearlyEqual >= right;
-            at.setX(onLeft ? room.left() : room.right() - width + 1);
+        const WindowParts parts = partsOf(explained);
+        // The sizes tried, largest first: the help's own, then smaller ones
+        // down to the smallest that still reads well.
+        std::vector<QSize> sizes;
+        for (const int w : {width, 560, 480, 400, kSmallest.width()})
+            for (const int h : {height, 400, 320, kSmallest.height()})
+                if (w <= width && h <= height && w >= std::min(kSmallest.width(), width) &&
+                    h >= std::min(kSmallest.height(), height))
+                    sizes.emplace_back(w, h);
+        std::optional<PlaceCost> bestCost;
+        const auto consider = [&](const QRect& r) {
+            if (!room.contains(r)) return;
+            PlaceCost cost;
+            cost.buttons = coveredCount(r, parts.buttons);
+            if (bestCost && cost.buttons > bestCost->buttons) return;
+            cost.controls = coveredArea(r, parts.controls);
+            cost.texts = coveredArea(r, parts.texts);
+            const QRect onWindow = r.intersected(beside);
+            cost.window = onWindow.isEmpty() ? 0 : std::int64_t(onWindow.width()) * onWindow.height();
+            cost.size = std::int64_t(r.width()) * r.height();
+            const int dx = std::max({0, beside.left() - r.right(), r.left() - beside.right()});
+            const int dy = std::max({0, beside.top() - r.bottom(), r.top() - beside.bottom()});
+            cost.distance = dx + dy;
+            if (!bestCost || cost.key() < bestCost->key()) {
+                bestCost = cost;
+                best = r;
+            }
+        };
+        const auto clampX = [&](int x, int w) { return std::clamp(x, room.left(), room.right() - w + 1); };
+        const auto clampY = [&](int y, int h) { return std::clamp(y, room.top(), room.bottom() - h + 1); };
+        // Beside the window: right, left, below, above, each as large as the
+        // screen allows.
+        for (const QSize& s : sizes) {
+            const int w = s.width(), h = s.height();
+            consider(QRect(QPoint(beside.right() + 1, clampY(beside.top(), h)), s));
+            consider(QRect(QPoint(beside.left() - w, clampY(beside.top(), h)), s));
+            consider(QRect(QPoint(clampX(beside.left(), w), beside.bottom() + 1), s));
+            consider(QRect(QPoint(clampX(beside.left(), w), beside.top() - h), s));
         }
-        at.setY(beside.top());
+        // No room beside it: over it, where the help hides the least, flush
+        // with the screen's edges or with the edges of the window's parts.
+        if (!bestCost || bestCost->window > 0) {
+            std::vector<int> lefts{room.left(), beside.left()}, tops{room.top(), beside.top()};
+            std::vector<int> rights{room.right(), beside.right()}, bottoms{room.bottom(), beside.bottom()};
+            for (const auto* list : {&parts.buttons, &parts.controls, &parts.texts})
+                for (const QRect& p : *list) {
+                    lefts.push_back(p.right() + 1);
+                    rights.push_back(p.left() - 1);
+                    tops.push_back(p.bottom() + 1);
+                    bottoms.push_back(p.top() - 1);
+                }
+            for (const QSize& s : sizes) {
+                std::vector<int> xs, ys;
+                for (const int x : lefts) xs.push_back(clampX(x, s.width()));
+                for (const int x : rights) xs.push_back(clampX(x - s.width() + 1, s.width()));
+                for (const int y : tops) ys.push_back(clampY(y, s.height()));
+                for (const int y : bottoms) ys.push_back(clampY(y - s.height() + 1, s.height()));
+                for (auto* v : {&xs, &ys}) {
+                    std::sort(v->begin(), v->end());
+                    v->erase(std::unique(v->begin(), v->end()), v->end());
+                }
+                for (const int x : xs)
+                    for (const int y : ys) consider(QRect(QPoint(x, y), s));
+            }
+        }
     }
-    at.setX(std::clamp(at.x(), room.left(), room.right() - width + 1));
-    at.setY(std::clamp(at.y(), room.top(), room.bottom() - height + 1));
-    help->resize(width - sides, height - top);
-    help->move(at);
+    best.moveTopLeft(QPoint(std::clamp(best.left(), room.left(), room.right() - best.width() + 1),
+                            std::clamp(best.top(), room.top(), room.bottom() - best.height() + 1)));
+    help->resize(best.width() - sides, best.height() - top);
+    help->move(best.topLeft());
 }
 
 void setHelpTopic(QWidget* window, std::int32_t topic) {

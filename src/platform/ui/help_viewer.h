@@ -2,11 +2,13 @@
 // context number (dlg::helpPage below a help folder), or the set's contents
 // when there is no such page; a box says so when there is neither.
 //
-// The help window can be read, scrolled, followed and closed while the
-// window it explains stays open, modal or not: it belongs to the modal
-// window in front when there is one (a window that modality does not block),
-// and stands beside that window, inside the screen. Back goes to the page
-// before; Close (or Esc) closes it.
+// The help window can be read, scrolled, followed and closed whatever window
+// is modal: one opened while the help is up included (it then belongs to
+// the modal window in front, a window that modality does not block). It
+// stands beside the window it explains, inside the screen, or where the
+// screen has no room for that, where it hides none of that window's buttons
+// and as little of the rest as it can. Back goes to the page before; Close
+// (or Esc) closes it.
 //
 // F1: setHelpTopic gives a window its topic, and the program's HelpKey
 // (installed on the application) opens that topic's page wherever the focus
@@ -52,9 +54,10 @@ private:
     QTextBrowser* browser_ = nullptr;
 };
 
-// Places `help` beside `explained` (a window, or a child window of the main
-// window): right of it where the screen has room, else left, else on the
-// side with more room; inside the screen.
+// Places `help` inside the screen, beside `explained` (a window, or a child
+// window of the main window) where the screen has room, made smaller down to
+// 320 by 240 if need be; where it has none, over the window where it hides
+// none of its buttons and the least of its other controls and texts.
 void placeBeside(QWidget* help, const QWidget* explained);
 
 // The help topic of `window` for F1 anywhere inside it: a number, or worked

@@ -138,6 +138,76 @@ TEST(HelpViewer, HelpFromAModalWindowIsUsableWhileTheWindowStaysOpen) {
     EXPECT_TRUE(prompter.calls().empty());
 }
 
+// Help already open when a modal window opens (a window opened from the
+// menu while the help is up) stays usable: it scrolls, closes, and is
+// opened again, through the window system, while the modal window and a
+// modal window of that one are open; it outlives them.
+TEST(HelpViewer, HelpAlreadyOpenStaysUsableWhenModalWindowsOpen) {
+    testsupport::TempFolder folder;
+    std::filesystem::create_directories(folder / "general");
+    std::string longPage = "<html><body>";
+    for (int i = 0; i < 200; ++i) longPage += "<p>Line " + std::to_string(i) + " of the reports page</p>";
+    testsupport::writeBytes(folder / "general/10000.html", longPage + "</body></html>");
+    dlg::ScriptedPrompter prompter;
+    QWidget main;
+    main.setGeometry(0, 0, 300, 200);
+    main.show();
+    HelpViewer viewer(folder.path(), prompter, &main);
+    viewer.showHelp(10000, dlg::HelpSet::General);
+    QPointer<QWidget> help = viewer.window();
+    ASSERT_TRUE(help);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(help));
+
+    // Scrolled with a click on the scroll bar, closed with Close; Esc too.
+    const auto useHelp = [&](const char* while_) {
+        SCOPED_TRACE(while_);
+        ASSERT_TRUE(help && help->isVisible());
+        auto* browser = help->findChild<QTextBrowser*>("txtHelpPage");
+        QScrollBar* bar = browser->verticalScrollBar();
+        bar->setValue(0);
+        QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() / 2, bar->height() - 20));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return bar->value() > 0; }, 5000)) << "the scroll bar took no click";
+        QTest::mouseClick(help->findChild<QPushButton*>("cmdClose"), Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !help || !help->isVisible(); }, 5000)) << "Close left it open";
+        viewer.showHelp(10000, dlg::HelpSet::General);
+        help = viewer.window();
+        ASSERT_TRUE(help && QTest::qWaitForWindowExposed(help));
+        QTest::keyClick(help, Qt::Key_Escape);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !help || !help->isVisible(); }, 5000)) << "Esc left it open";
+        viewer.showHelp(10000, dlg::HelpSet::General);
+        help = viewer.window();
+        ASSERT_TRUE(help && QTest::qWaitForWindowExposed(help));
+    };
+
+    auto* options = new QDialog(&main);
+    options->setAttribute(Qt::WA_DeleteOnClose);
+    options->setWindowTitle("Program Options");
+    options->setGeometry(0, 0, 300, 200);
+    bool ran = false;
+    QTimer::singleShot(0, options, [&] {
+        ran = true;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeModalWidget() == options; }, 5000));
+        useHelp("while a modal window is open");
+        QDialog box(options);
+        box.setWindowTitle("A question");
+        QTimer::singleShot(0, &box, [&] {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeModalWidget() == &box; }, 5000));
+            useHelp("while a modal window of the modal window is open");
+            box.accept();
+        });
+        QTimer::singleShot(60000, &box, [&] { box.reject(); });
+        box.exec();
+        useHelp("once the second modal window has closed");
+        options->accept();
+    });
+    QTimer::singleShot(60000, options, [&] { options->reject(); });
+    options->exec();
+    EXPECT_TRUE(ran);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    useHelp("once the modal windows are gone");
+    EXPECT_TRUE(prompter.calls().empty());
+}
+
 // F1 opens the topic of the nearest window around the focus that has one;
 // nothing where none has.
 TEST(HelpKey, OpensTheTopicOfTheWindowAroundTheFocus) {
