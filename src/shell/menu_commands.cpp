@@ -7,7 +7,7 @@ namespace qm::shell {
 namespace {
 
 constexpr std::array kMenus = {
-    MenuDef{"mnuProcess", "&Process"},  MenuDef{"mnuHistory", "&History"},
+    MenuDef{"mnuProcess", "&Process"},  MenuDef{"mnuHistory", "H&istory"},
     MenuDef{"mnuReportsMenu", "&Reports"}, MenuDef{"mnuSetup", "&Setup"},
     MenuDef{"mnuTools", "&Tools"},      MenuDef{"mnuHelp", "&Help"},
 };

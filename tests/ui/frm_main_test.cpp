@@ -9,10 +9,18 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
 #include <QTest>
 
 #include <filesystem>
+#include <map>
+#include <set>
 
 #include "common/error_guard.h"
 #include "platform/dialogs/scripted_prompter.h"
@@ -149,6 +157,47 @@ TEST_F(FrmMainTest, StartUpRunsFromItsTimerAndEndsWithoutACarrierTable) {
     EXPECT_EQ(prompter_.calls().size(), 0u);
     EXPECT_EQ(shared_.DataFolder, (root_ / "data").string());
     EXPECT_FALSE(window_->isVisible());
+}
+
+// Alt with a letter in a child window of the main window presses the button
+// of that window whose caption marks the letter, though a menu of the menu
+// bar marks the same letter (the out-box's "&Transmit Selected" and the
+// Tools menu); the menus themselves mark letters of their own.
+TEST_F(FrmMainTest, AChildWindowsMnemonicsComeBeforeTheMenuBars) {
+    std::set<QString> menuLetters;
+    for (QAction* m : window_->menuBar()->actions()) {
+        if (m->text().isEmpty()) continue;
+        const QString letter = QKeySequence::mnemonic(m->text()).toString();
+        EXPECT_FALSE(letter.isEmpty()) << m->text().toStdString();
+        EXPECT_TRUE(menuLetters.insert(letter).second) << "two menus take " << letter.toStdString();
+    }
+    window_->show();
+    auto* child = new QWidget;
+    auto* list = new QTreeWidget(child);
+    auto* layout = new QVBoxLayout(child);
+    layout->addWidget(list);
+    std::map<QString, int> clicks;
+    for (QAction* m : window_->menuBar()->actions()) {
+        const int at = m->text().indexOf(QLatin1Char('&'));
+        if (at < 0) continue;
+        // A caption marking the menu's letter, as a window's own button.
+        const QString caption = QStringLiteral("&") + m->text().mid(at + 1, 1) + QStringLiteral(" button");
+        auto* button = new QPushButton(caption, child);
+        layout->addWidget(button);
+        QObject::connect(button, &QPushButton::clicked, [&clicks, caption] { ++clicks[caption]; });
+    }
+    QMdiSubWindow* sub = window_->mdiArea()->addSubWindow(child);
+    sub->show();
+    window_->mdiArea()->setActiveSubWindow(sub);
+    list->setFocus();
+    for (QPushButton* button : child->findChildren<QPushButton*>()) {
+        const QKeySequence key = QKeySequence::mnemonic(button->text());
+        list->setFocus();
+        QTest::keyClick(list, static_cast<Qt::Key>(key[0].key()), Qt::AltModifier);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return clicks[button->text()] == 1; }, 5000))
+            << button->text().toStdString() << " was not pressed";
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "a menu opened for " << key.toString().toStdString();
+    }
 }
 
 TEST_F(FrmMainTest, ReportMailboxOpensOnceFromItsMenuItem) {

@@ -5,19 +5,24 @@
 
 #include "shell/ui/frm_main.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QAction>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QKeySequence>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QResizeEvent>
 #include <QTimer>
+
+#include <functional>
 
 #include "batch/pick_lists.h"
 #include "carriers/ui/frmAddCustomCarrier.h"
@@ -98,6 +103,79 @@ constexpr const char* kNoPendingText =
 
 }  // namespace
 
+namespace {
+
+// Alt with a letter in a child window of the main window: the control of
+// that window whose caption marks the letter takes it (a button is pressed,
+// a label's field gets the focus) before the menu bar, whose menus share
+// letters with the child windows' buttons. A letter the child window does
+// not mark goes to the menu bar as before.
+class MainReportHandOvers : public responses::ReportHandOvers {
+public:
+    using Open = std::function<void(const std::string&)>;
+    MainReportHandOvers(Open era, Open notepad) : era_(std::move(era)), notepad_(std::move(notepad)) {}
+    void showEra(const std::string& file) override { era_(file); }
+    void openInNotepad(const std::string& file) override { notepad_(file); }
+
+private:
+    Open era_, notepad_;
+};
+
+class ChildWindowMnemonics : public QObject {
+public:
+    ChildWindowMnemonics(QMainWindow* main, QMdiArea* area) : QObject(main), main_(main), area_(area) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~ChildWindowMnemonics() override {
+        if (QCoreApplication::instance()) QCoreApplication::instance()->removeEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress) return false;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget || widget->window() != main_) return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::AltModifier) return false;
+        const int letter = key->key();
+        if (!((letter >= Qt::Key_A && letter <= Qt::Key_Z) || (letter >= Qt::Key_0 && letter <= Qt::Key_9)))
+            return false;
+        QMdiSubWindow* child = nullptr;
+        for (QWidget* w = widget; w && !child; w = w->parentWidget()) child = qobject_cast<QMdiSubWindow*>(w);
+        if (!child || !child->widget() || child != area_->currentSubWindow()) return false;
+        QWidget* target = markedControl(child->widget(), QKeySequence(Qt::ALT | letter));
+        if (!target) return false;
+        if (event->type() == QEvent::ShortcutOverride) {
+            event->accept();  // the key comes as a key press, to be taken here
+            return true;
+        }
+        target->setFocus(Qt::ShortcutFocusReason);
+        if (auto* button = qobject_cast<QAbstractButton*>(target)) button->animateClick();
+        return true;
+    }
+
+private:
+    // The visible, enabled control of `window` whose caption marks `key`: a
+    // button, or the field a label names.
+    static QWidget* markedControl(QWidget* window, const QKeySequence& key) {
+        for (QWidget* w : window->findChildren<QWidget*>()) {
+            if (!w->isVisibleTo(window) || !w->isEnabled()) continue;
+            if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+                if (QKeySequence::mnemonic(button->text()) == key) return button;
+            } else if (auto* label = qobject_cast<QLabel*>(w)) {
+                if (label->buddy() && label->buddy()->isEnabled() && QKeySequence::mnemonic(label->text()) == key)
+                    return label->buddy();
+            }
+        }
+        return nullptr;
+    }
+
+    QMainWindow* main_;
+    QMdiArea* area_;
+};
+
+}  // namespace
+
 frmMain::frmMain(reg::Store& store, common::SharedValues& shared, dlg::Prompter& prompter,
                  StartupEnvironment environment, QWidget* parent)
     : QMainWindow(parent), store_(store), shared_(shared), prompter_(prompter), environment_(std::move(environment)) {
@@ -120,6 +198,7 @@ frmMain::frmMain(reg::Store& store, common::SharedValues& shared, dlg::Prompter&
     help_ = std::make_unique<ui::HelpViewer>(ui::HelpViewer::programHelpFolder(), prompter_, this);
     helpKey_ = std::make_unique<ui::HelpKey>(
         *help_, [this] { return shared_.IsAltaPoint ? dlg::HelpSet::AltaPoint : dlg::HelpSet::General; });
+    new ChildWindowMnemonics(this, mdiArea_);
 }
 
 frmMain::~frmMain() { closeSplash(); }
@@ -343,11 +422,13 @@ void frmMain::showReportList() {
     closeSplash();
     if (ui::activateLoaded<responses::frmReports>(mdiArea_)) return;
     if (!fileChooser_) fileChooser_ = std::make_unique<ui::QtFileChooser>(this);
-    if (!reportHandOvers_) {
-        auto handOvers = std::make_unique<responses::WindowHandOvers>(this);
-        handOvers->setEraViewer([this](const std::string& file) { showEraWindow(file); });
-        reportHandOvers_ = std::move(handOvers);
-    }
+    // A remittance opens in the ERA window; any other report in the
+    // program's notepad, which offers the plain-text translation of an
+    // acknowledgment or a claim status.
+    if (!reportHandOvers_)
+        reportHandOvers_ = std::make_unique<MainReportHandOvers>(
+            [this](const std::string& file) { showEraWindow(file); },
+            [this](const std::string& file) { openInNotepad(file); });
     ui::showChildWindow(mdiArea_, new responses::frmReports(shared_, store_, prompter_, *fileChooser_,
                                                             *reportHandOvers_));
 }
@@ -366,7 +447,13 @@ void frmMain::mnuERASearchAssistant_Click() {
     ui::showChildWindow(mdiArea_, new responses::frmERASearchAssistant(
                                       shared_, [this](const std::string& file) { showEraWindow(file); }));
 }
+// A file for the notepad: loaded into the notepad already open (after its
+// save question), else the notepad opens on it.
 void frmMain::openInNotepad(const std::string& file) {
+    if (notepad::frmNotepadEx* open = notepad::frmNotepadEx::loaded()) {
+        open->showFile(file);
+        return;
+    }
     shared_.NotepadFile = file;
     openNotepad();
 }

@@ -135,6 +135,29 @@ TEST_F(OutBoxWindowTest, AClickMarksTheRowAndClosingStoresIt) {
     EXPECT_EQ(storedStatus("/f/a.837"), "SELECTED");
 }
 
+// A click opens the file in the notepad only while Alt is held at the
+// click: an Alt whose release went to another window (a menu the Alt key
+// opened, a box of the command it pressed) no longer counts.
+TEST_F(OutBoxWindowTest, AClickOpensTheFileOnlyWhileAltIsHeld) {
+    QTreeWidget* l = list();
+    const QPoint row = l->visualItemRect(l->topLevelItem(1)).center();
+    QTest::keyPress(l, Qt::Key_Alt, Qt::AltModifier);
+    QTest::mouseClick(l->viewport(), Qt::LeftButton, Qt::AltModifier, row);
+    ASSERT_EQ(port.calls.size(), 1u);
+    EXPECT_EQ(port.calls.back().rfind("notepad ", 0), 0u);
+    // The release goes elsewhere: the next plain click selects.
+    QTest::keyPress(l, Qt::Key_Alt, Qt::AltModifier);
+    QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, row);
+    EXPECT_EQ(port.calls.size(), 1u);
+    EXPECT_EQ(l->topLevelItem(1)->text(3), "SELECTED");
+    // Or the list loses the focus while Alt is down.
+    QTest::keyPress(l, Qt::Key_Alt, Qt::AltModifier);
+    EXPECT_TRUE(host.window().controller().altKeyDown());
+    QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QCoreApplication::sendEvent(l, &out);
+    EXPECT_FALSE(host.window().controller().altKeyDown());
+}
+
 TEST_F(OutBoxWindowTest, TheSlideSettlesInTheMiddleAndTheCountdownTransmitsAll) {
     store.set(kTransmissionKey, "AutoXmit", reg::Value::dword(1));
     frmStatus& window = host.window();
