@@ -8,6 +8,8 @@
 #include <QTimer>
 #include <QTemporaryDir>
 #include <QTextDocument>
+#include <QDialog>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -153,6 +155,22 @@ TEST(ReportRenderer, PreviewShowsEveryPageOfALongReport) {
         }
     EXPECT_TRUE(white);
     EXPECT_TRUE(dark);
+}
+
+// Esc in the preview closes the report window that holds it.
+TEST(ReportRenderer, EscInThePreviewClosesTheWindow) {
+    const report::FilledReport filled = groupedReport(40, 3);
+    QDialog host;
+    host.resize(900, 700);
+    WidgetReportOutput output(&host, [] { return std::unique_ptr<QPrinter>(); });
+    output.setProgressDelay(0);
+    ASSERT_EQ(output.preview(filled), 0);
+    host.show();
+    ReportPageView* view = output.previewWidget();
+    ASSERT_NE(view, nullptr);
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Escape);
+    EXPECT_FALSE(host.isVisible());
 }
 
 // Every text of the report is in its document, one line a block, a heading

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -44,6 +45,19 @@ TEST(TextViewer, ShowsTheReportReadOnlyInAFixedPitchFont) {
     ASSERT_NE(viewer.findChild<QPushButton*>(QStringLiteral("cmdPrint")), nullptr);
     close->click();
     EXPECT_FALSE(viewer.isVisible());
+}
+
+// Esc closes the report, wherever the focus is in it.
+TEST(TextViewer, EscClosesIt) {
+    for (const char* focus : {"txtReport", "cmdPrint"}) {
+        TextViewer viewer(kReport, QStringLiteral("History"));
+        viewer.show();
+        QWidget* at = viewer.findChild<QWidget*>(QLatin1String(focus));
+        ASSERT_NE(at, nullptr);
+        at->setFocus();
+        QTest::keyClick(at, Qt::Key_Escape);
+        EXPECT_FALSE(viewer.isVisible()) << focus;
+    }
 }
 
 TEST(TextViewer, PrintAsksForAPrinterFirst) {
