@@ -386,17 +386,135 @@ TEST_F(Mailbox, ZippedReportUnpacksIntoReportsOfItsOwn) {
     const PreviewOutcome shown = PreviewReport(context(), list);
     EXPECT_EQ(shown.text.value_or(""), kZipPreviewText);
     const fs::path folder = data() / "MAILBC1";
-    ASSERT_EQ(list.rows.size(), 2u);
-    for (const MailboxRow& row : list.rows) {
-        EXPECT_EQ(row.note, "Unzipped");
-        EXPECT_EQ(row.from, "MC");
-        EXPECT_EQ(fs::path(row.file).parent_path(), folder);
+    // The folder's own files first, then those of its sub-folders.
+    const std::vector<std::string> expected{(folder / "one.txt").string(), (folder / "two.txt").string(),
+                                            (folder / "sub" / "three.txt").string()};
+    ASSERT_EQ(list.rows.size(), 3u);
+    for (std::size_t i = 0; i < list.rows.size(); ++i) {
+        EXPECT_EQ(list.rows[i].file, expected[i]);
+        EXPECT_EQ(list.rows[i].note, "Unzipped");
+        EXPECT_EQ(list.rows[i].from, "MC");
     }
-    const auto files = column("SELECT FILE FROM RPTS ORDER BY FILE");
-    EXPECT_EQ(files, (std::vector<std::string>{(folder / "one.txt").string(), (folder / "two.txt").string()}));
+    EXPECT_EQ(column("SELECT FILE FROM RPTS"), expected);
     EXPECT_EQ(column("SELECT COUNT(*) FROM RPTS WHERE \"FROM\" = 'MC' AND SORTDATE IS NOT NULL AND \"DATE\" IS NOT NULL"),
-              std::vector<std::string>{"2"});
+              std::vector<std::string>{"3"});
     EXPECT_TRUE(fs::exists(zip));
+}
+
+// Reports that all lie in sub-folders of the archive are listed, each where
+// it was unpacked; the zip's row gives way to them.
+TEST_F(Mailbox, ReportsInSubFoldersAreListed) {
+    const fs::path zip = data() / "NESTED.zip";
+    testsupport::buildZip(zip, {{"reports/", ""}, {"reports/a.997", "first"}, {"reports/2026/b.txt", "second"}});
+    addReport(zip.string(), "", "", "", "");
+    MailboxList list = listOf("INBOX", {true});
+    EXPECT_EQ(PreviewReport(context(), list).text.value_or(""), kZipPreviewText);
+    const fs::path folder = data() / "NESTED";
+    const std::vector<std::string> expected{(folder / "reports" / "a.997").string(),
+                                            (folder / "reports" / "2026" / "b.txt").string()};
+    ASSERT_EQ(list.rows.size(), 2u);
+    EXPECT_EQ(list.rows[0].file, expected[0]);
+    EXPECT_EQ(list.rows[1].file, expected[1]);
+    EXPECT_EQ(column("SELECT FILE FROM RPTS"), expected);
+    EXPECT_TRUE(prompter.calls().empty());
+}
+
+// An archive of many tiny members: at the member limit every file is
+// listed, with the progress reported through the unpacking and the listing
+// to its end; one over it is refused before anything is written, the
+// reason in its row's note, and not tried again.
+TEST_F(Mailbox, TheMemberCountOfAZipIsLimited) {
+    auto tiny = [](std::size_t count) {
+        std::vector<testsupport::ZipMember> members;
+        for (std::size_t i = 0; i < count; ++i) members.push_back({"r" + std::to_string(10000 + i) + ".txt", "0123456789"});
+        return members;
+    };
+    const fs::path atLimit = data() / "FULL.zip";
+    const fs::path over = data() / "OVER.zip";
+    testsupport::buildZip(atLimit, tiny(kMaxUnpackedMembers));
+    testsupport::buildZip(over, tiny(kMaxUnpackedMembers + 1));
+    addReport(atLimit.string(), "", "");
+    addReport(over.string(), "", "");
+
+    MailboxContext watched = context();
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> reports;
+    watched.unpackProgress = [&](std::uint64_t done, std::uint64_t whole) {
+        reports.emplace_back(done, whole);
+        return true;
+    };
+    MailboxList list = listOf("INBOX", {true, false});
+    PreviewReport(watched, list);
+    EXPECT_TRUE(prompter.calls().empty());
+    EXPECT_EQ(column("SELECT COUNT(*) FROM RPTS WHERE FILE LIKE ?", {(data() / "FULL").string() + "/%"}),
+              std::vector<std::string>{std::to_string(kMaxUnpackedMembers)});
+    ASSERT_FALSE(reports.empty());
+    for (std::size_t i = 1; i < reports.size(); ++i) {
+        EXPECT_LE(reports[i - 1].first, reports[i].first);
+        EXPECT_EQ(reports[i].second, reports[0].second);
+    }
+    EXPECT_EQ(reports.back().first, reports.back().second);
+    EXPECT_GT(reports.size(), kMaxUnpackedMembers / 100);  // the listing reports as it goes
+
+    list = listOf("INBOX");
+    for (std::size_t i = 0; i < list.rows.size(); ++i) list.selected[i] = list.rows[i].file == over.string();
+    const std::size_t index = list.firstSelected();
+    reports.clear();
+    prompter.reply(UserReply::OK);
+    const PreviewOutcome shown = PreviewReport(watched, list);
+    ASSERT_EQ(prompter.calls().size(), 1u);
+    EXPECT_EQ(prompter.calls()[0].title, "Error 6 unzipping the report file.");
+    EXPECT_TRUE(reports.empty());
+    EXPECT_FALSE(fs::exists(data() / "OVER"));
+    const std::string limit = "more than the limit of " + std::to_string(kMaxUnpackedMembers);
+    EXPECT_NE(list.rows[index].note.find(limit), std::string::npos) << list.rows[index].note;
+    EXPECT_EQ(column("SELECT NOTE FROM RPTS WHERE FILE = ?", {over.string()}), std::vector<std::string>{list.rows[index].note});
+    EXPECT_NE(shown.text.value_or("").find(limit), std::string::npos);
+    PreviewReport(watched, list);
+    EXPECT_EQ(prompter.calls().size(), 1u);
+}
+
+// A zip unpacked from another zip that is refused: its row shows the reason
+// (not the "Unzipped" of the list), and neither another click nor View of
+// the report list unpacks it again.
+TEST_F(Mailbox, ARefusalOfAnInnerZipIsRemembered) {
+    // The inner archive packs 3 MB of zeros into a few kilobytes: refused
+    // for its ratio once its bytes come out.
+    const fs::path inner = tmp.path() / "inner_build.zip";
+    testsupport::buildZip(inner, {{"zeros.txt", std::string(3 << 20, '\0')}});
+    const std::string innerBytes = readBytes(inner);
+    fs::remove(inner);
+    const fs::path outer = data() / "OUTER.zip";
+    testsupport::buildZip(outer, {{"INNER.zip", innerBytes}});
+    addReport(outer.string(), "", "");
+    MailboxList list = listOf("INBOX", {true});
+    PreviewReport(context(), list);
+    ASSERT_EQ(list.rows.size(), 1u);
+    const std::string innerFile = (data() / "OUTER" / "INNER.zip").string();
+    ASSERT_EQ(list.rows[0].file, innerFile);
+    EXPECT_EQ(list.rows[0].note, "Unzipped");
+    list.selected.assign(1, true);
+
+    prompter.reply(UserReply::OK);
+    const PreviewOutcome first = PreviewReport(context(), list);
+    ASSERT_EQ(prompter.calls().size(), 1u);
+    EXPECT_EQ(prompter.calls()[0].title, "Error 6 unzipping the report file.");
+    EXPECT_EQ(list.rows[0].type, kTypeZipNotUnpacked);
+    EXPECT_TRUE(list.rows[0].note.starts_with(kNoteZipNotUnpacked)) << list.rows[0].note;
+    EXPECT_EQ(first.text.value_or("").find("Unzipped"), std::string::npos);
+    const fs::path innerFolder = data() / "OUTER" / "INNER";
+    EXPECT_FALSE(fs::exists(innerFolder));
+
+    for (int click = 0; click < 2; ++click) {
+        const PreviewOutcome again = PreviewReport(context(), list);
+        EXPECT_EQ(prompter.calls().size(), 1u);
+        EXPECT_NE(again.text.value_or("").find(list.rows[0].note), std::string::npos);
+        EXPECT_FALSE(fs::exists(innerFolder));
+    }
+    // The report list's road meets the same memory: the reason, nothing unpacked.
+    const ReportUnpack viewed = unpackReport(data(), innerFile, reportUnpackLimits(), [](const std::string&) { return true; });
+    EXPECT_TRUE(viewed.remembered);
+    EXPECT_EQ(viewed.code, zip::Code::TooLarge);
+    EXPECT_FALSE(fs::exists(innerFolder));
 }
 
 TEST_F(Mailbox, FailingZipShowsTheErrorAndRecordsNothing) {
