@@ -18,6 +18,7 @@
 #include "responses/mailbox_folders.h"
 #include "responses/report_unpack.h"
 #include "responses/report_view.h"
+#include "responses/x12_envelope.h"
 
 namespace qm::responses {
 namespace {
@@ -146,8 +147,11 @@ bool containsAny(const std::string& text, std::initializer_list<const char*> wor
 
 std::string ackBatchNote(const std::string& text, std::int64_t batch) {
     bool errors = containsAny(text, {"AK3", "AK4"});
+    const NormalisedAck ack = normaliseAck(text);
+    const char element = ack.separators.element.empty() ? '\0' : ack.separators.element[0];
+    const char terminator = ack.separators.terminator.empty() ? '\0' : ack.separators.terminator[0];
+    const bool whole = checkEnvelope(ack.lines, element, terminator).whole();
     if (!errors) {
-        const NormalisedAck ack = normaliseAck(text);
         for (const std::string& line : ack.lines) {
             std::string code;
             if (line.starts_with("TA1")) code = Get997Value(ack.separators, 4, 0, line, true);
@@ -160,6 +164,7 @@ std::string ackBatchNote(const std::string& text, std::int64_t batch) {
         }
     }
     const std::string n = std::to_string(batch);
+    if (!whole) return errors ? "Errors Reported on Batch " + n + "!" + kIncompleteNoteSuffix : "Incomplete Report on Batch " + n + "!";
     return errors ? "Errors Reported on Batch " + n + "!" : "Claim Batch " + n + " OK";
 }
 
@@ -178,16 +183,14 @@ PreviewOutcome PreviewReport(const MailboxContext& context, MailboxList& list, b
         std::string text = head;
         const std::string kind = AutoDetectFileType(text);
         if (kind == kKind997) {
-            if (head.size() > kPreviewBytes) {
-                text = fs::readFile(row.file).value_or("");
-                AutoDetectFileType(text);
-            }
+            // The note is made from the text as it came: its line breaks may be its terminators.
+            const std::string original = head.size() > kPreviewBytes ? fs::readFile(row.file).value_or("") : head;
             const AckTranslationContext ackContext{context.dataFolder(), context.prompter, context.today};
             const std::optional<AckPreview> preview = PreviewANSI997Handler(row.file, ackContext);
             if (preview) outcome.text = previewText(readStart(preview->translationFile, kPreviewBytes));
             double value = common::Val(preview && preview->batchNumber ? *preview->batchNumber : std::string());
             const std::int64_t batch = std::isfinite(value) ? static_cast<std::int64_t>(value) : 0;
-            recordKind(context, row, kTypeAck, ackBatchNote(text, batch));
+            recordKind(context, row, kTypeAck, ackBatchNote(original, batch));
             // The batch the preview names is the report's: Claim File finds its claim file by it.
             if (row.batch.empty() && batch > 0) recordBatch(context, row, std::to_string(batch));
         } else if (kind == kKindClaim) {

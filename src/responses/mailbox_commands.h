@@ -64,10 +64,13 @@ inline constexpr const char* kPreviewCutNote =
     "\r\n\r\n[Only the first 256 KB of this report are shown here. Open Report shows the whole report.]\r\n";
 inline constexpr const char* kTypeClaimFile = "Claim File";
 
-// The note of a 997 or TA1 (its text without line breaks) for batch n:
-// "Errors Reported on Batch n!" when it reports segment errors (AK3, AK4) or
-// a TA104, AK501 or AK901 holds a code other than "A"; else "Claim Batch n OK".
+// The note of a 997 or TA1 (its text as read) for batch n: "Errors Reported
+// on Batch n!" when it reports segment errors (AK3, AK4) or a TA104, AK501 or
+// AK901 holds a code other than "A"; else "Claim Batch n OK". An
+// acknowledgment that is not whole (checkEnvelope) is never OK: "Incomplete
+// Report on Batch n!", or the error note followed by kIncompleteNoteSuffix.
 std::string ackBatchNote(const std::string& text, std::int64_t batch);
+inline constexpr const char* kIncompleteNoteSuffix = " (Incomplete Report)";
 
 struct PreviewOutcome {
     bool clearFirst = false;          // a row before the first selected one empties the pane first

@@ -378,6 +378,44 @@ TEST_F(Mailbox, PreviewRecordsEachKindWithItsNote) {
     EXPECT_TRUE(fs::exists(data() / "errors.997_Translated.txt"));
 }
 
+// A 997 or TA1 cut short is never "OK": the note says it is incomplete,
+// and a batch number the cut may have shortened is not taken.
+TEST_F(Mailbox, ACutAcknowledgmentIsNotedIncomplete) {
+    const std::string accepted = withAckSegment(readBytes(kFixtures / "responses" / "ack_accepted.997"), "AK1*HC*1~", "AK1*HC*101~");
+    const std::string errors = readBytes(kFixtures / "responses" / "ack_errors.997");
+    const std::string ta1 = readBytes(kFixtures / "responses" / "ta1_rejected.997");
+    auto upTo = [](const std::string& text, const std::string& mark) { return text.substr(0, text.find(mark) + mark.size()); };
+    struct Case {
+        std::string name, text, note, batch;
+    } cases[] = {
+        {"whole.997", accepted, "Claim Batch 101 OK", "101"},
+        {"after_ak2.997", upTo(accepted, "AK2*837*0001~"), "Incomplete Report on Batch 101!", "101"},
+        {"after_ak1.997", upTo(accepted, "AK1*HC*101~"), "Incomplete Report on Batch 101!", "101"},
+        {"in_ak1.997", upTo(accepted, "AK1*HC*10"), "Incomplete Report on Batch 0!", ""},
+        {"in_iea.997", upTo(accepted, "IEA*1*0000"), "Incomplete Report on Batch 101!", "101"},
+        {"ta1_code.997", upTo(ta1, "*0930*"), "Incomplete Report on Batch 1!", "1"},
+        {"errors.997", upTo(errors, "AK3*CLM*20**8~"), "Errors Reported on Batch 1! (Incomplete Report)", "1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = addReport(c.name, "", c.text);
+        MailboxList list = listOf("INBOX");
+        for (std::size_t i = 0; i < list.rows.size(); ++i) list.selected[i] = list.rows[i].file == file;
+        const std::size_t index = list.firstSelected();
+        PreviewReport(context(), list);
+        EXPECT_EQ(list.rows[index].note, c.note);
+        EXPECT_EQ(list.rows[index].batch, c.batch);
+        EXPECT_EQ(column("SELECT NOTE FROM RPTS WHERE FILE = ?", {file}), std::vector<std::string>{c.note});
+    }
+    EXPECT_TRUE(prompter.calls().empty());
+    // Cut at every character: never OK.
+    for (const std::string& whole : {accepted, readBytes(kFixtures / "responses" / "ta1_accepted.997")}) {
+        ASSERT_TRUE(ackBatchNote(whole, 1).ends_with(" OK"));
+        for (std::size_t n = 106; n + 1 < whole.size(); ++n)
+            EXPECT_FALSE(ackBatchNote(whole.substr(0, n), 1).ends_with(" OK")) << whole.substr(0, n);
+    }
+}
+
 TEST_F(Mailbox, ZippedReportUnpacksIntoReportsOfItsOwn) {
     const fs::path zip = data() / "MAILBC1.zip";
     testsupport::buildZip(zip, {{"one.txt", "first"}, {"two.txt", "second"}, {"sub/", ""}, {"sub/three.txt", "x"}});
