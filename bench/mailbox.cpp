@@ -14,6 +14,13 @@
 // refused and everything it wrote is gone. The target is a fraction of a
 // second, whatever the number of members. Counter: written_kb (the largest
 // unpack folder seen before the refusal cleared it, at most a few MB).
+//
+// Many tiny members: an archive of 1,000 (the member limit: every file is
+// unpacked and listed as a report) and of 20,000 members of 10 bytes (refused
+// for its member count) clicked in the mailbox, from the click to the rows in
+// RPTS. The target is well under a second for 1,000 members and a fraction of
+// that for the refusal. Counters: rows (reports listed), progress_reports
+// (how often the progress was told, through the whole of it).
 #include <benchmark/benchmark.h>
 #include <zip.h>
 
@@ -24,6 +31,9 @@
 #include "bench/support/temp_folder.h"
 #include "common/tables/report_tables.h"
 #include "platform/dbf/dbf.h"
+#include "common/shared_values.h"
+#include "platform/dialogs/file_chooser.h"
+#include "responses/mailbox_commands.h"
 #include "responses/mailbox_list.h"
 #include "responses/report_unpack.h"
 
@@ -121,5 +131,67 @@ void BM_RefuseManySmallMemberZip(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_RefuseManySmallMemberZip)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+namespace {
+
+class NoHandOvers : public responses::MailboxHandOvers {
+public:
+    void openInNotepad(const std::string&) override {}
+    void getMail(const std::string&) override {}
+    void showAckDetail(const std::string&) override {}
+};
+
+void BM_MailboxUnpackManyTinyMembers(benchmark::State& state) {
+    const int members = static_cast<int>(state.range(0));
+    bench::TempFolder folder("qmbench-tiny-");
+    const fsys::path archive = folder.path / "TINY.zip";
+    const std::string bytes = "0123456789";
+    {
+        int err = 0;
+        zip_t* z = zip_open(archive.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+        for (int i = 0; i < members; ++i) {
+            zip_source_t* src = zip_source_buffer(z, bytes.data(), bytes.size(), 0);
+            zip_file_add(z, ("r" + std::to_string(100000 + i) + ".txt").c_str(), src, ZIP_FL_ENC_UTF_8);
+        }
+        if (zip_close(z) != 0) state.SkipWithError("the archive could not be built");
+    }
+    common::SharedValues shared;
+    shared.DataFolder = folder.path.string();
+    bench::CountingPrompter prompter;
+    dlg::ScriptedFileChooser chooser;
+    NoHandOvers handOvers;
+    std::size_t rows = 0;
+    std::size_t reports = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        fsys::remove_all(folder.path / "TINY");
+        for (const auto& entry : fsys::directory_iterator(folder.path))
+            if (entry.path().extension() == ".dbf") fsys::remove(entry.path());
+        {
+            dbf::Table table = dbf::Table::open(common::tables::CreateReportsTable(folder.path));
+            std::vector<dbf::Value> row(table.fields().size());
+            row[static_cast<std::size_t>(table.fieldIndex("FILE"))] = archive.string();
+            table.append(row);
+        }
+        responses::MailboxContext context{shared, prompter, chooser, handOvers};
+        reports = 0;
+        context.unpackProgress = [&](std::uint64_t, std::uint64_t) {
+            ++reports;
+            return true;
+        };
+        responses::MailboxList list;
+        list.rows = responses::FillReportsListView(folder.path, "INBOX", prompter);
+        list.selected.assign(list.rows.size(), true);
+        state.ResumeTiming();
+        responses::PreviewReport(context, list);
+        rows = list.rows.size();
+    }
+    state.counters["rows"] = static_cast<double>(rows);
+    state.counters["progress_reports"] = static_cast<double>(reports);
+}
+
+}  // namespace
+
+BENCHMARK(BM_MailboxUnpackManyTinyMembers)->Arg(1000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 BENCHMARK_MAIN();

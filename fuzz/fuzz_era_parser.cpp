@@ -2,7 +2,8 @@
 // conversion error skips the segment, as Ignore in the error box does), and
 // to the text rewrites and line-break rules. Checks that every row fits its
 // table's columns, that footer codes are distinct and at most 10 characters,
-// that only an incomplete remittance has rows marked incomplete, and that the
+// that only an incomplete remittance has rows marked incomplete and that it
+// has at least one row to carry the warning, and that the
 // claim-identifier cut never lengthens the text.
 #include <cstddef>
 #include <cstdint>
@@ -48,6 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // Only a remittance found incomplete has rows marked so.
         if (!row.EOB_NOTE.empty() && parser.incomplete().empty()) std::abort();
     }
+    // A remittance read as incomplete always has a row to carry the warning.
+    if (!parser.separators().terminator.empty() && !parser.incomplete().empty() && parser.rows().empty()) std::abort();
     std::set<std::string> codes;
     for (const auto& code : parser.footer()) {
         if (code.REM_CODE.size() > 10 || !codes.insert(code.REM_CODE).second) std::abort();

@@ -2,7 +2,8 @@
 // translation, batch note, unpacking of an archive), Open Report and the
 // one-segment-per-line copy of a claim file. Checks that the recorded note of
 // a 997 is one of its two forms and that the copy holds every byte of the
-// report besides line breaks.
+// report besides line breaks. A note says "OK" only for an acknowledgment
+// that arrived whole.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -15,7 +16,9 @@
 #include "platform/db/database.h"
 #include "platform/dialogs/file_chooser.h"
 #include "platform/fs/fs.h"
+#include "responses/ack_translation.h"
 #include "responses/mailbox_commands.h"
+#include "responses/x12_envelope.h"
 #include "fuzz_scratch.h"
 
 namespace {
@@ -73,10 +76,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     list.append({report, "", "MC", "", "", "", ""});
     list.selected = {true};
     qm::responses::PreviewReport(context, list);
-    for (const qm::responses::MailboxRow& row : list.rows)
-        if (row.type == qm::responses::kTypeAck && !row.note.starts_with("Errors Reported on Batch ") &&
-            !row.note.starts_with("Claim Batch "))
+    // A note is one of its forms, and "OK" only for a whole acknowledgment.
+    const qm::responses::NormalisedAck ack = qm::responses::normaliseAck(input);
+    const bool whole = qm::responses::checkEnvelope(ack.lines, ack.separators.element.empty() ? '\0' : ack.separators.element[0],
+                                                    ack.separators.terminator.empty() ? '\0' : ack.separators.terminator[0])
+                           .whole();
+    for (const qm::responses::MailboxRow& row : list.rows) {
+        if (row.type != qm::responses::kTypeAck) continue;
+        if (!row.note.starts_with("Errors Reported on Batch ") && !row.note.starts_with("Claim Batch ") &&
+            !row.note.starts_with("Incomplete Report on Batch "))
             std::abort();
+        if (row.note.ends_with(" OK") && !whole) std::abort();
+    }
 
     qm::fs::writeFile(report, input);
     list.rows.assign(1, {report, "", "MC", "", "", "", ""});

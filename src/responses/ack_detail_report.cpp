@@ -17,6 +17,7 @@
 #include "platform/numbered_error.h"
 #include "responses/ack_codes.h"
 #include "responses/ack_translation.h"
+#include "responses/x12_envelope.h"
 
 namespace qm::responses {
 namespace {
@@ -25,6 +26,7 @@ using dbf::FieldType;
 namespace tables = common::tables;
 
 constexpr const char* kApplicationTitle = "Quillmark";
+constexpr const char* kIncompleteAckTitle = "Incomplete 997 file";
 constexpr std::string_view kBlank = "{BLANK}";
 
 dbf::FieldDef text(const char* name, int width) { return {name, FieldType::Character, width, 0}; }
@@ -121,7 +123,7 @@ void writeReportRows(const std::filesystem::path& dataFolder, const std::vector<
                          static_cast<std::int64_t>(r.segPos), fit(r.segIndex, 254), fit(r.segName, 254),
                          fit(r.segValue, 254), fit(r.elementId, 254), fit(r.elementNum, 50), fit(r.subElNum, 50),
                          fit(r.fldName, 254), fit(r.fldValue, 254), fit(r.errDesc, 254), fit(r.fldDesc, 254),
-                         dbf::Value{}});
+                         dbf::Value{}, fit(r.ackNote, 254)});
     }
     appender.flush();
 }
@@ -165,7 +167,7 @@ const tables::TableDef& RPT997() {
          text("BATCH", 254), text("PT_NAME", 254), text("BILLNO", 254), number("SEGPOS", 11),
          text("SEGINDEX", 254), text("SEGNAME", 254), text("SEGVALUE", 254), text("ELEMENT_ID", 254),
          text("ELEMENTNUM", 50), text("SUBELNUM", 50), text("FLDNAME", 254), text("FLDVALUE", 254),
-         text("ERRDESC", 254), text("FLDDESC", 254), number("ERRORNO", 6)},
+         text("ERRDESC", 254), text("FLDDESC", 254), number("ERRORNO", 6), text("ACK_NOTE", 254)},
         true};
     return def;
 }
@@ -343,9 +345,17 @@ AckReport Build997Report(common::SharedValues& shared, dlg::Prompter& prompter, 
         return found;
     };
 
+    // An acknowledgment cut short: every row says so, and the segment it
+    // ends inside is not read (its values may be cut).
+    const EnvelopeCheck envelope =
+        checkEnvelope(lines, ack.separators.element.empty() ? '\0' : ack.separators.element[0],
+                      ack.separators.terminator.empty() ? '\0' : ack.separators.terminator[0]);
+    const std::string ackNote = envelope.whole() ? std::string() : incompleteFileWarning(envelope.problem);
+
     common::DateTime fileDate;
     std::string sender, testProd, batch, setControl;
     for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i == envelope.cutSegment) continue;
         const std::string& line = lines[i];
         const std::string_view kind = std::string_view(line).substr(0, std::min<std::size_t>(3, line.size()));
         const int step = 100 + static_cast<int>(i);
@@ -373,6 +383,7 @@ AckReport Build997Report(common::SharedValues& shared, dlg::Prompter& prompter, 
             setControl = Get997Value(ack.separators, 2, 0, line, true);
         } else if (kind == "AK3") {
             AckErrorRow row;
+            row.ackNote = ackNote;
             row.setControl = setControl;
             row.fileDate = fileDate;
             row.testProd = testProd;
@@ -385,7 +396,7 @@ AckReport Build997Report(common::SharedValues& shared, dlg::Prompter& prompter, 
                 row.segPos = *position;
             });
             if (guard.aborted()) break;
-            if (i + 1 < lines.size() && lines[i + 1].starts_with("AK4")) {
+            if (i + 1 < lines.size() && i + 1 != envelope.cutSegment && lines[i + 1].starts_with("AK4")) {
                 std::string number = value(1, lines[i + 1]);
                 if (number.size() == 1) number = "0" + number;
                 row.elementNum = number;
@@ -408,6 +419,12 @@ AckReport Build997Report(common::SharedValues& shared, dlg::Prompter& prompter, 
         return report;
     };
     if (guard.aborted()) return finishWith(AckReportOutcome::Aborted);
+    if (report.rows.empty() && !envelope.whole()) {
+        prompter.messageBox(ackNote + " No error of this acknowledgment was read whole, so no detailed report can be "
+                                      "made. You may want to ask the payer to send it again.",
+                            kIncompleteAckTitle, dlg::Buttons::OKOnly, dlg::Icon::Exclamation);
+        return finishWith(AckReportOutcome::Incomplete);
+    }
 
     const std::optional<std::filesystem::path> claimFile = claimFileOfBatch(dataFolder, batch);
     if (!claimFile || !fs::exists(*claimFile)) {

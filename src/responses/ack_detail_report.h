@@ -94,6 +94,8 @@ struct AckErrorRow {
     // The ST02 of the transaction set the error is in (from the AK2 before
     // it); "" when the 997 named none: the first set of the sent file.
     std::string setControl;
+    // The warning of an acknowledgment that is not whole (ACK_NOTE); "" when it is.
+    std::string ackNote;
 };
 
 enum class AckReportOutcome {
@@ -101,6 +103,7 @@ enum class AckReportOutcome {
     ClaimFileMissing,  // the message was shown; 997RPT holds the first-pass rows
     Mismatch,          // a position lies beyond the sent file; the message was shown
     Aborted,           // the user chose Abort in an error box
+    Incomplete,        // the 997 ends before any error was read whole; the warning was shown
 };
 
 struct AckReport {
@@ -113,7 +116,9 @@ struct AckReport {
 // segment per line). Each error's position counts from the ST of its own
 // transaction set, the one its AK2 names by control number. The batch names ClaimFiles/<batch>.txt only when it is
 // all digits; any other batch is "not found". `today` places two-digit years
-// in their nearest century.
+// in their nearest century. A 997 that is not whole names it on every row
+// (ACK_NOTE); the segment it ends inside gives nothing, and when no error
+// was read whole the warning is shown instead of a report.
 AckReport Build997Report(common::SharedValues& shared, dlg::Prompter& prompter, AckReportProgress& progress,
                          const std::filesystem::path& ackFile, const common::DateTime& today = common::DateTime::now());
 

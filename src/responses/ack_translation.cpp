@@ -66,8 +66,10 @@ public:
         // An acknowledgment cut short says so before what was read of it.
         const char element = seps_.element.empty() ? '\0' : seps_.element[0];
         const char terminator = seps_.terminator.empty() ? '\0' : seps_.terminator[0];
-        if (const EnvelopeCheck check = checkEnvelope(lines, element, terminator); !check.whole())
+        if (const EnvelopeCheck check = checkEnvelope(lines, element, terminator); !check.whole()) {
             text += incompleteFileWarning(check.problem) + "\r\n\r\n";
+            result.incomplete = check.problem;
+        }
         common::ErrorGuard guard(context_.prompter, "Translate997");
         for (std::size_t i = 0; i < lines.size(); ++i) {
             std::string out;
@@ -254,6 +256,11 @@ NormalisedAck normaliseAck(std::string_view input) {
         start = found + 1;
     }
     result.text = std::move(out);
+    // A segment the text ends inside is read only as far as its whole elements.
+    const char element = result.separators.element.empty() ? '\0' : result.separators.element[0];
+    const EnvelopeCheck check = checkEnvelope(result.lines, element, end);
+    if (check.cutSegment < result.lines.size())
+        result.lines[check.cutSegment] = wholeElementsOf(result.lines[check.cutSegment], element);
     return result;
 }
 
@@ -302,7 +309,7 @@ std::optional<AckPreview> PreviewANSI997Handler(const std::filesystem::path& rep
         std::string error;
         if (!fs::writeFile(translated, translation.text, false, &error))
             throw NumberedError(75, "Path/File access error: " + translated.string());
-        preview = AckPreview{translated, translation.batchNumber};
+        preview = AckPreview{translated, translation.batchNumber, translation.incomplete};
     });
     return preview;
 }

@@ -65,6 +65,9 @@ struct AckTranslation {
     std::string text;  // every line ended by CR LF
     // The last TA101 or AK102 met, in file order; nullopt when there was none.
     std::optional<std::string> batchNumber;
+    // Why the acknowledgment is not whole (incompleteFileWarning stands above
+    // the translation); "" when it is.
+    std::string incomplete;
 };
 
 // The translation of normalised segment lines. An error while a line is
@@ -86,6 +89,7 @@ std::string Translate997(std::string& str997File, const AckTranslationContext& c
 struct AckPreview {
     std::filesystem::path translationFile;
     std::optional<std::string> batchNumber;
+    std::string incomplete;  // as AckTranslation's
 };
 std::optional<AckPreview> PreviewANSI997Handler(const std::filesystem::path& reportFile,
                                                 const AckTranslationContext& context);

@@ -53,6 +53,8 @@ EraRow checkValues(const EraRow& values) {
 
 // The row of a check with neither claims nor adjustments.
 constexpr const char* kNoClaimsNoAdjustments = "NO CLAIMS AND NO PROVIDER ADJUSTMENTS";
+// The row of a check whose remittance ends before its first claim.
+constexpr const char* kNoClaimsRead = "NO CLAIMS READ: THE FILE ENDS BEFORE THEM";
 
 std::string upper(std::string s) {
     for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -152,6 +154,7 @@ void EraParser::load(std::string_view input) {
     const std::string text = normaliseForParser(input);
     separators_ = EraSeparators::of(text);
     segments_.clear();
+    envelope_ = {};
     if (separators_.terminator.empty()) {
         // No ISA terminator: the whole text is one segment.
         if (!text.empty()) segments_.push_back(text);
@@ -169,6 +172,9 @@ void EraParser::load(std::string_view input) {
         segments_.push_back(text.substr(start, at - start + 1));
         start = at + 1;
     }
+    envelope_ = checkEnvelope(segments_, separators_.element[0], t);
+    if (envelope_.cutSegment < segments_.size())
+        segments_[envelope_.cutSegment] = wholeElementsOf(segments_[envelope_.cutSegment], separators_.element[0]);
 }
 
 std::string EraParser::value(std::size_t i, int element, int component) const {
@@ -279,6 +285,15 @@ void EraParser::applyCasPair(const std::string& group, const std::string& reason
 }
 
 void EraParser::handleSegment(std::size_t i) {
+    if (i != envelope_.cutSegment) return handle(i);
+    try {
+        handle(i);
+    } catch (const NumberedError&) {
+        // A value the end of the file cut short: the warning stands for it.
+    }
+}
+
+void EraParser::handle(std::size_t i) {
     if (startsWith(i, "BPR")) {
         values.CHK_AMT = eraAmount(value(i, 2));
     } else if (startsWith(i, "TRN")) {
@@ -287,6 +302,7 @@ void EraParser::handleSegment(std::size_t i) {
         values = checkValues(values);
         values.CHECKNUM = value(i, 2);
         checkFirstRow_ = rows_.size();
+        checkOpen_ = true;
     } else if (startsWithE(i, "DTM", "405")) {
         values.DATE_EOB = eraDate(value(i, 2));
     } else if (startsWithE(i, "N1", "PR")) {
@@ -395,6 +411,7 @@ void EraParser::handleSegment(std::size_t i) {
         if (ClaimPending || LinePending) WriteERARow();
         else if (rows_.size() == checkFirstRow_) writeCheckRow(kNoClaimsNoAdjustments);
         checkFirstRow_ = rows_.size();
+        checkOpen_ = false;
     } else if (startsWith(i, "ST") && value(i, 0) == "ST") {
         ++setCount_;
     }
@@ -402,11 +419,17 @@ void EraParser::handleSegment(std::size_t i) {
 
 void EraParser::finish() {
     if (ClaimPending || LinePending) WriteERARow();
-    const char element = separators_.element.empty() ? '\0' : separators_.element[0];
-    const char terminator = separators_.terminator.empty() ? '\0' : separators_.terminator[0];
-    const EnvelopeCheck check = checkEnvelope(segments_, element, terminator);
+    if (separators_.terminator.empty()) {
+        // Too short to hold an interchange header: nothing was read.
+        incomplete_ = checkEnvelope(segments_, '\0', '\0').problem;
+        return;
+    }
+    const EnvelopeCheck& check = envelope_;
     incomplete_ = check.problem;
     if (check.whole()) return;
+    // A check cut before its first claim, or a file cut before its first
+    // check, still shows on the EOB with the warning.
+    if ((checkOpen_ && rows_.size() == checkFirstRow_) || rows_.empty()) writeCheckRow(kNoClaimsRead);
     for (std::size_t r = 0; r < rows_.size(); ++r)
         if (const std::string& problem = check.problemOfSet(rowSets_[r]); !problem.empty())
             rows_[r].EOB_NOTE = incompleteFileWarning(problem);

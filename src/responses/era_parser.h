@@ -11,7 +11,11 @@
 // own that carries only its check's values and the adjustment; a check with
 // neither claims nor adjustments gets one such row so that it is listed.
 // finish() also checks the envelope: the rows of a transaction set that was
-// not closed, or whose SE count does not match, are marked incomplete.
+// not closed, or whose SE count does not match, are marked incomplete, and a
+// remittance cut before the first claim of its check (or before any check)
+// still gets a row that carries the warning. The segment a cut text ends
+// inside is read only as far as its whole elements, and a value of it that
+// does not convert is passed over: the warning stands for it.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +30,7 @@
 #include "platform/dbf/dbf.h"
 #include "platform/dialogs/prompter.h"
 #include "responses/era_text.h"
+#include "responses/x12_envelope.h"
 
 namespace qm::responses {
 
@@ -90,7 +95,8 @@ public:
     void load(std::string_view text);
     std::size_t segmentCount() const { return segments_.size(); }
     // Handles the segment at `i`; throws NumberedError for a value that does
-    // not convert (13 Type mismatch, 6 Overflow).
+    // not convert (13 Type mismatch, 6 Overflow), except in the segment a cut
+    // text ends inside.
     void handleSegment(std::size_t i);
     // Writes the row still pending and marks the rows of an incomplete
     // remittance; called once after the last segment.
@@ -120,6 +126,7 @@ private:
     void applyCasPair(const std::string& group, const std::string& reason, std::size_t i, int amountElement);
     void pushRow(EraRow row);
     void writeCheckRow(const std::string& plb);
+    void handle(std::size_t i);
 
     const EraRemarkTable& remarks_;
     EraSeparators separators_;
@@ -128,6 +135,8 @@ private:
     std::size_t checkFirstRow_ = 0;  // first row written for the current check
     std::vector<std::size_t> rowSets_;  // for each row: the transaction set (counted from 0) it was read in
     std::size_t setCount_ = 0;          // transaction sets begun so far
+    bool checkOpen_ = false;            // a TRN was read and its SE not yet
+    EnvelopeCheck envelope_;            // of the loaded text
     std::string incomplete_;
     std::vector<EraFooterCode> footer_;
     std::unordered_set<std::string> footerCodes_;

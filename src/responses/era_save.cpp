@@ -198,9 +198,10 @@ std::optional<std::string> numberedEraName(const std::string& name) {
     return name;
 }
 
-std::vector<EraSaveOutcome> SplitNSaveERAFIle(const std::string& reportFile,
-                                               const std::vector<std::string>& ERACheckNumbers,
-                                               EraSaveContext& context) {
+namespace {
+
+std::vector<EraSaveOutcome> splitAndSave(const std::string& reportFile, const std::vector<EraCheck>& checks,
+                                         bool byNumberAlone, EraSaveContext& context) {
     std::vector<EraSaveOutcome> outcomes;
     common::ErrorGuard guard(context.prompter, "SplitNSaveERAFIle");
     std::vector<std::string> lines;
@@ -237,8 +238,8 @@ std::vector<EraSaveOutcome> SplitNSaveERAFIle(const std::string& reportFile,
     const std::string n1pe = std::string("N1") + es + "PE";
     std::string payee;
     bool selected = false;
-    for (std::size_t k = 1; k < ERACheckNumbers.size(); ++k) {
-        const std::string& check = ERACheckNumbers[k];
+    for (std::size_t k = 1; k < checks.size(); ++k) {
+        const std::string& check = checks[k].number;
         const std::string name = pathWithoutExtension(reportFile) + "_" + checkNumberForFileName(check) + ".era";
         const std::optional<std::string> fileName = numberedEraName(name);
         if (!fileName) {
@@ -265,7 +266,12 @@ std::vector<EraSaveOutcome> SplitNSaveERAFIle(const std::string& reportFile,
                 std::size_t j = i;
                 while (j < lines.size() && lines[j].compare(0, 3, "TRN") != 0) ++j;
                 if (j == lines.size()) break;
-                if (GetANSIValue(lines[j], 2, 0, seps) == check) {
+                // The set's check: its TRN, and its BPR and payer for a check
+                // known by more than its number.
+                std::size_t end = i + 1;
+                while (end < lines.size() && lines[end].compare(0, 2, "ST") != 0) ++end;
+                const EraCheck setCheck = checkOfSet(lines, i, end, seps);
+                if (byNumberAlone ? setCheck.number == check : setCheck == checks[k]) {
                     for (std::size_t m = i; m <= j; ++m) body += lines[m];
                     selected = true;
                 }
@@ -281,6 +287,21 @@ std::vector<EraSaveOutcome> SplitNSaveERAFIle(const std::string& reportFile,
         outcomes.push_back(SaveERAFile(*fileName, title, header + trimBlanks(body) + trimBlanks(trailer), context));
     }
     return outcomes;
+}
+
+}  // namespace
+
+std::vector<EraSaveOutcome> SplitNSaveERAFIle(const std::string& reportFile, const std::vector<EraCheck>& checks,
+                                               EraSaveContext& context) {
+    return splitAndSave(reportFile, checks, false, context);
+}
+
+std::vector<EraSaveOutcome> SplitNSaveERAFIle(const std::string& reportFile,
+                                               const std::vector<std::string>& ERACheckNumbers,
+                                               EraSaveContext& context) {
+    std::vector<EraCheck> checks;
+    for (const std::string& number : ERACheckNumbers) checks.push_back(EraCheck{number, "", "", ""});
+    return splitAndSave(reportFile, checks, true, context);
 }
 
 std::string incompleteEraSaveQuestion(const std::string& problem) {

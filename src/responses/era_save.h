@@ -13,6 +13,7 @@
 
 #include "platform/dialogs/file_chooser.h"
 #include "platform/dialogs/prompter.h"
+#include "responses/era_summary.h"
 
 namespace qm::responses {
 
@@ -36,10 +37,14 @@ enum class EraSaveOutcome { Saved, Cancelled, Declined, Failed };
 EraSaveOutcome SaveERAFile(const std::string& proposedFile, const std::string& title, const std::string& text,
                            EraSaveContext& context);
 
-// One .era file per check of ERACheckNumbers (element 0 unused), each named
-// after the report file and the check number, numbered "(m)" when taken.
-// Leaves ERAText in its line form (a CR LF after every segment). Returns the
-// outcome of each save made.
+// One .era file per check of `checks` (element 0 unused) holding the
+// transaction sets of that check (its number, payer and date: EraCheck), each
+// named after the report file and the check number, numbered "(m)" when
+// taken. Leaves ERAText in its line form (a CR LF after every segment).
+// Returns the outcome of each save made.
+std::vector<EraSaveOutcome> SplitNSaveERAFIle(const std::string& reportFile, const std::vector<EraCheck>& checks,
+                                               EraSaveContext& context);
+// The same for checks known by number alone: a file holds every set of its number.
 std::vector<EraSaveOutcome> SplitNSaveERAFIle(const std::string& reportFile,
                                                const std::vector<std::string>& ERACheckNumbers,
                                                EraSaveContext& context);

@@ -10,6 +10,25 @@
 
 namespace qm::responses {
 
+EraCheck checkOfSet(const std::vector<std::string>& segments, std::size_t first, std::size_t end,
+                    const EraSeparators& seps) {
+    EraCheck check;
+    const std::string e = seps.element;
+    for (std::size_t i = first; i < end && i < segments.size(); ++i) {
+        const std::string& p = segments[i];
+        const auto starts = [&](const std::string& prefix) { return p.compare(0, prefix.size(), prefix) == 0; };
+        if (starts("BPR")) {
+            check.date = GetANSIValue(p, 16, 0, seps);
+        } else if (starts("TRN")) {
+            check.number = GetANSIValue(p, 2, 0, seps);
+            check.payerId = GetANSIValue(p, 3, 0, seps);
+        } else if (starts("N1" + e + "PR")) {
+            if (check.payer.empty()) check.payer = GetANSIValue(p, 2, 0, seps);
+        }
+    }
+    return check;
+}
+
 EraSummary DisplayERAStatistics(const std::string& fileText, dlg::Prompter& prompter) {
     EraSummary s;
     if (fileText.empty()) return s;
@@ -17,35 +36,42 @@ EraSummary DisplayERAStatistics(const std::string& fileText, dlg::Prompter& prom
     const EraSeparators seps = EraSeparators::of(s.ERAText);
     if (s.ERAText.empty()) return s;
 
+    // The segments, each with its terminator; the last is what follows the
+    // last terminator.
     std::vector<std::string> pieces;
-    if (seps.terminator.empty()) {
-        pieces.push_back(s.ERAText);
-    } else {
-        const char t = seps.terminator[0];
-        std::size_t start = 0;
-        for (;;) {
-            const std::size_t at = s.ERAText.find(t, start);
-            pieces.push_back(s.ERAText.substr(start, at == std::string::npos ? std::string::npos : at - start));
-            if (at == std::string::npos) break;
-            start = at + 1;
-        }
-    }
+    if (seps.terminator.empty()) pieces.push_back(s.ERAText);
+    else pieces = era_pieces::cutAfter(s.ERAText, seps.terminator[0]);
     const std::string e = seps.element;
+    const EnvelopeCheck envelope =
+        checkEnvelope(pieces, e.empty() ? '\0' : e[0], seps.terminator.empty() ? '\0' : seps.terminator[0]);
+    s.incomplete = envelope.problem;
     common::ErrorGuard guard(prompter, "DisplayERAStatistics");
     bool payerSet = false;
     std::string payer;
+    // Each transaction set (and what stands before the first) names its check.
+    auto addCheck = [&](std::size_t first, std::size_t end) {
+        const EraCheck check = checkOfSet(pieces, first, end, seps);
+        bool hasTrn = false;
+        for (std::size_t i = first; i < end && !hasTrn; ++i) hasTrn = pieces[i].compare(0, 3, "TRN") == 0;
+        if (!hasTrn || std::find(s.ERAChecks.begin() + 1, s.ERAChecks.end(), check) != s.ERAChecks.end()) return;
+        s.ERAChecks.push_back(check);
+        s.ERACheckNumbers.push_back(check.number);
+    };
+    std::size_t setStart = 0;
     for (std::size_t i = 0; i < pieces.size() && !guard.aborted(); ++i) {
+        if (i == envelope.cutSegment) {
+            pieces[i].clear();  // cut short: not read
+            continue;
+        }
         const std::string& p = pieces[i];
         const auto starts = [&](const std::string& prefix) { return p.compare(0, prefix.size(), prefix) == 0; };
+        if (starts("ST" + e)) {
+            addCheck(setStart, i);
+            setStart = i;
+        }
         guard.step(static_cast<int>(std::min<std::size_t>(i + 1, 1000000)), [&] {
             if (starts("BPR")) {
                 s.totalPayments += eraAmount(GetANSIValue(p, 2, 0, seps));
-            } else if (starts("TRN")) {
-                const std::string check = GetANSIValue(p, 2, 0, seps);
-                if (std::find(s.ERACheckNumbers.begin(), s.ERACheckNumbers.end(), check) == s.ERACheckNumbers.end()) {
-                    s.ERACheckNumbers.push_back(check);
-                    s.checkListText += (s.checkListText.empty() ? "" : "; ") + check;
-                }
             } else if (starts("N1" + e + "PR")) {
                 if (!payerSet) {
                     payerSet = true;
@@ -58,8 +84,13 @@ EraSummary DisplayERAStatistics(const std::string& fileText, dlg::Prompter& prom
             }
         });
     }
-    s.incomplete = checkEnvelope(pieces, e.empty() ? '\0' : e[0], seps.terminator.empty() ? '\0' : seps.terminator[0])
-                       .problem;
+    if (!guard.aborted()) addCheck(setStart, pieces.size());
+    for (std::size_t k = 1; k < s.ERAChecks.size(); ++k) {
+        const EraCheck& check = s.ERAChecks[k];
+        const bool shared = std::count(s.ERACheckNumbers.begin() + 1, s.ERACheckNumbers.end(), check.number) > 1;
+        s.checkListText += (k > 1 ? "; " : "") + check.number;
+        if (shared) s.checkListText += " (" + (check.payer.empty() ? check.payerId : check.payer) + ")";
+    }
     if (payerSet) s.lblPayerName = std::string(kEraPayerCaption) + payer;
     s.lblTotalPmts = "Total Payments: $" + common::GeneralNumber(s.totalPayments);
     s.lblTotalWO = "Total Adjustments: $" + common::FormatNumber(s.totalAdjustments, "0.00");

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/dialogs/prompter.h"
+#include "responses/era_text.h"
 
 namespace qm::responses {
 
@@ -16,15 +17,35 @@ inline constexpr const char* kEraCountCaption = "There are x EOBs in this file";
 inline constexpr const char* kEraPaymentsCaption = "Total Payments: ";
 inline constexpr const char* kEraAdjustmentsCaption = "Total Adjustments:";
 
+// A check of a remittance: its number (TRN02) with its payer (TRN03, the
+// payer's identifier, and the name of N1*PR) and its date (BPR16). Two
+// payers' checks of one number, or one payer's of two dates, are two checks.
+struct EraCheck {
+    std::string number;
+    std::string payerId;
+    std::string payer;
+    std::string date;
+    bool operator==(const EraCheck&) const = default;
+};
+
+// The check of the transaction set in segments [first, end) (each may keep
+// its terminator); its number is "" when the set has no TRN.
+EraCheck checkOfSet(const std::vector<std::string>& segments, std::size_t first, std::size_t end,
+                    const EraSeparators& separators);
+
 struct EraSummary {
     // The file's text after the window's line-break rule; "" for an empty
     // or unreadable file (the labels then keep their captions).
     std::string ERAText;
-    // Element 0 is "", elements 1..n the distinct TRN02 values in order.
+    // Element 0 is "", elements 1..n the checks in order, each once (a check
+    // is its number, payer and date: EraCheck), and their numbers.
+    std::vector<EraCheck> ERAChecks{EraCheck{}};
     std::vector<std::string> ERACheckNumbers{""};
     // Element 0 is "", then the distinct NM1*QC segment texts.
     std::vector<std::string> patients{""};
-    std::string checkListText;  // the check numbers joined by "; "
+    // The check numbers joined by "; "; a number that two checks share is
+    // followed by each one's payer in brackets.
+    std::string checkListText;
     double totalPayments = 0;
     double totalAdjustments = 0;
 
@@ -45,7 +66,8 @@ struct EraSummary {
 
 // Summarises the bytes of an 835 file. A BPR02 or CAS03 that is not a number
 // shows the error box "in DisplayERAStatistics"; Ignore goes on with the next
-// segment.
+// segment. The segment a cut file ends inside is not counted: the warning
+// (`incomplete`) stands for it.
 EraSummary DisplayERAStatistics(const std::string& fileText, dlg::Prompter& prompter);
 
 // The single-file name proposed at OK: the path without the extension of its

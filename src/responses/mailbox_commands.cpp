@@ -18,6 +18,7 @@
 #include "responses/mailbox_folders.h"
 #include "responses/report_unpack.h"
 #include "responses/report_view.h"
+#include "responses/x12_envelope.h"
 
 namespace qm::responses {
 namespace {
@@ -77,29 +78,41 @@ std::string batchOfAckReport(const std::string& file) {
 
 // Unpacks the zipped report of row `index`; the preview's text. When it
 // fails nothing it made stays, the message is shown, and the zip's row keeps
-// the reason.
+// the reason; a zip refused before shows its reason and is not tried again.
 std::string unpack(const MailboxContext& context, MailboxList& list, std::size_t index) {
     const MailboxRow zipRow = list.rows[index];
     const auto when = fs::lastWriteTime(zipRow.file);
     const common::DateTime received = when ? common::DateTime::fromTimePoint(*when) : context.today;
+    const std::string date = common::GeneralDate(received);
+    const std::string sortDate = common::FormatDate(received, "yymmdd hhnn");
     db::Database db(context.dataFolder());
-    const ReportUnpack unpacked =
-        unpackReport(context.dataFolder(), zipRow.file, context.unpackLimits, [&](const std::string& file) {
-            db.exec("INSERT INTO RPTS (FILE, \"DATE\", \"FROM\", SORTDATE) VALUES (?, ?, ?, ?)",
-                    {file, common::GeneralDate(received), zipRow.from, common::FormatDate(received, "yymmdd hhnn")});
-            return true;
-        }, {}, context.unpackProgress);
+    // A run of files is one statement: written whole or not at all.
+    auto registerReports = [&](const std::vector<std::string>& files, std::vector<std::string>& added) {
+        std::string sql = "INSERT INTO RPTS (FILE, \"DATE\", \"FROM\", SORTDATE) VALUES ";
+        db::Params params;
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            sql += i ? ", (?, ?, ?, ?)" : "(?, ?, ?, ?)";
+            params.insert(params.end(), {files[i], date, zipRow.from, sortDate});
+        }
+        db.exec(sql, params);
+        added.insert(added.end(), files.begin(), files.end());
+    };
+    const ReportUnpack unpacked = unpackReports(context.dataFolder(), zipRow.file, context.unpackLimits,
+                                                registerReports, {}, context.unpackProgress, context.unpackMaxMembers);
     if (unpacked.code == zip::Code::Cancelled) return std::string(kZipPreviewText);
     if (unpacked.code != zip::Code::Ok) {
+        // The row shows what RPTS now holds: the refusal, not a note that
+        // lives only in the list (such as "Unzipped").
         MailboxRow& row = list.rows[index];
-        const std::string note = kNoteZipNotUnpacked + unpacked.reason;
-        if (row.type.empty()) row.type = kTypeZipNotUnpacked;
-        if (row.note.empty()) row.note = note.substr(0, 254);
-        context.prompter.messageBox("Error unzipping file: " + unpackFailureText(unpacked),
-                                    "Error " + std::to_string(static_cast<int>(unpacked.code)) +
-                                        " unzipping the report file.",
-                                    dlg::Buttons::OKOnly, dlg::Icon::None);
-        return std::string(kZipPreviewText) + "\r\n\r\n" + row.note;
+        const StoredKind stored = storedKind(context.dataFolder(), row.file);
+        row.type = stored.type;
+        row.note = stored.note;
+        if (!unpacked.remembered)
+            context.prompter.messageBox("Error unzipping file: " + unpackFailureText(unpacked),
+                                        "Error " + std::to_string(static_cast<int>(unpacked.code)) +
+                                            " unzipping the report file.",
+                                        dlg::Buttons::OKOnly, dlg::Icon::None);
+        return std::string(kZipPreviewText) + "\r\n\r\n" + (row.note.empty() ? unpacked.reason : row.note);
     }
     for (const std::string& file : unpacked.files) list.append(MailboxRow{file, "", zipRow.from, "Unzipped", "", "", ""});
     db.exec("DELETE FROM RPTS WHERE FILE = ?", {zipRow.file});
@@ -134,8 +147,11 @@ bool containsAny(const std::string& text, std::initializer_list<const char*> wor
 
 std::string ackBatchNote(const std::string& text, std::int64_t batch) {
     bool errors = containsAny(text, {"AK3", "AK4"});
+    const NormalisedAck ack = normaliseAck(text);
+    const char element = ack.separators.element.empty() ? '\0' : ack.separators.element[0];
+    const char terminator = ack.separators.terminator.empty() ? '\0' : ack.separators.terminator[0];
+    const bool whole = checkEnvelope(ack.lines, element, terminator).whole();
     if (!errors) {
-        const NormalisedAck ack = normaliseAck(text);
         for (const std::string& line : ack.lines) {
             std::string code;
             if (line.starts_with("TA1")) code = Get997Value(ack.separators, 4, 0, line, true);
@@ -148,6 +164,7 @@ std::string ackBatchNote(const std::string& text, std::int64_t batch) {
         }
     }
     const std::string n = std::to_string(batch);
+    if (!whole) return errors ? "Errors Reported on Batch " + n + "!" + kIncompleteNoteSuffix : "Incomplete Report on Batch " + n + "!";
     return errors ? "Errors Reported on Batch " + n + "!" : "Claim Batch " + n + " OK";
 }
 
@@ -166,23 +183,22 @@ PreviewOutcome PreviewReport(const MailboxContext& context, MailboxList& list, b
         std::string text = head;
         const std::string kind = AutoDetectFileType(text);
         if (kind == kKind997) {
-            if (head.size() > kPreviewBytes) {
-                text = fs::readFile(row.file).value_or("");
-                AutoDetectFileType(text);
-            }
+            // The note is made from the text as it came: its line breaks may be its terminators.
+            const std::string original = head.size() > kPreviewBytes ? fs::readFile(row.file).value_or("") : head;
             const AckTranslationContext ackContext{context.dataFolder(), context.prompter, context.today};
             const std::optional<AckPreview> preview = PreviewANSI997Handler(row.file, ackContext);
             if (preview) outcome.text = previewText(readStart(preview->translationFile, kPreviewBytes));
             double value = common::Val(preview && preview->batchNumber ? *preview->batchNumber : std::string());
             const std::int64_t batch = std::isfinite(value) ? static_cast<std::int64_t>(value) : 0;
-            recordKind(context, row, kTypeAck, ackBatchNote(text, batch));
+            recordKind(context, row, kTypeAck, ackBatchNote(original, batch));
             // The batch the preview names is the report's: Claim File finds its claim file by it.
             if (row.batch.empty() && batch > 0) recordBatch(context, row, std::to_string(batch));
         } else if (kind == kKindClaim) {
             recordKind(context, row, kTypeClaimFile, kTypeClaimFile);
         } else if (kind == kKindZip) {
-            // A zip refused before is not unpacked again: its reason shows.
-            if ((automatic && !row.type.empty()) || refusedBefore(row.type, row.note))
+            // A refill's preview does not unpack a zip that has a type; a zip
+            // refused before is not unpacked again (unpackReports remembers).
+            if (automatic && !row.type.empty())
                 outcome.text = std::string(kZipPreviewText) + "\r\n\r\n" + row.note;
             else outcome.text = unpack(context, list, index);
         } else {

@@ -47,6 +47,7 @@ struct MailboxContext {
     common::DateTime today = common::DateTime::now();
     zip::ExtractLimits unpackLimits = reportUnpackLimits();  // what a zipped report may unpack to
     zip::ExtractProgress unpackProgress;                      // the progress of a long unpacking
+    std::size_t unpackMaxMembers = kMaxUnpackedMembers;       // more members and a zip is refused
 
     std::filesystem::path dataFolder() const { return shared.DataFolder; }
 };
@@ -63,10 +64,13 @@ inline constexpr const char* kPreviewCutNote =
     "\r\n\r\n[Only the first 256 KB of this report are shown here. Open Report shows the whole report.]\r\n";
 inline constexpr const char* kTypeClaimFile = "Claim File";
 
-// The note of a 997 or TA1 (its text without line breaks) for batch n:
-// "Errors Reported on Batch n!" when it reports segment errors (AK3, AK4) or
-// a TA104, AK501 or AK901 holds a code other than "A"; else "Claim Batch n OK".
+// The note of a 997 or TA1 (its text as read) for batch n: "Errors Reported
+// on Batch n!" when it reports segment errors (AK3, AK4) or a TA104, AK501 or
+// AK901 holds a code other than "A"; else "Claim Batch n OK". An
+// acknowledgment that is not whole (checkEnvelope) is never OK: "Incomplete
+// Report on Batch n!", or the error note followed by kIncompleteNoteSuffix.
 std::string ackBatchNote(const std::string& text, std::int64_t batch);
+inline constexpr const char* kIncompleteNoteSuffix = " (Incomplete Report)";
 
 struct PreviewOutcome {
     bool clearFirst = false;          // a row before the first selected one empties the pane first
@@ -76,8 +80,9 @@ struct PreviewOutcome {
 // Previews the first selected row: a 997 shows its translation and gets the
 // type "997 Acknowledgement" and its batch note; a claim file gets "Claim
 // File" (the pane keeps what it showed); a zipped report is unpacked beside
-// it (each file a new report in the InBox, the zip's row removed; when that
-// fails nothing it made stays and the zip's row keeps the reason); anything
+// it (each file, also of its sub-folders, a new report in the InBox, the
+// zip's row removed; when that fails nothing it made stays, the zip's row
+// shows the reason, and the zip is not unpacked again); anything
 // else shows as text, a large report only its first kPreviewBytes. The type
 // and note are written only into empty cells (and their RPTS columns).
 // `automatic`: the preview a refill runs, which does not try again a zip

@@ -1,9 +1,11 @@
-// Unpacking a zipped report into a folder of its own beside it, each plain
-// file there a report of its own. All or nothing: a zip that cannot be
-// unpacked whole (a damaged or refused member, a member past the size
-// limits, a file name longer than the report register holds, a row that
-// cannot be written) leaves neither the folder nor any row behind, and its
-// own row stays with the reason in its type and note.
+// Unpacking a zipped report into a folder of its own beside it, each file
+// there (also in its sub-folders) a report of its own. All or nothing: a zip
+// that cannot be unpacked whole (a damaged or refused member, more members
+// than a payer's archive ever holds, a member past the size limits, a file
+// name longer than the report register holds, no report file in it, a row
+// that cannot be written) leaves neither the folder nor any row behind, and
+// its own row stays with the reason in its type and note. That refusal is
+// remembered: the zip is not unpacked again, whichever window asks.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +29,11 @@ inline constexpr std::uint64_t kDefaultMaxUnpackedMegabytes = 200;
 // this many times their packed size.
 inline constexpr std::uint64_t kMaxUnpackRatio = 200;
 
+// More members than this (files and folders) and a zipped report is refused
+// before anything is unpacked: payers' archives hold a few reports, never
+// thousands.
+inline constexpr std::size_t kMaxUnpackedMembers = 1000;
+
 // The limits a zipped report is unpacked under.
 zip::ExtractLimits reportUnpackLimits(reg::Store& settings);
 zip::ExtractLimits reportUnpackLimits(std::uint64_t maxMegabytes = kDefaultMaxUnpackedMegabytes);
@@ -40,24 +47,49 @@ struct ReportUnpack {
     zip::Code code = zip::Code::Ok;    // Ok: every file was registered
     std::string reason;                // what went wrong, for a message and the note
     std::string folder;                // the unpack folder (gone again on failure)
-    std::vector<std::string> files;    // the unpacked reports, in folder order
+    std::vector<std::string> files;    // the unpacked reports: the folder's own files, then each sub-folder's
+    bool remembered = false;           // refused before: nothing was tried now
 };
 
-// Unpacks `archive` into UnzipFolderName(archive) and hands each plain file
-// of that folder to `registerFile`, which writes its RPTS row (true when it
-// added one). On failure the folder and the rows added are removed again and the archive's own
-// RPTS row gets kTypeZipNotUnpacked and the note (each only where it is
-// empty). NeedsPassword comes back without any mark so the caller can ask
-// for a password and call again, and so does Cancelled (the user stopped it
-// through `progress`). The archive itself is never touched.
+// Writes the RPTS rows of a run of unpacked files, adding to `added` each
+// file it wrote a row for (also one it may have half written when it throws).
+using RegisterReports = std::function<void(const std::vector<std::string>& files, std::vector<std::string>& added)>;
+
+// Unpacks `archive` into UnzipFolderName(archive) and hands every file of
+// that folder and its sub-folders (hidden ones and links aside, one listing
+// per folder) to `registerReports`, a run of files at a time. `progress` is
+// told the work done and the whole (the bytes unpacked, then each file
+// registered), all through. On failure the folder and the rows added are
+// removed again and the archive's own RPTS row gets kTypeZipNotUnpacked and
+// the note (each only where it is empty). An archive whose RPTS row says it
+// was refused before is not tried again: the stored reason comes back,
+// `remembered` set. NeedsPassword and WrongPassword come back without any
+// mark so the caller can ask for a password and call again, and so does
+// Cancelled (the user stopped it through `progress`). The archive itself is
+// never touched.
+ReportUnpack unpackReports(const std::filesystem::path& dataFolder, const std::string& archive,
+                           const zip::ExtractLimits& limits, const RegisterReports& registerReports,
+                           std::string_view password = {}, const zip::ExtractProgress& progress = {},
+                           std::size_t maxMembers = kMaxUnpackedMembers);
+
+// The same with one file at a time: `registerFile` writes its RPTS row
+// (true when it added one).
 ReportUnpack unpackReport(const std::filesystem::path& dataFolder, const std::string& archive,
                           const zip::ExtractLimits& limits,
                           const std::function<bool(const std::string& file)>& registerFile,
-                          std::string_view password = {}, const zip::ExtractProgress& progress = {});
+                          std::string_view password = {}, const zip::ExtractProgress& progress = {},
+                          std::size_t maxMembers = kMaxUnpackedMembers);
 
-// Whether a report row is a zip that was refused before (its type and note
-// say so): it is not unpacked again when it is clicked.
+// Whether a report row is a zip that was refused before (its type or its
+// note say so): it is not unpacked again.
 bool refusedBefore(const std::string& type, const std::string& note);
+
+// The type and note RPTS holds for a report; empty texts when it has no row.
+struct StoredKind {
+    std::string type;
+    std::string note;
+};
+StoredKind storedKind(const std::filesystem::path& dataFolder, const std::string& file);
 
 // The message text for a failed unpacking: the reason with the code's text.
 std::string unpackFailureText(const ReportUnpack& unpack);

@@ -27,6 +27,30 @@ std::string_view elementOf(std::string_view segment, char element, int n) {
     return segment;
 }
 
+// Whether a count element states `count` (digits only).
+bool countIs(std::string_view said, std::size_t count) {
+    std::size_t stated = 0;
+    const auto [end, ec] = std::from_chars(said.data(), said.data() + said.size(), stated);
+    return !said.empty() && ec == std::errc() && end == said.data() + said.size() && stated == count;
+}
+
+// Whether a trailer's control number is its header's: the same digits
+// (leading zeros aside) or the same text.
+bool sameControl(std::string_view trailer, std::string_view header) {
+    if (trailer == header) return true;
+    auto digitsOnly = [](std::string_view s) {
+        while (s.size() > 1 && s.front() == '0') s.remove_prefix(1);
+        return s;
+    };
+    auto allDigits = [](std::string_view s) {
+        if (s.empty()) return false;
+        for (char c : s)
+            if (c < '0' || c > '9') return false;
+        return true;
+    };
+    return allDigits(trailer) && allDigits(header) && digitsOnly(trailer) == digitsOnly(header);
+}
+
 std::string setName(const std::string& control) {
     return control.empty() ? std::string("a transaction set") : "transaction set " + control;
 }
@@ -36,7 +60,11 @@ std::string setName(const std::string& control) {
 EnvelopeCheck checkEnvelope(const std::vector<std::string>& segments, char element, char terminator) {
     EnvelopeCheck check;
     bool sawInterchange = false, interchangeOpen = false, groupOpen = false, setOpen = false;
-    std::size_t count = 0;
+    std::size_t count = 0, setsInGroup = 0, groupsInInterchange = 0;
+    std::string interchangeControl, groupControl;
+    auto envelopeFault = [&](std::string why) {
+        if (check.envelopeProblem.empty()) check.envelopeProblem = std::move(why);
+    };
     auto closeOpenSet = [&](std::size_t last, const std::string& why) {
         EnvelopeCheck::Set& set = check.sets.back();
         set.last = last;
@@ -44,38 +72,63 @@ EnvelopeCheck checkEnvelope(const std::vector<std::string>& segments, char eleme
         setOpen = false;
     };
     std::size_t lastNonEmpty = 0;
+    bool any = false;
     for (std::size_t i = 0; i < segments.size(); ++i) {
         const std::string_view segment = stripped(segments[i], terminator);
         if (segment.empty()) continue;
         lastNonEmpty = i;
+        any = true;
         const std::string_view id = elementOf(segment, element, 0);
         if (setOpen) ++count;
         if (id == "ISA") {
             sawInterchange = interchangeOpen = true;
+            interchangeControl = std::string(elementOf(segment, element, 13));
+            groupsInInterchange = 0;
         } else if (id == "GS") {
             groupOpen = true;
+            groupControl = std::string(elementOf(segment, element, 6));
+            setsInGroup = 0;
+            ++groupsInInterchange;
         } else if (id == "ST") {
             if (setOpen) closeOpenSet(i - 1, "goes on to the next transaction set");
             check.sets.push_back({i, i, std::string(elementOf(segment, element, 2)), {}});
             setOpen = true;
             count = 1;
+            ++setsInGroup;
         } else if (id == "SE" && setOpen) {
             EnvelopeCheck::Set& set = check.sets.back();
             set.last = i;
             setOpen = false;
             const std::string_view said = elementOf(segment, element, 1);
-            std::size_t stated = 0;
-            const auto [end, ec] = std::from_chars(said.data(), said.data() + said.size(), stated);
-            if (said.empty() || ec != std::errc() || end != said.data() + said.size() || stated != count)
+            if (!countIs(said, count))
                 set.problem = "The SE segment of " + setName(set.control) + " counts " +
                               (said.empty() ? std::string("no") : std::string(said)) + " segments, but it holds " +
                               std::to_string(count) + ".";
+            else if (!sameControl(elementOf(segment, element, 2), set.control))
+                set.problem = "The SE segment of " + setName(set.control) + " names the control number \"" +
+                              std::string(elementOf(segment, element, 2)) + "\".";
         } else if (id == "GE") {
             if (setOpen) closeOpenSet(i - 1, "closes its functional group");
             groupOpen = false;
+            const std::string_view said = elementOf(segment, element, 1);
+            if (!countIs(said, setsInGroup))
+                envelopeFault("The GE segment of functional group " + groupControl + " counts " +
+                              (said.empty() ? std::string("no") : std::string(said)) + " transaction sets, but it holds " +
+                              std::to_string(setsInGroup) + ".");
+            else if (!sameControl(elementOf(segment, element, 2), groupControl))
+                envelopeFault("The GE segment of functional group " + groupControl + " names the control number \"" +
+                              std::string(elementOf(segment, element, 2)) + "\".");
         } else if (id == "IEA") {
             if (setOpen) closeOpenSet(i - 1, "closes its interchange");
             interchangeOpen = groupOpen = false;
+            const std::string_view said = elementOf(segment, element, 1);
+            if (!countIs(said, groupsInInterchange))
+                envelopeFault("The IEA segment of interchange " + interchangeControl + " counts " +
+                              (said.empty() ? std::string("no") : std::string(said)) + " functional groups, but it holds " +
+                              std::to_string(groupsInInterchange) + ".");
+            else if (!sameControl(elementOf(segment, element, 2), interchangeControl))
+                envelopeFault("The IEA segment of interchange " + interchangeControl + " names the control number \"" +
+                              std::string(elementOf(segment, element, 2)) + "\".");
         }
     }
     if (setOpen) closeOpenSet(lastNonEmpty, "ends");
@@ -88,7 +141,14 @@ EnvelopeCheck checkEnvelope(const std::vector<std::string>& segments, char eleme
     for (const EnvelopeCheck::Set& set : check.sets)
         if (check.problem.empty() && !set.problem.empty()) check.problem = set.problem;
     if (check.problem.empty()) check.problem = check.envelopeProblem;
+    if (!check.problem.empty() && any && segments[lastNonEmpty].find(terminator) == std::string::npos)
+        check.cutSegment = lastNonEmpty;
     return check;
+}
+
+std::string wholeElementsOf(std::string_view segment, char element) {
+    const std::size_t last = segment.rfind(element);
+    return std::string(last == std::string_view::npos ? segment : segment.substr(0, last + 1));
 }
 
 EnvelopeCheck checkEnvelope(std::string_view text) {

@@ -1,6 +1,8 @@
 // Whether an X12 text a payer sent arrived whole: every transaction set
-// closed by its SE with the count of segments it holds, every functional
-// group by its GE and the interchange by its IEA. A file cut short in
+// closed by its SE with the count of segments it holds and its ST's control
+// number, every functional group by its GE with the count of its sets and its
+// GS's control number, and the interchange by its IEA with the count of its
+// groups and its ISA's control number. A file cut short in
 // transit (a download broken off, a disk that filled) reads as far as it
 // goes; this check names what is missing so that what was read is not taken
 // for the whole answer.
@@ -29,6 +31,10 @@ struct EnvelopeCheck {
     std::string envelopeProblem;
     // The first fault of the text in words; "" when it is whole.
     std::string problem;
+    // The segment the text ends inside: the last one read, when it has no
+    // terminator and the text is not whole; npos otherwise. Only its
+    // elements before its last element separator were read whole.
+    std::size_t cutSegment = static_cast<std::size_t>(-1);
 
     bool whole() const { return problem.empty(); }
     // What the contents of a set are marked with: its own fault, else the
@@ -43,6 +49,10 @@ struct EnvelopeCheck {
 EnvelopeCheck checkEnvelope(const std::vector<std::string>& segments, char element, char terminator);
 // The same for a whole text whose separators are characters 104 and 106.
 EnvelopeCheck checkEnvelope(std::string_view text);
+
+// A segment the text ends inside, up to and with its last element separator
+// (the elements read whole); the segment itself when it has none.
+std::string wholeElementsOf(std::string_view segment, char element);
 
 // The warning a reader of an incomplete file shows above what it read.
 std::string incompleteFileWarning(const std::string& problem);

@@ -8,6 +8,8 @@
 #include "common/shared_values.h"
 #include "platform/db/database.h"
 #include "platform/dialogs/scripted_prompter.h"
+#include "platform/report/ack_report_definitions.h"
+#include "platform/report/report_fill.h"
 #include "responses/ack_detail_report.h"
 #include "sample_installation.h"
 #include "temp_folder.h"
@@ -225,6 +227,53 @@ TEST_F(DetailReport, EachAk2TiesItsErrorsToItsOwnTransactionSet) {
     other.replace(other.find("AK2*837*0003"), 12, "AK2*837*0009");
     prompter.reply(dlg::UserReply::OK);
     EXPECT_EQ(run(this->ack("other.997", other)).outcome, AckReportOutcome::Mismatch);
+}
+
+// A 997 cut short says so on every row of its report; the segment it ends
+// inside gives no row and no error box; cut before any error was read whole,
+// the warning is shown instead of a report.
+TEST_F(DetailReport, ACutAcknowledgmentSaysSoOnItsReport) {
+    const std::string whole = readBytes(kResponses / "ack_errors.997");
+    auto upTo = [&](const std::string& mark) { return whole.substr(0, whole.find(mark) + mark.size()); };
+    const struct {
+        const char* what;
+        std::string text;
+        AckReportOutcome outcome;
+        std::size_t rows;
+    } cases[] = {
+        {"whole", whole, AckReportOutcome::Ready, 3},
+        {"after the first error", upTo("AK4*9*67*1*111223333A~"), AckReportOutcome::Ready, 1},
+        {"inside the second error", upTo("AK3*CLM*2"), AckReportOutcome::Ready, 1},
+        {"inside the first error", upTo("AK3*NM1*1"), AckReportOutcome::Incomplete, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::size_t boxes = prompter.calls().size();
+        if (c.outcome == AckReportOutcome::Incomplete) prompter.reply(dlg::UserReply::OK);
+        EXPECT_EQ(run(ack("cut.997", c.text)).outcome, c.outcome);
+        const db::RowSet rows = table("997RPT");
+        ASSERT_EQ(rows.rows.size(), c.rows);
+        for (std::size_t r = 0; r < c.rows; ++r) {
+            const auto& note = rows.at(r, "ACK_NOTE");
+            const std::string text = std::holds_alternative<std::string>(note) ? std::get<std::string>(note) : "";
+            if (c.text == whole) EXPECT_EQ(text, "");
+            else EXPECT_EQ(text.rfind("WARNING: THIS FILE IS INCOMPLETE.", 0), 0u) << text;
+        }
+        if (c.outcome != AckReportOutcome::Incomplete) {
+            EXPECT_EQ(prompter.calls().size(), boxes);
+            continue;
+        }
+        ASSERT_EQ(prompter.calls().size(), boxes + 1);
+        EXPECT_EQ(prompter.calls().back().title, "Incomplete 997 file");
+        EXPECT_EQ(prompter.calls().back().text.rfind("WARNING: THIS FILE IS INCOMPLETE.", 0), 0u);
+    }
+    // The report itself names it under its batch heading.
+    run(ack("cut.997", upTo("AK4*9*67*1*111223333A~")));
+    const report::FilledReport filled =
+        report::fillReport(report::ackDetailReport(), (install.data() / "997RPT.dbf").string(), "", "12/13/2026");
+    ASSERT_EQ(filled.body.groups.size(), 1u);
+    ASSERT_FALSE(filled.body.groups[0].headingLines.empty());
+    EXPECT_EQ(filled.body.groups[0].headingLines[0].rfind("WARNING: THIS FILE IS INCOMPLETE.", 0), 0u);
 }
 
 TEST_F(DetailReport, ANonNumericPositionIsAnErrorBoxNotACrash) {

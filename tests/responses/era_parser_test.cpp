@@ -11,6 +11,7 @@
 #include "platform/dialogs/scripted_prompter.h"
 #include "platform/numbered_error.h"
 #include "responses/era_parser.h"
+#include "responses/era_summary.h"
 #include "responses/era_tables.h"
 #include "responses/era_text.h"
 #include "temp_folder.h"
@@ -400,10 +401,13 @@ TEST(EraParser, EndsAndEmptyInput) {
     EraParser p(none);
     EXPECT_NO_THROW(p.parse(""));
     EXPECT_TRUE(p.rows().empty());
-    // "~" plus lone LF: the segments begin with LF and match nothing.
+    // "~" plus lone LF: the segments begin with LF and match nothing; the
+    // file has no IEA, so its one row is the warning's, without a claim.
     EraParser q(none);
     q.parse(kIsa + "\nST*835*1~\nCLP*A*1*1*1~\nSE*3*1~\n");
-    EXPECT_TRUE(q.rows().empty());
+    ASSERT_EQ(q.rows().size(), 1u);
+    EXPECT_EQ(q.rows()[0].PAT_CHART, "");
+    EXPECT_NE(q.rows()[0].EOB_NOTE.find("INCOMPLETE"), std::string::npos);
     // A transaction set without claims still gives one row at its SE.
     EXPECT_EQ(parseRows({"ST*835*1", "SE*2*1"}).size(), 1u);
 }
@@ -462,6 +466,31 @@ TEST(EraParser, ARemittanceCutShortIsMarkedIncomplete) {
                 EXPECT_NE(note.find(expected), std::string::npos) << note;
             }
         }
+    }
+}
+
+// A remittance cut at every character past its ISA: the parser and the
+// window's summary read it without an error box (a value the cut shortened
+// is passed over), the file is named incomplete, and the EOB has a row to
+// carry the warning, also when the cut comes before the first claim or check.
+TEST(EraParser, EveryCutIsReadWithoutAnErrorAndNamedIncomplete) {
+    const std::string whole = testing::whole835({
+        testing::checkSet("100", "C1", {"CLP*A1*1*112.5*100*0*MB*I1", "SVC*HC:99213*112.5*100**1", "CAS*CO*45*12.50"}),
+        testing::checkSet("28", "C2", {"CLP*B1*1*40*28*0*12*I2", "SVC*HC:99211*40*28**1", "CAS*CO*45*12"}),
+    });
+    ASSERT_EQ(testing::x12_835Problems(whole), std::vector<std::string>{});
+    for (std::size_t n = 106; n + 1 < whole.size(); ++n) {
+        const std::string cut = whole.substr(0, n);
+        SCOPED_TRACE(cut.substr(cut.size() > 40 ? cut.size() - 40 : 0));
+        EraRemarkTable none;
+        EraParser p(none);
+        ASSERT_NO_THROW(p.parse(cut));
+        EXPECT_FALSE(p.incomplete().empty());
+        ASSERT_FALSE(p.rows().empty());
+        for (const EraRow& row : p.rows()) EXPECT_EQ(row.EOB_NOTE.rfind("WARNING: THIS FILE IS INCOMPLETE.", 0), 0u);
+        dlg::ScriptedPrompter prompter;
+        EXPECT_FALSE(DisplayERAStatistics(cut, prompter).incomplete.empty());
+        ASSERT_TRUE(prompter.calls().empty());
     }
 }
 

@@ -211,5 +211,61 @@ TEST(EraReport, ACutRemittanceIsNamedIncompleteOnItsCheck) {
     EXPECT_EQ(cut.body.groups[1].rows[1].cells[2], "85025");
 }
 
+// Cut before the first claim of its check, or before any check: the EOB
+// still names the file incomplete; cut inside a CAS: the warning alone, no
+// error box (runHandler checks there is none).
+TEST(EraReport, ACutBeforeAnyClaimIsNamedIncomplete) {
+    const std::string whole = testing::whole835({
+        testing::checkSet("100", "CHK7", {"CLP*A1*1*112.5*100*0*MB*I1", "SVC*HC:99213*112.5*100**1", "CAS*CO*45*12.50"}),
+    });
+    auto upTo = [&](const std::string& mark) { return whole.substr(0, whole.find(mark) + mark.size()); };
+    const struct {
+        const char* what;
+        std::string text;
+        const char* checkNumber;
+    } cases[] = {
+        {"before the first claim", upTo("N1*PE*RIVERSIDE CLINIC*XX*1234567893~"), "Check Number: CHK7"},
+        {"before the check", upTo("BPR*I*100*C*CHK"), "Check Number: "},
+        {"inside a CAS", upTo("CAS*CO*45*12."), "Check Number: CHK7"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::TempFolder data;
+        const report::FilledReport eob = eobOf(c.text, data);
+        ASSERT_FALSE(eob.body.groups.empty());
+        const auto& heading = eob.body.groups[0].outerHeading;
+        ASSERT_GE(heading.size(), 2u);
+        EXPECT_EQ(heading[0], c.checkNumber);
+        EXPECT_EQ(heading[1].rfind("WARNING: THIS FILE IS INCOMPLETE.", 0), 0u) << heading[1];
+    }
+}
+
+// Two payers' checks of one number: two EOBs (in the order of their payers),
+// each under its own payer with its own amount, claims and adjustments.
+TEST(EraReport, TwoChecksOfOneNumberFromTwoPayersAreTwoChecks) {
+    testsupport::TempFolder data;
+    const report::FilledReport eob = eobOf(testing::sharedNumberChecks(), data);
+    const auto& groups = eob.body.groups;
+    ASSERT_EQ(groups.size(), 2u);
+    const struct {
+        const char* amount;
+        const char* payer;
+        const char* account;
+        const char* writeOff;
+    } checks[] = {
+        {"Check Amount: $28.00", "Payer: BLUE SHIELD", "Patient Account: B1", "$12.00"},
+        {"Check Amount: $213.50", "Payer: MEDICARE", "Patient Account: M1", "$86.50"},
+    };
+    for (std::size_t g = 0; g < 2; ++g) {
+        SCOPED_TRACE(g);
+        EXPECT_EQ(groups[g].outerHeading[0], "Check Number: CHK1001");
+        EXPECT_EQ(groups[g].outerHeading[1], checks[g].amount);
+        EXPECT_EQ(groups[g].outerHeading[3], checks[g].payer);
+        EXPECT_EQ(groups[g].heading, checks[g].account);
+        ASSERT_EQ(groups[g].rows.size(), 1u);
+        EXPECT_EQ(groups[g].footer[8], checks[g].writeOff);
+    }
+}
+
 }  // namespace
 }  // namespace qm::responses

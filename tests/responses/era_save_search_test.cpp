@@ -16,6 +16,7 @@
 #include "responses/era_text.h"
 #include "platform/fs/fs.h"
 #include "temp_folder.h"
+#include "x12_835_checks.h"
 
 #include <unistd.h>
 
@@ -256,7 +257,7 @@ TEST(EraSave, SplitOnePerCheck) {
     f.eraText = readBytes(report);
     writeBytes(f.data / "report_CHK1001.era", "taken");
     f.chooser.choose((f.data / "a.era").string()).choose((f.data / "b.era").string());
-    const auto outcomes = SplitNSaveERAFIle(report.string(), {"", "CHK1001", "CHK2002"}, f.context);
+    const auto outcomes = SplitNSaveERAFIle(report.string(), std::vector<std::string>{"", "CHK1001", "CHK2002"}, f.context);
     ASSERT_EQ(outcomes.size(), 2u);
     const auto& req = f.chooser.requests();
     EXPECT_EQ(req[0].fileName, (f.data / "report_CHK1001(1).era").string());
@@ -275,6 +276,34 @@ TEST(EraSave, SplitOnePerCheck) {
     EXPECT_NE(f.eraText.find("~\r\nGS"), std::string::npos);
 }
 
+// Two payers' checks of one number are two checks: the summary counts and
+// names both, and each is saved alone.
+TEST(EraSave, TwoChecksOfOneNumberAreSavedApart) {
+    SaveFixture f;
+    const sfs::path report = f.data / "shared.835";
+    writeBytes(report, testing::sharedNumberChecks());
+    const EraSummary summary = DisplayERAStatistics(readBytes(report), f.prompter);
+    ASSERT_EQ(summary.checkCount(), 2u);
+    EXPECT_EQ(summary.lblCheckNumbers, "EOB for Check Numbers: CHK1001 (MEDICARE); CHK1001 (BLUE SHIELD)");
+    EXPECT_EQ(summary.lblEOBCount, "This ERA file contains 2 EOBs and 2 patients");
+    EXPECT_EQ(summary.ERAChecks[1].payerId, "1512345678");
+    EXPECT_EQ(summary.ERAChecks[2].payerId, "1987654321");
+    EXPECT_EQ(summary.ERAChecks[2].date, "20261210");
+    f.eraText = summary.ERAText;
+    f.chooser.choose((f.data / "a.era").string()).choose((f.data / "b.era").string());
+    const auto outcomes = SplitNSaveERAFIle(report.string(), summary.ERAChecks, f.context);
+    ASSERT_EQ(outcomes.size(), 2u);
+    const std::string a = readBytes(f.data / "a.era");
+    const std::string b = readBytes(f.data / "b.era");
+    EXPECT_NE(a.find("N1*PR*MEDICARE"), std::string::npos);
+    EXPECT_EQ(a.find("BLUE SHIELD"), std::string::npos);
+    EXPECT_NE(b.find("N1*PR*BLUE SHIELD"), std::string::npos);
+    EXPECT_EQ(b.find("MEDICARE"), std::string::npos);
+    expectCountsMatch(a);
+    expectCountsMatch(b);
+    EXPECT_TRUE(f.prompter.calls().empty());
+}
+
 TEST(EraSave, SplitNumberingLimit) {
     SaveFixture f;
     const sfs::path report = f.data / "r.835";
@@ -282,7 +311,7 @@ TEST(EraSave, SplitNumberingLimit) {
     writeBytes(f.data / "r_CHK1001.era", "");
     for (int m = 1; m <= 998; ++m) writeBytes(f.data / ("r_CHK1001(" + std::to_string(m) + ").era"), "");
     f.prompter.reply(dlg::UserReply::OK);
-    EXPECT_TRUE(SplitNSaveERAFIle(report.string(), {"", "CHK1001", "CHK2002"}, f.context).empty());
+    EXPECT_TRUE(SplitNSaveERAFIle(report.string(), std::vector<std::string>{"", "CHK1001", "CHK2002"}, f.context).empty());
     ASSERT_EQ(f.prompter.calls().size(), 1u);
     EXPECT_EQ(f.prompter.calls()[0].text, kEraFileLimitMessage);
     EXPECT_TRUE(f.chooser.requests().empty());
@@ -298,7 +327,7 @@ TEST(EraSave, CheckNumberWithPathSeparators) {
     const sfs::path report = f.data / "r.835";
     f.eraText = kIsa + "ST*835*1~TRN*1*../../x~SE*3*1~";
     f.chooser.cancel();
-    SplitNSaveERAFIle(report.string(), {"", "../../x"}, f.context);
+    SplitNSaveERAFIle(report.string(), std::vector<std::string>{"", "../../x"}, f.context);
     EXPECT_EQ(f.chooser.requests()[0].fileName, (f.data / "r_____x.era").string());
 }
 

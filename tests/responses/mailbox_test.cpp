@@ -378,6 +378,44 @@ TEST_F(Mailbox, PreviewRecordsEachKindWithItsNote) {
     EXPECT_TRUE(fs::exists(data() / "errors.997_Translated.txt"));
 }
 
+// A 997 or TA1 cut short is never "OK": the note says it is incomplete,
+// and a batch number the cut may have shortened is not taken.
+TEST_F(Mailbox, ACutAcknowledgmentIsNotedIncomplete) {
+    const std::string accepted = withAckSegment(readBytes(kFixtures / "responses" / "ack_accepted.997"), "AK1*HC*1~", "AK1*HC*101~");
+    const std::string errors = readBytes(kFixtures / "responses" / "ack_errors.997");
+    const std::string ta1 = readBytes(kFixtures / "responses" / "ta1_rejected.997");
+    auto upTo = [](const std::string& text, const std::string& mark) { return text.substr(0, text.find(mark) + mark.size()); };
+    struct Case {
+        std::string name, text, note, batch;
+    } cases[] = {
+        {"whole.997", accepted, "Claim Batch 101 OK", "101"},
+        {"after_ak2.997", upTo(accepted, "AK2*837*0001~"), "Incomplete Report on Batch 101!", "101"},
+        {"after_ak1.997", upTo(accepted, "AK1*HC*101~"), "Incomplete Report on Batch 101!", "101"},
+        {"in_ak1.997", upTo(accepted, "AK1*HC*10"), "Incomplete Report on Batch 0!", ""},
+        {"in_iea.997", upTo(accepted, "IEA*1*0000"), "Incomplete Report on Batch 101!", "101"},
+        {"ta1_code.997", upTo(ta1, "*0930*"), "Incomplete Report on Batch 1!", "1"},
+        {"errors.997", upTo(errors, "AK3*CLM*20**8~"), "Errors Reported on Batch 1! (Incomplete Report)", "1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = addReport(c.name, "", c.text);
+        MailboxList list = listOf("INBOX");
+        for (std::size_t i = 0; i < list.rows.size(); ++i) list.selected[i] = list.rows[i].file == file;
+        const std::size_t index = list.firstSelected();
+        PreviewReport(context(), list);
+        EXPECT_EQ(list.rows[index].note, c.note);
+        EXPECT_EQ(list.rows[index].batch, c.batch);
+        EXPECT_EQ(column("SELECT NOTE FROM RPTS WHERE FILE = ?", {file}), std::vector<std::string>{c.note});
+    }
+    EXPECT_TRUE(prompter.calls().empty());
+    // Cut at every character: never OK.
+    for (const std::string& whole : {accepted, readBytes(kFixtures / "responses" / "ta1_accepted.997")}) {
+        ASSERT_TRUE(ackBatchNote(whole, 1).ends_with(" OK"));
+        for (std::size_t n = 106; n + 1 < whole.size(); ++n)
+            EXPECT_FALSE(ackBatchNote(whole.substr(0, n), 1).ends_with(" OK")) << whole.substr(0, n);
+    }
+}
+
 TEST_F(Mailbox, ZippedReportUnpacksIntoReportsOfItsOwn) {
     const fs::path zip = data() / "MAILBC1.zip";
     testsupport::buildZip(zip, {{"one.txt", "first"}, {"two.txt", "second"}, {"sub/", ""}, {"sub/three.txt", "x"}});
@@ -386,17 +424,135 @@ TEST_F(Mailbox, ZippedReportUnpacksIntoReportsOfItsOwn) {
     const PreviewOutcome shown = PreviewReport(context(), list);
     EXPECT_EQ(shown.text.value_or(""), kZipPreviewText);
     const fs::path folder = data() / "MAILBC1";
-    ASSERT_EQ(list.rows.size(), 2u);
-    for (const MailboxRow& row : list.rows) {
-        EXPECT_EQ(row.note, "Unzipped");
-        EXPECT_EQ(row.from, "MC");
-        EXPECT_EQ(fs::path(row.file).parent_path(), folder);
+    // The folder's own files first, then those of its sub-folders.
+    const std::vector<std::string> expected{(folder / "one.txt").string(), (folder / "two.txt").string(),
+                                            (folder / "sub" / "three.txt").string()};
+    ASSERT_EQ(list.rows.size(), 3u);
+    for (std::size_t i = 0; i < list.rows.size(); ++i) {
+        EXPECT_EQ(list.rows[i].file, expected[i]);
+        EXPECT_EQ(list.rows[i].note, "Unzipped");
+        EXPECT_EQ(list.rows[i].from, "MC");
     }
-    const auto files = column("SELECT FILE FROM RPTS ORDER BY FILE");
-    EXPECT_EQ(files, (std::vector<std::string>{(folder / "one.txt").string(), (folder / "two.txt").string()}));
+    EXPECT_EQ(column("SELECT FILE FROM RPTS"), expected);
     EXPECT_EQ(column("SELECT COUNT(*) FROM RPTS WHERE \"FROM\" = 'MC' AND SORTDATE IS NOT NULL AND \"DATE\" IS NOT NULL"),
-              std::vector<std::string>{"2"});
+              std::vector<std::string>{"3"});
     EXPECT_TRUE(fs::exists(zip));
+}
+
+// Reports that all lie in sub-folders of the archive are listed, each where
+// it was unpacked; the zip's row gives way to them.
+TEST_F(Mailbox, ReportsInSubFoldersAreListed) {
+    const fs::path zip = data() / "NESTED.zip";
+    testsupport::buildZip(zip, {{"reports/", ""}, {"reports/a.997", "first"}, {"reports/2026/b.txt", "second"}});
+    addReport(zip.string(), "", "", "", "");
+    MailboxList list = listOf("INBOX", {true});
+    EXPECT_EQ(PreviewReport(context(), list).text.value_or(""), kZipPreviewText);
+    const fs::path folder = data() / "NESTED";
+    const std::vector<std::string> expected{(folder / "reports" / "a.997").string(),
+                                            (folder / "reports" / "2026" / "b.txt").string()};
+    ASSERT_EQ(list.rows.size(), 2u);
+    EXPECT_EQ(list.rows[0].file, expected[0]);
+    EXPECT_EQ(list.rows[1].file, expected[1]);
+    EXPECT_EQ(column("SELECT FILE FROM RPTS"), expected);
+    EXPECT_TRUE(prompter.calls().empty());
+}
+
+// An archive of many tiny members: at the member limit every file is
+// listed, with the progress reported through the unpacking and the listing
+// to its end; one over it is refused before anything is written, the
+// reason in its row's note, and not tried again.
+TEST_F(Mailbox, TheMemberCountOfAZipIsLimited) {
+    auto tiny = [](std::size_t count) {
+        std::vector<testsupport::ZipMember> members;
+        for (std::size_t i = 0; i < count; ++i) members.push_back({"r" + std::to_string(10000 + i) + ".txt", "0123456789"});
+        return members;
+    };
+    const fs::path atLimit = data() / "FULL.zip";
+    const fs::path over = data() / "OVER.zip";
+    testsupport::buildZip(atLimit, tiny(kMaxUnpackedMembers));
+    testsupport::buildZip(over, tiny(kMaxUnpackedMembers + 1));
+    addReport(atLimit.string(), "", "");
+    addReport(over.string(), "", "");
+
+    MailboxContext watched = context();
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> reports;
+    watched.unpackProgress = [&](std::uint64_t done, std::uint64_t whole) {
+        reports.emplace_back(done, whole);
+        return true;
+    };
+    MailboxList list = listOf("INBOX", {true, false});
+    PreviewReport(watched, list);
+    EXPECT_TRUE(prompter.calls().empty());
+    EXPECT_EQ(column("SELECT COUNT(*) FROM RPTS WHERE FILE LIKE ?", {(data() / "FULL").string() + "/%"}),
+              std::vector<std::string>{std::to_string(kMaxUnpackedMembers)});
+    ASSERT_FALSE(reports.empty());
+    for (std::size_t i = 1; i < reports.size(); ++i) {
+        EXPECT_LE(reports[i - 1].first, reports[i].first);
+        EXPECT_EQ(reports[i].second, reports[0].second);
+    }
+    EXPECT_EQ(reports.back().first, reports.back().second);
+    EXPECT_GT(reports.size(), kMaxUnpackedMembers / 100);  // the listing reports as it goes
+
+    list = listOf("INBOX");
+    for (std::size_t i = 0; i < list.rows.size(); ++i) list.selected[i] = list.rows[i].file == over.string();
+    const std::size_t index = list.firstSelected();
+    reports.clear();
+    prompter.reply(UserReply::OK);
+    const PreviewOutcome shown = PreviewReport(watched, list);
+    ASSERT_EQ(prompter.calls().size(), 1u);
+    EXPECT_EQ(prompter.calls()[0].title, "Error 6 unzipping the report file.");
+    EXPECT_TRUE(reports.empty());
+    EXPECT_FALSE(fs::exists(data() / "OVER"));
+    const std::string limit = "more than the limit of " + std::to_string(kMaxUnpackedMembers);
+    EXPECT_NE(list.rows[index].note.find(limit), std::string::npos) << list.rows[index].note;
+    EXPECT_EQ(column("SELECT NOTE FROM RPTS WHERE FILE = ?", {over.string()}), std::vector<std::string>{list.rows[index].note});
+    EXPECT_NE(shown.text.value_or("").find(limit), std::string::npos);
+    PreviewReport(watched, list);
+    EXPECT_EQ(prompter.calls().size(), 1u);
+}
+
+// A zip unpacked from another zip that is refused: its row shows the reason
+// (not the "Unzipped" of the list), and neither another click nor View of
+// the report list unpacks it again.
+TEST_F(Mailbox, ARefusalOfAnInnerZipIsRemembered) {
+    // The inner archive packs 3 MB of zeros into a few kilobytes: refused
+    // for its ratio once its bytes come out.
+    const fs::path inner = tmp.path() / "inner_build.zip";
+    testsupport::buildZip(inner, {{"zeros.txt", std::string(3 << 20, '\0')}});
+    const std::string innerBytes = readBytes(inner);
+    fs::remove(inner);
+    const fs::path outer = data() / "OUTER.zip";
+    testsupport::buildZip(outer, {{"INNER.zip", innerBytes}});
+    addReport(outer.string(), "", "");
+    MailboxList list = listOf("INBOX", {true});
+    PreviewReport(context(), list);
+    ASSERT_EQ(list.rows.size(), 1u);
+    const std::string innerFile = (data() / "OUTER" / "INNER.zip").string();
+    ASSERT_EQ(list.rows[0].file, innerFile);
+    EXPECT_EQ(list.rows[0].note, "Unzipped");
+    list.selected.assign(1, true);
+
+    prompter.reply(UserReply::OK);
+    const PreviewOutcome first = PreviewReport(context(), list);
+    ASSERT_EQ(prompter.calls().size(), 1u);
+    EXPECT_EQ(prompter.calls()[0].title, "Error 6 unzipping the report file.");
+    EXPECT_EQ(list.rows[0].type, kTypeZipNotUnpacked);
+    EXPECT_TRUE(list.rows[0].note.starts_with(kNoteZipNotUnpacked)) << list.rows[0].note;
+    EXPECT_EQ(first.text.value_or("").find("Unzipped"), std::string::npos);
+    const fs::path innerFolder = data() / "OUTER" / "INNER";
+    EXPECT_FALSE(fs::exists(innerFolder));
+
+    for (int click = 0; click < 2; ++click) {
+        const PreviewOutcome again = PreviewReport(context(), list);
+        EXPECT_EQ(prompter.calls().size(), 1u);
+        EXPECT_NE(again.text.value_or("").find(list.rows[0].note), std::string::npos);
+        EXPECT_FALSE(fs::exists(innerFolder));
+    }
+    // The report list's road meets the same memory: the reason, nothing unpacked.
+    const ReportUnpack viewed = unpackReport(data(), innerFile, reportUnpackLimits(), [](const std::string&) { return true; });
+    EXPECT_TRUE(viewed.remembered);
+    EXPECT_EQ(viewed.code, zip::Code::TooLarge);
+    EXPECT_FALSE(fs::exists(innerFolder));
 }
 
 TEST_F(Mailbox, FailingZipShowsTheErrorAndRecordsNothing) {

@@ -177,4 +177,20 @@ inline std::string whole835(const std::vector<std::vector<std::string>>& sets, i
     return text;
 }
 
+// Two checks of one number, CHK1001, from two payers in one interchange:
+// Medicare's $213.50 and Blue Shield's $28.00 with its $12.00 write-off.
+inline std::string sharedNumberChecks() {
+    std::vector<std::string> medicare =
+        checkSet("213.5", "CHK1001", {"CLP*M1*1*300*213.5*0*MB*I1", "SVC*HC:99213*300*213.5**1", "CAS*CO*45*86.5"});
+    std::vector<std::string> blueShield =
+        checkSet("28", "CHK1001", {"CLP*B1*1*40*28*0*12*I2", "SVC*HC:99211*40*28**1", "CAS*CO*45*12"});
+    for (std::string& segment : medicare)
+        if (segment.rfind("N1*PR*", 0) == 0) segment = "N1*PR*MEDICARE";
+    for (std::string& segment : blueShield) {
+        if (segment.rfind("N1*PR*", 0) == 0) segment = "N1*PR*BLUE SHIELD";
+        if (segment.rfind("TRN*", 0) == 0) segment = "TRN*1*CHK1001*1987654321";
+    }
+    return whole835({medicare, blueShield});
+}
+
 }  // namespace qm::responses::testing

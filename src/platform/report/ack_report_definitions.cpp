@@ -21,7 +21,12 @@ ReportDefinition ackDetailReport() {
         {"Error", {"ERRDESC"}, CellFormat::Text, 20},
     };
     d.body.lines = {{"Segment sent: ", "SEGVALUE"}, {"Interchange from ", "SENDERID"}, {"Run: ", "TESTPROD"}};
-    d.body.group = ReportGroup{"BATCH", "Claim Batch: "};
+    ReportGroup batch{"BATCH", "Claim Batch: "};
+    // An acknowledgment that arrived cut short says so first.
+    ReportLine incomplete{"", "ACK_NOTE", CellFormat::Text, true};
+    incomplete.omitWhenEmpty = true;
+    batch.lines = {incomplete};
+    d.body.group = batch;
     d.body.countLabel = "Errors";
     return d;
 }

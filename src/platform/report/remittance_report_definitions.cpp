@@ -10,7 +10,10 @@ ReportDefinition eobReport(const char* templateName, bool pagePerCheck) {
     d.templateName = templateName;
     d.title = "Explanation of Benefits";
     d.landscape = true;
+    // A check is its number with its payer and date: two payers' checks of
+    // one number are two checks.
     ReportGroup check{"CHECKNUM", "Check Number: "};
+    check.breakFields = {"PAYER", "DATE_EOB"};
     ReportLine incomplete{"", "EOB_NOTE", CellFormat::Text, true};
     incomplete.omitWhenEmpty = true;
     ReportLine adjustment{"Provider Adjustment: ", "PLB", CellFormat::Text};

@@ -138,6 +138,9 @@ TableRows readTable(const ReportSection& section, const std::string& dataFile) {
         std::string sql = "SELECT * FROM " + db::quoteIdent(table);
         if (section.group) {
             sql += " ORDER BY " + db::quoteIdent(section.group->field) + " COLLATE NOCASE, ";
+            // Groups of one key that their break fields tell apart stay apart.
+            for (const std::string& field : section.group->breakFields)
+                sql += db::quoteIdent(field) + ", ";
             if (section.subgroup)
                 sql += db::quoteIdent(section.subgroup->field) + " COLLATE NOCASE, ";
             sql += "rowid";
@@ -295,13 +298,32 @@ FilledSection fillSection(const ReportSection& section, const std::string& dataF
         group.footer = footerCells(section, count, groupSums);
         std::fill(groupSums.begin(), groupSums.end(), 0.0);
     };
+    auto breakColumns = [&](const std::optional<ReportGroup>& level) {
+        std::vector<std::size_t> at;
+        if (level)
+            for (const std::string& field : level->breakFields)
+                if (const int i = table.index(field); i >= 0)
+                    at.push_back(static_cast<std::size_t>(i));
+        return at;
+    };
+    const std::vector<std::size_t> topBreaks = breakColumns(section.group);
+    const std::vector<std::size_t> subBreaks = breakColumns(section.subgroup);
+    auto changed = [&](const std::vector<std::size_t>& columns, std::size_t r) {
+        if (r == 0)
+            return false;
+        for (std::size_t c : columns)
+            if (table.rows[r][c] != table.rows[r - 1][c])
+                return true;
+        return false;
+    };
     // The group of rows [first, end) that a heading opens: the rows up to
-    // the next change of the top group's key.
+    // the next change of the top group's key or of one of its break fields.
     auto headingLines = [&](const ReportGroup& level, std::size_t first, const std::string& key) {
         const std::vector<db::Value>& row = table.rows[first];
         std::vector<std::string> lines;
         auto sameGroup = [&](std::size_t r) {
-            return equalsCaseBlind(trimmed(valueText(table.rows[r][static_cast<std::size_t>(groupAt)])), key);
+            return equalsCaseBlind(trimmed(valueText(table.rows[r][static_cast<std::size_t>(groupAt)])), key) &&
+                   (r == first || !changed(topBreaks, r));
         };
         for (const ReportLine& line : level.lines) {
             const int at = table.index(line.field);
@@ -328,24 +350,6 @@ FilledSection fillSection(const ReportSection& section, const std::string& dataF
             lines.push_back(line.label + text);
         }
         return lines;
-    };
-    auto breakColumns = [&](const std::optional<ReportGroup>& level) {
-        std::vector<std::size_t> at;
-        if (level)
-            for (const std::string& field : level->breakFields)
-                if (const int i = table.index(field); i >= 0)
-                    at.push_back(static_cast<std::size_t>(i));
-        return at;
-    };
-    const std::vector<std::size_t> topBreaks = breakColumns(section.group);
-    const std::vector<std::size_t> subBreaks = breakColumns(section.subgroup);
-    auto changed = [&](const std::vector<std::size_t>& columns, std::size_t r) {
-        if (r == 0)
-            return false;
-        for (std::size_t c : columns)
-            if (table.rows[r][c] != table.rows[r - 1][c])
-                return true;
-        return false;
     };
 
     const int headingOnlyAt = section.headingOnlyField.empty() ? -1 : table.index(section.headingOnlyField);

@@ -156,7 +156,7 @@ void frmERADetected::cmdOK_Click() {
             if (confirmed()) SaveERAFile(singleEraFileName(file_, summary_.checkListText), "", "", save);
         } else if (optSaveERA_[1]->isChecked()) {
             ini.setValue(kEraSection, "DefaultSaveOption", "1");
-            if (confirmed()) SplitNSaveERAFIle(file_, summary_.ERACheckNumbers, save);
+            if (confirmed()) SplitNSaveERAFIle(file_, summary_.ERAChecks, save);
         } else {
             ini.setValue(kEraSection, "DefaultSaveOption", "2");
         }

@@ -121,7 +121,8 @@ frmERASearchAssistant::frmERASearchAssistant(common::SharedValues& shared,
     connect(cmdView_, &QPushButton::clicked, this, &frmERASearchAssistant::cmdView_Click);
     connect(lsvSearchResults_, &QTreeWidget::itemDoubleClicked, this, [this] { cmdView_Click(); });
     connect(TabStrip1_, &QTabBar::currentChanged, this, [this] { TabStrip1_Click(); });
-    connect(cmdCancel_, &QPushButton::clicked, this, [this] { close(); });
+    // Cancel closes the window with its frame in the work area.
+    connect(cmdCancel_, &QPushButton::clicked, this, [this] { ui::frameOf(this)->close(); });
     // Enter anywhere adds a criterion; F3 anywhere searches.
     for (auto key : {Qt::Key_Return, Qt::Key_Enter}) {
         auto* enter = new QShortcut(QKeySequence(key), this);

@@ -282,5 +282,23 @@ TEST(EraSearchWindow, IsPlacedWithinTheWorkAreaBesideAWideWindow) {
         << frame->height() << " in an area of " << room.width() << "x" << room.height();
 }
 
+// Cancel closes the assistant's frame in the work area: after two rounds of
+// opening and Cancel no empty frame is left.
+TEST(EraSearchWindow, CancelClosesTheFrame) {
+    common::SharedValues shared;
+    testsupport::TempFolder data;
+    shared.DataFolder = data.path().string();
+    QMdiArea area;
+    area.resize(1024, 700);
+    area.show();
+    for (int round = 0; round < 2; ++round) {
+        auto* assistant = new frmERASearchAssistant(shared, [](const std::string&) {});
+        ui::showChildWindow(&area, assistant);
+        ASSERT_EQ(area.subWindowList().size(), 1);
+        assistant->findChild<QPushButton*>(QStringLiteral("cmdCancel"))->click();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return area.subWindowList().isEmpty(); }, 5000)) << "round " << round;
+    }
+}
+
 }  // namespace
 }  // namespace qm::responses
