@@ -12,7 +12,8 @@ The plan (JSON):
       ["send", text]            write the text
       ["expect", text]          read exactly these bytes; any other byte fails
       ["await", text]           read until these bytes have come, ignoring any
-                                before them (what a transfer left on the line)
+                                before them (what a transfer left on the line);
+                                text may be a list: until any of them has come
       ["pause", seconds]
       ["drop"]                  the call ends: "NO CARRIER", back to commands
       ["run", program, args...] run a transfer program on the line (in --folder)
@@ -176,9 +177,9 @@ def run_steps(line, steps, plan, folder):
                     fail("expected %r, got byte %r after %r" % (step[1], got, want[:i]))
                     return True
         elif kind == "await":
-            want = step[1].encode("latin-1")
+            wants = [w.encode("latin-1") for w in (step[1] if isinstance(step[1], list) else [step[1]])]
             seen = b""
-            while not seen.endswith(want):
+            while not any(seen.endswith(want) for want in wants):
                 got = line.read(float(plan.get("expect_timeout", 10)))
                 if got is None:
                     fail("timed out awaiting %r (got %r)" % (step[1], seen[-40:]))
