@@ -14,6 +14,13 @@ The plan (JSON):
       ["await", text]           read until these bytes have come, ignoring any
                                 before them (what a transfer left on the line);
                                 text may be a list: until any of them has come
+      ["offer", text, answer]   write the text, then read as "await" does until
+                                the answer (text or list) has come; the text
+                                is written again after each second in which
+                                nothing came. A prompt written as the other
+                                side's transfer program ends may be lost
+                                (lrzsz and G-Kermit flush the line as they
+                                exit), so the board offers it until answered
       ["pause", seconds]
       ["drop"]                  the call ends: "NO CARRIER", back to commands
       ["run", program, args...] run a transfer program on the line (in --folder)
@@ -184,6 +191,20 @@ def run_steps(line, steps, plan, folder):
                 if got is None:
                     fail("timed out awaiting %r (got %r)" % (step[1], seen[-40:]))
                     return True
+                seen += got
+        elif kind == "offer":
+            wants = [w.encode("latin-1") for w in (step[2] if isinstance(step[2], list) else [step[2]])]
+            deadline = time.monotonic() + float(plan.get("expect_timeout", 10))
+            line.write(step[1])
+            seen = b""
+            while not any(seen.endswith(want) for want in wants):
+                got = line.read(1.0)
+                if got is None:
+                    if time.monotonic() > deadline:
+                        fail("timed out awaiting %r after offering %r (got %r)" % (step[2], step[1], seen[-40:]))
+                        return True
+                    line.write(step[1])
+                    continue
                 seen += got
         elif kind == "pause":
             time.sleep(float(step[1]))
