@@ -29,7 +29,10 @@ The plan (JSON):
                                 it and the line; what the program writes just
                                 before it ends (lrzsz's last ACK or "OO",
                                 which it may flush away on a terminal) still
-                                reaches the line
+                                reaches the line, and what the line sent after
+                                the program's last write (the other side's
+                                next command, which the program flushed as it
+                                ended) stays for the next steps
       ["freeze_after", count, program, args...]  run_socket until the program
                                 has been given `count` bytes from the line;
                                 then the program is killed, a file "frozen"
@@ -71,6 +74,7 @@ class Line:
     def __init__(self, path, log):
         self.fd = os.open(path, os.O_RDWR | os.O_NOCTTY)
         self.log = open(log, "ab") if log else None
+        self.kept = b""  # bytes a relayed program was given but never answered, read first
 
     def write(self, data):
         if isinstance(data, str):
@@ -83,6 +87,12 @@ class Line:
         """One byte, or None after timeout seconds; raises EOFError when the line closes.
         Bytes are taken one at a time, so whatever follows stays on the line
         for a transfer program the plan runs next."""
+        if self.kept:
+            data, self.kept = self.kept[:1], self.kept[1:]
+            if self.log:
+                self.log.write(data)
+                self.log.flush()
+            return data
         r, _, _ = select.select([self.fd], [], [], timeout)
         if not r:
             return None
@@ -129,6 +139,7 @@ def run_on_socket(line, args, folder, plan=None, freeze_after=None):
     `freeze_after`, the line freezes once that many bytes went to the program."""
     slow = float((plan or {}).get("slow_small_writes", 0))
     given = 0
+    unanswered = b""  # what the program was given since it last wrote
     ours, theirs = socket.socketpair()
     child = subprocess.Popen(args, stdin=theirs.fileno(), stdout=theirs.fileno(), stderr=subprocess.DEVNULL,
                              cwd=folder)
@@ -144,6 +155,7 @@ def run_on_socket(line, args, folder, plan=None, freeze_after=None):
             if slow and len(data) < 64:
                 time.sleep(slow)
             line.write(data)
+            unanswered = b""
         if line.fd in ready:
             try:
                 data = os.read(line.fd, 4096)
@@ -156,6 +168,7 @@ def run_on_socket(line, args, folder, plan=None, freeze_after=None):
                 ours.sendall(data)
             except OSError:
                 pass
+            unanswered += data
             given += len(data)
             if freeze_after is not None and given >= freeze_after:
                 child.kill()
@@ -164,6 +177,7 @@ def run_on_socket(line, args, folder, plan=None, freeze_after=None):
                 while True:
                     time.sleep(1)  # until SIGTERM: the line is never read again
     ours.close()
+    line.kept = unanswered + line.kept
     return child.wait()
 
 
