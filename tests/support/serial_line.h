@@ -69,6 +69,16 @@ public:
         std::ifstream in(folder_ / "board.log", std::ios::binary);
         return std::string((std::istreambuf_iterator<char>(in)), {});
     }
+    // Whether the board has received `text`, waiting for it up to `limit`
+    // (what we wrote last may still be on its way through the line).
+    bool hasReceived(const std::string& text, std::chrono::milliseconds limit = std::chrono::seconds(20)) const {
+        auto end = std::chrono::steady_clock::now() + limit;
+        while (received().find(text) == std::string::npos) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
+    }
 
 private:
     std::filesystem::path reportPath() const { return folder_ / "report.txt"; }

@@ -12,7 +12,15 @@ The plan (JSON):
       ["send", text]            write the text
       ["expect", text]          read exactly these bytes; any other byte fails
       ["await", text]           read until these bytes have come, ignoring any
-                                before them (what a transfer left on the line)
+                                before them (what a transfer left on the line);
+                                text may be a list: until any of them has come
+      ["offer", text, answer]   write the text, then read as "await" does until
+                                the answer (text or list) has come; the text
+                                is written again after each second in which
+                                nothing came. A prompt written as the other
+                                side's transfer program ends may be lost
+                                (lrzsz and G-Kermit flush the line as they
+                                exit), so the board offers it until answered
       ["pause", seconds]
       ["drop"]                  the call ends: "NO CARRIER", back to commands
       ["run", program, args...] run a transfer program on the line (in --folder)
@@ -21,7 +29,10 @@ The plan (JSON):
                                 it and the line; what the program writes just
                                 before it ends (lrzsz's last ACK or "OO",
                                 which it may flush away on a terminal) still
-                                reaches the line
+                                reaches the line, and what the line sent after
+                                the program's last write (the other side's
+                                next command, which the program flushed as it
+                                ended) stays for the next steps
       ["freeze_after", count, program, args...]  run_socket until the program
                                 has been given `count` bytes from the line;
                                 then the program is killed, a file "frozen"
@@ -63,6 +74,7 @@ class Line:
     def __init__(self, path, log):
         self.fd = os.open(path, os.O_RDWR | os.O_NOCTTY)
         self.log = open(log, "ab") if log else None
+        self.kept = b""  # bytes a relayed program was given but never answered, read first
 
     def write(self, data):
         if isinstance(data, str):
@@ -75,6 +87,12 @@ class Line:
         """One byte, or None after timeout seconds; raises EOFError when the line closes.
         Bytes are taken one at a time, so whatever follows stays on the line
         for a transfer program the plan runs next."""
+        if self.kept:
+            data, self.kept = self.kept[:1], self.kept[1:]
+            if self.log:
+                self.log.write(data)
+                self.log.flush()
+            return data
         r, _, _ = select.select([self.fd], [], [], timeout)
         if not r:
             return None
@@ -121,6 +139,7 @@ def run_on_socket(line, args, folder, plan=None, freeze_after=None):
     `freeze_after`, the line freezes once that many bytes went to the program."""
     slow = float((plan or {}).get("slow_small_writes", 0))
     given = 0
+    unanswered = b""  # what the program was given since it last wrote
     ours, theirs = socket.socketpair()
     child = subprocess.Popen(args, stdin=theirs.fileno(), stdout=theirs.fileno(), stderr=subprocess.DEVNULL,
                              cwd=folder)
@@ -136,6 +155,7 @@ def run_on_socket(line, args, folder, plan=None, freeze_after=None):
             if slow and len(data) < 64:
                 time.sleep(slow)
             line.write(data)
+            unanswered = b""
         if line.fd in ready:
             try:
                 data = os.read(line.fd, 4096)
@@ -148,6 +168,7 @@ def run_on_socket(line, args, folder, plan=None, freeze_after=None):
                 ours.sendall(data)
             except OSError:
                 pass
+            unanswered += data
             given += len(data)
             if freeze_after is not None and given >= freeze_after:
                 child.kill()
@@ -156,6 +177,7 @@ def run_on_socket(line, args, folder, plan=None, freeze_after=None):
                 while True:
                     time.sleep(1)  # until SIGTERM: the line is never read again
     ours.close()
+    line.kept = unanswered + line.kept
     return child.wait()
 
 
@@ -176,13 +198,27 @@ def run_steps(line, steps, plan, folder):
                     fail("expected %r, got byte %r after %r" % (step[1], got, want[:i]))
                     return True
         elif kind == "await":
-            want = step[1].encode("latin-1")
+            wants = [w.encode("latin-1") for w in (step[1] if isinstance(step[1], list) else [step[1]])]
             seen = b""
-            while not seen.endswith(want):
+            while not any(seen.endswith(want) for want in wants):
                 got = line.read(float(plan.get("expect_timeout", 10)))
                 if got is None:
                     fail("timed out awaiting %r (got %r)" % (step[1], seen[-40:]))
                     return True
+                seen += got
+        elif kind == "offer":
+            wants = [w.encode("latin-1") for w in (step[2] if isinstance(step[2], list) else [step[2]])]
+            deadline = time.monotonic() + float(plan.get("expect_timeout", 10))
+            line.write(step[1])
+            seen = b""
+            while not any(seen.endswith(want) for want in wants):
+                got = line.read(1.0)
+                if got is None:
+                    if time.monotonic() > deadline:
+                        fail("timed out awaiting %r after offering %r (got %r)" % (step[2], step[1], seen[-40:]))
+                        return True
+                    line.write(step[1])
+                    continue
                 seen += got
         elif kind == "pause":
             time.sleep(float(step[1]))

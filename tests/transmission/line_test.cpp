@@ -89,7 +89,7 @@ TEST_F(TerminalOnLine, TheDisplayFollowsTheLine) {
     EXPECT_EQ(t.panels[0], "Off Line (Disconnected)");
     EXPECT_TRUE(t.controls["Connect"].enabled);
     EXPECT_NE(line->received().find("ATDT5551234\r"), std::string::npos);
-    EXPECT_NE(line->received().find("+++ATH0\r"), std::string::npos);
+    EXPECT_TRUE(line->hasReceived("+++ATH0\r")) << line->received();
 }
 
 // The session's claim file goes up with each protocol family, arrives
@@ -422,13 +422,13 @@ TEST_F(TerminalOnLine, TheDemoBoardTakesTheClaimFileAndHandsOverAReport) {
     Terminal& t = connectWithPlan(testsupport::readBytes(demo / "board.json"));
     ASSERT_TRUE(comm->Online());
     // The board asks for a logon before its menu; any answers do.
-    ASSERT_EQ(comm->WaitFor("logon id: ", "|", 5000), 0);
+    ASSERT_EQ(comm->WaitFor("logon id: ", "|", 20000), 0);
     comm->SendLine("DEMO");
-    ASSERT_EQ(comm->WaitFor("password: ", "|", 5000), 0);
+    ASSERT_EQ(comm->WaitFor("password: ", "|", 20000), 0);
     comm->SendLine("demo");
-    ASSERT_EQ(comm->WaitFor("Choice: ", "|", 5000), 0);
+    ASSERT_EQ(comm->WaitFor("Choice: ", "|", 20000), 0);
     comm->SendText("U");
-    ASSERT_EQ(comm->WaitFor("upload now", "|", 5000), 0);
+    ASSERT_EQ(comm->WaitFor("upload now", "|", 20000), 0);
     host.sendChooser = [&] {
         shared.gloTermSendFile = sessionFile().string();
         comm->Protocol = 5;

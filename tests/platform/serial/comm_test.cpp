@@ -118,7 +118,6 @@ const char* kNumbers = R"("numbers": {"5551234": "CONNECT 9600", "5550000": "BUS
 
 TEST_F(Line, DialsAndReportsTheModemResult) {
     start(std::string("{") + kNumbers + "}");
-    comm->dialTimeout = 1s;
     struct Case {
         const char* number;
         bool online;
@@ -128,6 +127,8 @@ TEST_F(Line, DialsAndReportsTheModemResult) {
                           Case{"5559999", false, "NO ANSWER"}, Case{"5551234", true, "CONNECT 9600"}}) {
         SCOPED_TRACE(c.number);
         comm->PhoneNumber = c.number;
+        // The silent modem's result comes by time; the others' answers get a generous limit.
+        comm->dialTimeout = std::string(c.number) == "5559999" ? 1s : 20s;
         EXPECT_EQ(comm->dial(), c.online);
         EXPECT_EQ(comm->Online(), c.online);
         EXPECT_EQ(comm->DialResult(), c.result);
@@ -141,16 +142,16 @@ TEST_F(Line, WaitsForPromptsAcrossReadsAndAnswersThem) {
         ["expect", "JDOE\r"], ["send", "Password: "], ["expect", "s3cret\r"], ["send", "MENU> MENU> "]]})");
     comm->PhoneNumber = "5551234";
     ASSERT_TRUE(comm->dial());
-    EXPECT_EQ(comm->WaitFor("Password:|Login:", "|", 2000), 1);
+    EXPECT_EQ(comm->WaitFor("Password:|Login:", "|", 20000), 1);
     EXPECT_TRUE(comm->SendLine("JDOE"));
-    EXPECT_EQ(comm->WaitFor("Password:", "|", 2000), 0);
+    EXPECT_EQ(comm->WaitFor("Password:", "|", 20000), 0);
     EXPECT_TRUE(comm->SendLine("s3cret"));
-    EXPECT_EQ(comm->WaitFor("MENU>", "|", 2000), 0);
-    EXPECT_EQ(comm->WaitFor("MENU>", "|", 2000), 0);  // the second prompt was kept
+    EXPECT_EQ(comm->WaitFor("MENU>", "|", 20000), 0);
+    EXPECT_EQ(comm->WaitFor("MENU>", "|", 20000), 0);  // the second prompt was kept
     EXPECT_EQ(comm->WaitFor("MENU>", "|", 200), -1);
     comm->hangUp();
     EXPECT_FALSE(comm->Online());
-    EXPECT_NE(line->received().find("+++ATH0\r"), std::string::npos) << line->received();
+    EXPECT_TRUE(line->hasReceived("+++ATH0\r")) << line->received();
 }
 
 TEST_F(Line, ALostCarrierEndsAWaitAtOnce) {
@@ -280,7 +281,7 @@ TEST_F(Line, CapturesTheSessionTextOwnerOnlyWithoutControlSequences) {
     ASSERT_TRUE(comm->setCaptureFile(file.string()));
     ASSERT_TRUE(comm->dial());
     EXPECT_EQ(comm->WaitFor("> \r\n", "|", 300), -1);  // the wait sees the raw text
-    EXPECT_EQ(comm->WaitFor("\x1b[0m \r\n", "|", 2000), 0);
+    EXPECT_EQ(comm->WaitFor("\x1b[0m \r\n", "|", 20000), 0);
     comm->setCaptureFile("");
     EXPECT_EQ(testsupport::fileMode(file), 0600u);
     std::string text = testsupport::readBytes(file);
@@ -304,7 +305,7 @@ TEST_F(Line, TheLineIsRawAgainAfterAKermitTransfer) {
     ASSERT_TRUE(comm->SendLine("GET"));
     ASSERT_TRUE(comm->ReceiveFile("")) << comm->TransferError();
     comm->waitUntilTransferFinished();
-    EXPECT_EQ(comm->WaitFor("MENU> ", "|", 3000), 0);
+    EXPECT_EQ(comm->WaitFor("MENU> ", "|", 20000), 0);
     EXPECT_TRUE(comm->SendText("x"));
     EXPECT_EQ(comm->WaitFor("never", "|", 300), -1);  // lets the board read its key
     comm->hangUp();

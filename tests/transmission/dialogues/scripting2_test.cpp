@@ -50,6 +50,7 @@ TEST_F(Scripting2Dispatch, AnOfflineLineGetsTheBannerWithoutAWarning) {
         Terminal& t = connect("[]", "SR");
         t.BBSLoginID = "lower";
         comm->hangUp();
+        ASSERT_TRUE(line->hasReceived("ATH0\r"));  // the hang-up has reached the board
         const std::size_t board = line->received().size();
 
         EXPECT_EQ(Scripting2(t, code), Ending::AllDone);

@@ -49,7 +49,9 @@ TEST_F(Trailblazers, UploadsThenFetchesOneFileInEveryMode) {
 }
 
 // The answer to the protocol prompt by the line's protocol: a letter, or
-// nothing at all (the board then drops the line).
+// nothing at all. The board drops the line once the answer's line end has
+// come, or the hang-up's escape when the dialogue, having sent nothing, gives
+// up waiting for the transfer.
 TEST_F(Trailblazers, AnswersTheProtocolPromptWithTheProtocolLetter) {
     struct Case {
         int protocol;
