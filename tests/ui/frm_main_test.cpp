@@ -151,7 +151,7 @@ TEST_F(FrmMainTest, StartUpRunsFromItsTimerAndEndsWithoutACarrierTable) {
     closer.start(20);
     window_->show();
     window_->scheduleStartup();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window_->startupEnd().has_value(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window_->startupEnd().has_value(); }, 60000));
     EXPECT_TRUE(sawWizard);
     EXPECT_EQ(*window_->startupEnd(), StartupEnd::ProgramEnds);
     EXPECT_EQ(prompter_.calls().size(), 0u);

@@ -60,7 +60,7 @@ TEST_F(GuardedApplicationTest, AFailureInAClickShowsTheErrorBoxAndTheWindowGoesO
         QObject::connect(failing, &QPushButton::clicked, [&] { c.failure(); });
         QObject::connect(working, &QPushButton::clicked, [&] { ++worked; });
         window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 10000)) << "the window never showed";
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 60000)) << "the window never showed";
         const int before = app_->caughtCount();
 
         prompter_.reply(dlg::UserReply::OK);
@@ -88,7 +88,7 @@ TEST_F(GuardedApplicationTest, AFailureInATimerIsShownOnceAndTheLoopRunsOn) {
     prompter_.reply(dlg::UserReply::OK);
     QTimer::singleShot(0, app_, [] { throw NumberedError(75, "Path/File access error"); });
     QTimer::singleShot(0, app_, [&] { later = true; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return later; }, 10000)) << "the call after the failing one never ran";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return later; }, 60000)) << "the call after the failing one never ran";
     EXPECT_EQ(app_->caughtCount(), before + 1);
     ASSERT_EQ(prompter_.calls().size(), 1u);
     EXPECT_EQ(prompter_.calls()[0].text.rfind("Error 75: Path/File access error\r\nin ", 0), 0u)

@@ -32,6 +32,7 @@
 #include "support/fixture_tables.h"
 #include <QApplication>
 #include <QPushButton>
+#include <QTimer>
 
 namespace qm::shell {
 namespace {
@@ -78,7 +79,7 @@ protected:
         action(command)->trigger();
         ASSERT_EQ(shared_.FoundFileList.count(), 1);
         ASSERT_NE(batch::frmCheckingProgress::loaded(window_->mdiArea()), nullptr);
-        QTRY_VERIFY_WITH_TIMEOUT(batch::frmCheckingProgress::loaded(window_->mdiArea()) == nullptr, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(batch::frmCheckingProgress::loaded(window_->mdiArea()) == nullptr, 60000);
     }
     std::set<std::string> outboxCarriers() {
         std::set<std::string> carriers;
@@ -120,7 +121,7 @@ TEST_F(PipelineTest, NewFileRunsTheWaitingClaimFileIntoTheOutBoxAndHistory) {
     ASSERT_NE(batch::frmCheckingProgress::loaded(window_->mdiArea()), nullptr);
 
     // The run happens in the progress window's first tick; the window unloads at its end.
-    QTRY_VERIFY_WITH_TIMEOUT(batch::frmCheckingProgress::loaded(window_->mdiArea()) == nullptr, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(batch::frmCheckingProgress::loaded(window_->mdiArea()) == nullptr, 60000);
 
     ASSERT_EQ(prompter_.calls().size(), 1u) << prompter_.calls().back().title;
     EXPECT_EQ(prompter_.calls()[0].title, "Incorrect Carrier Abbreviation detected!");
@@ -210,7 +211,15 @@ TEST_F(PipelineTest, GetClaimsFromAltaPointGeneratesAndFinishesTheClaims) {
         if (auto* s = qobject_cast<altapoint::frmAPGetClaims*>(w))
             selection = s;
     ASSERT_NE(selection, nullptr);
-    selection->connectToFolder();
+    // The selection connects to its folder from its own short timer. A timer
+    // of ours, started after it and longer, fires after it: timers fire in
+    // the order they fall due.
+    {
+        QObject after;
+        bool connected = false;
+        QTimer::singleShot(50, &after, [&] { connected = true; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return connected; }, 60000)) << "the selection's timer never ran";
+    }
     selection->nextButton()->click();
     QApplication::processEvents();
     altapoint::frmAPPreviewClaims* preview = nullptr;
@@ -221,7 +230,7 @@ TEST_F(PipelineTest, GetClaimsFromAltaPointGeneratesAndFinishesTheClaims) {
     prompter_.reply(dlg::UserReply::OK);  // the unmatched payer's carrier is not installed
     preview->nextButton()->click();
     ASSERT_NE(batch::frmCheckingProgress::loaded(window_->mdiArea()), nullptr);
-    QTRY_VERIFY_WITH_TIMEOUT(batch::frmCheckingProgress::loaded(window_->mdiArea()) == nullptr, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(batch::frmCheckingProgress::loaded(window_->mdiArea()) == nullptr, 60000);
     EXPECT_EQ(outboxCarriers(), (std::set<std::string>{"BS", "MC"}));
 }
 

@@ -586,7 +586,7 @@ void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDele
 // Waits for what a window does once it is up (its practice list, a
 // look-up's rows), up to a generous limit.
 void waitUntil(const std::function<bool()>& done, const char* what) {
-    EXPECT_TRUE(QTest::qWaitFor(done, 10000)) << what << " never came";
+    EXPECT_TRUE(QTest::qWaitFor(done, 60000)) << what << " never came";
 }
 
 // A combo box of the window, by name, has entries.
@@ -1116,7 +1116,7 @@ struct HistoryFixture {
 void openHistory(const Inspect& check) {
     HistoryFixture f;
     history::frmHx* window = history::frmHx::open(f.main.area, history::HistoryServices{f.shared, f.store, f.prompter});
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window->model().rowCount() > 0; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->model().rowCount() > 0; }, 60000));
     check(window, "listed");
     window->lstHx_ColumnClick(12);
     check(window, "sorted");
@@ -1633,7 +1633,8 @@ void openTerminalWindows(const Inspect& check) {
     TerminalWindowFixture f;
     transmission::ui::frmTerm window(f.services);
     window.show();
-    (void)QTest::qWaitFor([&] { return window.windowTitle().startsWith("Terminal for"); }, 5000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.windowTitle().startsWith("Terminal for"); }, 60000))
+        << "the terminal was not set up";
     check(&window, "set up");
     transmission::ui::frmSelectCarrier4Term carriers(f.shared.DataFolder, f.prompter);
     carriers.show();

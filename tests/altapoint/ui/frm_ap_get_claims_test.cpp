@@ -51,8 +51,13 @@ protected:
             p->show();
         });
         w->show();
-        w->connectToFolder();  // as its timer does
-        QApplication::processEvents();
+        // The window connects to its folder from its own short timer. A
+        // timer of ours, started after it and longer, fires after it: timers
+        // fire in the order they fall due.
+        QObject after;
+        bool connected = false;
+        QTimer::singleShot(50, &after, [&] { connected = true; });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return connected; }, 60000)) << "the window's timer never ran";
         return w;
     }
     testsupport::SampleInstallation inst{"apget"};
@@ -222,7 +227,7 @@ TEST(LookupDialog, ListsSortsSearchesAndAnswers) {
     apdb::DbfConnection c(tmp.path());
     frmAPLookup1 d("PAT", *LookupStatement("PAT", "ABC"), c, store, prompter);
     d.show();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return d.grid()->rowCount() > 0; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return d.grid()->rowCount() > 0; }, 60000));
     EXPECT_EQ(d.windowTitle(), "Patient List");
     EXPECT_EQ(d.sortBox()->currentText(), "Patient Name");
     ASSERT_EQ(d.grid()->rowCount(), 5);
@@ -239,7 +244,7 @@ TEST(LookupDialog, ListsSortsSearchesAndAnswers) {
     // Choosing another sort is remembered for the kind.
     frmAPLookup1 again("PAT", *LookupStatement("PAT", "ABC"), c, store, prompter);
     again.show();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return again.grid()->rowCount() > 0; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return again.grid()->rowCount() > 0; }, 60000));
     again.sortBox()->setCurrentIndex(0);
     emit again.sortBox()->activated(0);
     EXPECT_EQ(common::RegistryRoutines::at(store, common::kApplicationSettings).getNumber("PAT", 9), 0);

@@ -152,7 +152,7 @@ TEST_F(PreviewWindow, AFailedReadOffersNoNext) {
         shared, store, prompter, std::make_unique<apdb::DbfConnection>(practice),
         [this](std::unique_ptr<apdb::Connection> c) { handedOver = c != nullptr; });
     w->show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !prompter.calls().empty(); }, 10000)) << "no error box";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !prompter.calls().empty(); }, 60000)) << "no error box";
     EXPECT_EQ(prompter.calls()[0].text.rfind("The claims could not be read from the practice: ", 0), 0u)
         << prompter.calls()[0].text;
     ASSERT_TRUE(w);

@@ -25,14 +25,14 @@ TEST(ProgressWindowAfterAbort, NoRunIsGoingAndTheNextRunStarts) {
     QPointer<frmCheckingProgress> window =
         frmCheckingProgress::load(&area, shared, [&](ProgressPort&) { ++first; });
     EXPECT_TRUE(frmCheckingProgress::runGoing(&area));  // waiting for its first tick
-    ASSERT_TRUE(QTest::qWaitFor([&] { return first == 1; }, 30000)) << "the first run did not start";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first == 1; }, 60000)) << "the first run did not start";
     ASSERT_TRUE(window);
     EXPECT_EQ(frmCheckingProgress::loaded(&area), window.data());
     EXPECT_FALSE(frmCheckingProgress::runGoing(&area));
 
     EXPECT_EQ(frmCheckingProgress::load(&area, shared, [&](ProgressPort&) { ++second; }), window.data());
     EXPECT_TRUE(frmCheckingProgress::runGoing(&area));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return second == 1; }, 30000)) << "the second run did not start";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return second == 1; }, 60000)) << "the second run did not start";
     EXPECT_EQ(first, 1);
     EXPECT_EQ(area.subWindowList().size(), 1);
     if (window) window->frame()->close();

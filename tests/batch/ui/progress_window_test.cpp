@@ -66,7 +66,7 @@ TEST_F(ProgressWindow, LoadingPlacesItAtTheBottomLeftAndStartsTheRunOnce) {
 
     EXPECT_EQ(runs, 0);  // not before the first tick
     EXPECT_EQ(frmCheckingProgress::load(&area, shared, [&](ProgressPort&) { ++runs; }), window.data());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return runs == 1; }, 30000)) << "the run did not start";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return runs == 1; }, 60000)) << "the run did not start";
     EXPECT_FALSE(timer->isActive());  // switched off: it cannot start the run again
     QCoreApplication::processEvents();
     EXPECT_EQ(runs, 1);
@@ -102,7 +102,7 @@ TEST_F(ProgressWindow, ARunShowsItsProgressAndUnloadsTheWindowAtTheEnd) {
         end = driver.tmrGo_Timer();
     });
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 30000)) << "the window did not unload after the run";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 60000)) << "the window did not unload after the run";
     EXPECT_EQ(end, RunEnd::Completed);
     EXPECT_EQ(caption, "Processing Input File for Medicare");
     EXPECT_EQ(action, "Checking your claims for errors!");

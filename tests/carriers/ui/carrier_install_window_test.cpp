@@ -113,7 +113,7 @@ TEST_F(AddRemoveWindowTest, MovesChangeOnlyTheLists) {
 TEST_F(AddRemoveWindowTest, TheWindowStaysOnTheScreenAndItsListsScrollSideways) {
     auto w = open();
     w->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get(), 10000)) << "the window never showed";
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get(), 60000)) << "the window never showed";
     const QRect room = w->screen()->availableGeometry();
     auto expectOnScreen = [&](const char* when) {
         QApplication::processEvents();

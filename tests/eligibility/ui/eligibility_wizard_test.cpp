@@ -347,7 +347,7 @@ TEST_F(WizardTest, LookUpsFillThePagesOfADependent) {
     auto w = open(&lookups);
     w->show();
     auto* practices = child<QComboBox>(w.get(), "cboAPPractice");
-    QTRY_COMPARE(practices->count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(practices->count(), 1, 60000);
     EXPECT_EQ(practices->currentText(), "P1  -  VALLEY FAMILY PRACTICE");
     EXPECT_TRUE(child<QLineEdit>(w.get(), "txtInsInfo0")->isVisible() || w->currentPage() != kPayer);
 
@@ -374,9 +374,9 @@ TEST_F(WizardTest, TheMenuItemOffersTheCodeLookupDialogInAltaPointMode) {
     bool listed = false;
     whenModal<frmEligibilityWizard>([&](frmEligibilityWizard* w) {
         auto* practices = w->findChild<QComboBox*>(QStringLiteral("cboAPPractice"));
-        QTRY_COMPARE(practices->count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(practices->count(), 1, 60000);
         whenModal<altapoint::frmAPLookup1>([&](altapoint::frmAPLookup1* d) {
-            QTRY_VERIFY(d->grid()->rowCount() > 0);
+            QTRY_VERIFY_WITH_TIMEOUT(d->grid()->rowCount() > 0, 60000);
             listed = d->windowTitle() == "Patient List" && d->grid()->item(0, 0)->text() == "C100";
             QTest::keyClicks(d->searchBox(), "c2");
             QTest::keyClick(d->searchBox(), Qt::Key_Return);

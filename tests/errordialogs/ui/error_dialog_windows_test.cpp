@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -75,13 +76,31 @@ void expectButtonAnswers(QDialog& window, const DialogFixture& f, const ReplyBut
     EXPECT_FALSE(window.isVisible());
 }
 
-// Closes the modal window with this object name as soon as it is shown.
+// Closes the modal window with this object name as soon as it is shown:
+// looks for it until it is there, and gives up after a generous while so a
+// window that never shows fails the test instead of hanging it.
 void closeWhenShown(const char* name) {
-    QTimer::singleShot(50, [name] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->objectName() == QLatin1String(name) && w->isVisible())
+    auto* timer = new QTimer;
+    const QDeadlineTimer limit(60000);
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, limit, name] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->objectName() == QLatin1String(name) && w->isVisible()) {
+                timer->stop();
+                timer->deleteLater();
                 w->close();
+                return;
+            }
+        }
+        if (limit.hasExpired()) {
+            timer->stop();
+            timer->deleteLater();
+            ADD_FAILURE() << name << " never showed";
+            if (QWidget* other = QApplication::activeModalWidget())
+                other->close();
+        }
     });
+    timer->start();
 }
 
 // ---- frmFoundError ----

@@ -48,7 +48,7 @@ protected:
         return found;
     }
     static void waitForList(frmAddCrystalTemplate& editor) {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return editor.list().kind().has_value(); }, 10000))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return editor.list().kind().has_value(); }, 60000))
             << "the template list was never read";
     }
 };

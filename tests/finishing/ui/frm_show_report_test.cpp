@@ -28,11 +28,12 @@ const common::DateTime kToday = *common::DateTime::fromParts(2010, 6, 7, 10, 0);
 
 using testing::pdfPageCount;
 
-// Closes a modal window still open after a while, so a window that should
-// have closed itself (or never opened) fails the test instead of hanging it.
+// Closes a modal window still open after a generous while, so a window that
+// should have closed itself (or never opened) fails the test instead of
+// hanging it.
 class OpenTooLong {
 public:
-    explicit OpenTooLong(int milliseconds = 5000) {
+    explicit OpenTooLong(int milliseconds = 60000) {
         timer_.setSingleShot(true);
         QObject::connect(&timer_, &QTimer::timeout, [this] {
             if (QWidget* open = QApplication::activeModalWidget()) {

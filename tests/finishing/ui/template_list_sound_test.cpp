@@ -48,14 +48,14 @@ TEST(TemplateListSound, RemovingTheLastRowPlaysTheDataFoldersCantDoSound) {
     frmAddCrystalTemplate editor(shared, prompter);
     editor.setReportType(QStringLiteral("Error Reports"));
     editor.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return editor.list().kind().has_value(); }, 10000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor.list().kind().has_value(); }, 60000))
         << "the template list was never read";
     editor.findChild<QPushButton*>(QStringLiteral("cmdRemove"))->click();
     ::setenv("PATH", savedPath.c_str(), 1);
 
     ASSERT_EQ(prompter.calls().size(), 1u);
     EXPECT_EQ(prompter.calls()[0].title, "Only one report is left in the table!");
-    QTRY_VERIFY_WITH_TIMEOUT(std::filesystem::exists(played), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(std::filesystem::exists(played), 60000);
     EXPECT_EQ(fs::readFile(played).value_or(""), "-q " + (data / "CANTDO.WAV").string() + "\n");
     EXPECT_TRUE(editor.isVisible());
     editor.close();

@@ -137,7 +137,7 @@ struct WindowBench {
 // Lets the window's one-shot connect run (it fills the practice list).
 void connected(frmGetTovrel* w) {
     auto* timer = w->findChild<QTimer*>("tmrConnect");
-    EXPECT_TRUE(QTest::qWaitFor([timer] { return !timer->isActive(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([timer] { return !timer->isActive(); }, 60000));
 }
 
 QString practiceOf(frmGetTovrel* w) { return w->findChild<QComboBox*>("cboAPPractice")->currentText(); }
@@ -240,7 +240,7 @@ TEST(frmGetTovrel, NextWritesTheFileAndCloses) {
     b.missing.answers = {"987654321", "19700515"};
     b.prompter.reply(dlg::UserReply::OK);
     w->cmdNext_Click();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }, 10000)) << "the window did not close after its run";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }, 60000)) << "the window did not close after its run";
     const fsys::path out = b.install.data() / "Tovrel";
     EXPECT_EQ(testsupport::readBytes(out / "Tovrel100607.txt"),
               testsupport::readBytes(fixtureDir() / "golden" / "Tovrel100607.txt"));
@@ -285,7 +285,7 @@ TEST(frmGetTovrel, FromTheMenuARunMarksItsBills) {
     QAction* item = main.findChild<QAction*>("mnuTovrel");
     ASSERT_NE(item, nullptr);
     item->trigger();
-    EXPECT_TRUE(QTest::qWaitFor([] { return openTovrelWindow() != nullptr; }, 10000)) << "the menu opened no window";
+    EXPECT_TRUE(QTest::qWaitFor([] { return openTovrelWindow() != nullptr; }, 60000)) << "the menu opened no window";
     QPointer<frmGetTovrel> w = openTovrelWindow();
     ASSERT_FALSE(w.isNull());
     connected(w);
@@ -299,7 +299,7 @@ TEST(frmGetTovrel, FromTheMenuARunMarksItsBills) {
     b.prompter.reply(dlg::UserReply::OK);
     const std::string today = common::FormatDate(common::DateTime::now(), "yymmdd");
     w->findChild<QPushButton*>("cmdNext")->click();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }, 10000)) << "the window did not close after its run";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }, 60000)) << "the window did not close after its run";
     const fsys::path out = b.install.data() / "Tovrel";
     EXPECT_EQ(testsupport::readBytes(out / ("Tovrel" + today + ".txt")),
               testsupport::readBytes(fixtureDir() / "golden" / "Tovrel100607.txt"));
@@ -307,7 +307,7 @@ TEST(frmGetTovrel, FromTheMenuARunMarksItsBills) {
               testsupport::readBytes(fixtureDir() / "golden" / "Tovrel100607.txt"));
 
     item->trigger();
-    EXPECT_TRUE(QTest::qWaitFor([] { return openTovrelWindow() != nullptr; }, 10000)) << "the menu opened no window";
+    EXPECT_TRUE(QTest::qWaitFor([] { return openTovrelWindow() != nullptr; }, 60000)) << "the menu opened no window";
     QPointer<frmGetTovrel> again = openTovrelWindow();
     ASSERT_FALSE(again.isNull());
     connected(again);

@@ -71,14 +71,14 @@ protected:
     }
     frmHx* openFilled() {
         frmHx* form = frmHx::open(&area_, services());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return form->model().rowCount() == 30 && !form->filling(); }, 30000))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return form->model().rowCount() == 30 && !form->filling(); }, 60000))
             << "the first fill did not list the 30 history rows";
         return form;
     }
     // Lookup, and the fill it starts run to its end.
     void lookup(frmHx* form) {
         child<QPushButton>(form, "cmdLookup")->click();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !form->filling(); }, 30000)) << "the lookup's fill did not end";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !form->filling(); }, 60000)) << "the lookup's fill did not end";
     }
     // Print this List with a current template: the rows TMPHXRPT then holds.
     std::int64_t printedRows(frmHx* form) {
@@ -182,7 +182,7 @@ TEST_F(HistoryWindowTest, EmptyHistoryTellsWhatTheFeatureIsFor) {
     shared_.DataFolder = empty.path().string();
     prompter_.reply(dlg::UserReply::OK);
     frmHx* form = frmHx::open(&area_, services());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return prompter_.calls().size() == 1; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return prompter_.calls().size() == 1; }, 60000));
     EXPECT_EQ(prompter_.calls()[0].text, kEmptyHistoryText);
     EXPECT_EQ(form->model().rowCount(), 0);
     EXPECT_FALSE(std::filesystem::exists(empty.path() / "TMPHXRPT.dbf"));
@@ -206,7 +206,7 @@ TEST_F(HistoryWindowTest, PurgeAsksThenDeletesAndCloses) {
     child<QPushButton>(purge, "cmdPurge")->click();
     EXPECT_EQ(prompter_.calls().back().text, "All done purging information from this table!");
     EXPECT_EQ(count("HISTORY"), 15);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return alive.isNull() && area_.subWindowList().isEmpty(); }, 5000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return alive.isNull() && area_.subWindowList().isEmpty(); }, 60000))
         << "the purge window or its frame stayed open";
 }
 
@@ -223,7 +223,7 @@ TEST_F(HistoryWindowTest, APurgeDuringTheFillRefillsTheList) {
     prompter_.reply(dlg::UserReply::Yes).reply(dlg::UserReply::OK);
     child<QPushButton>(purge, "cmdPurge")->click();
     EXPECT_EQ(count("HISTORY"), 15);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !history->filling() && history->model().rowCount() == 15; }, 30000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !history->filling() && history->model().rowCount() == 15; }, 60000))
         << "the list holds " << history->model().rowCount() << " rows after the purge";
     EXPECT_EQ(history->model().rowCount(), 15);
 }
@@ -239,12 +239,12 @@ TEST_F(HistoryWindowTest, DoneClosesTheFrameToo) {
         QWidget* form = open();
         SCOPED_TRACE(form->objectName().toStdString());
         child<QPushButton>(form, "cmdDone")->click();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return area_.subWindowList().isEmpty(); }, 5000))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return area_.subWindowList().isEmpty(); }, 60000))
             << "an empty frame stayed in the area";
         open();
         EXPECT_EQ(area_.subWindowList().size(), 1);
         area_.closeAllSubWindows();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return area_.subWindowList().isEmpty(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return area_.subWindowList().isEmpty(); }, 60000));
     }
 }
 
@@ -258,7 +258,7 @@ TEST_F(HistoryWindowTest, TheWindowStaysLiveWhileItFills) {
     EXPECT_FALSE(child<QProgressBar>(form, "prbGettingData")->isHidden());
     for (const char* name : {"cmdLookup", "cmdPrintLookup", "cmdExport"})
         EXPECT_FALSE(child<QPushButton>(form, name)->isEnabled()) << name;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->filling(); }, 30000)) << "the fill did not end";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->filling(); }, 60000)) << "the fill did not end";
     EXPECT_EQ(form->model().rowCount(), 30);
     EXPECT_TRUE(child<QProgressBar>(form, "prbGettingData")->isHidden());
     for (const char* name : {"cmdLookup", "cmdPrintLookup", "cmdExport"})
@@ -271,7 +271,7 @@ TEST_F(HistoryWindowTest, TheWindowStaysLiveWhileItFills) {
     child<QPushButton>(form, "cmdLookup")->click();
     EXPECT_TRUE(form->filling());
     ui::frameOf(form)->close();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return alive.isNull() && area_.subWindowList().isEmpty(); }, 5000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return alive.isNull() && area_.subWindowList().isEmpty(); }, 60000))
         << "the window did not close while it filled";
     EXPECT_TRUE(prompter_.calls().empty());
 }

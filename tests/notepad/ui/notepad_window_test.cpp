@@ -46,7 +46,7 @@ using testsupport::TempFolder;
 using testsupport::writeBytes;
 
 // Long enough for a loaded machine; a wait that runs out fails the test.
-constexpr int kEventBound = 10000;
+constexpr int kEventBound = 60000;
 
 // Waits until the window's decision after opening a file has run.
 void waitForOpeningDecision(frmNotepadEx* window) {

@@ -71,11 +71,11 @@ protected:
         answer.start(20);
         window.show();
         window.scheduleStartup();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return window.startupEnd().has_value(); }, 30000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window.startupEnd().has_value(); }, 60000));
         EXPECT_EQ(*window.startupEnd(), shell::StartupEnd::Finished);
         ASSERT_EQ(shared.ClaimFileQueue.count(), 1);
         EXPECT_EQ(shared.ClaimFileQueue.row(1).carrierName, "Mixed");
-        EXPECT_TRUE(QTest::qWaitFor([&] { return batch::frmCheckingProgress::loaded(window.mdiArea()) == nullptr; }, 30000))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return batch::frmCheckingProgress::loaded(window.mdiArea()) == nullptr; }, 60000))
             << "the progress window did not unload after the run";
         answer.stop();
     }

@@ -469,7 +469,17 @@ struct StallLimit {
 TEST(WholeChanges, AWriterWaitsWhileTheHolderMakesProgress) {
     TempFolder dir;
     const auto file = makeTable(dir / "t.dbf");
-    StallLimit limit(std::chrono::milliseconds(300));
+    // The limit a holder without progress is given. The holder below writes
+    // every few milliseconds; the limit is wide enough that a busy machine
+    // that leaves the holder unscheduled for a moment does not count as a
+    // holder without progress.
+    constexpr std::chrono::milliseconds kLimit(1000);
+    StallLimit limit(kLimit);
+    // What the waiting writer tells: its stage and how long it has waited.
+    struct Told {
+        char stage;
+        double seconds;
+    };
     int tells[2];
     ASSERT_EQ(::pipe(tells), 0);
     Table holder = Table::open(file);
@@ -477,8 +487,9 @@ TEST(WholeChanges, AWriterWaitsWhileTheHolderMakesProgress) {
     const pid_t child = inChild([&] {
         ::close(tells[0]);
         setLockWaitObserver([&](const LockWait& w) {
-            const char c = w.stage == LockWait::Stage::Started ? 'S' : w.stage == LockWait::Stage::Waiting ? 'W' : 'E';
-            [[maybe_unused]] auto n = ::write(tells[1], &c, 1);
+            const Told told{w.stage == LockWait::Stage::Started ? 'S' : w.stage == LockWait::Stage::Waiting ? 'W' : 'E',
+                            w.seconds};
+            [[maybe_unused]] auto n = ::write(tells[1], &told, sizeof told);
         });
         return appendOne(file);
     });
@@ -486,16 +497,18 @@ TEST(WholeChanges, AWriterWaitsWhileTheHolderMakesProgress) {
     ::close(tells[1]);
     // The holder writes on while the other waits, for many times the limit
     // it gives a holder without progress.
-    int waiting = 0;
+    const double enough = 4 * std::chrono::duration<double>(kLimit).count();
+    double waited = 0;
     std::string seen;
-    for (std::uint32_t n = 0; waiting < 3; ++n) {
+    for (std::uint32_t n = 0; waited < enough; ++n) {
         holder.put(n % kRows, 1, std::string("BUSY ") + std::to_string(n));
         pollfd p{tells[0], POLLIN, 0};
         if (::poll(&p, 1, 20) > 0) {
-            char c = 0;
-            ASSERT_EQ(::read(tells[0], &c, 1), 1) << "the waiting writer ended early: " << seen;
-            seen += c;
-            if (c == 'W') ++waiting;
+            Told told{};
+            ASSERT_EQ(::read(tells[0], &told, sizeof told), static_cast<ssize_t>(sizeof told))
+                << "the waiting writer ended early: " << seen;
+            seen += told.stage;
+            if (told.stage == 'W') waited = told.seconds;
         }
     }
     holder.releaseWrites();

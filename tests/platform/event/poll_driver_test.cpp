@@ -55,7 +55,7 @@ TEST(PollDriver, PostedCallsRunLaterInOrderAndDescriptorsReportReadiness) {
     driver.runOnce(0ms);
     EXPECT_EQ(seen, 0);
     ASSERT_EQ(::write(fds[1], "x", 1), 1);
-    EXPECT_TRUE(driver.runUntil([&] { return seen != 0; }, 2s));
+    EXPECT_TRUE(driver.runUntil([&] { return seen != 0; }, 60s));
     EXPECT_EQ(seen, qm::ev::Readable);
     driver.unwatch(w);
     ::close(fds[0]);

@@ -74,7 +74,10 @@ TEST_F(Start, ProgramsThatCannotStartSayWhy) {
 
 TEST_F(Start, NotWaitingRunsTheProgramAndLeavesNoChildBehind) {
     const auto marker = dir_ / "ran.txt";
-    const auto script = put("writer", "#!/bin/sh\nsleep 0.2\nprintf '%s' \"$1\" > \"$2\"\n", true);
+    // The program is still running when the parent looks for children; it
+    // writes its answer whole, under its final name, only at the end.
+    const auto script =
+        put("writer", "#!/bin/sh\nsleep 0.2\nprintf '%s' \"$1\" > \"$2.part\"\n/bin/mv \"$2.part\" \"$2\"\n", true);
     StartResult r = start(script.string(), {"hello there", marker.string()}, Wait::No);
     ASSERT_TRUE(r.started) << r.error;
     // The program runs on as a grandchild of init: nothing of ours to reap,

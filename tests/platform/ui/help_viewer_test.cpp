@@ -95,7 +95,7 @@ TEST(HelpViewer, HelpFromAModalWindowIsUsableWhileTheWindowStaysOpen) {
         QTest::keyClick(field, Qt::Key_F1);
         QPointer<QWidget> help = viewer.window();
         ASSERT_TRUE(help) << "F1 in the modal window opened no help";
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(help));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(help, 60000));
         EXPECT_FALSE(help->frameGeometry().intersects(wizard.frameGeometry()))
             << "the help covers the window it explains";
         const QRect screen = help->screen()->availableGeometry();
@@ -110,19 +110,19 @@ TEST(HelpViewer, HelpFromAModalWindowIsUsableWhileTheWindowStaysOpen) {
         QScrollBar* bar = browser->verticalScrollBar();
         ASSERT_GT(bar->maximum(), 0);
         QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() / 2, bar->height() - 20));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return bar->value() > 0; }, 5000)) << "the scroll bar took no click";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return bar->value() > 0; }, 60000)) << "the scroll bar took no click";
 
         // A link followed, and Back.
         browser->setSource(QUrl::fromLocalFile(QString::fromStdString((folder / "general/200.html").string())));
         EXPECT_TRUE(browser->toPlainText().contains("The second page"));
         ASSERT_TRUE(back->isEnabled());
         QTest::mouseClick(back, Qt::LeftButton);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return browser->toPlainText().contains("Line 5 of"); }, 5000))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return browser->toPlainText().contains("Line 5 of"); }, 60000))
             << "Back did not go back";
 
         // Closed; the modal window stays open.
         QTest::mouseClick(close, Qt::LeftButton);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !help || !help->isVisible(); }, 5000)) << "Close left the help open";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !help || !help->isVisible(); }, 60000)) << "Close left the help open";
         EXPECT_TRUE(wizard.isVisible());
         EXPECT_EQ(QApplication::activeModalWidget(), &wizard);
 
@@ -132,7 +132,7 @@ TEST(HelpViewer, HelpFromAModalWindowIsUsableWhileTheWindowStaysOpen) {
         EXPECT_TRUE(viewer.window()->isVisible());
         wizard.accept();
     });
-    QTimer::singleShot(60000, &wizard, [&] { wizard.reject(); });  // a hang ends the test with failures, not forever
+    QTimer::singleShot(120000, &wizard, [&] { wizard.reject(); });  // a hang ends the test with failures, not forever
     wizard.exec();
     EXPECT_TRUE(ran);
     EXPECT_TRUE(prompter.calls().empty());

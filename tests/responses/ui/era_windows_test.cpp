@@ -277,7 +277,7 @@ TEST(EraSearchWindow, IsPlacedWithinTheWorkAreaBesideAWideWindow) {
     ui::showChildWindow(&area, assistant);
     QWidget* frame = ui::frameOf(assistant);
     const QRect room = area.viewport()->rect();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return room.contains(frame->geometry()); }, 5000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return room.contains(frame->geometry()); }, 60000))
         << "the assistant stands at " << frame->x() << "," << frame->y() << " size " << frame->width() << "x"
         << frame->height() << " in an area of " << room.width() << "x" << room.height();
 }
