@@ -477,12 +477,18 @@ TEST_F(InstallRunTest, ValuesTooWideAreRefusedBeforeAnythingIsTouched) {
     InstallChoices c = choices(false, {"AB", "CD"});
     c.chosen[0][kSubId] = std::string(17, '9');
     c.chosen[1][kProtocol] = "fast";
+    c.chosen[1][kContactName] = "JOS\xC9 \x80";  // the accent folds; the euro sign has no plain form
+    c.chosen[1][kSubLastName] = "ACME*CLINIC";
     prompter_.reply(dlg::UserReply::OK);
     EXPECT_EQ(runInstallation(store_, shared_, prompter_, ports_, c), InstallEnd::Refused);
     ASSERT_EQ(prompter_.calls().size(), 1u);
     EXPECT_NE(prompter_.calls()[0].text.find("Acorn Benefit: SUB_ID is longer than 16 characters"),
               std::string::npos);
     EXPECT_NE(prompter_.calls()[0].text.find("Cedar Dental: PROTOCOL must be a whole number"), std::string::npos);
+    EXPECT_NE(prompter_.calls()[0].text.find("Cedar Dental: CONTACT_NM holds \"\x80\" (character code 128)"),
+              std::string::npos)
+        << prompter_.calls()[0].text;
+    EXPECT_NE(prompter_.calls()[0].text.find("Cedar Dental: SUB_LSNM holds \"*\""), std::string::npos);
     EXPECT_NE(prompter_.calls()[0].text.find("Correct the values you typed on the carrier pages"), std::string::npos);
     EXPECT_NE(prompter_.calls()[0].text.find("come from the list of carriers you can install"), std::string::npos);
     EXPECT_TRUE(ports_.values.empty());
