@@ -587,22 +587,30 @@ void CarrierSetup::writeAltaPointTables(const CarrierScreen& screen) {
 
 void CarrierSetup::makeCarrierFolder(const CarrierScreen& screen) {
     if (fs::isFolder(screen.carrierPath)) return;
-    // The new folder is whole or not there: when its files cannot all be
-    // unpacked it is taken away again, so the next save unpacks afresh.
-    const UnpackedFiles unpacked(screen.carrierPath);
-    try {
-        std::error_code ec;
+    stdfs::path target = stdfs::path(screen.carrierPath).lexically_normal();
+    if (!target.has_filename()) target = target.parent_path();
+    const std::string& abbr = screen.carrierAbbr;
+    std::error_code ec;
+    if (!common::IsUsableCarrierAbbr(abbr) || target.filename().empty()) {  // never forms a file name
         if (!stdfs::create_directory(screen.carrierPath, ec))
             throw NumberedError(76, "Path not found: " + screen.carrierPath);
-        const std::string& abbr = screen.carrierAbbr;
-        if (!common::IsUsableCarrierAbbr(abbr)) return;  // never forms a file name
-        if (unpackSupport("*." + abbr, screen.carrierPath,
+        return;
+    }
+    // The new folder is whole or not there: its files are unpacked beside it
+    // and it takes its name only once they are all there, so neither a
+    // failure nor a killed save leaves a folder that a later save would take
+    // as complete. What a killed save left beside it is cleared first.
+    const stdfs::path part = target.parent_path() / ("." + target.filename().string() + ".unpacking");
+    stdfs::remove_all(part, ec);
+    if (!stdfs::create_directory(part, ec)) throw NumberedError(76, "Path not found: " + screen.carrierPath);
+    try {
+        if (unpackSupport("*." + abbr, part,
                           " decompressing your carrier's support files into: " + screen.carrierPath + " (" + abbr +
                               ") ") > 0)
             throw NumberedError(75, UnpackFailedText("carrier " + abbr, screen.carrierPath,
                                                      "save again; until then the carrier keeps its earlier folder"));
         const std::string suffix = "." + abbr;
-        for (const fs::Entry& file : fs::list(screen.carrierPath, "*" + suffix)) {
+        for (const fs::Entry& file : fs::list(part, "*" + suffix)) {
             if (file.name.size() <= suffix.size() ||
                 file.name.compare(file.name.size() - suffix.size(), suffix.size(), suffix) != 0)
                 continue;
@@ -611,8 +619,10 @@ void CarrierSetup::makeCarrierFolder(const CarrierScreen& screen) {
             std::string error;
             if (!fs::renameFile(file.path, plain, &error)) throw NumberedError(75, "Path/File access error: " + error);
         }
+        stdfs::rename(part, target, ec);
+        if (ec) throw NumberedError(75, "Path/File access error: " + target.string() + ": " + ec.message());
     } catch (...) {
-        unpacked.removeNew();
+        stdfs::remove_all(part, ec);
         throw;
     }
 }

@@ -339,9 +339,14 @@ TEST_F(CarrierSetupTest, ANewCarrierFolderGetsItsSupportFilesWithoutTheSuffix) {
     auto troubleshooting = common::RegistryRoutines::at(store_, common::kTroubleshooting);
     ASSERT_TRUE(troubleshooting.SetRegistryValue("TechnicianPassword", std::string("s1te"), reg::ValueType::String));
 
+    // What a save killed half-way through the unpacking left beside the folder.
+    stdfs::create_directories(data_ / "carriers/.MCNEW.unpacking");
+    testsupport::writeBytes(data_ / "carriers/.MCNEW.unpacking/MCMATRIX.dbf.MC", "mat");
     CarrierScreen s = load("MC");
     s.carrierPath = (data_ / "carriers/MCNEW").string();
     ASSERT_EQ(setup().SaveCarrierInfo(s, positionOf("MC")), SaveOutcome::Stored);
+    EXPECT_FALSE(stdfs::exists(data_ / "carriers/.MCNEW.unpacking"));
+    EXPECT_EQ(testsupport::readBytes(data_ / "carriers/MCNEW/MCMATRIX.dbf"), "matrix");
     std::vector<std::string> names;
     for (const fs::Entry& e : fs::list(data_ / "carriers/MCNEW")) names.push_back(e.name);
     EXPECT_EQ(names, (std::vector<std::string>{"FORM1.lns", "MCMATRIX.dbf"}));
@@ -397,6 +402,7 @@ TEST_F(CarrierSetupTest, ANewFolderOnAFullDiskIsWholeOrNotThere) {
     ASSERT_EQ(setup().SaveCarrierInfo(s, positionOf("MC")), SaveOutcome::Aborted);
     EXPECT_EQ(text("MC", "CAR_PATH"), before);
     EXPECT_FALSE(stdfs::exists(disk / "MCNEW"));
+    EXPECT_FALSE(stdfs::exists(disk / ".MCNEW.unpacking"));
     ASSERT_EQ(prompter_.calls().size(), 2u);
     EXPECT_NE(prompter_.calls()[1].text.find("free some space"), std::string::npos) << prompter_.calls()[1].text;
 
