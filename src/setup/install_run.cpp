@@ -479,8 +479,9 @@ void Run::unpackCarrier(const std::string& abbr, const std::string& folder, cons
     } else if (e.result != 0) {
         throw std::runtime_error(head + e.description + kCrLf +
                                  carriers::UnpackFailedText(name, folder,
-                                                            "choose Retry, or Ignore to install without this "
-                                                            "carrier and add it later with Add or Remove Carriers"));
+                                                            "choose Retry (or Abort, then Finish again), or "
+                                                            "Ignore to install without this carrier and add it "
+                                                            "later with Add or Remove Carriers"));
     }
 
     // Strip the ".<abbr>" suffix of what was unpacked; a name that the

@@ -443,7 +443,7 @@ TEST_F(CustomCarrierTest, FinishRefusesWhatThePagesRefuseBeforeWritingAnything) 
 TEST_F(CustomCarrierTest, BlanksAroundTypedValuesAreNotStored) {
     makeSupportZip();
     CustomCarrierAnswers a = goodAnswers();
-    a.singleRcvId = " SR001 ";
+    a.singleRcvId = "\tSR001\xA0";  // a tab and a no-break space are blanks too
     a.subId = " SUB900 ";
     a.contactPerson = " JANE CLERK";
     a.isa06Other = true;
