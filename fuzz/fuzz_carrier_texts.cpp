@@ -3,7 +3,9 @@
 // wizard's), and phone numbers fitted into a dialling pattern. Checks what
 // each promises: the serial text written back reads as the same choices, a
 // separator code is 0..255 (the wizard's 1..255), a fitted number keeps the
-// pattern's length.
+// pattern's length. A segment through the finished file's value gate comes
+// out in ASCII with the separators where they were, or is refused;
+// the value refusals of the carrier pages never throw.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -11,10 +13,12 @@
 #include <string_view>
 
 #include "carriers/alt_phone.h"
+#include "carriers/claim_values.h"
 #include "carriers/custom_carrier.h"
 #include "carriers/output_format.h"
 #include "carriers/serial_settings.h"
 #include "common/routines.h"
+#include "finishing/x12_values.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
@@ -40,5 +44,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!shown.empty() && shown.size() != 14 && shown.size() != 8) std::abort();
     const AltPhoneView view = LoadAltPhone(pattern, number, bytes);
     ChooseAltPhone(view, true, pattern);
+
+    const qm::finishing::Separators claim{'*', ':', '~'};
+    std::string folded;
+    if (!qm::finishing::AppendFoldedSegment(bytes, claim, folded)) {
+        std::size_t separators = 0, kept = 0;
+        for (char c : bytes) separators += c == '*' || c == ':' || c == '~';
+        for (char c : folded) {
+            if (static_cast<unsigned char>(c) >= 0x80) std::abort();
+            kept += c == '*' || c == ':' || c == '~';
+        }
+        if (kept != separators) std::abort();
+        if (bytes.substr(0, 4) == "ISA*" && folded.size() != size) std::abort();
+    }
+    LetterRefusal({{"value", bytes}});
+    FixedValueLengthRefusal("F", pattern, number, pattern);
     return 0;
 }

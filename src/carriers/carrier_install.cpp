@@ -29,41 +29,6 @@ constexpr int kInvalidUseOfNull = 94;
 constexpr int kPathNotFound = 76;
 constexpr int kPathFileAccess = 75;
 
-// What a carrier folder held before an installation, so that what the
-// installation added can be taken away again: files and folders that were
-// not there, the folder itself when it is new and left empty.
-class UnpackedFiles {
-public:
-    explicit UnpackedFiles(stdfs::path folder) : folder_(std::move(folder)) {
-        std::error_code ec;
-        existed_ = stdfs::is_directory(folder_, ec);
-        if (!existed_) return;
-        for (auto it = stdfs::recursive_directory_iterator(folder_, ec); !ec && it != stdfs::end(it);
-             it.increment(ec))
-            before_.insert(it->path());
-    }
-    void removeNew() const {
-        std::error_code ec;
-        if (!stdfs::is_directory(folder_, ec)) return;
-        std::vector<stdfs::path> added;
-        for (auto it = stdfs::recursive_directory_iterator(folder_, ec); !ec && it != stdfs::end(it);
-             it.increment(ec))
-            if (!before_.count(it->path())) added.push_back(it->path());
-        // Deepest first, so a folder is empty when its turn comes.
-        std::sort(added.begin(), added.end(), [](const stdfs::path& a, const stdfs::path& b) {
-            return a.native().size() > b.native().size();
-        });
-        for (const stdfs::path& path : added) stdfs::remove(path, ec);
-        if (!existed_) stdfs::remove(folder_, ec);  // only when empty
-    }
-
-private:
-    stdfs::path folder_;
-    bool existed_ = false;
-    std::set<stdfs::path> before_;
-};
-
-
 bool hasExactRow(db::Database& db, const std::string& abbr) {
     auto rows = db.queryAll("SELECT CAR_ABBR FROM CARRIER WHERE CAR_ABBR = ? AND CAR_ABBR = ? COLLATE BINARY",
                             {abbr, abbr});
@@ -119,10 +84,9 @@ void installOne(common::SharedValues& shared, reg::Store& store, dlg::Prompter& 
             if (!ran) errors = std::max(errors, 1);
         }
         if (errors > 0)
-            throw NumberedError(kPathFileAccess, "The support files of carrier " + abbr + " (" + master->shortName +
-                                                     ") could not all be unpacked into " + carPath +
-                                                     ". Nothing of the carrier was kept and it was not added; "
-                                                     "free some space and choose Retry or Apply again.");
+            throw NumberedError(kPathFileAccess,
+                                UnpackFailedText("carrier " + abbr + " (" + master->shortName + ")", carPath,
+                                                 "choose Retry or Apply again; the carrier was not added"));
 
         for (const auto& [column, value] : texts) edit.putWhole(column, value);
         edit.putWhole("PROTOCOL", std::int64_t{kProtocolZModem});

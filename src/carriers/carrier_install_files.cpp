@@ -1,5 +1,10 @@
 #include "carriers/carrier_install_files.h"
 
+#include <algorithm>
+#include <system_error>
+#include <utility>
+#include <vector>
+
 #include "carriers/carrier_setup.h"
 #include "common/carrier_abbr.h"
 #include "common/default_places.h"
@@ -11,6 +16,32 @@
 namespace qm::carriers {
 
 namespace stdfs = std::filesystem;
+
+UnpackedFiles::UnpackedFiles(stdfs::path folder) : folder_(std::move(folder)) {
+    std::error_code ec;
+    existed_ = stdfs::is_directory(folder_, ec);
+    if (!existed_) return;
+    for (auto it = stdfs::recursive_directory_iterator(folder_, ec); !ec && it != stdfs::end(it); it.increment(ec))
+        before_.insert(it->path());
+}
+
+void UnpackedFiles::removeNew() const {
+    std::error_code ec;
+    if (!stdfs::is_directory(folder_, ec)) return;
+    std::vector<stdfs::path> added;
+    for (auto it = stdfs::recursive_directory_iterator(folder_, ec); !ec && it != stdfs::end(it); it.increment(ec))
+        if (!before_.count(it->path())) added.push_back(it->path());
+    // Deepest first, so a folder is empty when its turn comes.
+    std::sort(added.begin(), added.end(),
+              [](const stdfs::path& a, const stdfs::path& b) { return a.native().size() > b.native().size(); });
+    for (const stdfs::path& path : added) stdfs::remove(path, ec);
+    if (!existed_) stdfs::remove(folder_, ec);  // only when empty
+}
+
+std::string UnpackFailedText(std::string_view what, std::string_view folder, std::string_view again) {
+    return "The support files of " + std::string(what) + " could not all be unpacked into " + std::string(folder) +
+           ". Nothing of them was kept; free some space on the disk and " + std::string(again) + ".";
+}
 
 int ExtractSupportMembers(reg::Store& store, dlg::Prompter& prompter, const std::string& dataFolder,
                           std::string_view mask, const stdfs::path& target, const std::string& tail) {

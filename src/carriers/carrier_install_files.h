@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,29 @@ inline constexpr std::string_view kSupportArchive = "Support.zip";
 // no error.
 int ExtractSupportMembers(reg::Store& store, dlg::Prompter& prompter, const std::string& dataFolder,
                           std::string_view mask, const std::filesystem::path& target, const std::string& tail);
+
+// What a folder held before a carrier's files were unpacked into it, so that
+// an unpacking that cannot complete takes away what it added: the files and
+// folders that were not there, and the folder itself when it was made for
+// them. Every road that unpacks a carrier's files keeps one while it works
+// and writes the carrier's rows only once the files are whole.
+class UnpackedFiles {
+public:
+    explicit UnpackedFiles(std::filesystem::path folder);
+    // Removes what was added since; the folder too when it is new and left
+    // empty. Never throws.
+    void removeNew() const;
+
+private:
+    std::filesystem::path folder_;
+    bool existed_ = false;
+    std::set<std::filesystem::path> before_;
+};
+
+// The message of an unpacking that could not complete: "The support files
+// of <what> could not all be unpacked into <folder>. Nothing of them was
+// kept; free some space on the disk and <again>."
+std::string UnpackFailedText(std::string_view what, std::string_view folder, std::string_view again);
 
 // unpackCarrierFiles: extracts the carrier's members ("*.<abbr>") into
 // `folder` (as given, with or without a final '/'), strips the ".<abbr>"

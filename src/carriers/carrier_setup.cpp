@@ -17,6 +17,7 @@
 #include "common/technician_login.h"
 #include "common/tables/carrier_row.h"
 #include "common/tables/carrier_table.h"
+#include "common/tables/layouts.h"
 #include "common/vbformat.h"
 #include "platform/ascii.h"
 #include "platform/db/database.h"
@@ -371,17 +372,69 @@ std::optional<std::string> CarrierSetup::checkValues(const CarrierScreen& screen
     if (!screen.date1.empty() && !common::ParseDate(screen.date1)) return std::string(kDate1Text);
     if (!screen.date2.empty() && !common::ParseDate(screen.date2)) return std::string(kDate2Text);
     if (!splitInputFile(screen.elexFile)) return std::string(kInputFileText);
-    // The values a claim file carries hold none of its separators.
+    // The values a claim file carries hold none of its separators, and no
+    // character without a form in the X12 character set.
     db::Database db(dataFolder_);
-    return SeparatorRefusal({{"Carrier Nickname", screen.genericName},
-                             {"Submitter Last or Org Name", screen.subLastName},
-                             {"Submitter First Name", screen.subFirstName},
-                             {"Billing Contact Person", screen.contactName},
-                             {"Email", screen.email},
-                             {"Submitter ID", screen.submitterId},
-                             {"Password", screen.claimsPW},
-                             {"Test/Prod Indicator", screen.testProd}},
-                            CarrierSeparators(db, screen.carrierAbbr));
+    if (auto refusal = ClaimValueRefusal({{"Carrier Nickname", screen.genericName},
+                                          {"Submitter Last or Org Name", screen.subLastName},
+                                          {"Submitter First Name", screen.subFirstName},
+                                          {"Billing Contact Person", screen.contactName},
+                                          {"Email", screen.email},
+                                          {"Submitter ID", screen.submitterId},
+                                          {"Password", screen.claimsPW},
+                                          {"Test/Prod Indicator", screen.testProd}},
+                                         CarrierSeparators(db, screen.carrierAbbr)))
+        return refusal;
+    return lengthRefusal(screen);
+}
+
+// Nothing typed is cut on its way: a value longer than its column of the
+// carrier table, or than the X12 element the carrier's matrix fills with it,
+// is refused with the field and its limit. The carrier name is cut to its
+// column, as the list shows it, and the input file's extension to its
+// three characters.
+std::optional<std::string> CarrierSetup::lengthRefusal(const CarrierScreen& screen) const {
+    const std::string digits = common::RemoveNonNumeric(std::string_view(screen.contactPhone));
+    const std::optional<InputFileParts> file = splitInputFile(screen.elexFile);
+    struct Typed {
+        const char* caption;
+        const char* column;
+        std::string value;
+    };
+    std::vector<Typed> typed = {
+        {"Carrier Nickname", "CONTRACTOR", screen.genericName},
+        {"Carrier Contact Number", "CAR_PHONE", screen.ediContact},
+        {"Submitter Last or Org Name", "SUB_LSNM", screen.subLastName},
+        {"Submitter First Name", "SUB_FSNM", screen.subFirstName},
+        {"Billing Contact Person", "CONTACT_NM", screen.contactName},
+        {"Contact Phone", "CONTACT_PH", digits},
+        {"Email", "EMAIL", screen.email},
+        {"Submitter ID", "SUB_ID", screen.submitterId},
+        {"Password", "PASSWORD", screen.claimsPW},
+        {"Test/Prod Indicator", "TEST_PROD", screen.testProd},
+        {"Carrier Path", "CAR_PATH", fs::EndingSlash(screen.carrierPath)},
+        {"Input Medical Data Path", "MED_PATH", fs::EndingSlash(screen.inputPath)},
+        {"Input Medical Data File Name", "FILE_IN", file ? file->name : std::string()},
+        {"connection settings", "COMSET", screen.comSettings},
+        {screen.commMethod == kWebMethod ? "web address" : "BBS Phone #",
+         screen.commMethod == kWebMethod ? "WEB_ADDR" : "BBSPHONE", screen.bbsPhone},
+        {"BBS Login ID", "BBSUSERID", screen.bbsId},
+        {"BBS Password", "BBSUSERPW", screen.bbsPW},
+        {"Alternate Password", "BBSPW2", screen.altBbsPW},
+    };
+    const auto limits = CarrierValueElementLimits(screen.carrierPath, screen.carrierAbbr);
+    for (const Typed& t : typed) {
+        std::size_t width = 0;
+        for (const dbf::FieldDef& f : common::tables::CARRIER().fields)
+            if (f.name == t.column) width = static_cast<std::size_t>(f.length);
+        std::string holder = "the carrier table";
+        if (auto found = limits.find(t.column); found != limits.end() && found->second.size < width) {
+            width = found->second.size;
+            holder = found->second.element;
+        }
+        if (width > 0 && t.value.size() > width) return TooLongText(t.caption, t.value, width, holder);
+    }
+    return std::nullopt;
 }
 
 SaveOutcome CarrierSetup::SaveCarrierInfo(CarrierScreen& screen, int position) {
@@ -441,8 +494,8 @@ SaveOutcome CarrierSetup::saveOnce(CarrierScreen& screen, int position, bool& re
         }
     });
     if (guard.aborted()) return SaveOutcome::Aborted;
-    guard.step(11, [&] { makeCarrierFolder(screen); });
-    if (guard.aborted()) return SaveOutcome::Aborted;
+    // The row names the new folder only once its files are whole.
+    if (!guard.step(11, [&] { makeCarrierFolder(screen); }) || guard.aborted()) return SaveOutcome::Aborted;
 
     const std::string digits = common::RemoveNonNumeric(std::string_view(screen.contactPhone));
     std::string storedName;
@@ -534,26 +587,48 @@ void CarrierSetup::writeAltaPointTables(const CarrierScreen& screen) {
 
 void CarrierSetup::makeCarrierFolder(const CarrierScreen& screen) {
     if (fs::isFolder(screen.carrierPath)) return;
-    std::error_code ec;
-    if (!stdfs::create_directory(screen.carrierPath, ec))
-        throw NumberedError(76, "Path not found: " + screen.carrierPath);
+    stdfs::path target = stdfs::path(screen.carrierPath).lexically_normal();
+    if (!target.has_filename()) target = target.parent_path();
     const std::string& abbr = screen.carrierAbbr;
-    if (!common::IsUsableCarrierAbbr(abbr)) return;  // never forms a file name
-    unpackSupport("*." + abbr, screen.carrierPath,
-                  " decompressing your carrier's support files into: " + screen.carrierPath + " (" + abbr + ") ");
-    const std::string suffix = "." + abbr;
-    for (const fs::Entry& file : fs::list(screen.carrierPath, "*" + suffix)) {
-        if (file.name.size() <= suffix.size() ||
-            file.name.compare(file.name.size() - suffix.size(), suffix.size(), suffix) != 0)
-            continue;
-        const stdfs::path plain = file.path.parent_path() / file.name.substr(0, file.name.size() - suffix.size());
-        if (fs::exists(plain)) continue;  // a file of the plain name stays; the suffixed one too
-        fs::renameFile(file.path, plain);
+    std::error_code ec;
+    if (!common::IsUsableCarrierAbbr(abbr) || target.filename().empty()) {  // never forms a file name
+        if (!stdfs::create_directory(screen.carrierPath, ec))
+            throw NumberedError(76, "Path not found: " + screen.carrierPath);
+        return;
+    }
+    // The new folder is whole or not there: its files are unpacked beside it
+    // and it takes its name only once they are all there, so neither a
+    // failure nor a killed save leaves a folder that a later save would take
+    // as complete. What a killed save left beside it is cleared first.
+    const stdfs::path part = target.parent_path() / ("." + target.filename().string() + ".unpacking");
+    stdfs::remove_all(part, ec);
+    if (!stdfs::create_directory(part, ec)) throw NumberedError(76, "Path not found: " + screen.carrierPath);
+    try {
+        if (unpackSupport("*." + abbr, part,
+                          " decompressing your carrier's support files into: " + screen.carrierPath + " (" + abbr +
+                              ") ") > 0)
+            throw NumberedError(75, UnpackFailedText("carrier " + abbr, screen.carrierPath,
+                                                     "save again; until then the carrier keeps its earlier folder"));
+        const std::string suffix = "." + abbr;
+        for (const fs::Entry& file : fs::list(part, "*" + suffix)) {
+            if (file.name.size() <= suffix.size() ||
+                file.name.compare(file.name.size() - suffix.size(), suffix.size(), suffix) != 0)
+                continue;
+            const stdfs::path plain = file.path.parent_path() / file.name.substr(0, file.name.size() - suffix.size());
+            if (fs::exists(plain)) continue;  // a file of the plain name stays; the suffixed one too
+            std::string error;
+            if (!fs::renameFile(file.path, plain, &error)) throw NumberedError(75, "Path/File access error: " + error);
+        }
+        stdfs::rename(part, target, ec);
+        if (ec) throw NumberedError(75, "Path/File access error: " + target.string() + ": " + ec.message());
+    } catch (...) {
+        stdfs::remove_all(part, ec);
+        throw;
     }
 }
 
-void CarrierSetup::unpackSupport(std::string_view mask, const stdfs::path& target, const std::string& tail) {
-    ExtractSupportMembers(store_, prompter_, dataFolder_.string(), mask, target, tail);
+int CarrierSetup::unpackSupport(std::string_view mask, const stdfs::path& target, const std::string& tail) {
+    return ExtractSupportMembers(store_, prompter_, dataFolder_.string(), mask, target, tail);
 }
 
 }  // namespace qm::carriers

@@ -169,9 +169,10 @@ private:
     // The SCRIPT stored in the carrier's row ("" without one).
     std::string storedScript(const std::string& abbr) const;
     std::optional<std::string> checkValues(const CarrierScreen& screen, int position, std::string& title) const;
+    std::optional<std::string> lengthRefusal(const CarrierScreen& screen) const;
     void writeAltaPointTables(const CarrierScreen& screen);
     void makeCarrierFolder(const CarrierScreen& screen);
-    void unpackSupport(std::string_view mask, const std::filesystem::path& target, const std::string& tail);
+    int unpackSupport(std::string_view mask, const std::filesystem::path& target, const std::string& tail);
 
     common::SharedValues& shared_;
     reg::Store& store_;

@@ -4,6 +4,7 @@
 
 #include "common/carrier_abbr.h"
 #include "common/x12_text.h"
+#include "finishing/x12_values.h"
 #include "platform/db/field_values.h"
 
 namespace qm::carriers {
@@ -46,6 +47,33 @@ std::optional<std::string> SeparatorRefusal(const std::vector<ClaimValue>& value
     return std::nullopt;
 }
 
+std::optional<std::string> LetterRefusal(const std::vector<ClaimValue>& values) {
+    for (const ClaimValue& v : values) {
+        const std::string lost = finishing::UnfoldableCharacters(v.value);
+        if (lost.empty()) continue;
+        return "The " + std::string(v.field) + " holds " + finishing::DescribeCharacters(lost) +
+               ", which cannot go into a claim file: X12 files carry plain letters, digits and punctuation only "
+               "(a letter with an accent is sent as its plain letter). Please remove " +
+               (lost.size() == 1 ? "it" : "them") + " and try again.";
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> ClaimValueRefusal(const std::vector<ClaimValue>& values, std::string_view extra) {
+    if (auto refusal = SeparatorRefusal(values, extra)) return refusal;
+    return LetterRefusal(values);
+}
+
+const std::vector<ClaimColumn>& ClaimColumns() {
+    static const std::vector<ClaimColumn> columns = {
+        {"CONTRACTOR", "Carrier Nickname"},    {"SUB_LSNM", "Submitter Last or Org Name"},
+        {"SUB_FSNM", "Submitter First Name"},  {"CONTACT_NM", "Billing Contact Person"},
+        {"CONTACT_PH", "Contact Phone"},       {"EMAIL", "Email"},
+        {"SUB_ID", "Submitter ID"},            {"PASSWORD", "Password"},
+        {"TEST_PROD", "Test/Prod Indicator"}};
+    return columns;
+}
+
 std::vector<std::string> StoredValuesHolding(db::Database& data, std::string_view abbr,
                                              const std::filesystem::path& carrierFolder, std::string_view separators,
                                              const std::vector<std::string>& skipped) {
@@ -55,17 +83,10 @@ std::vector<std::string> StoredValuesHolding(db::Database& data, std::string_vie
     std::vector<std::string> named;
     if (chars.empty()) return named;
     const auto holds = [&](std::string_view value) { return value.find_first_of(chars) != std::string_view::npos; };
-    // The CARRIER columns a claim file carries, with the captions the setup window gives them.
-    static const std::pair<const char*, const char*> kColumns[] = {
-        {"CONTRACTOR", "Carrier Nickname"},    {"SUB_LSNM", "Submitter Last or Org Name"},
-        {"SUB_FSNM", "Submitter First Name"},  {"CONTACT_NM", "Billing Contact Person"},
-        {"CONTACT_PH", "Contact Phone"},       {"EMAIL", "Email"},
-        {"SUB_ID", "Submitter ID"},            {"PASSWORD", "Password"},
-        {"TEST_PROD", "Test/Prod Indicator"}};
     auto row = data.queryAll("SELECT * FROM CARRIER WHERE CAR_ABBR = ? AND CAR_ABBR = ? COLLATE BINARY",
                              {std::string(abbr), std::string(abbr)});
     if (!row.rows.empty()) {
-        for (const auto& [column, caption] : kColumns) {
+        for (const auto& [column, caption] : ClaimColumns()) {
             if (row.columnIndex(column) < 0 ||
                 std::find(skipped.begin(), skipped.end(), std::string(column)) != skipped.end())
                 continue;
@@ -94,6 +115,47 @@ std::vector<std::string> StoredValuesHolding(db::Database& data, std::string_vie
     return named;
 }
 
+std::map<std::string, ElementLimit> CarrierValueElementLimits(const std::filesystem::path& carrierFolder,
+                                                              std::string_view abbr) {
+    std::map<std::string, ElementLimit> limits;
+    if (!common::IsUsableCarrierAbbr(std::string(abbr)) || carrierFolder.empty()) return limits;
+    try {
+        db::Database carrier(carrierFolder);
+        for (const char* suffix : {"MATRIX", "UBMTRX"}) {
+            const std::string table = std::string(abbr) + suffix;
+            if (!carrier.tableExists(table)) continue;
+            auto rows = carrier.queryAll("SELECT SEGINDEX, ELEMENT_ID, FORMAT, SIZE FROM \"" + table +
+                                         "\" WHERE TRIM(TYPE) = 'C' ORDER BY SEGINDEX, ELEMENT_ID");
+            for (std::size_t i = 0; i < rows.rows.size(); ++i) {
+                std::string column = db::valueText(rows.at(i, "FORMAT"));
+                while (!column.empty() && column.back() == ' ') column.pop_back();
+                while (!column.empty() && column.front() == ' ') column.erase(0, 1);
+                for (char& c : column)
+                    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+                long long size = 0;
+                const db::Value& v = rows.at(i, "SIZE");
+                if (const auto* whole = std::get_if<std::int64_t>(&v)) size = *whole;
+                else if (const auto* real = std::get_if<double>(&v)) size = static_cast<long long>(*real);
+                if (column.empty() || size <= 0) continue;
+                auto found = limits.find(column);
+                if (found != limits.end() && found->second.size <= static_cast<std::size_t>(size)) continue;
+                limits[column] = {static_cast<std::size_t>(size),
+                                  "the X12 element " + db::valueText(rows.at(i, "ELEMENT_ID")) + " (segment " +
+                                      db::valueText(rows.at(i, "SEGINDEX")) + ") of " + table};
+            }
+        }
+    } catch (const db::DbError&) {
+        // A carrier folder that cannot be read sets no limit here.
+    }
+    return limits;
+}
+
+std::string TooLongText(std::string_view field, std::string_view value, std::size_t width, std::string_view holder) {
+    return "The " + std::string(field) + " \"" + std::string(value) + "\" has " + std::to_string(value.size()) +
+           " characters; " + std::string(holder) + " holds " + std::to_string(width) +
+           ". Please shorten it and try again.";
+}
+
 std::string StoredValuesHoldingText(const std::vector<std::string>& named) {
     std::string text = "The separators you chose appear in values this carrier has stored, which would then be split "
                        "in the claim file:";
@@ -105,7 +167,55 @@ std::optional<std::string> FixedValueRefusal(std::string_view type, std::string_
     while (!type.empty() && type.front() == ' ') type.remove_prefix(1);
     while (!type.empty() && type.back() == ' ') type.remove_suffix(1);
     if (type != "F" && type != "f") return std::nullopt;
-    return SeparatorRefusal({{"fixed value (Format)", format}}, extra);
+    return ClaimValueRefusal({{"fixed value (Format)", format}}, extra);
+}
+
+namespace {
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    return text;
+}
+
+// The widths X12 4010 fixes for the envelope's elements.
+std::optional<std::size_t> envelopeWidth(std::string_view elementId) {
+    static const std::pair<std::string_view, std::size_t> kWidths[] = {
+        {"ISA01", 2}, {"ISA02", 10}, {"ISA03", 2},  {"ISA04", 10}, {"ISA05", 2}, {"ISA06", 15},
+        {"ISA07", 2}, {"ISA08", 15}, {"ISA09", 6},  {"ISA10", 4},  {"ISA11", 1}, {"ISA12", 5},
+        {"ISA13", 9}, {"ISA14", 1},  {"ISA15", 1},  {"ISA16", 1},  {"GS02", 15}, {"GS03", 15}};
+    for (const auto& [id, width] : kWidths)
+        if (id.size() == elementId.size() && std::equal(id.begin(), id.end(), elementId.begin(), [](char a, char b) {
+                return a == (b >= 'a' && b <= 'z' ? static_cast<char>(b - 'a' + 'A') : b);
+            }))
+            return width;
+    return std::nullopt;
+}
+
+}  // namespace
+
+bool IsFixedValueType(std::string_view type) {
+    type = trimmed(type);
+    return type == "F" || type == "f";
+}
+
+std::optional<std::string> FixedValueLengthRefusal(std::string_view type, std::string_view elementId,
+                                                   std::string_view format, std::string_view maximum) {
+    if (!IsFixedValueType(type)) return std::nullopt;
+    elementId = trimmed(elementId);
+    std::optional<std::size_t> width;
+    const std::string_view max = trimmed(maximum);
+    if (!max.empty() && max.size() < 6 &&
+        std::all_of(max.begin(), max.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        width = static_cast<std::size_t>(std::stoul(std::string(max)));
+    std::string holder = "its Maximum";
+    if (const auto fixed = envelopeWidth(elementId); fixed && (!width || *fixed < *width)) {
+        width = fixed;
+        holder = "the X12 element " + std::string(elementId);
+    }
+    // "EI" and "SY" are kept by the fill as they stand.
+    if (!width || format.size() <= *width) return std::nullopt;
+    return TooLongText("fixed value (Format) of " + std::string(elementId), format, *width, holder);
 }
 
 }  // namespace qm::carriers

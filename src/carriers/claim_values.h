@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,6 +34,39 @@ std::string SeparatorChar(long long code);
 // does.
 std::optional<std::string> SeparatorRefusal(const std::vector<ClaimValue>& values, std::string_view extra = {});
 
+// The message for the first value holding a character that has no form in
+// the X12 character set (printable ASCII), naming its field and the
+// characters; nullopt when every value folds (a letter with an accent goes
+// out as its plain letter).
+std::optional<std::string> LetterRefusal(const std::vector<ClaimValue>& values);
+
+// The message for the first value holding a separator or a character with no
+// X12 form (SeparatorRefusal, then LetterRefusal).
+std::optional<std::string> ClaimValueRefusal(const std::vector<ClaimValue>& values, std::string_view extra = {});
+
+// The CARRIER columns a claim file carries, with the captions the setup
+// window gives them.
+struct ClaimColumn {
+    const char* column;
+    const char* caption;
+};
+const std::vector<ClaimColumn>& ClaimColumns();
+
+// The narrowest X12 element a CARRIER column's value fills in the carrier's
+// rule matrices (rows of Type "C" whose Format names the column), by column
+// name in capitals: its maximum (SIZE) and "ISA06 (segment 10) of
+// SUMATRIX". A column no row takes, or a folder that cannot be read, has none.
+struct ElementLimit {
+    std::size_t size = 0;
+    std::string element;
+};
+std::map<std::string, ElementLimit> CarrierValueElementLimits(const std::filesystem::path& carrierFolder,
+                                                              std::string_view abbr);
+
+// The message for a value longer than `width`: "The <field> has <n>
+// characters; <holder> holds <width>. Please shorten it and try again."
+std::string TooLongText(std::string_view field, std::string_view value, std::size_t width, std::string_view holder);
+
 // The carrier's stored values that go into a claim file and hold one of
 // `separators` (characters; NULs passed over), each named with its value:
 // the claim values of its CARRIER row, then the fixed values (Type "F") of
@@ -51,5 +85,15 @@ std::string StoredValuesHoldingText(const std::vector<std::string>& named);
 // nullopt for any other row.
 std::optional<std::string> FixedValueRefusal(std::string_view type, std::string_view format,
                                              std::string_view extra = {});
+
+// True for a rule row's Type "F" (blanks around it and letter case aside).
+bool IsFixedValueType(std::string_view type);
+
+// The refusal of a rule row's fixed value (Type "F") longer than the
+// element takes: the row's maximum (`maximum`, as typed; a text that is no
+// number sets none) and, for the envelope elements whose widths X12 fixes
+// (ISA01 to ISA16, GS02, GS03), that width. nullopt for any other row.
+std::optional<std::string> FixedValueLengthRefusal(std::string_view type, std::string_view elementId,
+                                                   std::string_view format, std::string_view maximum);
 
 }  // namespace qm::carriers

@@ -1,5 +1,7 @@
 #include "carriers/copy_settings.h"
 
+#include <algorithm>
+
 #include "carriers/claim_values.h"
 #include "common/carrier_abbr.h"
 #include "platform/db/database.h"
@@ -24,14 +26,30 @@ std::vector<std::string> CopyColumns(const CopyGroups& groups) {
 
 std::optional<std::string> CopySeparatorRefusal(const std::filesystem::path& dataFolder, const std::string& fromAbbr,
                                                 const std::string& toAbbr, const CopyGroups& groups) {
-    if (!groups.output) return std::nullopt;
     db::Database db(dataFolder);
-    auto target = db.queryAll("SELECT CAR_PATH FROM CARRIER WHERE CAR_ABBR = ? AND CAR_ABBR = ? COLLATE BINARY",
-                              {toAbbr, toAbbr});
-    const std::string folder = target.rows.empty() ? std::string() : db::valueText(target.at(0, "CAR_PATH"));
-    const auto named = StoredValuesHolding(db, toAbbr, folder, CarrierSeparators(db, fromAbbr), CopyColumns(groups));
+    const std::vector<std::string> copied = CopyColumns(groups);
+    // The separators the target's claim files carry after the copy.
+    const std::string separators = CarrierSeparators(db, groups.output ? fromAbbr : toAbbr);
+    std::vector<std::string> named;
+    if (groups.output) {
+        // The target's own values, which the copy keeps.
+        auto target = db.queryAll("SELECT CAR_PATH FROM CARRIER WHERE CAR_ABBR = ? AND CAR_ABBR = ? COLLATE BINARY",
+                                  {toAbbr, toAbbr});
+        const std::string folder = target.rows.empty() ? std::string() : db::valueText(target.at(0, "CAR_PATH"));
+        named = StoredValuesHolding(db, toAbbr, folder, separators, copied);
+    }
+    // The values the copy brings from the source.
+    std::vector<std::string> kept;
+    for (const ClaimColumn& c : ClaimColumns())
+        if (std::find(copied.begin(), copied.end(), std::string(c.column)) == copied.end()) kept.push_back(c.column);
+    if (kept.size() < ClaimColumns().size())
+        for (std::string& value : StoredValuesHolding(db, fromAbbr, {}, separators, kept))
+            named.push_back("the copied " + value);
     if (named.empty()) return std::nullopt;
-    return StoredValuesHoldingText(named);
+    std::string text = "After the copy, these values would hold separators of the claim files of carrier " + toAbbr +
+                       ", which would then split them:";
+    for (const std::string& n : named) text += "\r\n    " + n;
+    return text + "\r\nPlease change these values first, or copy the output format with them.";
 }
 
 std::vector<std::string> CopyEntries(const std::filesystem::path& dataFolder) {

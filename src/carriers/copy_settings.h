@@ -46,9 +46,12 @@ inline constexpr std::string_view kCopyComplete = "Copy Complete";
 std::optional<std::string> CopyRefusal(const std::filesystem::path& dataFolder, const CopyEntry& from,
                                        const CopyEntry& to);
 
-// The refusal of a copy of the output format whose separators values of the
-// target carrier hold (those the copy does not replace), naming them; nullopt
-// when the output group is not ticked or no value holds them.
+// The refusal of a copy after which values of the target carrier would hold
+// the separators of its claim files, naming them: with the output group
+// ticked, the source's separators against the target's values the copy
+// keeps (its matrices' fixed values included); always, the values the copy
+// brings against the separators the target has after it. nullopt when none
+// does.
 std::optional<std::string> CopySeparatorRefusal(const std::filesystem::path& dataFolder, const std::string& fromAbbr,
                                                 const std::string& toAbbr, const CopyGroups& groups);
 

@@ -122,7 +122,7 @@ std::vector<ClaimValue> claimValuesOf(int page, const CustomCarrierAnswers& a, s
 
 std::optional<std::string> separatorsOnPage(int page, const CustomCarrierAnswers& a, std::string_view extra) {
     std::vector<std::string> codes;  // keeps the codes the values point into
-    return SeparatorRefusal(claimValuesOf(page, a, codes), extra);
+    return ClaimValueRefusal(claimValuesOf(page, a, codes), extra);
 }
 
 // The widths of pages 2 to 6: each value against its column and, for a
@@ -499,17 +499,27 @@ bool CreateCustomCarrier(const CustomCarrierPorts& ports, const CustomCarrierAns
     const std::string dataPath = fs::EndingSlash(ports.shared.DataFolder);
     const std::string folder = dataPath + a.abbr;
 
+    // The carrier's files are whole before its row and its routing are
+    // written: an unpacking that cannot complete takes away what it added,
+    // so Finish can be pressed again once there is room.
+    const UnpackedFiles unpacked(folder);
+    const auto undo = [&] {
+        unpacked.removeNew();
+        return false;
+    };
     guard.step(3, [&] {
         if (fs::isFolder(folder)) return;
         std::error_code ec;
         if (!stdfs::create_directory(folder, ec)) throw NumberedError(76, "Path not found: " + folder);
     });
-    if (guard.aborted()) return false;
-    guard.step(4, [&] {
-        ExtractSupportMembers(ports.store, prompter, ports.shared.DataFolder, "*.New", folder,
-                              " decompressing your support files for " + a.nickname);
+    if (guard.aborted()) return undo();
+    const bool extracted = guard.step(4, [&] {
+        if (ExtractSupportMembers(ports.store, prompter, ports.shared.DataFolder, "*.New", folder,
+                                  " decompressing your support files for " + a.nickname) > 0)
+            throw NumberedError(75, UnpackFailedText("the new carrier " + a.abbr, folder,
+                                                     "press Finish again; the carrier was not made"));
     });
-    if (guard.aborted()) return false;
+    if (!extracted || guard.aborted()) return undo();
 
     // The templates lose ".New", then "XX" gives way to the abbreviation.
     guard.step(6, [&] {
@@ -522,7 +532,7 @@ bool CreateCustomCarrier(const CustomCarrierPorts& ports, const CustomCarrierAns
             });
         }
     });
-    if (guard.aborted()) return false;
+    if (guard.aborted()) return undo();
     guard.step(7, [&] {
         for (const fs::Entry& file : fs::list(folder, "XX*.*")) {
             if (file.name.size() < 2 || upper(file.name.substr(0, 2)) != "XX") continue;
@@ -530,7 +540,34 @@ bool CreateCustomCarrier(const CustomCarrierPorts& ports, const CustomCarrierAns
             inner.step(1, [&] { NameAs(prompter, file.path, stdfs::path(folder) / (a.abbr + file.name.substr(2))); });
         }
     });
-    if (guard.aborted()) return false;
+    if (guard.aborted()) return undo();
+
+    // The fixed header values go into the rule table, which must be there.
+    const bool patched = guard.step(10, [&] {
+        db::Database db(folder);
+        const std::string table = a.abbr + "MATRIX";
+        if (!db.tableExists(table)) throw db::DbError(db::ErrorKind::TableMissing, "Table not found: " + table, table);
+        int formatWidth = 0;
+        for (const dbf::FieldDef& f : db.fields(table))
+            if (ascii::equalsCaseBlind(f.name, "FORMAT")) formatWidth = f.length;
+        std::vector<std::string> missing;
+        for (const MatrixPatch& patch : MatrixPatches(a)) {
+            const std::string value =
+                patch.cutToFormat ? common::tables::cutToWidth(patch.value, formatWidth) : patch.value;
+            const std::int64_t changed = db.exec("UPDATE \"" + table + "\"" +
+                                                     " SET TYPE = 'F', FORMAT = ? WHERE SEGINDEX = ? AND "
+                                                     "ELEMENT_ID = ? AND ELEMENT_ID = ? COLLATE BINARY",
+                                                 {value, std::int64_t{patch.segIndex}, patch.elementId, patch.elementId});
+            if (changed == 0) missing.push_back(std::to_string(patch.segIndex) + " " + patch.elementId);
+        }
+        if (missing.empty()) return;
+        std::string list;
+        for (const std::string& row : missing) list += (list.empty() ? "" : ", ") + row;
+        prompter.messageBox("The rule table " + table + " lacks the rows " + list +
+                                ". Their fixed values were not written; please add them in the carrier's matrix.",
+                            "", dlg::Buttons::OKOnly, dlg::Icon::Exclamation);
+    });
+    if (!patched || guard.aborted()) return undo();
 
     guard.step(8, [&] {
         db::Database db(ports.shared.DataFolder);
@@ -582,30 +619,6 @@ bool CreateCustomCarrier(const CustomCarrierPorts& ports, const CustomCarrierAns
     });
     if (guard.aborted()) return false;
 
-    guard.step(10, [&] {
-        db::Database db(folder);
-        const std::string table = a.abbr + "MATRIX";
-        if (!db.tableExists(table)) throw db::DbError(db::ErrorKind::TableMissing, "Table not found: " + table, table);
-        int formatWidth = 0;
-        for (const dbf::FieldDef& f : db.fields(table))
-            if (ascii::equalsCaseBlind(f.name, "FORMAT")) formatWidth = f.length;
-        std::vector<std::string> missing;
-        for (const MatrixPatch& patch : MatrixPatches(a)) {
-            const std::string value =
-                patch.cutToFormat ? common::tables::cutToWidth(patch.value, formatWidth) : patch.value;
-            const std::int64_t changed = db.exec("UPDATE \"" + table + "\"" +
-                                                     " SET TYPE = 'F', FORMAT = ? WHERE SEGINDEX = ? AND "
-                                                     "ELEMENT_ID = ? AND ELEMENT_ID = ? COLLATE BINARY",
-                                                 {value, std::int64_t{patch.segIndex}, patch.elementId, patch.elementId});
-            if (changed == 0) missing.push_back(std::to_string(patch.segIndex) + " " + patch.elementId);
-        }
-        if (missing.empty()) return;
-        std::string list;
-        for (const std::string& row : missing) list += (list.empty() ? "" : ", ") + row;
-        prompter.messageBox("The rule table " + table + " lacks the rows " + list +
-                                ". Their fixed values were not written; please add them in the carrier's matrix.",
-                            "", dlg::Buttons::OKOnly, dlg::Icon::Exclamation);
-    });
     return !guard.aborted();
 }
 

@@ -74,6 +74,7 @@ enum class RequestBox { Patient, Guarantor, Insurance, PayerId, Provider };
 struct PayerRoute {
     std::string carrierAbbr;  // CARABBR
     std::string payerName;    // CARRIER_NA
+    std::string payerId;      // DESTID as the routing table holds it (its letter case)
 };
 
 // One row of the request list: five texts for the eye, then the carrier

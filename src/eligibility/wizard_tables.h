@@ -17,9 +17,11 @@ namespace qm::eligibility {
 // through.
 std::vector<std::string> ServiceCodeItems(const std::string& dataFolder, std::string_view table);
 
-// The first RCVIDS row whose DESTID is the payer ID as typed (no fall-back
-// for an ID that is not listed); none when no row has it. The ID is a bound
-// value. Errors of the table layer pass through.
+// The first RCVIDS row whose DESTID is the payer ID as typed, letter case
+// and blanks around it aside (no fall-back for an ID that is not listed);
+// none when no row has it. The route carries the ID as the table holds it,
+// which requests are addressed with. The ID is a bound value. Errors of the
+// table layer pass through.
 std::optional<PayerRoute> FindPayerRoute(const std::string& dataFolder, const std::string& payerId);
 
 }  // namespace qm::eligibility

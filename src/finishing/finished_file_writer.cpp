@@ -17,6 +17,7 @@
 #include "finishing/finished_text.h"
 #include "finishing/run_history.h"
 #include "finishing/work_table.h"
+#include "finishing/x12_values.h"
 #include "platform/ascii.h"
 #include "platform/fs/fs.h"
 #include "platform/numbered_error.h"
@@ -28,6 +29,7 @@ namespace {
 namespace stdfs = std::filesystem;
 
 constexpr int kFileAccessError = 75;  // "Path/File access error"
+constexpr int kUnsendableValue = 5;    // "Invalid procedure call or argument"
 
 void check(bool ok, const std::string& error) {
     if (!ok) throw NumberedError(kFileAccessError, error);
@@ -107,6 +109,7 @@ public:
 
     WrittenFile run() {
         writeText();
+        if (stopped_) return out_;
         if (!guard_.aborted()) nameAndCopy();
         if (!guard_.aborted()) outputName();
         if (!guard_.aborted()) zipArchive();
@@ -148,7 +151,7 @@ private:
             });
 
         std::string& text = text_;
-        guard_.step(105, [&] {
+        const bool whole = guard_.step(105, [&] {
             if (!work_) work_.emplace(folder_, abbr_);
             const std::vector<WorkRow*> rows = work_->inLoopOrder();
             // The label reads the same for every segment; it is set once.
@@ -157,12 +160,27 @@ private:
             std::size_t size = 0;
             for (const WorkRow* row : rows) size += row->text.size() + 2;
             text.reserve(size);
+            // Every value is folded to the X12 character set on its way out;
+            // one with no fold stops the file here, before anything is written.
+            std::string folded;
             for (const WorkRow* row : rows) {
-                swap.applyInto(row->text, text);
+                std::string_view segment = row->text;
+                if (!IsPlainSegment(segment, claim)) {
+                    folded.clear();
+                    if (auto refusal = AppendFoldedSegment(segment, claim, folded))
+                        throw NumberedError(kUnsendableValue, *refusal);
+                    segment = folded;
+                }
+                swap.applyInto(segment, text);
                 text.append("\r\n");
             }
         });
-        if (guard_.aborted()) return;
+        // Ignore leaves the whole file out: nothing half-built is written.
+        if (guard_.aborted() || !whole) {
+            stopped_ = true;
+            text.clear();
+            return;
+        }
         // The segments one per line, then the carrier's line layout; the
         // working copy and SEND are written once, with the finished text.
         // The line layout has no error box of its own: a failure here
@@ -306,6 +324,7 @@ private:
     std::string send_;
     std::optional<WorkTable>& work_;
     std::string text_;  // the finished text
+    bool stopped_ = false;  // the text could not be built whole: no file is written
     CarrierOutputSettings settings_;
     WrittenFile out_;
 };

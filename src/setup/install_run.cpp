@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -15,9 +16,12 @@
 #include "common/routines.h"
 #include "common/technician_login.h"
 #include "common/vbformat.h"
+#include "common/x12_text.h"
+#include "finishing/x12_values.h"
 #include "common/tables/carrier_table.h"
 #include "common/tables/history_tables.h"
 #include "common/tables/layouts.h"
+#include "platform/ascii.h"
 #include "platform/db/database.h"
 #include "platform/fs/fs.h"
 #include "platform/ini/profile_lines.h"
@@ -265,6 +269,7 @@ private:
     void applicationFiles();
     void altaPointFiles();
     void carrierFiles(const std::string& abbr, const std::string& path, const std::string& name);
+    void unpackCarrier(const std::string& abbr, const std::string& path, const std::string& name);
     void settings();
 
     reg::Store& store_;
@@ -277,15 +282,24 @@ private:
     int value_ = 0;
     const stdfs::path staging_ = stdfs::path(data_) / kStagingFolder;
     std::optional<stdfs::path> keptHistory_;  // the data folder's own history, under its dated name
+    std::vector<stdfs::path> earlierKept_;     // dated histories an earlier run left
 };
+
+// Removes every file of the data folder named `name` in any letter case.
+void removeNamed(const std::string& folder, std::string_view name) {
+    for (const fs::Entry& file : fs::list(folder, name))
+        if (ascii::equalsCaseBlind(file.name, name)) fs::removeFile(file.path);
+}
 
 void Run::history() {
     const stdfs::path earlier = fs::EndingSlash(c_.existingFolder) + "HISTORY.dbf";
+    const stdfs::path mine = stdfs::path(data_) / "HISTORY.dbf";
+    // A layout update that a killed run left half-written is no table.
+    removeNamed(data_, "HISTORY.dbf.new");
+    std::optional<stdfs::path> kept;
     if (c_.upgrade && !c_.existingFolder.empty() && fs::exists(earlier)) {
-        const stdfs::path mine = stdfs::path(data_) / "HISTORY.dbf";
         std::string error;
         // The data folder's own history is kept beside it under a dated name.
-        std::optional<stdfs::path> kept;
         if (fs::exists(mine)) {
             const std::string stamp = common::FormatDate(common::DateTime::now(), "yyyymmdd-hhnnss");
             stdfs::path dated = stdfs::path(data_) / ("HISTORY-" + stamp + ".dbf");
@@ -306,11 +320,40 @@ void Run::history() {
                                      " was not taken over" +
                                      (kept ? "; the data folder's own history is back in place as HISTORY.dbf." : "."));
         }
+        progress(3);  // the history is moved; its layout follows
+        try {
+            common::tables::UpdateHxStructure(data_);
+        } catch (const std::exception& failure) {
+            // The whole step is undone: the earlier history goes back to its
+            // folder and the data folder's own back in place.
+            removeNamed(data_, "HISTORY.dbf.new");
+            std::string undo;
+            const bool back = fs::moveFile(fs::resolveCaseBlind(mine), earlier, false, &undo);
+            const bool ownBack = back && (!kept || fs::renameFile(*kept, mine, &undo));
+            if (ownBack)
+                throw std::runtime_error(std::string(failure.what()) + kCrLf + "The history of " +
+                                         c_.existingFolder + " was not taken over: it is back in that folder" +
+                                         (kept ? "; the data folder's own history is back in place as HISTORY.dbf."
+                                               : "."));
+            throw std::runtime_error(
+                std::string(failure.what()) + kCrLf + "The history of " + c_.existingFolder +
+                (back ? " is back in that folder" : " is now " + mine.string() + ", in its older layout") +
+                (kept ? "; the data folder's own history is kept as " + kept->string() + " (" + undo +
+                            "). Make room and run the setup again."
+                      : ". Make room and run the setup again."));
+        }
         keptHistory_ = kept;
-        common::tables::UpdateHxStructure(data_);
-    } else if (!fs::exists(stdfs::path(data_) / "HISTORY.dbf")) {
+    } else if (!fs::exists(mine)) {
         common::tables::CreateHistoryTable(data_);
+    } else {
+        // A history an earlier run took over but could not bring to the
+        // current layout is brought to it now.
+        common::tables::UpdateHxStructure(data_);
     }
+    // Dated histories an earlier run kept, and did not live to name.
+    earlierKept_.clear();
+    for (const fs::Entry& file : fs::list(data_, "HISTORY-*.dbf"))
+        if (!kept || file.path != *kept) earlierKept_.push_back(file.path);
 }
 
 void Run::stageCarrierTable() {
@@ -379,6 +422,18 @@ void Run::carrierFiles(const std::string& abbr, const std::string& folder, const
     // nothing lands on the data folder's own tables or outside it.
     if (!isCarrierFolderName(carriers::MasterFolderName(folder)) || plainPath(folder).parent_path() != plainPath(data_))
         throw std::runtime_error("Path not found: " + folder);
+    // The carrier's files are whole, or what this step unpacked is taken
+    // away again and its row leaves the carrier table.
+    const carriers::UnpackedFiles unpacked(folder);
+    try {
+        unpackCarrier(abbr, folder, name);
+    } catch (...) {
+        unpacked.removeNew();
+        throw;
+    }
+}
+
+void Run::unpackCarrier(const std::string& abbr, const std::string& folder, const std::string& name) {
     if (!fs::isFolder(folder)) {
         std::string error;
         if (!fs::makeFolders(folder, &error)) throw std::runtime_error(error);
@@ -422,7 +477,11 @@ void Run::carrierFiles(const std::string& abbr, const std::string& folder, const
                 "Error: " + r);
         }
     } else if (e.result != 0) {
-        box(head + e.description, "Error: " + r);
+        throw std::runtime_error(head + e.description + kCrLf +
+                                 carriers::UnpackFailedText(name, folder,
+                                                            "choose Retry (or Abort, then Finish again), or "
+                                                            "Ignore to install without this carrier and add it "
+                                                            "later with Add or Remove Carriers"));
     }
 
     // Strip the ".<abbr>" suffix of what was unpacked; a name that the
@@ -496,10 +555,16 @@ InstallEnd Run::run() {
             if (!fs::removeFile(index.path, &error)) throw std::runtime_error(error);
     });
     progress(25);
-    guard_.step(75, [&] { stageCarrierTable(); });
-    if (guard_.aborted()) return InstallEnd::Aborted;
-
-    db::Database dataDb(staging_);
+    // Without the carrier table being built there is nothing to go on with,
+    // whatever the answer to the error box.
+    std::optional<db::Database> staged;
+    if (!guard_.step(75, [&] {
+            stageCarrierTable();
+            staged.emplace(staging_);
+        }) ||
+        guard_.aborted())
+        return InstallEnd::Aborted;
+    db::Database& dataDb = *staged;
     const std::vector<std::string> names = fittedCarrierNames(c_.chosen);
     const int n = static_cast<int>(c_.chosen.size());
     std::set<std::string> inserted{"ZZ"};  // one row per abbreviation
@@ -519,8 +584,18 @@ InstallEnd Run::run() {
         auto rows = dataDb.query("SELECT CAR_ABBR, CAR_PATH, CAR_NAME FROM CARRIER");
         while (rows.next()) installed.push_back({rows.text(0), rows.text(1), rows.text(2)});
     });
+    std::vector<std::string> leftOut;  // carriers whose files could not be unpacked (Ignore)
     for (const auto& carrier : installed) {
-        if (carrier[0] != "ZZ") guard_.step(100, [&] { carrierFiles(carrier[0], carrier[1], carrier[2]); });
+        if (carrier[0] != "ZZ" && !guard_.step(100, [&] { carrierFiles(carrier[0], carrier[1], carrier[2]); })) {
+            if (guard_.aborted()) return InstallEnd::Aborted;
+            // Ignore: no row stands for a carrier without its files.
+            guard_.step(105, [&] {
+                dataDb.exec("DELETE FROM CARRIER WHERE CAR_ABBR = ? AND CAR_ABBR = ? COLLATE BINARY",
+                            {carrier[0], carrier[0]});
+                leftOut.push_back(carrier[2]);
+            });
+            if (guard_.aborted()) return InstallEnd::Aborted;
+        }
         if (value_ + n < 100) progress(value_ + n);
     }
     if (guard_.aborted()) return InstallEnd::Aborted;
@@ -529,13 +604,29 @@ InstallEnd Run::run() {
     if (guard_.aborted()) return InstallEnd::Aborted;
     progress(95);
     // The carrier table in place records that the installation finished.
-    guard_.step(125, [&] { placeCarrierTable(); });
-    if (guard_.aborted()) return InstallEnd::Aborted;
+    // Without the carrier table in place the installation has not finished.
+    if (!guard_.step(125, [&] { placeCarrierTable(); }) || guard_.aborted()) return InstallEnd::Aborted;
     guard_.step(110, [&] {
         const stdfs::path temp = stdfs::path(data_) / kTempCarrierFile;
         std::string error;
         if (fs::exists(temp) && !fs::removeFile(fs::resolveCaseBlind(temp), &error)) throw std::runtime_error(error);
     });
+    if (!leftOut.empty()) {
+        std::string names;
+        for (const std::string& name : leftOut) names += std::string(kCrLf) + "    " + name;
+        box("These carriers were not installed, because their support files could not all be unpacked:" + names +
+                kCrLf + "Free some space on the disk, then add them with Add or Remove Carriers.",
+            "Quillmark Setup");
+    }
+    if (!earlierKept_.empty()) {
+        std::string names;
+        for (const stdfs::path& file : earlierKept_) names += std::string(kCrLf) + "    " + file.string();
+        box("An earlier setup run kept a history this data folder had before beside it:" + names + kCrLf +
+                "HISTORY.dbf is the history taken over from " +
+                (c_.existingFolder.empty() ? std::string("the earlier installation") : c_.existingFolder) +
+                ". Keep the dated files until you no longer need the claims they hold.",
+            "Quillmark Setup");
+    }
     if (keptHistory_)
         box("The history of " + c_.existingFolder + " is now the history of this data folder. The history the data "
             "folder had before is kept beside it as " + keptHistory_->string() + ".",
@@ -574,13 +665,24 @@ std::vector<CarrierValueProblem> carrierValueProblems(reg::Store& store, const s
                 problems.push_back({carrier + ": " + column + " is longer than " +
                                         std::to_string(columnWidth(column)) + " characters",
                                     onTheCarrierPages(column)});
+            // What the carrier pages take goes into claim files: no separator
+            // and no character without a form in the X12 character set.
+            if (!text || !onTheCarrierPages(column)) continue;
+            if (const std::string found = common::x12SeparatorsIn(*text); !found.empty())
+                problems.push_back({carrier + ": " + column + " holds \"" + found +
+                                        "\", which separates the parts of a claim file",
+                                    true});
+            if (const std::string lost = finishing::UnfoldableCharacters(*text); !lost.empty())
+                problems.push_back({carrier + ": " + column + " holds " + finishing::DescribeCharacters(lost) +
+                                        ", which a claim file cannot carry",
+                                    true});
         }
     }
     return problems;
 }
 
 std::string carrierValueProblemsText(const std::vector<CarrierValueProblem>& problems) {
-    std::string text = "These values do not fit the carrier table, so nothing was installed:";
+    std::string text = "These values cannot be installed as they stand, so nothing was installed:";
     bool typed = false, listed = false;
     for (const CarrierValueProblem& problem : problems) {
         text += kCrLf + problem.line;

@@ -10,6 +10,9 @@
 #include <string>
 
 #include "carriers/carrier_install.h"
+#include "carriers/carrier_setup.h"
+#include "carriers/claim_values.h"
+#include "carriers/matrix.h"
 #include "carriers/custom_answers.h"
 #include "carriers/custom_carrier.h"
 #include "common/technician_login.h"
@@ -98,6 +101,59 @@ TEST_F(InstalledCarrierRun, CustomCarrierReceivesItsClaimsWithTheWizardsHeader) 
     ASSERT_TRUE(pipeline_testing::readX12(text).ok) << text;
     EXPECT_NE(text.find("GS*HC*QMSUBMIT01*SUNGS03*"), std::string::npos) << text;
     EXPECT_NE(text.find("NM1*40*2*SUNRISE HEALTH PLAN*"), std::string::npos) << text;
+}
+
+// Values typed with accents on each page that takes them (the custom carrier
+// wizard, the carrier setup, the matrix row editor) reach the finished file
+// as their plain letters, and the file passes the structural check in
+// printable ASCII; what a page refuses never reaches the carrier.
+TEST_F(InstalledCarrierRun, AccentedValuesFromEveryPageLeaveAsPlainLetters) {
+    CustomCarrierAnswers a = testing::passingAnswers();
+    a.contactPerson = "JOS\xC9 PE\xD1" "A";
+    a.receiverName = "SALUD \xC5SA";
+    CustomCarrierPorts ports{shared_, store_, prompter_, home(), {}};
+    // Refused on the wizard's pages: a character with no plain form, a value past its element.
+    for (const auto& [page, change] : std::vector<std::pair<int, void (*)(CustomCarrierAnswers&)>>{
+             {4, [](CustomCarrierAnswers& b) { b.contactPerson = "JANE \x80"; }},
+             {4, [](CustomCarrierAnswers& b) { b.subId = "QMSUBMIT0123456789AB"; }},
+             {5, [](CustomCarrierAnswers& b) { b.isa08Other = true, b.isa08 = "ABCDEFGHIJKLMNOP"; }}}) {
+        CustomCarrierAnswers refused = a;
+        change(refused);
+        EXPECT_TRUE(CanClickNext(page, refused, {})) << page;
+    }
+    ASSERT_TRUE(CreateCustomCarrier(ports, a)) << diagnostics();
+
+    // The carrier setup: the submitter's name with accents; a value one over its column is refused.
+    CarrierSetup setup(shared_, store_, prompter_, {}, home());
+    setup.loadLists();
+    const int position = *setup.positionOfAbbr("SU");
+    CarrierScreen screen = setup.LoadCarrierInfo(position);
+    screen.subLastName = "CL\xCDNICA \xDC\xDF";
+    CarrierScreen tooLong = screen;
+    tooLong.submitterId = "QMSUBMIT01234567X";
+    EXPECT_EQ(setup.SaveCarrierInfo(tooLong, position), SaveOutcome::Rejected);
+    ASSERT_EQ(setup.SaveCarrierInfo(screen, position), SaveOutcome::Stored) << diagnostics();
+
+    // The matrix row editor's checks, then the row as it writes it.
+    db::Database carrierDb(data_ / "SU");
+    std::vector<MatrixRow> rows = ReadMatrixRows(carrierDb, "SUMATRIX");
+    for (MatrixRow& row : rows) {
+        if (row[kX12KeyCell] != matrixRowKey("3400", "NM103")) continue;
+        EXPECT_TRUE(FixedValueLengthRefusal("F", "NM103", std::string(36, 'P'), row[3]));
+        row[5] = "PL\xC4N SALUD";
+        ASSERT_FALSE(FixedValueRefusal(row[4], row[5]));
+        ASSERT_FALSE(FixedValueLengthRefusal(row[4], "NM103", row[5], row[3]));
+        WriteX12MatrixRow(carrierDb, "SUMATRIX", row);
+    }
+
+    placeClaimFile("SR001", "SUELEX.UNC");
+    EXPECT_EQ(run(), batch::RunEnd::Completed) << diagnostics();
+    ASSERT_EQ(found_, 1) << diagnostics();
+    const std::string text = finishedText("SU", data_ / "SU");
+    ASSERT_TRUE(pipeline_testing::readX12(text).ok) << text;
+    for (char c : text) EXPECT_TRUE(c == '\r' || c == '\n' || (c >= 0x20 && c < 0x7F)) << int(c);
+    for (const char* plain : {"PER*IC*JOSE PENA*", "NM1*41*2*CLINICA USS*", "NM1*PR*2*PLAN SALUD*"})
+        EXPECT_NE(text.find(plain), std::string::npos) << plain << "\n" << text;
 }
 
 // A fixed value holding separators, written into the carrier's matrix

@@ -1,5 +1,6 @@
 // Loading a CARRIER row into what the setup window shows, and saving it back.
 #include "carrier_setup_fixture.h"
+#include "setup/small_disk.h"
 
 #include "common/tables/carrier_table.h"
 #include "common/tables/layouts.h"
@@ -230,6 +231,9 @@ TEST_F(CarrierSetupTest, RejectedValuesWriteNothing) {
          "Please choose a unique carrier name...", "The name for the carrier that you specified: blue shield is"},
         {"same name as another, blanks before it", false, [](CarrierScreen& s) { s.carrierName = "  Blue Shield"; },
          "Please choose a unique carrier name...", "The name for the carrier that you specified: Blue Shield is"},
+        {"same name as another, a no-break space and a tab around it", false,
+         [](CarrierScreen& s) { s.carrierName = "\xA0" "Blue Shield\t"; }, "Please choose a unique carrier name...",
+         "The name for the carrier that you specified: Blue Shield is"},
         {"the mixed-file carrier's name", false, [](CarrierScreen& s) { s.carrierName = "MIXED"; },
          "Please choose a unique carrier name...", "The name for the carrier"},
         {"relative folder", false, [](CarrierScreen& s) { s.carrierPath = "carriers/MC"; }, "",
@@ -253,6 +257,20 @@ TEST_F(CarrierSetupTest, RejectedValuesWriteNothing) {
          "The Submitter First Name holds \"|\"", 124},
         {"a separator typed as the test indicator", false, [](CarrierScreen& s) { s.testProd = "T~"; }, "",
          "The Test/Prod Indicator holds \"~\""},
+        {"a character with no plain form", false, [](CarrierScreen& s) { s.contactName = "JOS\xC9 \x80"; }, "",
+         "The Billing Contact Person holds \"\x80\" (character code 128), which cannot go into a claim file"},
+        {"a control character", false, [](CarrierScreen& s) { s.subLastName = "ACME\x07"; }, "",
+         "The Submitter Last or Org Name holds character code 7"},
+        {"a submitter ID of 20", false, [](CarrierScreen& s) { s.submitterId = "QMSUBMIT0123456789AB"; }, "",
+         "The Submitter ID \"QMSUBMIT0123456789AB\" has 20 characters; the carrier table holds 16."},
+        {"a submitter ID one over", false, [](CarrierScreen& s) { s.submitterId = "QMSUBMIT01234567X"; }, "",
+         "The Submitter ID \"QMSUBMIT01234567X\" has 17 characters; the carrier table holds 16."},
+        {"a contact of 40", false, [](CarrierScreen& s) { s.contactName = std::string(40, 'C'); }, "",
+         "The Billing Contact Person \"" + std::string(40, 'C') + "\" has 40 characters; the carrier table holds 33."},
+        {"an organisation of 36", false, [](CarrierScreen& s) { s.subLastName = std::string(36, 'O'); }, "",
+         "The Submitter Last or Org Name \"" + std::string(36, 'O') + "\" has 36 characters"},
+        {"a password of 12", false, [](CarrierScreen& s) { s.claimsPW = "PASSWORD1234"; }, "",
+         "The Password \"PASSWORD1234\" has 12 characters; the carrier table holds 10."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -324,9 +342,14 @@ TEST_F(CarrierSetupTest, ANewCarrierFolderGetsItsSupportFilesWithoutTheSuffix) {
     auto troubleshooting = common::RegistryRoutines::at(store_, common::kTroubleshooting);
     ASSERT_TRUE(troubleshooting.SetRegistryValue("TechnicianPassword", std::string("s1te"), reg::ValueType::String));
 
+    // What a save killed half-way through the unpacking left beside the folder.
+    stdfs::create_directories(data_ / "carriers/.MCNEW.unpacking");
+    testsupport::writeBytes(data_ / "carriers/.MCNEW.unpacking/MCMATRIX.dbf.MC", "mat");
     CarrierScreen s = load("MC");
     s.carrierPath = (data_ / "carriers/MCNEW").string();
     ASSERT_EQ(setup().SaveCarrierInfo(s, positionOf("MC")), SaveOutcome::Stored);
+    EXPECT_FALSE(stdfs::exists(data_ / "carriers/.MCNEW.unpacking"));
+    EXPECT_EQ(testsupport::readBytes(data_ / "carriers/MCNEW/MCMATRIX.dbf"), "matrix");
     std::vector<std::string> names;
     for (const fs::Entry& e : fs::list(data_ / "carriers/MCNEW")) names.push_back(e.name);
     EXPECT_EQ(names, (std::vector<std::string>{"FORM1.lns", "MCMATRIX.dbf"}));
@@ -340,18 +363,56 @@ TEST_F(CarrierSetupTest, ANewCarrierFolderGetsItsSupportFilesWithoutTheSuffix) {
     EXPECT_TRUE(fs::list(data_ / "carriers/BS").empty());
 }
 
-TEST_F(CarrierSetupTest, AWrongArchivePasswordIsReportedAndTheSaveGoesOn) {
+// A new folder whose files cannot be unpacked is not kept, and the row keeps
+// its folder: the next save unpacks afresh.
+TEST_F(CarrierSetupTest, AWrongArchivePasswordIsReportedAndTheFolderIsNotSaved) {
     makeArchive(data_ / "Support.zip", {{"FORM1.lns.MC", "form"}}, "not-the-password");
     CarrierScreen s = load("MC");
+    const std::string before = text("MC", "CAR_PATH");
     s.carrierPath = (data_ / "carriers/MCNEW").string() + "/";
-    prompter_.reply(UserReply::OK);
-    ASSERT_EQ(setup().SaveCarrierInfo(s, positionOf("MC")), SaveOutcome::Stored);
-    ASSERT_EQ(prompter_.calls().size(), 1u);
+    prompter_.reply(UserReply::OK).reply(UserReply::Ignore);
+    ASSERT_EQ(setup().SaveCarrierInfo(s, positionOf("MC")), SaveOutcome::Aborted);
+    ASSERT_EQ(prompter_.calls().size(), 2u);
     EXPECT_EQ(prompter_.calls()[0].title, "Error: 1");
     EXPECT_EQ(prompter_.calls()[0].text.rfind("Error 1 decompressing your carrier's support files into: " +
                                                   s.carrierPath + " (MC) \r\n",
                                               0),
               0u);
+    EXPECT_NE(prompter_.calls()[1].text.find("free some space on the disk and save again"), std::string::npos)
+        << prompter_.calls()[1].text;
+    EXPECT_EQ(text("MC", "CAR_PATH"), before);
+    EXPECT_FALSE(stdfs::exists(data_ / "carriers/MCNEW"));
+}
+
+// The same change saved on a full disk: nothing of the new folder stays and
+// the row keeps its folder; once there is room the same save completes.
+TEST_F(CarrierSetupTest, ANewFolderOnAFullDiskIsWholeOrNotThere) {
+    const stdfs::path disk = tmp_ / "disk";
+    stdfs::create_directories(disk);
+    testsupport::SmallDisk small(disk, "300k");
+    if (!small.mounted()) GTEST_SKIP() << "a tmpfs cannot be mounted here";
+    makeArchive(data_ / "Support.zip",
+                {{"MCMATRIX.dbf.MC", std::string(60000, 'm')},
+                 {"MCVALID.dbf.MC", std::string(60000, 'v')},
+                 {"MCCONDIT.dbf.MC", std::string(60000, 'c')},
+                 {"FORM1.lns.MC", std::string(60000, 'f')}},
+                classicArchivePassword());
+    testsupport::writeBytes(disk / "filler", std::string(150000, 'x'));
+    CarrierScreen s = load("MC");
+    const std::string before = text("MC", "CAR_PATH");
+    s.carrierPath = (disk / "MCNEW").string();
+    prompter_.reply(UserReply::OK).reply(UserReply::Abort);
+    ASSERT_EQ(setup().SaveCarrierInfo(s, positionOf("MC")), SaveOutcome::Aborted);
+    EXPECT_EQ(text("MC", "CAR_PATH"), before);
+    EXPECT_FALSE(stdfs::exists(disk / "MCNEW"));
+    EXPECT_FALSE(stdfs::exists(disk / ".MCNEW.unpacking"));
+    ASSERT_EQ(prompter_.calls().size(), 2u);
+    EXPECT_NE(prompter_.calls()[1].text.find("free some space"), std::string::npos) << prompter_.calls()[1].text;
+
+    stdfs::remove(disk / "filler");
+    ASSERT_EQ(setup().SaveCarrierInfo(s, positionOf("MC")), SaveOutcome::Stored);
+    EXPECT_EQ(text("MC", "CAR_PATH"), (disk / "MCNEW").string() + "/");
+    EXPECT_EQ(fs::list(disk / "MCNEW").size(), 4u);
 }
 
 TEST_F(CarrierSetupTest, AltaPointModeBringsTheTablesAndStoresTheSettings) {

@@ -9,6 +9,7 @@
 #include "carriers/carrier_install_fixture.h"
 #include "carriers/custom_answers.h"
 #include "carriers/custom_carrier.h"
+#include "setup/small_disk.h"
 
 namespace qm::carriers {
 namespace {
@@ -442,7 +443,7 @@ TEST_F(CustomCarrierTest, FinishRefusesWhatThePagesRefuseBeforeWritingAnything) 
 TEST_F(CustomCarrierTest, BlanksAroundTypedValuesAreNotStored) {
     makeSupportZip();
     CustomCarrierAnswers a = goodAnswers();
-    a.singleRcvId = " SR001 ";
+    a.singleRcvId = "\tSR001\xA0";  // a tab and a no-break space are blanks too
     a.subId = " SUB900 ";
     a.contactPerson = " JANE CLERK";
     a.isa06Other = true;
@@ -518,15 +519,56 @@ TEST_F(CustomCarrierTest, TemplateLackingPatchRowsNamesThemAndChangesNoOtherRow)
     EXPECT_EQ(changed, 4) << "ISA08, GS03, 700 NM103 and 700 NM109; no other row";
 }
 
-TEST_F(CustomCarrierTest, MissingArchiveIsReportedAndTheRowStillMade) {
-    prompter_.reply(UserReply::OK);    // the extraction message
-    prompter_.reply(UserReply::Ignore);  // the matrix is missing
-    CustomCarrierAnswers a = goodAnswers();
-    finish(a);
-    ASSERT_GE(prompter_.calls().size(), 1u);
+// Without its templates there is no carrier: no folder, no row, no routing.
+TEST_F(CustomCarrierTest, MissingArchiveIsReportedAndNothingIsMade) {
+    prompter_.reply(UserReply::OK);      // the extraction message
+    prompter_.reply(UserReply::Ignore);  // the files could not all be unpacked
+    const auto routes = rows(data_, "SELECT DESTID, CARABBR, CARRIER_NA FROM RCVIDS");
+    EXPECT_FALSE(finish(goodAnswers()));
+    ASSERT_EQ(prompter_.calls().size(), 2u);
     EXPECT_EQ(prompter_.calls()[0].title, "Error: 1");
     EXPECT_EQ(prompter_.calls()[0].text.rfind("Error 1 decompressing your support files for SUNRISE HEALTH\r\n", 0), 0u);
+    EXPECT_NE(prompter_.calls()[1].text.find("press Finish again"), std::string::npos) << prompter_.calls()[1].text;
+    EXPECT_TRUE(rows(data_, "SELECT CAR_ABBR FROM CARRIER WHERE CAR_ABBR = 'SU'").empty());
+    EXPECT_EQ(rows(data_, "SELECT DESTID, CARABBR, CARRIER_NA FROM RCVIDS"), routes);
+    EXPECT_FALSE(stdfs::exists(data_ / "SU"));
+}
+
+// Finish on a full disk leaves nothing of the carrier; once there is room
+// the same Finish makes it whole.
+TEST_F(CustomCarrierTest, FinishOnAFullDiskIsWholeOrNothing) {
+    const stdfs::path small = tmp_ / "small";
+    stdfs::create_directories(small);
+    testsupport::SmallDisk disk(small, "1m");
+    if (!disk.mounted()) GTEST_SKIP() << "a tmpfs cannot be mounted here";
+    stdfs::copy(data_, small, stdfs::copy_options::recursive);
+    data_ = small;
+    shared_.DataFolder = small.string();
+    makeSupportZip();
+    std::uintmax_t templates = 0;
+    for (const auto& [name, bytes] : testsupport::supportArchiveMembers(QM_FIXTURES_DIR))
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".New") == 0) templates += bytes.size();
+    // Room for about half of the templates.
+    testsupport::writeBytes(small / "filler", std::string(stdfs::space(small).available - templates / 2, 'x'));
+
+    const auto carriers = rows(data_, "SELECT CAR_ABBR FROM CARRIER");
+    const auto routes = rows(data_, "SELECT DESTID, CARABBR, CARRIER_NA FROM RCVIDS");
+    for (const UserReply answer : {UserReply::Ignore, UserReply::Abort}) {
+        prompter_.reply(UserReply::OK).reply(answer);
+        EXPECT_FALSE(finish(goodAnswers()));
+        EXPECT_NE(prompter_.calls().back().text.find("free some space"), std::string::npos)
+            << prompter_.calls().back().text;
+        EXPECT_FALSE(stdfs::exists(small / "SU"));
+        EXPECT_EQ(rows(data_, "SELECT CAR_ABBR FROM CARRIER"), carriers);
+        EXPECT_EQ(rows(data_, "SELECT DESTID, CARABBR, CARRIER_NA FROM RCVIDS"), routes);
+        const auto inUse = AbbreviationsInUse(data_);
+        EXPECT_EQ(std::count(inUse.begin(), inUse.end(), "SU"), 0);
+    }
+    stdfs::remove(small / "filler");
+    ASSERT_TRUE(finish(goodAnswers())) << (prompter_.calls().empty() ? "" : prompter_.calls().back().text);
     EXPECT_EQ(rows(data_, "SELECT CAR_ABBR FROM CARRIER WHERE CAR_ABBR = 'SU'").size(), 1u);
+    EXPECT_TRUE(stdfs::exists(small / "SU" / "SUMATRIX.dbf"));
+    EXPECT_EQ(rows(data_, "SELECT CARABBR FROM RCVIDS WHERE DESTID = 'SR001'"), (std::vector<std::string>{"SU"}));
 }
 
 TEST_F(CustomCarrierTest, AbbreviationsInUseJoinTheMasterListAndCustomCarriers) {

@@ -373,6 +373,32 @@ TEST_F(CarrierSetupTest, CopyingSeparatorsThatTheTargetsValuesHoldIsRefused) {
     EXPECT_FALSE(CopySeparatorRefusal(data_, "MC", "CU", CopyGroups{}));
 }
 
+// The other way: the contact and submitter groups bring values that hold
+// the target's own separators; the copy names them and writes nothing.
+TEST_F(CarrierSetupTest, CopiedValuesHoldingTheTargetsSeparatorsAreRefused) {
+    db::Database(data_).exec("UPDATE CARRIER SET ELEMENT = 124 WHERE CAR_ABBR = 'CU'");
+    db::Database(data_).exec("UPDATE CARRIER SET CONTACT_NM = 'JANE|CLERK', SUB_ID = 'SUB|02' WHERE CAR_ABBR = 'MC'");
+    const struct {
+        const char* name;
+        CopyGroups groups;
+        std::vector<std::string> named;
+    } cases[] = {
+        {"contact", {false, false, true, false, false}, {"Billing Contact Person \"JANE|CLERK\""}},
+        {"submitter", {false, true, false, false, false}, {"Submitter ID \"SUB|02\""}},
+        {"both",
+         {false, true, true, false, false},
+         {"Billing Contact Person \"JANE|CLERK\"", "Submitter ID \"SUB|02\""}},
+        {"with the source's separators", {false, true, true, false, true}, {}},
+        {"transmission only", {false, false, false, true, false}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto refusal = CopySeparatorRefusal(data_, "MC", "CU", c.groups);
+        ASSERT_EQ(refusal.has_value(), !c.named.empty()) << refusal.value_or("");
+        for (const std::string& value : c.named) EXPECT_NE(refusal->find(value), std::string::npos) << *refusal;
+    }
+}
+
 // Separators chosen after values were stored: the values that hold them are
 // named (a contact stored while "|" was no separator), matrix fixed values
 // included.

@@ -540,6 +540,72 @@ TEST_F(Finishing, AbortInTheErrorBoxLeavesNoFinishedFile) {
     EXPECT_TRUE(fs::exists(shared_.CurrentClaimFile));
 }
 
+// Every value leaves in the X12 character set: a letter with an accent as
+// its plain letter (a fixed-width ISA value keeps its width with the blanks
+// at its end), and a value with a character that has no plain form stops
+// the file with a message naming the element and the value; nothing is
+// written, whatever the answer to the error box.
+TEST_F(Finishing, ValuesAreFoldedToTheX12CharacterSetOrTheFileIsRefused) {
+    const std::string isa = "ISA*00*          *00*          *ZZ*QMSUBMIT01     *ZZ*12345          *261212*0930*U*"
+                            "00401*000000001*0*P*:~";
+    const std::string per = "PER*IC*TERRY BILLER*TE*~";  // as the work table holds it
+    struct Case {
+        const char* name;
+        std::string from, stored;  // a work table segment and what is stored in its place
+        std::string finished;      // the finished segment it becomes ("" when refused)
+        const char* named;         // the element the refusal names
+    };
+    const std::vector<Case> cases = {
+        {"accents", per, "PER*IC*JOS\xC9 PE\xD1" "A*TE*~", "PER*IC*JOSE PENA~", nullptr},
+        {"ISA width", isa,
+         "ISA*00*          *00*          *ZZ*QMSUBM\xC6T01     *ZZ*12345          *261212*0930*U*00401*000000001*0*P*:~",
+         "ISA*00*          *00*          *ZZ*QMSUBMAET01    *ZZ*12345          *261212*0930*U*00401*000000001*0*P*:~",
+         nullptr},
+        {"ISA past its width", isa,
+         "ISA*00*          *00*          *ZZ*QMSUBMIT01\xC6\xC6\xC6\xC6\xC6*ZZ*12345          *261212*0930*U*00401*"
+         "000000001*0*P*:~",
+         "", "ISA06"},
+        {"euro sign", per, "PER*IC*TERRY \x80 BILLER*TE*~", "", "PER02"},
+        {"copyright sign", "NM1*40*2*MEDICARE PART B*****46*12345~", "NM1*40*2*MEDICARE \xA9 PART B*****46*12345~",
+         "", "NM103"},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        makeWorkTable();
+        ASSERT_EQ(db::Database(carrier_).exec("UPDATE MCANSI SET RAWDATA = ? WHERE RAWDATA = ?", {c.stored, c.from}),
+                  1);
+        fs::removeFile(carrier_ / "MC261212.F00");
+        fs::removeFile(carrier_ / "SEND");
+        fs::writeFile(shared_.CurrentClaimFile, "the claim file as it came");
+        outbox_.clear();
+        outbox_.add({"BATCH 57", {}});
+        setCarrier("UNWRAP = -1, BLOCK = 0");
+        const std::size_t before = prompter_.calls().size();
+        if (c.named) prompter_.reply(dlg::UserReply::Ignore);
+        const FinishResult result = finish();
+        if (!c.named) {
+            EXPECT_EQ(prompter_.calls().size(), before);
+            ASSERT_TRUE(result.finished);
+            std::vector<std::string> segments = finishedSegments();
+            const std::string was = c.from == per ? "PER*IC*TERRY BILLER~" : c.from;
+            for (std::string& segment : segments)
+                if (segment == was) segment = c.finished;
+            const std::string expected = joined(segments, "\r\n");
+            EXPECT_EQ(readAll(carrier_ / "MC261212.F00"), expected);
+            EXPECT_EQ(interchangeProblems(expected), "");
+            continue;
+        }
+        ASSERT_EQ(prompter_.calls().size(), before + 1);
+        const std::string& told = prompter_.calls().back().text;
+        EXPECT_NE(told.find(std::string("\" of ") + c.named), std::string::npos) << told;
+        EXPECT_FALSE(result.finished);
+        EXPECT_FALSE(fs::exists(carrier_ / "MC261212.F00"));
+        EXPECT_FALSE(fs::exists(carrier_ / "SEND"));
+        EXPECT_NE(row().field(3), "Ready to Send!");
+    }
+}
+
 // ---- from the claim file to the finished files ----
 
 // A claim file with an interchange for Medicare and one for Blue Shield goes

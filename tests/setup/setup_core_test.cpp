@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +21,7 @@
 #include "platform/dbf/dbf.h"
 #include "platform/dialogs/scripted_prompter.h"
 #include "platform/fs/fs.h"
+#include "carriers/carrier_install_master.h"
 #include "setup/earlier_carriers.h"
 #include "setup/install_run.h"
 #include "setup/migration_reminder.h"
@@ -475,12 +477,18 @@ TEST_F(InstallRunTest, ValuesTooWideAreRefusedBeforeAnythingIsTouched) {
     InstallChoices c = choices(false, {"AB", "CD"});
     c.chosen[0][kSubId] = std::string(17, '9');
     c.chosen[1][kProtocol] = "fast";
+    c.chosen[1][kContactName] = "JOS\xC9 \x80";  // the accent folds; the euro sign has no plain form
+    c.chosen[1][kSubLastName] = "ACME*CLINIC";
     prompter_.reply(dlg::UserReply::OK);
     EXPECT_EQ(runInstallation(store_, shared_, prompter_, ports_, c), InstallEnd::Refused);
     ASSERT_EQ(prompter_.calls().size(), 1u);
     EXPECT_NE(prompter_.calls()[0].text.find("Acorn Benefit: SUB_ID is longer than 16 characters"),
               std::string::npos);
     EXPECT_NE(prompter_.calls()[0].text.find("Cedar Dental: PROTOCOL must be a whole number"), std::string::npos);
+    EXPECT_NE(prompter_.calls()[0].text.find("Cedar Dental: CONTACT_NM holds \"\x80\" (character code 128)"),
+              std::string::npos)
+        << prompter_.calls()[0].text;
+    EXPECT_NE(prompter_.calls()[0].text.find("Cedar Dental: SUB_LSNM holds \"*\""), std::string::npos);
     EXPECT_NE(prompter_.calls()[0].text.find("Correct the values you typed on the carrier pages"), std::string::npos);
     EXPECT_NE(prompter_.calls()[0].text.find("come from the list of carriers you can install"), std::string::npos);
     EXPECT_TRUE(ports_.values.empty());
@@ -620,6 +628,228 @@ TEST_F(InstallRunTest, EveryCarrierTheDemoOffersInstallsWithItsSupportFiles) {
     EXPECT_EQ(carriers().rows.size(), 9u);
     EXPECT_TRUE(fs::exists(data_ / "BWWEST" / "BWVALID.dbf"));
     EXPECT_TRUE(fs::exists(data_ / "NUPAYER" / "NUVALID.dbf"));
+}
+
+// Answers every error box with one reply and every other box with OK,
+// recording them all.
+class AnswerAll : public dlg::Prompter {
+public:
+    explicit AnswerAll(dlg::UserReply errors) : errors_(errors) {}
+    dlg::UserReply messageBox(const std::string& text, const std::string& title, dlg::Buttons, dlg::Icon,
+                              int) override {
+        shown.push_back("[" + title + "]" + text);
+        return title == "Error" ? errors_ : dlg::UserReply::OK;
+    }
+    std::optional<std::string> inputBox(const std::string&, const std::string&, const std::string&, bool) override {
+        return std::nullopt;
+    }
+    std::string all() const {
+        std::string text;
+        for (const std::string& box : shown) text += box + "\n";
+        return text;
+    }
+    std::vector<std::string> shown;
+
+private:
+    dlg::UserReply errors_;
+};
+
+// The demo's carriers on a disk too small for their files: no carrier row
+// stands for a folder that is not whole, each box says to free space, and
+// once there is room the run completes.
+TEST_F(InstallRunTest, CarriersWhoseFilesDoNotFitLeaveNoHalfCarrier) {
+    testsupport::SmallDisk disk(data_, "3m");
+    if (!disk.mounted()) GTEST_SKIP() << "a tmpfs cannot be mounted here";
+    testsupport::makeTablesFromFolder(kFixtures / "data", data_);
+    stdfs::remove(data_ / "MCARRIER.dbf");
+    testsupport::makeTablesFromFolder(kFixtures / "demo", data_);
+    const auto members = testsupport::demoArchiveMembers(QM_FIXTURES_DIR, data_);
+    ASSERT_TRUE(testsupport::makeSupportArchive(data_, common::supportArchivePassword(store_), members));
+    const db::RowSet offered = db::Database(data_).queryAll("SELECT CAR_ABBR FROM MCARRIER");
+    std::vector<std::string> abbrs;
+    for (std::size_t i = 0; i < offered.rows.size(); ++i)
+        abbrs.push_back(std::get<std::string>(offered.at(i, "CAR_ABBR")));
+    // Each chosen carrier's folder and the number of members it takes.
+    const auto expected = [&](const InstallChoices& c) {
+        std::map<stdfs::path, std::size_t> folders;
+        for (const WizardCarrierRow& row : c.chosen) {
+            const std::string suffix = "." + carrierSupportSuffix(row.abbr());
+            std::size_t n = 0;
+            for (const auto& member : members)
+                if (member.first.size() > suffix.size() &&
+                    member.first.compare(member.first.size() - suffix.size(), suffix.size(), suffix) == 0)
+                    ++n;
+            folders[data_ / carriers::MasterFolderName(row[kCarPath])] = n;
+        }
+        return folders;
+    };
+    // A first run with room lays down everything but the carriers' files.
+    InstallChoices c = choices(false, abbrs);
+    ASSERT_EQ(runInstallation(store_, shared_, prompter_, ports_, c), InstallEnd::Finished) << messages();
+    std::uintmax_t carrierBytes = 0;
+    for (const auto& [folder, n] : expected(c))
+        for (const auto& entry : stdfs::directory_iterator(folder)) carrierBytes += stdfs::file_size(entry.path());
+    for (const auto& [folder, n] : expected(c)) stdfs::remove_all(folder);
+    stdfs::remove(data_ / "Carrier.dbf");
+    testsupport::writeBytes(data_ / "filler",
+                            std::string(stdfs::space(data_).available - carrierBytes / 2 - 64 * 1024, 'x'));
+
+    const auto noHalfFolder = [&](const InstallChoices& chosen, std::vector<std::string>* whole) {
+        for (const auto& [folder, n] : expected(chosen)) {
+            if (!stdfs::exists(folder)) continue;
+            const auto files = static_cast<std::size_t>(
+                std::distance(stdfs::directory_iterator(folder), stdfs::directory_iterator()));
+            EXPECT_EQ(files, n) << folder;
+            if (whole) whole->push_back(folder.filename().string());
+        }
+    };
+    {
+        AnswerAll abort(dlg::UserReply::Abort);
+        c = choices(false, abbrs);
+        EXPECT_EQ(runInstallation(store_, shared_, abort, ports_, c), InstallEnd::Aborted) << abort.all();
+        EXPECT_FALSE(fs::exists(data_ / "Carrier.dbf"));
+        EXPECT_NE(abort.all().find("free some space on the disk"), std::string::npos) << abort.all();
+        noHalfFolder(c, nullptr);
+    }
+    {
+        AnswerAll ignore(dlg::UserReply::Ignore);
+        c = choices(false, abbrs);
+        EXPECT_EQ(runInstallation(store_, shared_, ignore, ports_, c), InstallEnd::Finished) << ignore.all();
+        std::vector<std::string> whole;
+        noHalfFolder(c, &whole);
+        // A folder an earlier attempt left whole may stay without its row;
+        // no row stands for a folder that is not whole.
+        const db::RowSet rows = carriers();
+        EXPECT_LE(rows.rows.size(), whole.size() + 1) << ignore.all();
+        EXPECT_LT(rows.rows.size(), c.chosen.size() + 1);
+        for (std::size_t i = 0; i < rows.rows.size(); ++i) {
+            const std::string path = std::get<std::string>(rows.at(i, "CAR_PATH"));
+            if (std::get<std::string>(rows.at(i, "CAR_ABBR")) == "ZZ") continue;
+            EXPECT_NE(std::find(whole.begin(), whole.end(), stdfs::path(path).filename().string()), whole.end())
+                << path;
+        }
+        EXPECT_NE(ignore.shown.back().find("These carriers were not installed"), std::string::npos) << ignore.all();
+    }
+    stdfs::remove(data_ / "filler");
+    stdfs::remove(data_ / "Carrier.dbf");
+    dlg::ScriptedPrompter quiet;
+    c = choices(false, abbrs);
+    ASSERT_EQ(runInstallation(store_, shared_, quiet, ports_, c), InstallEnd::Finished);
+    EXPECT_TRUE(quiet.calls().empty());
+    EXPECT_EQ(carriers().rows.size(), c.chosen.size() + 1);
+    std::vector<std::string> whole;
+    noHalfFolder(c, &whole);
+    EXPECT_EQ(whole.size(), c.chosen.size());
+}
+
+// Killed once the earlier history is in place but before its layout is
+// brought up to date (a half-written HISTORY.dbf.new beside it): the next run
+// removes the half file, brings the history to today's layout and names
+// the dated history the killed run kept.
+TEST_F(InstallRunTest, AKillAfterTheHistoryMoveIsSettledByTheNextRun) {
+    earlier("earlier");
+    {
+        dbf::Table old = dbf::Table::create(earlier_ / "HISTORY.dbf", {{"CHARTNO", dbf::FieldType::Character, 17, 0},
+                                                                        {"BATCH", dbf::FieldType::Character, 6, 0}});
+        old.append({std::string("OLD1"), std::string("77")});
+    }
+    common::tables::CreateHistoryTable(data_);
+    db::Database(data_).exec("INSERT INTO HISTORY (CHARTNO) VALUES ('NEW1')");
+    archive({{"ABVALID.dbf.AB", "valid"}, {"Extra.txt.app", "x"}});
+    const InstallChoices c = choices(true, {"AB"});
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        KillingPorts ports(3);  // the progress after the history move
+        dlg::ScriptedPrompter quiet;
+        try {
+            runInstallation(store_, shared_, quiet, ports, c);
+        } catch (...) {
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    EXPECT_FALSE(fs::exists(data_ / "Carrier.dbf"));
+    const std::vector<fs::Entry> dated = fs::list(data_, "HISTORY-*.dbf");
+    ASSERT_EQ(dated.size(), 1u);
+    EXPECT_FALSE(common::tables::tableHasColumn(data_, "HISTORY.dbf", "MINIT"));
+    fs::writeFile(data_ / "HISTORY.dbf.new", std::string(5000, 'h'));  // as a kill half-way through leaves it
+
+    prompter_.reply(dlg::UserReply::OK);
+    ASSERT_EQ(runInstallation(store_, shared_, prompter_, ports_, choices(true, {"AB"})), InstallEnd::Finished)
+        << messages();
+    EXPECT_FALSE(fs::exists(data_ / "HISTORY.dbf.new"));
+    EXPECT_TRUE(common::tables::tableHasColumn(data_, "HISTORY.dbf", "MINIT"));
+    const db::RowSet history = db::Database(data_).queryAll("SELECT CHARTNO FROM HISTORY");
+    ASSERT_EQ(history.rows.size(), 1u);
+    EXPECT_EQ(std::get<std::string>(history.at(0, "CHARTNO")), "OLD1");
+    ASSERT_EQ(prompter_.calls().size(), 1u) << messages();
+    EXPECT_NE(prompter_.calls()[0].text.find(dated[0].path.string()), std::string::npos) << messages();
+}
+
+// The history's layout update fails on a full disk after the move: the whole
+// step is undone, no HISTORY.dbf.new stays, and the box says where each
+// history is.
+TEST_F(InstallRunTest, AHistoryWhoseLayoutCannotBeUpdatedGoesBackWhole) {
+    testsupport::SmallDisk disk(data_, "1m");
+    if (!disk.mounted()) GTEST_SKIP() << "a tmpfs cannot be mounted here";
+    testsupport::makeTablesFromFolder(kFixtures / "data", data_);
+    earlier("earlier");
+    {
+        dbf::Table old = dbf::Table::create(earlier_ / "HISTORY.dbf", {{"CHARTNO", dbf::FieldType::Character, 17, 0},
+                                                                        {"BATCH", dbf::FieldType::Character, 6, 0}});
+        for (int i = 0; i < 12000; ++i) old.append({std::string("OLD") + std::to_string(i), std::string("77")});
+    }
+    const std::uintmax_t earlierSize = stdfs::file_size(earlier_ / "HISTORY.dbf");
+    common::tables::CreateHistoryTable(data_);
+    db::Database(data_).exec("INSERT INTO HISTORY (CHARTNO) VALUES ('NEW1')");
+    // Room for the earlier history, not for it in today's wider layout.
+    testsupport::writeBytes(data_ / "filler",
+                            std::string(stdfs::space(data_).available - earlierSize - 32 * 1024, 'x'));
+    InstallChoices c = choices(true, {"AB"});
+    prompter_.reply(dlg::UserReply::Abort);
+    EXPECT_EQ(runInstallation(store_, shared_, prompter_, ports_, c), InstallEnd::Aborted) << messages();
+    ASSERT_EQ(prompter_.calls().size(), 1u) << messages();
+    EXPECT_NE(messages().find("it is back in that folder; the data folder's own history is back in place as "
+                              "HISTORY.dbf."),
+              std::string::npos)
+        << messages();
+    EXPECT_TRUE(fs::list(data_, "HISTORY-*.dbf").empty());
+    EXPECT_FALSE(fs::exists(data_ / "HISTORY.dbf.new"));
+    EXPECT_EQ(fs::fileSize(earlier_ / "HISTORY.dbf"), earlierSize);
+    const db::RowSet own = db::Database(data_).queryAll("SELECT CHARTNO FROM HISTORY");
+    ASSERT_EQ(own.rows.size(), 1u);
+    EXPECT_EQ(std::get<std::string>(own.at(0, "CHARTNO")), "NEW1");
+}
+
+// With Ignore to every error box on a data folder that cannot be written,
+// each failure reaches the error box and the run ends without a carrier
+// table instead of escaping.
+TEST_F(InstallRunTest, IgnoreOnAReadOnlyDataFolderEndsInTheErrorBox) {
+    if (::geteuid() == 0) {
+        // The owner's rights do not hold back root: a read-only tmpfs does.
+        testsupport::SmallDisk disk(data_, "1m");
+        if (!disk.mounted()) GTEST_SKIP() << "a tmpfs cannot be mounted here";
+        testsupport::makeTablesFromFolder(kFixtures / "data", data_);
+        archive({{"ABVALID.dbf.AB", "v"}, {"Extra.txt.app", "x"}});
+        const InstallChoices c = choices(false, {"AB"});
+        ASSERT_EQ(::mount(nullptr, data_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+        AnswerAll ignore(dlg::UserReply::Ignore);
+        EXPECT_NO_THROW({ EXPECT_NE(runInstallation(store_, shared_, ignore, ports_, c), InstallEnd::Finished); });
+        EXPECT_NE(ignore.all().find("[Error]"), std::string::npos) << ignore.all();
+        EXPECT_FALSE(fs::exists(data_ / "Carrier.dbf"));
+        return;
+    }
+    archive({{"ABVALID.dbf.AB", "v"}, {"Extra.txt.app", "x"}});
+    const InstallChoices c = choices(false, {"AB"});
+    stdfs::permissions(data_, stdfs::perms::owner_read | stdfs::perms::owner_exec);
+    AnswerAll ignore(dlg::UserReply::Ignore);
+    EXPECT_NO_THROW({ EXPECT_NE(runInstallation(store_, shared_, ignore, ports_, c), InstallEnd::Finished); });
+    stdfs::permissions(data_, stdfs::perms::owner_all);
+    EXPECT_NE(ignore.all().find("[Error]"), std::string::npos) << ignore.all();
+    EXPECT_FALSE(fs::exists(data_ / "Carrier.dbf"));
 }
 
 // In AltaPoint mode a Support.zip without the AltaPoint copies says so in

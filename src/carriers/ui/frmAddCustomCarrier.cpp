@@ -20,6 +20,7 @@
 #include "common/error_guard.h"
 #include "platform/fs/fs.h"
 #include "platform/numbered_error.h"
+#include "carriers/ui/typed_letters.h"
 #include "platform/ui/cp1252.h"
 #include "platform/ui/help_viewer.h"
 
@@ -643,10 +644,51 @@ CustomCarrierAnswers frmAddCustomCarrier::answers() const {
     return a;
 }
 
+// The typed texts of a page that the stored text could not hold whole.
+std::optional<std::string> frmAddCustomCarrier::typedLetterRefusal(int i) const {
+    std::vector<std::pair<std::string, QString>> typed;
+    switch (i) {
+    case 2:
+        typed = {{"carrier name", txtCarNickName->text()},
+                 {"EDI contact name", txtEDIContact->text()},
+                 {"modem telephone number", txtModemPhone->text()}};
+        break;
+    case 3:
+        typed = {{"Receiver ID", txtSingleRecevierID->text()}};
+        for (int row = 0; row < lstRcvIds->count(); ++row)
+            typed.push_back({"Receiver ID", lstRcvIds->item(row)->text()});
+        break;
+    case 4:
+        typed = {{"Submitter ID", txtSubID->text()},
+                 {"Claims Password", txtClaimsPassword->text()},
+                 {"Submitter Last or Organization Name", txtSubLastName->text()},
+                 {"Submitter First Name", txtSubFirstName->text()},
+                 {"Contact Name", txtContactPerson->text()}};
+        break;
+    case 5:
+        typed = {{"Application Receiver Code", txtGS03->text()},
+                 {"Interchange Receiver ID", txtISA08->text()},
+                 {"Interchange Sender ID", txtISA06->text()},
+                 {"Application Sender Code", txtGS02->text()},
+                 {"Submitter Identifier", txtNM109->text()}};
+        break;
+    case 6:
+        typed = {{"receiver's name", txtContractorName->text()},
+                 {"Billing Provider ID type", cboREF01->currentText()},
+                 {"Claim Filing Indicator", cboSBR09->currentText()}};
+        break;
+    default:
+        break;
+    }
+    return TypedLetterRefusal(typed);
+}
+
 void frmAddCustomCarrier::cmdNext_Click() {
     const int i = page();
     if (i >= kWizardPages - 1) return;
-    if (auto refusal = CanClickNext(i, answers(), abbrsInUse_)) {
+    std::optional<std::string> refusal = typedLetterRefusal(i);
+    if (!refusal) refusal = CanClickNext(i, answers(), abbrsInUse_);
+    if (refusal) {
         prompter_.messageBox(*refusal, std::string(kCannotMoveTitle), dlg::Buttons::OKOnly, dlg::Icon::None);
         return;
     }
@@ -680,6 +722,11 @@ void frmAddCustomCarrier::cmdFinish_Click() {
                                  lblCurrently->setText(fromCp1252(text));
                                  lblCurrently->repaint();
                              }};
+    for (int i = 2; i <= 6; ++i)
+        if (auto refusal = typedLetterRefusal(i)) {
+            prompter_.messageBox(*refusal, std::string(kCannotMoveTitle), dlg::Buttons::OKOnly, dlg::Icon::None);
+            return;
+        }
     if (CreateCustomCarrier(ports, answers())) accept();
 }
 

@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,7 @@ public:
     CustomCarrierAnswers answers() const;
 
     void cmdNext_Click();
+    std::optional<std::string> typedLetterRefusal(int page) const;
     void cmdBack_Click();
     void cmdCancel_Click();
     void cmdHelp_Click();

@@ -24,6 +24,7 @@
 #include "common/error_guard.h"
 #include "common/routines.h"
 #include "common/technician_login.h"
+#include "carriers/ui/typed_letters.h"
 #include "platform/ui/cp1252.h"
 
 namespace qm::carriers::ui {
@@ -643,6 +644,19 @@ CarrierScreen frmCarrierOptions1::screenFromControls() const {
 
 bool frmCarrierOptions1::cmdApply_Click() {
     if (setupCarrierIndex_ < 0) return false;
+    // A character the stored text cannot hold is refused before anything else.
+    if (auto refusal = TypedLetterRefusal({{"Carrier Name", txtCarrierName->text()},
+                                           {"Carrier Nickname", txtGenericName->text()},
+                                           {"Submitter Last or Org Name", txtSubLastName->text()},
+                                           {"Submitter First Name", txtSubmitterFirstName->text()},
+                                           {"Billing Contact Person", txtContactName->text()},
+                                           {"Email", txtEmail->text()},
+                                           {"Submitter ID", txtSubmitterID->text()},
+                                           {"Password", txtClaimsPW->text()},
+                                           {"Test/Prod Indicator", cboTestProd->currentText()}})) {
+        services_.prompter.messageBox(*refusal, "", dlg::Buttons::OKOnly, dlg::Icon::None);
+        return false;
+    }
     CarrierScreen screen = screenFromControls();
     SaveOutcome outcome = SaveOutcome::Aborted;
     common::ErrorGuard guard(services_.prompter, "cmdApply_Click");

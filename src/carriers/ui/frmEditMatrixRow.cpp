@@ -13,6 +13,7 @@
 #include "carriers/claim_values.h"
 #include "carriers/rule_tables.h"
 #include "carriers/ui/rule_lists.h"
+#include "carriers/ui/typed_letters.h"
 #include "platform/ui/cp1252.h"
 
 namespace qm::carriers::ui {
@@ -161,7 +162,15 @@ bool MatrixRowEditor::cmdApply_Click() {
     const auto& fields = fieldsOf(kind_);
     if (kind_ == MatrixKind::X12) {
         const std::string format = qm::ui::toCp1252(findChild<QLineEdit*>("txtFormat")->text());
-        if (auto refusal = FixedValueRefusal(qm::ui::toCp1252(cboType->currentText()), format, separators_)) {
+        const std::string type = qm::ui::toCp1252(cboType->currentText());
+        std::optional<std::string> refusal;
+        if (IsFixedValueType(type))
+            refusal = TypedLetterRefusal({{"fixed value (Format)", findChild<QLineEdit*>("txtFormat")->text()}});
+        if (!refusal) refusal = FixedValueRefusal(type, format, separators_);
+        if (!refusal)
+            refusal = FixedValueLengthRefusal(type, qm::ui::toCp1252(row_.text(0)), format,
+                                              qm::ui::toCp1252(findChild<QLineEdit*>("txtSize")->text()));
+        if (refusal) {
             prompter_.messageBox(*refusal, "Edit Matrix Record", dlg::Buttons::OKOnly, dlg::Icon::Exclamation);
             return false;
         }

@@ -646,6 +646,10 @@ void frmEligibilityWizard::txtPayerID_LostFocus() {
     common::ErrorGuard guard(prompter_, "txtPayerID_LostFocus");
     std::optional<PayerRoute> route;
     if (!guard.step(20, [&] { route = FindPayerRoute(shared_.DataFolder, toCp1252(txtPayerID_->text())); })) return;
+    // Requests are addressed with the ID as the routing table holds it, so
+    // "d55555" and "D55555" reach one payer in one interchange.
+    if (route && !route->payerId.empty() && toCp1252(txtPayerID_->text()) != route->payerId)
+        txtPayerID_->setText(fromCp1252(route->payerId));
     inquiry_.carrierName = route ? route->carrierAbbr + " - " + route->payerName : std::string();
     lblCarrierName_->setText(fromCp1252(inquiry_.carrierName));
     if (route) txtInsInfo_[1]->setText(fromCp1252(route->payerName));

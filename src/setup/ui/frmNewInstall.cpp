@@ -26,6 +26,7 @@
 #include "common/routines.h"
 #include "platform/ui/screen_room.h"
 #include "platform/fs/fs.h"
+#include "carriers/ui/typed_letters.h"
 #include "platform/ui/cp1252.h"
 #include "platform/ui/twips.h"
 #include "setup/migration_reminder.h"
@@ -663,6 +664,16 @@ void frmNewInstall::showFlow() {
 }
 
 void frmNewInstall::next() {
+    // A character the stored text cannot hold is refused on the carrier page.
+    if (flow_.page() == WizardPage::CarrierOptions)
+        if (auto refusal = carriers::ui::TypedLetterRefusal(
+                {{"Submitter ID", txtSubID_->text()},
+                 {"Submitter Last or Organization Name", txtSubLastName_->text()},
+                 {"Submitter First Name", txtSubFirstName_->text()},
+                 {"Contact Name", txtContactPerson_->text()}})) {
+            s_.prompter.messageBox(*refusal, "Quillmark Setup", dlg::Buttons::OKOnly, dlg::Icon::Exclamation);
+            return;
+        }
     readControls();
     const WizardPage before = flow_.page();
     flow_.next();

@@ -231,27 +231,40 @@ TEST_F(MatrixViewer, X12EditorMeaningsFollowTheBoxes) {
 // patterns, not values, and pass.
 TEST_F(MatrixViewer, X12EditorRefusesSeparatorsInFixedValues) {
     auto w = open("MCMATRIX");
-    QTreeWidgetItem* row = list_->topLevelItem(rowOf(list_, "00000400-NM103", 7));
-    const QString before = row->text(5);
     struct Case {
+        const char* key;
         const char* type;
-        const char* format;
-        const char* named;  // the characters the message names; nullptr: accepted
+        QString format;
+        const char* named;    // what the message names; nullptr: accepted
+        const char* maximum;  // typed into Maximum; nullptr: as the row has it
     };
     const Case cases[] = {
-        {"F", "SUN*RISE~PLAN", "\"*\" and \"~\""},
-        {"F", "SUN:RISE", "\":\""},
-        {" F ", "A^B", "\"^\""},
-        {"F", "SUN|RISE", "\"|\""},  // the carrier's own element separator
-        {"F", "SUNRISE PLAN", nullptr},
-        {"", "99:99", nullptr},
+        {"00000400-NM103", "F", "SUN*RISE~PLAN", "\"*\" and \"~\""},
+        {"00000400-NM103", "F", "SUN:RISE", "\":\""},
+        {"00000400-NM103", " F ", "A^B", "\"^\""},
+        {"00000400-NM103", "F", "SUN|RISE", "\"|\""},  // the carrier's own element separator
+        {"00000400-NM103", "F", "SUNRISE PLAN", nullptr},
+        {"00000400-NM103", "", "99:99", nullptr},
+        // Letters: an accent folds on its way out; what has no plain form is refused.
+        {"00000400-NM103", "F", QString::fromUtf8("PL\u00C4N"), nullptr},
+        {"00000400-NM103", "F", QString::fromUtf8("PL\u20ACN"), "character code 128"},
+        {"00000400-NM103", "F", QString::fromUtf8("PL\u0141N"), "U+0141"},
+        // Lengths: the row's Maximum, and the width X12 fixes for the envelope.
+        {"00000400-NM103", "F", QString(36, 'N'), "holds 35"},
+        {"00000400-NM103", "F", QString(35, 'N'), nullptr},
+        {"00000010-ISA08", "F", "ABCDEFGHIJKLMNOPQRST", "holds 15"},
+        {"00000010-ISA08", "F", "ABCDEFGHIJKLMNOPQRST", "the X12 element ISA08 holds 15", "20"},
+        {"00000050-GS03", "F", "ABCDEFGHIJKLMNOP", "holds 15", "20"},
+        {"00000010-ISA08", "F", "ABCDEFGHIJKLMNO", nullptr},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.type) + " " + c.format);
-        row->setText(5, before);
+        SCOPED_TRACE(std::string(c.key) + " " + c.type + " " + c.format.toStdString());
+        QTreeWidgetItem* row = list_->topLevelItem(rowOf(list_, c.key, 7));
+        const QString before = row->text(5);
         frmEditMx editor(*row, prompter_, "|");
         child<QComboBox>(&editor, "cboType")->setEditText(c.type);
         child<QLineEdit>(&editor, "txtFormat")->setText(c.format);
+        if (c.maximum) child<QLineEdit>(&editor, "txtSize")->setText(c.maximum);
         const std::size_t shownBefore = prompter_.calls().size();
         if (c.named) prompter_.reply(UserReply::OK);
         editor.cmdOK_Click();
@@ -264,6 +277,7 @@ TEST_F(MatrixViewer, X12EditorRefusesSeparatorsInFixedValues) {
         } else {
             EXPECT_EQ(prompter_.calls().size(), shownBefore);
             EXPECT_EQ(row->text(5), c.format);
+            row->setText(5, before);
         }
     }
 }

@@ -167,6 +167,20 @@ TEST_F(WizardTest, NextChecksThePageAndBackGoesWithoutChecks) {
     EXPECT_FALSE(child<QPushButton>(w.get(), "cmdFinish")->isEnabled());
 }
 
+// A payer ID typed in another letter case is routed and then addressed as
+// the routing table holds it, so one payer gets one interchange.
+TEST_F(WizardTest, APayerIdTakesTheRoutingTablesSpelling) {
+    auto w = open();
+    w->show();
+    QApplication::setActiveWindow(w.get());
+    typeInquiry(w.get(), "d55555");
+    EXPECT_EQ(child<QLineEdit>(w.get(), "txtPayerID")->text(), "D55555");
+    EXPECT_EQ(child<QLabel>(w.get(), "lblCarrierName")->text(), "BS - OHIO MEDICAID THROUGH BLUE SHIELD");
+    w->findChild<QStackedWidget*>()->setCurrentIndex(kPayer);
+    EXPECT_NE(child<QLabel>(w.get(), "lblPayerSeg")->text().indexOf("*PI*D55555~"), -1)
+        << child<QLabel>(w.get(), "lblPayerSeg")->text().toStdString();
+}
+
 TEST_F(WizardTest, ATypedInquiryBecomesARequestFile) {
     auto w = open();
     w->show();
