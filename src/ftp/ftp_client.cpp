@@ -125,6 +125,7 @@ void CFtpClient::SetState(int state) {
 void CFtpClient::StartAsyncMethod(int code) {
     lastError_ = CFtpError();
     pending_ = code;
+    timedOut_ = false;
     timeOut_.StartTimer();
 }
 
@@ -339,9 +340,19 @@ void CFtpClient::QuitSession() {
 void CFtpClient::CancelAsyncMethod() {
     try {
         int code = pending_;
+        const bool silent = timedOut_ && owedReplies_ > 0;
         EndAsyncMethod();
         // Replies the server still owes for the cancelled command are passed
         // over when they come (owedReplies_), so none answers a later command.
+        // A server that stayed silent past the time-out may never answer:
+        // each later command would take the answer of the one before it, so
+        // the control connection is closed and the user connects again.
+        if (silent && code >= 2 && code <= 10) {
+            owedReplies_ = 0;
+            responseBuffer_.clear();
+            if (control_.State() != net::sockClosed) control_.CloseSocket();
+            SetState(ssControlConnectionClosed);
+        }
         if (code == 1) {
             // A cancelled connect is no connection: nothing is owed on it.
             owedReplies_ = 0;
@@ -431,7 +442,9 @@ void CFtpClient::ControlError(int number, const std::string& description, const 
 }
 
 void CFtpClient::TimedOut() {
-    if (pending_) RaiseEvent(pending_, arStatusTimeOut);
+    if (!pending_) return;
+    timedOut_ = true;
+    RaiseEvent(pending_, arStatusTimeOut);
 }
 
 void CFtpClient::ControlDataArrival(long long) {

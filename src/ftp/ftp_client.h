@@ -175,6 +175,7 @@ private:
     int pending_ = 0;
     int state_ = ssControlConnectionClosed;
     int owedReplies_ = 0;  // final replies the server still owes for commands sent
+    bool timedOut_ = false;  // the pending operation has timed out at least once
     std::string responseBuffer_;
     std::string newFileName_;
     std::string remoteFile_, localFile_;

@@ -1,8 +1,11 @@
 // Downloads, uploads and listings in both data connection modes against a
 // real FTP server on loopback.
 #include "ftp_session.h"
+#include "platform/net/raised_error.h"
 
 #include <fcntl.h>
+
+#include <fstream>
 #include <unistd.h>
 
 using namespace qm::ftp;
@@ -297,3 +300,41 @@ TEST(Transfer, A226BeforeTheWholeFileWentIsAFailedUpload) {
         EXPECT_EQ(readBytes(s.root / "small.bin"), small);
     }
 }
+
+namespace qm::ftp::testing {
+namespace {
+
+// A server that takes an upload's data and never answers its STOR: after
+// the time-out and the user's cancel, the session never stays a reply
+// behind. The next command gets its own answer, or the session is closed
+// and a new connection works.
+TEST(Transfer, AfterAStorNeverAnsweredTheNextCommandGetsItsOwnAnswer) {
+    for (bool passive : {false, true}) {
+        SCOPED_TRACE(passive);
+        Session s("silentstor");
+        s.client->PassiveMode(passive);
+        ASSERT_EQ(s.connect(), arStatusOk);
+        s.client->TimeOut(1);
+        std::ofstream(s.local / "silent.bin") << std::string(5000, 'S');
+        s.client->UploadFile((s.local / "silent.bin").string(), "silent.bin", 0);
+        ASSERT_EQ(s.waitFor("OnUploadFile"), arStatusTimeOut);
+        s.client->CancelAsyncMethod();
+        EXPECT_EQ(s.events["OnUploadFile"].back(), arStatusCancel);
+        EXPECT_FALSE(s.client->Busy());
+        if (s.client->FtpSessionState() != ssControlConnectionClosed) {
+            s.client->EnumFiles();
+            EXPECT_EQ(s.waitFor("OnEnumFiles"), arStatusOk) << "the listing took the STOR's reply";
+        } else {
+            EXPECT_THROW(s.client->EnumFiles(), net::RaisedError);
+            ASSERT_EQ(s.connect(), arStatusOk);
+            s.client->EnumFiles();
+            EXPECT_EQ(s.waitFor("OnEnumFiles"), arStatusOk);
+        }
+        s.client->TimeOut(60);
+        s.client->GetCurrentDirectory();
+        EXPECT_EQ(s.waitFor("OnGetCurrentDirectory"), arStatusOk);
+    }
+}
+
+}  // namespace
+}  // namespace qm::ftp::testing

@@ -14,6 +14,8 @@ line of output and serves until it is stopped. --fault adds one misbehaviour:
   dropstor   a STOR of a name holding "drop" reads 64 KiB, leaves the rest
              unread a moment (the client's buffers fill), then drops the
              whole session with resets, as a killed session process would
+  silentstor a STOR of a name holding "silent" takes the data but never
+             replies (neither 150 nor 226); the next command is answered
 """
 import argparse
 import logging
@@ -110,7 +112,20 @@ class Handler(FTPHandler):
             return
         return FTPHandler.ftp_PASV(self, line)
 
+    silent = False  # the replies to a silentstor STOR are never sent
+
+    def ftp_STOR(self, file, mode="w"):
+        self.silent = args.fault == "silentstor" and "silent" in file.rsplit("/", 1)[-1]
+        return FTPHandler.ftp_STOR(self, file, mode)
+
+    def pre_process_command(self, line, cmd, arg):
+        if cmd.upper() != "STOR":
+            self.silent = False
+        return FTPHandler.pre_process_command(self, line, cmd, arg)
+
     def respond(self, resp, logfun=None):
+        if self.silent:
+            return
         if args.fault == "split" and len(resp) > 4:
             # Each reply in two pieces 50 ms apart, replies kept in order.
             data = resp + "\r\n"

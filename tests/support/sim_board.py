@@ -39,11 +39,22 @@ The plan (JSON):
                                 is made in --folder, and the board never
                                 reads the line again (a line that takes
                                 nothing)
+      ["die_after_sent", count, program, args...]  run_socket until the
+                                program has written `count` bytes to the
+                                line; then the program is killed and the
+                                board goes on with the next steps (a sender
+                                that dies in the middle of a batch)
+      ["mark", name]            make an empty file of that name in --folder
       ["menu", prompt, {"U": [steps], ...}]  offer the prompt, run the steps of
                                 the key typed, again until a choice drops
                                 the call or the "+++" escape comes
   "slow_small_writes": seconds  each write of fewer than 64 bytes a run_socket
       program makes (a handshake) reaches the line that much later
+  "slow_after": count  slow_small_writes only once the program has written
+      that many bytes (the goodbye after the data, not the opening)
+  "drop_final": text  a run_socket program's writes that end in this text
+      (lrzsz's closing "OO") keep it back until the program writes again;
+      what it wrote last is never relayed: the line lost it
   After the session the board stays on line until the "+++" escape and ATH0.
 
 Commands: ATZ and AT give OK, ATH/ATH0 give OK, ATDT<number> dials; an
@@ -133,11 +144,16 @@ def run_menu(line, prompt, choices, plan, folder):
         line.write(prompt)
 
 
-def run_on_socket(line, args, folder, plan=None, freeze_after=None):
+def run_on_socket(line, args, folder, plan=None, freeze_after=None, die_after_sent=None):
     """Runs a program on a socket pair and relays between it and the line
     until it has ended and all it wrote has gone to the line. With
-    `freeze_after`, the line freezes once that many bytes went to the program."""
+    `freeze_after`, the line freezes once that many bytes went to the program;
+    with `die_after_sent`, the program is killed once it wrote that many."""
     slow = float((plan or {}).get("slow_small_writes", 0))
+    slow_after = int((plan or {}).get("slow_after", 0))
+    drop_final = (plan or {}).get("drop_final", "").encode("latin-1")
+    held = b""  # the end of the program's last write, kept back (drop_final)
+    sent = 0
     given = 0
     unanswered = b""  # what the program was given since it last wrote
     ours, theirs = socket.socketpair()
@@ -152,10 +168,18 @@ def run_on_socket(line, args, folder, plan=None, freeze_after=None):
             data = ours.recv(4096)
             if not data:
                 break  # the program has ended and its writes are all relayed
-            if slow and len(data) < 64:
+            if slow and len(data) < 64 and sent >= slow_after:
                 time.sleep(slow)
+            data, held = held + data, b""
+            if drop_final and data.endswith(drop_final):
+                data, held = data[:-len(drop_final)], drop_final
             line.write(data)
+            sent += len(data)
             unanswered = b""
+            if die_after_sent is not None and sent >= die_after_sent:
+                child.kill()
+                child.wait()
+                break
         if line.fd in ready:
             try:
                 data = os.read(line.fd, 4096)
@@ -233,6 +257,10 @@ def run_steps(line, steps, plan, folder):
                 return False
         elif kind == "freeze_after":
             run_on_socket(line, step[2:], folder, plan, int(step[1]))
+        elif kind == "die_after_sent":
+            run_on_socket(line, step[2:], folder, plan, die_after_sent=int(step[1]))
+        elif kind == "mark":
+            open(os.path.join(folder, step[1]), "w").close()
         elif kind in ("run", "run_socket"):
             if kind == "run":
                 code = subprocess.call(step[1:], stdin=line.fd, stdout=line.fd, stderr=subprocess.DEVNULL,

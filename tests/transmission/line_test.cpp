@@ -389,13 +389,15 @@ TEST_F(TerminalOnLine, ATransferProgramThatIgnoresTheStopIsKilled) {
 
 // A report whose transfer exchanges its handshakes slowly, each within the
 // limit but together longer (the two programs saying goodbye after the
-// data), is received and filed: what the other side sends is progress.
+// data), is received and filed: the file announced, its data and its end
+// are progress, and a file that arrived whole is kept whatever the
+// goodbye takes.
 TEST_F(TerminalOnLine, SlowHandshakesWithinTheLimitAreProgress) {
     std::filesystem::create_directories(folder / "line" / "board-files");
     testsupport::writeBytes(folder / "line" / "board-files" / "r1.txt", "REPORT ONE\r\n");
     common::tables::CreateTerminalReportsTable(data);
     Terminal& t = connectWithPlan(
-        R"({"numbers": {"5551234": "CONNECT 33600"}, "run_may_fail": true, "slow_small_writes": 1.4,
+        R"({"numbers": {"5551234": "CONNECT 33600"}, "run_may_fail": true, "slow_small_writes": 1.4, "slow_after": 100,
             "session": [["expect", "GO\r"], ["pause", 0.3], ["run_socket", "sz", "-q", "-b", "r1.txt"]]})");
     ASSERT_TRUE(comm->Online());
     host.receiveChooser = [&] {
@@ -411,6 +413,88 @@ TEST_F(TerminalOnLine, SlowHandshakesWithinTheLimitAreProgress) {
     EXPECT_EQ(prompter.calls()[0].text, "The file received was saved as:\r\n" + (data / "mine.txt").string());
     EXPECT_EQ(testsupport::readBytes(data / "mine.txt"), "REPORT ONE\r\n");
     EXPECT_EQ(db::Database(data).queryAll("SELECT FILE FROM RPTS").rows.size(), 1u);
+}
+
+// A file filed or lost is decided by the file alone: one the transfer
+// program reported whole is filed whatever happens after it (the closing
+// "OO" lost, the sender dying before its next file), a partial file is
+// never filed and leaves nothing behind, and a board that keeps talking
+// without sending file data does not hold a stalled receive: it ends
+// after the limit, while the board is still talking.
+TEST_F(TerminalOnLine, WhatArrivedWholeIsFiledAndAStalledReceiveEnds) {
+    std::string prompts;  // "Press RETURN to continue" each second for a minute
+    for (int i = 0; i < 60; ++i) prompts += R"(["send", "\r\nPress RETURN to continue"], ["pause", 1], )";
+    struct Case {
+        const char* name;
+        int protocol;
+        std::string plan;
+        std::vector<std::string> inText;  // the message's text, in order
+        std::size_t filed;
+    };
+    const std::string mine = (data / "mine.txt").string();
+    const std::string start = R"({"numbers": {"5551234": "CONNECT 33600"}, "run_may_fail": true, )";
+    const Case cases[] = {
+        {"closing OO lost, ZModem", 5,
+         start + R"("drop_final": "OO", "session": [["expect", "GO\r"], ["pause", 0.3],
+                    ["run_socket", "sz", "-q", "-b", "r1.txt"], ["mark", "ended"]]})",
+         {"The file received was saved as:\r\n" + mine}, 1},
+        {"sender dies in the second file, ZModem", 5,
+         start + R"("session": [["expect", "GO\r"], ["pause", 0.3],
+                    ["die_after_sent", 65536, "sz", "-q", "-b", "r1.txt", "big.dat"], ["mark", "ended"]]})",
+         {"The file received was saved as:\r\n" + mine, "made no progress for 2 seconds",
+          "A file that did not arrive whole was not saved."}, 1},
+        {"sender dies in the second file, YModem", 3,
+         start + R"("session": [["expect", "GO\r"], ["pause", 0.3],
+                    ["die_after_sent", 65536, "sz", "--ymodem", "-k", "-q", "-b", "r1.txt", "big.dat"],
+                    ["mark", "ended"]]})",
+         {"The file received was saved as:\r\n" + mine, "made no progress for 2 seconds",
+          "A file that did not arrive whole was not saved."}, 1},
+    };
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    for (int protocol : {1, 3, 5, 6})
+        all.push_back({"a board that keeps prompting", protocol,
+                       start + R"("session": [["expect", "GO\r"], )" + prompts + R"(["mark", "ended"]]})",
+                       {"made no progress for 2 seconds", "Nothing was saved."}, 0});
+    for (const Case& c : all) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.protocol));
+        if (&c != &all[0]) {
+            TearDown();
+            std::filesystem::remove_all(folder / "line");
+            std::filesystem::remove(mine);
+            SetUp();
+        }
+        prompter = dlg::ScriptedPrompter{};
+        std::filesystem::create_directories(folder / "line" / "board-files");
+        testsupport::writeBytes(folder / "line" / "board-files" / "r1.txt", "REPORT ONE\r\n");
+        testsupport::writeBytes(folder / "line" / "board-files" / "big.dat", std::string(1024 * 1024, 'x'));
+        common::tables::CreateTerminalReportsTable(data);
+        Terminal& t = connectWithPlan(c.plan);
+        ASSERT_TRUE(comm->Online());
+        host.receiveChooser = [&] {
+            shared.gloTermReceiveFile = mine;
+            comm->Protocol = c.protocol;
+            return true;
+        };
+        setNumber("TransferTimeout", 2);
+        comm->SendLine("GO");
+        prompter.reply(dlg::UserReply::OK);
+        t.receiveFile();
+        // A talking board is still talking when the receive has ended.
+        if (c.filed == 0) EXPECT_FALSE(std::filesystem::exists(line->boardFiles() / "ended"));
+        ASSERT_EQ(prompter.calls().size(), 1u);
+        std::size_t at = 0;
+        for (const auto& part : c.inText) {
+            at = prompter.calls()[0].text.find(part, at);
+            EXPECT_NE(at, std::string::npos) << part << " in " << prompter.calls()[0].text;
+        }
+        EXPECT_EQ(db::Database(data).queryAll("SELECT FILE FROM RPTS").rows.size(), c.filed);
+        if (c.filed) EXPECT_EQ(testsupport::readBytes(mine), "REPORT ONE\r\n");
+        // Nothing partial is kept anywhere.
+        EXPECT_FALSE(std::filesystem::exists(data / "Reports"));
+        std::error_code ec;
+        EXPECT_TRUE(std::filesystem::is_empty(comm->stagingFolder, ec)) << comm->stagingFolder;
+        t.disconnect();
+    }
 }
 
 // The demo's board: upload at its menu, then a manual download of its report.

@@ -428,7 +428,16 @@ void frmFTP::cmdCloseConnection_Click() {
 
 void frmFTP::cmdCancel_Click() {
     try {
-        if (m_objFtpClient->Busy()) m_objFtpClient->CancelAsyncMethod();
+        if (!m_objFtpClient->Busy()) return;
+        const bool wasOpen = m_objFtpClient->FtpSessionState() != ssControlConnectionClosed;
+        m_objFtpClient->CancelAsyncMethod();
+        if (wasOpen && m_objFtpClient->FtpSessionState() == ssControlConnectionClosed) {
+            // The server never answered the cancelled command: the client closed the session.
+            const std::string text = "The server did not answer, so the connection to it was closed. "
+                                     "Connect again to go on.";
+            appendLog(text, mtErrorReply);
+            panel2_->setText(q(text));
+        }
     } catch (const net::RaisedError&) {
     }
 }

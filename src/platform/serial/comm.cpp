@@ -1,6 +1,8 @@
 #include "platform/serial/comm.h"
 
 #include <algorithm>
+#include <unistd.h>
+
 #include <cctype>
 #include <optional>
 
@@ -39,6 +41,8 @@ CommControl::~CommControl() {
     if (transferWatch_) driver_.unwatch(transferWatch_);
     if (progressTimer_) driver_.removeTimer(progressTimer_);
     if (killTimer_) driver_.removeTimer(killTimer_);
+    if (reportWatch_) driver_.unwatch(reportWatch_);
+    if (reportFd_ >= 0) ::close(reportFd_);
     transfer_ = proc::Child();
     setCaptureFile("");
     closePort();

@@ -18,6 +18,7 @@
 #include "platform/process/process.h"
 #include "platform/serial/control_filter.h"
 #include "platform/serial/port.h"
+#include "platform/serial/transfer_report.h"
 #include "platform/serial/wait_matcher.h"
 
 namespace qm::serial {
@@ -132,6 +133,10 @@ public:
     // A transfer that moves no data for this long is stopped, with a
     // TransferError that says so.
     std::chrono::milliseconds stallLimit{60000};
+    // Whether the last receive was stopped or failed only in its closing
+    // exchange, after every file it brought had arrived whole (those files
+    // were handed on as complete).
+    bool closingExchangeLost() const { return closingLost_; }
 
     // ---- capture ----
     // Copies received text, without control sequences, into `path` (created
@@ -176,7 +181,8 @@ private:
                        const std::string& folder);
     void transferEnded();
     void checkProgress();
-    std::uint64_t progressMark(TransferProgress& progress, std::uint64_t& linesRead) const;
+    std::uint64_t progressMark(TransferProgress& progress) const;
+    void readTransferReport();
     void capture(std::string_view bytes);
 
     ev::Driver& driver_;
@@ -205,7 +211,11 @@ private:
     int killTimer_ = 0;
     bool writeWaiting_ = false;
     std::uint64_t progressAt_ = 0;            // the measure at the last progress
-    std::uint64_t readAt_ = 0;                // what the program had read from the line at the last check
+    std::uint64_t reportAt_ = 0;              // the steps the program had reported at the last progress
+    TransferReport report_;                   // what the transfer program tells of its progress
+    int reportFd_ = -1;                       // the read end of its error output
+    int reportWatch_ = 0;
+    bool closingLost_ = false;
     std::uint64_t shownBytes_ = 0;            // the bytes last reported by onProgress
     std::chrono::steady_clock::time_point lastProgress_{};
     std::string captureFile_;

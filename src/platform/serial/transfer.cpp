@@ -42,14 +42,15 @@ std::pair<std::string, std::vector<std::string>> command(bool upload, int protoc
         }
     }
     // Receives: restricted (no paths, no commands), never over an existing
-    // file, names kept as sent.
+    // file, names kept as sent; -vv reports each file, its data and its end
+    // on the error output (TransferReport).
     switch (protocol) {
-    case 0: return {"rz", {"--xmodem", "-q", "-b", "-R", "-p", name}};
+    case 0: return {"rz", {"--xmodem", "-vv", "-b", "-R", "-p", name}};
     case 1:
-    case 2: return {"rz", {"--xmodem", "-c", "-q", "-b", "-R", "-p", name}};
+    case 2: return {"rz", {"--xmodem", "-c", "-vv", "-b", "-R", "-p", name}};
     case 3:
-    case 4: return {"rz", {"--ymodem", "-q", "-b", "-R", "-p", "-u"}};
-    case 5: return {"rz", {"-q", "-b", "-R", "-p", "-u"}};
+    case 4: return {"rz", {"--ymodem", "-vv", "-b", "-R", "-p", "-u"}};
+    case 5: return {"rz", {"-vv", "-b", "-R", "-p", "-u"}};
     case 6: return {"gkermit", {"-q", "-i", "-P", "-r"}};
     default: return {};
     }
@@ -95,11 +96,22 @@ bool CommControl::startTransfer(bool upload, const std::string& program, const s
     if (onPrepareFile) onPrepareFile();
     pauseReading();
     port_.setBlocking(true);
-    int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    // The program's error output comes back through a pipe: its reports
+    // of the transfer's progress.
+    int reportPipe[2] = {-1, -1};
+    if (::pipe2(reportPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        reportPipe[0] = -1;
+        reportPipe[1] = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    }
     std::string error;
-    auto child = proc::startChild(program, args, port_.fd(), port_.fd(), devNull, folder, &error);
-    if (devNull >= 0) ::close(devNull);
+    auto child = proc::startChild(program, args, port_.fd(), port_.fd(), reportPipe[1], folder, &error);
+    if (reportPipe[1] >= 0) ::close(reportPipe[1]);
+    report_ = TransferReport();
+    reportFd_ = reportPipe[0];
+    closingLost_ = false;
     if (!child) {
+        if (reportFd_ >= 0) ::close(reportFd_);
+        reportFd_ = -1;
         port_.setBlocking(false);
         resumeReading();
         transferError_ = error;
@@ -110,8 +122,9 @@ bool CommControl::startTransfer(bool upload, const std::string& program, const s
     transferWatch_ = driver_.watch(transfer_.exitDescriptor(), ev::Readable, [this](int) {
         if (transfer_.tryWait()) transferEnded();
     });
+    if (reportFd_ >= 0) reportWatch_ = driver_.watch(reportFd_, ev::Readable, [this](int) { readTransferReport(); });
     progressAt_ = 0;
-    readAt_ = 0;
+    reportAt_ = 0;
     shownBytes_ = 0;
     lastProgress_ = std::chrono::steady_clock::now();
     auto period = std::clamp(stallLimit / 4, std::chrono::milliseconds(20), std::chrono::milliseconds(1000));
@@ -119,9 +132,30 @@ bool CommControl::startTransfer(bool upload, const std::string& program, const s
     return true;
 }
 
+// Takes what the transfer program has reported; at its end the pipe is
+// closed.
+void CommControl::readTransferReport() {
+    if (reportFd_ < 0) return;
+    char buffer[4096];
+    for (;;) {
+        ssize_t n = ::read(reportFd_, buffer, sizeof buffer);
+        if (n > 0) {
+            report_.take(std::string_view(buffer, static_cast<std::size_t>(n)));
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+        break;  // the end, or a fault
+    }
+    if (reportWatch_) driver_.unwatch(reportWatch_);
+    reportWatch_ = 0;
+    ::close(reportFd_);
+    reportFd_ = -1;
+}
+
 namespace {
 
-// A count from the transfer program's /proc io file ("rchar:", "wchar:"); 0 when unknown.
+// A count from the transfer program's /proc io file ("wchar:"); 0 when unknown.
 std::uint64_t ioCount(const std::string& io, const char* field) {
     auto at = io.find(field);
     return at == std::string::npos ? 0 : std::strtoull(io.c_str() + at + std::strlen(field), nullptr, 10);
@@ -132,13 +166,12 @@ std::uint64_t ioCount(const std::string& io, const char* field) {
 // The measure of a transfer's progress. A receive: the bytes of the files
 // in its staging folder. An upload: the bytes the transfer program has
 // written, which grow by whole blocks while data moves (a retry or a
-// handshake writes only a few bytes, see checkProgress). `linesRead` is
-// what the program has read: the other side's answers, its closing
-// exchange among them.
-std::uint64_t CommControl::progressMark(TransferProgress& progress, std::uint64_t& linesRead) const {
+// handshake writes only a few bytes, see checkProgress). What the program
+// reads is never progress: a board that keeps talking (prompts, noise)
+// would hold a stalled transfer without end.
+std::uint64_t CommControl::progressMark(TransferProgress& progress) const {
     std::string io;
     if (auto text = fs::readFile("/proc/" + std::to_string(transfer_.pid()) + "/io")) io = *text;
-    linesRead = ioCount(io, "rchar:");
     progress.upload = transferUpload_;
     std::error_code ec;
     if (!transferUpload_) {
@@ -166,22 +199,24 @@ std::uint64_t CommControl::progressMark(TransferProgress& progress, std::uint64_
 
 void CommControl::checkProgress() {
     if (!transfer_.running()) return;
-    // Data in an upload moves in blocks; a few bytes written are retries
-    // or handshakes, which are no progress. Whatever the other side sends
-    // is: its acknowledgements and the closing exchange after the last
-    // block (a file that has arrived whole is not stopped while the two
-    // programs say goodbye).
+    // Progress is file data moving. Data in an upload moves in blocks; a
+    // few bytes written are retries or handshakes, which are no progress. A
+    // receive progresses as its files grow, and as the program reports a
+    // file announced, data taken (it may hold data back before writing it)
+    // or a file closed. Whatever else the other side sends is none: a
+    // receive whose files have arrived whole and whose closing exchange
+    // then stalls is stopped, and its whole files are still handed on.
     const std::uint64_t step = transferUpload_ ? 512 : 1;
+    readTransferReport();
     TransferProgress progress;
-    std::uint64_t read = 0;
-    const std::uint64_t mark = progressMark(progress, read);
+    const std::uint64_t mark = progressMark(progress);
     const auto now = std::chrono::steady_clock::now();
     if (mark >= progressAt_ + step) {
         progressAt_ = mark;
         lastProgress_ = now;
     }
-    if (read > readAt_) {
-        readAt_ = read;
+    if (report_.steps() != reportAt_) {
+        reportAt_ = report_.steps();
         lastProgress_ = now;
     }
     if (progress.bytes != shownBytes_) {
@@ -275,6 +310,11 @@ void CommControl::transferEnded() {
     killTimer_ = 0;
     int status = transfer_.wait();
     transfer_ = proc::Child();
+    readTransferReport();  // all the program wrote is in the pipe now
+    if (reportWatch_) driver_.unwatch(reportWatch_);
+    reportWatch_ = 0;
+    if (reportFd_ >= 0) ::close(reportFd_);
+    reportFd_ = -1;
     // A transfer program may leave its own line settings (echo, line editing).
     port_.restoreSettings();
     port_.setBlocking(false);
@@ -293,14 +333,31 @@ void CommControl::transferEnded() {
         if (onFinishFile) onFinishFile(done);
         return;
     }
-    std::vector<std::filesystem::path> files;
+    // A file is handed on when the transfer completed, or, when it did not,
+    // when the program reported it closed with all the bytes its sender
+    // announced: a file that arrived whole is filed whatever happened to
+    // the closing exchange or to the files after it. Only partial files go.
+    std::vector<std::filesystem::path> whole;
+    std::vector<std::filesystem::path> partial;
     std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(transferFolder_, ec))
-        if (entry.is_regular_file()) files.push_back(entry.path());
-    std::sort(files.begin(), files.end());
-    for (const auto& file : files) {
-        FinishedTransfer done{false, completed, file.string(), file.filename().string()};
-        if (completed && !transferTarget_.empty() && files.size() == 1) {
+    for (const auto& entry : std::filesystem::directory_iterator(transferFolder_, ec)) {
+        std::error_code sizeError;
+        if (!entry.is_regular_file(sizeError)) continue;
+        const auto size = entry.file_size(sizeError);
+        if (completed || (!sizeError && report_.isWhole(entry.path().filename().string(), size)))
+            whole.push_back(entry.path());
+        else
+            partial.push_back(entry.path());
+    }
+    std::sort(whole.begin(), whole.end());
+    if (!completed && !whole.empty() && partial.empty()) {
+        // Only the closing exchange failed: the transfer brought its files.
+        closingLost_ = true;
+        transferError_.clear();
+    }
+    for (const auto& file : whole) {
+        FinishedTransfer done{false, true, file.string(), file.filename().string()};
+        if (!transferTarget_.empty() && whole.size() == 1) {
             // When the name is taken or the move fails, the file is handed on
             // where it is, for the caller to file.
             std::string error;
@@ -309,13 +366,10 @@ void CommControl::transferEnded() {
         }
         receivedFileName_ = done.localPath;
         remoteFileName_ = done.remoteName;
-        // Only complete files are handed on.
-        if (completed && onFinishFile) onFinishFile(done);
+        if (onFinishFile) onFinishFile(done);
     }
-    if (completed)
-        std::filesystem::remove(transferFolder_, ec);  // only when it is empty: a file not filed stays
-    else
-        std::filesystem::remove_all(transferFolder_, ec);  // a broken transfer's files are never filed
+    for (const auto& file : partial) std::filesystem::remove(file, ec);  // never filed
+    std::filesystem::remove(transferFolder_, ec);  // only when it is empty: a whole file not filed stays
 }
 
 // The staging sub-folder of a receive names the machine and the process.

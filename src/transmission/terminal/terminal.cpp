@@ -759,6 +759,8 @@ void Terminal::WaitTime(int seconds) {
 void Terminal::WaitUntilTransferFinished() {
     trace("WaitUntilTransferFinished");
     comm_.waitUntilTransferFinished();
+    if (comm_.closingExchangeLost())
+        trace("The transfer's closing exchange did not finish; the files it brought had arrived whole");
     endProgress();
 }
 
