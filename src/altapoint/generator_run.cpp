@@ -11,8 +11,8 @@
 
 #include "altapoint/claim_file_name.h"
 #include "altapoint/field_reference.h"
-#include "altapoint/unmarked_claims.h"
-#include "batch/batch_number.h"
+#include "batch/unmarked_claims.h"
+#include "intake/batch_number.h"
 #include "batch/run_completion.h"
 #include "common/carrier_abbr.h"
 #include "common/error_guard.h"
@@ -26,9 +26,15 @@
 #include "platform/dbf/dbf.h"
 #include "platform/fs/fs.h"
 #include "platform/numbered_error.h"
-#include "errordialogs/trim_blanks.h"
+#include "platform/text/blanks.h"
 
 namespace qm::altapoint {
+
+using batch::ForgetUnmarkedClaim;
+using batch::UnmarkedClaim;
+using batch::UnmarkedClaimQuestion;
+using batch::UnmarkedClaims;
+using batch::UnmarkedInvoiceOf;
 
 namespace {
 
@@ -36,7 +42,7 @@ constexpr std::size_t kRawTextWidth = 250;  // RAWDATA, then RAWDATA2
 constexpr int kPermissionDenied = 70;
 constexpr int kNoCurrentRecord = 3021;
 
-std::string trimmed(std::string_view text) { return std::string(errordialogs::trimBlanks(text)); }
+std::string trimmed(std::string_view text) { return std::string(text::trimBlanks(text)); }
 
 std::string textOf(const db::Value& v) {
     if (const auto* s = std::get_if<std::string>(&v))
@@ -563,7 +569,7 @@ bool Run::carrier(const std::string& abbrText, int& n) {
         // The batch number; a number held by a file in the out-box or by a
         // kept copy of a finished file takes the next free one.
         auto app = common::RegistryRoutines::at(p_.settings, common::kApplicationSettings);
-        const std::int32_t batch = qm::batch::FreeBatchNumber(app.getNumber("BATCHID", 0), p_.outbox.list(), dataFolder_);
+        const std::int32_t batch = intake::FreeBatchNumber(app.getNumber("BATCHID", 0), p_.outbox.list(), dataFolder_);
         if (!app.SetRegistryValue("BATCHID", batch, reg::ValueType::DWord))
             throw NumberedError(common::kGenericErrorNumber, "The batch number could not be written to the settings.");
         shared_.BatchNumber = batch;

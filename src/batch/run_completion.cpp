@@ -6,7 +6,7 @@
 #include <limits>
 #include <set>
 
-#include "altapoint/unmarked_claims.h"
+#include "batch/unmarked_claims.h"
 #include "batch/batch_driver.h"
 #include "common/date_time.h"
 #include "common/vbformat.h"
@@ -287,10 +287,10 @@ void SettleLeftOverRunClaims(const fsys::path& data) {
     // billed, and the claim generator asks before sending them again.
     const db::RowSet wentOut =
         db::Database(data).queryAll(std::string("SELECT CHARTNO, BATCH FROM HIST_TMP WHERE ") + kWentOut);
-    std::vector<altapoint::UnmarkedClaim> unmarked;
+    std::vector<UnmarkedClaim> unmarked;
     for (std::size_t r = 0; r < wentOut.rows.size(); ++r)
         unmarked.push_back({textOf(wentOut.at(r, "CHARTNO")), textOf(wentOut.at(r, "BATCH")), todayText()});
-    altapoint::ListUnmarkedClaims(data, unmarked);
+    ListUnmarkedClaims(data, unmarked);
     AppendRunClaimsToHistory(data, kWentOut);
     db::Database(data).dropTable(kRunClaims);
 }
@@ -486,11 +486,11 @@ void RunCompletion::takeBack(const apdb::Command& command) {
 
 void RunCompletion::listUnmarked(const db::RowSet& rows,
                                  const std::set<std::pair<std::int32_t, std::string>>& done) {
-    std::vector<altapoint::UnmarkedClaim> unmarked;
+    std::vector<UnmarkedClaim> unmarked;
     std::string names;
     for (std::size_t r = 0; r < rows.rows.size(); ++r) {
         const std::string chartNo = textOf(rows.at(r, "CHARTNO")), batch = textOf(rows.at(r, "BATCH"));
-        const auto invoice = altapoint::UnmarkedInvoiceOf(chartNo);
+        const auto invoice = UnmarkedInvoiceOf(chartNo);
         if (!invoice) {
             // No invoice to mark or to list: the claim is named all the same.
             names += "\r\n" + std::string(trimBlanks(chartNo)) + " (batch " + std::string(trimBlanks(batch)) +
@@ -501,7 +501,7 @@ void RunCompletion::listUnmarked(const db::RowSet& rows,
             continue;
         bool listed = false;
         for (const auto& u : unmarked)
-            listed = listed || altapoint::UnmarkedInvoiceOf(u.chartNo) == invoice;
+            listed = listed || UnmarkedInvoiceOf(u.chartNo) == invoice;
         if (listed)
             continue;
         unmarked.push_back({chartNo, batch, todayText()});
@@ -512,7 +512,7 @@ void RunCompletion::listUnmarked(const db::RowSet& rows,
     std::string failure;
     try {
         if (!unmarked.empty())
-            altapoint::ListUnmarkedClaims(fsys::path(ports_.shared.DataFolder), unmarked);
+            ListUnmarkedClaims(fsys::path(ports_.shared.DataFolder), unmarked);
     } catch (const std::exception& e) {
         failure = std::string("\r\n\r\n") + e.what();
     }

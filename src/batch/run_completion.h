@@ -101,7 +101,7 @@ void AppendRunClaimsToHistory(const std::filesystem::path& dataFolder, std::stri
 // settled before anything adds to it, so that a new run starts a claim table
 // of its own: the claims that went out in a finished file (ELEXFXD stamped,
 // not excluded) are appended to HISTORY and listed as not marked billed
-// (altapoint/unmarked_claims.h); the others were never sent and come
+// (batch/unmarked_claims.h); the others were never sent and come
 // back with their claim file, so they are dropped; then the file is deleted.
 // Nothing happens when there is no such file. Throws when the append or the
 // deletion fails; the file then stays. The batch driver settles before a run
@@ -138,7 +138,7 @@ private:
     // Runs the billing update; false when the user chose Cancel in the in-use box.
     bool executeUpdate(const apdb::Command& command, bool inUseHandling);
     // Lists the claims of `rows` whose invoice and batch are not in `done`
-    // (altapoint/unmarked_claims.h) and names them in one box.
+    // (batch/unmarked_claims.h) and names them in one box.
     void listUnmarked(const db::RowSet& rows, const std::set<std::pair<std::int32_t, std::string>>& done);
     // Removes a billing history row whose invoice's mark was not made.
     void takeBack(const apdb::Command& command);

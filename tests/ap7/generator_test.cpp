@@ -7,7 +7,7 @@
 
 #include "altapoint/generator_run.h"
 #include "altapoint/template_table.h"
-#include "altapoint/unmarked_claims.h"
+#include "batch/unmarked_claims.h"
 #include "common/tables/history_tables.h"
 #include "common/registry_routines.h"
 #include "platform/db/database.h"
@@ -21,6 +21,9 @@ namespace qm::altapoint::ap7 {
 namespace {
 
 namespace fsx = std::filesystem;
+using batch::ListUnmarkedClaims;
+using batch::UnmarkedClaimQuestion;
+using batch::UnmarkedClaims;
 const fsx::path kFixtures = fsx::path(QM_FIXTURES_DIR) / "altapoint7";
 
 struct View : GeneratorView {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "altapoint/unmarked_claims.h"
+#include "batch/unmarked_claims.h"
 #include "batch/batch_driver.h"
 #include "batch/run_fakes.h"
 #include "common/tables/run_tables.h"
@@ -322,7 +322,7 @@ TEST_F(Completion, AnInvoiceInUseGetsTheErrorBoxWhenTheUserWasAsked) {
     // back, and it is named and listed.
     EXPECT_EQ(marks(), (std::vector<std::string>{"H 5678 42", "D 5678 42", "H 17 44", "U 17"}));
     EXPECT_EQ(run.prompter.calls()[2].text, UnmarkedClaimsText("\r\nACC-5678 (batch 42)"));
-    const auto listed = altapoint::UnmarkedClaims(run.data);
+    const auto listed = UnmarkedClaims(run.data);
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_EQ(listed[0].chartNo, "ACC-5678");
 }

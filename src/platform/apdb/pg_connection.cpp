@@ -1,6 +1,6 @@
 #include "platform/apdb/pg_connection.h"
 
-#include "common/x12_text.h"
+#include "platform/text/latin_fold.h"
 
 #include <libpq-fe.h>
 
@@ -134,7 +134,7 @@ std::string cp1252FromUtf8(std::string_view text, bool* lost, bool* folded) {
             continue;
         // A Latin letter Windows-1252 has no place for keeps its base letter
         // ("Dvořák" reads "Dvorák"), so no claim carries a '?' for it.
-        if (const char* letters = common::latinLetterFold(c)) {
+        if (const char* letters = text::latinLetterFold(c)) {
             out += letters;
             if (folded)
                 *folded = true;

@@ -73,7 +73,7 @@ private:
 // Windows-1252 text as UTF-8, and back; `lost` (when given) is set when a
 // character had no Windows-1252 form (it reads as '?') or the UTF-8 was not
 // well formed; `folded` (when given) when a Latin letter outside
-// Windows-1252 was read as its base letter (common::latinLetterFold).
+// Windows-1252 was read as its base letter (text::latinLetterFold).
 std::string utf8FromCp1252(std::string_view text);
 std::string cp1252FromUtf8(std::string_view text, bool* lost = nullptr, bool* folded = nullptr);
 

@@ -1,10 +1,10 @@
-#include "altapoint/unmarked_claims.h"
+#include "batch/unmarked_claims.h"
 
 #include <stdexcept>
 
 #include "platform/fs/fs.h"
 
-namespace qm::altapoint {
+namespace qm::batch {
 
 namespace {
 
@@ -118,4 +118,4 @@ std::string UnmarkedClaimQuestion(const std::string& claim, const UnmarkedClaim&
            "No leaves it out; mark the invoice billed in AltaPoint so that it is not selected again.";
 }
 
-}  // namespace qm::altapoint
+}  // namespace qm::batch

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace qm::altapoint {
+namespace qm::batch {
 
 struct UnmarkedClaim {
     std::string chartNo;  // "<code>-<invoice>" as in HISTORY
@@ -43,4 +43,4 @@ void ForgetUnmarkedClaim(const std::filesystem::path& dataFolder, std::int32_t i
 // The question asked before a listed claim is sent again.
 std::string UnmarkedClaimQuestion(const std::string& claim, const UnmarkedClaim& listed);
 
-}  // namespace qm::altapoint
+}  // namespace qm::batch
