@@ -1,10 +1,10 @@
 #include "common/x12_text.h"
 
-#include "platform/text/latin_fold.h"
-
 #include <array>
 #include <optional>
 #include <string>
+
+#include "platform/text/latin_fold.h"
 
 namespace qm::common {
 namespace {
@@ -68,6 +68,8 @@ std::optional<char32_t> nextCodePoint(std::string_view text, std::size_t& i) {
     return c;
 }
 
+bool isAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
 // Appends the folded form of one character; false when it has none.
 bool appendFolded(std::string& out, char32_t c) {
     if (c >= 0x20 && c < 0x7F) {
@@ -83,6 +85,8 @@ bool appendFolded(std::string& out, char32_t c) {
         out += text;
     } else if (const char* mark = punctuationFold(c)) {
         out += mark;
+    } else if (text::isCombiningMark(c) && !out.empty() && isAsciiLetter(out.back())) {
+        // Decomposed text: the mark after its letter falls away.
     } else {
         return false;
     }

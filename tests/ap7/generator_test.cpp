@@ -185,11 +185,15 @@ TEST_F(AP7Generator, TwoCarriersMakeTheGoldenFilesTablesAndHistory) {
 }
 
 // Letters outside Windows-1252 reach the file folded (a guarantor "Smiťh", an
-// address "Dvořák"); a character with no fold leaves its claim out, named,
-// instead of going out as '?'.
+// address "Dvořák", a first name "Nguyễn" and a decomposed "José", a street
+// "Þórsgata"); a character with no fold leaves its claim out, named, instead
+// of going out as '?'.
 TEST_F(AP7Generator, EveryLetterReachesTheFileFoldedOrItsClaimIsLeftOut) {
-    connection->execute({"UPDATE patient SET lastname = 'Smi' || chr(357) || 'h', "
-                         "address1 = '1 Dvo' || chr(345) || chr(225) || 'k Rd' WHERE code = 'GUA001'",
+    connection->execute({"UPDATE patient SET lastname = 'Smi' || chr(357) || 'h', firstname = 'Nguy' || chr(7877) || "
+                         "'n', address1 = '1 Dvo' || chr(345) || chr(225) || 'k Rd' WHERE code = 'GUA001'",
+                         {}});
+    connection->execute({"UPDATE patient SET firstname = 'Jose' || chr(769), address1 = '3 ' || chr(222) || chr(243) "
+                         "|| 'rsgata' WHERE code = 'O''NE01'",
                          {}});
     connection->execute({"UPDATE patient SET address1 = chr(937) || ' Pine St' WHERE code = 'MUL001'", {}});
     prompter.reply(dlg::UserReply::OK);
@@ -197,8 +201,10 @@ TEST_F(AP7Generator, EveryLetterReachesTheFileFoldedOrItsClaimIsLeftOut) {
     ASSERT_EQ(run(), GeneratorEnd::Completed);
 
     const std::string mc = readable(testsupport::readBytes(claimFile("MC")));
-    EXPECT_NE(mc.find("NM1*IL*1*SMITH*ROBERT"), std::string::npos) << mc;
+    EXPECT_NE(mc.find("NM1*IL*1*SMITH*NGUYEN"), std::string::npos) << mc;
     EXPECT_NE(mc.find("N3*1 DVORAK RD~"), std::string::npos) << mc;
+    EXPECT_NE(mc.find("NM1*IL*1*O'NEIL*JOSE"), std::string::npos) << mc;
+    EXPECT_NE(mc.find("N3*3 THORSGATA~"), std::string::npos) << mc;
     for (const char* abbr : {"BS", "MC"}) {
         const std::string file = testsupport::readBytes(claimFile(abbr));
         EXPECT_EQ(file.find('?'), std::string::npos) << abbr;

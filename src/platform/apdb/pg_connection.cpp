@@ -59,6 +59,13 @@ constexpr char32_t kHighRow[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x202
                                    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
                                    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
+// A letter of Windows-1252 text: ASCII, or one of its accented letters.
+bool isLetter(char ch) {
+    const auto b = static_cast<unsigned char>(ch);
+    return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= 0xC0 && b != 0xD7 && b != 0xF7) || b == 0x8A ||
+           b == 0x8C || b == 0x8E || b == 0x9A || b == 0x9C || b == 0x9E || b == 0x9F;
+}
+
 void appendUtf8(std::string& out, char32_t c) {
     if (c < 0x80) {
         out += static_cast<char>(c);
@@ -136,6 +143,11 @@ std::string cp1252FromUtf8(std::string_view text, bool* lost, bool* folded) {
         // ("Dvořák" reads "Dvorák"), so no claim carries a '?' for it.
         if (const char* letters = text::latinLetterFold(c)) {
             out += letters;
+            if (folded)
+                *folded = true;
+        } else if (text::isCombiningMark(c) && !out.empty() && isLetter(out.back())) {
+            // A mark written after its letter (decomposed text, "Jose" and
+            // U+0301) falls away: the letter reads plain.
             if (folded)
                 *folded = true;
         } else {

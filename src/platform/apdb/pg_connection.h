@@ -7,7 +7,8 @@
 //   Windows-1252 text on this side: statements, values and the login
 //   (database and user names included) are converted on the way out, values
 //   on the way back. A Latin letter Windows-1252 has no place for reads as
-//   its base letter (U+0159 as "r", U+0141 as "L"); any other character it
+//   its base letter (U+0159 as "r", U+0141 as "L", U+1EC5 as "e"), and a
+//   combining mark after a letter falls away; any other character it
 //   cannot hold reads as '?' and its row is told by rowsWithUnreadableText(),
 //   so one such name never fails a whole query. Dates come back as 'YYYY-MM-DD' (DateStyle ISO).
 // - Statements are written with '?' for each bound value, as on the dBase
