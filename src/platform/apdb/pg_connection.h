@@ -23,6 +23,11 @@
 //   the statement instead of holding the program; the next statement opens
 //   the connection again. TCP keepalives and a user time-out of about that
 //   limit watch the link.
+// - A statement given up at the answer limit may still be waiting in the
+//   server (a suspended server resumes later): it is cancelled there and the
+//   connection is ended at once; the next statement connects again and first
+//   ends the abandoned session on the server, so the given-up statement can
+//   never run after the program has moved on.
 #pragma once
 
 #include <cstdint>
@@ -62,9 +67,22 @@ private:
     Result run(const Command& command);
     Result awaitResult();
     const std::string& prepared(const std::string& text);
+    void connect();
+    void learnSession();
+    void abandon();
+    void endAbandonedSession();
 
     pg_conn* conn_ = nullptr;
+    bool closed_ = false;
+    std::vector<std::string> keywords_, values_;  // the login, as libpq takes it
+    std::string database_;
     std::string server_;
+    // This session on the server, and the one given up at the answer limit
+    // (pid 0: none).
+    int sessionPid_ = 0;
+    std::string sessionStart_;
+    int abandonedPid_ = 0;
+    std::string abandonedStart_;
     int answerLimitSeconds_ = 0;  // 0: no limit
     bool unanswered_ = false;     // a statement went unanswered: connect again before the next
     std::map<std::string, std::string> statements_;  // statement text -> prepared name
