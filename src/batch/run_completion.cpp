@@ -85,7 +85,8 @@ APMarkStatements MarkStatements(apdb::Dialect dialect, std::string_view apTableT
                 "INSERT INTO billing_history (invoice, batch, method, date) VALUES (?, ?, " + product + ", " +
                     today + ")",
                 "DELETE FROM billing_history WHERE invoice = ? AND batch = ? AND method = " + product +
-                    " AND date = " + today};
+                    " AND date = " + today,
+                "SELECT count(*) AS n FROM billing_history WHERE invoice = ? AND batch = ? AND method = " + product};
     if (!common::IsUsableTablePrefix(prefix))
         throw NumberedError(5, "Invalid procedure call or argument: '" + std::string(prefix) +
                                    "' is not an AltaPoint practice prefix.");
@@ -94,15 +95,18 @@ APMarkStatements MarkStatements(apdb::Dialect dialect, std::string_view apTableT
     out.billingUpdate = "UPDATE " + p + "11 SET PENDING = 'N', PRINT_FLAG = 'N', FLAG1 = 0, INS1_RESUB = 0, "
                         "FLAG2 = 0, FLAG3 = 0, INS1_DATE = " + today + ", INS1_STAT = 'S' WHERE INVOICE = ?";
     const std::string takeBack = "DELETE FROM " + p + "24 WHERE INVOICE = ? AND BATCH = ? AND DATE = " + today;
+    const std::string recorded = "SELECT count(*) AS n FROM " + p + "24 WHERE INVOICE = ? AND BATCH = ?";
     if (version == apdb::Version::AltaPoint5) {
         out.billingHistory = "INSERT INTO " + p + "24 (INVOICE, BATCH, METHOD, DATE) VALUES (?, ?, " + product +
                              ", " + today + ")";
         out.billingTakeBack = takeBack + " AND METHOD = " + product;
+        out.billingRecorded = recorded + " AND METHOD = " + product;
     } else {
         out.billingHistory = "INSERT INTO " + p + "24 (INVOICE, BATCH, RPT_CODE, METHOD, DATE, NOTES) VALUES (?, ?, " +
                              product + ", 'I', " + today + ", 'Billed Electronically via " +
                              std::string(kProductName) + "')";
         out.billingTakeBack = takeBack + " AND RPT_CODE = " + product + " AND METHOD = 'I'";
+        out.billingRecorded = recorded + " AND RPT_CODE = " + product + " AND METHOD = 'I'";
     }
     return out;
 }
@@ -452,6 +456,17 @@ void RunCompletion::markRows(bool inUseHandling, db::RowSet& rows,
                 return;
             continue;  // no batch to record: the invoice is not marked either
         }
+        if (connection_ && connection_->dialect() == apdb::Dialect::PostgreSql) {
+            bool marked = false;
+            if (!guard_.step(490, [&] { marked = markAtOnce(statements, *invoice, batch, inUseHandling); })) {
+                if (guard_.aborted())
+                    return;
+                continue;
+            }
+            if (marked)
+                done.insert(key);
+            continue;
+        }
         const apdb::Command history{statements.billingHistory, {std::int64_t{*invoice}, batch}};
         if (!guard_.step(492, [&] { execute(history); })) {
             if (guard_.aborted())
@@ -539,6 +554,46 @@ bool RunCompletion::executeUpdate(const apdb::Command& command, bool inUseHandli
                                                                 dlg::Buttons::RetryCancel, dlg::Icon::Critical);
         if (reply != dlg::UserReply::Retry)
             return false;
+    }
+}
+
+bool RunCompletion::markAtOnce(const APMarkStatements& statements, std::int32_t invoice, std::int64_t batch,
+                               bool inUseHandling) {
+    const std::int64_t number = invoice;
+    for (;;) {
+        try {
+            execute({"BEGIN", {}});
+            // A row there already is this mark, made by a try whose answer
+            // was lost: it is not made twice.
+            const db::RowSet recorded = connection_->query({statements.billingRecorded, {number, batch}});
+            const db::Value& count = recorded.rows.at(0).at(0);
+            if (!std::holds_alternative<std::int64_t>(count) || std::get<std::int64_t>(count) == 0)
+                execute({statements.billingHistory, {number, batch}});
+            execute({statements.billingUpdate, {number}});
+            execute({"COMMIT", {}});
+            return true;
+        } catch (const apdb::ApdbError& e) {
+            rollBack();
+            if (!inUseHandling || e.kind() != apdb::ErrorKind::RecordInUse)
+                throw;
+        } catch (...) {
+            rollBack();
+            throw;
+        }
+        const dlg::UserReply reply = ports_.prompter.messageBox(InvoiceInUseText(), std::string(kInUseTitle),
+                                                                dlg::Buttons::RetryCancel, dlg::Icon::Critical);
+        if (reply != dlg::UserReply::Retry)
+            return false;
+    }
+}
+
+// Ends an unfinished mark: nothing of it stays. A connection that was lost
+// took its transaction with it.
+void RunCompletion::rollBack() {
+    try {
+        if (connection_)
+            connection_->execute({"ROLLBACK", {}});
+    } catch (const std::exception&) {
     }
 }
 

@@ -29,7 +29,9 @@
 //    was not made is tried again at its next row;
 //  - when an invoice's billing update was not made (Cancel in the "invoice
 //    in use" box, Ignore in the error box) its billing-history row is passed
-//    over too, so the history never says billed when it was not;
+//    over too, so the history never says billed when it was not; on
+//    AltaPoint 7 the row and the update are one transaction, and a mark whose
+//    row is there already (its answer was lost) is not made twice;
 //  - HISTORY's text columns are narrower than HIST_TMP's: the append cuts
 //    each value to the width of its HISTORY column instead of failing;
 //  - a failed append shows the error box; Ignore keeps HIST_TMP.dbf.
@@ -67,10 +69,13 @@ std::string InvoiceInUseText();
 // (NumberedError 5 otherwise; not needed for AltaPoint 7).
 // billingTakeBack removes the history row billingHistory wrote today, when
 // the invoice's mark could not follow it.
+// billingRecorded counts the history rows of the invoice and batch this
+// program wrote (a mark made already, whose answer was lost).
 struct APMarkStatements {
     std::string billingUpdate;
     std::string billingHistory;
     std::string billingTakeBack;
+    std::string billingRecorded;
 };
 APMarkStatements MarkStatements(apdb::Dialect dialect, std::string_view apTableType, std::string_view prefix);
 
@@ -137,6 +142,12 @@ private:
     void markRows(bool inUseHandling, db::RowSet& rows, std::set<std::pair<std::int32_t, std::string>>& done);
     // Runs the billing update; false when the user chose Cancel in the in-use box.
     bool executeUpdate(const apdb::Command& command, bool inUseHandling);
+    // AltaPoint 7: the invoice's history row and billing update as one
+    // transaction (skipped when the row is there already); false when the
+    // user chose Cancel in the in-use box.
+    bool markAtOnce(const APMarkStatements& statements, std::int32_t invoice, std::int64_t batch,
+                    bool inUseHandling);
+    void rollBack();
     // Lists the claims of `rows` whose invoice and batch are not in `done`
     // (batch/unmarked_claims.h) and names them in one box.
     void listUnmarked(const db::RowSet& rows, const std::set<std::pair<std::int32_t, std::string>>& done);
