@@ -34,7 +34,6 @@ using batch::ForgetUnmarkedClaim;
 using batch::UnmarkedClaim;
 using batch::UnmarkedClaimQuestion;
 using batch::UnmarkedClaims;
-using batch::UnmarkedInvoiceOf;
 
 namespace {
 
@@ -337,6 +336,7 @@ private:
     common::ErrorGuard guard_;
 
     std::filesystem::path dataFolder_;
+    std::string practice_;  // the practice the claims come from (unmarked_claims.h)
     std::optional<RunLog> log_;
     std::optional<TemplateErrorFile> formErrors_;
     std::optional<FieldResolver> fields_;
@@ -387,6 +387,7 @@ GeneratorEnd Run::run() {
     shared_.SegmentTerminator = std::string(1, kSegmentTerminator);
     shared_.ClaimsReadyToCheck = false;
     dataFolder_ = shared_.DataFolder;
+    practice_ = batch::PracticeKey(shared_);
 
     std::vector<std::string> carriers;
     guard_.step(10, [&] {
@@ -424,6 +425,7 @@ GeneratorEnd Run::run() {
         if (auto old = fs::findCaseBlind(dataFolder_, "HIST_TMP.dbf"))
             fs::removeFile(*old);
         history_.emplace(common::tables::CreateTempHXTable(dataFolder_));
+        batch::KeepRunPractice(dataFolder_, practice_);
         shared_.TotalClaimCount = 0;
     });
     if (guard_.aborted())
@@ -463,6 +465,7 @@ void Run::dropFinishedCarriers() {
     history_.reset();
     if (auto table = fs::findCaseBlind(dataFolder_, "HIST_TMP.dbf"))
         fs::removeFile(*table);
+    batch::ForgetRunPractice(dataFolder_);
 }
 
 void Run::dropCarrier(int n, const std::string& key) {
@@ -838,7 +841,7 @@ bool Run::claimPass(const std::vector<BatchClaim>& claims, const std::string& ca
 bool Run::sendAgain(const BatchClaim& claim, const std::vector<UnmarkedClaim>& unmarked) {
     const UnmarkedClaim* listed = nullptr;
     for (const UnmarkedClaim& u : unmarked)
-        if (UnmarkedInvoiceOf(u.chartNo) == claim.invoice)
+        if (batch::IsListedClaim(u, practice_, claim.invoice))
             listed = &u;
     if (!listed)
         return true;
@@ -850,7 +853,7 @@ bool Run::sendAgain(const BatchClaim& claim, const std::vector<UnmarkedClaim>& u
         return false;
     }
     log_->line("Claim sent again at the user's word: " + name);
-    return guard_.step(260, [&] { ForgetUnmarkedClaim(dataFolder_, claim.invoice); });
+    return guard_.step(260, [&] { ForgetUnmarkedClaim(dataFolder_, practice_, claim.invoice); });
 }
 
 // The error box was the claim's own box: the claims left out are named

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "batch/run_completion.h"
+#include "batch/unmarked_claims.h"
 #include "common/registry_routines.h"
 #include "common/routines.h"
 #include "platform/db/database.h"
@@ -64,6 +65,9 @@ RunEnd BatchDriver::tmrGo_Timer() {
         // Should a left-over table still be there, this run's claims are
         // numbered after its own.
         guard.step(60, [&] { s.ClaimUCNCounter = HighestRunClaimNumber(data); });
+        // The run's claim table is this practice's (or no practice's): what
+        // a crash leaves of it is listed under the right one.
+        guard.step(65, [&] { KeepRunPractice(data, s.IsAltaPoint ? PracticeKey(s) : std::string(kNoPractice)); });
         if (guard.aborted())
             return RunEnd::Aborted;
     }

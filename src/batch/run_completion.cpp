@@ -289,14 +289,22 @@ void SettleLeftOverRunClaims(const fsys::path& data) {
     constexpr const char* kWentOut = "Coalesce(HIST_TMP.EXCLUDED, 0) = 0 AND Trim(Coalesce(HIST_TMP.ELEXFXD, '')) <> ''";
     // Their run ended before its marks: they went out but may not be marked
     // billed, and the claim generator asks before sending them again.
-    const db::RowSet wentOut =
-        db::Database(data).queryAll(std::string("SELECT CHARTNO, BATCH FROM HIST_TMP WHERE ") + kWentOut);
-    std::vector<UnmarkedClaim> unmarked;
-    for (std::size_t r = 0; r < wentOut.rows.size(); ++r)
-        unmarked.push_back({textOf(wentOut.at(r, "CHARTNO")), textOf(wentOut.at(r, "BATCH")), todayText()});
-    ListUnmarkedClaims(data, unmarked);
+    // They are listed under the practice the table was made for; a table of
+    // a run outside AltaPoint mode had no marks to make, and one kept
+    // without its practice (an older run) stands for every practice.
+    const std::optional<std::string> practice = RunPractice(data);
+    if (practice != kNoPractice) {
+        const db::RowSet wentOut =
+            db::Database(data).queryAll(std::string("SELECT CHARTNO, BATCH FROM HIST_TMP WHERE ") + kWentOut);
+        std::vector<UnmarkedClaim> unmarked;
+        for (std::size_t r = 0; r < wentOut.rows.size(); ++r)
+            unmarked.push_back({practice.value_or(std::string()), textOf(wentOut.at(r, "CHARTNO")),
+                                textOf(wentOut.at(r, "BATCH")), todayText()});
+        ListUnmarkedClaims(data, unmarked);
+    }
     AppendRunClaimsToHistory(data, kWentOut);
     db::Database(data).dropTable(kRunClaims);
+    ForgetRunPractice(data);
 }
 
 std::int32_t HighestRunClaimNumber(const fsys::path& data) {
@@ -334,7 +342,10 @@ void RunCompletion::run() {
             count = std::get<std::int64_t>(rows.rows.at(0).at(0));
         });
         if (count == 0)
-            guard_.step(430, [&] { db::Database(data).dropTable(kRunClaims); });
+            guard_.step(430, [&] {
+                db::Database(data).dropTable(kRunClaims);
+                ForgetRunPractice(data);
+            });
         else if (count > 0 && s.IsAltaPoint)
             markInvoices();
     }
@@ -501,6 +512,7 @@ void RunCompletion::takeBack(const apdb::Command& command) {
 
 void RunCompletion::listUnmarked(const db::RowSet& rows,
                                  const std::set<std::pair<std::int32_t, std::string>>& done) {
+    const std::string practice = PracticeKey(ports_.shared);
     std::vector<UnmarkedClaim> unmarked;
     std::string names;
     for (std::size_t r = 0; r < rows.rows.size(); ++r) {
@@ -519,7 +531,7 @@ void RunCompletion::listUnmarked(const db::RowSet& rows,
             listed = listed || UnmarkedInvoiceOf(u.chartNo) == invoice;
         if (listed)
             continue;
-        unmarked.push_back({chartNo, batch, todayText()});
+        unmarked.push_back({practice, chartNo, batch, todayText()});
         names += "\r\n" + std::string(trimBlanks(chartNo)) + " (batch " + std::string(trimBlanks(batch)) + ")";
     }
     if (names.empty())
@@ -616,6 +628,7 @@ void RunCompletion::appendToHistory() {
         db::Database db(data);
         if (db.tableExists(kRunClaims))
             db.dropTable(kRunClaims);
+        ForgetRunPractice(data);
     } catch (const std::exception&) {
     }
 }

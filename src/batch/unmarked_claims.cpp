@@ -1,14 +1,24 @@
 #include "batch/unmarked_claims.h"
 
 #include <stdexcept>
+#include <system_error>
 
+#include "platform/ascii.h"
 #include "platform/fs/fs.h"
+#include "platform/text/blanks.h"
 
 namespace qm::batch {
 
 namespace {
 
+std::string caseOf(std::string text, char (*convert)(char)) {
+    for (char& c : text)
+        c = convert(c);
+    return text;
+}
+
 constexpr const char* kListName = "APUnmarked.txt";
+constexpr const char* kRunPracticeName = "HIST_TMP.practice";
 
 std::filesystem::path listPath(const std::filesystem::path& dataFolder) {
     if (auto found = fs::findCaseBlind(dataFolder, kListName))
@@ -24,17 +34,47 @@ std::string plain(std::string text) {
     return text;
 }
 
+std::vector<std::string> fieldsOf(const std::string& line) {
+    std::vector<std::string> fields;
+    std::size_t from = 0;
+    for (std::size_t tab; (tab = line.find('\t', from)) != std::string::npos; from = tab + 1)
+        fields.push_back(line.substr(from, tab - from));
+    fields.push_back(line.substr(from));
+    return fields;
+}
+
 void writeList(const std::filesystem::path& dataFolder, const std::vector<UnmarkedClaim>& claims) {
     std::string text;
     for (const UnmarkedClaim& c : claims)
-        text += plain(c.chartNo) + "\t" + plain(c.batch) + "\t" + plain(c.listed) + "\r\n";
+        text += plain(c.practice) + "\t" + plain(c.chartNo) + "\t" + plain(c.batch) + "\t" + plain(c.listed) + "\r\n";
     std::string error;
     if (!fs::writeFile(listPath(dataFolder), text, true, &error))
         throw std::runtime_error("The list of claims not marked billed (" + std::string(kListName) +
                                  ") cannot be written: " + error);
 }
 
+bool sameEntry(const UnmarkedClaim& a, const UnmarkedClaim& b) {
+    const auto invoice = UnmarkedInvoiceOf(a.chartNo);
+    return invoice && a.practice == b.practice && UnmarkedInvoiceOf(b.chartNo) == invoice;
+}
+
 }  // namespace
+
+std::string PracticeKey(const common::SharedValues& shared) {
+    if (shared.APTableType == "postgres")
+        return "postgres://" + caseOf(shared.PGServer, [](char c) { return ascii::lower(c); }) + ":" + std::to_string(shared.PGPort) + "/" +
+               shared.PGLastDatabase;
+    std::string folder = shared.APDataFolder;
+    if (!folder.empty()) {
+        std::error_code ec;
+        const auto canonical = std::filesystem::weakly_canonical(folder, ec);
+        if (!ec)
+            folder = canonical.string();
+        while (folder.size() > 1 && folder.back() == '/')
+            folder.pop_back();
+    }
+    return shared.APTableType + ":" + folder + "|" + caseOf(std::string(text::trimBlanks(shared.APPracticePrefix)), [](char c) { return ascii::upper(c); });
+}
 
 std::optional<std::int32_t> UnmarkedInvoiceOf(const std::string& chartNo) {
     std::string text = chartNo;
@@ -52,6 +92,10 @@ std::optional<std::int32_t> UnmarkedInvoiceOf(const std::string& chartNo) {
     return value;
 }
 
+bool IsListedClaim(const UnmarkedClaim& entry, std::string_view practice, std::int32_t invoice) {
+    return (entry.practice.empty() || entry.practice == practice) && UnmarkedInvoiceOf(entry.chartNo) == invoice;
+}
+
 std::vector<UnmarkedClaim> UnmarkedClaims(const std::filesystem::path& dataFolder) {
     std::vector<UnmarkedClaim> claims;
     const auto text = fs::readFile(listPath(dataFolder));
@@ -66,15 +110,18 @@ std::vector<UnmarkedClaim> UnmarkedClaims(const std::filesystem::path& dataFolde
         start = end + 1;
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
-        const auto tab1 = line.find('\t');
-        if (line.empty() || tab1 == std::string::npos)
+        const std::vector<std::string> f = fieldsOf(line);
+        if (line.empty() || f.size() < 2)
             continue;
-        const auto tab2 = line.find('\t', tab1 + 1);
         UnmarkedClaim c;
-        c.chartNo = line.substr(0, tab1);
-        c.batch = line.substr(tab1 + 1, tab2 == std::string::npos ? std::string::npos : tab2 - tab1 - 1);
-        if (tab2 != std::string::npos)
-            c.listed = line.substr(tab2 + 1);
+        if (f.size() >= 4) {
+            c = {f[0], f[1], f[2], f[3]};
+        } else {  // an older list: CHARTNO, BATCH and the date
+            c.chartNo = f[0];
+            c.batch = f[1];
+            if (f.size() == 3)
+                c.listed = f[2];
+        }
         claims.push_back(std::move(c));
     }
     return claims;
@@ -85,10 +132,9 @@ void ListUnmarkedClaims(const std::filesystem::path& dataFolder, const std::vect
         return;
     std::vector<UnmarkedClaim> all = UnmarkedClaims(dataFolder);
     for (const UnmarkedClaim& c : claims) {
-        const auto invoice = UnmarkedInvoiceOf(c.chartNo);
         bool known = false;
         for (UnmarkedClaim& old : all)
-            if (invoice && UnmarkedInvoiceOf(old.chartNo) == invoice) {
+            if (sameEntry(old, c)) {
                 old = c;  // the latest batch it went out with
                 known = true;
             }
@@ -98,11 +144,11 @@ void ListUnmarkedClaims(const std::filesystem::path& dataFolder, const std::vect
     writeList(dataFolder, all);
 }
 
-void ForgetUnmarkedClaim(const std::filesystem::path& dataFolder, std::int32_t invoice) {
+void ForgetUnmarkedClaim(const std::filesystem::path& dataFolder, std::string_view practice, std::int32_t invoice) {
     std::vector<UnmarkedClaim> all = UnmarkedClaims(dataFolder);
     std::vector<UnmarkedClaim> kept;
     for (UnmarkedClaim& c : all)
-        if (UnmarkedInvoiceOf(c.chartNo) != invoice)
+        if (!IsListedClaim(c, practice, invoice))
             kept.push_back(std::move(c));
     if (kept.size() != all.size())
         writeList(dataFolder, kept);
@@ -116,6 +162,30 @@ std::string UnmarkedClaimQuestion(const std::string& claim, const UnmarkedClaim&
            ", but its invoice was not marked billed in AltaPoint, so it is still pending there.\r\n\r\n"
            "Yes sends it again in this claim file (only when the payer did not receive the first one).\r\n"
            "No leaves it out; mark the invoice billed in AltaPoint so that it is not selected again.";
+}
+
+void KeepRunPractice(const std::filesystem::path& dataFolder, std::string_view practice) {
+    std::string error;
+    if (!fs::writeFile(dataFolder / kRunPracticeName, plain(std::string(practice)) + "\r\n", true, &error))
+        throw std::runtime_error("The practice of the run's claim table (" + std::string(kRunPracticeName) +
+                                 ") cannot be written: " + error);
+}
+
+std::optional<std::string> RunPractice(const std::filesystem::path& dataFolder) {
+    const auto file = fs::findCaseBlind(dataFolder, kRunPracticeName);
+    if (!file)
+        return std::nullopt;
+    auto text = fs::readFile(*file);
+    if (!text)
+        return std::nullopt;
+    while (!text->empty() && (text->back() == '\n' || text->back() == '\r'))
+        text->pop_back();
+    return *text;
+}
+
+void ForgetRunPractice(const std::filesystem::path& dataFolder) {
+    if (const auto file = fs::findCaseBlind(dataFolder, kRunPracticeName))
+        fs::removeFile(*file);
 }
 
 }  // namespace qm::batch

@@ -79,6 +79,11 @@ protected:
         runScript(*connection, kFixtures / "generator.sql");
         shared.DataFolder = inst.data().string();
         shared.ClaimType = "PROF";
+        const apdb::ConnectionSettings server = practice.settings();
+        shared.APTableType = "postgres";
+        shared.PGServer = server.server;
+        shared.PGPort = server.port;
+        shared.PGLastDatabase = server.database;
         common::RegistryRoutines::at(inst.store(), common::kApplicationSettings)
             .SetRegistryValue("BATCHID", 41, reg::ValueType::DWord);
     }
@@ -232,7 +237,7 @@ TEST_F(AP7Generator, EveryLetterReachesTheFileFoldedOrItsClaimIsLeftOut) {
 // run's marks, or settled from a run table an earlier run left) are sent
 // again only at the user's word, and never left out without one.
 TEST_F(AP7Generator, AClaimThatWentOutUnmarkedIsSentAgainOnlyWhenTheUserSaysSo) {
-    ListUnmarkedClaims(inst.data(), {{"MUL001-1004", " 40", "20261201"}});
+    ListUnmarkedClaims(inst.data(), {{batch::PracticeKey(shared), "MUL001-1004", " 40", "20261201"}});
     common::tables::CreateTempHXTable(inst.data());
     db::Database(inst.data())
         .exec("INSERT INTO HIST_TMP (UCN, CHARTNO, BATCH, EXCLUDED, ELEXFXD) VALUES (1, 'GUA001-1001', ' 41', 0, "
@@ -242,7 +247,7 @@ TEST_F(AP7Generator, AClaimThatWentOutUnmarkedIsSentAgainOnlyWhenTheUserSaysSo) 
     ASSERT_EQ(run(), GeneratorEnd::Completed);
 
     ASSERT_EQ(prompter.calls().size(), 2u);
-    EXPECT_EQ(prompter.calls()[0].text, UnmarkedClaimQuestion("MUL001-1004", {"MUL001-1004", " 40", ""}));
+    EXPECT_EQ(prompter.calls()[0].text, UnmarkedClaimQuestion("MUL001-1004", {"", "MUL001-1004", " 40", ""}));
     EXPECT_EQ(prompter.calls()[1].text.rfind("Claim GUA001-1001 already went out in batch 41", 0), 0u)
         << prompter.calls()[1].text;
     EXPECT_EQ(prompter.calls()[1].buttons, dlg::Buttons::YesNo);
@@ -258,6 +263,33 @@ TEST_F(AP7Generator, AClaimThatWentOutUnmarkedIsSentAgainOnlyWhenTheUserSaysSo) 
     const auto listed = UnmarkedClaims(inst.data());
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_EQ(listed[0].chartNo, "GUA001-1001");
+}
+
+// Practices number their bills alike: claims another practice (another
+// database on the server, or another data folder) left unmarked are no
+// question here, and stay listed for that practice.
+TEST_F(AP7Generator, AClaimListedForAnotherPracticeIsNoQuestionHere) {
+    apdb::ConnectionSettings other = practice.settings();
+    other.database = "qm_other_practice";
+    common::SharedValues otherShared;
+    otherShared.APTableType = "postgres";
+    otherShared.PGServer = other.server;
+    otherShared.PGPort = other.port;
+    otherShared.PGLastDatabase = other.database;
+    const std::string elsewhere = batch::PracticeKey(otherShared);
+    ASSERT_NE(elsewhere, batch::PracticeKey(shared));
+    std::vector<batch::UnmarkedClaim> theirs;
+    for (const char* chart : {"MUL001-1004", "GUA001-1001", "GUA001-1002", "O'NE01-1005", "MUL001-1008"})
+        theirs.push_back({elsewhere, chart, " 2", "20261201"});
+    ListUnmarkedClaims(inst.data(), theirs);
+
+    ASSERT_EQ(run(), GeneratorEnd::Completed);
+    EXPECT_TRUE(prompter.calls().empty()) << prompter.calls().front().text;
+    EXPECT_EQ(shared.TotalClaimCount, 5);
+    const auto listed = UnmarkedClaims(inst.data());
+    ASSERT_EQ(listed.size(), theirs.size());
+    for (const auto& entry : listed)
+        EXPECT_EQ(entry.practice, elsewhere) << entry.chartNo;
 }
 
 TEST_F(AP7Generator, ABrokenTemplateRowIsReportedForEveryClaimAndTheRunGoesOn) {

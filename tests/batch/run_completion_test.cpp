@@ -4,6 +4,7 @@
 
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -325,6 +326,38 @@ TEST_F(Completion, AnInvoiceInUseGetsTheErrorBoxWhenTheUserWasAsked) {
     const auto listed = UnmarkedClaims(run.data);
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_EQ(listed[0].chartNo, "ACC-5678");
+    EXPECT_EQ(listed[0].practice, PracticeKey(run.shared));
+}
+
+// A claim table an earlier run left is settled under the practice it was
+// made for: its claims that went out are listed for that practice alone, for
+// none after a run outside AltaPoint mode, and for every practice when the
+// table came without its practice (an older run).
+TEST_F(Completion, ALeftOverRunTableIsListedUnderItsOwnPractice) {
+    struct Case {
+        std::optional<std::string> kept;
+        std::vector<std::string> listedFor;
+    };
+    const Case cases[] = {
+        {"ADS_CDX:/practices/a|PA", {"ADS_CDX:/practices/a|PA"}},
+        {std::string(kNoPractice), {}},
+        {std::nullopt, {""}},
+    };
+    for (const Case& c : cases) {
+        fs::removeFile(run.data / "APUnmarked.txt");
+        if (!run.tableThere("HIST_TMP"))
+            common::tables::CreateTempHXTable(run.data);
+        claim(1, "ACC-5001");
+        if (c.kept)
+            KeepRunPractice(run.data, *c.kept);
+        SettleLeftOverRunClaims(run.data);
+        std::vector<std::string> practices;
+        for (const auto& entry : UnmarkedClaims(run.data))
+            practices.push_back(entry.practice);
+        EXPECT_EQ(practices, c.listedFor) << c.kept.value_or("(none kept)");
+        EXPECT_FALSE(RunPractice(run.data)) << "the practice goes with its table";
+        EXPECT_FALSE(run.tableThere("HIST_TMP"));
+    }
 }
 
 TEST_F(Completion, AnInvoiceOrBatchThatIsNoNumberGetsTheErrorBoxAndIsNotMarked) {
