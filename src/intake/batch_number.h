@@ -24,8 +24,13 @@ std::int32_t NextBatchNumber(std::int64_t stored);
 // of a finished file (ClaimFiles/<n>.txt in the data folder).
 bool BatchNumberHeld(std::int32_t batch, const OutboxList& outbox, const std::filesystem::path& dataFolder);
 
-// The first number after `stored` (wrapping from 9999 to 1) that is not
-// held. NumberedError when every number is held.
+// Takes the number for a new file: the first number after `stored` (wrapping
+// from 9999 to 1), or after the number last given in the data folder when
+// that is later, that is not held. The folder keeps the number given
+// (.BatchNumber), and the whole choice is made under a lock every workstation
+// of the folder shares, so two workstations never take one number. A
+// NumberedError when every number is held, or when the lock is not had
+// within a few seconds.
 std::int32_t FreeBatchNumber(std::int64_t stored, const OutboxList& outbox, const std::filesystem::path& dataFolder);
 
 }  // namespace qm::intake
