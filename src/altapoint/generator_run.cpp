@@ -846,7 +846,8 @@ bool Run::sendAgain(const BatchClaim& claim, const std::vector<UnmarkedClaim>& u
     if (!listed)
         return true;
     const std::string name = trimmed(claim.sbrCode) + "-" + std::to_string(claim.invoice);
-    const dlg::UserReply reply = p_.prompter.messageBox(UnmarkedClaimQuestion(name, *listed), "Quillmark",
+    const bool waiting = batch::BatchWaitsInOutbox(dataFolder_, listed->batch);
+    const dlg::UserReply reply = p_.prompter.messageBox(UnmarkedClaimQuestion(name, *listed, waiting), "Quillmark",
                                                         dlg::Buttons::YesNo, dlg::Icon::Question);
     if (reply != dlg::UserReply::Yes) {
         log_->line("Claim left out: it went out before and was not marked billed: " + name);

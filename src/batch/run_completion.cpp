@@ -8,15 +8,18 @@
 
 #include "batch/unmarked_claims.h"
 #include "batch/batch_driver.h"
+#include "batch/outbox.h"
 #include "common/date_time.h"
 #include "common/vbformat.h"
 #include "common/registry_routines.h"
 #include "common/table_prefix.h"
 #include "common/tables/history_tables.h"
+#include "common/tables/outbox_table.h"
 #include "platform/ascii.h"
 #include "platform/db/database.h"
 #include "platform/db/field_values.h"
 #include "platform/db/text_field.h"
+#include "platform/fs/fs.h"
 
 namespace qm::batch {
 
@@ -283,10 +286,48 @@ void AppendRunClaimsToHistory(const fsys::path& data, std::string_view where) {
     }
 }
 
+namespace {
+
+// The finished files of a left-over run table that the stored out-box does
+// not list (the run ended between finishing a file and storing the out-box)
+// are added to it from what is on disk, so they are offered for sending like
+// any other. A file no longer there is not listed.
+void storeFinishedFiles(const fsys::path& data, const std::string& wentOut) {
+    db::Database db(data);
+    const db::RowSet files = db.queryAll(
+        "SELECT Trim(ELEXFXD) AS NAME, Trim(CAR_PATH) AS FOLDER, Trim(BATCH) AS NUMBER, Trim(CAR_ABBR) AS ABBR, "
+        "Max(CARRIER) AS PAYER, Count(*) AS CLAIMS, Sum(Coalesce(CHARGE, 0)) AS AMOUNT FROM HIST_TMP WHERE " +
+        wentOut + " GROUP BY Trim(ELEXFXD), Trim(CAR_PATH), Trim(BATCH), Trim(CAR_ABBR)");
+    for (std::size_t r = 0; r < files.rows.size(); ++r) {
+        const std::string name = textOf(files.at(r, "NAME")), folder = textOf(files.at(r, "FOLDER"));
+        if (name.empty() || folder.empty())
+            continue;
+        const auto file = fs::findCaseBlind(folder, name);
+        if (!file)
+            continue;
+        if (!db.tableExists("STATUS"))
+            common::tables::OutBoxCreateStatusTable(data);
+        const std::string abbr = textOf(files.at(r, "ABBR"));
+        const auto listed = db.queryAll(
+            "SELECT Count(*) FROM STATUS WHERE length(FILE) > ? AND substr(FILE, -?) = ?",
+            {static_cast<std::int64_t>(name.size()), static_cast<std::int64_t>(name.size() + 1), "/" + name});
+        if (std::get<std::int64_t>(listed.rows.at(0).at(0)) > 0)
+            continue;
+        const db::Value& amount = files.at(r, "AMOUNT");
+        const db::Value& claims = files.at(r, "CLAIMS");
+        db.exec("INSERT INTO STATUS (FILE, ABBR, PAYER, BATCH, STATUS, CLMCNT, CLMAMT) VALUES (?, ?, ?, ?, ?, ?, ?)",
+                {file->string(), abbr, textOf(files.at(r, "PAYER")), textOf(files.at(r, "NUMBER")),
+                 std::string(kStatusReadyToSend), claims, amount});
+    }
+}
+
+}  // namespace
+
 void SettleLeftOverRunClaims(const fsys::path& data) {
     if (!tableThere(data, kRunClaims))
         return;
     constexpr const char* kWentOut = "Coalesce(HIST_TMP.EXCLUDED, 0) = 0 AND Trim(Coalesce(HIST_TMP.ELEXFXD, '')) <> ''";
+    storeFinishedFiles(data, kWentOut);
     // Their run ended before its marks: they went out but may not be marked
     // billed, and the claim generator asks before sending them again.
     // They are listed under the practice the table was made for; a table of

@@ -106,7 +106,9 @@ void AppendRunClaimsToHistory(const std::filesystem::path& dataFolder, std::stri
 // settled before anything adds to it, so that a new run starts a claim table
 // of its own: the claims that went out in a finished file (ELEXFXD stamped,
 // not excluded) are appended to HISTORY and listed as not marked billed
-// (batch/unmarked_claims.h); the others were never sent and come
+// (batch/unmarked_claims.h), and a finished file of theirs that the stored
+// out-box does not list (the run ended before it was stored) is added to it
+// as ready to send; the others were never sent and come
 // back with their claim file, so they are dropped; then the file is deleted.
 // Nothing happens when there is no such file. Throws when the append or the
 // deletion fails; the file then stays. The batch driver settles before a run

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "platform/ascii.h"
+#include "platform/db/database.h"
 #include "platform/fs/fs.h"
 #include "platform/text/blanks.h"
 
@@ -154,14 +155,34 @@ void ForgetUnmarkedClaim(const std::filesystem::path& dataFolder, std::string_vi
         writeList(dataFolder, kept);
 }
 
-std::string UnmarkedClaimQuestion(const std::string& claim, const UnmarkedClaim& listed) {
-    std::string batch = listed.batch;
-    while (!batch.empty() && batch.front() == ' ')
-        batch.erase(0, 1);
+std::string UnmarkedClaimQuestion(const std::string& claim, const UnmarkedClaim& listed, bool waiting) {
+    const std::string batch(text::trimBlanks(listed.batch));
+    if (waiting)
+        return "Claim " + claim + " is in batch " + batch +
+               ", which waits in the out-box and has not been sent yet; its invoice is not marked billed in "
+               "AltaPoint.\r\n\r\n"
+               "Yes puts it in this claim file as well (then discard batch " + batch +
+               " in the out-box, or the payer receives the claim twice).\r\n"
+               "No leaves it out; send batch " + batch + " from the out-box.";
     return "Claim " + claim + " already went out in batch " + batch +
            ", but its invoice was not marked billed in AltaPoint, so it is still pending there.\r\n\r\n"
            "Yes sends it again in this claim file (only when the payer did not receive the first one).\r\n"
            "No leaves it out; mark the invoice billed in AltaPoint so that it is not selected again.";
+}
+
+bool BatchWaitsInOutbox(const std::filesystem::path& dataFolder, std::string_view batch) {
+    const std::string number(text::trimBlanks(batch));
+    if (number.empty())
+        return false;
+    try {
+        db::Database data(dataFolder);
+        if (!data.tableExists("STATUS"))
+            return false;
+        const auto rows = data.queryAll("SELECT Count(*) FROM STATUS WHERE Trim(BATCH) = ? AND SENT IS NULL", {number});
+        return std::get<std::int64_t>(rows.rows.at(0).at(0)) > 0;
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 void KeepRunPractice(const std::filesystem::path& dataFolder, std::string_view practice) {

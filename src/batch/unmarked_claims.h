@@ -60,8 +60,13 @@ std::vector<UnmarkedClaim> UnmarkedClaims(const std::filesystem::path& dataFolde
 // the list cannot be written.
 void ForgetUnmarkedClaim(const std::filesystem::path& dataFolder, std::string_view practice, std::int32_t invoice);
 
-// The question asked before a listed claim is sent again.
-std::string UnmarkedClaimQuestion(const std::string& claim, const UnmarkedClaim& listed);
+// The question asked before a listed claim is sent again. `waiting`: the
+// file of its batch was never sent and waits in the out-box, so the claim is
+// not called sent.
+std::string UnmarkedClaimQuestion(const std::string& claim, const UnmarkedClaim& listed, bool waiting = false);
+
+// True when the out-box (STATUS) holds a file of the batch that was not sent.
+bool BatchWaitsInOutbox(const std::filesystem::path& dataFolder, std::string_view batch);
 
 // The practice of the run's claim table (HIST_TMP): written when a run in
 // AltaPoint mode makes the table (kNoPractice outside AltaPoint mode),
