@@ -13,6 +13,7 @@
 #include "altapoint/field_reference.h"
 #include "batch/unmarked_claims.h"
 #include "intake/batch_number.h"
+#include "batch/claim_run_lock.h"
 #include "batch/run_completion.h"
 #include "common/carrier_abbr.h"
 #include "common/error_guard.h"
@@ -337,6 +338,7 @@ private:
 
     std::filesystem::path dataFolder_;
     std::string practice_;  // the practice the claims come from (unmarked_claims.h)
+    batch::ClaimRunHold runHold_;
     std::optional<RunLog> log_;
     std::optional<TemplateErrorFile> formErrors_;
     std::optional<FieldResolver> fields_;
@@ -388,6 +390,15 @@ GeneratorEnd Run::run() {
     shared_.ClaimsReadyToCheck = false;
     dataFolder_ = shared_.DataFolder;
     practice_ = batch::PracticeKey(shared_);
+    // One claim run at a time in the data folder: another workstation's run
+    // writes the same run table, work tables and claim files.
+    std::string holder;
+    runHold_ = batch::TakeClaimRun(dataFolder_, &holder);
+    if (!runHold_.held() && !holder.empty()) {
+        p_.prompter.messageBox(batch::ClaimRunTakenText(holder), "Quillmark", dlg::Buttons::OKOnly,
+                               dlg::Icon::Exclamation);
+        return GeneratorEnd::Stopped;
+    }
 
     std::vector<std::string> carriers;
     guard_.step(10, [&] {
@@ -444,7 +455,11 @@ GeneratorEnd Run::run() {
         if (history_)
             history_->flush();
     });
-    return guard_.aborted() ? GeneratorEnd::Stopped : GeneratorEnd::Completed;
+    if (guard_.aborted())
+        return GeneratorEnd::Stopped;
+    // The batch run that checks and finishes these claims follows at once.
+    runHold_.handOverToBatchRun();
+    return GeneratorEnd::Completed;
 }
 
 // A stopped run leaves nothing for a check that never comes: the carriers it

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "batch/claim_run_lock.h"
 #include "batch/run_completion.h"
 #include "batch/unmarked_claims.h"
 #include "common/registry_routines.h"
@@ -41,6 +42,17 @@ RunEnd BatchDriver::tmrGo_Timer() {
     RunningFlag flag(running_);
     common::SharedValues& s = ports_.shared;
     common::ErrorGuard guard(ports_.prompter, std::string(kDriverProcedure));
+
+    // One claim run at a time in the data folder (another workstation's run
+    // writes the same run table and work tables); a run that follows the
+    // claim generator takes over its hold.
+    std::string holder;
+    const ClaimRunHold hold = TakeClaimRun(s.DataFolder, &holder);
+    if (!hold.held() && !holder.empty()) {
+        ports_.prompter.messageBox(ClaimRunTakenText(holder), std::string(kApplicationTitle), dlg::Buttons::OKOnly,
+                                   dlg::Icon::Exclamation);
+        return RunEnd::Aborted;
+    }
 
     // A. Set-up. (The window has switched its timer off before calling.)
     std::unique_ptr<apdb::Connection> connection;

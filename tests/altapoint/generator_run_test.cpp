@@ -1,12 +1,15 @@
 #include "altapoint/generator_run.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <functional>
 
 #include "altapoint/claim_file_name.h"
 #include "altapoint/template_table.h"
+#include "batch/claim_run_lock.h"
 #include "common/tables/history_tables.h"
 #include "common/registry_routines.h"
 #include "platform/apdb/dbf_connection.h"
@@ -153,6 +156,47 @@ TEST_F(GeneratorRun, TwoCarriersMakeTheGoldenFilesTablesAndHistory) {
     EXPECT_EQ(std::get<std::string>(hx.at(3, "PROVIDER")), "SMITH CLINIC");
     EXPECT_EQ(std::get<std::string>(hx.at(3, "PROV_ID")), "P1MCR");  // the first of two provider-ID rows
     EXPECT_EQ(std::get<std::string>(hx.at(4, "BATCH")), " 43");
+}
+
+// Two workstations on one data folder: while another program's claim run
+// holds the folder, a run is told and writes nothing; once it is over, the
+// run goes ahead.
+TEST_F(GeneratorRun, AnotherWorkstationsRunInTheDataFolderIsWaitedFor) {
+    int toChild[2], fromChild[2];
+    ASSERT_EQ(::pipe(toChild), 0);
+    ASSERT_EQ(::pipe(fromChild), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::string holder;
+        batch::ClaimRunHold hold = batch::TakeClaimRun(inst.data(), &holder);
+        const char ready = hold.held() ? 'y' : 'n';
+        char go = 0;
+        if (::write(fromChild[1], &ready, 1) != 1 || ::read(toChild[0], &go, 1) != 1)
+            ::_exit(2);
+        ::_exit(0);  // the system lets the lock go with the program
+    }
+    char ready = 0;
+    ASSERT_EQ(::read(fromChild[0], &ready, 1), 1);
+    ASSERT_EQ(ready, 'y');
+    common::tables::CreateTempHXTable(inst.data());  // the other run's claim table
+    prompter.reply(dlg::UserReply::OK);
+    EXPECT_EQ(run(), GeneratorEnd::Stopped);
+    ASSERT_EQ(prompter.calls().size(), 1u);
+    EXPECT_EQ(prompter.calls()[0].text.rfind("Claims are being got or checked in this data folder by ", 0), 0u)
+        << prompter.calls()[0].text;
+    EXPECT_TRUE(fsx::exists(inst.data() / "HIST_TMP.dbf"));
+    EXPECT_FALSE(fsx::exists(claimFile("MC")));
+    EXPECT_TRUE(outbox.rows.rows().empty());
+
+    const char go = 'g';
+    ASSERT_EQ(::write(toChild[1], &go, 1), 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    fsx::remove(inst.data() / "HIST_TMP.dbf");
+    prompter.reply(dlg::UserReply::OK);  // the claim without a qualifying line
+    EXPECT_EQ(run(), GeneratorEnd::Completed);
+    EXPECT_TRUE(fsx::exists(claimFile("MC")));
 }
 
 TEST_F(GeneratorRun, ATemplateThatEndsEarlyStopsTheRunAndTakesThePartialCarrierAway) {
