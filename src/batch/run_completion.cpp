@@ -89,7 +89,9 @@ APMarkStatements MarkStatements(apdb::Dialect dialect, std::string_view apTableT
                     today + ")",
                 "DELETE FROM billing_history WHERE invoice = ? AND batch = ? AND method = " + product +
                     " AND date = " + today,
-                "SELECT count(*) AS n FROM billing_history WHERE invoice = ? AND batch = ? AND method = " + product};
+                "SELECT count(*) AS n FROM billing_history WHERE invoice = ? AND batch = ? AND method = " + product,
+                "SELECT batch FROM billing_history WHERE invoice = ? AND method = " + product + " AND date = " + today,
+                "SELECT invoice FROM billing WHERE invoice = ? FOR UPDATE"};
     if (!common::IsUsableTablePrefix(prefix))
         throw NumberedError(5, "Invalid procedure call or argument: '" + std::string(prefix) +
                                    "' is not an AltaPoint practice prefix.");
@@ -104,12 +106,16 @@ APMarkStatements MarkStatements(apdb::Dialect dialect, std::string_view apTableT
                              ", " + today + ")";
         out.billingTakeBack = takeBack + " AND METHOD = " + product;
         out.billingRecorded = recorded + " AND METHOD = " + product;
+        out.billingBatchesToday =
+            "SELECT BATCH FROM " + p + "24 WHERE INVOICE = ? AND METHOD = " + product + " AND DATE = " + today;
     } else {
         out.billingHistory = "INSERT INTO " + p + "24 (INVOICE, BATCH, RPT_CODE, METHOD, DATE, NOTES) VALUES (?, ?, " +
                              product + ", 'I', " + today + ", 'Billed Electronically via " +
                              std::string(kProductName) + "')";
         out.billingTakeBack = takeBack + " AND RPT_CODE = " + product + " AND METHOD = 'I'";
         out.billingRecorded = recorded + " AND RPT_CODE = " + product + " AND METHOD = 'I'";
+        out.billingBatchesToday = "SELECT BATCH FROM " + p + "24 WHERE INVOICE = ? AND RPT_CODE = " + product +
+                                  " AND METHOD = 'I' AND DATE = " + today;
     }
     return out;
 }
@@ -465,9 +471,29 @@ void RunCompletion::markEach(bool inUseHandling) {
     // The invoice and batch pairs marked and recorded.
     std::set<std::pair<std::int32_t, std::string>> done;
     markRows(inUseHandling, rows, done);
+    nameMarkedElsewhere();
     // Whatever ended the marks, a claim that went out unmarked is listed and
     // named: it is never offered again without a word.
     listUnmarked(rows, done);
+}
+
+void RunCompletion::nameMarkedElsewhere() {
+    if (markedElsewhere_.empty())
+        return;
+    std::string names;
+    for (const std::string& name : markedElsewhere_)
+        names += "\r\n" + name;
+    markedElsewhere_.clear();
+    ports_.prompter.messageBox(MarkedElsewhereText(names), std::string(kProductName), dlg::Buttons::OKOnly,
+                               dlg::Icon::Exclamation);
+}
+
+std::string MarkedElsewhereText(const std::string& names) {
+    return "These invoices had been marked billed today by another run (another workstation, or another data "
+           "folder on this practice) before this run marked them:" +
+           names +
+           "\r\n\r\nTheir claims are in both runs' files. Send only one of them: discard the other file in its "
+           "out-box, or check with the payer.";
 }
 
 void RunCompletion::markRows(bool inUseHandling, db::RowSet& rows,
@@ -510,7 +536,9 @@ void RunCompletion::markRows(bool inUseHandling, db::RowSet& rows,
         }
         if (connection_ && connection_->dialect() == apdb::Dialect::PostgreSql) {
             bool marked = false;
-            if (!guard_.step(490, [&] { marked = markAtOnce(statements, *invoice, batch, inUseHandling); })) {
+            if (!guard_.step(490, [&] {
+                    marked = markAtOnce(statements, *invoice, batch, inUseHandling, textAt("CHARTNO"));
+                })) {
                 if (guard_.aborted())
                     return;
                 continue;
@@ -611,19 +639,45 @@ bool RunCompletion::executeUpdate(const apdb::Command& command, bool inUseHandli
 }
 
 bool RunCompletion::markAtOnce(const APMarkStatements& statements, std::int32_t invoice, std::int64_t batch,
-                               bool inUseHandling) {
+                               bool inUseHandling, const std::string& chartNo) {
     const std::int64_t number = invoice;
+    // A mark tried before (Retry after a failure) may have been made although
+    // its answer was lost.
+    const bool retried = !triedMarks_.insert({invoice, batch}).second;
     for (;;) {
+        std::string elsewhere;
         try {
             execute({"BEGIN", {}});
-            // A row there already is this mark, made by a try whose answer
-            // was lost: it is not made twice.
+            // Another run marking the same invoice waits here until its mark
+            // is made, then this one sees it.
+            connection_->query({statements.billingHold, {number}});
+            // Marked today for a batch of no claim of this run: another run
+            // (another workstation or data folder) sent the invoice too.
+            for (const auto& row : connection_->query({statements.billingBatchesToday, {number}}).rows) {
+                const auto* other = std::get_if<std::int64_t>(&row.at(0));
+                if (other && *other != batch && !recordedHere_.count({invoice, *other})) {
+                    elsewhere = std::string(trimBlanks(chartNo)) + " (batch " + std::to_string(batch) +
+                                ", already in batch " + std::to_string(*other) + ")";
+                    break;
+                }
+            }
+            // A row there already is this mark when an earlier try's answer
+            // was lost, and otherwise another run's of the same batch number
+            // (another data folder numbers its batches alike): either way it
+            // is not written twice.
             const db::RowSet recorded = connection_->query({statements.billingRecorded, {number, batch}});
             const db::Value& count = recorded.rows.at(0).at(0);
-            if (!std::holds_alternative<std::int64_t>(count) || std::get<std::int64_t>(count) == 0)
+            const bool there = std::holds_alternative<std::int64_t>(count) && std::get<std::int64_t>(count) > 0;
+            if (!there)
                 execute({statements.billingHistory, {number, batch}});
+            else if (!retried)
+                elsewhere = std::string(trimBlanks(chartNo)) + " (batch " + std::to_string(batch) +
+                            ", already in batch " + std::to_string(batch) + " of another run)";
             execute({statements.billingUpdate, {number}});
             execute({"COMMIT", {}});
+            recordedHere_.insert({invoice, batch});
+            if (!elsewhere.empty())
+                markedElsewhere_.push_back(elsewhere);
             return true;
         } catch (const apdb::ApdbError& e) {
             rollBack();

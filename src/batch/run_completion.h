@@ -70,12 +70,17 @@ std::string InvoiceInUseText();
 // billingTakeBack removes the history row billingHistory wrote today, when
 // the invoice's mark could not follow it.
 // billingRecorded counts the history rows of the invoice and batch this
-// program wrote (a mark made already, whose answer was lost).
+// program wrote (a mark made already, whose answer was lost);
+// billingBatchesToday gives the batches this program recorded for the
+// invoice today. billingHold (AltaPoint 7) holds the invoice's bill until the
+// mark's transaction ends, so two runs mark one invoice one after the other.
 struct APMarkStatements {
     std::string billingUpdate;
     std::string billingHistory;
     std::string billingTakeBack;
     std::string billingRecorded;
+    std::string billingBatchesToday;
+    std::string billingHold;
 };
 APMarkStatements MarkStatements(apdb::Dialect dialect, std::string_view apTableType, std::string_view prefix);
 
@@ -123,6 +128,10 @@ std::int32_t HighestRunClaimNumber(const std::filesystem::path& dataFolder);
 // (`names`: one "\r\n<CHARTNO> (batch <n>)" each).
 std::string UnmarkedClaimsText(const std::string& names);
 
+// The box naming invoices another run had marked billed today (`names`:
+// one "\r\n<CHARTNO> (batch <n>, already in batch <m>)" each).
+std::string MarkedElsewhereText(const std::string& names);
+
 class RunCompletion {
 public:
     // `connection` is the run's AltaPoint connection (null outside AltaPoint
@@ -148,7 +157,10 @@ private:
     // transaction (skipped when the row is there already); false when the
     // user chose Cancel in the in-use box.
     bool markAtOnce(const APMarkStatements& statements, std::int32_t invoice, std::int64_t batch,
-                    bool inUseHandling);
+                    bool inUseHandling, const std::string& chartNo);
+    // Names the invoices another run (another workstation or data folder)
+    // had marked billed today before this run marked them.
+    void nameMarkedElsewhere();
     void rollBack();
     // Lists the claims of `rows` whose invoice and batch are not in `done`
     // (batch/unmarked_claims.h) and names them in one box.
@@ -162,6 +174,9 @@ private:
     common::ErrorGuard& guard_;
     std::unique_ptr<apdb::Connection> connection_;
     Reopen reopen_;
+    std::set<std::pair<std::int32_t, std::int64_t>> recordedHere_;  // invoice and batch this run recorded
+    std::vector<std::string> markedElsewhere_;  // "<CHARTNO> (batch <n>, already in batch <m>)"
+    std::set<std::pair<std::int32_t, std::int64_t>> triedMarks_;  // invoice and batch
 };
 
 }  // namespace qm::batch

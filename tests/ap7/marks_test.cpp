@@ -73,16 +73,39 @@ TEST_F(AP7Marks, AMarkIsMadeWholeOrNotAtAll) {
     EXPECT_EQ(billed(1005), 1);
 }
 
-// A mark whose history row is there already (a try whose answer was lost)
-// is not recorded twice; the invoice is marked all the same.
-TEST_F(AP7Marks, AMarkAlreadyRecordedIsNotRecordedTwice) {
-    claim(1, "GUA001-1001", " 42");
-    watcher->execute({"INSERT INTO billing_history (invoice, batch, method, date) VALUES (1001, 42, 'Quillmark', "
-                      "CURRENT_DATE)",
-                      {}});
+// Two data folders on one practice sent the same invoices (their batch
+// numbers alike or not): each invoice's marks are recorded once per batch
+// number, and the second run names every invoice the first had marked.
+TEST_F(AP7Marks, ASecondDataFolderOnThePracticeMarksNothingTwiceAndSaysSo) {
+    claim(1, "GUA001-1001", " 2");
+    claim(2, "O'NE01-1005", " 2");
     complete();
     EXPECT_TRUE(run.prompter.calls().empty()) << run.prompter.calls().front().text;
+
+    RunSetup second;  // another data folder, another workstation
+    common::tables::CreateTempHXTable(second.data);
+    second.shared.IsAltaPoint = true;
+    second.shared.APTableType = "postgres";
+    second.store.set(testing::kAppSettingsKey, "ApMarkClaims", reg::Value::dword(1));
+    const auto claimThere = [&](std::int64_t ucn, const char* chart, const char* batch) {
+        second.db().exec("INSERT INTO HIST_TMP (UCN, CAR_ABBR, CARRIER, CHARTNO, LNAME, BATCH, EXCLUDED, ELEXFXD) "
+                         "VALUES (?, 'MC', 'Medicare', ?, 'DOE', ?, 0, 'MC0002.F00')",
+                         {ucn, std::string(chart), std::string(batch)});
+    };
+    claimThere(1, "GUA001-1001", " 2");  // the same batch number
+    claimThere(2, "O'NE01-1005", " 3");  // another one
+    second.prompter.reply(UserReply::OK);
+    apdb::ConnectionSettings settings = practice.settings();
+    BatchRunPorts ports = second.ports();
+    common::ErrorGuard guard(second.prompter, "tmrGo_Timer");
+    RunCompletion(ports, guard, apdb::openConnection(settings)).run();
+
+    ASSERT_EQ(second.prompter.calls().size(), 1u);
+    EXPECT_EQ(second.prompter.calls()[0].text,
+              MarkedElsewhereText("\r\nGUA001-1001 (batch 2, already in batch 2 of another run)"
+                                  "\r\nO'NE01-1005 (batch 3, already in batch 2)"));
     EXPECT_EQ(historyRows(1001), 1);
+    EXPECT_EQ(historyRows(1005), 2);
     EXPECT_EQ(billed(1001), 1);
 }
 
