@@ -324,6 +324,7 @@ private:
     void leftOut(const BatchClaim& claim);
     void nameLeftOut();
     bool sendAgain(const BatchClaim& claim, const std::vector<UnmarkedClaim>& unmarked);
+    bool sendAgainToday(const BatchClaim& claim);
     void leftOutUnreadable(const BatchClaim& claim, const std::vector<std::string>& values);
     void dropCarrier(int n, const std::string& key);
     void dropFinishedCarriers();
@@ -719,7 +720,7 @@ bool Run::claimPass(const std::vector<BatchClaim>& claims, const std::string& ca
     std::int32_t carrierCount = 0;
     carrierClaims_ = 0;
     for (const BatchClaim& claim : claims) {
-        if (!sendAgain(claim, unmarked))
+        if (!sendAgain(claim, unmarked) || !sendAgainToday(claim))
             continue;
         // A claim is written whole or not at all: its segments are held aside
         // and written when it is complete. Retry takes the claim up afresh
@@ -870,6 +871,47 @@ bool Run::sendAgain(const BatchClaim& claim, const std::vector<UnmarkedClaim>& u
     }
     log_->line("Claim sent again at the user's word: " + name);
     return guard_.step(260, [&] { ForgetUnmarkedClaim(dataFolder_, practice_, claim.invoice); });
+}
+
+// A claim whose invoice this program marked billed today (in a batch of
+// another workstation or data folder, or an earlier run) went out already:
+// it is sent again only at the user's word. The practice's billing history
+// is read as the claim is taken up, not when it was selected.
+bool Run::sendAgainToday(const BatchClaim& claim) {
+    apdb::Connection* practice = data_.practiceConnection();
+    if (!practice)
+        return true;
+    std::optional<std::int64_t> marked;
+    try {
+        const batch::APMarkStatements statements =
+            batch::MarkStatements(practice->dialect(), shared_.APTableType, shared_.APPracticePrefix);
+        for (const auto& row : practice->query({statements.billingBatchesToday, {std::int64_t{claim.invoice}}}).rows)
+            if (const auto* n = std::get_if<std::int64_t>(&row.at(0)))
+                marked = *n;
+            else if (const auto* d = std::get_if<double>(&row.at(0)))
+                marked = static_cast<std::int64_t>(*d);
+    } catch (const std::exception& e) {
+        // A practice without a billing history to read (or one that cannot
+        // be read now) does not hold the claim back.
+        log_->line("The billing history could not be read for invoice " + std::to_string(claim.invoice) + ": " +
+                   e.what());
+        return true;
+    }
+    if (!marked)
+        return true;
+    const std::string name = trimmed(claim.sbrCode) + "-" + std::to_string(claim.invoice);
+    const dlg::UserReply reply = p_.prompter.messageBox(
+        "Claim " + name + " was marked billed today in batch " + std::to_string(*marked) +
+            " (by this workstation or another one): it went out already.\r\n\r\n"
+            "Yes sends it again in this claim file (only when the payer did not receive the first one).\r\n"
+            "No leaves it out.",
+        "Quillmark", dlg::Buttons::YesNo, dlg::Icon::Question);
+    if (reply != dlg::UserReply::Yes) {
+        log_->line("Claim left out: it was marked billed today in batch " + std::to_string(*marked) + ": " + name);
+        return false;
+    }
+    log_->line("Claim sent again at the user's word: " + name);
+    return true;
 }
 
 // The error box was the claim's own box: the claims left out are named

@@ -292,6 +292,25 @@ TEST_F(AP7Generator, AClaimListedForAnotherPracticeIsNoQuestionHere) {
         EXPECT_EQ(entry.practice, elsewhere) << entry.chartNo;
 }
 
+// Another data folder on the practice sent and marked an invoice today after
+// this run selected it: the claim is taken up only at the user's word.
+TEST_F(AP7Generator, AClaimMarkedBilledTodayByAnotherRunGoesAgainOnlyAtTheUsersWord) {
+    connection->execute({"INSERT INTO billing_history (invoice, batch, method, date) VALUES (1001, 7, 'Quillmark', "
+                         "CURRENT_DATE), (1005, 6, 'Quillmark', CURRENT_DATE - 1)",
+                         {}});
+    prompter.reply(dlg::UserReply::No);
+    ASSERT_EQ(run(), GeneratorEnd::Completed);
+    ASSERT_EQ(prompter.calls().size(), 1u);
+    EXPECT_EQ(prompter.calls()[0].text.rfind("Claim GUA001-1001 was marked billed today in batch 7", 0), 0u)
+        << prompter.calls()[0].text;
+    db::Database data(inst.data());
+    const db::RowSet hx = data.queryAll("SELECT CHARTNO FROM HIST_TMP ORDER BY UCN");
+    std::vector<std::string> charts;
+    for (std::size_t r = 0; r < hx.rows.size(); ++r)
+        charts.push_back(text(hx.at(r, "CHARTNO")));
+    EXPECT_EQ(charts, (std::vector<std::string>{"MUL001-1004", "GUA001-1002", "O'NE01-1005", "MUL001-1008"}));
+}
+
 TEST_F(AP7Generator, ABrokenTemplateRowIsReportedForEveryClaimAndTheRunGoesOn) {
     db::Database(inst.data()).exec("UPDATE ANSIFORM SET TYPE = 'Q' WHERE SEGELEMENT = '5500-06'");
     for (int i = 0; i < 5; ++i)
