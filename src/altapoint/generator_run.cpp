@@ -107,7 +107,8 @@ class CarrierOutput : public SegmentSink {
 public:
     CarrierOutput(const std::filesystem::path& workTable, const std::filesystem::path& claimFile,
                   std::string carrier, const Levels& levels)
-        : table_(dbf::Table::open(workTable)), claimFile_(claimFile), carrier_(std::move(carrier)),
+        : table_(dbf::Table::open(workTable)), claimFilePath_(claimFile), claimFile_(PartNameOf(claimFile)),
+          carrier_(std::move(carrier)),
           levels_(levels) {
         const char* names[] = {"LOOP", "CARRIER", "RCVHL", "PRVHL", "SBRHL", "PATHL", "CLAIM",
                                "DETAIL", "SEGINDEX", "RAWDATA", "RAWDATA2", "EXCLUDED"};
@@ -171,9 +172,14 @@ public:
         held_.clear();
     }
 
+    // The claim file takes its name only when it is whole: a run that ends
+    // half-way leaves a part file (PartNameOf), which the next run removes.
     void finish() {
         appender_->flush();
         claimFile_.close();
+        std::string error;
+        if (!fs::renameFile(PartNameOf(claimFilePath_), claimFilePath_, &error))
+            throw NumberedError(75, "Path/File access error: " + error);
     }
 
 private:
@@ -181,6 +187,7 @@ private:
 
     dbf::Table table_;
     std::optional<dbf::Table::Appender> appender_;
+    std::filesystem::path claimFilePath_;
     OwnerOnlyFile claimFile_;
     std::string carrier_;
     const Levels& levels_;
@@ -537,6 +544,13 @@ bool Run::carrier(const std::string& abbrText, int& n) {
     guard_.step(120, [&] {
         if (!fs::isFolder(folder))
             throw NumberedError(76, "Path not found: " + folderText);
+        // Part files of the carrier's claim files are what a run that ended
+        // half-way (killed, a power cut) left: no run writes them now (one
+        // claim run at a time in the data folder), and none was ever sent.
+        for (const fs::Entry& part : fs::list(folder, abbr + "*" + std::string(kPartSuffix))) {
+            fs::removeFile(folder / part.name);
+            log_->line("Removed a part of a claim file an earlier run left: " + part.name);
+        }
         claimFile = ChooseClaimFileName(folder, abbr, now_);
     });
     if (guard_.aborted())
@@ -637,6 +651,7 @@ bool Run::carrier(const std::string& abbrText, int& n) {
         if (made) {
             fs::removeFile(workTable);
             fs::removeFile(claimPath);
+            fs::removeFile(PartNameOf(claimPath));
         }
         --n;
     };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <csignal>
 #include <unistd.h>
 
 #include <fstream>
@@ -14,6 +15,7 @@
 #include "common/registry_routines.h"
 #include "platform/apdb/dbf_connection.h"
 #include "platform/db/database.h"
+#include "platform/fs/fs.h"
 #include "platform/dialogs/scripted_prompter.h"
 #include "support/fixture_tables.h"
 #include "support/pipeline_ports.h"
@@ -197,6 +199,49 @@ TEST_F(GeneratorRun, AnotherWorkstationsRunInTheDataFolderIsWaitedFor) {
     prompter.reply(dlg::UserReply::OK);  // the claim without a qualifying line
     EXPECT_EQ(run(), GeneratorEnd::Completed);
     EXPECT_TRUE(fsx::exists(claimFile("MC")));
+}
+
+// Killed half-way through a carrier's claims: the claim file never takes
+// its name (nothing offers a half file as a claim file), and the next run
+// removes the part and writes the file whole under the first name.
+TEST_F(GeneratorRun, AClaimFileOfARunKilledHalfWayIsNeverOfferedAndTheNextRunRemovesIt) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        struct KillingView : NullView {
+            void showClaim(const std::string& text) override {
+                if (++shown == 2)
+                    ::raise(SIGKILL);
+                NullView::showClaim(text);
+            }
+            int shown = 0;
+        } killing;
+        prompter.reply(dlg::UserReply::OK);
+        apdb::DbfConnection connection(alta);
+        PracticeClaimData data(connection, "ABC");
+        RunGenerator({shared, inst.store(), prompter, outbox, killing}, data, LoadTemplate(alta, "PROF"),
+                     AltaPoint5Policy(), now);
+        ::_exit(3);  // not reached
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    std::vector<std::string> left;
+    for (const char* abbr : {"BS", "MC"})
+        for (const auto& e : fs::list(inst.data() / "carriers" / abbr, "*.U*"))
+            left.push_back(e.name);
+    ASSERT_FALSE(left.empty());
+    for (const std::string& name : left)
+        EXPECT_EQ(name.substr(name.size() - 5), ".part") << name;
+
+    prompter.reply(dlg::UserReply::OK);  // the claim without a qualifying line
+    ASSERT_EQ(run(), GeneratorEnd::Completed);
+    for (const char* abbr : {"BS", "MC"}) {
+        std::vector<std::string> names;
+        for (const auto& e : fs::list(inst.data() / "carriers" / abbr, "*.U*"))
+            names.push_back(e.name);
+        EXPECT_EQ(names, std::vector<std::string>{std::string(abbr) + "261213.UN0"}) << abbr;
+    }
 }
 
 TEST_F(GeneratorRun, ATemplateThatEndsEarlyStopsTheRunAndTakesThePartialCarrierAway) {
