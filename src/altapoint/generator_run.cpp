@@ -332,6 +332,7 @@ private:
     void nameLeftOut();
     bool sendAgain(const BatchClaim& claim, const std::vector<UnmarkedClaim>& unmarked);
     bool sendAgainToday(const BatchClaim& claim);
+    bool markRecorded(std::int32_t invoice, const std::string& batchText);
     void leftOutUnreadable(const BatchClaim& claim, const std::vector<std::string>& values);
     void dropCarrier(int n, const std::string& key);
     void dropFinishedCarriers();
@@ -877,6 +878,14 @@ bool Run::sendAgain(const BatchClaim& claim, const std::vector<UnmarkedClaim>& u
     if (!listed)
         return true;
     const std::string name = trimmed(claim.sbrCode) + "-" + std::to_string(claim.invoice);
+    // The list may be behind the practice: marks a run made before it ended
+    // (a crash in the marks) are there. A listed claim whose mark the
+    // practice holds was marked after all and leaves the list.
+    if (markRecorded(claim.invoice, listed->batch)) {
+        log_->line("Claim listed as not marked billed was marked after all: " + name);
+        guard_.step(255, [&] { ForgetUnmarkedClaim(dataFolder_, practice_, claim.invoice); });
+        return !guard_.aborted();
+    }
     const bool waiting = batch::BatchWaitsInOutbox(dataFolder_, listed->batch);
     const dlg::UserReply reply = p_.prompter.messageBox(UnmarkedClaimQuestion(name, *listed, waiting), "Quillmark",
                                                         dlg::Buttons::YesNo, dlg::Icon::Question);
@@ -886,6 +895,29 @@ bool Run::sendAgain(const BatchClaim& claim, const std::vector<UnmarkedClaim>& u
     }
     log_->line("Claim sent again at the user's word: " + name);
     return guard_.step(260, [&] { ForgetUnmarkedClaim(dataFolder_, practice_, claim.invoice); });
+}
+
+// True when the practice's billing history holds this program's mark of the
+// invoice for the batch.
+bool Run::markRecorded(std::int32_t invoice, const std::string& batchText) {
+    apdb::Connection* practice = data_.practiceConnection();
+    const std::string number(text::trimBlanks(batchText));
+    if (!practice || number.empty() || number.find_first_not_of("0123456789") != std::string::npos ||
+        number.size() > 9)
+        return false;
+    try {
+        const batch::APMarkStatements statements =
+            batch::MarkStatements(practice->dialect(), shared_.APTableType, shared_.APPracticePrefix);
+        const db::RowSet rows =
+            practice->query({statements.billingRecorded, {std::int64_t{invoice}, std::int64_t{std::stoll(number)}}});
+        const db::Value& count = rows.rows.at(0).at(0);
+        if (const auto* n = std::get_if<std::int64_t>(&count))
+            return *n > 0;
+        if (const auto* d = std::get_if<double>(&count))
+            return *d > 0;
+    } catch (const std::exception&) {
+    }
+    return false;
 }
 
 // A claim whose invoice this program marked billed today (in a batch of

@@ -265,6 +265,19 @@ TEST_F(AP7Generator, AClaimThatWentOutUnmarkedIsSentAgainOnlyWhenTheUserSaysSo) 
     EXPECT_EQ(listed[0].chartNo, "GUA001-1001");
 }
 
+// A crash in the marks left the list behind the practice: a listed claim
+// whose mark the practice holds was marked after all; it leaves the list
+// without a question.
+TEST_F(AP7Generator, AListedClaimThePracticeHoldsMarkedLeavesTheListWithoutAQuestion) {
+    ListUnmarkedClaims(inst.data(), {{batch::PracticeKey(shared), "MUL001-1004", " 40", "20261201"}});
+    connection->execute({"INSERT INTO billing_history (invoice, batch, method, date) VALUES (1004, 40, 'Quillmark', "
+                         "CURRENT_DATE - 3)",
+                         {}});
+    ASSERT_EQ(run(), GeneratorEnd::Completed);
+    EXPECT_TRUE(prompter.calls().empty()) << prompter.calls().front().text;
+    EXPECT_TRUE(UnmarkedClaims(inst.data()).empty());
+}
+
 // Practices number their bills alike: claims another practice (another
 // database on the server, or another data folder) left unmarked are no
 // question here, and stay listed for that practice.
