@@ -19,7 +19,7 @@ std::string caseOf(std::string text, char (*convert)(char)) {
 }
 
 constexpr const char* kListName = "APUnmarked.txt";
-constexpr const char* kRunPracticeName = "HIST_TMP.practice";
+constexpr const char* kRunPracticeName = ".HIST_TMP.practice";
 
 std::filesystem::path listPath(const std::filesystem::path& dataFolder) {
     if (auto found = fs::findCaseBlind(dataFolder, kListName))

@@ -12,7 +12,7 @@
 // ends CHARTNO names the bill. A line of an older list carries no practice
 // (CHARTNO, BATCH, date): it stands for its invoice in every practice.
 //
-// The practice of a run's claim table is kept beside it (HIST_TMP.practice),
+// The practice of a run's claim table is kept beside it (.HIST_TMP.practice),
 // so that claims settled from a table an earlier run left are listed under
 // the practice they came from.
 #pragma once
