@@ -1,5 +1,5 @@
 #include "altapoint/claim_data.h"
-#include "errordialogs/trim_blanks.h"
+#include "platform/text/blanks.h"
 
 #include <algorithm>
 #include <cctype>
@@ -10,7 +10,7 @@ namespace qm::altapoint {
 
 namespace {
 
-std::string trimmed(std::string_view text) { return std::string(errordialogs::trimBlanks(text)); }
+std::string trimmed(std::string_view text) { return std::string(text::trimBlanks(text)); }
 
 // A value as a key: trimmed, upper-cased text; whole numbers in decimal.
 std::string keyOf(const db::Value& v) {

@@ -59,6 +59,9 @@ public:
     virtual void lookUpFeeCode() = 0;
 
     virtual void setLineNumber(int number) = 0;
+    // The practice's own connection (its billing history is read through
+    // it); nullptr when the claims do not come from a practice database.
+    virtual apdb::Connection* practiceConnection() { return nullptr; }
 };
 
 // The AltaPoint 5 practice: tables <prefix>01 .. <prefix>16 and ECLAIMS read
@@ -73,6 +76,7 @@ public:
 class PracticeClaimData : public ClaimData {
 public:
     PracticeClaimData(apdb::Connection& connection, std::string prefix);
+    apdb::Connection* practiceConnection() override { return &connection_; }
     ~PracticeClaimData() override;
 
     std::vector<std::string> carriers() override;

@@ -18,6 +18,10 @@ std::optional<std::filesystem::path> ChooseClaimFileName(const std::filesystem::
     return std::nullopt;
 }
 
+std::filesystem::path PartNameOf(const std::filesystem::path& claimFile) {
+    return claimFile.string() + std::string(kPartSuffix);
+}
+
 std::filesystem::path PefNameOf(const std::filesystem::path& claimFile) {
     std::string text = claimFile.string();
     if (text.size() >= 4)

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "common/date_time.h"
 
@@ -15,6 +16,11 @@ namespace qm::altapoint {
 std::optional<std::filesystem::path> ChooseClaimFileName(const std::filesystem::path& carrierFolder,
                                                          const std::string& carrierAbbr,
                                                          const common::DateTime& day);
+
+// A claim file is written under its name and this suffix, and takes its
+// name when it is whole.
+inline constexpr std::string_view kPartSuffix = ".part";
+std::filesystem::path PartNameOf(const std::filesystem::path& claimFile);
 
 // The claim file's path with its four-character extension replaced by ".pef".
 std::filesystem::path PefNameOf(const std::filesystem::path& claimFile);

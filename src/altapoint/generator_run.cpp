@@ -11,8 +11,9 @@
 
 #include "altapoint/claim_file_name.h"
 #include "altapoint/field_reference.h"
-#include "altapoint/unmarked_claims.h"
-#include "batch/batch_number.h"
+#include "batch/unmarked_claims.h"
+#include "intake/batch_number.h"
+#include "batch/claim_run_lock.h"
 #include "batch/run_completion.h"
 #include "common/carrier_abbr.h"
 #include "common/error_guard.h"
@@ -26,9 +27,14 @@
 #include "platform/dbf/dbf.h"
 #include "platform/fs/fs.h"
 #include "platform/numbered_error.h"
-#include "errordialogs/trim_blanks.h"
+#include "platform/text/blanks.h"
 
 namespace qm::altapoint {
+
+using batch::ForgetUnmarkedClaim;
+using batch::UnmarkedClaim;
+using batch::UnmarkedClaimQuestion;
+using batch::UnmarkedClaims;
 
 namespace {
 
@@ -36,7 +42,7 @@ constexpr std::size_t kRawTextWidth = 250;  // RAWDATA, then RAWDATA2
 constexpr int kPermissionDenied = 70;
 constexpr int kNoCurrentRecord = 3021;
 
-std::string trimmed(std::string_view text) { return std::string(errordialogs::trimBlanks(text)); }
+std::string trimmed(std::string_view text) { return std::string(text::trimBlanks(text)); }
 
 std::string textOf(const db::Value& v) {
     if (const auto* s = std::get_if<std::string>(&v))
@@ -101,7 +107,8 @@ class CarrierOutput : public SegmentSink {
 public:
     CarrierOutput(const std::filesystem::path& workTable, const std::filesystem::path& claimFile,
                   std::string carrier, const Levels& levels)
-        : table_(dbf::Table::open(workTable)), claimFile_(claimFile), carrier_(std::move(carrier)),
+        : table_(dbf::Table::open(workTable)), claimFilePath_(claimFile), claimFile_(PartNameOf(claimFile)),
+          carrier_(std::move(carrier)),
           levels_(levels) {
         const char* names[] = {"LOOP", "CARRIER", "RCVHL", "PRVHL", "SBRHL", "PATHL", "CLAIM",
                                "DETAIL", "SEGINDEX", "RAWDATA", "RAWDATA2", "EXCLUDED"};
@@ -165,9 +172,14 @@ public:
         held_.clear();
     }
 
+    // The claim file takes its name only when it is whole: a run that ends
+    // half-way leaves a part file (PartNameOf), which the next run removes.
     void finish() {
         appender_->flush();
         claimFile_.close();
+        std::string error;
+        if (!fs::renameFile(PartNameOf(claimFilePath_), claimFilePath_, &error))
+            throw NumberedError(75, "Path/File access error: " + error);
     }
 
 private:
@@ -175,6 +187,7 @@ private:
 
     dbf::Table table_;
     std::optional<dbf::Table::Appender> appender_;
+    std::filesystem::path claimFilePath_;
     OwnerOnlyFile claimFile_;
     std::string carrier_;
     const Levels& levels_;
@@ -318,6 +331,8 @@ private:
     void leftOut(const BatchClaim& claim);
     void nameLeftOut();
     bool sendAgain(const BatchClaim& claim, const std::vector<UnmarkedClaim>& unmarked);
+    bool sendAgainToday(const BatchClaim& claim);
+    bool markRecorded(std::int32_t invoice, const std::string& batchText);
     void leftOutUnreadable(const BatchClaim& claim, const std::vector<std::string>& values);
     void dropCarrier(int n, const std::string& key);
     void dropFinishedCarriers();
@@ -331,6 +346,8 @@ private:
     common::ErrorGuard guard_;
 
     std::filesystem::path dataFolder_;
+    std::string practice_;  // the practice the claims come from (unmarked_claims.h)
+    batch::ClaimRunHold runHold_;
     std::optional<RunLog> log_;
     std::optional<TemplateErrorFile> formErrors_;
     std::optional<FieldResolver> fields_;
@@ -381,6 +398,16 @@ GeneratorEnd Run::run() {
     shared_.SegmentTerminator = std::string(1, kSegmentTerminator);
     shared_.ClaimsReadyToCheck = false;
     dataFolder_ = shared_.DataFolder;
+    practice_ = batch::PracticeKey(shared_);
+    // One claim run at a time in the data folder: another workstation's run
+    // writes the same run table, work tables and claim files.
+    std::string holder;
+    runHold_ = batch::TakeClaimRun(dataFolder_, &holder);
+    if (!runHold_.held() && !holder.empty()) {
+        p_.prompter.messageBox(batch::ClaimRunTakenText(holder), "Quillmark", dlg::Buttons::OKOnly,
+                               dlg::Icon::Exclamation);
+        return GeneratorEnd::Stopped;
+    }
 
     std::vector<std::string> carriers;
     guard_.step(10, [&] {
@@ -418,6 +445,7 @@ GeneratorEnd Run::run() {
         if (auto old = fs::findCaseBlind(dataFolder_, "HIST_TMP.dbf"))
             fs::removeFile(*old);
         history_.emplace(common::tables::CreateTempHXTable(dataFolder_));
+        batch::KeepRunPractice(dataFolder_, practice_);
         shared_.TotalClaimCount = 0;
     });
     if (guard_.aborted())
@@ -436,7 +464,11 @@ GeneratorEnd Run::run() {
         if (history_)
             history_->flush();
     });
-    return guard_.aborted() ? GeneratorEnd::Stopped : GeneratorEnd::Completed;
+    if (guard_.aborted())
+        return GeneratorEnd::Stopped;
+    // The batch run that checks and finishes these claims follows at once.
+    runHold_.handOverToBatchRun();
+    return GeneratorEnd::Completed;
 }
 
 // A stopped run leaves nothing for a check that never comes: the carriers it
@@ -457,6 +489,7 @@ void Run::dropFinishedCarriers() {
     history_.reset();
     if (auto table = fs::findCaseBlind(dataFolder_, "HIST_TMP.dbf"))
         fs::removeFile(*table);
+    batch::ForgetRunPractice(dataFolder_);
 }
 
 void Run::dropCarrier(int n, const std::string& key) {
@@ -512,6 +545,13 @@ bool Run::carrier(const std::string& abbrText, int& n) {
     guard_.step(120, [&] {
         if (!fs::isFolder(folder))
             throw NumberedError(76, "Path not found: " + folderText);
+        // Part files of the carrier's claim files are what a run that ended
+        // half-way (killed, a power cut) left: no run writes them now (one
+        // claim run at a time in the data folder), and none was ever sent.
+        for (const fs::Entry& part : fs::list(folder, abbr + "*" + std::string(kPartSuffix))) {
+            fs::removeFile(folder / part.name);
+            log_->line("Removed a part of a claim file an earlier run left: " + part.name);
+        }
         claimFile = ChooseClaimFileName(folder, abbr, now_);
     });
     if (guard_.aborted())
@@ -563,7 +603,7 @@ bool Run::carrier(const std::string& abbrText, int& n) {
         // The batch number; a number held by a file in the out-box or by a
         // kept copy of a finished file takes the next free one.
         auto app = common::RegistryRoutines::at(p_.settings, common::kApplicationSettings);
-        const std::int32_t batch = qm::batch::FreeBatchNumber(app.getNumber("BATCHID", 0), p_.outbox.list(), dataFolder_);
+        const std::int32_t batch = intake::FreeBatchNumber(app.getNumber("BATCHID", 0), p_.outbox.list(), dataFolder_);
         if (!app.SetRegistryValue("BATCHID", batch, reg::ValueType::DWord))
             throw NumberedError(common::kGenericErrorNumber, "The batch number could not be written to the settings.");
         shared_.BatchNumber = batch;
@@ -612,6 +652,7 @@ bool Run::carrier(const std::string& abbrText, int& n) {
         if (made) {
             fs::removeFile(workTable);
             fs::removeFile(claimPath);
+            fs::removeFile(PartNameOf(claimPath));
         }
         --n;
     };
@@ -695,7 +736,7 @@ bool Run::claimPass(const std::vector<BatchClaim>& claims, const std::string& ca
     std::int32_t carrierCount = 0;
     carrierClaims_ = 0;
     for (const BatchClaim& claim : claims) {
-        if (!sendAgain(claim, unmarked))
+        if (!sendAgain(claim, unmarked) || !sendAgainToday(claim))
             continue;
         // A claim is written whole or not at all: its segments are held aside
         // and written when it is complete. Retry takes the claim up afresh
@@ -832,19 +873,92 @@ bool Run::claimPass(const std::vector<BatchClaim>& claims, const std::string& ca
 bool Run::sendAgain(const BatchClaim& claim, const std::vector<UnmarkedClaim>& unmarked) {
     const UnmarkedClaim* listed = nullptr;
     for (const UnmarkedClaim& u : unmarked)
-        if (UnmarkedInvoiceOf(u.chartNo) == claim.invoice)
+        if (batch::IsListedClaim(u, practice_, claim.invoice))
             listed = &u;
     if (!listed)
         return true;
     const std::string name = trimmed(claim.sbrCode) + "-" + std::to_string(claim.invoice);
-    const dlg::UserReply reply = p_.prompter.messageBox(UnmarkedClaimQuestion(name, *listed), "Quillmark",
+    // The list may be behind the practice: marks a run made before it ended
+    // (a crash in the marks) are there. A listed claim whose mark the
+    // practice holds was marked after all and leaves the list.
+    if (markRecorded(claim.invoice, listed->batch)) {
+        log_->line("Claim listed as not marked billed was marked after all: " + name);
+        guard_.step(255, [&] { ForgetUnmarkedClaim(dataFolder_, practice_, claim.invoice); });
+        return !guard_.aborted();
+    }
+    const bool waiting = batch::BatchWaitsInOutbox(dataFolder_, listed->batch);
+    const dlg::UserReply reply = p_.prompter.messageBox(UnmarkedClaimQuestion(name, *listed, waiting), "Quillmark",
                                                         dlg::Buttons::YesNo, dlg::Icon::Question);
     if (reply != dlg::UserReply::Yes) {
         log_->line("Claim left out: it went out before and was not marked billed: " + name);
         return false;
     }
     log_->line("Claim sent again at the user's word: " + name);
-    return guard_.step(260, [&] { ForgetUnmarkedClaim(dataFolder_, claim.invoice); });
+    return guard_.step(260, [&] { ForgetUnmarkedClaim(dataFolder_, practice_, claim.invoice); });
+}
+
+// True when the practice's billing history holds this program's mark of the
+// invoice for the batch.
+bool Run::markRecorded(std::int32_t invoice, const std::string& batchText) {
+    apdb::Connection* practice = data_.practiceConnection();
+    const std::string number(text::trimBlanks(batchText));
+    if (!practice || number.empty() || number.find_first_not_of("0123456789") != std::string::npos ||
+        number.size() > 9)
+        return false;
+    try {
+        const batch::APMarkStatements statements =
+            batch::MarkStatements(practice->dialect(), shared_.APTableType, shared_.APPracticePrefix);
+        const db::RowSet rows =
+            practice->query({statements.billingRecorded, {std::int64_t{invoice}, std::int64_t{std::stoll(number)}}});
+        const db::Value& count = rows.rows.at(0).at(0);
+        if (const auto* n = std::get_if<std::int64_t>(&count))
+            return *n > 0;
+        if (const auto* d = std::get_if<double>(&count))
+            return *d > 0;
+    } catch (const std::exception&) {
+    }
+    return false;
+}
+
+// A claim whose invoice this program marked billed today (in a batch of
+// another workstation or data folder, or an earlier run) went out already:
+// it is sent again only at the user's word. The practice's billing history
+// is read as the claim is taken up, not when it was selected.
+bool Run::sendAgainToday(const BatchClaim& claim) {
+    apdb::Connection* practice = data_.practiceConnection();
+    if (!practice)
+        return true;
+    std::optional<std::int64_t> marked;
+    try {
+        const batch::APMarkStatements statements =
+            batch::MarkStatements(practice->dialect(), shared_.APTableType, shared_.APPracticePrefix);
+        for (const auto& row : practice->query({statements.billingBatchesToday, {std::int64_t{claim.invoice}}}).rows)
+            if (const auto* n = std::get_if<std::int64_t>(&row.at(0)))
+                marked = *n;
+            else if (const auto* d = std::get_if<double>(&row.at(0)))
+                marked = static_cast<std::int64_t>(*d);
+    } catch (const std::exception& e) {
+        // A practice without a billing history to read (or one that cannot
+        // be read now) does not hold the claim back.
+        log_->line("The billing history could not be read for invoice " + std::to_string(claim.invoice) + ": " +
+                   e.what());
+        return true;
+    }
+    if (!marked)
+        return true;
+    const std::string name = trimmed(claim.sbrCode) + "-" + std::to_string(claim.invoice);
+    const dlg::UserReply reply = p_.prompter.messageBox(
+        "Claim " + name + " was marked billed today in batch " + std::to_string(*marked) +
+            " (by this workstation or another one): it went out already.\r\n\r\n"
+            "Yes sends it again in this claim file (only when the payer did not receive the first one).\r\n"
+            "No leaves it out.",
+        "Quillmark", dlg::Buttons::YesNo, dlg::Icon::Question);
+    if (reply != dlg::UserReply::Yes) {
+        log_->line("Claim left out: it was marked billed today in batch " + std::to_string(*marked) + ": " + name);
+        return false;
+    }
+    log_->line("Claim sent again at the user's word: " + name);
+    return true;
 }
 
 // The error box was the claim's own box: the claims left out are named

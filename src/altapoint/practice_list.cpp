@@ -4,7 +4,7 @@
 
 #include "common/routines.h"
 #include "common/table_prefix.h"
-#include "errordialogs/trim_blanks.h"
+#include "platform/text/blanks.h"
 #include "platform/fs/fs.h"
 
 namespace qm::altapoint {
@@ -87,9 +87,9 @@ int ChoosePractice(const std::vector<std::string>& entries, const std::string& p
     if (entries.empty())
         return -1;
     auto equalTo = [&](const std::string& wanted) {
-        const std::string w(errordialogs::trimBlanks(wanted));
+        const std::string w(text::trimBlanks(wanted));
         for (std::size_t i = 0; i < entries.size(); ++i)
-            if (sameText(errordialogs::trimBlanks(entries[i]), w))
+            if (sameText(text::trimBlanks(entries[i]), w))
                 return static_cast<int>(i);
         return 0;
     };

@@ -2,7 +2,9 @@
 
 #include <filesystem>
 
+#include "batch/claim_run_lock.h"
 #include "batch/run_completion.h"
+#include "batch/unmarked_claims.h"
 #include "common/registry_routines.h"
 #include "common/routines.h"
 #include "platform/db/database.h"
@@ -41,6 +43,17 @@ RunEnd BatchDriver::tmrGo_Timer() {
     common::SharedValues& s = ports_.shared;
     common::ErrorGuard guard(ports_.prompter, std::string(kDriverProcedure));
 
+    // One claim run at a time in the data folder (another workstation's run
+    // writes the same run table and work tables); a run that follows the
+    // claim generator takes over its hold.
+    std::string holder;
+    const ClaimRunHold hold = TakeClaimRun(s.DataFolder, &holder);
+    if (!hold.held() && !holder.empty()) {
+        ports_.prompter.messageBox(ClaimRunTakenText(holder), std::string(kApplicationTitle), dlg::Buttons::OKOnly,
+                                   dlg::Icon::Exclamation);
+        return RunEnd::Aborted;
+    }
+
     // A. Set-up. (The window has switched its timer off before calling.)
     std::unique_ptr<apdb::Connection> connection;
     common::ClaimFileList queue;
@@ -64,6 +77,9 @@ RunEnd BatchDriver::tmrGo_Timer() {
         // Should a left-over table still be there, this run's claims are
         // numbered after its own.
         guard.step(60, [&] { s.ClaimUCNCounter = HighestRunClaimNumber(data); });
+        // The run's claim table is this practice's (or no practice's): what
+        // a crash leaves of it is listed under the right one.
+        guard.step(65, [&] { KeepRunPractice(data, s.IsAltaPoint ? PracticeKey(s) : std::string(kNoPractice)); });
         if (guard.aborted())
             return RunEnd::Aborted;
     }

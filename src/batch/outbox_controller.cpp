@@ -3,6 +3,7 @@
 #include <optional>
 #include <set>
 
+#include "batch/sent_marks.h"
 #include "common/error_guard.h"
 #include "common/registry_routines.h"
 #include "common/routines.h"
@@ -12,7 +13,6 @@
 #include "platform/fs/fs.h"
 #include "platform/numbered_error.h"
 #include "platform/process/process.h"
-#include "transmission/terminal/filing.h"
 
 namespace qm::batch {
 
@@ -81,7 +81,7 @@ void OutBoxController::fillList() {
     // the list does not offer them again.
     try {
         db::Database data(shared_.DataFolder);
-        transmission::finishSentMarks(data);
+        finishSentMarks(data);
     } catch (const std::exception&) {
         // The data folder cannot be read: the list tells the user below.
     }

@@ -6,17 +6,20 @@
 #include <limits>
 #include <set>
 
-#include "altapoint/unmarked_claims.h"
+#include "batch/unmarked_claims.h"
 #include "batch/batch_driver.h"
+#include "batch/outbox.h"
 #include "common/date_time.h"
 #include "common/vbformat.h"
 #include "common/registry_routines.h"
 #include "common/table_prefix.h"
 #include "common/tables/history_tables.h"
+#include "common/tables/outbox_table.h"
 #include "platform/ascii.h"
 #include "platform/db/database.h"
 #include "platform/db/field_values.h"
 #include "platform/db/text_field.h"
+#include "platform/fs/fs.h"
 
 namespace qm::batch {
 
@@ -85,7 +88,10 @@ APMarkStatements MarkStatements(apdb::Dialect dialect, std::string_view apTableT
                 "INSERT INTO billing_history (invoice, batch, method, date) VALUES (?, ?, " + product + ", " +
                     today + ")",
                 "DELETE FROM billing_history WHERE invoice = ? AND batch = ? AND method = " + product +
-                    " AND date = " + today};
+                    " AND date = " + today,
+                "SELECT count(*) AS n FROM billing_history WHERE invoice = ? AND batch = ? AND method = " + product,
+                "SELECT batch FROM billing_history WHERE invoice = ? AND method = " + product + " AND date = " + today,
+                "SELECT invoice FROM billing WHERE invoice = ? FOR UPDATE"};
     if (!common::IsUsableTablePrefix(prefix))
         throw NumberedError(5, "Invalid procedure call or argument: '" + std::string(prefix) +
                                    "' is not an AltaPoint practice prefix.");
@@ -94,15 +100,22 @@ APMarkStatements MarkStatements(apdb::Dialect dialect, std::string_view apTableT
     out.billingUpdate = "UPDATE " + p + "11 SET PENDING = 'N', PRINT_FLAG = 'N', FLAG1 = 0, INS1_RESUB = 0, "
                         "FLAG2 = 0, FLAG3 = 0, INS1_DATE = " + today + ", INS1_STAT = 'S' WHERE INVOICE = ?";
     const std::string takeBack = "DELETE FROM " + p + "24 WHERE INVOICE = ? AND BATCH = ? AND DATE = " + today;
+    const std::string recorded = "SELECT count(*) AS n FROM " + p + "24 WHERE INVOICE = ? AND BATCH = ?";
     if (version == apdb::Version::AltaPoint5) {
         out.billingHistory = "INSERT INTO " + p + "24 (INVOICE, BATCH, METHOD, DATE) VALUES (?, ?, " + product +
                              ", " + today + ")";
         out.billingTakeBack = takeBack + " AND METHOD = " + product;
+        out.billingRecorded = recorded + " AND METHOD = " + product;
+        out.billingBatchesToday =
+            "SELECT BATCH FROM " + p + "24 WHERE INVOICE = ? AND METHOD = " + product + " AND DATE = " + today;
     } else {
         out.billingHistory = "INSERT INTO " + p + "24 (INVOICE, BATCH, RPT_CODE, METHOD, DATE, NOTES) VALUES (?, ?, " +
                              product + ", 'I', " + today + ", 'Billed Electronically via " +
                              std::string(kProductName) + "')";
         out.billingTakeBack = takeBack + " AND RPT_CODE = " + product + " AND METHOD = 'I'";
+        out.billingRecorded = recorded + " AND RPT_CODE = " + product + " AND METHOD = 'I'";
+        out.billingBatchesToday = "SELECT BATCH FROM " + p + "24 WHERE INVOICE = ? AND RPT_CODE = " + product +
+                                  " AND METHOD = 'I' AND DATE = " + today;
     }
     return out;
 }
@@ -279,20 +292,66 @@ void AppendRunClaimsToHistory(const fsys::path& data, std::string_view where) {
     }
 }
 
+namespace {
+
+// The finished files of a left-over run table that the stored out-box does
+// not list (the run ended between finishing a file and storing the out-box)
+// are added to it from what is on disk, so they are offered for sending like
+// any other. A file no longer there is not listed.
+void storeFinishedFiles(const fsys::path& data, const std::string& wentOut) {
+    db::Database db(data);
+    const db::RowSet files = db.queryAll(
+        "SELECT Trim(ELEXFXD) AS NAME, Trim(CAR_PATH) AS FOLDER, Trim(BATCH) AS NUMBER, Trim(CAR_ABBR) AS ABBR, "
+        "Max(CARRIER) AS PAYER, Count(*) AS CLAIMS, Sum(Coalesce(CHARGE, 0)) AS AMOUNT FROM HIST_TMP WHERE " +
+        wentOut + " GROUP BY Trim(ELEXFXD), Trim(CAR_PATH), Trim(BATCH), Trim(CAR_ABBR)");
+    for (std::size_t r = 0; r < files.rows.size(); ++r) {
+        const std::string name = textOf(files.at(r, "NAME")), folder = textOf(files.at(r, "FOLDER"));
+        if (name.empty() || folder.empty())
+            continue;
+        const auto file = fs::findCaseBlind(folder, name);
+        if (!file)
+            continue;
+        if (!db.tableExists("STATUS"))
+            common::tables::OutBoxCreateStatusTable(data);
+        const std::string abbr = textOf(files.at(r, "ABBR"));
+        const auto listed = db.queryAll(
+            "SELECT Count(*) FROM STATUS WHERE length(FILE) > ? AND substr(FILE, -?) = ?",
+            {static_cast<std::int64_t>(name.size()), static_cast<std::int64_t>(name.size() + 1), "/" + name});
+        if (std::get<std::int64_t>(listed.rows.at(0).at(0)) > 0)
+            continue;
+        const db::Value& amount = files.at(r, "AMOUNT");
+        const db::Value& claims = files.at(r, "CLAIMS");
+        db.exec("INSERT INTO STATUS (FILE, ABBR, PAYER, BATCH, STATUS, CLMCNT, CLMAMT) VALUES (?, ?, ?, ?, ?, ?, ?)",
+                {file->string(), abbr, textOf(files.at(r, "PAYER")), textOf(files.at(r, "NUMBER")),
+                 std::string(kStatusReadyToSend), claims, amount});
+    }
+}
+
+}  // namespace
+
 void SettleLeftOverRunClaims(const fsys::path& data) {
     if (!tableThere(data, kRunClaims))
         return;
     constexpr const char* kWentOut = "Coalesce(HIST_TMP.EXCLUDED, 0) = 0 AND Trim(Coalesce(HIST_TMP.ELEXFXD, '')) <> ''";
+    storeFinishedFiles(data, kWentOut);
     // Their run ended before its marks: they went out but may not be marked
     // billed, and the claim generator asks before sending them again.
-    const db::RowSet wentOut =
-        db::Database(data).queryAll(std::string("SELECT CHARTNO, BATCH FROM HIST_TMP WHERE ") + kWentOut);
-    std::vector<altapoint::UnmarkedClaim> unmarked;
-    for (std::size_t r = 0; r < wentOut.rows.size(); ++r)
-        unmarked.push_back({textOf(wentOut.at(r, "CHARTNO")), textOf(wentOut.at(r, "BATCH")), todayText()});
-    altapoint::ListUnmarkedClaims(data, unmarked);
+    // They are listed under the practice the table was made for; a table of
+    // a run outside AltaPoint mode had no marks to make, and one kept
+    // without its practice (an older run) stands for every practice.
+    const std::optional<std::string> practice = RunPractice(data);
+    if (practice != kNoPractice) {
+        const db::RowSet wentOut =
+            db::Database(data).queryAll(std::string("SELECT CHARTNO, BATCH FROM HIST_TMP WHERE ") + kWentOut);
+        std::vector<UnmarkedClaim> unmarked;
+        for (std::size_t r = 0; r < wentOut.rows.size(); ++r)
+            unmarked.push_back({practice.value_or(std::string()), textOf(wentOut.at(r, "CHARTNO")),
+                                textOf(wentOut.at(r, "BATCH")), todayText()});
+        ListUnmarkedClaims(data, unmarked);
+    }
     AppendRunClaimsToHistory(data, kWentOut);
     db::Database(data).dropTable(kRunClaims);
+    ForgetRunPractice(data);
 }
 
 std::int32_t HighestRunClaimNumber(const fsys::path& data) {
@@ -330,7 +389,10 @@ void RunCompletion::run() {
             count = std::get<std::int64_t>(rows.rows.at(0).at(0));
         });
         if (count == 0)
-            guard_.step(430, [&] { db::Database(data).dropTable(kRunClaims); });
+            guard_.step(430, [&] {
+                db::Database(data).dropTable(kRunClaims);
+                ForgetRunPractice(data);
+            });
         else if (count > 0 && s.IsAltaPoint)
             markInvoices();
     }
@@ -409,9 +471,29 @@ void RunCompletion::markEach(bool inUseHandling) {
     // The invoice and batch pairs marked and recorded.
     std::set<std::pair<std::int32_t, std::string>> done;
     markRows(inUseHandling, rows, done);
+    nameMarkedElsewhere();
     // Whatever ended the marks, a claim that went out unmarked is listed and
     // named: it is never offered again without a word.
     listUnmarked(rows, done);
+}
+
+void RunCompletion::nameMarkedElsewhere() {
+    if (markedElsewhere_.empty())
+        return;
+    std::string names;
+    for (const std::string& name : markedElsewhere_)
+        names += "\r\n" + name;
+    markedElsewhere_.clear();
+    ports_.prompter.messageBox(MarkedElsewhereText(names), std::string(kProductName), dlg::Buttons::OKOnly,
+                               dlg::Icon::Exclamation);
+}
+
+std::string MarkedElsewhereText(const std::string& names) {
+    return "These invoices had been marked billed today by another run (another workstation, or another data "
+           "folder on this practice) before this run marked them:" +
+           names +
+           "\r\n\r\nTheir claims are in both runs' files. Send only one of them: discard the other file in its "
+           "out-box, or check with the payer.";
 }
 
 void RunCompletion::markRows(bool inUseHandling, db::RowSet& rows,
@@ -452,6 +534,19 @@ void RunCompletion::markRows(bool inUseHandling, db::RowSet& rows,
                 return;
             continue;  // no batch to record: the invoice is not marked either
         }
+        if (connection_ && connection_->dialect() == apdb::Dialect::PostgreSql) {
+            bool marked = false;
+            if (!guard_.step(490, [&] {
+                    marked = markAtOnce(statements, *invoice, batch, inUseHandling, textAt("CHARTNO"));
+                })) {
+                if (guard_.aborted())
+                    return;
+                continue;
+            }
+            if (marked)
+                done.insert(key);
+            continue;
+        }
         const apdb::Command history{statements.billingHistory, {std::int64_t{*invoice}, batch}};
         if (!guard_.step(492, [&] { execute(history); })) {
             if (guard_.aborted())
@@ -486,11 +581,12 @@ void RunCompletion::takeBack(const apdb::Command& command) {
 
 void RunCompletion::listUnmarked(const db::RowSet& rows,
                                  const std::set<std::pair<std::int32_t, std::string>>& done) {
-    std::vector<altapoint::UnmarkedClaim> unmarked;
+    const std::string practice = PracticeKey(ports_.shared);
+    std::vector<UnmarkedClaim> unmarked;
     std::string names;
     for (std::size_t r = 0; r < rows.rows.size(); ++r) {
         const std::string chartNo = textOf(rows.at(r, "CHARTNO")), batch = textOf(rows.at(r, "BATCH"));
-        const auto invoice = altapoint::UnmarkedInvoiceOf(chartNo);
+        const auto invoice = UnmarkedInvoiceOf(chartNo);
         if (!invoice) {
             // No invoice to mark or to list: the claim is named all the same.
             names += "\r\n" + std::string(trimBlanks(chartNo)) + " (batch " + std::string(trimBlanks(batch)) +
@@ -501,10 +597,10 @@ void RunCompletion::listUnmarked(const db::RowSet& rows,
             continue;
         bool listed = false;
         for (const auto& u : unmarked)
-            listed = listed || altapoint::UnmarkedInvoiceOf(u.chartNo) == invoice;
+            listed = listed || UnmarkedInvoiceOf(u.chartNo) == invoice;
         if (listed)
             continue;
-        unmarked.push_back({chartNo, batch, todayText()});
+        unmarked.push_back({practice, chartNo, batch, todayText()});
         names += "\r\n" + std::string(trimBlanks(chartNo)) + " (batch " + std::string(trimBlanks(batch)) + ")";
     }
     if (names.empty())
@@ -512,7 +608,7 @@ void RunCompletion::listUnmarked(const db::RowSet& rows,
     std::string failure;
     try {
         if (!unmarked.empty())
-            altapoint::ListUnmarkedClaims(fsys::path(ports_.shared.DataFolder), unmarked);
+            ListUnmarkedClaims(fsys::path(ports_.shared.DataFolder), unmarked);
     } catch (const std::exception& e) {
         failure = std::string("\r\n\r\n") + e.what();
     }
@@ -542,6 +638,72 @@ bool RunCompletion::executeUpdate(const apdb::Command& command, bool inUseHandli
     }
 }
 
+bool RunCompletion::markAtOnce(const APMarkStatements& statements, std::int32_t invoice, std::int64_t batch,
+                               bool inUseHandling, const std::string& chartNo) {
+    const std::int64_t number = invoice;
+    // A mark tried before (Retry after a failure) may have been made although
+    // its answer was lost.
+    const bool retried = !triedMarks_.insert({invoice, batch}).second;
+    for (;;) {
+        std::string elsewhere;
+        try {
+            execute({"BEGIN", {}});
+            // Another run marking the same invoice waits here until its mark
+            // is made, then this one sees it.
+            connection_->query({statements.billingHold, {number}});
+            // Marked today for a batch of no claim of this run: another run
+            // (another workstation or data folder) sent the invoice too.
+            for (const auto& row : connection_->query({statements.billingBatchesToday, {number}}).rows) {
+                const auto* other = std::get_if<std::int64_t>(&row.at(0));
+                if (other && *other != batch && !recordedHere_.count({invoice, *other})) {
+                    elsewhere = std::string(trimBlanks(chartNo)) + " (batch " + std::to_string(batch) +
+                                ", already in batch " + std::to_string(*other) + ")";
+                    break;
+                }
+            }
+            // A row there already is this mark when an earlier try's answer
+            // was lost, and otherwise another run's of the same batch number
+            // (another data folder numbers its batches alike): either way it
+            // is not written twice.
+            const db::RowSet recorded = connection_->query({statements.billingRecorded, {number, batch}});
+            const db::Value& count = recorded.rows.at(0).at(0);
+            const bool there = std::holds_alternative<std::int64_t>(count) && std::get<std::int64_t>(count) > 0;
+            if (!there)
+                execute({statements.billingHistory, {number, batch}});
+            else if (!retried)
+                elsewhere = std::string(trimBlanks(chartNo)) + " (batch " + std::to_string(batch) +
+                            ", already in batch " + std::to_string(batch) + " of another run)";
+            execute({statements.billingUpdate, {number}});
+            execute({"COMMIT", {}});
+            recordedHere_.insert({invoice, batch});
+            if (!elsewhere.empty())
+                markedElsewhere_.push_back(elsewhere);
+            return true;
+        } catch (const apdb::ApdbError& e) {
+            rollBack();
+            if (!inUseHandling || e.kind() != apdb::ErrorKind::RecordInUse)
+                throw;
+        } catch (...) {
+            rollBack();
+            throw;
+        }
+        const dlg::UserReply reply = ports_.prompter.messageBox(InvoiceInUseText(), std::string(kInUseTitle),
+                                                                dlg::Buttons::RetryCancel, dlg::Icon::Critical);
+        if (reply != dlg::UserReply::Retry)
+            return false;
+    }
+}
+
+// Ends an unfinished mark: nothing of it stays. A connection that was lost
+// took its transaction with it.
+void RunCompletion::rollBack() {
+    try {
+        if (connection_)
+            connection_->execute({"ROLLBACK", {}});
+    } catch (const std::exception&) {
+    }
+}
+
 void RunCompletion::execute(const apdb::Command& command) {
     if (!connection_ && reopen_)
         connection_ = reopen_();
@@ -561,6 +723,7 @@ void RunCompletion::appendToHistory() {
         db::Database db(data);
         if (db.tableExists(kRunClaims))
             db.dropTable(kRunClaims);
+        ForgetRunPractice(data);
     } catch (const std::exception&) {
     }
 }

@@ -29,7 +29,9 @@
 //    was not made is tried again at its next row;
 //  - when an invoice's billing update was not made (Cancel in the "invoice
 //    in use" box, Ignore in the error box) its billing-history row is passed
-//    over too, so the history never says billed when it was not;
+//    over too, so the history never says billed when it was not; on
+//    AltaPoint 7 the row and the update are one transaction, and a mark whose
+//    row is there already (its answer was lost) is not made twice;
 //  - HISTORY's text columns are narrower than HIST_TMP's: the append cuts
 //    each value to the width of its HISTORY column instead of failing;
 //  - a failed append shows the error box; Ignore keeps HIST_TMP.dbf.
@@ -67,10 +69,18 @@ std::string InvoiceInUseText();
 // (NumberedError 5 otherwise; not needed for AltaPoint 7).
 // billingTakeBack removes the history row billingHistory wrote today, when
 // the invoice's mark could not follow it.
+// billingRecorded counts the history rows of the invoice and batch this
+// program wrote (a mark made already, whose answer was lost);
+// billingBatchesToday gives the batches this program recorded for the
+// invoice today. billingHold (AltaPoint 7) holds the invoice's bill until the
+// mark's transaction ends, so two runs mark one invoice one after the other.
 struct APMarkStatements {
     std::string billingUpdate;
     std::string billingHistory;
     std::string billingTakeBack;
+    std::string billingRecorded;
+    std::string billingBatchesToday;
+    std::string billingHold;
 };
 APMarkStatements MarkStatements(apdb::Dialect dialect, std::string_view apTableType, std::string_view prefix);
 
@@ -101,7 +111,9 @@ void AppendRunClaimsToHistory(const std::filesystem::path& dataFolder, std::stri
 // settled before anything adds to it, so that a new run starts a claim table
 // of its own: the claims that went out in a finished file (ELEXFXD stamped,
 // not excluded) are appended to HISTORY and listed as not marked billed
-// (altapoint/unmarked_claims.h); the others were never sent and come
+// (batch/unmarked_claims.h), and a finished file of theirs that the stored
+// out-box does not list (the run ended before it was stored) is added to it
+// as ready to send; the others were never sent and come
 // back with their claim file, so they are dropped; then the file is deleted.
 // Nothing happens when there is no such file. Throws when the append or the
 // deletion fails; the file then stays. The batch driver settles before a run
@@ -115,6 +127,10 @@ std::int32_t HighestRunClaimNumber(const std::filesystem::path& dataFolder);
 // The box naming the claims that went out without their billing marks
 // (`names`: one "\r\n<CHARTNO> (batch <n>)" each).
 std::string UnmarkedClaimsText(const std::string& names);
+
+// The box naming invoices another run had marked billed today (`names`:
+// one "\r\n<CHARTNO> (batch <n>, already in batch <m>)" each).
+std::string MarkedElsewhereText(const std::string& names);
 
 class RunCompletion {
 public:
@@ -137,8 +153,17 @@ private:
     void markRows(bool inUseHandling, db::RowSet& rows, std::set<std::pair<std::int32_t, std::string>>& done);
     // Runs the billing update; false when the user chose Cancel in the in-use box.
     bool executeUpdate(const apdb::Command& command, bool inUseHandling);
+    // AltaPoint 7: the invoice's history row and billing update as one
+    // transaction (skipped when the row is there already); false when the
+    // user chose Cancel in the in-use box.
+    bool markAtOnce(const APMarkStatements& statements, std::int32_t invoice, std::int64_t batch,
+                    bool inUseHandling, const std::string& chartNo);
+    // Names the invoices another run (another workstation or data folder)
+    // had marked billed today before this run marked them.
+    void nameMarkedElsewhere();
+    void rollBack();
     // Lists the claims of `rows` whose invoice and batch are not in `done`
-    // (altapoint/unmarked_claims.h) and names them in one box.
+    // (batch/unmarked_claims.h) and names them in one box.
     void listUnmarked(const db::RowSet& rows, const std::set<std::pair<std::int32_t, std::string>>& done);
     // Removes a billing history row whose invoice's mark was not made.
     void takeBack(const apdb::Command& command);
@@ -149,6 +174,9 @@ private:
     common::ErrorGuard& guard_;
     std::unique_ptr<apdb::Connection> connection_;
     Reopen reopen_;
+    std::set<std::pair<std::int32_t, std::int64_t>> recordedHere_;  // invoice and batch this run recorded
+    std::vector<std::string> markedElsewhere_;  // "<CHARTNO> (batch <n>, already in batch <m>)"
+    std::set<std::pair<std::int32_t, std::int64_t>> triedMarks_;  // invoice and batch
 };
 
 }  // namespace qm::batch

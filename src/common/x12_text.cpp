@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/text/latin_fold.h"
+
 namespace qm::common {
 namespace {
 
@@ -19,44 +21,12 @@ const std::array<const char*, 128>& upperHalf() {
         set(0x82, "'"); set(0x84, "\""); set(0x85, "..."); set(0x8B, "'"); set(0x91, "'"); set(0x92, "'");
         set(0x93, "\""); set(0x94, "\""); set(0x96, "-"); set(0x97, "-"); set(0x9B, "'");
         set(0xA0, " ");
-        for (unsigned char c = 0xC0; c <= 0xC5; ++c) set(c, "A");
-        set(0xC6, "AE"); set(0xC7, "C");
-        for (unsigned char c = 0xC8; c <= 0xCB; ++c) set(c, "E");
-        for (unsigned char c = 0xCC; c <= 0xCF; ++c) set(c, "I");
-        set(0xD0, "D"); set(0xD1, "N");
-        for (unsigned char c = 0xD2; c <= 0xD6; ++c) set(c, "O");
-        set(0xD8, "O");
-        for (unsigned char c = 0xD9; c <= 0xDC; ++c) set(c, "U");
-        set(0xDD, "Y"); set(0xDF, "ss");
-        for (unsigned char c = 0xE0; c <= 0xE5; ++c) set(c, "a");
-        set(0xE6, "ae"); set(0xE7, "c");
-        for (unsigned char c = 0xE8; c <= 0xEB; ++c) set(c, "e");
-        for (unsigned char c = 0xEC; c <= 0xEF; ++c) set(c, "i");
-        set(0xF0, "d"); set(0xF1, "n");
-        for (unsigned char c = 0xF2; c <= 0xF6; ++c) set(c, "o");
-        set(0xF8, "o");
-        for (unsigned char c = 0xF9; c <= 0xFC; ++c) set(c, "u");
-        set(0xFD, "y"); set(0xFF, "y");
+        // From 0xC0 the bytes are the code points U+00C0 to U+00FF.
+        for (unsigned c = 0xC0; c <= 0xFF; ++c)
+            if (const char* letters = text::latinLetterFold(c)) set(static_cast<unsigned char>(c), letters);
         return t;
     }();
     return table;
-}
-
-// The base letters of U+0100 to U+017F in order; the four ligatures are
-// told apart below.
-constexpr std::string_view kExtendedA =
-    "AaAaAaCcCcCcCcDd" "DdEeEeEeEeEeGgGg" "GgGgHhHhIiIiIiIi" "IiIiJjKkkLlLlLlL"
-    "lLlNnNnNnnNnOoOo" "OoOoRrRrRrSsSsSs" "SsTtTtTtUuUuUuUu" "UuUuWwYyYZzZzZzs";
-static_assert(kExtendedA.size() == 0x80);
-
-// kExtendedA's letters, each as a text of its own.
-const char* extendedALetter(char32_t c) {
-    static const std::array<std::array<char, 2>, 0x80> texts = [] {
-        std::array<std::array<char, 2>, 0x80> t{};
-        for (std::size_t i = 0; i < t.size(); ++i) t[i] = {kExtendedA[i], '\0'};
-        return t;
-    }();
-    return texts[c - 0x0100].data();
 }
 
 // Punctuation of Windows-1252's row 0x80 to 0x9F, by code point.
@@ -98,6 +68,8 @@ std::optional<char32_t> nextCodePoint(std::string_view text, std::size_t& i) {
     return c;
 }
 
+bool isAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
 // Appends the folded form of one character; false when it has none.
 bool appendFolded(std::string& out, char32_t c) {
     if (c >= 0x20 && c < 0x7F) {
@@ -113,6 +85,8 @@ bool appendFolded(std::string& out, char32_t c) {
         out += text;
     } else if (const char* mark = punctuationFold(c)) {
         out += mark;
+    } else if (text::isCombiningMark(c) && !out.empty() && isAsciiLetter(out.back())) {
+        // Decomposed text: the mark after its letter falls away.
     } else {
         return false;
     }
@@ -121,25 +95,7 @@ bool appendFolded(std::string& out, char32_t c) {
 
 }  // namespace
 
-const char* latinLetterFold(char32_t c) {
-    switch (c) {
-    case 0x0132: return "IJ";
-    case 0x0133: return "ij";
-    case 0x0152: return "OE";
-    case 0x0153: return "oe";
-    case 0x0218: return "S";  // Romanian comma letters
-    case 0x0219: return "s";
-    case 0x021A: return "T";
-    case 0x021B: return "t";
-    default: break;
-    }
-    if (c >= 0x0100 && c <= 0x017F) return extendedALetter(c);
-    if (c >= 0xC0 && c <= 0xFF && c != 0xD7 && c != 0xF7) {
-        const char* text = upperHalf()[c - 0x80];
-        return *text ? text : nullptr;
-    }
-    return nullptr;
-}
+const char* latinLetterFold(char32_t codePoint) { return text::latinLetterFold(codePoint); }
 
 std::string toX12CharsetFromUtf8(std::string_view utf8, bool* lost) {
     std::string out;

@@ -14,21 +14,24 @@ namespace qm::common {
 inline constexpr std::string_view kStandardX12Separators = "*~:^";
 
 // The value in the X12 character set, from Windows-1252 text: letters with
-// accents lose them (Ü to U, ß to SS, Æ to AE), line breaks and tabs become
+// accents lose them (Ü to U, ß to SS, Æ to AE, Þ to TH), line breaks and tabs become
 // blanks, and anything else outside printable ASCII is dropped.
 std::string toX12Charset(std::string_view cp1252);
 
 // The value in the X12 character set, from UTF-8 text (what a PostgreSQL
 // practice database hands over): the Windows-1252 letters fold as above, and
-// so do the Latin letters Windows-1252 has no place for (U+0100 to U+017F,
-// and the Romanian comma letters): "Dvořák" is "Dvorak", "Łódź" "Lodz". Anything else outside printable ASCII is dropped and sets `lost`
-// (when given); so does UTF-8 that is not well formed.
+// so do the Latin letters Windows-1252 has no place for (platform/text/
+// latin_fold.h): "Dvořák" is "Dvorak", "Łódź" "Lodz", "Nguyễn" "Nguyen"; a
+// combining mark after a letter (decomposed text) falls away. Anything else
+// outside printable ASCII is dropped and sets `lost` (when given); so does
+// UTF-8 that is not well formed.
 std::string toX12CharsetFromUtf8(std::string_view utf8, bool* lost = nullptr);
 
-// The ASCII letters a Latin letter outside Windows-1252 folds to ("r" for
-// U+0159, "L" for U+0141, "OE" for U+0152), or nullptr when the code point
-// is none of them. Letters Windows-1252 holds (U+00C0 to U+00FF, and its own
-// U+0152, U+0160, U+0178, U+017D and their small forms) fold too.
+// The ASCII letters a Latin letter folds to ("r" for U+0159, "L" for U+0141,
+// "OE" for U+0152, "e" for U+1EC5), or nullptr when the code point is none
+// of them (platform/text/latin_fold.h). Letters Windows-1252 holds (U+00C0
+// to U+00FF, and its own U+0152, U+0160, U+0178, U+017D and their small
+// forms) fold too.
 const char* latinLetterFold(char32_t codePoint);
 
 // True when the value holds one of the standard separators or one of

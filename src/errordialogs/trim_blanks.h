@@ -1,11 +1,11 @@
-// Blanks around a text removed: spaces only, the way the dialogs' values and
-// template entries are padded (tabs and other white space stay).
+// Blanks around a text removed (platform/text/blanks.h), under the name the
+// dialogs and their neighbours use.
 #pragma once
 
-#include <string_view>
+#include "platform/text/blanks.h"
 
 namespace qm::errordialogs {
 
-std::string_view trimBlanks(std::string_view text);
+using text::trimBlanks;
 
 }  // namespace qm::errordialogs

@@ -5,12 +5,12 @@
 #include <system_error>
 #include <vector>
 
-#include "batch/batch_number.h"
 #include "common/error_guard.h"
 #include "common/registry_routines.h"
 #include "common/routines.h"
 #include "common/tables/run_tables.h"
 #include "common/vbformat.h"
+#include "intake/batch_number.h"
 #include "intake/carrier_work_table.h"
 #include "intake/routing.h"
 #include "intake/working_copy.h"
@@ -76,11 +76,6 @@ void excludeClaimsOf(db::Database& db, const Format& f, const std::string& abbr)
 }
 
 }  // namespace
-
-std::int32_t NextBatchNumber(std::int64_t stored) {
-    const std::int64_t next = stored + 1;
-    return next < 1 || next > kLastBatchNumber ? 1 : static_cast<std::int32_t>(next);
-}
 
 std::string NotInstalledCarrierText(std::string_view abbr, std::string_view pmsName) {
     const bool altaPoint = pmsName.substr(0, 4) == "Alta";
@@ -195,7 +190,7 @@ void DBFParsebyCarrier(common::SharedValues& shared, dlg::Prompter& prompter, re
                 // A number still held by an unsent file or a kept copy is
                 // never given again; reaching the list loads the saved out-box.
                 const std::int32_t batch =
-                    qm::batch::FreeBatchNumber(app.getNumber("BATCHID", 0), outbox.list(), shared.DataFolder);
+                    FreeBatchNumber(app.getNumber("BATCHID", 0), outbox.list(), shared.DataFolder);
                 if (!app.SetRegistryValue("BATCHID", batch, reg::ValueType::DWord))
                     throw NumberedError(common::kGenericErrorNumber,
                                         "The batch number could not be written to the settings.");

@@ -13,6 +13,7 @@
 
 #include "common/carrier_abbr.h"
 #include "common/shared_values.h"
+#include "intake/batch_number.h"
 #include "intake/outbox_row.h"
 #include "platform/dialogs/prompter.h"
 #include "platform/registry/registry.h"
@@ -25,15 +26,8 @@ inline constexpr std::string_view kNotConfiguredCode = "NOCAR";
 inline constexpr std::string_view kNotConfiguredReason = "This Carrier is not currently configured";
 inline constexpr std::string_view kNotConfiguredAction = "This Claim Was Excluded by the System";
 
-// The highest batch number; the one after it is 1.
-inline constexpr int kLastBatchNumber = 9999;
-
 // The abbreviation check lives in common/ (carrier_abbr.h).
 using common::IsUsableCarrierAbbr;
-
-// The batch number after `stored` (the registry value BATCHID): stored + 1,
-// and 1 after 9999 (or for anything out of 1..9999).
-std::int32_t NextBatchNumber(std::int64_t stored);
 
 // The message for claims routed to an abbreviation no installed carrier has;
 // its first reason is worded for AltaPoint when pmsName begins "Alta".

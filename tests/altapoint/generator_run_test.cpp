@@ -1,16 +1,21 @@
 #include "altapoint/generator_run.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <csignal>
+#include <unistd.h>
 
 #include <fstream>
 #include <functional>
 
 #include "altapoint/claim_file_name.h"
 #include "altapoint/template_table.h"
+#include "batch/claim_run_lock.h"
 #include "common/tables/history_tables.h"
 #include "common/registry_routines.h"
 #include "platform/apdb/dbf_connection.h"
 #include "platform/db/database.h"
+#include "platform/fs/fs.h"
 #include "platform/dialogs/scripted_prompter.h"
 #include "support/fixture_tables.h"
 #include "support/pipeline_ports.h"
@@ -153,6 +158,90 @@ TEST_F(GeneratorRun, TwoCarriersMakeTheGoldenFilesTablesAndHistory) {
     EXPECT_EQ(std::get<std::string>(hx.at(3, "PROVIDER")), "SMITH CLINIC");
     EXPECT_EQ(std::get<std::string>(hx.at(3, "PROV_ID")), "P1MCR");  // the first of two provider-ID rows
     EXPECT_EQ(std::get<std::string>(hx.at(4, "BATCH")), " 43");
+}
+
+// Two workstations on one data folder: while another program's claim run
+// holds the folder, a run is told and writes nothing; once it is over, the
+// run goes ahead.
+TEST_F(GeneratorRun, AnotherWorkstationsRunInTheDataFolderIsWaitedFor) {
+    int toChild[2], fromChild[2];
+    ASSERT_EQ(::pipe(toChild), 0);
+    ASSERT_EQ(::pipe(fromChild), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::string holder;
+        batch::ClaimRunHold hold = batch::TakeClaimRun(inst.data(), &holder);
+        const char ready = hold.held() ? 'y' : 'n';
+        char go = 0;
+        if (::write(fromChild[1], &ready, 1) != 1 || ::read(toChild[0], &go, 1) != 1)
+            ::_exit(2);
+        ::_exit(0);  // the system lets the lock go with the program
+    }
+    char ready = 0;
+    ASSERT_EQ(::read(fromChild[0], &ready, 1), 1);
+    ASSERT_EQ(ready, 'y');
+    common::tables::CreateTempHXTable(inst.data());  // the other run's claim table
+    prompter.reply(dlg::UserReply::OK);
+    EXPECT_EQ(run(), GeneratorEnd::Stopped);
+    ASSERT_EQ(prompter.calls().size(), 1u);
+    EXPECT_EQ(prompter.calls()[0].text.rfind("Claims are being got or checked in this data folder by ", 0), 0u)
+        << prompter.calls()[0].text;
+    EXPECT_TRUE(fsx::exists(inst.data() / "HIST_TMP.dbf"));
+    EXPECT_FALSE(fsx::exists(claimFile("MC")));
+    EXPECT_TRUE(outbox.rows.rows().empty());
+
+    const char go = 'g';
+    ASSERT_EQ(::write(toChild[1], &go, 1), 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    fsx::remove(inst.data() / "HIST_TMP.dbf");
+    prompter.reply(dlg::UserReply::OK);  // the claim without a qualifying line
+    EXPECT_EQ(run(), GeneratorEnd::Completed);
+    EXPECT_TRUE(fsx::exists(claimFile("MC")));
+}
+
+// Killed half-way through a carrier's claims: the claim file never takes
+// its name (nothing offers a half file as a claim file), and the next run
+// removes the part and writes the file whole under the first name.
+TEST_F(GeneratorRun, AClaimFileOfARunKilledHalfWayIsNeverOfferedAndTheNextRunRemovesIt) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        struct KillingView : NullView {
+            void showClaim(const std::string& text) override {
+                if (++shown == 2)
+                    ::raise(SIGKILL);
+                NullView::showClaim(text);
+            }
+            int shown = 0;
+        } killing;
+        prompter.reply(dlg::UserReply::OK);
+        apdb::DbfConnection connection(alta);
+        PracticeClaimData data(connection, "ABC");
+        RunGenerator({shared, inst.store(), prompter, outbox, killing}, data, LoadTemplate(alta, "PROF"),
+                     AltaPoint5Policy(), now);
+        ::_exit(3);  // not reached
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    std::vector<std::string> left;
+    for (const char* abbr : {"BS", "MC"})
+        for (const auto& e : fs::list(inst.data() / "carriers" / abbr, "*.U*"))
+            left.push_back(e.name);
+    ASSERT_FALSE(left.empty());
+    for (const std::string& name : left)
+        EXPECT_EQ(name.substr(name.size() - 5), ".part") << name;
+
+    prompter.reply(dlg::UserReply::OK);  // the claim without a qualifying line
+    ASSERT_EQ(run(), GeneratorEnd::Completed);
+    for (const char* abbr : {"BS", "MC"}) {
+        std::vector<std::string> names;
+        for (const auto& e : fs::list(inst.data() / "carriers" / abbr, "*.U*"))
+            names.push_back(e.name);
+        EXPECT_EQ(names, std::vector<std::string>{std::string(abbr) + "261213.UN0"}) << abbr;
+    }
 }
 
 TEST_F(GeneratorRun, ATemplateThatEndsEarlyStopsTheRunAndTakesThePartialCarrierAway) {

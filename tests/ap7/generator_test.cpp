@@ -7,7 +7,7 @@
 
 #include "altapoint/generator_run.h"
 #include "altapoint/template_table.h"
-#include "altapoint/unmarked_claims.h"
+#include "batch/unmarked_claims.h"
 #include "common/tables/history_tables.h"
 #include "common/registry_routines.h"
 #include "platform/db/database.h"
@@ -21,6 +21,9 @@ namespace qm::altapoint::ap7 {
 namespace {
 
 namespace fsx = std::filesystem;
+using batch::ListUnmarkedClaims;
+using batch::UnmarkedClaimQuestion;
+using batch::UnmarkedClaims;
 const fsx::path kFixtures = fsx::path(QM_FIXTURES_DIR) / "altapoint7";
 
 struct View : GeneratorView {
@@ -76,6 +79,11 @@ protected:
         runScript(*connection, kFixtures / "generator.sql");
         shared.DataFolder = inst.data().string();
         shared.ClaimType = "PROF";
+        const apdb::ConnectionSettings server = practice.settings();
+        shared.APTableType = "postgres";
+        shared.PGServer = server.server;
+        shared.PGPort = server.port;
+        shared.PGLastDatabase = server.database;
         common::RegistryRoutines::at(inst.store(), common::kApplicationSettings)
             .SetRegistryValue("BATCHID", 41, reg::ValueType::DWord);
     }
@@ -182,11 +190,15 @@ TEST_F(AP7Generator, TwoCarriersMakeTheGoldenFilesTablesAndHistory) {
 }
 
 // Letters outside Windows-1252 reach the file folded (a guarantor "Smiťh", an
-// address "Dvořák"); a character with no fold leaves its claim out, named,
-// instead of going out as '?'.
+// address "Dvořák", a first name "Nguyễn" and a decomposed "José", a street
+// "Þórsgata"); a character with no fold leaves its claim out, named, instead
+// of going out as '?'.
 TEST_F(AP7Generator, EveryLetterReachesTheFileFoldedOrItsClaimIsLeftOut) {
-    connection->execute({"UPDATE patient SET lastname = 'Smi' || chr(357) || 'h', "
-                         "address1 = '1 Dvo' || chr(345) || chr(225) || 'k Rd' WHERE code = 'GUA001'",
+    connection->execute({"UPDATE patient SET lastname = 'Smi' || chr(357) || 'h', firstname = 'Nguy' || chr(7877) || "
+                         "'n', address1 = '1 Dvo' || chr(345) || chr(225) || 'k Rd' WHERE code = 'GUA001'",
+                         {}});
+    connection->execute({"UPDATE patient SET firstname = 'Jose' || chr(769), address1 = '3 ' || chr(222) || chr(243) "
+                         "|| 'rsgata' WHERE code = 'O''NE01'",
                          {}});
     connection->execute({"UPDATE patient SET address1 = chr(937) || ' Pine St' WHERE code = 'MUL001'", {}});
     prompter.reply(dlg::UserReply::OK);
@@ -194,8 +206,10 @@ TEST_F(AP7Generator, EveryLetterReachesTheFileFoldedOrItsClaimIsLeftOut) {
     ASSERT_EQ(run(), GeneratorEnd::Completed);
 
     const std::string mc = readable(testsupport::readBytes(claimFile("MC")));
-    EXPECT_NE(mc.find("NM1*IL*1*SMITH*ROBERT"), std::string::npos) << mc;
+    EXPECT_NE(mc.find("NM1*IL*1*SMITH*NGUYEN"), std::string::npos) << mc;
     EXPECT_NE(mc.find("N3*1 DVORAK RD~"), std::string::npos) << mc;
+    EXPECT_NE(mc.find("NM1*IL*1*O'NEIL*JOSE"), std::string::npos) << mc;
+    EXPECT_NE(mc.find("N3*3 THORSGATA~"), std::string::npos) << mc;
     for (const char* abbr : {"BS", "MC"}) {
         const std::string file = testsupport::readBytes(claimFile(abbr));
         EXPECT_EQ(file.find('?'), std::string::npos) << abbr;
@@ -223,7 +237,7 @@ TEST_F(AP7Generator, EveryLetterReachesTheFileFoldedOrItsClaimIsLeftOut) {
 // run's marks, or settled from a run table an earlier run left) are sent
 // again only at the user's word, and never left out without one.
 TEST_F(AP7Generator, AClaimThatWentOutUnmarkedIsSentAgainOnlyWhenTheUserSaysSo) {
-    ListUnmarkedClaims(inst.data(), {{"MUL001-1004", " 40", "20261201"}});
+    ListUnmarkedClaims(inst.data(), {{batch::PracticeKey(shared), "MUL001-1004", " 40", "20261201"}});
     common::tables::CreateTempHXTable(inst.data());
     db::Database(inst.data())
         .exec("INSERT INTO HIST_TMP (UCN, CHARTNO, BATCH, EXCLUDED, ELEXFXD) VALUES (1, 'GUA001-1001', ' 41', 0, "
@@ -233,7 +247,7 @@ TEST_F(AP7Generator, AClaimThatWentOutUnmarkedIsSentAgainOnlyWhenTheUserSaysSo) 
     ASSERT_EQ(run(), GeneratorEnd::Completed);
 
     ASSERT_EQ(prompter.calls().size(), 2u);
-    EXPECT_EQ(prompter.calls()[0].text, UnmarkedClaimQuestion("MUL001-1004", {"MUL001-1004", " 40", ""}));
+    EXPECT_EQ(prompter.calls()[0].text, UnmarkedClaimQuestion("MUL001-1004", {"", "MUL001-1004", " 40", ""}));
     EXPECT_EQ(prompter.calls()[1].text.rfind("Claim GUA001-1001 already went out in batch 41", 0), 0u)
         << prompter.calls()[1].text;
     EXPECT_EQ(prompter.calls()[1].buttons, dlg::Buttons::YesNo);
@@ -249,6 +263,65 @@ TEST_F(AP7Generator, AClaimThatWentOutUnmarkedIsSentAgainOnlyWhenTheUserSaysSo) 
     const auto listed = UnmarkedClaims(inst.data());
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_EQ(listed[0].chartNo, "GUA001-1001");
+}
+
+// A crash in the marks left the list behind the practice: a listed claim
+// whose mark the practice holds was marked after all; it leaves the list
+// without a question.
+TEST_F(AP7Generator, AListedClaimThePracticeHoldsMarkedLeavesTheListWithoutAQuestion) {
+    ListUnmarkedClaims(inst.data(), {{batch::PracticeKey(shared), "MUL001-1004", " 40", "20261201"}});
+    connection->execute({"INSERT INTO billing_history (invoice, batch, method, date) VALUES (1004, 40, 'Quillmark', "
+                         "CURRENT_DATE - 3)",
+                         {}});
+    ASSERT_EQ(run(), GeneratorEnd::Completed);
+    EXPECT_TRUE(prompter.calls().empty()) << prompter.calls().front().text;
+    EXPECT_TRUE(UnmarkedClaims(inst.data()).empty());
+}
+
+// Practices number their bills alike: claims another practice (another
+// database on the server, or another data folder) left unmarked are no
+// question here, and stay listed for that practice.
+TEST_F(AP7Generator, AClaimListedForAnotherPracticeIsNoQuestionHere) {
+    apdb::ConnectionSettings other = practice.settings();
+    other.database = "qm_other_practice";
+    common::SharedValues otherShared;
+    otherShared.APTableType = "postgres";
+    otherShared.PGServer = other.server;
+    otherShared.PGPort = other.port;
+    otherShared.PGLastDatabase = other.database;
+    const std::string elsewhere = batch::PracticeKey(otherShared);
+    ASSERT_NE(elsewhere, batch::PracticeKey(shared));
+    std::vector<batch::UnmarkedClaim> theirs;
+    for (const char* chart : {"MUL001-1004", "GUA001-1001", "GUA001-1002", "O'NE01-1005", "MUL001-1008"})
+        theirs.push_back({elsewhere, chart, " 2", "20261201"});
+    ListUnmarkedClaims(inst.data(), theirs);
+
+    ASSERT_EQ(run(), GeneratorEnd::Completed);
+    EXPECT_TRUE(prompter.calls().empty()) << prompter.calls().front().text;
+    EXPECT_EQ(shared.TotalClaimCount, 5);
+    const auto listed = UnmarkedClaims(inst.data());
+    ASSERT_EQ(listed.size(), theirs.size());
+    for (const auto& entry : listed)
+        EXPECT_EQ(entry.practice, elsewhere) << entry.chartNo;
+}
+
+// Another data folder on the practice sent and marked an invoice today after
+// this run selected it: the claim is taken up only at the user's word.
+TEST_F(AP7Generator, AClaimMarkedBilledTodayByAnotherRunGoesAgainOnlyAtTheUsersWord) {
+    connection->execute({"INSERT INTO billing_history (invoice, batch, method, date) VALUES (1001, 7, 'Quillmark', "
+                         "CURRENT_DATE), (1005, 6, 'Quillmark', CURRENT_DATE - 1)",
+                         {}});
+    prompter.reply(dlg::UserReply::No);
+    ASSERT_EQ(run(), GeneratorEnd::Completed);
+    ASSERT_EQ(prompter.calls().size(), 1u);
+    EXPECT_EQ(prompter.calls()[0].text.rfind("Claim GUA001-1001 was marked billed today in batch 7", 0), 0u)
+        << prompter.calls()[0].text;
+    db::Database data(inst.data());
+    const db::RowSet hx = data.queryAll("SELECT CHARTNO FROM HIST_TMP ORDER BY UCN");
+    std::vector<std::string> charts;
+    for (std::size_t r = 0; r < hx.rows.size(); ++r)
+        charts.push_back(text(hx.at(r, "CHARTNO")));
+    EXPECT_EQ(charts, (std::vector<std::string>{"MUL001-1004", "GUA001-1002", "O'NE01-1005", "MUL001-1008"}));
 }
 
 TEST_F(AP7Generator, ABrokenTemplateRowIsReportedForEveryClaimAndTheRunGoesOn) {

@@ -4,10 +4,11 @@
 
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "altapoint/unmarked_claims.h"
+#include "batch/unmarked_claims.h"
 #include "batch/batch_driver.h"
 #include "batch/run_fakes.h"
 #include "common/tables/run_tables.h"
@@ -322,9 +323,80 @@ TEST_F(Completion, AnInvoiceInUseGetsTheErrorBoxWhenTheUserWasAsked) {
     // back, and it is named and listed.
     EXPECT_EQ(marks(), (std::vector<std::string>{"H 5678 42", "D 5678 42", "H 17 44", "U 17"}));
     EXPECT_EQ(run.prompter.calls()[2].text, UnmarkedClaimsText("\r\nACC-5678 (batch 42)"));
-    const auto listed = altapoint::UnmarkedClaims(run.data);
+    const auto listed = UnmarkedClaims(run.data);
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_EQ(listed[0].chartNo, "ACC-5678");
+    EXPECT_EQ(listed[0].practice, PracticeKey(run.shared));
+}
+
+// The run ended between finishing a carrier's file and storing the out-box
+// (killed while the next carrier was checked): the next start lists the
+// finished file in the out-box from what is on disk, and its claims are in a
+// batch that waits there, not one that went out.
+TEST_F(Completion, AFinishedFileTheOutboxNeverStoredIsOfferedAtTheNextStart) {
+    const fsys::path folder = run.tmp.path() / "carriers" / "BS";
+    fsys::create_directories(folder);
+    ASSERT_TRUE(fs::writeFile(folder / "BS261214.F00", "ISA*"));
+    run.db().exec("INSERT INTO HIST_TMP (UCN, CAR_ABBR, CARRIER, CHARTNO, LNAME, CHARGE, BATCH, EXCLUDED, ELEXFXD, "
+                  "CAR_PATH) VALUES (?, 'BS', 'Blue Shield', ?, 'DOE', ?, ' 3', 0, 'BS261214.F00', ?)",
+                  {std::int64_t{1}, std::string("OBRIEN1-5004"), 230.0, folder.string() + "/"});
+    run.db().exec("INSERT INTO HIST_TMP (UCN, CAR_ABBR, CARRIER, CHARTNO, LNAME, CHARGE, BATCH, EXCLUDED, ELEXFXD, "
+                  "CAR_PATH) VALUES (?, 'BS', 'Blue Shield', ?, 'DOE', ?, ' 3', 0, 'BS261214.F00', ?)",
+                  {std::int64_t{2}, std::string("OBRIEN1-5005"), 20.0, folder.string() + "/"});
+    KeepRunPractice(run.data, "postgres://127.0.0.1:5432/practice");
+
+    for (int start = 0; start < 2; ++start) {  // a second settle adds nothing more
+        SettleLeftOverRunClaims(run.data);
+        const auto status = run.db().queryAll("SELECT FILE, ABBR, BATCH, STATUS, SENT, CLMCNT, CLMAMT FROM STATUS");
+        ASSERT_EQ(status.rows.size(), 1u);
+        EXPECT_EQ(text(status, 0, "FILE"), (folder / "BS261214.F00").string());
+        EXPECT_EQ(text(status, 0, "BATCH"), "3");
+        EXPECT_EQ(text(status, 0, "STATUS"), "Ready to Send!");
+        EXPECT_EQ(text(status, 0, "SENT"), "<null>");
+        EXPECT_EQ(std::get<std::int64_t>(status.at(0, "CLMCNT")), 2);
+        EXPECT_DOUBLE_EQ(std::get<double>(status.at(0, "CLMAMT")), 250.0);
+        common::tables::CreateTempHXTable(run.data);
+        run.db().exec("INSERT INTO HIST_TMP (UCN, CHARTNO, BATCH, EXCLUDED, ELEXFXD, CAR_PATH) VALUES (1, "
+                      "'OBRIEN1-5004', ' 3', 0, 'BS261214.F00', ?)",
+                      {folder.string() + "/"});
+    }
+    const auto listed = UnmarkedClaims(run.data);
+    ASSERT_FALSE(listed.empty());
+    EXPECT_TRUE(BatchWaitsInOutbox(run.data, listed[0].batch));
+    const std::string question = UnmarkedClaimQuestion("OBRIEN1-5004", listed[0], true);
+    EXPECT_EQ(question.find("already went out"), std::string::npos) << question;
+    EXPECT_NE(question.find("waits in the out-box"), std::string::npos) << question;
+}
+
+// A claim table an earlier run left is settled under the practice it was
+// made for: its claims that went out are listed for that practice alone, for
+// none after a run outside AltaPoint mode, and for every practice when the
+// table came without its practice (an older run).
+TEST_F(Completion, ALeftOverRunTableIsListedUnderItsOwnPractice) {
+    struct Case {
+        std::optional<std::string> kept;
+        std::vector<std::string> listedFor;
+    };
+    const Case cases[] = {
+        {"ADS_CDX:/practices/a|PA", {"ADS_CDX:/practices/a|PA"}},
+        {std::string(kNoPractice), {}},
+        {std::nullopt, {""}},
+    };
+    for (const Case& c : cases) {
+        fs::removeFile(run.data / "APUnmarked.txt");
+        if (!run.tableThere("HIST_TMP"))
+            common::tables::CreateTempHXTable(run.data);
+        claim(1, "ACC-5001");
+        if (c.kept)
+            KeepRunPractice(run.data, *c.kept);
+        SettleLeftOverRunClaims(run.data);
+        std::vector<std::string> practices;
+        for (const auto& entry : UnmarkedClaims(run.data))
+            practices.push_back(entry.practice);
+        EXPECT_EQ(practices, c.listedFor) << c.kept.value_or("(none kept)");
+        EXPECT_FALSE(RunPractice(run.data)) << "the practice goes with its table";
+        EXPECT_FALSE(run.tableThere("HIST_TMP"));
+    }
 }
 
 TEST_F(Completion, AnInvoiceOrBatchThatIsNoNumberGetsTheErrorBoxAndIsNotMarked) {

@@ -15,6 +15,7 @@ TEST(X12Text, LettersLoseTheirAccentsAndTheRestOutsideTheSetGoes) {
         {"STRA\xDF" "E", "STRASSE"},       {"Stra\xDF" "e", "Strasse"}, {"\xC6THEL", "AETHEL"},
         {"line\r\nbreak\ttab", "line  break tab"}, {"bell\x07" "and\x7F" "del", "bellanddel"},
         {"O\x92" "NEIL", "O'NEIL"},        {"\xA9\xAE\xB0", ""},       {"plain 123 -.,", "plain 123 -.,"},
+        {"3 \xDE\xF3rsgata", "3 THorsgata"}, {"\xFE\xF0", "thd"},      {"\xD0\xC9", "DE"},
     };
     for (const Case& c : cases) EXPECT_EQ(toX12Charset(c.in), c.out) << c.in;
 }
@@ -34,6 +35,9 @@ TEST(X12Text, UtfEightTextFoldsEveryLatinLetter) {
         {"Ωmega", "mega", true},              {"bad \xC3( byte", "bad ( byte", true},
         {"over\xC0\xAAlong", "overlong", true}, {"名前", "", true},
         {"plain 123 -.,", "plain 123 -.,", false},
+        {"3 Þórsgata", "3 THorsgata", false}, {"Nguyễn Ðức", "Nguyen Duc", false},
+        {"Jose\u0301 Mu\u0308ller", "Jose Muller", false}, {"ǅuro Ǉubo ẞ", "Dzuro LJubo SS", false},
+        {"\u0301alone", "alone", true},     {"ə schwa", " schwa", true},
     };
     for (const Case& c : cases) {
         bool lost = false;
@@ -47,6 +51,13 @@ TEST(X12Text, UtfEightTextFoldsEveryLatinLetter) {
         for (const char* p = fold; *p; ++p)
             EXPECT_TRUE((*p >= 'A' && *p <= 'Z') || (*p >= 'a' && *p <= 'z')) << static_cast<unsigned>(c);
     }
+    // So does every letter with marks of Latin Extended Additional.
+    for (char32_t c = 0x1E00; c <= 0x1E9A; ++c) ASSERT_NE(latinLetterFold(c), nullptr) << static_cast<unsigned>(c);
+    for (char32_t c = 0x1EA0; c <= 0x1EF9; ++c) ASSERT_NE(latinLetterFold(c), nullptr) << static_cast<unsigned>(c);
+    EXPECT_STREQ(latinLetterFold(0x1EC5), "e");
+    EXPECT_STREQ(latinLetterFold(0x00DE), "TH");
+    EXPECT_STREQ(latinLetterFold(0x01CE), "a");
+    EXPECT_EQ(latinLetterFold(0x0259), nullptr);
     EXPECT_STREQ(latinLetterFold(0x0142), "l");
     EXPECT_STREQ(latinLetterFold(0x0119), "e");
     EXPECT_STREQ(latinLetterFold(0x0158), "R");

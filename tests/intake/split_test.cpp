@@ -324,6 +324,7 @@ TEST_F(Split, ABatchNumberStillHeldIsNeverGivenAgain) {
         SCOPED_TRACE(c.name);
         outbox_.rows.clear();
         fsys::remove_all(data_ / "ClaimFiles");
+        fsys::remove(data_ / ".BatchNumber");  // each case starts in a folder that gave no number yet
         ASSERT_TRUE(store_->set(kAppSettingsKey, "BATCHID", reg::Value::dword(0)));
         if (c.key) {
             OutboxRow held;

@@ -2,14 +2,14 @@
 
 #include <algorithm>
 
-#include "errordialogs/trim_blanks.h"
+#include "platform/text/blanks.h"
 #include "platform/db/database.h"
 
 namespace qm::altapoint::ap7 {
 
 namespace {
 
-std::string trimmed(std::string_view text) { return std::string(errordialogs::trimBlanks(text)); }
+std::string trimmed(std::string_view text) { return std::string(text::trimBlanks(text)); }
 
 constexpr const char* kInsurance = "SELECT * FROM insurance WHERE insurance.code = ?";
 constexpr const char* kPatient = "SELECT patient.* FROM patient WHERE patient.code = ?";

@@ -29,6 +29,7 @@ namespace qm::altapoint::ap7 {
 
 class AP7ClaimData : public ClaimData {
 public:
+    apdb::Connection* practiceConnection() override { return &connection_; }
     AP7ClaimData(apdb::Connection& connection, std::filesystem::path dataFolder);
 
     std::vector<std::string> carriers() override;

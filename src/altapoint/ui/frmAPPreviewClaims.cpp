@@ -162,6 +162,8 @@ void frmAPPreviewClaims::fill() {
                                                      QString::fromLatin1(headers[c].c_str())) + 24));
     }
 
+    lblCurrentAction_->setStyleSheet(QString());
+    lblCurrentAction_->setText(tr("Loading Selected Claims"));
     db::RowSet lines;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
@@ -169,6 +171,9 @@ void frmAPPreviewClaims::fill() {
             {practice_.lineSelect + practice_.lineWhere + practice_.orderBy, practice_.lineParams});
     } catch (const std::exception& e) {
         QApplication::restoreOverrideCursor();
+        // The status line no longer says the claims are being loaded.
+        lblCurrentAction_->setStyleSheet(QStringLiteral("color: red;"));
+        lblCurrentAction_->setText(tr("The claims could not be read"));
         // A service line whose value cannot be read: the bills are named.
         const std::string bills =
             ap7_.carrierOf ? std::string() : BillsWithUnreadableLines(practice_.apDataFolder, practice_.practicePrefix);
@@ -198,6 +203,7 @@ void frmAPPreviewClaims::fill() {
         prompter_.messageBox(e.what(), "Quillmark", dlg::Buttons::OKOnly, dlg::Icon::Critical);
     }
     lblCurrentAction_->clear();
+    lblCurrentAction_->setStyleSheet(QString());
     if (missingPayer) {
         lblCurrentAction_->setStyleSheet(QStringLiteral("color: red;"));
         lblCurrentAction_->setText(tr("*Some claims excluded due to missing payer IDs"));

@@ -1,6 +1,6 @@
 #include "platform/apdb/pg_connection.h"
 
-#include "common/x12_text.h"
+#include "platform/text/latin_fold.h"
 
 #include <libpq-fe.h>
 
@@ -11,7 +11,10 @@
 #include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <future>
+#include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace qm::apdb {
@@ -43,6 +46,8 @@ constexpr int kAnswerSlackSeconds = 3;
 constexpr int kConnectLimitSeconds = 15;
 // How long an unanswered link lasts when no limit is set.
 constexpr int kDefaultLinkLimitSeconds = 60;
+// How long the request to cancel a given-up statement is waited for.
+constexpr int kCancelLimitSeconds = 5;
 
 [[noreturn]] void throwClosed() {
     throw ApdbError(ErrorKind::Failed, 3704, "Operation is not allowed when the connection is closed.");
@@ -58,6 +63,13 @@ constexpr char32_t kHighRow[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x202
                                    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
                                    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
                                    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+// A letter of Windows-1252 text: ASCII, or one of its accented letters.
+bool isLetter(char ch) {
+    const auto b = static_cast<unsigned char>(ch);
+    return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= 0xC0 && b != 0xD7 && b != 0xF7) || b == 0x8A ||
+           b == 0x8C || b == 0x8E || b == 0x9A || b == 0x9C || b == 0x9E || b == 0x9F;
+}
 
 void appendUtf8(std::string& out, char32_t c) {
     if (c < 0x80) {
@@ -134,8 +146,13 @@ std::string cp1252FromUtf8(std::string_view text, bool* lost, bool* folded) {
             continue;
         // A Latin letter Windows-1252 has no place for keeps its base letter
         // ("Dvořák" reads "Dvorák"), so no claim carries a '?' for it.
-        if (const char* letters = common::latinLetterFold(c)) {
+        if (const char* letters = text::latinLetterFold(c)) {
             out += letters;
+            if (folded)
+                *folded = true;
+        } else if (text::isCombiningMark(c) && !out.empty() && isLetter(out.back())) {
+            // A mark written after its letter (decomposed text, "Jose" and
+            // U+0301) falls away: the letter reads plain.
             if (folded)
                 *folded = true;
         } else {
@@ -238,7 +255,7 @@ static int answerLimitSeconds(const ConnectionSettings& settings) {
 }
 
 PgConnection::PgConnection(const ConnectionSettings& settings)
-    : server_(settings.server), answerLimitSeconds_(answerLimitSeconds(settings)) {
+    : database_(settings.database), server_(settings.server), answerLimitSeconds_(answerLimitSeconds(settings)) {
     const std::string port = std::to_string(settings.port);
     std::string options = "-c DateStyle=ISO";
     if (settings.statementTimeoutSeconds > 0)
@@ -255,23 +272,44 @@ PgConnection::PgConnection(const ConnectionSettings& settings)
     const std::string connectLimit = std::to_string(std::min(limit, kConnectLimitSeconds));
     const std::string idle = std::to_string(std::max(1, limit / 3)), interval = std::to_string(std::max(1, limit / 6));
     const std::string userTimeout = std::to_string(limit * 1000LL);
-    const char* keywords[] = {"host",       "port",           "dbname",         "user",
-                              "password",   "connect_timeout", "options",       "client_encoding",
-                              "keepalives", "keepalives_idle", "keepalives_interval", "keepalives_count",
-                              "tcp_user_timeout", nullptr};
-    const char* values[] = {settings.server.c_str(), port.c_str(),       database.c_str(),    user.c_str(),
-                            password.c_str(),        connectLimit.c_str(), options.c_str(),    "UTF8",
-                            "1",                     idle.c_str(),       interval.c_str(),    "3",
-                            userTimeout.c_str(),     nullptr};
-    conn_ = PQconnectdbParams(keywords, values, 0);
+    keywords_ = {"host",       "port",           "dbname",         "user",
+                 "password",   "connect_timeout", "options",       "client_encoding",
+                 "keepalives", "keepalives_idle", "keepalives_interval", "keepalives_count",
+                 "tcp_user_timeout"};
+    values_ = {settings.server, port,     database,    user,     password, connectLimit, options,
+               "UTF8",          "1",      idle,        interval, "3",      userTimeout};
+    connect();
+}
+
+// Opens the session; Failed with the client library's reason.
+void PgConnection::connect() {
+    std::vector<const char*> keywords, values;
+    for (std::size_t i = 0; i < keywords_.size(); ++i) {
+        keywords.push_back(keywords_[i].c_str());
+        values.push_back(values_[i].c_str());
+    }
+    keywords.push_back(nullptr);
+    values.push_back(nullptr);
+    conn_ = PQconnectdbParams(keywords.data(), values.data(), 0);
     if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
         std::string reason = conn_ ? reasonOf(PQerrorMessage(conn_)) : "out of memory";
         PQfinish(conn_);
         conn_ = nullptr;
         throw ApdbError(ErrorKind::Failed, kServerErrorNumber,
-                        "The AltaPoint 7 database \"" + settings.database + "\" on " + settings.server +
-                            " cannot be opened: " + reason);
+                        "The AltaPoint 7 database \"" + database_ + "\" on " + server_ + " cannot be opened: " + reason);
     }
+    learnSession();
+}
+
+// The session's process on the server and when it started (together they
+// name it even after the number is given to another session).
+void PgConnection::learnSession() {
+    sessionPid_ = PQbackendPID(conn_);
+    sessionStart_.clear();
+    PGresult* r = PQexec(conn_, "SELECT backend_start::text FROM pg_stat_activity WHERE pid = pg_backend_pid()");
+    if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1)
+        sessionStart_ = PQgetvalue(r, 0, 0);
+    PQclear(r);
 }
 
 PgConnection::~PgConnection() { close(); }
@@ -279,7 +317,54 @@ PgConnection::~PgConnection() { close(); }
 void PgConnection::close() {
     PQfinish(conn_);
     conn_ = nullptr;
+    closed_ = true;
     statements_.clear();
+}
+
+// A statement went unanswered within the limit. It may still be waiting in
+// the server (a suspended server holds it and runs it when it resumes): the
+// server is asked to cancel it, and the connection ends here, so that nothing
+// more is sent on it. The next statement connects again and ends that
+// session on the server before anything else (endAbandonedSession).
+void PgConnection::abandon() {
+    if (PGcancel* cancel = PQgetCancel(conn_)) {
+        // The request goes to the server's listener, which answers even while
+        // the session's own process is held; a listener gone silent as well
+        // is not waited for beyond a few seconds.
+        auto done = std::make_shared<std::promise<void>>();
+        std::future<void> sent = done->get_future();
+        std::thread([cancel, done] {
+            char reason[256];
+            PQcancel(cancel, reason, sizeof reason);
+            PQfreeCancel(cancel);
+            done->set_value();
+        }).detach();
+        sent.wait_for(std::chrono::seconds(kCancelLimitSeconds));
+    }
+    if (sessionPid_ != 0) {
+        abandonedPid_ = sessionPid_;
+        abandonedStart_ = sessionStart_;
+    }
+    PQfinish(conn_);
+    conn_ = nullptr;
+    statements_.clear();
+}
+
+// The session given up at the answer limit is ended on the server: should it
+// still hold the statement (its process suspended), the statement is never
+// run, and whatever it began is rolled back.
+void PgConnection::endAbandonedSession() {
+    if (abandonedPid_ == 0 || !conn_)
+        return;
+    const std::string pid = std::to_string(abandonedPid_);
+    const char* values[] = {pid.c_str(), abandonedStart_.c_str()};
+    PGresult* r = PQexecParams(conn_,
+                               "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE pid = $1::int AND "
+                               "backend_start::text = $2",
+                               2, nullptr, values, nullptr, nullptr, 0);
+    if (PQresultStatus(r) == PGRES_TUPLES_OK)
+        abandonedPid_ = 0;  // ended, or already gone
+    PQclear(r);
 }
 
 namespace {
@@ -308,17 +393,32 @@ const std::string& PgConnection::prepared(const std::string& text) {
 }
 
 PgConnection::Result PgConnection::run(const Command& command) {
-    if (!conn_)
+    if (closed_)
         throwClosed();
-    if (PQstatus(conn_) == CONNECTION_BAD || unanswered_) {
-        // The server went away: connect again (a retried statement reaches a
-        // server that is back); prepared statements went with the session.
+    if (!conn_ || PQstatus(conn_) == CONNECTION_BAD || unanswered_) {
+        // The server went away or a statement was given up: connect again (a
+        // retried statement reaches a server that is back); prepared
+        // statements went with the session.
         statements_.clear();
         unanswered_ = false;
-        PQreset(conn_);
-        if (PQstatus(conn_) != CONNECTION_OK)
-            throw ApdbError(ErrorKind::Failed, kServerErrorNumber,
-                            "The connection to the AltaPoint 7 server was lost: " + reasonOf(PQerrorMessage(conn_)));
+        if (conn_) {
+            PQreset(conn_);
+            if (PQstatus(conn_) == CONNECTION_OK) {
+                learnSession();
+            } else {
+                PQfinish(conn_);
+                conn_ = nullptr;
+            }
+        }
+        if (!conn_) {
+            try {
+                connect();
+            } catch (const ApdbError& e) {
+                throw ApdbError(ErrorKind::Failed, kServerErrorNumber,
+                                std::string("The connection to the AltaPoint 7 server was lost: ") + e.what());
+            }
+        }
+        endAbandonedSession();
     }
     const std::string& name = prepared(command.text);
     std::vector<std::optional<std::string>> texts;
@@ -360,6 +460,7 @@ PgConnection::Result PgConnection::awaitResult() {
                 continue;
             if (ready == 0 || ready < 0) {
                 unanswered_ = true;
+                abandon();
                 if (ready < 0)
                     throw ApdbError(ErrorKind::Failed, kServerErrorNumber,
                                     "The connection to the AltaPoint 7 server on " + server_ + " failed.");

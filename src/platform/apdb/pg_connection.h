@@ -7,7 +7,8 @@
 //   Windows-1252 text on this side: statements, values and the login
 //   (database and user names included) are converted on the way out, values
 //   on the way back. A Latin letter Windows-1252 has no place for reads as
-//   its base letter (U+0159 as "r", U+0141 as "L"); any other character it
+//   its base letter (U+0159 as "r", U+0141 as "L", U+1EC5 as "e"), and a
+//   combining mark after a letter falls away; any other character it
 //   cannot hold reads as '?' and its row is told by rowsWithUnreadableText(),
 //   so one such name never fails a whole query. Dates come back as 'YYYY-MM-DD' (DateStyle ISO).
 // - Statements are written with '?' for each bound value, as on the dBase
@@ -22,6 +23,11 @@
 //   the statement instead of holding the program; the next statement opens
 //   the connection again. TCP keepalives and a user time-out of about that
 //   limit watch the link.
+// - A statement given up at the answer limit may still be waiting in the
+//   server (a suspended server resumes later): it is cancelled there and the
+//   connection is ended at once; the next statement connects again and first
+//   ends the abandoned session on the server, so the given-up statement can
+//   never run after the program has moved on.
 #pragma once
 
 #include <cstdint>
@@ -61,9 +67,22 @@ private:
     Result run(const Command& command);
     Result awaitResult();
     const std::string& prepared(const std::string& text);
+    void connect();
+    void learnSession();
+    void abandon();
+    void endAbandonedSession();
 
     pg_conn* conn_ = nullptr;
+    bool closed_ = false;
+    std::vector<std::string> keywords_, values_;  // the login, as libpq takes it
+    std::string database_;
     std::string server_;
+    // This session on the server, and the one given up at the answer limit
+    // (pid 0: none).
+    int sessionPid_ = 0;
+    std::string sessionStart_;
+    int abandonedPid_ = 0;
+    std::string abandonedStart_;
     int answerLimitSeconds_ = 0;  // 0: no limit
     bool unanswered_ = false;     // a statement went unanswered: connect again before the next
     std::map<std::string, std::string> statements_;  // statement text -> prepared name
@@ -73,7 +92,7 @@ private:
 // Windows-1252 text as UTF-8, and back; `lost` (when given) is set when a
 // character had no Windows-1252 form (it reads as '?') or the UTF-8 was not
 // well formed; `folded` (when given) when a Latin letter outside
-// Windows-1252 was read as its base letter (common::latinLetterFold).
+// Windows-1252 was read as its base letter (text::latinLetterFold).
 std::string utf8FromCp1252(std::string_view text);
 std::string cp1252FromUtf8(std::string_view text, bool* lost = nullptr, bool* folded = nullptr);
 

@@ -5,6 +5,7 @@
 
 #include "altapoint/ui/frmAPMark.h"
 #include "batch/intake_steps.h"
+#include "batch/outbox.h"
 #include "errordialogs/ui/error_dialogs.h"
 #include "finishing/finishing_ports.h"
 #include "finishing/run_reports.h"
@@ -53,6 +54,9 @@ private:
     void finish(int carrierIndex, finishing::WorkRowsRead* rows) {
         finishing::FinishingPorts ports{shared_, prompter_, progress_, host_.list(), [this] { host_.refresh(); }};
         finishing::AnsiPostFormats(ports, carrierIndex, rows);
+        // A finished file is in the stored out-box at once: should the run
+        // end here (a crash, a kill), the next start still offers it.
+        batch::OutBoxSaveList(host_.list(), shared_.DataFolder, prompter_);
     }
 
     common::SharedValues& shared_;

@@ -158,6 +158,10 @@ TEST_F(PreviewWindow, AFailedReadOffersNoNext) {
     ASSERT_TRUE(w);
     EXPECT_EQ(w->table()->rowCount(), 0);
     EXPECT_FALSE(w->nextButton()->isEnabled());
+    // The status line says so; it no longer says the claims are loading.
+    auto* status = w->findChild<QLabel*>(QStringLiteral("lblCurrentAction"));
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->text(), QStringLiteral("The claims could not be read"));
     w->nextButton()->click();
     QApplication::processEvents();
     EXPECT_FALSE(handedOver);

@@ -214,6 +214,42 @@ TEST(PgTimeOuts, ASuspendedServerEndsTheWaitWithAnError) {
     EXPECT_NE(std::get<std::int64_t>(connection->query({"SELECT pg_backend_pid() AS pid", {}}).at(0, "pid")), pid);
 }
 
+// A statement given up at the answer limit while the server's process is
+// suspended never runs when the process resumes: the next statement ends the
+// abandoned session on the server first.
+TEST(PgTimeOuts, AStatementGivenUpNeverRunsWhenTheServerResumes) {
+    PgDatabase practice;
+    ConnectionSettings quick = practice.settings();
+    quick.answerTimeoutSeconds = 2;
+    auto connection = openConnection(quick);
+    const auto pid =
+        static_cast<pid_t>(std::get<std::int64_t>(connection->query({"SELECT pg_backend_pid() AS pid", {}}).at(0, "pid")));
+    struct Resume {
+        pid_t pid;
+        ~Resume() { ::kill(pid, SIGCONT); }
+    } resume{pid};
+    // The statement is prepared already (an earlier invoice's mark).
+    const std::string markText = "UPDATE billing SET ins1_stat = 'X' WHERE invoice = ?";
+    connection->execute({markText, {std::int64_t{1002}}});
+    if (::kill(pid, SIGSTOP) != 0)
+        GTEST_SKIP() << "the server process cannot be suspended from here";
+    EXPECT_THROW(connection->execute({markText, {std::int64_t{1001}}}), ApdbError);
+    // The next statement (a Retry, a take-back) connects again.
+    const Command stat{"SELECT ins1_stat FROM billing WHERE invoice = ?", {std::int64_t{1001}}};
+    EXPECT_NE(text(connection->query(stat).at(0, "ins1_stat")), "X");
+    ::kill(pid, SIGCONT);
+    // The resumed process ends without running the statement it held.
+    auto watcher = practice.connect();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::get<std::int64_t>(watcher->query({"SELECT count(*) AS n FROM pg_stat_activity WHERE pid = ?",
+                                                  {std::int64_t{pid}}})
+                                      .at(0, "n")) != 0) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the abandoned session is still there";
+        watcher->query({"SELECT pg_sleep(0.1)", {}});
+    }
+    EXPECT_NE(text(connection->query(stat).at(0, "ins1_stat")), "X");
+}
+
 TEST(PgTimeOuts, ALongStatementFailsAndALockedRowIsRecordInUse) {
     PgDatabase practice;
     ConnectionSettings quick = practice.settings();

@@ -1,6 +1,6 @@
-#include "errordialogs/trim_blanks.h"
+#include "platform/text/blanks.h"
 
-namespace qm::errordialogs {
+namespace qm::text {
 
 std::string_view trimBlanks(std::string_view text) {
     while (!text.empty() && text.front() == ' ')
@@ -10,4 +10,4 @@ std::string_view trimBlanks(std::string_view text) {
     return text;
 }
 
-}  // namespace qm::errordialogs
+}  // namespace qm::text

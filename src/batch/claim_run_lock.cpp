@@ -1,0 +1,141 @@
+#include "batch/claim_run_lock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "common/date_time.h"
+#include "common/vbformat.h"
+
+namespace qm::batch {
+
+namespace {
+
+constexpr const char* kLockName = ".ClaimRun.lock";
+constexpr auto kWaitLimit = std::chrono::seconds(3);
+
+// The program's holds, by data folder: the open lock file, how many holds
+// share it, and whether a finished generator handed it over to the batch run
+// that follows.
+struct Entry {
+    int fd = -1;
+    int holds = 0;
+    bool handedOver = false;
+};
+
+std::mutex& registryMutex() {
+    static std::mutex m;
+    return m;
+}
+std::map<std::string, Entry>& registry() {
+    static std::map<std::string, Entry> holds;
+    return holds;
+}
+
+std::string keyOf(const std::filesystem::path& folder) {
+    std::error_code ec;
+    const auto canonical = std::filesystem::weakly_canonical(folder, ec);
+    return (ec ? folder : canonical).string();
+}
+
+std::string holderText(int fd) {
+    char text[256] = {};
+    const ssize_t got = ::pread(fd, text, sizeof text - 1, 0);
+    std::string holder = got > 0 ? std::string(text, static_cast<std::size_t>(got)) : std::string();
+    while (!holder.empty() && (holder.back() == '\n' || holder.back() == '\r'))
+        holder.pop_back();
+    return holder;
+}
+
+void release(const std::string& key) {
+    std::lock_guard lock(registryMutex());
+    auto it = registry().find(key);
+    if (it == registry().end())
+        return;
+    if (--it->second.holds > 0)
+        return;
+    if (it->second.handedOver)
+        return;  // the batch run that follows takes it over
+    ::ftruncate(it->second.fd, 0);
+    ::close(it->second.fd);  // lets the lock go
+    registry().erase(it);
+}
+
+}  // namespace
+
+ClaimRunHold::~ClaimRunHold() {
+    if (!key_.empty())
+        release(key_);
+}
+
+ClaimRunHold::ClaimRunHold(ClaimRunHold&& other) noexcept : key_(std::move(other.key_)) { other.key_.clear(); }
+
+ClaimRunHold& ClaimRunHold::operator=(ClaimRunHold&& other) noexcept {
+    if (this != &other) {
+        if (!key_.empty())
+            release(key_);
+        key_ = std::move(other.key_);
+        other.key_.clear();
+    }
+    return *this;
+}
+
+void ClaimRunHold::handOverToBatchRun() {
+    if (key_.empty())
+        return;
+    std::lock_guard lock(registryMutex());
+    if (auto it = registry().find(key_); it != registry().end())
+        it->second.handedOver = true;
+}
+
+ClaimRunHold TakeClaimRun(const std::filesystem::path& dataFolder, std::string* holder) {
+    const std::string key = keyOf(dataFolder);
+    {
+        std::lock_guard lock(registryMutex());
+        if (auto it = registry().find(key); it != registry().end()) {
+            // This program holds it already: a batch run takes over the
+            // generator's hold.
+            ++it->second.holds;
+            it->second.handedOver = false;
+            return ClaimRunHold(key);
+        }
+    }
+    const std::filesystem::path path = std::filesystem::path(key) / kLockName;
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return ClaimRunHold();  // a folder that cannot hold the lock file: not locked here
+    const auto deadline = std::chrono::steady_clock::now() + kWaitLimit;
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() >= deadline) {
+            if (holder)
+                *holder = holderText(fd);
+            if (holder && holder->empty())
+                *holder = "another workstation";
+            ::close(fd);
+            return ClaimRunHold();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    char host[128] = {};
+    ::gethostname(host, sizeof host - 1);
+    const std::string who = std::string(host) + " (program " + std::to_string(::getpid()) + ", since " +
+                            common::GeneralDate(common::DateTime::now()) + ")\r\n";
+    if (::ftruncate(fd, 0) == 0)
+        [[maybe_unused]] const ssize_t written = ::pwrite(fd, who.data(), who.size(), 0);
+    std::lock_guard lock(registryMutex());
+    registry()[key] = Entry{fd, 1, false};
+    return ClaimRunHold(key);
+}
+
+std::string ClaimRunTakenText(const std::string& holder) {
+    return "Claims are being got or checked in this data folder by " + holder +
+           ". Two runs at once would write the same files; wait until that run has finished, then try again.";
+}
+
+}  // namespace qm::batch

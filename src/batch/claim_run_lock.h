@@ -1,0 +1,50 @@
+// One claim run at a time in a data folder, whatever workstation runs it.
+// A run (the AltaPoint claim generator and the batch run that checks,
+// finishes and marks what it made, or a batch run of claim files) works on
+// files every workstation of the folder shares: the run's claim table
+// HIST_TMP, the carriers' work tables and claim files. Two at once would
+// write one file twice over; the second is told and waits for its turn.
+//
+// The lock is an advisory lock on .ClaimRun.lock in the data folder, which
+// the system lets go when the program ends however it ends. Within the
+// program the generator hands its hold over to the batch run that follows.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace qm::batch {
+
+// A hold on the data folder's claim run, let go when it ends (or handed
+// over). Holds of one program on one folder share the one lock.
+class ClaimRunHold {
+public:
+    ClaimRunHold() = default;
+    ~ClaimRunHold();
+    ClaimRunHold(ClaimRunHold&& other) noexcept;
+    ClaimRunHold& operator=(ClaimRunHold&& other) noexcept;
+    ClaimRunHold(const ClaimRunHold&) = delete;
+    ClaimRunHold& operator=(const ClaimRunHold&) = delete;
+
+    bool held() const { return !key_.empty(); }
+    // Keeps the lock past this hold's end for the batch run that follows;
+    // that run's own hold takes it over and lets it go when the run ends.
+    void handOverToBatchRun();
+
+private:
+    friend ClaimRunHold TakeClaimRun(const std::filesystem::path&, std::string*);
+    explicit ClaimRunHold(std::string key) : key_(std::move(key)) {}
+    std::string key_;
+};
+
+// Takes the claim run of the data folder. When another program holds it,
+// waits no longer than a few seconds and then returns a hold that holds
+// nothing, with `holder` (when given) naming the workstation and program
+// that has it. A folder where the lock file cannot be made is not locked
+// (the hold holds nothing and `holder` stays empty).
+ClaimRunHold TakeClaimRun(const std::filesystem::path& dataFolder, std::string* holder = nullptr);
+
+// The message for a run that found the folder's claim run taken.
+std::string ClaimRunTakenText(const std::string& holder);
+
+}  // namespace qm::batch

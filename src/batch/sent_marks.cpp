@@ -1,0 +1,151 @@
+#include "batch/sent_marks.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/vbformat.h"
+#include "platform/db/database.h"
+#include "platform/fs/fs.h"
+
+namespace qm::batch {
+
+namespace {
+
+// The part of a path after its last '\' or '/'.
+std::string_view lastPathPart(std::string_view path) {
+    const std::size_t at = path.find_last_of("\\/");
+    return at == std::string_view::npos ? path : path.substr(at + 1);
+}
+
+// The data folder's list of sends whose marks are still to be made: one line
+// per send, its fields separated by tabs.
+constexpr std::string_view kSentMarksFile = ".SentMarks.pending";
+
+struct SentMark {
+    std::string abbr, name, when, day;  // day: YYYY-MM-DD
+    std::string line() const { return abbr + '\t' + name + '\t' + when + '\t' + day + '\n'; }
+    bool operator==(const SentMark&) const = default;
+};
+
+std::filesystem::path sentMarksPath(const db::Database& data) { return data.folder() / kSentMarksFile; }
+
+std::vector<SentMark> readSentMarks(const db::Database& data) {
+    std::vector<SentMark> marks;
+    const auto text = fs::readFile(sentMarksPath(data));
+    if (!text) return marks;
+    std::size_t at = 0;
+    while (at < text->size()) {
+        std::size_t end = text->find('\n', at);
+        if (end == std::string::npos) break;  // a line cut short by a crash carries nothing
+        std::vector<std::string> fields;
+        std::size_t from = at;
+        for (std::size_t tab; (tab = text->find('\t', from)) < end; from = tab + 1)
+            fields.push_back(text->substr(from, tab - from));
+        fields.push_back(text->substr(from, end - from));
+        if (fields.size() == 4 && !fields[1].empty()) marks.push_back({fields[0], fields[1], fields[2], fields[3]});
+        at = end + 1;
+    }
+    return marks;
+}
+
+bool writeSentMarks(const db::Database& data, const std::vector<SentMark>& marks) {
+    if (marks.empty()) {
+        fs::removeFile(sentMarksPath(data));
+        return !std::filesystem::exists(sentMarksPath(data));
+    }
+    std::string text;
+    for (const SentMark& m : marks) text += m.line();
+    return fs::writeFile(sentMarksPath(data), text);
+}
+
+bool fitsTheList(const SentMark& m) {
+    for (const std::string* field : {&m.abbr, &m.name, &m.when, &m.day})
+        if (field->find_first_of("\t\r\n") != std::string::npos) return false;
+    return true;
+}
+
+// The HISTORY claims of the file first (the sent date is the fact), then the
+// out-box rows. Each statement changes its table whole or not at all.
+int applySentMark(db::Database& data, const SentMark& m, bool takeBackOnFailure) {
+    std::vector<db::Value> stamped;
+    if (m.name != "SEND" && data.tableExists("HISTORY")) {
+        const std::string unstamped = " WHERE DATE_SENT IS NULL AND ELEXFXD = ? COLLATE BINARY";
+        if (takeBackOnFailure)
+            for (auto& row : data.queryAll("SELECT rowid FROM HISTORY" + unstamped, {m.name}).rows)
+                stamped.push_back(row[0]);
+        data.exec("UPDATE HISTORY SET DATE_SENT = ?" + unstamped, {m.day, m.name});
+    }
+    try {
+        // The suffix is compared exactly (letter case counts), not as a pattern.
+        return static_cast<int>(data.exec(
+            "UPDATE STATUS SET STATUS = ?, SENT = ? WHERE ABBR = ? AND SENT IS NULL AND length(FILE) >= ? "
+            "AND substr(FILE, -?) = ? COLLATE BINARY",
+            {"SENT " + m.when, m.when, m.abbr, static_cast<std::int64_t>(m.name.size()),
+             static_cast<std::int64_t>(m.name.size()), m.name}));
+    } catch (...) {
+        if (!stamped.empty()) {
+            std::string list(2 * stamped.size() - 1, ',');
+            for (std::size_t i = 0; i < list.size(); i += 2) list[i] = '?';
+            try {
+                data.exec("UPDATE HISTORY SET DATE_SENT = NULL WHERE rowid IN (" + list + ")", stamped);
+            } catch (...) {
+                // The history keeps its dates: a new send of the file marks the out-box.
+            }
+        }
+        throw;
+    }
+}
+
+}  // namespace
+
+int finishSentMarks(db::Database& data) {
+    std::vector<SentMark> marks = readSentMarks(data);
+    if (marks.empty()) return 0;
+    std::vector<SentMark> left;
+    for (const SentMark& m : marks) {
+        try {
+            applySentMark(data, m, false);
+        } catch (const std::exception&) {
+            left.push_back(m);
+        }
+    }
+    if (left.size() != marks.size()) writeSentMarks(data, left);
+    return static_cast<int>(left.size());
+}
+
+int stampSentFile(db::Database& data, std::string_view sentFile, std::string_view carrierAbbr,
+                  const common::DateTime& now) {
+    const std::string name(lastPathPart(sentFile));
+    if (name.empty()) return 0;
+    char day[16];
+    std::snprintf(day, sizeof day, "%04d-%02d-%02d", now.year(), now.month(), now.day());
+    const SentMark mark{std::string(carrierAbbr), name, common::GeneralDate(now), day};
+
+    finishSentMarks(data);
+    std::vector<SentMark> marks = readSentMarks(data);
+    marks.push_back(mark);
+    const bool listed = fitsTheList(mark) && writeSentMarks(data, marks);
+    int marked = 0;
+    try {
+        marked = applySentMark(data, mark, !listed);
+    } catch (const std::exception& e) {
+        const std::string what = "The claim file " + std::string(sentFile) + " was sent, but it could not be marked sent";
+        if (listed)
+            throw SentMarksLeft(what + " in the out-box and the claim history (" + e.what() +
+                                "). Quillmark marks it the next time the out-box opens or a file is sent: do not "
+                                "send it again.");
+        throw SentMarksLeft(what + " (" + e.what() +
+                            "). It still shows as waiting in the out-box: check with the carrier before you send it "
+                            "again.");
+    }
+    if (listed) {
+        std::vector<SentMark> rest = readSentMarks(data);
+        std::erase(rest, mark);
+        writeSentMarks(data, rest);
+    }
+    return marked;
+}
+
+}  // namespace qm::batch

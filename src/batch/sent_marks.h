@@ -1,0 +1,45 @@
+// The marks a sent claim file leaves: the sent date of its claims in the
+// claim history (HISTORY) and "SENT <now>" on its out-box rows (STATUS).
+// Every road that sends a file makes them here, and the out-box makes the
+// ones an earlier failure left before it lists its files.
+#pragma once
+
+#include <stdexcept>
+#include <string_view>
+
+#include "common/date_time.h"
+
+namespace qm::db {
+class Database;
+}
+
+namespace qm::batch {
+
+// Marks a sent claim file: unless the name is exactly "SEND", the HISTORY
+// claims of that file without a sent date get today's date; then every
+// pending STATUS row of the carrier whose FILE ends with the file's name gets
+// "SENT <now>" and the sent time. An empty name marks nothing. Returns the
+// STATUS rows marked.
+//
+// The marks of one file span two tables, so the send is first written down
+// in the data folder's list of marks still to make; marks left unmade by an
+// earlier failure are made before this file's. When a table cannot be
+// written, SentMarksLeft tells the user what happened: the send stays in the
+// list and finishSentMarks makes its marks later (the out-box does when it
+// loads). Where not even the list can be written, a HISTORY stamp whose
+// STATUS mark failed is taken back, so both tables stay as they were.
+int stampSentFile(db::Database& data, std::string_view sentFile, std::string_view carrierAbbr,
+                  const common::DateTime& now);
+
+// The sent marks of a file could not be written; what() is the text for the user.
+class SentMarksLeft : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Makes the marks of sends an earlier stamp could not finish, with the time
+// of each send. Returns how many sends still wait (0 when all are done or
+// none waited); it throws nothing for a table that still cannot be written.
+int finishSentMarks(db::Database& data);
+
+}  // namespace qm::batch

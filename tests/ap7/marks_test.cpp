@@ -1,0 +1,113 @@
+// The billing marks of a run on an AltaPoint 7 practice, on a real server.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "batch/run_completion.h"
+#include "batch/run_fakes.h"
+#include "common/tables/run_tables.h"
+#include "platform/apdb/pg_connection.h"
+#include "support/pg_server.h"
+
+namespace qm::batch {
+namespace {
+
+using dlg::UserReply;
+using testing::RunSetup;
+
+class AP7Marks : public ::testing::Test {
+protected:
+    void SetUp() override {
+        common::tables::CreateTempHXTable(run.data);
+        run.shared.IsAltaPoint = true;
+        run.shared.APTableType = "postgres";
+        run.store.set(testing::kAppSettingsKey, "ApMarkClaims", reg::Value::dword(1));
+    }
+    void claim(std::int64_t ucn, const std::string& chartNo, const std::string& batch) {
+        run.db().exec("INSERT INTO HIST_TMP (UCN, CAR_ABBR, CARRIER, CHARTNO, LNAME, BATCH, EXCLUDED, ELEXFXD) "
+                      "VALUES (?, 'MC', 'Medicare', ?, 'DOE', ?, 0, 'MC0042.F01')",
+                      {ucn, chartNo, batch});
+    }
+    void complete() {
+        apdb::ConnectionSettings settings = practice.settings();
+        settings.lockTimeoutSeconds = 1;
+        BatchRunPorts ports = run.ports();
+        common::ErrorGuard guard(run.prompter, "tmrGo_Timer");
+        RunCompletion(ports, guard, apdb::openConnection(settings)).run();
+    }
+    std::int64_t count(const std::string& sql, std::int64_t invoice) {
+        return std::get<std::int64_t>(watcher->query({sql, {invoice}}).at(0, "n"));
+    }
+    std::int64_t historyRows(std::int64_t invoice) {
+        return count("SELECT count(*) AS n FROM billing_history WHERE invoice = ?", invoice);
+    }
+    std::int64_t billed(std::int64_t invoice) {
+        return count("SELECT count(*) AS n FROM billing WHERE invoice = ? AND ins1_stat = 'S' AND NOT pending",
+                     invoice);
+    }
+
+    testsupport::PgDatabase practice{"qm_ap7_marks"};
+    std::unique_ptr<apdb::PgConnection> watcher = practice.connect();
+    RunSetup run;
+};
+
+// An invoice's history row and billing update are one transaction: a mark
+// that cannot be made (its invoice in use, Cancel) leaves neither, and the
+// next invoice is marked whole.
+TEST_F(AP7Marks, AMarkIsMadeWholeOrNotAtAll) {
+    claim(1, "GUA001-1001", " 42");
+    claim(2, "O'NE01-1005", " 42");
+    auto holder = practice.connect();
+    holder->execute({"BEGIN", {}});
+    holder->execute({"UPDATE billing SET ref_code = 'HELD' WHERE invoice = ?", {std::int64_t{1001}}});
+    run.prompter.reply(UserReply::Cancel).reply(UserReply::OK);
+
+    complete();
+
+    ASSERT_EQ(run.prompter.calls().size(), 2u);
+    EXPECT_EQ(run.prompter.calls()[0].text, InvoiceInUseText());
+    holder->execute({"ROLLBACK", {}});
+    EXPECT_EQ(historyRows(1001), 0);
+    EXPECT_EQ(billed(1001), 0);
+    EXPECT_EQ(historyRows(1005), 1);
+    EXPECT_EQ(billed(1005), 1);
+}
+
+// Two data folders on one practice sent the same invoices (their batch
+// numbers alike or not): each invoice's marks are recorded once per batch
+// number, and the second run names every invoice the first had marked.
+TEST_F(AP7Marks, ASecondDataFolderOnThePracticeMarksNothingTwiceAndSaysSo) {
+    claim(1, "GUA001-1001", " 2");
+    claim(2, "O'NE01-1005", " 2");
+    complete();
+    EXPECT_TRUE(run.prompter.calls().empty()) << run.prompter.calls().front().text;
+
+    RunSetup second;  // another data folder, another workstation
+    common::tables::CreateTempHXTable(second.data);
+    second.shared.IsAltaPoint = true;
+    second.shared.APTableType = "postgres";
+    second.store.set(testing::kAppSettingsKey, "ApMarkClaims", reg::Value::dword(1));
+    const auto claimThere = [&](std::int64_t ucn, const char* chart, const char* batch) {
+        second.db().exec("INSERT INTO HIST_TMP (UCN, CAR_ABBR, CARRIER, CHARTNO, LNAME, BATCH, EXCLUDED, ELEXFXD) "
+                         "VALUES (?, 'MC', 'Medicare', ?, 'DOE', ?, 0, 'MC0002.F00')",
+                         {ucn, std::string(chart), std::string(batch)});
+    };
+    claimThere(1, "GUA001-1001", " 2");  // the same batch number
+    claimThere(2, "O'NE01-1005", " 3");  // another one
+    second.prompter.reply(UserReply::OK);
+    apdb::ConnectionSettings settings = practice.settings();
+    BatchRunPorts ports = second.ports();
+    common::ErrorGuard guard(second.prompter, "tmrGo_Timer");
+    RunCompletion(ports, guard, apdb::openConnection(settings)).run();
+
+    ASSERT_EQ(second.prompter.calls().size(), 1u);
+    EXPECT_EQ(second.prompter.calls()[0].text,
+              MarkedElsewhereText("\r\nGUA001-1001 (batch 2, already in batch 2 of another run)"
+                                  "\r\nO'NE01-1005 (batch 3, already in batch 2)"));
+    EXPECT_EQ(historyRows(1001), 1);
+    EXPECT_EQ(historyRows(1005), 2);
+    EXPECT_EQ(billed(1001), 1);
+}
+
+}  // namespace
+}  // namespace qm::batch
