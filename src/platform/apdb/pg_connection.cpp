@@ -306,10 +306,11 @@ void PgConnection::connect() {
 void PgConnection::learnSession() {
     sessionPid_ = PQbackendPID(conn_);
     sessionStart_.clear();
-    PGresult* r = PQexec(conn_, "SELECT backend_start::text FROM pg_stat_activity WHERE pid = pg_backend_pid()");
-    if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1)
-        sessionStart_ = PQgetvalue(r, 0, 0);
-    PQclear(r);
+    if (!PQsendQuery(conn_, "SELECT backend_start::text FROM pg_stat_activity WHERE pid = pg_backend_pid()"))
+        return;
+    const Result r = awaitResult();  // waited for no longer than any statement
+    if (PQresultStatus(r.result) == PGRES_TUPLES_OK && PQntuples(r.result) == 1)
+        sessionStart_ = PQgetvalue(r.result, 0, 0);
 }
 
 PgConnection::~PgConnection() { close(); }
@@ -341,7 +342,9 @@ void PgConnection::abandon() {
         }).detach();
         sent.wait_for(std::chrono::seconds(kCancelLimitSeconds));
     }
-    if (sessionPid_ != 0) {
+    // The first session given up is the one that may hold a statement; a
+    // later one (given up while ending it) ran none of the program's.
+    if (sessionPid_ != 0 && abandonedPid_ == 0) {
         abandonedPid_ = sessionPid_;
         abandonedStart_ = sessionStart_;
     }
@@ -358,13 +361,14 @@ void PgConnection::endAbandonedSession() {
         return;
     const std::string pid = std::to_string(abandonedPid_);
     const char* values[] = {pid.c_str(), abandonedStart_.c_str()};
-    PGresult* r = PQexecParams(conn_,
-                               "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE pid = $1::int AND "
-                               "backend_start::text = $2",
-                               2, nullptr, values, nullptr, nullptr, 0);
-    if (PQresultStatus(r) == PGRES_TUPLES_OK)
+    if (!PQsendQueryParams(conn_,
+                           "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE pid = $1::int AND "
+                           "backend_start::text = $2",
+                           2, nullptr, values, nullptr, nullptr, 0))
+        return;
+    const Result r = awaitResult();  // waited for no longer than any statement
+    if (PQresultStatus(r.result) == PGRES_TUPLES_OK)
         abandonedPid_ = 0;  // ended, or already gone
-    PQclear(r);
 }
 
 namespace {

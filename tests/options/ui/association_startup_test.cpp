@@ -52,6 +52,9 @@ protected:
         // The run takes the file away: each start gets a fresh copy.
         ASSERT_TRUE(fs::copyFile(stdfs::path(QM_FIXTURES_DIR) / "claims/prof_three_payers_crlf.837",
                                  install_.root() / "in" / "Claims.unc", true));
+        // The first run's finished files wait in the stored out-box: the
+        // start goes on without offering them.
+        store_.set(testsupport::kAppSettingsKey, "IgnoreExistingFiles", reg::Value::dword(1));
         common::SharedValues shared;
         shell::StartupEnvironment environment;
         environment.commandLine = "\"" + (install_.root() / "in" / "Claims.unc").string() + "\"";
