@@ -5,12 +5,15 @@
 // the file at its path was replaced (pack writes a new file and renames it
 // over the old one) and reopens it.
 //
-// Writers take a whole-file lock (an open-file-description lock, so handles
-// in one process exclude each other as well) around each change; readers
-// never lock. An append writes the record and the end-of-file mark first and
-// raises the header's record count afterwards; a reader takes the smaller of
-// the header count and what the file length holds, so a crash in the middle
-// of an append loses at most the record being written.
+// Writers take the table's write lock (an open-file-description lock, so
+// handles in one process exclude each other as well) around each change. A
+// statement's read holds the table shared (read_share.h), and the writes
+// that change records a reader may be reading (in place, or a new file
+// renamed over the table) wait for such reads to end. An append writes the
+// record and the end-of-file mark first and raises the header's record count
+// afterwards; a reader takes the smaller of the header count and what the
+// file length holds, so a crash in the middle of an append loses at most the
+// record being written.
 #include "platform/dbf/dbf.h"
 
 #include <algorithm>
