@@ -149,7 +149,15 @@ void writeJournal(int fd, const TablePlace& table, const std::map<std::uint32_t,
     }
     if (!j.valid()) throwErrno(errno, table.name, "cannot write the table's undo journal");
     try {
-        if (made) ::fchmod(j.fd(), mode & 0666);
+        if (made) {
+            // Whoever may read the table may read its journal: a reader that
+            // cannot put a crash's change back reads the old records from it.
+            struct stat st {};
+            if (::fstat(fd, &st) == 0 && st.st_gid != ::getegid() && ::fchown(j.fd(), uid_t(-1), st.st_gid) != 0) {
+                // Not of the table's group: the journal keeps this user's.
+            }
+            ::fchmod(j.fd(), mode & 0666);
+        }
         Sum sum;
         std::string out;
         out.reserve(kBlock + kPrefix + table.headerLength + entryBytes(table));
