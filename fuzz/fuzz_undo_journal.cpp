@@ -3,6 +3,15 @@
 // reads every record and changes a few in place (which writes a journal of
 // its own over the file). Only DbfError may come out of the codec, and a
 // journal without the mark leaves the table's bytes as they were.
+//
+// Bytes that begin with the mark are made to name the table (its file
+// number and size in the prefix, its header after it) and get their sum
+// appended, so the records a journal holds are what the codec weighs; a
+// read-only handle opened first reads through such a journal.
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -16,6 +25,7 @@
 
 #include "fuzz_scratch.h"
 #include "platform/dbf/dbf.h"
+#include "platform/dbf/file_io.h"
 
 namespace {
 
@@ -30,6 +40,15 @@ std::string readFile(const stdfs::path& file) {
 void writeFile(const stdfs::path& file, const std::uint8_t* data, std::size_t size) {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+}
+
+// The header of the fuzz table: 32 bytes, two field descriptors, the end mark.
+constexpr std::size_t kHeaderBytes = 32 + 2 * 32 + 1;
+
+// Writes `v` little-endian at `at`, growing `bytes` when needed.
+void putU64(std::string& bytes, std::size_t at, std::uint64_t v) {
+    if (bytes.size() < at + 8) bytes.resize(at + 8, '\0');
+    for (int i = 0; i < 8; ++i) bytes[at + std::size_t(i)] = static_cast<char>(v >> (8 * i));
 }
 
 void readAll(const Table& t) {
@@ -56,9 +75,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (int i = 0; i < 5; ++i) t.append({std::int64_t(i), "NAME " + std::to_string(i)});
     }
     const std::string before = readFile(table);
-    writeFile(journal, data, size);
-    const bool marked = size >= 8 && std::memcmp(data, "QMUNDO1\n", 8) == 0;
+    const bool marked = size >= 8 && std::memcmp(data, "QMUNDO2\n", 8) == 0;
+    if (marked && size >= 64) {
+        std::string bytes(reinterpret_cast<const char*>(data), size);
+        struct stat st {};
+        ::stat(table.c_str(), &st);
+        putU64(bytes, 16, bytes.size() >= 20 ? std::uint8_t(bytes[16]) : 0);  // up to 255 records; nothing else known
+        putU64(bytes, 24, std::uint64_t(st.st_dev));
+        putU64(bytes, 32, std::uint64_t(st.st_ino));
+        putU64(bytes, 40, std::uint64_t(st.st_size));
+        const std::size_t header = std::min<std::size_t>(kHeaderBytes, bytes.size() - 64);
+        bytes.replace(64, header, before, 0, header);
+        std::uint64_t sum = 14695981039346656037ull;
+        for (unsigned char c : bytes) sum = (sum ^ c) * 1099511628211ull;
+        putU64(bytes, bytes.size(), sum);
+        writeFile(journal, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    } else {
+        writeFile(journal, data, size);
+    }
     try {
+        {
+            // A writer holds the table: the reader cannot put the journal
+            // back and reads through it.
+            qm::dbf::detail::FileHandle writer(::open(table.c_str(), O_RDWR | O_CLOEXEC));
+            if (!qm::dbf::detail::tryLockFile(writer.fd())) std::abort();
+            Table reader = Table::open(table, Table::Mode::ReadOnly);
+            ReadHold hold(reader);
+            readAll(reader);
+        }
         Table t = Table::open(table);
         if (!marked && readFile(table) != before) std::abort();  // put back what no journal held
         readAll(t);

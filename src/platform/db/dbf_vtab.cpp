@@ -84,6 +84,19 @@ struct DbfCursor : sqlite3_vtab_cursor {
     bool picking = false;
     std::vector<std::uint32_t> picks;
     std::size_t pickAt = 0;
+    // The cursor's read holds the table whole until the cursor closes (the
+    // statement ends): no other workstation's change shows half done.
+    bool reading = false;
+
+    ~DbfCursor() {
+        if (reading) table->endRead();
+    }
+
+    void beginRead() {
+        if (reading) return;
+        table->beginRead();
+        reading = true;
+    }
 
     DbfVtab* tab() const { return static_cast<DbfVtab*>(pVtab); }
 
@@ -327,6 +340,7 @@ int xFilter(sqlite3_vtab_cursor* c, int idxNum, const char* idxStr, int argc, sq
         cur->atEnd = true;
         cur->record = nullptr;
         cur->blockCount = 0;
+        cur->beginRead();
         const int len = tab->recordLength;
         if (idxNum == kPlanRowid) {
             if (argc < 1 || sqlite3_value_numeric_type(argv[0]) != SQLITE_INTEGER) return SQLITE_OK;
@@ -510,7 +524,19 @@ int xUpdate(sqlite3_vtab* vt, int argc, sqlite3_value** argv, sqlite3_int64* row
     }
 }
 
-int xBegin(sqlite3_vtab*) { return SQLITE_OK; }
+// A statement that changes the table takes its write lock before it reads
+// a row: the rows it chooses and the values it reads stay as they are until
+// it has written its own (another writer waits, then reads what this one
+// left).
+int xBegin(sqlite3_vtab* vt) {
+    auto* tab = static_cast<DbfVtab*>(vt);
+    try {
+        tab->openWriter();
+        return SQLITE_OK;
+    } catch (...) {
+        return fail(tab, vt);
+    }
+}
 
 int xSync(sqlite3_vtab* vt) {
     auto* tab = static_cast<DbfVtab*>(vt);

@@ -7,6 +7,10 @@
 // constraints are checked on the raw bytes first. Rows inserted by a statement
 // are buffered and appended when the statement ends.
 //
+// A statement that changes a table takes its write lock before it reads a
+// row; a statement's read holds each table it reads shared until it ends, so
+// another workstation's change is seen wholly or not at all.
+//
 // A statement changes a table whole or not at all. Records it deletes or
 // updates are changed in a copy of their images and stored when it ends:
 // one record with one write, more through the codec's all-or-none store

@@ -61,7 +61,14 @@ void Database::dropTable(std::string_view name) {
     detail::TableEntry& e = existing(*c_, name);
     const std::filesystem::path path = e.path;
     const auto memo = memoFile(path);
-    removeFile(path, name);
+    try {
+        // Under the table's lock, with its journal: nothing of it is put
+        // back into a table made at its place later.
+        dbf::removeTable(path);
+    } catch (const dbf::DbfError& err) {
+        throw DbError(ErrorKind::Io, "Cannot delete " + path.string() + " of table " + std::string(name) + ": " + err.what(),
+                      std::string(name), path);
+    }
     if (memo) removeFile(*memo, name);
     c_->refresh();
 }
@@ -76,9 +83,14 @@ void Database::renameTable(std::string_view oldName, std::string_view newName) {
     const auto memo = memoFile(from);
     std::string error;
     const std::filesystem::path to = folder() / (std::string(newName) + ".dbf");
-    if (!fs::renameFile(from, to, &error))
-        throw DbError(ErrorKind::Io, "Cannot rename table " + std::string(oldName) + " to " + std::string(newName) + ": " + error,
+    try {
+        // Under the table's lock: a change a crash left half done is put
+        // back first, and no journal stays at the old name.
+        dbf::renameTable(from, to);
+    } catch (const dbf::DbfError& err) {
+        throw DbError(ErrorKind::Io, "Cannot rename table " + std::string(oldName) + " to " + std::string(newName) + ": " + err.what(),
                       std::string(oldName), from);
+    }
     if (memo && !fs::renameFile(*memo, folder() / (std::string(newName) + ".dbt"), &error))
         throw DbError(ErrorKind::Io, "Cannot rename the memo file of table " + std::string(oldName) + ": " + error,
                       std::string(oldName), *memo);

@@ -5,12 +5,15 @@
 // the file at its path was replaced (pack writes a new file and renames it
 // over the old one) and reopens it.
 //
-// Writers take a whole-file lock (an open-file-description lock, so handles
-// in one process exclude each other as well) around each change; readers
-// never lock. An append writes the record and the end-of-file mark first and
-// raises the header's record count afterwards; a reader takes the smaller of
-// the header count and what the file length holds, so a crash in the middle
-// of an append loses at most the record being written.
+// Writers take the table's write lock (an open-file-description lock, so
+// handles in one process exclude each other as well) around each change. A
+// statement's read holds the table shared (read_share.h), and the writes
+// that change records a reader may be reading (in place, or a new file
+// renamed over the table) wait for such reads to end. An append writes the
+// record and the end-of-file mark first and raises the header's record count
+// afterwards; a reader takes the smaller of the header count and what the
+// file length holds, so a crash in the middle of an append loses at most the
+// record being written.
 #include "platform/dbf/dbf.h"
 
 #include <algorithm>
@@ -31,6 +34,7 @@
 #include "platform/dbf/field_codec.h"
 #include "platform/dbf/file_io.h"
 #include "platform/dbf/memo_file.h"
+#include "platform/dbf/read_share.h"
 #include "platform/dbf/table_header.h"
 #include "platform/dbf/undo_journal.h"
 #include "platform/fs/fs.h"
@@ -297,11 +301,21 @@ struct Table::Impl {
     bool holding = false;
     std::optional<std::uint32_t> heldCount;  // while holding: the record count, when known
     WriteNote note;                          // what the write under way changed
+    // A statement's read under way (nested reads count) and the file it holds shared.
+    int readDepth = 0;
+    dev_t readDev = 0;
+    ino_t readIno = 0;
+    // The old images of the records a crash's journal holds, while this
+    // handle cannot put them back: reads give them instead of the half
+    // change. `overlayStamp` tells the journal they were read from.
+    std::map<std::uint32_t, std::string> overlay;
+    JournalStamp overlayStamp;
 
     Impl(stdfs::path f, Mode m) : file(std::move(f)), mode(m) { load(); }
     Impl(const Impl&) = delete;
     Impl& operator=(const Impl&) = delete;
     ~Impl() {
+        if (ino != 0) detachShare(dev, ino);
         if (real.empty() || !dropHandle(real)) return;
         retireKeptJournal(real);
     }
@@ -332,11 +346,68 @@ struct Table::Impl {
         }
         real = target;
         mode = m;
+        if (st.st_dev != dev || st.st_ino != ino) {
+            attachShare(st.st_dev, st.st_ino);
+            if (ino != 0) detachShare(dev, ino);
+        }
         dev = st.st_dev;
         ino = st.st_ino;
         layout = std::move(l);
         memo = std::move(mf);
         memoError = std::move(merr);
+        loadOverlay();
+    }
+
+    // --- a crash's journal this handle cannot put back --------------------
+
+    void loadOverlay() {
+        overlay.clear();
+        overlayStamp = {};
+        if (!journalPending(real)) return;
+        try {
+            overlay = oldImagesOf(fd.fd(), place(), overlayStamp);
+        } catch (const DbfError&) {
+            overlay.clear();
+        }
+    }
+
+    // Outside a statement's read the journal may have been put back or
+    // removed since: the old images hold while it is unchanged.
+    void checkOverlay() {
+        if (overlay.empty() || readDepth > 0) return;
+        if (!(journalStampOf(real) == overlayStamp)) loadOverlay();
+    }
+
+    void applyOverlay(std::uint32_t first, std::size_t n, char* out) const {
+        const std::size_t len = layout.recordLength;
+        for (auto it = overlay.lower_bound(first); it != overlay.end() && it->first - first < n; ++it)
+            if (it->second.size() == len) std::memcpy(out + std::size_t(it->first - first) * len, it->second.data(), len);
+    }
+
+    // --- a statement's read -----------------------------------------------
+
+    void beginRead() {
+        if (readDepth > 0) {
+            ++readDepth;
+            return;
+        }
+        for (int attempt = 0;; ++attempt) {
+            refresh();
+            beginShared(dev, ino, fd.fd(), file);
+            struct stat st {};
+            // A file renamed over ours before the lock was had is read instead.
+            if (::stat(file.c_str(), &st) != 0 || (st.st_dev == dev && st.st_ino == ino) || attempt >= 10) break;
+            endShared(dev, ino);
+        }
+        readDev = dev;
+        readIno = ino;
+        readDepth = 1;
+        loadOverlay();
+    }
+
+    void endRead() {
+        if (readDepth == 0 || --readDepth > 0) return;
+        endShared(readDev, readIno);
     }
 
     // Reopens when the file at our path is no longer the one we hold; returns
@@ -380,6 +451,10 @@ struct Table::Impl {
         if (recno >= count) outOfRange(recno, count);
         if (readAt(fd.fd(), out, layout.recordLength, recordOffset(recno), file) < layout.recordLength)
             outOfRange(recno, count);
+        if (!overlay.empty() && !holding) {
+            checkOverlay();
+            applyOverlay(recno, 1, out);
+        }
     }
 
     MemoFile& memoFile() {
@@ -429,6 +504,7 @@ struct Table::Impl {
             // What a crash of an earlier writer left: its journal is put
             // back before anything else is written, its work files go.
             if (settleJournal(fd.fd(), place())) note.otherwise = true;
+            overlay.clear();
             tidyFolder();
         } catch (...) {
             lockDepth = 0;
@@ -615,6 +691,8 @@ struct Table::Impl {
             if (flush) syncData(tmp.fd(), file);
             // Hold the new file's lock before it becomes visible at the path.
             lockFile(tmp.fd(), file);
+            // Readers of other workstations finish the old file first.
+            ExclusiveHold visible(dev, ino, old, file);
             if (::rename(tmpPath.c_str(), real.c_str()) != 0) throwErrno(errno, file, "cannot replace the table");
         } catch (...) {
             ::unlink(tmpPath.c_str());
@@ -639,15 +717,14 @@ struct Table::Impl {
     void writeInPlace(const std::map<std::uint32_t, std::string>& images) {
         struct stat st {};
         if (::fstat(fd.fd(), &st) != 0) throwErrno(errno, file, "cannot write the table");
-        std::vector<std::uint32_t> recnos;
-        recnos.reserve(images.size());
-        for (const auto& entry : images) recnos.push_back(entry.first);
         const TablePlace at = place();
-        for (std::uint32_t recno : recnos) note.records(recno, 1);
+        for (const auto& entry : images) note.records(entry.first, 1);
         const bool flush = !isWorkTable(dev, ino, real);
         WrittenJournal journal;
-        writeJournal(fd.fd(), at, recnos, st.st_mode, flush, journal);
+        writeJournal(fd.fd(), at, images, st.st_mode, flush, journal);
         try {
+            // Readers of other workstations see none of it or all of it.
+            ExclusiveHold visible(dev, ino, fd.fd(), file);
             // Runs of neighbouring records go with one write each.
             std::string run;
             for (auto it = images.begin(); it != images.end();) {
@@ -659,15 +736,15 @@ struct Table::Impl {
                 writeAt(fd.fd(), run.data(), run.size(), recordOffset(first), file);
             }
             if (flush) syncData(fd.fd(), file);
+            if (finishJournal(journal, at)) noteKeptJournal(real);
         } catch (...) {
             try {
-                settleJournal(fd.fd(), at);
+                settleJournal(fd.fd(), at, true);
             } catch (const DbfError&) {
                 // The journal stays; the next open or write puts it back.
             }
             throw;
         }
-        if (finishJournal(journal, at)) noteKeptJournal(real);
     }
 
     // Whether a change of `changed` records out of `count` is written in
@@ -684,6 +761,51 @@ struct Table::Impl {
 
 void Table::holdWrites() { d_->hold(); }
 void Table::releaseWrites() { d_->unhold(); }
+
+namespace {
+
+// Opens `file` for writing and takes its write lock; an invalid handle when
+// it cannot be written (the caller then goes on without the lock).
+FileHandle lockedForChange(const stdfs::path& file) {
+    FileHandle h(::open(file.c_str(), O_RDWR | O_CLOEXEC));
+    if (!h.valid()) return h;
+    lockFile(h.fd(), file);
+    return h;
+}
+
+}  // namespace
+
+void removeTable(const stdfs::path& file) {
+    struct stat st {};
+    if (::lstat(file.c_str(), &st) != 0) throwErrno(errno, file, "cannot remove the table");
+    if (S_ISLNK(st.st_mode)) {
+        if (::unlink(file.c_str()) != 0) throwErrno(errno, file, "cannot remove the table");
+        return;
+    }
+    FileHandle h = lockedForChange(file);
+    if (::unlink(file.c_str()) != 0) throwErrno(errno, file, "cannot remove the table");
+    // The table is gone first: a crash here leaves a journal of a file that
+    // is no more, which guards nothing at the path.
+    ::unlink(journalPathFor(file).c_str());
+    removeStaleWorkFiles(file);
+    syncFolderOf(file);
+}
+
+void renameTable(const stdfs::path& from, const stdfs::path& to) {
+    struct stat st {};
+    if (::lstat(from.c_str(), &st) != 0) throwErrno(errno, from, "cannot rename the table");
+    FileHandle h;
+    if (!S_ISLNK(st.st_mode)) {
+        h = lockedForChange(from);
+        if (h.valid()) {
+            const TableLayout l = readLayout(h.fd(), from);
+            settleJournal(h.fd(), TablePlace{from, from, l.headerLength, l.recordLength});
+            removeBlankJournal(from);
+        }
+    }
+    if (::rename(from.c_str(), to.c_str()) != 0) throwErrno(errno, from, "cannot rename the table");
+    syncFolderOf(to);
+}
 
 void markWorkTable(const stdfs::path& file) {
     const stdfs::path real = realFileOf(file);
@@ -848,8 +970,16 @@ std::size_t Table::readRecords(std::uint32_t first, std::uint32_t count, char* o
     const std::size_t n = static_cast<std::size_t>(
         std::min<std::uint64_t>({std::uint64_t(count), total - first, std::uint64_t(outBytes / len)}));
     if (n == 0) return 0;
-    return readAt(d.fd.fd(), out, n * len, d.recordOffset(first), d.file) / len;
+    const std::size_t got = readAt(d.fd.fd(), out, n * len, d.recordOffset(first), d.file) / len;
+    if (!d.overlay.empty()) {
+        d.checkOverlay();
+        d.applyOverlay(first, got, out);
+    }
+    return got;
 }
+
+void Table::beginRead() const { d_->beginRead(); }
+void Table::endRead() const { d_->endRead(); }
 
 Value Table::decodeField(std::string_view record, int field) const {
     d_->checkField(field);
@@ -913,6 +1043,7 @@ void Table::setDeleted(std::uint32_t recno, bool deleted) {
 void Table::zap() {
     Impl::WriteLock lock(*d_);
     GrowthMark grown(d_->dev, d_->ino);
+    ExclusiveHold visible(d_->dev, d_->ino, d_->fd.fd(), d_->file);
     d_->heldCount.reset();
     d_->note.otherwise = true;
     const int fd = d_->fd.fd();
@@ -969,6 +1100,7 @@ void Table::truncate(std::uint32_t count) {
     d.note.otherwise = true;
     const int fd = d.fd.fd();
     if (count >= d.countFor(sizeOf(fd, d.file))) return;
+    ExclusiveHold visible(d.dev, d.ino, fd, d.file);
     // The shorter file alone tells readers the new count (they trust the
     // smaller of the header's count and the length), so the count and the
     // end-of-file mark that follow may fail without harm.

@@ -107,7 +107,7 @@ std::optional<std::vector<std::uint32_t>> recordsChangedSince(std::uint64_t devi
                                                                std::uint64_t& mark);
 
 // A writer waiting for the lock another writer (another workstation) holds:
-// `Started` a moment after the wait began, `Waiting` about every half second
+// `Started` a moment after the wait began, `Waiting` about ten times a second
 // after that with the seconds waited so far, `Ended` when the lock was taken
 // or the wait given up. For a wait cursor and a message; the observer runs
 // on the waiting thread and must not touch the table.
@@ -206,6 +206,17 @@ public:
     // undone); nothing when the table holds no more than `count`.
     void truncate(std::uint32_t count);
 
+    // A statement's read: between beginRead() and endRead() the reads see
+    // the table as a whole, never half way through another workstation's
+    // change of several records (it waits until the read is over; a read
+    // that begins while one is being written waits for it). Nested calls
+    // count; the reads and writes of this thread are not held up by its own
+    // read. A change a crash left half done that this handle cannot put
+    // back (the user may only read the table, or a writer holds it) reads as
+    // it was before the change.
+    void beginRead() const;
+    void endRead() const;
+
     // Many writes in a row: holdWrites() takes the table's write lock and
     // keeps it (and the record count) until releaseWrites(), so each write
     // between costs only its own bytes. Other writers wait meanwhile; the
@@ -259,6 +270,28 @@ private:
     explicit Table(std::unique_ptr<Impl>);
     std::unique_ptr<Impl> d_;
 };
+
+// A statement's read of a table for a scope (see Table::beginRead()).
+class ReadHold {
+public:
+    explicit ReadHold(const Table& table) : table_(table) { table_.beginRead(); }
+    ~ReadHold() { table_.endRead(); }
+    ReadHold(const ReadHold&) = delete;
+    ReadHold& operator=(const ReadHold&) = delete;
+
+private:
+    const Table& table_;
+};
+
+// Removes the table file `file` for good, with the undo journal and the
+// work files beside it, under the table's write lock (a writer at work
+// finishes first), so nothing of it is put back into a table made at its
+// place later. A link is removed, not the table it leads to. The memo file
+// is the caller's.
+void removeTable(const std::filesystem::path& file);
+// Renames the table file `from` to `to` under its write lock, after a
+// change a crash left half done was put back; its blank journal goes.
+void renameTable(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // Holds the writes of `holder` (a Table, or anything with holdWrites() and
 // releaseWrites()) for a scope: the many writes of a loop take the table's

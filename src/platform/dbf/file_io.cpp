@@ -127,12 +127,12 @@ std::uint64_t sizeOf(int fd, const std::filesystem::path& file) {
 }
 
 namespace {
-bool setLock(int fd, short type) {
+bool setLock(int fd, short type, off_t start, off_t length) {
     struct flock fl {};
     fl.l_type = type;
     fl.l_whence = SEEK_SET;
-    fl.l_start = 0;
-    fl.l_len = 0;
+    fl.l_start = start;
+    fl.l_len = length;
     fl.l_pid = 0;
     while (::fcntl(fd, F_OFD_SETLK, &fl) != 0) {
         if (errno == EINTR) continue;
@@ -140,10 +140,11 @@ bool setLock(int fd, short type) {
     }
     return true;
 }
+bool setLock(int fd, short type) { return setLock(fd, type, kWriterByte, 1); }
 
 constexpr std::chrono::milliseconds kDefaultStallLimit{10000};
 constexpr std::chrono::milliseconds kTellAfter{300};
-constexpr std::chrono::milliseconds kTellEvery{500};
+constexpr std::chrono::milliseconds kTellEvery{100};
 constexpr std::chrono::milliseconds kTouchEvery{1000};
 
 std::atomic<std::int64_t> g_stallLimitMs{kDefaultStallLimit.count()};
@@ -206,15 +207,22 @@ void setLockStallLimit(std::chrono::milliseconds limit) {
     g_stallLimitMs = limit.count() > 0 ? limit.count() : kDefaultStallLimit.count();
 }
 
+std::chrono::milliseconds lockStallLimit() { return std::chrono::milliseconds(g_stallLimitMs.load()); }
+
 bool tryLockFile(int fd) { return setLock(fd, F_WRLCK); }
 
 void lockFile(int fd, const std::filesystem::path& file) {
+    waitForLock(fd, F_WRLCK, kWriterByte, 1, file, "the file is in use (locked by another writer)");
+}
+
+void waitForLock(int fd, short type, off_t start, off_t length, const std::filesystem::path& file,
+                 const char* stalled) {
     using namespace std::chrono;
-    if (setLock(fd, F_WRLCK)) return;
+    if (setLock(fd, type, start, length)) return;
     if (errno != EAGAIN && errno != EACCES) throwErrno(errno, file, "cannot lock the file");
-    const auto start = steady_clock::now();
-    auto lastProgress = start;
-    auto nextTell = start + kTellAfter;
+    const auto begin = steady_clock::now();
+    auto lastProgress = begin;
+    auto nextTell = begin + kTellAfter;
     bool told = false;
     Progress seen = progressOf(file);
     auto pause = microseconds(200);
@@ -225,11 +233,11 @@ void lockFile(int fd, const std::filesystem::path& file) {
         ~Ended() {
             if (told) tell(LockWait::Stage::Ended, file, steady_clock::now() - start);
         }
-    } ended{file, start, told};
+    } ended{file, begin, told};
     for (;;) {
         std::this_thread::sleep_for(pause);
         pause = std::min(pause * 2, microseconds(50000));
-        if (setLock(fd, F_WRLCK)) return;
+        if (setLock(fd, type, start, length)) return;
         const int err = errno;
         if (err != EAGAIN && err != EACCES) throwErrno(err, file, "cannot lock the file");
         const auto now = steady_clock::now();
@@ -237,15 +245,16 @@ void lockFile(int fd, const std::filesystem::path& file) {
             seen = p;
             lastProgress = now;
         }
-        if (now - lastProgress >= milliseconds(g_stallLimitMs.load()))
-            fail(ErrorKind::Locked, file, "the file is in use (locked by another writer)");
+        if (now - lastProgress >= milliseconds(g_stallLimitMs.load())) fail(ErrorKind::Locked, file, stalled);
         if (now >= nextTell) {
-            tell(told ? LockWait::Stage::Waiting : LockWait::Stage::Started, file, now - start);
+            tell(told ? LockWait::Stage::Waiting : LockWait::Stage::Started, file, now - begin);
             told = true;
             nextTell = now + kTellEvery;
         }
     }
 }
+
+bool lockRange(int fd, short type, off_t start, off_t length) { return setLock(fd, type, start, length); }
 
 void noteLockHeld(int fd) {
     std::lock_guard lock(g_heldMutex);

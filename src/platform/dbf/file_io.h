@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include <sys/types.h>
+
 #include "platform/dbf/dbf.h"
 #include "platform/ascii.h"
 
@@ -66,6 +68,24 @@ std::uint64_t sizeOf(int fd, const std::filesystem::path& file);
 // limit (the holder is stuck; a holder that is gone drops its lock). Tells
 // the lock-wait observer when a wait starts, goes on and ends.
 void lockFile(int fd, const std::filesystem::path& file);
+// The bytes the locks of a table lie on, far past the end of any table:
+// writers hold the writer byte one at a time; a reader holds the shared
+// byte (shared) while it reads a statement's rows; a writer takes the
+// shared byte exclusively while it changes records that readers may be
+// reading (records written in place, a file renamed over the table), and
+// the pending byte first, so that no new reader comes in meanwhile.
+constexpr off_t kWriterByte = off_t(1) << 62;
+constexpr off_t kPendingByte = kWriterByte + 1;
+constexpr off_t kSharedByte = kWriterByte + 2;
+
+// Takes the lock `type` (F_RDLCK, F_WRLCK) on `length` bytes from `start`,
+// waiting as lockFile() does while the holder makes progress; throws Locked
+// with the message `stalled` once it has shown none for the stall limit.
+void waitForLock(int fd, short type, off_t start, off_t length, const std::filesystem::path& file,
+                 const char* stalled);
+// Sets or clears (F_UNLCK) a lock on a range only when it can be had now.
+bool lockRange(int fd, short type, off_t start, off_t length);
+
 // Takes the lock only when it is free now; false when another writer holds it.
 bool tryLockFile(int fd);
 void unlockFile(int fd);
@@ -80,6 +100,7 @@ void keepAlive();
 // For tests: how long a waiting writer gives a holder that shows no
 // progress (ten seconds unless set; zero restores that).
 void setLockStallLimit(std::chrono::milliseconds limit);
+std::chrono::milliseconds lockStallLimit();
 
 using ascii::equalsCaseBlind;
 

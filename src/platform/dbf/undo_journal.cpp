@@ -2,12 +2,15 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -16,13 +19,20 @@
 namespace qm::dbf::detail {
 namespace {
 
-// Layout of a journal: the mark, the header and record lengths, the number
-// of records, four spare bytes; the table's header bytes; per record its
-// number and its old image; an FNV-1a sum of all that before.
-constexpr std::string_view kMark = "QMUNDO1\n";
-constexpr std::size_t kPrefix = 24;
+// Layout of a journal: a prefix (the mark; the header and record lengths;
+// the number of records; which of the file's generation and birth time are
+// known; the file's device, number, size, generation and birth time), the
+// table's header bytes, per record its number, its old image and a sum of
+// its new image, and an FNV-1a sum of all that before.
+constexpr std::string_view kMark = "QMUNDO2\n";
+constexpr std::size_t kPrefix = 64;
 constexpr std::size_t kSumBytes = 8;
 constexpr std::size_t kBlock = 1 << 20;
+// The disk's smallest unit of writing: a crash may leave a record written
+// up to such a boundary and old after it.
+constexpr std::uint64_t kSector = 512;
+constexpr std::uint32_t kGenerationKnown = 1;
+constexpr std::uint32_t kBirthKnown = 2;
 
 struct Sum {
     std::uint64_t h = 14695981039346656037ull;
@@ -34,6 +44,12 @@ struct Sum {
     }
 };
 
+std::uint64_t sumOf(std::string_view bytes) {
+    Sum s;
+    s.add(bytes.data(), bytes.size());
+    return s.h;
+}
+
 void putU64(unsigned char* p, std::uint64_t v) {
     for (int i = 0; i < 8; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
 }
@@ -43,7 +59,66 @@ std::uint64_t getU64(const unsigned char* p) {
     return v;
 }
 
-std::uint64_t entryBytes(const TablePlace& t) { return 4ull + t.recordLength; }
+std::uint64_t entryBytes(const TablePlace& t) { return 4ull + t.recordLength + 8; }
+
+// What names a table file: its number, size, and where the file system
+// tells them its generation (which a number used again gets anew) and
+// birth time.
+struct FileIdentity {
+    std::uint64_t dev = 0, ino = 0, size = 0, generation = 0, birth = 0;
+    std::uint32_t known = 0;
+};
+
+FileIdentity identityOf(int fd, const std::filesystem::path& name) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) throwErrno(errno, name, "cannot read the table's file number");
+    FileIdentity id;
+    id.dev = std::uint64_t(st.st_dev);
+    id.ino = std::uint64_t(st.st_ino);
+    id.size = std::uint64_t(st.st_size);
+    long generation = 0;
+    if (::ioctl(fd, FS_IOC_GETVERSION, &generation) == 0) {
+        id.generation = static_cast<std::uint32_t>(generation);
+        id.known |= kGenerationKnown;
+    }
+    struct statx sx {};
+    if (::statx(fd, "", AT_EMPTY_PATH, STATX_BTIME, &sx) == 0 && (sx.stx_mask & STATX_BTIME)) {
+        id.birth = std::uint64_t(sx.stx_btime.tv_sec) * 1000000000ull + sx.stx_btime.tv_nsec;
+        id.known |= kBirthKnown;
+    }
+    return id;
+}
+
+// Sequential reads of a journal in large blocks.
+class JournalReader {
+public:
+    JournalReader(int fd, std::uint64_t at, const std::filesystem::path& name) : fd_(fd), at_(at), name_(name) {}
+    // False at the end of the file.
+    bool read(char* out, std::size_t n) {
+        while (n > 0) {
+            if (pos_ == buf_.size()) {
+                buf_.resize(kBlock);
+                buf_.resize(readAt(fd_, buf_.data(), kBlock, at_, name_));
+                at_ += buf_.size();
+                pos_ = 0;
+                if (buf_.empty()) return false;
+            }
+            const std::size_t k = std::min(n, buf_.size() - pos_);
+            std::memcpy(out, buf_.data() + pos_, k);
+            pos_ += k;
+            out += k;
+            n -= k;
+        }
+        return true;
+    }
+
+private:
+    int fd_;
+    std::uint64_t at_;
+    const std::filesystem::path& name_;
+    std::string buf_;
+    std::size_t pos_ = 0;
+};
 
 }  // namespace
 
@@ -55,7 +130,7 @@ std::string workFileTemplate(const std::filesystem::path& file) {
     return (file.parent_path() / ("." + file.filename().string() + ".packXXXXXX")).string();
 }
 
-void writeJournal(int fd, const TablePlace& table, const std::vector<std::uint32_t>& recnos, mode_t mode,
+void writeJournal(int fd, const TablePlace& table, const std::map<std::uint32_t, std::string>& images, mode_t mode,
                   bool flush, WrittenJournal& journal) {
     journal.path = journalPathFor(table.file);
     const std::filesystem::path& path = journal.path;
@@ -74,7 +149,15 @@ void writeJournal(int fd, const TablePlace& table, const std::vector<std::uint32
     }
     if (!j.valid()) throwErrno(errno, table.name, "cannot write the table's undo journal");
     try {
-        if (made) ::fchmod(j.fd(), mode & 0666);
+        if (made) {
+            // Whoever may read the table may read its journal: a reader that
+            // cannot put a crash's change back reads the old records from it.
+            struct stat st {};
+            if (::fstat(fd, &st) == 0 && st.st_gid != ::getegid() && ::fchown(j.fd(), uid_t(-1), st.st_gid) != 0) {
+                // Not of the table's group: the journal keeps this user's.
+            }
+            ::fchmod(j.fd(), mode & 0666);
+        }
         Sum sum;
         std::string out;
         out.reserve(kBlock + kPrefix + table.headerLength + entryBytes(table));
@@ -86,11 +169,18 @@ void writeJournal(int fd, const TablePlace& table, const std::vector<std::uint32
             at += out.size();
             out.clear();
         };
+        const FileIdentity id = identityOf(fd, table.name);
         unsigned char prefix[kPrefix] = {};
         std::memcpy(prefix, kMark.data(), kMark.size());
         putU32(prefix + 8, table.headerLength);
         putU32(prefix + 12, table.recordLength);
-        putU32(prefix + 16, static_cast<std::uint32_t>(recnos.size()));
+        putU32(prefix + 16, static_cast<std::uint32_t>(images.size()));
+        putU32(prefix + 20, id.known);
+        putU64(prefix + 24, id.dev);
+        putU64(prefix + 32, id.ino);
+        putU64(prefix + 40, id.size);
+        putU64(prefix + 48, id.generation);
+        putU64(prefix + 56, id.birth);
         out.append(reinterpret_cast<const char*>(prefix), kPrefix);
         const std::size_t headerAt = out.size();
         out.resize(headerAt + table.headerLength);
@@ -98,24 +188,27 @@ void writeJournal(int fd, const TablePlace& table, const std::vector<std::uint32
             fail(ErrorKind::Truncated, table.name, "the header is cut short");
 
         // Runs of neighbouring records are read with one read each.
-        std::string images;
-        for (std::size_t i = 0; i < recnos.size();) {
+        std::string olds;
+        for (auto it = images.begin(); it != images.end();) {
+            const std::uint32_t first = it->first;
             std::size_t n = 1;
-            while (i + n < recnos.size() && recnos[i + n] == recnos[i] + n &&
-                   (n + 1) * table.recordLength <= kBlock)
+            for (auto next = std::next(it);
+                 next != images.end() && next->first == first + n && (n + 1) * table.recordLength <= kBlock; ++next)
                 ++n;
-            images.resize(n * table.recordLength);
-            const std::uint64_t offset = table.headerLength + std::uint64_t(recnos[i]) * table.recordLength;
-            if (readAt(fd, images.data(), images.size(), offset, table.name) != images.size())
-                fail(ErrorKind::RecordRange, table.name, "no record " + std::to_string(recnos[i] + n - 1));
-            for (std::size_t k = 0; k < n; ++k) {
+            olds.resize(n * table.recordLength);
+            const std::uint64_t offset = table.headerLength + std::uint64_t(first) * table.recordLength;
+            if (readAt(fd, olds.data(), olds.size(), offset, table.name) != olds.size())
+                fail(ErrorKind::RecordRange, table.name, "no record " + std::to_string(first + n - 1));
+            for (std::size_t k = 0; k < n; ++k, ++it) {
                 unsigned char number[4];
-                putU32(number, recnos[i + k]);
+                putU32(number, it->first);
                 out.append(reinterpret_cast<const char*>(number), 4);
-                out.append(images, k * table.recordLength, table.recordLength);
+                out.append(olds, k * table.recordLength, table.recordLength);
+                unsigned char newSum[8];
+                putU64(newSum, sumOf(it->second));
+                out.append(reinterpret_cast<const char*>(newSum), 8);
                 spill(false);
             }
-            i += n;
         }
         spill(true);
         unsigned char tail[kSumBytes];
@@ -149,57 +242,142 @@ constexpr unsigned char kBlankMark[kMark.size()] = {};
 // A journal up to this size stays, blanked, for the next change.
 constexpr std::uint64_t kKeptJournalBytes = 1 << 20;
 
+enum class Verdict { Nothing, Torn, Foreign, Whole };
+
+// Reads the journal `j` of the table at `fd`: Whole when it is whole and
+// guards this very file as it is now (its file, size, header, and every
+// record old or new, or cut at a sector between them), then `olds` holds its
+// old images when asked for. `trusted`: the journal was written by this
+// handle a moment ago (a failed write puts it back), so the file is not
+// questioned.
+Verdict examine(int j, int fd, const TablePlace& table, bool trusted, std::map<std::uint32_t, std::string>* olds,
+                std::string& header) {
+    const MarkState mark = markOf(j, table.name);
+    if (mark == MarkState::Blank) return Verdict::Nothing;
+    if (mark == MarkState::Other) return Verdict::Torn;
+    const std::uint64_t size = sizeOf(j, table.name);
+    unsigned char prefix[kPrefix] = {};
+    if (size < kPrefix + kSumBytes || readAt(j, prefix, kPrefix, 0, table.name) != kPrefix) return Verdict::Torn;
+    if (getU32(prefix + 8) != table.headerLength || getU32(prefix + 12) != table.recordLength)
+        return Verdict::Foreign;
+    const std::uint32_t count = getU32(prefix + 16);
+    // The bytes a longer journal written before left after its end count
+    // for nothing.
+    const std::uint64_t body = kPrefix + table.headerLength + std::uint64_t(count) * entryBytes(table);
+    if (size < body + kSumBytes) return Verdict::Torn;
+    {
+        Sum sum;
+        std::string block(kBlock, '\0');
+        for (std::uint64_t at = 0; at < body;) {
+            const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, body - at));
+            if (readAt(j, block.data(), n, at, table.name) != n) return Verdict::Torn;
+            sum.add(block.data(), n);
+            at += n;
+        }
+        unsigned char tail[kSumBytes];
+        if (readAt(j, tail, kSumBytes, body, table.name) != kSumBytes || getU64(tail) != sum.h) return Verdict::Torn;
+    }
+    header.assign(table.headerLength, '\0');
+    readAt(j, header.data(), header.size(), kPrefix, table.name);
+    if (!trusted) {
+        // The file it names: its number (the journal lies in the table's
+        // folder, on its file system, whose device number a restart may
+        // change), its size, generation and birth time where both know them.
+        const FileIdentity now = identityOf(fd, table.name);
+        const std::uint32_t known = getU32(prefix + 20) & now.known;
+        if (getU64(prefix + 32) != now.ino || getU64(prefix + 40) != now.size) return Verdict::Foreign;
+        if ((known & kGenerationKnown) && getU64(prefix + 48) != now.generation) return Verdict::Foreign;
+        if ((known & kBirthKnown) && getU64(prefix + 56) != now.birth) return Verdict::Foreign;
+        std::string current(table.headerLength, '\0');
+        if (readAt(fd, current.data(), current.size(), 0, table.name) != current.size() || current != header)
+            return Verdict::Foreign;
+    }
+    if (trusted && !olds) return Verdict::Whole;
+    JournalReader entries(j, kPrefix + table.headerLength, table.name);
+    std::string entry(entryBytes(table), '\0');
+    std::string current(table.recordLength, '\0');
+    for (std::uint32_t i = 0; i < count; ++i) {
+        if (!entries.read(entry.data(), entry.size())) return Verdict::Torn;
+        const auto* raw = reinterpret_cast<const unsigned char*>(entry.data());
+        const std::uint32_t recno = getU32(raw);
+        const std::string_view old(entry.data() + 4, table.recordLength);
+        if (!trusted) {
+            // Each record holds its old image or its new one; a crash may
+            // have cut one at a sector boundary, which only a record across
+            // one can show.
+            const std::uint64_t offset = table.headerLength + std::uint64_t(recno) * table.recordLength;
+            if (readAt(fd, current.data(), current.size(), offset, table.name) != current.size())
+                return Verdict::Foreign;
+            const bool across = offset / kSector != (offset + table.recordLength - 1) / kSector;
+            if (current != old && sumOf(current) != getU64(raw + 4 + table.recordLength) && !across)
+                return Verdict::Foreign;
+        }
+        if (olds) olds->emplace_hint(olds->end(), recno, std::string(old));
+    }
+    return Verdict::Whole;
+}
+
+void removeJournal(const std::filesystem::path& path, const TablePlace& table) {
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+        throwErrno(errno, table.name, "cannot remove the table's undo journal");
+    syncFolderOf(path);
+}
+
 }  // namespace
 
-bool settleJournal(int fd, const TablePlace& table) {
+bool settleJournal(int fd, const TablePlace& table, bool trusted) {
     const std::filesystem::path path = journalPathFor(table.file);
     FileHandle j(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!j.valid()) {
         if (errno == ENOENT) return false;
         throwErrno(errno, table.name, "cannot read the table's undo journal");
     }
-    if (markOf(j.fd(), table.name) == MarkState::Blank) return false;  // a finished change's
-    const std::uint64_t size = sizeOf(j.fd(), table.name);
-    bool whole = false;
-    unsigned char prefix[kPrefix] = {};
-    // The bytes a longer journal written before left after its end count
-    // for nothing.
-    if (size >= kPrefix + kSumBytes && readAt(j.fd(), prefix, kPrefix, 0, table.name) == kPrefix &&
-        std::memcmp(prefix, kMark.data(), kMark.size()) == 0 && getU32(prefix + 8) == table.headerLength &&
-        getU32(prefix + 12) == table.recordLength &&
-        size >= kPrefix + table.headerLength + getU32(prefix + 16) * entryBytes(table) + kSumBytes) {
-        Sum sum;
-        std::string block(kBlock, '\0');
-        const std::uint64_t body = kPrefix + table.headerLength + getU32(prefix + 16) * entryBytes(table);
-        for (std::uint64_t at = 0; at < body;) {
-            const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, body - at));
-            if (readAt(j.fd(), block.data(), n, at, table.name) != n) break;
-            sum.add(block.data(), n);
-            at += n;
-        }
-        unsigned char tail[kSumBytes];
-        whole = readAt(j.fd(), tail, kSumBytes, body, table.name) == kSumBytes && getU64(tail) == sum.h;
-    }
-    if (whole) {
-        std::string header(table.headerLength, '\0');
-        readAt(j.fd(), header.data(), header.size(), kPrefix, table.name);
-        const std::uint32_t count = getU32(prefix + 16);
-        std::string entry(entryBytes(table), '\0');
-        std::uint64_t at = kPrefix + table.headerLength;
-        for (std::uint32_t i = 0; i < count; ++i, at += entry.size()) {
-            readAt(j.fd(), entry.data(), entry.size(), at, table.name);
-            const std::uint32_t recno = getU32(reinterpret_cast<const unsigned char*>(entry.data()));
-            writeAt(fd, entry.data() + 4, table.recordLength,
-                    table.headerLength + std::uint64_t(recno) * table.recordLength, table.name);
+    std::map<std::uint32_t, std::string> olds;
+    std::string header;
+    const Verdict verdict = examine(j.fd(), fd, table, trusted, &olds, header);
+    if (verdict == Verdict::Nothing) return false;  // a finished change's
+    if (verdict == Verdict::Whole) {
+        // Runs of neighbouring records go back with one write each.
+        std::string run;
+        for (auto it = olds.begin(); it != olds.end();) {
+            const std::uint32_t first = it->first;
+            run.clear();
+            for (std::uint32_t next = first; it != olds.end() && it->first == next && run.size() < kBlock; ++it, ++next)
+                run += it->second;
+            writeAt(fd, run.data(), run.size(), table.headerLength + std::uint64_t(first) * table.recordLength,
+                    table.name);
         }
         writeAt(fd, header.data(), header.size(), 0, table.name);
         syncData(fd, table.name);
     }
-    // A journal cut short was written before any record was touched.
-    if (::unlink(path.c_str()) != 0 && errno != ENOENT)
-        throwErrno(errno, table.name, "cannot remove the table's undo journal");
-    syncFolderOf(path);
-    return true;
+    // A journal cut short was written before any record was touched; one of
+    // another file guards nothing here.
+    removeJournal(path, table);
+    return verdict == Verdict::Whole;
+}
+
+bool settleJournal(int fd, const TablePlace& table) { return settleJournal(fd, table, false); }
+
+std::map<std::uint32_t, std::string> oldImagesOf(int fd, const TablePlace& table, JournalStamp& stamp) {
+    std::map<std::uint32_t, std::string> olds;
+    stamp = journalStampOf(table.file);
+    FileHandle j(::open(journalPathFor(table.file).c_str(), O_RDONLY | O_CLOEXEC));
+    if (!j.valid()) return olds;
+    std::string header;
+    try {
+        if (examine(j.fd(), fd, table, false, &olds, header) != Verdict::Whole) olds.clear();
+    } catch (const DbfError&) {
+        olds.clear();
+    }
+    return olds;
+}
+
+JournalStamp journalStampOf(const std::filesystem::path& file) {
+    struct stat st {};
+    if (::stat(journalPathFor(file).c_str(), &st) != 0) return {};
+    return {std::uint64_t(st.st_ino), std::uint64_t(st.st_size),
+            std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+            std::int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
 }
 
 bool finishJournal(WrittenJournal& journal, const TablePlace& table) {

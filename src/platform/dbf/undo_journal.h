@@ -10,6 +10,14 @@
 // (the crash came while it was written) was written before any record was
 // touched and is simply removed. All of it under the table's write lock.
 //
+// A journal names the file it guards: its file number, size and generation
+// (where the file system tells them), its header, and for every record the
+// old image and a sum of the new one. A journal whose file is no longer the
+// one at the path (the table was removed and made again, moved away,
+// restored from a backup), or whose records are neither old nor new (the
+// table moved on after a power cut lost the blanking of the mark), guards
+// nothing there: it is removed and the table is left alone.
+//
 // A small blanked journal stays for the next change: writing over a file
 // that is there costs far less than making one, flushing its folder and
 // removing it again, and leaves the folder (which readers watch) unchanged.
@@ -20,6 +28,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -45,17 +55,35 @@ struct WrittenJournal {
     std::uint64_t bytes = 0;
 };
 
-// Writes and flushes the journal of the records `recnos` (ascending, each in
-// the table) as the table at `fd` holds them now, readable as the table is
-// (`mode`), over the journal file a finished change left, if any. Without
-// `flush` (a run's work table) it is written but not flushed.
-void writeJournal(int fd, const TablePlace& table, const std::vector<std::uint32_t>& recnos, mode_t mode,
+// Writes and flushes the journal of the records `images` names (each in the
+// table; the new images they are to get) as the table at `fd` holds them
+// now, readable as the table is (`mode`), over the journal file a finished
+// change left, if any. Without `flush` (a run's work table) it is written
+// but not flushed.
+void writeJournal(int fd, const TablePlace& table, const std::map<std::uint32_t, std::string>& images, mode_t mode,
                   bool flush, WrittenJournal& journal);
 
-// Puts back what a whole journal beside the table holds and removes the
-// journal; a journal cut short, or one of another record layout, is only
-// removed. False when there is no journal to settle (none, or a blank one).
+// Puts back what a whole journal of this very file beside the table holds
+// and removes the journal; a journal cut short, one of another record
+// layout, or one of another file is only removed. False when nothing was
+// put back.
 bool settleJournal(int fd, const TablePlace& table);
+// The same for the journal this handle wrote a moment ago, for a change
+// whose write failed: its file is not questioned.
+bool settleJournal(int fd, const TablePlace& table, bool trusted);
+
+// The old images a whole journal of this very file holds, for a reader that
+// cannot put them back itself: records by number. Empty when there is no
+// such journal (none, blank, cut short, another file's). `stamp` tells the
+// journal file read, to see later whether it changed.
+struct JournalStamp {
+    std::uint64_t ino = 0, size = 0;
+    std::int64_t mtime = 0, ctime = 0;
+    bool operator==(const JournalStamp&) const = default;
+};
+std::map<std::uint32_t, std::string> oldImagesOf(int fd, const TablePlace& table, JournalStamp& stamp);
+// The stamp of the journal beside `file` now (all zero when there is none).
+JournalStamp journalStampOf(const std::filesystem::path& file);
 
 // Ends the journal of a change that finished: blanks its mark and keeps a
 // small one for the next change (true), removes a large one (false).

@@ -32,24 +32,34 @@ void LockWaitNotice::onWait(const dbf::LockWait& wait) {
         cursor_ = true;
         break;
     case dbf::LockWait::Stage::Waiting:
-        if (wait.seconds < kNoteAfterSeconds) break;
-        if (!note_) {
-            note_ = std::make_unique<QLabel>(noteText(wait.table));
-            note_->setWindowFlags(Qt::ToolTip | Qt::WindowStaysOnTopHint);
-            note_->setMargin(8);
-            note_->adjustSize();
-            if (QWidget* main = QApplication::activeWindow())
-                note_->move(main->geometry().center() - note_->rect().center());
-            note_->show();
-        }
-        note_->repaint();
+        if (wait.seconds < kNoteAfterSeconds || note_) break;
+        note_ = std::make_unique<QLabel>(noteText(wait.table));
+        note_->setWindowFlags(Qt::ToolTip | Qt::WindowStaysOnTopHint);
+        note_->setMargin(8);
+        note_->adjustSize();
+        if (QWidget* main = QApplication::activeWindow())
+            note_->move(main->geometry().center() - note_->rect().center());
+        note_->show();
         break;
     case dbf::LockWait::Stage::Ended:
         note_.reset();
         if (cursor_) QApplication::restoreOverrideCursor();
         cursor_ = false;
-        break;
+        return;
     }
+    showWhileWaiting();
+}
+
+void LockWaitNotice::showWhileWaiting() {
+    // The wait holds the event loop: the cursor, the note and the windows
+    // are painted from here. Only what shows goes on: no click or key, no
+    // timer, no network reply reaches the program meanwhile (they would
+    // start work on the tables in the middle of this write).
+    if (pumping_) return;
+    pumping_ = true;
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers |
+                                    QEventLoop::X11ExcludeTimers);
+    pumping_ = false;
 }
 
 }  // namespace qm::ui

@@ -1,5 +1,7 @@
 // Shows a table write waiting for another workstation: the wait cursor while
 // it waits, and past a few seconds a small note saying what it waits for.
+// The wait holds the window's thread; the notice lets the windows paint
+// (and only paint) while it lasts.
 #pragma once
 
 #include <QString>
@@ -27,8 +29,10 @@ public:
 
 private:
     void onWait(const dbf::LockWait& wait);
+    void showWhileWaiting();
 
     bool cursor_ = false;
+    bool pumping_ = false;
     std::unique_ptr<QLabel> note_;
 };
 

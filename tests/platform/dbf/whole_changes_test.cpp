@@ -79,7 +79,7 @@ struct FailingDisk {
 };
 
 // The bytes of the undo journal of `n` records.
-constexpr std::uint64_t journalBytes(std::uint64_t n) { return 24 + kHeader + n * (4 + kRecord) + 8; }
+constexpr std::uint64_t journalBytes(std::uint64_t n) { return 64 + kHeader + n * (4 + kRecord + 8) + 8; }
 
 TEST(WholeChanges, FewRecordsAreWrittenInPlaceAndMostAnew) {
     struct Case {
@@ -128,7 +128,7 @@ TEST(WholeChanges, AFinishedJournalIsKeptBlankWhileTheTableIsOpen) {
     }
     EXPECT_FALSE(std::filesystem::exists(journal));
 
-    writeBytes(journal, std::string(8, '\0') + "QMUNDO1\nwhat a killed writer left");
+    writeBytes(journal, std::string(8, '\0') + "QMUNDO2\nwhat a killed writer left");
     const std::string before = readBytes(file);
     {
         Table t = Table::open(file);
@@ -318,12 +318,100 @@ TEST(WholeChanges, AKilledWriterOverAKeptJournalIsPutBackByTheNextWrite) {
     EXPECT_EQ(kept.get(95, 1), Value(std::string("AFTER")));
 }
 
+// The journal a killed writer left guards its own file only: a table made
+// at its path afterwards (the old one dropped, moved away, removed by a
+// plain file removal, or a backup put back) is left as it was put there,
+// and the journal goes.
+TEST(WholeChanges, AKilledWritersJournalLeavesAnotherTableAtItsPathAlone) {
+    struct Case {
+        const char* name;
+        int rows;             // of the table put at the path
+        bool backup;          // the old table's bytes from before the change, as a backup holds them
+        bool throughTheLayer; // the old table removed by removeTable, else by a plain file removal
+    };
+    for (const Case& c : {Case{"dropped and made anew with ten rows", 10, false, true},
+                          Case{"removed and made anew as large", kRows, false, false},
+                          Case{"moved away and another moved in", 1000, false, false},
+                          Case{"restored from a backup", kRows, true, false}}) {
+        SCOPED_TRACE(c.name);
+        TempFolder dir;
+        const auto file = makeTable(dir / "t.dbf");
+        const std::string backup = readBytes(file);
+        ASSERT_TRUE(killedHalfWay(file));
+        ASSERT_TRUE(std::filesystem::exists(dir / ".t.dbf.undo"));
+        if (c.throughTheLayer) {
+            removeTable(file);
+            EXPECT_FALSE(std::filesystem::exists(dir / ".t.dbf.undo"));
+        } else {
+            std::filesystem::rename(file, dir / "moved.dbf");
+        }
+        // Made aside and moved in, as the split and a restore do.
+        const auto aside = dir / "aside" / "t.dbf";
+        std::filesystem::create_directory(dir / "aside");
+        if (c.backup) {
+            writeBytes(aside, backup);
+        } else {
+            Table t = Table::create(aside, kFields);
+            for (int i = 0; i < c.rows; ++i) t.append({std::int64_t(i), "NEW " + std::to_string(i)});
+        }
+        std::filesystem::rename(aside, file);
+        const std::string placed = readBytes(file);
+
+        Table t = Table::open(file);
+        t.put(0, 0, std::int64_t(0));  // a write settles what a crash left
+        EXPECT_TRUE(readBytes(file) == placed);
+        ASSERT_EQ(t.recordCount(), std::uint32_t(c.rows));
+        for (int r = 0; r < c.rows; ++r)
+            ASSERT_EQ(t.get(std::uint32_t(r), 1), Value((c.backup ? "NAME " : "NEW ") + std::to_string(r))) << r;
+        EXPECT_FALSE(std::filesystem::exists(dir / ".t.dbf.undo"));
+    }
+}
+
+// A reader that may not write the table cannot put back what a killed
+// writer left half done: it reads the records as they were before.
+TEST(WholeChanges, AReaderThatCannotPutBackACrashReadsTheOldRecords) {
+    TempFolder dir;
+    const auto file = makeTable(dir / "t.dbf");
+    ::chmod(dir.path().c_str(), 0755);
+    ::chmod(file.c_str(), 0644);  // its journal is readable as the table is
+    ASSERT_TRUE(killedHalfWay(file));
+    ::chmod(file.c_str(), 0444);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Root may write anything: the reader is another user then.
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
+        int wrong = 0;
+        try {
+            Table t = Table::open(file);
+            ReadHold read(t);
+            std::string all(kRecord * kRows, '\0');
+            if (t.readRecords(0, kRows, all.data(), all.size()) != std::size_t(kRows)) ::_exit(4);
+            for (int r = 0; r < kRows; ++r) {
+                const std::string name = "NAME " + std::to_string(r);
+                if (all.compare(std::size_t(r) * kRecord + 7, name.size(), name) != 0) ++wrong;
+                if (t.get(std::uint32_t(r), 1) != Value(name)) ++wrong;
+            }
+        } catch (...) {
+            ::_exit(5);
+        }
+        ::_exit(wrong == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the reader saw the half change";
+    EXPECT_TRUE(std::filesystem::exists(dir / ".t.dbf.undo"));
+    ::chmod(file.c_str(), 0600);
+    EXPECT_EQ(Table::open(file).get(0, 1), Value(std::string("NAME 0")));
+}
+
 TEST(WholeChanges, LeftoversOfACrashGoAtTheNextOpenOrWrite) {
     TempFolder dir;
     const auto file = makeTable(dir / "t.dbf");
     const std::string before = readBytes(file);
     writeBytes(dir / ".t.dbf.packA1b2C3", std::string(5000, 'x'));
-    writeBytes(dir / ".t.dbf.undo", "QMUNDO1\ncut short");  // a journal whose writing was cut short
+    writeBytes(dir / ".t.dbf.undo", "QMUNDO2\ncut short");  // a journal whose writing was cut short
     writeBytes(dir / ".other.dbf.packA1b2C3", "another table's");
     writeBytes(dir / ".t.dbf.packed", "not a work file");
     Table t = Table::open(file);
