@@ -10,6 +10,7 @@
 
 #include "platform/fs/fs.h"
 #include "transmission/dialogue_support.h"
+#include "transmission/dialogues/board_plans.h"
 #include "transmission/dialogues/dialogue_checks.h"
 
 namespace qm::transmission::test {
@@ -33,14 +34,24 @@ struct PayerCall : DialogueOnLine {
     Terminal& call(const std::string& dialogue, const std::string& name, const std::string& mode, int protocol,
                    const std::string& loginId = "JDOE") {
         shared.TroubleshooterLogOn = true;
-        Terminal& t = connect(transcript(dialogue + "/" + name + ".json"), mode);
+        Terminal& t = connect(zmodemReceivesThroughRelay(transcript(dialogue + "/" + name + ".json")), mode);
         t.BBSLoginID = loginId;
         t.BBSPassword = kPassword;
         comm->Protocol = protocol;
         return t;
     }
-    // Prompts that follow an upload wait longer: the board's receiver may
-    // wait up to 3 seconds for the sender's last bytes before it goes on.
+    // The plan with the board's ZModem receives (rz without --xmodem or
+    // --ymodem) run through board_zmodem.py: the receive ends when rz has
+    // answered the sender's closing ZFIN, whether or not the sender's "OO"
+    // survives its flush, and rz never holds the line itself, so nothing
+    // the dialogue sends after the transfer can reach it.
+    static std::string zmodemReceivesThroughRelay(const std::string& plan) {
+        return replaced(plan, R"("run", "rz", "-q")",
+                        std::string(R"("run", "/usr/bin/python3", ")") + QM_SOURCE_DIR +
+                            R"(/tests/transmission/dialogues/board_zmodem.py", "rz", "-q")");
+    }
+    // Prompts that follow an upload wait longer: the sender's closing
+    // exchange can hold the line a few seconds on a busy machine.
     void waitLongerAfterUploads() { setNumber("Timeout", 8); }
     // The STATUS text of the session's out-box row.
     std::string sessionRowStatus() {
