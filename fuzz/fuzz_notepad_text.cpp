@@ -47,8 +47,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const auto terminators = std::count(joined.begin(), joined.end(), joined[105]);
             check(split->size() == joined.size() + 2 * static_cast<std::size_t>(terminators));
             // A one-line text shown split is written back as it was read.
-            if (text.find_first_of("\r\n") == std::string_view::npos)
-                check(rejoinedSegments(*split, joined[105], "\r\n", "") == text);
+            if (text.find_first_of("\r\n") == std::string_view::npos) {
+                std::string shown;
+                for (std::size_t i = 0; i < split->size(); ++i) {
+                    if ((*split)[i] == '\r' && i + 1 < split->size() && (*split)[i + 1] == '\n') continue;
+                    shown += (*split)[i];
+                }
+                const auto form = readFormOf(text, shown, "\r\n");
+                check(form.has_value());
+                check(savedInReadForm(*form, shown) == text);
+            }
         }
     } else {
         check(text.size() < 200);
