@@ -441,20 +441,20 @@ TEST_F(TerminalOnLine, WhatArrivedWholeIsFiledAndAStalledReceiveEnds) {
         {"sender dies in the second file, ZModem", 5,
          start + R"("session": [["expect", "GO\r"], ["pause", 0.3],
                     ["die_after_sent", 65536, "sz", "-q", "-b", "r1.txt", "big.dat"], ["mark", "ended"]]})",
-         {"The file received was saved as:\r\n" + mine, "made no progress for 2 seconds",
+         {"The file received was saved as:\r\n" + mine, "made no progress for 8 seconds",
           "A file that did not arrive whole was not saved."}, 1},
         {"sender dies in the second file, YModem", 3,
          start + R"("session": [["expect", "GO\r"], ["pause", 0.3],
                     ["die_after_sent", 65536, "sz", "--ymodem", "-k", "-q", "-b", "r1.txt", "big.dat"],
                     ["mark", "ended"]]})",
-         {"The file received was saved as:\r\n" + mine, "made no progress for 2 seconds",
+         {"The file received was saved as:\r\n" + mine, "made no progress for 8 seconds",
           "A file that did not arrive whole was not saved."}, 1},
     };
     std::vector<Case> all(std::begin(cases), std::end(cases));
     for (int protocol : {1, 3, 5, 6})
         all.push_back({"a board that keeps prompting", protocol,
                        start + R"("session": [["expect", "GO\r"], )" + prompts + R"(["mark", "ended"]]})",
-                       {"made no progress for 2 seconds", "Nothing was saved."}, 0});
+                       {"made no progress for 8 seconds", "Nothing was saved."}, 0});
     for (const Case& c : all) {
         SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.protocol));
         if (&c != &all[0]) {
@@ -475,7 +475,8 @@ TEST_F(TerminalOnLine, WhatArrivedWholeIsFiledAndAStalledReceiveEnds) {
             comm->Protocol = c.protocol;
             return true;
         };
-        setNumber("TransferTimeout", 2);
+        // A limit a starved machine cannot reach while the sender is still sending.
+        setNumber("TransferTimeout", 8);
         comm->SendLine("GO");
         prompter.reply(dlg::UserReply::OK);
         t.receiveFile();
