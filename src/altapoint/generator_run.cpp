@@ -13,6 +13,7 @@
 #include "altapoint/field_reference.h"
 #include "batch/unmarked_claims.h"
 #include "intake/batch_number.h"
+#include "batch/claim_holds.h"
 #include "batch/claim_run_lock.h"
 #include "batch/run_completion.h"
 #include "common/carrier_abbr.h"
@@ -332,6 +333,8 @@ private:
     void nameLeftOut();
     bool sendAgain(const BatchClaim& claim, const std::vector<UnmarkedClaim>& unmarked);
     bool sendAgainToday(const BatchClaim& claim);
+    bool holdClaim(const BatchClaim& claim);
+    void nameHeldElsewhere();
     bool markRecorded(std::int32_t invoice, const std::string& batchText);
     void leftOutUnreadable(const BatchClaim& claim, const std::vector<std::string>& values);
     void dropCarrier(int n, const std::string& key);
@@ -348,6 +351,11 @@ private:
     std::filesystem::path dataFolder_;
     std::string practice_;  // the practice the claims come from (unmarked_claims.h)
     batch::ClaimRunHold runHold_;
+    // The practice's holds on the claims this run takes up, kept until its
+    // marks are done; nullptr when the claims come from no practice.
+    std::shared_ptr<batch::ClaimHolds> holds_;
+    bool holdsUnavailableLogged_ = false;
+    std::vector<std::pair<std::string, std::int32_t>> heldElsewhere_;  // claim name, invoice
     std::optional<RunLog> log_;
     std::optional<TemplateErrorFile> formErrors_;
     std::optional<FieldResolver> fields_;
@@ -408,6 +416,13 @@ GeneratorEnd Run::run() {
                                dlg::Icon::Exclamation);
         return GeneratorEnd::Stopped;
     }
+    // A run of another data folder on the practice may take up the same
+    // claims: each claim is held in the practice from its take-up to its
+    // mark, and the holds go with the run (to the batch run that marks).
+    if (data_.practiceConnection()) {
+        holds_ = batch::OpenClaimHolds(shared_);
+        runHold_.keepWithRun(holds_);
+    }
 
     std::vector<std::string> carriers;
     guard_.step(10, [&] {
@@ -460,6 +475,7 @@ GeneratorEnd Run::run() {
         }
     }
     nameLeftOut();
+    nameHeldElsewhere();
     guard_.step(900, [&] {
         if (history_)
             history_->flush();
@@ -736,7 +752,9 @@ bool Run::claimPass(const std::vector<BatchClaim>& claims, const std::string& ca
     std::int32_t carrierCount = 0;
     carrierClaims_ = 0;
     for (const BatchClaim& claim : claims) {
-        if (!sendAgain(claim, unmarked) || !sendAgainToday(claim))
+        // The hold comes first: a mark another run made before letting its
+        // hold go is then in the billing history read below.
+        if (!holdClaim(claim) || !sendAgain(claim, unmarked) || !sendAgainToday(claim))
             continue;
         // A claim is written whole or not at all: its segments are held aside
         // and written when it is complete. Retry takes the claim up afresh
@@ -959,6 +977,38 @@ bool Run::sendAgainToday(const BatchClaim& claim) {
     }
     log_->line("Claim sent again at the user's word: " + name);
     return true;
+}
+
+// A claim another run on the practice holds (a run of another data folder
+// that took it up and has not marked it yet) is left out: that run sends it.
+// Holds that cannot be kept leave the run as it was, its marks telling what
+// another run marked first.
+bool Run::holdClaim(const BatchClaim& claim) {
+    if (!holds_)
+        return true;
+    switch (holds_->take(claim.invoice)) {
+    case batch::ClaimHolds::Take::Held:
+        return true;
+    case batch::ClaimHolds::Take::Unavailable:
+        if (!holdsUnavailableLogged_)
+            log_->line("Claims are not held on the practice: " + holds_->reason());
+        holdsUnavailableLogged_ = true;
+        return true;
+    case batch::ClaimHolds::Take::HeldElsewhere:
+        break;
+    }
+    const std::string name = trimmed(claim.sbrCode) + "-" + std::to_string(claim.invoice);
+    log_->line("Claim left out: another workstation's claim run is sending it: " + name);
+    heldElsewhere_.emplace_back(name, claim.invoice);
+    return false;
+}
+
+void Run::nameHeldElsewhere() {
+    if (heldElsewhere_.empty())
+        return;
+    p_.prompter.messageBox(batch::HeldElsewhereText(heldElsewhere_), "Quillmark", dlg::Buttons::OKOnly,
+                           dlg::Icon::Exclamation);
+    heldElsewhere_.clear();
 }
 
 // The error box was the claim's own box: the claims left out are named

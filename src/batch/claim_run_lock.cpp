@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "common/date_time.h"
 #include "common/vbformat.h"
@@ -27,6 +28,7 @@ struct Entry {
     int fd = -1;
     int holds = 0;
     bool handedOver = false;
+    std::vector<std::shared_ptr<void>> kept;  // what lives as long as the run
 };
 
 std::mutex& registryMutex() {
@@ -54,6 +56,7 @@ std::string holderText(int fd) {
 }
 
 void release(const std::string& key) {
+    std::vector<std::shared_ptr<void>> kept;  // let go after the registry
     std::lock_guard lock(registryMutex());
     auto it = registry().find(key);
     if (it == registry().end())
@@ -62,6 +65,7 @@ void release(const std::string& key) {
         return;
     if (it->second.handedOver)
         return;  // the batch run that follows takes it over
+    kept.swap(it->second.kept);
     ::ftruncate(it->second.fd, 0);
     ::close(it->second.fd);  // lets the lock go
     registry().erase(it);
@@ -92,6 +96,14 @@ void ClaimRunHold::handOverToBatchRun() {
     std::lock_guard lock(registryMutex());
     if (auto it = registry().find(key_); it != registry().end())
         it->second.handedOver = true;
+}
+
+void ClaimRunHold::keepWithRun(std::shared_ptr<void> kept) {
+    if (key_.empty() || !kept)
+        return;
+    std::lock_guard lock(registryMutex());
+    if (auto it = registry().find(key_); it != registry().end())
+        it->second.kept.push_back(std::move(kept));
 }
 
 ClaimRunHold TakeClaimRun(const std::filesystem::path& dataFolder, std::string* holder) {

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 namespace qm::batch {
@@ -30,6 +31,9 @@ public:
     // Keeps the lock past this hold's end for the batch run that follows;
     // that run's own hold takes it over and lets it go when the run ends.
     void handOverToBatchRun();
+    // Keeps `kept` alive for as long as the run lasts (through the hand-over
+    // to the batch run); a hold that holds nothing keeps nothing.
+    void keepWithRun(std::shared_ptr<void> kept);
 
 private:
     friend ClaimRunHold TakeClaimRun(const std::filesystem::path&, std::string*);

@@ -10,6 +10,7 @@
 
 #include "altapoint/claim_file_name.h"
 #include "altapoint/template_table.h"
+#include "batch/claim_holds.h"
 #include "batch/claim_run_lock.h"
 #include "common/tables/history_tables.h"
 #include "common/registry_routines.h"
@@ -199,6 +200,66 @@ TEST_F(GeneratorRun, AnotherWorkstationsRunInTheDataFolderIsWaitedFor) {
     prompter.reply(dlg::UserReply::OK);  // the claim without a qualifying line
     EXPECT_EQ(run(), GeneratorEnd::Completed);
     EXPECT_TRUE(fsx::exists(claimFile("MC")));
+}
+
+// Two workstations with data folders of their own on one practice: claims
+// the other run took up and has not marked yet are left out of this run's
+// file and named once; the other run's holds go with it when it is killed.
+// This run's holds outlast the generator until the batch run that marks
+// its claims ends.
+TEST_F(GeneratorRun, ClaimsAnotherDataFoldersRunHoldsAreLeftOutAndNamed) {
+    int fromChild[2];
+    ASSERT_EQ(::pipe(fromChild), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto holds = batch::OpenFolderClaimHolds(alta.string(), "ABC");
+        const bool held =
+            holds->take(1001) == batch::ClaimHolds::Take::Held && holds->take(1005) == batch::ClaimHolds::Take::Held;
+        const char ready = held ? 'y' : 'n';
+        if (::write(fromChild[1], &ready, 1) != 1)
+            ::_exit(2);
+        for (;;)
+            ::pause();
+    }
+    // The child goes with the test, however the test ends.
+    struct Reap {
+        pid_t pid;
+        ~Reap() {
+            if (::kill(pid, SIGKILL) == 0)
+                ::waitpid(pid, nullptr, 0);
+        }
+    } reap{child};
+    char ready = 0;
+    ASSERT_EQ(::read(fromChild[0], &ready, 1), 1);
+    ASSERT_EQ(ready, 'y');
+
+    prompter.reply(dlg::UserReply::OK);  // the claim without a qualifying line
+    prompter.reply(dlg::UserReply::OK);  // the claims the other run holds
+    ASSERT_EQ(run(), GeneratorEnd::Completed);
+    ASSERT_EQ(prompter.calls().size(), 2u);
+    const std::string& named = prompter.calls()[1].text;
+    EXPECT_EQ(named.rfind("These claims are being sent by another workstation's claim run on this practice", 0), 0u)
+        << named;
+    EXPECT_NE(named.find("-1001 (invoice 1001)"), std::string::npos) << named;
+    EXPECT_NE(named.find("-1005 (invoice 1005)"), std::string::npos) << named;
+    db::Database data(inst.data());
+    const db::RowSet hx = data.queryAll("SELECT CHARTNO FROM HIST_TMP ORDER BY UCN");
+    ASSERT_EQ(hx.rows.size(), 3u);
+    for (std::size_t r = 0; r < hx.rows.size(); ++r) {
+        const std::string chart = std::get<std::string>(hx.at(r, "CHARTNO"));
+        EXPECT_TRUE(!chart.ends_with("-1001") && !chart.ends_with("-1005")) << chart;
+    }
+    EXPECT_EQ(readable(testsupport::readBytes(claimFile("MC"))).find("CLM*1001*"), std::string::npos);
+
+    ::kill(child, SIGKILL);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    auto after = batch::OpenFolderClaimHolds(alta.string(), "ABC");
+    EXPECT_EQ(after->take(1001), batch::ClaimHolds::Take::Held);
+    // The claims this run wrote stay held until its batch run has marked them.
+    EXPECT_EQ(after->take(1004), batch::ClaimHolds::Take::HeldElsewhere);
+    { const batch::ClaimRunHold batchRun = batch::TakeClaimRun(inst.data()); }
+    EXPECT_EQ(after->take(1004), batch::ClaimHolds::Take::Held);
 }
 
 // Killed half-way through a carrier's claims: the claim file never takes

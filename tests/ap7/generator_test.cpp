@@ -2,11 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
 #include <fstream>
 #include <sstream>
 
 #include "altapoint/generator_run.h"
 #include "altapoint/template_table.h"
+#include "batch/claim_holds.h"
 #include "batch/unmarked_claims.h"
 #include "common/tables/history_tables.h"
 #include "common/registry_routines.h"
@@ -84,6 +90,8 @@ protected:
         shared.PGServer = server.server;
         shared.PGPort = server.port;
         shared.PGLastDatabase = server.database;
+        shared.PGUser = server.user;
+        shared.PGPassword = server.password;
         common::RegistryRoutines::at(inst.store(), common::kApplicationSettings)
             .SetRegistryValue("BATCHID", 41, reg::ValueType::DWord);
     }
@@ -322,6 +330,91 @@ TEST_F(AP7Generator, AClaimMarkedBilledTodayByAnotherRunGoesAgainOnlyAtTheUsersW
     for (std::size_t r = 0; r < hx.rows.size(); ++r)
         charts.push_back(text(hx.at(r, "CHARTNO")));
     EXPECT_EQ(charts, (std::vector<std::string>{"MUL001-1004", "GUA001-1002", "O'NE01-1005", "MUL001-1008"}));
+}
+
+// Two workstations with data folders of their own run Get Claims on one
+// practice at the same moment: every claim goes into one of the two claim
+// files, none into both, and the run that left a claim out names it.
+TEST_F(AP7Generator, TwoDataFoldersGeneratingAtOnceSendEachClaimOnce) {
+    testsupport::SampleInstallation other{"ap7gen2"};
+    testsupport::makeTablesFromFolder(kFixtures / "templates", other.data());
+    testsupport::makeTablesFromFolder(kFixtures / "generator", other.data());
+    common::RegistryRoutines::at(other.store(), common::kApplicationSettings)
+        .SetRegistryValue("BATCHID", 41, reg::ValueType::DWord);
+    int toChild[2], fromChild[2];
+    ASSERT_EQ(::pipe(toChild), 0);
+    ASSERT_EQ(::pipe(fromChild), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int code = 3;
+        try {
+            auto own = practice.connect();
+            shared.DataFolder = other.data().string();  // this process's own copy
+            dlg::ScriptedPrompter answers;
+            answers.reply(dlg::UserReply::OK);  // the claims the other run holds, if any
+            testsupport::ListOutbox box;
+            View shown;
+            AP7ClaimData data(*own, other.data());
+            char go = 0;
+            const char ready = 'y';
+            if (::write(fromChild[1], &ready, 1) != 1 || ::read(toChild[0], &go, 1) != 1)
+                ::_exit(2);
+            code = RunGenerator({shared, other.store(), answers, box, shown}, data,
+                                LoadTemplate(other.data(), "PROF"), AltaPoint7Policy(), now) == GeneratorEnd::Completed
+                       ? 0
+                       : 1;
+        } catch (...) {
+        }
+        ::_exit(code);
+    }
+    struct Reap {
+        pid_t pid;
+        ~Reap() {
+            if (::kill(pid, SIGKILL) == 0)
+                ::waitpid(pid, nullptr, 0);
+        }
+    } reap{child};
+    char ready = 0;
+    ASSERT_EQ(::read(fromChild[0], &ready, 1), 1);
+    const char go = 'g';
+    ASSERT_EQ(::write(toChild[1], &go, 1), 1);
+    prompter.reply(dlg::UserReply::OK);  // the claims the other run holds, if any
+    ASSERT_EQ(run(), GeneratorEnd::Completed);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+    std::vector<std::string> charts;
+    for (const fsx::path& folder : {inst.data(), other.data()}) {
+        if (!fsx::exists(folder / "HIST_TMP.dbf"))
+            continue;  // every claim went into the other run's file
+        db::Database data(folder);
+        const db::RowSet hx = data.queryAll("SELECT CHARTNO FROM HIST_TMP");
+        for (std::size_t r = 0; r < hx.rows.size(); ++r)
+            charts.push_back(text(hx.at(r, "CHARTNO")));
+    }
+    std::sort(charts.begin(), charts.end());
+    EXPECT_EQ(charts, (std::vector<std::string>{"GUA001-1001", "GUA001-1002", "MUL001-1004", "MUL001-1008",
+                                                "O'NE01-1005"}));
+}
+
+// A claim another session of the practice holds is left out and named.
+TEST_F(AP7Generator, AClaimAnotherRunHoldsIsLeftOutAndNamed) {
+    auto elsewhere = batch::OpenServerClaimHolds(practice.settings());
+    ASSERT_EQ(elsewhere->take(1002), batch::ClaimHolds::Take::Held);
+    prompter.reply(dlg::UserReply::OK);
+    ASSERT_EQ(run(), GeneratorEnd::Completed);
+    ASSERT_EQ(prompter.calls().size(), 1u);
+    EXPECT_EQ(prompter.calls()[0].text.rfind("Claim GUA001-1002 (invoice 1002) is being sent by another "
+                                             "workstation's claim run on this practice",
+                                             0),
+              0u)
+        << prompter.calls()[0].text;
+    EXPECT_EQ(shared.TotalClaimCount, 4);
+    EXPECT_EQ(readable(testsupport::readBytes(claimFile("BS"))).find("CLM*1002*"), std::string::npos);
+    // The run's own claims stay held past the generator, for its marks.
+    EXPECT_EQ(batch::OpenServerClaimHolds(practice.settings())->take(1004), batch::ClaimHolds::Take::HeldElsewhere);
 }
 
 TEST_F(AP7Generator, ABrokenTemplateRowIsReportedForEveryClaimAndTheRunGoesOn) {
