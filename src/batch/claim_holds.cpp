@@ -1,6 +1,7 @@
 #include "batch/claim_holds.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -86,8 +87,13 @@ public:
         if (!reason_.empty())
             return Take::Unavailable;
         if (fd_ < 0) {
-            // Every workstation's user opens the same file; it holds no data.
-            fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+            // Every workstation's user of the practice's group opens the same
+            // file for its locks; it holds no data.
+            fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0660);
+            if (fd_ >= 0)
+                ::fchmod(fd_, 0660);  // whatever this user's file-creation mask
+            else if (errno == EEXIST)
+                fd_ = ::open(path_.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
             if (fd_ < 0) {
                 reason_ = path_.string() + ": " + std::strerror(errno);
                 return Take::Unavailable;

@@ -28,6 +28,8 @@ TEST(ClaimHolds, AnInvoiceIsHeldByOneRunOfThePracticeAtATime) {
     EXPECT_EQ(second->take(5002), Take::Held);
     EXPECT_EQ(first->take(5002), Take::HeldElsewhere);
     EXPECT_EQ(otherPractice->take(5001), Take::Held);
+    // Every user of the practice's group opens it, whatever the creator's mask.
+    EXPECT_EQ(testsupport::fileMode(alta.path() / ".ClaimHolds.ABC.lock"), 0660u);
     first.reset();
     EXPECT_EQ(second->take(5001), Take::Held);
 }
@@ -106,6 +108,11 @@ TEST(ClaimHolds, APracticeThatCannotKeepHoldsTellsWhy) {
     EXPECT_NE(missing->reason().find("gone/.ClaimHolds.ABC.lock"), std::string::npos) << missing->reason();
     EXPECT_EQ(OpenFolderClaimHolds("", "ABC")->take(1), Take::Unavailable);
     EXPECT_EQ(OpenFolderClaimHolds(alta.path().string(), "../x")->take(1), Take::Unavailable);
+    // A link in the lock file's place is not followed.
+    testsupport::writeBytes(alta.path() / "target", "kept");
+    std::filesystem::create_symlink(alta.path() / "target", alta.path() / ".ClaimHolds.LNK.lock");
+    EXPECT_EQ(OpenFolderClaimHolds(alta.path().string(), "LNK")->take(1), Take::Unavailable);
+    EXPECT_EQ(testsupport::readBytes(alta.path() / "target"), "kept");
 }
 
 }  // namespace
