@@ -85,6 +85,10 @@ void BM_GenerateClaims(benchmark::State& state) {
     const auto cursor = altapoint::LoadTemplate(alta, "PROF");
 
     bench::TimeGeneratorRuns(state, folder.data, settings, n, [&](const altapoint::GeneratorPorts& ports) {
+        // The practice as the program names it: each claim is held in it.
+        ports.shared.APTableType = "ADS_CDX";
+        ports.shared.APDataFolder = alta.string();
+        ports.shared.APPracticePrefix = "ABC";
         apdb::DbfConnection connection(alta);
         altapoint::PracticeClaimData data(connection, "ABC");
         return altapoint::RunGenerator(ports, data, cursor, altapoint::AltaPoint5Policy(), common::DateTime::now());

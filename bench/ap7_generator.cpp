@@ -127,6 +127,14 @@ void BM_GenerateAP7Claims(benchmark::State& state) {
     const auto cursor = altapoint::LoadTemplate(folder.data, "PROF");
 
     bench::TimeGeneratorRuns(state, folder.data, settings, n, [&](const altapoint::GeneratorPorts& ports) {
+        // The practice as the program names it: each claim is held in it.
+        const apdb::ConnectionSettings practice = server().settings(database);
+        ports.shared.APTableType = "postgres";
+        ports.shared.PGServer = practice.server;
+        ports.shared.PGPort = practice.port;
+        ports.shared.PGLastDatabase = practice.database;
+        ports.shared.PGUser = practice.user;
+        ports.shared.PGPassword = practice.password;
         apdb::PgConnection connection(server().settings(database));
         altapoint::ap7::AP7ClaimData data(connection, folder.data);
         return altapoint::RunGenerator(ports, data, cursor, altapoint::AltaPoint7Policy(), common::DateTime::now());

@@ -13,8 +13,8 @@
 #include "altapoint/field_reference.h"
 #include "batch/unmarked_claims.h"
 #include "intake/batch_number.h"
-#include "batch/claim_holds.h"
 #include "batch/claim_run_lock.h"
+#include "batch/practice_run.h"
 #include "batch/run_completion.h"
 #include "common/carrier_abbr.h"
 #include "common/error_guard.h"
@@ -333,8 +333,6 @@ private:
     void nameLeftOut();
     bool sendAgain(const BatchClaim& claim, const std::vector<UnmarkedClaim>& unmarked);
     bool sendAgainToday(const BatchClaim& claim);
-    bool holdClaim(const BatchClaim& claim);
-    void nameHeldElsewhere();
     bool markRecorded(std::int32_t invoice, const std::string& batchText);
     void leftOutUnreadable(const BatchClaim& claim, const std::vector<std::string>& values);
     void dropCarrier(int n, const std::string& key);
@@ -351,11 +349,10 @@ private:
     std::filesystem::path dataFolder_;
     std::string practice_;  // the practice the claims come from (unmarked_claims.h)
     batch::ClaimRunHold runHold_;
-    // The practice's holds on the claims this run takes up, kept until its
-    // marks are done; nullptr when the claims come from no practice.
-    std::shared_ptr<batch::ClaimHolds> holds_;
-    bool holdsUnavailableLogged_ = false;
-    std::vector<std::pair<std::string, std::int32_t>> heldElsewhere_;  // claim name, invoice
+    // The practice's claim run, held until the marks of this run are done
+    // (kept with runHold_ past the generator).
+    std::shared_ptr<void> practiceHold_;
+    std::string practiceNotHeld_;  // why the practice could not be held
     std::optional<RunLog> log_;
     std::optional<TemplateErrorFile> formErrors_;
     std::optional<FieldResolver> fields_;
@@ -416,12 +413,19 @@ GeneratorEnd Run::run() {
                                dlg::Icon::Exclamation);
         return GeneratorEnd::Stopped;
     }
-    // A run of another data folder on the practice may take up the same
-    // claims: each claim is held in the practice from its take-up to its
-    // mark, and the holds go with the run (to the batch run that marks).
+    // One claim run at a time on the practice too: a workstation with a data
+    // folder of its own would select the same pending claims.
+    runHold_.letGoOfKept();  // an earlier run's, that no batch run took over
     if (data_.practiceConnection()) {
-        holds_ = batch::OpenClaimHolds(shared_);
-        runHold_.keepWithRun(holds_);
+        batch::PracticeRunTake practice = batch::TakePracticeRun(shared_);
+        if (!practice.hold && !practice.holder.empty()) {
+            p_.prompter.messageBox(batch::PracticeRunTakenText(practice.holder), "Quillmark", dlg::Buttons::OKOnly,
+                                   dlg::Icon::Exclamation);
+            return GeneratorEnd::Stopped;
+        }
+        practiceHold_ = std::move(practice.hold);
+        practiceNotHeld_ = std::move(practice.unavailable);
+        runHold_.keepWithRun(practiceHold_);
     }
 
     std::vector<std::string> carriers;
@@ -431,6 +435,8 @@ GeneratorEnd Run::run() {
             fs::removeFile(*old);
         log_.emplace(logPath);
         log_->line("Begin DizuVIDERuvid " + common::GeneralDate(now_));
+        if (!practiceNotHeld_.empty())
+            log_->line("The practice's claim run is not held: " + practiceNotHeld_);
         formErrors_.emplace(dataFolder_);
         fields_.emplace(data_, p_.prompter, *formErrors_);
         fields_->setPolicy(policy_);
@@ -475,7 +481,6 @@ GeneratorEnd Run::run() {
         }
     }
     nameLeftOut();
-    nameHeldElsewhere();
     guard_.step(900, [&] {
         if (history_)
             history_->flush();
@@ -752,9 +757,7 @@ bool Run::claimPass(const std::vector<BatchClaim>& claims, const std::string& ca
     std::int32_t carrierCount = 0;
     carrierClaims_ = 0;
     for (const BatchClaim& claim : claims) {
-        // The hold comes first: a mark another run made before letting its
-        // hold go is then in the billing history read below.
-        if (!holdClaim(claim) || !sendAgain(claim, unmarked) || !sendAgainToday(claim))
+        if (!sendAgain(claim, unmarked) || !sendAgainToday(claim))
             continue;
         // A claim is written whole or not at all: its segments are held aside
         // and written when it is complete. Retry takes the claim up afresh
@@ -977,38 +980,6 @@ bool Run::sendAgainToday(const BatchClaim& claim) {
     }
     log_->line("Claim sent again at the user's word: " + name);
     return true;
-}
-
-// A claim another run on the practice holds (a run of another data folder
-// that took it up and has not marked it yet) is left out: that run sends it.
-// Holds that cannot be kept leave the run as it was, its marks telling what
-// another run marked first.
-bool Run::holdClaim(const BatchClaim& claim) {
-    if (!holds_)
-        return true;
-    switch (holds_->take(claim.invoice)) {
-    case batch::ClaimHolds::Take::Held:
-        return true;
-    case batch::ClaimHolds::Take::Unavailable:
-        if (!holdsUnavailableLogged_)
-            log_->line("Claims are not held on the practice: " + holds_->reason());
-        holdsUnavailableLogged_ = true;
-        return true;
-    case batch::ClaimHolds::Take::HeldElsewhere:
-        break;
-    }
-    const std::string name = trimmed(claim.sbrCode) + "-" + std::to_string(claim.invoice);
-    log_->line("Claim left out: another workstation's claim run is sending it: " + name);
-    heldElsewhere_.emplace_back(name, claim.invoice);
-    return false;
-}
-
-void Run::nameHeldElsewhere() {
-    if (heldElsewhere_.empty())
-        return;
-    p_.prompter.messageBox(batch::HeldElsewhereText(heldElsewhere_), "Quillmark", dlg::Buttons::OKOnly,
-                           dlg::Icon::Exclamation);
-    heldElsewhere_.clear();
 }
 
 // The error box was the claim's own box: the claims left out are named

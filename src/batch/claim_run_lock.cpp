@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -31,13 +32,15 @@ struct Entry {
     std::vector<std::shared_ptr<void>> kept;  // what lives as long as the run
 };
 
+// Never destroyed: what a run keeps may hold a lock of the registry's own,
+// and the system lets every lock go when the program ends.
 std::mutex& registryMutex() {
-    static std::mutex m;
-    return m;
+    static auto* m = new std::mutex;
+    return *m;
 }
 std::map<std::string, Entry>& registry() {
-    static std::map<std::string, Entry> holds;
-    return holds;
+    static auto* holds = new std::map<std::string, Entry>;
+    return *holds;
 }
 
 std::string keyOf(const std::filesystem::path& folder) {
@@ -106,8 +109,26 @@ void ClaimRunHold::keepWithRun(std::shared_ptr<void> kept) {
         it->second.kept.push_back(std::move(kept));
 }
 
-ClaimRunHold TakeClaimRun(const std::filesystem::path& dataFolder, std::string* holder) {
-    const std::string key = keyOf(dataFolder);
+void ClaimRunHold::letGoOfKept() {
+    std::vector<std::shared_ptr<void>> kept;  // let go after the registry
+    if (key_.empty())
+        return;
+    std::lock_guard lock(registryMutex());
+    if (auto it = registry().find(key_); it != registry().end())
+        kept.swap(it->second.kept);
+}
+
+// Takes the lock file `name` in `folder` (see TakeClaimRun). A practice's
+// lock file is opened by every user of the practice's group and is never
+// followed through a link.
+struct ClaimRunLocks {
+    static ClaimRunHold take(const std::filesystem::path& folder, const std::string& name, bool practice,
+                             std::string* holder);
+};
+
+ClaimRunHold ClaimRunLocks::take(const std::filesystem::path& folder, const std::string& name, bool practice,
+                      std::string* holder) {
+    const std::string key = (std::filesystem::path(keyOf(folder)) / name).string();
     {
         std::lock_guard lock(registryMutex());
         if (auto it = registry().find(key); it != registry().end()) {
@@ -118,8 +139,16 @@ ClaimRunHold TakeClaimRun(const std::filesystem::path& dataFolder, std::string* 
             return ClaimRunHold(key);
         }
     }
-    const std::filesystem::path path = std::filesystem::path(key) / kLockName;
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    int fd = -1;
+    if (!practice) {
+        fd = ::open(key.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    } else {
+        fd = ::open(key.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0660);
+        if (fd >= 0)
+            ::fchmod(fd, 0660);  // whatever this user's file-creation mask
+        else if (errno == EEXIST)
+            fd = ::open(key.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    }
     if (fd < 0)
         return ClaimRunHold();  // a folder that cannot hold the lock file: not locked here
     const auto deadline = std::chrono::steady_clock::now() + kWaitLimit;
@@ -134,15 +163,27 @@ ClaimRunHold TakeClaimRun(const std::filesystem::path& dataFolder, std::string* 
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    char host[128] = {};
-    ::gethostname(host, sizeof host - 1);
-    const std::string who = std::string(host) + " (program " + std::to_string(::getpid()) + ", since " +
-                            common::GeneralDate(common::DateTime::now()) + ")\r\n";
+    const std::string who = RunHolderText() + "\r\n";
     if (::ftruncate(fd, 0) == 0)
         [[maybe_unused]] const ssize_t written = ::pwrite(fd, who.data(), who.size(), 0);
     std::lock_guard lock(registryMutex());
-    registry()[key] = Entry{fd, 1, false};
+    registry()[key] = Entry{fd, 1, false, {}};
     return ClaimRunHold(key);
+}
+
+std::string RunHolderText() {
+    char host[128] = {};
+    ::gethostname(host, sizeof host - 1);
+    return std::string(host) + " (program " + std::to_string(::getpid()) + ", since " +
+           common::GeneralDate(common::DateTime::now()) + ")";
+}
+
+ClaimRunHold TakeClaimRun(const std::filesystem::path& dataFolder, std::string* holder) {
+    return ClaimRunLocks::take(dataFolder, kLockName, false, holder);
+}
+
+ClaimRunHold TakePracticeLock(const std::filesystem::path& folder, const std::string& name, std::string* holder) {
+    return ClaimRunLocks::take(folder, name, true, holder);
 }
 
 std::string ClaimRunTakenText(const std::string& holder) {

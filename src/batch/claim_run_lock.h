@@ -34,9 +34,12 @@ public:
     // Keeps `kept` alive for as long as the run lasts (through the hand-over
     // to the batch run); a hold that holds nothing keeps nothing.
     void keepWithRun(std::shared_ptr<void> kept);
+    // Lets go of what earlier runs of this program kept and no batch run
+    // took over: a generator starts a run of its own.
+    void letGoOfKept();
 
 private:
-    friend ClaimRunHold TakeClaimRun(const std::filesystem::path&, std::string*);
+    friend struct ClaimRunLocks;
     explicit ClaimRunHold(std::string key) : key_(std::move(key)) {}
     std::string key_;
 };
@@ -47,6 +50,15 @@ private:
 // that has it. A folder where the lock file cannot be made is not locked
 // (the hold holds nothing and `holder` stays empty).
 ClaimRunHold TakeClaimRun(const std::filesystem::path& dataFolder, std::string* holder = nullptr);
+
+// Takes the lock file `name` in `folder` the same way, for a lock every
+// workstation of a practice shares: the file is opened by every user of its
+// group and never followed through a link.
+ClaimRunHold TakePracticeLock(const std::filesystem::path& folder, const std::string& name,
+                              std::string* holder = nullptr);
+
+// This workstation and program, as a holder is named to others.
+std::string RunHolderText();
 
 // The message for a run that found the folder's claim run taken.
 std::string ClaimRunTakenText(const std::string& holder);

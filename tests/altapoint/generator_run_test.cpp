@@ -1,7 +1,9 @@
 #include "altapoint/generator_run.h"
 
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/wait.h>
+#include <fcntl.h>
 #include <csignal>
 #include <unistd.h>
 
@@ -10,8 +12,8 @@
 
 #include "altapoint/claim_file_name.h"
 #include "altapoint/template_table.h"
-#include "batch/claim_holds.h"
 #include "batch/claim_run_lock.h"
+#include "batch/practice_run.h"
 #include "common/tables/history_tables.h"
 #include "common/registry_routines.h"
 #include "platform/apdb/dbf_connection.h"
@@ -202,64 +204,53 @@ TEST_F(GeneratorRun, AnotherWorkstationsRunInTheDataFolderIsWaitedFor) {
     EXPECT_TRUE(fsx::exists(claimFile("MC")));
 }
 
-// Two workstations with data folders of their own on one practice: claims
-// the other run took up and has not marked yet are left out of this run's
-// file and named once; the other run's holds go with it when it is killed.
-// This run's holds outlast the generator until the batch run that marks
-// its claims ends.
-TEST_F(GeneratorRun, ClaimsAnotherDataFoldersRunHoldsAreLeftOutAndNamed) {
-    int fromChild[2];
+// Two workstations with data folders of their own on one practice: while
+// the other program's claim run holds the practice, a run is told and
+// writes nothing. Its own run then holds the practice past the generator,
+// until the batch run that marks the claims ends.
+TEST_F(GeneratorRun, AnotherDataFoldersRunOnThePracticeIsWaitedFor) {
+    int toChild[2], fromChild[2];
+    ASSERT_EQ(::pipe(toChild), 0);
     ASSERT_EQ(::pipe(fromChild), 0);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        auto holds = batch::OpenFolderClaimHolds(alta.string(), "ABC");
-        const bool held =
-            holds->take(1001) == batch::ClaimHolds::Take::Held && holds->take(1005) == batch::ClaimHolds::Take::Held;
-        const char ready = held ? 'y' : 'n';
-        if (::write(fromChild[1], &ready, 1) != 1)
+        const batch::PracticeRunTake take = batch::TakeFolderPracticeRun(alta.string(), "ABC");
+        const char ready = take.hold ? 'y' : 'n';
+        char go = 0;
+        if (::write(fromChild[1], &ready, 1) != 1 || ::read(toChild[0], &go, 1) != 1)
             ::_exit(2);
-        for (;;)
-            ::pause();
+        ::_exit(0);  // the system lets the lock go with the program
     }
-    // The child goes with the test, however the test ends.
-    struct Reap {
-        pid_t pid;
-        ~Reap() {
-            if (::kill(pid, SIGKILL) == 0)
-                ::waitpid(pid, nullptr, 0);
-        }
-    } reap{child};
     char ready = 0;
     ASSERT_EQ(::read(fromChild[0], &ready, 1), 1);
     ASSERT_EQ(ready, 'y');
+    prompter.reply(dlg::UserReply::OK);
+    EXPECT_EQ(run(), GeneratorEnd::Stopped);
+    ASSERT_EQ(prompter.calls().size(), 1u);
+    EXPECT_EQ(prompter.calls()[0].text.rfind("Claims of this practice are being got or checked by ", 0), 0u)
+        << prompter.calls()[0].text;
+    EXPECT_FALSE(fsx::exists(inst.data() / "HIST_TMP.dbf"));
+    EXPECT_FALSE(fsx::exists(claimFile("MC")));
+    EXPECT_TRUE(outbox.rows.rows().empty());
 
-    prompter.reply(dlg::UserReply::OK);  // the claim without a qualifying line
-    prompter.reply(dlg::UserReply::OK);  // the claims the other run holds
-    ASSERT_EQ(run(), GeneratorEnd::Completed);
-    ASSERT_EQ(prompter.calls().size(), 2u);
-    const std::string& named = prompter.calls()[1].text;
-    EXPECT_EQ(named.rfind("These claims are being sent by another workstation's claim run on this practice", 0), 0u)
-        << named;
-    EXPECT_NE(named.find("-1001 (invoice 1001)"), std::string::npos) << named;
-    EXPECT_NE(named.find("-1005 (invoice 1005)"), std::string::npos) << named;
-    db::Database data(inst.data());
-    const db::RowSet hx = data.queryAll("SELECT CHARTNO FROM HIST_TMP ORDER BY UCN");
-    ASSERT_EQ(hx.rows.size(), 3u);
-    for (std::size_t r = 0; r < hx.rows.size(); ++r) {
-        const std::string chart = std::get<std::string>(hx.at(r, "CHARTNO"));
-        EXPECT_TRUE(!chart.ends_with("-1001") && !chart.ends_with("-1005")) << chart;
-    }
-    EXPECT_EQ(readable(testsupport::readBytes(claimFile("MC"))).find("CLM*1001*"), std::string::npos);
-
-    ::kill(child, SIGKILL);
+    const char go = 'g';
+    ASSERT_EQ(::write(toChild[1], &go, 1), 1);
     ASSERT_EQ(::waitpid(child, nullptr, 0), child);
-    auto after = batch::OpenFolderClaimHolds(alta.string(), "ABC");
-    EXPECT_EQ(after->take(1001), batch::ClaimHolds::Take::Held);
-    // The claims this run wrote stay held until its batch run has marked them.
-    EXPECT_EQ(after->take(1004), batch::ClaimHolds::Take::HeldElsewhere);
+    prompter.reply(dlg::UserReply::OK);  // the claim without a qualifying line
+    EXPECT_EQ(run(), GeneratorEnd::Completed);
+    EXPECT_TRUE(fsx::exists(claimFile("MC")));
+
+    // Another program finds the practice held until the batch run ends.
+    const auto freeForOthers = [&] {
+        const int fd = ::open((alta / ".ClaimRun.ABC.lock").c_str(), O_RDWR | O_CLOEXEC);
+        const bool free = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        ::close(fd);
+        return free;
+    };
+    EXPECT_FALSE(freeForOthers());
     { const batch::ClaimRunHold batchRun = batch::TakeClaimRun(inst.data()); }
-    EXPECT_EQ(after->take(1004), batch::ClaimHolds::Take::Held);
+    EXPECT_TRUE(freeForOthers());
 }
 
 // Killed half-way through a carrier's claims: the claim file never takes

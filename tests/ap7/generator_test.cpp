@@ -12,7 +12,7 @@
 
 #include "altapoint/generator_run.h"
 #include "altapoint/template_table.h"
-#include "batch/claim_holds.h"
+#include "batch/practice_run.h"
 #include "batch/unmarked_claims.h"
 #include "common/tables/history_tables.h"
 #include "common/registry_routines.h"
@@ -333,8 +333,8 @@ TEST_F(AP7Generator, AClaimMarkedBilledTodayByAnotherRunGoesAgainOnlyAtTheUsersW
 }
 
 // Two workstations with data folders of their own run Get Claims on one
-// practice at the same moment: every claim goes into one of the two claim
-// files, none into both, and the run that left a claim out names it.
+// practice at the same moment: one run takes the practice and sends every
+// claim; the other is told which workstation has it and writes nothing.
 TEST_F(AP7Generator, TwoDataFoldersGeneratingAtOnceSendEachClaimOnce) {
     testsupport::SampleInstallation other{"ap7gen2"};
     testsupport::makeTablesFromFolder(kFixtures / "templates", other.data());
@@ -347,12 +347,14 @@ TEST_F(AP7Generator, TwoDataFoldersGeneratingAtOnceSendEachClaimOnce) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        int code = 3;
+        // The other workstation: its run, then it keeps what it holds (as
+        // its batch run would until the marks) until told to end.
+        char code = 'x';
         try {
             auto own = practice.connect();
             shared.DataFolder = other.data().string();  // this process's own copy
             dlg::ScriptedPrompter answers;
-            answers.reply(dlg::UserReply::OK);  // the claims the other run holds, if any
+            answers.reply(dlg::UserReply::OK);  // the practice is taken, if it is
             testsupport::ListOutbox box;
             View shown;
             AP7ClaimData data(*own, other.data());
@@ -360,13 +362,15 @@ TEST_F(AP7Generator, TwoDataFoldersGeneratingAtOnceSendEachClaimOnce) {
             const char ready = 'y';
             if (::write(fromChild[1], &ready, 1) != 1 || ::read(toChild[0], &go, 1) != 1)
                 ::_exit(2);
-            code = RunGenerator({shared, other.store(), answers, box, shown}, data,
-                                LoadTemplate(other.data(), "PROF"), AltaPoint7Policy(), now) == GeneratorEnd::Completed
-                       ? 0
-                       : 1;
+            const GeneratorEnd end = RunGenerator({shared, other.store(), answers, box, shown}, data,
+                                                  LoadTemplate(other.data(), "PROF"), AltaPoint7Policy(), now);
+            code = end == GeneratorEnd::Completed ? 'c' : answers.calls().size() == 1 ? 's' : 'x';
         } catch (...) {
         }
-        ::_exit(code);
+        char end = 0;
+        if (::write(fromChild[1], &code, 1) != 1 || ::read(toChild[0], &end, 1) != 1)
+            ::_exit(2);
+        ::_exit(0);
     }
     struct Reap {
         pid_t pid;
@@ -379,16 +383,28 @@ TEST_F(AP7Generator, TwoDataFoldersGeneratingAtOnceSendEachClaimOnce) {
     ASSERT_EQ(::read(fromChild[0], &ready, 1), 1);
     const char go = 'g';
     ASSERT_EQ(::write(toChild[1], &go, 1), 1);
-    prompter.reply(dlg::UserReply::OK);  // the claims the other run holds, if any
-    ASSERT_EQ(run(), GeneratorEnd::Completed);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    prompter.reply(dlg::UserReply::OK);  // the practice is taken, if it is
+    const GeneratorEnd here = run();
+    char there = 0;
+    ASSERT_EQ(::read(fromChild[0], &there, 1), 1);
+    ASSERT_EQ(::write(toChild[1], &go, 1), 1);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
 
+    // One run completed, the other stopped with the box.
+    if (here == GeneratorEnd::Completed) {
+        EXPECT_EQ(there, 's');
+    } else {
+        EXPECT_EQ(there, 'c');
+        ASSERT_EQ(prompter.calls().size(), 1u);
+        EXPECT_EQ(prompter.calls()[0].text.rfind("Claims of this practice are being got or checked by ", 0), 0u)
+            << prompter.calls()[0].text;
+        EXPECT_NE(prompter.calls()[0].text.find("(program " + std::to_string(child) + ", since "), std::string::npos)
+            << prompter.calls()[0].text;
+    }
     std::vector<std::string> charts;
     for (const fsx::path& folder : {inst.data(), other.data()}) {
         if (!fsx::exists(folder / "HIST_TMP.dbf"))
-            continue;  // every claim went into the other run's file
+            continue;  // the run that was told writes nothing
         db::Database data(folder);
         const db::RowSet hx = data.queryAll("SELECT CHARTNO FROM HIST_TMP");
         for (std::size_t r = 0; r < hx.rows.size(); ++r)
@@ -397,24 +413,6 @@ TEST_F(AP7Generator, TwoDataFoldersGeneratingAtOnceSendEachClaimOnce) {
     std::sort(charts.begin(), charts.end());
     EXPECT_EQ(charts, (std::vector<std::string>{"GUA001-1001", "GUA001-1002", "MUL001-1004", "MUL001-1008",
                                                 "O'NE01-1005"}));
-}
-
-// A claim another session of the practice holds is left out and named.
-TEST_F(AP7Generator, AClaimAnotherRunHoldsIsLeftOutAndNamed) {
-    auto elsewhere = batch::OpenServerClaimHolds(practice.settings());
-    ASSERT_EQ(elsewhere->take(1002), batch::ClaimHolds::Take::Held);
-    prompter.reply(dlg::UserReply::OK);
-    ASSERT_EQ(run(), GeneratorEnd::Completed);
-    ASSERT_EQ(prompter.calls().size(), 1u);
-    EXPECT_EQ(prompter.calls()[0].text.rfind("Claim GUA001-1002 (invoice 1002) is being sent by another "
-                                             "workstation's claim run on this practice",
-                                             0),
-              0u)
-        << prompter.calls()[0].text;
-    EXPECT_EQ(shared.TotalClaimCount, 4);
-    EXPECT_EQ(readable(testsupport::readBytes(claimFile("BS"))).find("CLM*1002*"), std::string::npos);
-    // The run's own claims stay held past the generator, for its marks.
-    EXPECT_EQ(batch::OpenServerClaimHolds(practice.settings())->take(1004), batch::ClaimHolds::Take::HeldElsewhere);
 }
 
 TEST_F(AP7Generator, ABrokenTemplateRowIsReportedForEveryClaimAndTheRunGoesOn) {

@@ -18,7 +18,7 @@
 #include "altapoint/generator_run.h"
 #include "altapoint/template_table.h"
 #include "batch/batch_driver.h"
-#include "batch/claim_holds.h"
+#include "batch/practice_run.h"
 #include "batch/intake_steps.h"
 #include "finishing/finishing_ports.h"
 #include "finishing/post_formats.h"
@@ -277,33 +277,20 @@ TEST_F(AltaPoint7Generated, GeneratedClaimsAreCheckedAndFinished) {
     });
 }
 
-// Another workstation's run holds one claim of the practice: this run's
-// finished files leave it out whole, its marks cover only what it sent, and
-// its own holds end with the batch run that marked them.
-TEST_F(AltaPoint7Generated, AClaimAnotherRunHoldsStaysOutOfTheFinishedFilesAndTheMarks) {
-    auto elsewhere = batch::OpenServerClaimHolds(practice_.settings());
-    ASSERT_EQ(elsewhere->take(1001), batch::ClaimHolds::Take::Held);
+// The practice stays held from the generator through the batch run that
+// marks its claims, and is let go when that run ends: a run of another data
+// folder that follows finds the claims marked.
+TEST_F(AltaPoint7Generated, ThePracticeIsHeldUntilTheMarksAreDone) {
     ASSERT_EQ(generate(), altapoint::GeneratorEnd::Completed) << diagnostics();
+    const batch::PracticeRunTake during = batch::TakeServerPracticeRun(practice_.settings());
+    EXPECT_FALSE(during.hold);
+    EXPECT_NE(during.holder.find("(program "), std::string::npos) << during.holder << during.unavailable;
     common::RegistryRoutines::at(store_, common::kApplicationSettings)
         .SetRegistryValue("ApMarkClaims", std::int32_t{1}, reg::ValueType::DWord);
     EXPECT_EQ(batchRun(), batch::RunEnd::Completed) << diagnostics();
-
-    ASSERT_EQ(prompter_.shown.size(), 1u) << diagnostics();
-    EXPECT_NE(prompter_.shown[0].find("Claim GUA001-1001 (invoice 1001) is being sent by another workstation's"),
-              std::string::npos)
-        << prompter_.shown[0];
-    ASSERT_EQ(outbox_.rows.size(), 2u) << diagnostics();
-    expectFinished837s([](const std::string&, const std::string& text) {
-        EXPECT_EQ(text.find("CLM*1001*"), std::string::npos) << text;
-    });
     auto connection = practice_.connect();
-    const db::RowSet marked =
-        connection->query({"SELECT invoice FROM billing_history WHERE date = CURRENT_DATE ORDER BY invoice", {}});
-    std::vector<std::int64_t> invoices;
-    for (const auto& row : marked.rows)
-        invoices.push_back(std::get<std::int64_t>(row.at(0)));
-    EXPECT_EQ(invoices, (std::vector<std::int64_t>{1002, 1004, 1005, 1008}));
-    EXPECT_EQ(batch::OpenServerClaimHolds(practice_.settings())->take(1004), batch::ClaimHolds::Take::Held);
+    EXPECT_EQ(connection->query({"SELECT invoice FROM billing_history WHERE date = CURRENT_DATE", {}}).rows.size(), 5u);
+    EXPECT_TRUE(batch::TakeServerPracticeRun(practice_.settings()).hold);
 }
 
 }  // namespace

@@ -1,0 +1,129 @@
+#include "batch/practice_run.h"
+
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+
+#include "batch/claim_run_lock.h"
+#include "platform/apdb/pg_connection.h"
+#include "platform/ascii.h"
+#include "platform/text/blanks.h"
+
+namespace qm::batch {
+
+namespace {
+
+// The advisory lock of a practice database's claim run. Other programs'
+// advisory locks on the database use other keys.
+constexpr std::int64_t kRunKey = 0x514D4352;  // "QMCR"
+constexpr std::int64_t kRunSubKey = 1;
+constexpr auto kWaitLimit = std::chrono::seconds(3);
+
+// The held lock: let go on the server before the connection ends, so a run
+// that follows at once finds it free (a session that merely ends lets go
+// only once its server process has gone).
+struct ServerHold {
+    explicit ServerHold(std::unique_ptr<apdb::PgConnection> held) : connection(std::move(held)) {}
+    ServerHold(const ServerHold&) = delete;
+    ServerHold& operator=(const ServerHold&) = delete;
+    std::unique_ptr<apdb::PgConnection> connection;
+    ~ServerHold() {
+        try {
+            connection->query({"SELECT pg_advisory_unlock(CAST(? AS integer), CAST(? AS integer))",
+                               {kRunKey, kRunSubKey}});
+        } catch (const std::exception&) {
+            // the connection's end lets it go
+        }
+    }
+};
+
+bool isTrue(const db::RowSet& rows) {
+    const bool* value = rows.rows.empty() || rows.rows[0].empty() ? nullptr : std::get_if<bool>(&rows.rows[0][0]);
+    if (!value)
+        throw std::runtime_error("the server did not answer the lock");
+    return *value;
+}
+
+}  // namespace
+
+PracticeRunTake TakeServerPracticeRun(const apdb::ConnectionSettings& settings) {
+    PracticeRunTake take;
+    try {
+        auto connection = std::make_unique<apdb::PgConnection>(settings);
+        // The workstation is named where another one looks for the holder.
+        connection->query({"SELECT set_config('application_name', ?, false)", {RunHolderText()}});
+        const apdb::Command lock{"SELECT pg_try_advisory_lock(CAST(? AS integer), CAST(? AS integer))",
+                                 {kRunKey, kRunSubKey}};
+        const auto deadline = std::chrono::steady_clock::now() + kWaitLimit;
+        for (;;) {
+            if (isTrue(connection->query(lock))) {
+                take.hold = std::make_shared<ServerHold>(std::move(connection));
+                return take;
+            }
+            if (std::chrono::steady_clock::now() >= deadline)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        const db::RowSet who = connection->query(
+            {"SELECT a.application_name FROM pg_locks l JOIN pg_stat_activity a ON a.pid = l.pid WHERE "
+             "l.locktype = 'advisory' AND l.granted AND l.classid::bigint = CAST(? AS bigint) AND "
+             "l.objid::bigint = CAST(? AS bigint) AND l.objsubid = 2",
+             {kRunKey, kRunSubKey}});
+        const std::string* name =
+            who.rows.empty() || who.rows[0].empty() ? nullptr : std::get_if<std::string>(&who.rows[0][0]);
+        take.holder = name && !name->empty() ? *name : "another workstation";
+    } catch (const std::exception& e) {
+        take.unavailable = e.what();
+        if (take.unavailable.empty())
+            take.unavailable = "the practice database could not be reached";
+    }
+    return take;
+}
+
+PracticeRunTake TakeFolderPracticeRun(const std::string& folder, const std::string& prefix) {
+    PracticeRunTake take;
+    std::string name(text::trimBlanks(prefix));
+    for (char& c : name)
+        c = ascii::upper(c);
+    if (folder.empty()) {
+        take.unavailable = "no AltaPoint data folder is set";
+        return take;
+    }
+    if (name.find('/') != std::string::npos || name.find('\0') != std::string::npos) {
+        take.unavailable = "the practice prefix cannot name a file";
+        return take;
+    }
+    const std::string file = ".ClaimRun." + name + ".lock";
+    auto hold = std::make_shared<ClaimRunHold>(TakePracticeLock(folder, file, &take.holder));
+    if (hold->held())
+        take.hold = hold;
+    else if (take.holder.empty())
+        take.unavailable = "the lock file " + (std::filesystem::path(folder) / file).string() + " cannot be made";
+    return take;
+}
+
+PracticeRunTake TakePracticeRun(const common::SharedValues& shared) {
+    if (apdb::versionOf(shared.APTableType) == apdb::Version::AltaPoint7) {
+        apdb::ConnectionSettings s;
+        s.tableType = shared.APTableType;
+        s.server = shared.PGServer;
+        s.port = shared.PGPort;
+        s.database = shared.PGLastDatabase;
+        s.user = shared.PGUser;
+        s.password = shared.PGPassword;
+        // The lock is never waited for on the server; a server that stops
+        // answering holds a run no more than a few seconds.
+        s.statementTimeoutSeconds = 10;
+        s.answerTimeoutSeconds = 5;
+        return TakeServerPracticeRun(s);
+    }
+    return TakeFolderPracticeRun(shared.APDataFolder, shared.APPracticePrefix);
+}
+
+std::string PracticeRunTakenText(const std::string& holder) {
+    return "Claims of this practice are being got or checked by " + holder +
+           " (another workstation or data folder). Two runs at once would send the same claims twice; wait until "
+           "that run has finished, then try again.";
+}
+
+}  // namespace qm::batch

@@ -1,0 +1,49 @@
+// One claim run at a time on an AltaPoint practice, whatever data folder
+// (workstation) runs it. Two workstations with data folders of their own
+// would otherwise select the same pending claims at the same moment and both
+// send them; the run that comes second is told who has the practice and
+// writes nothing. The hold is taken as the generator starts and kept with
+// the data folder's claim run (claim_run_lock.h) until the batch run that
+// marks the claims billed has ended; a run that comes later then finds them
+// marked.
+//
+// The hold lives in the practice itself, so every workstation sees it:
+//   AltaPoint 7  a session advisory lock in the practice database, on a
+//                connection of the hold's own (its application name tells
+//                the workstation);
+//   AltaPoint 5  a lock on ".ClaimRun.<prefix>.lock" in the AltaPoint data
+//                folder.
+// Either way the system lets it go when the program ends, however it ends.
+// A practice where the hold cannot be kept (the lock file cannot be made,
+// the server refuses the hold's connection) is not held: the run goes on as
+// before, its marks still telling what another run marked first.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "common/shared_values.h"
+#include "platform/apdb/connection.h"
+
+namespace qm::batch {
+
+struct PracticeRunTake {
+    std::shared_ptr<void> hold;  // held; nullptr when not
+    std::string holder;          // who has the practice (held elsewhere)
+    std::string unavailable;     // why the practice cannot be held
+};
+
+// Takes the practice the shared values name (table type, AltaPoint data
+// folder and prefix, or the AltaPoint 7 server and database). When another
+// program has it, waits a few seconds for it to end.
+PracticeRunTake TakePracticeRun(const common::SharedValues& shared);
+
+// The AltaPoint 7 practice on the database `settings` name.
+PracticeRunTake TakeServerPracticeRun(const apdb::ConnectionSettings& settings);
+// The dBase practice with table prefix `prefix` in `folder`.
+PracticeRunTake TakeFolderPracticeRun(const std::string& folder, const std::string& prefix);
+
+// The message for a run that found the practice taken.
+std::string PracticeRunTakenText(const std::string& holder);
+
+}  // namespace qm::batch
