@@ -49,7 +49,12 @@ bool isTrue(const db::RowSet& rows) {
 PracticeRunTake TakeServerPracticeRun(const apdb::ConnectionSettings& settings) {
     PracticeRunTake take;
     try {
-        auto connection = std::make_unique<apdb::PgConnection>(settings);
+        // The lock is never waited for on the server; a server that stops
+        // answering holds a run (or its end) no more than a few seconds.
+        apdb::ConnectionSettings limited = settings;
+        limited.statementTimeoutSeconds = 10;
+        limited.answerTimeoutSeconds = 5;
+        auto connection = std::make_unique<apdb::PgConnection>(limited);
         // The workstation is named where another one looks for the holder.
         connection->query({"SELECT set_config('application_name', ?, false)", {RunHolderText()}});
         const apdb::Command lock{"SELECT pg_try_advisory_lock(CAST(? AS integer), CAST(? AS integer))",
@@ -111,10 +116,6 @@ PracticeRunTake TakePracticeRun(const common::SharedValues& shared) {
         s.database = shared.PGLastDatabase;
         s.user = shared.PGUser;
         s.password = shared.PGPassword;
-        // The lock is never waited for on the server; a server that stops
-        // answering holds a run no more than a few seconds.
-        s.statementTimeoutSeconds = 10;
-        s.answerTimeoutSeconds = 5;
         return TakeServerPracticeRun(s);
     }
     return TakeFolderPracticeRun(shared.APDataFolder, shared.APPracticePrefix);
