@@ -71,7 +71,8 @@ PracticeRunTake TakeServerPracticeRun(const apdb::ConnectionSettings& settings) 
         }
         const db::RowSet who = connection->query(
             {"SELECT a.application_name FROM pg_locks l JOIN pg_stat_activity a ON a.pid = l.pid WHERE "
-             "l.locktype = 'advisory' AND l.granted AND l.classid::bigint = CAST(? AS bigint) AND "
+             "l.locktype = 'advisory' AND l.granted AND l.database = (SELECT oid FROM pg_database WHERE datname = "
+             "current_database()) AND l.classid::bigint = CAST(? AS bigint) AND "
              "l.objid::bigint = CAST(? AS bigint) AND l.objsubid = 2",
              {kRunKey, kRunSubKey}});
         const std::string* name =

@@ -13,11 +13,14 @@ namespace qm::batch {
 namespace {
 
 // The practice database's claim run: a second session is told which
-// workstation has it. A server process that stops answering while the hold
+// workstation has it (never one that holds another practice database's run
+// on the same server). A server process that stops answering while the hold
 // is let go holds the program only a few seconds, and the practice is free
 // again once it resumes.
 TEST(ServerPracticeRun, TheHolderIsNamedAndAStoppedServerNeverHoldsTheProgram) {
-    testsupport::PgDatabase practice{"qm_practice_run"};
+    testsupport::PgDatabase practice{"qm_practice_run"}, otherPractice{"qm_practice_other"};
+    const PracticeRunTake elsewhere = TakeServerPracticeRun(otherPractice.settings());
+    ASSERT_TRUE(elsewhere.hold) << elsewhere.unavailable;
     PracticeRunTake first = TakeServerPracticeRun(practice.settings());
     ASSERT_TRUE(first.hold) << first.unavailable;
 
@@ -28,7 +31,10 @@ TEST(ServerPracticeRun, TheHolderIsNamedAndAStoppedServerNeverHoldsTheProgram) {
 
     auto look = practice.connect();
     const db::RowSet rows = look->query(
-        {"SELECT pid FROM pg_locks WHERE locktype = 'advisory' AND granted AND objsubid = 2", {}});
+        {"SELECT l.pid FROM pg_locks l JOIN pg_stat_activity a ON a.pid = l.pid WHERE l.locktype = 'advisory' AND "
+         "l.granted AND l.objsubid = 2 AND l.database = (SELECT oid FROM pg_database WHERE datname = "
+         "current_database()) AND a.application_name LIKE ?",
+         {"%(program " + std::to_string(::getpid()) + ",%"}});
     ASSERT_EQ(rows.rows.size(), 1u);
     const auto pid = static_cast<pid_t>(std::get<std::int64_t>(rows.rows[0][0]));
     struct Resume {
