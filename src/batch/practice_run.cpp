@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "batch/claim_run_lock.h"
+#include "common/practice_login.h"
 #include "platform/apdb/pg_connection.h"
 #include "platform/ascii.h"
 #include "platform/text/blanks.h"
@@ -109,16 +110,8 @@ PracticeRunTake TakeFolderPracticeRun(const std::string& folder, const std::stri
 }
 
 PracticeRunTake TakePracticeRun(const common::SharedValues& shared) {
-    if (apdb::versionOf(shared.APTableType) == apdb::Version::AltaPoint7) {
-        apdb::ConnectionSettings s;
-        s.tableType = shared.APTableType;
-        s.server = shared.PGServer;
-        s.port = shared.PGPort;
-        s.database = shared.PGLastDatabase;
-        s.user = shared.PGUser;
-        s.password = shared.PGPassword;
-        return TakeServerPracticeRun(s);
-    }
+    if (apdb::versionOf(shared.APTableType) == apdb::Version::AltaPoint7)
+        return TakeServerPracticeRun(common::PracticeConnectionSettings(shared));
     return TakeFolderPracticeRun(shared.APDataFolder, shared.APPracticePrefix);
 }
 

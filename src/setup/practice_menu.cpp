@@ -86,6 +86,7 @@ MenuEntry addProgramToPracticeMenu(apdb::Connection& connection, const std::stri
 }  // namespace qm::setup
 
 #include "common/error_guard.h"
+#include "common/practice_login.h"
 #include "common/registry_routines.h"
 
 namespace qm::setup {
@@ -133,14 +134,7 @@ std::optional<PracticeList> GetAP7PracticeList(common::SharedValues& shared, reg
 
 void AddQ5ToAPMenu(common::SharedValues& shared, reg::Store& store, dlg::Prompter& prompter,
                    const ConnectionOpener& open, const std::string& programPath) {
-    apdb::ConnectionSettings settings;
-    settings.tableType = shared.APTableType;
-    settings.dataFolder = shared.APDataFolder;
-    settings.server = shared.PGServer;
-    settings.port = shared.PGPort;
-    settings.database = shared.PGLastDatabase;
-    settings.user = shared.PGUser;
-    settings.password = shared.PGPassword;
+    apdb::ConnectionSettings settings = common::PracticeConnectionSettings(shared);
     settings.lockTimeoutSeconds = 10;
     const std::string prefix =
         trimmed(common::RegistryRoutines::at(store, common::kApplicationSettings).getText("APDataPrefix", "DATA"));
