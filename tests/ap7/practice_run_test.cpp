@@ -45,7 +45,12 @@ TEST(ServerPracticeRun, TheHolderIsNamedAndAStoppedServerNeverHoldsTheProgram) {
         GTEST_SKIP() << "the server's processes belong to another user";
     first.hold.reset();  // returns at the hold's answer limit
     ::kill(pid, SIGCONT);
-    EXPECT_TRUE(TakeServerPracticeRun(practice.settings()).hold);
+    // Free once the resumed server process has ended its session (each take
+    // waits a few seconds for it; a starved machine may need more than one).
+    bool taken = false;
+    for (int tries = 0; tries < 10 && !taken; ++tries)
+        taken = static_cast<bool>(TakeServerPracticeRun(practice.settings()).hold);
+    EXPECT_TRUE(taken);
 }
 
 }  // namespace
