@@ -71,6 +71,21 @@ EnvelopeCheck checkEnvelope(const std::vector<std::string>& segments, char eleme
         set.problem = "The file " + why + " inside " + setName(set.control) + " (it has no SE segment).";
         setOpen = false;
     };
+    // What a trailer (SE, GE or IEA) gets wrong of what it closes: its count
+    // of what that holds, or its control number; empty when both agree.
+    auto trailerProblem = [&](std::string_view segment, const std::string& closes, const char* things,
+                              std::size_t held, const std::string& control) -> std::string {
+        const std::string id(elementOf(segment, element, 0));
+        const std::string_view said = elementOf(segment, element, 1);
+        if (!countIs(said, held))
+            return "The " + id + " segment of " + closes + " counts " +
+                   (said.empty() ? std::string("no") : std::string(said)) + " " + things + ", but it holds " +
+                   std::to_string(held) + ".";
+        if (!sameControl(elementOf(segment, element, 2), control))
+            return "The " + id + " segment of " + closes + " names the control number \"" +
+                   std::string(elementOf(segment, element, 2)) + "\".";
+        return {};
+    };
     std::size_t lastNonEmpty = 0;
     bool any = false;
     for (std::size_t i = 0; i < segments.size(); ++i) {
@@ -99,36 +114,21 @@ EnvelopeCheck checkEnvelope(const std::vector<std::string>& segments, char eleme
             EnvelopeCheck::Set& set = check.sets.back();
             set.last = i;
             setOpen = false;
-            const std::string_view said = elementOf(segment, element, 1);
-            if (!countIs(said, count))
-                set.problem = "The SE segment of " + setName(set.control) + " counts " +
-                              (said.empty() ? std::string("no") : std::string(said)) + " segments, but it holds " +
-                              std::to_string(count) + ".";
-            else if (!sameControl(elementOf(segment, element, 2), set.control))
-                set.problem = "The SE segment of " + setName(set.control) + " names the control number \"" +
-                              std::string(elementOf(segment, element, 2)) + "\".";
+            set.problem = trailerProblem(segment, setName(set.control), "segments", count, set.control);
         } else if (id == "GE") {
             if (setOpen) closeOpenSet(i - 1, "closes its functional group");
             groupOpen = false;
-            const std::string_view said = elementOf(segment, element, 1);
-            if (!countIs(said, setsInGroup))
-                envelopeFault("The GE segment of functional group " + groupControl + " counts " +
-                              (said.empty() ? std::string("no") : std::string(said)) + " transaction sets, but it holds " +
-                              std::to_string(setsInGroup) + ".");
-            else if (!sameControl(elementOf(segment, element, 2), groupControl))
-                envelopeFault("The GE segment of functional group " + groupControl + " names the control number \"" +
-                              std::string(elementOf(segment, element, 2)) + "\".");
+            if (std::string why = trailerProblem(segment, "functional group " + groupControl, "transaction sets",
+                                                 setsInGroup, groupControl);
+                !why.empty())
+                envelopeFault(std::move(why));
         } else if (id == "IEA") {
             if (setOpen) closeOpenSet(i - 1, "closes its interchange");
             interchangeOpen = groupOpen = false;
-            const std::string_view said = elementOf(segment, element, 1);
-            if (!countIs(said, groupsInInterchange))
-                envelopeFault("The IEA segment of interchange " + interchangeControl + " counts " +
-                              (said.empty() ? std::string("no") : std::string(said)) + " functional groups, but it holds " +
-                              std::to_string(groupsInInterchange) + ".");
-            else if (!sameControl(elementOf(segment, element, 2), interchangeControl))
-                envelopeFault("The IEA segment of interchange " + interchangeControl + " names the control number \"" +
-                              std::string(elementOf(segment, element, 2)) + "\".");
+            if (std::string why = trailerProblem(segment, "interchange " + interchangeControl, "functional groups",
+                                                 groupsInInterchange, interchangeControl);
+                !why.empty())
+                envelopeFault(std::move(why));
         }
     }
     if (setOpen) closeOpenSet(lastNonEmpty, "ends");
