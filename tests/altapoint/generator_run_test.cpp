@@ -1,9 +1,7 @@
 #include "altapoint/generator_run.h"
 
 #include <gtest/gtest.h>
-#include <sys/file.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <csignal>
 #include <unistd.h>
 
@@ -21,6 +19,7 @@
 #include "platform/fs/fs.h"
 #include "platform/dialogs/scripted_prompter.h"
 #include "support/fixture_tables.h"
+#include "support/forked_child.h"
 #include "support/pipeline_ports.h"
 #include "support/sample_installation.h"
 #include "support/temp_folder.h"
@@ -167,23 +166,13 @@ TEST_F(GeneratorRun, TwoCarriersMakeTheGoldenFilesTablesAndHistory) {
 // holds the folder, a run is told and writes nothing; once it is over, the
 // run goes ahead.
 TEST_F(GeneratorRun, AnotherWorkstationsRunInTheDataFolderIsWaitedFor) {
-    int toChild[2], fromChild[2];
-    ASSERT_EQ(::pipe(toChild), 0);
-    ASSERT_EQ(::pipe(fromChild), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        std::string holder;
-        batch::ClaimRunHold hold = batch::TakeClaimRun(inst.data(), &holder);
-        const char ready = hold.held() ? 'y' : 'n';
-        char go = 0;
-        if (::write(fromChild[1], &ready, 1) != 1 || ::read(toChild[0], &go, 1) != 1)
-            ::_exit(2);
-        ::_exit(0);  // the system lets the lock go with the program
-    }
-    char ready = 0;
-    ASSERT_EQ(::read(fromChild[0], &ready, 1), 1);
-    ASSERT_EQ(ready, 'y');
+    // The system lets the lock go with the program.
+    testsupport::ForkedChild child([&](const testsupport::ForkedChild::Line& line) {
+        const batch::ClaimRunHold hold = batch::TakeClaimRun(inst.data());
+        line.tell(hold.held() ? 'y' : 'n');
+        line.hear();
+    });
+    ASSERT_EQ(child.hear(), 'y');
     common::tables::CreateTempHXTable(inst.data());  // the other run's claim table
     prompter.reply(dlg::UserReply::OK);
     EXPECT_EQ(run(), GeneratorEnd::Stopped);
@@ -194,10 +183,8 @@ TEST_F(GeneratorRun, AnotherWorkstationsRunInTheDataFolderIsWaitedFor) {
     EXPECT_FALSE(fsx::exists(claimFile("MC")));
     EXPECT_TRUE(outbox.rows.rows().empty());
 
-    const char go = 'g';
-    ASSERT_EQ(::write(toChild[1], &go, 1), 1);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(child.tell());
+    child.wait();
     fsx::remove(inst.data() / "HIST_TMP.dbf");
     prompter.reply(dlg::UserReply::OK);  // the claim without a qualifying line
     EXPECT_EQ(run(), GeneratorEnd::Completed);
@@ -209,22 +196,12 @@ TEST_F(GeneratorRun, AnotherWorkstationsRunInTheDataFolderIsWaitedFor) {
 // writes nothing. Its own run then holds the practice past the generator,
 // until the batch run that marks the claims ends.
 TEST_F(GeneratorRun, AnotherDataFoldersRunOnThePracticeIsWaitedFor) {
-    int toChild[2], fromChild[2];
-    ASSERT_EQ(::pipe(toChild), 0);
-    ASSERT_EQ(::pipe(fromChild), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    testsupport::ForkedChild child([&](const testsupport::ForkedChild::Line& line) {
         const batch::PracticeRunTake take = batch::TakeFolderPracticeRun(alta.string(), "ABC");
-        const char ready = take.hold ? 'y' : 'n';
-        char go = 0;
-        if (::write(fromChild[1], &ready, 1) != 1 || ::read(toChild[0], &go, 1) != 1)
-            ::_exit(2);
-        ::_exit(0);  // the system lets the lock go with the program
-    }
-    char ready = 0;
-    ASSERT_EQ(::read(fromChild[0], &ready, 1), 1);
-    ASSERT_EQ(ready, 'y');
+        line.tell(take.hold ? 'y' : 'n');
+        line.hear();
+    });
+    ASSERT_EQ(child.hear(), 'y');
     prompter.reply(dlg::UserReply::OK);
     EXPECT_EQ(run(), GeneratorEnd::Stopped);
     ASSERT_EQ(prompter.calls().size(), 1u);
@@ -234,20 +211,14 @@ TEST_F(GeneratorRun, AnotherDataFoldersRunOnThePracticeIsWaitedFor) {
     EXPECT_FALSE(fsx::exists(claimFile("MC")));
     EXPECT_TRUE(outbox.rows.rows().empty());
 
-    const char go = 'g';
-    ASSERT_EQ(::write(toChild[1], &go, 1), 1);
-    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    ASSERT_TRUE(child.tell());
+    child.wait();
     prompter.reply(dlg::UserReply::OK);  // the claim without a qualifying line
     EXPECT_EQ(run(), GeneratorEnd::Completed);
     EXPECT_TRUE(fsx::exists(claimFile("MC")));
 
     // Another program finds the practice held until the batch run ends.
-    const auto freeForOthers = [&] {
-        const int fd = ::open((alta / ".ClaimRun.ABC.lock").c_str(), O_RDWR | O_CLOEXEC);
-        const bool free = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-        ::close(fd);
-        return free;
-    };
+    const auto freeForOthers = [&] { return testsupport::FreeForAnotherProgram(alta / ".ClaimRun.ABC.lock"); };
     EXPECT_FALSE(freeForOthers());
     { const batch::ClaimRunHold batchRun = batch::TakeClaimRun(inst.data()); }
     EXPECT_TRUE(freeForOthers());

@@ -2,11 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <csignal>
 #include <fstream>
 #include <sstream>
 
@@ -19,6 +15,7 @@
 #include "platform/db/database.h"
 #include "platform/dialogs/scripted_prompter.h"
 #include "support/fixture_tables.h"
+#include "support/forked_child.h"
 #include "support/pg_server.h"
 #include "support/pipeline_ports.h"
 #include "support/sample_installation.h"
@@ -341,14 +338,9 @@ TEST_F(AP7Generator, TwoDataFoldersGeneratingAtOnceSendEachClaimOnce) {
     testsupport::makeTablesFromFolder(kFixtures / "generator", other.data());
     common::RegistryRoutines::at(other.store(), common::kApplicationSettings)
         .SetRegistryValue("BATCHID", 41, reg::ValueType::DWord);
-    int toChild[2], fromChild[2];
-    ASSERT_EQ(::pipe(toChild), 0);
-    ASSERT_EQ(::pipe(fromChild), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // The other workstation: its run, then it keeps what it holds (as
-        // its batch run would until the marks) until told to end.
+    // The other workstation: its run, then it keeps what it holds (as its
+    // batch run would until the marks) until told to end.
+    testsupport::ForkedChild child([&](const testsupport::ForkedChild::Line& line) {
         char code = 'x';
         try {
             auto own = practice.connect();
@@ -358,37 +350,23 @@ TEST_F(AP7Generator, TwoDataFoldersGeneratingAtOnceSendEachClaimOnce) {
             testsupport::ListOutbox box;
             View shown;
             AP7ClaimData data(*own, other.data());
-            char go = 0;
-            const char ready = 'y';
-            if (::write(fromChild[1], &ready, 1) != 1 || ::read(toChild[0], &go, 1) != 1)
-                ::_exit(2);
+            line.tell('y');
+            line.hear();
             const GeneratorEnd end = RunGenerator({shared, other.store(), answers, box, shown}, data,
                                                   LoadTemplate(other.data(), "PROF"), AltaPoint7Policy(), now);
             code = end == GeneratorEnd::Completed ? 'c' : answers.calls().size() == 1 ? 's' : 'x';
         } catch (...) {
         }
-        char end = 0;
-        if (::write(fromChild[1], &code, 1) != 1 || ::read(toChild[0], &end, 1) != 1)
-            ::_exit(2);
-        ::_exit(0);
-    }
-    struct Reap {
-        pid_t pid;
-        ~Reap() {
-            if (::kill(pid, SIGKILL) == 0)
-                ::waitpid(pid, nullptr, 0);
-        }
-    } reap{child};
-    char ready = 0;
-    ASSERT_EQ(::read(fromChild[0], &ready, 1), 1);
-    const char go = 'g';
-    ASSERT_EQ(::write(toChild[1], &go, 1), 1);
+        line.tell(code);
+        line.hear();
+    });
+    ASSERT_EQ(child.hear(), 'y');
+    ASSERT_TRUE(child.tell());
     prompter.reply(dlg::UserReply::OK);  // the practice is taken, if it is
     const GeneratorEnd here = run();
-    char there = 0;
-    ASSERT_EQ(::read(fromChild[0], &there, 1), 1);
-    ASSERT_EQ(::write(toChild[1], &go, 1), 1);
-    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    const char there = child.hear();
+    ASSERT_TRUE(child.tell());
+    child.wait();
 
     // One run completed, the other stopped with the box.
     if (here == GeneratorEnd::Completed) {
@@ -398,7 +376,7 @@ TEST_F(AP7Generator, TwoDataFoldersGeneratingAtOnceSendEachClaimOnce) {
         ASSERT_EQ(prompter.calls().size(), 1u);
         EXPECT_EQ(prompter.calls()[0].text.rfind("Claims of this practice are being got or checked by ", 0), 0u)
             << prompter.calls()[0].text;
-        EXPECT_NE(prompter.calls()[0].text.find("(program " + std::to_string(child) + ", since "), std::string::npos)
+        EXPECT_NE(prompter.calls()[0].text.find("(program " + std::to_string(child.pid()) + ", since "), std::string::npos)
             << prompter.calls()[0].text;
     }
     std::vector<std::string> charts;

@@ -1,14 +1,9 @@
 #include "batch/practice_run.h"
 
 #include <gtest/gtest.h>
-#include <sys/file.h>
-#include <sys/wait.h>
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <csignal>
 
 #include "batch/claim_run_lock.h"
+#include "support/forked_child.h"
 #include "support/temp_folder.h"
 
 namespace qm::batch {
@@ -17,46 +12,25 @@ namespace {
 namespace fsx = std::filesystem;
 
 // True when a workstation other than this program's runs could take the
-// practice's lock now (a lock of a new open file, as another program's).
+// practice's lock now.
 bool freeForOthers(const fsx::path& alta, const std::string& prefix) {
-    const int fd = ::open((alta / (".ClaimRun." + prefix + ".lock")).c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0)
-        return true;
-    const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-    ::close(fd);
-    return free;
+    return testsupport::FreeForAnotherProgram(alta / (".ClaimRun." + prefix + ".lock"));
 }
 
 // Another program holds the practice: a run is told who, another practice
 // of the folder is free, and a killed holder holds nothing back.
 TEST(PracticeRun, TheSecondRunOfAPracticeIsToldWhoHasItUntilItEnds) {
     testsupport::TempFolder alta("practice");
-    int fromChild[2];
-    ASSERT_EQ(::pipe(fromChild), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    testsupport::ForkedChild child([&](const testsupport::ForkedChild::Line& line) {
         const PracticeRunTake take = TakeFolderPracticeRun(alta.path().string(), "abc ");
-        const char ready = take.hold ? 'y' : 'n';
-        if (::write(fromChild[1], &ready, 1) != 1)
-            ::_exit(2);
-        for (;;)
-            ::pause();
-    }
-    struct Reap {
-        pid_t pid;
-        ~Reap() {
-            if (::kill(pid, SIGKILL) == 0)
-                ::waitpid(pid, nullptr, 0);
-        }
-    } reap{child};
-    char ready = 0;
-    ASSERT_EQ(::read(fromChild[0], &ready, 1), 1);
-    ASSERT_EQ(ready, 'y');
+        line.tell(take.hold ? 'y' : 'n');
+        line.hear();  // held until killed
+    });
+    ASSERT_EQ(child.hear(), 'y');
 
     const PracticeRunTake second = TakeFolderPracticeRun(alta.path().string(), "ABC");
     EXPECT_FALSE(second.hold);
-    EXPECT_NE(second.holder.find("(program " + std::to_string(child) + ", since "), std::string::npos)
+    EXPECT_NE(second.holder.find("(program " + std::to_string(child.pid()) + ", since "), std::string::npos)
         << second.holder;
     EXPECT_EQ(PracticeRunTakenText(second.holder).rfind("Claims of this practice are being got or checked by ", 0),
               0u);
@@ -64,8 +38,7 @@ TEST(PracticeRun, TheSecondRunOfAPracticeIsToldWhoHasItUntilItEnds) {
     EXPECT_EQ(testsupport::fileMode(alta.path() / ".ClaimRun.ABC.lock"), 0660u);
     EXPECT_TRUE(TakeFolderPracticeRun(alta.path().string(), "XYZ").hold);
 
-    ::kill(child, SIGKILL);
-    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    child.kill();
     EXPECT_TRUE(TakeFolderPracticeRun(alta.path().string(), "ABC").hold);
 }
 
