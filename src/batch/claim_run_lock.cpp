@@ -1,7 +1,6 @@
 #include "batch/claim_run_lock.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,11 +8,11 @@
 #include <chrono>
 #include <map>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "common/date_time.h"
 #include "common/vbformat.h"
+#include "platform/fs/file_lock.h"
 
 namespace qm::batch {
 
@@ -151,17 +150,13 @@ ClaimRunHold ClaimRunLocks::take(const std::filesystem::path& folder, const std:
     }
     if (fd < 0)
         return ClaimRunHold();  // a folder that cannot hold the lock file: not locked here
-    const auto deadline = std::chrono::steady_clock::now() + kWaitLimit;
-    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() >= deadline) {
-            if (holder)
-                *holder = holderText(fd);
-            if (holder && holder->empty())
-                *holder = "another workstation";
-            ::close(fd);
-            return ClaimRunHold();
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (fs::lockFileWithin(fd, kWaitLimit, std::chrono::milliseconds(50)) != fs::FileLockWait::Taken) {
+        if (holder)
+            *holder = holderText(fd);
+        if (holder && holder->empty())
+            *holder = "another workstation";
+        ::close(fd);
+        return ClaimRunHold();
     }
     const std::string who = RunHolderText() + "\r\n";
     if (::ftruncate(fd, 0) == 0)

@@ -1,7 +1,6 @@
 #include "intake/batch_number.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,10 +8,10 @@
 #include <cstring>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "common/error_guard.h"
 #include "common/vbformat.h"
+#include "platform/fs/file_lock.h"
 #include "platform/fs/fs.h"
 #include "platform/numbered_error.h"
 #include "platform/text/blanks.h"
@@ -53,21 +52,19 @@ public:
         if (fd_ < 0)
             throw NumberedError(75, "Path/File access error: the batch number of the data folder (" +
                                         path_.string() + ") cannot be opened: " + std::strerror(errno));
-        const auto deadline = std::chrono::steady_clock::now() + kLockLimit;
-        while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-            if (errno != EWOULDBLOCK && errno != EINTR) {
-                ::close(fd_);
-                throw NumberedError(75, "Path/File access error: the batch number of the data folder (" +
-                                            path_.string() + ") cannot be locked: " + std::strerror(errno));
-            }
-            if (std::chrono::steady_clock::now() >= deadline) {
-                ::close(fd_);
-                throw NumberedError(70, "Permission denied: another workstation has been taking a batch number in "
-                                        "this data folder for " +
-                                            std::to_string(kLockLimit.count()) +
-                                            " seconds. Try again when it has finished.");
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        switch (fs::lockFileWithin(fd_, kLockLimit, std::chrono::milliseconds(20))) {
+        case fs::FileLockWait::Taken:
+            break;
+        case fs::FileLockWait::Failed:
+            ::close(fd_);
+            throw NumberedError(75, "Path/File access error: the batch number of the data folder (" +
+                                        path_.string() + ") cannot be locked: " + std::strerror(errno));
+        case fs::FileLockWait::HeldElsewhere:
+            ::close(fd_);
+            throw NumberedError(70, "Permission denied: another workstation has been taking a batch number in "
+                                    "this data folder for " +
+                                        std::to_string(kLockLimit.count()) +
+                                        " seconds. Try again when it has finished.");
         }
     }
     ~FolderNumber() { ::close(fd_); }  // lets the lock go
