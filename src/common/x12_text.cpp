@@ -81,8 +81,8 @@ bool appendFolded(std::string& out, char32_t c) {
         if (c == 0xDF && !out.empty() && out.back() >= 'A' && out.back() <= 'Z') text = "SS";
         if (*text == '\0') return false;
         out += text;
-    } else if (const char* text = latinLetterFold(c)) {
-        out += text;
+    } else if (const char* letters = text::latinLetterFold(c)) {
+        out += letters;
     } else if (const char* mark = punctuationFold(c)) {
         out += mark;
     } else if (text::isCombiningMark(c) && !out.empty() && isAsciiLetter(out.back())) {
@@ -94,8 +94,6 @@ bool appendFolded(std::string& out, char32_t c) {
 }
 
 }  // namespace
-
-const char* latinLetterFold(char32_t codePoint) { return text::latinLetterFold(codePoint); }
 
 std::string toX12CharsetFromUtf8(std::string_view utf8, bool* lost) {
     std::string out;

@@ -27,12 +27,6 @@ std::string toX12Charset(std::string_view cp1252);
 // UTF-8 that is not well formed.
 std::string toX12CharsetFromUtf8(std::string_view utf8, bool* lost = nullptr);
 
-// The ASCII letters a Latin letter folds to ("r" for U+0159, "L" for U+0141,
-// "OE" for U+0152, "e" for U+1EC5), or nullptr when the code point is none
-// of them (platform/text/latin_fold.h). Letters Windows-1252 holds (U+00C0
-// to U+00FF, and its own U+0152, U+0160, U+0178, U+017D and their small
-// forms) fold too.
-const char* latinLetterFold(char32_t codePoint);
 
 // True when the value holds one of the standard separators or one of
 // `extra` (a carrier's own separators; NULs in it are passed over).

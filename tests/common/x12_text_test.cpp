@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "common/x12_text.h"
+#include "platform/text/latin_fold.h"
 
 namespace qm::common {
 namespace {
@@ -46,24 +47,24 @@ TEST(X12Text, UtfEightTextFoldsEveryLatinLetter) {
     }
     // Every letter of U+0100 to U+017F folds to ASCII letters.
     for (char32_t c = 0x0100; c <= 0x017F; ++c) {
-        const char* fold = latinLetterFold(c);
+        const char* fold = text::latinLetterFold(c);
         ASSERT_NE(fold, nullptr) << static_cast<unsigned>(c);
         for (const char* p = fold; *p; ++p)
             EXPECT_TRUE((*p >= 'A' && *p <= 'Z') || (*p >= 'a' && *p <= 'z')) << static_cast<unsigned>(c);
     }
     // So does every letter with marks of Latin Extended Additional.
-    for (char32_t c = 0x1E00; c <= 0x1E9A; ++c) ASSERT_NE(latinLetterFold(c), nullptr) << static_cast<unsigned>(c);
-    for (char32_t c = 0x1EA0; c <= 0x1EF9; ++c) ASSERT_NE(latinLetterFold(c), nullptr) << static_cast<unsigned>(c);
-    EXPECT_STREQ(latinLetterFold(0x1EC5), "e");
-    EXPECT_STREQ(latinLetterFold(0x00DE), "TH");
-    EXPECT_STREQ(latinLetterFold(0x01CE), "a");
-    EXPECT_EQ(latinLetterFold(0x0259), nullptr);
-    EXPECT_STREQ(latinLetterFold(0x0142), "l");
-    EXPECT_STREQ(latinLetterFold(0x0119), "e");
-    EXPECT_STREQ(latinLetterFold(0x0158), "R");
-    EXPECT_STREQ(latinLetterFold(0x0164), "T");
-    EXPECT_EQ(latinLetterFold(0x03A9), nullptr);
-    EXPECT_EQ(latinLetterFold(0x00D7), nullptr);
+    for (char32_t c = 0x1E00; c <= 0x1E9A; ++c) ASSERT_NE(text::latinLetterFold(c), nullptr) << static_cast<unsigned>(c);
+    for (char32_t c = 0x1EA0; c <= 0x1EF9; ++c) ASSERT_NE(text::latinLetterFold(c), nullptr) << static_cast<unsigned>(c);
+    EXPECT_STREQ(text::latinLetterFold(0x1EC5), "e");
+    EXPECT_STREQ(text::latinLetterFold(0x00DE), "TH");
+    EXPECT_STREQ(text::latinLetterFold(0x01CE), "a");
+    EXPECT_EQ(text::latinLetterFold(0x0259), nullptr);
+    EXPECT_STREQ(text::latinLetterFold(0x0142), "l");
+    EXPECT_STREQ(text::latinLetterFold(0x0119), "e");
+    EXPECT_STREQ(text::latinLetterFold(0x0158), "R");
+    EXPECT_STREQ(text::latinLetterFold(0x0164), "T");
+    EXPECT_EQ(text::latinLetterFold(0x03A9), nullptr);
+    EXPECT_EQ(text::latinLetterFold(0x00D7), nullptr);
 }
 
 TEST(X12Text, SeparatorsStandardAndTheCarriersOwn) {
