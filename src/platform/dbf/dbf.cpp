@@ -346,16 +346,23 @@ struct Table::Impl {
         }
         real = target;
         mode = m;
+        holdFileOf(st);
+        layout = std::move(l);
+        memo = std::move(mf);
+        memoError = std::move(merr);
+        loadOverlay();
+    }
+
+    // The handle now holds the file `st` names: its share of the file's
+    // reads and locks moves there with it (the old file's share, and its
+    // lock descriptor, go when no handle holds that file).
+    void holdFileOf(const struct stat& st) {
         if (st.st_dev != dev || st.st_ino != ino) {
             attachShare(st.st_dev, st.st_ino);
             if (ino != 0) detachShare(dev, ino);
         }
         dev = st.st_dev;
         ino = st.st_ino;
-        layout = std::move(l);
-        memo = std::move(mf);
-        memoError = std::move(merr);
-        loadOverlay();
     }
 
     // --- a crash's journal this handle cannot put back --------------------
@@ -704,8 +711,7 @@ struct Table::Impl {
         noteLockDropped(old);
         noteLockHeld(tmp.fd());
         fd = std::move(tmp);  // closing the old file drops its lock; waiters then find the new one
-        dev = st.st_dev;
-        ino = st.st_ino;
+        holdFileOf(st);
         if (!flush) noteWorkTable(dev, ino, real);  // the work table's new file is the work table still
         if (holding) heldCount = kept;
     }

@@ -109,6 +109,31 @@ TEST(WholeChanges, FewRecordsAreWrittenInPlaceAndMostAnew) {
 // the next change writes over it instead of making a file in the folder
 // (which readers watch). A blank journal says nothing to put back; one a
 // killed process left is taken over and goes with the last handle.
+// A table written anew again and again (a pack, a change of most of its
+// records) keeps no descriptor of its old files, whether each rewrite has a
+// handle of its own or one handle does them all: a program that runs all
+// day never runs out of them.
+TEST(WholeChanges, ATableWrittenAnewKeepsNoneOfItsOldFilesOpen) {
+    TempFolder dir;
+    const auto file = makeTable(dir / "t.dbf");
+    const auto openFiles = [] {
+        std::size_t n = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+        return n;
+    };
+    { Table::open(file).pack(); }  // what the layer keeps for good is made once
+    const std::size_t before = openFiles();
+    for (int i = 0; i < 20; ++i) {
+        Table t = Table::open(file);
+        t.pack();
+    }
+    {
+        Table t = Table::open(file);
+        for (int i = 0; i < 20; ++i) t.replaceRecords(changes(t, every(1)));
+    }
+    EXPECT_EQ(openFiles(), before);
+}
+
 TEST(WholeChanges, AFinishedJournalIsKeptBlankWhileTheTableIsOpen) {
     TempFolder dir;
     const auto file = makeTable(dir / "t.dbf");
