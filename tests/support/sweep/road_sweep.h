@@ -1,0 +1,282 @@
+// The two sweeps over one road. A road is what a user does, as the program
+// under test's doings ("start new send"), over an installation the road lays
+// out; after a kill the program is started again and the road finished with
+// `finish`.
+//
+// The kill sweep: the road run whole once counts its n steps and leaves the
+// clean state the rules compare with; then for each k the road is run on a
+// fresh installation killed right after step k, the program started again
+// (its start-up alone, to see what it settled and said), and the road
+// finished; the rules are checked.
+//
+// The second-program sweep: for each k the first program is held right after
+// step k while a second program (another workstation on the same data folder:
+// its own settings, the same DataPath) goes the whole road; then the first
+// goes on, the road is finished, and the rules are checked, with what each
+// program was told.
+//
+// Known faults (mended elsewhere) are listed per road, sweep and step with the
+// rule they break: the sweep fails on any other finding, and names a known
+// fault that no longer shows so that its entry can go.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "common/registry_routines.h"
+#include "platform/registry/registry.h"
+#include "support/sweep/rules.h"
+#include "support/sweep/sweep_runner.h"
+#include "support/temp_folder.h"
+
+namespace qm::sweep {
+
+struct Road {
+    std::string name;
+    // Lays out an installation in `root` (empty, existing): <root>/data and
+    // the settings store <root>/registry naming it.
+    std::function<void(const stdfs::path& root)> lay;
+    std::vector<std::string> doings;  // the road
+    std::vector<std::string> finish;  // what a user does after a restart to finish it
+    int stride = 8;                   // steps tried in CI: every stride-th
+    // Checks of this road beyond the shared rules (may be empty).
+    std::function<void(const stdfs::path& data, Findings&)> extra;
+};
+
+// A fault another change is mending: the rule it breaks at step k of a sweep.
+struct KnownFault {
+    std::string road;
+    std::string sweep;  // "kill" or "second"
+    int k;
+    std::string rule;
+    std::string fault;  // what is being mended, in a few words
+};
+
+// The result of one sweep, for the report and the assertion.
+struct SweepResult {
+    int n = 0;
+    int runs = 0;
+    std::map<int, Findings> failed;    // k -> what broke
+    std::vector<std::string> stepNames;  // "k call path" of the counted run
+};
+
+class RoadSweep {
+public:
+    RoadSweep(Road road, std::vector<KnownFault> known) : road_(std::move(road)), known_(std::move(known)) {}
+
+    // The clean run: counts the steps and keeps the state the rules compare with.
+    void countSteps() {
+        testsupport::TempFolder root("qm-sweep");
+        const stdfs::path r = layOut(root.path());
+        const stdfs::path log = r / "out" / "steps.log";
+        const Ended e = run(r, road_.doings, log, r / "out" / "clean.txt");
+        ASSERT_TRUE(e.ended && !e.killed && e.exitCode == 0) << road_.name << ": the clean run " << e.describe();
+        runProgram(r, road_.finish, r / "out" / "clean-finish.txt");
+        const StepLog steps = readStepLog(log);
+        result_.kill.n = result_.second.n = static_cast<int>(steps.steps.size());
+        result_.kill.stepNames = steps.steps;
+        for (auto& s : result_.kill.stepNames) relativise(s, r);
+        clean_ = readRoadState(r / "data");
+        Findings f;
+        checkNothingOutside(steps, allowedOutside(r), f);
+        if (road_.extra) road_.extra(r / "data", f);
+        ASSERT_TRUE(f.empty()) << road_.name << ": the clean run\n" << f.text();
+        ASSERT_GT(result_.kill.n, 0) << road_.name << ": the road made no step";
+    }
+
+    // Kill after step k, start again, finish the road.
+    Findings killAt(int k) {
+        Findings f;
+        testsupport::TempFolder root("qm-sweep");
+        const stdfs::path r = layOut(root.path());
+        const stdfs::path data = r / "data";
+        const stdfs::path log = r / "out" / "steps.log";
+        const Ended first = run(r, road_.doings, log, r / "out" / "first.txt", k, false);
+        if (!first.ended) f.add(kRunsEnd, "the run to be killed at step " + std::to_string(k) + " " + first.describe());
+        const auto before = folderDigest(data);
+        const Ended restart = run(r, {"start"}, log, r / "out" / "restart.txt");
+        checkRunEnded("the start after the kill", restart, f);
+        checkStartupTells(before, folderDigest(data), readOutcome(r / "out" / "restart.txt"), f);
+        const Ended finish = run(r, road_.finish, log, r / "out" / "finish.txt");
+        checkRunEnded("the run that finishes the road", finish, f);
+        checkRules(r, {r / "out" / "restart.txt", r / "out" / "finish.txt"}, log, f);
+        return f;
+    }
+
+    // Hold the first program after step k while a second goes the whole road
+    // on the same data folder; then let the first go on and finish the road.
+    Findings secondAt(int k) {
+        Findings f;
+        testsupport::TempFolder root("qm-sweep");
+        const stdfs::path r = layOut(root.path());
+        const stdfs::path data = r / "data";
+        const stdfs::path log = r / "out" / "steps.log";
+        // The second workstation: its own settings naming the same data folder.
+        const stdfs::path other = r / "other";
+        stdfs::create_directories(other);
+        stdfs::copy_file(r / "registry", other / "registry");
+        Launch first = launch(r, road_.doings, log, r / "out" / "first.txt", k, true);
+        Running running(first);
+        const bool held = running.waitHeld();
+        if (held) {
+            const Ended second = run(other, road_.doings, log, r / "out" / "second.txt");
+            checkRunEnded("the second program", second, f);
+            running.letGo();
+        }
+        const Ended e = running.wait();
+        checkRunEnded("the first program", e, f);
+        const Ended finish = run(r, road_.finish, log, r / "out" / "finish.txt");
+        checkRunEnded("the run that finishes the road", finish, f);
+        checkTold(r / "out" / "first.txt", "the first program", f);
+        checkTold(r / "out" / "second.txt", "the second program", f);
+        checkRules(r, {r / "out" / "first.txt", r / "out" / "second.txt", r / "out" / "finish.txt"}, log, f);
+        return f;
+    }
+
+    // Runs the sweep over its steps, compares with the known faults, and
+    // fails on what is not known. Returns the figures.
+    void sweep(const std::string& which) {
+        SweepResult& res = which == "kill" ? result_.kill : result_.second;
+        ASSERT_GT(res.n, 0) << road_.name << ": the clean run counted no step";
+        const auto started = std::chrono::steady_clock::now();
+        for (int k : stepsToTry(res.n, road_.stride, static_cast<int>(road_.name.size()))) {
+            Findings f = which == "kill" ? killAt(k) : secondAt(k);
+            ++res.runs;
+            if (!f.empty()) res.failed[k] = f;
+        }
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        std::string unknown, gone, seen;
+        for (const auto& [k, f] : res.failed) {
+            std::set<std::string> knownRules;
+            for (const auto& kf : known_)
+                if (kf.road == road_.name && kf.sweep == which && kf.k == k) knownRules.insert(kf.rule);
+            for (const auto& finding : f.list) {
+                const std::string line = "  k=" + std::to_string(k) + " (" + stepName(k) + ") [" + finding.rule +
+                                         "] " + finding.what + "\n";
+                if (knownRules.count(finding.rule)) seen += line;
+                else unknown += line;
+            }
+        }
+        for (const auto& kf : known_) {
+            if (kf.road != road_.name || kf.sweep != which) continue;
+            auto it = res.failed.find(kf.k);
+            if (it != res.failed.end() && it->second.rules().count(kf.rule)) continue;
+            const auto tried = stepsToTry(res.n, road_.stride, static_cast<int>(road_.name.size()));
+            if (std::find(tried.begin(), tried.end(), kf.k) != tried.end())
+                gone += "  k=" + std::to_string(kf.k) + " [" + kf.rule + "] " + kf.fault + "\n";
+        }
+        std::printf("[sweep] road %s, %s sweep: n=%d steps, %d runs, %zu failed, %.1f s\n", road_.name.c_str(),
+                    which.c_str(), res.n, res.runs, res.failed.size(), seconds);
+        if (!seen.empty()) std::printf("[sweep] known faults seen:\n%s", seen.c_str());
+        if (!gone.empty())
+            std::printf("[sweep] known faults that no longer show (remove their entries):\n%s", gone.c_str());
+        EXPECT_TRUE(unknown.empty()) << road_.name << ", " << which << " sweep over " << res.n
+                                     << " steps: rules broken\n" << unknown;
+    }
+
+    const SweepResult& killResult() const { return result_.kill; }
+    const SweepResult& secondResult() const { return result_.second; }
+
+private:
+    // A fresh installation in `root`: laid out, then started once as a user
+    // would before the road (the first start settles the new installation).
+    stdfs::path layOut(const stdfs::path& root) {
+        stdfs::create_directories(root / "out");
+        road_.lay(root);
+        runProgram(root, {"start"}, root / "out" / "prepare.txt");
+        return root;
+    }
+
+    Launch launch(const stdfs::path& root, const std::vector<std::string>& doings, const stdfs::path& log,
+                  const stdfs::path& outcome, long stopAt = 0, bool hold = false) const {
+        Launch l;
+        l.root = root;
+        l.doings = doings;
+        l.counted = {dataOf(root)};
+        l.log = log;
+        l.outcome = outcome;
+        l.stopAt = stopAt;
+        l.hold = hold;
+        return l;
+    }
+    Ended run(const stdfs::path& root, const std::vector<std::string>& doings, const stdfs::path& log,
+              const stdfs::path& outcome, long stopAt = 0, bool hold = false) const {
+        return runToEnd(launch(root, doings, log, outcome, stopAt, hold));
+    }
+    // A run whose steps are not counted.
+    void runProgram(const stdfs::path& root, const std::vector<std::string>& doings, const stdfs::path& outcome) {
+        Launch l = launch(root, doings, root / "out" / "uncounted.log", outcome);
+        const Ended e = runToEnd(l);
+        ASSERT_TRUE(e.ended && e.exitCode == 0) << road_.name << ": " << e.describe();
+    }
+    // The data folder the settings of `root` name (the second workstation's
+    // settings name the first's).
+    static stdfs::path dataOf(const stdfs::path& root) {
+        return root.filename() == "other" ? root.parent_path() / "data" : root / "data";
+    }
+    static std::vector<stdfs::path> allowedOutside(const stdfs::path& root) {
+        return {root / "registry", root / "other" / "registry", root / "out", root / ".registry",
+                root / "other" / ".registry"};
+    }
+    static void relativise(std::string& line, const stdfs::path& root) {
+        const std::string r = root.string() + "/";
+        for (std::size_t at; (at = line.find(r)) != std::string::npos;) line.erase(at, r.size());
+    }
+    std::string stepName(int k) const {
+        if (k < 1 || k > static_cast<int>(result_.kill.stepNames.size())) return "?";
+        const std::string& s = result_.kill.stepNames[static_cast<std::size_t>(k - 1)];
+        return s.substr(s.find(' ') + 1);
+    }
+
+    void checkTold(const stdfs::path& outcomeFile, const std::string& which, Findings& f) {
+        // A run of claim files refused or stopped names why (checked with the
+        // failures below); a search that found files but ran none of them
+        // was told so.
+        const Outcome o = readOutcome(outcomeFile);
+        bool box = false;
+        for (const auto& [kind, text] : o.lines) {
+            if (kind == "box") box = true;
+            if (kind == "end" && text.find("AlreadyRunning") != std::string::npos && !box)
+                f.add(kSecondIsTold, which + " ended '" + text + "' without a word");
+        }
+    }
+
+    void checkRules(const stdfs::path& root, const std::vector<stdfs::path>& outcomes, const stdfs::path& log,
+                    Findings& f) {
+        const stdfs::path data = root / "data";
+        const RoadState now = readRoadState(data);
+        checkOneFilePerClaim(data, clean_, now, f);
+        checkBilledOnce(data, clean_, now, f);
+        checkTablesWhole(clean_, now, f);
+        checkNothingOutside(readStepLog(log), allowedOutside(root), f);
+        checkOutboxWhole(data, f);
+        for (const auto& o : outcomes) checkNoFailureAsSuccess(o.filename().string(), readOutcome(o), f);
+        if (road_.extra) road_.extra(data, f);
+    }
+
+    Road road_;
+    std::vector<KnownFault> known_;
+    RoadState clean_;
+    struct {
+        SweepResult kill, second;
+    } result_;
+};
+
+// Sets the data folder a settings store names.
+inline void nameDataFolder(const stdfs::path& registry, const stdfs::path& data) {
+    reg::Store store(registry);
+    store.createKey("HKEY_LOCAL_MACHINE\\SOFTWARE\\Zararudoru Ririvo\\Application Settings");
+    const auto app = common::RegistryRoutines::at(store, common::kApplicationSettings);
+    app.SetRegistryValue("DataPath", data.string(), reg::ValueType::String);
+    app.SetRegistryValue("Splash", 0, reg::ValueType::DWord);
+}
+
+}  // namespace qm::sweep

@@ -1,0 +1,330 @@
+// The rules every road keeps, after every run of every sweep; one checker
+// each. A checker adds what it found to a Findings list, each finding named
+// by its rule, so that a sweep can report (and a list of known faults can
+// name) which rule broke at which step.
+#pragma once
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "pipeline/x12_837_checks.h"
+#include "platform/db/database.h"
+#include "platform/fs/fs.h"
+#include "support/sweep/sweep_runner.h"
+#include "support/temp_folder.h"
+
+namespace qm::sweep {
+
+inline constexpr const char* kOneFilePerClaim = "every claim in exactly one finished file, sent or waiting";
+inline constexpr const char* kBilledOnce = "a claim billed exactly when its file exists, once";
+inline constexpr const char* kPayerFilesOnce = "what a payer sent whole is filed once";
+inline constexpr const char* kTablesWhole = "every table whole, no rows doubled";
+inline constexpr const char* kNothingOutside = "nothing written outside the data folder";
+inline constexpr const char* kRunsEnd = "every run ends";
+inline constexpr const char* kNoFailureAsSuccess = "a failure is never reported as success";
+inline constexpr const char* kStartupTells = "the user is told what the start-up settled";
+inline constexpr const char* kSecondIsTold = "the program that could not go on was told why";
+
+struct Finding {
+    std::string rule;
+    std::string what;
+};
+
+struct Findings {
+    std::vector<Finding> list;
+    void add(const std::string& rule, const std::string& what) { list.push_back({rule, what}); }
+    bool empty() const { return list.empty(); }
+    std::set<std::string> rules() const {
+        std::set<std::string> out;
+        for (const auto& f : list) out.insert(f.rule);
+        return out;
+    }
+    std::string text() const {
+        std::string s;
+        for (const auto& f : list) s += "  [" + f.rule + "] " + f.what + "\n";
+        return s;
+    }
+};
+
+// ---- reading the data folder -------------------------------------------------
+
+// The CLM01 of every claim in an X12 837 text, read by its own separators.
+inline std::vector<std::string> claimsInX12(const std::string& text) {
+    std::vector<std::string> out;
+    if (text.size() < 106 || text.rfind("ISA", 0) != 0) return out;
+    const char element = text[3];
+    const char terminator = text[105];
+    std::string rest;
+    for (const auto& seg : testsupport::x12check::segmentsOf(text, element, terminator, rest))
+        if (!seg.empty() && seg[0] == "CLM" && seg.size() > 1) out.push_back(seg[1]);
+    return out;
+}
+
+// A table's rows, each its columns' texts joined by '|'; none (and `error`
+// set) when it cannot be read.
+inline std::vector<std::string> tableRows(const stdfs::path& folder, const std::string& table,
+                                          const std::vector<std::string>& columns, std::string* error = nullptr) {
+    std::vector<std::string> out;
+    try {
+        db::Database d(folder);
+        if (!d.tableExists(table)) return out;
+        std::string sql = "SELECT ";
+        for (std::size_t i = 0; i < columns.size(); ++i) sql += (i ? ", " : "") + columns[i];
+        auto rows = d.query(sql + " FROM " + table);
+        while (rows.next()) {
+            std::string line;
+            for (std::size_t i = 0; i < columns.size(); ++i) line += (i ? "|" : "") + rows.text(static_cast<int>(i));
+            out.push_back(line);
+        }
+    } catch (const std::exception& e) {
+        if (error) *error = e.what();
+    }
+    return out;
+}
+
+// The out-box as stored: FILE and SENT of every STATUS row.
+struct StatusRow {
+    std::string file, sent, status;
+};
+inline std::vector<StatusRow> statusRows(const stdfs::path& data) {
+    std::vector<StatusRow> out;
+    for (const auto& line : tableRows(data, "STATUS", {"FILE", "SENT", "STATUS"})) {
+        const auto a = line.find('|'), b = line.find('|', a + 1);
+        out.push_back({line.substr(0, a), line.substr(a + 1, b - a - 1), line.substr(b + 1)});
+    }
+    return out;
+}
+
+// Finished claim files: those the out-box lists, and every file under the
+// data folder named as a finished file is (<carrier><yymmdd>.F<nn>).
+inline std::set<stdfs::path> finishedFiles(const stdfs::path& data) {
+    std::set<stdfs::path> out;
+    for (const auto& row : statusRows(data))
+        if (!row.file.empty() && stdfs::exists(row.file)) out.insert(stdfs::weakly_canonical(row.file));
+    std::error_code ec;
+    for (auto it = stdfs::recursive_directory_iterator(data, ec); it != stdfs::recursive_directory_iterator();
+         it.increment(ec)) {
+        if (!it->is_regular_file(ec)) continue;
+        const std::string ext = it->path().extension().string();
+        if (ext.size() == 4 && (ext[1] == 'F' || ext[1] == 'f') && std::isdigit(static_cast<unsigned char>(ext[2])) &&
+            std::isdigit(static_cast<unsigned char>(ext[3])))
+            out.insert(stdfs::weakly_canonical(it->path()));
+    }
+    return out;
+}
+
+// Every file under the folder and a digest of its bytes.
+inline std::map<std::string, std::size_t> folderDigest(const stdfs::path& folder) {
+    std::map<std::string, std::size_t> out;
+    std::error_code ec;
+    for (auto it = stdfs::recursive_directory_iterator(folder, ec); it != stdfs::recursive_directory_iterator();
+         it.increment(ec)) {
+        if (it->is_regular_file(ec))
+            out[stdfs::relative(it->path(), folder).string()] = std::hash<std::string>{}(testsupport::readBytes(it->path()));
+    }
+    return out;
+}
+
+inline std::string digestChanges(const std::map<std::string, std::size_t>& before,
+                                 const std::map<std::string, std::size_t>& after) {
+    std::string s;
+    for (const auto& [name, digest] : after) {
+        auto it = before.find(name);
+        if (it == before.end()) s += " +" + name;
+        else if (it->second != digest) s += " ~" + name;
+    }
+    for (const auto& [name, digest] : before)
+        if (!after.count(name)) s += " -" + name;
+    return s;
+}
+
+// ---- what a clean run of the road leaves -------------------------------------
+
+// The state the rules compare with: the road run whole, without a kill and
+// without a second program.
+struct RoadState {
+    std::map<std::string, int> claimFiles;  // CLM01 -> finished files holding it
+    std::multiset<std::string> history;     // HISTORY rows by claim, line and carrier
+    std::map<std::string, std::size_t> tableCounts;  // rows of each table of the data folder
+    std::vector<std::string> unreadable;             // tables that could not be read
+};
+
+inline const std::vector<std::string>& historyKeyColumns() {
+    static const std::vector<std::string> columns{"CHARTNO", "LNAME", "PROCMOD", "DOS1", "CHARGE", "CARRIER"};
+    return columns;
+}
+
+inline RoadState readRoadState(const stdfs::path& data) {
+    RoadState s;
+    for (const auto& file : finishedFiles(data))
+        for (const auto& claim : claimsInX12(testsupport::readBytes(file))) ++s.claimFiles[claim];
+    for (const auto& row : tableRows(data, "HISTORY", historyKeyColumns())) s.history.insert(row);
+    for (const auto& entry : fs::list(data, "*.dbf")) {
+        const std::string table = stdfs::path(entry.name).stem().string();
+        try {
+            db::Database d(data);
+            auto rows = d.query("SELECT COUNT(*) FROM \"" + table + "\"");
+            rows.next();
+            s.tableCounts[table] = static_cast<std::size_t>(rows.integer(0));
+        } catch (const std::exception& e) {
+            s.unreadable.push_back(entry.name + ": " + e.what());
+        }
+    }
+    return s;
+}
+
+// ---- the checkers --------------------------------------------------------------
+
+// Every claim the clean run put in a finished file is in exactly one, every
+// other claim in none; every finished file is sent or waits in the out-box.
+inline void checkOneFilePerClaim(const stdfs::path& data, const RoadState& clean, const RoadState& now,
+                                 Findings& f) {
+    for (const auto& [claim, files] : clean.claimFiles) {
+        auto it = now.claimFiles.find(claim);
+        const int n = it == now.claimFiles.end() ? 0 : it->second;
+        if (n != 1) f.add(kOneFilePerClaim, claim + " is in " + std::to_string(n) + " finished files");
+    }
+    for (const auto& [claim, files] : now.claimFiles)
+        if (!clean.claimFiles.count(claim))
+            f.add(kOneFilePerClaim, claim + " (left out by the clean run) is in " + std::to_string(files) +
+                                        " finished files");
+    std::set<std::string> listed;
+    for (const auto& row : statusRows(data))
+        if (!row.file.empty()) listed.insert(stdfs::path(row.file).filename().string());
+    for (const auto& file : finishedFiles(data))
+        if (!listed.count(file.filename().string()))
+            f.add(kOneFilePerClaim, stdfs::relative(file, data).string() + " is finished but not in the out-box");
+}
+
+// HISTORY holds the clean run's rows, each once; every row names a finished
+// file that exists and holds its claim; a row is stamped sent exactly when
+// its file's out-box row is.
+inline void checkBilledOnce(const stdfs::path& data, const RoadState& clean, const RoadState& now, Findings& f) {
+    std::set<std::string> reported;
+    for (const auto& row : clean.history) {
+        if (!reported.insert(row).second) continue;
+        const auto want = clean.history.count(row), have = now.history.count(row);
+        if (have != want)
+            f.add(kBilledOnce, "HISTORY row " + row + " " + std::to_string(have) + " times (clean run: " +
+                                   std::to_string(want) + ")");
+    }
+    for (const auto& row : now.history)
+        if (!clean.history.count(row) && reported.insert(row).second)
+            f.add(kBilledOnce, "HISTORY row " + row + " that the clean run does not make");
+    std::map<std::string, std::string> sentOf;  // file name -> SENT
+    for (const auto& s : statusRows(data)) sentOf[stdfs::path(s.file).filename().string()] = s.sent;
+    std::map<std::string, stdfs::path> files;
+    for (const auto& file : finishedFiles(data)) files[file.filename().string()] = file;
+    for (const auto& row : tableRows(data, "HISTORY", {"CHARTNO", "ELEXFXD", "DATE_SENT", "BATCH"})) {
+        std::vector<std::string> c;
+        std::size_t a = 0;
+        for (std::size_t b; (b = row.find('|', a)) != std::string::npos; a = b + 1) c.push_back(row.substr(a, b - a));
+        c.push_back(row.substr(a));
+        const std::string& file = c[1];
+        if (file.empty()) continue;  // a row from before finished files were named
+        auto it = files.find(file);
+        if (it == files.end()) {
+            f.add(kBilledOnce, c[0] + " is in HISTORY with file '" + file + "', which does not exist");
+            continue;
+        }
+        const bool sent = !sentOf[file].empty();
+        if (sent != !c[2].empty())
+            f.add(kBilledOnce, c[0] + " in " + file + ": DATE_SENT '" + c[2] + "' while its out-box row is " +
+                                   (sent ? "sent" : "not sent"));
+    }
+}
+
+// Every table of the data folder reads, and holds the clean run's row count.
+inline void checkTablesWhole(const RoadState& clean, const RoadState& now, Findings& f) {
+    for (const auto& u : now.unreadable) f.add(kTablesWhole, "unreadable: " + u);
+    for (const auto& [table, count] : clean.tableCounts) {
+        auto it = now.tableCounts.find(table);
+        if (it == now.tableCounts.end()) f.add(kTablesWhole, table + " is missing");
+        else if (it->second != count)
+            f.add(kTablesWhole, table + " holds " + std::to_string(it->second) + " rows (clean run: " +
+                                    std::to_string(count) + ")");
+    }
+    for (const auto& [table, count] : now.tableCounts)
+        if (!clean.tableCounts.count(table))
+            f.add(kTablesWhole, table + " (" + std::to_string(count) + " rows) is left that the clean run does not leave");
+}
+
+// Nothing of the step log's outside effects lies outside `allowed`.
+inline void checkNothingOutside(const StepLog& log, const std::vector<stdfs::path>& allowed, Findings& f) {
+    for (const auto& line : log.outside) {
+        const auto space = line.find(' ');
+        const std::string path = line.substr(space + 1);
+        bool ok = false;
+        for (const auto& a : allowed) ok = ok || path.rfind(a.string(), 0) == 0;
+        if (!ok) f.add(kNothingOutside, line);
+    }
+}
+
+inline void checkRunEnded(const std::string& which, const Ended& e, Findings& f) {
+    if (!e.ended) f.add(kRunsEnd, which + " " + e.describe());
+    else if (!e.killed && e.exitCode != 0) f.add(kNoFailureAsSuccess, which + " " + e.describe());
+}
+
+// What a program showed, from its outcome file: each start's part apart.
+struct Outcome {
+    std::vector<std::pair<std::string, std::string>> lines;  // kind, text
+    bool saw(const std::string& kind, const std::string& lead = {}) const {
+        for (const auto& [k, t] : lines)
+            if (k == kind && t.rfind(lead, 0) == 0) return true;
+        return false;
+    }
+};
+inline Outcome readOutcome(const stdfs::path& file) {
+    Outcome o;
+    for (const auto& line : linesOf(file)) {
+        const auto tab = line.find('\t');
+        o.lines.emplace_back(line.substr(0, tab), tab == std::string::npos ? "" : line.substr(tab + 1));
+    }
+    return o;
+}
+
+// Every file the out-box lists (waiting or sent) is there and whole; no
+// step threw; a run that stopped said why.
+inline void checkOutboxWhole(const stdfs::path& data, Findings& f) {
+    for (const auto& row : statusRows(data)) {
+        if (row.file.empty()) continue;
+        if (!stdfs::exists(row.file)) {
+            f.add(kNoFailureAsSuccess, "the out-box lists " + row.file + " (" + row.status + " " + row.sent +
+                                           "), which does not exist");
+            continue;
+        }
+        const auto problems = pipeline_testing::x12Problems(testsupport::readBytes(row.file));
+        if (!problems.empty())
+            f.add(kNoFailureAsSuccess, "the out-box lists " + stdfs::path(row.file).filename().string() +
+                                           " though it is not whole: " + problems.front());
+    }
+}
+
+inline void checkNoFailureAsSuccess(const std::string& which, const Outcome& o, Findings& f) {
+    bool boxSinceStart = false;
+    for (const auto& [kind, text] : o.lines) {
+        if (kind == "thrown") f.add(kNoFailureAsSuccess, which + " threw: " + text);
+        if (kind == "send" && text.rfind("missing", 0) == 0) f.add(kNoFailureAsSuccess, which + " " + text);
+        if (kind == "box") boxSinceStart = true;
+        if (kind == "end" && text.find("Aborted") != std::string::npos && !boxSinceStart)
+            f.add(kNoFailureAsSuccess, which + ": '" + text + "' without a word to the user");
+    }
+}
+
+// A start-up that changed the data folder told the user something.
+inline void checkStartupTells(const std::map<std::string, std::size_t>& before,
+                              const std::map<std::string, std::size_t>& after, const Outcome& start, Findings& f) {
+    const std::string changes = digestChanges(before, after);
+    if (changes.empty()) return;
+    bool told = false;
+    for (const auto& [kind, text] : start.lines)
+        told = told || kind == "box" || (kind == "window" && (text == "askUnsent" || text == "outbox"));
+    if (!told) f.add(kStartupTells, "the start-up changed" + changes + " and said nothing");
+}
+
+}  // namespace qm::sweep

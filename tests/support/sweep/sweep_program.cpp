@@ -1,0 +1,314 @@
+// The program the sweeps run: the real core, headless, through the tests'
+// ports, over an installation laid out by the test (<root>/registry names the
+// data folder). Each argument after the root is one thing a user does, run in
+// order in one process:
+//   start  the program's start-up (it settles what an earlier run left)
+//   new    Process > New File: search the input locations and run what it finds
+//   last   Process > Last File: the saved partially edited files
+//   send   the out-box sends every file it lists and stamps it sent
+//   rebuild  the history table brought up to the current layout
+//   purge    the history purge of every row whose carrier contains "BLUE"
+//   unpack   the report mailbox previews each zipped report of its InBox
+//            (unpacking it and registering its reports)
+// Message boxes are answered as a careful user would (Abort in an error box,
+// Yes to a question, OK otherwise), the error dialogs by the answers of the
+// sample claim file. What the program showed, and how each step ended, is
+// written to the file named by QM_SWEEP_OUTCOME as lines of
+// "<kind>\t<text>", appended (the file lies outside the data folder).
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "batch/batch_driver.h"
+#include "batch/intake_steps.h"
+#include "batch/outbox.h"
+#include "batch/progress_port.h"
+#include "batch/sent_marks.h"
+#include "common/date_time.h"
+#include "common/shared_values.h"
+#include "common/tables/history_tables.h"
+#include "finishing/finishing_ports.h"
+#include "history/history_purge.h"
+#include "platform/dialogs/file_chooser.h"
+#include "responses/mailbox_commands.h"
+#include "responses/mailbox_list.h"
+#include "finishing/post_formats.h"
+#include "finishing/run_reports.h"
+#include "intake/pending_search.h"
+#include "platform/db/database.h"
+#include "platform/registry/registry.h"
+#include "shell/shell_window.h"
+#include "shell/startup.h"
+#include "support/pipeline_ports.h"
+#include "support/pipeline_run.h"
+#include "validation/validation_service.h"
+
+namespace {
+
+using namespace qm;
+namespace stdfs = std::filesystem;
+
+std::ofstream outcome;
+
+void tell(const std::string& kind, const std::string& text) {
+    std::string flat = text;
+    for (char& c : flat)
+        if (c == '\n' || c == '\r' || c == '\t') c = ' ';
+    outcome << kind << '\t' << flat << '\n';
+    outcome.flush();
+}
+
+// Message boxes as a careful user answers them; each one recorded.
+class CarefulUser : public dlg::Prompter {
+public:
+    dlg::UserReply messageBox(const std::string& text, const std::string& title, dlg::Buttons buttons, dlg::Icon,
+                              int) override {
+        tell("box", title + " | " + text);
+        switch (buttons) {
+        case dlg::Buttons::AbortRetryIgnore: return dlg::UserReply::Abort;
+        case dlg::Buttons::YesNo:
+        case dlg::Buttons::YesNoCancel: return dlg::UserReply::Yes;
+        case dlg::Buttons::RetryCancel: return dlg::UserReply::Cancel;
+        default: return dlg::UserReply::OK;
+        }
+    }
+    std::optional<std::string> inputBox(const std::string& prompt, const std::string& title, const std::string&,
+                                        bool) override {
+        tell("box", "input: " + title + " | " + prompt);
+        return std::nullopt;
+    }
+};
+
+// The main window as the start-up sees it: the unsent-files prompt is
+// answered "later", everything else is recorded.
+class HeadlessWindow : public shell::ShellWindow {
+public:
+    void setCaption(const std::string&) override {}
+    void setMenuVisible(const std::string&, bool) override {}
+    void setMenuCaption(const std::string&, const std::string&) override {}
+    void showSplash() override {}
+    std::optional<std::string> askDataFolder() override {
+        tell("window", "askDataFolder");
+        return std::nullopt;
+    }
+    void runSetupWizard() override { tell("window", "setupWizard"); }
+    shell::ReminderReply showReminder(const shell::Reminder& r) override {
+        tell("window", "reminder " + r.message);
+        return {};
+    }
+    void openWindow(const std::string& name) override { tell("window", "open " + name); }
+    bool askTransmitUnsentFiles() override {
+        tell("window", "askUnsent");
+        return false;
+    }
+    void showOutBox() override { tell("window", "outbox"); }
+    void startBatchRun() override { tell("window", "batch"); }
+    void openNotepad() override { tell("window", "notepad"); }
+    std::string askFileAssociation(const std::string& e) override {
+        tell("window", "askAssociation " + e);
+        return "0";
+    }
+    void runNewFileCommand() override { tell("window", "newFile"); }
+    void quit() override { tell("window", "quit"); }
+};
+
+// The finishing of a checked carrier, stored in the out-box at once, as the
+// program's window wiring does.
+class FinishingIntoStatus : public validation::CarrierFinishingPort {
+public:
+    FinishingIntoStatus(common::SharedValues& shared, dlg::Prompter& prompter, intake::IntakeProgress& progress,
+                        testsupport::ListOutbox& outbox)
+        : shared_(shared), prompter_(prompter), progress_(progress), outbox_(outbox) {}
+    void AnsiPostFormats(int carrierIndex) override { finish(carrierIndex, nullptr); }
+    void AnsiPostFormatsOfRows(int carrierIndex, finishing::WorkRowsRead& rows) override {
+        finish(carrierIndex, &rows);
+    }
+
+private:
+    void finish(int carrierIndex, finishing::WorkRowsRead* rows) {
+        finishing::FinishingPorts ports{shared_, prompter_, progress_, outbox_.rows};
+        finishing::AnsiPostFormats(ports, carrierIndex, rows);
+        batch::OutBoxSaveList(outbox_.rows, shared_.DataFolder, prompter_);
+    }
+    common::SharedValues& shared_;
+    dlg::Prompter& prompter_;
+    intake::IntakeProgress& progress_;
+    testsupport::ListOutbox& outbox_;
+};
+
+const char* endName(batch::RunEnd end) {
+    switch (end) {
+    case batch::RunEnd::Completed: return "Completed";
+    case batch::RunEnd::Aborted: return "Aborted";
+    case batch::RunEnd::AlreadyRunning: return "AlreadyRunning";
+    }
+    return "?";
+}
+
+const char* endName(shell::StartupEnd end) {
+    switch (end) {
+    case shell::StartupEnd::Finished: return "Finished";
+    case shell::StartupEnd::AtOutBox: return "AtOutBox";
+    case shell::StartupEnd::ProgramEnds: return "ProgramEnds";
+    case shell::StartupEnd::Aborted: return "Aborted";
+    }
+    return "?";
+}
+
+struct Program {
+    stdfs::path root;
+    reg::Store store{root / "registry"};
+    common::SharedValues shared;
+    CarefulUser user;
+    pipeline_testing::KeyedDialogs dialogs;
+    batch::RecordingProgress progress;
+    testsupport::ListOutbox outbox;
+    testsupport::NoMark mark;
+
+    explicit Program(stdfs::path r) : root(std::move(r)) {
+        dialogs.answers["V-2500-SBR01"] = "P";
+        dialogs.answers["M-2700-NM103"] = "{Exclude}";
+    }
+
+    void start() {
+        HeadlessWindow window;
+        shell::StartupEnvironment env;
+        env.programFile = "/proc/self/exe";
+        env.workingFolder = root;
+        shell::Startup startup(store, shared, user, window, env);
+        tell("end", std::string("start ") + endName(startup.run()));
+    }
+
+    void search(const char* mode) {
+        if (shared.DataFolder.empty()) {
+            tell("end", std::string(mode) + " no data folder");
+            return;
+        }
+        // The out-box window as the program has it loaded.
+        batch::OutBoxFillList(outbox.rows, shared.DataFolder, user);
+        intake::DAOGetClaimsPendingList(shared, user, mode);
+        tell("found", std::string(mode) + " " + std::to_string(shared.FoundFileList.count()));
+        shared.ClaimFileQueue = shared.FoundFileList;
+        pipeline_testing::WidgetlessReportWindow reportWindow(shared, store, user);
+        pipeline_testing::NoTextViewer viewer;
+        finishing::RunReportsPort reports(finishing::RunReportsContext{shared, store, user, reportWindow, viewer});
+        batch::IntakeStepsOverIntake intake(shared, user, progress, store, outbox);
+        FinishingIntoStatus finishing(shared, user, progress, outbox);
+        validation::ValidationService validation(
+            validation::EnginePorts{shared, store, user, dialogs, progress, outbox, finishing});
+        batch::BatchDriver driver(
+            batch::BatchRunPorts{shared, store, user, progress, intake, validation, reports, mark, outbox});
+        const batch::RunEnd end = driver.tmrGo_Timer();
+        // The out-box window stores its list when it closes.
+        batch::OutBoxSaveList(outbox.rows, shared.DataFolder, user);
+        tell("end", std::string(mode) + " " + endName(end));
+    }
+
+    // The out-box sends each listed file (a transmission that succeeds) and
+    // stamps it sent; the marks an earlier failure left are made first.
+    void send() {
+        if (shared.DataFolder.empty()) return;
+        db::Database data(shared.DataFolder);
+        const int waiting = batch::finishSentMarks(data);
+        if (waiting > 0) tell("send", "marks still waiting " + std::to_string(waiting));
+        batch::OutBoxFillList(outbox.rows, shared.DataFolder, user);
+        int sent = 0;
+        for (const auto& row : outbox.rows.rows()) {
+            const std::string file = row.field(4);
+            if (file.empty() || !stdfs::exists(file)) {
+                tell("send", "missing " + file);
+                continue;
+            }
+            try {
+                batch::stampSentFile(data, stdfs::path(file).filename().string(), row.field(2),
+                                     common::DateTime::now());
+                ++sent;
+                tell("sent", stdfs::path(file).filename().string());
+            } catch (const std::exception& e) {
+                tell("box", std::string("send | ") + e.what());
+            }
+        }
+        tell("end", "send " + std::to_string(sent));
+    }
+
+    void rebuild() {
+        if (shared.DataFolder.empty()) return;
+        const auto result = common::tables::UpdateHxStructure(shared.DataFolder);
+        tell("end", std::string("rebuild ") + (result.rebuilt ? "rebuilt" : "as it was"));
+    }
+
+    void purge() {
+        if (shared.DataFolder.empty()) return;
+        history::HistoryFilter filter;
+        filter.kind = history::FilterKind::Contains;
+        filter.containsField = "Carrier";
+        filter.containsValue = "BLUE";
+        const history::PurgeResult result = history::purgeHistory(shared.DataFolder, filter, user);
+        const char* names[] = {"NoTable", "Refused", "Declined", "Failed", "Done"};
+        tell("end", std::string("purge ") + names[static_cast<int>(result.outcome)] + " " +
+                        std::to_string(result.deleted));
+    }
+
+    void unpack() {
+        if (shared.DataFolder.empty()) return;
+        struct NoHandOvers : responses::MailboxHandOvers {
+            void openInNotepad(const std::string&) override {}
+            void showAckDetail(const std::string&) override {}
+            void getMail(const std::string&) override {}
+        } handOvers;
+        dlg::ScriptedFileChooser chooser;
+        responses::MailboxContext context{shared, user, chooser, handOvers};
+        int unpacked = 0;
+        for (;;) {
+            responses::MailboxList list;
+            list.rows = responses::FillReportsListView(shared.DataFolder, "INBOX", user);
+            list.selected.assign(list.rows.size(), false);
+            std::size_t zip = list.rows.size();
+            for (std::size_t i = 0; i < list.rows.size() && zip == list.rows.size(); ++i) {
+                const std::string ext = stdfs::path(list.rows[i].file).extension().string();
+                if ((ext == ".zip" || ext == ".ZIP") && list.rows[i].type.empty()) zip = i;
+            }
+            if (zip == list.rows.size() || unpacked > 4) break;
+            list.selected[zip] = true;
+            responses::PreviewReport(context, list);
+            ++unpacked;
+        }
+        tell("end", "unpack " + std::to_string(unpacked));
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s <root> start|new|last|send...\n", argv[0]);
+        return 2;
+    }
+    const char* out = std::getenv("QM_SWEEP_OUTCOME");
+    outcome.open(out ? out : "/dev/null", std::ios::app);
+    Program program{stdfs::path(argv[1])};
+    try {
+        for (int i = 2; i < argc; ++i) {
+            const std::string what = argv[i];
+            if (what == "start") program.start();
+            else if (what == "new") program.search("NEW");
+            else if (what == "last") program.search("LAST");
+            else if (what == "send") program.send();
+            else if (what == "rebuild") program.rebuild();
+            else if (what == "purge") program.purge();
+            else if (what == "unpack") program.unpack();
+            else {
+                tell("end", "unknown " + what);
+                return 2;
+            }
+        }
+    } catch (const std::exception& e) {
+        tell("thrown", e.what());
+        return 3;
+    }
+    tell("end", "program");
+    return 0;
+}

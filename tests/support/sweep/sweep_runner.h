@@ -1,0 +1,222 @@
+// Runs the program under test with the step counter preloaded: counted
+// through a road, killed right after step k, or held right after step k
+// while a second program goes the road, then let go. Every run is bounded
+// by a generous limit: a program that passes it is killed and reported as
+// one that never ended.
+#pragma once
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace qm::sweep {
+
+namespace stdfs = std::filesystem;
+
+// Every step is tried when QM_SWEEP_EVERY_STEP is set to anything but 0;
+// otherwise steps 1 and n and every `stride`-th between (at an offset that
+// moves with the road's name, so that different roads try different
+// remainders).
+inline bool everyStep() {
+    const char* v = std::getenv("QM_SWEEP_EVERY_STEP");
+    return v && *v && std::string(v) != "0";
+}
+
+inline std::vector<int> stepsToTry(int n, int stride, int offset = 0) {
+    std::vector<int> out;
+    if (n <= 0) return out;
+    if (everyStep() || stride <= 1) {
+        for (int k = 1; k <= n; ++k) out.push_back(k);
+        return out;
+    }
+    for (int k = 1; k <= n; ++k)
+        if (k == 1 || k == n || (k + offset) % stride == 0) out.push_back(k);
+    return out;
+}
+
+// How a run ended.
+struct Ended {
+    bool ended = true;    // false: still going at the limit, then killed
+    bool killed = false;  // ended by SIGKILL (the sweep's own kill included)
+    int exitCode = -1;    // when it exited
+    std::string describe() const {
+        if (!ended) return "did not end within its limit";
+        if (killed) return "killed";
+        return "exit " + std::to_string(exitCode);
+    }
+};
+
+// One start of the program.
+struct Launch {
+    stdfs::path root;                 // the installation: <root>/registry names its data folder
+    std::vector<std::string> doings;  // start, new, last, send
+    std::vector<stdfs::path> counted; // folders whose steps are counted (the data folder)
+    stdfs::path log;                  // the step log (appended)
+    stdfs::path outcome;              // what the program showed (appended)
+    long stopAt = 0;                  // 0: not stopped
+    bool hold = false;                // held instead of killed at stopAt
+    std::chrono::seconds limit{120};
+};
+
+// A program started; its descriptors and process go with the object.
+class Running {
+public:
+    explicit Running(const Launch& launch) : launch_(launch) {
+        int held[2] = {-1, -1}, go[2] = {-1, -1};
+        if (::pipe(held) != 0 || ::pipe(go) != 0) throw std::runtime_error("no pipe for the program");
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e) {
+            const std::string v = *e;
+            if (v.rfind("QM_SWEEP_", 0) == 0 || v.rfind("LD_PRELOAD=", 0) == 0) continue;
+            env.push_back(v);
+        }
+        std::string roots;
+        for (const auto& r : launch.counted) roots += (roots.empty() ? "" : ":") + r.string();
+        env.push_back(std::string("LD_PRELOAD=") + QM_SWEEP_HOOK);
+        env.push_back("QM_SWEEP_ROOTS=" + roots);
+        env.push_back("QM_SWEEP_LOG=" + launch.log.string());
+        env.push_back("QM_SWEEP_OUTCOME=" + launch.outcome.string());
+        env.push_back("QM_SWEEP_AT=" + std::to_string(launch.stopAt));
+        env.push_back(std::string("QM_SWEEP_ACTION=") + (launch.hold ? "hold" : "kill"));
+        env.push_back("QM_SWEEP_HELD=" + std::to_string(held[1]));
+        env.push_back("QM_SWEEP_GO=" + std::to_string(go[0]));
+        std::vector<std::string> args{QM_SWEEP_PROGRAM, launch.root.string()};
+        args.insert(args.end(), launch.doings.begin(), launch.doings.end());
+        std::vector<char*> argv, envp;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        for (auto& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        pid_ = ::fork();
+        if (pid_ < 0) throw std::runtime_error("no process for the program");
+        if (pid_ == 0) {
+            ::close(held[0]);
+            ::close(go[1]);
+            ::setpgid(0, 0);
+            const int devnull = ::open("/dev/null", O_RDWR);
+            if (devnull >= 0) {
+                ::dup2(devnull, 0);
+                ::dup2(devnull, 1);
+            }
+            ::execve(argv[0], argv.data(), envp.data());
+            ::_exit(127);
+        }
+        ::close(held[1]);
+        ::close(go[0]);
+        heldIn_ = held[0];
+        goOut_ = go[1];
+        started_ = std::chrono::steady_clock::now();
+    }
+    ~Running() {
+        if (!reaped_) {
+            ::kill(pid_, SIGKILL);
+            int status;
+            ::waitpid(pid_, &status, 0);
+        }
+        ::close(heldIn_);
+        ::close(goOut_);
+    }
+    Running(const Running&) = delete;
+    Running& operator=(const Running&) = delete;
+
+    // True when the program stopped at its step and waits; false when it ended
+    // (or passed its limit) first.
+    bool waitHeld() {
+        for (;;) {
+            pollfd p{heldIn_, POLLIN, 0};
+            const int r = ::poll(&p, 1, 100);
+            if (r > 0) {
+                char c = 0;
+                if (::read(heldIn_, &c, 1) == 1) return true;
+                return false;  // the program has gone (its end of the pipe closed)
+            }
+            if (overLimit()) return false;
+        }
+    }
+    void letGo() {
+        const char c = 'g';
+        (void)!::write(goOut_, &c, 1);
+    }
+
+    Ended wait() {
+        Ended e;
+        for (;;) {
+            int status = 0;
+            const pid_t r = ::waitpid(pid_, &status, WNOHANG);
+            if (r == pid_) {
+                reaped_ = true;
+                e.killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+                e.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+                return e;
+            }
+            if (overLimit()) {
+                ::kill(pid_, SIGKILL);
+                ::waitpid(pid_, &status, 0);
+                reaped_ = true;
+                e.ended = false;
+                return e;
+            }
+            pollfd p{heldIn_, POLLIN, 0};
+            ::poll(&p, 1, 20);
+            if (p.revents & POLLIN) {
+                // Held where nobody waits for it: let it go on.
+                char c;
+                if (::read(heldIn_, &c, 1) == 1) letGo();
+            }
+        }
+    }
+
+private:
+    bool overLimit() const { return std::chrono::steady_clock::now() - started_ > launch_.limit; }
+
+    Launch launch_;
+    pid_t pid_ = -1;
+    bool reaped_ = false;
+    int heldIn_ = -1, goOut_ = -1;
+    std::chrono::steady_clock::time_point started_;
+};
+
+inline Ended runToEnd(const Launch& launch) {
+    Running r(launch);
+    return r.wait();
+}
+
+// The lines of a text file.
+inline std::vector<std::string> linesOf(const stdfs::path& file) {
+    std::vector<std::string> out;
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+}
+
+// The steps of a step log ("<k> <call> <path>"), and its effects outside the
+// counted folders ("outside <call> <path>").
+struct StepLog {
+    std::vector<std::string> steps;
+    std::vector<std::string> outside;
+};
+
+inline StepLog readStepLog(const stdfs::path& log) {
+    StepLog out;
+    for (const auto& line : linesOf(log)) {
+        if (line.rfind("outside ", 0) == 0) out.outside.push_back(line.substr(8));
+        else if (!line.empty()) out.steps.push_back(line);
+    }
+    return out;
+}
+
+}  // namespace qm::sweep
