@@ -223,8 +223,8 @@ private:
         return root.filename() == "other" ? root.parent_path() / "data" : root / "data";
     }
     static std::vector<stdfs::path> allowedOutside(const stdfs::path& root) {
-        return {root / "registry", root / "other" / "registry", root / "out", root / ".registry",
-                root / "other" / ".registry"};
+        // The settings store, written aside (".qm-*.tmp") and renamed into place.
+        return {root / "registry", root / "other" / "registry", root / "out", root / ".qm-", root / "other" / ".qm-"};
     }
     static void relativise(std::string& line, const stdfs::path& root) {
         const std::string r = root.string() + "/";

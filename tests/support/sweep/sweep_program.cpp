@@ -260,7 +260,8 @@ struct Program {
             void getMail(const std::string&) override {}
         } handOvers;
         dlg::ScriptedFileChooser chooser;
-        responses::MailboxContext context{shared, user, chooser, handOvers};
+        responses::MailboxContext context{shared,        user, chooser, handOvers, common::DateTime::now(),
+                                          responses::reportUnpackLimits(store), {}, responses::kMaxUnpackedMembers};
         int unpacked = 0;
         for (;;) {
             responses::MailboxList list;
@@ -290,9 +291,11 @@ int main(int argc, char** argv) {
     const char* out = std::getenv("QM_SWEEP_OUTCOME");
     outcome.open(out ? out : "/dev/null", std::ios::app);
     Program program{stdfs::path(argv[1])};
-    try {
-        for (int i = 2; i < argc; ++i) {
-            const std::string what = argv[i];
+    for (int i = 2; i < argc; ++i) {
+        const std::string what = argv[i];
+        // What a doing throws reaches the user as the program's error box
+        // does (its one guard), and the program goes on.
+        try {
             if (what == "start") program.start();
             else if (what == "new") program.search("NEW");
             else if (what == "last") program.search("LAST");
@@ -304,10 +307,10 @@ int main(int argc, char** argv) {
                 tell("end", "unknown " + what);
                 return 2;
             }
+        } catch (const std::exception& e) {
+            tell("box", std::string("Error | ") + e.what());
+            tell("end", what + " Aborted");
         }
-    } catch (const std::exception& e) {
-        tell("thrown", e.what());
-        return 3;
     }
     tell("end", "program");
     return 0;
