@@ -1,5 +1,6 @@
 #include "shell/startup.h"
 
+#include "batch/claim_run_lock.h"
 #include "batch/run_completion.h"
 #include "common/default_places.h"
 #include "common/default_settings.h"
@@ -246,10 +247,16 @@ void Startup::installReportTemplateFiles() {
 }
 
 // The claims of a left-over run table that went out in a finished file reach
-// the history before the table goes.
+// the history before the table goes. The run table of a claim run going on
+// at another workstation of the data folder is that run's own, not a left-over.
 void Startup::deleteLeftOverRunTable() {
-    if (fs::findCaseBlind(dataFolder(), kRunTableFile))
-        batch::SettleLeftOverRunClaims(dataFolder());
+    if (!fs::findCaseBlind(dataFolder(), kRunTableFile))
+        return;
+    std::string holder;
+    const batch::ClaimRunHold hold = batch::TakeClaimRun(dataFolder(), &holder);
+    if (!hold.held() && !holder.empty())
+        return;
+    batch::SettleLeftOverRunClaims(dataFolder());
 }
 
 // True when the user chose Transmit: the out-box is shown and the start-up

@@ -2,9 +2,11 @@
 // claims that went out in a finished file reach the history.
 #include <gtest/gtest.h>
 
+#include "batch/claim_run_lock.h"
 #include "common/tables/history_tables.h"
 #include "platform/db/database.h"
 #include "shell/startup_fixture.h"
+#include "support/forked_child.h"
 
 namespace qm::shell::testing {
 namespace {
@@ -28,6 +30,28 @@ TEST_F(StartupTest, ALeftOverRunTablesFinishedClaimsReachTheHistory) {
     ASSERT_EQ(history.rows.size(), 1u);
     EXPECT_EQ(history.at(0, "CHARTNO"), db::Value{std::string("SENT1")});
     EXPECT_EQ(history.at(0, "ELEXFXD"), db::Value{std::string("MC241212.F00")});
+}
+
+// The run table of a claim run another workstation is making is that run's:
+// a start meanwhile leaves it, and the history, as they are.
+TEST_F(StartupTest, TheRunTableOfARunGoingOnElsewhereIsLeftToIt) {
+    install();
+    common::tables::CreateTempHXTable(data_);
+    db::Database(data_).exec("INSERT INTO HIST_TMP (UCN, CHARTNO, ELEXFXD, EXCLUDED) VALUES (?, ?, ?, ?)",
+                             {std::int64_t{1}, std::string("SENT1"), std::string("MC241212.F00"), false});
+    testsupport::ForkedChild otherRun([&](const testsupport::ForkedChild::Line& line) {
+        const batch::ClaimRunHold hold = batch::TakeClaimRun(data_);
+        line.tell(hold.held() ? 'y' : 'n');
+        line.hear();  // held until killed
+    });
+    ASSERT_EQ(otherRun.hear(), 'y');
+
+    EXPECT_EQ(run(), StartupEnd::Finished);
+
+    db::Database db(data_);
+    EXPECT_TRUE(db.tableExists("HIST_TMP"));
+    EXPECT_FALSE(db.tableExists("HISTORY"));
+    EXPECT_EQ(db.queryAll("SELECT CHARTNO FROM HIST_TMP").rows.size(), 1u);
 }
 
 }  // namespace
