@@ -349,7 +349,15 @@ void SettleLeftOverRunClaims(const fsys::path& data) {
                                 textOf(wentOut.at(r, "BATCH")), todayText()});
         ListUnmarkedClaims(data, unmarked);
     }
-    AppendRunClaimsToHistory(data, kWentOut);
+    // A run that ended between its history append and the table's removal
+    // left claims the history holds already: a finished file's claims are
+    // appended in one statement, so a file whose claims are there is whole.
+    std::string notYetInHistory = kWentOut;
+    if (tableThere(data, kHistory) && common::tables::tableHasColumn(data, "History.dbf", "BATCH") &&
+        common::tables::tableHasColumn(data, "History.dbf", "ELEXFXD"))
+        notYetInHistory += " AND NOT EXISTS (SELECT 1 FROM HISTORY WHERE Trim(HISTORY.ELEXFXD) = Trim(HIST_TMP.ELEXFXD)"
+                           " AND Trim(Coalesce(HISTORY.BATCH, '')) = Trim(Coalesce(HIST_TMP.BATCH, '')))";
+    AppendRunClaimsToHistory(data, notYetInHistory);
     db::Database(data).dropTable(kRunClaims);
     ForgetRunPractice(data);
 }

@@ -368,6 +368,35 @@ TEST_F(Completion, AFinishedFileTheOutboxNeverStoredIsOfferedAtTheNextStart) {
     EXPECT_NE(question.find("waits in the out-box"), std::string::npos) << question;
 }
 
+// The run ended after its history append, before its claim table went: the
+// next settle appends nothing twice, and a file whose claims are not in the
+// history yet still reaches it.
+TEST_F(Completion, ARunTableLeftAfterItsHistoryAppendIsNotAppendedTwice) {
+    const fsys::path folder = run.tmp.path() / "carriers" / "BS";
+    fsys::create_directories(folder);
+    ASSERT_TRUE(fs::writeFile(folder / "BS261214.F00", "ISA*"));
+    ASSERT_TRUE(fs::writeFile(folder / "BS261214.F01", "ISA*"));
+    const char* insert = "INSERT INTO HIST_TMP (UCN, CAR_ABBR, CARRIER, CHARTNO, LNAME, CHARGE, BATCH, EXCLUDED, "
+                         "ELEXFXD, CAR_PATH) VALUES (?, 'BS', 'Blue Shield', ?, 'DOE', ?, ?, 0, ?, ?)";
+    run.db().exec(insert, {std::int64_t{1}, std::string("C-5004"), 230.0, std::string(" 3"),
+                           std::string("BS261214.F00"), folder.string() + "/"});
+    run.db().exec(insert, {std::int64_t{2}, std::string("C-5005"), 20.0, std::string(" 3"),
+                           std::string("BS261214.F00"), folder.string() + "/"});
+    AppendRunClaimsToHistory(run.data);  // the append made, then the run ended
+    run.db().exec(insert, {std::int64_t{3}, std::string("C-5006"), 10.0, std::string(" 4"),
+                           std::string("BS261214.F01"), folder.string() + "/"});
+    KeepRunPractice(run.data, std::string(kNoPractice));
+
+    SettleLeftOverRunClaims(run.data);
+
+    const auto history = run.db().queryAll("SELECT CHARTNO, BATCH FROM HISTORY ORDER BY CHARTNO");
+    ASSERT_EQ(history.rows.size(), 3u);
+    EXPECT_EQ(text(history, 0, "CHARTNO"), "C-5004");
+    EXPECT_EQ(text(history, 1, "CHARTNO"), "C-5005");
+    EXPECT_EQ(text(history, 2, "CHARTNO"), "C-5006");
+    EXPECT_FALSE(run.db().tableExists("HIST_TMP"));
+}
+
 // A claim table an earlier run left is settled under the practice it was
 // made for: its claims that went out are listed for that practice alone, for
 // none after a run outside AltaPoint mode, and for every practice when the
