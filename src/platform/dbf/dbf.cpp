@@ -875,19 +875,38 @@ Table Table::create(const stdfs::path& file, const std::vector<FieldDef>& fields
     if (fs::findCaseBlind(file.parent_path(), file.filename().string()))
         fail(ErrorKind::Exists, file, "the table already exists");
     // Tables hold claims, patients and passwords: readable by their owner only.
-    FileHandle fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    // The header is written into a file without a name, which then gets the
+    // table's name whole: a program ended half-way never leaves a table too
+    // short to open. Where the folder's file system has no such files, the
+    // table is made in place.
+    const stdfs::path folder = file.parent_path().empty() ? stdfs::path(".") : file.parent_path();
+    FileHandle fd(::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+    const bool unnamed = fd.valid();
+    if (!unnamed) fd = FileHandle(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (!fd.valid()) throwErrno(errno, file, "cannot create the table");
+    std::string bytes = buildHeader(defs, 0);
+    bytes.push_back(static_cast<char>(kEndOfFile));
     try {
         if (::fchmod(fd.fd(), 0600) != 0) throwErrno(errno, file, "cannot restrict access to the table");
-        std::string bytes = buildHeader(defs, 0);
-        bytes.push_back(static_cast<char>(kEndOfFile));
         writeAt(fd.fd(), bytes.data(), bytes.size(), 0, file);
+    } catch (...) {
+        if (!unnamed) ::unlink(file.c_str());
+        throw;
+    }
+    if (unnamed) {
+        const std::string self = "/proc/self/fd/" + std::to_string(fd.fd());
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, file.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+            if (errno == EEXIST) fail(ErrorKind::Exists, file, "the table already exists");
+            throwErrno(errno, file, "cannot create the table");
+        }
+    }
+    fd.reset();
+    try {
         if (bytes[0] == static_cast<char>(kVersionMemo)) MemoFile::create(MemoFile::nameFor(file));
     } catch (...) {
         ::unlink(file.c_str());
         throw;
     }
-    fd.reset();
     g_growth.fetch_add(1, std::memory_order_relaxed);
     g_changes.fetch_add(1, std::memory_order_relaxed);
     return open(file, Mode::ReadWrite);
