@@ -158,7 +158,14 @@ public:
             std::set<std::string> knownRules;
             for (const auto& kf : known_)
                 if (kf.road == road_.name && kf.sweep == which && kf.k == k) knownRules.insert(kf.rule);
+            int shown = 0;
             for (const auto& finding : f.list) {
+                // A run that broke a rule for many rows shows the first few.
+                if (++shown > 6) {
+                    (knownRules.count(finding.rule) ? seen : unknown) +=
+                        "  k=" + std::to_string(k) + " ... and " + std::to_string(f.list.size() - 6) + " more\n";
+                    break;
+                }
                 const std::string line = "  k=" + std::to_string(k) + " (" + stepName(k) + ") [" + finding.rule +
                                          "] " + finding.what + "\n";
                 if (knownRules.count(finding.rule)) seen += line;

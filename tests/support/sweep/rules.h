@@ -124,6 +124,9 @@ inline std::map<std::string, std::size_t> folderDigest(const stdfs::path& folder
     std::error_code ec;
     for (auto it = stdfs::recursive_directory_iterator(folder, ec); it != stdfs::recursive_directory_iterator();
          it.increment(ec)) {
+        // A lock file holds who holds it, not data.
+        const std::string name = it->path().filename().string();
+        if (name.size() > 5 && name.compare(name.size() - 5, 5, ".lock") == 0) continue;
         if (it->is_regular_file(ec))
             out[stdfs::relative(it->path(), folder).string()] = std::hash<std::string>{}(testsupport::readBytes(it->path()));
     }
@@ -239,10 +242,18 @@ inline void checkBilledOnce(const stdfs::path& data, const RoadState& clean, con
     }
 }
 
+// The work tables of the last run: what they hold depends on which run was
+// last, not on whether a run was whole.
+inline bool workTable(const std::string& table) {
+    static const std::set<std::string> work{"RAW_ANSI", "RAW_NSF", "Errors", "TMPHXRPT"};
+    return work.count(table) > 0;
+}
+
 // Every table of the data folder reads, and holds the clean run's row count.
 inline void checkTablesWhole(const RoadState& clean, const RoadState& now, Findings& f) {
     for (const auto& u : now.unreadable) f.add(kTablesWhole, "unreadable: " + u);
     for (const auto& [table, count] : clean.tableCounts) {
+        if (workTable(table)) continue;
         auto it = now.tableCounts.find(table);
         if (it == now.tableCounts.end()) f.add(kTablesWhole, table + " is missing");
         else if (it->second != count)
@@ -250,7 +261,7 @@ inline void checkTablesWhole(const RoadState& clean, const RoadState& now, Findi
                                     std::to_string(count) + ")");
     }
     for (const auto& [table, count] : now.tableCounts)
-        if (!clean.tableCounts.count(table))
+        if (!clean.tableCounts.count(table) && !workTable(table))
             f.add(kTablesWhole, table + " (" + std::to_string(count) + " rows) is left that the clean run does not leave");
 }
 

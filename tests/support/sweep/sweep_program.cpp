@@ -4,6 +4,8 @@
 // order in one process:
 //   start  the program's start-up (it settles what an earlier run left)
 //   new    Process > New File: search the input locations and run what it finds
+//   stop   New File, the user stopping the check at MC's second error and
+//          saving the edits made so far (Stop Checking, Save Edits)
 //   last   Process > Last File: the saved partially edited files
 //   send   the out-box sends every file it lists and stamps it sent
 //   rebuild  the history table brought up to the current layout
@@ -299,6 +301,11 @@ int main(int argc, char** argv) {
             if (what == "start") program.start();
             else if (what == "new") program.search("NEW");
             else if (what == "last") program.search("LAST");
+            else if (what == "stop") {
+                program.dialogs.stopAt = "V-2500-SBR09";
+                program.search("NEW");
+                program.dialogs.stopAt.clear();
+            }
             else if (what == "send") program.send();
             else if (what == "rebuild") program.rebuild();
             else if (what == "purge") program.purge();

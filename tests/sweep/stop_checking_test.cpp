@@ -1,0 +1,53 @@
+// Stop Checking, Save Edits and Last File swept: New File over a claim file
+// for two carriers, the user stopping MC's check after one correction and
+// saving the edits (BS is finished), then Last File finishing MC from the
+// saved file, and the out-box's send; killed after every step, and held
+// after every step while another workstation on the same data folder goes
+// the same road.
+#include <gtest/gtest.h>
+
+#include "platform/fs/fs.h"
+#include "support/sample_data_folder.h"
+#include "support/sweep/road_sweep.h"
+#include "sweep/known_faults.h"
+
+namespace qm::sweep {
+namespace {
+
+Road stopChecking() {
+    Road road;
+    road.name = "stop checking and last file";
+    road.lay = [](const stdfs::path& root) {
+        const stdfs::path data = root / "data";
+        stdfs::create_directories(data);
+        testsupport::makeSampleDataFolder(QM_FIXTURES_DIR, data);
+        nameDataFolder(root / "registry", data);
+        fs::copyFile(stdfs::path(QM_FIXTURES_DIR) / "pipeline/three_payers_defects.837", data / "input/mc/MCELEX.UNC",
+                     true);
+    };
+    road.doings = {"start", "stop", "last", "send"};
+    road.finish = {"start", "new", "last", "send"};
+    road.stride = 7;
+    return road;
+}
+
+class StopCheckingSweep : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        sweep_ = new RoadSweep(stopChecking(), knownFaults());
+        sweep_->countSteps();
+    }
+    static void TearDownTestSuite() {
+        delete sweep_;
+        sweep_ = nullptr;
+    }
+    static RoadSweep* sweep_;
+};
+RoadSweep* StopCheckingSweep::sweep_ = nullptr;
+
+TEST_F(StopCheckingSweep, KilledAfterEveryStep) { sweep_->sweep("kill"); }
+
+TEST_F(StopCheckingSweep, ASecondWorkstationAtEveryStep) { sweep_->sweep("second"); }
+
+}  // namespace
+}  // namespace qm::sweep
