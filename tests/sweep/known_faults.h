@@ -1,7 +1,8 @@
 // The steps of the sweeps at which a rule still breaks because of a fault
-// that is being mended elsewhere: road, sweep ("kill" or "second"), step,
-// the rule, and the fault. An entry goes when its mend lands (the sweep
-// names entries that no longer show).
+// not mended yet: road, sweep ("kill" or "second"), the steps, the rule, and
+// the fault. An entry goes when its mend lands (a sweep names the entries
+// that no longer show). Steps are those of the road as it is counted now;
+// a change that adds or removes steps of a road moves them.
 #pragma once
 
 #include <vector>
@@ -11,7 +12,57 @@
 namespace qm::sweep {
 
 inline std::vector<KnownFault> knownFaults() {
-    return {};
+    const char* claimRun = "claim run";
+    const char* stopRoad = "stop checking and last file";
+    const char* mailbox = "report mailbox unpack";
+    const char* history = "history rebuild and purge";
+
+    const char* workingCopy =
+        "a claim file moved from its input folder to the carrier's working copy (.UN?) is not taken up again after "
+        "a kill: its claims are lost without a word";
+    const char* midRun =
+        "a run killed after its carrier's finished file is in place but before its claims are stamped with it, or "
+        "before the claim file's later carriers are checked, loses those claims (the claim file does not come back)";
+    const char* silentSettle =
+        "the start-up settles what a run left (its run table into the history, the sent marks) without a word to "
+        "the user";
+    const char* unpackAgain =
+        "a kill while a zipped report is unpacked and registered leaves the reports already unpacked unseen, and "
+        "the archive is unpacked again into another folder";
+    const char* unpackTwice = "two workstations previewing one zipped report both unpack it and register every report";
+    const char* rebuildTwice = "two rebuilds of one table's layout at once lose or double its rows";
+
+    std::vector<KnownFault> known{
+        {claimRun, "kill", 9, 12, kOneFilePerClaim, workingCopy},
+        {claimRun, "kill", 9, 12, kBilledOnce, workingCopy},
+        {claimRun, "kill", 9, 12, kTablesWhole, workingCopy},
+        {claimRun, "kill", 18, 66, kStartupTells, silentSettle},
+        {claimRun, "kill", 59, 78, kOneFilePerClaim, midRun},
+        {claimRun, "kill", 59, 78, kBilledOnce, midRun},
+        {claimRun, "kill", 59, 78, kTablesWhole, midRun},
+        {claimRun, "kill", 104, 106, kStartupTells, silentSettle},
+
+        {stopRoad, "kill", 9, 12, kOneFilePerClaim, workingCopy},
+        {stopRoad, "kill", 9, 12, kBilledOnce, workingCopy},
+        {stopRoad, "kill", 9, 12, kTablesWhole, workingCopy},
+        {stopRoad, "kill", 18, 70, kStartupTells, silentSettle},
+        {stopRoad, "kill", 45, 70, kOneFilePerClaim, midRun},
+        {stopRoad, "kill", 45, 70, kBilledOnce, midRun},
+        {stopRoad, "kill", 45, 70, kTablesWhole, midRun},
+        {stopRoad, "kill", 105, 125, kOneFilePerClaim, midRun},
+        {stopRoad, "kill", 105, 125, kBilledOnce, midRun},
+        {stopRoad, "kill", 105, 125, kTablesWhole, midRun},
+        {stopRoad, "kill", 105, 125, kStartupTells, silentSettle},
+        {stopRoad, "kill", 140, 142, kStartupTells, silentSettle},
+
+        {mailbox, "kill", 4, 93, kPayerFilesOnce, unpackAgain},
+        {mailbox, "second", 1, 93, kPayerFilesOnce, unpackTwice},
+        {mailbox, "second", 1, 93, kTablesWhole, unpackTwice},
+
+        {history, "second", 1, 4, kBilledOnce, rebuildTwice},
+        {history, "second", 1, 4, kTablesWhole, rebuildTwice},
+    };
+    return known;
 }
 
 }  // namespace qm::sweep

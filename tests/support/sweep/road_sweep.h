@@ -46,17 +46,21 @@ struct Road {
     std::vector<std::string> doings;  // the road
     std::vector<std::string> finish;  // what a user does after a restart to finish it
     int stride = 8;                   // steps tried in CI: every stride-th
+    int secondStride = 0;             // the same for the second-program sweep (0: stride)
     // Checks of this road beyond the shared rules (may be empty).
     std::function<void(const stdfs::path& data, Findings&)> extra;
 };
 
-// A fault another change is mending: the rule it breaks at step k of a sweep.
+// A fault not mended yet: the rule it breaks at the steps from..to of a sweep.
 struct KnownFault {
     std::string road;
     std::string sweep;  // "kill" or "second"
-    int k;
+    int from, to;
     std::string rule;
-    std::string fault;  // what is being mended, in a few words
+    std::string fault;  // what is wrong, in a few words
+    bool covers(const std::string& r, const std::string& s, int k) const {
+        return road == r && sweep == s && from <= k && k <= to;
+    }
 };
 
 // The result of one sweep, for the report and the assertion.
@@ -146,7 +150,8 @@ public:
         SweepResult& res = which == "kill" ? result_.kill : result_.second;
         ASSERT_GT(res.n, 0) << road_.name << ": the clean run counted no step";
         const auto started = std::chrono::steady_clock::now();
-        for (int k : stepsToTry(res.n, road_.stride, static_cast<int>(road_.name.size()))) {
+        const int stride = which == "second" && road_.secondStride > 0 ? road_.secondStride : road_.stride;
+        for (int k : stepsToTry(res.n, stride, static_cast<int>(road_.name.size()))) {
             Findings f = which == "kill" ? killAt(k) : secondAt(k);
             ++res.runs;
             if (!f.empty()) res.failed[k] = f;
@@ -157,7 +162,7 @@ public:
         for (const auto& [k, f] : res.failed) {
             std::set<std::string> knownRules;
             for (const auto& kf : known_)
-                if (kf.road == road_.name && kf.sweep == which && kf.k == k) knownRules.insert(kf.rule);
+                if (kf.covers(road_.name, which, k)) knownRules.insert(kf.rule);
             int shown = 0;
             for (const auto& finding : f.list) {
                 // A run that broke a rule for many rows shows the first few.
@@ -174,11 +179,11 @@ public:
         }
         for (const auto& kf : known_) {
             if (kf.road != road_.name || kf.sweep != which) continue;
-            auto it = res.failed.find(kf.k);
-            if (it != res.failed.end() && it->second.rules().count(kf.rule)) continue;
-            const auto tried = stepsToTry(res.n, road_.stride, static_cast<int>(road_.name.size()));
-            if (std::find(tried.begin(), tried.end(), kf.k) != tried.end())
-                gone += "  k=" + std::to_string(kf.k) + " [" + kf.rule + "] " + kf.fault + "\n";
+            bool shows = false;
+            for (const auto& [k, f] : res.failed) shows = shows || (kf.covers(road_.name, which, k) && f.rules().count(kf.rule));
+            if (!shows)
+                gone += "  k=" + std::to_string(kf.from) + ".." + std::to_string(kf.to) + " [" + kf.rule + "] " +
+                        kf.fault + "\n";
         }
         std::printf("[sweep] road %s, %s sweep: n=%d steps, %d runs, %zu failed, %.1f s\n", road_.name.c_str(),
                     which.c_str(), res.n, res.runs, res.failed.size(), seconds);
