@@ -179,9 +179,11 @@ public:
         }
         for (const auto& kf : known_) {
             if (kf.road != road_.name || kf.sweep != which) continue;
-            bool shows = false;
+            bool shows = false, tried = false;
             for (const auto& [k, f] : res.failed) shows = shows || (kf.covers(road_.name, which, k) && f.rules().count(kf.rule));
-            if (!shows)
+            for (int k : stepsToTry(res.n, stride, static_cast<int>(road_.name.size())))
+                tried = tried || kf.covers(road_.name, which, k);
+            if (tried && !shows)
                 gone += "  k=" + std::to_string(kf.from) + ".." + std::to_string(kf.to) + " [" + kf.rule + "] " +
                         kf.fault + "\n";
         }
