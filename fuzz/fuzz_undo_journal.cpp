@@ -7,7 +7,9 @@
 // Bytes that begin with the mark are made to name the table (its file
 // number and size in the prefix, its header after it) and get their sum
 // appended, so the records a journal holds are what the codec weighs; a
-// read-only handle opened first reads through such a journal.
+// read-only handle opened first reads through such a journal. Bytes that
+// begin with an earlier version's mark get the table's header and their
+// sum the same way. A journal the codec cannot read keeps the table shut.
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -75,8 +77,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (int i = 0; i < 5; ++i) t.append({std::int64_t(i), "NAME " + std::to_string(i)});
     }
     const std::string before = readFile(table);
-    const bool marked = size >= 8 && std::memcmp(data, "QMUNDO2\n", 8) == 0;
-    if (marked && size >= 64) {
+    const bool earlier = size >= 8 && std::memcmp(data, "QMUNDO1\n", 8) == 0;
+    const bool marked = earlier || (size >= 8 && std::memcmp(data, "QMUNDO2\n", 8) == 0);
+    if (earlier && size >= 24) {
+        // An earlier version's journal names no file: its header is the table's.
+        std::string bytes(reinterpret_cast<const char*>(data), size);
+        putU64(bytes, 16, std::uint8_t(bytes[16]));  // up to 255 records, four spare bytes
+        const std::size_t header = std::min<std::size_t>(kHeaderBytes, bytes.size() - 24);
+        bytes.replace(24, header, before, 0, header);
+        std::uint64_t sum = 14695981039346656037ull;
+        for (unsigned char c : bytes) sum = (sum ^ c) * 1099511628211ull;
+        putU64(bytes, bytes.size(), sum);
+        writeFile(journal, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    } else if (marked && size >= 64) {
         std::string bytes(reinterpret_cast<const char*>(data), size);
         struct stat st {};
         ::stat(table.c_str(), &st);

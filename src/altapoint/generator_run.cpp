@@ -407,7 +407,13 @@ GeneratorEnd Run::run() {
     // One claim run at a time in the data folder: another workstation's run
     // writes the same run table, work tables and claim files.
     std::string holder;
-    runHold_ = batch::TakeClaimRun(dataFolder_, &holder);
+    try {
+        runHold_ = batch::TakeClaimRun(dataFolder_, &holder);
+    } catch (const std::exception& e) {
+        // A lock file this workstation cannot take: the run does not go on unlocked.
+        p_.prompter.messageBox(e.what(), "Quillmark", dlg::Buttons::OKOnly, dlg::Icon::Critical);
+        return GeneratorEnd::Stopped;
+    }
     if (!runHold_.held() && !holder.empty()) {
         p_.prompter.messageBox(batch::ClaimRunTakenText(holder), "Quillmark", dlg::Buttons::OKOnly,
                                dlg::Icon::Exclamation);

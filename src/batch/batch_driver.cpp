@@ -47,7 +47,15 @@ RunEnd BatchDriver::tmrGo_Timer() {
     // writes the same run table and work tables); a run that follows the
     // claim generator takes over its hold.
     std::string holder;
-    const ClaimRunHold hold = TakeClaimRun(s.DataFolder, &holder);
+    ClaimRunHold hold;
+    try {
+        hold = TakeClaimRun(s.DataFolder, &holder);
+    } catch (const std::exception& e) {
+        // A lock file this workstation cannot take: the run does not go on unlocked.
+        ports_.prompter.messageBox(e.what(), std::string(kApplicationTitle), dlg::Buttons::OKOnly,
+                                   dlg::Icon::Critical);
+        return RunEnd::Aborted;
+    }
     if (!hold.held() && !holder.empty()) {
         ports_.prompter.messageBox(ClaimRunTakenText(holder), std::string(kApplicationTitle), dlg::Buttons::OKOnly,
                                    dlg::Icon::Exclamation);

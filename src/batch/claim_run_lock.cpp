@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "common/date_time.h"
 #include "common/vbformat.h"
 #include "platform/fs/file_lock.h"
+#include "platform/numbered_error.h"
 
 namespace qm::batch {
 
@@ -140,7 +142,13 @@ ClaimRunHold ClaimRunLocks::take(const std::filesystem::path& folder, const std:
     }
     int fd = -1;
     if (!practice) {
-        fd = ::open(key.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        // Every workstation of the folder takes it; one that cannot stops.
+        fd = fs::openFolderSharedFile(key);
+        if (fd < 0)
+            throw NumberedError(75, "Path/File access error: the claim-run lock of the data folder (" + key +
+                                        ") cannot be opened: " + std::strerror(errno) +
+                                        ". The claims were not got or checked: two runs at once would write the "
+                                        "same files.");
     } else {
         fd = ::open(key.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0660);
         if (fd >= 0)
@@ -150,7 +158,16 @@ ClaimRunHold ClaimRunLocks::take(const std::filesystem::path& folder, const std:
     }
     if (fd < 0)
         return ClaimRunHold();  // a folder that cannot hold the lock file: not locked here
-    if (fs::lockFileWithin(fd, kWaitLimit, std::chrono::milliseconds(50)) != fs::FileLockWait::Taken) {
+    const fs::FileLockWait wait = fs::lockFileWithin(fd, kWaitLimit, std::chrono::milliseconds(50));
+    if (wait == fs::FileLockWait::Failed && !practice) {
+        const int err = errno;
+        ::close(fd);
+        throw NumberedError(75, "Path/File access error: the claim-run lock of the data folder (" + key +
+                                    ") cannot be locked: " + std::strerror(err) +
+                                    ". The claims were not got or checked: two runs at once would write the "
+                                    "same files.");
+    }
+    if (wait != fs::FileLockWait::Taken) {
         if (holder)
             *holder = holderText(fd);
         if (holder && holder->empty())

@@ -47,8 +47,9 @@ private:
 // Takes the claim run of the data folder. When another program holds it,
 // waits no longer than a few seconds and then returns a hold that holds
 // nothing, with `holder` (when given) naming the workstation and program
-// that has it. A folder where the lock file cannot be made is not locked
-// (the hold holds nothing and `holder` stays empty).
+// that has it. The lock file is every workstation's of the folder (see
+// fs::openFolderSharedFile); one that cannot be opened or locked throws
+// NumberedError with a message for the user: no run goes on unlocked.
 ClaimRunHold TakeClaimRun(const std::filesystem::path& dataFolder, std::string* holder = nullptr);
 
 // Takes the lock file `name` in `folder` the same way, for a lock every

@@ -7,7 +7,13 @@
 #include <string_view>
 #include <unordered_map>
 
+#include <sys/stat.h>
+
+#include <optional>
+#include <utility>
+
 #include "platform/ascii.h"
+#include "platform/dbf/dbf.h"
 #include "common/tables/history_tables.h"
 #include "common/vbformat.h"
 #include "platform/fs/fs.h"
@@ -87,6 +93,9 @@ std::string selectOf(const HistoryCondition* condition) {
 
 }  // namespace
 
+// Records read by one statement of a fill.
+constexpr std::int64_t kFillPieceRecords = 4096;
+
 HistoryRow historyRowOf(const db::Rows& rows) { return rowAt(rows, columnIndexes(rows)); }
 
 FillResult fillHistoryList(const std::filesystem::path& dataFolder, const HistoryCondition* condition,
@@ -104,17 +113,43 @@ FillResult fillHistoryList(const std::filesystem::path& dataFolder, const Histor
         progress.start(std::holds_alternative<std::int64_t>(total) ? std::get<std::int64_t>(total) : 0);
     }
     if (cancelled()) return FillResult::Cancelled;
-
+    // The table is read in pieces of records, each its own statement: the
+    // table is held for one piece at a time, so a stamp or a purge (of this
+    // program's window or of another workstation) waits for a piece, not
+    // for the whole fill. Should the table be written anew meanwhile (its
+    // records numbered anew), the fill starts over, a few times at most.
+    const std::optional<std::filesystem::path> table = fs::findCaseBlind(dataFolder, "HISTORY.DBF");
+    const auto fileOf = [&]() -> std::pair<std::uint64_t, std::uint64_t> {
+        struct stat st {};
+        if (!table || ::stat(table->c_str(), &st) != 0) return {0, 0};
+        return {std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)};
+    };
+    const auto slotsOf = [&]() -> std::int64_t {
+        if (!table) return 0;
+        return dbf::Table::open(*table, dbf::Table::Mode::ReadOnly).recordCount();
+    };
+    std::string piece = "SELECT * FROM HISTORY WHERE rowid >= ? AND rowid < ?";
+    if (condition != nullptr) piece += " AND (" + condition->where + ")";
     std::vector<HistoryRow> found;
-    {
-        db::Rows rows = database.query(select, params);
-        const auto at = columnIndexes(rows);
+    for (int restarts = 0;; ++restarts) {
+        found.clear();
         std::int64_t counter = 0;
-        while (rows.next()) {
-            if (cancelled()) return FillResult::Cancelled;
-            found.push_back(rowAt(rows, at));
-            if (progress.step) progress.step(++counter);
+        const auto file = fileOf();
+        bool renumbered = false;
+        for (std::int64_t first = 1, slots = slotsOf(); first <= slots && !renumbered;
+             first += kFillPieceRecords, slots = slotsOf()) {
+            db::Params pieceParams{first, first + kFillPieceRecords};
+            pieceParams.insert(pieceParams.end(), params.begin(), params.end());
+            db::Rows rows = database.query(piece, pieceParams);
+            const auto at = columnIndexes(rows);
+            while (rows.next()) {
+                if (cancelled()) return FillResult::Cancelled;
+                found.push_back(rowAt(rows, at));
+                if (progress.step) progress.step(++counter);
+            }
+            renumbered = restarts < 3 && fileOf() != file;
         }
+        if (!renumbered) break;
     }
     if (progress.finish) progress.finish();
     if (found.empty()) return FillResult::NoRows;

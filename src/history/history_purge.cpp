@@ -25,11 +25,12 @@ PurgeResult purgeHistory(const std::filesystem::path& dataFolder, const HistoryF
         return result;
     }
     const auto& condition = std::get<HistoryCondition>(built);
+    std::int64_t count = 0;
     try {
         db::Database database(dataFolder);
         const auto counted =
             database.queryAll("SELECT COUNT(*) AS N FROM HISTORY WHERE " + condition.where, condition.params);
-        const std::int64_t count = std::get<std::int64_t>(counted.rows.at(0).at(0));
+        count = std::get<std::int64_t>(counted.rows.at(0).at(0));
         if (prompter.messageBox(purgeQuestion(count), kPurgeTitle, dlg::Buttons::YesNo, dlg::Icon::Question, 2) !=
             dlg::UserReply::Yes) {
             result.outcome = PurgeOutcome::Declined;
@@ -42,7 +43,9 @@ PurgeResult purgeHistory(const std::filesystem::path& dataFolder, const HistoryF
         result.outcome = PurgeOutcome::Failed;
         return result;
     }
-    prompter.messageBox(kPurgeDoneText, "", dlg::Buttons::OKOnly, dlg::Icon::None);
+    // Rows counted but none left to delete: another workstation purged them.
+    prompter.messageBox(result.deleted == 0 && count > 0 ? kPurgeGoneText : kPurgeDoneText, "",
+                        dlg::Buttons::OKOnly, dlg::Icon::None);
     result.outcome = PurgeOutcome::Done;
     return result;
 }

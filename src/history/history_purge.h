@@ -16,6 +16,9 @@ inline constexpr const char* kNoHistoryTableText =
     "at this time.";
 inline constexpr const char* kPurgeDoneText = "All done purging information from this table!";
 inline constexpr const char* kPurgeTitle = "Purge History Table";
+// A purge that found its rows gone when it came to delete them.
+inline constexpr const char* kPurgeGoneText =
+    "No rows were deleted: another workstation had already removed them from the history table.";
 
 // The question asked before deleting `count` rows.
 std::string purgeQuestion(std::int64_t count);

@@ -48,7 +48,8 @@ constexpr auto kLockLimit = std::chrono::seconds(15);
 class FolderNumber {
 public:
     explicit FolderNumber(const std::filesystem::path& dataFolder) : path_(dataFolder / kLastNumberFile) {
-        fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        // Every workstation of the folder numbers its batches here.
+        fd_ = fs::openFolderSharedFile(path_);
         if (fd_ < 0)
             throw NumberedError(75, "Path/File access error: the batch number of the data folder (" +
                                         path_.string() + ") cannot be opened: " + std::strerror(errno));

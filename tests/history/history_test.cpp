@@ -5,7 +5,9 @@
 
 #include <utime.h>
 
+#include <chrono>
 #include <ctime>
+#include <thread>
 
 #include <algorithm>
 #include <set>
@@ -486,6 +488,58 @@ TEST_F(HistoryOutputTest, ExportWritesOwnerOnlyAndAsksBeforeReplacing) {
     prompter_.reply(dlg::UserReply::OK);
     EXPECT_EQ(exportHistoryList(c, rows_), "");
     EXPECT_NE(prompter_.calls().back().text.find("could not be exported"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace qm::history
+
+namespace qm::history {
+namespace {
+
+// Another workstation purges the rows while this one asks: none are left to
+// delete, and the user is told so rather than "All done".
+TEST_F(HistoryTest, APurgeWhoseRowsAnotherWorkstationRemovedSaysSo) {
+    struct OtherPurgesFirst : dlg::ScriptedPrompter {
+        std::filesystem::path data;
+        dlg::UserReply messageBox(const std::string& text, const std::string& title, dlg::Buttons buttons,
+                                  dlg::Icon icon, int defaultButton) override {
+            if (calls().empty()) db::Database(data).exec("DELETE FROM HISTORY WHERE LNAME LIKE '%smith%'");
+            return ScriptedPrompter::messageBox(text, title, buttons, icon, defaultButton);
+        }
+    } prompter;
+    prompter.data = tmp_.path();
+    prompter.reply(dlg::UserReply::Yes).reply(dlg::UserReply::OK);
+    const PurgeResult purged = purgeHistory(tmp_.path(), containsFilter("Last Name", "smith"), prompter);
+    EXPECT_EQ(purged.deleted, 0);
+    ASSERT_EQ(prompter.calls().size(), 2u);
+    EXPECT_EQ(prompter.calls()[1].text, kPurgeGoneText);
+    EXPECT_EQ(count("HISTORY"), 12);
+}
+
+// A stamp of the program's own thread while the history list fills on its
+// worker: the fill holds the table one piece at a time, so the stamp waits
+// for a piece, not for the whole fill; the list still holds every row once.
+TEST_F(HistoryTest, AStampWhileTheListFillsWaitsForAPieceOfTheFill) {
+    constexpr std::int64_t kBulk = 60000;
+    db::Database(tmp_.path())
+        .exec("WITH RECURSIVE c(n) AS (SELECT 0 UNION ALL SELECT n + 1 FROM c WHERE n + 1 < ?) "
+              "INSERT INTO HISTORY (CHARTNO, LNAME, ELEXFXD) SELECT 'B' || n, 'BULK', 'F' || (n % 300) FROM c",
+              {kBulk});
+    BackgroundFill fill(tmp_.path(), std::nullopt, batch::ListSort{});
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (fill.read() == 0 && !fill.finished() && std::chrono::steady_clock::now() < until)
+        std::this_thread::yield();
+    ASSERT_FALSE(fill.finished()) << "the fill ended before the stamp could start";
+    db::Database stamp(tmp_.path());
+    EXPECT_EQ(stamp.exec("UPDATE HISTORY SET DATE_SENT = ? WHERE ELEXFXD = ? AND DATE_SENT IS NULL",
+                         {std::string("2026-12-14"), std::string("F7")}),
+              200);
+    const std::int64_t readWhenStamped = fill.read();
+    fill.wait();
+    EXPECT_LT(readWhenStamped, kBulk / 2) << "the stamp waited for the fill";
+    ASSERT_EQ(fill.result(), FillResult::Filled);
+    EXPECT_EQ(fill.rows().size(), std::size_t(kBulk + 30));
+    EXPECT_EQ(charts(fill.rows()).size(), std::size_t(kBulk + 30));
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 #include "intake/batch_number.h"
 
 #include <gtest/gtest.h>
+#include <grp.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -77,6 +79,46 @@ TEST(BatchNumbers, TheLaterOfTheStoredAndTheFoldersNumberLeads) {
     std::fputs("garbage", f);
     std::fclose(f);
     EXPECT_EQ(FreeBatchNumber(5, outbox, tmp.path()), 6);
+}
+
+}  // namespace
+}  // namespace qm::intake
+
+namespace qm::intake {
+namespace {
+
+// Two users of a data folder shared through its group (setgid): each numbers
+// its batches in the folder's one file, which takes the folder's group.
+TEST(BatchNumbers, TheSecondUserOfAGroupSharedFolderNumbersAfterTheFirst) {
+    if (::geteuid() != 0) GTEST_SKIP() << "two users need root";
+    constexpr gid_t kPracticeGroup = 61010;
+    testsupport::TempFolder tmp;
+    const std::filesystem::path data = tmp.path() / "data";
+    std::filesystem::create_directory(data);
+    ::chmod(tmp.path().c_str(), 0711);
+    ASSERT_EQ(::chown(data.c_str(), 0, kPracticeGroup), 0);
+    ASSERT_EQ(::chmod(data.c_str(), 02770), 0);
+    const auto numberAs = [&](uid_t user, std::int64_t stored) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            const gid_t groups[] = {kPracticeGroup};
+            if (::setgroups(1, groups) != 0 || ::setgid(user) != 0 || ::setuid(user) != 0) ::_exit(100);
+            try {
+                ::_exit(FreeBatchNumber(stored, OutboxList(), data));
+            } catch (...) {
+                ::_exit(101);
+            }
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    EXPECT_EQ(numberAs(61001, 5), 6);
+    EXPECT_EQ(numberAs(61002, 2), 7) << "101: the second user could not open the folder's number";
+    struct stat st {};
+    ASSERT_EQ(::stat((data / ".BatchNumber").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0660u);
+    EXPECT_EQ(st.st_gid, kPracticeGroup);
 }
 
 }  // namespace

@@ -1,7 +1,11 @@
 #include "common/tables/report_tables.h"
 
+#include <algorithm>
+
 #include "common/tables/create_table.h"
 #include "common/tables/layouts.h"
+#include "platform/ascii.h"
+#include "platform/dbf/dbf.h"
 
 namespace qm::common::tables {
 
@@ -20,7 +24,10 @@ std::filesystem::path CreateCategoriesTable(const std::filesystem::path& folder)
 UpgradeResult UpdateRptStructure(const std::filesystem::path& folder) {
     const TableDef& def = RPTS();
     if (tableHasColumn(folder, def.fileName, "CATEGORY")) return {};
-    return {true, rebuildTable(folder, def.fileName, "RptsOld.dbf", def)};
+    return upgradeTable(folder, def.fileName, "RptsOld.dbf", def, [](const std::vector<dbf::FieldDef>& fields) {
+        return std::none_of(fields.begin(), fields.end(),
+                            [](const dbf::FieldDef& f) { return ascii::equalsCaseBlind(f.name, "CATEGORY"); });
+    });
 }
 
 }  // namespace qm::common::tables

@@ -33,20 +33,55 @@ bool tableHasColumn(const std::filesystem::path& folder, std::string_view fileNa
 
 CopyReport rebuildTable(const std::filesystem::path& folder, std::string_view fileName,
                         std::string_view asideName, const TableDef& def) {
+    return upgradeTable(folder, fileName, asideName, def, [](const std::vector<dbf::FieldDef>&) { return true; })
+        .copy;
+}
+
+UpgradeResult upgradeTable(const std::filesystem::path& folder, std::string_view fileName,
+                           std::string_view asideName, const TableDef& def, const LayoutTest& needed) {
     const std::filesystem::path current = detail::requireTable(folder, fileName);
     if (ascii::equalsCaseBlind(current.filename().string(), asideName) || hasMemo(def.fields))
         throw TableError(TableErrorKind::BadArgument, current,
                          "cannot rebuild " + current.string() + " as " + std::string(asideName));
+
+    // The old table's write lock is held from before the copy until the new
+    // table has taken its name: its writers (and a second rebuild, another
+    // workstation's) wait, and then find the new table at the name. A
+    // table this user may only read is rebuilt without it.
+    dbf::Table source = dbf::Table::open(current, dbf::Table::Mode::ReadWrite);
+    struct Held {
+        dbf::Table& table;
+        bool held = false;
+        ~Held() {
+            if (!held) return;
+            try {
+                table.releaseWrites();
+            } catch (const std::exception&) {
+                // Closing the table lets the lock go as well.
+            }
+        }
+    } held{source};
+    if (source.mode() == dbf::Table::Mode::ReadWrite) {
+        for (int attempt = 0;; ++attempt) {
+            try {
+                source.holdWrites();
+                held.held = true;
+                break;
+            } catch (const dbf::DbfError& e) {
+                // Rebuilt meanwhile: the handle holds the new table now.
+                if (e.kind() != dbf::ErrorKind::LayoutChanged || attempt >= 10) throw;
+            }
+        }
+    }
+    if (!needed(source.fields())) return {};
 
     // 1. The new table, complete, under a name no table lookup sees.
     const std::filesystem::path fresh = current.string() + ".new";
     detail::removeAllNamed(folder, fresh.filename().string());
     detail::PartialFile guard(fresh);
     CopyReport report;
-    bool oldHasMemo = false;
+    const bool oldHasMemo = hasMemo(source.fields());
     {
-        dbf::Table source = dbf::Table::open(current, dbf::Table::Mode::ReadOnly);
-        oldHasMemo = hasMemo(source.fields());
         dbf::Table target = dbf::Table::create(fresh, def.fields);
         // The new file is owner-only; other tables keep the rights the old file had.
         if (!def.ownerOnly) detail::copyPermissions(current, fresh);
@@ -71,7 +106,7 @@ CopyReport rebuildTable(const std::filesystem::path& folder, std::string_view fi
     guard.release();
     if (oldMemo) detail::removeQuietly(*oldMemo);  // it lives on beside the moved-aside table
     detail::syncFolder(folder);
-    return report;
+    return {true, report};
 }
 
 }  // namespace qm::common::tables

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string_view>
+#include <vector>
 
 #include "common/tables/row_copy.h"
 #include "common/tables/table_def.h"
@@ -32,7 +34,20 @@ bool tableHasColumn(const std::filesystem::path& folder, std::string_view fileNa
 // rename, after the old file has been given its second name. When any step
 // fails the old table is still there under its own name, the temporary copy is
 // removed, and the error is thrown (dbf::DbfError or TableError).
+//
+// Two rebuilds of one table never run at once: the old table's write lock is
+// held from before the copy until the new table has its name, so a second
+// rebuild (another workstation's) waits and then rebuilds the new table, and
+// the table's writers wait and then write to the new table.
 CopyReport rebuildTable(const std::filesystem::path& folder, std::string_view fileName,
                         std::string_view asideName, const TableDef& def);
+
+// Whether a table of these fields needs the rebuild.
+using LayoutTest = std::function<bool(const std::vector<dbf::FieldDef>&)>;
+// rebuildTable when `needed` says the table's fields, as they are once its
+// lock is held, need it; otherwise nothing is done (rebuilt is false): a
+// rebuild that waited for another finds the table already made anew.
+UpgradeResult upgradeTable(const std::filesystem::path& folder, std::string_view fileName,
+                           std::string_view asideName, const TableDef& def, const LayoutTest& needed);
 
 }  // namespace qm::common::tables

@@ -280,6 +280,26 @@ int xBestIndex(sqlite3_vtab* vt, sqlite3_index_info* info) {
     std::string fieldList;
     int argv = 0;
     int textArgs = 0;
+    // A range of record numbers ("rowid >= ? AND rowid < ?", a read in
+    // pieces) narrows the scan to those records.
+    bool ranged = false;
+    for (int i = 0; i < info->nConstraint; ++i) {
+        const auto& c = info->aConstraint[i];
+        if (!c.usable || c.iColumn != -1) continue;
+        char kind = 0;
+        switch (c.op) {
+            case SQLITE_INDEX_CONSTRAINT_GE: kind = 'g'; break;
+            case SQLITE_INDEX_CONSTRAINT_GT: kind = 'G'; break;
+            case SQLITE_INDEX_CONSTRAINT_LE: kind = 'l'; break;
+            case SQLITE_INDEX_CONSTRAINT_LT: kind = 'L'; break;
+            default: continue;
+        }
+        info->aConstraintUsage[i].argvIndex = ++argv;
+        info->aConstraintUsage[i].omit = 0;
+        if (!fieldList.empty()) fieldList += ',';
+        fieldList += kind;
+        ranged = true;
+    }
     for (int i = 0; i < info->nConstraint; ++i) {
         const auto& c = info->aConstraint[i];
         if (!c.usable || c.op != SQLITE_INDEX_CONSTRAINT_EQ || c.iColumn < 0) continue;
@@ -307,7 +327,7 @@ int xBestIndex(sqlite3_vtab* vt, sqlite3_index_info* info) {
         info->idxStr = sqlite3_mprintf("%s", fieldList.c_str());
         info->needToFreeIdxStr = 1;
     }
-    const double rows = tab->approxRows;
+    const double rows = ranged ? std::max(1.0, tab->approxRows / 16.0) : tab->approxRows;
     info->estimatedCost = 10.0 + rows * (textArgs ? 0.5 : 1.0);
     info->estimatedRows = static_cast<sqlite3_int64>(textArgs ? std::max(1.0, rows / 10.0) : rows);
     return SQLITE_OK;
@@ -360,6 +380,8 @@ int xFilter(sqlite3_vtab_cursor* c, int idxNum, const char* idxStr, int argc, sq
         const std::vector<std::uint32_t>* fewest = nullptr;
         std::vector<std::uint32_t> scratch[2];
         int slot = 0;
+        // The records a range of record numbers leaves: [from, to).
+        std::int64_t from = 0, to = std::int64_t(0xFFFFFFFFll);
         if (idxStr && *idxStr) {
             std::string_view list(idxStr);
             int k = 0;
@@ -368,6 +390,19 @@ int xFilter(sqlite3_vtab_cursor* c, int idxNum, const char* idxStr, int argc, sq
                 const std::string_view entry = list.substr(0, comma);
                 list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
                 const char kind = entry.empty() ? 't' : entry[0];
+                if (kind == 'g' || kind == 'G' || kind == 'l' || kind == 'L') {
+                    sqlite3_value* v = argv[k++];
+                    const int type = sqlite3_value_type(v);
+                    if (type == SQLITE_NULL) return SQLITE_OK;  // a comparison with NULL is never true
+                    if (type != SQLITE_INTEGER) continue;     // SQLite checks it on every row
+                    const std::int64_t rowid = sqlite3_value_int64(v);
+                    // Record n has the rowid n + 1.
+                    if (kind == 'g') from = std::max(from, rowid - 1);
+                    if (kind == 'G') from = std::max(from, rowid);
+                    if (kind == 'l') to = std::min(to, rowid);
+                    if (kind == 'L') to = std::min(to, rowid - 1);
+                    continue;
+                }
                 const int field = std::stoi(std::string(entry.substr(kind == 't' || kind == 'k' ? 1 : 0)));
                 sqlite3_value* v = argv[k++];
                 const int type = sqlite3_value_type(v);
@@ -410,7 +445,8 @@ int xFilter(sqlite3_vtab_cursor* c, int idxNum, const char* idxStr, int argc, sq
         cur->scanBlock = static_cast<std::uint32_t>(
             std::clamp<std::size_t>(kFirstScanBytes / std::size_t(len), 1, cur->perBlock));
         cur->end = cur->table->recordCount();
-        cur->recno = -1;
+        if (to < std::int64_t(cur->end)) cur->end = static_cast<std::uint32_t>(std::max<std::int64_t>(to, 0));
+        cur->recno = std::min<std::int64_t>(from, cur->end) - 1;
         cur->advance();
         return SQLITE_OK;
     } catch (...) {
@@ -669,6 +705,9 @@ void DbfVtab::flush() {
                 w.setDeleted(recno, true);
             else
                 w.putImage(recno, image);
+            // The statement is done once its record is on the disk (a power
+            // cut before would leave, say, a file sent but not marked so).
+            w.sync();
         } else {
             w.replaceRecords(changed);
         }

@@ -310,6 +310,10 @@ struct Table::Impl {
     // change. `overlayStamp` tells the journal they were read from.
     std::map<std::uint32_t, std::string> overlay;
     JournalStamp overlayStamp;
+    // Moves whenever the handle takes a file of another layout (the table
+    // was rebuilt under it): what a caller sized or indexed by the layout it
+    // saw before no longer fits.
+    std::uint64_t layoutGeneration = 0;
 
     Impl(stdfs::path f, Mode m) : file(std::move(f)), mode(m) { load(); }
     Impl(const Impl&) = delete;
@@ -326,6 +330,8 @@ struct Table::Impl {
         Mode m = mode;
         FileHandle h = openTableFile(file, m);
         TableLayout l = readLayout(h.fd(), file);
+        // A crash's journal this version cannot read keeps the table shut.
+        if (journalPending(target)) refuseUnreadableJournal(h.fd(), TablePlace{target, file, l.headerLength, l.recordLength});
         struct stat st {};
         ::fstat(h.fd(), &st);
         std::unique_ptr<MemoFile> mf;
@@ -347,10 +353,30 @@ struct Table::Impl {
         real = target;
         mode = m;
         holdFileOf(st);
+        if (!layout.fields.empty() && !sameLayoutAs(l)) ++layoutGeneration;
         layout = std::move(l);
         memo = std::move(mf);
         memoError = std::move(merr);
         loadOverlay();
+    }
+
+    bool sameLayoutAs(const TableLayout& l) const {
+        if (l.headerLength != layout.headerLength || l.recordLength != layout.recordLength ||
+            l.fields.size() != layout.fields.size())
+            return false;
+        for (std::size_t i = 0; i < l.fields.size(); ++i) {
+            const FieldDef &a = l.fields[i], &b = layout.fields[i];
+            if (a.name != b.name || a.type != b.type || a.length != b.length || a.decimals != b.decimals) return false;
+        }
+        return true;
+    }
+
+    // Fails when the handle took a file of another layout since `generation`.
+    void checkLayoutSince(std::uint64_t generation) const {
+        if (layoutGeneration != generation)
+            fail(ErrorKind::LayoutChanged, file,
+                 "the table was rebuilt with other fields (" + std::to_string(layout.fields.size()) + " fields of " +
+                     std::to_string(layout.recordLength) + " bytes a record) while it was open");
     }
 
     // The handle now holds the file `st` names: its share of the file's
@@ -453,15 +479,23 @@ struct Table::Impl {
             fail(ErrorKind::NoSuchField, file, "no field number " + std::to_string(field));
     }
 
-    void readImage(std::uint32_t recno, char* out) {
+    // One record's image, read now. A file of another layout taken on the
+    // way (the table was rebuilt under the handle) fails with LayoutChanged:
+    // the caller's field numbers were those of the old layout.
+    std::string readImage(std::uint32_t recno) {
+        const std::uint64_t generation = layoutGeneration;
         const std::uint32_t count = countFor(refresh());
+        checkLayoutSince(generation);
         if (recno >= count) outOfRange(recno, count);
+        std::string image(layout.recordLength, '\0');
+        char* out = image.data();
         if (readAt(fd.fd(), out, layout.recordLength, recordOffset(recno), file) < layout.recordLength)
             outOfRange(recno, count);
         if (!overlay.empty() && !holding) {
             checkOverlay();
             applyOverlay(recno, 1, out);
         }
+        return image;
     }
 
     MemoFile& memoFile() {
@@ -490,6 +524,7 @@ struct Table::Impl {
             ++lockDepth;
             return;
         }
+        const std::uint64_t generation = layoutGeneration;
         for (int attempt = 0;; ++attempt) {
             lockFile(fd.fd(), file);
             struct stat st {};
@@ -504,6 +539,12 @@ struct Table::Impl {
             if (attempt >= 10) fail(ErrorKind::Locked, file, "the file keeps being replaced");
             load();
             if (mode != Mode::ReadWrite) fail(ErrorKind::Locked, file, "the table is open read-only");
+        }
+        if (layoutGeneration != generation) {
+            // The table was rebuilt with other fields: what the caller
+            // encoded or numbered for the old ones must not go into it.
+            unlockFile(fd.fd());
+            checkLayoutSince(generation);
         }
         noteLockHeld(fd.fd());
         lockDepth = 1;
@@ -631,8 +672,10 @@ struct Table::Impl {
     // Writes `n` encoded records (followed by the end-of-file mark, all in
     // `bytes`) after the last record, then raises the header count. Returns
     // the first new record's number.
-    std::uint32_t appendBlock(const char* bytes, std::size_t size, std::uint32_t n) {
+    std::uint32_t appendBlock(const char* bytes, std::size_t size, std::uint32_t n,
+                              std::optional<std::uint64_t> encodedFor = std::nullopt) {
         WriteLock lock(*this);
+        if (encodedFor) checkLayoutSince(*encodedFor);
         GrowthMark grown(dev, ino);
         const std::uint32_t count = lockedCount();
         if (std::uint64_t(count) + n > 0xFFFFFFFFull) fail(ErrorKind::Io, file, "the table is full");
@@ -742,7 +785,7 @@ struct Table::Impl {
                 writeAt(fd.fd(), run.data(), run.size(), recordOffset(first), file);
             }
             if (flush) syncData(fd.fd(), file);
-            if (finishJournal(journal, at)) noteKeptJournal(real);
+            if (finishJournal(journal, at, flush)) noteKeptJournal(real);
         } catch (...) {
             try {
                 settleJournal(fd.fd(), at, true);
@@ -766,6 +809,11 @@ struct Table::Impl {
 // --- opening ----------------------------------------------------------------
 
 void Table::holdWrites() { d_->hold(); }
+
+void Table::sync() {
+    if (d_->mode != Mode::ReadWrite || isWorkTable(d_->dev, d_->ino, d_->real)) return;
+    syncData(d_->fd.fd(), d_->file);
+}
 void Table::releaseWrites() { d_->unhold(); }
 
 namespace {
@@ -915,6 +963,7 @@ Table Table::create(const stdfs::path& file, const std::vector<FieldDef>& fields
 // --- reading ----------------------------------------------------------------
 
 const stdfs::path& Table::path() const { return d_->file; }
+Table::Mode Table::mode() const { return d_->mode; }
 const std::vector<FieldDef>& Table::fields() const { return d_->layout.fields; }
 int Table::recordLength() const { return d_->layout.recordLength; }
 
@@ -930,24 +979,23 @@ int Table::fieldOffset(int field) const {
     return d_->layout.offsets[static_cast<std::size_t>(field)];
 }
 
-std::uint32_t Table::recordCount() const { return d_->countFor(d_->refresh()); }
-
-bool Table::isDeleted(std::uint32_t recno) const {
-    std::string image(d_->layout.recordLength, '\0');
-    d_->readImage(recno, image.data());
-    return image[0] == '*';
+std::uint32_t Table::recordCount() const {
+    const std::uint64_t generation = d_->layoutGeneration;
+    const std::uint32_t count = d_->countFor(d_->refresh());
+    d_->checkLayoutSince(generation);
+    return count;
 }
+
+bool Table::isDeleted(std::uint32_t recno) const { return d_->readImage(recno)[0] == '*'; }
 
 Value Table::get(std::uint32_t recno, int field) const {
     d_->checkField(field);
-    std::string image(d_->layout.recordLength, '\0');
-    d_->readImage(recno, image.data());
+    const std::string image = d_->readImage(recno);
     return d_->decode(image.data(), field);
 }
 
 std::vector<Value> Table::getRecord(std::uint32_t recno) const {
-    std::string image(d_->layout.recordLength, '\0');
-    d_->readImage(recno, image.data());
+    const std::string image = d_->readImage(recno);
     std::vector<Value> out;
     out.reserve(d_->layout.fields.size());
     for (std::size_t i = 0; i < d_->layout.fields.size(); ++i) out.push_back(d_->decode(image.data(), int(i)));
@@ -956,8 +1004,7 @@ std::vector<Value> Table::getRecord(std::uint32_t recno) const {
 
 std::string Table::raw(std::uint32_t recno, int field) const {
     d_->checkField(field);
-    std::string image(d_->layout.recordLength, '\0');
-    d_->readImage(recno, image.data());
+    const std::string image = d_->readImage(recno);
     const auto i = static_cast<std::size_t>(field);
     return image.substr(static_cast<std::size_t>(d_->layout.offsets[i]),
                         static_cast<std::size_t>(d_->layout.fields[i].length));
@@ -1158,7 +1205,10 @@ Table::Appender::~Appender() {
 }
 
 std::uint32_t Table::Appender::append(const std::vector<Value>& values) {
-    if (pending_ == 0) base_ = t_.recordCount();
+    if (pending_ == 0) {
+        base_ = t_.recordCount();
+        layout_ = t_.d_->layoutGeneration;
+    }
     const std::size_t at = buf_.size();
     buf_.resize(at + static_cast<std::size_t>(t_.recordLength()));
     try {
@@ -1177,7 +1227,12 @@ std::uint32_t Table::Appender::appendRaw(std::string_view record) {
         fail(ErrorKind::BadValue, t_.path(),
              "a record of " + std::to_string(record.size()) + " bytes for a record length of " +
                  std::to_string(t_.recordLength()));
-    if (pending_ == 0) base_ = t_.recordCount();
+    if (pending_ == 0) {
+        base_ = t_.recordCount();
+        layout_ = t_.d_->layoutGeneration;
+        if (record.size() != static_cast<std::size_t>(t_.recordLength()))
+            fail(ErrorKind::LayoutChanged, t_.path(), "the table was rebuilt with other fields while it was open");
+    }
     buf_.append(record);
     const std::uint32_t recno = base_ + pending_++;
     if (buf_.size() + record.size() >= cap_) flush();
@@ -1188,7 +1243,15 @@ void Table::Appender::flush() {
     if (pending_ == 0) return;
     buf_.push_back(static_cast<char>(kEndOfFile));
     try {
-        t_.d_->appendBlock(buf_.data(), buf_.size(), pending_);
+        t_.d_->appendBlock(buf_.data(), buf_.size(), pending_, layout_);
+    } catch (const DbfError& e) {
+        buf_.pop_back();
+        if (e.kind() == ErrorKind::LayoutChanged) {
+            // Encoded for fields the table no longer has: they cannot go in.
+            buf_.clear();
+            pending_ = 0;
+        }
+        throw;
     } catch (...) {
         buf_.pop_back();
         throw;

@@ -106,16 +106,24 @@ std::uint64_t growthCountOf(std::uint64_t device, std::uint64_t inode);
 std::optional<std::vector<std::uint32_t>> recordsChangedSince(std::uint64_t device, std::uint64_t inode,
                                                                std::uint64_t& mark);
 
-// A writer waiting for the lock another writer (another workstation) holds:
+// A table's reader or writer waiting for another workstation's writer or
+// readers, or for another thread of this program:
 // `Started` a moment after the wait began, `Waiting` about ten times a second
 // after that with the seconds waited so far, `Ended` when the lock was taken
 // or the wait given up. For a wait cursor and a message; the observer runs
 // on the waiting thread and must not touch the table.
 struct LockWait {
     enum class Stage { Started, Waiting, Ended };
+    // What the wait is for: a writer to finish its change, or readers their
+    // statement's read (a writer changing records waits for them).
+    enum class For { Writer, Reader };
     Stage stage = Stage::Started;
     std::filesystem::path table;
     double seconds = 0;
+    For waitingFor = For::Writer;
+    // The holder is another thread of this program (a window's fill), not
+    // another workstation.
+    bool thisProgram = false;
 };
 void setLockWaitObserver(std::function<void(const LockWait&)> observer);
 
@@ -137,6 +145,8 @@ public:
     ~Table();
 
     const std::filesystem::path& path() const;
+    // ReadOnly when the table was opened so, or this user may not write it.
+    Mode mode() const;
     const std::vector<FieldDef>& fields() const;
     // Case-blind field lookup; -1 when absent.
     int fieldIndex(std::string_view name) const;
@@ -147,7 +157,11 @@ public:
     std::uint32_t recordCount() const;
 
     // Records are numbered from 0. Reading a record outside the table throws
-    // RecordRange.
+    // RecordRange. A handle whose file was replaced by one of another layout
+    // (the table rebuilt with other fields under it) takes the new file and
+    // fails that call, and a write's, with LayoutChanged: field numbers,
+    // values and images made for the old layout never reach the new file.
+    // The next call works on the new layout.
     bool isDeleted(std::uint32_t recno) const;
     Value get(std::uint32_t recno, int field) const;
     std::vector<Value> getRecord(std::uint32_t recno) const;
@@ -217,6 +231,11 @@ public:
     void beginRead() const;
     void endRead() const;
 
+    // Puts what this handle wrote on the disk, for a change that counts as
+    // done once it is there (a work table's writes are not flushed: see
+    // markWorkTable).
+    void sync();
+
     // Many writes in a row: holdWrites() takes the table's write lock and
     // keeps it (and the record count) until releaseWrites(), so each write
     // between costs only its own bytes. Other writers wait meanwhile; the
@@ -234,6 +253,9 @@ public:
         std::uint32_t append(const std::vector<Value>& values);
         // Appends an already encoded record (recordLength() bytes, deletion flag first).
         std::uint32_t appendRaw(std::string_view record);
+        // Writes what is pending. Records pending for a layout the table no
+        // longer has (it was rebuilt meanwhile) are dropped, with
+        // LayoutChanged.
         void flush();
 
     private:
@@ -242,6 +264,7 @@ public:
         std::size_t cap_;
         std::uint32_t pending_ = 0;
         std::uint32_t base_ = 0;  // record number of the first pending record
+        std::uint64_t layout_ = 0;  // the table's layout the pending records were encoded for
     };
 
     // Encodes values into one record image (deletion flag first). Memo text is

@@ -152,7 +152,8 @@ std::atomic<std::int64_t> g_stallLimitMs{kDefaultStallLimit.count()};
 std::mutex g_observerMutex;
 std::function<void(const LockWait&)> g_observer;
 
-void tell(LockWait::Stage stage, const std::filesystem::path& file, std::chrono::steady_clock::duration waited) {
+void tell(LockWait::Stage stage, const std::filesystem::path& file, std::chrono::steady_clock::duration waited,
+          LockWait::For waitingFor = LockWait::For::Writer, bool thisProgram = false) {
     std::function<void(const LockWait&)> observer;
     {
         std::lock_guard lock(g_observerMutex);
@@ -160,7 +161,7 @@ void tell(LockWait::Stage stage, const std::filesystem::path& file, std::chrono:
     }
     if (!observer) return;
     try {
-        observer(LockWait{stage, file, std::chrono::duration<double>(waited).count()});
+        observer(LockWait{stage, file, std::chrono::duration<double>(waited).count(), waitingFor, thisProgram});
     } catch (...) {
         // What the observer shows is no reason to fail a write.
     }
@@ -215,25 +216,32 @@ void lockFile(int fd, const std::filesystem::path& file) {
     waitForLock(fd, F_WRLCK, kWriterByte, 1, file, "the file is in use (locked by another writer)");
 }
 
+WaitNotes::WaitNotes(const std::filesystem::path& file, LockWait::For waitingFor, bool thisProgram)
+    : file_(file), for_(waitingFor), thisProgram_(thisProgram), begin_(std::chrono::steady_clock::now()),
+      next_(begin_ + kTellAfter) {}
+
+WaitNotes::~WaitNotes() {
+    if (told_) tell(LockWait::Stage::Ended, file_, std::chrono::steady_clock::now() - begin_, for_, thisProgram_);
+}
+
+void WaitNotes::tick() {
+    const auto now = std::chrono::steady_clock::now();
+    if (now < next_) return;
+    tell(told_ ? LockWait::Stage::Waiting : LockWait::Stage::Started, file_, now - begin_, for_, thisProgram_);
+    told_ = true;
+    next_ = now + kTellEvery;
+}
+
 void waitForLock(int fd, short type, off_t start, off_t length, const std::filesystem::path& file,
-                 const char* stalled) {
+                 const char* stalled, LockWait::For waitingFor) {
     using namespace std::chrono;
     if (setLock(fd, type, start, length)) return;
     if (errno != EAGAIN && errno != EACCES) throwErrno(errno, file, "cannot lock the file");
     const auto begin = steady_clock::now();
     auto lastProgress = begin;
-    auto nextTell = begin + kTellAfter;
-    bool told = false;
     Progress seen = progressOf(file);
     auto pause = microseconds(200);
-    struct Ended {
-        const std::filesystem::path& file;
-        steady_clock::time_point start;
-        bool& told;
-        ~Ended() {
-            if (told) tell(LockWait::Stage::Ended, file, steady_clock::now() - start);
-        }
-    } ended{file, begin, told};
+    WaitNotes notes(file, waitingFor, false);
     for (;;) {
         std::this_thread::sleep_for(pause);
         pause = std::min(pause * 2, microseconds(50000));
@@ -246,11 +254,7 @@ void waitForLock(int fd, short type, off_t start, off_t length, const std::files
             lastProgress = now;
         }
         if (now - lastProgress >= milliseconds(g_stallLimitMs.load())) fail(ErrorKind::Locked, file, stalled);
-        if (now >= nextTell) {
-            tell(told ? LockWait::Stage::Waiting : LockWait::Stage::Started, file, now - begin);
-            told = true;
-            nextTell = now + kTellEvery;
-        }
+        notes.tick();
     }
 }
 

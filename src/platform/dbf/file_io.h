@@ -81,8 +81,28 @@ constexpr off_t kSharedByte = kWriterByte + 2;
 // Takes the lock `type` (F_RDLCK, F_WRLCK) on `length` bytes from `start`,
 // waiting as lockFile() does while the holder makes progress; throws Locked
 // with the message `stalled` once it has shown none for the stall limit.
+// `waitingFor` tells the lock-wait observer what holds it.
 void waitForLock(int fd, short type, off_t start, off_t length, const std::filesystem::path& file,
-                 const char* stalled);
+                 const char* stalled, LockWait::For waitingFor = LockWait::For::Writer);
+
+// Tells the lock-wait observer of a wait as waitForLock() does: tick() as
+// the wait goes on (Started once it has lasted a moment, Waiting about ten
+// times a second after that), Ended when the object goes, if it told any.
+class WaitNotes {
+public:
+    WaitNotes(const std::filesystem::path& file, LockWait::For waitingFor, bool thisProgram);
+    ~WaitNotes();
+    WaitNotes(const WaitNotes&) = delete;
+    WaitNotes& operator=(const WaitNotes&) = delete;
+    void tick();
+
+private:
+    std::filesystem::path file_;
+    LockWait::For for_;
+    bool thisProgram_;
+    std::chrono::steady_clock::time_point begin_, next_;
+    bool told_ = false;
+};
 // Sets or clears (F_UNLCK) a lock on a range only when it can be had now.
 bool lockRange(int fd, short type, off_t start, off_t length);
 

@@ -11,6 +11,7 @@
 #include <map>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -22,6 +23,8 @@ namespace {
 
 constexpr const char* kBeingChanged = "the file is in use (another workstation is changing it)";
 constexpr const char* kBeingRead = "the file is in use (another workstation is reading it)";
+constexpr const char* kChangedHere = "the file is in use (another window of this program is changing it)";
+constexpr const char* kReadHere = "the file is in use (another window of this program is reading it)";
 
 struct Share {
     FileHandle fd;  // the process's own descriptor for the file's locks
@@ -31,6 +34,7 @@ struct Share {
     std::map<std::thread::id, int> readersOf;
     int exclusive = 0;
     std::thread::id exclusiveBy;
+    int wanting = 0;  // threads waiting to take it exclusively: no new read starts meanwhile
     bool taking = false;  // a thread is taking the file's lock for the process
 };
 
@@ -54,7 +58,7 @@ void dropIfIdle(const Key& key) {
     const auto it = g_shares.find(key);
     if (it == g_shares.end()) return;
     const Share& s = it->second;
-    if (s.handles == 0 && s.readers == 0 && s.exclusive == 0 && !s.taking) g_shares.erase(it);
+    if (s.handles == 0 && s.readers == 0 && s.exclusive == 0 && !s.taking && s.wanting == 0) g_shares.erase(it);
 }
 
 // The share's descriptor, opened anew on the file `fd` holds (not on the
@@ -89,11 +93,34 @@ int othersReading(const Share& s, std::thread::id me) {
 }
 
 // Waits on the process's condition until `ready` holds, for the stall limit
-// at most; throws Locked with `why` then.
+// at most; throws Locked with `why` then. The wait is told to the lock-wait
+// observer as other waits are (without the process's lock held).
 template <class Ready>
 void waitInProcess(std::unique_lock<std::mutex>& lock, const std::filesystem::path& file, const char* why,
-                   Ready ready) {
-    if (!g_changed.wait_for(lock, lockStallLimit(), ready)) fail(ErrorKind::Locked, file, why);
+                   LockWait::For waitingFor, Ready ready) {
+    if (ready()) return;
+    const auto limit = std::chrono::steady_clock::now() + lockStallLimit();
+    std::optional<WaitNotes> notes;
+    for (;;) {
+        if (g_changed.wait_for(lock, std::chrono::milliseconds(50), ready)) {
+            if (!notes) return;
+            // Ended is told without the lock; then `ready` is asked again.
+            lock.unlock();
+            notes.reset();
+            lock.lock();
+            continue;
+        }
+        const bool stalled = std::chrono::steady_clock::now() >= limit;
+        lock.unlock();
+        if (stalled) {
+            notes.reset();
+            lock.lock();
+            fail(ErrorKind::Locked, file, why);
+        }
+        if (!notes) notes.emplace(file, waitingFor, true);
+        notes->tick();
+        lock.lock();
+    }
 }
 
 }  // namespace
@@ -117,9 +144,12 @@ void beginShared(dev_t dev, ino_t ino, int fd, const std::filesystem::path& file
     const auto me = std::this_thread::get_id();
     std::unique_lock lock(g_mutex);
     Share* s = &g_shares[key];
-    waitInProcess(lock, file, kBeingChanged, [&] {
+    // A thread waiting to change the file goes first: a reader that reads
+    // statement after statement (a window's fill) does not keep it out.
+    waitInProcess(lock, file, kChangedHere, LockWait::For::Writer, [&] {
         s = &g_shares[key];
-        return !s->taking && (s->exclusive == 0 || s->exclusiveBy == me);
+        return !s->taking && (s->exclusive == 0 || s->exclusiveBy == me) &&
+               (s->wanting == 0 || s->readersOf.count(me) > 0);
     });
     if (s->readers == 0 && s->exclusive == 0) {
         const int lf = lockDescriptor(*s, dev, ino, fd, file, false);
@@ -128,7 +158,7 @@ void beginShared(dev_t dev, ino_t ino, int fd, const std::filesystem::path& file
         try {
             // Through the pending byte, which a writer about to change
             // records holds: a reader does not slip in before it.
-            waitForLock(lf, F_RDLCK, kPendingByte, 2, file, kBeingChanged);
+            waitForLock(lf, F_RDLCK, kPendingByte, 2, file, kBeingChanged, LockWait::For::Writer);
             lockRange(lf, F_UNLCK, kPendingByte, 1);
         } catch (...) {
             lock.lock();
@@ -171,10 +201,20 @@ void beginExclusive(dev_t dev, ino_t ino, int fd, const std::filesystem::path& f
     }
     // The other threads of this process first: their reads end, and none
     // starts while the records change.
-    waitInProcess(lock, file, kBeingRead, [&] {
-        s = &g_shares[key];
-        return !s->taking && s->exclusive == 0 && othersReading(*s, me) == 0;
-    });
+    ++s->wanting;
+    try {
+        waitInProcess(lock, file, kReadHere, LockWait::For::Reader, [&] {
+            s = &g_shares[key];
+            return !s->taking && s->exclusive == 0 && othersReading(*s, me) == 0;
+        });
+    } catch (...) {
+        --g_shares[key].wanting;
+        g_changed.notify_all();
+        dropIfIdle(key);
+        throw;
+    }
+    s = &g_shares[key];
+    --s->wanting;
     int lf = -1;
     try {
         lf = lockDescriptor(*s, dev, ino, fd, file, true);
@@ -190,7 +230,7 @@ void beginExclusive(dev_t dev, ino_t ino, int fd, const std::filesystem::path& f
     try {
         waitForLock(lf, F_WRLCK, kPendingByte, 1, file, kBeingChanged);
         pending = true;
-        waitForLock(lf, F_WRLCK, kSharedByte, 1, file, kBeingRead);
+        waitForLock(lf, F_WRLCK, kSharedByte, 1, file, kBeingRead, LockWait::For::Reader);
     } catch (...) {
         if (pending) lockRange(lf, F_UNLCK, kPendingByte, 1);
         lock.lock();

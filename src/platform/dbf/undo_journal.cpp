@@ -26,6 +26,13 @@ namespace {
 // its new image, and an FNV-1a sum of all that before.
 constexpr std::string_view kMark = "QMUNDO2\n";
 constexpr std::size_t kPrefix = 64;
+// The journal of earlier versions: the mark, the header and record lengths,
+// the number of records and four spare bytes; the table's header bytes; per
+// record its number and its old image (no sum of the new one); an FNV-1a sum
+// of all that before. It names no file: it guards the table whose header it
+// holds.
+constexpr std::string_view kEarlierMark = "QMUNDO1\n";
+constexpr std::size_t kEarlierPrefix = 24;
 constexpr std::size_t kSumBytes = 8;
 constexpr std::size_t kBlock = 1 << 20;
 // The disk's smallest unit of writing: a crash may leave a record written
@@ -226,15 +233,18 @@ void writeJournal(int fd, const TablePlace& table, const std::map<std::uint32_t,
 
 namespace {
 
-// What the first bytes of a journal say.
-enum class MarkState { Blank, Marked, Other };
+// What the first bytes of a journal say: blank (a finished change's), this
+// version's mark, an earlier version's, cut short before its mark was whole,
+// or something this version cannot read.
+enum class MarkState { Blank, Marked, Earlier, Short, Other };
 
 MarkState markOf(int j, const std::filesystem::path& name) {
     unsigned char mark[kMark.size()] = {};
     const std::size_t got = readAt(j, mark, sizeof mark, 0, name);
-    if (got == sizeof mark && std::all_of(mark, mark + sizeof mark, [](unsigned char c) { return c == 0; }))
-        return MarkState::Blank;
-    if (got == sizeof mark && std::memcmp(mark, kMark.data(), kMark.size()) == 0) return MarkState::Marked;
+    if (got < sizeof mark) return MarkState::Short;
+    if (std::all_of(mark, mark + sizeof mark, [](unsigned char c) { return c == 0; })) return MarkState::Blank;
+    if (std::memcmp(mark, kMark.data(), kMark.size()) == 0) return MarkState::Marked;
+    if (std::memcmp(mark, kEarlierMark.data(), kEarlierMark.size()) == 0) return MarkState::Earlier;
     return MarkState::Other;
 }
 
@@ -242,7 +252,54 @@ constexpr unsigned char kBlankMark[kMark.size()] = {};
 // A journal up to this size stays, blanked, for the next change.
 constexpr std::uint64_t kKeptJournalBytes = 1 << 20;
 
-enum class Verdict { Nothing, Torn, Foreign, Whole };
+// Unreadable: a journal this version cannot read, or an earlier version's
+// that does not fit the table; it is neither put back nor removed.
+enum class Verdict { Nothing, Torn, Foreign, Whole, Unreadable };
+
+// The same for a journal of earlier versions: Whole when it is whole and
+// holds the table's header as it is now, with records the table holds.
+Verdict examineEarlier(int j, int fd, const TablePlace& table, std::map<std::uint32_t, std::string>* olds,
+                       std::string& header) {
+    const std::uint64_t size = sizeOf(j, table.name);
+    unsigned char prefix[kEarlierPrefix] = {};
+    if (size < kEarlierPrefix + kSumBytes || readAt(j, prefix, kEarlierPrefix, 0, table.name) != kEarlierPrefix)
+        return Verdict::Torn;
+    const std::uint64_t headerLength = getU32(prefix + 8), recordLength = getU32(prefix + 12);
+    const std::uint64_t count = getU32(prefix + 16);
+    // The bytes a longer journal written before left after its end count
+    // for nothing.
+    const std::uint64_t body = kEarlierPrefix + headerLength + count * (4 + recordLength);
+    if (size < body + kSumBytes) return Verdict::Torn;
+    {
+        Sum sum;
+        std::string block(kBlock, '\0');
+        for (std::uint64_t at = 0; at < body;) {
+            const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, body - at));
+            if (readAt(j, block.data(), n, at, table.name) != n) return Verdict::Torn;
+            sum.add(block.data(), n);
+            at += n;
+        }
+        unsigned char tail[kSumBytes];
+        if (readAt(j, tail, kSumBytes, body, table.name) != kSumBytes || getU64(tail) != sum.h) return Verdict::Torn;
+    }
+    // Whole: it guards the table whose header it holds, and no other.
+    if (headerLength != table.headerLength || recordLength != table.recordLength) return Verdict::Unreadable;
+    header.assign(table.headerLength, '\0');
+    readAt(j, header.data(), header.size(), kEarlierPrefix, table.name);
+    std::string current(table.headerLength, '\0');
+    if (readAt(fd, current.data(), current.size(), 0, table.name) != current.size() || current != header)
+        return Verdict::Unreadable;
+    const std::uint64_t records = (sizeOf(fd, table.name) - table.headerLength) / table.recordLength;
+    JournalReader entries(j, kEarlierPrefix + table.headerLength, table.name);
+    std::string entry(4 + table.recordLength, '\0');
+    for (std::uint64_t i = 0; i < count; ++i) {
+        if (!entries.read(entry.data(), entry.size())) return Verdict::Torn;
+        const std::uint32_t recno = getU32(reinterpret_cast<const unsigned char*>(entry.data()));
+        if (recno >= records) return Verdict::Unreadable;
+        if (olds) olds->insert_or_assign(recno, entry.substr(4));
+    }
+    return Verdict::Whole;
+}
 
 // Reads the journal `j` of the table at `fd`: Whole when it is whole and
 // guards this very file as it is now (its file, size, header, and every
@@ -254,7 +311,11 @@ Verdict examine(int j, int fd, const TablePlace& table, bool trusted, std::map<s
                 std::string& header) {
     const MarkState mark = markOf(j, table.name);
     if (mark == MarkState::Blank) return Verdict::Nothing;
-    if (mark == MarkState::Other) return Verdict::Torn;
+    // Made and cut short before its first bytes were written: no record
+    // was touched yet.
+    if (mark == MarkState::Short) return Verdict::Torn;
+    if (mark == MarkState::Other) return Verdict::Unreadable;
+    if (mark == MarkState::Earlier) return trusted ? Verdict::Unreadable : examineEarlier(j, fd, table, olds, header);
     const std::uint64_t size = sizeOf(j, table.name);
     unsigned char prefix[kPrefix] = {};
     if (size < kPrefix + kSumBytes || readAt(j, prefix, kPrefix, 0, table.name) != kPrefix) return Verdict::Torn;
@@ -323,19 +384,33 @@ void removeJournal(const std::filesystem::path& path, const TablePlace& table) {
     syncFolderOf(path);
 }
 
+[[noreturn]] void refuse(const std::filesystem::path& path, const TablePlace& table) {
+    fail(ErrorKind::Corrupt, table.name,
+         "a crash left a change of the table unfinished, and its undo journal " + path.string() +
+             " was written by another version of the program or does not fit the table: the change can "
+             "neither be put back nor kept safely. Restore the table from a backup, or move the journal "
+             "away to keep the table as it is now");
+}
+
 }  // namespace
 
 bool settleJournal(int fd, const TablePlace& table, bool trusted) {
     const std::filesystem::path path = journalPathFor(table.file);
-    FileHandle j(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    FileHandle j(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
     if (!j.valid()) {
         if (errno == ENOENT) return false;
+        // A link where the journal goes is none of ours: it guards nothing.
+        if (errno == ELOOP) {
+            removeJournal(path, table);
+            return false;
+        }
         throwErrno(errno, table.name, "cannot read the table's undo journal");
     }
     std::map<std::uint32_t, std::string> olds;
     std::string header;
     const Verdict verdict = examine(j.fd(), fd, table, trusted, &olds, header);
     if (verdict == Verdict::Nothing) return false;  // a finished change's
+    if (verdict == Verdict::Unreadable) refuse(path, table);
     if (verdict == Verdict::Whole) {
         // Runs of neighbouring records go back with one write each.
         std::string run;
@@ -361,7 +436,7 @@ bool settleJournal(int fd, const TablePlace& table) { return settleJournal(fd, t
 std::map<std::uint32_t, std::string> oldImagesOf(int fd, const TablePlace& table, JournalStamp& stamp) {
     std::map<std::uint32_t, std::string> olds;
     stamp = journalStampOf(table.file);
-    FileHandle j(::open(journalPathFor(table.file).c_str(), O_RDONLY | O_CLOEXEC));
+    FileHandle j(::open(journalPathFor(table.file).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
     if (!j.valid()) return olds;
     std::string header;
     try {
@@ -380,15 +455,39 @@ JournalStamp journalStampOf(const std::filesystem::path& file) {
             std::int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
 }
 
-bool finishJournal(WrittenJournal& journal, const TablePlace& table) {
+bool finishJournal(WrittenJournal& journal, const TablePlace& table, bool flush) {
+    // The change is done once its end is on the disk: until then a power
+    // cut leaves the marked journal, which the next open would put back.
     const int fd = journal.handle.fd();
+    const auto flushed = [&] {
+        if (!flush) return true;
+        try {
+            syncData(fd, table.name);
+            return true;
+        } catch (const DbfError&) {
+            return false;
+        }
+    };
     if (fd >= 0 && journal.bytes <= kKeptJournalBytes &&
-        ::pwrite(fd, kBlankMark, sizeof kBlankMark, 0) == ssize_t(sizeof kBlankMark))
+        ::pwrite(fd, kBlankMark, sizeof kBlankMark, 0) == ssize_t(sizeof kBlankMark) && flushed())
         return true;
-    if (::unlink(journal.path.c_str()) == 0 || errno == ENOENT) return false;
+    if (::unlink(journal.path.c_str()) == 0 || errno == ENOENT) {
+        if (flush) syncFolderOf(journal.path);
+        return false;
+    }
     // A journal left whole would undo the change at the next open: spoil it.
-    if (fd >= 0 && ::ftruncate(fd, 0) == 0) return false;
+    if (fd >= 0 && ::ftruncate(fd, 0) == 0 && flushed()) return false;
     throwErrno(errno, table.name, "cannot remove the table's undo journal");
+}
+
+void refuseUnreadableJournal(int fd, const TablePlace& table) {
+    const std::filesystem::path path = journalPathFor(table.file);
+    FileHandle j(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (!j.valid()) return;  // none, or a link that guards nothing
+    const MarkState mark = markOf(j.fd(), table.name);
+    if (mark != MarkState::Earlier && mark != MarkState::Other) return;
+    std::string header;
+    if (examine(j.fd(), fd, table, false, nullptr, header) == Verdict::Unreadable) refuse(path, table);
 }
 
 bool journalPending(const std::filesystem::path& file) {

@@ -65,8 +65,11 @@ void writeJournal(int fd, const TablePlace& table, const std::map<std::uint32_t,
 
 // Puts back what a whole journal of this very file beside the table holds
 // and removes the journal; a journal cut short, one of another record
-// layout, or one of another file is only removed. False when nothing was
-// put back.
+// layout, or one of another file is only removed. An earlier version's
+// journal (it names no file) is put back when it holds the table's header
+// as it is now. A journal this version cannot read, or an earlier one that
+// does not fit, is left where it is and the call throws Corrupt. False when
+// nothing was put back.
 bool settleJournal(int fd, const TablePlace& table);
 // The same for the journal this handle wrote a moment ago, for a change
 // whose write failed: its file is not questioned.
@@ -86,8 +89,16 @@ std::map<std::uint32_t, std::string> oldImagesOf(int fd, const TablePlace& table
 JournalStamp journalStampOf(const std::filesystem::path& file);
 
 // Ends the journal of a change that finished: blanks its mark and keeps a
-// small one for the next change (true), removes a large one (false).
-bool finishJournal(WrittenJournal& journal, const TablePlace& table);
+// small one for the next change (true), removes a large one (false). With
+// `flush` the end is on the disk when it returns (the blanking, or the
+// removal's folder, flushed): only then is the change done.
+bool finishJournal(WrittenJournal& journal, const TablePlace& table, bool flush);
+
+// Throws Corrupt, naming the journal, when the journal beside the table is
+// one this version cannot read, or an earlier version's that does not fit
+// the table: the table is not used until someone looks at it. Such a journal
+// is never removed here.
+void refuseUnreadableJournal(int fd, const TablePlace& table);
 
 // Whether a journal beside `file` may hold a change to put back: there is
 // one and its mark is not blank. Asks without the table's lock.

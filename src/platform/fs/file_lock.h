@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <filesystem>
 
 namespace qm::fs {
 
@@ -16,5 +17,14 @@ enum class FileLockWait {
 // Takes the exclusive lock of the open file `fd`, trying every `step` for no
 // longer than `limit`.
 FileLockWait lockFileWithin(int fd, std::chrono::milliseconds limit, std::chrono::milliseconds step);
+
+// Opens for reading and writing, making it when it is not there, a file of
+// a data folder that every workstation of the folder opens (a lock file, the
+// folder's last batch number): read and write for its owner and group
+// (whatever this user's file-creation mask), of the folder's group as its
+// tables are. A file of this user that an earlier version made for its owner
+// only is opened to the group. A link in its place is not followed. -1, with
+// errno, when it cannot be opened.
+int openFolderSharedFile(const std::filesystem::path& file);
 
 }  // namespace qm::fs

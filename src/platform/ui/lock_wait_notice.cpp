@@ -23,6 +23,14 @@ QString LockWaitNotice::noteText(const std::filesystem::path& table) {
         .arg(QString::fromStdString(table.filename().string()));
 }
 
+QString LockWaitNotice::noteText(const dbf::LockWait& wait) {
+    const QString who = wait.thisProgram ? QStringLiteral("another window") : QStringLiteral("another workstation");
+    const QString what = wait.waitingFor == dbf::LockWait::For::Reader ? QStringLiteral("reading")
+                                                                       : QStringLiteral("writing");
+    return QStringLiteral("Waiting for %1 to finish %2 %3 ...")
+        .arg(who, what, QString::fromStdString(wait.table.filename().string()));
+}
+
 void LockWaitNotice::onWait(const dbf::LockWait& wait) {
     // Windows belong to the program's main thread.
     if (!qApp || QThread::currentThread() != qApp->thread()) return;
@@ -33,7 +41,7 @@ void LockWaitNotice::onWait(const dbf::LockWait& wait) {
         break;
     case dbf::LockWait::Stage::Waiting:
         if (wait.seconds < kNoteAfterSeconds || note_) break;
-        note_ = std::make_unique<QLabel>(noteText(wait.table));
+        note_ = std::make_unique<QLabel>(noteText(wait));
         note_->setWindowFlags(Qt::ToolTip | Qt::WindowStaysOnTopHint);
         note_->setMargin(8);
         note_->adjustSize();

@@ -24,8 +24,11 @@ public:
     LockWaitNotice(const LockWaitNotice&) = delete;
     LockWaitNotice& operator=(const LockWaitNotice&) = delete;
 
-    // The note's text for a wait on `table`.
+    // The note's text for a wait on `table` for another workstation's writer.
     static QString noteText(const std::filesystem::path& table);
+    // The note's text for `wait`: for a writer or readers, of another
+    // workstation or of another window of this program.
+    static QString noteText(const dbf::LockWait& wait);
 
 private:
     void onWait(const dbf::LockWait& wait);

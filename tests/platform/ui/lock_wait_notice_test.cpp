@@ -119,5 +119,28 @@ TEST(LockWaitNotice, TheWindowPaintsAndShowsTheNoteWhileAWriteWaits) {
     for (int fd : {held[0], held[1], release[0], release[1]}) ::close(fd);
 }
 
+// The note says what the wait is for: another workstation's writer or
+// readers, or another window of this program.
+TEST(LockWaitNotice, TheNoteNamesWhatItWaitsFor) {
+    using For = dbf::LockWait::For;
+    const struct {
+        For waitingFor;
+        bool thisProgram;
+        const char* text;
+    } cases[] = {
+        {For::Writer, false, "Waiting for another workstation to finish writing HISTORY.dbf ..."},
+        {For::Reader, false, "Waiting for another workstation to finish reading HISTORY.dbf ..."},
+        {For::Reader, true, "Waiting for another window to finish reading HISTORY.dbf ..."},
+        {For::Writer, true, "Waiting for another window to finish writing HISTORY.dbf ..."},
+    };
+    for (const auto& c : cases) {
+        dbf::LockWait wait;
+        wait.table = "/data/HISTORY.dbf";
+        wait.waitingFor = c.waitingFor;
+        wait.thisProgram = c.thisProgram;
+        EXPECT_EQ(LockWaitNotice::noteText(wait).toStdString(), c.text);
+    }
+}
+
 }  // namespace
 }  // namespace qm::ui
