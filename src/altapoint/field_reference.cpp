@@ -4,6 +4,7 @@
 #include "common/routines.h"
 #include "common/vbformat.h"
 #include "common/x12_text.h"
+#include "finishing/x12_values.h"
 #include "platform/fs/fs.h"
 
 #include <algorithm>
@@ -151,12 +152,16 @@ std::optional<std::string> FieldResolver::columnText(const RecordRow& row, const
     }
     if (dbf::isNull(*v))
         return std::nullopt;
-    if (row.isUnreadable(field)) {
+    std::string text = valueText(*v, row.isDate(field));
+    // A character the practice data could not hand over, or one the claim
+    // file has no form for (no letter to fold it to: "½", "©", "€"), would
+    // go out changed or dropped: the claim is left out and the value named.
+    if (row.isUnreadable(field) || !finishing::UnfoldableCharacters(text).empty()) {
         const std::string name = common::UCase(alias) + ":" + common::UCase(field);
         if (std::find(unreadable_.begin(), unreadable_.end(), name) == unreadable_.end())
             unreadable_.push_back(name);
     }
-    return valueText(*v, row.isDate(field));
+    return text;
 }
 
 std::optional<std::string> FieldResolver::aliasValue(const std::string& shownAlias, const std::string& field,

@@ -914,8 +914,9 @@ bool Run::sendAgain(const BatchClaim& claim, const std::vector<UnmarkedClaim>& u
         return !guard_.aborted();
     }
     const bool waiting = batch::BatchWaitsInOutbox(dataFolder_, listed->batch);
+    // No, the safe answer, is the default: Enter never sends a claim again.
     const dlg::UserReply reply = p_.prompter.messageBox(UnmarkedClaimQuestion(name, *listed, waiting), "Quillmark",
-                                                        dlg::Buttons::YesNo, dlg::Icon::Question);
+                                                        dlg::Buttons::YesNo, dlg::Icon::Question, 2);
     if (reply != dlg::UserReply::Yes) {
         log_->line("Claim left out: it went out before and was not marked billed: " + name);
         return false;
@@ -924,8 +925,10 @@ bool Run::sendAgain(const BatchClaim& claim, const std::vector<UnmarkedClaim>& u
     return guard_.step(260, [&] { ForgetUnmarkedClaim(dataFolder_, practice_, claim.invoice); });
 }
 
-// True when the practice's billing history holds this program's mark of the
-// invoice for the batch.
+// True when the practice holds this program's mark of the invoice for the
+// batch: its billing-history row, and its bill no longer pending (a row
+// alone is what a run records as the claim's file is finished, before the
+// marks).
 bool Run::markRecorded(std::int32_t invoice, const std::string& batchText) {
     apdb::Connection* practice = data_.practiceConnection();
     const std::string number(text::trimBlanks(batchText));
@@ -937,11 +940,15 @@ bool Run::markRecorded(std::int32_t invoice, const std::string& batchText) {
             batch::MarkStatements(practice->dialect(), shared_.APTableType, shared_.APPracticePrefix);
         const db::RowSet rows =
             practice->query({statements.billingRecorded, {std::int64_t{invoice}, std::int64_t{std::stoll(number)}}});
-        const db::Value& count = rows.rows.at(0).at(0);
-        if (const auto* n = std::get_if<std::int64_t>(&count))
-            return *n > 0;
-        if (const auto* d = std::get_if<double>(&count))
-            return *d > 0;
+        const auto positive = [](const db::RowSet& counted) {
+            const db::Value& count = counted.rows.at(0).at(0);
+            if (const auto* n = std::get_if<std::int64_t>(&count))
+                return *n > 0;
+            if (const auto* d = std::get_if<double>(&count))
+                return *d > 0;
+            return false;
+        };
+        return positive(rows) && positive(practice->query({statements.billingMarked, {std::int64_t{invoice}}}));
     } catch (const std::exception&) {
     }
     return false;
@@ -979,7 +986,7 @@ bool Run::sendAgainToday(const BatchClaim& claim) {
             " (by this workstation or another one): it went out already.\r\n\r\n"
             "Yes sends it again in this claim file (only when the payer did not receive the first one).\r\n"
             "No leaves it out.",
-        "Quillmark", dlg::Buttons::YesNo, dlg::Icon::Question);
+        "Quillmark", dlg::Buttons::YesNo, dlg::Icon::Question, 2);
     if (reply != dlg::UserReply::Yes) {
         log_->line("Claim left out: it was marked billed today in batch " + std::to_string(*marked) + ": " + name);
         return false;

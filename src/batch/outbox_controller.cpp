@@ -3,6 +3,7 @@
 #include <optional>
 #include <set>
 
+#include "batch/finished_claims.h"
 #include "batch/sent_marks.h"
 #include "common/error_guard.h"
 #include "common/registry_routines.h"
@@ -144,6 +145,11 @@ bool OutBoxController::transmitSelected() {
     sort_ = ListSort{2, false, true};
     resort();
     saveList();
+    if (!noClaimSentElsewhere()) {
+        resort();
+        saveList();
+        return false;
+    }
 
     // The walk knows a row by its file (and a row of this run also by its
     // key), so a reload can neither make it skip a row nor hand one over twice.
@@ -214,6 +220,33 @@ bool OutBoxController::transmitSelected() {
     }
     prompter_.messageBox(std::string(kNothingToTransmitText), "", dlg::Buttons::OKOnly, dlg::Icon::None);
     return false;
+}
+
+// A file whose claims another run (another workstation, another data
+// folder on the practice) has sent and marked since is flagged before it is
+// sent: it goes only at the user's word. A session sends every pending file
+// of a carrier, so the files of each chosen carrier are looked at, chosen or
+// not. No sends nothing now.
+bool OutBoxController::noClaimSentElsewhere() {
+    if (!shared_.IsAltaPoint)
+        return true;
+    std::set<std::string> carriers;
+    for (const intake::OutboxRow& row : list_.rows())
+        if (row.field(3) == kStatusSelected) carriers.insert(row.field(2));
+    for (intake::OutboxRow& row : list_.rows()) {
+        if (row.field(3) != kStatusSelected && !carriers.count(row.field(2))) continue;
+        const std::vector<std::string> claims = ClaimsMarkedElsewhere(shared_, row.text());
+        if (claims.empty()) continue;
+        const dlg::UserReply reply = prompter_.messageBox(MarkedElsewhereOutboxText(row.text(), claims),
+                                                          "Quillmark", dlg::Buttons::YesNo,
+                                                          dlg::Icon::Exclamation, 2);
+        if (reply != dlg::UserReply::Yes) {
+            for (intake::OutboxRow& chosen : list_.rows())
+                if (chosen.field(3) == kStatusSelected) chosen.field(3) = std::string(kStatusReadyToSend);
+            return false;
+        }
+    }
+    return true;
 }
 
 bool OutBoxController::transmitAll() {

@@ -140,6 +140,9 @@ public:
 
 private:
     void changed();
+    // False when a file about to be sent holds claims another run has sent
+    // since, and the user chose not to send it.
+    bool noClaimSentElsewhere();
 
     common::SharedValues& shared_;
     reg::Store& settings_;

@@ -1,10 +1,13 @@
 #include "batch/practice_run.h"
 
 #include <chrono>
+#include <map>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 
 #include "batch/claim_run_lock.h"
+#include "batch/unmarked_claims.h"
 #include "common/practice_login.h"
 #include "platform/apdb/pg_connection.h"
 #include "platform/ascii.h"
@@ -38,6 +41,22 @@ struct ServerHold {
     }
 };
 
+// The holds this program took through TakePracticeRun, by practice, while
+// they last; `server` is the AltaPoint 7 hold among them (it lives as long
+// as `hold`).
+struct KeptHold {
+    std::weak_ptr<void> hold;
+    ServerHold* server = nullptr;
+};
+std::mutex& keptMutex() {
+    static std::mutex m;
+    return m;
+}
+std::map<std::string, KeptHold>& keptHolds() {
+    static std::map<std::string, KeptHold> holds;
+    return holds;
+}
+
 bool isTrue(const db::RowSet& rows) {
     const bool* value = rows.rows.empty() || rows.rows[0].empty() ? nullptr : std::get_if<bool>(&rows.rows[0][0]);
     if (!value)
@@ -47,14 +66,34 @@ bool isTrue(const db::RowSet& rows) {
 
 }  // namespace
 
+namespace {
+
+apdb::ConnectionSettings holdSettings(const apdb::ConnectionSettings& settings) {
+    // The lock is never waited for on the server; a server that stops
+    // answering holds a run (or its end) no more than a few seconds.
+    apdb::ConnectionSettings limited = settings;
+    limited.statementTimeoutSeconds = 10;
+    limited.answerTimeoutSeconds = 5;
+    return limited;
+}
+
+// True when the hold's session still has the practice's lock.
+bool stillHeld(apdb::PgConnection& connection) {
+    const db::RowSet rows = connection.query(
+        {"SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND granted AND pid = pg_backend_pid() AND "
+         "classid::bigint = CAST(? AS bigint) AND objid::bigint = CAST(? AS bigint) AND objsubid = 2",
+         {kRunKey, kRunSubKey}});
+    const db::Value& v = rows.rows.at(0).at(0);
+    const auto* n = std::get_if<std::int64_t>(&v);
+    return n && *n > 0;
+}
+
+}  // namespace
+
 PracticeRunTake TakeServerPracticeRun(const apdb::ConnectionSettings& settings) {
     PracticeRunTake take;
     try {
-        // The lock is never waited for on the server; a server that stops
-        // answering holds a run (or its end) no more than a few seconds.
-        apdb::ConnectionSettings limited = settings;
-        limited.statementTimeoutSeconds = 10;
-        limited.answerTimeoutSeconds = 5;
+        const apdb::ConnectionSettings limited = holdSettings(settings);
         auto connection = std::make_unique<apdb::PgConnection>(limited);
         // The workstation is named where another one looks for the holder.
         connection->query({"SELECT set_config('application_name', ?, false)", {RunHolderText()}});
@@ -110,9 +149,60 @@ PracticeRunTake TakeFolderPracticeRun(const std::string& folder, const std::stri
 }
 
 PracticeRunTake TakePracticeRun(const common::SharedValues& shared) {
-    if (apdb::versionOf(shared.APTableType) == apdb::Version::AltaPoint7)
-        return TakeServerPracticeRun(common::PracticeConnectionSettings(shared));
-    return TakeFolderPracticeRun(shared.APDataFolder, shared.APPracticePrefix);
+    const std::string key = PracticeKey(shared);
+    std::lock_guard lock(keptMutex());
+    if (auto it = keptHolds().find(key); it != keptHolds().end()) {
+        if (auto held = it->second.hold.lock()) {
+            PracticeRunTake take;
+            take.hold = std::move(held);
+            return take;
+        }
+        keptHolds().erase(it);
+    }
+    const bool server = apdb::versionOf(shared.APTableType) == apdb::Version::AltaPoint7;
+    PracticeRunTake take = server ? TakeServerPracticeRun(common::PracticeConnectionSettings(shared))
+                                  : TakeFolderPracticeRun(shared.APDataFolder, shared.APPracticePrefix);
+    if (take.hold)
+        keptHolds()[key] = {take.hold, server ? static_cast<ServerHold*>(take.hold.get()) : nullptr};
+    return take;
+}
+
+std::string EnsurePracticeRunHeld(const common::SharedValues& shared) {
+    const std::string key = PracticeKey(shared);
+    std::lock_guard lock(keptMutex());
+    const auto it = keptHolds().find(key);
+    if (it == keptHolds().end())
+        return {};
+    const std::shared_ptr<void> held = it->second.hold.lock();
+    if (!held || !it->second.server)
+        return {};  // no hold of this program any longer, or a lock file, which its holder never loses
+    ServerHold& hold = *it->second.server;
+    std::string lost;
+    try {
+        if (stillHeld(*hold.connection))
+            return {};
+        lost = "the practice database no longer knew it";
+    } catch (const std::exception& e) {
+        lost = e.what();
+    }
+    // Taken again on a session of its own, when no one else took it meanwhile.
+    const PracticeRunTake again = TakeServerPracticeRun(common::PracticeConnectionSettings(shared));
+    if (again.hold) {
+        auto* fresh = static_cast<ServerHold*>(again.hold.get());
+        try {
+            hold.connection->close();
+        } catch (const std::exception&) {
+        }
+        std::swap(hold.connection, fresh->connection);
+        return {};  // `again` lets go of nothing: it holds the old connection now
+    }
+    std::string text = "This run's hold on the practice's claims was lost (" + lost + "; the practice database "
+                       "may have been restarted), and it could not be taken again: ";
+    text += again.holder.empty() ? again.unavailable
+                                 : again.holder + " has the practice now (another workstation or data folder)";
+    text += ".\r\nThis run stops here, so that no claim goes out twice. The claim files this run finished wait in "
+            "the out-box; before sending them, look in AltaPoint which of their claims the other run has billed.";
+    return text;
 }
 
 std::string PracticeRunTakenText(const std::string& holder) {

@@ -35,8 +35,18 @@ struct PracticeRunTake {
 
 // Takes the practice the shared values name (table type, AltaPoint data
 // folder and prefix, or the AltaPoint 7 server and database). When another
-// program has it, waits a few seconds for it to end.
+// program has it, waits a few seconds for it to end. A hold this program
+// took so and still keeps (the claim selection's, which writes the batch
+// table the generator then reads) is handed back as it is.
 PracticeRunTake TakePracticeRun(const common::SharedValues& shared);
+
+// Before a run finishes a carrier file or marks its claims: "" when this
+// program still holds the practice the shared values name (or took no hold
+// on it). An AltaPoint 7 hold lives in a session of the server: a server
+// restart or a lost connection ends it without a word, and another
+// workstation may take the practice meanwhile. A hold found gone is taken
+// again; when that fails, the text says why the run cannot go on.
+std::string EnsurePracticeRunHeld(const common::SharedValues& shared);
 
 // The AltaPoint 7 practice on the database `settings` name.
 PracticeRunTake TakeServerPracticeRun(const apdb::ConnectionSettings& settings);

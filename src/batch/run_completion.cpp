@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <set>
 
 #include "batch/unmarked_claims.h"
+#include "batch/finished_claims.h"
+#include "batch/practice_run.h"
 #include "batch/batch_driver.h"
 #include "batch/outbox.h"
 #include "common/date_time.h"
@@ -91,7 +94,11 @@ APMarkStatements MarkStatements(apdb::Dialect dialect, std::string_view apTableT
                     " AND date = " + today,
                 "SELECT count(*) AS n FROM billing_history WHERE invoice = ? AND batch = ? AND method = " + product,
                 "SELECT batch FROM billing_history WHERE invoice = ? AND method = " + product + " AND date = " + today,
-                "SELECT invoice FROM billing WHERE invoice = ? FOR UPDATE"};
+                "SELECT invoice FROM billing WHERE invoice = ? FOR UPDATE",
+                "SELECT count(*) AS n FROM billing WHERE invoice = ? AND pending = " + no,
+                "SELECT count(*) AS n FROM billing_history o WHERE o.invoice = ? AND o.batch <> ? AND o.method = " +
+                    product + " AND o.date >= (SELECT min(m.date) FROM billing_history m WHERE m.invoice = ? AND "
+                              "m.batch = ? AND m.method = " + product + ")"};
     if (!common::IsUsableTablePrefix(prefix))
         throw NumberedError(5, "Invalid procedure call or argument: '" + std::string(prefix) +
                                    "' is not an AltaPoint practice prefix.");
@@ -101,6 +108,12 @@ APMarkStatements MarkStatements(apdb::Dialect dialect, std::string_view apTableT
                         "FLAG2 = 0, FLAG3 = 0, INS1_DATE = " + today + ", INS1_STAT = 'S' WHERE INVOICE = ?";
     const std::string takeBack = "DELETE FROM " + p + "24 WHERE INVOICE = ? AND BATCH = ? AND DATE = " + today;
     const std::string recorded = "SELECT count(*) AS n FROM " + p + "24 WHERE INVOICE = ? AND BATCH = ?";
+    out.billingMarked = "SELECT count(*) AS n FROM " + p + "11 WHERE INVOICE = ? AND PENDING = 'N'";
+    const auto since = [&](const std::function<std::string(const std::string&)>& ours) {
+        return "SELECT count(*) AS n FROM " + p + "24 o WHERE o.INVOICE = ? AND o.BATCH <> ?" + ours("o") +
+               " AND o.DATE >= (SELECT min(m.DATE) FROM " + p + "24 m WHERE m.INVOICE = ? AND m.BATCH = ?" +
+               ours("m") + ")";
+    };
     if (version == apdb::Version::AltaPoint5) {
         out.billingHistory = "INSERT INTO " + p + "24 (INVOICE, BATCH, METHOD, DATE) VALUES (?, ?, " + product +
                              ", " + today + ")";
@@ -108,6 +121,7 @@ APMarkStatements MarkStatements(apdb::Dialect dialect, std::string_view apTableT
         out.billingRecorded = recorded + " AND METHOD = " + product;
         out.billingBatchesToday =
             "SELECT BATCH FROM " + p + "24 WHERE INVOICE = ? AND METHOD = " + product + " AND DATE = " + today;
+        out.billingMarkedSince = since([&](const std::string& t) { return " AND " + t + ".METHOD = " + product; });
     } else {
         out.billingHistory = "INSERT INTO " + p + "24 (INVOICE, BATCH, RPT_CODE, METHOD, DATE, NOTES) VALUES (?, ?, " +
                              product + ", 'I', " + today + ", 'Billed Electronically via " +
@@ -116,6 +130,9 @@ APMarkStatements MarkStatements(apdb::Dialect dialect, std::string_view apTableT
         out.billingRecorded = recorded + " AND RPT_CODE = " + product + " AND METHOD = 'I'";
         out.billingBatchesToday = "SELECT BATCH FROM " + p + "24 WHERE INVOICE = ? AND RPT_CODE = " + product +
                                   " AND METHOD = 'I' AND DATE = " + today;
+        out.billingMarkedSince = since([&](const std::string& t) {
+            return " AND " + t + ".RPT_CODE = " + product + " AND " + t + ".METHOD = 'I'";
+        });
     }
     return out;
 }
@@ -449,6 +466,16 @@ void RunCompletion::markInvoices() {
     const common::SharedValues& s = ports_.shared;
     if (s.APPracticePrefix.empty() && s.APTableType != "postgres")
         return;
+    // The marks are made only while the run still holds the practice:
+    // another workstation may have taken it and marked these invoices.
+    std::string lost;
+    guard_.step(435, [&] { lost = EnsurePracticeRunHeld(s); });
+    if (guard_.aborted())
+        return;
+    if (!lost.empty()) {
+        marksNotMade(lost);
+        return;
+    }
     std::int32_t setting = kMarkAsk;
     guard_.step(440, [&] {
         setting = common::RegistryRoutines::at(ports_.settings, common::kApplicationSettings)
@@ -458,7 +485,9 @@ void RunCompletion::markInvoices() {
         return;
     if (setting == kMarkAlways) {
         markEach(true);
-    } else if (setting == kMarkAsk) {
+        return;
+    }
+    if (setting == kMarkAsk) {
         std::string tag;
         guard_.step(450, [&] { tag = ports_.markQuestion.ask(); });
         ports_.prompter.processEvents();
@@ -469,12 +498,64 @@ void RunCompletion::markInvoices() {
                 typeMismatch("the answer '" + tag + "' is not a number");
             answer = *value;
         });
-        if (!guard_.aborted() && answer == 1)
+        if (guard_.aborted())
+            return;
+        if (answer == 1) {
             markEach(false);
+            return;
+        }
     }
+    // The claims are not to be marked: what the run recorded of them in the
+    // practice as their files were finished goes too.
+    takeBackRecorded();
+}
+
+void RunCompletion::marksNotMade(const std::string& why) {
+    std::vector<UnmarkedClaim> unmarked;
+    std::string names;
+    try {
+        const db::RowSet rows = db::Database(fsys::path(ports_.shared.DataFolder))
+                                    .queryAll("SELECT CHARTNO, BATCH FROM HIST_TMP WHERE Trim(Coalesce(ELEXFXD, '')) <> ''");
+        const std::string practice = PracticeKey(ports_.shared);
+        for (std::size_t r = 0; r < rows.rows.size(); ++r) {
+            const std::string chartNo = textOf(rows.at(r, "CHARTNO")), batch = textOf(rows.at(r, "BATCH"));
+            unmarked.push_back({practice, chartNo, batch, todayText()});
+            names += "\r\n" + std::string(trimBlanks(chartNo)) + " (batch " + std::string(trimBlanks(batch)) + ")";
+        }
+        ListUnmarkedClaims(fsys::path(ports_.shared.DataFolder), unmarked);
+    } catch (const std::exception& e) {
+        names += std::string("\r\n\r\n") + e.what();
+    }
+    ports_.prompter.messageBox(why + "\r\n\r\nThese claims were not marked billed in AltaPoint:" + names,
+                               std::string(kProductName), dlg::Buttons::OKOnly, dlg::Icon::Critical);
+}
+
+void RunCompletion::takeBackRecorded() {
+    const fsys::path data = ports_.shared.DataFolder;
+    const RecordedClaims recorded = RunRecordedClaims(data);
+    if (recorded.empty())
+        return;
+    APMarkStatements statements;
+    if (!guard_.step(465, [&] {
+            if (!connection_ && reopen_)
+                connection_ = reopen_();
+            statements = MarkStatements(connection_ ? connection_->dialect() : apdb::Dialect::LocalTables,
+                                        ports_.shared.APTableType, ports_.shared.APPracticePrefix);
+        }))
+        return;
+    for (const auto& [invoice, batch] : recorded) {
+        if (!guard_.step(466, [&] { execute({statements.billingTakeBack, {std::int64_t{invoice}, batch}}); }) &&
+            guard_.aborted())
+            return;
+    }
+    ForgetRunRecordedClaims(data);
 }
 
 void RunCompletion::markEach(bool inUseHandling) {
+    // The claims recorded in the practice as their files were finished are
+    // this run's own.
+    for (const auto& pair : RunRecordedClaims(fsys::path(ports_.shared.DataFolder)))
+        recordedHere_.insert(pair);
     db::RowSet rows;
     // The invoice and batch pairs marked and recorded.
     std::set<std::pair<std::int32_t, std::string>> done;
@@ -556,7 +637,10 @@ void RunCompletion::markRows(bool inUseHandling, db::RowSet& rows,
             continue;
         }
         const apdb::Command history{statements.billingHistory, {std::int64_t{*invoice}, batch}};
-        if (!guard_.step(492, [&] { execute(history); })) {
+        // Recorded as its file was finished: the row is there, and it stays
+        // whatever becomes of the invoice's mark (the claim is in the file).
+        const bool recorded = recordedHere_.count({*invoice, batch}) > 0;
+        if (!recorded && !guard_.step(492, [&] { execute(history); })) {
             if (guard_.aborted())
                 return;
             continue;
@@ -566,7 +650,8 @@ void RunCompletion::markRows(bool inUseHandling, db::RowSet& rows,
             updated = executeUpdate({statements.billingUpdate, {std::int64_t{*invoice}}}, inUseHandling);
         });
         if (!updated) {
-            takeBack({statements.billingTakeBack, history.params});
+            if (!recorded)
+                takeBack({statements.billingTakeBack, history.params});
             if (guard_.aborted())
                 return;
             continue;
@@ -678,7 +763,7 @@ bool RunCompletion::markAtOnce(const APMarkStatements& statements, std::int32_t 
             const bool there = std::holds_alternative<std::int64_t>(count) && std::get<std::int64_t>(count) > 0;
             if (!there)
                 execute({statements.billingHistory, {number, batch}});
-            else if (!retried)
+            else if (!retried && !recordedHere_.count({invoice, batch}))
                 elsewhere = std::string(trimBlanks(chartNo)) + " (batch " + std::to_string(batch) +
                             ", already in batch " + std::to_string(batch) + " of another run)";
             execute({statements.billingUpdate, {number}});

@@ -5,7 +5,11 @@
 //      left HIST_TMP.dbf goes;
 //   2. in AltaPoint mode (a practice chosen, or AltaPoint 7) the invoices of
 //      the run's claims are marked billed: never, always, or after asking,
-//      by the setting ApMarkClaims (0, 1, 2; default 2);
+//      by the setting ApMarkClaims (0, 1, 2; default 2). The marks are made
+//      only while the run still holds the practice (batch/practice_run.h);
+//      the billing-history rows the run recorded as its files were finished
+//      (batch/finished_claims.h) are its own, and go when the claims are
+//      not to be marked;
 //   3. the run reports (ShowReports);
 //   4. the run's AltaPoint connection is closed;
 //   5. HIST_TMP is appended to HISTORY (History.dbf made when missing; an
@@ -74,6 +78,11 @@ std::string InvoiceInUseText();
 // billingBatchesToday gives the batches this program recorded for the
 // invoice today. billingHold (AltaPoint 7) holds the invoice's bill until the
 // mark's transaction ends, so two runs mark one invoice one after the other.
+// billingMarked counts the invoice's bill when it is no longer pending.
+// billingMarkedSince counts, for an invoice and batch (three values: the
+// invoice, the batch, the invoice again and the batch again), the history
+// rows this program wrote of the invoice in another batch on or after the
+// day it recorded the batch: another run sent the claim since.
 struct APMarkStatements {
     std::string billingUpdate;
     std::string billingHistory;
@@ -81,6 +90,8 @@ struct APMarkStatements {
     std::string billingRecorded;
     std::string billingBatchesToday;
     std::string billingHold;
+    std::string billingMarked;
+    std::string billingMarkedSince;
 };
 APMarkStatements MarkStatements(apdb::Dialect dialect, std::string_view apTableType, std::string_view prefix);
 
@@ -161,6 +172,12 @@ private:
     // Names the invoices another run (another workstation or data folder)
     // had marked billed today before this run marked them.
     void nameMarkedElsewhere();
+    // Takes back the billing-history rows the run recorded as its files were
+    // finished (the claims are not to be marked).
+    void takeBackRecorded();
+    // The run lost the practice (`why`): the finished claims are listed as
+    // not marked billed and named with the reason.
+    void marksNotMade(const std::string& why);
     void rollBack();
     // Lists the claims of `rows` whose invoice and batch are not in `done`
     // (batch/unmarked_claims.h) and names them in one box.

@@ -16,6 +16,7 @@
 #include "finishing/file_names.h"
 #include "finishing/finished_text.h"
 #include "finishing/run_history.h"
+#include "batch/finished_claims.h"
 #include "finishing/work_table.h"
 #include "finishing/x12_values.h"
 #include "platform/ascii.h"
@@ -305,6 +306,12 @@ private:
             history->stampFinishedFile(name, std::to_string(shared_.BatchNumber), settings_.carrierAbbr, folder_);
         });
         guard_.step(143, [&] { label(kUpdatingClaimFileAction); });
+        // The file's claims are claimed in the practice now, where every
+        // workstation looks, not only by the marks after the last carrier.
+        guard_.step(144, [&] {
+            if (history && batch::RunClaimsAreRecorded(shared_, ports_.settings))
+                batch::RecordFinishedFileClaims(shared_, name, shared_.BatchNumber);
+        });
         guard_.step(145, [&] {
             item_.setStatus(kReadyStatus);
             out_.ready = true;

@@ -15,6 +15,7 @@
 #include "intake/outbox_row.h"
 #include "intake/recognition.h"
 #include "platform/dialogs/prompter.h"
+#include "platform/registry/registry.h"
 #include "platform/zip/zip.h"
 
 namespace qm::finishing {
@@ -32,6 +33,9 @@ struct FinishingPorts {
     std::function<void()> refreshOutbox = {};   // repaints the list after a change
     std::optional<common::DateTime> today = {}; // the finished name's date; now when unset
     ZipPacker packZip = zip::addFiles;
+    // The program's settings (whether AltaPoint claims are marked); unset
+    // reads as the default, which asks.
+    reg::Store* settings = nullptr;
 };
 
 // The error number of a list lookup whose key the list does not hold

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "batch/practice_run.h"
 #include "common/error_guard.h"
 #include "finishing/cleanup_totals.h"
 #include "finishing/finished_file_writer.h"
@@ -17,6 +18,18 @@ FinishResult AnsiPostFormats(FinishingPorts& ports, int carrierRow, WorkRowsRead
     if (guard.aborted()) {
         result.aborted = true;
         return result;
+    }
+    // An AltaPoint run finishes a file only while it still holds the
+    // practice: another workstation may have taken it since.
+    if (ports.shared.IsAltaPoint) {
+        std::string lost;
+        guard.step(2, [&] { lost = batch::EnsurePracticeRunHeld(ports.shared); });
+        if (!lost.empty())
+            ports.prompter.messageBox(lost, "Quillmark", dlg::Buttons::OKOnly, dlg::Icon::Critical);
+        if (guard.aborted() || !lost.empty()) {
+            result.aborted = true;
+            return result;
+        }
     }
     OutboxItem item(ports, key);
 

@@ -162,6 +162,36 @@ TEST_F(GeneratorRun, TwoCarriersMakeTheGoldenFilesTablesAndHistory) {
     EXPECT_EQ(std::get<std::string>(hx.at(4, "BATCH")), " 43");
 }
 
+// Letters of the practice's code page that have no plain form in a claim
+// file ("½", "©", "€") are never dropped without a word: the claim is left
+// out and the value named, as for a letter the code page cannot hold.
+TEST_F(GeneratorRun, ACharacterWithNoFoldLeavesItsClaimOutNamed) {
+    db::Database(alta).exec("UPDATE ABC04 SET ADDRESS1 = ?, LASTNAME = ? WHERE CODE = 'DOE01'",
+                            {std::string("1\xBD Oak St \xA9"), std::string("DOE\x80")});
+    for (int i = 0; i < 4; ++i)
+        prompter.reply(dlg::UserReply::OK);
+    ASSERT_EQ(run(), GeneratorEnd::Completed);
+    bool named = false;
+    for (const auto& call : prompter.calls())
+        if (call.text.find("Claim DOE01-") != std::string::npos) {
+            named = true;
+            EXPECT_NE(call.text.find(":ADDRESS1"), std::string::npos) << call.text;
+            EXPECT_NE(call.text.find(":LASTNAME"), std::string::npos) << call.text;
+            EXPECT_NE(call.text.find("cannot be written to a claim file"), std::string::npos) << call.text;
+        }
+    EXPECT_TRUE(named);
+    for (const char* abbr : {"BS", "MC"}) {
+        if (!fsx::exists(claimFile(abbr)))
+            continue;
+        const std::string file = readable(testsupport::readBytes(claimFile(abbr)));
+        EXPECT_EQ(file.find("1 OAK ST"), std::string::npos) << file;
+        EXPECT_EQ(file.find("*DOE*"), std::string::npos) << file;
+    }
+    const db::RowSet hx = db::Database(inst.data()).queryAll("SELECT CHARTNO FROM HIST_TMP");
+    for (std::size_t r = 0; r < hx.rows.size(); ++r)
+        EXPECT_NE(std::get<std::string>(hx.at(r, "CHARTNO")).rfind("DOE01-", 0), 0u);
+}
+
 // Two workstations on one data folder: while another program's claim run
 // holds the folder, a run is told and writes nothing; once it is over, the
 // run goes ahead.

@@ -256,6 +256,9 @@ TEST_F(AP7Generator, AClaimThatWentOutUnmarkedIsSentAgainOnlyWhenTheUserSaysSo) 
     EXPECT_EQ(prompter.calls()[1].text.rfind("Claim GUA001-1001 already went out in batch 41", 0), 0u)
         << prompter.calls()[1].text;
     EXPECT_EQ(prompter.calls()[1].buttons, dlg::Buttons::YesNo);
+    // No, the safe answer, is the default of both questions.
+    EXPECT_EQ(prompter.calls()[0].defaultButton, 2);
+    EXPECT_EQ(prompter.calls()[1].defaultButton, 2);
 
     db::Database data(inst.data());
     const db::RowSet hx = data.queryAll("SELECT CHARTNO FROM HIST_TMP ORDER BY UCN");
@@ -278,9 +281,26 @@ TEST_F(AP7Generator, AListedClaimThePracticeHoldsMarkedLeavesTheListWithoutAQues
     connection->execute({"INSERT INTO billing_history (invoice, batch, method, date) VALUES (1004, 40, 'Quillmark', "
                          "CURRENT_DATE - 3)",
                          {}});
+    connection->execute({"UPDATE billing SET pending = False WHERE invoice = 1004", {}});
     ASSERT_EQ(run(), GeneratorEnd::Completed);
     EXPECT_TRUE(prompter.calls().empty()) << prompter.calls().front().text;
     EXPECT_TRUE(UnmarkedClaims(inst.data()).empty());
+}
+
+// A history row alone is what a run records as a claim's file is finished,
+// before its marks: the bill is still pending, so the listed claim went out
+// unmarked and is asked about.
+TEST_F(AP7Generator, AListedClaimRecordedButStillPendingIsAskedAbout) {
+    ListUnmarkedClaims(inst.data(), {{batch::PracticeKey(shared), "MUL001-1004", " 40", "20261201"}});
+    connection->execute({"INSERT INTO billing_history (invoice, batch, method, date) VALUES (1004, 40, 'Quillmark', "
+                         "CURRENT_DATE - 3)",
+                         {}});
+    prompter.reply(dlg::UserReply::No);
+    ASSERT_EQ(run(), GeneratorEnd::Completed);
+    ASSERT_EQ(prompter.calls().size(), 1u);
+    EXPECT_EQ(prompter.calls()[0].text, UnmarkedClaimQuestion("MUL001-1004", {"", "MUL001-1004", " 40", ""}));
+    EXPECT_EQ(prompter.calls()[0].defaultButton, 2);
+    EXPECT_EQ(UnmarkedClaims(inst.data()).size(), 1u);
 }
 
 // Practices number their bills alike: claims another practice (another
@@ -321,6 +341,7 @@ TEST_F(AP7Generator, AClaimMarkedBilledTodayByAnotherRunGoesAgainOnlyAtTheUsersW
     ASSERT_EQ(prompter.calls().size(), 1u);
     EXPECT_EQ(prompter.calls()[0].text.rfind("Claim GUA001-1001 was marked billed today in batch 7", 0), 0u)
         << prompter.calls()[0].text;
+    EXPECT_EQ(prompter.calls()[0].defaultButton, 2);  // No: Enter never sends a claim again
     db::Database data(inst.data());
     const db::RowSet hx = data.queryAll("SELECT CHARTNO FROM HIST_TMP ORDER BY UCN");
     std::vector<std::string> charts;

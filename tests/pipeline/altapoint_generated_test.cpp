@@ -19,6 +19,9 @@
 #include "altapoint/template_table.h"
 #include "batch/batch_driver.h"
 #include "batch/practice_run.h"
+#include "batch/claim_run_lock.h"
+#include "batch/finished_claims.h"
+#include "batch/outbox_controller.h"
 #include "batch/intake_steps.h"
 #include "finishing/finishing_ports.h"
 #include "finishing/post_formats.h"
@@ -30,6 +33,8 @@
 #include "platform/report/report_registry.h"
 #include "platform/report/template_files.h"
 #include "support/fixture_tables.h"
+#include "support/forked_child.h"
+#include "support/sample_installation.h"
 #include "support/pg_server.h"
 #include "support/temp_folder.h"
 #include "validation/validation_service.h"
@@ -150,6 +155,56 @@ TEST_F(AltaPointGenerated, GeneratedClaimsAreCheckedAndFinished) {
         else
             EXPECT_NE(text.find("HL*3*2*23*0~"), std::string::npos);  // the dependent's patient level
     });
+}
+
+// The claims of each finished file are claimed in the practice as the file
+// is finished, before the marks after the last carrier: a run killed at the
+// marks question leaves them claimed where every workstation looks. The
+// marks then make no second history row; a run whose user chooses not to
+// mark takes its claims back.
+TEST_F(AltaPointGenerated, FinishedClaimsAreClaimedBeforeTheMarksAndTakenBackWhenNotMarked) {
+    struct Case {
+        const char* answer;
+        std::size_t rowsAfter;
+        const char* pendingAfter;
+    };
+    for (const Case& c : {Case{"1", 5u, "N"}, Case{"0", 0u, "Y"}}) {
+        SCOPED_TRACE(c.answer);
+        // The practice as it was before the first case.
+        db::Database(alta_).exec("DELETE FROM ABC24");
+        db::Database(alta_).exec("UPDATE ABC11 SET PENDING = 'Y' WHERE INVOICE IN (1001, 1002, 1004, 1005, 1008)");
+        outbox_.rows.rows().clear();
+        ASSERT_EQ(generate(), altapoint::GeneratorEnd::Completed) << diagnostics();
+        struct Look : batch::APMarkQuestion {
+            stdfs::path alta;
+            std::string answer;
+            std::vector<std::int64_t> claimed;
+            std::string ask() override {
+                const db::RowSet rows = db::Database(alta).queryAll("SELECT INVOICE FROM ABC24 ORDER BY INVOICE");
+                for (std::size_t r = 0; r < rows.rows.size(); ++r)
+                    claimed.push_back(std::get<std::int64_t>(rows.at(r, "INVOICE")));
+                return answer;
+            }
+        } look;
+        look.alta = alta_;
+        look.answer = c.answer;
+        shared_.ClaimFileQueue.clear();
+        common::ClaimFileRow queued;
+        queued.carrierAbbr = "ZZ";
+        queued.fullPath = "APDDL";
+        shared_.ClaimFileQueue.add(queued);
+        RunParts parts = runParts(*reports_);
+        RunParts asking{parts.shared, parts.store, parts.prompter, parts.dialogs, parts.progress, parts.outbox,
+                        parts.reports, look};
+        EXPECT_EQ(runQueued(asking), batch::RunEnd::Completed) << diagnostics();
+        EXPECT_EQ(look.claimed, (std::vector<std::int64_t>{1001, 1002, 1004, 1005, 1008}));
+        db::Database practice(alta_);
+        EXPECT_EQ(practice.queryAll("SELECT INVOICE FROM ABC24").rows.size(), c.rowsAfter);
+        const db::RowSet bill = practice.queryAll("SELECT PENDING FROM ABC11 WHERE INVOICE = 1004");
+        EXPECT_EQ(std::get<std::string>(bill.at(0, "PENDING")), c.pendingAfter);
+        EXPECT_TRUE(batch::RunRecordedClaims(data_).empty());
+        expectFinished837s([](const std::string&, const std::string&) {});
+    }
 }
 
 // The AltaPoint 5 demo: a settings file the program accepts (each value
@@ -291,6 +346,224 @@ TEST_F(AltaPoint7Generated, ThePracticeIsHeldUntilTheMarksAreDone) {
     auto connection = practice_.connect();
     EXPECT_EQ(connection->query({"SELECT invoice FROM billing_history WHERE date = CURRENT_DATE", {}}).rows.size(), 5u);
     EXPECT_TRUE(batch::TakeServerPracticeRun(practice_.settings()).hold);
+}
+
+// Another workstation (a data folder of its own on the practice) selected
+// the same claims. This run is killed after a carrier file is finished: at
+// the next carrier's checks, or at the marks question after the last one.
+// The other workstation's generator never takes up a claim of a finished
+// file without its user's word (No is the default), while the claims that
+// were never finished go out there as usual.
+class KilledAP7Run : public AltaPoint7Generated {
+protected:
+    void killedRunThenAnotherWorkstation(const std::string& kill) {
+        auto connection = practice_.connect();
+        testsupport::SampleInstallation other{"ap7kill_b"};
+        {
+            const stdfs::path fixtures = stdfs::path(QM_FIXTURES_DIR) / "altapoint7";
+            for (const char* folder : {"templates", "generator"})
+                testsupport::makeTablesFromFolder(fixtures / folder, other.data());
+        }
+        const testsupport::SampleInstallation& mine = install_;
+        testsupport::ForkedChild child([&](const testsupport::ForkedChild::Line& line) {
+            struct Dialogs : KeyedDialogs {
+                const testsupport::ForkedChild::Line* line = nullptr;
+                bool stop = false;
+                void wait(validation::ErrorDialogRequest& r) {
+                    if (stop && r.ctx.shared.CurrentCarrierAbbr == "MC") {
+                        line->tell('k');
+                        line->hear();
+                    }
+                }
+                validation::DialogClose showFoundError(validation::ErrorDialogRequest& r) override {
+                    wait(r);
+                    return KeyedDialogs::showFoundError(r);
+                }
+                validation::DialogClose showFoundConditionalError(validation::ErrorDialogRequest& r) override {
+                    wait(r);
+                    return KeyedDialogs::showFoundConditionalError(r);
+                }
+            } dialogs;
+            dialogs.line = &line;
+            dialogs.stop = kill == "checks";
+            struct Marks : batch::APMarkQuestion {
+                const testsupport::ForkedChild::Line* line = nullptr;
+                std::string ask() override {
+                    line->tell('k');
+                    line->hear();
+                    return "1";
+                }
+            } marks;
+            marks.line = &line;
+            if (generate() != altapoint::GeneratorEnd::Completed) {
+                line.tell('x');
+                return;
+            }
+            shared_.ClaimFileQueue.clear();
+            common::ClaimFileRow queued;
+            queued.carrierAbbr = "ZZ";
+            queued.fullPath = "APDDL";
+            shared_.ClaimFileQueue.add(queued);
+            runQueued(RunParts{shared_, store_, prompter_, dialogs, progress_, outbox_, *reports_, marks});
+            line.tell(dialogs.shown.empty() ? 'n' : 'e');
+        });
+        ASSERT_EQ(child.hear(), 'k');
+        child.kill();
+
+        // What the killed run finished.
+        std::vector<std::string> finished;
+        {
+            const db::RowSet rows = db::Database(mine.data())
+                                        .queryAll("SELECT CHARTNO FROM HIST_TMP WHERE Trim(Coalesce(ELEXFXD, '')) <> ''");
+            for (std::size_t r = 0; r < rows.rows.size(); ++r)
+                finished.push_back(std::get<std::string>(rows.at(r, "CHARTNO")));
+        }
+        EXPECT_EQ(finished.size(), kill == "checks" ? 2u : 5u);
+
+        shared_.DataFolder = other.data().string();
+        TitlePrompter answers;  // OK (neither Yes nor No) to every box
+        testsupport::ListOutbox box;
+        testsupport::NoGeneratorView view;
+        altapoint::ap7::AP7ClaimData data(*connection, other.data());
+        ASSERT_EQ(altapoint::RunGenerator({shared_, other.store(), answers, box, view}, data,
+                                          altapoint::LoadTemplate(other.data(), "PROF"),
+                                          altapoint::AltaPoint7Policy(), common::DateTime::now()),
+                  altapoint::GeneratorEnd::Completed)
+            << shownDialogsAndPrompts(dialogs_, answers);
+        std::size_t asked = 0;
+        for (const std::string& shown : answers.shown)
+            asked += shown.find("was marked billed today in batch") != std::string::npos;
+        EXPECT_EQ(asked, finished.size()) << shownDialogsAndPrompts(dialogs_, answers);
+        const db::RowSet sent = db::Database(other.data()).queryAll("SELECT CHARTNO FROM HIST_TMP");
+        std::vector<std::string> charts;
+        for (std::size_t r = 0; r < sent.rows.size(); ++r)
+            charts.push_back(std::get<std::string>(sent.at(r, "CHARTNO")));
+        for (const std::string& chart : finished)
+            EXPECT_EQ(std::count(charts.begin(), charts.end(), chart), 0) << chart;
+        EXPECT_EQ(charts.size(), 5u - finished.size());
+    }
+};
+
+TEST_F(KilledAP7Run, KilledAtTheNextCarriersChecks) { killedRunThenAnotherWorkstation("checks"); }
+TEST_F(KilledAP7Run, KilledAtTheMarks) { killedRunThenAnotherWorkstation("marks"); }
+
+// Another run sent and marked a claim of a file that waits in the out-box:
+// the file is flagged before it can be sent, and No (the default) sends
+// nothing.
+TEST_F(AltaPoint7Generated, AnOutboxFileWhoseClaimAnotherRunMarkedIsFlaggedBeforeItIsSent) {
+    ASSERT_EQ(generate(), altapoint::GeneratorEnd::Completed) << diagnostics();
+    common::RegistryRoutines::at(store_, common::kApplicationSettings)
+        .SetRegistryValue("ApMarkClaims", std::int32_t{1}, reg::ValueType::DWord);
+    ASSERT_EQ(batchRun(), batch::RunEnd::Completed) << diagnostics();
+    ASSERT_EQ(outbox_.rows.size(), 2u);
+    std::string bsBatch;
+    for (const auto& row : outbox_.rows.rows())
+        if (row.field(2) == "BS")
+            bsBatch = row.text();
+    ASSERT_FALSE(bsBatch.empty());
+    // Nothing flagged while no other run sent them.
+    EXPECT_TRUE(batch::ClaimsMarkedElsewhere(shared_, bsBatch).empty());
+    auto connection = practice_.connect();
+    connection->execute({"INSERT INTO billing_history (invoice, batch, method, date) VALUES (1004, 977, "
+                         "'Quillmark', CURRENT_DATE)",
+                         {}});
+    // Nor a claim this run did not send: 1001 went out in MC's batch.
+    connection->execute({"INSERT INTO billing_history (invoice, batch, method, date) VALUES (1001, 978, "
+                         "'Quillmark', CURRENT_DATE - 30)",
+                         {}});
+    EXPECT_EQ(batch::ClaimsMarkedElsewhere(shared_, bsBatch),
+              (std::vector<std::string>{"MUL001-1004 (batch " + bsBatch + ")"}));
+
+    struct Port : batch::OutBoxPort {
+        int sessions = 0;
+        void showTerminal() override { ++sessions; }
+        void showWebUpload() override { ++sessions; }
+        void showReportList() override {}
+        void openInNotepad(const std::string&) override {}
+    } port;
+    struct Asked : dlg::Prompter {
+        std::vector<std::pair<std::string, int>> boxes;
+        dlg::UserReply messageBox(const std::string& text, const std::string&, dlg::Buttons, dlg::Icon,
+                                  int defaultButton) override {
+            boxes.emplace_back(text, defaultButton);
+            return dlg::UserReply::No;
+        }
+        std::optional<std::string> inputBox(const std::string&, const std::string&, const std::string&,
+                                            bool) override {
+            return std::nullopt;
+        }
+    } asked;
+    batch::OutBoxMemory memory;
+    batch::OutBoxController controller(shared_, store_, asked, port, memory);
+    controller.list() = outbox_.rows;
+    EXPECT_FALSE(controller.transmitAll());
+    EXPECT_EQ(port.sessions, 0);
+    ASSERT_EQ(asked.boxes.size(), 1u);
+    EXPECT_EQ(asked.boxes[0].first, batch::MarkedElsewhereOutboxText(bsBatch, {"MUL001-1004 (batch " + bsBatch + ")"}));
+    EXPECT_EQ(asked.boxes[0].second, 2);  // No is the default
+}
+
+// The practice database ends every session of the practice while this run
+// holds it (what a server restart does: "terminating connection due to
+// administrator command"). Before it finishes a carrier file and before it
+// marks, the run finds its hold gone: it takes it again when no one else has,
+// and no other workstation can take the practice while the run marks; when
+// another workstation took it meanwhile, the run finishes and marks nothing
+// and says why.
+TEST_F(AltaPoint7Generated, APracticeHoldLostToAServerRestartIsTakenAgainOrTheRunStops) {
+    for (const bool takenMeanwhile : {false, true}) {
+        SCOPED_TRACE(takenMeanwhile ? "taken by another workstation meanwhile" : "free meanwhile");
+        auto look = practice_.connect();
+        look->execute({"DELETE FROM billing_history", {}});
+        look->execute({"UPDATE billing SET pending = True WHERE invoice IN (1001, 1002, 1004, 1005, 1008)", {}});
+        outbox_.rows.rows().clear();
+        prompter_.shown.clear();
+        ASSERT_EQ(generate(), altapoint::GeneratorEnd::Completed) << diagnostics();
+        testsupport::PgDatabase::admin().query(
+            {"SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = ?", {practice_.name()}});
+        look = practice_.connect();
+        batch::PracticeRunTake other;
+        if (takenMeanwhile) {
+            other = batch::TakeServerPracticeRun(practice_.settings());
+            ASSERT_TRUE(other.hold) << other.unavailable;
+        }
+        struct Look : batch::APMarkQuestion {
+            apdb::ConnectionSettings settings;
+            bool heldElsewhere = false;
+            std::string ask() override {
+                heldElsewhere = !batch::TakeServerPracticeRun(settings).hold;
+                return "1";
+            }
+        } marks;
+        marks.settings = practice_.settings();
+        shared_.ClaimFileQueue.clear();
+        common::ClaimFileRow queued;
+        queued.carrierAbbr = "ZZ";
+        queued.fullPath = "APDDL";
+        shared_.ClaimFileQueue.add(queued);
+        RunParts parts = runParts(*reports_);
+        runQueued(RunParts{parts.shared, parts.store, parts.prompter, parts.dialogs, parts.progress, parts.outbox,
+                           parts.reports, marks});
+        const std::size_t rows =
+            look->query({"SELECT invoice FROM billing_history WHERE date = CURRENT_DATE", {}}).rows.size();
+        std::size_t ready = 0;
+        for (const auto& row : outbox_.rows.rows())
+            ready += row.field(3) == "Ready to Send!";
+        bool told = false;
+        for (const std::string& shown : prompter_.shown)
+            told = told || shown.find("hold on the practice's claims was lost") != std::string::npos;
+        if (takenMeanwhile) {
+            EXPECT_TRUE(told) << diagnostics();
+            EXPECT_EQ(ready, 0u) << diagnostics();
+            EXPECT_EQ(rows, 0u);
+        } else {
+            EXPECT_FALSE(told) << diagnostics();
+            EXPECT_TRUE(marks.heldElsewhere);
+            EXPECT_EQ(ready, 2u) << diagnostics();
+            EXPECT_EQ(rows, 5u);
+            expectFinished837s([](const std::string&, const std::string&) {});
+        }
+    }
 }
 
 }  // namespace

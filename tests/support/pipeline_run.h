@@ -151,6 +151,7 @@ struct RunParts {
 inline batch::RunEnd runQueued(const RunParts& p) {
     batch::IntakeStepsOverIntake intake(p.shared, p.prompter, p.progress, p.store, p.outbox);
     finishing::FinishingPorts finishingPorts{p.shared, p.prompter, p.progress, p.outbox.rows};
+    finishingPorts.settings = &p.store;
     validation::PostFormatsFinishing finishing(finishingPorts);
     validation::ValidationService validation(
         validation::EnginePorts{p.shared, p.store, p.prompter, p.dialogs, p.progress, p.outbox, finishing});

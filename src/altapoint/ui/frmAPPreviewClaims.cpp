@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "altapoint/batch_table.h"
+#include "altapoint/selection_hold.h"
 #include "common/registry_routines.h"
 #include "platform/ui/cp1252.h"
 #include "platform/ui/twips.h"
@@ -303,6 +304,14 @@ void frmAPPreviewClaims::next() {
     if (grid_.rows().empty())
         return;  // nothing was read: nothing to hand over
     practice_.restore(shared_);
+    // No workstation rewrites the selection another one's generator reads:
+    // the runs are held before the table is written, until the generator
+    // and its batch run take them over.
+    const SelectionHold hold = TakeSelectionHold(shared_);
+    if (!hold.refusal.empty()) {
+        prompter_.messageBox(hold.refusal, "Quillmark", dlg::Buttons::OKOnly, dlg::Icon::Exclamation);
+        return;
+    }
     try {
         if (ap7_.writeBatch)
             ap7_.writeBatch(grid_);

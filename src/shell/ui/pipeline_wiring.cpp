@@ -42,9 +42,9 @@ private:
 // time of the call (the window may have been loaded anew since the run began).
 class FinishingOverOutbox : public validation::CarrierFinishingPort {
 public:
-    FinishingOverOutbox(common::SharedValues& shared, dlg::Prompter& prompter, intake::IntakeProgress& progress,
-                        batch::frmStatusHost& host)
-        : shared_(shared), prompter_(prompter), progress_(progress), host_(host) {}
+    FinishingOverOutbox(common::SharedValues& shared, reg::Store& settings, dlg::Prompter& prompter,
+                        intake::IntakeProgress& progress, batch::frmStatusHost& host)
+        : shared_(shared), settings_(settings), prompter_(prompter), progress_(progress), host_(host) {}
     void AnsiPostFormats(int carrierIndex) override { finish(carrierIndex, nullptr); }
     void AnsiPostFormatsOfRows(int carrierIndex, finishing::WorkRowsRead& rows) override {
         finish(carrierIndex, &rows);
@@ -53,6 +53,7 @@ public:
 private:
     void finish(int carrierIndex, finishing::WorkRowsRead* rows) {
         finishing::FinishingPorts ports{shared_, prompter_, progress_, host_.list(), [this] { host_.refresh(); }};
+        ports.settings = &settings_;
         finishing::AnsiPostFormats(ports, carrierIndex, rows);
         // A finished file is in the stored out-box at once: should the run
         // end here (a crash, a kill), the next start still offers it.
@@ -60,6 +61,7 @@ private:
     }
 
     common::SharedValues& shared_;
+    reg::Store& settings_;
     dlg::Prompter& prompter_;
     intake::IntakeProgress& progress_;
     batch::frmStatusHost& host_;
@@ -86,7 +88,7 @@ batch::RunEnd PipelineWiring::run(batch::ProgressPort& progress) {
     errordialogs::QtErrorDialogs qtDialogs(mainWindow_);
     validation::ErrorDialogPort& dialogs = dialogsOverride_ ? *dialogsOverride_ : qtDialogs;
     OutboxForEngine engineOutbox(outbox_);
-    FinishingOverOutbox finishing(shared_, prompter_, progress, outbox_);
+    FinishingOverOutbox finishing(shared_, settings_, prompter_, progress, outbox_);
     validation::ValidationService validation(
         validation::EnginePorts{shared_, settings_, prompter_, dialogs, progress, engineOutbox, finishing});
 

@@ -10,11 +10,14 @@
 #include <gtest/gtest.h>
 
 #include "altapoint/selection_query.h"
+#include "batch/claim_run_lock.h"
+#include "batch/practice_run.h"
 #include "common/registry_routines.h"
 #include "platform/apdb/dbf_connection.h"
 #include "platform/db/database.h"
 #include "platform/dialogs/scripted_prompter.h"
 #include "support/fixture_tables.h"
+#include "support/forked_child.h"
 #include "support/sample_installation.h"
 #include "support/temp_folder.h"
 
@@ -108,6 +111,69 @@ TEST_F(PreviewWindow, ThePreviewKeepsThePracticeItWasFilledFrom) {
     EXPECT_EQ(folderAtHandOver, practice.string());
     EXPECT_EQ(db::Database(practice).queryAll("SELECT * FROM ECLAIMS").rows.size(), 6u);
     EXPECT_FALSE(frmAPPreviewClaims::raiseOpenPull());
+}
+
+// Another workstation's run has the practice (a data folder of its own) or
+// the data folder (two workstations on one): its generator is reading the
+// selection, so Next is told who has it and writes no batch table. Once that
+// run is over, Next hands over, and the generator that follows in this
+// program finds the practice held for it.
+TEST_F(PreviewWindow, NextWritesNoSelectionWhileAnotherRunHasThePracticeOrTheDataFolder) {
+    const std::filesystem::path data = tmp.path() / "data";
+    std::filesystem::create_directories(data);
+    shared.DataFolder = data.string();
+    shared.APPracticePrefix = "ABC";
+    shared.APTableType = "ADS_CDX";
+    const auto eclaimsNow = [&] {
+        return std::filesystem::exists(practice / "ECLAIMS.dbf") ? testsupport::readBytes(practice / "ECLAIMS.dbf")
+                                                                  : std::string("none");
+    };
+    const std::string eclaims = eclaimsNow();
+    for (const bool folder : {false, true}) {
+        SCOPED_TRACE(folder ? "the data folder" : "the practice");
+        testsupport::ForkedChild child([&](const testsupport::ForkedChild::Line& line) {
+            batch::ClaimRunHold run;
+            batch::PracticeRunTake take;
+            if (folder)
+                run = batch::TakeClaimRun(data);
+            else
+                take = batch::TakeFolderPracticeRun(practice.string(), "ABC");
+            line.tell(run.held() || take.hold ? 'h' : 'x');
+            line.hear();
+        });
+        ASSERT_EQ(child.hear(), 'h');
+        handedOver = false;
+        auto w = open(abc());
+        ASSERT_TRUE(w);
+        prompter.reply(dlg::UserReply::OK);
+        w->nextButton()->click();
+        QApplication::processEvents();
+        EXPECT_FALSE(handedOver);
+        ASSERT_FALSE(prompter.calls().empty());
+        EXPECT_NE(prompter.calls().back().text.find(" (program " + std::to_string(child.pid()) + ", since "),
+                  std::string::npos)
+            << prompter.calls().back().text;
+        EXPECT_EQ(eclaimsNow(), eclaims);
+        EXPECT_EQ(shared.ClaimFileQueue.count(), 0);
+        ASSERT_TRUE(w);
+        w->close();
+        QApplication::processEvents();
+    }
+
+    bool heldForGenerator = false;
+    QPointer<frmAPPreviewClaims> w = new frmAPPreviewClaims(
+        shared, store, prompter, std::make_unique<apdb::DbfConnection>(practice),
+        [&](std::unique_ptr<apdb::Connection>) {
+            handedOver = true;
+            heldForGenerator = batch::TakePracticeRun(shared).hold != nullptr;
+        });
+    w->show();
+    QApplication::processEvents();
+    w->nextButton()->click();
+    QApplication::processEvents();
+    EXPECT_TRUE(handedOver);
+    EXPECT_TRUE(heldForGenerator);
+    EXPECT_NE(eclaimsNow(), eclaims);
 }
 
 TEST_F(PreviewWindow, ShowDetailIsStoredAndTheGridRebuilt) {

@@ -1,0 +1,225 @@
+#include "batch/finished_claims.h"
+
+#include <algorithm>
+#include <charconv>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+#include "batch/run_completion.h"
+#include "common/practice_login.h"
+#include "common/registry_routines.h"
+#include "platform/db/database.h"
+#include "platform/fs/fs.h"
+#include "platform/text/blanks.h"
+
+namespace qm::batch {
+
+namespace {
+
+constexpr const char* kRecordedName = ".HIST_TMP.recorded";
+
+std::string textOf(const db::Value& v) {
+    return std::holds_alternative<std::string>(v) ? std::get<std::string>(v) : std::string();
+}
+
+std::int64_t countOf(const db::RowSet& rows) {
+    const db::Value& v = rows.rows.at(0).at(0);
+    if (const auto* n = std::get_if<std::int64_t>(&v))
+        return *n;
+    if (const auto* d = std::get_if<double>(&v))
+        return static_cast<std::int64_t>(*d);
+    return 0;
+}
+
+std::optional<std::int64_t> wholeNumber(std::string_view text) {
+    text = text::trimBlanks(text);
+    std::int64_t value = 0;
+    if (text.empty() || text.size() > 18)
+        return std::nullopt;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || value < 0)
+        return std::nullopt;
+    return value;
+}
+
+bool markedPractice(const common::SharedValues& shared) {
+    return shared.IsAltaPoint && (!shared.APPracticePrefix.empty() || shared.APTableType == "postgres");
+}
+
+std::unique_ptr<apdb::Connection> openPractice(const common::SharedValues& shared) {
+    apdb::ConnectionSettings settings = common::PracticeConnectionSettings(shared);
+    settings.statementTimeoutSeconds = 30;
+    settings.lockTimeoutSeconds = 10;
+    return apdb::openConnection(settings);
+}
+
+}  // namespace
+
+bool RunClaimsAreRecorded(const common::SharedValues& shared, reg::Store* settings) {
+    if (!markedPractice(shared))
+        return false;
+    return !settings ||
+           common::RegistryRoutines::at(*settings, common::kApplicationSettings).getNumber(kMarkSetting, kMarkAsk) !=
+               kMarkNever;
+}
+
+void RecordFinishedFileClaims(const common::SharedValues& shared, std::string_view finishedName, std::int64_t batch,
+                              apdb::Connection* connection) {
+    const std::filesystem::path data = shared.DataFolder;
+    const db::RowSet rows = db::Database(data).queryAll(
+        "SELECT CHARTNO FROM HIST_TMP WHERE Coalesce(EXCLUDED, 0) = 0 AND Trim(Coalesce(ELEXFXD, '')) = ?",
+        {std::string(text::trimBlanks(finishedName))});
+    RecordedClaims claims;
+    for (std::size_t r = 0; r < rows.rows.size(); ++r) {
+        std::optional<std::int32_t> invoice;
+        try {
+            invoice = InvoiceOf(textOf(rows.at(r, "CHARTNO")));
+        } catch (const std::exception&) {
+            // A chart number without an invoice number: nothing to claim (the
+            // marks name it).
+        }
+        if (invoice)
+            claims.insert({*invoice, batch});
+    }
+    if (claims.empty())
+        return;
+
+    // Kept beside the claim table first: a row of the practice this run
+    // wrote is always known as its own.
+    RecordedClaims kept = RunRecordedClaims(data);
+    std::string lines;
+    for (const auto& claim : claims)
+        if (kept.insert(claim).second)
+            lines += std::to_string(claim.first) + "\t" + std::to_string(claim.second) + "\r\n";
+    std::string error;
+    if (!lines.empty() && !fs::appendFile(data / kRecordedName, lines, true, &error))
+        throw std::runtime_error("The claims of the finished file " + std::string(finishedName) +
+                                 " cannot be kept beside the run's claim table: " + error);
+
+    std::unique_ptr<apdb::Connection> own;
+    if (!connection) {
+        own = openPractice(shared);
+        connection = own.get();
+    }
+    const APMarkStatements statements =
+        MarkStatements(connection->dialect(), shared.APTableType, shared.APPracticePrefix);
+    const bool transaction = connection->dialect() == apdb::Dialect::PostgreSql;
+    try {
+        if (transaction)
+            connection->execute({"BEGIN", {}});
+        for (const auto& [invoice, number] : claims) {
+            const db::Params pair{std::int64_t{invoice}, number};
+            if (countOf(connection->query({statements.billingRecorded, pair})) == 0)
+                connection->execute({statements.billingHistory, pair});
+        }
+        if (transaction)
+            connection->execute({"COMMIT", {}});
+    } catch (...) {
+        if (transaction) {
+            try {
+                connection->execute({"ROLLBACK", {}});
+            } catch (const std::exception&) {
+            }
+        }
+        throw;
+    }
+}
+
+RecordedClaims RunRecordedClaims(const std::filesystem::path& dataFolder) {
+    RecordedClaims out;
+    const auto file = fs::findCaseBlind(dataFolder, kRecordedName);
+    if (!file)
+        return out;
+    const std::string text = fs::readFile(*file).value_or("");
+    std::size_t from = 0;
+    while (from < text.size()) {
+        std::size_t end = text.find('\n', from);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string_view line(text.data() + from, end - from);
+        from = end + 1;
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        const auto tab = line.find('\t');
+        if (tab == std::string_view::npos)
+            continue;
+        const auto invoice = wholeNumber(line.substr(0, tab)), batch = wholeNumber(line.substr(tab + 1));
+        if (invoice && batch && *invoice <= INT32_MAX)
+            out.insert({static_cast<std::int32_t>(*invoice), *batch});
+    }
+    return out;
+}
+
+void ForgetRunRecordedClaims(const std::filesystem::path& dataFolder) {
+    if (const auto file = fs::findCaseBlind(dataFolder, kRecordedName))
+        fs::removeFile(*file);
+}
+
+std::vector<std::string> ClaimsMarkedElsewhere(const common::SharedValues& shared, std::string_view batch,
+                                               apdb::Connection* connection) {
+    std::vector<std::string> out;
+    if (!markedPractice(shared))
+        return out;
+    const auto number = wholeNumber(batch);
+    if (!number)
+        return out;
+    try {
+        const std::filesystem::path data = shared.DataFolder;
+        db::Database db(data);
+        std::vector<std::string> charts;
+        for (const char* table : {"HISTORY", "HIST_TMP"}) {
+            if (!db.tableExists(table))
+                continue;
+            const db::RowSet rows = db.queryAll(std::string("SELECT DISTINCT CHARTNO FROM ") + table +
+                                                    " WHERE Trim(BATCH) = ? AND Trim(Coalesce(ELEXFXD, '')) <> ''",
+                                                {std::to_string(*number)});
+            for (std::size_t r = 0; r < rows.rows.size(); ++r) {
+                const std::string chart(text::trimBlanks(textOf(rows.at(r, "CHARTNO"))));
+                if (std::find(charts.begin(), charts.end(), chart) == charts.end())
+                    charts.push_back(chart);
+            }
+        }
+        if (charts.empty())
+            return out;
+        std::unique_ptr<apdb::Connection> own;
+        if (!connection) {
+            own = openPractice(shared);
+            connection = own.get();
+        }
+        const APMarkStatements statements =
+            MarkStatements(connection->dialect(), shared.APTableType, shared.APPracticePrefix);
+        for (const std::string& chart : charts) {
+            std::optional<std::int32_t> invoice;
+            try {
+                invoice = InvoiceOf(chart);
+            } catch (const std::exception&) {
+            }
+            if (!invoice)
+                continue;
+            const std::int64_t i = *invoice;
+            if (countOf(connection->query({statements.billingMarkedSince, {i, *number, i, *number}})) > 0)
+                out.push_back(chart + " (batch " + std::to_string(*number) + ")");
+        }
+    } catch (const std::exception&) {
+        // The practice cannot be read now: the file is not flagged.
+    }
+    return out;
+}
+
+std::string MarkedElsewhereOutboxText(std::string_view batch, const std::vector<std::string>& claims) {
+    std::string names;
+    for (const std::string& c : claims)
+        names += "\r\n" + c;
+    const std::string number(text::trimBlanks(batch));
+    return "Batch " + number +
+           " holds claims that another run (another workstation, or another data folder on this practice) has "
+           "sent and marked billed since this file was made:" +
+           names +
+           "\r\n\r\nSending batch " + number +
+           " would send them to the payer twice.\r\n\r\n"
+           "Yes sends it all the same.\r\n"
+           "No sends nothing now: discard batch " + number + " in the out-box, or check with the payer first.";
+}
+
+}  // namespace qm::batch

@@ -1,0 +1,69 @@
+// The claims of a finished AltaPoint claim file are claimed in the practice
+// as soon as the file is finished, not only when the run's marks come after
+// its last carrier: every workstation's claim generator reads the practice's
+// billing history before it takes a claim up, so a claim in a finished file
+// is never sent again by another workstation without a question, whatever
+// ends this run before its marks (a kill, a power cut, a server restart).
+//
+// The claim is this program's billing-history row of the invoice and batch
+// (the row the marks write, batch/run_completion.h); the invoice's bill
+// keeps its pending state until the marks. The pairs a run recorded this way
+// are kept beside its claim table (.HIST_TMP.recorded: one "invoice<TAB>
+// batch" a line), so that its marks know the rows as their own, and take
+// them back when the user chooses not to mark the claims. The file goes
+// with the run's practice file (ForgetRunPractice).
+//
+// Nothing is recorded outside AltaPoint mode, for a practice without a
+// prefix (AltaPoint 5 and 6), or when the marks setting says never to mark.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "common/shared_values.h"
+#include "platform/apdb/connection.h"
+#include "platform/registry/registry.h"
+
+namespace qm::batch {
+
+using RecordedClaims = std::set<std::pair<std::int32_t, std::int64_t>>;  // invoice and batch
+
+// True when the run's claims are marked (and so recorded as they finish):
+// AltaPoint mode, a practice named, and a marks setting other than never
+// (`settings` null: the default, which asks).
+bool RunClaimsAreRecorded(const common::SharedValues& shared, reg::Store* settings);
+
+// Records the claims of the finished file `finishedName` (the HIST_TMP rows
+// stamped with it and not excluded) under `batch` in the practice, each
+// invoice once; a row there already is left as it is. On AltaPoint 7 the
+// rows of one file are one transaction. Throws (apdb::ApdbError, NumberedError
+// or std::runtime_error) when the practice or the data folder cannot be
+// written; what was kept beside the claim table is written before the
+// practice, so the marks never take a row of this run for another run's.
+// `connection` is opened from the shared values when null.
+void RecordFinishedFileClaims(const common::SharedValues& shared, std::string_view finishedName, std::int64_t batch,
+                              apdb::Connection* connection = nullptr);
+
+// The invoice and batch pairs the run of the data folder's claim table
+// recorded as its files were finished.
+RecordedClaims RunRecordedClaims(const std::filesystem::path& dataFolder);
+// Forgets them (the claim table is settled, dropped, or made anew).
+void ForgetRunRecordedClaims(const std::filesystem::path& dataFolder);
+
+// The claims of the out-box file of batch `batch` in the data folder (its
+// HISTORY rows, and HIST_TMP's while a run is going on) that another run has
+// marked since this one recorded them in the practice: "<CHARTNO> (batch
+// <n>)" each. Empty outside AltaPoint mode, and when the practice cannot be
+// reached (the caller cannot tell, and says nothing).
+std::vector<std::string> ClaimsMarkedElsewhere(const common::SharedValues& shared, std::string_view batch,
+                                               apdb::Connection* connection = nullptr);
+
+// The box that flags such a file before it is sent.
+std::string MarkedElsewhereOutboxText(std::string_view batch, const std::vector<std::string>& claims);
+
+}  // namespace qm::batch
