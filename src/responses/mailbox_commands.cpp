@@ -163,8 +163,10 @@ std::string ackBatchNote(const std::string& text, std::int64_t batch) {
             }
         }
     }
+    // A cut file that named no batch before its end says the batch is unknown.
     const std::string n = std::to_string(batch);
-    if (!whole) return errors ? "Errors Reported on Batch " + n + "!" + kIncompleteNoteSuffix : "Incomplete Report on Batch " + n + "!";
+    const std::string onBatch = !whole && batch <= 0 ? std::string(kUnknownBatch) : "Batch " + n;
+    if (!whole) return errors ? "Errors Reported on " + onBatch + "!" + kIncompleteNoteSuffix : "Incomplete Report on " + onBatch + "!";
     return errors ? "Errors Reported on Batch " + n + "!" : "Claim Batch " + n + " OK";
 }
 

@@ -68,9 +68,11 @@ inline constexpr const char* kTypeClaimFile = "Claim File";
 // on Batch n!" when it reports segment errors (AK3, AK4) or a TA104, AK501 or
 // AK901 holds a code other than "A"; else "Claim Batch n OK". An
 // acknowledgment that is not whole (checkEnvelope) is never OK: "Incomplete
-// Report on Batch n!", or the error note followed by kIncompleteNoteSuffix.
+// Report on Batch n!", or the error note followed by kIncompleteNoteSuffix;
+// one cut before it named a batch (n 0) says "an Unknown Batch" for "Batch n".
 std::string ackBatchNote(const std::string& text, std::int64_t batch);
 inline constexpr const char* kIncompleteNoteSuffix = " (Incomplete Report)";
+inline constexpr const char* kUnknownBatch = "an Unknown Batch";
 
 struct PreviewOutcome {
     bool clearFirst = false;          // a row before the first selected one empties the pane first

@@ -180,8 +180,15 @@ std::string acknowledgedBatch(const std::string& text) {
     const NormalisedAck ack = normaliseAck(text);
     std::string batch;
     for (const std::string& line : ack.lines) {
-        if (line.starts_with("TA1")) batch = Get997Value(ack.separators, 1, 0, line, true);
-        else if (line.starts_with("AK1")) batch = Get997Value(ack.separators, 2, 0, line, true);
+        std::string named;
+        if (line.starts_with("TA1")) named = Get997Value(ack.separators, 1, 0, line, true);
+        else if (line.starts_with("AK1")) named = Get997Value(ack.separators, 2, 0, line, true);
+        else continue;
+        // A batch segment the end of a cut file left without its number
+        // names none: the batch known before it stands.
+        const bool cut = &line == &ack.lines.back() && !ack.separators.terminator.empty() &&
+                         !line.ends_with(ack.separators.terminator);
+        if (!cut || !named.empty()) batch = named;
     }
     if (batch.empty()) return {};
     return common::CStr(common::Val(batch));

@@ -391,7 +391,7 @@ TEST_F(Mailbox, ACutAcknowledgmentIsNotedIncomplete) {
         {"whole.997", accepted, "Claim Batch 101 OK", "101"},
         {"after_ak2.997", upTo(accepted, "AK2*837*0001~"), "Incomplete Report on Batch 101!", "101"},
         {"after_ak1.997", upTo(accepted, "AK1*HC*101~"), "Incomplete Report on Batch 101!", "101"},
-        {"in_ak1.997", upTo(accepted, "AK1*HC*10"), "Incomplete Report on Batch 0!", ""},
+        {"in_ak1.997", upTo(accepted, "AK1*HC*10"), "Incomplete Report on an Unknown Batch!", ""},
         {"in_iea.997", upTo(accepted, "IEA*1*0000"), "Incomplete Report on Batch 101!", "101"},
         {"ta1_code.997", upTo(ta1, "*0930*"), "Incomplete Report on Batch 1!", "1"},
         {"errors.997", upTo(errors, "AK3*CLM*20**8~"), "Errors Reported on Batch 1! (Incomplete Report)", "1"},
@@ -414,6 +414,60 @@ TEST_F(Mailbox, ACutAcknowledgmentIsNotedIncomplete) {
         for (std::size_t n = 106; n + 1 < whole.size(); ++n)
             EXPECT_FALSE(ackBatchNote(whole.substr(0, n), 1).ends_with(" OK")) << whole.substr(0, n);
     }
+}
+
+// An interchange cut in the middle is never OK, whatever whole interchange
+// follows it: an ISA inside an open interchange, or a GS inside an open
+// group, makes the file incomplete; the note names the batch a whole
+// segment named, or says the batch is unknown.
+TEST_F(Mailbox, AnInterchangeCutInTheMiddleIsNeverOk) {
+    auto isa = [](const std::string& control) {
+        return "ISA*00*          *00*          *ZZ*12345          *ZZ*QMSUBMIT01     *261213*1016*U*00401*" +
+               control + "*0*P*:~";
+    };
+    auto set = [](int n, const std::string& code) {
+        const std::string st = "000" + std::to_string(n);
+        return "ST*997*" + st + "~AK1*HC*101~AK2*837*" + st + "~AK5*" + code + "~AK9*" + code + "*1*1*" +
+               (code == "A" ? "1" : "0") + "~SE*6*" + st + "~";
+    };
+    const std::string head = isa("000000778") + "GS*FA*12345*QMSUBMIT01*20261213*1016*78*X*004010~";
+    const std::string sets12 = set(1, "A") + set(2, "A");
+    const std::string first = head + sets12 + set(3, "R") + "GE*3*78~IEA*1*000000778~";
+    const std::string whole = head + sets12 + "GE*2*78~IEA*1*000000778~";
+    const std::string second = isa("000000779") + "GS*FA*12345*QMSUBMIT01*20261213*1017*79*X*004010~" + set(1, "A") +
+                               "GE*1*79~IEA*1*000000779~";
+    struct Case {
+        std::string name, text, note, batch;
+    } cases[] = {
+        {"whole_two.997", whole + second, "Claim Batch 101 OK", "101"},
+        {"cut_after_set2.997", head + sets12 + second, "Incomplete Report on Batch 101!", "101"},
+        {"no_iea.997", head + sets12 + set(3, "R") + "GE*3*78~" + second, "Errors Reported on Batch 101! (Incomplete Report)", "101"},
+        {"no_ge_iea.997", head + sets12 + set(3, "R") + second, "Errors Reported on Batch 101! (Incomplete Report)", "101"},
+        {"no_ge.997", head + sets12 + "IEA*1*000000778~" + second, "Incomplete Report on Batch 101!", "101"},
+        {"gs_in_group.997", head + sets12 + "GS*FA*12345*QMSUBMIT01*20261213*1016*80*X*004010~" + set(3, "A") +
+                                "GE*1*80~IEA*2*000000778~",
+         "Incomplete Report on Batch 101!", "101"},
+        {"cut_in_second_ak1.997", first + second.substr(0, second.find("AK1*HC*10") + 9),
+         "Errors Reported on Batch 101! (Incomplete Report)", "101"},
+        {"cut_in_first_ak1.997", head + "ST*997*0001~AK1*HC*1", "Incomplete Report on an Unknown Batch!", ""},
+        {"one_into_isa.997", whole + "I", "Incomplete Report on Batch 101!", "101"},
+        {"two_into_isa.997", whole + "IS", "Incomplete Report on Batch 101!", "101"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = addReport(c.name, "", c.text);
+        MailboxList list = listOf("INBOX");
+        for (std::size_t i = 0; i < list.rows.size(); ++i) list.selected[i] = list.rows[i].file == file;
+        const std::size_t index = list.firstSelected();
+        PreviewReport(context(), list);
+        EXPECT_EQ(list.rows[index].note, c.note);
+        EXPECT_EQ(list.rows[index].batch, c.batch);
+        const std::string translation = readBytes(file + "_Translated.txt");
+        EXPECT_EQ(translation.find("WARNING: THIS FILE IS INCOMPLETE") != std::string::npos,
+                  !c.note.ends_with(" OK"))
+            << translation;
+    }
+    EXPECT_TRUE(prompter.calls().empty());
 }
 
 TEST_F(Mailbox, ZippedReportUnpacksIntoReportsOfItsOwn) {
