@@ -114,9 +114,11 @@ std::string unpack(const MailboxContext& context, MailboxList& list, std::size_t
                                         dlg::Buttons::OKOnly, dlg::Icon::None);
         return std::string(kZipPreviewText) + "\r\n\r\n" + (row.note.empty() ? unpacked.reason : row.note);
     }
+    // unpackReports removed the zip's row once its reports were listed.
     for (const std::string& file : unpacked.files) list.append(MailboxRow{file, "", zipRow.from, "Unzipped", "", "", ""});
-    db.exec("DELETE FROM RPTS WHERE FILE = ?", {zipRow.file});
     list.remove(index);
+    if (unpacked.leftOut > 0)
+        return std::string(kZipPreviewText) + "\r\n\r\n" + std::to_string(unpacked.leftOut) + kLeftOutNote;
     return std::string(kZipPreviewText);
 }
 

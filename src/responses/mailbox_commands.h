@@ -57,6 +57,9 @@ struct MailboxContext {
 inline constexpr const char* kZipPreviewText =
     "This is a compressed (ZIP) file. Any files within this file will be added automatically to your list of "
     "reports once you double click on this file. You can then view those reports by clicking on them.";
+// After the count of an archive's files that were not kept.
+inline constexpr const char* kLeftOutNote =
+    " file(s) of the archive were not kept: they had hidden names or lay in folders more than 64 deep.";
 inline constexpr const char* kTypeAck = "997 Acknowledgement";
 // The preview shows at most this much of a report, with a line saying so.
 inline constexpr std::size_t kPreviewBytes = 256 * 1024;
