@@ -470,6 +470,11 @@ TEST_F(Mailbox, AnInterchangeCutInTheMiddleIsNeverOk) {
             << translation;
     }
     EXPECT_TRUE(prompter.calls().empty());
+    // The first interchange cut at every character, the whole second after it: never OK.
+    ASSERT_TRUE(ackBatchNote(first + second, 101).ends_with(" OK") == false);  // its third set rejects
+    ASSERT_TRUE(ackBatchNote(whole + second, 101).ends_with(" OK"));
+    for (std::size_t n = 106; n < whole.size(); ++n)
+        EXPECT_FALSE(ackBatchNote(whole.substr(0, n) + second, 101).ends_with(" OK")) << whole.substr(0, n);
 }
 
 TEST_F(Mailbox, ZippedReportUnpacksIntoReportsOfItsOwn) {
