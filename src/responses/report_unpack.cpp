@@ -172,7 +172,7 @@ std::optional<UnpackMark> earlierUnpacking(const std::string& archive) {
 // asks for the same archive is told instead of unpacking it twice.
 class ArchiveHold {
 public:
-    explicit ArchiveHold(const std::string& archive) : fd_(::open(archive.c_str(), O_RDONLY | O_CLOEXEC)) {
+    explicit ArchiveHold(const std::string& archive) : fd_(::open(archive.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {
         if (fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) != 0) busy_ = errno == EWOULDBLOCK;
     }
     ~ArchiveHold() {
