@@ -128,8 +128,8 @@ std::size_t removeUnlisted(const stdfs::path& folder, std::size_t depth = 0) {
 }
 
 // The mark an unpacking leaves in its folder until the archive's row is
-// gone: the archive's path, and once every file is unpacked, the files to
-// register. A later unpacking of the archive that finds it goes on from
+// gone: the archive's path and the data folder whose reports it lists, and
+// once every file is unpacked, the files to register. A later unpacking of the archive that finds it goes on from
 // where the earlier one was stopped. Fields end with a NUL (no path holds one).
 struct UnpackMark {
     std::string folder;
@@ -137,8 +137,16 @@ struct UnpackMark {
     std::vector<std::string> files;
 };
 
-bool writeMark(const std::string& folder, const std::string& archive, const std::vector<std::string>* files) {
-    std::string bytes = archive + '\0';
+// The data folder as a mark names it, however the caller spelled it.
+std::string dataFolderKey(const stdfs::path& dataFolder) {
+    std::string key = dataFolder.lexically_normal().string();
+    while (key.size() > 1 && key.back() == '/') key.pop_back();
+    return key;
+}
+
+bool writeMark(const std::string& folder, const std::string& archive, const stdfs::path& dataFolder,
+               const std::vector<std::string>* files) {
+    std::string bytes = archive + '\0' + dataFolderKey(dataFolder) + '\0';
     if (files) {
         bytes += std::string(kRegisteringMark) + '\0';
         for (const std::string& file : *files) bytes += file + '\0';
@@ -146,9 +154,10 @@ bool writeMark(const std::string& folder, const std::string& archive, const std:
     return fs::writeFile(stdfs::path(folder) / kUnpackMark, bytes);
 }
 
-// The folder an earlier unpacking of `archive` was stopped in (its mark
-// names the archive), among the unpack folder names as far as the first free one.
-std::optional<UnpackMark> earlierUnpacking(const std::string& archive) {
+// The folder an earlier unpacking of `archive` for the reports of
+// `dataFolder` was stopped in (its mark names both), among the unpack folder
+// names as far as the first free one.
+std::optional<UnpackMark> earlierUnpacking(const std::string& archive, const stdfs::path& dataFolder) {
     for (const std::string& folder : UnzipFolderNames(archive)) {
         const stdfs::path mark = stdfs::path(folder) / kUnpackMark;
         std::error_code ec;
@@ -160,9 +169,9 @@ std::optional<UnpackMark> earlierUnpacking(const std::string& archive) {
         std::vector<std::string> fields;
         for (std::size_t start = 0, end; (end = bytes->find('\0', start)) != std::string::npos; start = end + 1)
             fields.push_back(bytes->substr(start, end - start));
-        if (fields.empty() || fields[0] != archive) continue;
-        UnpackMark found{folder, fields.size() > 1 && fields[1] == kRegisteringMark, {}};
-        if (found.registering) found.files.assign(fields.begin() + 2, fields.end());
+        if (fields.size() < 2 || fields[0] != archive || fields[1] != dataFolderKey(dataFolder)) continue;
+        UnpackMark found{folder, fields.size() > 2 && fields[2] == kRegisteringMark, {}};
+        if (found.registering) found.files.assign(fields.begin() + 3, fields.end());
         return found;
     }
     return std::nullopt;
@@ -318,7 +327,7 @@ ReportUnpack unpackReports(const stdfs::path& dataFolder, const std::string& arc
     // removed: with every file unpacked, the files it had not registered are
     // registered now, in its folder; stopped while unpacking, its folder
     // goes and the archive is unpacked afresh.
-    if (const std::optional<UnpackMark> earlier = earlierUnpacking(archive)) {
+    if (const std::optional<UnpackMark> earlier = earlierUnpacking(archive, dataFolder)) {
         if (!earlier->registering) {
             std::error_code ec;
             stdfs::remove_all(earlier->folder, ec);
@@ -388,7 +397,7 @@ ReportUnpack unpackReports(const stdfs::path& dataFolder, const std::string& arc
         out.folder.clear();  // not ours to remove
         return fail(zip::Code::WriteFailed, "The folder " + folder + " cannot be made.");
     }
-    if (!writeMark(out.folder, archive, nullptr))
+    if (!writeMark(out.folder, archive, dataFolder, nullptr))
         return fail(zip::Code::WriteFailed, "The folder " + out.folder + " cannot be written.");
     const zip::ExtractResult result = zip::extract(archive, out.folder, "*.*", password, false, limits, unpacking);
     if (result.code != zip::Code::Ok)
@@ -409,7 +418,7 @@ ReportUnpack unpackReports(const stdfs::path& dataFolder, const std::string& arc
                                                     " has a path longer than " + std::to_string(kFileWidth) +
                                                     " characters: " + file);
     }
-    if (!writeMark(out.folder, archive, &files))
+    if (!writeMark(out.folder, archive, dataFolder, &files))
         return fail(zip::Code::WriteFailed, "The folder " + out.folder + " cannot be written.");
     if (auto [code, reason] = registerAll(files, expectedBytes, whole, memberFiles); code != zip::Code::Ok)
         return fail(code, std::move(reason));
