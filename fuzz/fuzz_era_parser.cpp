@@ -4,7 +4,8 @@
 // table's columns, that footer codes are distinct and at most 10 characters,
 // that only an incomplete remittance has rows marked incomplete and that it
 // has at least one row to carry the warning, and that the
-// claim-identifier cut never lengthens the text.
+// claim-identifier cut never lengthens the text. The window's summary and
+// its per-check saves propose one name per check.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -13,7 +14,11 @@
 
 #include "platform/dbf/dbf.h"
 #include "platform/numbered_error.h"
+#include "fuzz_scratch.h"
+#include "platform/dialogs/file_chooser.h"
 #include "responses/era_parser.h"
+#include "responses/era_save.h"
+#include "responses/era_summary.h"
 #include "responses/era_tables.h"
 #include "responses/era_text.h"
 
@@ -59,5 +64,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckPR45(text);
     normaliseForSummary(text);
     normaliseForAdvancedOptions(text);
+
+    // The window's summary and the per-check saves (every dialog cancelled,
+    // so nothing is written): each check of the summary gets a name of its own.
+    static qm::fuzzing::ScratchFolder folder("era");
+    static qm::fuzzing::IgnoringPrompter prompter;
+    const EraSummary summary = DisplayERAStatistics(text, prompter);
+    if (summary.checkCount() <= 40) {
+        qm::dlg::ScriptedFileChooser chooser;
+        std::string eraText = summary.ERAText;
+        EraSaveContext save{folder.path, eraText, prompter, chooser};
+        SplitNSaveERAFIle((folder.path / "r.835").string(), summary.ERAChecks, save);
+        std::set<std::string> names;
+        for (const auto& request : chooser.requests())
+            if (!names.insert(request.fileName).second) std::abort();
+        if (chooser.requests().size() != summary.checkCount()) std::abort();
+    }
     return 0;
 }

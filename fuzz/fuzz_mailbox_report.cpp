@@ -3,7 +3,7 @@
 // one-segment-per-line copy of a claim file. Checks that the recorded note of
 // a 997 is one of its two forms and that the copy holds every byte of the
 // report besides line breaks. A note says "OK" only for an acknowledgment
-// that arrived whole.
+// that arrived whole, and an unknown batch only for one that did not.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -84,9 +84,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const qm::responses::MailboxRow& row : list.rows) {
         if (row.type != qm::responses::kTypeAck) continue;
         if (!row.note.starts_with("Errors Reported on Batch ") && !row.note.starts_with("Claim Batch ") &&
-            !row.note.starts_with("Incomplete Report on Batch "))
+            !row.note.starts_with("Incomplete Report on Batch ") &&
+            row.note != "Incomplete Report on an Unknown Batch!" &&
+            row.note != "Errors Reported on an Unknown Batch! (Incomplete Report)")
             std::abort();
         if (row.note.ends_with(" OK") && !whole) std::abort();
+        // Only a cut acknowledgment leaves its batch unknown.
+        if (row.note.find("an Unknown Batch") != std::string::npos && whole) std::abort();
     }
 
     qm::fs::writeFile(report, input);

@@ -69,6 +69,7 @@ public:
         if (const EnvelopeCheck check = checkEnvelope(lines, element, terminator); !check.whole()) {
             text += incompleteFileWarning(check.problem) + "\r\n\r\n";
             result.incomplete = check.problem;
+            cutLine_ = check.cutSegment;
         }
         common::ErrorGuard guard(context_.prompter, "Translate997");
         for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -102,6 +103,14 @@ private:
         return found;
     }
 
+    // Whether the TA1 or AK1 at line `i` names a batch: one the end of a cut
+    // file left without its number names none, and the batch known before
+    // it stands.
+    bool namesBatch(std::size_t i, std::string_view line) const {
+        const int element = line.starts_with("TA1") ? 1 : 2;
+        return i != cutLine_ || !Get997Value(seps_, element, 0, line, true).empty();
+    }
+
     static void add(std::string& out, std::string_view line) {
         out += line;
         out += "\r\n";
@@ -119,7 +128,7 @@ private:
             add(out, std::string("This file was a ") + (value(15, line) == "T" ? "Test " : "Production ") + " batch");
         } else if (kind == "TA1") {
             const std::string number = value(1, line);
-            batch = number;
+            if (namesBatch(i, line)) batch = number;
             const std::string code = value(4, line);
             const std::string status =
                 statusWord(code, " as a whole was REJECTED!", " as a whole was accepted.",
@@ -128,7 +137,7 @@ private:
             if (reader_ == AckReader::Notepad && (code == "R" || code == "E"))
                 add(out, "The Error Message: " + codeText("TA105", value(5, line)));
         } else if (kind == "AK1") {
-            batch = value(2, line);
+            if (namesBatch(i, line)) batch = value(2, line);
             add(out, "Claim Batch Number:" + value(2, line));
         } else if (kind == "AK3") {
             add(out, "");
@@ -166,6 +175,7 @@ private:
     }
 
     const AckSeparators& seps_;
+    std::size_t cutLine_ = static_cast<std::size_t>(-1);  // the line a cut file ends inside
     AckReader reader_;
     const AckTranslationContext& context_;
 };

@@ -48,6 +48,8 @@ EraRow checkValues(const EraRow& values) {
     row.CHECKNUM = values.CHECKNUM;
     row.CHK_AMT = values.CHK_AMT;
     row.DATE_EOB = values.DATE_EOB;
+    row.PAYER_ID = values.PAYER_ID;
+    row.CHK_DATE = values.CHK_DATE;
     return row;
 }
 
@@ -119,7 +121,7 @@ std::vector<dbf::Value> EraRow::record() const {
         cut(CLMADJCD, 10),  cut(RENDPRVID, 45), DOS,                cut(POS, 4),       cut(CPT, 10),
         Billed,             Allowed,            Deduct,             Coins,             PTPAID,
         static_cast<std::int64_t>(UNITS), Writeoff, PRV_PAID,       cut(XOVER, 40),    cut(DetailAdj, 20),
-        cut(PLB, kPlbWidth), cut(EOB_NOTE, 254),
+        cut(PLB, kPlbWidth), cut(EOB_NOTE, 254), cut(PAYER_ID, 30), cut(CHK_DATE, 30),
     };
 }
 
@@ -293,14 +295,25 @@ void EraParser::handleSegment(std::size_t i) {
     }
 }
 
+void EraParser::fromNeighbour(std::size_t at, const std::function<void()>& read) {
+    if (at != envelope_.cutSegment) return read();
+    try {
+        read();
+    } catch (const NumberedError&) {
+        // A value of the segment the end of the file cut short: the warning stands for it.
+    }
+}
+
 void EraParser::handle(std::size_t i) {
     if (startsWith(i, "BPR")) {
+        values.CHK_DATE = value(i, 16);
         values.CHK_AMT = eraAmount(value(i, 2));
     } else if (startsWith(i, "TRN")) {
         // A new check: nothing of the previous check's claims carries over.
         if (ClaimPending || LinePending) WriteERARow();
         values = checkValues(values);
         values.CHECKNUM = value(i, 2);
+        values.PAYER_ID = value(i, 3);
         checkFirstRow_ = rows_.size();
         checkOpen_ = true;
     } else if (startsWithE(i, "DTM", "405")) {
@@ -341,7 +354,7 @@ void EraParser::handle(std::size_t i) {
         if (startsWith(i + 1, "CAS")) {
             values.CLMADJCD = value(i + 1, 1) + "-" + value(i + 1, 2);
             AddERAFooterCode(values.CLMADJCD);
-            values.CLM_ADJ = eraAmount(value(i + 1, 3));
+            fromNeighbour(i + 1, [&] { values.CLM_ADJ = eraAmount(value(i + 1, 3)); });
         }
     } else if (startsWith(i, "MOA") || startsWith(i, "MIA")) {
         for (int e : {3, 4, 5})
@@ -371,7 +384,7 @@ void EraParser::handle(std::size_t i) {
         const std::string paid = value(i, 3);
         values.PRV_PAID = paid.empty() ? 0 : eraAmount(paid);
         values.Writeoff = values.Coins = values.Deduct = values.PTPAID = 0;
-        if (startsWith(i + 1, "DTM")) values.DOS = eraDate(value(i + 1, 2));
+        if (startsWith(i + 1, "DTM")) fromNeighbour(i + 1, [&] { values.DOS = eraDate(value(i + 1, 2)); });
         else if (i > 0 && startsWith(i - 1, "DTM")) values.DOS = eraDate(value(i - 1, 2));
         values.DetailAdj.clear();
     } else if (startsWith(i, "CAS")) {

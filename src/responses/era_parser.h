@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -59,6 +60,9 @@ struct EraRow {
     // "" for a row of a whole remittance; else the warning that the file was
     // cut short, with what is missing.
     std::string EOB_NOTE;
+    // What tells two checks of one number apart besides the payer's name:
+    // the payer's identifier (TRN03) and the check's date as BPR16 holds it.
+    std::string PAYER_ID, CHK_DATE;
 
     // The values in ERADATA's column order.
     std::vector<dbf::Value> record() const;
@@ -127,6 +131,10 @@ private:
     void pushRow(EraRow row);
     void writeCheckRow(const std::string& plb);
     void handle(std::size_t i);
+    // Runs `read`, which converts a value of segment `at` (a neighbour of
+    // the segment being handled); a conversion of the cut segment that
+    // fails is passed over.
+    void fromNeighbour(std::size_t at, const std::function<void()>& read);
 
     const EraRemarkTable& remarks_;
     EraSeparators separators_;

@@ -1,5 +1,7 @@
 #include "responses/era_save.h"
 
+#include <set>
+
 #include "common/error_guard.h"
 #include "common/ini_file.h"
 #include "common/routines.h"
@@ -200,6 +202,26 @@ std::optional<std::string> numberedEraName(const std::string& name) {
 
 namespace {
 
+// What tells check `k` apart from the other checks of its number, in file
+// names and dialog titles: its payer's name, its payer's identifier where
+// one name covers two, its date where one payer sent two; nothing for a
+// number no other check has.
+struct CheckDistinction {
+    std::string payer, payerId, date;
+};
+CheckDistinction distinctionOf(const std::vector<EraCheck>& checks, std::size_t k) {
+    CheckDistinction d;
+    const EraCheck& c = checks[k];
+    for (std::size_t j = 1; j < checks.size(); ++j) {
+        const EraCheck& o = checks[j];
+        if (j == k || o.number != c.number) continue;
+        if (o.payer != c.payer) d.payer = c.payer.empty() ? c.payerId : c.payer;
+        else if (o.payerId != c.payerId) d.payerId = c.payerId;
+        else if (o.date != c.date) d.date = c.date;
+    }
+    return d;
+}
+
 std::vector<EraSaveOutcome> splitAndSave(const std::string& reportFile, const std::vector<EraCheck>& checks,
                                          bool byNumberAlone, EraSaveContext& context) {
     std::vector<EraSaveOutcome> outcomes;
@@ -236,54 +258,98 @@ std::vector<EraSaveOutcome> splitAndSave(const std::string& reportFile, const st
     if (guard.aborted()) return outcomes;
     const EraSeparators seps{std::string(1, es), "", terminator};
     const std::string n1pe = std::string("N1") + es + "PE";
-    std::string payee;
-    bool selected = false;
+    const common::cIniFile ini = common::cIniFile::forDataFolder(context.dataFolder);
+    // The names proposed so far in this run: a check whose save was
+    // cancelled keeps its name from the next check's dialog too.
+    std::set<std::string> proposed;
+    std::string lastPayee;
     for (std::size_t k = 1; k < checks.size(); ++k) {
-        const std::string& check = checks[k].number;
-        const std::string name = pathWithoutExtension(reportFile) + "_" + checkNumberForFileName(check) + ".era";
-        const std::optional<std::string> fileName = numberedEraName(name);
+        const EraCheck& wanted = checks[k];
+        const std::string& check = wanted.number;
+        const CheckDistinction distinction = byNumberAlone ? CheckDistinction{} : distinctionOf(checks, k);
+        std::string label = check;
+        for (const std::string* part : {&distinction.payer, &distinction.payerId, &distinction.date})
+            if (!part->empty()) label += "_" + *part;
+        // The names are looked up where the dialog will propose them: the
+        // folder of the last save when it still exists, else the report's.
+        const std::string saveDir = ini.getValue(kEraSection, "DefaultSaveDir");
+        const std::string name = pathWithoutExtension(reportFile) + "_" + checkNumberForFileName(label) + ".era";
+        const std::string folder = !saveDir.empty() && fs::isFolder(saveDir) ? fs::EndingSlash(saveDir) : folderOf(name);
+        auto taken = [&](const std::string& candidate) {
+            return fs::exists(folder + nameOf(candidate)) || proposed.count(folder + nameOf(candidate)) > 0;
+        };
+        std::optional<std::string> fileName = name;
+        if (taken(name)) {
+            const std::string stem = name.size() >= 4 ? name.substr(0, name.size() - 4) : std::string();
+            for (int m = 1; m <= 999; ++m) {
+                const std::string candidate = stem + "(" + std::to_string(m) + ").era";
+                if (!taken(candidate)) {
+                    fileName = m == 999 ? std::nullopt : std::optional<std::string>(candidate);
+                    break;
+                }
+            }
+        }
         if (!fileName) {
             context.prompter.messageBox(kEraFileLimitMessage, std::string(intake::kApplicationTitle),
                                         dlg::Buttons::OKOnly, dlg::Icon::None);
             return outcomes;
         }
-        std::string header, body, trailer;
+        proposed.insert(folder + nameOf(*fileName));
+        // The check's transaction sets, inside the envelope (ISA and GS, GE
+        // and IEA) that holds the first of them.
+        std::string isa, gs, header, body, ge, trailer, payee;
+        bool selected = false, groupSelected = false;
         for (std::size_t i = 0; i < lines.size(); ++i) {
             const std::string& line = lines[i];
             const auto starts = [&](std::string_view prefix) { return line.compare(0, prefix.size(), prefix) == 0; };
             if (starts("ISA")) {
-                if (header.empty()) {
-                    header = line + (i + 1 < lines.size() ? lines[i + 1] : std::string());
-                    ++i;
-                }
+                isa = line;
+                gs.clear();
+                selected = groupSelected = false;
+            } else if (starts("GS")) {
+                gs = line;
+                selected = groupSelected = false;
             } else if (starts("GE")) {
-                if (trailer.empty()) {
-                    trailer = line + (i + 1 < lines.size() ? lines[i + 1] : std::string());
-                    ++i;
-                }
+                if (groupSelected && trailer.empty() && ge.empty()) ge = line;
+                selected = false;
+            } else if (starts("IEA")) {
+                if (!ge.empty() && trailer.empty()) trailer = ge + line;
+                selected = false;
             } else if (starts("ST")) {
                 selected = false;
+                std::size_t end = i + 1;
+                while (end < lines.size() && lines[end].compare(0, 2, "ST") != 0) ++end;
                 std::size_t j = i;
                 while (j < lines.size() && lines[j].compare(0, 3, "TRN") != 0) ++j;
                 if (j == lines.size()) break;
                 // The set's check: its TRN, and its BPR and payer for a check
                 // known by more than its number.
-                std::size_t end = i + 1;
-                while (end < lines.size() && lines[end].compare(0, 2, "ST") != 0) ++end;
                 const EraCheck setCheck = checkOfSet(lines, i, end, seps);
-                if (byNumberAlone ? setCheck.number == check : setCheck == checks[k]) {
+                if (j < end && (byNumberAlone ? setCheck.number == check : setCheck == wanted)) {
+                    if (header.empty()) header = isa + gs;
                     for (std::size_t m = i; m <= j; ++m) body += lines[m];
-                    selected = true;
+                    selected = groupSelected = true;
+                    i = j;
+                } else {
+                    i = std::min(j, end - 1);
                 }
-                i = j;
             } else if (starts(n1pe)) {
-                payee = GetANSIValue(line, 2, 0, seps);
-                if (selected) body += line;
+                lastPayee = GetANSIValue(line, 2, 0, seps);
+                if (selected) {
+                    body += line;
+                    if (payee.empty()) payee = lastPayee;
+                }
             } else if (selected) {
                 body += line;
             }
         }
-        const std::string title = "Select a name for EOB chk# " + check + "(for " + payee + ")";
+        // The title names the check's payer, and its payee (else the last one met).
+        std::string title = "Select a name for EOB chk# " + check;
+        if (!wanted.payer.empty() || !wanted.payerId.empty())
+            title += " from " + (wanted.payer.empty() ? wanted.payerId : wanted.payer);
+        if (!distinction.payerId.empty() && !wanted.payer.empty()) title += " (" + distinction.payerId + ")";
+        if (!distinction.date.empty()) title += " of " + distinction.date;
+        title += "(for " + (payee.empty() ? lastPayee : payee) + ")";
         outcomes.push_back(SaveERAFile(*fileName, title, header + trimBlanks(body) + trimBlanks(trailer), context));
     }
     return outcomes;

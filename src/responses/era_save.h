@@ -38,9 +38,13 @@ EraSaveOutcome SaveERAFile(const std::string& proposedFile, const std::string& t
                            EraSaveContext& context);
 
 // One .era file per check of `checks` (element 0 unused) holding the
-// transaction sets of that check (its number, payer and date: EraCheck), each
-// named after the report file and the check number, numbered "(m)" when
-// taken. Leaves ERAText in its line form (a CR LF after every segment).
+// transaction sets of that check (its number, payer and date: EraCheck) in
+// the interchange and group envelope of its first set, each named after the
+// report file and the check number (followed, for a number that another check
+// has too, by what tells them apart: the payer's name, else its identifier,
+// else the date), numbered "(m)" when taken in the folder the dialog opens in
+// or proposed before in this run. The dialog's title names the check's payer
+// and payee. Leaves ERAText in its line form (a CR LF after every segment).
 // Returns the outcome of each save made.
 std::vector<EraSaveOutcome> SplitNSaveERAFIle(const std::string& reportFile, const std::vector<EraCheck>& checks,
                                                EraSaveContext& context);

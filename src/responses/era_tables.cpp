@@ -34,7 +34,7 @@ const common::tables::TableDef& ERADATA() {
             dbl("BILLED"),          dbl("ALLOWED"),         dbl("DEDUCT"),         dbl("COINS"),
             dbl("PTPAID"),          whole16("UNITS"),       dbl("WRITEOFF"),       dbl("PRV_PAID"),
             text("XOVER", 40),      text("DETAILADJ", 20),  text("PLB", 80),
-            text("EOB_NOTE", 254),
+            text("EOB_NOTE", 254),  text("PAYER_ID", 30), text("CHK_DATE", 30),
         },
         true};
     return def;

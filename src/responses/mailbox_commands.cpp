@@ -114,9 +114,11 @@ std::string unpack(const MailboxContext& context, MailboxList& list, std::size_t
                                         dlg::Buttons::OKOnly, dlg::Icon::None);
         return std::string(kZipPreviewText) + "\r\n\r\n" + (row.note.empty() ? unpacked.reason : row.note);
     }
+    // unpackReports removed the zip's row once its reports were listed.
     for (const std::string& file : unpacked.files) list.append(MailboxRow{file, "", zipRow.from, "Unzipped", "", "", ""});
-    db.exec("DELETE FROM RPTS WHERE FILE = ?", {zipRow.file});
     list.remove(index);
+    if (unpacked.leftOut > 0)
+        return std::string(kZipPreviewText) + "\r\n\r\n" + std::to_string(unpacked.leftOut) + kLeftOutNote;
     return std::string(kZipPreviewText);
 }
 
@@ -163,8 +165,10 @@ std::string ackBatchNote(const std::string& text, std::int64_t batch) {
             }
         }
     }
+    // A cut file that named no batch before its end says the batch is unknown.
     const std::string n = std::to_string(batch);
-    if (!whole) return errors ? "Errors Reported on Batch " + n + "!" + kIncompleteNoteSuffix : "Incomplete Report on Batch " + n + "!";
+    const std::string onBatch = !whole && batch <= 0 ? std::string(kUnknownBatch) : "Batch " + n;
+    if (!whole) return errors ? "Errors Reported on " + onBatch + "!" + kIncompleteNoteSuffix : "Incomplete Report on " + onBatch + "!";
     return errors ? "Errors Reported on Batch " + n + "!" : "Claim Batch " + n + " OK";
 }
 

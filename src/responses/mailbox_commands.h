@@ -57,6 +57,9 @@ struct MailboxContext {
 inline constexpr const char* kZipPreviewText =
     "This is a compressed (ZIP) file. Any files within this file will be added automatically to your list of "
     "reports once you double click on this file. You can then view those reports by clicking on them.";
+// After the count of an archive's files that were not kept.
+inline constexpr const char* kLeftOutNote =
+    " file(s) of the archive were not kept: they had hidden names or lay in folders more than 64 deep.";
 inline constexpr const char* kTypeAck = "997 Acknowledgement";
 // The preview shows at most this much of a report, with a line saying so.
 inline constexpr std::size_t kPreviewBytes = 256 * 1024;
@@ -68,9 +71,11 @@ inline constexpr const char* kTypeClaimFile = "Claim File";
 // on Batch n!" when it reports segment errors (AK3, AK4) or a TA104, AK501 or
 // AK901 holds a code other than "A"; else "Claim Batch n OK". An
 // acknowledgment that is not whole (checkEnvelope) is never OK: "Incomplete
-// Report on Batch n!", or the error note followed by kIncompleteNoteSuffix.
+// Report on Batch n!", or the error note followed by kIncompleteNoteSuffix;
+// one cut before it named a batch (n 0) says "an Unknown Batch" for "Batch n".
 std::string ackBatchNote(const std::string& text, std::int64_t batch);
 inline constexpr const char* kIncompleteNoteSuffix = " (Incomplete Report)";
+inline constexpr const char* kUnknownBatch = "an Unknown Batch";
 
 struct PreviewOutcome {
     bool clearFirst = false;          // a row before the first selected one empties the pane first

@@ -1,6 +1,12 @@
 #include "responses/report_unpack.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <set>
 #include <system_error>
 #include <tuple>
 
@@ -23,6 +29,11 @@ constexpr std::size_t kRegisterRun = 100;
 constexpr std::uint64_t kRegisterWeight = 16 * 1024;
 
 constexpr std::string_view kErrorSuffixStart = " (error ";
+
+// The mark of an unpacking in its folder (hidden: never listed) and the
+// word that says its files are all unpacked.
+constexpr const char* kUnpackMark = ".unpacking";
+constexpr const char* kRegisteringMark = "registering";
 
 // The note of a refusal: the reason and the code, within the column's width.
 std::string refusalNote(const std::string& reason, zip::Code code) {
@@ -64,11 +75,13 @@ void markNotUnpacked(const stdfs::path& dataFolder, const std::string& archive, 
     }
 }
 
+// Folders below the unpack folder deeper than this hold no reports.
+constexpr std::size_t kMaxDepth = 64;
+
 // Every file of `folder`, then of each sub-folder in name order, one
 // listing per folder. Hidden names are skipped; a link is never followed
 // (unpacking makes none: one found here is not ours).
 void collectFiles(const stdfs::path& folder, std::vector<std::string>& files, std::size_t depth = 0) {
-    constexpr std::size_t kMaxDepth = 64;
     std::vector<stdfs::path> folders;
     for (const fs::Entry& entry : fs::list(folder, "*.*", fs::ListKind::Both)) {
         if (entry.isLink) continue;
@@ -77,6 +90,129 @@ void collectFiles(const stdfs::path& folder, std::vector<std::string>& files, st
     }
     if (depth >= kMaxDepth) return;
     for (const stdfs::path& sub : folders) collectFiles(sub, files, depth + 1);
+}
+
+// The files below `path` (itself when it is a file), links not followed.
+std::size_t filesIn(const stdfs::path& path) {
+    std::error_code ec;
+    if (!stdfs::is_directory(stdfs::symlink_status(path, ec))) return 1;
+    std::size_t n = 0;
+    for (auto it = stdfs::recursive_directory_iterator(path, ec); !ec && it != stdfs::recursive_directory_iterator();
+         it.increment(ec))
+        if (it->is_regular_file(ec)) ++n;
+    return n;
+}
+
+// Removes what collectFiles does not list (hidden names, folders deeper
+// than it goes), so that nothing of the archive stays unseen; the files
+// removed. The unpacking's own mark stays.
+std::size_t removeUnlisted(const stdfs::path& folder, std::size_t depth = 0) {
+    std::size_t removed = 0;
+    std::error_code ec;
+    std::vector<stdfs::path> gone, folders;
+    for (auto it = stdfs::directory_iterator(folder, ec); !ec && it != stdfs::directory_iterator(); it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        const bool link = it->is_symlink(ec);
+        const bool isFolder = !link && it->is_directory(ec);
+        if (depth == 0 && name == kUnpackMark) continue;
+        if (!link && name.starts_with(".")) gone.push_back(it->path());
+        else if (isFolder && depth >= kMaxDepth) gone.push_back(it->path());
+        else if (isFolder) folders.push_back(it->path());
+    }
+    for (const stdfs::path& path : gone) {
+        removed += filesIn(path);
+        stdfs::remove_all(path, ec);
+    }
+    for (const stdfs::path& sub : folders) removed += removeUnlisted(sub, depth + 1);
+    return removed;
+}
+
+// The mark an unpacking leaves in its folder until the archive's row is
+// gone: the archive's path and the data folder whose reports it lists, and
+// once every file is unpacked, the files to register. A later unpacking of the archive that finds it goes on from
+// where the earlier one was stopped. Fields end with a NUL (no path holds one).
+struct UnpackMark {
+    std::string folder;
+    bool registering = false;
+    std::vector<std::string> files;
+};
+
+// The data folder as a mark names it, however the caller spelled it.
+std::string dataFolderKey(const stdfs::path& dataFolder) {
+    std::string key = dataFolder.lexically_normal().string();
+    while (key.size() > 1 && key.back() == '/') key.pop_back();
+    return key;
+}
+
+bool writeMark(const std::string& folder, const std::string& archive, const stdfs::path& dataFolder,
+               const std::vector<std::string>* files) {
+    std::string bytes = archive + '\0' + dataFolderKey(dataFolder) + '\0';
+    if (files) {
+        bytes += std::string(kRegisteringMark) + '\0';
+        for (const std::string& file : *files) bytes += file + '\0';
+    }
+    return fs::writeFile(stdfs::path(folder) / kUnpackMark, bytes);
+}
+
+// The folder an earlier unpacking of `archive` for the reports of
+// `dataFolder` was stopped in (its mark names both), among the unpack folder
+// names as far as the first free one.
+std::optional<UnpackMark> earlierUnpacking(const std::string& archive, const stdfs::path& dataFolder) {
+    for (const std::string& folder : UnzipFolderNames(archive)) {
+        const stdfs::path mark = stdfs::path(folder) / kUnpackMark;
+        std::error_code ec;
+        if (!stdfs::is_directory(stdfs::symlink_status(folder, ec)) ||
+            !stdfs::is_regular_file(stdfs::symlink_status(mark, ec)))
+            continue;
+        const std::optional<std::string> bytes = fs::readFile(mark);
+        if (!bytes) continue;
+        std::vector<std::string> fields;
+        for (std::size_t start = 0, end; (end = bytes->find('\0', start)) != std::string::npos; start = end + 1)
+            fields.push_back(bytes->substr(start, end - start));
+        if (fields.size() < 2 || fields[0] != archive || fields[1] != dataFolderKey(dataFolder)) continue;
+        UnpackMark found{folder, fields.size() > 2 && fields[2] == kRegisteringMark, {}};
+        if (found.registering) found.files.assign(fields.begin() + 3, fields.end());
+        return found;
+    }
+    return std::nullopt;
+}
+
+// An unpacking holds its archive locked, so that a second program that
+// asks for the same archive is told instead of unpacking it twice.
+class ArchiveHold {
+public:
+    explicit ArchiveHold(const std::string& archive) : fd_(::open(archive.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {
+        if (fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) != 0) busy_ = errno == EWOULDBLOCK;
+    }
+    ~ArchiveHold() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    ArchiveHold(const ArchiveHold&) = delete;
+    ArchiveHold& operator=(const ArchiveHold&) = delete;
+    bool busy() const { return busy_; }
+
+private:
+    int fd_ = -1;
+    bool busy_ = false;
+};
+
+// The files of `files` RPTS has a row for.
+std::set<std::string> filesWithRows(const stdfs::path& dataFolder, const std::vector<std::string>& files) {
+    std::set<std::string> have;
+    db::Database db(dataFolder);
+    for (std::size_t at = 0; at < files.size(); at += kRegisterRun) {
+        const std::size_t n = std::min(kRegisterRun, files.size() - at);
+        std::string sql = "SELECT FILE FROM RPTS WHERE FILE IN (";
+        db::Params params;
+        for (std::size_t i = 0; i < n; ++i) {
+            sql += i ? ", ?" : "?";
+            params.push_back(files[at + i]);
+        }
+        db::Rows rows = db.query(sql + ")", params);
+        while (rows.next())
+            if (!rows.isNull(0)) have.insert(rows.text(0));
+    }
+    return have;
 }
 
 // Removes the rows of `files`, a run at a time.
@@ -150,7 +286,69 @@ ReportUnpack unpackReports(const stdfs::path& dataFolder, const std::string& arc
         out.remembered = true;
         return out;
     }
+    // One unpacking of an archive at a time, whichever program asks.
+    const ArchiveHold hold(archive);
+    if (hold.busy()) {
+        out.code = zip::Code::WriteFailed;
+        out.reason = "Another program is unpacking " + archive + " now. Try again when it is done.";
+        return out;
+    }
     std::vector<std::string> added;  // the rows this unpacking wrote
+    // Registers `files` a run at a time; the reason it stopped ("" when done).
+    auto registerAll = [&](const std::vector<std::string>& files, std::uint64_t before, std::uint64_t whole,
+                           std::uint64_t memberFiles) -> std::pair<zip::Code, std::string> {
+        for (std::size_t at = 0; at < files.size(); at += kRegisterRun) {
+            const std::uint64_t done = before + std::min<std::uint64_t>(at, memberFiles) * kRegisterWeight;
+            if (progress && !progress(std::min(done, whole), whole))
+                return {zip::Code::Cancelled, "The unpacking was cancelled while its reports were listed."};
+            const std::vector<std::string> run(
+                files.begin() + static_cast<std::ptrdiff_t>(at),
+                files.begin() + static_cast<std::ptrdiff_t>(std::min(files.size(), at + kRegisterRun)));
+            try {
+                registerReports(run, added);
+            } catch (const std::exception& error) {
+                return {zip::Code::WriteFailed, std::string("The reports of ") + out.folder +
+                                                    " cannot be listed: " + error.what()};
+            }
+        }
+        return {zip::Code::Ok, {}};
+    };
+    // Every file registered: the archive's row goes, then the mark.
+    auto finish = [&](std::vector<std::string> files, std::uint64_t whole) {
+        if (progress) progress(whole, whole);
+        db::Database(dataFolder).exec("DELETE FROM RPTS WHERE FILE = ?", {archive});
+        std::error_code ec;
+        stdfs::remove(stdfs::path(out.folder) / kUnpackMark, ec);
+        out.files = std::move(files);
+        return out;
+    };
+
+    // An earlier unpacking stopped (killed) before the archive's row was
+    // removed: with every file unpacked, the files it had not registered are
+    // registered now, in its folder; stopped while unpacking, its folder
+    // goes and the archive is unpacked afresh.
+    if (const std::optional<UnpackMark> earlier = earlierUnpacking(archive, dataFolder)) {
+        if (!earlier->registering) {
+            std::error_code ec;
+            stdfs::remove_all(earlier->folder, ec);
+        } else {
+            out.folder = earlier->folder;
+            const std::set<std::string> have = filesWithRows(dataFolder, earlier->files);
+            std::vector<std::string> missing;
+            for (const std::string& file : earlier->files)
+                if (!have.count(file) && fs::exists(file)) missing.push_back(file);
+            const std::uint64_t whole = std::max<std::uint64_t>(missing.size() * kRegisterWeight, 1);
+            if (auto [code, reason] = registerAll(missing, 0, whole, missing.size()); code != zip::Code::Ok) {
+                // The earlier rows and the folder stay for the next try; this try's rows go.
+                removeRows(dataFolder, added);
+                out.code = code;
+                out.reason = std::move(reason);
+                return out;
+            }
+            return finish(std::move(missing), whole);
+        }
+    }
+
     auto fail = [&](zip::Code code, std::string reason) {
         out.code = code;
         out.reason = std::move(reason);
@@ -199,36 +397,32 @@ ReportUnpack unpackReports(const stdfs::path& dataFolder, const std::string& arc
         out.folder.clear();  // not ours to remove
         return fail(zip::Code::WriteFailed, "The folder " + folder + " cannot be made.");
     }
+    if (!writeMark(out.folder, archive, dataFolder, nullptr))
+        return fail(zip::Code::WriteFailed, "The folder " + out.folder + " cannot be written.");
     const zip::ExtractResult result = zip::extract(archive, out.folder, "*.*", password, false, limits, unpacking);
     if (result.code != zip::Code::Ok)
         return fail(result.code, result.errors.empty() ? zip::codeText(result.code) : result.errors.front());
 
+    // What would not be listed (hidden names, folders too deep) is not kept.
+    out.leftOut = removeUnlisted(out.folder);
     std::vector<std::string> files;
     collectFiles(out.folder, files);
     if (files.empty())
         return fail(zip::Code::NoMatch, "refused: the archive holds no report file (" +
-                                            std::to_string(result.extracted.size()) + " hidden files).");
+                                            std::to_string(result.extracted.size()) +
+                                            " files under hidden names or in folders more than " +
+                                            std::to_string(kMaxDepth) + " deep).");
     for (const std::string& file : files) {
         if (file.size() > kFileWidth)
             return fail(zip::Code::WriteFailed, "The unpacked file " + file.substr(out.folder.size() + 1) +
                                                     " has a path longer than " + std::to_string(kFileWidth) +
                                                     " characters: " + file);
     }
-    for (std::size_t at = 0; at < files.size(); at += kRegisterRun) {
-        const std::uint64_t done = expectedBytes + std::min<std::uint64_t>(at, memberFiles) * kRegisterWeight;
-        if (progress && !progress(std::min(done, whole), whole))
-            return fail(zip::Code::Cancelled, "The unpacking was cancelled while its reports were listed.");
-        const std::vector<std::string> run(files.begin() + static_cast<std::ptrdiff_t>(at),
-                                           files.begin() + static_cast<std::ptrdiff_t>(std::min(files.size(), at + kRegisterRun)));
-        try {
-            registerReports(run, added);
-        } catch (const std::exception& error) {
-            return fail(zip::Code::WriteFailed, "The reports of " + out.folder + " cannot be listed: " + error.what());
-        }
-    }
-    if (progress) progress(whole, whole);
-    out.files = std::move(files);
-    return out;
+    if (!writeMark(out.folder, archive, dataFolder, &files))
+        return fail(zip::Code::WriteFailed, "The folder " + out.folder + " cannot be written.");
+    if (auto [code, reason] = registerAll(files, expectedBytes, whole, memberFiles); code != zip::Code::Ok)
+        return fail(code, std::move(reason));
+    return finish(std::move(files), whole);
 }
 
 ReportUnpack unpackReport(const stdfs::path& dataFolder, const std::string& archive, const zip::ExtractLimits& limits,

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,8 +48,9 @@ struct ReportUnpack {
     zip::Code code = zip::Code::Ok;    // Ok: every file was registered
     std::string reason;                // what went wrong, for a message and the note
     std::string folder;                // the unpack folder (gone again on failure)
-    std::vector<std::string> files;    // the unpacked reports: the folder's own files, then each sub-folder's
+    std::vector<std::string> files;    // the reports registered now: the folder's own files, then each sub-folder's
     bool remembered = false;           // refused before: nothing was tried now
+    std::size_t leftOut = 0;           // files unpacked but not kept: hidden names, folders too deep
 };
 
 // Writes the RPTS rows of a run of unpacked files, adding to `added` each
@@ -57,16 +59,24 @@ using RegisterReports = std::function<void(const std::vector<std::string>& files
 
 // Unpacks `archive` into UnzipFolderName(archive) and hands every file of
 // that folder and its sub-folders (hidden ones and links aside, one listing
-// per folder) to `registerReports`, a run of files at a time. `progress` is
-// told the work done and the whole (the bytes unpacked, then each file
-// registered), all through. On failure the folder and the rows added are
-// removed again and the archive's own RPTS row gets kTypeZipNotUnpacked and
-// the note (each only where it is empty). An archive whose RPTS row says it
-// was refused before is not tried again: the stored reason comes back,
-// `remembered` set. NeedsPassword and WrongPassword come back without any
-// mark so the caller can ask for a password and call again, and so does
-// Cancelled (the user stopped it through `progress`). The archive itself is
-// never touched.
+// per folder) to `registerReports`, a run of files at a time; then removes
+// the archive's RPTS row. What would not be listed (hidden names, folders
+// more than 64 deep) is removed after unpacking and counted in `leftOut`.
+// `progress` is told the work done and the whole (the bytes unpacked, then
+// each file registered), all through. On failure the folder and the rows
+// added are removed again and the archive's own RPTS row gets
+// kTypeZipNotUnpacked and the note (each only where it is empty). An
+// archive whose RPTS row says it was refused before is not tried again: the
+// stored reason comes back, `remembered` set. NeedsPassword and
+// WrongPassword come back without any mark so the caller can ask for a
+// password and call again, and so does Cancelled (the user stopped it
+// through `progress`). The archive itself is never changed; it is held
+// locked while it is unpacked, and a second program that asks meanwhile is
+// told so (WriteFailed, no mark). An unpacking stopped by a kill or a power
+// cut before the archive's row was removed leaves a mark in its folder: the
+// next unpacking of the archive registers in that folder the files the
+// stopped one had not (`files` then holds only those), or unpacks afresh
+// into it when the stopped one had not unpacked every file.
 ReportUnpack unpackReports(const std::filesystem::path& dataFolder, const std::string& archive,
                            const zip::ExtractLimits& limits, const RegisterReports& registerReports,
                            std::string_view password = {}, const zip::ExtractProgress& progress = {},

@@ -63,27 +63,29 @@ bool unpack(const ReportListContext& context, ReportListState& list, std::size_t
         failure(context, unpacked);
         return false;
     }
+    // unpackReport removed the archive's row once its reports were listed.
     for (const std::string& file : unpacked.files) list.append(listRowOfFile(file));
-    db::Database(context.shared.DataFolder).exec("DELETE FROM RPTS WHERE FILE = ?", {archive});
     list.remove(index);
     return true;
 }
 
 }  // namespace
 
-std::string UnzipFolderName(const std::string& archive) {
+std::vector<std::string> UnzipFolderNames(const std::string& archive) {
     // Only the file name's own extension is dropped; a dot in a folder of
     // the path, or one that starts the name, is no extension.
     const std::size_t nameStart = archive.find_last_of('/') == std::string::npos ? 0 : archive.find_last_of('/') + 1;
     const std::size_t dot = archive.find_last_of('.');
     const std::string base =
         dot != std::string::npos && dot > nameStart ? archive.substr(0, dot) : archive + "_unzipped";
-    if (!fs::exists(base)) return base;
-    for (int n = 0; n <= 32000; ++n) {
-        const std::string candidate = base + "(" + std::to_string(n) + ")";
-        if (!fs::exists(candidate)) return candidate;
-    }
-    return {};
+    std::vector<std::string> names{base};
+    for (int n = 0; n <= 32000 && fs::exists(names.back()); ++n) names.push_back(base + "(" + std::to_string(n) + ")");
+    return names;
+}
+
+std::string UnzipFolderName(const std::string& archive) {
+    const std::vector<std::string> names = UnzipFolderNames(archive);
+    return fs::exists(names.back()) ? std::string() : names.back();
 }
 
 void openInViewer(const ReportListContext& context, const std::string& file) {
@@ -180,8 +182,15 @@ std::string acknowledgedBatch(const std::string& text) {
     const NormalisedAck ack = normaliseAck(text);
     std::string batch;
     for (const std::string& line : ack.lines) {
-        if (line.starts_with("TA1")) batch = Get997Value(ack.separators, 1, 0, line, true);
-        else if (line.starts_with("AK1")) batch = Get997Value(ack.separators, 2, 0, line, true);
+        std::string named;
+        if (line.starts_with("TA1")) named = Get997Value(ack.separators, 1, 0, line, true);
+        else if (line.starts_with("AK1")) named = Get997Value(ack.separators, 2, 0, line, true);
+        else continue;
+        // A batch segment the end of a cut file left without its number
+        // names none: the batch known before it stands.
+        const bool cut = &line == &ack.lines.back() && !ack.separators.terminator.empty() &&
+                         !line.ends_with(ack.separators.terminator);
+        if (!cut || !named.empty()) batch = named;
     }
     if (batch.empty()) return {};
     return common::CStr(common::Val(batch));

@@ -49,6 +49,9 @@ struct ReportListState : SelectableRows<ReportListRow> {};
 // "_unzipped"; when taken, the first free name(n) for n from 0 to 32000; ""
 // when all are taken.
 std::string UnzipFolderName(const std::string& archive);
+// The names UnzipFolderName tries, in order, up to and with the first free
+// one (the last is taken too when every name is).
+std::vector<std::string> UnzipFolderNames(const std::string& archive);
 
 // Opens a file in the viewer program (registry Reports\OpenWith, default
 // Qnote.exe: the program's notepad; any other program gets the path as its

@@ -96,10 +96,24 @@ EnvelopeCheck checkEnvelope(const std::vector<std::string>& segments, char eleme
         const std::string_view id = elementOf(segment, element, 0);
         if (setOpen) ++count;
         if (id == "ISA") {
+            // A new interchange while the last one is open: what was cut
+            // before it is lost, whatever follows whole.
+            if (setOpen) closeOpenSet(i - 1, "goes on to the next interchange");
+            if (groupOpen)
+                envelopeFault("The functional group " + groupControl +
+                              " ends before it is closed: the next interchange begins (it has no GE segment).");
+            if (interchangeOpen)
+                envelopeFault("The interchange " + interchangeControl +
+                              " ends before it is closed: the next interchange begins (it has no IEA segment).");
+            groupOpen = false;
             sawInterchange = interchangeOpen = true;
             interchangeControl = std::string(elementOf(segment, element, 13));
             groupsInInterchange = 0;
         } else if (id == "GS") {
+            if (setOpen) closeOpenSet(i - 1, "goes on to the next functional group");
+            if (groupOpen)
+                envelopeFault("The functional group " + groupControl +
+                              " ends before it is closed: the next functional group begins (it has no GE segment).");
             groupOpen = true;
             groupControl = std::string(elementOf(segment, element, 6));
             setsInGroup = 0;
@@ -124,6 +138,9 @@ EnvelopeCheck checkEnvelope(const std::vector<std::string>& segments, char eleme
                 envelopeFault(std::move(why));
         } else if (id == "IEA") {
             if (setOpen) closeOpenSet(i - 1, "closes its interchange");
+            if (groupOpen)
+                envelopeFault("The functional group " + groupControl +
+                              " ends before it is closed: its interchange ends (it has no GE segment).");
             interchangeOpen = groupOpen = false;
             if (std::string why = trailerProblem(segment, "interchange " + interchangeControl, "functional groups",
                                                  groupsInInterchange, interchangeControl);
@@ -132,12 +149,21 @@ EnvelopeCheck checkEnvelope(const std::vector<std::string>& segments, char eleme
         }
     }
     if (setOpen) closeOpenSet(lastNonEmpty, "ends");
+    // Text after a closed interchange that is the start of an ISA cut short
+    // ("I", "IS"): a next interchange was on its way.
+    const bool cutInNextHeader = any && sawInterchange && !interchangeOpen &&
+                                 segments[lastNonEmpty].find(terminator) == std::string::npos && [&] {
+                                     const std::string_view last = stripped(segments[lastNonEmpty], terminator);
+                                     return last == "I" || last == "IS";
+                                 }();
     if (!sawInterchange)
         check.envelopeProblem = "The file has no interchange header (ISA segment).";
     else if (groupOpen)
         check.envelopeProblem = "The file ends before its functional group is closed (it has no GE segment).";
     else if (interchangeOpen)
         check.envelopeProblem = "The file ends before its interchange is closed (it has no IEA segment).";
+    else if (cutInNextHeader)
+        envelopeFault("The file ends inside the header of its next interchange (ISA segment).");
     for (const EnvelopeCheck::Set& set : check.sets)
         if (check.problem.empty() && !set.problem.empty()) check.problem = set.problem;
     if (check.problem.empty()) check.problem = check.envelopeProblem;

@@ -474,10 +474,15 @@ TEST(EraParser, ARemittanceCutShortIsMarkedIncomplete) {
 // is passed over), the file is named incomplete, and the EOB has a row to
 // carry the warning, also when the cut comes before the first claim or check.
 TEST(EraParser, EveryCutIsReadWithoutAnErrorAndNamedIncomplete) {
-    const std::string whole = testing::whole835({
-        testing::checkSet("100", "C1", {"CLP*A1*1*112.5*100*0*MB*I1", "SVC*HC:99213*112.5*100**1", "CAS*CO*45*12.50"}),
-        testing::checkSet("28", "C2", {"CLP*B1*1*40*28*0*12*I2", "SVC*HC:99211*40*28**1", "CAS*CO*45*12"}),
+    // A service line's date after it (DTM*472, DTM*150) and a claim's
+    // adjustment right after the claim: a cut inside them is no error either.
+    std::string whole = testing::whole835({
+        testing::checkSet("100", "C1",
+                          {"CLP*A1*1*112.5*100*0*MB*I1", "SVC*HC:99213*112.5*100**1", "DTM*472*20261101", "CAS*CO*45*12.50"}),
+        testing::checkSet("28", "C2", {"CLP*B1*1*40*28*0*12*I2", "SVC*HC:99211*40*28**1", "DTM*150*20261102", "CAS*CO*45*12"}),
     });
+    whole.erase(whole.find("CAS*CO*45*12~", whole.find("DTM*150")), 13);
+    whole.insert(whole.find("NM1*QC*1*DOE*B1"), "CAS*CO*45*12~");
     ASSERT_EQ(testing::x12_835Problems(whole), std::vector<std::string>{});
     for (std::size_t n = 106; n + 1 < whole.size(); ++n) {
         const std::string cut = whole.substr(0, n);
@@ -546,7 +551,7 @@ TEST(EraHandler, WritesTablesAndShowsTheReport) {
     EXPECT_EQ(shared.ReportKind, "ERA");
 
     dbf::Table rows = dbf::Table::open(data.path() / "ERADATA.dbf", dbf::Table::Mode::ReadOnly);
-    ASSERT_EQ(rows.fields().size(), 52u);
+    ASSERT_EQ(rows.fields().size(), 54u);  // the check's payer identifier and date close the row
     ASSERT_EQ(rows.recordCount(), 2u);
     EXPECT_EQ(std::get<std::string>(rows.get(0, rows.fieldIndex("CPT"))), "P1");
     EXPECT_DOUBLE_EQ(std::get<double>(rows.get(1, rows.fieldIndex("CLM_ALLOW"))), 110.0);

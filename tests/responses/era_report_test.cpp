@@ -1,12 +1,18 @@
 // The EOB reports filled from the tables the parser writes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "common/ini_file.h"
 #include "fixture_tables.h"
+#include "platform/dialogs/file_chooser.h"
 #include "platform/dialogs/scripted_prompter.h"
 #include "platform/report/remittance_report_definitions.h"
 #include "platform/report/report_fill.h"
 #include "platform/report/report_registry.h"
 #include "responses/era_parser.h"
+#include "responses/era_save.h"
+#include "responses/era_summary.h"
 #include "temp_folder.h"
 #include "x12_835_checks.h"
 
@@ -264,6 +270,91 @@ TEST(EraReport, TwoChecksOfOneNumberFromTwoPayersAreTwoChecks) {
         EXPECT_EQ(groups[g].heading, checks[g].account);
         ASSERT_EQ(groups[g].rows.size(), 1u);
         EXPECT_EQ(groups[g].footer[8], checks[g].writeOff);
+    }
+}
+
+// A save dialog whose user takes the name proposed.
+struct TakesTheProposal : dlg::FileChooser {
+    std::optional<std::string> openFile(const dlg::FileRequest&) override { return std::nullopt; }
+    std::optional<std::string> saveFile(const dlg::FileRequest& request) override {
+        requests.push_back(request);
+        return request.fileName;
+    }
+    std::vector<dlg::FileRequest> requests;
+};
+
+// A check is its number, payer (TRN03 and name) and date (BPR16), the same
+// in the ERA window's summary, the EOB and the per-check saves: two checks
+// of one number are two EOBs with their own amounts and claims, two saved
+// files whose proposed names differ (looked up in the folder of the last
+// save) and whose dialogs name the payer, each file in its own envelope.
+TEST(EraReport, OneCheckIsOneCheckInTheSummaryTheEobAndTheSaves) {
+    const struct {
+        const char* differ;
+        bool secondInterchange;
+        const char* names[2];
+        const char* titles[2];
+    } cases[] = {
+        {"payers", false, {"r_CHK1001_MEDICARE.era", "r_CHK1001_BLUE SHIELD.era"}, {" from MEDICARE(", " from BLUE SHIELD("}},
+        {"payers", true, {"r_CHK1001_MEDICARE.era", "r_CHK1001_BLUE SHIELD.era"}, {" from MEDICARE(", " from BLUE SHIELD("}},
+        {"dates", false, {"r_CHK1001_20261210.era", "r_CHK1001_20261211.era"},
+         {" from ACME HEALTH PLAN of 20261210(", " from ACME HEALTH PLAN of 20261211("}},
+        {"no DTM*405", false, {"r_CHK1001_20261210.era", "r_CHK1001_20261211.era"},
+         {" from ACME HEALTH PLAN of 20261210(", " from ACME HEALTH PLAN of 20261211("}},
+        {"ids", false, {"r_CHK1001_1512345678.era", "r_CHK1001_1987654321.era"},
+         {" from ACME HEALTH PLAN (1512345678)(", " from ACME HEALTH PLAN (1987654321)("}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.differ) + (c.secondInterchange ? ", two interchanges" : ""));
+        const std::string text = testing::sameNumberChecks(c.differ, c.secondInterchange);
+        ASSERT_TRUE(testing::x12_835Problems(text).empty()) << testing::x12_835Problems(text)[0];
+        dlg::ScriptedPrompter prompter;
+        const EraSummary summary = DisplayERAStatistics(text, prompter);
+        ASSERT_EQ(summary.checkCount(), 2u);
+
+        // The EOB: two checks, each with its own amount, claim and total.
+        testsupport::TempFolder data;
+        const report::FilledReport eob = eobOf(text, data);
+        std::vector<std::string> headings;
+        for (const auto& group : eob.body.groups)
+            if (!group.outerHeading.empty()) {
+                EXPECT_EQ(group.outerHeading[0], "Check Number: CHK1001");
+                headings.push_back(group.outerHeading[1] + " " + group.heading + " " + group.footer[10]);
+            }
+        std::sort(headings.begin(), headings.end());
+        EXPECT_EQ(headings, (std::vector<std::string>{"Check Amount: $28.00 Patient Account: B1 $28.00",
+                                                      "Check Amount: $60.00 Patient Account: A1 $60.00"}));
+
+        // The saves, after an earlier one into a posting folder that holds
+        // a file of the first name.
+        const sfs::path posting = data.path() / "posting";
+        sfs::create_directory(posting);
+        common::cIniFile::forDataFolder(data.path()).setValue(kEraSection, "DefaultSaveDir", posting.string() + "/");
+        testsupport::writeBytes(posting / c.names[0], "earlier");
+        std::string eraText = summary.ERAText;
+        TakesTheProposal chooser;
+        EraSaveContext save{data.path(), eraText, prompter, chooser};
+        const std::string report = (data.path() / "r.835").string();
+        const auto outcomes = SplitNSaveERAFIle(report, summary.ERAChecks, save);
+        ASSERT_EQ(outcomes, (std::vector<EraSaveOutcome>{EraSaveOutcome::Saved, EraSaveOutcome::Saved}));
+        ASSERT_EQ(chooser.requests.size(), 2u);
+        const std::string first = std::string(c.names[0]).insert(std::string(c.names[0]).size() - 4, "(1)");
+        EXPECT_EQ(chooser.requests[0].fileName, (posting / first).string());
+        EXPECT_EQ(chooser.requests[1].fileName, (posting / c.names[1]).string());
+        for (std::size_t k = 0; k < 2; ++k) {
+            EXPECT_EQ(chooser.requests[k].title,
+                      "Select a name for EOB chk# CHK1001" + std::string(c.titles[k]) + "for RIVERSIDE CLINIC)");
+            const std::string saved = testsupport::readBytes(chooser.requests[k].fileName);
+            EXPECT_TRUE(testing::x12_835Problems(saved).empty()) << testing::x12_835Problems(saved)[0];
+            EXPECT_NE(saved.find(k == 0 ? "CLP*A1*" : "CLP*B1*"), std::string::npos);
+            EXPECT_EQ(saved.find(k == 0 ? "CLP*B1*" : "CLP*A1*"), std::string::npos);
+            // Each check keeps the envelope it came in.
+            const bool other = k == 1 && c.secondInterchange;
+            EXPECT_EQ(saved.find(other ? "OTHERPAYER02" : "PAYERSUBMIT01"), 35u) << saved.substr(0, 120);
+            EXPECT_NE(saved.find(other ? "*PAYER02*" : "*PAYER01*"), std::string::npos);
+        }
+        EXPECT_EQ(testsupport::readBytes(posting / c.names[0]), "earlier");
+        EXPECT_TRUE(prompter.calls().empty());
     }
 }
 

@@ -4,6 +4,7 @@
 // properties, the toolbar's dispatch and the pane geometry.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "responses/mailbox_list.h"
 #include "responses/mailbox_properties.h"
 #include "fixture_tables.h"
+#include "forked_child.h"
 #include "temp_folder.h"
 #include "zip_builder.h"
 
@@ -391,7 +393,7 @@ TEST_F(Mailbox, ACutAcknowledgmentIsNotedIncomplete) {
         {"whole.997", accepted, "Claim Batch 101 OK", "101"},
         {"after_ak2.997", upTo(accepted, "AK2*837*0001~"), "Incomplete Report on Batch 101!", "101"},
         {"after_ak1.997", upTo(accepted, "AK1*HC*101~"), "Incomplete Report on Batch 101!", "101"},
-        {"in_ak1.997", upTo(accepted, "AK1*HC*10"), "Incomplete Report on Batch 0!", ""},
+        {"in_ak1.997", upTo(accepted, "AK1*HC*10"), "Incomplete Report on an Unknown Batch!", ""},
         {"in_iea.997", upTo(accepted, "IEA*1*0000"), "Incomplete Report on Batch 101!", "101"},
         {"ta1_code.997", upTo(ta1, "*0930*"), "Incomplete Report on Batch 1!", "1"},
         {"errors.997", upTo(errors, "AK3*CLM*20**8~"), "Errors Reported on Batch 1! (Incomplete Report)", "1"},
@@ -414,6 +416,65 @@ TEST_F(Mailbox, ACutAcknowledgmentIsNotedIncomplete) {
         for (std::size_t n = 106; n + 1 < whole.size(); ++n)
             EXPECT_FALSE(ackBatchNote(whole.substr(0, n), 1).ends_with(" OK")) << whole.substr(0, n);
     }
+}
+
+// An interchange cut in the middle is never OK, whatever whole interchange
+// follows it: an ISA inside an open interchange, or a GS inside an open
+// group, makes the file incomplete; the note names the batch a whole
+// segment named, or says the batch is unknown.
+TEST_F(Mailbox, AnInterchangeCutInTheMiddleIsNeverOk) {
+    auto isa = [](const std::string& control) {
+        return "ISA*00*          *00*          *ZZ*12345          *ZZ*QMSUBMIT01     *261213*1016*U*00401*" +
+               control + "*0*P*:~";
+    };
+    auto set = [](int n, const std::string& code) {
+        const std::string st = "000" + std::to_string(n);
+        return "ST*997*" + st + "~AK1*HC*101~AK2*837*" + st + "~AK5*" + code + "~AK9*" + code + "*1*1*" +
+               (code == "A" ? "1" : "0") + "~SE*6*" + st + "~";
+    };
+    const std::string head = isa("000000778") + "GS*FA*12345*QMSUBMIT01*20261213*1016*78*X*004010~";
+    const std::string sets12 = set(1, "A") + set(2, "A");
+    const std::string first = head + sets12 + set(3, "R") + "GE*3*78~IEA*1*000000778~";
+    const std::string whole = head + sets12 + "GE*2*78~IEA*1*000000778~";
+    const std::string second = isa("000000779") + "GS*FA*12345*QMSUBMIT01*20261213*1017*79*X*004010~" + set(1, "A") +
+                               "GE*1*79~IEA*1*000000779~";
+    struct Case {
+        std::string name, text, note, batch;
+    } cases[] = {
+        {"whole_two.997", whole + second, "Claim Batch 101 OK", "101"},
+        {"cut_after_set2.997", head + sets12 + second, "Incomplete Report on Batch 101!", "101"},
+        {"no_iea.997", head + sets12 + set(3, "R") + "GE*3*78~" + second, "Errors Reported on Batch 101! (Incomplete Report)", "101"},
+        {"no_ge_iea.997", head + sets12 + set(3, "R") + second, "Errors Reported on Batch 101! (Incomplete Report)", "101"},
+        {"no_ge.997", head + sets12 + "IEA*1*000000778~" + second, "Incomplete Report on Batch 101!", "101"},
+        {"gs_in_group.997", head + sets12 + "GS*FA*12345*QMSUBMIT01*20261213*1016*80*X*004010~" + set(3, "A") +
+                                "GE*1*80~IEA*2*000000778~",
+         "Incomplete Report on Batch 101!", "101"},
+        {"cut_in_second_ak1.997", first + second.substr(0, second.find("AK1*HC*10") + 9),
+         "Errors Reported on Batch 101! (Incomplete Report)", "101"},
+        {"cut_in_first_ak1.997", head + "ST*997*0001~AK1*HC*1", "Incomplete Report on an Unknown Batch!", ""},
+        {"one_into_isa.997", whole + "I", "Incomplete Report on Batch 101!", "101"},
+        {"two_into_isa.997", whole + "IS", "Incomplete Report on Batch 101!", "101"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = addReport(c.name, "", c.text);
+        MailboxList list = listOf("INBOX");
+        for (std::size_t i = 0; i < list.rows.size(); ++i) list.selected[i] = list.rows[i].file == file;
+        const std::size_t index = list.firstSelected();
+        PreviewReport(context(), list);
+        EXPECT_EQ(list.rows[index].note, c.note);
+        EXPECT_EQ(list.rows[index].batch, c.batch);
+        const std::string translation = readBytes(file + "_Translated.txt");
+        EXPECT_EQ(translation.find("WARNING: THIS FILE IS INCOMPLETE") != std::string::npos,
+                  !c.note.ends_with(" OK"))
+            << translation;
+    }
+    EXPECT_TRUE(prompter.calls().empty());
+    // The first interchange cut at every character, the whole second after it: never OK.
+    ASSERT_TRUE(ackBatchNote(first + second, 101).ends_with(" OK") == false);  // its third set rejects
+    ASSERT_TRUE(ackBatchNote(whole + second, 101).ends_with(" OK"));
+    for (std::size_t n = 106; n < whole.size(); ++n)
+        EXPECT_FALSE(ackBatchNote(whole.substr(0, n) + second, 101).ends_with(" OK")) << whole.substr(0, n);
 }
 
 TEST_F(Mailbox, ZippedReportUnpacksIntoReportsOfItsOwn) {
@@ -509,6 +570,154 @@ TEST_F(Mailbox, TheMemberCountOfAZipIsLimited) {
     EXPECT_NE(shown.text.value_or("").find(limit), std::string::npos);
     PreviewReport(watched, list);
     EXPECT_EQ(prompter.calls().size(), 1u);
+}
+
+// A kill while an archive's reports are registered never doubles the
+// mailbox. A child program previews the archive and is killed at every step
+// from the end of the unpacking to the removal of the archive's row (each
+// report of the progress past the unpacked bytes: before the first run of
+// rows, after each run, after the last); the next preview of the archive
+// lists every report once, in the one folder, and the archive's row goes.
+TEST_F(Mailbox, AKillWhileAZipIsRegisteredNeverDoublesTheMailbox) {
+    constexpr std::size_t kFiles = 205;  // three runs of rows
+    std::vector<testsupport::ZipMember> members;
+    std::uint64_t bytes = 0;
+    for (std::size_t i = 0; i < kFiles; ++i) {
+        members.push_back({"r" + std::to_string(1000 + i) + ".txt", "report " + std::to_string(i)});
+        bytes += members.back().bytes.size();
+    }
+    for (std::size_t stop = 0;; ++stop) {
+        SCOPED_TRACE("killed at step " + std::to_string(stop));
+        const fs::path zip = data() / ("L" + std::to_string(stop) + ".zip");
+        const fs::path folder = data() / ("L" + std::to_string(stop));
+        testsupport::buildZip(zip, members);
+        addReport(zip.string(), "", "");
+        auto selectZip = [&] {
+            MailboxList list = listOf("INBOX");
+            for (std::size_t i = 0; i < list.rows.size(); ++i) list.selected[i] = list.rows[i].file == zip.string();
+            return list;
+        };
+        bool killed = false;
+        {
+            testsupport::ForkedChild child([&](const testsupport::ForkedChild::Line& line) {
+                MailboxContext paused = context();
+                paused.unpackProgress = [&](std::uint64_t done, std::uint64_t) {
+                    if (done >= bytes) {
+                        line.tell('p');
+                        line.hear();
+                    }
+                    return true;
+                };
+                MailboxList list = selectZip();
+                PreviewReport(paused, list);
+                line.tell('d');
+            });
+            for (std::size_t step = 0;; ++step) {
+                const char heard = child.hear();
+                if (heard != 'p') break;
+                if (step == stop) {
+                    child.kill();
+                    killed = true;
+                    break;
+                }
+                child.tell();
+            }
+            child.wait();
+        }
+        if (killed) {
+            ASSERT_EQ(column("SELECT COUNT(*) FROM RPTS WHERE FILE = ?", {zip.string()}), std::vector<std::string>{"1"});
+            MailboxList list = selectZip();
+            EXPECT_EQ(PreviewReport(context(), list).text.value_or(""), kZipPreviewText);
+        }
+        EXPECT_TRUE(prompter.calls().empty());
+        EXPECT_FALSE(fs::exists(data() / ("L" + std::to_string(stop) + "(0)")));
+        EXPECT_EQ(column("SELECT COUNT(*) FROM RPTS WHERE FILE = ?", {zip.string()}), std::vector<std::string>{"0"});
+        std::vector<std::string> listed = column("SELECT FILE FROM RPTS WHERE FILE LIKE ?", {folder.string() + "/%"});
+        std::sort(listed.begin(), listed.end());
+        std::vector<std::string> expected;
+        for (const testsupport::ZipMember& m : members) expected.push_back((folder / m.name).string());
+        EXPECT_EQ(listed, expected);
+        std::vector<std::string> onDisk;
+        for (const auto& entry : fs::directory_iterator(folder)) onDisk.push_back(entry.path().string());
+        std::sort(onDisk.begin(), onDisk.end());
+        EXPECT_EQ(onDisk, expected);
+        // The mailbox lists each report once.
+        std::size_t rows = 0;
+        for (const MailboxRow& row : listOf("INBOX").rows) rows += row.file.starts_with(folder.string() + "/");
+        EXPECT_EQ(rows, kFiles);
+        if (!killed) break;
+        ASSERT_LT(stop, 20u);
+    }
+}
+
+// A second program that previews an archive while the first unpacks it is
+// told so; nothing is doubled, and the first lists every report.
+TEST_F(Mailbox, AZipBeingUnpackedByAnotherProgramIsNotUnpackedTwice) {
+    const fs::path zip = data() / "BUSY.zip";
+    testsupport::buildZip(zip, {{"a.txt", "first"}, {"b.txt", "second"}});
+    addReport(zip.string(), "", "");
+    testsupport::ForkedChild child([&](const testsupport::ForkedChild::Line& line) {
+        MailboxContext paused = context();
+        bool told = false;
+        paused.unpackProgress = [&](std::uint64_t, std::uint64_t) {
+            if (!told) {
+                told = true;
+                line.tell('p');
+                line.hear();
+            }
+            return true;
+        };
+        MailboxList list = listOf("INBOX", {true});
+        PreviewReport(paused, list);
+        line.tell('d');
+    });
+    ASSERT_EQ(child.hear(), 'p');
+    MailboxList list = listOf("INBOX", {true});
+    prompter.reply(UserReply::OK);
+    PreviewReport(context(), list);
+    ASSERT_EQ(prompter.calls().size(), 1u);
+    EXPECT_NE(prompter.calls()[0].text.find("Another program is unpacking"), std::string::npos);
+    EXPECT_EQ(column("SELECT TYPE FROM RPTS WHERE FILE = ?", {zip.string()}), std::vector<std::string>{""});
+    child.tell();
+    EXPECT_EQ(child.hear(), 'd');
+    EXPECT_EQ(child.wait(), 0);
+    EXPECT_EQ(column("SELECT FILE FROM RPTS"),
+              (std::vector<std::string>{(data() / "BUSY" / "a.txt").string(), (data() / "BUSY" / "b.txt").string()}));
+    EXPECT_FALSE(fs::exists(data() / "BUSY(0)"));
+}
+
+// What a mailbox would not list (hidden names, folders more than 64 deep)
+// is not kept on disk unseen: it is removed and the preview says how many;
+// an archive holding nothing else is refused, saying why.
+TEST_F(Mailbox, FilesAZipUnpacksButWouldNotListAreNotKept) {
+    std::string deep;
+    for (int i = 0; i < 66; ++i) deep += "d/";
+    const fs::path zip = data() / "MIXED.zip";
+    testsupport::buildZip(zip, {{"a.txt", "report"}, {".hidden.txt", "x"}, {".dir/b.txt", "y"}, {deep + "c.txt", "z"}});
+    const fs::path only = data() / "DEEP.zip";
+    testsupport::buildZip(only, {{deep + "c.txt", "z"}});
+    addReport(zip.string(), "", "");
+    addReport(only.string(), "", "");
+    MailboxList list = listOf("INBOX", {true, false});
+    const PreviewOutcome shown = PreviewReport(context(), list);
+    EXPECT_EQ(shown.text.value_or(""), std::string(kZipPreviewText) + "\r\n\r\n3" + kLeftOutNote);
+    EXPECT_EQ(column("SELECT FILE FROM RPTS WHERE FILE LIKE ?", {(data() / "MIXED").string() + "/%"}),
+              std::vector<std::string>{(data() / "MIXED" / "a.txt").string()});
+    std::vector<std::string> onDisk;
+    for (const auto& entry : fs::recursive_directory_iterator(data() / "MIXED"))
+        if (entry.is_regular_file()) onDisk.push_back(entry.path().string());
+    EXPECT_EQ(onDisk, std::vector<std::string>{(data() / "MIXED" / "a.txt").string()});
+
+    list = listOf("INBOX");
+    for (std::size_t i = 0; i < list.rows.size(); ++i) list.selected[i] = list.rows[i].file == only.string();
+    const std::size_t index = list.firstSelected();
+    prompter.reply(UserReply::OK);
+    PreviewReport(context(), list);
+    ASSERT_EQ(prompter.calls().size(), 1u);
+    EXPECT_NE(list.rows[index].note.find("1 files under hidden names or in folders more than 64 deep"),
+              std::string::npos)
+        << list.rows[index].note;
+    EXPECT_FALSE(fs::exists(data() / "DEEP"));
 }
 
 // A zip unpacked from another zip that is refused: its row shows the reason

@@ -11,6 +11,8 @@
 // line each; none for a valid file.
 #pragma once
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -191,6 +193,41 @@ inline std::string sharedNumberChecks() {
         if (segment.rfind("TRN*", 0) == 0) segment = "TRN*1*CHK1001*1987654321";
     }
     return whole835({medicare, blueShield});
+}
+
+// Two checks of one number, CHK1001: $60.00 paying claim A1 and $28.00
+// paying claim B1, told apart only by `differ`: "payers" (Medicare and Blue
+// Shield, each its own TRN03), "dates" (one payer, BPR16 10 and 11 December,
+// one DTM*405), "no DTM*405" (the same without any DTM*405), "ids" (one
+// payer name, two TRN03). `secondInterchange` puts the second check in an
+// interchange of its own, from another sender.
+inline std::string sameNumberChecks(const std::string& differ, bool secondInterchange = false) {
+    std::vector<std::string> first =
+        checkSet("60", "CHK1001", {"CLP*A1*1*80*60*0*MB*I1", "SVC*HC:99213*80*60**1", "CAS*CO*45*20"});
+    std::vector<std::string> second =
+        checkSet("28", "CHK1001", {"CLP*B1*1*40*28*0*12*I2", "SVC*HC:99211*40*28**1", "CAS*CO*45*12"});
+    auto edit = [](std::vector<std::string>& set, const std::string& id, const std::string& to) {
+        for (std::string& segment : set)
+            if (segment.rfind(id, 0) == 0) segment = to;
+    };
+    if (differ == "payers") {
+        edit(first, "N1*PR*", "N1*PR*MEDICARE");
+        edit(second, "N1*PR*", "N1*PR*BLUE SHIELD");
+        edit(second, "TRN*", "TRN*1*CHK1001*1987654321");
+    } else if (differ == "ids") {
+        edit(second, "TRN*", "TRN*1*CHK1001*1987654321");
+    } else {
+        edit(second, "BPR*", "BPR*I*28*C*CHK************20261211");
+        if (differ == "no DTM*405")
+            for (auto* set : {&first, &second})
+                set->erase(std::remove(set->begin(), set->end(), std::string("DTM*405*20261210")), set->end());
+    }
+    if (!secondInterchange) return whole835({first, second});
+    std::string other = whole835({second}, 202);
+    const std::string sender = "PAYERSUBMIT01  ";
+    other.replace(other.find(sender), sender.size(), "OTHERPAYER02   ");
+    other.replace(other.find("*PAYER01*"), 9, "*PAYER02*");
+    return whole835({first}) + other;
 }
 
 }  // namespace qm::responses::testing

@@ -10,10 +10,11 @@ ReportDefinition eobReport(const char* templateName, bool pagePerCheck) {
     d.templateName = templateName;
     d.title = "Explanation of Benefits";
     d.landscape = true;
-    // A check is its number with its payer and date: two payers' checks of
-    // one number are two checks.
+    // A check is its number (TRN02) with its payer (TRN03 and the payer's
+    // name) and its date (BPR16), as the ERA window's summary counts it: two
+    // payers' checks of one number, or one payer's of two dates, are two checks.
     ReportGroup check{"CHECKNUM", "Check Number: "};
-    check.breakFields = {"PAYER", "DATE_EOB"};
+    check.breakFields = {"PAYER", "PAYER_ID", "CHK_DATE"};
     ReportLine incomplete{"", "EOB_NOTE", CellFormat::Text, true};
     incomplete.omitWhenEmpty = true;
     ReportLine adjustment{"Provider Adjustment: ", "PLB", CellFormat::Text};
