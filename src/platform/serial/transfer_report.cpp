@@ -94,9 +94,7 @@ std::string TransferReport::senderNameOf(const std::string& name) const {
             name.find_first_not_of("0123456789", mark + 2) == name.size() - 1)
             base = name.substr(0, mark);
     }
-    if (!base.empty())
-        for (const auto& earlier : started_)
-            if (earlier == base) return base;
+    if (!base.empty() && started_.count(base)) return base;
     return name;
 }
 
@@ -106,7 +104,7 @@ void TransferReport::started(std::string name) {
     // under that name with ".N" added (lrzsz's rename); its sender's name
     // is the first one's.
     fileSender_ = senderNameOf(file_);
-    if (started_.size() < 100000) started_.push_back(file_);
+    if (started_.size() < 100000) started_.insert(file_);
     fileOpen_ = true;
     kermitEof_ = false;
     lastCount_.clear();

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -71,7 +72,7 @@ private:
     std::uint64_t steps_ = 0;
     bool batchEnded_ = false;
     std::vector<WholeFile> whole_;
-    std::vector<std::string> started_;  // the names of the files started, in order
+    std::set<std::string> started_;     // the names of the files started
 };
 
 }  // namespace qm::serial
