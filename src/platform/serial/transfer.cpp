@@ -283,6 +283,10 @@ bool CommControl::startTransfer(bool upload, const std::string& program, const s
     if (::pipe2(reportPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
         reportPipe[0] = -1;
         reportPipe[1] = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    } else {
+        // The program waits while its reports are unread rather than lose
+        // them (a file's end or the batch's end must not go missing).
+        ::fcntl(reportPipe[1], F_SETFL, ::fcntl(reportPipe[1], F_GETFL) & ~O_NONBLOCK);
     }
     std::string error;
     auto child = proc::startChild(program, args, port_.fd(), port_.fd(), reportPipe[1], folder, &error);
