@@ -1,7 +1,8 @@
 // Feeds bytes as what a receiving transfer program writes on its error output
-// (the sender names the files it announces): the report must not depend on
-// where the output was split, a file is whole only with a size it reported,
-// and the count of steps never falls.
+// (lrzsz's reports or G-Kermit's debug log; the sender names the files it
+// announces): the report must not depend on where the output was split, a
+// file is whole only with a size it reported, the count of steps never
+// falls, and the end of the batch, once seen, stays.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -9,6 +10,20 @@
 #include <string_view>
 
 #include "platform/serial/transfer_report.h"
+
+namespace {
+
+bool same(const qm::serial::TransferReport& a, const qm::serial::TransferReport& b) {
+    if (a.batchEnded() != b.batchEnded() || a.steps() != b.steps()) return false;
+    const auto& x = a.wholeFiles();
+    const auto& y = b.wholeFiles();
+    if (x.size() != y.size()) return false;
+    for (std::size_t i = 0; i < x.size(); ++i)
+        if (x[i].name != y[i].name || x[i].senderName != y[i].senderName || x[i].size != y[i].size) return false;
+    return true;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
@@ -21,13 +36,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     qm::serial::TransferReport split;
     split.take(text.substr(0, cut));
     const std::uint64_t before = split.steps();
+    const bool ended = split.batchEnded();
+    const std::size_t files = split.wholeFiles().size();
     split.take(text.substr(cut));
     if (split.steps() < before) std::abort();
+    if (ended && !split.batchEnded()) std::abort();
+    if (split.wholeFiles().size() < files) std::abort();
 
-    if (whole.wholeFiles() != split.wholeFiles()) std::abort();
-    for (const auto& [name, bytes] : whole.wholeFiles()) {
-        if (!whole.isWhole(name, bytes)) std::abort();
-        if (whole.isWhole(name, bytes + 1)) std::abort();
+    if (!same(whole, split)) std::abort();
+    // The last file reported whole under a name answers for it.
+    const auto& all = whole.wholeFiles();
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        bool later = false;
+        for (std::size_t j = i + 1; j < all.size(); ++j) later = later || all[j].name == all[i].name;
+        if (later || !all[i].size) continue;
+        if (!whole.isWhole(all[i].name, *all[i].size)) std::abort();
+        if (whole.isWhole(all[i].name, *all[i].size + 1)) std::abort();
     }
     return 0;
 }

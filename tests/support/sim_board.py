@@ -165,7 +165,10 @@ def run_on_socket(line, args, folder, plan=None, freeze_after=None, die_after_se
         watched = [ours] + ([line.fd] if running else [])
         ready, _, _ = select.select(watched, [], [], 0.2)
         if ours in ready:
-            data = ours.recv(4096)
+            try:
+                data = ours.recv(4096)
+            except OSError:
+                data = b""  # the program was killed with bytes unread: its end
             if not data:
                 break  # the program has ended and its writes are all relayed
             if slow and len(data) < 64 and sent >= slow_after:

@@ -441,14 +441,14 @@ TEST_F(TerminalOnLine, WhatArrivedWholeIsFiledAndAStalledReceiveEnds) {
         {"sender dies in the second file, ZModem", 5,
          start + R"("session": [["expect", "GO\r"], ["pause", 0.3],
                     ["die_after_sent", 65536, "sz", "-q", "-b", "r1.txt", "big.dat"], ["mark", "ended"]]})",
-         {"The file received was saved as:\r\n" + mine, "made no progress for 8 seconds",
-          "A file that did not arrive whole was not saved."}, 1},
+         {"The file received was saved as:\r\n" + mine, "made no progress for 1 seconds",
+          "The sender's batch of files did not complete", "A file that did not arrive whole was not saved."}, 1},
         {"sender dies in the second file, YModem", 3,
          start + R"("session": [["expect", "GO\r"], ["pause", 0.3],
                     ["die_after_sent", 65536, "sz", "--ymodem", "-k", "-q", "-b", "r1.txt", "big.dat"],
                     ["mark", "ended"]]})",
-         {"The file received was saved as:\r\n" + mine, "made no progress for 8 seconds",
-          "A file that did not arrive whole was not saved."}, 1},
+         {"The file received was saved as:\r\n" + mine, "made no progress for 1 seconds",
+          "The sender's batch of files did not complete", "A file that did not arrive whole was not saved."}, 1},
     };
     std::vector<Case> all(std::begin(cases), std::end(cases));
     for (int protocol : {1, 3, 5, 6})
@@ -475,11 +475,24 @@ TEST_F(TerminalOnLine, WhatArrivedWholeIsFiledAndAStalledReceiveEnds) {
             comm->Protocol = c.protocol;
             return true;
         };
-        // A limit a starved machine cannot reach while the sender is still sending.
-        setNumber("TransferTimeout", 8);
+        // A receive that brings a file has a limit a starved machine cannot
+        // reach while the sender still sends; once the sender has ended (the
+        // board's mark) and the file is known whole (kept), nothing more can
+        // come and the limit is short. A talking board's receive brings
+        // nothing: it ends by the limit.
+        setNumber("TransferTimeout", c.filed ? 120 : 8);
+        int shorten = 0;
+        if (c.filed)
+            shorten = loop->addTimer(20ms, true, [&] {
+                std::error_code ec;
+                if (comm->TransferBusy() && std::filesystem::exists(line->boardFiles() / "ended") &&
+                    !std::filesystem::is_empty(std::filesystem::path(comm->stagingFolder) / "kept", ec) && !ec)
+                    comm->stallLimit = 1s;
+            });
         comm->SendLine("GO");
         prompter.reply(dlg::UserReply::OK);
         t.receiveFile();
+        if (shorten) loop->removeTimer(shorten);
         // A talking board is still talking when the receive has ended.
         if (c.filed == 0) EXPECT_FALSE(std::filesystem::exists(line->boardFiles() / "ended"));
         ASSERT_EQ(prompter.calls().size(), 1u);

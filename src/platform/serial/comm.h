@@ -8,11 +8,13 @@
 #pragma once
 
 #include <chrono>
+#include <filesystem>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/event/driver.h"
 #include "platform/process/process.h"
@@ -29,6 +31,15 @@ struct FinishedTransfer {
     bool completed = false;   // the transfer program ended without a fault
     std::string localPath;    // the file sent, or where a received file now is
     std::string remoteName;   // the name the other side gave a received file
+};
+
+// A received file known whole, waiting in the kept folder until it is
+// filed (see CommControl::claimKeptFiles).
+struct KeptFile {
+    std::string entry;       // its entry in the kept folder ("" when it is not in one)
+    std::string path;        // where the file lies
+    std::string senderName;  // the name its sender gave it
+    std::string tag;         // the receiveTag of the receive that brought it
 };
 
 // How far a running transfer has come.
@@ -134,9 +145,28 @@ public:
     // TransferError that says so.
     std::chrono::milliseconds stallLimit{60000};
     // Whether the last receive was stopped or failed only in its closing
-    // exchange, after every file it brought had arrived whole (those files
-    // were handed on as complete).
+    // exchange, after its sender's end of the batch had come (every file of
+    // the batch was handed on).
     bool closingExchangeLost() const { return closingLost_; }
+    // Whether the last receive brought its whole batch: its sender's end of
+    // the batch came (XModem: its one file ended). When not, the files that
+    // had arrived whole were still handed on, but the sender's later files
+    // never came.
+    bool batchComplete() const { return batchComplete_; }
+
+    // ---- files known whole, kept until they are filed ----
+    // A file of a receive moves into the staging folder's "kept" folder as
+    // soon as the transfer program has reported it whole and closed it, so
+    // that a kill or a crash before it is filed loses nothing. A kept file
+    // the caller of onFinishFile has not moved away stays there.
+    // A text kept with each file of the next receives (the carrier).
+    std::string receiveTag;
+    // Takes over the kept files that no running receive holds: those of a
+    // program of this machine that has ended, and this process's own kept
+    // ones between receives. The caller files each and then releases it.
+    std::vector<KeptFile> claimKeptFiles();
+    // Removes a kept file's entry once its file has been moved away.
+    void releaseKept(const KeptFile& kept);
 
     // ---- capture ----
     // Copies received text, without control sequences, into `path` (created
@@ -183,6 +213,8 @@ private:
     void checkProgress();
     std::uint64_t progressMark(TransferProgress& progress) const;
     void readTransferReport();
+    void keepWholeFiles();
+    std::optional<KeptFile> keepFile(const std::filesystem::path& file, const std::string& senderName);
     void capture(std::string_view bytes);
 
     ev::Driver& driver_;
@@ -216,6 +248,11 @@ private:
     int reportFd_ = -1;                       // the read end of its error output
     int reportWatch_ = 0;
     bool closingLost_ = false;
+    bool batchComplete_ = false;
+    std::vector<KeptFile> keptNow_;           // the files of the running receive kept so far
+    std::vector<bool> keptDone_;              // per file the report named whole: kept
+    std::uint64_t keptBytes_ = 0;             // their bytes
+    unsigned keptCount_ = 0;
     std::uint64_t shownBytes_ = 0;            // the bytes last reported by onProgress
     std::chrono::steady_clock::time_point lastProgress_{};
     std::string captureFile_;

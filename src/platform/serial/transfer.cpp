@@ -43,15 +43,19 @@ std::pair<std::string, std::vector<std::string>> command(bool upload, int protoc
     }
     // Receives: restricted (no paths, no commands), never over an existing
     // file, names kept as sent; -vv reports each file, its data and its end
-    // on the error output (TransferReport).
+    // on the error output (TransferReport), -vvv also the ZModem headers (the
+    // sender's end of the batch). A second file of a name already in the
+    // batch is written under a name of its own (-E adds ".N"; G-Kermit
+    // renames the first), and G-Kermit's debug log on the error output tells
+    // each file's start and end and the end of the batch.
     switch (protocol) {
     case 0: return {"rz", {"--xmodem", "-vv", "-b", "-R", "-p", name}};
     case 1:
     case 2: return {"rz", {"--xmodem", "-c", "-vv", "-b", "-R", "-p", name}};
     case 3:
-    case 4: return {"rz", {"--ymodem", "-vv", "-b", "-R", "-p", "-u"}};
-    case 5: return {"rz", {"-vv", "-b", "-R", "-p", "-u"}};
-    case 6: return {"gkermit", {"-q", "-i", "-P", "-r"}};
+    case 4: return {"rz", {"--ymodem", "-vv", "-b", "-R", "-E", "-u"}};
+    case 5: return {"rz", {"-vvv", "-b", "-R", "-E", "-u"}};
+    case 6: return {"gkermit", {"-q", "-i", "-P", "-r", "-d", "/dev/stderr"}};
     default: return {};
     }
 }
@@ -83,7 +87,184 @@ bool makePrivateFolder(const std::string& folder, std::string* error) {
     return true;
 }
 
+// The folder, beside the receives' own, that holds each received file known
+// whole until it is filed: one entry per file, "HOST-PID-N" (the process
+// that holds it), with the file in "data", its sender's name in "sender" and
+// the receive's tag in "from". The clean-up of stale receives leaves it.
+constexpr const char* kKeptFolder = "kept";
+
+bool syncPath(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+bool writeSynced(const std::string& path, std::string_view text) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return false;
+    bool ok = true;
+    while (ok && !text.empty()) {
+        ssize_t n = ::write(fd, text.data(), text.size());
+        if (n < 0 && errno == EINTR) continue;
+        ok = n > 0;
+        if (ok) text.remove_prefix(static_cast<std::size_t>(n));
+    }
+    ok = ::fsync(fd) == 0 && ok;
+    return ::close(fd) == 0 && ok;
+}
+
+// Whether process `pid` holds `file` open (a transfer program still writing it).
+bool heldOpenBy(pid_t pid, const std::filesystem::path& file) {
+    struct stat target {};
+    if (::stat(file.c_str(), &target) != 0) return false;
+    std::error_code ec;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+        struct stat held {};
+        if (::stat(fd.path().c_str(), &held) == 0 && held.st_dev == target.st_dev && held.st_ino == target.st_ino)
+            return true;
+    }
+    return false;
+}
+
+// Whether the folder holds G-Kermit's renamed copy of a file called `name`
+// ("NAME.~N~"): it made room for a second file of that name, so while the
+// program runs, and its report lags, the file now called `name` may be the
+// second one.
+bool hasBackup(const std::string& folder, const std::string& name) {
+    std::error_code ec;
+    const std::string prefix = name + ".~";
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        const std::string other = entry.path().filename().string();
+        if (other.size() > prefix.size() + 1 && other.compare(0, prefix.size(), prefix) == 0 && other.back() == '~')
+            return true;
+    }
+    return false;
+}
+
+// "HOST-PID-N" -> HOST and PID; false for any other name.
+bool keptOwner(const std::string& name, std::string& host, pid_t& pid) {
+    auto last = name.rfind('-');
+    if (last == std::string::npos || last == 0) return false;
+    auto before = name.rfind('-', last - 1);
+    if (before == std::string::npos || before == 0) return false;
+    const std::string pidText = name.substr(before + 1, last - before - 1);
+    if (pidText.empty() || pidText.size() > 9 || pidText.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    host = name.substr(0, before);
+    pid = static_cast<pid_t>(std::strtol(pidText.c_str(), nullptr, 10));
+    return pid > 0;
+}
+
 }  // namespace
+
+std::optional<KeptFile> CommControl::keepFile(const std::filesystem::path& file, const std::string& senderName) {
+    std::string error;
+    const std::string root = fs::EndingSlash(stagingFolder) + kKeptFolder;
+    if (stagingFolder.empty() || !makePrivateFolder(root, &error)) return std::nullopt;
+    std::string entry;
+    do {
+        entry = fs::EndingSlash(root) + stagingHost() + "-" + std::to_string(::getpid()) + "-" +
+                std::to_string(++keptCount_);
+    } while (std::filesystem::exists(entry));
+    const std::string data = entry + "/data";
+    if (!makePrivateFolder(entry, &error) || !makePrivateFolder(data, &error) ||
+        !writeSynced(entry + "/sender", senderName) || !writeSynced(entry + "/from", receiveTag)) {
+        std::error_code ec;
+        std::filesystem::remove_all(entry, ec);
+        return std::nullopt;
+    }
+    const std::string target = data + "/" + file.filename().string();
+    if (::rename(file.c_str(), target.c_str()) != 0) {
+        std::error_code ec;
+        std::filesystem::remove_all(entry, ec);
+        return std::nullopt;
+    }
+    // The file and the entry that names it are on disk before anything
+    // counts on them.
+    syncPath(target);
+    syncPath(data);
+    syncPath(entry);
+    syncPath(root);
+    return KeptFile{entry, target, senderName, receiveTag};
+}
+
+// Moves each file the program has reported whole, and no longer holds
+// open, out of the receive's folder into the kept folder.
+void CommControl::keepWholeFiles() {
+    if (transferUpload_ || transferFolder_.empty()) return;
+    const auto& whole = report_.wholeFiles();
+    if (keptDone_.size() < whole.size()) keptDone_.resize(whole.size(), false);
+    for (std::size_t i = 0; i < whole.size(); ++i) {
+        if (keptDone_[i]) continue;
+        const std::string& name = whole[i].name;
+        if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) continue;
+        const std::filesystem::path path = std::filesystem::path(transferFolder_) / name;
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ec))) continue;
+        const auto size = std::filesystem::file_size(path, ec);
+        if (ec || (whole[i].size && *whole[i].size != size)) continue;
+        if (transfer_.running() && (heldOpenBy(transfer_.pid(), path) || hasBackup(transferFolder_, name))) continue;
+        if (auto kept = keepFile(path, whole[i].senderName)) {
+            keptNow_.push_back(std::move(*kept));
+            keptBytes_ += size;
+            keptDone_[i] = true;
+        }
+    }
+}
+
+std::vector<KeptFile> CommControl::claimKeptFiles() {
+    std::vector<KeptFile> claimed;
+    if (stagingFolder.empty()) return claimed;
+    const std::string root = fs::EndingSlash(stagingFolder) + kKeptFolder;
+    const std::string host = stagingHost();
+    std::error_code ec;
+    std::vector<std::filesystem::path> entries;
+    for (const auto& entry : std::filesystem::directory_iterator(root, ec))
+        if (entry.is_directory(ec) && !entry.is_symlink(ec)) entries.push_back(entry.path());
+    std::sort(entries.begin(), entries.end());
+    for (const auto& path : entries) {
+        std::string owner;
+        pid_t pid = 0;
+        if (!keptOwner(path.filename().string(), owner, pid) || owner != host) continue;  // another machine's
+        std::string entry = path.string();
+        if (pid == ::getpid()) {
+            if (TransferBusy()) continue;  // the running receive's own
+        } else {
+            if (::kill(pid, 0) == 0 || errno == EPERM) continue;  // a running program files its own
+            // Taken over under this process's name; a second program that
+            // tries the same finds it gone.
+            std::string mine;
+            do {
+                mine = fs::EndingSlash(root) + host + "-" + std::to_string(::getpid()) + "-" +
+                       std::to_string(++keptCount_);
+            } while (std::filesystem::exists(mine));
+            if (::rename(entry.c_str(), mine.c_str()) != 0) continue;
+            syncPath(root);
+            entry = mine;
+        }
+        KeptFile kept{entry, {}, fs::readFile(entry + "/sender").value_or(""), fs::readFile(entry + "/from").value_or("")};
+        for (const auto& file : std::filesystem::directory_iterator(entry + "/data", ec))
+            if (file.is_regular_file(ec) && !file.is_symlink(ec)) kept.path = file.path().string();
+        if (kept.path.empty()) {  // ended before its file was moved in, or filed before it was removed
+            std::filesystem::remove_all(entry, ec);
+            continue;
+        }
+        if (kept.senderName.empty()) kept.senderName = std::filesystem::path(kept.path).filename().string();
+        claimed.push_back(std::move(kept));
+    }
+    return claimed;
+}
+
+void CommControl::releaseKept(const KeptFile& kept) {
+    std::error_code ec;
+    if (std::filesystem::exists(std::filesystem::symlink_status(kept.path, ec))) return;  // still kept
+    std::filesystem::remove_all(kept.entry, ec);
+    const std::string root = fs::EndingSlash(stagingFolder) + kKeptFolder;
+    std::filesystem::remove(root, ec);  // only when it holds nothing more
+    syncPath(ec ? root : stagingFolder);
+}
 
 bool CommControl::startTransfer(bool upload, const std::string& program, const std::vector<std::string>& args,
                                 const std::string& folder) {
@@ -102,6 +283,10 @@ bool CommControl::startTransfer(bool upload, const std::string& program, const s
     if (::pipe2(reportPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
         reportPipe[0] = -1;
         reportPipe[1] = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    } else {
+        // The program waits while its reports are unread rather than lose
+        // them (a file's end or the batch's end must not go missing).
+        ::fcntl(reportPipe[1], F_SETFL, ::fcntl(reportPipe[1], F_GETFL) & ~O_NONBLOCK);
     }
     std::string error;
     auto child = proc::startChild(program, args, port_.fd(), port_.fd(), reportPipe[1], folder, &error);
@@ -109,6 +294,10 @@ bool CommControl::startTransfer(bool upload, const std::string& program, const s
     report_ = TransferReport();
     reportFd_ = reportPipe[0];
     closingLost_ = false;
+    batchComplete_ = false;
+    keptNow_.clear();
+    keptDone_.clear();
+    keptBytes_ = 0;
     if (!child) {
         if (reportFd_ >= 0) ::close(reportFd_);
         reportFd_ = -1;
@@ -140,7 +329,9 @@ void CommControl::readTransferReport() {
     for (;;) {
         ssize_t n = ::read(reportFd_, buffer, sizeof buffer);
         if (n > 0) {
+            const auto whole = report_.wholeFiles().size();
             report_.take(std::string_view(buffer, static_cast<std::size_t>(n)));
+            if (report_.wholeFiles().size() != whole && transfer_.running()) keepWholeFiles();
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
@@ -186,6 +377,7 @@ std::uint64_t CommControl::progressMark(TransferProgress& progress) const {
                 progress.file = entry.path().filename().string();
             }
         }
+        total += keptBytes_;  // the files already known whole have moved on
         progress.bytes = total;
         return total;
     }
@@ -208,6 +400,7 @@ void CommControl::checkProgress() {
     // then stalls is stopped, and its whole files are still handed on.
     const std::uint64_t step = transferUpload_ ? 512 : 1;
     readTransferReport();
+    keepWholeFiles();
     TransferProgress progress;
     const std::uint64_t mark = progressMark(progress);
     const auto now = std::chrono::steady_clock::now();
@@ -333,43 +526,58 @@ void CommControl::transferEnded() {
         if (onFinishFile) onFinishFile(done);
         return;
     }
-    // A file is handed on when the transfer completed, or, when it did not,
-    // when the program reported it closed with all the bytes its sender
-    // announced: a file that arrived whole is filed whatever happened to
-    // the closing exchange or to the files after it. Only partial files go.
-    std::vector<std::filesystem::path> whole;
-    std::vector<std::filesystem::path> partial;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(transferFolder_, ec)) {
-        std::error_code sizeError;
-        if (!entry.is_regular_file(sizeError)) continue;
-        const auto size = entry.file_size(sizeError);
-        if (completed || (!sizeError && report_.isWhole(entry.path().filename().string(), size)))
-            whole.push_back(entry.path());
-        else
-            partial.push_back(entry.path());
-    }
-    std::sort(whole.begin(), whole.end());
-    if (!completed && !whole.empty() && partial.empty()) {
-        // Only the closing exchange failed: the transfer brought its files.
+    // The batch is complete when the program ended without a fault, or when
+    // it saw its sender's end of the batch and only the closing exchange
+    // after it failed. Every file known whole is handed on, complete batch or
+    // not; a file left in the receive's folder is whole only in a complete
+    // batch, and a partial one goes.
+    keepWholeFiles();
+    batchComplete_ = completed || report_.batchEnded();
+    if (!completed && batchComplete_) {
         closingLost_ = true;
         transferError_.clear();
     }
-    for (const auto& file : whole) {
-        FinishedTransfer done{false, true, file.string(), file.filename().string()};
-        if (!transferTarget_.empty() && whole.size() == 1) {
+    std::vector<std::filesystem::path> left;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(transferFolder_, ec)) {
+        std::error_code sizeError;
+        if (!entry.is_regular_file(sizeError) || entry.is_symlink(sizeError)) continue;
+        left.push_back(entry.path());
+    }
+    std::sort(left.begin(), left.end());
+    std::vector<KeptFile> handed = std::move(keptNow_);
+    keptNow_.clear();
+    for (const auto& file : left) {
+        std::error_code sizeError;
+        const auto size = std::filesystem::file_size(file, sizeError);
+        const std::string name = file.filename().string();
+        if (!batchComplete_ && (sizeError || !report_.isWhole(name, size))) {
+            std::filesystem::remove(file, ec);  // partial: never filed
+            continue;
+        }
+        const std::string sender = report_.senderNameOf(name);
+        if (auto kept = keepFile(file, sender))
+            handed.push_back(std::move(*kept));
+        else
+            handed.push_back(KeptFile{{}, file.string(), sender, receiveTag});  // handed on where it lies
+    }
+    for (const auto& kept : handed) {
+        FinishedTransfer done{false, true, kept.path, kept.senderName};
+        if (!transferTarget_.empty() && handed.size() == 1) {
             // When the name is taken or the move fails, the file is handed on
             // where it is, for the caller to file.
             std::string error;
-            if (!fs::exists(transferTarget_) && fs::moveFile(file, transferTarget_, false, &error))
+            if (!fs::exists(transferTarget_) && fs::moveFile(kept.path, transferTarget_, false, &error))
                 done.localPath = transferTarget_;
         }
         receivedFileName_ = done.localPath;
         remoteFileName_ = done.remoteName;
         if (onFinishFile) onFinishFile(done);
+        // A file the caller filed has left; one it kept stays in the kept
+        // folder, and the next start files it.
+        if (!kept.entry.empty()) releaseKept(kept);
     }
-    for (const auto& file : partial) std::filesystem::remove(file, ec);  // never filed
-    std::filesystem::remove(transferFolder_, ec);  // only when it is empty: a whole file not filed stays
+    std::filesystem::remove(transferFolder_, ec);  // only when it is empty: a whole file not kept stays
 }
 
 // The staging sub-folder of a receive names the machine and the process.

@@ -10,7 +10,12 @@ namespace {
 constexpr std::string_view kReceiving = "Receiving: ";
 constexpr std::string_view kBlocks = "Blocks received: ";
 constexpr std::string_view kBytes = "Bytes received: ";
-constexpr std::size_t kLongest = 4096;  // a piece longer than any report is cut
+constexpr std::string_view kEndOfBatch = "zgethdr: ZFIN";
+constexpr std::string_view kKermitFile = "rcvfil filename [";
+constexpr std::string_view kKermitClose = "zcloso(";
+constexpr std::string_view kKermitBackupFrom = "zbackup A ";
+constexpr std::string_view kKermitBackup = "zbackup ";
+constexpr std::size_t kLongest = 4096;  // a piece, name or line longer than any report is cut
 
 std::string_view trimmed(std::string_view text) {
     while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
@@ -19,6 +24,9 @@ std::string_view trimmed(std::string_view text) {
 }
 
 bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+bool endsWith(std::string_view text, std::string_view suffix) {
+    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
 
 // "N/ M ..." -> N and M; false without both numbers.
 bool byteCounts(std::string_view text, std::uint64_t& received, std::uint64_t& size) {
@@ -37,12 +45,104 @@ bool byteCounts(std::string_view text, std::uint64_t& received, std::uint64_t& s
 
 void TransferReport::take(std::string_view bytes) {
     for (char c : bytes) {
+        if (c == '\n') {
+            kermitLine(line_);
+            line_.clear();
+        } else if (line_.size() < kLongest) {
+            line_ += c;
+        }
+        if (name_) {
+            // A file's name runs to the line's end, blanks and control
+            // characters included: it is the name on disk.
+            if (c == '\n') {
+                started(std::move(*name_));
+                name_.reset();
+                segment({}, true);
+            } else if (name_->size() < kLongest) {
+                *name_ += c;
+            }
+            continue;
+        }
         if (c == '\r' || c == '\n') {
+            tail_.clear();
             segment(piece_, c == '\n');
             piece_.clear();
-        } else if (piece_.size() < kLongest) {
-            piece_ += c;
+            continue;
         }
+        if (piece_.size() < kLongest) piece_ += c;
+        tail_ += c;
+        if (tail_.size() > kEndOfBatch.size()) tail_.erase(0, tail_.size() - kEndOfBatch.size());
+        if (endsWith(piece_, kReceiving) && trimmed(piece_.substr(0, piece_.size() - kReceiving.size())).empty()) {
+            piece_.clear();
+            lastSegment_.clear();
+            name_.emplace();
+        } else if (tail_ == kEndOfBatch && !fileOpen_) {
+            batchEnded_ = true;
+        }
+    }
+}
+
+std::string TransferReport::senderNameOf(const std::string& name) const {
+    std::string base;
+    const auto dot = name.rfind('.');
+    if (dot != std::string::npos && dot + 1 < name.size() &&
+        name.find_first_not_of("0123456789", dot + 1) == std::string::npos) {
+        base = name.substr(0, dot);  // "NAME.N"
+    } else if (name.size() > 3 && name.back() == '~') {
+        const auto mark = name.rfind(".~", name.size() - 2);  // "NAME.~N~"
+        if (mark != std::string::npos && mark + 3 < name.size() &&
+            name.find_first_not_of("0123456789", mark + 2) == name.size() - 1)
+            base = name.substr(0, mark);
+    }
+    if (!base.empty() && started_.count(base)) return base;
+    return name;
+}
+
+void TransferReport::started(std::string name) {
+    file_ = std::move(name);
+    // A second file of a name already received in this batch is written
+    // under that name with ".N" added (lrzsz's rename); its sender's name
+    // is the first one's.
+    fileSender_ = senderNameOf(file_);
+    if (started_.size() < 100000) started_.insert(file_);
+    fileOpen_ = true;
+    kermitEof_ = false;
+    lastCount_.clear();
+    ++steps_;
+}
+
+void TransferReport::closedWhole(std::optional<std::uint64_t> size) {
+    whole_.push_back({file_, fileSender_, size});
+    fileOpen_ = false;
+    kermitEof_ = false;
+    file_.clear();
+    ++steps_;
+}
+
+void TransferReport::kermitLine(std::string_view line) {
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (startsWith(line, kKermitFile) && line.size() > kKermitFile.size() && line.back() == ']') {
+        started(std::string(line.substr(kKermitFile.size(), line.size() - kKermitFile.size() - 1)));
+    } else if (line == "input[Z]") {
+        kermitEof_ = fileOpen_;
+    } else if (startsWith(line, kKermitClose)) {
+        if (kermitEof_ && endsWith(line.substr(0, line.find(" keep")), ") cx = 0")) closedWhole(std::nullopt);
+        kermitEof_ = false;
+    } else if (startsWith(line, kKermitBackupFrom)) {
+        // "zbackup A NAME: N": the file of that name is being renamed.
+        std::string_view rest = line.substr(kKermitBackupFrom.size());
+        backupFrom_ = std::string(rest.substr(0, rest.rfind(": ")));
+    } else if (startsWith(line, kKermitBackup) && endsWith(line, ": OK") && !backupFrom_.empty()) {
+        // "zbackup NEW: OK": it now lies under the new name.
+        const std::string renamed(line.substr(kKermitBackup.size(), line.size() - kKermitBackup.size() - 4));
+        for (auto it = whole_.rbegin(); it != whole_.rend(); ++it)
+            if (it->name == backupFrom_) {
+                it->name = renamed;
+                break;
+            }
+        backupFrom_.clear();
+    } else if (line == "input[B]" && !fileOpen_) {
+        batchEnded_ = true;
     }
 }
 
@@ -50,11 +150,7 @@ void TransferReport::segment(std::string_view raw, bool lineEnd) {
     const std::string_view text = trimmed(raw);
     if (!text.empty()) {
         lastSegment_ = std::string(text);
-        if (startsWith(text, kReceiving)) {
-            file_ = std::string(trimmed(text.substr(kReceiving.size())));
-            lastCount_.clear();
-            ++steps_;
-        } else if (startsWith(text, kBlocks) || startsWith(text, kBytes)) {
+        if (startsWith(text, kBlocks) || startsWith(text, kBytes)) {
             // The count is the first number after the label.
             const std::size_t label = startsWith(text, kBlocks) ? kBlocks.size() : kBytes.size();
             std::string_view rest = trimmed(text.substr(label));
@@ -74,17 +170,15 @@ void TransferReport::segment(std::string_view raw, bool lineEnd) {
     const std::string last = std::move(lastSegment_);
     lastSegment_.clear();
     std::uint64_t received = 0, size = 0;
-    if (!file_.empty() && startsWith(last, kBytes) &&
-        byteCounts(std::string_view(last).substr(kBytes.size()), received, size) && received == size) {
-        whole_[file_] = size;
-        file_.clear();
-        ++steps_;
-    }
+    if (fileOpen_ && startsWith(last, kBytes) &&
+        byteCounts(std::string_view(last).substr(kBytes.size()), received, size) && received == size)
+        closedWhole(size);
 }
 
 bool TransferReport::isWhole(const std::string& name, std::uint64_t size) const {
-    auto found = whole_.find(name);
-    return found != whole_.end() && found->second == size;
+    for (auto it = whole_.rbegin(); it != whole_.rend(); ++it)
+        if (it->name == name) return !it->size || *it->size == size;
+    return false;
 }
 
 }  // namespace qm::serial

@@ -1,41 +1,78 @@
-// What lrzsz's transfer programs tell about a running transfer on their
-// error output when run with -vv: "Receiving: NAME" as a file starts,
+// What a receiving transfer program tells about a running transfer on its
+// error output.
+//
+// lrzsz's programs, run with -vv or -vvv: "Receiving: NAME" as a file
+// starts (the name as the file lies on disk, up to the line's end),
 // "Blocks received: K" per block, "Bytes received: N/ M" as data comes and,
 // ended by a line break, once more as the file is closed (M is the size the
-// sender announced; XModem announces none).
+// sender announced; XModem announces none). With -vvv the ZModem headers
+// are named as they come: "zgethdr: ZFIN" is the sender's end of the batch.
+//
+// G-Kermit's debug log: "rcvfil filename [NAME]" as a file starts,
+// "input[Z]" and then "zcloso(NAME) cx = 0" as it is closed whole,
+// "zbackup NEW: OK" when a file of the same name already there was renamed
+// to make room, and "input[B]" as the sender ends the batch.
 #pragma once
 
 #include <cstdint>
 #include <map>
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qm::serial {
 
 class TransferReport {
 public:
+    // A file the program has closed with all the bytes its sender announced.
+    struct WholeFile {
+        std::string name;                  // as it lies in the staging folder now
+        std::string senderName;            // the name the sender gave it
+        std::optional<std::uint64_t> size; // the announced size (Kermit: none)
+    };
+
     // Takes the next piece of the program's output.
     void take(std::string_view bytes);
     // Counts the steps of the transfer itself the program has reported (a
     // file announced, a block or bytes of file data taken, a file closed);
     // grows only while file data moves.
     std::uint64_t steps() const { return steps_; }
-    // The files the program has closed with all the bytes their sender
-    // announced, by name, with their size.
-    const std::map<std::string, std::uint64_t>& wholeFiles() const { return whole_; }
+    // The files reported whole, in the order they were closed.
+    const std::vector<WholeFile>& wholeFiles() const { return whole_; }
+    // Whether the sender's end of the batch was seen while no file was open.
+    bool batchEnded() const { return batchEnded_; }
     // Whether `name` (as it lies in the staging folder) holding `size` bytes
     // is a file the program reported whole.
     bool isWhole(const std::string& name, std::uint64_t size) const;
+    // The sender's name of a file lying in the staging folder as `name`: a
+    // second file of a name already started in this batch lies under that
+    // name with ".N" (lrzsz) or ".~N~" (G-Kermit, which renames the earlier
+    // one) added.
+    std::string senderNameOf(const std::string& name) const;
 
 private:
     void segment(std::string_view text, bool lineEnd);
+    void kermitLine(std::string_view line);
+    void started(std::string name);
+    void closedWhole(std::optional<std::uint64_t> size);
 
     std::string piece_;         // the text since the last \r or \n
+    std::string tail_;          // its last few bytes, uncut
     std::string lastSegment_;   // the last non-empty piece of the current line
-    std::string file_;          // the file being received
+    std::optional<std::string> name_;  // a file name being read up to the line's end
+    std::string line_;          // the current line, whole (the Kermit log)
+    std::string file_;          // the file being received, as on disk
+    std::string fileSender_;    // its sender's name
+    bool fileOpen_ = false;
+    bool kermitEof_ = false;    // "input[Z]" came for the open file
+    std::string backupFrom_;    // the name a Kermit backup is renaming
     std::string lastCount_;     // the last block or byte count seen
     std::uint64_t steps_ = 0;
-    std::map<std::string, std::uint64_t> whole_;
+    bool batchEnded_ = false;
+    std::vector<WholeFile> whole_;
+    std::set<std::string> started_;     // the names of the files started
 };
 
 }  // namespace qm::serial

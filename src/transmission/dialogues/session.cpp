@@ -192,6 +192,7 @@ bool Session::upload() {
 bool Session::download(bool clearFlag) {
     if (clearFlag) uploadFlag(false);
     if (callEnded()) return false;
+    term_.filedThisTransfer.clear();
     if (!comm().ReceiveFile("")) {
         trace("Download not started: " + comm().TransferError());
     } else {
@@ -200,6 +201,18 @@ bool Session::download(bool clearFlag) {
     }
     if (comm().TransferError().empty()) return true;
     trace("Download: " + comm().TransferError());
+    if (!term_.filedThisTransfer.empty()) {
+        // The files that arrived whole are filed; the batch still failed.
+        std::string filed;
+        for (const auto& path : term_.filedThisTransfer) filed += "\r\n" + path;
+        trace("Download: the batch did not complete; filed:" + filed);
+        failed("Reports not all received",
+               "The carrier's batch of files did not complete: " + comm().TransferError() +
+                   " The files that arrived whole were filed:" + filed +
+                   "\r\nAny file the carrier had still to send was not received; please collect your reports "
+                   "again.");
+        return false;
+    }
     failed("Report not received",
            "A file from the carrier could not be received: " + comm().TransferError() +
                " It was not filed, and the carrier was not told that it arrived; please collect your reports "

@@ -14,6 +14,8 @@ namespace qm::transmission {
 namespace {
 
 constexpr int kNameLimit = 9999;
+// The width of RPTS's FILE column: a path longer than this cannot be listed.
+constexpr std::size_t kReportPathWidth = 254;
 
 bool taken(const std::string& path) { return fs::exists(path); }
 
@@ -50,6 +52,8 @@ std::string senderBaseName(std::string_view remoteName) {
     if (name.empty() || name == "." || name == "..") return {};
     for (unsigned char c : name)
         if (c < 0x20 || c == 0x7f) return {};
+    // A report row keeps no trailing blank: it would name another file.
+    if (name.back() == ' ') return {};
     return name;
 }
 
@@ -78,8 +82,18 @@ std::optional<std::string> fileReceivedFile(const FilingContext& c, const std::f
     }
     std::optional<std::string> target;
     std::string sender = c.transmission.getNumber("DLUseSource", 0) == 1 ? senderBaseName(remoteName) : "";
+    // A sender's name too long for the report list gets a MAIL name, as any
+    // other unusable name does.
+    if (sender.size() > kReportPathWidth || fs::EndingSlash(folder).size() + sender.size() > kReportPathWidth)
+        sender.clear();
     if (!sender.empty()) {
         target = freeSenderName(folder, sender);
+        if (target && target->size() > kReportPathWidth) {
+            target.reset();
+            sender.clear();
+        }
+    }
+    if (!sender.empty()) {
         if (!target) {
             c.prompter.messageBox("You have reached the limit for files with this name: " + sender +
                                       " The limit is 10,000 files. It is time to delete some of these files. Until "
@@ -97,6 +111,12 @@ std::optional<std::string> fileReceivedFile(const FilingContext& c, const std::f
             return std::nullopt;
         }
     }
+    if (target->size() > kReportPathWidth) {
+        c.prompter.messageBox("The receive folder " + folder + " is too long a path for the report list (RPTS), so "
+                              "the received file " + received.string() + " cannot be filed there. It has been kept.",
+                              c.programTitle, dlg::Buttons::OKOnly, dlg::Icon::Exclamation);
+        return std::nullopt;
+    }
     if (!fs::moveFile(received, *target, false, &error)) {
         c.prompter.messageBox("The received file " + received.string() + " could not be moved to " + *target + " (" +
                                   error + "). It has been kept where it is.",
@@ -105,8 +125,20 @@ std::optional<std::string> fileReceivedFile(const FilingContext& c, const std::f
     }
     if (!fs::findCaseBlind(c.dataFolder, "rpts.dbf")) common::tables::CreateTerminalReportsTable(c.dataFolder);
     if (!fs::exists(*target)) return std::nullopt;
-    db::Database data(c.dataFolder);
-    addReportRow(data, *target, c.carrierAbbr);
+    try {
+        db::Database data(c.dataFolder);
+        addReportRow(data, *target, c.carrierAbbr);
+    } catch (const std::exception& e) {
+        // A file without its row is lost to the report list: it goes back to
+        // where it was kept.
+        std::string back;
+        const bool kept = fs::moveFile(*target, received, false, &back);
+        c.prompter.messageBox("The received file could not be added to the report list (" + std::string(e.what()) +
+                                  "). " + (kept ? "It has been kept as " + received.string() + "."
+                                                : "It was saved as " + *target + " without a report row."),
+                              c.programTitle, dlg::Buttons::OKOnly, dlg::Icon::Exclamation);
+        return std::nullopt;
+    }
     return target;
 }
 

@@ -132,7 +132,11 @@ Terminal::Terminal(common::SharedValues& shared, reg::Store& settings, serial::C
     });
     makeTimer(tmrWait, 1000ms, [this] { stop(tmrWait); });
     comm_.onCarrierChanged = [this] { lineEvent(); };
-    comm_.onPrepareFile = [this] { trace("comm_PrepareFile"); };
+    comm_.onPrepareFile = [this] {
+        trace("comm_PrepareFile");
+        comm_.receiveTag = shared_.TermCarrierAbbr;  // kept with each received file until it is filed
+        filedThisTransfer.clear();
+    };
     comm_.onFinishFile = [this](const serial::FinishedTransfer& done) { finishFile(done); };
     comm_.onProgress = [this](const serial::TransferProgress& progress) { showProgress(progress); };
 }
@@ -188,7 +192,30 @@ void Terminal::show(const std::string& button, const std::string& item, bool on)
 void Terminal::load() {
     trace("frmTerm Loaded");
     blnUploadFlag = false;
+    fileKeptFiles();
     start(tmrRunOnOpen);
+}
+
+void Terminal::fileKeptFiles() {
+    const auto kept = comm_.claimKeptFiles();
+    if (kept.empty()) return;
+    trace("Filing the received files an earlier session kept");
+    auto settings = transmissionSettings();
+    std::vector<std::string> filed;
+    for (const auto& file : kept) {
+        FilingContext context{dataFolder(), settings, file.tag, prompter_, ""};
+        if (auto where = fileReceivedFile(context, file.path, file.senderName, common::DateTime::now()))
+            filed.push_back(*where);
+        comm_.releaseKept(file);
+    }
+    if (filed.empty()) return;
+    std::string text = filed.size() == 1
+                           ? "A file that arrived whole in an earlier session, which ended before it was filed, "
+                             "has now been filed as:"
+                           : "Files that arrived whole in an earlier session, which ended before they were filed, "
+                             "have now been filed as:";
+    for (const auto& path : filed) text += "\r\n" + path;
+    prompter_.messageBox(text, "Receive File", dlg::Buttons::OKOnly, dlg::Icon::Information);
 }
 
 void Terminal::setUp() {
@@ -697,11 +724,15 @@ void Terminal::receiveFile() {
     if (!error.empty()) {
         if (!text.empty()) text += "\r\n\r\n";
         text += "The file transfer did not complete: " + error +
-                (manualFiled_.empty() ? " Nothing was saved." : " A file that did not arrive whole was not saved.");
+                (manualFiled_.empty() ? " Nothing was saved."
+                                      : " The sender's batch of files did not complete: only the files listed above "
+                                        "were saved, and any file the sender had still to send was not received. A "
+                                        "file that did not arrive whole was not saved.");
     } else if (manualFiled_.empty()) {
         text = "The file transfer completed, but no file arrived.";
     }
-    setStatus(error.empty() && !manualFiled_.empty() ? "File received" : "The file was not received");
+    setStatus(error.empty() ? (manualFiled_.empty() ? "The file was not received" : "File received")
+                            : (manualFiled_.empty() ? "The file was not received" : "The batch of files did not complete"));
     prompter_.messageBox(text, "Receive File", dlg::Buttons::OKOnly,
                          error.empty() && !manualFiled_.empty() ? dlg::Icon::Information : dlg::Icon::Exclamation);
 }
@@ -760,7 +791,7 @@ void Terminal::WaitUntilTransferFinished() {
     trace("WaitUntilTransferFinished");
     comm_.waitUntilTransferFinished();
     if (comm_.closingExchangeLost())
-        trace("The transfer's closing exchange did not finish; the files it brought had arrived whole");
+        trace("The transfer's closing exchange did not finish after the sender's end of the batch");
     endProgress();
 }
 
@@ -777,12 +808,15 @@ void Terminal::fileManualDownload(const serial::FinishedTransfer& done) {
             addReportRow(data, manualTarget_, shared_.TermCarrierAbbr);
         }
         manualFiled_.push_back(manualTarget_);
+        filedThisTransfer.push_back(manualTarget_);
         return;
     }
     auto settings = transmissionSettings();
     FilingContext context{dataFolder(), settings, shared_.TermCarrierAbbr, prompter_, ""};
-    if (auto filed = fileReceivedFile(context, done.localPath, done.remoteName, common::DateTime::now()))
+    if (auto filed = fileReceivedFile(context, done.localPath, done.remoteName, common::DateTime::now())) {
         manualFiled_.push_back(*filed);
+        filedThisTransfer.push_back(*filed);
+    }
 }
 
 void Terminal::finishFile(const serial::FinishedTransfer& done) {
@@ -815,8 +849,10 @@ void Terminal::finishFile(const serial::FinishedTransfer& done) {
     if (!done.completed) return;
     auto settings = transmissionSettings();
     FilingContext context{dataFolder(), settings, shared_.TermCarrierAbbr, prompter_, ""};
-    if (auto filed = fileReceivedFile(context, done.localPath, done.remoteName, common::DateTime::now()))
+    if (auto filed = fileReceivedFile(context, done.localPath, done.remoteName, common::DateTime::now())) {
         shared_.gloTermReceiveFile = *filed;
+        filedThisTransfer.push_back(*filed);
+    }
 }
 
 }  // namespace qm::transmission

@@ -115,8 +115,14 @@ public:
     std::map<std::string, ControlState> controls;
     bool closed = false;  // the set-up or a command closed the window
 
+    // Where the files of the last receive were filed, in order.
+    std::vector<std::string> filedThisTransfer;
+
     // ---- opening ----
-    void load();   // the window's load: arms the one-shot set-up
+    void load();   // the window's load: files what earlier receives kept, arms the one-shot set-up
+    // Files the received files an ended session kept (it was killed or
+    // could not file them) and tells the user which were filed.
+    void fileKeptFiles();
     void setUp();  // the session set-up (also Select Carrier's second half)
     void SetConnectionOptions();
     void ChangeButtonsOnCommStatus();

@@ -1,0 +1,469 @@
+// What a receive does with a batch of files: the batch is complete only when
+// its sender's end came; every file that arrived whole is filed (and kept on
+// disk from the moment it was known whole, so that a kill loses nothing),
+// whatever happened to the files after it.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <set>
+
+#include "common/tables/report_tables.h"
+#include "platform/serial/transfer_report.h"
+#include "support/serial_line.h"
+#include "terminal_support.h"
+#include "transmission/dialogues/session.h"
+
+namespace qm::transmission::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// ---- the report of the transfer programs ----
+
+TEST(TransferReportOfABatch, TellsWholeFilesByTheirNamesOnDiskAndTheEndOfTheBatch) {
+    struct Case {
+        const char* name;
+        std::string output;
+        std::vector<std::pair<std::string, std::string>> whole;  // on disk, sender's
+        bool ended;
+    };
+    const std::string zfin = "zshhdr: ZRINIT 23000000zgethdr: ZFIN 0ackbibi:\n";
+    auto zfile = [](const std::string& name, int size) {
+        const std::string n = std::to_string(size);
+        return "\r     \rReceiving: " + name + "\nzshhdr: ZRPOS 0zgethdr: ZDATA 0zrdat32: " + n +
+               " ZCRCE\n\rBytes received: " + n + "/ " + n + "   BPS:2747    \r\n";
+    };
+    const Case cases[] = {
+        {"ZModem batch with its end", zfile("r1.txt", 12) + zfile("r2.txt", 9000) + zfin,
+         {{"r1.txt", "r1.txt"}, {"r2.txt", "r2.txt"}}, true},
+        {"ZModem batch cut between files", zfile("r1.txt", 12), {{"r1.txt", "r1.txt"}}, false},
+        {"the end while a file is open is no end",
+         zfile("r1.txt", 12) + "\r  \rReceiving: x\n" + zfin + "\rBytes received: 3/ 9\r\n", {{"r1.txt", "r1.txt"}},
+         false},
+        {"a name with a carriage return and blanks",
+         zfile("a\rb.txt", 5) + zfile(" lead.txt", 6) + zfile("trail.txt ", 7) + zfin,
+         {{"a\rb.txt", "a\rb.txt"}, {" lead.txt", " lead.txt"}, {"trail.txt ", "trail.txt "}}, true},
+        {"a second file of one name, renamed with .N", zfile("r1.txt", 12) + zfile("r1.txt.0", 8) + zfin,
+         {{"r1.txt", "r1.txt"}, {"r1.txt.0", "r1.txt"}}, true},
+        {"a file called .0 of its own", zfile("r1.txt.0", 8), {{"r1.txt.0", "r1.txt.0"}}, false},
+        {"Kermit batch",
+         "input[F]\nrcvfil filename [r1.txt]\nzopeno r1.txt: 0\ninput[Z]\nzcloso(r1.txt) cx = 0 keep = 0\n"
+         "input[F]\nzbackup A r1.txt: 6\nzbackup B r1.txt\nzbackup r1.txt.~1~: OK\nrcvfil filename [r1.txt]\n"
+         "input[Z]\nzcloso(r1.txt) cx = 0 keep = 0\ninput[B]\n",
+         {{"r1.txt.~1~", "r1.txt"}, {"r1.txt", "r1.txt"}}, true},
+        {"Kermit file discarded, batch cut",
+         "rcvfil filename [r1.txt]\ninput[Z]\nzcloso(r1.txt) cx = 0 keep = 0\nrcvfil filename [big.dat]\n"
+         "zcloso(big.dat) cx = 1 keep = 0\n",
+         {{"r1.txt", "r1.txt"}}, false},
+        {"Kermit end of batch during a file is no end", "rcvfil filename [r1.txt]\ninput[B]\n", {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (std::size_t cut : {std::size_t(0), c.output.size() / 3, c.output.size() / 2 + 1}) {
+            serial::TransferReport report;
+            report.take(std::string_view(c.output).substr(0, cut));
+            report.take(std::string_view(c.output).substr(cut));
+            std::vector<std::pair<std::string, std::string>> whole;
+            for (const auto& f : report.wholeFiles()) whole.emplace_back(f.name, f.senderName);
+            EXPECT_EQ(whole, c.whole) << cut;
+            EXPECT_EQ(report.batchEnded(), c.ended) << cut;
+        }
+    }
+}
+
+// ---- senders over the simulated board ----
+
+// Kills, with SIGKILL, the transfer program `name` the board runs in `folder`.
+bool killSenderIn(const std::filesystem::path& folder, const std::string& name) {
+    bool killed = false;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+        const std::string pid = entry.path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::error_code linkError;
+        auto cwd = std::filesystem::read_symlink(entry.path() / "cwd", linkError);
+        if (linkError || cwd != std::filesystem::weakly_canonical(folder)) continue;
+        std::ifstream comm(entry.path() / "comm");
+        std::string program;
+        std::getline(comm, program);
+        if (program != name) continue;
+        killed = ::kill(std::stoi(pid), SIGKILL) == 0 || killed;
+    }
+    return killed;
+}
+
+// The files the kept folder holds (kept/ENTRY/data/NAME), by name.
+std::vector<std::string> keptNames(const std::filesystem::path& staging) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(staging / "kept", ec))
+        for (const auto& file : std::filesystem::directory_iterator(entry.path() / "data", ec))
+            names.push_back(file.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+struct ReceiveOnLine : TerminalFixture {
+    std::unique_ptr<testsupport::SimulatedLine> line;
+
+    void SetUp() override {
+        realTime = true;
+        TerminalFixture::SetUp();
+        prompter = dlg::ScriptedPrompter{};
+        comm->guardTime = 50ms;
+        comm->commandTimeout = 3s;
+        comm->dialTimeout = 5s;
+    }
+    void TearDown() override {
+        TerminalFixture::TearDown();
+        if (line) EXPECT_EQ(line->finish(), "OK");
+        line.reset();
+    }
+    void fresh() {
+        TearDown();
+        std::filesystem::remove_all(folder / "line");
+        std::filesystem::remove_all(folder / "staging");
+        SetUp();
+    }
+    std::filesystem::path boardFiles() { return folder / "line" / "board-files"; }
+    void boardFile(const std::string& name, const std::string& bytes) {
+        std::filesystem::create_directories((boardFiles() / name).parent_path());
+        testsupport::writeBytes(boardFiles() / name, bytes);
+    }
+    void useLine(const std::string& plan) {
+        line = std::make_unique<testsupport::SimulatedLine>(folder / "line", plan);
+        db::Database(data).exec("UPDATE CARRIER SET MODEM_NAME = ? WHERE CAR_ABBR = 'AB'",
+                                {line->linePath().string()});
+        testsupport::writeBytes(carrierFolder("AB") / "AB050103.F00", std::string(3000, 'C') + "END");
+    }
+    Terminal& connect(const std::string& plan) {
+        useLine(plan);
+        Terminal& t = open("AB");
+        t.dial(Terminal::Dial::Manual);
+        return t;
+    }
+    // Runs `receive` (a command that waits for its transfer). A generous
+    // limit without progress holds while the sender sends; once `event`
+    // holds, `act` runs once and the limit becomes short, since nothing more
+    // can come.
+    void receiveWithEvent(const std::function<void()>& receive, const std::function<bool()>& event,
+                          const std::function<void()>& act) {
+        setNumber("TransferTimeout", 120);
+        comm->stallLimit = 120s;
+        bool done = false;
+        int timer = loop->addTimer(20ms, true, [&] {
+            if (done || !comm->TransferBusy() || !event()) return;
+            done = true;
+            if (act) act();
+            comm->stallLimit = 1s;
+        });
+        receive();
+        loop->removeTimer(timer);
+    }
+    std::vector<std::string> reportRows() {
+        std::vector<std::string> files;
+        for (const auto& row : db::Database(data).queryAll("SELECT FILE FROM RPTS").rows)
+            files.push_back(std::get<std::string>(row[0]));
+        return files;
+    }
+};
+
+const std::string kStart = R"({"numbers": {"5551234": "CONNECT 33600"}, "run_may_fail": true, )";
+
+// A download of each sender: what arrived whole is filed, each row names a
+// file that exists, and the transfer is complete only when the sender's end
+// of the batch came.
+TEST_F(ReceiveOnLine, ABatchIsWholeOnlyWithItsEndAndWhatArrivedWholeIsFiled) {
+    struct Case {
+        const char* name;
+        int protocol;
+        std::string session;                     // the board's steps after "GO"
+        std::vector<std::pair<std::string, std::string>> files;  // the board's files
+        std::string killAfterKept;               // the sender killed once this file is kept ("" none)
+        std::size_t shortAfterKept;              // with the sender ended and this many kept, the limit is short
+        bool complete;
+        std::vector<std::string> filedNames;     // the names filed (DLUseSource 1), sorted
+        std::vector<std::string> filedBytes;     // what they hold, in the same order
+    };
+    // Bytes without runs (Kermit would compress a run to a few packets).
+    std::string big(300 * 1024, '\0');
+    std::uint32_t seed = 69;
+    for (char& ch : big) {
+        seed = seed * 1103515245u + 12345u;
+        ch = static_cast<char>('a' + (seed >> 16) % 26);
+    }
+    const Case cases[] = {
+        {"ZModem sender killed between files", 5, R"(["run_socket", "sz", "-q", "-b", "r1.txt", "fifo"])",
+         {{"r1.txt", "REPORT ONE\r\n"}}, "r1.txt", 0, false, {"r1.txt"}, {"REPORT ONE\r\n"}},
+        {"YModem sender killed between files", 3,
+         R"(["run_socket", "sz", "--ymodem", "-k", "-q", "-b", "r1.txt", "fifo"])", {{"r1.txt", "REPORT ONE\r\n"}},
+         "r1.txt", 0, false, {"r1.txt"}, {"REPORT ONE\r\n"}},
+        {"Kermit sender dies in its second file", 6,
+         R"(["die_after_sent", 20000, "gkermit", "-q", "-i", "-P", "-s", "r1.txt", "big.dat"])",
+         {{"r1.txt", "REPORT ONE\r\n"}, {"big.dat", big}}, "", 1, false, {"r1.txt"}, {"REPORT ONE\r\n"}},
+        {"Kermit batch whole", 6, R"(["run_socket", "gkermit", "-q", "-i", "-P", "-s", "r1.txt", "r2.txt"])",
+         {{"r1.txt", "REPORT ONE\r\n"}, {"r2.txt", "REPORT TWO\r\n"}}, "", 0, true, {"r1.txt", "r2.txt"},
+         {"REPORT ONE\r\n", "REPORT TWO\r\n"}},
+        {"the receiver stops the batch at an unsafe name", 5,
+         R"(["run_socket", "sz", "-q", "-b", "-f", "r1.txt", "../up.txt", "r3.txt"])",
+         {{"r1.txt", "REPORT ONE\r\n"}, {"r3.txt", "REPORT THREE\r\n"}, {"../up.txt", "UP\r\n"}}, "", 0, false,
+         {"r1.txt"}, {"REPORT ONE\r\n"}},
+        {"control characters and blanks, closing OO lost", 5,
+         R"(["run_socket", "sz", "-q", "-b", "r1.txt", "a\rb.txt", "trail.txt "])",
+         {{"r1.txt", "REPORT ONE\r\n"}, {"a\rb.txt", "CR\r\n"}, {"trail.txt ", "TRAIL\r\n"}}, "", 3, true,
+         {"MAIL-AB", "MAIL-AB", "r1.txt"}, {"", "", "REPORT ONE\r\n"}},
+        {"a 244-character name", 5, R"(["run_socket", "sz", "-q", "-b", "r1.txt", ")" + std::string(240, 'n') +
+                                        R"(.txt", "r2.txt"])",
+         {{"r1.txt", "REPORT ONE\r\n"}, {std::string(240, 'n') + ".txt", "LONG\r\n"}, {"r2.txt", "REPORT TWO\r\n"}},
+         "", 0, true, {"MAIL-AB", "r1.txt", "r2.txt"}, {"LONG\r\n", "REPORT ONE\r\n", "REPORT TWO\r\n"}},
+        {"the same name twice, ZModem", 5, R"(["run_socket", "sz", "-q", "-b", "r1.txt", "sub/r1.txt"])",
+         {{"r1.txt", "FIRST\r\n"}, {"sub/r1.txt", "SECOND\r\n"}}, "", 0, true, {"r1(1).txt", "r1.txt"},
+         {"SECOND\r\n", "FIRST\r\n"}},
+        // G-Kermit makes room for the second by renaming the first, so which
+        // of the two is filed first is not fixed; both are filed.
+        {"the same name twice, Kermit", 6,
+         R"(["run_socket", "gkermit", "-q", "-i", "-P", "-s", "r1.txt", "sub/r1.txt"])",
+         {{"r1.txt", "FIRST\r\n"}, {"sub/r1.txt", "SECOND\r\n"}}, "", 0, true, {"r1(1).txt", "r1.txt"},
+         {"", ""}},
+    };
+    bool first = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!first) fresh();
+        first = false;
+        for (const auto& [name, bytes] : c.files) boardFile(name, bytes);
+        if (std::string(c.session).find("\"fifo\"") != std::string::npos)
+            ASSERT_EQ(::mkfifo((boardFiles() / "fifo").c_str(), 0600), 0);  // the sender hangs opening it
+        common::tables::CreateTerminalReportsTable(data);
+        setNumber("DLUseSource", 1);
+        const bool oo = std::string(c.name).find("OO lost") != std::string::npos;
+        Terminal& t = connect(kStart + (oo ? R"("drop_final": "OO", )" : "") +
+                              R"("session": [["expect", "GO\r"], ["pause", 0.3], )" + c.session +
+                              R"(, ["mark", "ended"]]})");
+        ASSERT_TRUE(comm->Online());
+        comm->Protocol = c.protocol;
+        t.blnUploadFlag = false;
+        comm->SendLine("GO");
+        receiveWithEvent(
+            [&] {
+                ASSERT_TRUE(comm->ReceiveFile("")) << comm->TransferError();
+                t.WaitUntilTransferFinished();
+            },
+            [&] {
+                auto kept = keptNames(comm->stagingFolder);
+                if (!c.killAfterKept.empty())
+                    return std::find(kept.begin(), kept.end(), c.killAfterKept) != kept.end();
+                // Otherwise the sender's end (its program has ended) with the
+                // files known whole; a batch that ends by itself needs none.
+                return c.shortAfterKept > 0 && std::filesystem::exists(boardFiles() / "ended") &&
+                       kept.size() >= c.shortAfterKept;
+            },
+            [&] {
+                if (!c.killAfterKept.empty())
+                    EXPECT_TRUE(killSenderIn(boardFiles(), c.protocol == 6 ? "gkermit" : "sz"));
+            });
+        EXPECT_EQ(comm->batchComplete(), c.complete);
+        EXPECT_EQ(comm->TransferError().empty(), c.complete) << comm->TransferError();
+        auto rows = reportRows();
+        std::vector<std::pair<std::string, std::string>> filed;
+        for (const auto& file : rows) {
+            EXPECT_TRUE(std::filesystem::is_regular_file(file)) << "the row names no file: " << file;
+            const std::string name = std::filesystem::path(file).filename().string();
+            filed.emplace_back(name.rfind("MAIL-AB", 0) == 0 ? "MAIL-AB" : name,
+                               std::filesystem::is_regular_file(file) ? testsupport::readBytes(file) : "");
+        }
+        std::sort(filed.begin(), filed.end());
+        ASSERT_EQ(filed.size(), c.filedNames.size());
+        std::multiset<std::string> contents, sent;
+        for (std::size_t i = 0; i < filed.size(); ++i) {
+            EXPECT_EQ(filed[i].first, c.filedNames[i]);
+            if (!c.filedBytes[i].empty()) EXPECT_EQ(filed[i].second, c.filedBytes[i]) << filed[i].first;
+            contents.insert(filed[i].second);
+        }
+        // Each file filed holds what one file the sender sent held.
+        for (const auto& [name, bytes] : c.files) sent.insert(bytes);
+        for (const auto& bytes : contents) EXPECT_EQ(sent.count(bytes), 1u);
+        EXPECT_EQ(std::set<std::string>(contents.begin(), contents.end()).size(), contents.size());
+        // Nothing is left in staging: filed, or partial and gone.
+        EXPECT_TRUE(keptNames(comm->stagingFolder).empty());
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(comm->stagingFolder, ec))
+            EXPECT_EQ(entry.path().filename(), "kept") << entry.path();
+        t.disconnect();
+        // A sender that hangs opening its second file is let go.
+        if (std::filesystem::exists(boardFiles() / "fifo")) killSenderIn(boardFiles(), "sz");
+    }
+}
+
+// The manual Receive File and a dialogue's download both say that the batch
+// did not complete and what was filed.
+TEST_F(ReceiveOnLine, AnIncompleteBatchIsToldWithWhatWasFiled) {
+    const std::string plan = kStart + R"("session": [["expect", "GO\r"], ["pause", 0.3],
+        ["run_socket", "sz", "-q", "-b", "r1.txt", "fifo"], ["mark", "ended"]]})";
+    auto r1Kept = [&] { return !keptNames(comm->stagingFolder).empty(); };
+    auto killSender = [&] { EXPECT_TRUE(killSenderIn(boardFiles(), "sz")); };
+    for (bool manual : {true, false}) {
+        SCOPED_TRACE(manual ? "Receive File" : "download");
+        if (!manual) fresh();
+        boardFile("r1.txt", "REPORT ONE\r\n");
+        ASSERT_EQ(::mkfifo((boardFiles() / "fifo").c_str(), 0600), 0);
+        common::tables::CreateTerminalReportsTable(data);
+        Terminal& t = connect(plan);
+        ASSERT_TRUE(comm->Online());
+        const std::string mine = (data / "mine.txt").string();
+        host.receiveChooser = [&] {
+            shared.gloTermReceiveFile = mine;
+            comm->Protocol = 5;
+            return true;
+        };
+        comm->Protocol = 5;
+        comm->SendLine("GO");
+        prompter.reply(dlg::UserReply::OK);
+        if (manual) {
+            receiveWithEvent([&] { t.receiveFile(); }, r1Kept, killSender);
+            ASSERT_EQ(prompter.calls().size(), 1u);
+            const std::string& text = prompter.calls()[0].text;
+            EXPECT_NE(text.find("The file received was saved as:\r\n" + mine), std::string::npos) << text;
+            EXPECT_NE(text.find("The sender's batch of files did not complete: only the files listed above were "
+                                "saved"),
+                      std::string::npos)
+                << text;
+            EXPECT_EQ(t.panels[2], "The batch of files did not complete");
+        } else {
+            dialogues::Session session(t, dialogues::Procedure::First);
+            bool ok = true;
+            receiveWithEvent([&] { ok = session.download(); }, r1Kept, killSender);
+            EXPECT_FALSE(ok);
+            session.lostConnection();
+            ASSERT_FALSE(prompter.calls().empty());
+            const auto& box = prompter.calls().back();
+            EXPECT_EQ(box.title, "Reports not all received");
+            EXPECT_NE(box.text.find("The carrier's batch of files did not complete"), std::string::npos) << box.text;
+            EXPECT_NE(box.text.find("The files that arrived whole were filed:\r\n" + (data / "Reports").string()),
+                      std::string::npos)
+                << box.text;
+        }
+        EXPECT_EQ(reportRows().size(), 1u);
+        t.disconnect();
+        killSenderIn(boardFiles(), "sz");
+    }
+}
+
+// A receive killed after its first file arrived whole, while the second
+// still arrives: the next start files the first, and says so.
+TEST_F(ReceiveOnLine, AFileKnownWholeSurvivesAKillOfTheReceive) {
+    boardFile("r1.txt", "REPORT ONE\r\n");
+    ASSERT_EQ(::mkfifo((boardFiles() / "fifo").c_str(), 0600), 0);  // the second file never comes
+    common::tables::CreateTerminalReportsTable(data);
+    const std::string plan = kStart + R"("session": [["expect", "GO\r"], ["pause", 0.3],
+        ["run_socket", "sz", "-q", "-b", "r1.txt", "fifo"], ["mark", "ended"]]})";
+    useLine(plan);
+    const std::string staging = comm->stagingFolder;
+    // The program's receive runs in a child process, killed with SIGKILL
+    // once the first file is kept.
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(ready[0]);
+        Terminal& t = open("AB");
+        t.dial(Terminal::Dial::Manual);
+        comm->Protocol = 5;
+        setNumber("TransferTimeout", 120);
+        comm->SendLine("GO");
+        bool told = false;
+        int timer = loop->addTimer(10ms, true, [&] {
+            if (told || keptNames(staging).empty()) return;
+            told = true;
+            [[maybe_unused]] auto n = ::write(ready[1], "k", 1);
+        });
+        t.blnUploadFlag = false;
+        if (comm->ReceiveFile("")) t.WaitUntilTransferFinished();
+        loop->removeTimer(timer);
+        ::_exit(told ? 3 : 4);  // never reached before the kill when the first file was kept
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    // Waits for the event; the board's slow line bounds it.
+    const bool kept = ::read(ready[0], &byte, 1) == 1;
+    ::close(ready[0]);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(kept) << "the child ended with " << status;
+    EXPECT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(reportRows().size(), 0u);
+    // The next start: the stale receive is cleaned, the kept file filed.
+    killSenderIn(boardFiles(), "sz");
+    line.reset();  // the board ends (its verdict does not matter after a kill)
+    comm->removeStaleStaging();
+    prompter.reply(dlg::UserReply::OK);
+    open("AB");
+    auto rows = reportRows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(testsupport::readBytes(rows[0]), "REPORT ONE\r\n");
+    ASSERT_EQ(prompter.calls().size(), 1u);
+    EXPECT_NE(prompter.calls()[0].text.find("has now been filed as:\r\n" + rows[0]), std::string::npos)
+        << prompter.calls()[0].text;
+    EXPECT_TRUE(keptNames(staging).empty());
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(staging, ec))
+        EXPECT_EQ(entry.path().filename(), "kept") << "the partial second file is gone: " << entry.path();
+}
+
+// A file the user is told has been kept (the receive folder cannot be made)
+// survives the next start's clean-up, and that start files it once the
+// folder can be made.
+TEST_F(ReceiveOnLine, AFileToldKeptIsFiledAtTheNextStart) {
+    boardFile("r1.txt", "REPORT ONE\r\n");
+    common::tables::CreateTerminalReportsTable(data);
+    // The receive folder's parent is a file: the folder cannot be made.
+    testsupport::writeBytes(folder / "blocked", "");
+    settings().SetRegistryValue("ReceivePath", (folder / "blocked" / "Reports").string(), reg::ValueType::String);
+    Terminal& t = connect(kStart + R"("session": [["expect", "GO\r"], ["pause", 0.3],
+        ["run_socket", "sz", "-q", "-b", "r1.txt"], ["send", "OO"], ["mark", "ended"]]})");
+    ASSERT_TRUE(comm->Online());
+    comm->Protocol = 5;
+    t.blnUploadFlag = false;
+    comm->SendLine("GO");
+    prompter.reply(dlg::UserReply::OK);
+    setNumber("TransferTimeout", 120);
+    ASSERT_TRUE(comm->ReceiveFile(""));
+    t.WaitUntilTransferFinished();
+    ASSERT_EQ(prompter.calls().size(), 1u);
+    EXPECT_NE(prompter.calls()[0].text.find("has been kept"), std::string::npos) << prompter.calls()[0].text;
+    ASSERT_EQ(keptNames(comm->stagingFolder), std::vector<std::string>{"r1.txt"});
+    t.disconnect();
+    term.reset();
+    // The next start, still blocked: the clean-up keeps it, the user is told again.
+    comm->removeStaleStaging();
+    prompter = dlg::ScriptedPrompter{};
+    prompter.reply(dlg::UserReply::OK);
+    open("AB");
+    EXPECT_EQ(keptNames(comm->stagingFolder), std::vector<std::string>{"r1.txt"});
+    ASSERT_EQ(prompter.calls().size(), 1u);
+    EXPECT_NE(prompter.calls()[0].text.find("has been kept"), std::string::npos);
+    term.reset();
+    // Unblocked: filed at the next start.
+    settings().SetRegistryValue("ReceivePath", (data / "Reports").string(), reg::ValueType::String);
+    comm->removeStaleStaging();
+    prompter = dlg::ScriptedPrompter{};
+    prompter.reply(dlg::UserReply::OK);
+    open("AB");
+    auto rows = reportRows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(testsupport::readBytes(rows[0]), "REPORT ONE\r\n");
+    EXPECT_TRUE(keptNames(comm->stagingFolder).empty());
+}
+
+}  // namespace
+}  // namespace qm::transmission::test
