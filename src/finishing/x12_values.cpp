@@ -59,6 +59,18 @@ std::optional<std::size_t> maximumOf(const std::string& name, const ValueRules& 
     return std::nullopt;
 }
 
+// The value as a message shows it: a control character as its code in
+// brackets ("DOE[7]"), so that none cuts or garbles the text.
+std::string shown(std::string_view value) {
+    std::string out;
+    for (char c : value) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x20 || b == 0x7F) out += "[" + std::to_string(b) + "]";
+        else out += c;
+    }
+    return out;
+}
+
 constexpr const char* kCorrectWhereKept =
     "Correct the value where it is kept (the carrier setup, the carrier's matrix, the practice data or the claim "
     "file) and check the claims again.";
@@ -89,7 +101,7 @@ std::optional<std::string> AppendFoldedSegment(std::string_view segment, const S
             out.append(value);
         } else {
             const std::string elementName = id + (element < 10 ? "0" : "") + std::to_string(element);
-            const std::string named = "The value \"" + std::string(value) + "\" of " + elementName;
+            const std::string named = "The value \"" + shown(value) + "\" of " + elementName;
             const auto refuse = [&](std::string text) -> std::optional<std::string> {
                 out.resize(start);
                 return text;

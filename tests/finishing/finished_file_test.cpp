@@ -579,7 +579,8 @@ TEST_F(Finishing, ValuesAreFoldedToTheX12CharacterSetOrTheFileIsRefused) {
         // Control characters: a tab or line break is a blank, any other is refused.
         {"tab", per, "PER*IC*TERRY\tBILLER*TE*~", "PER*IC*TERRY BILLER~", nullptr},
         {"line break", per, "PER*IC*TERRY\r\nBILLER*TE*~", "PER*IC*TERRY  BILLER~", nullptr},
-        {"bell", il, "NM1*IL*1*DOE\x07*JANE*Q***MI*111223333A~", "", "NM103", "character code 7"},
+        {"bell", il, "NM1*IL*1*DOE\x07*JANE*Q***MI*111223333A~", "", "NM103", "\"DOE[7]\" of NM103 holds character code 7"},
+        {"NUL", il, std::string("NM1*IL*1*DO\0E*JANE*Q***MI*111223333A~", 37), "", "NM103", "\"DO[0]E\" of NM103 holds character code 0"},
         {"delete", il, "NM1*IL*1*DOE\x7F*JANE*Q***MI*111223333A~", "", "NM103", "character code 127"},
         {"group separator", il, "NM1*IL*1*DOE\x1D*JANE*Q***MI*111223333A~", "", "NM103", "character code 29"},
         // UTF-8 values are read as UTF-8.
