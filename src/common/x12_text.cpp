@@ -150,10 +150,10 @@ bool isControl(char32_t c) { return c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0
 
 }  // namespace
 
-FoldedValue foldX12Value(std::string_view value) {
+FoldedValue foldX12Value(std::string_view value, bool utf8Allowed) {
     FoldedValue f;
     f.text.reserve(value.size());
-    f.utf8 = isWellFormedUtf8WithLetters(value);
+    f.utf8 = utf8Allowed && isWellFormedUtf8WithLetters(value);
     for (std::size_t i = 0; i < value.size();) {
         const std::size_t start = i;
         char32_t c;

@@ -39,7 +39,9 @@ struct FoldedValue {
     std::vector<std::string> unfoldable;  // characters with no X12 form, each once, as they stand in the value
     bool utf8 = false;                    // the value was read as UTF-8
 };
-FoldedValue foldX12Value(std::string_view value);
+// `utf8Allowed` false reads the value as Windows-1252 whatever it holds (the
+// fixed-width ISA elements, whose widths count bytes).
+FoldedValue foldX12Value(std::string_view value, bool utf8Allowed = true);
 
 // A character of FoldedValue::unfoldable for a message: "character code 7",
 // "\"€\" (character code 128)" (Windows-1252), "character U+738B" (UTF-8).

@@ -106,7 +106,8 @@ std::optional<std::string> AppendFoldedSegment(std::string_view segment, const S
                 out.resize(start);
                 return text;
             };
-            common::FoldedValue fold = common::foldX12Value(value);
+            // The ISA's widths count bytes: its values are read as Windows-1252.
+            common::FoldedValue fold = common::foldX12Value(value, !isa);
             if (!fold.unfoldable.empty())
                 return refuse(named + " holds " + common::describeX12Characters(fold.unfoldable, fold.utf8) +
                               ", which a claim file cannot carry: X12 files hold plain letters, digits and "
