@@ -4,7 +4,8 @@
 // each promises: the serial text written back reads as the same choices, a
 // separator code is 0..255 (the wizard's 1..255), a fitted number keeps the
 // pattern's length. A segment through the finished file's value gate comes
-// out in ASCII with the separators where they were, or is refused;
+// out in printable ASCII with the separators where they were and none made
+// by a fold, or is refused;
 // the value refusals of the carrier pages never throw.
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +19,7 @@
 #include "carriers/output_format.h"
 #include "carriers/serial_settings.h"
 #include "common/routines.h"
+#include "common/x12_text.h"
 #include "finishing/x12_values.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -46,17 +48,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ChooseAltPhone(view, true, pattern);
 
     const qm::finishing::Separators claim{'*', ':', '~'};
+    qm::finishing::ValueRules rules;
+    rules.separators = "-'";
+    rules.maxima["NM103"] = 35;
     std::string folded;
-    if (!qm::finishing::AppendFoldedSegment(bytes, claim, folded)) {
-        std::size_t separators = 0, kept = 0;
-        for (char c : bytes) separators += c == '*' || c == ':' || c == '~';
-        for (char c : folded) {
-            if (static_cast<unsigned char>(c) >= 0x80) std::abort();
-            kept += c == '*' || c == ':' || c == '~';
+    if (!qm::finishing::AppendFoldedSegment(bytes, claim, folded, rules)) {
+        // Printable ASCII only, the separators where they were, no fold that
+        // gives a separator, no element grown past its maximum.
+        std::size_t separators = 0, kept = 0, dashes = 0, foldedDashes = 0;
+        for (char c : bytes) {
+            separators += c == '*' || c == ':' || c == '~';
+            dashes += c == '-' || c == '\'';
         }
-        if (kept != separators) std::abort();
+        for (char c : folded) {
+            if (static_cast<unsigned char>(c) >= 0x7F || static_cast<unsigned char>(c) < 0x20) std::abort();
+            kept += c == '*' || c == ':' || c == '~';
+            foldedDashes += c == '-' || c == '\'';
+        }
+        if (kept != separators || foldedDashes != dashes) std::abort();
         if (bytes.substr(0, 4) == "ISA*" && folded.size() != size) std::abort();
     }
+    const qm::common::FoldedValue value = qm::common::foldX12Value(bytes);
+    for (char c : value.text)
+        if (static_cast<unsigned char>(c) >= 0x7F || static_cast<unsigned char>(c) < 0x20) std::abort();
+    SeparatorRefusal({{"value", bytes}}, "-'");
+    X12Length(bytes);
     LetterRefusal({{"value", bytes}});
     FixedValueLengthRefusal("F", pattern, number, pattern);
     return 0;

@@ -1,12 +1,16 @@
 #include "batch/batch_driver.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <variant>
 
 #include "batch/claim_run_lock.h"
 #include "batch/run_completion.h"
 #include "batch/unmarked_claims.h"
 #include "common/registry_routines.h"
 #include "common/routines.h"
+#include "common/tables/run_tables.h"
+#include "platform/numbered_error.h"
 #include "platform/db/database.h"
 #include "platform/fs/fs.h"
 
@@ -174,8 +178,12 @@ BatchDriver::FileEnd BatchDriver::processFile(const common::ClaimFileRow& row, i
         s.ErrorDecision.clear();
         ports_.validation.dbfCheckforErrors();
     });
-    if (guard.aborted() || s.ErrorDecision != kStopDecision)
+    if (guard.aborted())
         return FileEnd::Next;
+    if (s.ErrorDecision != kStopDecision) {
+        guard.step(220, [&] { settleUnmadeFiles(ucnBeforeFile); });
+        return FileEnd::Next;
+    }
     return stoppedInValidation(number, last, ucnBeforeFile, guard);
 }
 
@@ -196,6 +204,71 @@ BatchDriver::FileEnd BatchDriver::stoppedInValidation(int number, int last, std:
     }
     guard.step(320, [&] { dropHistTmpWhenNothingLeft(); });
     return FileEnd::Next;
+}
+
+std::string UnmadeFileReason(std::string_view carrierName, std::string_view batch) {
+    return "The claim file for " + std::string(carrierName) + " (batch " + std::string(batch) +
+           ") was not made: a value was refused or the finishing was ended (see the message shown during the run).";
+}
+
+std::string UnmadeFileAction(std::int64_t claims) {
+    return std::to_string(claims) + (claims == 1 ? " claim was" : " claims were") +
+           " not sent and not kept in the history. Correct the value and process the claim file again.";
+}
+
+// The claim file was checked to its end: an X12 carrier of it whose file was
+// not made (a value refused at the finishing, an Abort there or at the
+// checking) counts as not processed. Its claims, still without a finished
+// name, leave the run's summary and history (they are excluded, and the run
+// deletes excluded claims at its end), the error report says the file was
+// not made, and the working copy that still holds them goes, so that no
+// later run takes it up again as an interrupted file.
+void BatchDriver::settleUnmadeFiles(std::int32_t ucnBeforeFile) {
+    common::SharedValues& s = ports_.shared;
+    const std::filesystem::path data = s.DataFolder;
+    db::Database db(data);
+    bool unmade = false;
+    if (db.tableExists(kRunClaims)) {
+        constexpr const char* kUnmade = "UCN > ? AND CAR_ABBR = ? AND Coalesce(EXCLUDED, 0) = 0 AND "
+                                        "Trim(Coalesce(ELEXFXD, '')) = ''";
+        for (int i = 1; i <= s.CarriersToCheck.count(); ++i) {
+            const common::CarrierCheckRow& carrier = s.CarriersToCheck.row(i);
+            if (!carrier.isX12())
+                continue;
+            const db::Params params{std::int64_t{ucnBeforeFile}, carrier.carrierAbbr};
+            const db::RowSet found = db.queryAll(
+                std::string("SELECT Count(*), Sum(Coalesce(CHARGE, 0)) FROM HIST_TMP WHERE ") + kUnmade, params);
+            const db::Value& counted = found.rows.at(0).at(0);
+            const std::int64_t claims = std::holds_alternative<std::int64_t>(counted) ? std::get<std::int64_t>(counted) : 0;
+            if (claims == 0)
+                continue;
+            unmade = true;
+            db::Value charge = found.rows.at(0).at(1);
+            if (!db.tableExists("ERRORS"))
+                common::tables::CreateErrorTable(data);
+            std::string batch = carrier.batch;
+            while (!batch.empty() && batch.front() == ' ')
+                batch.erase(0, 1);
+            std::string reason = UnmadeFileReason(carrier.carrierName, batch);
+            std::string action = UnmadeFileAction(claims);
+            reason.resize(std::min<std::size_t>(reason.size(), 254));
+            action.resize(std::min<std::size_t>(action.size(), 254));
+            db.exec("INSERT INTO ERRORS (PTNAME, CHARGE, R_CODE, REASON, ACTION) VALUES (?, ?, ?, ?, ?)",
+                    {std::string(carrier.carrierName).substr(0, 100), charge, std::string(kUnmadeFileCode), reason,
+                     action});
+            db.exec(std::string("UPDATE HIST_TMP SET EXCLUDED = 1 WHERE ") + kUnmade, params);
+        }
+    }
+    // The working copy is moved away under its finished name when the file
+    // of the claim file's last carrier is made; still here, it holds claims
+    // that were not sent.
+    const std::string& workingCopy = s.CurrentClaimFile;
+    if (unmade && !workingCopy.empty() && workingCopy != kStopPath && workingCopy != kAltaPointEntry &&
+        fs::exists(workingCopy)) {
+        std::string error;
+        if (!fs::removeFile(workingCopy, &error))
+            throw NumberedError(75, "Path/File access error: " + workingCopy + " " + error);
+    }
 }
 
 // The stopped file's unfinished claims leave HIST_TMP (they come back with

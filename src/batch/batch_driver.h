@@ -49,6 +49,13 @@ namespace qm::batch {
 inline constexpr std::string_view kStopPath = "{STOP}";        // CurrentClaimFile after a stop
 inline constexpr std::string_view kStopDecision = "{Stop}";    // ErrorDecision after a stop
 inline constexpr std::string_view kAltaPointEntry = "APDDL";   // queue path of generated claims
+inline constexpr std::string_view kUnmadeFileCode = "Not made";  // R_CODE of a carrier file not made
+
+// The error report's row for a carrier file of a checked claim file that was
+// not made: the reason names the carrier and batch, the action the claims
+// not sent.
+std::string UnmadeFileReason(std::string_view carrierName, std::string_view batch);
+std::string UnmadeFileAction(std::int64_t claims);
 inline constexpr std::string_view kDriverProcedure = "tmrGo_Timer";
 inline constexpr std::string_view kApplicationTitle = "Quillmark";
 
@@ -90,6 +97,7 @@ private:
     FileEnd stoppedInValidation(int number, int last, std::int32_t ucnBeforeFile, common::ErrorGuard& guard);
     std::unique_ptr<apdb::Connection> openRunConnection();
     void dropClaimsFrom(std::int32_t ucnBeforeFile);
+    void settleUnmadeFiles(std::int32_t ucnBeforeFile);
     void dropHistTmpWhenNothingLeft();
 
     BatchRunPorts ports_;

@@ -427,12 +427,16 @@ std::optional<std::string> CarrierSetup::lengthRefusal(const CarrierScreen& scre
         std::size_t width = 0;
         for (const dbf::FieldDef& f : common::tables::CARRIER().fields)
             if (f.name == t.column) width = static_cast<std::size_t>(f.length);
-        std::string holder = "the carrier table";
-        if (auto found = limits.find(t.column); found != limits.end() && found->second.size < width) {
-            width = found->second.size;
-            holder = found->second.element;
-        }
-        if (width > 0 && t.value.size() > width) return TooLongText(t.caption, t.value, width, holder);
+        // In the claim file the value goes out folded to the X12 character
+        // set; the narrower place is named first.
+        const auto found = limits.find(t.column);
+        const bool element = found != limits.end();
+        const std::size_t length = X12Length(t.value);
+        const bool elementTooLong = element && length > found->second.size;
+        const bool tableTooLong = width > 0 && t.value.size() > width;
+        if (elementTooLong && (!tableTooLong || found->second.size < width))
+            return TooLongText(t.caption, t.value, found->second.size, found->second.element, length);
+        if (tableTooLong) return TooLongText(t.caption, t.value, width, "the carrier table");
     }
     return std::nullopt;
 }
@@ -619,11 +623,40 @@ void CarrierSetup::makeCarrierFolder(const CarrierScreen& screen) {
             std::string error;
             if (!fs::renameFile(file.path, plain, &error)) throw NumberedError(75, "Path/File access error: " + error);
         }
+        // The support archive holds nothing of this carrier (a custom
+        // carrier): the new folder takes a copy of the carrier's own files
+        // from the folder it has now, or the change is refused.
+        if (fs::list(part, "*").empty()) copyCarrierFiles(screen, part);
         stdfs::rename(part, target, ec);
         if (ec) throw NumberedError(75, "Path/File access error: " + target.string() + ": " + ec.message());
     } catch (...) {
         stdfs::remove_all(part, ec);
         throw;
+    }
+}
+
+void CarrierSetup::copyCarrierFiles(const CarrierScreen& screen, const stdfs::path& part) {
+    std::string earlier;
+    {
+        db::Database db(dataFolder_);
+        const auto rows = db.queryAll("SELECT CAR_PATH FROM CARRIER WHERE CAR_ABBR = ? AND CAR_ABBR = ? COLLATE BINARY",
+                                      {screen.carrierAbbr, screen.carrierAbbr});
+        if (!rows.rows.empty()) earlier = db::valueText(rows.at(0, "CAR_PATH"));
+    }
+    std::vector<fs::Entry> files;
+    if (!earlier.empty() && fs::isFolder(earlier))
+        for (const fs::Entry& entry : fs::list(earlier, "*"))
+            if (!fs::isFolder(entry.path)) files.push_back(entry);
+    if (files.empty())
+        throw NumberedError(75, "The support files hold nothing for carrier " + screen.carrierAbbr +
+                                    ", and its folder " + (earlier.empty() ? std::string("(none stored)") : earlier) +
+                                    " holds no files to copy into " + screen.carrierPath +
+                                    ". The carrier keeps its earlier folder; choose a folder that holds its files, "
+                                    "or add its support files first.");
+    for (const fs::Entry& file : files) {
+        std::string error;
+        if (!fs::copyFile(file.path, part / file.name, false, &error))
+            throw NumberedError(75, "Path/File access error: " + error);
     }
 }
 

@@ -172,6 +172,7 @@ private:
     std::optional<std::string> lengthRefusal(const CarrierScreen& screen) const;
     void writeAltaPointTables(const CarrierScreen& screen);
     void makeCarrierFolder(const CarrierScreen& screen);
+    void copyCarrierFiles(const CarrierScreen& screen, const std::filesystem::path& part);
     int unpackSupport(std::string_view mask, const std::filesystem::path& target, const std::string& tail);
 
     common::SharedValues& shared_;

@@ -33,13 +33,20 @@ std::string CarrierSeparators(db::Database& data, std::string_view abbr) {
 
 std::optional<std::string> SeparatorRefusal(const std::vector<ClaimValue>& values, std::string_view extra) {
     for (const ClaimValue& v : values) {
-        const std::string found = common::x12SeparatorsIn(v.value, extra);
+        std::string found = common::x12SeparatorsIn(v.value, extra);
+        // A letter's plain form can be a separator too ("\x92" goes out as "'").
+        const std::string folded = common::toX12Charset(v.value);
+        const bool byFold = found.empty() && !(found = common::x12SeparatorsIn(folded, extra)).empty();
         if (found.empty()) continue;
         std::string listed;
         for (std::size_t i = 0; i < found.size(); ++i) {
             if (i > 0) listed += i + 1 == found.size() ? " and " : ", ";
             listed += "\"" + std::string(1, found[i]) + "\"";
         }
+        if (byFold)
+            return "The " + std::string(v.field) + " goes into a claim file as \"" + folded + "\", and " + listed +
+                   (found.size() == 1 ? " separates" : " separate") +
+                   " the parts of the file. Please type it otherwise and try again.";
         return "The " + std::string(v.field) + " holds " + listed +
                ", which cannot go into a claim file: it separates the parts of the file. Please remove " +
                (found.size() == 1 ? "it" : "them") + " and try again.";
@@ -82,7 +89,11 @@ std::vector<std::string> StoredValuesHolding(db::Database& data, std::string_vie
         if (c != '\0') chars += c;
     std::vector<std::string> named;
     if (chars.empty()) return named;
-    const auto holds = [&](std::string_view value) { return value.find_first_of(chars) != std::string_view::npos; };
+    // The value as it goes out counts: a letter's plain form can be a separator.
+    const auto holds = [&](std::string_view value) {
+        return value.find_first_of(chars) != std::string_view::npos ||
+               common::toX12Charset(value).find_first_of(chars) != std::string::npos;
+    };
     auto row = data.queryAll("SELECT * FROM CARRIER WHERE CAR_ABBR = ? AND CAR_ABBR = ? COLLATE BINARY",
                              {std::string(abbr), std::string(abbr)});
     if (!row.rows.empty()) {
@@ -150,10 +161,14 @@ std::map<std::string, ElementLimit> CarrierValueElementLimits(const std::filesys
     return limits;
 }
 
-std::string TooLongText(std::string_view field, std::string_view value, std::size_t width, std::string_view holder) {
-    return "The " + std::string(field) + " \"" + std::string(value) + "\" has " + std::to_string(value.size()) +
-           " characters; " + std::string(holder) + " holds " + std::to_string(width) +
-           ". Please shorten it and try again.";
+std::size_t X12Length(std::string_view value) { return std::max(value.size(), common::toX12Charset(value).size()); }
+
+std::string TooLongText(std::string_view field, std::string_view value, std::size_t width, std::string_view holder,
+                        std::size_t length) {
+    if (length == 0) length = value.size();
+    return "The " + std::string(field) + " \"" + std::string(value) + "\" has " + std::to_string(length) +
+           " characters" + (length != value.size() ? " in a claim file" : "") + "; " + std::string(holder) +
+           " holds " + std::to_string(width) + ". Please shorten it and try again.";
 }
 
 std::string StoredValuesHoldingText(const std::vector<std::string>& named) {
@@ -213,9 +228,11 @@ std::optional<std::string> FixedValueLengthRefusal(std::string_view type, std::s
         width = fixed;
         holder = "the X12 element " + std::string(elementId);
     }
-    // "EI" and "SY" are kept by the fill as they stand.
-    if (!width || format.size() <= *width) return std::nullopt;
-    return TooLongText("fixed value (Format) of " + std::string(elementId), format, *width, holder);
+    // "EI" and "SY" are kept by the fill as they stand. The value goes out
+    // folded to the X12 character set: its folded length counts.
+    const std::size_t length = X12Length(format);
+    if (!width || length <= *width) return std::nullopt;
+    return TooLongText("fixed value (Format) of " + std::string(elementId), format, *width, holder, length);
 }
 
 }  // namespace qm::carriers

@@ -63,9 +63,16 @@ struct ElementLimit {
 std::map<std::string, ElementLimit> CarrierValueElementLimits(const std::filesystem::path& carrierFolder,
                                                               std::string_view abbr);
 
+// How many characters the value takes in a claim file: its length folded to
+// the X12 character set ("Æ" as "AE"), never less than it was typed.
+std::size_t X12Length(std::string_view value);
+
 // The message for a value longer than `width`: "The <field> has <n>
 // characters; <holder> holds <width>. Please shorten it and try again."
-std::string TooLongText(std::string_view field, std::string_view value, std::size_t width, std::string_view holder);
+// `length` (when not 0) is the length counted, the folded one for an X12
+// element.
+std::string TooLongText(std::string_view field, std::string_view value, std::size_t width, std::string_view holder,
+                        std::size_t length = 0);
 
 // The carrier's stored values that go into a claim file and hold one of
 // `separators` (characters; NULs passed over), each named with its value:

@@ -48,20 +48,28 @@ std::string multipleIdsText(const char* what) {
            "Id numbers, carriers use values in these fields such as 'MIXED'.";
 }
 
-// One place a value goes and how many characters it holds there.
+// One place a value goes and how many characters it holds there; an X12
+// element counts the value as it goes out, folded to the X12 character set
+// ("Æ" takes two places there).
 struct Holder {
     std::string name;
     std::size_t width;
+    bool x12 = false;
 };
 
-// The refusal of a value longer than the narrowest place it goes.
+// The refusal of a value longer than a place it goes (the narrowest first).
 std::optional<std::string> tooLong(std::string_view field, std::string_view value, const std::vector<Holder>& holders) {
-    const Holder* narrowest = nullptr;
-    for (const Holder& h : holders)
-        if (!narrowest || h.width < narrowest->width) narrowest = &h;
-    if (!narrowest || value.size() <= narrowest->width) return std::nullopt;
-    return "The " + std::string(field) + " \"" + std::string(value) + "\" has " + std::to_string(value.size()) +
-           " characters; " + narrowest->name + " holds " + std::to_string(narrowest->width) + ". Please shorten it.";
+    std::vector<const Holder*> byWidth;
+    for (const Holder& h : holders) byWidth.push_back(&h);
+    std::stable_sort(byWidth.begin(), byWidth.end(), [](const Holder* a, const Holder* b) { return a->width < b->width; });
+    for (const Holder* h : byWidth) {
+        const std::size_t length = h->x12 ? X12Length(value) : value.size();
+        if (length <= h->width) continue;
+        return "The " + std::string(field) + " \"" + std::string(value) + "\" has " + std::to_string(length) +
+               " characters" + (h->x12 && length != value.size() ? " in a claim file" : "") + "; " + h->name +
+               " holds " + std::to_string(h->width) + ". Please shorten it.";
+    }
+    return std::nullopt;
 }
 
 // The width of a column of the carrier table.
@@ -73,7 +81,7 @@ Holder carrierColumn(std::string_view column) {
 
 // The longest value an X12 4010 element takes.
 Holder x12Element(const char* element, std::size_t width) {
-    return {"the X12 element " + std::string(element), width};
+    return {"the X12 element " + std::string(element), width, true};
 }
 
 const Holder kRuleTable{"the carrier's rule table", kRuleValueWidth};

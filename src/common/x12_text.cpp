@@ -1,6 +1,7 @@
 #include "common/x12_text.h"
 
 #include <array>
+#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -124,6 +125,91 @@ std::string toX12Charset(std::string_view cp1252) {
             if (c == 0xDF && !out.empty() && out.back() >= 'A' && out.back() <= 'Z') text = "SS";
             out += text;
         }
+    }
+    return out;
+}
+
+namespace {
+
+bool isWellFormedUtf8WithLetters(std::string_view text) {
+    bool high = false;
+    for (std::size_t i = 0; i < text.size();) {
+        if (static_cast<unsigned char>(text[i]) >= 0x80) high = true;
+        if (!nextCodePoint(text, i)) return false;
+    }
+    return high;
+}
+
+void noteUnfoldable(FoldedValue& f, std::string_view character) {
+    for (const std::string& known : f.unfoldable)
+        if (known == character) return;
+    f.unfoldable.emplace_back(character);
+}
+
+bool isControl(char32_t c) { return c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0); }
+
+}  // namespace
+
+FoldedValue foldX12Value(std::string_view value, bool utf8Allowed) {
+    FoldedValue f;
+    f.text.reserve(value.size());
+    f.utf8 = utf8Allowed && isWellFormedUtf8WithLetters(value);
+    for (std::size_t i = 0; i < value.size();) {
+        const std::size_t start = i;
+        char32_t c;
+        if (f.utf8) {
+            c = *nextCodePoint(value, i);
+        } else {
+            c = static_cast<unsigned char>(value[i]);
+            ++i;
+        }
+        if (c >= 0x20 && c < 0x7F) {
+            f.text += static_cast<char>(c);
+            continue;
+        }
+        const std::string_view character = value.substr(start, i - start);
+        const std::size_t before = f.text.size();
+        bool folded;
+        if (c == '\r' || c == '\n' || c == '\t') {
+            f.text += ' ';
+            folded = true;
+        } else if (f.utf8 ? isControl(c) : c < 0x80) {
+            folded = false;
+        } else if (!f.utf8) {
+            // Windows-1252: the byte's own fold (0x80 to 0x9F are punctuation and letters there).
+            const char* text = upperHalf()[c - 0x80];
+            if (c == 0xDF && !f.text.empty() && f.text.back() >= 'A' && f.text.back() <= 'Z') text = "SS";
+            folded = *text != '\0';
+            f.text += text;
+        } else {
+            folded = appendFolded(f.text, c);
+        }
+        if (!folded) noteUnfoldable(f, character);
+        else f.added.append(f.text, before, std::string::npos);
+    }
+    return f;
+}
+
+std::string describeX12Character(std::string_view character, bool utf8) {
+    if (utf8 && character.size() > 1) {
+        std::size_t at = 0;
+        const std::optional<char32_t> c = nextCodePoint(character, at);
+        char code[16];
+        std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c.value_or(0xFFFD)));
+        return std::string("character ") + code;
+    }
+    const auto c = static_cast<unsigned char>(character.empty() ? '\0' : character.front());
+    // Messages are Windows-1252 text like the values they name.
+    if (c >= 0x80 && c != 0x81 && c != 0x8D && c != 0x8F && c != 0x90 && c != 0x9D && c != 0xA0 && c != 0xAD)
+        return "\"" + std::string(1, static_cast<char>(c)) + "\" (character code " + std::to_string(c) + ")";
+    return "character code " + std::to_string(c);
+}
+
+std::string describeX12Characters(const std::vector<std::string>& characters, bool utf8) {
+    std::string out;
+    for (std::size_t i = 0; i < characters.size(); ++i) {
+        if (i > 0) out += i + 1 == characters.size() ? " and " : ", ";
+        out += describeX12Character(characters[i], utf8);
     }
     return out;
 }

@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qm::common {
 
@@ -27,6 +28,27 @@ std::string toX12Charset(std::string_view cp1252);
 // UTF-8 that is not well formed.
 std::string toX12CharsetFromUtf8(std::string_view utf8, bool* lost = nullptr);
 
+// One value on its way into an X12 element, folded character by character.
+// A value holding a byte above 0x7F that is well-formed UTF-8 throughout is
+// read as UTF-8 ("MÜLLER" written by a program that writes UTF-8), any other
+// as Windows-1252. Tabs and line breaks fold to blanks; other control
+// characters, and characters with no plain form, are unfoldable.
+struct FoldedValue {
+    std::string text;                     // the value in the X12 character set
+    std::string added;                    // what the fold put in place of characters it changed
+    std::vector<std::string> unfoldable;  // characters with no X12 form, each once, as they stand in the value
+    bool utf8 = false;                    // the value was read as UTF-8
+};
+// `utf8Allowed` false reads the value as Windows-1252 whatever it holds (the
+// fixed-width ISA elements, whose widths count bytes).
+FoldedValue foldX12Value(std::string_view value, bool utf8Allowed = true);
+
+// A character of FoldedValue::unfoldable for a message: "character code 7",
+// "\"€\" (character code 128)" (Windows-1252), "character U+738B" (UTF-8).
+std::string describeX12Character(std::string_view character, bool utf8);
+
+// The characters of `characters` for a message, joined with ", " and " and ".
+std::string describeX12Characters(const std::vector<std::string>& characters, bool utf8);
 
 // True when the value holds one of the standard separators or one of
 // `extra` (a carrier's own separators; NULs in it are passed over).

@@ -5,6 +5,7 @@
 
 #include "common/vbformat.h"
 #include "common/x12_text.h"
+#include "finishing/x12_values.h"
 #include "errordialogs/trim_blanks.h"
 #include "platform/ascii.h"
 
@@ -173,6 +174,13 @@ std::optional<std::string> valueRefusal(const std::string& field, const std::str
                std::to_string(lost->position) + " (Unicode U+" + hex(lost->code) +
                "). Please type the plain letter it is based on in its place (such as L for a barred L, E for an E "
                "with a hook) and try again.";
+    // A character with no plain form is named, never dropped ("1\xBD OAK ST"
+    // is not "1 OAK ST").
+    if (const std::string unfoldable = finishing::UnfoldableCharacters(text); !unfoldable.empty())
+        return "The " + field + " holds " + finishing::DescribeCharacters(unfoldable) +
+               ", which cannot be sent in an eligibility request: it carries plain letters, digits and punctuation "
+               "only (a letter with an accent is sent as its plain letter). Please remove " +
+               (unfoldable.size() == 1 ? "it" : "them") + " and try again.";
     const std::string value = FieldValue(text);
     if (const std::string found = common::x12SeparatorsIn(common::toX12Charset(text), kRefusedSeparators);
         !found.empty()) {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -19,6 +20,8 @@
 #include "batch/finished_claims.h"
 #include "finishing/work_table.h"
 #include "finishing/x12_values.h"
+#include "platform/db/database.h"
+#include "platform/db/field_values.h"
 #include "platform/ascii.h"
 #include "platform/fs/fs.h"
 #include "platform/numbered_error.h"
@@ -162,14 +165,17 @@ private:
             for (const WorkRow* row : rows) size += row->text.size() + 2;
             text.reserve(size);
             // Every value is folded to the X12 character set on its way out;
-            // one with no fold stops the file here, before anything is written.
+            // one that cannot go stops the file here, before anything is
+            // written, naming the element and the claim it belongs to.
             std::string folded;
+            std::optional<ValueRules> rules;
             for (const WorkRow* row : rows) {
                 std::string_view segment = row->text;
                 if (!IsPlainSegment(segment, claim)) {
+                    if (!rules) rules = valueRules(swap.result());
                     folded.clear();
-                    if (auto refusal = AppendFoldedSegment(segment, claim, folded))
-                        throw NumberedError(kUnsendableValue, *refusal);
+                    if (auto refusal = AppendFoldedSegment(segment, claim, folded, *rules))
+                        throw NumberedError(kUnsendableValue, *refusal + claimOf(*row, rows, claim));
                     segment = folded;
                 }
                 swap.applyInto(segment, text);
@@ -193,6 +199,83 @@ private:
             writeOwnerOnly(send_, text);
         });
         guard_.step(107, [&] { label(kRemovingCrlfAction); });
+    }
+
+    // The gate's knowledge of the file: the separators the finished file
+    // has, and the most characters each element holds by the carrier's
+    // matrix (the largest where rows of several loops name one element).
+    ValueRules valueRules(const Separators& finished) {
+        ValueRules rules;
+        rules.separators = {finished.element, finished.subElement, finished.terminator};
+        try {
+            const std::string table = abbr_ + (shared_.ClaimType == "UB92" ? "UBMTRX" : "MATRIX");
+            db::Database carrier{stdfs::path(folder_)};
+            if (!carrier.tableExists(table)) return rules;
+            const db::RowSet rows = carrier.queryAll("SELECT ELEMENT_ID, SIZE FROM \"" + table + "\"");
+            for (std::size_t i = 0; i < rows.rows.size(); ++i) {
+                std::string id = db::valueText(rows.at(i, "ELEMENT_ID"));
+                while (!id.empty() && id.back() == ' ') id.pop_back();
+                while (!id.empty() && id.front() == ' ') id.erase(0, 1);
+                for (char& c : id)
+                    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+                const db::Value& v = rows.at(i, "SIZE");
+                long long size = 0;
+                if (const auto* whole = std::get_if<std::int64_t>(&v)) size = *whole;
+                else if (const auto* real = std::get_if<double>(&v)) size = static_cast<long long>(*real);
+                if (id.empty() || size <= 0) continue;
+                std::size_t& kept = rules.maxima[id];
+                kept = std::max(kept, static_cast<std::size_t>(size));
+            }
+        } catch (const std::exception&) {
+            // A matrix that cannot be read sets no maximum: the envelope's widths still hold.
+        }
+        return rules;
+    }
+
+    // The claims a refused segment belongs to, for the message: their patient
+    // account numbers (CLM01) and the patient's name. "" for a segment above
+    // the subscribers (the submitter, the receiver, the billing provider).
+    static std::string claimOf(const WorkRow& refused, const std::vector<WorkRow*>& rows, const Separators& claim) {
+        if (refused.sbrhl == 0) return {};
+        const auto element = [&](const std::string& segment, int n) {
+            std::size_t at = 0;
+            for (int i = 0; i < n; ++i) {
+                at = segment.find(claim.element, at);
+                if (at == std::string::npos) return std::string();
+                ++at;
+            }
+            std::size_t end = at;
+            while (end < segment.size() && segment[end] != claim.element && segment[end] != claim.terminator) ++end;
+            return segment.substr(at, end - at);
+        };
+        const auto sameLevel = [&](const WorkRow& r) {
+            return r.rcvhl == refused.rcvhl && r.prvhl == refused.prvhl && r.sbrhl == refused.sbrhl &&
+                   (refused.pathl == 0 || r.pathl == refused.pathl) && (refused.claim == 0 || r.claim == refused.claim);
+        };
+        std::string account, patient;
+        int claims = 0;
+        for (const WorkRow* r : rows) {
+            if (!sameLevel(*r)) continue;
+            const std::string id = element(r->text + claim.element, 0);
+            if (id == "CLM") {
+                account += (account.empty() ? "" : ", ") + element(r->text, 1);
+                ++claims;
+            }
+            if (id == "NM1") {
+                const std::string who = element(r->text, 1);
+                // The patient's own name when the patient is not the subscriber.
+                if (who == "QC" || (who == "IL" && patient.empty())) {
+                    patient = element(r->text, 3);
+                    const std::string first = element(r->text, 4);
+                    if (!first.empty()) patient += ", " + first;
+                }
+            }
+        }
+        if (account.empty() && patient.empty()) return {};
+        std::string text = claims > 1 ? "\r\nThe value belongs to the claims" : "\r\nThe value belongs to the claim";
+        if (!account.empty()) text += " " + account;
+        if (!patient.empty()) text += " of " + patient;
+        return text + ".";
     }
 
     // Steps 8 and 9: the finished name and the copy per batch.

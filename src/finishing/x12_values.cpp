@@ -11,25 +11,6 @@ bool isSeparator(char c, const Separators& claim) {
     return c == claim.element || c == claim.subElement || c == claim.terminator;
 }
 
-// Bytes below 0x80 pass the gate as the claim data has them (the claim file's
-// own bytes, whatever they are); the letters above fold or are refused.
-bool isOutsideAscii(char c) { return static_cast<unsigned char>(c) >= 0x80; }
-
-bool isPlain(std::string_view value) {
-    for (char c : value)
-        if (isOutsideAscii(c)) return false;
-    return true;
-}
-
-// The fold of the byte `c` standing after `previous` ('\0': none), which
-// decides the case of a folded sharp s; "" when it has none.
-std::string foldAfter(char previous, char c) {
-    if (previous == '\0' || !isPrintable(static_cast<unsigned char>(previous)))
-        return common::toX12Charset(std::string_view(&c, 1));
-    const char pair[2] = {previous, c};
-    return common::toX12Charset(std::string_view(pair, 2)).substr(1);
-}
-
 }  // namespace
 
 std::string UnfoldableCharacters(std::string_view value) {
@@ -58,17 +39,53 @@ std::string DescribeCharacters(std::string_view characters) {
 
 bool IsPlainSegment(std::string_view segment, const Separators& claim) {
     for (char c : segment)
-        if (isOutsideAscii(c) && !isSeparator(c, claim)) return false;
+        if (!isPrintable(static_cast<unsigned char>(c)) && !isSeparator(c, claim)) return false;
     return true;
 }
 
-std::optional<std::string> AppendFoldedSegment(std::string_view segment, const Separators& claim, std::string& out) {
+namespace {
+
+std::size_t characterCount(std::string_view value, bool utf8) {
+    if (!utf8) return value.size();
+    std::size_t n = 0;
+    for (char c : value)
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
+    return n;
+}
+
+std::optional<std::size_t> maximumOf(const std::string& name, const ValueRules& rules) {
+    if (auto found = rules.maxima.find(name); found != rules.maxima.end()) return found->second;
+    if (name == "GS02" || name == "GS03") return 15;
+    return std::nullopt;
+}
+
+// The value as a message shows it: a control character as its code in
+// brackets ("DOE[7]"), so that none cuts or garbles the text.
+std::string shown(std::string_view value) {
+    std::string out;
+    for (char c : value) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x20 || b == 0x7F) out += "[" + std::to_string(b) + "]";
+        else out += c;
+    }
+    return out;
+}
+
+constexpr const char* kCorrectWhereKept =
+    "Correct the value where it is kept (the carrier setup, the carrier's matrix, the practice data or the claim "
+    "file) and check the claims again.";
+
+}  // namespace
+
+std::optional<std::string> AppendFoldedSegment(std::string_view segment, const Separators& claim, std::string& out,
+                                               const ValueRules& rules) {
     if (IsPlainSegment(segment, claim)) {
         out.append(segment);
         return std::nullopt;
     }
     const std::size_t start = out.size();
     const bool isa = segment.substr(0, 3) == "ISA" && (segment.size() == 3 || segment[3] == claim.element);
+    const std::string separators = std::string{claim.element, claim.subElement, claim.terminator} + rules.separators;
     std::string id;
     int element = 0;
     std::size_t at = 0;
@@ -77,43 +94,57 @@ std::optional<std::string> AppendFoldedSegment(std::string_view segment, const S
         while (end < segment.size() && !isSeparator(segment[end], claim)) ++end;
         const std::string_view value = segment.substr(at, end - at);
         if (element == 0 && id.empty()) id = std::string(value);
-        if (isPlain(value)) {
+        bool plain = true;
+        for (char c : value)
+            if (!isPrintable(static_cast<unsigned char>(c))) plain = false;
+        if (plain) {
             out.append(value);
         } else {
-            const auto name = [&] {
-                std::string n = id + (element < 10 ? "0" : "") + std::to_string(element);
-                return "The value \"" + std::string(value) + "\" of " + n;
-            };
-            std::string folded, lost;
-            for (char c : value) {
-                if (!isOutsideAscii(c)) {
-                    folded += c;
-                    continue;
-                }
-                const std::string plain = foldAfter(folded.empty() ? '\0' : folded.back(), c);
-                if (plain.empty() && lost.find(c) == std::string::npos) lost += c;
-                folded += plain;
-            }
-            if (!lost.empty()) {
+            const std::string elementName = id + (element < 10 ? "0" : "") + std::to_string(element);
+            const std::string named = "The value \"" + shown(value) + "\" of " + elementName;
+            const auto refuse = [&](std::string text) -> std::optional<std::string> {
                 out.resize(start);
-                return name() + " holds " + DescribeCharacters(lost) +
-                       ", which a claim file cannot carry: X12 files hold plain letters, digits and punctuation "
-                       "only. Correct the value where it is kept (the carrier setup, the carrier's matrix, the "
-                       "practice data) and check the claims again.";
+                return text;
+            };
+            // The ISA's widths count bytes: its values are read as Windows-1252.
+            common::FoldedValue fold = common::foldX12Value(value, !isa);
+            if (!fold.unfoldable.empty())
+                return refuse(named + " holds " + common::describeX12Characters(fold.unfoldable, fold.utf8) +
+                              ", which a claim file cannot carry: X12 files hold plain letters, digits and "
+                              "punctuation only. " + kCorrectWhereKept);
+            std::string made;
+            for (char c : fold.added)
+                if (separators.find(c) != std::string::npos && made.find(c) == std::string::npos) made += c;
+            if (!made.empty()) {
+                std::string listed;
+                for (std::size_t i = 0; i < made.size(); ++i) {
+                    if (i > 0) listed += i + 1 == made.size() ? " and " : ", ";
+                    listed += "\"" + std::string(1, made[i]) + "\"";
+                }
+                return refuse(named + " becomes \"" + fold.text + "\" in the X12 character set, and " + listed +
+                              (made.size() == 1 ? " separates" : " separate") +
+                              " the parts of the claim file: the value would be split. " + kCorrectWhereKept);
             }
+            std::string& folded = fold.text;
             if (isa && folded.size() > value.size()) {
                 // A fixed-width element keeps its width when blanks at its end make room.
                 std::size_t blanks = 0;
                 while (blanks < folded.size() && folded[folded.size() - 1 - blanks] == ' ') ++blanks;
                 const std::size_t over = folded.size() - value.size();
-                if (blanks < over) {
-                    out.resize(start);
-                    return name() + " becomes \"" + folded + "\" in the X12 character set, longer than the " +
-                           std::to_string(value.size()) +
-                           " characters the element holds. Shorten the value where it is kept and check the "
-                           "claims again.";
-                }
+                if (blanks < over)
+                    return refuse(named + " becomes \"" + folded + "\" in the X12 character set, longer than the " +
+                                  std::to_string(value.size()) +
+                                  " characters the element holds. Shorten the value where it is kept and check the "
+                                  "claims again.");
                 folded.resize(folded.size() - over);
+            } else if (!isa) {
+                const std::optional<std::size_t> maximum = maximumOf(elementName, rules);
+                if (maximum && folded.size() > *maximum && folded.size() > characterCount(value, fold.utf8))
+                    return refuse(named + " becomes \"" + folded + "\" in the X12 character set, " +
+                                  std::to_string(folded.size()) + " characters, more than the " +
+                                  std::to_string(*maximum) +
+                                  " the element holds. Shorten the value where it is kept and check the claims "
+                                  "again.");
             }
             out += folded;
         }

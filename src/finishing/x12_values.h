@@ -1,11 +1,16 @@
 // The one gate every value passes on its way into a finished X12 file: the
 // segments of the work table are folded to the X12 character set (printable
 // ASCII) with the claim data's separators kept, so a letter with an accent
-// goes out as its plain letter ("JOSÉ PEÑA" as "JOSE PENA"), and a character
-// with no plain form (the euro sign, a control character) stops the file
-// with a message naming the element and its value.
+// goes out as its plain letter ("JOSÉ PEÑA" as "JOSE PENA", UTF-8 as well as
+// Windows-1252) and a tab or line break as a blank. A value stops the file,
+// with a message naming the element and its value, when it holds a
+// character with no plain form (the euro sign, a control character), when
+// its fold gives one of the file's separators, or when its fold makes it
+// longer than the element holds.
 #pragma once
 
+#include <cstddef>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,18 +28,28 @@ std::string UnfoldableCharacters(std::string_view value);
 // The characters for a message: "€", "character code 7".
 std::string DescribeCharacters(std::string_view characters);
 
-// True when no byte of the segment lies outside ASCII (claim separators
+// True when every byte of the segment is printable ASCII (claim separators
 // aside): nothing to fold.
 bool IsPlainSegment(std::string_view segment, const Separators& claim);
 
-// Appends `segment` to `out` with the characters of each element's value
-// that lie outside ASCII folded to the X12 character set and the claim
-// separators kept. In the ISA segment, whose
-// elements have fixed widths, a value that grows by its fold gives up blanks
-// at its end to keep its width. Returns the refusal (nothing appended) when
-// a value holds a character with no fold, or an ISA value cannot keep its
-// width: "The value "<value>" of <ID><nn> ... ".
+// What the gate knows of the file beyond its claim separators.
+struct ValueRules {
+    // The carrier's own separators: no fold may give one (nor one of the
+    // claim's), since the value would be split in the finished file.
+    std::string separators;
+    // The most characters an element holds, by its name ("NM103"). GS02
+    // and GS03 hold 15 when not given; the ISA's elements keep their width.
+    std::map<std::string, std::size_t> maxima;
+};
+
+// Appends `segment` to `out` with each element's value folded to the X12
+// character set (common::foldX12Value) and the claim separators kept. In the
+// ISA segment, whose elements have fixed widths, a value that grows by its
+// fold gives up blanks at its end to keep its width. Returns the refusal
+// (nothing appended) when a value holds a character with no fold, its fold
+// gives a separator, an ISA value cannot keep its width, or a value grown by
+// its fold passes its element's maximum: "The value "<value>" of <ID><nn> ...".
 std::optional<std::string> AppendFoldedSegment(std::string_view segment, const Separators& claim,
-                                               std::string& out);
+                                               std::string& out, const ValueRules& rules = {});
 
 }  // namespace qm::finishing

@@ -1,5 +1,7 @@
 #include "setup/install_run.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -7,6 +9,7 @@
 #include <set>
 #include <utility>
 
+#include "batch/claim_run_lock.h"
 #include "carriers/carrier_install_files.h"
 #include "carriers/carrier_install_master.h"
 #include "common/default_places.h"
@@ -269,7 +272,9 @@ private:
     void applicationFiles();
     void altaPointFiles();
     void carrierFiles(const std::string& abbr, const std::string& path, const std::string& name);
-    void unpackCarrier(const std::string& abbr, const std::string& path, const std::string& name);
+    void unpackCarrier(const std::string& abbr, const std::string& own, const std::string& path,
+                       const std::string& name);
+    void placeCarrierFiles(const stdfs::path& own, const std::string& folder);
     void settings();
 
     reg::Store& store_;
@@ -422,23 +427,55 @@ void Run::carrierFiles(const std::string& abbr, const std::string& folder, const
     // nothing lands on the data folder's own tables or outside it.
     if (!isCarrierFolderName(carriers::MasterFolderName(folder)) || plainPath(folder).parent_path() != plainPath(data_))
         throw std::runtime_error("Path not found: " + folder);
-    // The carrier's files are whole, or what this step unpacked is taken
-    // away again and its row leaves the carrier table.
-    const carriers::UnpackedFiles unpacked(folder);
+    // The carrier's files are made in a folder of this run's own and put in
+    // place whole: what a failure takes away is only what this run put
+    // there, never a file another program added meanwhile.
+    const stdfs::path own = plainPath(data_) / (std::string(kSetupUnpackPrefix) + std::to_string(::getpid()) + "-" + abbr);
+    std::error_code ec;
+    stdfs::remove_all(own, ec);
+    if (!stdfs::create_directory(own, ec)) throw std::runtime_error("Path not found: " + own.string());
     try {
-        unpackCarrier(abbr, folder, name);
+        unpackCarrier(abbr, own.string(), folder, name);
+        placeCarrierFiles(own, folder);
     } catch (...) {
-        unpacked.removeNew();
+        stdfs::remove_all(own, ec);
+        throw;
+    }
+    stdfs::remove_all(own, ec);
+    if (!shared_.IsAltaPoint && !c_.formPath.empty())
+        for (const fs::Entry& form : fs::list(folder, "*.lns"))
+            fs::copyFile(form.path, fs::EndingSlash(c_.formPath) + form.name, true);
+}
+
+// The run's own folder goes into place: as the carrier folder itself when
+// there is none yet, else file by file (a file of the same name is
+// replaced); should a move fail, the files this run moved in go again.
+void Run::placeCarrierFiles(const stdfs::path& own, const std::string& folder) {
+    std::error_code ec;
+    if (!fs::isFolder(folder)) {
+        stdfs::rename(own, plainPath(folder), ec);
+        if (ec) throw std::runtime_error(folder + ": " + ec.message());
+        return;
+    }
+    std::vector<stdfs::path> placed;
+    try {
+        for (const fs::Entry& file : fs::list(own, "*")) {
+            const stdfs::path target = stdfs::path(folder) / file.name;
+            std::string error;
+            if (fs::exists(target) && !fs::removeFile(fs::resolveCaseBlind(target), &error))
+                throw std::runtime_error(error);
+            if (!fs::renameFile(file.path, target, &error)) throw std::runtime_error(error);
+            placed.push_back(target);
+        }
+    } catch (...) {
+        for (const stdfs::path& file : placed) stdfs::remove(file, ec);
         throw;
     }
 }
 
-void Run::unpackCarrier(const std::string& abbr, const std::string& folder, const std::string& name) {
-    if (!fs::isFolder(folder)) {
-        std::string error;
-        if (!fs::makeFolders(folder, &error)) throw std::runtime_error(error);
-    }
-    const Extraction e = extractSupport(store_, data_, "*." + carrierSupportSuffix(abbr), folder);
+void Run::unpackCarrier(const std::string& abbr, const std::string& own, const std::string& folder,
+                        const std::string& name) {
+    const Extraction e = extractSupport(store_, data_, "*." + carrierSupportSuffix(abbr), own);
     const std::string r = std::to_string(e.result);
     const std::string head = "Error " + r + " decompressing your support files for " + name + kCrLf;
     if (e.result == static_cast<int>(zip::Code::NoMatch)) {
@@ -449,7 +486,7 @@ void Run::unpackCarrier(const std::string& abbr, const std::string& folder, cons
         if (!files.empty()) {
             for (const fs::Entry& file : files) {
                 std::string error;
-                if (!fs::copyFile(file.path, stdfs::path(folder) / file.name, true, &error))
+                if (!fs::copyFile(file.path, stdfs::path(own) / file.name, true, &error))
                     throw std::runtime_error(error);
             }
             box("We found a carrier listed in your carrier file (" + name +
@@ -487,19 +524,16 @@ void Run::unpackCarrier(const std::string& abbr, const std::string& folder, cons
     // Strip the ".<abbr>" suffix of what was unpacked; a name that the
     // case-blind listing returns with another spelling is passed over.
     const std::string suffix = "." + abbr;
-    for (const fs::Entry& entry : fs::list(folder, "*" + suffix)) {
+    for (const fs::Entry& entry : fs::list(own, "*" + suffix)) {
         const std::string& file = entry.name;
         if (file.size() <= suffix.size() || file.compare(file.size() - suffix.size(), suffix.size(), suffix) != 0)
             continue;
-        const stdfs::path plain = stdfs::path(folder) / file.substr(0, file.size() - suffix.size());
+        const stdfs::path plain = stdfs::path(own) / file.substr(0, file.size() - suffix.size());
         if (fs::exists(plain)) fs::removeFile(fs::resolveCaseBlind(plain));
         std::string error;
         if (!fs::renameFile(entry.path, plain, &error)) throw std::runtime_error(error);
     }
 
-    if (!shared_.IsAltaPoint && !c_.formPath.empty())
-        for (const fs::Entry& form : fs::list(folder, "*.lns"))
-            fs::copyFile(form.path, fs::EndingSlash(c_.formPath) + form.name, true);
 }
 
 void Run::settings() {
@@ -706,8 +740,38 @@ InstallEnd runInstallation(reg::Store& store, common::SharedValues& shared, dlg:
                             dlg::Icon::Exclamation);
         return InstallEnd::Refused;
     }
+    // One setup at a time in a data folder, whatever workstation runs it:
+    // two would unpack, rename and undo in the same folders. The second is
+    // told who has it and may press Finish again once that run has ended. A
+    // data folder where the lock cannot be taken is not set up unlocked.
+    std::string holder;
+    const batch::ClaimRunHold hold = batch::TakePracticeLock(shared.DataFolder, std::string(kSetupLockName), &holder);
+    if (!hold.held()) {
+        prompter.messageBox(SetupTakenText(shared.DataFolder, holder), "Quillmark Setup", dlg::Buttons::OKOnly,
+                            dlg::Icon::Exclamation);
+        return InstallEnd::Aborted;
+    }
+    // What a killed setup left of its own unpacking folders goes: no other
+    // setup is running in this data folder.
+    std::error_code ec;
+    for (auto it = stdfs::directory_iterator(shared.DataFolder, ec); !ec && it != stdfs::directory_iterator();
+         it.increment(ec))
+        if (it->path().filename().string().rfind(kSetupUnpackPrefix, 0) == 0) {
+            std::error_code ignored;
+            stdfs::remove_all(it->path(), ignored);
+        }
     Run run(store, shared, prompter, ports, choices);
     return run.run();
+}
+
+std::string SetupTakenText(const std::string& dataFolder, const std::string& holder) {
+    if (holder.empty())
+        return "The data folder " + dataFolder +
+               " cannot be locked for the setup (its lock file cannot be made there), so nothing was installed. "
+               "Make sure the folder exists and that you may write in it, then press Finish again.";
+    return "The data folder " + dataFolder + " is being set up by " + holder +
+           ". Two setups at once would unpack into the same folders; nothing was installed. Wait until that setup "
+           "has finished, then press Finish again.";
 }
 
 }  // namespace qm::setup

@@ -48,6 +48,15 @@ enum class InstallEnd {
 };
 
 inline constexpr const char* kInstallProcedure = "cmdFinish_Click";
+// The lock file of a setup in the data folder: one setup at a time.
+inline constexpr std::string_view kSetupLockName = ".Setup.lock";
+// The folders in the data folder where a setup unpacks a carrier's files
+// before they go into place: the prefix, then the program and the carrier.
+inline constexpr std::string_view kSetupUnpackPrefix = ".qm-setup-";
+
+// The message of a setup that found the data folder's setup taken (`holder`
+// names who has it), or could not lock it (`holder` empty).
+std::string SetupTakenText(const std::string& dataFolder, const std::string& holder);
 // The setting that holds the clearinghouse's web login page stored for "AV".
 inline constexpr const char* kAvLoginAddressValue = "AVLoginAddress";
 

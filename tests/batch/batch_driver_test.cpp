@@ -58,7 +58,14 @@ TEST_F(WholeRun, TwoFilesGoThroughIntakeValidationAndIntoTheHistory) {
 
     std::vector<std::string> checked;  // abbreviation and X12 flag of each carrier handed to validation
     run.validation.onCheck = [&](int) {
-        for (const auto& c : run.shared.CarriersToCheck) checked.push_back(c.carrierAbbr + c.x12);
+        for (const auto& c : run.shared.CarriersToCheck) {
+            checked.push_back(c.carrierAbbr + c.x12);
+            // The X12 carrier's finished file is made: its claims are stamped.
+            if (c.isX12())
+                run.db().exec("UPDATE HIST_TMP SET ELEXFXD = 'MC261212.F00' WHERE CAR_ABBR = ? AND "
+                              "Trim(Coalesce(ELEXFXD, '')) = ''",
+                              {c.carrierAbbr});
+        }
     };
     std::vector<std::int64_t> ucnsAtReports;
     run.reports.onShow = [&] { ucnsAtReports = ucnsOf(run.db()); };

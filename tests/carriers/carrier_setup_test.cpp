@@ -363,6 +363,36 @@ TEST_F(CarrierSetupTest, ANewCarrierFolderGetsItsSupportFilesWithoutTheSuffix) {
     EXPECT_TRUE(fs::list(data_ / "carriers/BS").empty());
 }
 
+// A carrier the support archive holds nothing of (a custom carrier) moved to
+// a new folder: the folder takes a copy of the carrier's own files from the
+// folder it had, so its tables are there for the next run; with no files to
+// copy the change is refused and the row keeps its folder.
+TEST_F(CarrierSetupTest, ANewFolderOfACarrierWithNoSupportFilesTakesItsOwnFilesOrIsRefused) {
+    makeArchive(data_ / "Support.zip", {{"MCMATRIX.dbf.MC", "matrix"}}, classicArchivePassword());
+    const std::string before = text("CU", "CAR_PATH");
+    CarrierScreen s = load("CU");
+
+    // Nothing to copy: refused.
+    s.carrierPath = (data_ / "carriers/CUMOVED").string() + "/";
+    prompter_.reply(UserReply::Ignore);
+    EXPECT_EQ(setup().SaveCarrierInfo(s, positionOf("CU")), SaveOutcome::Aborted);
+    ASSERT_EQ(prompter_.calls().size(), 1u);
+    EXPECT_NE(prompter_.calls()[0].text.find("holds no files to copy"), std::string::npos) << prompter_.calls()[0].text;
+    EXPECT_EQ(text("CU", "CAR_PATH"), before);
+    EXPECT_FALSE(stdfs::exists(data_ / "carriers/CUMOVED"));
+    EXPECT_FALSE(stdfs::exists(data_ / "carriers/.CUMOVED.unpacking"));
+
+    // The carrier's own files are copied.
+    testsupport::writeBytes(stdfs::path(before) / "CUMATRIX.dbf", "own matrix");
+    testsupport::writeBytes(stdfs::path(before) / "CUCONDIT.dbf", "own rules");
+    ASSERT_EQ(setup().SaveCarrierInfo(s, positionOf("CU")), SaveOutcome::Stored);
+    EXPECT_EQ(prompter_.calls().size(), 1u);
+    EXPECT_EQ(testsupport::readBytes(data_ / "carriers/CUMOVED/CUMATRIX.dbf"), "own matrix");
+    EXPECT_EQ(testsupport::readBytes(data_ / "carriers/CUMOVED/CUCONDIT.dbf"), "own rules");
+    EXPECT_EQ(testsupport::readBytes(stdfs::path(before) / "CUMATRIX.dbf"), "own matrix");
+    EXPECT_EQ(text("CU", "CAR_PATH"), (data_ / "carriers/CUMOVED").string() + "/");
+}
+
 // A new folder whose files cannot be unpacked is not kept, and the row keeps
 // its folder: the next save unpacks afresh.
 TEST_F(CarrierSetupTest, AWrongArchivePasswordIsReportedAndTheFolderIsNotSaved) {

@@ -186,6 +186,24 @@ TEST(CanClickNext, EveryCheckWithItsMessage) {
          },
          "The Submitter Identifier \"NNNNNNNNNNNNNNNNNNNNN\" has 21 characters; the carrier's rule table holds 20. "
          "Please shorten it."},
+        // A value goes out folded to the X12 character set: its folded length counts.
+        {5, [](CustomCarrierAnswers& a) {
+             a.gs02Other = true;
+             a.gs02 = "GSSENDER12345\xC6X";
+         },
+         "The Application Sender Code \"GSSENDER12345\xC6X\" has 16 characters in a claim file; the X12 element "
+         "GS02 holds 15. Please shorten it."},
+        {5, [](CustomCarrierAnswers& a) {
+             a.gs03Other = true;
+             a.gs03 = "ABCDEFGHIJKLM\x8CX";
+         },
+         "The Application Receiver Code \"ABCDEFGHIJKLM\x8CX\" has 16 characters in a claim file; the X12 element "
+         "GS03 holds 15. Please shorten it."},
+        {5, [](CustomCarrierAnswers& a) {
+             a.gs03Other = true;
+             a.gs03 = "ABCDEFGHIJKL\x8CX";
+         },
+         nullptr},
         // The submitter ID fits its column but not the sender's codes it stands for.
         {5, [](CustomCarrierAnswers& a) { a.subId = std::string(16, 'U'); },
          "The Submitter ID used as Interchange Sender ID \"UUUUUUUUUUUUUUUU\" has 16 characters; the X12 element "

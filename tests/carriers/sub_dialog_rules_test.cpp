@@ -3,6 +3,7 @@
 #include "carrier_setup_fixture.h"
 
 #include "carriers/alt_phone.h"
+#include "carriers/claim_values.h"
 #include "carriers/copy_settings.h"
 #include "carriers/output_format.h"
 #include "carriers/serial_settings.h"
@@ -371,6 +372,24 @@ TEST_F(CarrierSetupTest, CopyingSeparatorsThatTheTargetsValuesHoldIsRefused) {
     withContact.contact = true;  // the contact is replaced by the source's
     EXPECT_FALSE(CopySeparatorRefusal(data_, "MC", "CU", withContact));
     EXPECT_FALSE(CopySeparatorRefusal(data_, "MC", "CU", CopyGroups{}));
+}
+
+// A curly quote goes out as "'": under a "'" terminator a copied value
+// holding one would be split, and the copy refuses it as it refuses the
+// separator itself.
+TEST_F(CarrierSetupTest, CopiedValuesWhoseFoldGivesTheTargetsSeparatorsAreRefused) {
+    db::Database(data_).exec("UPDATE CARRIER SET SEGMENT = 39 WHERE CAR_ABBR = 'CU'");
+    db::Database(data_).exec("UPDATE CARRIER SET CONTACT_NM = ? WHERE CAR_ABBR = 'MC'", {std::string("O\x92" "BRIEN")});
+    CopyGroups contact;
+    contact.contact = true;
+    const auto refusal = CopySeparatorRefusal(data_, "MC", "CU", contact);
+    ASSERT_TRUE(refusal);
+    EXPECT_NE(refusal->find("Billing Contact Person \"O\x92" "BRIEN\""), std::string::npos) << *refusal;
+    // The same on the pages: the value as it goes out is named.
+    const auto typed = SeparatorRefusal({{"Billing Contact Person", "O\x92" "BRIEN"}}, "'");
+    ASSERT_TRUE(typed);
+    EXPECT_NE(typed->find("\"O'BRIEN\""), std::string::npos) << *typed;
+    EXPECT_FALSE(SeparatorRefusal({{"Billing Contact Person", "O\x92" "BRIEN"}}, "~"));
 }
 
 // The other way: the contact and submitter groups bring values that hold

@@ -252,6 +252,17 @@ TEST(InquiryChecks, NextAndAddRefuseInTheirOrder) {
          },
          nullptr},
         {"a blank middle is empty", kPatient, [](Inquiry& q) { q.txtPtInfo_Change(3, " "); }, "Not all patient"},
+        // A character with no plain form is named, never dropped; an accent folds.
+        {"a fraction in the address", kPatient, [](Inquiry& q) { q.txtPtInfo_Change(4, "1\xBD" " OAK ST"); },
+         "The patient's Address holds \"\xBD\" (character code 189), which cannot be sent"},
+        {"a euro sign in the name", kPatient, [](Inquiry& q) { q.txtPtInfo_Change(1, "DOE\x80"); },
+         "The patient's Last Name holds \"\x80\" (character code 128)"},
+        {"signs in the city", kPatient, [](Inquiry& q) { q.txtPtInfo_Change(5, "D\xB0\xAE\xAA\xA7"); },
+         "The patient's City holds \"\xB0\" (character code 176), \"\xAE\" (character code 174), \"\xAA\" "
+         "(character code 170) and \"\xA7\" (character code 167)"},
+        {"a control character", kPatient, [](Inquiry& q) { q.txtPtInfo_Change(1, "DO\x07" "E"); },
+         "The patient's Last Name holds character code 7"},
+        {"an accent folds", kPatient, [](Inquiry& q) { q.txtPtInfo_Change(1, "M\xDCLLER"); }, nullptr},
         {"pipe in the city", kPatient, [](Inquiry& q) { q.txtPtInfo_Change(5, "Day|ton"); },
          "The patient's City holds \"|\", which cannot be sent"},
         {"state as a word", kPatient, [](Inquiry& q) { q.txtPtInfo_Change(6, "Ohio"); },

@@ -541,19 +541,28 @@ TEST_F(Finishing, AbortInTheErrorBoxLeavesNoFinishedFile) {
 }
 
 // Every value leaves in the X12 character set: a letter with an accent as
-// its plain letter (a fixed-width ISA value keeps its width with the blanks
-// at its end), and a value with a character that has no plain form stops
-// the file with a message naming the element and the value; nothing is
-// written, whatever the answer to the error box.
+// its plain letter (from Windows-1252 or from UTF-8; a fixed-width ISA value
+// keeps its width with the blanks at its end), a tab or line break as a
+// blank. A value with a character that has no plain form (a control
+// character among them), whose fold gives a separator of the file, or whose
+// fold makes it longer than its element holds stops the file with a message
+// naming the element, the value and the claim; nothing is written, whatever
+// the answer to the error box.
 TEST_F(Finishing, ValuesAreFoldedToTheX12CharacterSetOrTheFileIsRefused) {
     const std::string isa = "ISA*00*          *00*          *ZZ*QMSUBMIT01     *ZZ*12345          *261212*0930*U*"
                             "00401*000000001*0*P*:~";
+    const std::string gs = "GS*HC*QMSUBMIT01*12345*20261212*0930*1*X*004010X098A1~";
     const std::string per = "PER*IC*TERRY BILLER*TE*~";  // as the work table holds it
+    const std::string il = "NM1*IL*1*DOE*JANE*Q***MI*111223333A~";
+    const std::string receiver = "NM1*40*2*MEDICARE PART B*****46*12345~";
+    const std::string name34(34, 'N');
     struct Case {
         const char* name;
         std::string from, stored;  // a work table segment and what is stored in its place
         std::string finished;      // the finished segment it becomes ("" when refused)
         const char* named;         // the element the refusal names
+        std::string told = {};     // more the refusal says
+        const char* carrier = "";  // the carrier's settings for the case
     };
     const std::vector<Case> cases = {
         {"accents", per, "PER*IC*JOS\xC9 PE\xD1" "A*TE*~", "PER*IC*JOSE PENA~", nullptr},
@@ -566,9 +575,45 @@ TEST_F(Finishing, ValuesAreFoldedToTheX12CharacterSetOrTheFileIsRefused) {
          "000000001*0*P*:~",
          "", "ISA06"},
         {"euro sign", per, "PER*IC*TERRY \x80 BILLER*TE*~", "", "PER02"},
-        {"copyright sign", "NM1*40*2*MEDICARE PART B*****46*12345~", "NM1*40*2*MEDICARE \xA9 PART B*****46*12345~",
-         "", "NM103"},
+        {"copyright sign", receiver, "NM1*40*2*MEDICARE \xA9 PART B*****46*12345~", "", "NM103"},
+        // Control characters: a tab or line break is a blank, any other is refused.
+        {"tab", per, "PER*IC*TERRY\tBILLER*TE*~", "PER*IC*TERRY BILLER~", nullptr},
+        {"line break", per, "PER*IC*TERRY\r\nBILLER*TE*~", "PER*IC*TERRY  BILLER~", nullptr},
+        {"bell", il, "NM1*IL*1*DOE\x07*JANE*Q***MI*111223333A~", "", "NM103", "\"DOE[7]\" of NM103 holds character code 7"},
+        {"NUL", il, std::string("NM1*IL*1*DO\0E*JANE*Q***MI*111223333A~", 37), "", "NM103", "\"DO[0]E\" of NM103 holds character code 0"},
+        {"delete", il, "NM1*IL*1*DOE\x7F*JANE*Q***MI*111223333A~", "", "NM103", "character code 127"},
+        {"group separator", il, "NM1*IL*1*DOE\x1D*JANE*Q***MI*111223333A~", "", "NM103", "character code 29"},
+        // UTF-8 values are read as UTF-8.
+        {"UTF-8 letters", il, "NM1*IL*1*M\xC3\x9CLLER*J\xC3\x96RG*Q***MI*111223333A~",
+         "NM1*IL*1*MULLER*JORG*Q***MI*111223333A~", nullptr},
+        {"UTF-8 outside Windows-1252", il, "NM1*IL*1*\xC5\x81UKASZ*JANE*Q***MI*111223333A~",
+         "NM1*IL*1*LUKASZ*JANE*Q***MI*111223333A~", nullptr},
+        {"UTF-8 with no plain form", il, "NM1*IL*1*\xE7\x8E\x8B*JANE*Q***MI*111223333A~", "", "NM103",
+         "character U+738B"},
+        {"UTF-8 euro sign", il, "NM1*IL*1*DOE\xE2\x82\xAC*JANE*Q***MI*111223333A~", "", "NM103", "U+20AC"},
+        // The claim is named with the element.
+        {"the claim named", il, "NM1*IL*1*DOE\x80*JANE*Q***MI*111223333A~", "", "NM103", "claim K.001 of DOE"},
+        // A fold that gives one of the file's separators.
+        {"dash as element separator", il, "NM1*IL*1*SMITH\x96JONES*JANE*Q***MI*111223333A~", "", "NM103",
+         "\"-\" separates", ", ELEMENT = 45"},
+        {"quote as terminator", il, "NM1*IL*1*O\x92" "BRIEN*JANE*Q***MI*111223333A~", "", "NM103", "\"'\" separates",
+         ", SEGMENT = 39"},
+        {"UTF-8 quote as terminator", il, "NM1*IL*1*O\xE2\x80\x99" "BRIEN*JANE*Q***MI*111223333A~", "", "NM103",
+         "\"'\" separates", ", SEGMENT = 39"},
+        // A fold that makes a value longer than its element holds.
+        {"GS02 at its width", gs, "GS*HC*GSSENDER1234\xC6*12345*20261212*0930*1*X*004010X098A1~",
+         "GS*HC*GSSENDER1234AE*12345*20261212*0930*1*X*004010X098A1~", nullptr},
+        {"GS02 past its width", gs, "GS*HC*GSSENDER12345\xC6X*12345*20261212*0930*1*X*004010X098A1~", "", "GS02",
+         "16 characters, more than the 15"},
+        {"GS03 past its width", gs, "GS*HC*QMSUBMIT01*ABCDEFGHIJKLMN\xC6*20261212*0930*1*X*004010X098A1~", "",
+         "GS03", "16 characters"},
+        {"NM103 at the matrix maximum", receiver, "NM1*40*2*" + name34.substr(1) + "\xDF*****46*12345~",
+         "NM1*40*2*" + name34.substr(1) + "SS*****46*12345~", nullptr},
+        {"NM103 past the matrix maximum", receiver, "NM1*40*2*" + name34 + "\xC6*****46*12345~", "", "NM103",
+         "36 characters, more than the 35"},
     };
+    // The carrier's matrix gives the elements' maxima.
+    testsupport::makeTableFromCsv(kFixtures / "validation/carrier/BSMATRIX.csv", carrier_, "MCMATRIX");
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
         SCOPED_TRACE(c.name);
@@ -580,7 +625,7 @@ TEST_F(Finishing, ValuesAreFoldedToTheX12CharacterSetOrTheFileIsRefused) {
         fs::writeFile(shared_.CurrentClaimFile, "the claim file as it came");
         outbox_.clear();
         outbox_.add({"BATCH 57", {}});
-        setCarrier("UNWRAP = -1, BLOCK = 0");
+        setCarrier(std::string("UNWRAP = -1, BLOCK = 0, ELEMENT = 42, SUBEL = 58, SEGMENT = 126") + c.carrier);
         const std::size_t before = prompter_.calls().size();
         if (c.named) prompter_.reply(dlg::UserReply::Ignore);
         const FinishResult result = finish();
@@ -599,6 +644,7 @@ TEST_F(Finishing, ValuesAreFoldedToTheX12CharacterSetOrTheFileIsRefused) {
         ASSERT_EQ(prompter_.calls().size(), before + 1);
         const std::string& told = prompter_.calls().back().text;
         EXPECT_NE(told.find(std::string("\" of ") + c.named), std::string::npos) << told;
+        EXPECT_NE(told.find(c.told), std::string::npos) << told;
         EXPECT_FALSE(result.finished);
         EXPECT_FALSE(fs::exists(carrier_ / "MC261212.F00"));
         EXPECT_FALSE(fs::exists(carrier_ / "SEND"));

@@ -172,5 +172,73 @@ TEST_F(DemoClaimFile, EveryPlainDialogOfTheDemoHasItsExplanation) {
     EXPECT_EQ(plain, 2);
 }
 
+// A carrier file refused at the finishing counts as not processed, whatever
+// the answer to the error box: its claims reach neither the history nor the
+// summary, the error report says its file was not made, the box names the
+// claim as well as the element, and its working copy goes, so that the next
+// run takes the corrected claim file and records its claims once.
+TEST_F(DemoClaimFile, ARefusedCarrierFileRecordsNothingAndACorrectedRunRecordsItOnce) {
+    // Medicare's interchange alone: Medicare is the run's last carrier.
+    const std::string demo = fs::readFile(stdfs::path(QM_FIXTURES_DIR) / "demo/MCELEX.UNC").value();
+    const std::size_t second = demo.find("ISA*", 1);
+    ASSERT_NE(second, std::string::npos);
+    std::string medicare = demo.substr(0, second);
+    while (!medicare.empty() && medicare.back() != '~') medicare.pop_back();
+    std::string refused = medicare;
+    const std::size_t at = refused.find("NM1*IL*1*DOE*");
+    ASSERT_NE(at, std::string::npos);
+    refused.insert(at + 12, "\x80");
+
+    const auto historyNames = [&] {
+        std::multiset<std::string> names;
+        db::Database d(data_);
+        if (!d.tableExists("HISTORY")) return names;
+        auto rows = d.query("SELECT LNAME, ELEXFXD FROM HISTORY");
+        while (rows.next()) names.insert(rows.text(0) + "|" + (rows.text(1).empty() ? "no file" : "file"));
+        return names;
+    };
+    const auto reportText = [&] {
+        std::string all;
+        for (const auto& entry : fs::list(data_ / "Reports", "*.rtf"))
+            all += fs::readFile(data_ / "Reports" / entry.name).value_or("");
+        return all;
+    };
+    for (const dlg::UserReply answer : {dlg::UserReply::Ignore, dlg::UserReply::Abort}) {
+        SCOPED_TRACE(answer == dlg::UserReply::Ignore ? "Ignore" : "Abort");
+        for (const auto& entry : fs::list(data_ / "Reports", "*.rtf")) fs::removeFile(data_ / "Reports" / entry.name);
+        outbox_.rows.clear();
+        prompter_.shown.clear();
+        ASSERT_TRUE(fs::writeFile(data_ / "input/mc/MCELEX.UNC", refused));
+        dialogs_.answers = {{kDiagnosisWithProcedure, "TWO:25000"}};
+        prompter_.answers["Error"] = answer;
+        EXPECT_EQ(newFile(), batch::RunEnd::Completed) << diagnostics();
+        std::string box;
+        for (const std::string& shown : prompter_.shown)
+            if (shown.rfind("Error | ", 0) == 0) box += shown;
+        EXPECT_NE(box.find("of NM103"), std::string::npos) << diagnostics();
+        EXPECT_NE(box.find("claim CH1001"), std::string::npos) << box;
+        EXPECT_EQ(historyNames(), std::multiset<std::string>{}) << diagnostics();
+        EXPECT_EQ(fs::list(data_ / "carriers/MC", "*.pef").size(), 0u) << diagnostics();
+        const std::string reports = reportText();
+        EXPECT_NE(reports.find(std::string(batch::kUnmadeFileCode)), std::string::npos) << diagnostics();
+        // No summary lists the claims that were not sent.
+        EXPECT_EQ(reports.find("ROE"), std::string::npos);
+        for (const auto& row : outbox_.rows.rows()) EXPECT_NE(row.field(3), "Ready to Send!");
+    }
+
+    // Corrected, the claim file goes out and its claims are recorded once.
+    prompter_.answers.clear();
+    outbox_.rows.clear();
+    ASSERT_TRUE(fs::writeFile(data_ / "input/mc/MCELEX.UNC", medicare));
+    EXPECT_EQ(newFile(), batch::RunEnd::Completed) << diagnostics();
+    const auto files = finishedFiles();
+    ASSERT_EQ(files.size(), 1u) << diagnostics();
+    EXPECT_EQ(x12Problems(files.begin()->second), std::vector<std::string>{});
+    const auto names = historyNames();
+    EXPECT_EQ(names.size(), 3u) << diagnostics();
+    EXPECT_EQ(names.count("DOE|file"), 1u) << diagnostics();
+    for (const std::string& name : names) EXPECT_NE(name.find("|file"), std::string::npos) << name;
+}
+
 }  // namespace
 }  // namespace qm::pipeline_testing

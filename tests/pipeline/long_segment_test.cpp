@@ -2,7 +2,9 @@
 // characters, then the rest). Whatever the characters at that split are, the
 // segment reaches the finished file as the claim file had it, through the
 // load, the check (with a correction to the segment or without) and the
-// finishing, in professional and institutional files alike.
+// finishing, in professional and institutional files alike; NULs there come
+// through the load and the check whole and are refused at the finishing, as
+// every control character is.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -80,7 +82,19 @@ TEST_P(LongSegments, ReachTheFinishedFileWhole) {
     file.replace(at, std::string(c.subscriber).size(), segment);
     ASSERT_TRUE(fs::writeFile(data_ / "input/mc/MCELEX.UNC", file, true));
 
+    // A control character cannot go out: the file is refused, naming it.
+    const bool control = static_cast<unsigned char>(c.filler) < 0x20;
+    if (control) prompter_.answers["Error"] = dlg::UserReply::Ignore;
     EXPECT_EQ(searchAndRun(runParts(reports_), "NEW", &found_), batch::RunEnd::Completed) << diagnostics();
+    if (control) {
+        std::string box;
+        for (const std::string& shown : prompter_.shown)
+            if (shown.rfind("Error | ", 0) == 0) box += shown;
+        EXPECT_NE(box.find("holds character code 0"), std::string::npos) << diagnostics();
+        for (const auto& row : outbox_.rows.rows())
+            if (row.field(2) == "MC") EXPECT_NE(row.field(3), "Ready to Send!");
+        return;
+    }
     std::map<std::string, std::string> finished;
     for (const auto& row : outbox_.rows.rows()) finished[row.field(2)] = fs::readFile(row.field(4)).value_or("");
     ASSERT_EQ(finished.count("MC"), 1u) << diagnostics();

@@ -27,6 +27,7 @@
 #include "setup/migration_reminder.h"
 #include "setup/wizard_carrier_row.h"
 #include "support/fixture_tables.h"
+#include "support/forked_child.h"
 #include "support/support_archive.h"
 #include "support/temp_folder.h"
 #include "demo_archive.h"
@@ -555,6 +556,60 @@ TEST_F(InstallRunTest, ARunKilledPartWayLeavesNoCarrierTable) {
     EXPECT_EQ(carriers().rows.size(), 3u);
 }
 
+// Holds a setup run at a given progress value until the test lets it go.
+class PausingPorts : public InstallPorts {
+public:
+    PausingPorts(int at, const testsupport::ForkedChild::Line& line) : at_(at), line_(line) {}
+    void progress(int value) override {
+        if (value < at_ || paused_) return;
+        paused_ = true;
+        line_.tell('p');
+        line_.hear();
+    }
+
+private:
+    int at_;
+    const testsupport::ForkedChild::Line& line_;
+    bool paused_ = false;
+};
+
+// Two setups of one data folder at once (two workstations): while the first
+// is unpacking, the second is told who has the folder and installs nothing
+// (no carrier folder, no carrier table, nothing of the first's undone); the
+// first ends whole. Once it has ended, a setup may run again.
+TEST_F(InstallRunTest, TwoSetupsOfOneDataFolderRunOneAtATime) {
+    archive({{"ABVALID.dbf.AB", "v"}, {"ABCONDIT.dbf.AB", "c"}, {"CDVALID.dbf.CD", "d"}});
+    for (const int pauseAt : {1, 25, 30}) {
+        SCOPED_TRACE(pauseAt);
+        for (const char* folder : {"ABPAYER", "CDPAYER"}) stdfs::remove_all(data_ / folder);
+        fs::removeFile(data_ / "Carrier.dbf");
+        const InstallChoices c = choices(false, {"AB", "CD"});
+        testsupport::ForkedChild first([&](const testsupport::ForkedChild::Line& line) {
+            PausingPorts ports(pauseAt, line);
+            dlg::ScriptedPrompter quiet;
+            quiet.reply(dlg::UserReply::OK);
+            const InstallEnd end = runInstallation(store_, shared_, quiet, ports, c);
+            line.tell(end == InstallEnd::Finished ? 'f' : 'x');
+        });
+        ASSERT_EQ(first.hear(), 'p');
+        EXPECT_FALSE(testsupport::FreeForAnotherProgram(data_ / std::string(kSetupLockName)));
+        const std::size_t before = prompter_.calls().size();
+        prompter_.reply(dlg::UserReply::OK);
+        EXPECT_EQ(runInstallation(store_, shared_, prompter_, ports_, c), InstallEnd::Aborted);
+        ASSERT_EQ(prompter_.calls().size(), before + 1) << messages();
+        EXPECT_NE(prompter_.calls().back().text.find("is being set up by"), std::string::npos) << messages();
+        EXPECT_FALSE(fs::exists(data_ / "Carrier.dbf"));
+        first.tell();
+        EXPECT_EQ(first.hear(), 'f');
+        first.wait();
+        ASSERT_EQ(carriers().rows.size(), 3u);
+        EXPECT_TRUE(fs::exists(data_ / "ABPAYER" / "ABVALID.dbf"));
+        EXPECT_TRUE(fs::exists(data_ / "ABPAYER" / "ABCONDIT.dbf"));
+    }
+    // Ended, the folder is free for the next setup.
+    EXPECT_TRUE(testsupport::FreeForAnotherProgram(data_ / std::string(kSetupLockName)));
+}
+
 // The disk fills while the earlier history is copied in: the data folder's
 // own history goes back in place and the message says so.
 TEST_F(InstallRunTest, AHistoryThatCannotMoveIsPutBack) {
@@ -825,8 +880,8 @@ TEST_F(InstallRunTest, AHistoryWhoseLayoutCannotBeUpdatedGoesBackWhole) {
 }
 
 // With Ignore to every error box on a data folder that cannot be written,
-// each failure reaches the error box and the run ends without a carrier
-// table instead of escaping.
+// the run ends without a carrier table instead of escaping: the folder
+// cannot even hold the setup's lock, and the run says so.
 TEST_F(InstallRunTest, IgnoreOnAReadOnlyDataFolderEndsInTheErrorBox) {
     if (::geteuid() == 0) {
         // The owner's rights do not hold back root: a read-only tmpfs does.
@@ -838,7 +893,8 @@ TEST_F(InstallRunTest, IgnoreOnAReadOnlyDataFolderEndsInTheErrorBox) {
         ASSERT_EQ(::mount(nullptr, data_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
         AnswerAll ignore(dlg::UserReply::Ignore);
         EXPECT_NO_THROW({ EXPECT_NE(runInstallation(store_, shared_, ignore, ports_, c), InstallEnd::Finished); });
-        EXPECT_NE(ignore.all().find("[Error]"), std::string::npos) << ignore.all();
+        // A data folder that cannot hold the setup's lock is not set up unlocked.
+        EXPECT_NE(ignore.all().find("cannot be locked for the setup"), std::string::npos) << ignore.all();
         EXPECT_FALSE(fs::exists(data_ / "Carrier.dbf"));
         return;
     }
@@ -848,7 +904,7 @@ TEST_F(InstallRunTest, IgnoreOnAReadOnlyDataFolderEndsInTheErrorBox) {
     AnswerAll ignore(dlg::UserReply::Ignore);
     EXPECT_NO_THROW({ EXPECT_NE(runInstallation(store_, shared_, ignore, ports_, c), InstallEnd::Finished); });
     stdfs::permissions(data_, stdfs::perms::owner_all);
-    EXPECT_NE(ignore.all().find("[Error]"), std::string::npos) << ignore.all();
+    EXPECT_NE(ignore.all().find("cannot be locked for the setup"), std::string::npos) << ignore.all();
     EXPECT_FALSE(fs::exists(data_ / "Carrier.dbf"));
 }
 

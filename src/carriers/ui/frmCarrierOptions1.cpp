@@ -75,6 +75,20 @@ void addRow(QGridLayout* grid, int row, const QString& caption, QWidget* field, 
 }
 
 std::string textOf(const QLineEdit* edit) { return toCp1252(edit->text()); }
+
+// The text in capitals as the stored text writes them. A character the
+// stored text cannot hold is kept as typed (in its capital), never turned
+// into "?": the save refuses it, naming it.
+QString typedInCapitals(const QString& text) {
+    QString out;
+    for (const char32_t code : text.toUcs4()) {
+        const QString one = QString::fromUcs4(&code, 1);
+        const std::string stored = toCp1252(one);
+        if (stored != "?" || code == U'?') out += fromCp1252(common::UCase(stored));
+        else out += one.toUpper();
+    }
+    return out;
+}
 std::string textOf(const QComboBox* box) { return toCp1252(box->currentText()); }
 
 // Puts `text` into the combo's edit field: an entry of that text is chosen,
@@ -178,7 +192,7 @@ void frmCarrierOptions1::buildWindow() {
         connect(edit, &QLineEdit::textChanged, this, [this] { markChanged(); });
     for (QLineEdit* edit : {txtSubLastName, txtSubmitterFirstName, txtContactName, txtSubmitterID, txtClaimsPW})
         connect(edit, &QLineEdit::textChanged, this, [this, edit](const QString& text) {
-            const QString upper = fromCp1252(common::UCase(toCp1252(text)));
+            const QString upper = typedInCapitals(text);
             if (upper != text) edit->setText(upper);
             edit->setCursorPosition(static_cast<int>(edit->text().size()));
             edit->deselect();

@@ -28,7 +28,10 @@
 #include <QTextDocument>
 #include <QTimer>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <vector>
 
 #include "common/date_time.h"
 #include "common/error_guard.h"
@@ -38,6 +41,7 @@
 #include "platform/fs/fs.h"
 #include "platform/fs/link_target.h"
 #include "platform/numbered_error.h"
+#include "platform/text/latin_fold.h"
 #include "platform/text/rtf_reader.h"
 #include "platform/ui/cp1252.h"
 #include "platform/ui/qt_file_chooser.h"
@@ -423,7 +427,62 @@ void frmNotepadEx::applyWrap() {
     rtb_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
 }
 
+// A Windows-1252 file cannot hold every character the window can: a Latin
+// letter with marks is written as its plain letters ("\u0141" as "L") and the
+// window then shows what was written; any other character stops the save,
+// named, and nothing is written. Returns the message for the user.
+std::optional<std::string> frmNotepadEx::fitToStoredText(std::string& refusal) {
+    if (pristine_ || loadedFromRtf_ || form_.encoding != TextEncoding::Windows1252) return std::nullopt;
+    const QString shown = plainText();
+    QString fitted;
+    std::vector<std::string> refused, folded;
+    const auto name = [](char32_t code) {
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(code));
+        return std::string(hex);
+    };
+    const auto note = [](std::vector<std::string>& list, std::string item) {
+        if (std::find(list.begin(), list.end(), item) == list.end()) list.push_back(std::move(item));
+    };
+    bool changed = false;
+    for (const char32_t code : shown.toUcs4()) {
+        const QString one = QString::fromUcs4(&code, 1);
+        if (code == U'?' || ui::toCp1252(one) != "?") {
+            fitted += one;
+        } else if (const char* letters = text::latinLetterFold(code)) {
+            fitted += QString::fromLatin1(letters);
+            note(folded, one.toStdString() + " (" + name(code) + ") as " + letters);
+            changed = true;
+        } else if (text::isCombiningMark(code) && !fitted.isEmpty() && fitted.back().isLetter()) {
+            changed = true;  // a mark written after its letter falls away
+        } else {
+            note(refused, name(code));
+        }
+    }
+    const auto listed = [](const std::vector<std::string>& items) {
+        std::string out;
+        for (std::size_t i = 0; i < items.size(); ++i) out += (i == 0 ? "" : i + 1 == items.size() ? " and " : ", ") + items[i];
+        return out;
+    };
+    if (!refused.empty()) {
+        refusal = "the text holds characters this file cannot hold (it is written in the Windows character set): " +
+                  listed(refused) + ". Remove them or type their plain letters, and save again. Nothing was written.";
+        return std::nullopt;
+    }
+    if (!changed) return std::nullopt;
+    QTextCursor all(rtb_->document());
+    all.select(QTextCursor::Document);
+    all.insertText(fitted);
+    return folded.empty() ? std::string()
+                          : "These letters have no place in this file's character set and were written as their "
+                            "plain letters: " + listed(folded) + ".";
+}
+
 std::optional<std::string> frmNotepadEx::writeTo(const std::string& path) {
+    // Characters the file's text cannot hold are folded or refused first.
+    std::string refusal;
+    const std::optional<std::string> fitted = fitToStoredText(refusal);
+    if (!refusal.empty()) return refusal;
     // A symbolic link stays and the file it points to takes the text.
     std::string error;
     const auto target = fs::linkTarget(fs::resolveCaseBlind(path), &error);
@@ -433,6 +492,8 @@ std::optional<std::string> frmNotepadEx::writeTo(const std::string& path) {
     readBytes_ = bytes;
     pristine_ = true;
     readFrom_ = path;
+    if (fitted && !fitted->empty())
+        services_.prompter.messageBox(*fitted, "", dlg::Buttons::OKOnly, dlg::Icon::Information);
     // The text now stands for what was written.
     if (!loadedFromRtf_) {
         std::string_view written(bytes);

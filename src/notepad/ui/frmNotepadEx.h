@@ -165,6 +165,7 @@ private:
     // Writes the document to `path` (through a symbolic link to its target);
     // the error text when it fails.
     std::optional<std::string> writeTo(const std::string& path);
+    std::optional<std::string> fitToStoredText(std::string& refusal);
     void updatePosition();
     // Sets the editor's wrapping from the Wordwrap mark and the text.
     void applyWrap();

@@ -138,6 +138,29 @@ TEST_F(CarrierSetupWindowTest, FieldsMarkChangesAndFiveKeepToCapitals) {
     EXPECT_TRUE(child<QComboBox>(w.get(), "cboBBSScript")->isHidden());  // stays hidden after WEB
 }
 
+// A letter the stored text cannot hold keeps its form while typed into a
+// field that keeps to capitals (never a "?"), and the save refuses it, naming
+// it: nothing is stored.
+TEST_F(CarrierSetupWindowTest, ALetterOutsideTheStoredTextIsKeptWhileTypedAndRefusedOnSave) {
+    auto w = open();
+    w->cboSelectCarrier_Click(1);
+    const std::string before = text("MC", "SUB_LSNM");
+    for (const char* field : {"txtSubLastName", "txtSubmitterFirstName", "txtContactName", "txtSubmitterID",
+                              "txtClaimsPW"}) {
+        SCOPED_TRACE(field);
+        auto* edit = child<QLineEdit>(w.get(), field);
+        edit->setText(QString::fromUtf8("\u0142ukasz nowak \u01C5uro \u00e9"));
+        EXPECT_EQ(edit->text(), QString::fromUtf8("\u0141UKASZ NOWAK \u01C4URO \u00c9"));
+        prompter_.reply(UserReply::OK);
+        const std::size_t shown = prompter_.calls().size();
+        EXPECT_FALSE(w->cmdApply_Click());
+        ASSERT_EQ(prompter_.calls().size(), shown + 1);
+        EXPECT_NE(prompter_.calls().back().text.find("U+0141"), std::string::npos) << prompter_.calls().back().text;
+        edit->setText("SU");
+    }
+    EXPECT_EQ(text("MC", "SUB_LSNM"), before);
+}
+
 TEST_F(CarrierSetupWindowTest, TheCarrierSwitchAsksAboutUnsavedChanges) {
     auto w = open();
     auto* name = child<QLineEdit>(w.get(), "txtCarrierName");

@@ -256,6 +256,14 @@ TEST_F(MatrixViewer, X12EditorRefusesSeparatorsInFixedValues) {
         {"00000010-ISA08", "F", "ABCDEFGHIJKLMNOPQRST", "the X12 element ISA08 holds 15", "20"},
         {"00000050-GS03", "F", "ABCDEFGHIJKLMNOP", "holds 15", "20"},
         {"00000010-ISA08", "F", "ABCDEFGHIJKLMNO", nullptr},
+        // The folded length counts: "Æ" goes out as "AE".
+        {"00000050-GS03", "F", QString::fromUtf8("ABCDEFGHIJKLMN\u00C6"), "16 characters in a claim file", "20"},
+        {"00000050-GS03", "F", QString::fromUtf8("ABCDEFGHIJKLM\u00C6"), nullptr, "20"},
+        {"00000400-NM103", "F", QString(34, 'N') + QString::fromUtf8("\u00DF"), "holds 35"},
+        // A tab folds to a blank; other control characters are refused.
+        {"00000400-NM103", "F", "SUN\tRISE", nullptr},
+        {"00000400-NM103", "F", "SUN\aRISE", "character code 7"},
+        {"00000400-NM103", "F", "SUN\x7FRISE", "character code 127"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.key) + " " + c.type + " " + c.format.toStdString());

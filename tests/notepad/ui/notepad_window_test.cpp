@@ -187,6 +187,46 @@ TEST_F(NotepadWindowTest, SaveWritesTheBytesReadOrKeepsTheFilesForm) {
     }
 }
 
+// A Windows-1252 file takes a typed Latin letter it has no place for as its
+// plain letters, and the window then shows what was written; a character
+// with no plain form stops the save, named, and nothing is written. A UTF-8
+// file takes them all as typed.
+TEST_F(NotepadWindowTest, LettersTheFilesCharacterSetLacksAreFoldedOrRefusedNamed) {
+    struct Case {
+        const char* name;
+        std::string read;   // the file's bytes (Windows-1252 unless UTF-8)
+        const char* typed;  // UTF-8
+        std::string written;        // "" when refused (the file keeps its bytes)
+        const char* told;           // what the message names
+    };
+    const Case cases[] = {
+        {"letters folded", "a\r\n", "\xC5\x81UKASZ \xC7\x85URO", "a\r\nLUKASZ DzURO\r\n", "U+0141"},
+        {"no plain form", "a\r\n", "\xE7\x8E\x8B\xE8\x8A\xB3", "", "U+738B and U+82B3"},
+        {"windows-1252 letters kept", "a\r\n", "\xC3\x89\xE2\x82\xAC", "a\r\n\xC9\x80\r\n", nullptr},
+        {"utf-8 keeps them", "\xC3\xA9\r\n", "\xC5\x81\xE7\x8E\x8B", "\xC3\xA9\r\n\xC5\x81\xE7\x8E\x8B\r\n", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes(path("t.txt"), c.read);
+        load(path("t.txt"));
+        type(QString::fromUtf8(c.typed));
+        const std::size_t shown = prompter_.calls().size();
+        if (c.told) prompter_.reply(c.written.empty() ? dlg::UserReply::Abort : dlg::UserReply::OK);
+        window_->mnuSave_Click();
+        if (c.told) {
+            ASSERT_EQ(prompter_.calls().size(), shown + 1);
+            EXPECT_NE(prompter_.calls().back().text.find(c.told), std::string::npos) << prompter_.calls().back().text;
+        } else {
+            EXPECT_EQ(prompter_.calls().size(), shown);
+        }
+        EXPECT_EQ(readBytes(path("t.txt")), c.written.empty() ? c.read : c.written);
+        // The window shows what was written.
+        if (!c.written.empty()) EXPECT_EQ(window_->plainText().indexOf(QLatin1Char('?')), -1);
+        if (std::string(c.name) == "letters folded") EXPECT_TRUE(window_->plainText().endsWith("LUKASZ DzURO"));
+        delete window_.data();
+    }
+}
+
 TEST_F(NotepadWindowTest, AFailedOrCancelledSaveKeepsTheWindowAndTheText) {
     // A file whose folder is a regular file cannot be written, even by root.
     writeBytes(path("plain"), "not a folder");
