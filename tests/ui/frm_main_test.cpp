@@ -235,6 +235,58 @@ TEST_F(FrmMainTest, ReportMailboxOpensOnceFromItsMenuItem) {
     mailboxes.front()->close();
 }
 
+// View Reports in the main window: every button marks a letter of its own,
+// Alt with that of View Claim Batch presses it, and Esc closes the window.
+TEST_F(FrmMainTest, ViewReportsKeysPressTheirButtonsAndEscCloses) {
+    shared_.DataFolder = (root_ / "data").string();
+    window_->show();
+    action("mnuReports")->trigger();
+    QPointer<responses::frmReports> reports = window_->findChild<responses::frmReports*>("frmReports");
+    ASSERT_TRUE(reports);
+    std::set<QString> letters;
+    for (QPushButton* b : reports->findChildren<QPushButton*>()) {
+        const QString letter = QKeySequence::mnemonic(b->text()).toString();
+        EXPECT_FALSE(letter.isEmpty()) << b->text().toStdString();
+        EXPECT_TRUE(letters.insert(letter).second) << b->text().toStdString() << " shares " << letter.toStdString();
+    }
+    auto* viewClaims = reports->findChild<QPushButton*>("cmdViewClaims");
+    const QKeySequence key = QKeySequence::mnemonic(viewClaims->text());
+    ASSERT_FALSE(key.isEmpty());
+    prompter_.reply(dlg::UserReply::No);
+    // A window another button opens (the file chooser of Browse) is closed
+    // and named.
+    QString other;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            other = modal->windowTitle();
+            modal->close();
+        }
+    });
+    closer.start(50);
+    reports->list()->setFocus();
+    QTest::keyClick(reports->list(), static_cast<Qt::Key>(key[0].key()), Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !prompter_.calls().empty(); }, 5000))
+        << "View Claim Batch was not pressed; \"" << other.toStdString() << "\" opened";
+    closer.stop();
+    ASSERT_FALSE(prompter_.calls().empty());
+    EXPECT_EQ(prompter_.calls().back().title, "Batch Number Unknown!");
+
+    for (const char* in : {"txtSearchWithin", "lsvReports"}) {
+        action("mnuReports")->trigger();
+        reports = nullptr;
+        for (auto* open : window_->findChildren<responses::frmReports*>("frmReports"))
+            if (open->isVisible()) reports = open;
+        ASSERT_TRUE(reports);
+        auto* focus = reports->findChild<QWidget*>(in);
+        focus->setFocus();
+        QTest::keyClick(focus, Qt::Key_Escape);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !reports || !reports->isVisible(); }, 5000))
+            << "Esc in " << in << " left View Reports open";
+    }
+}
+
 // Several reports viewed at once in View Reports are shown in turn in the
 // notepad, each with its own question: the 997 is shown and asked about
 // before the 277 takes its place.
