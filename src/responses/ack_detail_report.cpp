@@ -326,9 +326,8 @@ AckReport Build997Report(common::SharedValues& shared, dlg::Prompter& prompter, 
         std::string error;
         const std::optional<std::string> raw = fs::readFile(ackFile, &error);
         if (!raw) throw NumberedError(53, "File not found: " + ackFile.string());
+        // The payer's acknowledgment is read as it arrived and kept so.
         ack = normaliseAck(*raw);
-        if (!fs::writeFile(ackFile, ack.text + "\r\n", false, &error))
-            throw NumberedError(75, "Path/File access error: " + ackFile.string());
         lines = ack.lines;
     });
     if (guard.aborted()) return report;

@@ -294,11 +294,9 @@ std::string Translate997(std::string& str997File, const AckTranslationContext& c
     return translateAckLines(ack.lines, ack.separators, AckReader::Notepad, context).text;
 }
 
-std::optional<AckPreview> PreviewANSI997Handler(const std::filesystem::path& reportFile,
-                                                const AckTranslationContext& context) {
-    std::optional<AckPreview> preview;
+std::optional<AckTranslation> TranslateAckFile(const std::filesystem::path& reportFile,
+                                               const AckTranslationContext& context) {
     common::ErrorGuard guard(context.prompter, "PreviewANSI997Handler");
-    std::string rewritten;
     AckSeparators separators;
     std::vector<std::string> lines;
     guard.step(1, [&] {
@@ -308,18 +306,24 @@ std::optional<AckPreview> PreviewANSI997Handler(const std::filesystem::path& rep
         NormalisedAck ack = normaliseAck(*text);
         separators = ack.separators;
         lines = std::move(ack.lines);
-        rewritten = std::move(ack.text) + "\r\n";
-        if (!fs::writeFile(reportFile, rewritten, false, &error))
-            throw NumberedError(75, "Path/File access error: " + reportFile.string());
     });
     if (guard.aborted()) return std::nullopt;
-    const AckTranslation translation = translateAckLines(lines, separators, AckReader::Mailbox, context);
+    return translateAckLines(lines, separators, AckReader::Mailbox, context);
+}
+
+std::optional<AckPreview> PreviewANSI997Handler(const std::filesystem::path& reportFile,
+                                                const AckTranslationContext& context) {
+    // The payer's file is kept as it arrived: only the translation is written.
+    const std::optional<AckTranslation> translation = TranslateAckFile(reportFile, context);
+    if (!translation) return std::nullopt;
+    std::optional<AckPreview> preview;
+    common::ErrorGuard guard(context.prompter, "PreviewANSI997Handler");
     const std::filesystem::path translated = reportFile.string() + "_Translated.txt";
     guard.step(2, [&] {
         std::string error;
-        if (!fs::writeFile(translated, translation.text, false, &error))
+        if (!fs::writeFile(translated, translation->text, false, &error))
             throw NumberedError(75, "Path/File access error: " + translated.string());
-        preview = AckPreview{translated, translation.batchNumber, translation.incomplete};
+        preview = AckPreview{translated, translation->batchNumber, translation->incomplete};
     });
     return preview;
 }

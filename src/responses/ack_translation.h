@@ -4,8 +4,9 @@
 // warning block for every segment or element error (texts from 997CODES).
 //
 // Two entry points give the same lines: Translate997 (the notepad: text in,
-// text out) and PreviewANSI997Handler (the mailbox: a report file in, the file
-// rewritten one segment per line, the translation written beside it).
+// text out) and the mailbox's TranslateAckFile and PreviewANSI997Handler (a
+// report file in, left as it arrived; the translation shown, or written
+// beside it).
 #pragma once
 
 #include <filesystem>
@@ -80,12 +81,18 @@ AckTranslation translateAckLines(const std::vector<std::string>& lines, const Ac
 // removed, a CR LF after every terminator).
 std::string Translate997(std::string& str997File, const AckTranslationContext& context);
 
-// The mailbox's translation of a report file: the file is rewritten one
-// segment per line (with one more CR LF at the end) and the translation is
-// written to the path followed by "_Translated.txt". Returns the translation
-// file and the batch number; showing it is the caller's. A file that cannot be
-// read or written shows the error box ("in PreviewANSI997Handler") and gives
+// The mailbox's translation of a report file, made in memory: the file is
+// only read, and nothing is written (the preview pane shows it). A file that
+// cannot be read shows the error box ("in PreviewANSI997Handler") and gives
 // nullopt.
+std::optional<AckTranslation> TranslateAckFile(const std::filesystem::path& reportFile,
+                                               const AckTranslationContext& context);
+
+// The mailbox's translation of a report file for a viewer: the report stays
+// as it arrived and the translation is written to the path followed by
+// "_Translated.txt". Returns the translation file and the batch number;
+// showing it is the caller's. A file that cannot be read or written shows the
+// error box ("in PreviewANSI997Handler") and gives nullopt.
 struct AckPreview {
     std::filesystem::path translationFile;
     std::optional<std::string> batchNumber;

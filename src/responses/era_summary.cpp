@@ -92,7 +92,7 @@ EraSummary DisplayERAStatistics(const std::string& fileText, dlg::Prompter& prom
         if (shared) s.checkListText += " (" + (check.payer.empty() ? check.payerId : check.payer) + ")";
     }
     if (payerSet) s.lblPayerName = std::string(kEraPayerCaption) + payer;
-    s.lblTotalPmts = "Total Payments: $" + common::GeneralNumber(s.totalPayments);
+    s.lblTotalPmts = "Total Payments: $" + common::FormatNumber(s.totalPayments, "0.00");
     s.lblTotalWO = "Total Adjustments: $" + common::FormatNumber(s.totalAdjustments, "0.00");
     const std::size_t n = s.checkCount();
     if (n > 1) {

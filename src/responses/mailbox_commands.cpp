@@ -190,8 +190,9 @@ PreviewOutcome PreviewReport(const MailboxContext& context, MailboxList& list, b
             // The note is made from the text as it came: its line breaks may be its terminators.
             const std::string original = head.size() > kPreviewBytes ? fs::readFile(row.file).value_or("") : head;
             const AckTranslationContext ackContext{context.dataFolder(), context.prompter, context.today};
-            const std::optional<AckPreview> preview = PreviewANSI997Handler(row.file, ackContext);
-            if (preview) outcome.text = previewText(readStart(preview->translationFile, kPreviewBytes));
+            // A preview writes nothing: the report stays as it arrived.
+            const std::optional<AckTranslation> preview = TranslateAckFile(row.file, ackContext);
+            if (preview) outcome.text = previewText(preview->text);
             double value = common::Val(preview && preview->batchNumber ? *preview->batchNumber : std::string());
             const std::int64_t batch = std::isfinite(value) ? static_cast<std::int64_t>(value) : 0;
             recordKind(context, row, kTypeAck, ackBatchNote(original, batch));

@@ -107,14 +107,15 @@ TEST_F(DetailReport, EachErrorIsTiedToTheSentSegmentClaimPatientAndField) {
     EXPECT_EQ(cell(2, "ERRDESC"), "Invalid code value");
 
     // The sent file: one RAW997D row per segment, the ST third, every row of
-    // the receiver's carrier; both files now one segment per line.
+    // the receiver's carrier; the kept copy of the claim file now one
+    // segment per line, the payer's acknowledgment as it arrived.
     const db::RowSet raw = table("RAW997D");
     EXPECT_EQ(raw.rows.size(), 45u);
     EXPECT_EQ(std::get<std::string>(raw.at(2, "RAWDATA")), "ST*837*0001~");
     EXPECT_EQ(std::get<std::string>(raw.at(0, "CAR_ABBR")), "MC");
     EXPECT_EQ(std::get<std::string>(raw.at(44, "CAR_ABBR")), "MC");
     EXPECT_EQ(readBytes(install.data() / "ClaimFiles" / "1.txt"), readBytes(kFixtures / "claims" / "prof_small.837") + "\r\n");
-    EXPECT_EQ(readBytes(file), readBytes(kResponses / "ack_errors.997") + "\r\n");
+    EXPECT_EQ(readBytes(file), readBytes(kResponses / "ack_errors.997"));
     EXPECT_EQ(shared.ElementSeparator, "*");
     EXPECT_EQ(progress.actions, (std::vector<std::string>{"Loading Report Information", "Loading Data from Claim File",
                                                           "Generating Report Information"}));

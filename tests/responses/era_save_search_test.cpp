@@ -80,7 +80,7 @@ TEST(EraSummary, TwoChecksLabels) {
     EXPECT_EQ(s.lblCheckNumbers, "EOB for Check Numbers: CHK1001; CHK2002");
     EXPECT_EQ(s.lblPayerName, "For Payer: ACME HEALTH PLAN");
     EXPECT_EQ(s.lblEOBCount, "This ERA file contains 2 EOBs and 3 patients");
-    EXPECT_EQ(s.lblTotalPmts, "Total Payments: $285.5");
+    EXPECT_EQ(s.lblTotalPmts, "Total Payments: $285.50");
     EXPECT_EQ(s.lblTotalWO, "Total Adjustments: $60.00");
     EXPECT_TRUE(s.multipleAllowed);
     EXPECT_TRUE(prompter.calls().empty());
@@ -91,7 +91,7 @@ TEST(EraSummary, OneCheckNarrowsAndEmptyKeepsCaptions) {
     const EraSummary one = DisplayERAStatistics(fixture("era_crlf_at_106.835"), prompter);
     EXPECT_EQ(one.lblEOBCount, "This ERA file contains only 1 EOB and only 1 patient");
     EXPECT_EQ(one.lblCheckNumbers, "EOB for Check Number: CHK3003");
-    EXPECT_EQ(one.lblTotalPmts, "Total Payments: $170");
+    EXPECT_EQ(one.lblTotalPmts, "Total Payments: $170.00");
     EXPECT_FALSE(one.multipleAllowed);
     const EraSummary empty = DisplayERAStatistics("", prompter);
     EXPECT_EQ(empty.lblEOBCount, "There are x EOBs in this file");
@@ -105,7 +105,7 @@ TEST(EraSummary, BadAmountGoesToTheErrorBox) {
     const EraSummary s = DisplayERAStatistics(kIsa + "BPR*I*X1~BPR*I*5~TRN*1*A~", prompter);
     ASSERT_EQ(prompter.calls().size(), 1u);
     EXPECT_NE(prompter.calls()[0].text.find("in DisplayERAStatistics"), std::string::npos);
-    EXPECT_EQ(s.lblTotalPmts, "Total Payments: $5");
+    EXPECT_EQ(s.lblTotalPmts, "Total Payments: $5.00");
 }
 
 TEST(EraSummary, FileNames) {

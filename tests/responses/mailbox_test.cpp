@@ -377,7 +377,7 @@ TEST_F(Mailbox, PreviewRecordsEachKindWithItsNote) {
         EXPECT_EQ(shown.text.has_value() && !shown.text->empty(), c.previewed);
         EXPECT_EQ(shown.clearFirst, index > 0);
     }
-    EXPECT_TRUE(fs::exists(data() / "errors.997_Translated.txt"));
+    EXPECT_FALSE(fs::exists(data() / "errors.997_Translated.txt"));  // a preview writes nothing
 }
 
 // A 997 or TA1 cut short is never "OK": the note says it is incomplete,

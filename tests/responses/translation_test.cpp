@@ -205,9 +205,9 @@ TEST_F(Translations, Ack997MatchesGoldenInEveryLineForm) {
     EXPECT_EQ(prompter.calls().size(), 0u);
 }
 
-// One 997 with its segments ended "~", "~ LF", "~ CR LF", LF or CR: both
-// entry points give the golden translation, every AK4 read with its AK3, and
-// a second mailbox run reads its rewritten file the same way.
+// One 997 with its segments ended "~", "~ LF", "~ CR LF", LF or CR: every
+// entry point gives the golden translation, every AK4 read with its AK3, and
+// a second mailbox run reads the file the same way.
 TEST_F(Translations, EveryLineEndFormGivesTheSameTranslation) {
     const std::string unbroken = fixture("ack_errors_unbroken.997");
     const std::string golden = readBytes(kFixtures / "golden" / "ack_errors.txt");
@@ -223,6 +223,9 @@ TEST_F(Translations, EveryLineEndFormGivesTheSameTranslation) {
             ASSERT_TRUE(PreviewANSI997Handler(report, context()));
             EXPECT_EQ(readBytes(folder.path() / "R1.997_Translated.txt"), golden) << "run " << run;
         }
+        const auto shown = TranslateAckFile(report, context());
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->text, golden);
     }
     EXPECT_EQ(prompter.calls().size(), 0u);
 }
@@ -249,17 +252,23 @@ TEST_F(Translations, Ta1InBothForms) {
     }
 }
 
-TEST_F(Translations, MailboxRewritesTheReportOneSegmentPerLine) {
+// The mailbox's translations read the payer's file and leave it as it
+// arrived; only the one for a viewer writes its translation beside it.
+TEST_F(Translations, MailboxKeepsTheReportAsItArrived) {
     const fs::path report = folder.path() / "R123.997";
-    writeBytes(report, fixture("ack_errors_unbroken.997"));
+    const std::string arrived = fixture("ack_errors_unbroken.997");
+    writeBytes(report, arrived);
+    const auto shown = TranslateAckFile(report, context());
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->batchNumber, "1");
+    EXPECT_FALSE(fs::exists(folder.path() / "R123.997_Translated.txt"));
     const auto preview = PreviewANSI997Handler(report, context());
     ASSERT_TRUE(preview);
-    EXPECT_EQ(readBytes(report), fixture("ack_errors.997") + "\r\n");
+    EXPECT_EQ(readBytes(report), arrived);
     EXPECT_EQ(preview->batchNumber, "1");
     EXPECT_EQ(readBytes(folder.path() / "R123.997_Translated.txt"), readBytes(kFixtures / "golden" / "ack_errors.txt"));
-    // A second run gives the same files.
     ASSERT_TRUE(PreviewANSI997Handler(report, context()));
-    EXPECT_EQ(readBytes(report), fixture("ack_errors.997") + "\r\n");
+    EXPECT_EQ(readBytes(report), arrived);
 }
 
 // A 997 or 277 cut short says so before what was read; a whole one does not.

@@ -13,7 +13,10 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QLabel>
+#include <QPointer>
 #include <QPushButton>
+#include <QKeySequence>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QTest>
@@ -23,6 +26,11 @@
 #include <set>
 
 #include "common/error_guard.h"
+#include "notepad/ui/frmMessageBox.h"
+#include "notepad/ui/frmNotepadEx.h"
+#include "platform/ui/modal_helper.h"
+#include "responses/report_register.h"
+#include "responses/ui/frmReports.h"
 #include "platform/dialogs/scripted_prompter.h"
 #include "platform/registry/registry.h"
 #include "shell/menu_commands.h"
@@ -225,6 +233,111 @@ TEST_F(FrmMainTest, ReportMailboxOpensOnceFromItsMenuItem) {
     EXPECT_EQ(shared_.TermCarrierAbbr, "MC");
     EXPECT_FALSE(shared_.MailOnlySession);
     mailboxes.front()->close();
+}
+
+// View Reports in the main window: every button marks a letter of its own,
+// Alt with that of View Claim Batch presses it, and Esc closes the window.
+TEST_F(FrmMainTest, ViewReportsKeysPressTheirButtonsAndEscCloses) {
+    shared_.DataFolder = (root_ / "data").string();
+    window_->show();
+    action("mnuReports")->trigger();
+    QPointer<responses::frmReports> reports = window_->findChild<responses::frmReports*>("frmReports");
+    ASSERT_TRUE(reports);
+    std::set<QString> letters;
+    for (QPushButton* b : reports->findChildren<QPushButton*>()) {
+        const QString letter = QKeySequence::mnemonic(b->text()).toString();
+        EXPECT_FALSE(letter.isEmpty()) << b->text().toStdString();
+        EXPECT_TRUE(letters.insert(letter).second) << b->text().toStdString() << " shares " << letter.toStdString();
+    }
+    auto* viewClaims = reports->findChild<QPushButton*>("cmdViewClaims");
+    const QKeySequence key = QKeySequence::mnemonic(viewClaims->text());
+    ASSERT_FALSE(key.isEmpty());
+    prompter_.reply(dlg::UserReply::No);
+    // A window another button opens (the file chooser of Browse) is closed
+    // and named.
+    QString other;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            other = modal->windowTitle();
+            modal->close();
+        }
+    });
+    closer.start(50);
+    reports->list()->setFocus();
+    QTest::keyClick(reports->list(), static_cast<Qt::Key>(key[0].key()), Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !prompter_.calls().empty(); }, 5000))
+        << "View Claim Batch was not pressed; \"" << other.toStdString() << "\" opened";
+    closer.stop();
+    ASSERT_FALSE(prompter_.calls().empty());
+    EXPECT_EQ(prompter_.calls().back().title, "Batch Number Unknown!");
+
+    for (const char* in : {"txtSearchWithin", "lsvReports"}) {
+        action("mnuReports")->trigger();
+        reports = nullptr;
+        for (auto* open : window_->findChildren<responses::frmReports*>("frmReports"))
+            if (open->isVisible()) reports = open;
+        ASSERT_TRUE(reports);
+        auto* focus = reports->findChild<QWidget*>(in);
+        focus->setFocus();
+        QTest::keyClick(focus, Qt::Key_Escape);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !reports || !reports->isVisible(); }, 5000))
+            << "Esc in " << in << " left View Reports open";
+    }
+}
+
+// Several reports viewed at once in View Reports are shown in turn in the
+// notepad, each with its own question: the 997 is shown and asked about
+// before the 277 takes its place.
+TEST_F(FrmMainTest, ReportsViewedTogetherAreShownInTurnEachWithItsOwnQuestion) {
+    const stdfs::path data = root_ / "data";
+    shared_.DataFolder = data.string();
+    const stdfs::path fixtures = stdfs::path(QM_FIXTURES_DIR) / "responses";
+    const stdfs::path ack = data / "Reports" / "MC261213-01.997";
+    const stdfs::path status = data / "Reports" / "MC261213-02.277";
+    stdfs::create_directories(ack.parent_path());
+    stdfs::copy_file(fixtures / "ack_accepted.997", ack);
+    stdfs::copy_file(fixtures / "claim_status_one_line.277", status);
+    ASSERT_TRUE(responses::AddReportByHand(data, ack));
+    ASSERT_TRUE(responses::AddReportByHand(data, status));
+
+    action("mnuReports")->trigger();
+    auto* reports = window_->findChild<responses::frmReports*>("frmReports");
+    ASSERT_NE(reports, nullptr);
+    QTreeWidget* list = reports->list();
+    ASSERT_EQ(list->topLevelItemCount(), 2);
+    list->selectAll();
+
+    // Each question: what it asks about, and the file the notepad shows then.
+    std::vector<std::pair<std::string, std::string>> asked;
+    std::function<void()> answerNext = [&] {
+        ui::testing::whenModal<notepad::frmMessageBox>([&](notepad::frmMessageBox* box) {
+            const QString question = box->findChild<QLabel*>("lblQuestion")->text();
+            auto* open = notepad::frmNotepadEx::loaded();
+            asked.emplace_back(question.contains("997 report") ? "997" : question.contains("277 report") ? "277" : "?",
+                               open ? open->windowTitle().toStdString() : std::string());
+            if (asked.size() < 2) answerNext();
+            box->findChild<QPushButton*>("cmdNo")->click();
+        });
+    };
+    answerNext();
+    reports->findChild<QPushButton*>("cmdView")->click();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            auto* open = notepad::frmNotepadEx::loaded();
+            return asked.size() == 2 && open && open->openingDecided();
+        },
+        60000));
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].first, "997");
+    EXPECT_NE(asked[0].second.find("MC261213-01.997"), std::string::npos) << asked[0].second;
+    EXPECT_EQ(asked[1].first, "277");
+    EXPECT_NE(asked[1].second.find("MC261213-02.277"), std::string::npos) << asked[1].second;
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "a further question is left open";
+    notepad::frmNotepadEx::loaded()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 }  // namespace

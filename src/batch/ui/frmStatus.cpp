@@ -13,6 +13,8 @@
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QSet>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -145,8 +147,52 @@ void frmStatus::setOuterTwips(int width, int height) {
 
 void frmStatus::refresh() { controller_.resort(); }
 
+namespace {
+
+constexpr int kIdentityRole = Qt::UserRole + 1;
+
+// What a list row is known by through a re-sort or a reload: its key, else
+// its file; "" for a row that has neither yet.
+QString rowIdentity(const intake::OutboxRow& row) {
+    if (!row.key.empty()) return QStringLiteral("K") + QString::fromLatin1(row.key.data(), static_cast<qsizetype>(row.key.size()));
+    if (!row.field(4).empty()) return QStringLiteral("F") + QString::fromLatin1(row.field(4).data(), static_cast<qsizetype>(row.field(4).size()));
+    return {};
+}
+
+}  // namespace
+
 void frmStatus::render() {
-    std::vector<bool> selected = selectedRows(lsvReadyFiles_);
+    // The highlight and the current row follow their rows wherever the
+    // list puts them; a row known by nothing keeps its place.
+    QSet<QString> selectedIds;
+    std::vector<bool> selectedAt;
+    QString currentId;
+    int currentAt = -1;
+    for (int i = 0; i < lsvReadyFiles_->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* item = lsvReadyFiles_->topLevelItem(i);
+        const QString id = item->data(0, kIdentityRole).toString();
+        selectedAt.push_back(id.isEmpty() && item->isSelected());
+        if (!id.isEmpty() && item->isSelected()) selectedIds.insert(id);
+        if (item == lsvReadyFiles_->currentItem()) {
+            currentId = id;
+            currentAt = i;
+        }
+    }
+    const std::vector<intake::OutboxRow>& rows = controller_.list().rows();
+    std::vector<bool> selected(rows.size(), false);
+    std::vector<QString> ids;
+    int current = -1;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        ids.push_back(rowIdentity(rows[i]));
+        const int at = static_cast<int>(i);
+        if (ids.back().isEmpty()) {
+            selected[i] = i < selectedAt.size() && selectedAt[i];
+            if (currentId.isEmpty() && at == currentAt) current = at;
+        } else {
+            selected[i] = selectedIds.contains(ids.back());
+            if (ids.back() == currentId) current = at;
+        }
+    }
     std::vector<std::vector<std::string_view>> texts;
     // The claim amount shows as money, with two decimals; the row keeps the
     // amount as stored.
@@ -162,6 +208,13 @@ void frmStatus::render() {
         texts.push_back(std::move(cells));
     }
     fillReportList(lsvReadyFiles_, texts, selected, columns());
+    for (int i = 0; i < lsvReadyFiles_->topLevelItemCount() && i < static_cast<int>(ids.size()); ++i)
+        lsvReadyFiles_->topLevelItem(i)->setData(0, kIdentityRole, ids[static_cast<std::size_t>(i)]);
+    if (current >= 0 && current < lsvReadyFiles_->topLevelItemCount()) {
+        const QSignalBlocker block(lsvReadyFiles_->selectionModel());
+        lsvReadyFiles_->selectionModel()->setCurrentIndex(
+            lsvReadyFiles_->indexFromItem(lsvReadyFiles_->topLevelItem(current)), QItemSelectionModel::NoUpdate);
+    }
 }
 
 void frmStatus::syncCountdown() {
@@ -205,9 +258,21 @@ void frmStatus::lsvReadyFiles_ColumnClick(int section) { controller_.columnClick
 
 bool frmStatus::eventFilter(QObject* watched, QEvent* event) {
     if (watched == lsvReadyFiles_) {
-        if (event->type() == QEvent::KeyPress)
-            controller_.keyDown(static_cast<QKeyEvent*>(event)->modifiers() == Qt::AltModifier);
-        else if (event->type() == QEvent::KeyRelease || event->type() == QEvent::FocusOut)
+        if (event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            controller_.keyDown(key->modifiers() == Qt::AltModifier);
+            // Space or Enter on a row toggles it, as a click does.
+            const bool toggle = key->key() == Qt::Key_Space || key->key() == Qt::Key_Return ||
+                                key->key() == Qt::Key_Enter;
+            if (toggle && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+                if (QTreeWidgetItem* item = lsvReadyFiles_->currentItem()) {
+                    lsvReadyFiles_->clearSelection();
+                    item->setSelected(true);
+                    lsvReadyFiles_Click();
+                }
+                return true;
+            }
+        } else if (event->type() == QEvent::KeyRelease || event->type() == QEvent::FocusOut)
             controller_.keyUp();
     }
     return QWidget::eventFilter(watched, event);

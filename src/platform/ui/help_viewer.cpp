@@ -63,6 +63,9 @@ HelpTopicHolder* holderOf(const QWidget* widget) {
 
 constexpr QSize kHelpSize(640, 480);
 constexpr QSize kSmallest(320, 240);  // the help is not made smaller than this to keep clear of a window
+// The help's own size, and the size the last placement gave it.
+constexpr const char* kOwnSize = "qmHelpOwnSize";
+constexpr const char* kPlacedSize = "qmHelpPlacedSize";
 
 // The help window. A modal window blocks every window that is not its own,
 // so whenever one would block the help (one opened while the help is up, or
@@ -179,10 +182,10 @@ void HelpViewer::showHelp(std::int32_t context, dlg::HelpSet set) {
     if (explained && window_ && (explained == window_ || window_->isAncestorOf(explained))) explained = nullptr;
     if (!explained) explained = owner;
 
-    const bool fresh = !window_;
-    if (fresh) makeWindow(owner);
+    if (!window_) makeWindow(owner);
     browser_->setSource(QUrl::fromLocalFile(QString::fromStdString(page.string())));
-    if (fresh || !window_->isVisible()) placeBeside(window_, explained);
+    // Each page is placed for the window it explains, an open help too.
+    placeBeside(window_, explained);
     window_->show();
     static_cast<HelpWindow*>(window_.data())->followModalWindow();
     window_->raise();
@@ -249,6 +252,14 @@ struct PlaceCost {
 }  // namespace
 
 void placeBeside(QWidget* help, const QWidget* explained) {
+    // Every placement starts from the help's own size: the size it had
+    // before a placement made it smaller, unless it was resized since.
+    const QVariant placed = help->property(kPlacedSize);
+    if (placed.isValid() && placed.toSize() == help->size()) {
+        help->resize(help->property(kOwnSize).toSize());
+    } else {
+        help->setProperty(kOwnSize, help->size());
+    }
     const QScreen* screen = explained && explained->screen() ? explained->screen() : help->screen();
     if (!screen) screen = QGuiApplication::primaryScreen();
     const QRect room = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
@@ -336,6 +347,7 @@ void placeBeside(QWidget* help, const QWidget* explained) {
                             std::clamp(best.top(), room.top(), room.bottom() - best.height() + 1)));
     help->resize(best.width() - sides, best.height() - top);
     help->move(best.topLeft());
+    help->setProperty(kPlacedSize, help->size());
 }
 
 void setHelpTopic(QWidget* window, std::int32_t topic) {

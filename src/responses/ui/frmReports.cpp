@@ -67,7 +67,7 @@ frmReports::frmReports(common::SharedValues& shared, reg::Store& settings, dlg::
     cmdView_ = button(this, "cmdView", "&View Report", 4920, 720, 1455, 375);
     cmdMark_ = button(this, "cmdMark", "&Mark as Read", 4920, 1200, 1455, 375);
     cmdBrowse_ = button(this, "cmdBrowse", "&Browse...", 4920, 1680, 1455, 375);
-    cmdViewClaims_ = button(this, "cmdViewClaims", "View Claim &Batch", 4920, 2160, 1455, 375);
+    cmdViewClaims_ = button(this, "cmdViewClaims", "View C&laim Batch", 4920, 2160, 1455, 375);
     cmdClose_ = button(this, "cmdClose", "&Close", 4920, 2760, 1455, 375);
 
     setTabOrder(lsvReports_, cmdClose_);
@@ -227,6 +227,15 @@ void frmReports::resizeEvent(QResizeEvent* event) {
         r.setHeight(ui::toPixels(outerH - 1275));
         lsvReports_->setGeometry(r);
     }
+}
+
+// Esc closes the window as Close does.
+void frmReports::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        cmdClose_Click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void frmReports::keyReleaseEvent(QKeyEvent* event) {

@@ -3,7 +3,8 @@
 // window searches the reports' text, sorts by any column (every header click
 // reverses the order), marks reports read, adds a file by hand, opens reports
 // by their kind and opens the claim file a report answers. Shift+F5 opens
-// frmReadClaimFile. A child window of the main window's MDI area, modeless.
+// frmReadClaimFile; Esc closes the window, as Close does. A child window of
+// the main window's MDI area, modeless.
 #pragma once
 
 #include <QWidget>
@@ -47,6 +48,7 @@ public slots:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 

@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
 #include <QKeyEvent>
@@ -19,6 +20,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QResizeEvent>
 #include <QTimer>
 
@@ -448,9 +450,23 @@ void frmMain::mnuERASearchAssistant_Click() {
                                       shared_, [this](const std::string& file) { showEraWindow(file); }));
 }
 // A file for the notepad: loaded into the notepad already open (after its
-// save question), else the notepad opens on it.
+// save question), else the notepad opens on it. Files handed over one after
+// the other (several reports viewed at once) are shown in turn: the next
+// waits until the notepad has made its decision about the one before it
+// (translated it, or asked and had the answer), so each report is shown and
+// asked about on its own.
 void frmMain::openInNotepad(const std::string& file) {
-    if (notepad::frmNotepadEx* open = notepad::frmNotepadEx::loaded()) {
+    QPointer<notepad::frmNotepadEx> open = notepad::frmNotepadEx::loaded();
+    if (open && !open->openingDecided()) {
+        QEventLoop wait;
+        connect(open, &notepad::frmNotepadEx::openingDecisionRun, &wait, &QEventLoop::quit);
+        connect(open, &QObject::destroyed, &wait, &QEventLoop::quit);
+        // The decision comes from a timer; its question takes the user's
+        // answer in its own loop, while the window that handed the file
+        // over takes none until it is shown.
+        while (open && !open->openingDecided()) wait.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    if (open) {
         open->showFile(file);
         return;
     }

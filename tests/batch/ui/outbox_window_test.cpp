@@ -4,6 +4,8 @@
 // it closes.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QHeaderView>
 #include <QLabel>
 #include <QMainWindow>
@@ -30,11 +32,15 @@ const std::string kTransmissionKey = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Zararudoru R
 
 class RecordingPort : public OutBoxPort {
 public:
-    void showTerminal() override { calls.push_back("terminal"); }
+    void showTerminal() override {
+        calls.push_back("terminal");
+        if (onTerminal) onTerminal();
+    }
     void showWebUpload() override { calls.push_back("web"); }
     void showReportList() override { calls.push_back("reports"); }
     void openInNotepad(const std::string& file) override { calls.push_back("notepad " + file); }
     std::vector<std::string> calls;
+    std::function<void()> onTerminal;
 };
 
 void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
@@ -182,6 +188,72 @@ TEST_F(OutBoxWindowTest, TheSlideSettlesInTheMiddleAndTheCountdownTransmitsAll) 
     EXPECT_EQ(port.calls, (std::vector<std::string>{"terminal", "terminal", "reports"}));
     settle();
     EXPECT_TRUE(alive.isNull());
+}
+
+// The highlight stays on its row when the list is sorted again (a header
+// click, Transmit Selected), and Space or Enter on a row toggles its mark as
+// a click does.
+TEST_F(OutBoxWindowTest, TheHighlightFollowsItsRowAndSpaceOrEnterTogglesARow) {
+    db::Database data(temp.path());
+    data.exec("DELETE FROM STATUS");
+    data.exec("INSERT INTO CARRIER (CAR_ABBR, CAR_NAME) VALUES ('CC', 'Gamma'), ('DD', 'Delta')");
+    // Stored batch 1 to 4; by payer 4,1,2,3; by carrier 2,4,1,3.
+    data.exec(
+        "INSERT INTO STATUS (FILE, ABBR, PAYER, BATCH, STATUS, CLMCNT, CLMAMT) VALUES "
+        "('/f/1.837', 'CC', 'Beta', '1', 'Ready to Send!', 1, 10), "
+        "('/f/2.837', 'AA', 'Delta', '2', 'Ready to Send!', 1, 20), "
+        "('/f/3.837', 'DD', 'Gamma', '3', 'Ready to Send!', 1, 30), "
+        "('/f/4.837', 'BB', 'Alpha', '4', 'Ready to Send!', 1, 40)");
+    QTreeWidget* l = list();
+    ASSERT_EQ(columnTexts(l, 0), (std::vector<QString>{"1", "2", "3", "4"}));
+    const auto highlighted = [&] {
+        std::vector<std::string> batches;
+        for (QTreeWidgetItem* item : l->selectedItems())
+            batches.push_back((item->text(0) + " " + item->text(3)).toStdString());
+        return batches;
+    };
+    const auto current = [&] { return l->currentItem() ? l->currentItem()->text(0).toStdString() : std::string(); };
+    const auto batches = [&] {
+        std::vector<std::string> out;
+        for (const QString& batch : columnTexts(l, 0)) out.push_back(batch.toStdString());
+        return out;
+    };
+
+    QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, l->visualItemRect(l->topLevelItem(3)).center());
+    EXPECT_EQ(highlighted(), (std::vector<std::string>{"4 SELECTED"}));
+    QHeaderView* header = l->header();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(1) + 5, header->height() / 2));
+    ASSERT_EQ(batches(), (std::vector<std::string>{"4", "1", "2", "3"}));
+    EXPECT_EQ(highlighted(), (std::vector<std::string>{"4 SELECTED"})) << "the highlight stayed at the old place";
+    EXPECT_EQ(current(), "4");
+
+    // From the keyboard: Down to batch 1, Space marks it, Enter clears it.
+    l->setFocus();
+    QTest::keyClick(l, Qt::Key_Down);
+    EXPECT_EQ(current(), "1");
+    QTest::keyClick(l, Qt::Key_Space);
+    EXPECT_EQ(highlighted(), (std::vector<std::string>{"1 SELECTED"}));
+    QTest::keyClick(l, Qt::Key_Return);
+    EXPECT_EQ(highlighted(), (std::vector<std::string>{"1 Ready to Send!"}));
+    QTest::keyClick(l, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(highlighted(), (std::vector<std::string>{"1 SELECTED"}));
+    QTest::keyClick(l, Qt::Key_Space);
+    EXPECT_EQ(columnTexts(l, 3), (std::vector<QString>{"SELECTED", "Ready to Send!", "Ready to Send!", "Ready to Send!"}));
+
+    // Transmit Selected sorts by carrier: while batch 4 is being sent, it is
+    // the row highlighted.
+    QTest::keyClick(l, Qt::Key_Up);
+    ASSERT_EQ(highlighted(), (std::vector<std::string>{"4 SELECTED"}));
+    std::vector<std::string> atSending, orderAtSending;
+    port.onTerminal = [&] {
+        atSending = highlighted();
+        orderAtSending = batches();
+    };
+    QTest::mouseClick(host.window().findChild<QPushButton*>("cmdNext"), Qt::LeftButton);
+    EXPECT_EQ(port.calls, (std::vector<std::string>{"terminal", "reports"}));
+    EXPECT_EQ(orderAtSending, (std::vector<std::string>{"2", "4", "1", "3"}));
+    EXPECT_EQ(atSending, (std::vector<std::string>{"4 SELECTED"}));
 }
 
 TEST_F(OutBoxWindowTest, WritersReachTheListThroughTheHost) {

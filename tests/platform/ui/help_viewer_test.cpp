@@ -12,6 +12,8 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/dialogs/scripted_prompter.h"
 #include "platform/ui/qt_file_chooser.h"
 #include "support/temp_folder.h"
@@ -205,6 +207,110 @@ TEST(HelpViewer, HelpAlreadyOpenStaysUsableWhenModalWindowsOpen) {
     EXPECT_TRUE(ran);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     useHelp("once the modal windows are gone");
+    EXPECT_TRUE(prompter.calls().empty());
+}
+
+// F1 in a second window while the help is open places the help again, for
+// that window: it hides none of its buttons. A placement that made the help
+// smaller does not keep it small: the next one starts from the help's own
+// size (a size the user gave it included).
+TEST(HelpViewer, EachPageIsPlacedForItsWindowFromTheHelpsOwnSize) {
+    testsupport::TempFolder folder;
+    std::filesystem::create_directories(folder / "general");
+    for (const char* page : {"100", "200", "300", "400"})
+        testsupport::writeBytes(folder / "general" / (std::string(page) + ".html"),
+                                std::string("<html><body>Page ") + page + "</body></html>");
+    dlg::ScriptedPrompter prompter;
+    QWidget main;
+    main.setGeometry(0, 0, 200, 150);
+    main.show();
+    HelpViewer viewer(folder.path(), prompter, &main);
+    HelpKey key(viewer, [] { return dlg::HelpSet::General; });
+    const QRect room = main.screen()->availableGeometry();
+
+    // A modal window with a field and a grid of buttons over `place`.
+    struct Window {
+        QDialog dialog;
+        QLineEdit* field;
+        std::vector<QWidget*> buttons;
+        Window(QWidget* parent, const QRect& place, int topic) : dialog(parent) {
+            field = new QLineEdit(&dialog);
+            auto* layout = new QVBoxLayout(&dialog);
+            layout->addWidget(field);
+            for (int i = 0; i < 4; ++i) {
+                auto* b = new QPushButton(QStringLiteral("Option %1").arg(i), &dialog);
+                layout->addWidget(b);
+                buttons.push_back(b);
+            }
+            setHelpTopic(&dialog, topic);
+            dialog.setGeometry(place);
+        }
+        // F1 in the field while the window is open; `check` runs then.
+        void f1(const std::function<void()>& check) {
+            QTimer::singleShot(0, &dialog, [this, check] {
+                field->setFocus();
+                QTest::keyClick(field, Qt::Key_F1);
+                check();
+                dialog.accept();
+            });
+            QTimer::singleShot(60000, &dialog, [this] { dialog.reject(); });
+            dialog.exec();
+        }
+        std::string hiddenButtons(const QWidget* help) const {
+            std::string hidden;
+            for (const QWidget* b : buttons)
+                if (help->frameGeometry().intersects(QRect(b->mapToGlobal(QPoint(0, 0)), b->size())))
+                    hidden += static_cast<const QPushButton*>(b)->text().toStdString() + " ";
+            return hidden;
+        }
+    };
+    const auto pageShown = [&](const char* text) {
+        return viewer.window()->findChild<QTextBrowser*>("txtHelpPage")->toPlainText().contains(text);
+    };
+
+    viewer.showHelp(100, dlg::HelpSet::General);  // for the main window
+    QPointer<QWidget> help = viewer.window();
+    ASSERT_TRUE(help && QTest::qWaitForWindowExposed(help));
+    const QRect first = help->frameGeometry();
+
+    // A second window where the help stands: F1 there moves the help off it.
+    {
+        Window options(&main, QRect(first.center() - QPoint(150, 100), QSize(300, 200)), 200);
+        options.f1([&] {
+            ASSERT_TRUE(help && help->isVisible());
+            EXPECT_TRUE(pageShown("Page 200"));
+            EXPECT_EQ(options.hiddenButtons(help), "") << "the help kept its place over the new window";
+            EXPECT_TRUE(room.contains(help->frameGeometry()));
+        });
+    }
+
+    // A window that leaves the help only a strip below it shrinks it; the
+    // next placement, for a small window, is the one a fresh help (640 by
+    // 480) gets.
+    const QSize own(640, 480);
+    {
+        Window purge(&main, QRect(room.left(), room.top(), room.width(), room.height() - 260), 300);
+        purge.f1([&] {
+            EXPECT_TRUE(pageShown("Page 300"));
+            EXPECT_TRUE(help->width() < own.width() || help->height() < own.height())
+                << "the strip left the help its own size";
+        });
+    }
+    const QRect small(room.left(), room.top(), 200, 100);
+    QDialog fresh;
+    fresh.resize(own);
+    {
+        Window next(&main, small, 400);
+        next.f1([&] {
+            EXPECT_TRUE(pageShown("Page 400"));
+            placeBeside(&fresh, &next.dialog);
+            EXPECT_EQ(help->size(), fresh.size()) << "the help did not grow back";
+            EXPECT_EQ(help->frameGeometry().topLeft(), fresh.pos());
+        });
+        // A size the user gave the help is its own from then on.
+        help->resize(400, 300);
+        next.f1([&] { EXPECT_EQ(help->size(), QSize(400, 300)); });
+    }
     EXPECT_TRUE(prompter.calls().empty());
 }
 

@@ -132,6 +132,7 @@ TEST_F(EraWindow, OneCheckNarrowsTheOptionsAndPrintsAPdf) {
                         reg::Value::string("PRINT"));
     frmERADetected window(services, report);
     EXPECT_EQ(text(&window, "lblEOBCount"), QStringLiteral("This ERA file contains only 1 EOB and only 1 patient"));
+    EXPECT_EQ(text(&window, "lblTotalPmts"), QStringLiteral("Total Payments: $170.00"));  // money: two decimals
     EXPECT_TRUE(opt(&window, "optSaveERA_0")->isChecked());
     EXPECT_FALSE(opt(&window, "optSaveERA_1")->isEnabled());
     EXPECT_FALSE(opt(&window, "optPrintEOB_1")->isEnabled());

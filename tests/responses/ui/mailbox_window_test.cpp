@@ -17,6 +17,8 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <filesystem>
 
 #include "common/registry_routines.h"
@@ -115,15 +117,38 @@ TEST_F(MailboxWindow, OpensOnTheInBoxAndPreviewsTheFirstReport) {
 // it again (no second translation); a click on it does.
 TEST_F(MailboxWindow, ARefillKeepsThePreviewOfTheSameReport) {
     auto window = open();
-    const sfs::path translated = ack + "_Translated.txt";
-    ASSERT_TRUE(sfs::exists(translated));
-    sfs::remove(translated);
+    const QString translation = window->preview()->toPlainText();
+    ASSERT_FALSE(translation.isEmpty());
     window->preview()->setPlainText("kept");
     window->FillReportsListView();
-    EXPECT_FALSE(sfs::exists(translated));
     EXPECT_EQ(window->preview()->toPlainText(), "kept");
     window->lsvReports_ItemClick();
-    EXPECT_TRUE(sfs::exists(translated));
+    EXPECT_EQ(window->preview()->toPlainText(), translation);
+}
+
+// A payer's acknowledgment is kept as it arrived: previewing it (at every
+// opening of the mailbox, and on a click) changes neither its bytes nor its
+// time, and writes no file beside it.
+TEST_F(MailboxWindow, APreviewLeavesTheReportAsItArrivedAndWritesNothing) {
+    for (const char* fixture : {"ack_errors_unbroken.997", "ack_accepted.997", "ta1_rejected.997"}) {
+        SCOPED_TRACE(fixture);
+        sfs::copy_file(kFixtures / fixture, ack, sfs::copy_options::overwrite_existing);
+        const auto arrived = sfs::file_time_type::clock::now() - std::chrono::hours(49);
+        sfs::last_write_time(ack, arrived);
+        const std::string bytes = testsupport::readBytes(ack);
+        for (int opening = 0; opening < 2; ++opening) {
+            auto window = open();
+            ASSERT_EQ(window->list()->topLevelItem(0)->text(1), "997 Acknowledgement");
+            EXPECT_FALSE(window->preview()->toPlainText().isEmpty());
+            window->lsvReports_ItemClick();
+        }
+        EXPECT_EQ(testsupport::readBytes(ack), bytes);
+        EXPECT_EQ(sfs::last_write_time(ack), arrived);
+        for (const auto& entry : sfs::directory_iterator(tmp.path())) {
+            const std::string name = entry.path().filename().string();
+            EXPECT_FALSE(name.starts_with("ack.997") && name != "ack.997") << name << " was written";
+        }
+    }
 }
 
 TEST_F(MailboxWindow, TheSplitReturnsAtTheNextOpening) {
