@@ -130,19 +130,23 @@ TEST(FileModes, EveryFileARunWritesIsOwnerOnly) {
     EXPECT_EQ(searchAndRun(run, "LAST"), batch::RunEnd::Completed);
     ASSERT_FALSE(outbox.rows.rows().empty());
 
-    std::vector<std::string> written, readableByOthers;
+    std::vector<std::string> written, wrongModes;
     for (const auto& [path, state] : filesBelow(install.root())) {
         const auto was = before.find(path);
         if (was != before.end() && sameFile(was->second, state)) continue;  // not written by the run
         const std::string name = stdfs::relative(path, install.root()).string();
         written.push_back(name);
-        if (state.mode != 0600) {
+        // The folder's batch number and claim-run lock hold no patient data and
+        // every workstation of the folder's group must open them: group-shared.
+        const std::string leaf = path.filename().string();
+        const unsigned expected = (leaf == ".BatchNumber" || leaf == ".ClaimRun.lock") ? 0660 : 0600;
+        if (state.mode != expected) {
             char mode[8];
             std::snprintf(mode, sizeof mode, "%03o", state.mode);
-            readableByOthers.push_back(name + " " + mode);
+            wrongModes.push_back(name + " " + mode);
         }
     }
-    EXPECT_TRUE(readableByOthers.empty()) << ::testing::PrintToString(readableByOthers);
+    EXPECT_TRUE(wrongModes.empty()) << ::testing::PrintToString(wrongModes);
 
     // The road was walked whole: each kind of file is among those checked.
     const auto wrote = [&](const std::string& part) {

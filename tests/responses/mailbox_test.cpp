@@ -461,10 +461,11 @@ TEST_F(Mailbox, AnInterchangeCutInTheMiddleIsNeverOk) {
         MailboxList list = listOf("INBOX");
         for (std::size_t i = 0; i < list.rows.size(); ++i) list.selected[i] = list.rows[i].file == file;
         const std::size_t index = list.firstSelected();
-        PreviewReport(context(), list);
+        const PreviewOutcome shown = PreviewReport(context(), list);
         EXPECT_EQ(list.rows[index].note, c.note);
         EXPECT_EQ(list.rows[index].batch, c.batch);
-        const std::string translation = readBytes(file + "_Translated.txt");
+        ASSERT_TRUE(shown.text);
+        const std::string& translation = *shown.text;
         EXPECT_EQ(translation.find("WARNING: THIS FILE IS INCOMPLETE") != std::string::npos,
                   !c.note.ends_with(" OK"))
             << translation;
