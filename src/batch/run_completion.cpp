@@ -543,8 +543,8 @@ void RunCompletion::takeBackRecorded() {
                                         ports_.shared.APTableType, ports_.shared.APPracticePrefix);
         }))
         return;
-    for (const auto& [invoice, batch] : recorded) {
-        if (!guard_.step(466, [&] { execute({statements.billingTakeBack, {std::int64_t{invoice}, batch}}); }) &&
+    for (const auto& claim : recorded) {
+        if (!guard_.step(466, [&] { execute({statements.billingTakeBack, {std::int64_t{claim.first}, claim.second}}); }) &&
             guard_.aborted())
             return;
     }

@@ -31,19 +31,7 @@ Road claimRun() {
     return road;
 }
 
-class ClaimRunSweep : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        sweep_ = new RoadSweep(claimRun(), knownFaults());
-        sweep_->countSteps();
-    }
-    static void TearDownTestSuite() {
-        delete sweep_;
-        sweep_ = nullptr;
-    }
-    static RoadSweep* sweep_;
-};
-RoadSweep* ClaimRunSweep::sweep_ = nullptr;
+using ClaimRunSweep = RoadSweepSuite<claimRun, knownFaults>;
 
 TEST_F(ClaimRunSweep, KilledAfterEveryStep) { sweep_->sweep("kill"); }
 

@@ -53,19 +53,7 @@ Road historyRoad() {
     return road;
 }
 
-class HistorySweep : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        sweep_ = new RoadSweep(historyRoad(), knownFaults());
-        sweep_->countSteps();
-    }
-    static void TearDownTestSuite() {
-        delete sweep_;
-        sweep_ = nullptr;
-    }
-    static RoadSweep* sweep_;
-};
-RoadSweep* HistorySweep::sweep_ = nullptr;
+using HistorySweep = RoadSweepSuite<historyRoad, knownFaults>;
 
 TEST_F(HistorySweep, KilledAfterEveryStep) { sweep_->sweep("kill"); }
 

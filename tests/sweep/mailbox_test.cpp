@@ -64,19 +64,7 @@ Road mailboxRoad() {
     return road;
 }
 
-class MailboxSweep : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        sweep_ = new RoadSweep(mailboxRoad(), knownFaults());
-        sweep_->countSteps();
-    }
-    static void TearDownTestSuite() {
-        delete sweep_;
-        sweep_ = nullptr;
-    }
-    static RoadSweep* sweep_;
-};
-RoadSweep* MailboxSweep::sweep_ = nullptr;
+using MailboxSweep = RoadSweepSuite<mailboxRoad, knownFaults>;
 
 TEST_F(MailboxSweep, KilledAfterEveryStep) { sweep_->sweep("kill"); }
 

@@ -32,19 +32,7 @@ Road stopChecking() {
     return road;
 }
 
-class StopCheckingSweep : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        sweep_ = new RoadSweep(stopChecking(), knownFaults());
-        sweep_->countSteps();
-    }
-    static void TearDownTestSuite() {
-        delete sweep_;
-        sweep_ = nullptr;
-    }
-    static RoadSweep* sweep_;
-};
-RoadSweep* StopCheckingSweep::sweep_ = nullptr;
+using StopCheckingSweep = RoadSweepSuite<stopChecking, knownFaults>;
 
 TEST_F(StopCheckingSweep, KilledAfterEveryStep) { sweep_->sweep("kill"); }
 

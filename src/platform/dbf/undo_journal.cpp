@@ -256,6 +256,21 @@ constexpr std::uint64_t kKeptJournalBytes = 1 << 20;
 // that does not fit the table; it is neither put back nor removed.
 enum class Verdict { Nothing, Torn, Foreign, Whole, Unreadable };
 
+// True when the journal's sum, written after its first `body` bytes, is the
+// sum of those bytes: the journal was written whole.
+bool sumMatches(int j, std::uint64_t body, const std::filesystem::path& name) {
+    Sum sum;
+    std::string block(kBlock, '\0');
+    for (std::uint64_t at = 0; at < body;) {
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, body - at));
+        if (readAt(j, block.data(), n, at, name) != n) return false;
+        sum.add(block.data(), n);
+        at += n;
+    }
+    unsigned char tail[kSumBytes];
+    return readAt(j, tail, kSumBytes, body, name) == kSumBytes && getU64(tail) == sum.h;
+}
+
 // The same for a journal of earlier versions: Whole when it is whole and
 // holds the table's header as it is now, with records the table holds.
 Verdict examineEarlier(int j, int fd, const TablePlace& table, std::map<std::uint32_t, std::string>* olds,
@@ -270,18 +285,7 @@ Verdict examineEarlier(int j, int fd, const TablePlace& table, std::map<std::uin
     // for nothing.
     const std::uint64_t body = kEarlierPrefix + headerLength + count * (4 + recordLength);
     if (size < body + kSumBytes) return Verdict::Torn;
-    {
-        Sum sum;
-        std::string block(kBlock, '\0');
-        for (std::uint64_t at = 0; at < body;) {
-            const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, body - at));
-            if (readAt(j, block.data(), n, at, table.name) != n) return Verdict::Torn;
-            sum.add(block.data(), n);
-            at += n;
-        }
-        unsigned char tail[kSumBytes];
-        if (readAt(j, tail, kSumBytes, body, table.name) != kSumBytes || getU64(tail) != sum.h) return Verdict::Torn;
-    }
+    if (!sumMatches(j, body, table.name)) return Verdict::Torn;
     // Whole: it guards the table whose header it holds, and no other.
     if (headerLength != table.headerLength || recordLength != table.recordLength) return Verdict::Unreadable;
     header.assign(table.headerLength, '\0');
@@ -326,18 +330,7 @@ Verdict examine(int j, int fd, const TablePlace& table, bool trusted, std::map<s
     // for nothing.
     const std::uint64_t body = kPrefix + table.headerLength + std::uint64_t(count) * entryBytes(table);
     if (size < body + kSumBytes) return Verdict::Torn;
-    {
-        Sum sum;
-        std::string block(kBlock, '\0');
-        for (std::uint64_t at = 0; at < body;) {
-            const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, body - at));
-            if (readAt(j, block.data(), n, at, table.name) != n) return Verdict::Torn;
-            sum.add(block.data(), n);
-            at += n;
-        }
-        unsigned char tail[kSumBytes];
-        if (readAt(j, tail, kSumBytes, body, table.name) != kSumBytes || getU64(tail) != sum.h) return Verdict::Torn;
-    }
+    if (!sumMatches(j, body, table.name)) return Verdict::Torn;
     header.assign(table.headerLength, '\0');
     readAt(j, header.data(), header.size(), kPrefix, table.name);
     if (!trusted) {

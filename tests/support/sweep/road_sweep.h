@@ -284,6 +284,22 @@ private:
     } result_;
 };
 
+// A test suite over one road: its steps are counted once, before the suite's
+// sweeps run.
+template <Road (*MakeRoad)(), std::vector<KnownFault> (*Known)()>
+class RoadSweepSuite : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        sweep_ = new RoadSweep(MakeRoad(), Known());
+        sweep_->countSteps();
+    }
+    static void TearDownTestSuite() {
+        delete sweep_;
+        sweep_ = nullptr;
+    }
+    static inline RoadSweep* sweep_ = nullptr;
+};
+
 // Sets the data folder a settings store names.
 inline void nameDataFolder(const stdfs::path& registry, const stdfs::path& data) {
     reg::Store store(registry);
