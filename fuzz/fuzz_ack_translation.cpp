@@ -57,6 +57,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!qm::fs::writeFile(report, input)) std::abort();
     const auto preview = qm::responses::PreviewANSI997Handler(report, context);
     if (!preview) std::abort();
-    if (*qm::fs::readFile(report) != text + "\r\n") std::abort();
+    // The payer's file stays as it arrived; the viewer's translation and the
+    // preview pane's are the same text.
+    if (*qm::fs::readFile(report) != input) std::abort();
+    const auto shown = qm::responses::TranslateAckFile(report, context);
+    if (!shown || *qm::fs::readFile(preview->translationFile) != shown->text) std::abort();
     return 0;
 }
