@@ -14,8 +14,6 @@ namespace qm::sweep {
 inline std::vector<KnownFault> knownFaults() {
     const char* claimRun = "claim run";
     const char* stopRoad = "stop checking and last file";
-    const char* mailbox = "report mailbox unpack";
-    const char* history = "history rebuild and purge";
 
     const char* workingCopy =
         "a claim file moved from its input folder to the carrier's working copy (.UN?) is not taken up again after "
@@ -26,11 +24,6 @@ inline std::vector<KnownFault> knownFaults() {
     const char* silentSettle =
         "the start-up settles what a run left (its run table into the history, the sent marks) without a word to "
         "the user";
-    const char* unpackAgain =
-        "a kill while a zipped report is unpacked and registered leaves the reports already unpacked unseen, and "
-        "the archive is unpacked again into another folder";
-    const char* unpackTwice = "two workstations previewing one zipped report both unpack it and register every report";
-    const char* rebuildTwice = "two rebuilds of one table's layout at once lose or double its rows";
 
     std::vector<KnownFault> known{
         {claimRun, "kill", 9, 12, kOneFilePerClaim, workingCopy},
@@ -54,13 +47,6 @@ inline std::vector<KnownFault> knownFaults() {
         {stopRoad, "kill", 105, 125, kTablesWhole, midRun},
         {stopRoad, "kill", 105, 125, kStartupTells, silentSettle},
         {stopRoad, "kill", 140, 142, kStartupTells, silentSettle},
-
-        {mailbox, "kill", 4, 93, kPayerFilesOnce, unpackAgain},
-        {mailbox, "second", 1, 93, kPayerFilesOnce, unpackTwice},
-        {mailbox, "second", 1, 93, kTablesWhole, unpackTwice},
-
-        {history, "second", 1, 4, kBilledOnce, rebuildTwice},
-        {history, "second", 1, 4, kTablesWhole, rebuildTwice},
     };
     return known;
 }
