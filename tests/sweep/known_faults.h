@@ -45,7 +45,6 @@ inline std::vector<KnownFault> knownFaults() {
         {stopRoad, "kill", 105, 125, kOneFilePerClaim, midRun},
         {stopRoad, "kill", 105, 125, kBilledOnce, midRun},
         {stopRoad, "kill", 105, 125, kTablesWhole, midRun},
-        {stopRoad, "kill", 105, 125, kStartupTells, silentSettle},
         {stopRoad, "kill", 140, 142, kStartupTells, silentSettle},
     };
     return known;
