@@ -12,6 +12,8 @@
 //   purge    the history purge of every row whose carrier contains "BLUE"
 //   unpack   the report mailbox previews each zipped report of its InBox
 //            (unpacking it and registering its reports)
+// Other roads add their doings in files of their own (doings_*.cpp, through
+// sweep_program.h); a doing not named here is looked up among those.
 // Message boxes are answered as a careful user would (Abort in an error box,
 // Yes to a question, OK otherwise), the error dialogs by the answers of the
 // sample claim file. What the program showed, and how each step ended, is
@@ -46,14 +48,14 @@
 #include "shell/startup.h"
 #include "support/pipeline_ports.h"
 #include "support/pipeline_run.h"
+#include "support/sweep/sweep_program.h"
 #include "validation/validation_service.h"
 
+namespace qm::sweep_program {
+
 namespace {
-
-using namespace qm;
-namespace stdfs = std::filesystem;
-
 std::ofstream outcome;
+}
 
 void tell(const std::string& kind, const std::string& text) {
     std::string flat = text;
@@ -62,6 +64,19 @@ void tell(const std::string& kind, const std::string& text) {
     outcome << kind << '\t' << flat << '\n';
     outcome.flush();
 }
+
+std::map<std::string, Doing>& doings() {
+    static std::map<std::string, Doing> all;
+    return all;
+}
+
+}  // namespace qm::sweep_program
+
+namespace {
+
+using namespace qm;
+using qm::sweep_program::tell;
+namespace stdfs = std::filesystem;
 
 // Message boxes as a careful user answers them; each one recorded.
 class CarefulUser : public dlg::Prompter {
@@ -291,7 +306,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const char* out = std::getenv("QM_SWEEP_OUTCOME");
-    outcome.open(out ? out : "/dev/null", std::ios::app);
+    qm::sweep_program::outcome.open(out ? out : "/dev/null", std::ios::app);
     Program program{stdfs::path(argv[1])};
     for (int i = 2; i < argc; ++i) {
         const std::string what = argv[i];
@@ -310,7 +325,11 @@ int main(int argc, char** argv) {
             else if (what == "rebuild") program.rebuild();
             else if (what == "purge") program.purge();
             else if (what == "unpack") program.unpack();
-            else {
+            else if (auto d = qm::sweep_program::doings().find(what); d != qm::sweep_program::doings().end()) {
+                qm::sweep_program::Context context{program.root, program.store, program.shared, program.user,
+                                                   program.dialogs};
+                d->second(context);
+            } else {
                 tell("end", "unknown " + what);
                 return 2;
             }

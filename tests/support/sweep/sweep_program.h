@@ -1,0 +1,46 @@
+// What a road's doings in a file of their own (tests/support/sweep/doings_*.cpp,
+// built into the sweeps' program) see of the program under test, and how
+// they join it:
+//
+//   namespace { const qm::sweep_program::AddDoing receive{"receive", [](auto& c) { ... }}; }
+//
+// A doing says what the program showed with tell("box", ...) and how it ended
+// with tell("end", "<doing> <how>"), as the program's own doings do.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <utility>
+
+#include "common/shared_values.h"
+#include "platform/dialogs/prompter.h"
+#include "platform/registry/registry.h"
+#include "support/pipeline_run.h"
+
+namespace qm::sweep_program {
+
+// The program as one doing finds it: the installation's root, its settings,
+// the values its start-up set, the careful user who answers its boxes, and
+// the answers of the claim-error dialogs.
+struct Context {
+    std::filesystem::path root;
+    reg::Store& store;
+    common::SharedValues& shared;
+    dlg::Prompter& user;
+    pipeline_testing::KeyedDialogs& dialogs;
+};
+
+using Doing = std::function<void(Context&)>;
+
+// Writes one line of what the program showed ("box", "end", ...) to the outcome.
+void tell(const std::string& kind, const std::string& text);
+
+std::map<std::string, Doing>& doings();
+
+struct AddDoing {
+    AddDoing(const std::string& name, Doing doing) { doings()[name] = std::move(doing); }
+};
+
+}  // namespace qm::sweep_program
