@@ -396,12 +396,7 @@ std::optional<std::string> CarrierSetup::checkValues(const CarrierScreen& screen
 std::optional<std::string> CarrierSetup::lengthRefusal(const CarrierScreen& screen) const {
     const std::string digits = common::RemoveNonNumeric(std::string_view(screen.contactPhone));
     const std::optional<InputFileParts> file = splitInputFile(screen.elexFile);
-    struct Typed {
-        const char* caption;
-        const char* column;
-        std::string value;
-    };
-    std::vector<Typed> typed = {
+    const std::vector<TypedColumnValue> typed = {
         {"Carrier Nickname", "CONTRACTOR", screen.genericName},
         {"Carrier Contact Number", "CAR_PHONE", screen.ediContact},
         {"Submitter Last or Org Name", "SUB_LSNM", screen.subLastName},
@@ -422,23 +417,7 @@ std::optional<std::string> CarrierSetup::lengthRefusal(const CarrierScreen& scre
         {"BBS Password", "BBSUSERPW", screen.bbsPW},
         {"Alternate Password", "BBSPW2", screen.altBbsPW},
     };
-    const auto limits = CarrierValueElementLimits(screen.carrierPath, screen.carrierAbbr);
-    for (const Typed& t : typed) {
-        std::size_t width = 0;
-        for (const dbf::FieldDef& f : common::tables::CARRIER().fields)
-            if (f.name == t.column) width = static_cast<std::size_t>(f.length);
-        // In the claim file the value goes out folded to the X12 character
-        // set; the narrower place is named first.
-        const auto found = limits.find(t.column);
-        const bool element = found != limits.end();
-        const std::size_t length = X12Length(t.value);
-        const bool elementTooLong = element && length > found->second.size;
-        const bool tableTooLong = width > 0 && t.value.size() > width;
-        if (elementTooLong && (!tableTooLong || found->second.size < width))
-            return TooLongText(t.caption, t.value, found->second.size, found->second.element, length);
-        if (tableTooLong) return TooLongText(t.caption, t.value, width, "the carrier table");
-    }
-    return std::nullopt;
+    return CarrierValueLengthRefusal(typed, CarrierValueElementLimits(screen.carrierPath, screen.carrierAbbr));
 }
 
 SaveOutcome CarrierSetup::SaveCarrierInfo(CarrierScreen& screen, int position) {

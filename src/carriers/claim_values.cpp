@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/carrier_abbr.h"
+#include "common/tables/layouts.h"
 #include "common/x12_text.h"
 #include "finishing/x12_values.h"
 #include "platform/db/field_values.h"
@@ -169,6 +170,26 @@ std::string TooLongText(std::string_view field, std::string_view value, std::siz
     return "The " + std::string(field) + " \"" + std::string(value) + "\" has " + std::to_string(length) +
            " characters" + (length != value.size() ? " in a claim file" : "") + "; " + std::string(holder) +
            " holds " + std::to_string(width) + ". Please shorten it and try again.";
+}
+
+std::optional<std::string> CarrierValueLengthRefusal(const std::vector<TypedColumnValue>& values,
+                                                     const std::map<std::string, ElementLimit>& limits) {
+    for (const TypedColumnValue& t : values) {
+        std::size_t width = 0;
+        for (const dbf::FieldDef& f : common::tables::CARRIER().fields)
+            if (f.name == t.column) width = static_cast<std::size_t>(f.length);
+        // In the claim file the value goes out folded to the X12 character
+        // set; the narrower place is named first.
+        const auto found = limits.find(t.column);
+        const bool element = found != limits.end();
+        const std::size_t length = X12Length(t.value);
+        const bool elementTooLong = element && length > found->second.size;
+        const bool tableTooLong = width > 0 && t.value.size() > width;
+        if (elementTooLong && (!tableTooLong || found->second.size < width))
+            return TooLongText(t.caption, t.value, found->second.size, found->second.element, length);
+        if (tableTooLong) return TooLongText(t.caption, t.value, width, "the carrier table");
+    }
+    return std::nullopt;
 }
 
 std::string StoredValuesHoldingText(const std::vector<std::string>& named) {

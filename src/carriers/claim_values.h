@@ -67,6 +67,22 @@ std::map<std::string, ElementLimit> CarrierValueElementLimits(const std::filesys
 // the X12 character set ("Æ" as "AE"), never less than it was typed.
 std::size_t X12Length(std::string_view value);
 
+// One typed value bound for a CARRIER column: the caption of its field, the
+// column (in capitals) and the value as it is stored.
+struct TypedColumnValue {
+    std::string caption;
+    std::string column;
+    std::string value;
+};
+
+// The message for the first value longer than its CARRIER column (as
+// stored) or, folded to the X12 character set, than the narrowest X12
+// element the carrier's rule matrices fill with that column (`limits`, from
+// CarrierValueElementLimits); the narrower place is named. nullopt when
+// every value fits.
+std::optional<std::string> CarrierValueLengthRefusal(const std::vector<TypedColumnValue>& values,
+                                                     const std::map<std::string, ElementLimit>& limits);
+
 // The message for a value longer than `width`: "The <field> has <n>
 // characters; <holder> holds <width>. Please shorten it and try again."
 // `length` (when not 0) is the length counted, the folded one for an X12

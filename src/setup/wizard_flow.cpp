@@ -1,12 +1,20 @@
 #include "setup/wizard_flow.h"
 
+#include <stdlib.h>  // mkdtemp
+
+#include <cstdlib>
 #include <filesystem>
 
+#include "carriers/carrier_install_files.h"
+#include "carriers/carrier_install_master.h"
+#include "common/carrier_abbr.h"
 #include "common/error_guard.h"
 #include "common/routines.h"
 #include "platform/db/database.h"
 #include "platform/fs/fs.h"
+#include "platform/zip/zip.h"
 #include "setup/earlier_carriers.h"
+#include "setup/install_run.h"
 
 namespace qm::setup {
 namespace {
@@ -182,6 +190,22 @@ bool WizardFlow::next() {
             moveTo(WizardPage::CarrierOptions);
             return true;
         case WizardPage::CarrierOptions:
+            if (carrierIndex_ >= 1 && carrierIndex_ <= static_cast<int>(chosen.size())) {
+                // What the page holds is stored only as the carrier setup
+                // window would store it.
+                const WizardCarrierRow& row = chosen[carrierIndex_ - 1];
+                std::map<std::string, carriers::ElementLimit> limits;
+                common::ErrorGuard guard(prompter_, "CarrierPageChecks");
+                guard.step(1, [&] {
+                    limits = chosenCarrierElementLimits(dataFolder_, row, first.upgrade ? first.existingFolder : "",
+                                                        supportArchivePassword ? supportArchivePassword() : "");
+                });
+                if (guard.aborted()) return false;
+                if (auto refusal = carrierPageRefusal(fields, row, limits)) {
+                    fail(*refusal);
+                    return false;
+                }
+            }
             saveCarrierPage();
             if (carrierIndex_ >= carrierCount_) return finishPreparation();
             ++carrierIndex_;
@@ -242,10 +266,115 @@ void WizardFlow::saveCarrierPage() {
     row[kSubLastName] = fields.lastName;
     row[kSubFirstName] = fields.firstName;
     row[kContactName] = fields.contactName;
-    row[kContactPhone] = fields.contactPhone;
+    // The phone's digits, as the carrier setup window stores them (the
+    // page's mask adds its brackets, blank and hyphen back when shown).
+    row[kContactPhone] = common::RemoveNonNumeric(std::string_view(fields.contactPhone));
     row[kSubId] = fields.subId;
     if (row[kBbsIdIsSubId] == "Y") row[kBbsId] = fields.subId;
     row[kTestProd] = fields.testProd;
+}
+
+namespace {
+
+namespace stdfs = std::filesystem;
+
+// The character a separator code of a row stands for ("" for none).
+std::string separatorOf(const std::string& code) {
+    if (code.empty()) return {};
+    char* end = nullptr;
+    const long long n = std::strtoll(code.c_str(), &end, 10);
+    return end && *end == '\0' ? carriers::SeparatorChar(n) : std::string();
+}
+
+// A folder name of the carrier list that stays inside the folder it is
+// joined to.
+bool plainFolderName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == std::string::npos;
+}
+
+// The carrier's rule matrices from the support archive, unpacked into a
+// temporary folder of their own and read there; nullopt when the archive
+// holds none of them.
+std::optional<std::map<std::string, carriers::ElementLimit>> archiveElementLimits(const std::string& dataFolder,
+                                                                                  const std::string& abbr,
+                                                                                  const std::string& password) {
+    const stdfs::path archive = stdfs::path(dataFolder) / carriers::kSupportArchive;
+    if (!fs::exists(archive)) return std::nullopt;
+    std::error_code ec;
+    std::string pattern = (stdfs::temp_directory_path(ec) / "qm-wizard-matrix-XXXXXX").string();
+    if (ec || ::mkdtemp(pattern.data()) == nullptr) return std::nullopt;
+    const stdfs::path own(pattern);
+    struct Removed {
+        const stdfs::path& folder;
+        ~Removed() {
+            std::error_code ignored;
+            stdfs::remove_all(folder, ignored);
+        }
+    } removed{own};
+    const std::string suffix = "." + carrierSupportSuffix(abbr);
+    bool found = false;
+    for (const char* table : {"MATRIX", "UBMTRX"}) {
+        const zip::ExtractResult r =
+            zip::extract(fs::resolveCaseBlind(archive), own, abbr + table + ".*" + suffix, password, true);
+        found = found || !r.extracted.empty();
+    }
+    if (!found) return std::nullopt;
+    for (const fs::Entry& entry : fs::list(own, "*" + suffix)) {
+        if (entry.name.size() <= suffix.size()) continue;
+        std::string error;
+        fs::renameFile(entry.path, own / entry.name.substr(0, entry.name.size() - suffix.size()), &error);
+    }
+    return carriers::CarrierValueElementLimits(own, abbr);
+}
+
+}  // namespace
+
+std::map<std::string, carriers::ElementLimit> chosenCarrierElementLimits(const std::string& dataFolder,
+                                                                         const WizardCarrierRow& row,
+                                                                         const std::string& earlierFolder,
+                                                                         const std::string& archivePassword) {
+    const std::string& abbr = row.abbr();
+    if (!common::IsUsableCarrierAbbr(abbr)) return {};
+    if (auto limits = archiveElementLimits(dataFolder, abbr, archivePassword)) return *limits;
+    // A carrier the archive does not hold is installed from the earlier
+    // installation's folder, or keeps the one it has.
+    const std::string folder = carriers::MasterFolderName(row[kCarPath]);
+    if (!plainFolderName(folder)) return {};
+    for (const std::string& base : {earlierFolder, dataFolder}) {
+        if (base.empty()) continue;
+        const std::string place = fs::EndingSlash(base) + folder;
+        if (fs::isFolder(place)) return carriers::CarrierValueElementLimits(place, abbr);
+    }
+    return {};
+}
+
+std::optional<std::string> carrierPageRefusal(const CarrierPageFields& f, const WizardCarrierRow& row,
+                                              const std::map<std::string, carriers::ElementLimit>& limits) {
+    std::string idCaption = f.subIdLabel;
+    while (!idCaption.empty() && (idCaption.back() == ':' || idCaption.back() == ' ')) idCaption.pop_back();
+    if (idCaption.empty()) idCaption = "Submitter ID";
+    const std::string lastCaption = "Submitter Last or Organization Name";
+    const std::string phone = common::RemoveNonNumeric(std::string_view(f.contactPhone));
+    const std::string separators =
+        separatorOf(row[kElement]) + separatorOf(row[kSubElement]) + separatorOf(row[kSegment]);
+    if (auto refusal = carriers::ClaimValueRefusal({{idCaption, f.subId},
+                                                    {lastCaption, f.lastName},
+                                                    {"Submitter First Name", f.firstName},
+                                                    {"Contact Person", f.contactName},
+                                                    {"Contact Phone", phone},
+                                                    {"Test or Production Mode", f.testProd}},
+                                                   separators))
+        return refusal;
+    std::vector<carriers::TypedColumnValue> typed = {
+        {idCaption, "SUB_ID", f.subId},
+        {lastCaption, "SUB_LSNM", f.lastName},
+        {"Submitter First Name", "SUB_FSNM", f.firstName},
+        {"Contact Person", "CONTACT_NM", f.contactName},
+        {"Contact Phone", "CONTACT_PH", phone},
+        {"Test or Production Mode", "TEST_PROD", f.testProd}};
+    // The submitter ID is the carrier's logon too when the row says so.
+    if (row[kBbsIdIsSubId] == "Y") typed.push_back({idCaption, "BBSUSERID", f.subId});
+    return carriers::CarrierValueLengthRefusal(typed, limits);
 }
 
 }  // namespace qm::setup

@@ -7,10 +7,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "carriers/claim_values.h"
 #include "platform/dialogs/prompter.h"
 #include "setup/wizard_carrier_row.h"
 
@@ -45,8 +48,31 @@ struct CarrierPageFields {
     std::string lastName;
     std::string firstName;
     std::string contactName;
-    std::string contactPhone;  // with the mask's literals, as typed
+    std::string contactPhone;  // as typed; the row keeps its digits
 };
+
+// The message for the first value of the carrier-options page that cannot
+// be stored for `row`'s carrier as it stands, by the rules of the carrier
+// setup window: a separator of the claim file (the standard ones, the
+// carrier's own, or one its fold gives), a character with no form in the
+// X12 character set (the euro sign, a control character other than a tab
+// or line break), a value longer than its CARRIER column, or one that folded
+// is longer than the X12 element the carrier's rule matrices fill with it
+// (`limits`). nullopt when every value may be stored; a letter that folds
+// (an accent, "Æ") is stored as typed and goes out as its plain form.
+std::optional<std::string> carrierPageRefusal(const CarrierPageFields& fields, const WizardCarrierRow& row,
+                                              const std::map<std::string, carriers::ElementLimit>& limits);
+
+// The X12 elements a chosen carrier's values fill, from the rule matrices it
+// will be installed with: its members of the support archive in the data
+// folder (unpacked into a temporary folder of their own, removed after);
+// when the archive holds none, its folder in the earlier installation
+// (`earlierFolder`, upgrades) or in the data folder. Empty when none of them
+// can be read.
+std::map<std::string, carriers::ElementLimit> chosenCarrierElementLimits(const std::string& dataFolder,
+                                                                         const WizardCarrierRow& row,
+                                                                         const std::string& earlierFolder,
+                                                                         const std::string& archivePassword);
 
 inline constexpr const char* kCannotMoveTitle = "Cannot Move to Next Step...";
 inline constexpr const char* kNoCarriersText =
@@ -68,6 +94,9 @@ public:
     std::vector<WizardCarrierRow> available;
     std::vector<WizardCarrierRow> chosen;
     CarrierPageFields fields;
+    // The support archive's password, for reading the chosen carriers' rule
+    // matrices; unset, only the carrier folders are read.
+    std::function<std::string()> supportArchivePassword;
 
     // Next on the page in view; true when the page changed.
     bool next();

@@ -139,7 +139,7 @@ TEST_F(WizardFlowTest, CarrierPagesStepPastZzAndCarryValuesOver) {
     EXPECT_TRUE(flow_.next());
     EXPECT_EQ(flow_.page(), WizardPage::Finish);
     EXPECT_EQ(flow_.chosen[1][kSubId], "SUB1");
-    EXPECT_EQ(flow_.chosen[1][kContactPhone], "(614) 555-1212");
+    EXPECT_EQ(flow_.chosen[1][kContactPhone], "6145551212");  // its digits
     EXPECT_EQ(flow_.chosen[3][kSubLastName], "SMITH CLINIC");
     EXPECT_EQ(flow_.chosen[3][kBbsId], "AVUSER");
     EXPECT_EQ(flow_.chosen[1][kBbsId], "");

@@ -24,6 +24,7 @@
 #include "common/error_guard.h"
 #include "common/registry_routines.h"
 #include "common/routines.h"
+#include "common/technician_login.h"
 #include "platform/ui/screen_room.h"
 #include "platform/fs/fs.h"
 #include "carriers/ui/typed_letters.h"
@@ -75,6 +76,7 @@ const char* const kVersions[] = {"AltaPoint version 7", "AltaPoint version 6", "
 frmNewInstall::frmNewInstall(NewInstallServices services, QWidget* parent)
     : QDialog(parent), s_(std::move(services)), flow_(s_.prompter, s_.shared.DataFolder) {
     setObjectName(QStringLiteral("frmNewInstall"));
+    flow_.supportArchivePassword = [this] { return common::supportArchivePassword(s_.store); };
     setWindowTitle(tr("Welcome to the Quillmark 5.0 Setup Wizard"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setMinimumSize(qm::ui::toPixels(8550), qm::ui::toPixels(5115));
@@ -665,15 +667,19 @@ void frmNewInstall::showFlow() {
 
 void frmNewInstall::next() {
     // A character the stored text cannot hold is refused on the carrier page.
-    if (flow_.page() == WizardPage::CarrierOptions)
+    // The other checks of the page are the flow's.
+    if (flow_.page() == WizardPage::CarrierOptions) {
+        QString idCaption = lblCarSubID_->text();
+        while (idCaption.endsWith(QLatin1Char(':')) || idCaption.endsWith(QLatin1Char(' '))) idCaption.chop(1);
         if (auto refusal = carriers::ui::TypedLetterRefusal(
-                {{"Submitter ID", txtSubID_->text()},
+                {{toCp1252(idCaption), txtSubID_->text()},
                  {"Submitter Last or Organization Name", txtSubLastName_->text()},
                  {"Submitter First Name", txtSubFirstName_->text()},
-                 {"Contact Name", txtContactPerson_->text()}})) {
-            s_.prompter.messageBox(*refusal, "Quillmark Setup", dlg::Buttons::OKOnly, dlg::Icon::Exclamation);
+                 {"Contact Person", txtContactPerson_->text()}})) {
+            s_.prompter.messageBox(*refusal, kCannotMoveTitle, dlg::Buttons::OKOnly, dlg::Icon::None);
             return;
         }
+    }
     readControls();
     const WizardPage before = flow_.page();
     flow_.next();
