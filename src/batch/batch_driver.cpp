@@ -10,6 +10,7 @@
 #include "common/registry_routines.h"
 #include "common/routines.h"
 #include "common/tables/run_tables.h"
+#include "intake/outbox_row.h"
 #include "platform/numbered_error.h"
 #include "platform/db/database.h"
 #include "platform/fs/fs.h"
@@ -221,8 +222,9 @@ std::string UnmadeFileAction(std::int64_t claims) {
 // checking) counts as not processed. Its claims, still without a finished
 // name, leave the run's summary and history (they are excluded, and the run
 // deletes excluded claims at its end), the error report says the file was
-// not made, and the working copy that still holds them goes, so that no
-// later run takes it up again as an interrupted file.
+// not made, its out-box row leaves the list, and the working copy that
+// still holds them goes, so that no later run takes it up again as an
+// interrupted file.
 void BatchDriver::settleUnmadeFiles(std::int32_t ucnBeforeFile) {
     common::SharedValues& s = ports_.shared;
     const std::filesystem::path data = s.DataFolder;
@@ -257,6 +259,8 @@ void BatchDriver::settleUnmadeFiles(std::int32_t ucnBeforeFile) {
                     {std::string(carrier.carrierName).substr(0, 100), charge, std::string(kUnmadeFileCode), reason,
                      action});
             db.exec(std::string("UPDATE HIST_TMP SET EXCLUDED = 1 WHERE ") + kUnmade, params);
+            // Its out-box row leaves the list, as it is not in the stored one.
+            ports_.outbox.dropRow(intake::outboxKey(carrier.batch));
         }
     }
     // The working copy is moved away under its finished name when the file

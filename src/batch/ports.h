@@ -89,6 +89,10 @@ public:
     virtual void slideIntoView() = 0;
     // Unloads the window, which stores its list.
     virtual void unload() = 0;
+    // Takes the row with this key out of the list and repaints it (the row
+    // of a carrier file that was not made); nothing when the window is not
+    // loaded or lists no such row.
+    virtual void dropRow(const std::string& key) = 0;
 };
 
 // Opens the run's AltaPoint connection; apdb::openConnection unless a test

@@ -115,6 +115,7 @@ public:
     int rowCount() override { return static_cast<int>(rows.size()); }
     void slideIntoView() override { ++slid; }
     void unload() override { ++unloaded; }
+    void dropRow(const std::string& key) override { rows.remove(key); }
 
     intake::OutboxList rows;
     int shown = 0, slid = 0, unloaded = 0;

@@ -224,6 +224,8 @@ TEST_F(DemoClaimFile, ARefusedCarrierFileRecordsNothingAndACorrectedRunRecordsIt
         // No summary lists the claims that were not sent.
         EXPECT_EQ(reports.find("ROE"), std::string::npos);
         for (const auto& row : outbox_.rows.rows()) EXPECT_NE(row.field(3), "Ready to Send!");
+        // The file's row leaves the out-box list.
+        EXPECT_EQ(outbox_.rows.size(), 0u) << (outbox_.rows.empty() ? "" : outbox_.rows.rows()[0].field(3));
     }
 
     // Corrected, the claim file goes out and its claims are recorded once.

@@ -21,6 +21,7 @@ public:
     void unload() override {}
     int rowCount() override { return static_cast<int>(rows.rows().size()); }
     void slideIntoView() override {}
+    void dropRow(const std::string& key) override { rows.remove(key); }
     intake::OutboxList rows;
 };
 

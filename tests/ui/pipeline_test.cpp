@@ -33,6 +33,7 @@
 #include <QApplication>
 #include <QPushButton>
 #include <QTimer>
+#include <QTreeWidget>
 
 namespace qm::shell {
 namespace {
@@ -141,6 +142,51 @@ TEST_F(PipelineTest, NewFileRunsTheWaitingClaimFileIntoTheOutBoxAndHistory) {
     }
     EXPECT_TRUE(carriers.count("MC")) << carriers.size();
     EXPECT_TRUE(carriers.count("BS")) << carriers.size();
+}
+
+// A carrier file refused at the finishing is not made: its row leaves the
+// open out-box, whatever the answer to the error box, and does not come back
+// when the out-box is loaded again from its stored list. The other carrier's
+// file is listed ready to send.
+TEST_F(PipelineTest, ARefusedCarrierFileLeavesTheOpenOutBox) {
+    std::string claims = fs::readFile(stdfs::path(QM_FIXTURES_DIR) / "claims/prof_three_payers_crlf.837").value();
+    const std::size_t at = claims.find("NM1*IL*1*DOE*");
+    ASSERT_NE(at, std::string::npos);
+    claims.insert(at + 12, "\x80");  // the euro sign has no form in a claim file
+    for (const dlg::UserReply answer : {dlg::UserReply::Ignore, dlg::UserReply::Abort}) {
+        SCOPED_TRACE(answer == dlg::UserReply::Ignore ? "Ignore" : "Abort");
+        ASSERT_TRUE(fs::writeFile(data_ / "input/mc/MCELEX.UNC", claims));
+        window_->pipeline().outbox().show();  // open through the whole run
+        const std::size_t before = prompter_.calls().size();
+        prompter_.reply(dlg::UserReply::OK);  // the third payer's claims are left out
+        prompter_.reply(answer);              // the refused value's error box
+        runThrough("mnuNewFile");
+        ASSERT_EQ(prompter_.pending(), 0u);
+        bool refused = false;
+        for (std::size_t i = before; i < prompter_.calls().size(); ++i)
+            refused = refused || prompter_.calls()[i].text.find("NM103") != std::string::npos;
+        EXPECT_TRUE(refused);
+
+        batch::frmStatusHost& outbox = window_->pipeline().outbox();
+        ASSERT_TRUE(outbox.loaded());
+        const auto shown = [&] {
+            std::vector<std::string> rows;
+            QTreeWidget* list = outbox.window().list();
+            for (int i = 0; i < list->topLevelItemCount(); ++i)
+                rows.push_back(list->topLevelItem(i)->text(2).toStdString() + " " +
+                               list->topLevelItem(i)->text(3).toStdString());
+            return rows;
+        };
+        EXPECT_EQ(outboxCarriers(), (std::set<std::string>{"BS"}));
+        for (const std::string& row : shown()) EXPECT_EQ(row.rfind("BS ", 0), 0u) << row;
+        outbox.unload();
+        outbox.show();  // loaded anew from the stored list
+        EXPECT_EQ(outboxCarriers(), (std::set<std::string>{"BS"}));
+        for (const std::string& row : shown()) EXPECT_EQ(row.rfind("BS ", 0), 0u) << row;
+        // Sent elsewhere: the next round starts from an empty out-box.
+        outbox.unload();
+        db::Database(data_).exec("UPDATE STATUS SET SENT = 'Y'");
+    }
 }
 
 TEST_F(PipelineTest, StoppedCheckIsTakenUpAgainThroughLastFile) {

@@ -387,6 +387,11 @@ int frmStatusHost::rowCount() { return static_cast<int>(window().controller().li
 
 void frmStatusHost::slideIntoView() { window().enableMoveToCtr(); }
 
+void frmStatusHost::dropRow(const std::string& key) {
+    if (window_.isNull() || window_->unloaded()) return;
+    if (window_->controller().list().remove(key)) window_->refresh();
+}
+
 void frmStatusHost::unload() {
     if (!window_.isNull() && !window_->unloaded()) window_->unloadWindow();
     window_ = nullptr;

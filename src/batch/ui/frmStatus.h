@@ -10,7 +10,7 @@
 // window on first use (as every writer of the list expects) and forgets it
 // when it closes:
 //   - the run's writers (split, validation, finishing): intake::OutboxView;
-//   - the run completion: OutboxHandOver (row count, slide, unload);
+//   - the run: OutboxHandOver (row count, slide, unload, a row dropped);
 //   - the main window's Pending Claims menu and start-up prompt: show() then
 //     slideIntoView(); a reminder naming the out-box: show().
 #pragma once
@@ -120,6 +120,7 @@ public:
     int rowCount() override;
     void slideIntoView() override;
     void unload() override;
+    void dropRow(const std::string& key) override;
 
 private:
     Loader loader_;
