@@ -38,6 +38,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -99,6 +100,10 @@ private:
     void dropClaimsFrom(std::int32_t ucnBeforeFile);
     void settleUnmadeFiles(std::int32_t ucnBeforeFile);
     void dropHistTmpWhenNothingLeft();
+    static std::set<std::string> FinishedFilesOf(const std::string& workingCopy);
+    static std::string FileIdentity(const std::string& path);
+    void endWorkingCopy(const std::string& workingCopy, const std::set<std::string>& finishedBefore,
+                        const std::string& checkedCopy);
 
     BatchRunPorts ports_;
     bool running_ = false;
