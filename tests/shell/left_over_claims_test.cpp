@@ -21,8 +21,14 @@ TEST_F(StartupTest, ALeftOverRunTablesFinishedClaimsReachTheHistory) {
         db.exec(insert, {std::int64_t{2}, std::string("UNSENT2"), db::Value{}, false});
         db.exec(insert, {std::int64_t{3}, std::string("EXCL3"), std::string("MC241212.F00"), true});
     }
+    prompter_.reply(dlg::UserReply::OK);
 
     EXPECT_EQ(run(), StartupEnd::Finished);
+    ASSERT_EQ(prompter_.calls().size(), 1u);
+    const std::string& told = prompter_.calls()[0].text;
+    EXPECT_NE(told.find("These finished claim files were kept"), std::string::npos) << told;
+    EXPECT_NE(told.find("MC241212.F00"), std::string::npos) << told;
+    EXPECT_NE(told.find("1 claim was in no finished file"), std::string::npos) << told;
 
     db::Database db(data_);
     EXPECT_FALSE(db.tableExists("HIST_TMP"));
