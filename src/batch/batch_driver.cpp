@@ -322,9 +322,18 @@ void BatchDriver::endWorkingCopy(const std::string& workingCopy, const std::set<
                                  const std::string& checkedCopy) {
     if (workingCopy.empty() || workingCopy == kStopPath || workingCopy == kAltaPointEntry)
         return;
+    // The rest of the claim file, moved apart when a carrier's saved edits
+    // took the working copy's name, has served: its carriers are finished,
+    // saved, excluded or not made.
     const std::string& now = ports_.shared.CurrentClaimFile;
-    if (!now.empty() && now != workingCopy && now != kStopPath && now != kAltaPointEntry)
+    if (!now.empty() && now != workingCopy && now != kStopPath && now != kAltaPointEntry) {
+        if (fs::exists(now)) {
+            std::string error;
+            if (!fs::removeFile(now, &error))
+                throw NumberedError(75, "Path/File access error: " + now + " " + error);
+        }
         intake::ForgetFinishedCarriers(now);
+    }
     // Written anew during the check: a carrier's saved edits took its name.
     if (fs::exists(workingCopy) && FileIdentity(workingCopy) != checkedCopy)
         return;

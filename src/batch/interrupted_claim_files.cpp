@@ -69,8 +69,9 @@ InterruptedClaimFiles SettleInterruptedClaimFiles(const stdfs::path& data) {
     for (const auto& folder : foldersToLookIn(data)) {
         for (auto& copy : intake::ListedWorkingCopies(folder))
             copies.push_back(std::move(copy));
-        for (const fs::Entry& e : fs::list(folder, "*.pef", fs::ListKind::Files))
-            out.waitingCopies.push_back((folder / e.name).string());
+        for (const char* pattern : {"*.pef", "*.wrk"})
+            for (const fs::Entry& e : fs::list(folder, pattern, fs::ListKind::Files))
+                out.waitingCopies.push_back((folder / e.name).string());
     }
     if (copies.empty())
         return out;
@@ -81,6 +82,8 @@ InterruptedClaimFiles SettleInterruptedClaimFiles(const stdfs::path& data) {
         const auto made = intake::MadeCarriers(copy);
         if (runTable) {
             for (const auto& entry : made) {
+                if (entry.batch.empty())
+                    continue;  // a carrier's saved edits, not a finished file
                 const std::string name = entry.file.filename().string();
                 const std::int64_t stamped = db.exec(
                     "UPDATE HIST_TMP SET ELEXFXD = ?, BATCH = ?, CAR_PATH = ? WHERE Upper(Trim(CAR_ABBR)) = "

@@ -76,6 +76,14 @@ void MoveClaimsFile(common::SharedValues& shared, dlg::Prompter& prompter, std::
         shared.CurrentClaimFile = std::string(kStopText);
     };
 
+    // The rest of a claim file whose working copy's name a carrier's saved
+    // edits took is its own working copy.
+    if (input.size() > 4 && ascii::equalsCaseBlind(std::string_view(input).substr(input.size() - 4), ".wrk") &&
+        fs::exists(input)) {
+        shared.CurrentClaimFile = input;
+        return;
+    }
+
     // The folder the file belongs in.
     std::string folder;
     guard.step(10, [&] {

@@ -331,5 +331,25 @@ TEST_F(InterruptedRun, KilledAtAFinishingEveryClaimEndsInOneFinishedFile) {
     }
 }
 
+// The user stops MC's check and saves the edits, which take the name of the
+// claim file's working copy; the run is killed before the file's next
+// carrier (BS) is finished. The rest of the claim file comes back with Last
+// File beside the saved edits.
+TEST_F(InterruptedRun, KilledAfterSavedEditsTookTheWorkingCopysNameTheRestComesBack) {
+    const ClaimsState clean = cleanRun();
+    killedRun([](Program& p, const testsupport::ForkedChild::Line& line) {
+        p.dialogs.stopAt = "V-2500-SBR09";
+        p.progress.at = [&line](std::string_view text) {
+            if (text == finishing::kCreatingFileAction) {
+                line.tell('k');
+                line.hear();  // held until killed
+            }
+        };
+    });
+    const std::vector<std::string> told = restartAndFinish();
+    EXPECT_EQ(told.size(), 1u) << "the start-up says what it settled, in one box";
+    expectEveryClaimOnce(clean);
+}
+
 }  // namespace
 }  // namespace qm::batch
