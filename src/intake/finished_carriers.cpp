@@ -1,5 +1,7 @@
 #include "intake/finished_carriers.h"
 
+#include <string_view>
+
 #include "platform/ascii.h"
 #include "platform/fs/fs.h"
 #include "platform/numbered_error.h"
@@ -9,11 +11,13 @@ namespace qm::intake {
 namespace stdfs = std::filesystem;
 
 namespace {
-constexpr const char* kListExtension = ".fin";
+// Not ".F??" nor ".U??": the pick list of earlier claim files must not take
+// a list for a finished or untouched claim file.
+constexpr std::string_view kListExtension = ".done";
 }
 
 stdfs::path FinishedCarriersList(const stdfs::path& workingCopy) {
-    return stdfs::path(workingCopy.string() + kListExtension);
+    return stdfs::path(workingCopy.string() + std::string(kListExtension));
 }
 
 std::vector<FinishedCarrier> ReadFinishedCarriers(const stdfs::path& workingCopy) {
@@ -62,10 +66,10 @@ bool ForgetFinishedCarriers(const stdfs::path& workingCopy) {
 std::vector<stdfs::path> ListedWorkingCopies(const stdfs::path& folder) {
     std::vector<stdfs::path> out;
     if (folder.empty() || !fs::isFolder(folder)) return out;
-    for (const fs::Entry& e : fs::list(folder, std::string("*") + kListExtension, fs::ListKind::Files)) {
+    for (const fs::Entry& e : fs::list(folder, "*" + std::string(kListExtension), fs::ListKind::Files)) {
         const std::string name = e.name;
-        if (name.size() <= 4) continue;
-        out.push_back(folder / name.substr(0, name.size() - 4));
+        if (name.size() <= kListExtension.size()) continue;
+        out.push_back(folder / name.substr(0, name.size() - kListExtension.size()));
     }
     return out;
 }

@@ -2,7 +2,7 @@
 //
 // A claim file for several carriers is finished carrier by carrier, and its
 // working copy stays until the claim file's end. Each carrier's finished
-// file is listed beside the working copy ("<working copy>.fin") before the
+// file is listed beside the working copy ("<working copy>.done") before the
 // file is put in place, so that a run that ends at any moment leaves a
 // record of which carriers went into which file: the settling of the run's
 // claim table stamps the claims of a listed carrier whose file is there,
@@ -29,7 +29,7 @@ struct FinishedCarrier {
     std::filesystem::path file;   // the finished file's full path
 };
 
-// "<working copy>.fin".
+// "<working copy>.done".
 std::filesystem::path FinishedCarriersList(const std::filesystem::path& workingCopy);
 
 // The entries of the working copy's list (none when it has none).
@@ -45,7 +45,7 @@ void AddFinishedCarrier(const std::filesystem::path& workingCopy, const Finished
 // Removes the working copy's list; false when it stays (it could not be removed).
 bool ForgetFinishedCarriers(const std::filesystem::path& workingCopy);
 
-// The working copies that have a list in `folder` (the list's name less ".fin";
+// The working copies that have a list in `folder` (the list's name less ".done";
 // the working copy itself may be gone).
 std::vector<std::filesystem::path> ListedWorkingCopies(const std::filesystem::path& folder);
 
