@@ -28,6 +28,11 @@
 //  - a HIST_TMP.dbf left by an earlier run is settled when a run of claim
 //    files starts (SettleLeftOverRunClaims): its claims never mix with this
 //    run's numbers, reports, marks or history;
+//  - a claim file's working copy stays while its carriers are finished one
+//    by one (each finished file listed beside it, intake/finished_carriers.h)
+//    and goes at the claim file's end when this run finished one of its
+//    carriers; the lists a run that did not end left are settled before a
+//    run of claim files starts (SettleInterruptedClaimFiles);
 //  - the queue is read once when the run starts, and a second call while a
 //    run is going on does nothing, so a new run request cannot change the
 //    running one;
