@@ -1,16 +1,21 @@
 #include "batch/batch_driver.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
+#include <set>
 #include <variant>
 
 #include "batch/claim_run_lock.h"
+#include "batch/interrupted_claim_files.h"
 #include "batch/run_completion.h"
 #include "batch/unmarked_claims.h"
 #include "common/registry_routines.h"
 #include "common/routines.h"
 #include "common/tables/run_tables.h"
 #include "intake/outbox_row.h"
+#include "intake/finished_carriers.h"
 #include "platform/numbered_error.h"
 #include "platform/db/database.h"
 #include "platform/fs/fs.h"
@@ -86,7 +91,10 @@ RunEnd BatchDriver::tmrGo_Timer() {
         generated = generated || queue.row(i).fullPath == kAltaPointEntry;
     if (!generated) {
         const std::filesystem::path data = s.DataFolder;
-        guard.step(50, [&] { SettleLeftOverRunClaims(data); });
+        guard.step(50, [&] {
+            SettleInterruptedClaimFiles(data);
+            SettleLeftOverRunClaims(data);
+        });
         // Should a left-over table still be there, this run's claims are
         // numbered after its own.
         guard.step(60, [&] { s.ClaimUCNCounter = HighestRunClaimNumber(data); });
@@ -121,6 +129,9 @@ BatchDriver::FileEnd BatchDriver::processFile(const common::ClaimFileRow& row, i
 
     guard.step(100, [&] { progress.setCaption(std::string(kCaptionLead) + row.carrierName); });
     const std::int32_t ucnBeforeFile = s.ClaimUCNCounter;
+    std::string workingCopy;
+    std::set<std::string> finishedBefore;
+    std::string checkedCopy;  // the working copy as the check began
 
     if (row.fullPath != kAltaPointEntry) {
         bool empty = false;
@@ -144,6 +155,10 @@ BatchDriver::FileEnd BatchDriver::processFile(const common::ClaimFileRow& row, i
         // file: a failure here that the user ignores skips this file.
         if (!guard.step(130, [&] { intake.MoveClaimsFile(row.fullPath, row.carrierAbbr); }) || stopped())
             return FileEnd::Next;
+        workingCopy = s.CurrentClaimFile;
+        guard.step(135, [&] { finishedBefore = FinishedFilesOf(workingCopy); });
+        if (guard.aborted())
+            return FileEnd::LeaveLoop;
 
         guard.step(140, [&] { progress.setCurrentAction(kExaminingAction); });
         guard.step(150, [&] { intake.RecordParseFile(s.CurrentClaimFile); });
@@ -177,14 +192,17 @@ BatchDriver::FileEnd BatchDriver::processFile(const common::ClaimFileRow& row, i
         // The stop test below must see what this validation decided, not a
         // decision left from an earlier file.
         s.ErrorDecision.clear();
+        checkedCopy = FileIdentity(workingCopy);
         ports_.validation.dbfCheckforErrors();
     });
     if (guard.aborted())
         return FileEnd::Next;
     if (s.ErrorDecision != kStopDecision) {
         guard.step(220, [&] { settleUnmadeFiles(ucnBeforeFile); });
+        guard.step(230, [&] { endWorkingCopy(workingCopy, finishedBefore, checkedCopy); });
         return FileEnd::Next;
     }
+    guard.step(230, [&] { endWorkingCopy(workingCopy, finishedBefore, checkedCopy); });
     return stoppedInValidation(number, last, ucnBeforeFile, guard);
 }
 
@@ -273,6 +291,66 @@ void BatchDriver::settleUnmadeFiles(std::int32_t ucnBeforeFile) {
         if (!fs::removeFile(workingCopy, &error))
             throw NumberedError(75, "Path/File access error: " + workingCopy + " " + error);
     }
+}
+
+// Which file a path names now (device, inode, size and time of its last
+// change); "" when there is none.
+std::string BatchDriver::FileIdentity(const std::string& path) {
+    struct stat st;
+    if (path.empty() || ::stat(path.c_str(), &st) != 0)
+        return {};
+    return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" + std::to_string(st.st_size) + ":" +
+           std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
+}
+
+// The finished files the working copy's list names with the file in place.
+std::set<std::string> BatchDriver::FinishedFilesOf(const std::string& workingCopy) {
+    std::set<std::string> out;
+    if (workingCopy.empty() || workingCopy == kStopPath || workingCopy == kAltaPointEntry)
+        return out;
+    for (const auto& c : intake::MadeCarriers(workingCopy))
+        out.insert(c.file.string());
+    return out;
+}
+
+// The claim file's end. The working copy stayed while its carriers were
+// finished one by one; when this run finished one of them it has served
+// (the claims of the others are in their files, excluded, or in a carrier's
+// saved edits) and goes, with its list of finished carriers. A working copy
+// none of whose carriers this run finished stays, as it was (a stop before
+// the first carrier was finished: Last File takes it up again). When a
+// carrier's saved edits took the working copy's name, the claim file went
+// on under a name of its own: the saved edits stay, and only that name's
+// list goes.
+void BatchDriver::endWorkingCopy(const std::string& workingCopy, const std::set<std::string>& finishedBefore,
+                                 const std::string& checkedCopy) {
+    if (workingCopy.empty() || workingCopy == kStopPath || workingCopy == kAltaPointEntry)
+        return;
+    // The rest of the claim file, moved apart when a carrier's saved edits
+    // took the working copy's name, has served: its carriers are finished,
+    // saved, excluded or not made.
+    const std::string& now = ports_.shared.CurrentClaimFile;
+    if (!now.empty() && now != workingCopy && now != kStopPath && now != kAltaPointEntry) {
+        if (fs::exists(now)) {
+            std::string error;
+            if (!fs::removeFile(now, &error))
+                throw NumberedError(75, "Path/File access error: " + now + " " + error);
+        }
+        intake::ForgetFinishedCarriers(now);
+    }
+    // Written anew during the check: a carrier's saved edits took its name.
+    if (fs::exists(workingCopy) && FileIdentity(workingCopy) != checkedCopy)
+        return;
+    bool finishedNow = false;
+    for (const auto& file : FinishedFilesOf(workingCopy))
+        finishedNow = finishedNow || !finishedBefore.count(file);
+    if (finishedNow && fs::exists(workingCopy)) {
+        std::string error;
+        if (!fs::removeFile(workingCopy, &error))
+            throw NumberedError(75, "Path/File access error: " + workingCopy + " " + error);
+    }
+    if (!fs::exists(workingCopy))
+        intake::ForgetFinishedCarriers(workingCopy);
 }
 
 // The stopped file's unfinished claims leave HIST_TMP (they come back with

@@ -28,6 +28,11 @@
 //  - a HIST_TMP.dbf left by an earlier run is settled when a run of claim
 //    files starts (SettleLeftOverRunClaims): its claims never mix with this
 //    run's numbers, reports, marks or history;
+//  - a claim file's working copy stays while its carriers are finished one
+//    by one (each finished file listed beside it, intake/finished_carriers.h)
+//    and goes at the claim file's end when this run finished one of its
+//    carriers; the lists a run that did not end left are settled before a
+//    run of claim files starts (SettleInterruptedClaimFiles);
 //  - the queue is read once when the run starts, and a second call while a
 //    run is going on does nothing, so a new run request cannot change the
 //    running one;
@@ -38,6 +43,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -99,6 +105,10 @@ private:
     void dropClaimsFrom(std::int32_t ucnBeforeFile);
     void settleUnmadeFiles(std::int32_t ucnBeforeFile);
     void dropHistTmpWhenNothingLeft();
+    static std::set<std::string> FinishedFilesOf(const std::string& workingCopy);
+    static std::string FileIdentity(const std::string& path);
+    void endWorkingCopy(const std::string& workingCopy, const std::set<std::string>& finishedBefore,
+                        const std::string& checkedCopy);
 
     BatchRunPorts ports_;
     bool running_ = false;

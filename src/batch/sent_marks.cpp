@@ -100,6 +100,12 @@ int applySentMark(db::Database& data, const SentMark& m, bool takeBackOnFailure)
 
 }  // namespace
 
+std::vector<std::string> waitingSentMarks(const db::Database& data) {
+    std::vector<std::string> names;
+    for (const SentMark& m : readSentMarks(data)) names.push_back(m.name);
+    return names;
+}
+
 int finishSentMarks(db::Database& data) {
     std::vector<SentMark> marks = readSentMarks(data);
     if (marks.empty()) return 0;

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <stdexcept>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/date_time.h"
 
@@ -41,5 +43,9 @@ public:
 // of each send. Returns how many sends still wait (0 when all are done or
 // none waited); it throws nothing for a table that still cannot be written.
 int finishSentMarks(db::Database& data);
+
+// The names of the sent files whose marks wait in the list (an earlier
+// stamp did not finish them).
+std::vector<std::string> waitingSentMarks(const db::Database& data);
 
 }  // namespace qm::batch

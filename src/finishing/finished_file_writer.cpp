@@ -20,6 +20,7 @@
 #include "batch/finished_claims.h"
 #include "finishing/work_table.h"
 #include "finishing/x12_values.h"
+#include "intake/finished_carriers.h"
 #include "platform/db/database.h"
 #include "platform/db/field_values.h"
 #include "platform/ascii.h"
@@ -34,6 +35,9 @@ namespace stdfs = std::filesystem;
 
 constexpr int kFileAccessError = 75;  // "Path/File access error"
 constexpr int kUnsendableValue = 5;    // "Invalid procedure call or argument"
+// The extension of the name a claim file goes on under when a carrier's
+// saved edits took its working copy's name.
+constexpr const char* kApartWorkingCopyExtension = ".wrk";
 
 void check(bool ok, const std::string& error) {
     if (!ok) throw NumberedError(kFileAccessError, error);
@@ -188,13 +192,13 @@ private:
             text.clear();
             return;
         }
-        // The segments one per line, then the carrier's line layout; the
-        // working copy and SEND are written once, with the finished text.
-        // The line layout has no error box of its own: a failure here
-        // reaches the caller.
+        // The segments one per line, then the carrier's line layout; SEND
+        // is written once, with the finished text (the finished file gets
+        // it under its name below). The claim file's working copy keeps the
+        // claims of its other carriers. The line layout has no error box of
+        // its own: a failure here reaches the caller.
         text = LayOutFinishedText(std::move(text), settings_.layout);
         guard_.step(106, [&] {
-            writeOwnerOnly(shared_.CurrentClaimFile, text);
             removeIfThere(send_);
             writeOwnerOnly(send_, text);
         });
@@ -283,8 +287,19 @@ private:
         guard_.step(110, [&] {
             const common::DateTime today = ports_.today ? *ports_.today : common::DateTime::now();
             const std::string name = GetFileName(abbr_, folder_, "F", today);
+            // The finished file is listed beside the claim file's working
+            // copy before it is put in place, whole: a run that ends at any
+            // moment leaves the carrier either listed with its file there
+            // or not finished at all.
+            // (A claim file whose working copy's name was taken by a
+            // carrier's saved edits goes on under a name of its own, with no
+            // file there; its finished files are listed beside that name.)
+            const std::string& workingCopy = shared_.CurrentClaimFile;
+            if (!workingCopy.empty() && !fs::isFolder(workingCopy) &&
+                (fs::exists(workingCopy) || stdfs::path(workingCopy).extension() == kApartWorkingCopyExtension))
+                intake::AddFinishedCarrier(workingCopy, {abbr_, std::to_string(shared_.BatchNumber), name});
             std::string error;
-            check(fs::moveFile(shared_.CurrentClaimFile, name, false, &error), error);
+            check(fs::writeFile(name, text_, true, &error), error);
             out_.finishedFile = name;
         });
         guard_.step(111, [&] {

@@ -6,9 +6,12 @@
 // Send!".
 //
 // Files (the carrier folder is shared.CurrentCarrierPath):
-//  - the working copy (shared.CurrentClaimFile) is rewritten with the
-//    finished text and moved to <AB><yymmdd>.Fnn in the carrier folder
-//    (GetFileName); nothing stays under its old path;
+//  - the finished text is written, whole, to <AB><yymmdd>.Fnn in the
+//    carrier folder (GetFileName); the claim file's working copy
+//    (shared.CurrentClaimFile) stays for the claim file's other carriers
+//    (the batch driver removes it at the claim file's end), and the finished
+//    file is listed beside it (intake/finished_carriers.h) before it is put
+//    in place;
 //  - SEND in the carrier folder holds the same text, unless the carrier's
 //    output name takes it;
 //  - <data>/ClaimFiles/<batch>.txt holds a copy (an older one of the same

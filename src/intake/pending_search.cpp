@@ -48,7 +48,14 @@ void DAOGetClaimsPendingList(common::SharedValues& shared, dlg::Prompter& prompt
                 }
                 // An empty location would mean the program's own working folder.
                 if (folder.empty()) return;
-                for (const fs::Entry& file : fs::list(folder, pattern, fs::ListKind::Files)) {
+                // The rest of a claim file whose working copy's name a
+                // carrier's saved edits took, left by a run that ended,
+                // comes before those saved edits: it passes over their
+                // carrier only while they are there.
+                std::vector<fs::Entry> files;
+                if (!newFiles) files = fs::list(folder, abbr + "*.wrk", fs::ListKind::Files);
+                for (fs::Entry& file : fs::list(folder, pattern, fs::ListKind::Files)) files.push_back(std::move(file));
+                for (const fs::Entry& file : files) {
                     common::ClaimFileRow& row = shared.FoundFileList.add();
                     row.carrierName = name;
                     row.carrierAbbr = abbr;

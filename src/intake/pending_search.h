@@ -19,7 +19,11 @@ inline constexpr std::string_view kMixedPayerFileName = "XXELEX.unc";
 // rows of the data folder, in their stored order:
 //  - mode "NEW" (exact): the files of MED_PATH matching FILE_IN "." FILE_IN_EX
 //    (wildcards, letter case ignored);
-//  - any other mode: the files of CAR_PATH matching CAR_ABBR "*.pef";
+//  - any other mode: the files of CAR_PATH matching CAR_ABBR "*.wrk" (the
+//    rest of a claim file whose working copy's name a carrier's saved edits
+//    took, left by a run that ended; it comes first, as it passes over the
+//    saved carrier only while its saved edits are there), then those
+//    matching CAR_ABBR "*.pef";
 // each a row with column 1 CAR_NAME, 2 CAR_ABBR, 4 the folder (with its
 // final '/') and the name as on disk, 5 CAR_PATH as stored. Then, in both
 // modes, XXELEX.unc in the data folder (any letter case) as a last row

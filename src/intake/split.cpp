@@ -1,5 +1,6 @@
 #include "intake/split.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -12,8 +13,10 @@
 #include "common/vbformat.h"
 #include "intake/batch_number.h"
 #include "intake/carrier_work_table.h"
+#include "intake/finished_carriers.h"
 #include "intake/routing.h"
 #include "intake/working_copy.h"
+#include "platform/ascii.h"
 #include "platform/db/database.h"
 #include "platform/dbf/dbf.h"
 #include "platform/fs/fs.h"
@@ -118,10 +121,27 @@ void DBFParsebyCarrier(common::SharedValues& shared, dlg::Prompter& prompter, re
     });
     if (guard.aborted() || !db) return;
 
+    // The carriers of a working copy taken up again whose finished files a
+    // run that did not end had made: their claims are in those files.
+    std::vector<FinishedCarrier> made;
+    if (!shared.CurrentClaimFile.empty() && shared.CurrentClaimFile != kStopText)
+        made = MadeCarriers(shared.CurrentClaimFile);
+    int passedOver = 0;
+
     int n = 0;
     bool folderMissing = false;
     for (const std::string& abbr : abbrs) {
         ++n;
+        const bool finished = std::any_of(made.begin(), made.end(), [&](const FinishedCarrier& c) {
+            return ascii::equalsCaseBlind(c.carrierAbbr, abbr);
+        });
+        if (finished) {
+            guard.step(15, [&] { excludeClaimsOf(*db, f, abbr); });
+            ++passedOver;
+            --n;
+            if (guard.aborted()) return;
+            continue;
+        }
         std::optional<db::RowSet> carrier;
         guard.step(20, [&] {
             carrier = db->queryAll(
@@ -250,6 +270,17 @@ void DBFParsebyCarrier(common::SharedValues& shared, dlg::Prompter& prompter, re
         return;
     }
     if (folderMissing) return;  // the working copy keeps the claims that could not be split
+    if (passedOver > 0) {
+        // Every carrier of the working copy was finished: it has nothing left.
+        guard.step(105, [&] {
+            const std::string& workingCopy = shared.CurrentClaimFile;
+            std::string error;
+            if (fs::exists(workingCopy) && !fs::removeFile(workingCopy, &error))
+                throw NumberedError(kFileAccessError, error);
+            ForgetFinishedCarriers(workingCopy);
+        });
+        return;
+    }
     prompter.messageBox(kNoPayersText, std::string(kNoPayersTitle), dlg::Buttons::OKOnly, dlg::Icon::None);
     guard.step(110, [&] {
         const std::string& workingCopy = shared.CurrentClaimFile;

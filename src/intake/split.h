@@ -46,7 +46,13 @@ std::string NotInstalledCarrierText(std::string_view abbr, std::string_view pmsN
 //    HIST_TMP with an ERRORS row each ("NOCAR"), and its raw rows re-marked "XC";
 //  - an installed carrier whose folder does not exist: a message; no table,
 //    batch number or row is made, its claims are excluded in HIST_TMP so they
-//    do not enter the history, and the working copy is kept.
+//    do not enter the history, and the working copy is kept;
+//  - a carrier that the working copy's list of finished carriers names with
+//    its finished file in place (intake/finished_carriers.h: an earlier run
+//    of this working copy finished it and then ended): its claims are
+//    excluded in HIST_TMP and nothing else is made (they are in that file);
+//    when every carrier of the file is such a one, the working copy and its
+//    list are deleted without a message.
 // shared.ClaimsReadyToCheck is true when at least one work table was made.
 // When no carrier of the file is installed, a message says so and the working
 // copy (shared.CurrentClaimFile) is deleted. Failures show the common error

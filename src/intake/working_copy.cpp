@@ -76,6 +76,14 @@ void MoveClaimsFile(common::SharedValues& shared, dlg::Prompter& prompter, std::
         shared.CurrentClaimFile = std::string(kStopText);
     };
 
+    // The rest of a claim file whose working copy's name a carrier's saved
+    // edits took is its own working copy.
+    if (input.size() > 4 && ascii::equalsCaseBlind(std::string_view(input).substr(input.size() - 4), ".wrk") &&
+        fs::exists(input)) {
+        shared.CurrentClaimFile = input;
+        return;
+    }
+
     // The folder the file belongs in.
     std::string folder;
     guard.step(10, [&] {
@@ -113,14 +121,20 @@ void MoveClaimsFile(common::SharedValues& shared, dlg::Prompter& prompter, std::
     });
     if (guard.aborted()) return stopped();
 
-    auto moveToUntouched = [&] {
-        std::string error;
-        require(fs::moveFile(input, untouched, reuseFirst, &error), error);
-    };
+    // A new input file leaves its folder in one rename, onto the working
+    // copy: at every moment it is either still waiting in its folder (New
+    // File finds it) or the working copy (Last File finds it), never both
+    // and never neither. The untouched copy is made before, whole; one made
+    // by a run that ended before the rename stays as a spare copy.
     // Both copies hold the claims: owner-only, whatever the input file's mode.
-    auto restrictUntouched = [&] {
+    auto copyToUntouched = [&] {
         std::string error;
-        require(fs::makeOwnerOnly(untouched, &error), error);
+        require(fs::copyFileOwnerOnly(input, untouched, reuseFirst, &error), error);
+    };
+    auto moveToWorkingCopy = [&](const std::string& workingCopy) {
+        std::string error;
+        require(fs::makeOwnerOnly(input, &error), error);
+        require(fs::moveFile(input, workingCopy, false, &error), error);
     };
     auto copyToWorkingCopy = [&](const std::string& source, const std::string& workingCopy) {
         std::string error;
@@ -151,20 +165,20 @@ void MoveClaimsFile(common::SharedValues& shared, dlg::Prompter& prompter, std::
         workingCopy = folder + stem + ".pef";
         prompter.messageBox(input + ";" + untouched, std::string(kApplicationTitle), dlg::Buttons::OKOnly,
                             dlg::Icon::None);
-        if (guard.step(60, moveToUntouched)) guard.step(65, restrictUntouched);
-        guard.step(70, [&] { copyToWorkingCopy(untouched, workingCopy); });
+        guard.step(60, copyToUntouched);
+        guard.step(70, [&] { moveToWorkingCopy(workingCopy); });
         if (guard.aborted()) return stopped();
         shared.CurrentClaimFile = workingCopy;
         return;
     }
 
     // No earlier working copy, or the working copy itself was picked.
-    std::string source = input;
     if (isNewInputFile(input)) {
-        if (guard.step(80, moveToUntouched)) guard.step(85, restrictUntouched);
-        source = untouched;
+        guard.step(80, copyToUntouched);
+        guard.step(90, [&] { moveToWorkingCopy(workingCopy); });
+    } else if (input != workingCopy) {
+        guard.step(90, [&] { copyToWorkingCopy(input, workingCopy); });
     }
-    if (source != workingCopy) guard.step(90, [&] { copyToWorkingCopy(source, workingCopy); });
     if (guard.aborted()) return stopped();
     shared.CurrentClaimFile = workingCopy;
 }

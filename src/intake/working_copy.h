@@ -29,8 +29,10 @@ std::string WorkingCopyStem(std::string_view claimFile, const common::DateTime& 
 // The extension of untouched copy number 0..99: ".UN0" .. ".UN9", ".U10" .. ".U99".
 std::string UntouchedCopyExtension(int number);
 
-// Moves a new input file (one whose path ends in "UNC", any letter case) to
-// its untouched copy and copies that to the working copy; any other file
+// Copies a new input file (one whose path ends in "UNC", any letter case) to
+// its untouched copy and then moves it, in one rename, to the working copy
+// (so that a run ended at any moment leaves it either waiting in its input
+// folder or as the working copy Last File takes up); any other file
 // stays where it is and is itself copied to the working copy (not when it is
 // the working copy). When another working copy of the same name is there, the
 // user chooses between it (Yes), the new file (No: the old working copy is
@@ -40,7 +42,7 @@ std::string UntouchedCopyExtension(int number);
 // and the user chose Abort in the common error box ("MoveClaimsFile").
 //
 // When all 100 untouched-copy names are taken, .UN0 is reused, but only at
-// the moment the new file is moved there: answering Yes or Cancel keeps it.
+// the moment the new file is copied there: answering Yes or Cancel keeps it.
 void MoveClaimsFile(common::SharedValues& shared, dlg::Prompter& prompter, std::string_view claimFile,
                     std::string_view carrierAbbr);
 // The same with the date of the names given (the local date when the call is made, above).

@@ -7,7 +7,11 @@ namespace qm::shell {
 bool resetOutBoxStatusTexts(db::Database& dataDb) {
     if (!dataDb.tableExists("STATUS"))
         return false;
-    dataDb.exec("UPDATE STATUS SET STATUS = ?", {std::string(kReadyToSendText)});
+    // A sent file's row keeps its "SENT <time>": the out-box lists only the
+    // rows still to be sent, and the text is the record of the send.
+    dataDb.exec("UPDATE STATUS SET STATUS = ? WHERE (SENT IS NULL OR SENT = '') AND (STATUS IS NULL OR STATUS <> ? "
+                "COLLATE BINARY)",
+                {std::string(kReadyToSendText), std::string(kReadyToSendText)});
     return true;
 }
 

@@ -1,6 +1,7 @@
 // What the start-up does with the out-box's STATUS table (STATUS.dbf in the
-// data folder): every row's status text back to "Ready to Send!", and the
-// count of files still to be sent (SENT empty).
+// data folder): the status text of every row still to be sent (SENT empty)
+// back to "Ready to Send!" (a sent row keeps "SENT <time>"), and the count
+// of files still to be sent.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,8 @@
 #include "shell/startup.h"
 
 #include "batch/claim_run_lock.h"
+#include "batch/interrupted_claim_files.h"
+#include "batch/sent_marks.h"
 #include "batch/run_completion.h"
 #include "common/default_places.h"
 #include "common/default_settings.h"
@@ -246,17 +248,92 @@ void Startup::installReportTemplateFiles() {
                              dlg::Icon::Exclamation);
 }
 
-// The claims of a left-over run table that went out in a finished file reach
-// the history before the table goes. The run table of a claim run going on
-// at another workstation of the data folder is that run's own, not a left-over.
+std::string settledRunText(const SettledRun& settled) {
+    const auto joined = [](const std::vector<std::string>& names) {
+        std::string text;
+        for (const auto& name : names)
+            text += "\r\n    " + name;
+        return text;
+    };
+    std::string text = std::string(kSettledRunLead);
+    if (!settled.keptFiles.empty())
+        text += "\r\n\r\nThese finished claim files were kept: they wait in the out-box, and their claims are in the "
+                "claim history." +
+                joined(settled.keptFiles);
+    if (settled.claimsTakenUp > 0) {
+        text += "\r\n\r\n" + std::to_string(settled.claimsTakenUp) +
+                (settled.claimsTakenUp == 1 ? " claim was" : " claims were") + " in no finished file. ";
+        if (!settled.claimFilesTakenUp.empty())
+            text += "They were taken up again and wait in these claim files; choose Last File to process them:" +
+                    joined(settled.claimFilesTakenUp);
+        else
+            text += "They were not sent and are not in the claim history: process their claim file again.";
+    } else if (settled.runTable && settled.keptFiles.empty()) {
+        text += "\r\n\r\nThe run had taken in no claim yet: nothing of it was sent or kept.";
+        if (!settled.claimFilesTakenUp.empty())
+            text += " These claim files wait to be processed; choose Last File to process them:" +
+                    joined(settled.claimFilesTakenUp);
+    }
+    if (!settled.sentMarks.empty())
+        text += "\r\n\r\nThese claim files had been sent; they are now marked sent in the out-box and the claim "
+                "history:" +
+                joined(settled.sentMarks);
+    return text;
+}
+
+// What a claim run that did not end left is settled, and the user is told
+// in one box: the sent marks it had still to make are made; the claims of
+// its finished files are stamped and kept (the history, the out-box), the
+// others are dropped from its run table and come back with their claim
+// file, which Last File takes up. The run table of a claim run going on at
+// another workstation of the data folder is that run's own, not a left-over.
 void Startup::deleteLeftOverRunTable() {
-    if (!fs::findCaseBlind(dataFolder(), kRunTableFile))
+    const stdfs::path data = dataFolder();
+    SettledRun settled;
+    {
+        db::Database dataDb(data);
+        const std::vector<std::string> waiting = batch::waitingSentMarks(dataDb);
+        if (!waiting.empty() && batch::finishSentMarks(dataDb) == 0)
+            settled.sentMarks = waiting;
+    }
+    settled.runTable = fs::findCaseBlind(data, kRunTableFile).has_value();
+    if (!settled.runTable && !batch::AnyFinishedCarrierLists(data)) {
+        tellSettled(settled);
         return;
+    }
     std::string holder;
-    const batch::ClaimRunHold hold = batch::TakeClaimRun(dataFolder(), &holder);
-    if (!hold.held() && !holder.empty())
+    batch::ClaimRunHold hold = batch::TakeClaimRun(data, &holder);
+    if (!hold.held() && !holder.empty()) {
+        settled.runTable = false;
+        tellSettled(settled);
         return;
-    batch::SettleLeftOverRunClaims(dataFolder());
+    }
+    const batch::InterruptedClaimFiles files = batch::SettleInterruptedClaimFiles(data);
+    if (settled.runTable) {
+        db::Database dataDb(data);
+        const char* wentOut = "Coalesce(EXCLUDED, 0) = 0 AND Trim(Coalesce(ELEXFXD, '')) <> ''";
+        const db::RowSet kept = dataDb.queryAll(
+            std::string("SELECT DISTINCT Trim(ELEXFXD) FROM HIST_TMP WHERE ") + wentOut + " ORDER BY 1");
+        for (const auto& row : kept.rows)
+            if (const auto* name = std::get_if<std::string>(&row.at(0)))
+                settled.keptFiles.push_back(*name);
+        const db::RowSet unfinished = dataDb.queryAll(
+            "SELECT Count(*) FROM HIST_TMP WHERE Coalesce(EXCLUDED, 0) = 0 AND Trim(Coalesce(ELEXFXD, '')) = ''");
+        if (const auto* n = std::get_if<std::int64_t>(&unfinished.rows.at(0).at(0)))
+            settled.claimsTakenUp = *n;
+    }
+    if (settled.runTable || files.changed)
+        settled.claimFilesTakenUp = files.waitingCopies;
+    settled.listsChanged = files.changed;
+    if (settled.runTable)
+        batch::SettleLeftOverRunClaims(data);
+    tellSettled(settled);
+}
+
+void Startup::tellSettled(const SettledRun& settled) {
+    if (!settled.runTable && !settled.listsChanged && settled.sentMarks.empty())
+        return;
+    prompter_.messageBox(settledRunText(settled), kSettledRunTitle, dlg::Buttons::OKOnly, dlg::Icon::Information);
 }
 
 // True when the user chose Transmit: the out-box is shown and the start-up

@@ -19,7 +19,9 @@
 #include <functional>
 
 #include <filesystem>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "common/shared_values.h"
 #include "installation/settings_names.h"
@@ -50,6 +52,22 @@ inline constexpr const char* kStartupProcedure = "tmrLoadfrmMain_Timer";
 // The main window's caption for the practice system named by PMS.
 std::string mainCaption(const std::string& pmsName);
 
+// What the start-up settled of a claim run that did not end.
+struct SettledRun {
+    bool runTable = false;                       // a run table was left
+    bool listsChanged = false;                   // a working copy's list of finished carriers was settled
+    std::vector<std::string> keptFiles;          // finished files kept (their claims to the history)
+    std::int64_t claimsTakenUp = 0;              // claims in no finished file
+    std::vector<std::string> claimFilesTakenUp;  // the claim files Last File takes up
+    std::vector<std::string> sentMarks;          // sent files whose marks were made
+};
+inline constexpr const char* kSettledRunTitle = "Quillmark";
+inline constexpr const char* kSettledRunLead =
+    "Quillmark was closed (or the computer stopped) while it was processing or sending claims. What that run left "
+    "was settled now:";
+// The one box that tells what was settled.
+std::string settledRunText(const SettledRun& settled);
+
 class Startup {
 public:
     Startup(reg::Store& store, common::SharedValues& shared, dlg::Prompter& prompter, ShellWindow& window,
@@ -74,6 +92,7 @@ private:
     void upgradeCarriers();
     void installReportTemplateFiles();
     void deleteLeftOverRunTable();
+    void tellSettled(const SettledRun& settled);
     bool offerUnsentFiles();
     void showMailMenus();
     void actOnCommandLineFile();

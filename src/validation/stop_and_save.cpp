@@ -5,6 +5,7 @@
 
 #include "common/shared_values.h"
 #include "common/vbformat.h"
+#include "intake/finished_carriers.h"
 #include "platform/ascii.h"
 #include "platform/fs/fs.h"
 #include "platform/numbered_error.h"
@@ -35,13 +36,25 @@ bool isCarrierPef(const std::string& name, const std::string& abbr) {
 // File would find nothing. The rest of the claim file therefore gets a
 // working copy of its own beside it, which the finishing creates and moves
 // away as usual; the saved file stays for Last File.
-void keepApartFromWorkingCopy(common::SharedValues& shared, const std::filesystem::path& saved) {
-    const std::string& workingCopy = shared.CurrentClaimFile;
+// The working copy is moved to that name of its own before the saved edits
+// are written (its list of finished carriers with it, and the saved carrier
+// added to the list), so that a run that ends at any moment leaves the rest
+// of the claim file on the disk, for Last File, with the saved carrier
+// passed over once its edits are there.
+void keepApartFromWorkingCopy(common::SharedValues& shared, const std::filesystem::path& saved,
+                              const std::string& carrierAbbr) {
+    const std::string workingCopy = shared.CurrentClaimFile;
     if (workingCopy.empty() || workingCopy == "{STOP}") return;
     std::error_code ec;
     if (!std::filesystem::equivalent(saved, workingCopy, ec) || ec) return;
     std::filesystem::path apart = saved;
     apart.replace_extension(kApartWorkingCopyExtension);
+    for (const auto& entry : intake::ReadFinishedCarriers(workingCopy)) intake::AddFinishedCarrier(apart, entry);
+    intake::AddFinishedCarrier(apart, {carrierAbbr, "", saved});
+    std::string error;
+    if (!fs::renameFile(workingCopy, apart, &error) && !fs::moveFile(workingCopy, apart, true, &error))
+        throw NumberedError(75, "Path/File access error: " + apart.string() + " " + error);
+    intake::ForgetFinishedCarriers(workingCopy);
     shared.CurrentClaimFile = apart.string();
 }
 
@@ -76,6 +89,8 @@ StepResult StopCarrierCheck(EngineContext& ctx) {
 std::filesystem::path SavePartiallyEditedFile(EngineContext& ctx) {
     const std::string abbr = ctx.shared.CurrentCarrierAbbr;
     std::filesystem::path folder = ctx.shared.CurrentCarrierPath;
+    const auto path = folder / partiallyEditedFileName(abbr, common::DateTime::now());
+    keepApartFromWorkingCopy(ctx.shared, path, abbr);
     for (const auto& entry : fs::list(folder, "*.pef"))
         if (isCarrierPef(entry.name, abbr)) fs::removeFile(folder / entry.name);
 
@@ -94,11 +109,9 @@ std::filesystem::path SavePartiallyEditedFile(EngineContext& ctx) {
             work->moveNext();
         }
     }
-    auto path = folder / partiallyEditedFileName(abbr, common::DateTime::now());
     std::string error;
     if (!fs::writeFile(path, content, true, &error))
         throw NumberedError(75, "Path/File access error: " + path.string() + " " + error);
-    keepApartFromWorkingCopy(ctx.shared, path);
     return path;
 }
 

@@ -38,10 +38,13 @@ StepResult StopCarrierCheck(EngineContext& ctx);
 // partially edited files (<abbr> + six digits + ".pef"); other .pef files of
 // the folder stay. The file is readable by its owner only. Leaves the
 // work-table cursor past its last row. Returns the file written.
-// When the file written is the claim file's working copy itself
-// (CurrentClaimFile names it), CurrentClaimFile moves to the same name with
-// the extension kApartWorkingCopyExtension: the finishing of the file's later
-// carriers works on that one, and the saved file stays for Last File.
+// When the file to be written is the claim file's working copy itself
+// (CurrentClaimFile names it), the working copy is first moved to the same
+// name with the extension kApartWorkingCopyExtension, with its list of
+// finished carriers and the saved carrier added to it, and CurrentClaimFile
+// names it: the finishing of the file's later carriers works on that one
+// (Last File takes it up should the run end before), and the saved file
+// stays for Last File.
 inline constexpr const char* kApartWorkingCopyExtension = ".wrk";
 std::filesystem::path SavePartiallyEditedFile(EngineContext& ctx);
 

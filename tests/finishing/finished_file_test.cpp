@@ -17,6 +17,7 @@
 #include "finishing/finished_text.h"
 #include "finishing/post_formats.h"
 #include "fixture_tables.h"
+#include "intake/finished_carriers.h"
 #include "intake/recognition.h"
 #include "intake/split.h"
 #include "intake/x12_load.h"
@@ -243,7 +244,14 @@ TEST_F(Finishing, WritesTheFinishedFileItsCopiesTheHistoryStampsAndTheOutboxRow)
     EXPECT_EQ(readAll(finished), expected);
     EXPECT_EQ(readAll(carrier_ / "SEND"), expected);
     EXPECT_EQ(readAll(data_ / "ClaimFiles/57.txt"), expected);
-    EXPECT_FALSE(fsys::exists(shared_.CurrentClaimFile));
+    // The claim file's working copy stays for its other carriers, and lists
+    // this carrier's finished file.
+    EXPECT_EQ(readAll(shared_.CurrentClaimFile), "the claim file as it came");
+    const auto listed = intake::ReadFinishedCarriers(shared_.CurrentClaimFile);
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].carrierAbbr, "MC");
+    EXPECT_EQ(listed[0].batch, "57");
+    EXPECT_EQ(listed[0].file, finished);
     EXPECT_EQ(interchangeProblems(expected), "");
     for (const fsys::path& file : {finished, carrier_ / "SEND", data_ / "ClaimFiles/57.txt"})
         EXPECT_EQ(modeOf(file), 0600u) << file;

@@ -4,7 +4,9 @@
 
 #include "batch/claim_run_lock.h"
 #include "common/tables/history_tables.h"
+#include "common/tables/outbox_table.h"
 #include "platform/db/database.h"
+#include "platform/fs/fs.h"
 #include "shell/startup_fixture.h"
 #include "support/forked_child.h"
 
@@ -21,8 +23,14 @@ TEST_F(StartupTest, ALeftOverRunTablesFinishedClaimsReachTheHistory) {
         db.exec(insert, {std::int64_t{2}, std::string("UNSENT2"), db::Value{}, false});
         db.exec(insert, {std::int64_t{3}, std::string("EXCL3"), std::string("MC241212.F00"), true});
     }
+    prompter_.reply(dlg::UserReply::OK);
 
     EXPECT_EQ(run(), StartupEnd::Finished);
+    ASSERT_EQ(prompter_.calls().size(), 1u);
+    const std::string& told = prompter_.calls()[0].text;
+    EXPECT_NE(told.find("These finished claim files were kept"), std::string::npos) << told;
+    EXPECT_NE(told.find("MC241212.F00"), std::string::npos) << told;
+    EXPECT_NE(told.find("1 claim was in no finished file"), std::string::npos) << told;
 
     db::Database db(data_);
     EXPECT_FALSE(db.tableExists("HIST_TMP"));
@@ -52,6 +60,48 @@ TEST_F(StartupTest, TheRunTableOfARunGoingOnElsewhereIsLeftToIt) {
     EXPECT_TRUE(db.tableExists("HIST_TMP"));
     EXPECT_FALSE(db.tableExists("HISTORY"));
     EXPECT_EQ(db.queryAll("SELECT CHARTNO FROM HIST_TMP").rows.size(), 1u);
+}
+
+// A send whose marks a killed program had still to make: the start-up makes
+// them (the history's sent date, the out-box row's) and names the file in
+// its one box; with none waiting it says nothing.
+TEST_F(StartupTest, SentMarksStillWaitingAreMadeAndTold) {
+    for (const bool waiting : {true, false}) {
+        SCOPED_TRACE(waiting ? "a mark waits" : "none waits");
+        TearDown();
+        SetUp();
+        install();
+        common::tables::OutBoxCreateStatusTable(data_);
+        common::tables::CreateHistoryTable(data_);
+        {
+            db::Database db(data_);
+            db.exec("INSERT INTO STATUS (FILE, ABBR, STATUS) VALUES (?, ?, ?)",
+                    {(data_ / "MC261215.F00").string(), std::string("MC"), std::string("Ready to Send!")});
+            db.exec("INSERT INTO HISTORY (CHARTNO, ELEXFXD) VALUES (?, ?)",
+                    {std::string("CH1"), std::string("MC261215.F00")});
+        }
+        if (waiting)
+            ASSERT_TRUE(fs::writeFile(data_ / ".SentMarks.pending", "MC\tMC261215.F00\t12/15/2026 8:00:00 AM\t2026-12-15\n"));
+        if (waiting) prompter_.reply(dlg::UserReply::OK);
+        const std::size_t before = prompter_.calls().size();  // the fixture's prompter lives on
+
+        EXPECT_EQ(run(), StartupEnd::Finished);
+
+        ASSERT_EQ(prompter_.calls().size() - before, waiting ? 1u : 0u);
+        db::Database db(data_);
+        const db::RowSet status = db.queryAll("SELECT STATUS, SENT FROM STATUS");
+        const db::RowSet history = db.queryAll("SELECT DATE_SENT FROM HISTORY");
+        if (!waiting) {
+            EXPECT_EQ(status.at(0, "SENT"), db::Value{});
+            continue;
+        }
+        const std::string& told = prompter_.calls().back().text;
+        EXPECT_NE(told.find("marked sent"), std::string::npos) << told;
+        EXPECT_NE(told.find("MC261215.F00"), std::string::npos) << told;
+        EXPECT_EQ(status.at(0, "STATUS"), db::Value{std::string("SENT 12/15/2026 8:00:00 AM")});
+        EXPECT_NE(history.at(0, "DATE_SENT"), db::Value{});
+        EXPECT_FALSE(stdfs::exists(data_ / ".SentMarks.pending"));
+    }
 }
 
 }  // namespace

@@ -50,6 +50,7 @@ TEST_F(StartupTest, FullStartRunsItsStepsInOrder) {
     }
     writeFile(root_ / "claims" / "mixed.unc", "ISA*...");
     environment_.commandLine = (root_ / "claims" / "mixed.unc").string();
+    prompter_.reply(dlg::UserReply::OK);  // what was settled of the left-over run table
 
     EXPECT_EQ(run(), StartupEnd::Finished);
 
@@ -58,7 +59,8 @@ TEST_F(StartupTest, FullStartRunsItsStepsInOrder) {
         "splash", "reminder:Back up", "askUnsent", "menu:mnuQMail=shown", "menu:mnuEligibility=shown",
         "notepad", "newFile"};
     EXPECT_EQ(window_.events, expected);
-    EXPECT_EQ(prompter_.calls().size(), 0u);
+    ASSERT_EQ(prompter_.calls().size(), 1u);
+    EXPECT_EQ(prompter_.calls()[0].title, kSettledRunTitle);
 
     EXPECT_EQ(readFile(data_ / "Readme.txt"), "new text");
     EXPECT_FALSE(stdfs::exists(data_ / "Update.zip"));
@@ -67,10 +69,12 @@ TEST_F(StartupTest, FullStartRunsItsStepsInOrder) {
     EXPECT_EQ(shared_.NotepadFile, (root_ / "claims" / "mixed.unc").string());
     EXPECT_EQ(shared_.DataFolder, data_.string());
     db::Database db(data_);
+    // The row still to be sent reads "Ready to Send!"; the sent one keeps
+    // the record of its send.
     const db::RowSet status = db.queryAll("SELECT STATUS FROM STATUS");
     ASSERT_EQ(status.rows.size(), 2u);
-    for (const auto& row : status.rows)
-        EXPECT_EQ(std::get<std::string>(row[0]), "Ready to Send!");
+    EXPECT_EQ(std::get<std::string>(status.rows[0][0]), "Ready to Send!");
+    EXPECT_EQ(std::get<std::string>(status.rows[1][0]), "SENT 06/01/24");
     for (std::string_view key : common::kSettingsKeys)
         EXPECT_TRUE(common::RegistryRoutines::at(store(), key).KeyExists()) << key;
     EXPECT_EQ(app().getNumber("BATCHID", -1), 0);  // defaults filled in
@@ -294,12 +298,16 @@ TEST_F(StartupTest, MenusShownBySettingsAndProgramFiles) {
     }
 }
 
-TEST_F(StartupTest, LeftOverRunTableIsDeleted) {
+TEST_F(StartupTest, LeftOverRunTableIsDeletedAndTheUserTold) {
     install();
     common::tables::createTable(data_, common::tables::HIST_TMP());
     stdfs::rename(data_ / "HIST_TMP.dbf", data_ / "hist_tmp.DBF");
+    prompter_.reply(dlg::UserReply::OK);
     EXPECT_EQ(run(), StartupEnd::Finished);
     EXPECT_FALSE(stdfs::exists(data_ / "hist_tmp.DBF"));
+    ASSERT_EQ(prompter_.calls().size(), 1u);
+    EXPECT_NE(prompter_.calls()[0].text.find("The run had taken in no claim yet"), std::string::npos)
+        << prompter_.calls()[0].text;
 }
 
 }  // namespace

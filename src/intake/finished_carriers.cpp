@@ -1,0 +1,77 @@
+#include "intake/finished_carriers.h"
+
+#include <string_view>
+
+#include "platform/ascii.h"
+#include "platform/fs/fs.h"
+#include "platform/numbered_error.h"
+
+namespace qm::intake {
+
+namespace stdfs = std::filesystem;
+
+namespace {
+// Not ".F??" nor ".U??": the pick list of earlier claim files must not take
+// a list for a finished or untouched claim file.
+constexpr std::string_view kListExtension = ".done";
+}
+
+stdfs::path FinishedCarriersList(const stdfs::path& workingCopy) {
+    return stdfs::path(workingCopy.string() + std::string(kListExtension));
+}
+
+std::vector<FinishedCarrier> ReadFinishedCarriers(const stdfs::path& workingCopy) {
+    std::vector<FinishedCarrier> out;
+    const auto text = fs::readFile(FinishedCarriersList(workingCopy));
+    if (!text) return out;
+    std::size_t at = 0;
+    while (at < text->size()) {
+        std::size_t end = text->find('\n', at);
+        if (end == std::string::npos) end = text->size();
+        const std::string line = text->substr(at, end - at);
+        at = end + 1;
+        const std::size_t a = line.find('\t');
+        const std::size_t b = a == std::string::npos ? a : line.find('\t', a + 1);
+        if (b == std::string::npos || b + 1 >= line.size()) continue;  // not a whole line
+        out.push_back({line.substr(0, a), line.substr(a + 1, b - a - 1), stdfs::path(line.substr(b + 1))});
+    }
+    return out;
+}
+
+std::vector<FinishedCarrier> MadeCarriers(const stdfs::path& workingCopy) {
+    std::vector<FinishedCarrier> out;
+    for (auto& entry : ReadFinishedCarriers(workingCopy))
+        if (fs::exists(entry.file) && !fs::isFolder(entry.file)) out.push_back(std::move(entry));
+    return out;
+}
+
+void AddFinishedCarrier(const stdfs::path& workingCopy, const FinishedCarrier& entry) {
+    std::string text;
+    for (const auto& old : ReadFinishedCarriers(workingCopy))
+        if (!ascii::equalsCaseBlind(old.carrierAbbr, entry.carrierAbbr))
+            text += old.carrierAbbr + "\t" + old.batch + "\t" + old.file.string() + "\n";
+    text += entry.carrierAbbr + "\t" + entry.batch + "\t" + entry.file.string() + "\n";
+    const stdfs::path list = FinishedCarriersList(workingCopy);
+    std::string error;
+    if (!fs::writeFile(list, text, true, &error))
+        throw NumberedError(75, "Path/File access error: " + list.string() + " " + error);
+}
+
+bool ForgetFinishedCarriers(const stdfs::path& workingCopy) {
+    const stdfs::path list = FinishedCarriersList(workingCopy);
+    if (!fs::exists(list)) return true;
+    return fs::removeFile(list);
+}
+
+std::vector<stdfs::path> ListedWorkingCopies(const stdfs::path& folder) {
+    std::vector<stdfs::path> out;
+    if (folder.empty() || !fs::isFolder(folder)) return out;
+    for (const fs::Entry& e : fs::list(folder, "*" + std::string(kListExtension), fs::ListKind::Files)) {
+        const std::string name = e.name;
+        if (name.size() <= kListExtension.size()) continue;
+        out.push_back(folder / name.substr(0, name.size() - kListExtension.size()));
+    }
+    return out;
+}
+
+}  // namespace qm::intake

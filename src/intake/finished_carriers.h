@@ -1,0 +1,52 @@
+// The carriers of a claim file's working copy whose finished files are made.
+//
+// A claim file for several carriers is finished carrier by carrier, and its
+// working copy stays until the claim file's end. Each carrier's finished
+// file is listed beside the working copy ("<working copy>.done") before the
+// file is put in place, so that a run that ends at any moment leaves a
+// record of which carriers went into which file: the settling of the run's
+// claim table stamps the claims of a listed carrier whose file is there,
+// and Last File, taking the working copy up again, passes over the carriers
+// listed with a file in place (their claims are in that file). An entry
+// whose file is not there names a finishing that did not end: it counts for
+// nothing. The list goes with the working copy, and a new working copy of
+// the same name starts without one.
+//
+// The list is text, one line per carrier: the abbreviation, the batch number
+// and the finished file's full path, separated by tabs; it is written whole
+// (beside, then renamed) and flushed to the disk.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace qm::intake {
+
+struct FinishedCarrier {
+    std::string carrierAbbr;
+    std::string batch;            // the batch number as text
+    std::filesystem::path file;   // the finished file's full path
+};
+
+// "<working copy>.done".
+std::filesystem::path FinishedCarriersList(const std::filesystem::path& workingCopy);
+
+// The entries of the working copy's list (none when it has none).
+std::vector<FinishedCarrier> ReadFinishedCarriers(const std::filesystem::path& workingCopy);
+
+// The entries whose finished file is in place.
+std::vector<FinishedCarrier> MadeCarriers(const std::filesystem::path& workingCopy);
+
+// Adds an entry (replacing one of the same carrier, letter case aside).
+// Throws NumberedError 75 when the list cannot be written.
+void AddFinishedCarrier(const std::filesystem::path& workingCopy, const FinishedCarrier& entry);
+
+// Removes the working copy's list; false when it stays (it could not be removed).
+bool ForgetFinishedCarriers(const std::filesystem::path& workingCopy);
+
+// The working copies that have a list in `folder` (the list's name less ".done";
+// the working copy itself may be gone).
+std::vector<std::filesystem::path> ListedWorkingCopies(const std::filesystem::path& folder);
+
+}  // namespace qm::intake
