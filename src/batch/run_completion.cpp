@@ -98,7 +98,8 @@ APMarkStatements MarkStatements(apdb::Dialect dialect, std::string_view apTableT
                 "SELECT count(*) AS n FROM billing WHERE invoice = ? AND pending = " + no,
                 "SELECT count(*) AS n FROM billing_history o WHERE o.invoice = ? AND o.batch <> ? AND o.method = " +
                     product + " AND o.date >= (SELECT min(m.date) FROM billing_history m WHERE m.invoice = ? AND "
-                              "m.batch = ? AND m.method = " + product + ")"};
+                              "m.batch = ? AND m.method = " + product + ")",
+                "DELETE FROM billing_history WHERE invoice = ? AND batch = ? AND method = " + product};
     if (!common::IsUsableTablePrefix(prefix))
         throw NumberedError(5, "Invalid procedure call or argument: '" + std::string(prefix) +
                                    "' is not an AltaPoint practice prefix.");
@@ -122,6 +123,7 @@ APMarkStatements MarkStatements(apdb::Dialect dialect, std::string_view apTableT
         out.billingBatchesToday =
             "SELECT BATCH FROM " + p + "24 WHERE INVOICE = ? AND METHOD = " + product + " AND DATE = " + today;
         out.billingMarkedSince = since([&](const std::string& t) { return " AND " + t + ".METHOD = " + product; });
+        out.billingRelease = "DELETE FROM " + p + "24 WHERE INVOICE = ? AND BATCH = ? AND METHOD = " + product;
     } else {
         out.billingHistory = "INSERT INTO " + p + "24 (INVOICE, BATCH, RPT_CODE, METHOD, DATE, NOTES) VALUES (?, ?, " +
                              product + ", 'I', " + today + ", 'Billed Electronically via " +
@@ -133,6 +135,8 @@ APMarkStatements MarkStatements(apdb::Dialect dialect, std::string_view apTableT
         out.billingMarkedSince = since([&](const std::string& t) {
             return " AND " + t + ".RPT_CODE = " + product + " AND " + t + ".METHOD = 'I'";
         });
+        out.billingRelease =
+            "DELETE FROM " + p + "24 WHERE INVOICE = ? AND BATCH = ? AND RPT_CODE = " + product + " AND METHOD = 'I'";
     }
     return out;
 }
@@ -556,6 +560,11 @@ void RunCompletion::markEach(bool inUseHandling) {
     // this run's own.
     for (const auto& pair : RunRecordedClaims(fsys::path(ports_.shared.DataFolder)))
         recordedHere_.insert(pair);
+    // So are the rows that claim the claims of this data folder's saved files.
+    const std::string practice = PracticeKey(ports_.shared);
+    for (const SavedClaim& saved : SavedFileClaims(fsys::path(ports_.shared.DataFolder)))
+        if (saved.practice == practice)
+            recordedHere_.insert({saved.invoice, saved.batch});
     db::RowSet rows;
     // The invoice and batch pairs marked and recorded.
     std::set<std::pair<std::int32_t, std::string>> done;

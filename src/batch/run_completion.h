@@ -83,6 +83,8 @@ std::string InvoiceInUseText();
 // invoice, the batch, the invoice again and the batch again), the history
 // rows this program wrote of the invoice in another batch on or after the
 // day it recorded the batch: another run sent the claim since.
+// billingRelease removes this program's history row of the invoice and
+// batch whatever its date (a saved file's claim, finished or given back).
 struct APMarkStatements {
     std::string billingUpdate;
     std::string billingHistory;
@@ -92,6 +94,7 @@ struct APMarkStatements {
     std::string billingHold;
     std::string billingMarked;
     std::string billingMarkedSince;
+    std::string billingRelease;
 };
 APMarkStatements MarkStatements(apdb::Dialect dialect, std::string_view apTableType, std::string_view prefix);
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <set>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -204,6 +205,115 @@ TEST_F(AltaPointGenerated, FinishedClaimsAreClaimedBeforeTheMarksAndTakenBackWhe
         EXPECT_EQ(std::get<std::string>(bill.at(0, "PENDING")), c.pendingAfter);
         EXPECT_TRUE(batch::RunRecordedClaims(data_).empty());
         expectFinished837s([](const std::string&, const std::string&) {});
+    }
+}
+
+// The invoices of the CLM segments of an X12 file.
+std::set<std::int64_t> ClaimInvoicesIn(const std::string& text) {
+    std::set<std::int64_t> out;
+    for (const auto& segment : readX12(text).segments)
+        if (segment.size() > 1 && segment[0] == "CLM")
+            out.insert(std::stoll(segment[1].substr(segment[1].rfind('-') + 1)));
+    return out;
+}
+
+// The invoices of the partially edited files under `root`.
+std::set<std::int64_t> SavedInvoicesUnder(const stdfs::path& root) {
+    std::set<std::int64_t> out;
+    for (const auto& entry : stdfs::recursive_directory_iterator(root))
+        if (entry.path().extension() == ".pef")
+            for (std::int64_t invoice : ClaimInvoicesIn(fs::readFile(entry.path()).value_or("")))
+                out.insert(invoice);
+    return out;
+}
+
+// The claims of a file saved by Stop Checking stay pending in the practice
+// until Last File finishes it. Workstation A (this test) stops checking MC
+// and saves its edits; workstation B (another data folder on the practice,
+// another program) then gets the claims, with its user's exclusions or
+// without: B's generator never takes up a claim of A's saved or finished
+// files without its user's word (No is the default). A's Last File then
+// sends and marks the saved claims once, under its own batch, and names no
+// claim as another run's.
+TEST_F(AltaPointGenerated, AnotherWorkstationLeavesASavedFilesClaimsToLastFile) {
+    for (const std::vector<std::int64_t>& bLeavesOut : {std::vector<std::int64_t>{}, {1001, 1008}}) {
+        SCOPED_TRACE(bLeavesOut.size());
+        testsupport::TempFolder practiceCopy("qm-ap5-saved");
+        // The practice as the fixtures give it, for each case.
+        for (const auto& entry : stdfs::directory_iterator(alta_))
+            if (!entry.is_directory())
+                stdfs::copy_file(entry.path(), practiceCopy.path() / entry.path().filename());
+        common::RegistryRoutines::at(store_, common::kApplicationSettings)
+            .SetRegistryValue("ApMarkClaims", std::int32_t{1}, reg::ValueType::DWord);
+        outbox_.rows.rows().clear();
+        ASSERT_EQ(generate(), altapoint::GeneratorEnd::Completed) << diagnostics();
+        dialogs_.stopAt = "X-16200-SV101-2";  // MC's question
+        prompter_.answers["Save Edits Thus Far?"] = dlg::UserReply::Yes;
+        ASSERT_EQ(batchRun(), batch::RunEnd::Completed) << diagnostics();
+        const std::set<std::int64_t> saved = SavedInvoicesUnder(install_.root());
+        ASSERT_EQ(saved, (std::set<std::int64_t>{1001, 1002, 1008})) << diagnostics();
+
+        // Workstation B, its user having left some claims out of the batch table.
+        testsupport::SampleInstallation other{"ap5saved_b"};
+        for (std::int64_t invoice : bLeavesOut)
+            db::Database(alta_).exec("DELETE FROM ECLAIMS WHERE INVOICE = ?", {invoice});
+        testsupport::ForkedChild b([&](const testsupport::ForkedChild::Line& line) {
+            shared_.DataFolder = other.data().string();
+            TitlePrompter answers;  // OK (neither Yes nor No) to every box
+            testsupport::ListOutbox box;
+            testsupport::NoGeneratorView view;
+            apdb::DbfConnection connection(alta_);
+            altapoint::PracticeClaimData data(connection, "ABC");
+            if (altapoint::RunGenerator({shared_, other.store(), answers, box, view}, data,
+                                        altapoint::LoadTemplate(alta_, "PROF"), altapoint::AltaPoint5Policy(),
+                                        common::DateTime::now()) != altapoint::GeneratorEnd::Completed) {
+                line.tell('x');
+                return;
+            }
+            char asked = 0;
+            for (const std::string& shown : answers.shown)
+                asked += shown.find("was marked billed today in batch") != std::string::npos;
+            line.tell(static_cast<char>('0' + asked));
+        });
+        const char asked = b.hear();
+        b.wait();
+        EXPECT_EQ(asked, static_cast<char>('0' + 5 - bLeavesOut.size()));
+        const db::RowSet sent = db::Database(other.data()).queryAll("SELECT CHARTNO FROM HIST_TMP");
+        for (std::size_t r = 0; r < sent.rows.size(); ++r)
+            ADD_FAILURE() << "B sent " << std::get<std::string>(sent.at(r, "CHARTNO"));
+
+        // A's Last File sends the saved claims once and marks them.
+        prompter_.shown.clear();
+        outbox_.rows.rows().clear();
+        int found = 0;
+        ASSERT_EQ(searchAndRun(runParts(*reports_), "LAST", &found), batch::RunEnd::Completed) << diagnostics();
+        EXPECT_EQ(found, 1);
+        ASSERT_EQ(outbox_.rows.size(), 1u) << diagnostics();
+        const auto& row = outbox_.rows.rows().front();
+        const std::string text = fs::readFile(row.field(4)).value_or("");
+        EXPECT_EQ(x12Problems(text), std::vector<std::string>{}) << text;
+        EXPECT_EQ(ClaimInvoicesIn(text), saved);
+        for (const std::string& shown : prompter_.shown)
+            EXPECT_EQ(shown.find("in both runs' files"), std::string::npos) << shown;
+        db::Database practice(alta_);
+        for (std::int64_t invoice : saved) {
+            SCOPED_TRACE(invoice);
+            const db::RowSet rows = practice.queryAll("SELECT BATCH FROM ABC24 WHERE INVOICE = ?", {invoice});
+            ASSERT_EQ(rows.rows.size(), 1u);
+            EXPECT_EQ(std::to_string(std::get<std::int64_t>(rows.rows[0][0])), row.text());
+            const db::RowSet bill = practice.queryAll("SELECT PENDING FROM ABC11 WHERE INVOICE = ?", {invoice});
+            EXPECT_EQ(std::get<std::string>(bill.at(0, "PENDING")), "N");
+        }
+        EXPECT_TRUE(batch::SavedFileClaims(data_).empty());
+
+        // The next case starts from the practice and folders as they were.
+        for (const auto& entry : stdfs::directory_iterator(practiceCopy.path()))
+            stdfs::copy_file(entry.path(), alta_ / entry.path().filename(), stdfs::copy_options::overwrite_existing);
+        for (const auto& entry : stdfs::recursive_directory_iterator(install_.root())) {
+            const std::string ext = entry.path().extension().string();
+            if (ext == ".pef" || ext.rfind(".F", 0) == 0 || ext.rfind(".U", 0) == 0)
+                stdfs::remove(entry.path());
+        }
     }
 }
 
@@ -564,6 +674,99 @@ TEST_F(AltaPoint7Generated, APracticeHoldLostToAServerRestartIsTakenAgainOrTheRu
             expectFinished837s([](const std::string&, const std::string&) {});
         }
     }
+}
+
+// The claims of a file saved by Stop Checking stay pending in the practice
+// until Last File finishes it. Workstation A (this test) stops checking MC
+// and saves its edits; workstation B (another data folder on the practice,
+// another program) then gets the claims, with its user's exclusions or
+// without: B's generator never takes up a claim of A's saved or finished
+// files without its user's word (No is the default). A's Last File then
+// sends and marks the saved claims once, under its own batch, and names no
+// claim as another run's.
+class SavedFileAP7 : public AltaPoint7Generated {
+protected:
+    void savedThenAnotherWorkstation(const std::vector<std::int64_t>& bLeavesOut) {
+        // The data folder routes the practice's payers, as Last File needs.
+        if (const auto routes = fs::findCaseBlind(data_, "RCVIDS.dbf"))
+            stdfs::remove(*routes);
+        testsupport::makeTablesFromFolder(stdfs::path(QM_FIXTURES_DIR) / "altapoint7" / "data", data_);
+        common::RegistryRoutines::at(store_, common::kApplicationSettings)
+            .SetRegistryValue("ApMarkClaims", std::int32_t{1}, reg::ValueType::DWord);
+        ASSERT_EQ(generate(), altapoint::GeneratorEnd::Completed) << diagnostics();
+        dialogs_.stopAt = "C-5500-CLM07-";  // MC's first question
+        prompter_.answers["Save Edits Thus Far?"] = dlg::UserReply::Yes;
+        ASSERT_EQ(batchRun(), batch::RunEnd::Completed) << diagnostics();
+        const std::set<std::int64_t> saved = SavedInvoicesUnder(install_.root());
+        std::set<std::int64_t> finished;
+        for (const auto& row : outbox_.rows.rows())
+            for (std::int64_t invoice : ClaimInvoicesIn(fs::readFile(row.field(4)).value_or("")))
+                finished.insert(invoice);
+        ASSERT_EQ(saved, (std::set<std::int64_t>{1001, 1005, 1008})) << diagnostics();
+        ASSERT_EQ(finished, (std::set<std::int64_t>{1002, 1004})) << diagnostics();
+
+        // Workstation B, its user having left some claims out of its batch table.
+        testsupport::SampleInstallation other{"ap7saved_b"};
+        const stdfs::path fixtures = stdfs::path(QM_FIXTURES_DIR) / "altapoint7";
+        for (const char* folder : {"templates", "generator"})
+            testsupport::makeTablesFromFolder(fixtures / folder, other.data());
+        for (std::int64_t invoice : bLeavesOut)
+            db::Database(other.data()).exec("DELETE FROM ECLAIMS WHERE INVOICE = ?", {invoice});
+        testsupport::ForkedChild b([&](const testsupport::ForkedChild::Line& line) {
+            shared_.DataFolder = other.data().string();
+            TitlePrompter answers;  // OK (neither Yes nor No) to every box
+            testsupport::ListOutbox box;
+            testsupport::NoGeneratorView view;
+            auto connection = practice_.connect();
+            altapoint::ap7::AP7ClaimData data(*connection, other.data());
+            if (altapoint::RunGenerator({shared_, other.store(), answers, box, view}, data,
+                                        altapoint::LoadTemplate(other.data(), "PROF"), altapoint::AltaPoint7Policy(),
+                                        common::DateTime::now()) != altapoint::GeneratorEnd::Completed) {
+                line.tell('x');
+                return;
+            }
+            char asked = 0;
+            for (const std::string& shown : answers.shown)
+                asked += shown.find("was marked billed today in batch") != std::string::npos;
+            line.tell(static_cast<char>('0' + asked));
+        });
+        const char asked = b.hear();
+        b.wait();
+        EXPECT_EQ(asked, static_cast<char>('0' + 5 - bLeavesOut.size()));
+        const db::RowSet sent = db::Database(other.data()).queryAll("SELECT CHARTNO FROM HIST_TMP");
+        for (std::size_t r = 0; r < sent.rows.size(); ++r)
+            ADD_FAILURE() << "B sent " << std::get<std::string>(sent.at(r, "CHARTNO"));
+
+        // A's Last File sends the saved claims once and marks them; no claim
+        // is named as another run's.
+        prompter_.shown.clear();
+        outbox_.rows.rows().clear();
+        int found = 0;
+        ASSERT_EQ(searchAndRun(runParts(*reports_), "LAST", &found), batch::RunEnd::Completed) << diagnostics();
+        EXPECT_EQ(found, 1);
+        ASSERT_EQ(outbox_.rows.size(), 1u) << diagnostics();
+        const auto& row = outbox_.rows.rows().front();
+        const std::string text = fs::readFile(row.field(4)).value_or("");
+        EXPECT_EQ(x12Problems(text), std::vector<std::string>{}) << text;
+        EXPECT_EQ(ClaimInvoicesIn(text), saved);
+        for (const std::string& shown : prompter_.shown)
+            EXPECT_EQ(shown.find("in both runs' files"), std::string::npos) << shown;
+        auto look = practice_.connect();
+        for (std::int64_t invoice : saved) {
+            SCOPED_TRACE(invoice);
+            const db::RowSet rows = look->query(
+                {"SELECT batch FROM billing_history WHERE invoice = ? AND method = 'Quillmark'", {invoice}});
+            ASSERT_EQ(rows.rows.size(), 1u);
+            EXPECT_EQ(std::to_string(std::get<std::int64_t>(rows.rows[0][0])), row.text());
+            const db::RowSet bill = look->query({"SELECT pending FROM billing WHERE invoice = ?", {invoice}});
+            EXPECT_EQ(std::get<bool>(bill.rows.at(0).at(0)), false);
+        }
+    }
+};
+
+TEST_F(SavedFileAP7, AnotherWorkstationLeavesTheSavedClaimsToLastFile) { savedThenAnotherWorkstation({}); }
+TEST_F(SavedFileAP7, AnotherWorkstationWhoseUserLeftSomeOutSendsNoneOfThem) {
+    savedThenAnotherWorkstation({1001, 1005});
 }
 
 }  // namespace
