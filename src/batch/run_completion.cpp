@@ -15,6 +15,7 @@
 #include "common/date_time.h"
 #include "common/vbformat.h"
 #include "common/registry_routines.h"
+#include "common/routines.h"
 #include "common/table_prefix.h"
 #include "common/tables/history_tables.h"
 #include "common/tables/outbox_table.h"
@@ -348,9 +349,47 @@ void storeFinishedFiles(const fsys::path& data, const std::string& wentOut) {
     }
 }
 
+// The claim files the AltaPoint claim generator wrote for carriers whose
+// claims the run never finished (it ended before their check): those claims
+// stay pending in the practice and the next selection takes them up again,
+// so the generator's copy, which the earlier-file list would offer, goes
+// with them. A file is the generator's by its envelope: the generator's
+// placeholder sender and the carrier's batch number as the interchange
+// control number; a carrier with a claim excluded or finished keeps its file,
+// as a run that ended normally does.
+void removeUnfinishedGeneratedFiles(const fsys::path& data, std::vector<fsys::path>* removed) {
+    const db::RowSet groups = db::Database(data).queryAll(
+        "SELECT DISTINCT Trim(h.CAR_PATH) AS FOLDER, Trim(h.CAR_ABBR) AS ABBR, Trim(h.BATCH) AS NUMBER FROM HIST_TMP h "
+        "WHERE NOT EXISTS (SELECT 1 FROM HIST_TMP o WHERE Trim(o.BATCH) = Trim(h.BATCH) AND "
+        "(Coalesce(o.EXCLUDED, 0) <> 0 OR Trim(Coalesce(o.ELEXFXD, '')) <> ''))");
+    for (std::size_t r = 0; r < groups.rows.size(); ++r) {
+        const std::string folder = textOf(groups.at(r, "FOLDER")), abbr = textOf(groups.at(r, "ABBR"));
+        const auto number = digitsValue(textOf(groups.at(r, "NUMBER")));
+        if (folder.empty() || abbr.empty() || !number || abbr.find_first_of("*?/") != std::string::npos)
+            continue;
+        const std::string control = common::RJZF(std::to_string(*number), 9);
+        for (const fs::Entry& file : fs::list(folder, abbr + "??????.U??")) {
+            if (file.isLink || file.isFolder)
+                continue;
+            const std::string head = fs::readFile(file.path).value_or("").substr(0, 120);
+            if (head.size() < 106 || head.compare(0, 3, "ISA") != 0)
+                continue;
+            std::vector<std::string> elements;
+            std::size_t from = 0;
+            for (std::size_t at; elements.size() < 14 && (at = head.find(head[3], from)) != std::string::npos;
+                 from = at + 1)
+                elements.push_back(head.substr(from, at - from));
+            if (elements.size() < 14 || trimBlanks(elements[6]) != "OSTREVAN" || elements[13] != control)
+                continue;
+            if (fs::removeFile(file.path) && removed)
+                removed->push_back(file.path);
+        }
+    }
+}
+
 }  // namespace
 
-void SettleLeftOverRunClaims(const fsys::path& data) {
+void SettleLeftOverRunClaims(const fsys::path& data, std::vector<fsys::path>* removed) {
     if (!tableThere(data, kRunClaims))
         return;
     constexpr const char* kWentOut = "Coalesce(HIST_TMP.EXCLUDED, 0) = 0 AND Trim(Coalesce(HIST_TMP.ELEXFXD, '')) <> ''";
@@ -379,6 +418,8 @@ void SettleLeftOverRunClaims(const fsys::path& data) {
         notYetInHistory += " AND NOT EXISTS (SELECT 1 FROM HISTORY WHERE Trim(HISTORY.ELEXFXD) = Trim(HIST_TMP.ELEXFXD)"
                            " AND Trim(Coalesce(HISTORY.BATCH, '')) = Trim(Coalesce(HIST_TMP.BATCH, '')))";
     AppendRunClaimsToHistory(data, notYetInHistory);
+    if (practice && practice != kNoPractice)
+        removeUnfinishedGeneratedFiles(data, removed);
     db::Database(data).dropTable(kRunClaims);
     ForgetRunPractice(data);
 }

@@ -133,7 +133,11 @@ void AppendRunClaimsToHistory(const std::filesystem::path& dataFolder, std::stri
 // deletion fails; the file then stays. The batch driver settles before a run
 // of claim files and start-up before anything else; a claim generator that
 // fills HIST_TMP before its run starts settles before it writes.
-void SettleLeftOverRunClaims(const std::filesystem::path& dataFolder);
+// In AltaPoint mode the claim files the claim generator wrote for carriers
+// the run never finished go too (their claims stay pending in the practice
+// and are selected again); `removed` (when given) receives their paths.
+void SettleLeftOverRunClaims(const std::filesystem::path& dataFolder,
+                             std::vector<std::filesystem::path>* removed = nullptr);
 
 // The highest claim number in HIST_TMP; 0 when it is missing or empty.
 std::int32_t HighestRunClaimNumber(const std::filesystem::path& dataFolder);

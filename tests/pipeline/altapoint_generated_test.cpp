@@ -23,6 +23,8 @@
 #include "batch/claim_run_lock.h"
 #include "batch/finished_claims.h"
 #include "batch/outbox_controller.h"
+#include "batch/run_completion.h"
+#include "batch/unmarked_claims.h"
 #include "batch/intake_steps.h"
 #include "finishing/finishing_ports.h"
 #include "finishing/post_formats.h"
@@ -206,6 +208,60 @@ TEST_F(AltaPointGenerated, FinishedClaimsAreClaimedBeforeTheMarksAndTakenBackWhe
         EXPECT_TRUE(batch::RunRecordedClaims(data_).empty());
         expectFinished837s([](const std::string&, const std::string&) {});
     }
+}
+
+// The generator is killed once a carrier's claim file is whole: as the
+// second carrier starts, or after its last carrier, before the batch run
+// checks anything. The next start settles the run's claim table: the claim
+// files whose claims never went out go with it (their claims stay pending
+// and are selected again), and the next run writes them afresh.
+TEST_F(AltaPointGenerated, AClaimFileOfAKilledGeneratorGoesWhenTheNextStartSettles) {
+    const auto claimFiles = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : stdfs::recursive_directory_iterator(install_.root()))
+            if (entry.path().extension().string().rfind(".U", 0) == 0)
+                names.push_back(entry.path().filename().string());
+        return names;
+    };
+    for (const bool atSecondCarrier : {true, false}) {
+        SCOPED_TRACE(atSecondCarrier ? "killed as the second carrier starts" : "killed after the generator");
+        ASSERT_EQ(claimFiles(), std::vector<std::string>{});
+        testsupport::ForkedChild child([&](const testsupport::ForkedChild::Line& line) {
+            struct View : testsupport::NoGeneratorView {
+                const testsupport::ForkedChild::Line* line = nullptr;
+                bool atSecond = false;
+                int carriers = 0;
+                void showCarrier(const std::string&) override {
+                    if (atSecond && ++carriers == 2) {
+                        line->tell('k');
+                        line->hear();
+                    }
+                }
+            } view;
+            view.line = &line;
+            view.atSecond = atSecondCarrier;
+            apdb::DbfConnection connection(alta_);
+            altapoint::PracticeClaimData data(connection, "ABC");
+            altapoint::RunGenerator({shared_, store_, prompter_, outbox_, view}, data,
+                                    altapoint::LoadTemplate(alta_, "PROF"), altapoint::AltaPoint5Policy(),
+                                    common::DateTime::now());
+            line.tell('k');
+            line.hear();
+        });
+        ASSERT_EQ(child.hear(), 'k');
+        child.kill();
+        ASSERT_EQ(claimFiles().size(), atSecondCarrier ? 1u : 2u);
+
+        batch::SettleLeftOverRunClaims(data_);
+        EXPECT_EQ(claimFiles(), std::vector<std::string>{});
+        EXPECT_FALSE(db::Database(data_).tableExists("HIST_TMP"));
+        EXPECT_TRUE(batch::UnmarkedClaims(data_).empty());
+        db::Database practice(alta_);
+        EXPECT_EQ(practice.queryAll("SELECT INVOICE FROM ABC24").rows.size(), 0u);
+    }
+    // The claims are selected and written again.
+    ASSERT_EQ(generate(), altapoint::GeneratorEnd::Completed) << diagnostics();
+    EXPECT_EQ(claimFiles().size(), 2u);
 }
 
 // The invoices of the CLM segments of an X12 file.
