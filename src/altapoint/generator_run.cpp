@@ -425,7 +425,7 @@ GeneratorEnd Run::run() {
     if (data_.practiceConnection()) {
         batch::PracticeRunTake practice = batch::TakePracticeRun(shared_);
         if (!practice.hold && !practice.holder.empty()) {
-            p_.prompter.messageBox(batch::PracticeRunTakenText(practice.holder), "Quillmark", dlg::Buttons::OKOnly,
+            p_.prompter.messageBox(batch::PracticeRunTakenText(practice), "Quillmark", dlg::Buttons::OKOnly,
                                    dlg::Icon::Exclamation);
             return GeneratorEnd::Stopped;
         }

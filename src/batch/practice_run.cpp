@@ -1,5 +1,9 @@
 #include "batch/practice_run.h"
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <map>
 #include <mutex>
@@ -88,6 +92,23 @@ bool stillHeld(apdb::PgConnection& connection) {
     return n && *n > 0;
 }
 
+// True when `holder` (RunHolderText of the program holding the practice)
+// names a program of this computer that is no longer running.
+bool HolderHasEnded(const std::string& holder) {
+    char host[128] = {};
+    ::gethostname(host, sizeof host - 1);
+    const std::string mine = std::string(host) + " (program ";
+    if (holder.compare(0, mine.size(), mine) != 0)
+        return false;
+    pid_t pid = 0;
+    std::size_t at = mine.size();
+    for (; at < holder.size() && holder[at] >= '0' && holder[at] <= '9' && pid < 100000000; ++at)
+        pid = pid * 10 + (holder[at] - '0');
+    if (at == mine.size() || at >= holder.size() || holder[at] != ',' || pid <= 0 || pid == ::getpid())
+        return false;
+    return ::kill(pid, 0) != 0 && errno == ESRCH;
+}
+
 }  // namespace
 
 PracticeRunTake TakeServerPracticeRun(const apdb::ConnectionSettings& settings) {
@@ -118,6 +139,7 @@ PracticeRunTake TakeServerPracticeRun(const apdb::ConnectionSettings& settings) 
         const std::string* name =
             who.rows.empty() || who.rows[0].empty() ? nullptr : std::get_if<std::string>(&who.rows[0][0]);
         take.holder = name && !name->empty() ? *name : "another workstation";
+        take.holderEnded = name && HolderHasEnded(*name);
     } catch (const std::exception& e) {
         take.unavailable = e.what();
         if (take.unavailable.empty())
@@ -203,6 +225,15 @@ std::string EnsurePracticeRunHeld(const common::SharedValues& shared) {
     text += ".\r\nThis run stops here, so that no claim goes out twice. The claim files this run finished wait in "
             "the out-box; before sending them, look in AltaPoint which of their claims the other run has billed.";
     return text;
+}
+
+std::string PracticeRunTakenText(const PracticeRunTake& take) {
+    if (!take.holderEnded)
+        return PracticeRunTakenText(take.holder);
+    return "Claims of this practice are held by " + take.holder +
+           ", a program that has already ended: the practice database has not yet closed its session, because the "
+           "server process of that session does not answer. Nothing was written. Try again in a few minutes; if the "
+           "practice stays held, ask whoever looks after the practice database to end that session.";
 }
 
 std::string PracticeRunTakenText(const std::string& holder) {
