@@ -825,5 +825,234 @@ TEST_F(SavedFileAP7, AnotherWorkstationWhoseUserLeftSomeOutSendsNoneOfThem) {
     savedThenAnotherWorkstation({1001, 1005});
 }
 
+// A PostgreSQL server of the test's own (never the shared one), which the
+// test restarts.
+class OwnPgServer {
+public:
+    OwnPgServer() : folder_("qm-own-pg") {
+        run("start");
+        info_ = testsupport::pgdetail::readInfo(file());
+    }
+    ~OwnPgServer() {
+        try {
+            run("stop");
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << e.what();
+        }
+    }
+    OwnPgServer(const OwnPgServer&) = delete;
+    OwnPgServer& operator=(const OwnPgServer&) = delete;
+
+    // Every session ends ("terminating connection due to administrator
+    // command"); returns when the server accepts connections again.
+    void restart() { run("restart"); }
+
+    apdb::ConnectionSettings settings(const std::string& database) const {
+        apdb::ConnectionSettings s;
+        s.tableType = "postgres";
+        s.server = info_.host;
+        s.port = info_.port;
+        s.database = database;
+        s.user = info_.user;
+        s.password = info_.password;
+        return s;
+    }
+
+private:
+    stdfs::path file() const { return folder_.path() / "server.info"; }
+    void run(const char* command) {
+        const proc::StartResult ran =
+            proc::start("/bin/bash", {testsupport::pgdetail::script().string(), command, file().string()},
+                        proc::Wait::Yes, folder_.path());
+        if (!ran.started || ran.exitCode != 0)
+            throw std::runtime_error(std::string("pg_server ") + command + " failed: " + ran.error);
+    }
+
+    testsupport::TempFolder folder_;
+    testsupport::PgServerInfo info_;
+};
+
+// The practice's server restarts while workstation A (a program of its own)
+// holds the practice and checks MC, after BS's file is finished. Workstation
+// B (this test, another data folder) gets and sends the claims while A waits,
+// or nothing happens meanwhile. A takes the hold again before it finishes MC:
+// when B sent MC's claims meanwhile, A stops there and says why; otherwise it
+// finishes and marks as usual. No claim is in two files.
+class RestartedServerAP7 : public AltaPoint7Generated {
+protected:
+    void SetUp() override {
+        AltaPoint7Generated::SetUp();
+        server_.emplace();
+        apdb::PgConnection(server_->settings("postgres")).execute({"CREATE DATABASE practice TEMPLATE qm_ap7", {}});
+        const apdb::ConnectionSettings own = server_->settings("practice");
+        shared_.PGServer = own.server;
+        shared_.PGPort = own.port;
+        shared_.PGUser = own.user;
+        shared_.PGPassword = own.password;
+        shared_.PGLastDatabase = own.database;
+        apdb::PgConnection connection(own);
+        runScript(connection, stdfs::path(QM_FIXTURES_DIR) / "altapoint7" / "generator.sql");
+    }
+
+    // Generates and runs the batch run of `folder` on the own server's practice.
+    static altapoint::GeneratorEnd generateOn(common::SharedValues& shared, reg::Store& store, dlg::Prompter& prompter,
+                                              testsupport::ListOutbox& outbox, const apdb::ConnectionSettings& own,
+                                              const stdfs::path& folder) {
+        apdb::PgConnection connection(own);
+        altapoint::ap7::AP7ClaimData data(connection, folder);
+        testsupport::NoGeneratorView view;
+        return altapoint::RunGenerator({shared, store, prompter, outbox, view}, data,
+                                       altapoint::LoadTemplate(folder, "PROF"), altapoint::AltaPoint7Policy(),
+                                       common::DateTime::now());
+    }
+
+    std::optional<OwnPgServer> server_;
+};
+
+TEST_F(RestartedServerAP7, AHoldLostToARestartIsTakenAgainAndNoClaimGoesOutTwice) {
+    for (const bool anotherRunMeanwhile : {true, false}) {
+        SCOPED_TRACE(anotherRunMeanwhile ? "B sends meanwhile" : "nothing happens meanwhile");
+        const apdb::ConnectionSettings own = server_->settings("practice");
+        {
+            apdb::PgConnection reset(own);
+            reset.execute({"DELETE FROM billing_history", {}});
+            reset.execute({"UPDATE billing SET pending = True WHERE invoice IN (1001, 1002, 1004, 1005, 1008)", {}});
+        }
+        testsupport::SampleInstallation a{"ap7restart_a"}, b{"ap7restart_b"};
+        for (testsupport::SampleInstallation* install : {&a, &b}) {
+            const stdfs::path fixtures = stdfs::path(QM_FIXTURES_DIR) / "altapoint7";
+            for (const char* folder : {"templates", "generator"})
+                testsupport::makeTablesFromFolder(fixtures / folder, install->data());
+            saveSummaryAndErrorReports(install->store());
+            report::installTemplateFiles(install->data(), report::ReportRegistry::standard());
+            const auto app = common::RegistryRoutines::at(install->store(), common::kApplicationSettings);
+            app.SetRegistryValue("ApMarkClaims", std::int32_t{1}, reg::ValueType::DWord);
+            app.SetRegistryValue("ADSTableType", std::string("postgres"), reg::ValueType::String);
+        }
+        const stdfs::path aReport = a.root() / "report.txt";
+
+        // A: a program of its own, which waits at MC's first question while
+        // the server restarts.
+        testsupport::ForkedChild runA([&](const testsupport::ForkedChild::Line& line) {
+            shared_.DataFolder = a.data().string();
+            TitlePrompter prompts;
+            testsupport::ListOutbox box;
+            if (generateOn(shared_, a.store(), prompts, box, own, a.data()) != altapoint::GeneratorEnd::Completed) {
+                line.tell('x');
+                return;
+            }
+            struct Dialogs : KeyedDialogs {
+                const testsupport::ForkedChild::Line* line = nullptr;
+                bool waited = false;
+                void wait(validation::ErrorDialogRequest& r) {
+                    if (!waited && r.ctx.shared.CurrentCarrierAbbr == "MC") {
+                        waited = true;
+                        line->tell('r');
+                        line->hear();
+                    }
+                }
+                validation::DialogClose showFoundError(validation::ErrorDialogRequest& r) override {
+                    wait(r);
+                    return KeyedDialogs::showFoundError(r);
+                }
+                validation::DialogClose showFoundConditionalError(validation::ErrorDialogRequest& r) override {
+                    wait(r);
+                    return KeyedDialogs::showFoundConditionalError(r);
+                }
+            } dialogs;
+            dialogs.line = &line;
+            WidgetlessReportWindow window(shared_, a.store(), prompts);
+            finishing::RunReportsPort reports(finishing::RunReportsContext{shared_, a.store(), prompts, window,
+                                                                           textViewer_});
+            testsupport::NoMark marks;
+            shared_.ClaimFileQueue.clear();
+            common::ClaimFileRow queued;
+            queued.carrierAbbr = "ZZ";
+            queued.fullPath = "APDDL";
+            shared_.ClaimFileQueue.add(queued);
+            runQueued(RunParts{shared_, a.store(), prompts, dialogs, progress_, box, reports, marks});
+            std::string text;
+            for (const auto& row : box.rows.rows())
+                if (row.field(3) == "Ready to Send!")
+                    text += "file\t" + row.field(4) + "\n";
+            for (std::string shown : prompts.shown) {
+                std::replace(shown.begin(), shown.end(), '\n', ' ');
+                text += "prompt\t" + shown + "\n";
+            }
+            fs::writeFile(aReport, text);
+            line.tell('d');
+        });
+        ASSERT_EQ(runA.hear(), 'r') << fs::readFile(aReport).value_or("");
+        server_->restart();
+        std::set<std::int64_t> sentByB;
+        if (anotherRunMeanwhile) {
+            common::SharedValues shared;
+            shared.DataFolder = b.data().string();
+            shared.IsAltaPoint = true;
+            shared.PMSName = "AltaPoint";
+            shared.ClaimType = "PROF";
+            shared.APTableType = "postgres";
+            shared.PGServer = own.server;
+            shared.PGPort = own.port;
+            shared.PGUser = own.user;
+            shared.PGPassword = own.password;
+            shared.PGLastDatabase = own.database;
+            TitlePrompter prompts;  // OK (neither Yes nor No) to every box
+            testsupport::ListOutbox box;
+            ASSERT_EQ(generateOn(shared, b.store(), prompts, box, own, b.data()), altapoint::GeneratorEnd::Completed)
+                << shownDialogsAndPrompts(dialogs_, prompts);
+            WidgetlessReportWindow window(shared, b.store(), prompts);
+            finishing::RunReportsPort reports(finishing::RunReportsContext{shared, b.store(), prompts, window,
+                                                                           textViewer_});
+            KeyedDialogs dialogs;
+            testsupport::NoMark marks;
+            shared.ClaimFileQueue.clear();
+            common::ClaimFileRow queued;
+            queued.carrierAbbr = "ZZ";
+            queued.fullPath = "APDDL";
+            shared.ClaimFileQueue.add(queued);
+            EXPECT_EQ(runQueued(RunParts{shared, b.store(), prompts, dialogs, progress_, box, reports, marks}),
+                      batch::RunEnd::Completed)
+                << shownDialogsAndPrompts(dialogs, prompts);
+            for (const auto& row : box.rows.rows()) {
+                const std::string text = fs::readFile(row.field(4)).value_or("");
+                EXPECT_EQ(x12Problems(text), std::vector<std::string>{}) << text;
+                for (std::int64_t invoice : ClaimInvoicesIn(text))
+                    sentByB.insert(invoice);
+            }
+            // BS's claims were in A's finished file.
+            EXPECT_EQ(sentByB, (std::set<std::int64_t>{1001, 1005, 1008})) << shownDialogsAndPrompts(dialogs, prompts);
+        }
+        runA.tell('g');
+        ASSERT_EQ(runA.hear(), 'd');
+        runA.wait();
+
+        std::set<std::int64_t> sentByA;
+        bool told = false;
+        std::istringstream report(fs::readFile(aReport).value_or(""));
+        for (std::string line; std::getline(report, line);) {
+            if (line.rfind("file\t", 0) == 0) {
+                const std::string text = fs::readFile(line.substr(5)).value_or("");
+                EXPECT_EQ(x12Problems(text), std::vector<std::string>{}) << text;
+                for (std::int64_t invoice : ClaimInvoicesIn(text)) {
+                    EXPECT_EQ(sentByB.count(invoice), 0u) << "in both workstations' files: " << invoice;
+                    sentByA.insert(invoice);
+                }
+            }
+            told = told || line.find("hold on the practice's claims was lost") != std::string::npos;
+        }
+        EXPECT_EQ(told, anotherRunMeanwhile) << fs::readFile(aReport).value_or("");
+        EXPECT_EQ(sentByA, (anotherRunMeanwhile ? std::set<std::int64_t>{1002, 1004}
+                                                : std::set<std::int64_t>{1001, 1002, 1004, 1005, 1008}))
+            << fs::readFile(aReport).value_or("");
+        // Each sent claim has one history row of this program.
+        apdb::PgConnection look(own);
+        for (std::int64_t invoice : {1001, 1002, 1004, 1005, 1008}) {
+            SCOPED_TRACE(invoice);
+            EXPECT_EQ(look.query({"SELECT batch FROM billing_history WHERE invoice = ?", {invoice}}).rows.size(), 1u);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace qm::pipeline_testing
