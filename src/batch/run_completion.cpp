@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <limits>
+#include <map>
 #include <set>
 
 #include "batch/unmarked_claims.h"
@@ -358,20 +360,44 @@ void storeFinishedFiles(const fsys::path& data, const std::string& wentOut) {
 // control number; a carrier with a claim excluded or finished keeps its file,
 // as a run that ended normally does.
 void removeUnfinishedGeneratedFiles(const fsys::path& data, std::vector<fsys::path>* removed) {
-    const db::RowSet groups = db::Database(data).queryAll(
-        "SELECT DISTINCT Trim(h.CAR_PATH) AS FOLDER, Trim(h.CAR_ABBR) AS ABBR, Trim(h.BATCH) AS NUMBER FROM HIST_TMP h "
-        "WHERE NOT EXISTS (SELECT 1 FROM HIST_TMP o WHERE Trim(o.BATCH) = Trim(h.BATCH) AND "
-        "(Coalesce(o.EXCLUDED, 0) <> 0 OR Trim(Coalesce(o.ELEXFXD, '')) <> ''))");
-    for (std::size_t r = 0; r < groups.rows.size(); ++r) {
-        const std::string folder = textOf(groups.at(r, "FOLDER")), abbr = textOf(groups.at(r, "ABBR"));
-        const auto number = digitsValue(textOf(groups.at(r, "NUMBER")));
-        if (folder.empty() || abbr.empty() || !number || abbr.find_first_of("*?/") != std::string::npos)
+    // One pass over the table: each batch's folder and carrier, and whether a
+    // claim of it was excluded or finished.
+    struct Batch {
+        std::string folder, abbr;
+        bool kept = false;
+    };
+    std::map<std::int64_t, Batch> batches;
+    const db::RowSet rows = db::Database(data).queryAll(
+        "SELECT Trim(CAR_PATH) AS FOLDER, Trim(CAR_ABBR) AS ABBR, Trim(BATCH) AS NUMBER, Coalesce(EXCLUDED, 0) <> 0 OR "
+        "Trim(Coalesce(ELEXFXD, '')) <> '' AS KEPT FROM HIST_TMP");
+    for (std::size_t r = 0; r < rows.rows.size(); ++r) {
+        const auto number = digitsValue(textOf(rows.at(r, "NUMBER")));
+        if (!number)
             continue;
-        const std::string control = common::RJZF(std::to_string(*number), 9);
+        Batch& batch = batches[*number];
+        if (batch.folder.empty()) {
+            batch.folder = textOf(rows.at(r, "FOLDER"));
+            batch.abbr = textOf(rows.at(r, "ABBR"));
+        }
+        const db::Value& kept = rows.at(r, "KEPT");
+        if (const auto* n = std::get_if<std::int64_t>(&kept); !n || *n != 0)
+            batch.kept = true;
+    }
+    for (const auto& [number, batch] : batches) {
+        const std::string& folder = batch.folder;
+        const std::string& abbr = batch.abbr;
+        if (batch.kept || folder.empty() || abbr.empty() || abbr.find_first_of("*?/") != std::string::npos)
+            continue;
+        const std::string control = common::RJZF(std::to_string(number), 9);
         for (const fs::Entry& file : fs::list(folder, abbr + "??????.U??")) {
             if (file.isLink || file.isFolder)
                 continue;
-            const std::string head = fs::readFile(file.path).value_or("").substr(0, 120);
+            std::string head(120, '\0');
+            {
+                std::ifstream in(file.path, std::ios::binary);
+                in.read(head.data(), static_cast<std::streamsize>(head.size()));
+                head.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+            }
             if (head.size() < 106 || head.compare(0, 3, "ISA") != 0)
                 continue;
             std::vector<std::string> elements;
