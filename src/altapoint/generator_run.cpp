@@ -990,7 +990,8 @@ bool Run::sendAgainToday(const BatchClaim& claim) {
     const std::string name = trimmed(claim.sbrCode) + "-" + std::to_string(claim.invoice);
     const dlg::UserReply reply = p_.prompter.messageBox(
         "Claim " + name + " was marked billed today in batch " + std::to_string(*marked) +
-            " (by this workstation or another one): it went out already.\r\n\r\n"
+            " (by this workstation or another one): it went out already, or it is in a claim file that waits to be "
+            "sent or to be finished with Last File.\r\n\r\n"
             "Yes sends it again in this claim file (only when the payer did not receive the first one).\r\n"
             "No leaves it out.",
         "Quillmark", dlg::Buttons::YesNo, dlg::Icon::Question, 2);
