@@ -425,7 +425,7 @@ GeneratorEnd Run::run() {
     if (data_.practiceConnection()) {
         batch::PracticeRunTake practice = batch::TakePracticeRun(shared_);
         if (!practice.hold && !practice.holder.empty()) {
-            p_.prompter.messageBox(batch::PracticeRunTakenText(practice.holder), "Quillmark", dlg::Buttons::OKOnly,
+            p_.prompter.messageBox(batch::PracticeRunTakenText(practice), "Quillmark", dlg::Buttons::OKOnly,
                                    dlg::Icon::Exclamation);
             return GeneratorEnd::Stopped;
         }
@@ -455,8 +455,11 @@ GeneratorEnd Run::run() {
         return GeneratorEnd::Stopped;
     // A claim table an earlier run left is settled first: its claims that
     // went out in a finished file reach the history before it goes.
-    if (!guard_.step(75, [&] { batch::SettleLeftOverRunClaims(dataFolder_); }))
+    std::vector<std::filesystem::path> unfinished;
+    if (!guard_.step(75, [&] { batch::SettleLeftOverRunClaims(dataFolder_, &unfinished); }))
         return GeneratorEnd::Stopped;
+    for (const auto& file : unfinished)
+        log_->line("Removed a claim file whose claims an earlier run never finished: " + file.string());
     if (!removeAsked(dataFolder_ / "HIST_TMP.dbf",
                      "in DizuVIDERuvid. The Quillmark program attempted to delete a temporary file called "
                      "'HIST_TEMP.dbf', but was unable to do so. Either the file is in use by another client or "
@@ -703,6 +706,10 @@ bool Run::carrier(const std::string& abbrText, int& n) {
     guard_.step(800, [&] {
         for (const auto& t : trailerRows(shared_.BatchNumber))
             out_->add("2600", 99999, 99999, 99999, 0, 0, 0, t.segIndex, t.text);
+        // The claims are in the run's claim table before their file is whole,
+        // so that a run that ends here leaves no file whose claims nothing
+        // knows.
+        history_->flush();
         out_->finish();
         out_.reset();
         if (intake::OutboxRow* row = p_.outbox.list().find(key))
@@ -983,7 +990,8 @@ bool Run::sendAgainToday(const BatchClaim& claim) {
     const std::string name = trimmed(claim.sbrCode) + "-" + std::to_string(claim.invoice);
     const dlg::UserReply reply = p_.prompter.messageBox(
         "Claim " + name + " was marked billed today in batch " + std::to_string(*marked) +
-            " (by this workstation or another one): it went out already.\r\n\r\n"
+            " (by this workstation or another one): it went out already, or it is in a claim file that waits to be "
+            "sent or to be finished with Last File.\r\n\r\n"
             "Yes sends it again in this claim file (only when the payer did not receive the first one).\r\n"
             "No leaves it out.",
         "Quillmark", dlg::Buttons::YesNo, dlg::Icon::Question, 2);

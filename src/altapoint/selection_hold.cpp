@@ -17,7 +17,7 @@ SelectionHold TakeSelectionHold(const common::SharedValues& shared) {
     batch::PracticeRunTake practice = batch::TakePracticeRun(shared);
     if (!practice.hold && !practice.holder.empty()) {
         hold.run = batch::ClaimRunHold();
-        hold.refusal = batch::PracticeRunTakenText(practice.holder);
+        hold.refusal = batch::PracticeRunTakenText(practice);
         return hold;
     }
     hold.practice = std::move(practice.hold);

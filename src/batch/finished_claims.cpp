@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "batch/run_completion.h"
+#include "batch/unmarked_claims.h"
 #include "common/practice_login.h"
 #include "common/registry_routines.h"
 #include "platform/db/database.h"
@@ -18,6 +19,7 @@ namespace qm::batch {
 namespace {
 
 constexpr const char* kRecordedName = ".HIST_TMP.recorded";
+constexpr const char* kSavedName = ".APSaved.claims";
 
 std::string textOf(const db::Value& v) {
     return std::holds_alternative<std::string>(v) ? std::get<std::string>(v) : std::string();
@@ -54,6 +56,84 @@ std::unique_ptr<apdb::Connection> openPractice(const common::SharedValues& share
     return apdb::openConnection(settings);
 }
 
+// Tabs and line ends inside a value would split the line.
+std::string plainField(std::string text) {
+    for (char& c : text)
+        if (c == '\t' || c == '\r' || c == '\n')
+            c = ' ';
+    return text;
+}
+
+void writeSaved(const std::filesystem::path& data, const std::vector<SavedClaim>& claims) {
+    std::string text;
+    for (const SavedClaim& c : claims)
+        text += plainField(c.practice) + "\t" + std::to_string(c.invoice) + "\t" + std::to_string(c.batch) + "\t" +
+                plainField(c.file) + "\r\n";
+    std::string error;
+    const auto existing = fs::findCaseBlind(data, kSavedName);
+    if (text.empty() && existing) {
+        if (!fs::removeFile(*existing, &error))
+            throw std::runtime_error("The list of the saved files' claims cannot be removed: " + error);
+        return;
+    }
+    // Every workstation of the data folder reads it (the folder gives its group).
+    if (!text.empty() && !fs::replaceFile(existing.value_or(data / kSavedName), text, 0660, &error))
+        throw std::runtime_error("The list of the saved files' claims cannot be written: " + error);
+}
+
+// The HIST_TMP invoices that `where` selects (one bound value: `value`).
+std::set<std::int32_t> runInvoices(const std::filesystem::path& data, const std::string& where, const std::string& value) {
+    const db::RowSet rows = db::Database(data).queryAll("SELECT CHARTNO FROM HIST_TMP WHERE " + where, {value});
+    std::set<std::int32_t> invoices;
+    for (std::size_t r = 0; r < rows.rows.size(); ++r) {
+        try {
+            if (const auto invoice = InvoiceOf(textOf(rows.at(r, "CHARTNO"))))
+                invoices.insert(*invoice);
+        } catch (const std::exception&) {
+            // A chart number without an invoice number: nothing to claim (the
+            // marks name it).
+        }
+    }
+    return invoices;
+}
+
+// Writes the rows of `record` that are not there yet and removes those of
+// `release`, in one transaction on AltaPoint 7.
+void changePractice(const common::SharedValues& shared, const RecordedClaims& record, const RecordedClaims& release,
+                    apdb::Connection* connection) {
+    if (record.empty() && release.empty())
+        return;
+    std::unique_ptr<apdb::Connection> own;
+    if (!connection) {
+        own = openPractice(shared);
+        connection = own.get();
+    }
+    const APMarkStatements statements =
+        MarkStatements(connection->dialect(), shared.APTableType, shared.APPracticePrefix);
+    const bool transaction = connection->dialect() == apdb::Dialect::PostgreSql;
+    try {
+        if (transaction)
+            connection->execute({"BEGIN", {}});
+        for (const auto& [invoice, number] : record) {
+            const db::Params pair{std::int64_t{invoice}, number};
+            if (countOf(connection->query({statements.billingRecorded, pair})) == 0)
+                connection->execute({statements.billingHistory, pair});
+        }
+        for (const auto& [invoice, number] : release)
+            connection->execute({statements.billingRelease, {std::int64_t{invoice}, number}});
+        if (transaction)
+            connection->execute({"COMMIT", {}});
+    } catch (...) {
+        if (transaction) {
+            try {
+                connection->execute({"ROLLBACK", {}});
+            } catch (const std::exception&) {
+            }
+        }
+        throw;
+    }
+}
+
 }  // namespace
 
 bool RunClaimsAreRecorded(const common::SharedValues& shared, reg::Store* settings) {
@@ -67,21 +147,10 @@ bool RunClaimsAreRecorded(const common::SharedValues& shared, reg::Store* settin
 void RecordFinishedFileClaims(const common::SharedValues& shared, std::string_view finishedName, std::int64_t batch,
                               apdb::Connection* connection) {
     const std::filesystem::path data = shared.DataFolder;
-    const db::RowSet rows = db::Database(data).queryAll(
-        "SELECT CHARTNO FROM HIST_TMP WHERE Coalesce(EXCLUDED, 0) = 0 AND Trim(Coalesce(ELEXFXD, '')) = ?",
-        {std::string(text::trimBlanks(finishedName))});
     RecordedClaims claims;
-    for (std::size_t r = 0; r < rows.rows.size(); ++r) {
-        std::optional<std::int32_t> invoice;
-        try {
-            invoice = InvoiceOf(textOf(rows.at(r, "CHARTNO")));
-        } catch (const std::exception&) {
-            // A chart number without an invoice number: nothing to claim (the
-            // marks name it).
-        }
-        if (invoice)
-            claims.insert({*invoice, batch});
-    }
+    for (const std::int32_t invoice : runInvoices(data, "Coalesce(EXCLUDED, 0) = 0 AND Trim(Coalesce(ELEXFXD, '')) = ?",
+                                                  std::string(text::trimBlanks(finishedName))))
+        claims.insert({invoice, batch});
     if (claims.empty())
         return;
 
@@ -97,33 +166,89 @@ void RecordFinishedFileClaims(const common::SharedValues& shared, std::string_vi
         throw std::runtime_error("The claims of the finished file " + std::string(finishedName) +
                                  " cannot be kept beside the run's claim table: " + error);
 
-    std::unique_ptr<apdb::Connection> own;
-    if (!connection) {
-        own = openPractice(shared);
-        connection = own.get();
-    }
-    const APMarkStatements statements =
-        MarkStatements(connection->dialect(), shared.APTableType, shared.APPracticePrefix);
-    const bool transaction = connection->dialect() == apdb::Dialect::PostgreSql;
-    try {
-        if (transaction)
-            connection->execute({"BEGIN", {}});
-        for (const auto& [invoice, number] : claims) {
-            const db::Params pair{std::int64_t{invoice}, number};
-            if (countOf(connection->query({statements.billingRecorded, pair})) == 0)
-                connection->execute({statements.billingHistory, pair});
+    // A claim of a saved file is finished now: the saved file's row goes
+    // with the same transaction that records it under this batch.
+    const std::string practice = PracticeKey(shared);
+    std::vector<SavedClaim> saved = SavedFileClaims(data), still;
+    RecordedClaims release;
+    for (SavedClaim& c : saved) {
+        if (c.practice == practice && claims.count({c.invoice, batch})) {
+            if (c.batch != batch)
+                release.insert({c.invoice, c.batch});
+            continue;
         }
-        if (transaction)
-            connection->execute({"COMMIT", {}});
-    } catch (...) {
-        if (transaction) {
-            try {
-                connection->execute({"ROLLBACK", {}});
-            } catch (const std::exception&) {
-            }
-        }
-        throw;
+        still.push_back(std::move(c));
     }
+    changePractice(shared, claims, release, connection);
+    if (still.size() != saved.size())
+        writeSaved(data, still);
+}
+
+void RecordSavedFileClaims(const common::SharedValues& shared, std::string_view carrierAbbr, std::int64_t batch,
+                           const std::filesystem::path& savedFile, apdb::Connection* connection) {
+    if (!markedPractice(shared))
+        return;
+    const std::filesystem::path data = shared.DataFolder;
+    const std::set<std::int32_t> invoices =
+        runInvoices(data, "Coalesce(EXCLUDED, 0) = 0 AND Trim(Coalesce(ELEXFXD, '')) = '' AND Trim(CAR_ABBR) = ?",
+                    std::string(text::trimBlanks(carrierAbbr)));
+    const std::string practice = PracticeKey(shared);
+    const std::string file = savedFile.string();
+    // A saved file that is gone (replaced by this one, or removed) gives its
+    // claims back; a claim this file holds again keeps its row under the
+    // new batch only.
+    std::vector<SavedClaim> saved = SavedFileClaims(data), still;
+    RecordedClaims release;
+    for (SavedClaim& c : saved) {
+        std::error_code ec;
+        const bool gone = c.file == file || !std::filesystem::exists(c.file, ec);
+        if (c.practice == practice && gone) {
+            if (!(invoices.count(c.invoice) && c.batch == batch))
+                release.insert({c.invoice, c.batch});
+            continue;
+        }
+        still.push_back(std::move(c));
+    }
+    RecordedClaims claims;
+    for (const std::int32_t invoice : invoices) {
+        claims.insert({invoice, batch});
+        still.push_back({practice, invoice, batch, file});
+    }
+    if (claims.empty() && release.empty())
+        return;
+    // Kept in the data folder first: a row of the practice a saved file
+    // claimed is always known as that file's.
+    writeSaved(data, still);
+    changePractice(shared, claims, release, connection);
+}
+
+std::vector<SavedClaim> SavedFileClaims(const std::filesystem::path& dataFolder) {
+    std::vector<SavedClaim> out;
+    const auto file = fs::findCaseBlind(dataFolder, kSavedName);
+    if (!file)
+        return out;
+    const std::string text = fs::readFile(*file).value_or("");
+    std::size_t from = 0;
+    while (from < text.size()) {
+        std::size_t end = text.find('\n', from);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(from, end - from);
+        from = end + 1;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        std::vector<std::string> f;
+        std::size_t at = 0;
+        for (std::size_t tab; (tab = line.find('\t', at)) != std::string::npos; at = tab + 1)
+            f.push_back(line.substr(at, tab - at));
+        f.push_back(line.substr(at));
+        if (f.size() != 4)
+            continue;
+        const auto invoice = wholeNumber(f[1]), batch = wholeNumber(f[2]);
+        if (invoice && batch && *invoice <= INT32_MAX)
+            out.push_back({f[0], static_cast<std::int32_t>(*invoice), *batch, f[3]});
+    }
+    return out;
 }
 
 RecordedClaims RunRecordedClaims(const std::filesystem::path& dataFolder) {

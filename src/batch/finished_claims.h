@@ -49,6 +49,34 @@ bool RunClaimsAreRecorded(const common::SharedValues& shared, reg::Store* settin
 void RecordFinishedFileClaims(const common::SharedValues& shared, std::string_view finishedName, std::int64_t batch,
                               apdb::Connection* connection = nullptr);
 
+// The claims of a partially edited file the user saved (Stop Checking and
+// Save Edits, or a carrier whose check could not be set up) stay pending in
+// AltaPoint until a later run (Last File) finishes the file. They are claimed
+// in the practice as the file is saved, with the same billing-history row
+// under the carrier's batch, so that another workstation's generator meets
+// them through the same question as a finished file's. The data folder keeps
+// which claims those are (.APSaved.claims, one "practice<TAB>invoice<TAB>
+// batch<TAB>saved file" a line): the run that finishes them records them
+// under its own batch and lets the saved file's row go in the same
+// transaction, and a saved file that was replaced or removed gives its
+// claims back when the carrier's next file is saved.
+struct SavedClaim {
+    std::string practice;  // PracticeKey
+    std::int32_t invoice = 0;
+    std::int64_t batch = 0;
+    std::string file;  // the saved file's path
+};
+
+// Records the not-excluded claims of carrier `carrierAbbr` in the run's
+// claim table that have no finished file (the saved file's claims) under
+// `batch`, and keeps them in the data folder's list. Nothing outside AltaPoint
+// mode or for a practice without a prefix. Throws as RecordFinishedFileClaims.
+void RecordSavedFileClaims(const common::SharedValues& shared, std::string_view carrierAbbr, std::int64_t batch,
+                           const std::filesystem::path& savedFile, apdb::Connection* connection = nullptr);
+
+// The data folder's saved-file claims, every practice's.
+std::vector<SavedClaim> SavedFileClaims(const std::filesystem::path& dataFolder);
+
 // The invoice and batch pairs the run of the data folder's claim table
 // recorded as its files were finished.
 RecordedClaims RunRecordedClaims(const std::filesystem::path& dataFolder);

@@ -1,15 +1,23 @@
 #include "batch/practice_run.h"
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
 #include "batch/claim_run_lock.h"
+#include "batch/finished_claims.h"
+#include "batch/run_completion.h"
 #include "batch/unmarked_claims.h"
 #include "common/practice_login.h"
 #include "platform/apdb/pg_connection.h"
+#include "platform/db/database.h"
 #include "platform/ascii.h"
 #include "platform/text/blanks.h"
 
@@ -88,6 +96,69 @@ bool stillHeld(apdb::PgConnection& connection) {
     return n && *n > 0;
 }
 
+// True when `holder` (RunHolderText of the program holding the practice)
+// names a program of this computer that is no longer running.
+bool HolderHasEnded(const std::string& holder) {
+    char host[128] = {};
+    ::gethostname(host, sizeof host - 1);
+    const std::string mine = std::string(host) + " (program ";
+    if (holder.compare(0, mine.size(), mine) != 0)
+        return false;
+    pid_t pid = 0;
+    std::size_t at = mine.size();
+    for (; at < holder.size() && holder[at] >= '0' && holder[at] <= '9' && pid < 100000000; ++at)
+        pid = pid * 10 + (holder[at] - '0');
+    if (at == mine.size() || at >= holder.size() || holder[at] != ',' || pid <= 0 || pid == ::getpid())
+        return false;
+    return ::kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+// The claims of the run's claim table that have no finished file yet and
+// that another run recorded in the practice today: "<CHARTNO> (batch <n>)"
+// each. A row of the claim's own batch, or one this data folder recorded
+// (a finished or saved file's), is this run's.
+std::vector<std::string> UnfinishedClaimsSentElsewhere(const common::SharedValues& shared,
+                                                       apdb::Connection& connection) {
+    std::vector<std::string> out;
+    const std::filesystem::path data = shared.DataFolder;
+    db::Database db(data);
+    if (!db.tableExists("HIST_TMP"))
+        return out;
+    const db::RowSet rows = db.queryAll(
+        "SELECT CHARTNO FROM HIST_TMP WHERE Coalesce(EXCLUDED, 0) = 0 AND Trim(Coalesce(ELEXFXD, '')) = ''");
+    RecordedClaims own = RunRecordedClaims(data);
+    const std::string practice = PracticeKey(shared);
+    for (const SavedClaim& saved : SavedFileClaims(data))
+        if (saved.practice == practice)
+            own.insert({saved.invoice, saved.batch});
+    const APMarkStatements statements = MarkStatements(connection.dialect(), shared.APTableType, shared.APPracticePrefix);
+    for (std::size_t r = 0; r < rows.rows.size(); ++r) {
+        const auto* chart = std::get_if<std::string>(&rows.at(r, "CHARTNO"));
+        std::optional<std::int32_t> invoice;
+        try {
+            invoice = chart ? InvoiceOf(*chart) : std::nullopt;
+        } catch (const std::exception&) {
+            continue;  // the marks name it
+        }
+        if (!invoice)
+            continue;
+        for (const auto& row : connection.query({statements.billingBatchesToday, {std::int64_t{*invoice}}}).rows) {
+            std::optional<std::int64_t> other;
+            if (const auto* n = std::get_if<std::int64_t>(&row.at(0)))
+                other = *n;
+            else if (const auto* d = std::get_if<double>(&row.at(0)))
+                other = static_cast<std::int64_t>(*d);
+            // An unfinished claim has no row of this run but a saved file's
+            // (another data folder numbers its batches alike).
+            if (other && !own.count({*invoice, *other})) {
+                out.push_back(std::string(text::trimBlanks(*chart)) + " (batch " + std::to_string(*other) + ")");
+                break;
+            }
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 PracticeRunTake TakeServerPracticeRun(const apdb::ConnectionSettings& settings) {
@@ -118,6 +189,7 @@ PracticeRunTake TakeServerPracticeRun(const apdb::ConnectionSettings& settings) 
         const std::string* name =
             who.rows.empty() || who.rows[0].empty() ? nullptr : std::get_if<std::string>(&who.rows[0][0]);
         take.holder = name && !name->empty() ? *name : "another workstation";
+        take.holderEnded = name && HolderHasEnded(*name);
     } catch (const std::exception& e) {
         take.unavailable = e.what();
         if (take.unavailable.empty())
@@ -194,7 +266,30 @@ std::string EnsurePracticeRunHeld(const common::SharedValues& shared) {
         } catch (const std::exception&) {
         }
         std::swap(hold.connection, fresh->connection);
-        return {};  // `again` lets go of nothing: it holds the old connection now
+        // `again` lets go of nothing: it holds the old connection now.
+        // While the practice was not held another run may have sent claims
+        // this run has not finished yet: then it goes no further.
+        std::vector<std::string> sent;
+        try {
+            sent = UnfinishedClaimsSentElsewhere(shared, *hold.connection);
+        } catch (const std::exception& e) {
+            return "This run's hold on the practice's claims was lost (" + lost +
+                   "; the practice database may have been restarted), and the practice's billing history could not be "
+                   "read since it was taken again: " + e.what() +
+                   ".\r\nThis run stops here, so that no claim goes out twice. The claim files this run finished wait "
+                   "in the out-box; before sending them, look in AltaPoint which of their claims another run has "
+                   "billed.";
+        }
+        if (sent.empty())
+            return {};
+        std::string names;
+        for (const std::string& claim : sent)
+            names += "\r\n" + claim;
+        return "This run's hold on the practice's claims was lost (" + lost +
+               "; the practice database may have been restarted). While it was lost another run (another "
+               "workstation or data folder) sent and marked claims this run had not finished yet:" + names +
+               "\r\nThis run stops here, so that no claim goes out twice. The claim files this run finished wait in "
+               "the out-box; the claims above stay with the other run.";
     }
     std::string text = "This run's hold on the practice's claims was lost (" + lost + "; the practice database "
                        "may have been restarted), and it could not be taken again: ";
@@ -203,6 +298,15 @@ std::string EnsurePracticeRunHeld(const common::SharedValues& shared) {
     text += ".\r\nThis run stops here, so that no claim goes out twice. The claim files this run finished wait in "
             "the out-box; before sending them, look in AltaPoint which of their claims the other run has billed.";
     return text;
+}
+
+std::string PracticeRunTakenText(const PracticeRunTake& take) {
+    if (!take.holderEnded)
+        return PracticeRunTakenText(take.holder);
+    return "Claims of this practice are held by " + take.holder +
+           ", a program that has already ended: the practice database has not yet closed its session, because the "
+           "server process of that session does not answer. Nothing was written. Try again in a few minutes; if the "
+           "practice stays held, ask whoever looks after the practice database to end that session.";
 }
 
 std::string PracticeRunTakenText(const std::string& holder) {

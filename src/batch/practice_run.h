@@ -31,6 +31,10 @@ struct PracticeRunTake {
     std::shared_ptr<void> hold;  // held; nullptr when not
     std::string holder;          // who has the practice (held elsewhere)
     std::string unavailable;     // why the practice cannot be held
+    // The holder is a program of this computer that has ended: the practice
+    // database has not closed its session (the session's server process
+    // does not answer), so the hold lasts until it does.
+    bool holderEnded = false;
 };
 
 // Takes the practice the shared values name (table type, AltaPoint data
@@ -55,5 +59,7 @@ PracticeRunTake TakeFolderPracticeRun(const std::string& folder, const std::stri
 
 // The message for a run that found the practice taken.
 std::string PracticeRunTakenText(const std::string& holder);
+// The same for a take: a holder that has ended is called so.
+std::string PracticeRunTakenText(const PracticeRunTake& take);
 
 }  // namespace qm::batch

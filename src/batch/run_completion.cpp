@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <limits>
+#include <map>
 #include <set>
 
 #include "batch/unmarked_claims.h"
@@ -15,6 +17,7 @@
 #include "common/date_time.h"
 #include "common/vbformat.h"
 #include "common/registry_routines.h"
+#include "common/routines.h"
 #include "common/table_prefix.h"
 #include "common/tables/history_tables.h"
 #include "common/tables/outbox_table.h"
@@ -98,7 +101,8 @@ APMarkStatements MarkStatements(apdb::Dialect dialect, std::string_view apTableT
                 "SELECT count(*) AS n FROM billing WHERE invoice = ? AND pending = " + no,
                 "SELECT count(*) AS n FROM billing_history o WHERE o.invoice = ? AND o.batch <> ? AND o.method = " +
                     product + " AND o.date >= (SELECT min(m.date) FROM billing_history m WHERE m.invoice = ? AND "
-                              "m.batch = ? AND m.method = " + product + ")"};
+                              "m.batch = ? AND m.method = " + product + ")",
+                "DELETE FROM billing_history WHERE invoice = ? AND batch = ? AND method = " + product};
     if (!common::IsUsableTablePrefix(prefix))
         throw NumberedError(5, "Invalid procedure call or argument: '" + std::string(prefix) +
                                    "' is not an AltaPoint practice prefix.");
@@ -122,6 +126,7 @@ APMarkStatements MarkStatements(apdb::Dialect dialect, std::string_view apTableT
         out.billingBatchesToday =
             "SELECT BATCH FROM " + p + "24 WHERE INVOICE = ? AND METHOD = " + product + " AND DATE = " + today;
         out.billingMarkedSince = since([&](const std::string& t) { return " AND " + t + ".METHOD = " + product; });
+        out.billingRelease = "DELETE FROM " + p + "24 WHERE INVOICE = ? AND BATCH = ? AND METHOD = " + product;
     } else {
         out.billingHistory = "INSERT INTO " + p + "24 (INVOICE, BATCH, RPT_CODE, METHOD, DATE, NOTES) VALUES (?, ?, " +
                              product + ", 'I', " + today + ", 'Billed Electronically via " +
@@ -133,6 +138,8 @@ APMarkStatements MarkStatements(apdb::Dialect dialect, std::string_view apTableT
         out.billingMarkedSince = since([&](const std::string& t) {
             return " AND " + t + ".RPT_CODE = " + product + " AND " + t + ".METHOD = 'I'";
         });
+        out.billingRelease =
+            "DELETE FROM " + p + "24 WHERE INVOICE = ? AND BATCH = ? AND RPT_CODE = " + product + " AND METHOD = 'I'";
     }
     return out;
 }
@@ -344,9 +351,71 @@ void storeFinishedFiles(const fsys::path& data, const std::string& wentOut) {
     }
 }
 
+// The claim files the AltaPoint claim generator wrote for carriers whose
+// claims the run never finished (it ended before their check): those claims
+// stay pending in the practice and the next selection takes them up again,
+// so the generator's copy, which the earlier-file list would offer, goes
+// with them. A file is the generator's by its envelope: the generator's
+// placeholder sender and the carrier's batch number as the interchange
+// control number; a carrier with a claim excluded or finished keeps its file,
+// as a run that ended normally does.
+void removeUnfinishedGeneratedFiles(const fsys::path& data, std::vector<fsys::path>* removed) {
+    // One pass over the table: each batch's folder and carrier, and whether a
+    // claim of it was excluded or finished.
+    struct Batch {
+        std::string folder, abbr;
+        bool kept = false;
+    };
+    std::map<std::int64_t, Batch> batches;
+    const db::RowSet rows = db::Database(data).queryAll(
+        "SELECT Trim(CAR_PATH) AS FOLDER, Trim(CAR_ABBR) AS ABBR, Trim(BATCH) AS NUMBER, Coalesce(EXCLUDED, 0) <> 0 OR "
+        "Trim(Coalesce(ELEXFXD, '')) <> '' AS KEPT FROM HIST_TMP");
+    for (std::size_t r = 0; r < rows.rows.size(); ++r) {
+        const auto number = digitsValue(textOf(rows.at(r, "NUMBER")));
+        if (!number)
+            continue;
+        Batch& batch = batches[*number];
+        if (batch.folder.empty()) {
+            batch.folder = textOf(rows.at(r, "FOLDER"));
+            batch.abbr = textOf(rows.at(r, "ABBR"));
+        }
+        const db::Value& kept = rows.at(r, "KEPT");
+        if (const auto* n = std::get_if<std::int64_t>(&kept); !n || *n != 0)
+            batch.kept = true;
+    }
+    for (const auto& [number, batch] : batches) {
+        const std::string& folder = batch.folder;
+        const std::string& abbr = batch.abbr;
+        if (batch.kept || folder.empty() || abbr.empty() || abbr.find_first_of("*?/") != std::string::npos)
+            continue;
+        const std::string control = common::RJZF(std::to_string(number), 9);
+        for (const fs::Entry& file : fs::list(folder, abbr + "??????.U??")) {
+            if (file.isLink || file.isFolder)
+                continue;
+            std::string head(120, '\0');
+            {
+                std::ifstream in(file.path, std::ios::binary);
+                in.read(head.data(), static_cast<std::streamsize>(head.size()));
+                head.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+            }
+            if (head.size() < 106 || head.compare(0, 3, "ISA") != 0)
+                continue;
+            std::vector<std::string> elements;
+            std::size_t from = 0;
+            for (std::size_t at; elements.size() < 14 && (at = head.find(head[3], from)) != std::string::npos;
+                 from = at + 1)
+                elements.push_back(head.substr(from, at - from));
+            if (elements.size() < 14 || trimBlanks(elements[6]) != "OSTREVAN" || elements[13] != control)
+                continue;
+            if (fs::removeFile(file.path) && removed)
+                removed->push_back(file.path);
+        }
+    }
+}
+
 }  // namespace
 
-void SettleLeftOverRunClaims(const fsys::path& data) {
+void SettleLeftOverRunClaims(const fsys::path& data, std::vector<fsys::path>* removed) {
     if (!tableThere(data, kRunClaims))
         return;
     constexpr const char* kWentOut = "Coalesce(HIST_TMP.EXCLUDED, 0) = 0 AND Trim(Coalesce(HIST_TMP.ELEXFXD, '')) <> ''";
@@ -375,6 +444,8 @@ void SettleLeftOverRunClaims(const fsys::path& data) {
         notYetInHistory += " AND NOT EXISTS (SELECT 1 FROM HISTORY WHERE Trim(HISTORY.ELEXFXD) = Trim(HIST_TMP.ELEXFXD)"
                            " AND Trim(Coalesce(HISTORY.BATCH, '')) = Trim(Coalesce(HIST_TMP.BATCH, '')))";
     AppendRunClaimsToHistory(data, notYetInHistory);
+    if (practice && practice != kNoPractice)
+        removeUnfinishedGeneratedFiles(data, removed);
     db::Database(data).dropTable(kRunClaims);
     ForgetRunPractice(data);
 }
@@ -556,6 +627,11 @@ void RunCompletion::markEach(bool inUseHandling) {
     // this run's own.
     for (const auto& pair : RunRecordedClaims(fsys::path(ports_.shared.DataFolder)))
         recordedHere_.insert(pair);
+    // So are the rows that claim the claims of this data folder's saved files.
+    const std::string practice = PracticeKey(ports_.shared);
+    for (const SavedClaim& saved : SavedFileClaims(fsys::path(ports_.shared.DataFolder)))
+        if (saved.practice == practice)
+            recordedHere_.insert({saved.invoice, saved.batch});
     db::RowSet rows;
     // The invoice and batch pairs marked and recorded.
     std::set<std::pair<std::int32_t, std::string>> done;

@@ -83,6 +83,8 @@ std::string InvoiceInUseText();
 // invoice, the batch, the invoice again and the batch again), the history
 // rows this program wrote of the invoice in another batch on or after the
 // day it recorded the batch: another run sent the claim since.
+// billingRelease removes this program's history row of the invoice and
+// batch whatever its date (a saved file's claim, finished or given back).
 struct APMarkStatements {
     std::string billingUpdate;
     std::string billingHistory;
@@ -92,6 +94,7 @@ struct APMarkStatements {
     std::string billingHold;
     std::string billingMarked;
     std::string billingMarkedSince;
+    std::string billingRelease;
 };
 APMarkStatements MarkStatements(apdb::Dialect dialect, std::string_view apTableType, std::string_view prefix);
 
@@ -130,7 +133,11 @@ void AppendRunClaimsToHistory(const std::filesystem::path& dataFolder, std::stri
 // deletion fails; the file then stays. The batch driver settles before a run
 // of claim files and start-up before anything else; a claim generator that
 // fills HIST_TMP before its run starts settles before it writes.
-void SettleLeftOverRunClaims(const std::filesystem::path& dataFolder);
+// In AltaPoint mode the claim files the claim generator wrote for carriers
+// the run never finished go too (their claims stay pending in the practice
+// and are selected again); `removed` (when given) receives their paths.
+void SettleLeftOverRunClaims(const std::filesystem::path& dataFolder,
+                             std::vector<std::filesystem::path>* removed = nullptr);
 
 // The highest claim number in HIST_TMP; 0 when it is missing or empty.
 std::int32_t HighestRunClaimNumber(const std::filesystem::path& dataFolder);

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <system_error>
 
+#include "batch/finished_claims.h"
+#include "batch/run_completion.h"
 #include "common/shared_values.h"
 #include "common/vbformat.h"
 #include "intake/finished_carriers.h"
@@ -56,6 +58,25 @@ void keepApartFromWorkingCopy(common::SharedValues& shared, const std::filesyste
         throw NumberedError(75, "Path/File access error: " + apart.string() + " " + error);
     intake::ForgetFinishedCarriers(workingCopy);
     shared.CurrentClaimFile = apart.string();
+}
+
+// In AltaPoint mode the saved file's claims stay pending in the practice
+// until the file is finished: they are claimed there now, so that another
+// workstation does not send them meanwhile. A practice that cannot be
+// written does not stop the save; the user is told.
+void claimSavedClaims(EngineContext& ctx, const std::filesystem::path& saved) {
+    if (!batch::RunClaimsAreRecorded(ctx.shared, &ctx.settings)) return;
+    std::string abbr = ctx.shared.CurrentCarrierAbbr;
+    if (auto* row = carrierOutboxRow(ctx)) abbr = row->field(2);
+    try {
+        batch::RecordSavedFileClaims(ctx.shared, abbr, batch::BatchNumberOf(ctx.carrierRow().batch), saved);
+    } catch (const std::exception& e) {
+        ctx.prompter.messageBox("The claims of the saved file " + saved.string() +
+                                    " could not be claimed in AltaPoint: " + e.what() +
+                                    "\r\nThey stay pending there, and another workstation may select them until "
+                                    "this file is finished with Last File.",
+                                kEngineAppTitle, dlg::Buttons::OKOnly, dlg::Icon::Exclamation);
+    }
 }
 
 }  // namespace
@@ -112,6 +133,7 @@ std::filesystem::path SavePartiallyEditedFile(EngineContext& ctx) {
     std::string error;
     if (!fs::writeFile(path, content, true, &error))
         throw NumberedError(75, "Path/File access error: " + path.string() + " " + error);
+    claimSavedClaims(ctx, path);
     return path;
 }
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <set>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -22,6 +23,8 @@
 #include "batch/claim_run_lock.h"
 #include "batch/finished_claims.h"
 #include "batch/outbox_controller.h"
+#include "batch/run_completion.h"
+#include "batch/unmarked_claims.h"
 #include "batch/intake_steps.h"
 #include "finishing/finishing_ports.h"
 #include "finishing/post_formats.h"
@@ -204,6 +207,172 @@ TEST_F(AltaPointGenerated, FinishedClaimsAreClaimedBeforeTheMarksAndTakenBackWhe
         EXPECT_EQ(std::get<std::string>(bill.at(0, "PENDING")), c.pendingAfter);
         EXPECT_TRUE(batch::RunRecordedClaims(data_).empty());
         expectFinished837s([](const std::string&, const std::string&) {});
+    }
+}
+
+// The generator is killed once a carrier's claim file is whole: as the
+// second carrier starts, or after its last carrier, before the batch run
+// checks anything. The next start settles the run's claim table: the claim
+// files whose claims never went out go with it (their claims stay pending
+// and are selected again), and the next run writes them afresh.
+TEST_F(AltaPointGenerated, AClaimFileOfAKilledGeneratorGoesWhenTheNextStartSettles) {
+    const auto claimFiles = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : stdfs::recursive_directory_iterator(install_.root()))
+            if (entry.path().extension().string().rfind(".U", 0) == 0)
+                names.push_back(entry.path().filename().string());
+        return names;
+    };
+    for (const bool atSecondCarrier : {true, false}) {
+        SCOPED_TRACE(atSecondCarrier ? "killed as the second carrier starts" : "killed after the generator");
+        ASSERT_EQ(claimFiles(), std::vector<std::string>{});
+        testsupport::ForkedChild child([&](const testsupport::ForkedChild::Line& line) {
+            struct View : testsupport::NoGeneratorView {
+                const testsupport::ForkedChild::Line* line = nullptr;
+                bool atSecond = false;
+                int carriers = 0;
+                void showCarrier(const std::string&) override {
+                    if (atSecond && ++carriers == 2) {
+                        line->tell('k');
+                        line->hear();
+                    }
+                }
+            } view;
+            view.line = &line;
+            view.atSecond = atSecondCarrier;
+            apdb::DbfConnection connection(alta_);
+            altapoint::PracticeClaimData data(connection, "ABC");
+            altapoint::RunGenerator({shared_, store_, prompter_, outbox_, view}, data,
+                                    altapoint::LoadTemplate(alta_, "PROF"), altapoint::AltaPoint5Policy(),
+                                    common::DateTime::now());
+            line.tell('k');
+            line.hear();
+        });
+        ASSERT_EQ(child.hear(), 'k');
+        child.kill();
+        ASSERT_EQ(claimFiles().size(), atSecondCarrier ? 1u : 2u);
+
+        batch::SettleLeftOverRunClaims(data_);
+        EXPECT_EQ(claimFiles(), std::vector<std::string>{});
+        EXPECT_FALSE(db::Database(data_).tableExists("HIST_TMP"));
+        EXPECT_TRUE(batch::UnmarkedClaims(data_).empty());
+        db::Database practice(alta_);
+        EXPECT_EQ(practice.queryAll("SELECT INVOICE FROM ABC24").rows.size(), 0u);
+    }
+    // The claims are selected and written again.
+    ASSERT_EQ(generate(), altapoint::GeneratorEnd::Completed) << diagnostics();
+    EXPECT_EQ(claimFiles().size(), 2u);
+}
+
+// The invoices of the CLM segments of an X12 file.
+std::set<std::int64_t> ClaimInvoicesIn(const std::string& text) {
+    std::set<std::int64_t> out;
+    for (const auto& segment : readX12(text).segments)
+        if (segment.size() > 1 && segment[0] == "CLM")
+            out.insert(std::stoll(segment[1].substr(segment[1].rfind('-') + 1)));
+    return out;
+}
+
+// The invoices of the partially edited files under `root`.
+std::set<std::int64_t> SavedInvoicesUnder(const stdfs::path& root) {
+    std::set<std::int64_t> out;
+    for (const auto& entry : stdfs::recursive_directory_iterator(root))
+        if (entry.path().extension() == ".pef")
+            for (std::int64_t invoice : ClaimInvoicesIn(fs::readFile(entry.path()).value_or("")))
+                out.insert(invoice);
+    return out;
+}
+
+// The claims of a file saved by Stop Checking stay pending in the practice
+// until Last File finishes it. Workstation A (this test) stops checking MC
+// and saves its edits; workstation B (another data folder on the practice,
+// another program) then gets the claims, with its user's exclusions or
+// without: B's generator never takes up a claim of A's saved or finished
+// files without its user's word (No is the default). A's Last File then
+// sends and marks the saved claims once, under its own batch, and names no
+// claim as another run's.
+TEST_F(AltaPointGenerated, AnotherWorkstationLeavesASavedFilesClaimsToLastFile) {
+    // B's pull rewrites the batch table of the practice folder; the first
+    // case leaves the claims' chart numbers in A's history, where Last File
+    // finds those of the claims B's user left out of it.
+    for (const std::vector<std::int64_t>& bLeavesOut : {std::vector<std::int64_t>{}, {1001, 1008}}) {
+        SCOPED_TRACE(bLeavesOut.size());
+        testsupport::TempFolder practiceCopy("qm-ap5-saved");
+        // The practice as the fixtures give it, for each case.
+        for (const auto& entry : stdfs::directory_iterator(alta_))
+            if (!entry.is_directory())
+                stdfs::copy_file(entry.path(), practiceCopy.path() / entry.path().filename());
+        common::RegistryRoutines::at(store_, common::kApplicationSettings)
+            .SetRegistryValue("ApMarkClaims", std::int32_t{1}, reg::ValueType::DWord);
+        outbox_.rows.rows().clear();
+        ASSERT_EQ(generate(), altapoint::GeneratorEnd::Completed) << diagnostics();
+        dialogs_.stopAt = "X-16200-SV101-2";  // MC's question
+        prompter_.answers["Save Edits Thus Far?"] = dlg::UserReply::Yes;
+        ASSERT_EQ(batchRun(), batch::RunEnd::Completed) << diagnostics();
+        const std::set<std::int64_t> saved = SavedInvoicesUnder(install_.root());
+        ASSERT_EQ(saved, (std::set<std::int64_t>{1001, 1002, 1008})) << diagnostics();
+
+        // Workstation B, its user having left some claims out of the batch table.
+        testsupport::SampleInstallation other{"ap5saved_b"};
+        for (std::int64_t invoice : bLeavesOut)
+            db::Database(alta_).exec("DELETE FROM ECLAIMS WHERE INVOICE = ?", {invoice});
+        testsupport::ForkedChild b([&](const testsupport::ForkedChild::Line& line) {
+            shared_.DataFolder = other.data().string();
+            TitlePrompter answers;  // OK (neither Yes nor No) to every box
+            testsupport::ListOutbox box;
+            testsupport::NoGeneratorView view;
+            apdb::DbfConnection connection(alta_);
+            altapoint::PracticeClaimData data(connection, "ABC");
+            if (altapoint::RunGenerator({shared_, other.store(), answers, box, view}, data,
+                                        altapoint::LoadTemplate(alta_, "PROF"), altapoint::AltaPoint5Policy(),
+                                        common::DateTime::now()) != altapoint::GeneratorEnd::Completed) {
+                line.tell('x');
+                return;
+            }
+            char asked = 0;
+            for (const std::string& shown : answers.shown)
+                asked += shown.find("was marked billed today in batch") != std::string::npos;
+            line.tell(static_cast<char>('0' + asked));
+        });
+        const char asked = b.hear();
+        b.wait();
+        EXPECT_EQ(asked, static_cast<char>('0' + 5 - bLeavesOut.size()));
+        const db::RowSet sent = db::Database(other.data()).queryAll("SELECT CHARTNO FROM HIST_TMP");
+        for (std::size_t r = 0; r < sent.rows.size(); ++r)
+            ADD_FAILURE() << "B sent " << std::get<std::string>(sent.at(r, "CHARTNO"));
+
+        // A's Last File sends the saved claims once and marks them.
+        prompter_.shown.clear();
+        outbox_.rows.rows().clear();
+        int found = 0;
+        ASSERT_EQ(searchAndRun(runParts(*reports_), "LAST", &found), batch::RunEnd::Completed) << diagnostics();
+        EXPECT_EQ(found, 1);
+        ASSERT_EQ(outbox_.rows.size(), 1u) << diagnostics();
+        const auto& row = outbox_.rows.rows().front();
+        const std::string text = fs::readFile(row.field(4)).value_or("");
+        EXPECT_EQ(x12Problems(text), std::vector<std::string>{}) << text;
+        EXPECT_EQ(ClaimInvoicesIn(text), saved);
+        for (const std::string& shown : prompter_.shown)
+            EXPECT_EQ(shown.find("in both runs' files"), std::string::npos) << shown;
+        db::Database practice(alta_);
+        for (std::int64_t invoice : saved) {
+            SCOPED_TRACE(invoice);
+            const db::RowSet rows = practice.queryAll("SELECT BATCH FROM ABC24 WHERE INVOICE = ?", {invoice});
+            ASSERT_EQ(rows.rows.size(), 1u);
+            EXPECT_EQ(std::to_string(std::get<std::int64_t>(rows.rows[0][0])), row.text());
+            const db::RowSet bill = practice.queryAll("SELECT PENDING FROM ABC11 WHERE INVOICE = ?", {invoice});
+            EXPECT_EQ(std::get<std::string>(bill.at(0, "PENDING")), "N");
+        }
+        EXPECT_TRUE(batch::SavedFileClaims(data_).empty());
+
+        // The next case starts from the practice and folders as they were.
+        for (const auto& entry : stdfs::directory_iterator(practiceCopy.path()))
+            stdfs::copy_file(entry.path(), alta_ / entry.path().filename(), stdfs::copy_options::overwrite_existing);
+        for (const auto& entry : stdfs::recursive_directory_iterator(install_.root())) {
+            const std::string ext = entry.path().extension().string();
+            if (ext == ".pef" || ext.rfind(".F", 0) == 0 || ext.rfind(".U", 0) == 0)
+                stdfs::remove(entry.path());
+        }
     }
 }
 
@@ -562,6 +731,328 @@ TEST_F(AltaPoint7Generated, APracticeHoldLostToAServerRestartIsTakenAgainOrTheRu
             EXPECT_EQ(ready, 2u) << diagnostics();
             EXPECT_EQ(rows, 5u);
             expectFinished837s([](const std::string&, const std::string&) {});
+        }
+    }
+}
+
+// The claims of a file saved by Stop Checking stay pending in the practice
+// until Last File finishes it. Workstation A (this test) stops checking MC
+// and saves its edits; workstation B (another data folder on the practice,
+// another program) then gets the claims, with its user's exclusions or
+// without: B's generator never takes up a claim of A's saved or finished
+// files without its user's word (No is the default). A's Last File then
+// sends and marks the saved claims once, under its own batch, and names no
+// claim as another run's.
+class SavedFileAP7 : public AltaPoint7Generated {
+protected:
+    void savedThenAnotherWorkstation(const std::vector<std::int64_t>& bLeavesOut) {
+        // The data folder routes the practice's payers, as Last File needs.
+        if (const auto routes = fs::findCaseBlind(data_, "RCVIDS.dbf"))
+            stdfs::remove(*routes);
+        testsupport::makeTablesFromFolder(stdfs::path(QM_FIXTURES_DIR) / "altapoint7" / "data", data_);
+        common::RegistryRoutines::at(store_, common::kApplicationSettings)
+            .SetRegistryValue("ApMarkClaims", std::int32_t{1}, reg::ValueType::DWord);
+        ASSERT_EQ(generate(), altapoint::GeneratorEnd::Completed) << diagnostics();
+        dialogs_.stopAt = "C-5500-CLM07-";  // MC's first question
+        prompter_.answers["Save Edits Thus Far?"] = dlg::UserReply::Yes;
+        ASSERT_EQ(batchRun(), batch::RunEnd::Completed) << diagnostics();
+        const std::set<std::int64_t> saved = SavedInvoicesUnder(install_.root());
+        std::set<std::int64_t> finished;
+        for (const auto& row : outbox_.rows.rows())
+            for (std::int64_t invoice : ClaimInvoicesIn(fs::readFile(row.field(4)).value_or("")))
+                finished.insert(invoice);
+        ASSERT_EQ(saved, (std::set<std::int64_t>{1001, 1005, 1008})) << diagnostics();
+        ASSERT_EQ(finished, (std::set<std::int64_t>{1002, 1004})) << diagnostics();
+
+        // Workstation B, its user having left some claims out of its batch table.
+        testsupport::SampleInstallation other{"ap7saved_b"};
+        const stdfs::path fixtures = stdfs::path(QM_FIXTURES_DIR) / "altapoint7";
+        for (const char* folder : {"templates", "generator"})
+            testsupport::makeTablesFromFolder(fixtures / folder, other.data());
+        for (std::int64_t invoice : bLeavesOut)
+            db::Database(other.data()).exec("DELETE FROM ECLAIMS WHERE INVOICE = ?", {invoice});
+        testsupport::ForkedChild b([&](const testsupport::ForkedChild::Line& line) {
+            shared_.DataFolder = other.data().string();
+            TitlePrompter answers;  // OK (neither Yes nor No) to every box
+            testsupport::ListOutbox box;
+            testsupport::NoGeneratorView view;
+            auto connection = practice_.connect();
+            altapoint::ap7::AP7ClaimData data(*connection, other.data());
+            if (altapoint::RunGenerator({shared_, other.store(), answers, box, view}, data,
+                                        altapoint::LoadTemplate(other.data(), "PROF"), altapoint::AltaPoint7Policy(),
+                                        common::DateTime::now()) != altapoint::GeneratorEnd::Completed) {
+                line.tell('x');
+                return;
+            }
+            char asked = 0;
+            for (const std::string& shown : answers.shown)
+                asked += shown.find("was marked billed today in batch") != std::string::npos;
+            line.tell(static_cast<char>('0' + asked));
+        });
+        const char asked = b.hear();
+        b.wait();
+        EXPECT_EQ(asked, static_cast<char>('0' + 5 - bLeavesOut.size()));
+        const db::RowSet sent = db::Database(other.data()).queryAll("SELECT CHARTNO FROM HIST_TMP");
+        for (std::size_t r = 0; r < sent.rows.size(); ++r)
+            ADD_FAILURE() << "B sent " << std::get<std::string>(sent.at(r, "CHARTNO"));
+
+        // A's Last File sends the saved claims once and marks them; no claim
+        // is named as another run's.
+        prompter_.shown.clear();
+        outbox_.rows.rows().clear();
+        int found = 0;
+        ASSERT_EQ(searchAndRun(runParts(*reports_), "LAST", &found), batch::RunEnd::Completed) << diagnostics();
+        EXPECT_EQ(found, 1);
+        ASSERT_EQ(outbox_.rows.size(), 1u) << diagnostics();
+        const auto& row = outbox_.rows.rows().front();
+        const std::string text = fs::readFile(row.field(4)).value_or("");
+        EXPECT_EQ(x12Problems(text), std::vector<std::string>{}) << text;
+        EXPECT_EQ(ClaimInvoicesIn(text), saved);
+        for (const std::string& shown : prompter_.shown)
+            EXPECT_EQ(shown.find("in both runs' files"), std::string::npos) << shown;
+        auto look = practice_.connect();
+        for (std::int64_t invoice : saved) {
+            SCOPED_TRACE(invoice);
+            const db::RowSet rows = look->query(
+                {"SELECT batch FROM billing_history WHERE invoice = ? AND method = 'Quillmark'", {invoice}});
+            ASSERT_EQ(rows.rows.size(), 1u);
+            EXPECT_EQ(std::to_string(std::get<std::int64_t>(rows.rows[0][0])), row.text());
+            const db::RowSet bill = look->query({"SELECT pending FROM billing WHERE invoice = ?", {invoice}});
+            EXPECT_EQ(std::get<bool>(bill.rows.at(0).at(0)), false);
+        }
+    }
+};
+
+TEST_F(SavedFileAP7, AnotherWorkstationLeavesTheSavedClaimsToLastFile) { savedThenAnotherWorkstation({}); }
+TEST_F(SavedFileAP7, AnotherWorkstationWhoseUserLeftSomeOutSendsNoneOfThem) {
+    savedThenAnotherWorkstation({1001, 1005});
+}
+
+// A PostgreSQL server of the test's own (never the shared one), which the
+// test restarts.
+class OwnPgServer {
+public:
+    OwnPgServer() : folder_("qm-own-pg") {
+        run("start");
+        info_ = testsupport::pgdetail::readInfo(file());
+    }
+    ~OwnPgServer() {
+        try {
+            run("stop");
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << e.what();
+        }
+    }
+    OwnPgServer(const OwnPgServer&) = delete;
+    OwnPgServer& operator=(const OwnPgServer&) = delete;
+
+    // Every session ends ("terminating connection due to administrator
+    // command"); returns when the server accepts connections again.
+    void restart() { run("restart"); }
+
+    apdb::ConnectionSettings settings(const std::string& database) const {
+        apdb::ConnectionSettings s;
+        s.tableType = "postgres";
+        s.server = info_.host;
+        s.port = info_.port;
+        s.database = database;
+        s.user = info_.user;
+        s.password = info_.password;
+        return s;
+    }
+
+private:
+    stdfs::path file() const { return folder_.path() / "server.info"; }
+    void run(const char* command) {
+        const proc::StartResult ran =
+            proc::start("/bin/bash", {testsupport::pgdetail::script().string(), command, file().string()},
+                        proc::Wait::Yes, folder_.path());
+        if (!ran.started || ran.exitCode != 0)
+            throw std::runtime_error(std::string("pg_server ") + command + " failed: " + ran.error);
+    }
+
+    testsupport::TempFolder folder_;
+    testsupport::PgServerInfo info_;
+};
+
+// The practice's server restarts while workstation A (a program of its own)
+// holds the practice and checks MC, after BS's file is finished. Workstation
+// B (this test, another data folder) gets and sends the claims while A waits,
+// or nothing happens meanwhile. A takes the hold again before it finishes MC:
+// when B sent MC's claims meanwhile, A stops there and says why; otherwise it
+// finishes and marks as usual. No claim is in two files.
+class RestartedServerAP7 : public AltaPoint7Generated {
+protected:
+    void SetUp() override {
+        AltaPoint7Generated::SetUp();
+        server_.emplace();
+        apdb::PgConnection(server_->settings("postgres")).execute({"CREATE DATABASE practice TEMPLATE qm_ap7", {}});
+        const apdb::ConnectionSettings own = server_->settings("practice");
+        shared_.PGServer = own.server;
+        shared_.PGPort = own.port;
+        shared_.PGUser = own.user;
+        shared_.PGPassword = own.password;
+        shared_.PGLastDatabase = own.database;
+        apdb::PgConnection connection(own);
+        runScript(connection, stdfs::path(QM_FIXTURES_DIR) / "altapoint7" / "generator.sql");
+    }
+
+    // Generates and runs the batch run of `folder` on the own server's practice.
+    static altapoint::GeneratorEnd generateOn(common::SharedValues& shared, reg::Store& store, dlg::Prompter& prompter,
+                                              testsupport::ListOutbox& outbox, const apdb::ConnectionSettings& own,
+                                              const stdfs::path& folder) {
+        apdb::PgConnection connection(own);
+        altapoint::ap7::AP7ClaimData data(connection, folder);
+        testsupport::NoGeneratorView view;
+        return altapoint::RunGenerator({shared, store, prompter, outbox, view}, data,
+                                       altapoint::LoadTemplate(folder, "PROF"), altapoint::AltaPoint7Policy(),
+                                       common::DateTime::now());
+    }
+
+    std::optional<OwnPgServer> server_;
+};
+
+TEST_F(RestartedServerAP7, AHoldLostToARestartIsTakenAgainAndNoClaimGoesOutTwice) {
+    for (const bool anotherRunMeanwhile : {true, false}) {
+        SCOPED_TRACE(anotherRunMeanwhile ? "B sends meanwhile" : "nothing happens meanwhile");
+        const apdb::ConnectionSettings own = server_->settings("practice");
+        {
+            apdb::PgConnection reset(own);
+            reset.execute({"DELETE FROM billing_history", {}});
+            reset.execute({"UPDATE billing SET pending = True WHERE invoice IN (1001, 1002, 1004, 1005, 1008)", {}});
+        }
+        testsupport::SampleInstallation a{"ap7restart_a"}, b{"ap7restart_b"};
+        for (testsupport::SampleInstallation* install : {&a, &b}) {
+            const stdfs::path fixtures = stdfs::path(QM_FIXTURES_DIR) / "altapoint7";
+            for (const char* folder : {"templates", "generator"})
+                testsupport::makeTablesFromFolder(fixtures / folder, install->data());
+            saveSummaryAndErrorReports(install->store());
+            report::installTemplateFiles(install->data(), report::ReportRegistry::standard());
+            const auto app = common::RegistryRoutines::at(install->store(), common::kApplicationSettings);
+            app.SetRegistryValue("ApMarkClaims", std::int32_t{1}, reg::ValueType::DWord);
+            app.SetRegistryValue("ADSTableType", std::string("postgres"), reg::ValueType::String);
+        }
+        const stdfs::path aReport = a.root() / "report.txt";
+
+        // A: a program of its own, which waits at MC's first question while
+        // the server restarts.
+        testsupport::ForkedChild runA([&](const testsupport::ForkedChild::Line& line) {
+            shared_.DataFolder = a.data().string();
+            TitlePrompter prompts;
+            testsupport::ListOutbox box;
+            if (generateOn(shared_, a.store(), prompts, box, own, a.data()) != altapoint::GeneratorEnd::Completed) {
+                line.tell('x');
+                return;
+            }
+            struct Dialogs : KeyedDialogs {
+                const testsupport::ForkedChild::Line* line = nullptr;
+                bool waited = false;
+                void wait(validation::ErrorDialogRequest& r) {
+                    if (!waited && r.ctx.shared.CurrentCarrierAbbr == "MC") {
+                        waited = true;
+                        line->tell('r');
+                        line->hear();
+                    }
+                }
+                validation::DialogClose showFoundError(validation::ErrorDialogRequest& r) override {
+                    wait(r);
+                    return KeyedDialogs::showFoundError(r);
+                }
+                validation::DialogClose showFoundConditionalError(validation::ErrorDialogRequest& r) override {
+                    wait(r);
+                    return KeyedDialogs::showFoundConditionalError(r);
+                }
+            } dialogs;
+            dialogs.line = &line;
+            WidgetlessReportWindow window(shared_, a.store(), prompts);
+            finishing::RunReportsPort reports(finishing::RunReportsContext{shared_, a.store(), prompts, window,
+                                                                           textViewer_});
+            testsupport::NoMark marks;
+            shared_.ClaimFileQueue.clear();
+            common::ClaimFileRow queued;
+            queued.carrierAbbr = "ZZ";
+            queued.fullPath = "APDDL";
+            shared_.ClaimFileQueue.add(queued);
+            runQueued(RunParts{shared_, a.store(), prompts, dialogs, progress_, box, reports, marks});
+            std::string text;
+            for (const auto& row : box.rows.rows())
+                if (row.field(3) == "Ready to Send!")
+                    text += "file\t" + row.field(4) + "\n";
+            for (std::string shown : prompts.shown) {
+                std::replace(shown.begin(), shown.end(), '\n', ' ');
+                text += "prompt\t" + shown + "\n";
+            }
+            fs::writeFile(aReport, text);
+            line.tell('d');
+        });
+        ASSERT_EQ(runA.hear(), 'r') << fs::readFile(aReport).value_or("");
+        server_->restart();
+        std::set<std::int64_t> sentByB;
+        if (anotherRunMeanwhile) {
+            common::SharedValues shared;
+            shared.DataFolder = b.data().string();
+            shared.IsAltaPoint = true;
+            shared.PMSName = "AltaPoint";
+            shared.ClaimType = "PROF";
+            shared.APTableType = "postgres";
+            shared.PGServer = own.server;
+            shared.PGPort = own.port;
+            shared.PGUser = own.user;
+            shared.PGPassword = own.password;
+            shared.PGLastDatabase = own.database;
+            TitlePrompter prompts;  // OK (neither Yes nor No) to every box
+            testsupport::ListOutbox box;
+            ASSERT_EQ(generateOn(shared, b.store(), prompts, box, own, b.data()), altapoint::GeneratorEnd::Completed)
+                << shownDialogsAndPrompts(dialogs_, prompts);
+            WidgetlessReportWindow window(shared, b.store(), prompts);
+            finishing::RunReportsPort reports(finishing::RunReportsContext{shared, b.store(), prompts, window,
+                                                                           textViewer_});
+            KeyedDialogs dialogs;
+            testsupport::NoMark marks;
+            shared.ClaimFileQueue.clear();
+            common::ClaimFileRow queued;
+            queued.carrierAbbr = "ZZ";
+            queued.fullPath = "APDDL";
+            shared.ClaimFileQueue.add(queued);
+            EXPECT_EQ(runQueued(RunParts{shared, b.store(), prompts, dialogs, progress_, box, reports, marks}),
+                      batch::RunEnd::Completed)
+                << shownDialogsAndPrompts(dialogs, prompts);
+            for (const auto& row : box.rows.rows()) {
+                const std::string text = fs::readFile(row.field(4)).value_or("");
+                EXPECT_EQ(x12Problems(text), std::vector<std::string>{}) << text;
+                for (std::int64_t invoice : ClaimInvoicesIn(text))
+                    sentByB.insert(invoice);
+            }
+            // BS's claims were in A's finished file.
+            EXPECT_EQ(sentByB, (std::set<std::int64_t>{1001, 1005, 1008})) << shownDialogsAndPrompts(dialogs, prompts);
+        }
+        runA.tell('g');
+        ASSERT_EQ(runA.hear(), 'd');
+        runA.wait();
+
+        std::set<std::int64_t> sentByA;
+        bool told = false;
+        std::istringstream report(fs::readFile(aReport).value_or(""));
+        for (std::string line; std::getline(report, line);) {
+            if (line.rfind("file\t", 0) == 0) {
+                const std::string text = fs::readFile(line.substr(5)).value_or("");
+                EXPECT_EQ(x12Problems(text), std::vector<std::string>{}) << text;
+                for (std::int64_t invoice : ClaimInvoicesIn(text)) {
+                    EXPECT_EQ(sentByB.count(invoice), 0u) << "in both workstations' files: " << invoice;
+                    sentByA.insert(invoice);
+                }
+            }
+            told = told || line.find("hold on the practice's claims was lost") != std::string::npos;
+        }
+        EXPECT_EQ(told, anotherRunMeanwhile) << fs::readFile(aReport).value_or("");
+        EXPECT_EQ(sentByA, (anotherRunMeanwhile ? std::set<std::int64_t>{1002, 1004}
+                                                : std::set<std::int64_t>{1001, 1002, 1004, 1005, 1008}))
+            << fs::readFile(aReport).value_or("");
+        // Each sent claim has one history row of this program.
+        apdb::PgConnection look(own);
+        for (std::int64_t invoice : {1001, 1002, 1004, 1005, 1008}) {
+            SCOPED_TRACE(invoice);
+            EXPECT_EQ(look.query({"SELECT batch FROM billing_history WHERE invoice = ?", {invoice}}).rows.size(), 1u);
         }
     }
 }
