@@ -15,6 +15,11 @@
 // goes on, the road is finished, and the rules are checked, with what each
 // program was told.
 //
+// A road on a practice that several data folders share may also sweep the
+// second program as a workstation of its own: a second data folder laid out
+// beside the first (`laySecondDataFolder`), on the same practice; the rules
+// then hold over both data folders together.
+//
 // Known faults (mended elsewhere) are listed per road, sweep and step with the
 // rule they break: the sweep fails on any other finding, and names a known
 // fault that no longer shows so that its entry can go.
@@ -49,12 +54,20 @@ struct Road {
     int secondStride = 0;             // the same for the second-program sweep (0: stride)
     // Checks of this road beyond the shared rules (may be empty).
     std::function<void(const stdfs::path& data, Findings&)> extra;
+    // Folders under the installation's root, beside the data folder, whose
+    // steps count too (a practice's tables that every workstation shares);
+    // a second workstation counts the first installation's.
+    std::vector<std::string> alsoCounted = {};
+    // Lays out a second workstation in `other` (its settings store already a
+    // copy of the first's, in `first`): a data folder of its own,
+    // <other>/data, on the first's practice. Unset: no "second folder" sweep.
+    std::function<void(const stdfs::path& other, const stdfs::path& first)> laySecondDataFolder = {};
 };
 
 // A fault not mended yet: the rule it breaks at the steps from..to of a sweep.
 struct KnownFault {
     std::string road;
-    std::string sweep;  // "kill" or "second"
+    std::string sweep;  // "kill", "second" or "second folder"
     int from, to;
     std::string rule;
     std::string fault;  // what is wrong, in a few words
@@ -84,9 +97,15 @@ public:
         ASSERT_TRUE(e.ended && !e.killed && e.exitCode == 0) << road_.name << ": the clean run " << e.describe();
         runProgram(r, road_.finish, r / "out" / "clean-finish.txt");
         const StepLog steps = readStepLog(log);
-        result_.kill.n = result_.second.n = static_cast<int>(steps.steps.size());
+        result_.kill.n = result_.second.n = result_.secondFolder.n = static_cast<int>(steps.steps.size());
         result_.kill.stepNames = steps.steps;
         for (auto& s : result_.kill.stepNames) relativise(s, r);
+        // QM_SWEEP_SHOW_STEPS set: the counted steps and what the clean run showed, printed.
+        if (const char* show = std::getenv("QM_SWEEP_SHOW_STEPS"); show && *show && std::string(show) != "0") {
+            for (const auto& s : result_.kill.stepNames) std::printf("[sweep] %s step %s\n", road_.name.c_str(), s.c_str());
+            for (const auto& line : linesOf(r / "out" / "clean.txt"))
+                std::printf("[sweep] %s clean run: %s\n", road_.name.c_str(), line.c_str());
+        }
         clean_ = readRoadState(r / "data");
         Findings f;
         checkNothingOutside(steps, allowedOutside(r), f);
@@ -111,12 +130,14 @@ public:
         const Ended finish = run(r, road_.finish, log, r / "out" / "finish.txt");
         checkRunEnded("the run that finishes the road", finish, f);
         checkRules(r, {r / "out" / "restart.txt", r / "out" / "finish.txt"}, log, f);
+        if (!f.empty()) showOutcomes(k, {r / "out" / "first.txt", r / "out" / "restart.txt", r / "out" / "finish.txt"});
         return f;
     }
 
     // Hold the first program after step k while a second goes the whole road
-    // on the same data folder; then let the first go on and finish the road.
-    Findings secondAt(int k) {
+    // on the same data folder (or, `ownFolder`, on a data folder of its own on
+    // the same practice); then let the first go on and finish the road.
+    Findings secondAt(int k, bool ownFolder = false) {
         Findings f;
         testsupport::TempFolder root("qm-sweep");
         const stdfs::path r = layOut(root.path());
@@ -126,6 +147,13 @@ public:
         const stdfs::path other = r / "other";
         stdfs::create_directories(other);
         stdfs::copy_file(r / "registry", other / "registry");
+        RoadState untouched;  // the second data folder as laid out
+        if (ownFolder) {
+            road_.laySecondDataFolder(other, r);
+            stdfs::create_directories(other / "out");
+            runProgram(other, {"start"}, r / "out" / "prepare-other.txt");
+            untouched = readRoadState(other / "data");
+        }
         Launch first = launch(r, road_.doings, log, r / "out" / "first.txt", k, true);
         Running running(first);
         const bool held = running.waitHeld();
@@ -140,19 +168,21 @@ public:
         checkRunEnded("the run that finishes the road", finish, f);
         checkTold(r / "out" / "first.txt", "the first program", f);
         checkTold(r / "out" / "second.txt", "the second program", f);
-        checkRules(r, {r / "out" / "first.txt", r / "out" / "second.txt", r / "out" / "finish.txt"}, log, f);
+        checkRules(r, {r / "out" / "first.txt", r / "out" / "second.txt", r / "out" / "finish.txt"}, log, f,
+                   ownFolder ? &untouched : nullptr);
+        if (!f.empty()) showOutcomes(k, {r / "out" / "first.txt", r / "out" / "second.txt", r / "out" / "finish.txt"});
         return f;
     }
 
     // Runs the sweep over its steps, compares with the known faults, and
     // fails on what is not known. Returns the figures.
     void sweep(const std::string& which) {
-        SweepResult& res = which == "kill" ? result_.kill : result_.second;
+        SweepResult& res = which == "kill" ? result_.kill : which == "second folder" ? result_.secondFolder : result_.second;
         ASSERT_GT(res.n, 0) << road_.name << ": the clean run counted no step";
         const auto started = std::chrono::steady_clock::now();
-        const int stride = which == "second" && road_.secondStride > 0 ? road_.secondStride : road_.stride;
+        const int stride = which != "kill" && road_.secondStride > 0 ? road_.secondStride : road_.stride;
         for (int k : stepsToTry(res.n, stride, static_cast<int>(road_.name.size()))) {
-            Findings f = which == "kill" ? killAt(k) : secondAt(k);
+            Findings f = which == "kill" ? killAt(k) : secondAt(k, which == "second folder");
             ++res.runs;
             if (!f.empty()) res.failed[k] = f;
         }
@@ -198,6 +228,7 @@ public:
 
     const SweepResult& killResult() const { return result_.kill; }
     const SweepResult& secondResult() const { return result_.second; }
+    const SweepResult& secondFolderResult() const { return result_.secondFolder; }
 
 private:
     // A fresh installation in `root`: laid out, then started once as a user
@@ -215,6 +246,8 @@ private:
         l.root = root;
         l.doings = doings;
         l.counted = {dataOf(root)};
+        for (const auto& also : road_.alsoCounted)
+            l.counted.push_back((root.filename() == "other" ? root.parent_path() : root) / also);
         l.log = log;
         l.outcome = outcome;
         l.stopAt = stopAt;
@@ -234,6 +267,8 @@ private:
     // The data folder the settings of `root` name (the second workstation's
     // settings name the first's).
     static stdfs::path dataOf(const stdfs::path& root) {
+        // (A second workstation laid out with a data folder of its own uses it.)
+        if (root.filename() == "other" && stdfs::exists(root / "data")) return root / "data";
         return root.filename() == "other" ? root.parent_path() / "data" : root / "data";
     }
     static std::vector<stdfs::path> allowedOutside(const stdfs::path& root) {
@@ -264,8 +299,15 @@ private:
     }
 
     void checkRules(const stdfs::path& root, const std::vector<stdfs::path>& outcomes, const stdfs::path& log,
-                    Findings& f) {
+                    Findings& f, const RoadState* untouchedOther = nullptr) {
         const stdfs::path data = root / "data";
+        if (untouchedOther) {
+            checkRulesOverTwoFolders(root, *untouchedOther, f);
+            checkNothingOutside(readStepLog(log), allowedOutside(root), f);
+            for (const auto& o : outcomes) checkNoFailureAsSuccess(o.filename().string(), readOutcome(o), f);
+            if (road_.extra) road_.extra(data, f);
+            return;
+        }
         const RoadState now = readRoadState(data);
         checkOneFilePerClaim(data, clean_, now, f);
         checkBilledOnce(data, clean_, now, f);
@@ -276,11 +318,36 @@ private:
         if (road_.extra) road_.extra(data, f);
     }
 
+    // QM_SWEEP_SHOW_STEPS set: what each program of a run that broke a rule showed.
+    void showOutcomes(int k, const std::vector<stdfs::path>& outcomes) const {
+        const char* show = std::getenv("QM_SWEEP_SHOW_STEPS");
+        if (!show || !*show || std::string(show) == "0") return;
+        for (const auto& o : outcomes)
+            for (const auto& line : linesOf(o))
+                std::printf("[sweep] %s k=%d %s: %s\n", road_.name.c_str(), k, o.stem().c_str(), line.c_str());
+    }
+
+    // The rules over the first data folder and a second one of its own on the
+    // same practice: what the clean run left in the first, and the second as
+    // laid out, against both together.
+    void checkRulesOverTwoFolders(const stdfs::path& root, const RoadState& untouchedOther, Findings& f) {
+        const stdfs::path data = root / "data", otherData = root / "other" / "data";
+        const RoadState clean = mergedRoadState(clean_, untouchedOther);
+        const RoadState now = mergedRoadState(readRoadState(data), readRoadState(otherData));
+        checkOneFilePerClaim(data, clean, now, f);
+        checkOneFilePerClaim(otherData, RoadState{}, RoadState{}, f);  // its finished files in its out-box
+        checkBilledOnce(data, clean, now, f);
+        checkBilledOnce(otherData, now, now, f);  // its history rows' files
+        checkTablesWhole(clean, now, f);
+        checkOutboxWhole(data, f);
+        checkOutboxWhole(otherData, f);
+    }
+
     Road road_;
     std::vector<KnownFault> known_;
     RoadState clean_;
     struct {
-        SweepResult kill, second;
+        SweepResult kill, second, secondFolder;
     } result_;
 };
 

@@ -181,6 +181,17 @@ inline RoadState readRoadState(const stdfs::path& data) {
     return s;
 }
 
+// Two data folders' states as one (two workstations on one practice): the
+// claims' files, the history rows and the tables' rows of both together.
+inline RoadState mergedRoadState(const RoadState& a, const RoadState& b) {
+    RoadState s = a;
+    for (const auto& [claim, files] : b.claimFiles) s.claimFiles[claim] += files;
+    s.history.insert(b.history.begin(), b.history.end());
+    for (const auto& [table, count] : b.tableCounts) s.tableCounts[table] += count;
+    s.unreadable.insert(s.unreadable.end(), b.unreadable.begin(), b.unreadable.end());
+    return s;
+}
+
 // ---- the checkers --------------------------------------------------------------
 
 // Every claim the clean run put in a finished file is in exactly one, every
@@ -243,9 +254,9 @@ inline void checkBilledOnce(const stdfs::path& data, const RoadState& clean, con
 }
 
 // The work tables of the last run: what they hold depends on which run was
-// last, not on whether a run was whole.
+// last, not on whether a run was whole (ECLAIMS: the last claim selection's).
 inline bool workTable(const std::string& table) {
-    static const std::set<std::string> work{"RAW_ANSI", "RAW_NSF", "Errors", "TMPHXRPT"};
+    static const std::set<std::string> work{"RAW_ANSI", "RAW_NSF", "Errors", "TMPHXRPT", "ECLAIMS"};
     return work.count(table) > 0;
 }
 

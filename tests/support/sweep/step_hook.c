@@ -18,9 +18,15 @@
  *
  * Effects outside those folders (but not under /dev, /proc or /sys) are
  * logged as "outside <call> <path>" and never counted.
+ *
+ * A statement sent to a database server through the client library (libpq:
+ * PQexec, PQexecParams, PQexecPrepared, PQprepare and their PQsend* forms)
+ * is a step too, counted once the library took it, as "<k> pgsend <text>"
+ * (the statement's first words, or the prepared statement's name).
  */
 #undef _FORTIFY_SOURCE
 #define _GNU_SOURCE
+#include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -408,4 +414,119 @@ int linkat(int d1, const char* from, int d2, const char* to, int flags) {
 int symlink(const char* target, const char* to) {
     struct Args a = {AT_FDCWD, AT_FDCWD, target, to, 0, 0};
     return pathCall("symlink", AT_FDCWD, to, AT_FDCWD, NULL, runSymlink, &a);
+}
+
+/* Statements sent to a database server (libpq). The library's own functions
+ * are found behind this one; a program without the library never calls these. */
+static void statementSent(const char* text) {
+    if (!tracking()) return;
+    char shown[96];
+    size_t n = 0;
+    for (const char* p = text ? text : "?"; *p && n + 1 < sizeof shown; ++p)
+        shown[n++] = (*p == '\n' || *p == '\r' || *p == '\t') ? ' ' : *p;
+    shown[n] = 0;
+    pthread_mutex_lock(&lock);
+    endPendingRun();
+    stepMade("pgsend", shown);
+    pthread_mutex_unlock(&lock);
+}
+
+#define NEXT(name) static void* next_##name; if (!next_##name) next_##name = dlsym(RTLD_NEXT, #name)
+
+typedef struct pg_conn PGconn;
+typedef struct pg_result PGresult;
+typedef unsigned int Oid;
+
+/* Prepared statements by connection and name, so that a step names the
+ * statement it runs (the last 256 prepared). */
+#define MAX_PREPARED 256
+static struct {
+    const PGconn* conn;
+    char name[32];
+    char text[96];
+} prepared[MAX_PREPARED];
+static int preparedNext;
+
+static void rememberPrepared(const PGconn* c, const char* name, const char* text) {
+    if (!name || !text) return;
+    pthread_mutex_lock(&lock);
+    const int i = preparedNext++ % MAX_PREPARED;
+    prepared[i].conn = c;
+    snprintf(prepared[i].name, sizeof prepared[i].name, "%s", name);
+    snprintf(prepared[i].text, sizeof prepared[i].text, "%s", text);
+    pthread_mutex_unlock(&lock);
+}
+
+static const char* preparedText(const PGconn* c, const char* name) {
+    if (!name) return "?";
+    const char* found = name;
+    pthread_mutex_lock(&lock);
+    for (int n = 0; n < MAX_PREPARED && n < preparedNext; ++n) {
+        const int i = (preparedNext - 1 - n) % MAX_PREPARED;
+        if (prepared[i].conn == c && !strcmp(prepared[i].name, name)) {
+            found = prepared[i].text;
+            break;
+        }
+    }
+    pthread_mutex_unlock(&lock);
+    return found;
+}
+
+PGresult* PQexec(PGconn* c, const char* q) {
+    NEXT(PQexec);
+    PGresult* r = ((PGresult * (*)(PGconn*, const char*)) next_PQexec)(c, q);
+    statementSent(q);
+    return r;
+}
+PGresult* PQexecParams(PGconn* c, const char* q, int n, const Oid* t, const char* const* v, const int* l,
+                       const int* f, int rf) {
+    NEXT(PQexecParams);
+    PGresult* r = ((PGresult * (*)(PGconn*, const char*, int, const Oid*, const char* const*, const int*,
+                                   const int*, int)) next_PQexecParams)(c, q, n, t, v, l, f, rf);
+    statementSent(q);
+    return r;
+}
+PGresult* PQexecPrepared(PGconn* c, const char* s, int n, const char* const* v, const int* l, const int* f, int rf) {
+    NEXT(PQexecPrepared);
+    PGresult* r = ((PGresult * (*)(PGconn*, const char*, int, const char* const*, const int*, const int*, int))
+                       next_PQexecPrepared)(c, s, n, v, l, f, rf);
+    statementSent(preparedText(c, s));
+    return r;
+}
+PGresult* PQprepare(PGconn* c, const char* s, const char* q, int n, const Oid* t) {
+    NEXT(PQprepare);
+    PGresult* r = ((PGresult * (*)(PGconn*, const char*, const char*, int, const Oid*)) next_PQprepare)(c, s, q, n, t);
+    rememberPrepared(c, s, q);
+    statementSent(q);
+    return r;
+}
+int PQsendQuery(PGconn* c, const char* q) {
+    NEXT(PQsendQuery);
+    const int r = ((int (*)(PGconn*, const char*))next_PQsendQuery)(c, q);
+    if (r) statementSent(q);
+    return r;
+}
+int PQsendQueryParams(PGconn* c, const char* q, int n, const Oid* t, const char* const* v, const int* l, const int* f,
+                      int rf) {
+    NEXT(PQsendQueryParams);
+    const int r = ((int (*)(PGconn*, const char*, int, const Oid*, const char* const*, const int*, const int*, int))
+                       next_PQsendQueryParams)(c, q, n, t, v, l, f, rf);
+    if (r) statementSent(q);
+    return r;
+}
+int PQsendPrepare(PGconn* c, const char* s, const char* q, int n, const Oid* t) {
+    NEXT(PQsendPrepare);
+    const int r = ((int (*)(PGconn*, const char*, const char*, int, const Oid*))next_PQsendPrepare)(c, s, q, n, t);
+    if (r) {
+        rememberPrepared(c, s, q);
+        statementSent(q);
+    }
+    return r;
+}
+int PQsendQueryPrepared(PGconn* c, const char* s, int n, const char* const* v, const int* l, const int* f, int rf) {
+    NEXT(PQsendQueryPrepared);
+    const int r = ((int (*)(PGconn*, const char*, int, const char* const*, const int*, const int*, int))
+                       next_PQsendQueryPrepared)(c, s, n, v, l, f, rf);
+    if (r) statementSent(preparedText(c, s));
+    return r;
 }

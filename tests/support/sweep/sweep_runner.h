@@ -30,7 +30,7 @@ namespace stdfs = std::filesystem;
 // Every step is tried when QM_SWEEP_EVERY_STEP is set to anything but 0;
 // otherwise steps 1 and n and every `stride`-th between (at an offset that
 // moves with the road's name, so that different roads try different
-// remainders).
+// remainders). QM_SWEEP_STEPS names steps to try alone.
 inline bool everyStep() {
     const char* v = std::getenv("QM_SWEEP_EVERY_STEP");
     return v && *v && std::string(v) != "0";
@@ -39,6 +39,13 @@ inline bool everyStep() {
 inline std::vector<int> stepsToTry(int n, int stride, int offset = 0) {
     std::vector<int> out;
     if (n <= 0) return out;
+    // QM_SWEEP_STEPS="k,k,..." tries those steps alone (to look at one again).
+    if (const char* only = std::getenv("QM_SWEEP_STEPS"); only && *only) {
+        std::stringstream list(only);
+        for (std::string k; std::getline(list, k, ',');)
+            if (const int v = std::atoi(k.c_str()); v >= 1 && v <= n) out.push_back(v);
+        return out;
+    }
     if (everyStep() || stride <= 1) {
         for (int k = 1; k <= n; ++k) out.push_back(k);
         return out;

@@ -1,0 +1,277 @@
+// The AltaPoint Get Claims roads swept: the selection, the preview (invoice
+// 1001 excluded), its Next, the generator, the batch run that checks and
+// finishes two carriers, stores the out-box and marks the claims billed in
+// the practice, and the out-box's send; for AltaPoint 5 on the practice
+// tables of a folder every workstation shares, for AltaPoint 7 on a practice
+// database of the tests' server (a fresh one for every run). Killed after
+// every step (a statement sent to the practice's server is a step), and held
+// after every step while another workstation goes the same road: on the
+// same data folder, and on a data folder of its own on the same practice.
+//
+// Beyond the shared rules, the practice's: every invoice in a finished file
+// of either workstation is marked billed (not pending) with one new
+// billing-history row, every other invoice is as it was laid out.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+
+#include "altapoint/ap7/server_settings.h"
+#include "common/registry_routines.h"
+#include "platform/db/database.h"
+#include "platform/fs/fs.h"
+#include "platform/report/report_registry.h"
+#include "platform/report/template_files.h"
+#include "support/fixture_tables.h"
+#include "support/pg_server.h"
+#include "support/pipeline_run.h"
+#include "support/sample_data_folder.h"
+#include "support/sweep/road_sweep.h"
+#include "sweep/altapoint_known_faults.h"
+
+namespace qm::sweep {
+namespace {
+
+const stdfs::path kFixtures = QM_FIXTURES_DIR;
+
+// What the practice holds of one invoice: pending, and its billing-history rows.
+struct Bill {
+    bool pending = false;
+    int history = 0;
+};
+using Practice = std::map<std::string, Bill>;
+
+std::string textOf(const db::Value& v) {
+    if (const auto* s = std::get_if<std::string>(&v)) return *s;
+    if (const auto* i = std::get_if<std::int64_t>(&v)) return std::to_string(*i);
+    if (const auto* d = std::get_if<double>(&v)) return std::to_string(static_cast<std::int64_t>(*d));
+    if (const auto* b = std::get_if<bool>(&v)) return *b ? "t" : "f";
+    return {};
+}
+
+void writePractice(const stdfs::path& file, const Practice& p) {
+    std::ofstream out(file);
+    for (const auto& [invoice, bill] : p) out << invoice << ' ' << bill.pending << ' ' << bill.history << '\n';
+}
+Practice readPracticeFile(const stdfs::path& file) {
+    Practice p;
+    std::ifstream in(file);
+    std::string invoice;
+    Bill b;
+    while (in >> invoice >> b.pending >> b.history) p[invoice] = b;
+    return p;
+}
+
+Practice ap5Practice(const stdfs::path& alta) {
+    Practice p;
+    db::Database d(alta);
+    const db::RowSet bills = d.queryAll("SELECT INVOICE, PENDING FROM ABC11");
+    for (std::size_t r = 0; r < bills.rows.size(); ++r)
+        p[textOf(bills.at(r, "INVOICE"))].pending = textOf(bills.at(r, "PENDING")) == "Y";
+    const db::RowSet history = d.queryAll("SELECT INVOICE FROM ABC24");
+    for (std::size_t r = 0; r < history.rows.size(); ++r) ++p[textOf(history.at(r, "INVOICE"))].history;
+    return p;
+}
+
+Practice ap7Practice(const std::string& database) {
+    Practice p;
+    auto c = std::make_unique<apdb::PgConnection>(testsupport::pgSettings(database));
+    const db::RowSet bills = c->query(
+        {"SELECT b.invoice::text AS invoice, CASE WHEN b.pending THEN 'Y' ELSE 'N' END AS pending, "
+         "(SELECT count(*) FROM billing_history h WHERE h.invoice = b.invoice)::text AS history FROM billing b",
+         {}});
+    for (std::size_t r = 0; r < bills.rows.size(); ++r) {
+        Bill& b = p[textOf(bills.at(r, "invoice"))];
+        b.pending = textOf(bills.at(r, "pending")) == "Y";
+        b.history = std::stoi(textOf(bills.at(r, "history")));
+    }
+    return p;
+}
+
+// The invoices of every finished file of the data folder and, when there is
+// one, of the second workstation's.
+std::map<std::string, int> invoicesInFiles(const stdfs::path& data) {
+    std::map<std::string, int> out;
+    for (const auto& folder : {data, data.parent_path() / "other" / "data"}) {
+        if (!stdfs::exists(folder)) continue;
+        for (const auto& file : finishedFiles(folder))
+            for (const auto& claim : claimsInX12(testsupport::readBytes(file))) ++out[claim];
+    }
+    return out;
+}
+
+void checkPracticeMarks(const stdfs::path& data, const Practice& laid, const Practice& now, Findings& f) {
+    const auto inFiles = invoicesInFiles(data);
+    for (const auto& [invoice, before] : laid) {
+        const auto it = now.find(invoice);
+        if (it == now.end()) {
+            f.add(kPracticeMarks, "invoice " + invoice + " is gone from the practice");
+            continue;
+        }
+        const Bill& b = it->second;
+        const bool filed = inFiles.count(invoice) > 0;
+        const int added = b.history - before.history;
+        if (filed && (b.pending || added != 1))
+            f.add(kPracticeMarks, "invoice " + invoice + " is in a finished file but " +
+                                      (b.pending ? "still pending" : "not pending") + " with " +
+                                      std::to_string(added) + " new billing-history rows");
+        if (!filed && (b.pending != before.pending || added != 0))
+            f.add(kPracticeMarks, "invoice " + invoice + " is in no finished file but " +
+                                      (b.pending ? "pending" : "marked billed") + " with " + std::to_string(added) +
+                                      " new billing-history rows");
+    }
+}
+
+// Settings every AltaPoint installation of the roads has: the practice
+// system, the run's reports saved as files, and the data folder.
+void nameAltaPointInstallation(const stdfs::path& registry, const stdfs::path& data, const std::string& tableType,
+                               const stdfs::path& alta) {
+    nameDataFolder(registry, data);
+    reg::Store store(registry);
+    const auto app = common::RegistryRoutines::at(store, common::kApplicationSettings);
+    app.SetRegistryValue("PMS", std::string("AltaPoint"), reg::ValueType::String);
+    app.SetRegistryValue("ADSTableType", tableType, reg::ValueType::String);
+    if (!alta.empty()) app.SetRegistryValue("FormPath", alta.string(), reg::ValueType::String);
+    pipeline_testing::saveSummaryAndErrorReports(store);
+}
+
+void layDataFolder(const stdfs::path& data, bool ap7) {
+    stdfs::create_directories(data);
+    testsupport::makeSampleDataFolder(QM_FIXTURES_DIR, data);
+    report::installTemplateFiles(data, report::ReportRegistry::standard());
+    if (!ap7) return;
+    testsupport::makeTablesFromFolder(kFixtures / "altapoint7" / "templates", data);
+    // The practice's payers in the routing table.
+    db::Database d(data);
+    for (const auto& [id, abbr, name] : std::vector<std::array<std::string, 3>>{
+             {"04111", "MC", "MEDICARE PART B OF MAINE"}, {"00180", "BS", "BLUE SHIELD OF MAINE"},
+             {"UNMATCHED", "QQ", "UNLISTED PAYER"}})
+        d.exec("INSERT INTO RCVIDS (DESTID, CARABBR, CARRIER_NA) VALUES (?, ?, ?)", {id, abbr, name});
+}
+
+// ---- AltaPoint 5 ----------------------------------------------------------------
+
+Road altaPoint5() {
+    Road road;
+    road.name = "AltaPoint 5 get claims";
+    road.lay = [](const stdfs::path& root) {
+        const stdfs::path data = root / "data", alta = root / "alta";
+        layDataFolder(data, false);
+        stdfs::create_directories(alta);
+        // The practice and the generator's templates; the batch table ECLAIMS
+        // is the preview's to write.
+        for (const char* folder : {"ap5", "templates"})
+            testsupport::makeTablesFromFolder(kFixtures / "altapoint" / folder, alta);
+        nameAltaPointInstallation(root / "registry", data, "ADS_CDX", alta);
+        writePractice(root / "out" / "practice-laid.txt", ap5Practice(alta));
+    };
+    road.laySecondDataFolder = [](const stdfs::path& other, const stdfs::path& first) {
+        layDataFolder(other / "data", false);
+        nameAltaPointInstallation(other / "registry", other / "data", "ADS_CDX", first / "alta");
+    };
+    road.alsoCounted = {"alta"};
+    road.doings = {"start", "ap5claims", "send"};
+    road.finish = {"start", "ap5claims", "send"};
+    road.stride = 4;
+    road.secondStride = 10;  // a second program waits a few seconds for the held one
+    road.extra = [](const stdfs::path& data, Findings& f) {
+        const stdfs::path root = data.parent_path();
+        checkPracticeMarks(data, readPracticeFile(root / "out" / "practice-laid.txt"), ap5Practice(root / "alta"), f);
+    };
+    return road;
+}
+
+using AltaPoint5Sweep = RoadSweepSuite<altaPoint5, altaPointKnownFaults>;
+
+TEST_F(AltaPoint5Sweep, KilledAfterEveryStep) { sweep_->sweep("kill"); }
+TEST_F(AltaPoint5Sweep, ASecondWorkstationOnTheSameDataFolderAtEveryStep) { sweep_->sweep("second"); }
+TEST_F(AltaPoint5Sweep, ASecondWorkstationWithADataFolderOfItsOwnAtEveryStep) { sweep_->sweep("second folder"); }
+
+// ---- AltaPoint 7 ----------------------------------------------------------------
+
+// The practice database of the run laid out last (each run lays its own; the
+// one before is dropped then, its checks done).
+std::unique_ptr<testsupport::PgDatabase>& currentPractice() {
+    static std::unique_ptr<testsupport::PgDatabase> practice;
+    return practice;
+}
+
+// Runs each statement of a script (statements end in ";" at a line end).
+void runScript(apdb::Connection& connection, const stdfs::path& file) {
+    std::string statement;
+    std::istringstream lines(fs::readFile(file).value_or(""));
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("--", 0) == 0) continue;
+        statement += line + "\n";
+        if (!line.empty() && line.back() == ';') {
+            statement.resize(statement.size() - 2);
+            connection.execute({statement, {}});
+            statement.clear();
+        }
+    }
+}
+
+// The practice's server in the data folder's settings.
+void nameServerPractice(const stdfs::path& registry, const stdfs::path& data, const std::string& database) {
+    reg::Store store(registry);
+    common::SharedValues shared;
+    shared.DataFolder = data.string();
+    const apdb::ConnectionSettings s = testsupport::pgSettings(database);
+    shared.PGServer = s.server;
+    shared.PGPort = s.port;
+    shared.PGUser = s.user;
+    shared.PGPassword = s.password;
+    shared.PGLastDatabase = database;
+    altapoint::ap7::SaveAP7ServerInfo(shared, store);
+}
+
+Road altaPoint7() {
+    Road road;
+    road.name = "AltaPoint 7 get claims";
+    road.lay = [](const stdfs::path& root) {
+        auto& practice = currentPractice();
+        practice.reset();
+        practice = std::make_unique<testsupport::PgDatabase>("qm_sweep_ap7");
+        runScript(*practice->connect(), kFixtures / "altapoint7" / "generator.sql");
+        const stdfs::path data = root / "data";
+        layDataFolder(data, true);
+        nameAltaPointInstallation(root / "registry", data, "postgres", {});
+        nameServerPractice(root / "registry", data, practice->name());
+        std::ofstream(root / "out" / "practice-name.txt") << practice->name();
+        writePractice(root / "out" / "practice-laid.txt", ap7Practice(practice->name()));
+    };
+    road.laySecondDataFolder = [](const stdfs::path& other, const stdfs::path&) {
+        layDataFolder(other / "data", true);
+        nameAltaPointInstallation(other / "registry", other / "data", "postgres", {});
+        nameServerPractice(other / "registry", other / "data", currentPractice()->name());
+    };
+    road.doings = {"start", "ap7claims", "send"};
+    road.finish = {"start", "ap7claims", "send"};
+    road.stride = 16;
+    road.secondStride = 40;  // a second program waits a few seconds for the held one
+    road.extra = [](const stdfs::path& data, Findings& f) {
+        const stdfs::path root = data.parent_path();
+        std::string name;
+        std::ifstream(root / "out" / "practice-name.txt") >> name;
+        checkPracticeMarks(data, readPracticeFile(root / "out" / "practice-laid.txt"), ap7Practice(name), f);
+    };
+    return road;
+}
+
+class AltaPoint7Sweep : public RoadSweepSuite<altaPoint7, altaPointKnownFaults> {
+protected:
+    static void TearDownTestSuite() {
+        RoadSweepSuite::TearDownTestSuite();
+        currentPractice().reset();
+    }
+};
+
+TEST_F(AltaPoint7Sweep, KilledAfterEveryStep) { sweep_->sweep("kill"); }
+TEST_F(AltaPoint7Sweep, ASecondWorkstationOnTheSameDataFolderAtEveryStep) { sweep_->sweep("second"); }
+TEST_F(AltaPoint7Sweep, ASecondWorkstationWithADataFolderOfItsOwnAtEveryStep) { sweep_->sweep("second folder"); }
+
+}  // namespace
+}  // namespace qm::sweep
