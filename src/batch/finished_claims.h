@@ -77,6 +77,20 @@ void RecordSavedFileClaims(const common::SharedValues& shared, std::string_view 
 // The data folder's saved-file claims, every practice's.
 std::vector<SavedClaim> SavedFileClaims(const std::filesystem::path& dataFolder);
 
+// Before a carrier file is finished: the claims of a saved file among the
+// carrier's unfinished claims that another run has sent since (another run's
+// billing-history row of today, or the bill no longer pending) leave the file
+// (excluded in the carrier's work table <abbr>ANSI in `carrierFolder` and in
+// the run's claim table) and give back the saved file's row. Returns their
+// chart numbers. Throws when the practice or the tables cannot be read or
+// written.
+std::vector<std::string> LeaveOutSavedClaimsSentElsewhere(const common::SharedValues& shared,
+                                                          std::string_view carrierAbbr,
+                                                          const std::filesystem::path& carrierFolder);
+
+// The box naming them.
+std::string SavedClaimsSentElsewhereText(const std::vector<std::string>& claims);
+
 // The invoice and batch pairs the run of the data folder's claim table
 // recorded as its files were finished.
 RecordedClaims RunRecordedClaims(const std::filesystem::path& dataFolder);
