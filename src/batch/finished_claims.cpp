@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -69,7 +70,7 @@ void writeSaved(const std::filesystem::path& data, const std::vector<SavedClaim>
     std::string text;
     for (const SavedClaim& c : claims)
         text += plainField(c.practice) + "\t" + std::to_string(c.invoice) + "\t" + std::to_string(c.batch) + "\t" +
-                plainField(c.file) + "\r\n";
+                plainField(c.file) + "\t" + plainField(c.chart) + "\r\n";
     std::string error;
     const auto existing = fs::findCaseBlind(data, kSavedName);
     if (text.empty() && existing) {
@@ -83,6 +84,22 @@ void writeSaved(const std::filesystem::path& data, const std::vector<SavedClaim>
 }
 
 // The HIST_TMP invoices that `where` selects (one bound value: `value`).
+std::map<std::int32_t, std::string> runCharts(const std::filesystem::path& data, const std::string& where,
+                                              const std::string& value) {
+    const db::RowSet rows = db::Database(data).queryAll("SELECT CHARTNO FROM HIST_TMP WHERE " + where, {value});
+    std::map<std::int32_t, std::string> charts;
+    for (std::size_t r = 0; r < rows.rows.size(); ++r) {
+        try {
+            const std::string chart(text::trimBlanks(textOf(rows.at(r, "CHARTNO"))));
+            if (const auto invoice = InvoiceOf(chart))
+                charts.emplace(*invoice, chart);
+        } catch (const std::exception&) {
+            // A chart number without an invoice number: nothing to claim.
+        }
+    }
+    return charts;
+}
+
 std::set<std::int32_t> runInvoices(const std::filesystem::path& data, const std::string& where, const std::string& value) {
     const db::RowSet rows = db::Database(data).queryAll("SELECT CHARTNO FROM HIST_TMP WHERE " + where, {value});
     std::set<std::int32_t> invoices;
@@ -190,9 +207,12 @@ void RecordSavedFileClaims(const common::SharedValues& shared, std::string_view 
     if (!markedPractice(shared))
         return;
     const std::filesystem::path data = shared.DataFolder;
-    const std::set<std::int32_t> invoices =
-        runInvoices(data, "Coalesce(EXCLUDED, 0) = 0 AND Trim(Coalesce(ELEXFXD, '')) = '' AND Trim(CAR_ABBR) = ?",
-                    std::string(text::trimBlanks(carrierAbbr)));
+    const std::map<std::int32_t, std::string> charts =
+        runCharts(data, "Coalesce(EXCLUDED, 0) = 0 AND Trim(Coalesce(ELEXFXD, '')) = '' AND Trim(CAR_ABBR) = ?",
+                  std::string(text::trimBlanks(carrierAbbr)));
+    std::set<std::int32_t> invoices;
+    for (const auto& [invoice, chart] : charts)
+        invoices.insert(invoice);
     const std::string practice = PracticeKey(shared);
     const std::string file = savedFile.string();
     // A saved file that is gone (replaced by this one, or removed) gives its
@@ -211,9 +231,9 @@ void RecordSavedFileClaims(const common::SharedValues& shared, std::string_view 
         still.push_back(std::move(c));
     }
     RecordedClaims claims;
-    for (const std::int32_t invoice : invoices) {
+    for (const auto& [invoice, chart] : charts) {
         claims.insert({invoice, batch});
-        still.push_back({practice, invoice, batch, file});
+        still.push_back({practice, invoice, batch, file, chart});
     }
     if (claims.empty() && release.empty())
         return;
@@ -333,6 +353,32 @@ std::vector<std::string> LeaveOutSavedClaimsSentElsewhere(const common::SharedVa
     return out;
 }
 
+void RestoreSavedChartNumbers(const common::SharedValues& shared, std::string_view carrierAbbr) {
+    if (!markedPractice(shared))
+        return;
+    const std::filesystem::path data = shared.DataFolder;
+    const std::string practice = PracticeKey(shared);
+    std::map<std::string, std::string> charts;  // bare invoice number -> chart number
+    for (const SavedClaim& c : SavedFileClaims(data))
+        if (c.practice == practice && c.chart.size() > std::to_string(c.invoice).size())
+            charts[std::to_string(c.invoice)] = c.chart;
+    if (charts.empty())
+        return;
+    db::Database db(data);
+    if (!db.tableExists("HIST_TMP"))
+        return;
+    const std::string abbr(text::trimBlanks(carrierAbbr));
+    const db::RowSet rows = db.queryAll("SELECT UCN, CHARTNO FROM HIST_TMP WHERE Coalesce(EXCLUDED, 0) = 0 AND "
+                                        "Trim(Coalesce(ELEXFXD, '')) = '' AND Trim(CAR_ABBR) = ?",
+                                        {abbr});
+    for (std::size_t r = 0; r < rows.rows.size(); ++r) {
+        const auto it = charts.find(std::string(text::trimBlanks(textOf(rows.at(r, "CHARTNO")))));
+        const auto* ucn = std::get_if<std::int64_t>(&rows.at(r, "UCN"));
+        if (it != charts.end() && ucn)
+            db.exec("UPDATE HIST_TMP SET CHARTNO = ? WHERE UCN = ? AND Trim(CAR_ABBR) = ?", {it->second, *ucn, abbr});
+    }
+}
+
 std::string SavedClaimsSentElsewhereText(const std::vector<std::string>& claims) {
     std::string names;
     for (const std::string& c : claims)
@@ -362,11 +408,11 @@ std::vector<SavedClaim> SavedFileClaims(const std::filesystem::path& dataFolder)
         for (std::size_t tab; (tab = line.find('\t', at)) != std::string::npos; at = tab + 1)
             f.push_back(line.substr(at, tab - at));
         f.push_back(line.substr(at));
-        if (f.size() != 4)
+        if (f.size() != 4 && f.size() != 5)
             continue;
         const auto invoice = wholeNumber(f[1]), batch = wholeNumber(f[2]);
         if (invoice && batch && *invoice <= INT32_MAX)
-            out.push_back({f[0], static_cast<std::int32_t>(*invoice), *batch, f[3]});
+            out.push_back({f[0], static_cast<std::int32_t>(*invoice), *batch, f[3], f.size() == 5 ? f[4] : ""});
     }
     return out;
 }

@@ -38,6 +38,7 @@ FinishResult AnsiPostFormats(FinishingPorts& ports, int carrierRow, WorkRowsRead
         std::vector<std::string> sentElsewhere;
         guard.step(3, [&] {
             const common::CarrierCheckRow& row = ports.shared.CarriersToCheck.row(carrierRow);
+            batch::RestoreSavedChartNumbers(ports.shared, row.carrierAbbr);
             sentElsewhere = batch::LeaveOutSavedClaimsSentElsewhere(ports.shared, row.carrierAbbr, row.folder);
         });
         if (!sentElsewhere.empty())

@@ -292,10 +292,9 @@ std::set<std::int64_t> SavedInvoicesUnder(const stdfs::path& root) {
 // sends and marks the saved claims once, under its own batch, and names no
 // claim as another run's.
 TEST_F(AltaPointGenerated, AnotherWorkstationLeavesASavedFilesClaimsToLastFile) {
-    // B's pull rewrites the batch table of the practice folder; the first
-    // case leaves the claims' chart numbers in A's history, where Last File
-    // finds those of the claims B's user left out of it.
-    for (const std::vector<std::int64_t>& bLeavesOut : {std::vector<std::int64_t>{}, {1001, 1008}}) {
+    // B's pull rewrites the batch table of the practice folder: Last File
+    // finds no account there for the claims B's user left out of it.
+    for (const std::vector<std::int64_t>& bLeavesOut : {std::vector<std::int64_t>{1001, 1008}, {}}) {
         SCOPED_TRACE(bLeavesOut.size());
         testsupport::TempFolder practiceCopy("qm-ap5-saved");
         // The practice as the fixtures give it, for each case.
