@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <charconv>
+#include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 
 #include "batch/run_completion.h"
 #include "batch/unmarked_claims.h"
+#include "common/carrier_abbr.h"
 #include "common/practice_login.h"
 #include "common/registry_routines.h"
 #include "platform/db/database.h"
@@ -68,7 +70,7 @@ void writeSaved(const std::filesystem::path& data, const std::vector<SavedClaim>
     std::string text;
     for (const SavedClaim& c : claims)
         text += plainField(c.practice) + "\t" + std::to_string(c.invoice) + "\t" + std::to_string(c.batch) + "\t" +
-                plainField(c.file) + "\r\n";
+                plainField(c.file) + "\t" + plainField(c.chart) + "\r\n";
     std::string error;
     const auto existing = fs::findCaseBlind(data, kSavedName);
     if (text.empty() && existing) {
@@ -82,6 +84,22 @@ void writeSaved(const std::filesystem::path& data, const std::vector<SavedClaim>
 }
 
 // The HIST_TMP invoices that `where` selects (one bound value: `value`).
+std::map<std::int32_t, std::string> runCharts(const std::filesystem::path& data, const std::string& where,
+                                              const std::string& value) {
+    const db::RowSet rows = db::Database(data).queryAll("SELECT CHARTNO FROM HIST_TMP WHERE " + where, {value});
+    std::map<std::int32_t, std::string> charts;
+    for (std::size_t r = 0; r < rows.rows.size(); ++r) {
+        try {
+            const std::string chart(text::trimBlanks(textOf(rows.at(r, "CHARTNO"))));
+            if (const auto invoice = InvoiceOf(chart))
+                charts.emplace(*invoice, chart);
+        } catch (const std::exception&) {
+            // A chart number without an invoice number: nothing to claim.
+        }
+    }
+    return charts;
+}
+
 std::set<std::int32_t> runInvoices(const std::filesystem::path& data, const std::string& where, const std::string& value) {
     const db::RowSet rows = db::Database(data).queryAll("SELECT CHARTNO FROM HIST_TMP WHERE " + where, {value});
     std::set<std::int32_t> invoices;
@@ -189,9 +207,12 @@ void RecordSavedFileClaims(const common::SharedValues& shared, std::string_view 
     if (!markedPractice(shared))
         return;
     const std::filesystem::path data = shared.DataFolder;
-    const std::set<std::int32_t> invoices =
-        runInvoices(data, "Coalesce(EXCLUDED, 0) = 0 AND Trim(Coalesce(ELEXFXD, '')) = '' AND Trim(CAR_ABBR) = ?",
-                    std::string(text::trimBlanks(carrierAbbr)));
+    const std::map<std::int32_t, std::string> charts =
+        runCharts(data, "Coalesce(EXCLUDED, 0) = 0 AND Trim(Coalesce(ELEXFXD, '')) = '' AND Trim(CAR_ABBR) = ?",
+                  std::string(text::trimBlanks(carrierAbbr)));
+    std::set<std::int32_t> invoices;
+    for (const auto& [invoice, chart] : charts)
+        invoices.insert(invoice);
     const std::string practice = PracticeKey(shared);
     const std::string file = savedFile.string();
     // A saved file that is gone (replaced by this one, or removed) gives its
@@ -210,9 +231,9 @@ void RecordSavedFileClaims(const common::SharedValues& shared, std::string_view 
         still.push_back(std::move(c));
     }
     RecordedClaims claims;
-    for (const std::int32_t invoice : invoices) {
+    for (const auto& [invoice, chart] : charts) {
         claims.insert({invoice, batch});
-        still.push_back({practice, invoice, batch, file});
+        still.push_back({practice, invoice, batch, file, chart});
     }
     if (claims.empty() && release.empty())
         return;
@@ -220,6 +241,151 @@ void RecordSavedFileClaims(const common::SharedValues& shared, std::string_view 
     // claimed is always known as that file's.
     writeSaved(data, still);
     changePractice(shared, claims, release, connection);
+}
+
+std::vector<std::string> LeaveOutSavedClaimsSentElsewhere(const common::SharedValues& shared,
+                                                          std::string_view carrierAbbr,
+                                                          const std::filesystem::path& carrierFolder) {
+    std::vector<std::string> out;
+    if (!markedPractice(shared))
+        return out;
+    const std::filesystem::path data = shared.DataFolder;
+    const std::string practice = PracticeKey(shared);
+    const std::vector<SavedClaim> saved = SavedFileClaims(data);
+    std::set<std::int32_t> savedInvoices;
+    RecordedClaims own = RunRecordedClaims(data);
+    for (const SavedClaim& c : saved)
+        if (c.practice == practice) {
+            savedInvoices.insert(c.invoice);
+            own.insert({c.invoice, c.batch});
+        }
+    if (savedInvoices.empty())
+        return out;
+    const std::string abbr(text::trimBlanks(carrierAbbr));
+    if (!common::IsUsableCarrierAbbr(abbr))
+        return out;
+    db::Database db(data);
+    if (!db.tableExists("HIST_TMP"))
+        return out;
+    const db::RowSet rows = db.queryAll("SELECT UCN, CHARTNO FROM HIST_TMP WHERE Coalesce(EXCLUDED, 0) = 0 AND "
+                                        "Trim(Coalesce(ELEXFXD, '')) = '' AND Trim(CAR_ABBR) = ?",
+                                        {abbr});
+    std::unique_ptr<apdb::Connection> connection;
+    APMarkStatements statements;
+    std::vector<std::pair<std::int64_t, std::int32_t>> leave;  // claim number and invoice
+    for (std::size_t r = 0; r < rows.rows.size(); ++r) {
+        std::optional<std::int32_t> invoice;
+        try {
+            invoice = InvoiceOf(textOf(rows.at(r, "CHARTNO")));
+        } catch (const std::exception&) {
+        }
+        const auto* ucn = std::get_if<std::int64_t>(&rows.at(r, "UCN"));
+        if (!invoice || !ucn || !savedInvoices.count(*invoice))
+            continue;
+        if (!connection) {
+            connection = openPractice(shared);
+            statements = MarkStatements(connection->dialect(), shared.APTableType, shared.APPracticePrefix);
+        }
+        const db::Params number{std::int64_t{*invoice}};
+        bool elsewhere = countOf(connection->query({statements.billingMarked, number})) > 0;
+        for (const auto& row : connection->query({statements.billingBatchesToday, number}).rows) {
+            std::optional<std::int64_t> other;
+            if (const auto* n = std::get_if<std::int64_t>(&row.at(0)))
+                other = *n;
+            else if (const auto* d = std::get_if<double>(&row.at(0)))
+                other = static_cast<std::int64_t>(*d);
+            elsewhere = elsewhere || (other && !own.count({*invoice, *other}));
+        }
+        if (!elsewhere)
+            continue;
+        leave.emplace_back(*ucn, *invoice);
+        out.push_back(std::string(text::trimBlanks(textOf(rows.at(r, "CHARTNO")))));
+    }
+    if (leave.empty())
+        return out;
+    // The claims leave the file, each with its patient, subscriber and
+    // provider levels when no other claim is left under them; the saved
+    // file's rows of them go.
+    db::Database carrier(carrierFolder);
+    const std::string table = abbr + "ANSI";
+    const std::string open = " AND Coalesce(EXCLUDED, 0) = 0";
+    const auto any = [&](const std::string& where, const db::Params& params) {
+        return countOf(carrier.queryAll("SELECT count(*) FROM " + table + " WHERE " + where + open, params)) > 0;
+    };
+    const auto mark = [&](const std::string& where, const db::Params& params) {
+        carrier.exec("UPDATE " + table + " SET EXCLUDED = 1 WHERE " + where, params);
+    };
+    std::set<std::int32_t> left;
+    for (const auto& [ucn, invoice] : leave) {
+        const db::RowSet keys =
+            carrier.queryAll("SELECT PRVHL, SBRHL, PATHL FROM " + table + " WHERE CLAIM = ? AND CLAIM > 0", {ucn});
+        db.exec("UPDATE HIST_TMP SET EXCLUDED = 1 WHERE UCN = ? AND Trim(CAR_ABBR) = ?", {ucn, abbr});
+        left.insert(invoice);
+        if (keys.rows.empty())
+            continue;
+        const auto key = [&](const char* column) {
+            const db::Value& v = keys.at(0, column);
+            if (const auto* n = std::get_if<std::int64_t>(&v))
+                return *n;
+            if (const auto* d = std::get_if<double>(&v))
+                return static_cast<std::int64_t>(*d);
+            return std::int64_t{0};
+        };
+        const std::int64_t prv = key("PRVHL"), sbr = key("SBRHL"), pat = key("PATHL");
+        mark("CLAIM = ?", {ucn});
+        if (pat != 0 && !any("CLAIM > 0 AND PATHL = ? AND SBRHL = ? AND PRVHL = ?", {pat, sbr, prv}))
+            mark("PATHL = ? AND SBRHL = ? AND PRVHL = ?", {pat, sbr, prv});
+        if (!any("CLAIM > 0 AND SBRHL = ? AND PRVHL = ?", {sbr, prv}))
+            mark("SBRHL = ? AND PRVHL = ?", {sbr, prv});
+        if (prv != 0 && !any("CLAIM > 0 AND PRVHL = ?", {prv}))
+            mark("PRVHL = ?", {prv});
+    }
+    std::vector<SavedClaim> still;
+    RecordedClaims release;
+    for (const SavedClaim& c : saved) {
+        if (c.practice == practice && left.count(c.invoice))
+            release.insert({c.invoice, c.batch});
+        else
+            still.push_back(c);
+    }
+    changePractice(shared, {}, release, connection.get());
+    writeSaved(data, still);
+    return out;
+}
+
+void RestoreSavedChartNumbers(const common::SharedValues& shared, std::string_view carrierAbbr) {
+    if (!markedPractice(shared))
+        return;
+    const std::filesystem::path data = shared.DataFolder;
+    const std::string practice = PracticeKey(shared);
+    std::map<std::string, std::string> charts;  // bare invoice number -> chart number
+    for (const SavedClaim& c : SavedFileClaims(data))
+        if (c.practice == practice && c.chart.size() > std::to_string(c.invoice).size())
+            charts[std::to_string(c.invoice)] = c.chart;
+    if (charts.empty())
+        return;
+    db::Database db(data);
+    if (!db.tableExists("HIST_TMP"))
+        return;
+    const std::string abbr(text::trimBlanks(carrierAbbr));
+    const db::RowSet rows = db.queryAll("SELECT UCN, CHARTNO FROM HIST_TMP WHERE Coalesce(EXCLUDED, 0) = 0 AND "
+                                        "Trim(Coalesce(ELEXFXD, '')) = '' AND Trim(CAR_ABBR) = ?",
+                                        {abbr});
+    for (std::size_t r = 0; r < rows.rows.size(); ++r) {
+        const auto it = charts.find(std::string(text::trimBlanks(textOf(rows.at(r, "CHARTNO")))));
+        const auto* ucn = std::get_if<std::int64_t>(&rows.at(r, "UCN"));
+        if (it != charts.end() && ucn)
+            db.exec("UPDATE HIST_TMP SET CHARTNO = ? WHERE UCN = ? AND Trim(CAR_ABBR) = ?", {it->second, *ucn, abbr});
+    }
+}
+
+std::string SavedClaimsSentElsewhereText(const std::vector<std::string>& claims) {
+    std::string names;
+    for (const std::string& c : claims)
+        names += "\r\n" + c;
+    return "Another run (another workstation, or another data folder on this practice) has sent these claims of the "
+           "saved file and marked them billed since the file was saved:" +
+           names + "\r\n\r\nThey were left out of this claim file, so that the payer does not receive them twice.";
 }
 
 std::vector<SavedClaim> SavedFileClaims(const std::filesystem::path& dataFolder) {
@@ -242,11 +408,11 @@ std::vector<SavedClaim> SavedFileClaims(const std::filesystem::path& dataFolder)
         for (std::size_t tab; (tab = line.find('\t', at)) != std::string::npos; at = tab + 1)
             f.push_back(line.substr(at, tab - at));
         f.push_back(line.substr(at));
-        if (f.size() != 4)
+        if (f.size() != 4 && f.size() != 5)
             continue;
         const auto invoice = wholeNumber(f[1]), batch = wholeNumber(f[2]);
         if (invoice && batch && *invoice <= INT32_MAX)
-            out.push_back({f[0], static_cast<std::int32_t>(*invoice), *batch, f[3]});
+            out.push_back({f[0], static_cast<std::int32_t>(*invoice), *batch, f[3], f.size() == 5 ? f[4] : ""});
     }
     return out;
 }

@@ -56,7 +56,7 @@ void RecordFinishedFileClaims(const common::SharedValues& shared, std::string_vi
 // under the carrier's batch, so that another workstation's generator meets
 // them through the same question as a finished file's. The data folder keeps
 // which claims those are (.APSaved.claims, one "practice<TAB>invoice<TAB>
-// batch<TAB>saved file" a line): the run that finishes them records them
+// batch<TAB>saved file<TAB>chart number" a line): the run that finishes them records them
 // under its own batch and lets the saved file's row go in the same
 // transaction, and a saved file that was replaced or removed gives its
 // claims back when the carrier's next file is saved.
@@ -64,7 +64,8 @@ struct SavedClaim {
     std::string practice;  // PracticeKey
     std::int32_t invoice = 0;
     std::int64_t batch = 0;
-    std::string file;  // the saved file's path
+    std::string file;   // the saved file's path
+    std::string chart;  // its CHARTNO ("<account>-<invoice>"); may be empty
 };
 
 // Records the not-excluded claims of carrier `carrierAbbr` in the run's
@@ -76,6 +77,27 @@ void RecordSavedFileClaims(const common::SharedValues& shared, std::string_view 
 
 // The data folder's saved-file claims, every practice's.
 std::vector<SavedClaim> SavedFileClaims(const std::filesystem::path& dataFolder);
+
+// Before a carrier file is finished: the claims of a saved file among the
+// carrier's unfinished claims that another run has sent since (another run's
+// billing-history row of today, or the bill no longer pending) leave the file
+// (excluded in the carrier's work table <abbr>ANSI in `carrierFolder` and in
+// the run's claim table) and give back the saved file's row. Returns their
+// chart numbers. Throws when the practice or the tables cannot be read or
+// written.
+std::vector<std::string> LeaveOutSavedClaimsSentElsewhere(const common::SharedValues& shared,
+                                                          std::string_view carrierAbbr,
+                                                          const std::filesystem::path& carrierFolder);
+
+// The box naming them.
+std::string SavedClaimsSentElsewhereText(const std::vector<std::string>& claims);
+
+// A saved file taken up again may find no account for a claim whose CLM01
+// holds the invoice alone (another workstation's pull rewrote the practice
+// folder's batch table): the carrier's unfinished claims whose chart number
+// is a saved claim's bare invoice number take the chart number the claim
+// was saved with, so that its marks find it.
+void RestoreSavedChartNumbers(const common::SharedValues& shared, std::string_view carrierAbbr);
 
 // The invoice and batch pairs the run of the data folder's claim table
 // recorded as its files were finished.

@@ -292,10 +292,9 @@ std::set<std::int64_t> SavedInvoicesUnder(const stdfs::path& root) {
 // sends and marks the saved claims once, under its own batch, and names no
 // claim as another run's.
 TEST_F(AltaPointGenerated, AnotherWorkstationLeavesASavedFilesClaimsToLastFile) {
-    // B's pull rewrites the batch table of the practice folder; the first
-    // case leaves the claims' chart numbers in A's history, where Last File
-    // finds those of the claims B's user left out of it.
-    for (const std::vector<std::int64_t>& bLeavesOut : {std::vector<std::int64_t>{}, {1001, 1008}}) {
+    // B's pull rewrites the batch table of the practice folder: Last File
+    // finds no account there for the claims B's user left out of it.
+    for (const std::vector<std::int64_t>& bLeavesOut : {std::vector<std::int64_t>{1001, 1008}, {}}) {
         SCOPED_TRACE(bLeavesOut.size());
         testsupport::TempFolder practiceCopy("qm-ap5-saved");
         // The practice as the fixtures give it, for each case.
@@ -745,7 +744,10 @@ TEST_F(AltaPoint7Generated, APracticeHoldLostToAServerRestartIsTakenAgainOrTheRu
 // claim as another run's.
 class SavedFileAP7 : public AltaPoint7Generated {
 protected:
-    void savedThenAnotherWorkstation(const std::vector<std::int64_t>& bLeavesOut) {
+    // `bSendsAgain`: B's batch table holds only these saved claims, and B's
+    // user sends them all the same (Yes), then B's marks mark them.
+    void savedThenAnotherWorkstation(std::vector<std::int64_t> bLeavesOut,
+                                     const std::set<std::int64_t>& bSendsAgain = {}) {
         // The data folder routes the practice's payers, as Last File needs.
         if (const auto routes = fs::findCaseBlind(data_, "RCVIDS.dbf"))
             stdfs::remove(*routes);
@@ -769,11 +771,16 @@ protected:
         const stdfs::path fixtures = stdfs::path(QM_FIXTURES_DIR) / "altapoint7";
         for (const char* folder : {"templates", "generator"})
             testsupport::makeTablesFromFolder(fixtures / folder, other.data());
+        if (!bSendsAgain.empty())
+            bLeavesOut = {1001, 1002, 1004, 1005, 1008};
         for (std::int64_t invoice : bLeavesOut)
-            db::Database(other.data()).exec("DELETE FROM ECLAIMS WHERE INVOICE = ?", {invoice});
+            if (!bSendsAgain.count(invoice))
+                db::Database(other.data()).exec("DELETE FROM ECLAIMS WHERE INVOICE = ?", {invoice});
         testsupport::ForkedChild b([&](const testsupport::ForkedChild::Line& line) {
             shared_.DataFolder = other.data().string();
             TitlePrompter answers;  // OK (neither Yes nor No) to every box
+            if (!bSendsAgain.empty())
+                answers.answers["Quillmark"] = dlg::UserReply::Yes;
             testsupport::ListOutbox box;
             testsupport::NoGeneratorView view;
             auto connection = practice_.connect();
@@ -791,10 +798,27 @@ protected:
         });
         const char asked = b.hear();
         b.wait();
-        EXPECT_EQ(asked, static_cast<char>('0' + 5 - bLeavesOut.size()));
+        EXPECT_EQ(asked, static_cast<char>('0' + 5 - bLeavesOut.size() + bSendsAgain.size()));
         const db::RowSet sent = db::Database(other.data()).queryAll("SELECT CHARTNO FROM HIST_TMP");
-        for (std::size_t r = 0; r < sent.rows.size(); ++r)
-            ADD_FAILURE() << "B sent " << std::get<std::string>(sent.at(r, "CHARTNO"));
+        std::vector<std::string> sentAgain;
+        for (std::size_t r = 0; r < sent.rows.size(); ++r) {
+            const std::string chart = std::get<std::string>(sent.at(r, "CHARTNO"));
+            if (bSendsAgain.count(std::stoll(chart.substr(chart.rfind('-') + 1))))
+                sentAgain.push_back(chart);
+            else
+                ADD_FAILURE() << "B sent " << chart;
+        }
+        ASSERT_EQ(sentAgain.size(), bSendsAgain.size());
+        std::set<std::int64_t> lastFile = saved;
+        auto marks = practice_.connect();
+        for (std::int64_t invoice : bSendsAgain) {
+            // B's marks.
+            marks->execute({"INSERT INTO billing_history (invoice, batch, method, date) VALUES (?, 977, 'Quillmark', "
+                            "CURRENT_DATE)",
+                            {invoice}});
+            marks->execute({"UPDATE billing SET pending = False WHERE invoice = ?", {invoice}});
+            lastFile.erase(invoice);
+        }
 
         // A's Last File sends the saved claims once and marks them; no claim
         // is named as another run's.
@@ -803,15 +827,34 @@ protected:
         int found = 0;
         ASSERT_EQ(searchAndRun(runParts(*reports_), "LAST", &found), batch::RunEnd::Completed) << diagnostics();
         EXPECT_EQ(found, 1);
+        // A's saved claims the generator's order names in its file's order.
+        std::vector<std::string> named;
+        for (const char* chart : {"GUA001-1001", "O'NE01-1005", "MUL001-1008"})
+            if (std::count(sentAgain.begin(), sentAgain.end(), chart))
+                named.push_back(chart);
+        bool told = false;
+        for (const std::string& shown : prompter_.shown) {
+            EXPECT_EQ(shown.find("in both runs' files"), std::string::npos) << shown;
+            told = told || shown == "Quillmark | " + batch::SavedClaimsSentElsewhereText(named);
+        }
+        EXPECT_EQ(told, !bSendsAgain.empty()) << diagnostics();
+        auto look = practice_.connect();
+        for (std::int64_t invoice : bSendsAgain) {
+            // Only B's row: the saved file's row went with the claim.
+            const db::RowSet rows = look->query({"SELECT batch FROM billing_history WHERE invoice = ?", {invoice}});
+            ASSERT_EQ(rows.rows.size(), 1u);
+            EXPECT_EQ(std::get<std::int64_t>(rows.rows[0][0]), 977);
+        }
+        if (lastFile.empty()) {
+            EXPECT_EQ(outbox_.rows.size(), 0u) << diagnostics();
+            return;
+        }
         ASSERT_EQ(outbox_.rows.size(), 1u) << diagnostics();
         const auto& row = outbox_.rows.rows().front();
         const std::string text = fs::readFile(row.field(4)).value_or("");
         EXPECT_EQ(x12Problems(text), std::vector<std::string>{}) << text;
-        EXPECT_EQ(ClaimInvoicesIn(text), saved);
-        for (const std::string& shown : prompter_.shown)
-            EXPECT_EQ(shown.find("in both runs' files"), std::string::npos) << shown;
-        auto look = practice_.connect();
-        for (std::int64_t invoice : saved) {
+        EXPECT_EQ(ClaimInvoicesIn(text), lastFile);
+        for (std::int64_t invoice : lastFile) {
             SCOPED_TRACE(invoice);
             const db::RowSet rows = look->query(
                 {"SELECT batch FROM billing_history WHERE invoice = ? AND method = 'Quillmark'", {invoice}});
@@ -826,6 +869,14 @@ protected:
 TEST_F(SavedFileAP7, AnotherWorkstationLeavesTheSavedClaimsToLastFile) { savedThenAnotherWorkstation({}); }
 TEST_F(SavedFileAP7, AnotherWorkstationWhoseUserLeftSomeOutSendsNoneOfThem) {
     savedThenAnotherWorkstation({1001, 1005});
+}
+// B's user sends saved claims all the same: A's Last File leaves them out
+// before it writes, and names them; with none left it writes no file.
+TEST_F(SavedFileAP7, ASavedClaimAnotherWorkstationSentIsLeftOutOfLastFile) {
+    savedThenAnotherWorkstation({}, {1005});
+}
+TEST_F(SavedFileAP7, WhenAnotherWorkstationSentEverySavedClaimLastFileWritesNoFile) {
+    savedThenAnotherWorkstation({}, {1001, 1005, 1008});
 }
 
 // A PostgreSQL server of the test's own (never the shared one), which the
