@@ -385,10 +385,18 @@ TEST_F(CarrierSetupTest, ANewFolderOfACarrierWithNoSupportFilesTakesItsOwnFilesO
     // The carrier's own files are copied.
     testsupport::writeBytes(stdfs::path(before) / "CUMATRIX.dbf", "own matrix");
     testsupport::writeBytes(stdfs::path(before) / "CUCONDIT.dbf", "own rules");
+    // Whatever the modes of the files copied, the copies are the program's
+    // own files: owner-only.
+    stdfs::permissions(stdfs::path(before) / "CUMATRIX.dbf", stdfs::perms(0666));
+    stdfs::permissions(stdfs::path(before) / "CUCONDIT.dbf", stdfs::perms(0755));
     ASSERT_EQ(setup().SaveCarrierInfo(s, positionOf("CU")), SaveOutcome::Stored);
     EXPECT_EQ(prompter_.calls().size(), 1u);
     EXPECT_EQ(testsupport::readBytes(data_ / "carriers/CUMOVED/CUMATRIX.dbf"), "own matrix");
     EXPECT_EQ(testsupport::readBytes(data_ / "carriers/CUMOVED/CUCONDIT.dbf"), "own rules");
+    for (const char* copy : {"CUMATRIX.dbf", "CUCONDIT.dbf"})
+        EXPECT_EQ(stdfs::status(data_ / "carriers/CUMOVED" / copy).permissions() & stdfs::perms::all,
+                  stdfs::perms(0600))
+            << copy;
     EXPECT_EQ(testsupport::readBytes(stdfs::path(before) / "CUMATRIX.dbf"), "own matrix");
     EXPECT_EQ(text("CU", "CAR_PATH"), (data_ / "carriers/CUMOVED").string() + "/");
 }
