@@ -386,15 +386,26 @@ void Run::stageCarrierTable() {
 }
 
 void Run::placeCarrierTable() {
+    // The table file itself goes last, and the staging folder before it, so
+    // a kill leaves nothing beside a carrier table in place: until then it
+    // waits under a name of the run's own, which the next setup clears.
+    const stdfs::path waiting = plainPath(data_) / carriers::unpackingFolderName(kCarrierFile);
+    std::optional<stdfs::path> table;
     for (const fs::Entry& file : fs::list(staging_, "Carrier.*")) {
-        const stdfs::path target = stdfs::path(data_) / file.name;
+        const bool last = ascii::equalsCaseBlind(file.name, kCarrierFile);
+        const stdfs::path target = last ? waiting : stdfs::path(data_) / file.name;
         std::string error;
         if (fs::exists(target) && !fs::removeFile(fs::resolveCaseBlind(target), &error))
             throw std::runtime_error(error);
         if (!fs::renameFile(file.path, target, &error)) throw std::runtime_error(error);
+        if (last) table = stdfs::path(data_) / file.name;
     }
     std::error_code ec;
     stdfs::remove_all(staging_, ec);
+    if (!table) return;
+    std::string error;
+    if (fs::exists(*table) && !fs::removeFile(fs::resolveCaseBlind(*table), &error)) throw std::runtime_error(error);
+    if (!fs::renameFile(waiting, *table, &error)) throw std::runtime_error(error);
 }
 
 void Run::applicationFiles() {
