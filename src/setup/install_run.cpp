@@ -792,13 +792,27 @@ InstallEnd runInstallation(reg::Store& store, common::SharedValues& shared, dlg:
     }
     // What a killed setup left of its own unpacking folders goes: no other
     // setup is running in this data folder.
+    // The wizard opens only on a data folder without a carrier table: one
+    // there now is another setup's, finished while this one was open, and
+    // it stays as that setup made it.
+    if (fs::exists(stdfs::path(shared.DataFolder) / "Carrier.dbf")) {
+        prompter.messageBox(SetDuringThisSetupText(shared.DataFolder), "Quillmark Setup", dlg::Buttons::OKOnly,
+                            dlg::Icon::Exclamation);
+        return InstallEnd::Aborted;
+    }
     carriers::removeUnpackingFolders(shared.DataFolder);
     // Until a setup has finished no other program works in the data folder
     // (every start without a carrier table ends in the setup): the parts of
     // copies a killed setup left there go.
-    if (!fs::exists(stdfs::path(shared.DataFolder) / "Carrier.dbf")) removeUnfinishedCopies(shared.DataFolder);
+    removeUnfinishedCopies(shared.DataFolder);
     Run run(store, shared, prompter, ports, choices);
     return run.run();
+}
+
+std::string SetDuringThisSetupText(const std::string& dataFolder) {
+    return "The data folder " + dataFolder +
+           " was set up by another workstation while this setup was open: it has its carrier table now, so nothing "
+           "was installed and that installation stays as it is. Close the setup and start Quillmark again.";
 }
 
 std::string SetupTakenText(const std::string& dataFolder, const std::string& holder) {

@@ -58,6 +58,9 @@ inline constexpr std::string_view kSetupUnpackPrefix = carriers::kSetupUnpackPre
 // The message of a setup that found the data folder's setup taken (`holder`
 // names who has it), or could not lock it (`holder` empty).
 std::string SetupTakenText(const std::string& dataFolder, const std::string& holder);
+// The message of a setup that found, once it held the data folder, that
+// another setup had finished there while it was open.
+std::string SetDuringThisSetupText(const std::string& dataFolder);
 // The setting that holds the clearinghouse's web login page stored for "AV".
 inline constexpr const char* kAvLoginAddressValue = "AVLoginAddress";
 

@@ -613,6 +613,24 @@ TEST_F(InstallRunTest, TwoSetupsOfOneDataFolderRunOneAtATime) {
     EXPECT_TRUE(testsupport::FreeForAnotherProgram(data_ / std::string(kSetupLockName)));
 }
 
+// Two wizards open on one new data folder (two workstations): the one whose
+// Finish comes second, after the first has finished, is told and installs
+// nothing over the first's installation.
+TEST_F(InstallRunTest, AFinishAfterAnotherSetupFinishedChangesNothing) {
+    archive({{"ABVALID.dbf.AB", "valid"}, {"CDVALID.dbf.CD", "d"}, {"Extra.txt.app", "x"}});
+    const InstallChoices second = choices(false, {"CD"});
+    ASSERT_EQ(runInstallation(store_, shared_, prompter_, ports_, choices(false, {"AB"})), InstallEnd::Finished)
+        << messages();
+    const std::string table = testsupport::readBytes(fs::resolveCaseBlind(data_ / "Carrier.dbf"));
+    prompter_.reply(dlg::UserReply::OK);
+    EXPECT_EQ(runInstallation(store_, shared_, prompter_, ports_, second), InstallEnd::Aborted);
+    ASSERT_EQ(prompter_.calls().size(), 1u) << messages();
+    EXPECT_NE(messages().find("was set up by another workstation while this setup was open"), std::string::npos)
+        << messages();
+    EXPECT_EQ(testsupport::readBytes(fs::resolveCaseBlind(data_ / "Carrier.dbf")), table);
+    EXPECT_FALSE(fs::exists(data_ / "CDPAYER"));
+}
+
 // The disk fills while the earlier history is copied in: the data folder's
 // own history goes back in place and the message says so.
 TEST_F(InstallRunTest, AHistoryThatCannotMoveIsPutBack) {
@@ -652,6 +670,8 @@ TEST_F(InstallRunTest, LongCarrierNamesAreShortenedToUniqueNames) {
         {{"Supercalifragilistic", "Supercalifragilistico"}, {"Supercalifragi", "Supercalifra 2"}},
     };
     for (const auto& t : cases) {
+        // Each case sets up a data folder that has no carrier table yet.
+        if (fs::exists(data_ / "Carrier.dbf")) fs::removeFile(data_ / "Carrier.dbf");
         InstallChoices c = choices(false, {"AB", "CD"});
         c.chosen[0].text = t.names[0];
         c.chosen[1].text = t.names[1];
