@@ -49,6 +49,9 @@ struct Road {
     int secondStride = 0;             // the same for the second-program sweep (0: stride)
     // Checks of this road beyond the shared rules (may be empty).
     std::function<void(const stdfs::path& data, Findings&)> extra;
+    // Folders of the installation beside the data folder (names under its
+    // root) that the road writes too: their steps are counted as well.
+    std::vector<std::string> alsoCounted;
 };
 
 // A fault not mended yet: the rule it breaks at the steps from..to of a sweep.
@@ -215,6 +218,7 @@ private:
         l.root = root;
         l.doings = doings;
         l.counted = {dataOf(root)};
+        for (const auto& beside : road_.alsoCounted) l.counted.push_back(dataOf(root).parent_path() / beside);
         l.log = log;
         l.outcome = outcome;
         l.stopAt = stopAt;
