@@ -6,6 +6,7 @@
 #include <system_error>
 #include <utility>
 
+#include "batch/claim_run_lock.h"
 #include "carriers/carrier_install_files.h"
 #include "carriers/carrier_install_master.h"
 #include "carriers/carrier_setup.h"
@@ -149,6 +150,19 @@ std::string RemoveWarning(const std::string& carrierName) {
 ApplyOutcome ApplyCarrierChanges(common::SharedValues& shared, reg::Store& store, dlg::Prompter& prompter,
                                  const stdfs::path& placesRoot, const std::vector<std::string>& installed,
                                  const std::vector<std::string>& available) {
+    // One setup of the data folder at a time: two Applies would unpack into
+    // the same carrier folder, and one's undo would take the other's files.
+    std::string holder;
+    const batch::ClaimRunHold hold = batch::TakePracticeLock(shared.DataFolder, std::string(kSetupLockName), &holder);
+    if (!hold.held()) {
+        prompter.messageBox(holder.empty() ? "The data folder " + shared.DataFolder +
+                                                 " cannot be locked to add or remove carriers (its lock file cannot "
+                                                 "be made there); nothing was changed."
+                                           : "The data folder " + shared.DataFolder + " is being set up by " + holder +
+                                                 "; nothing was changed. Press Apply again once that has finished.",
+                            "Add or Remove Carriers", dlg::Buttons::OKOnly, dlg::Icon::Exclamation);
+        return ApplyOutcome::Aborted;
+    }
     common::ErrorGuard guard(prompter, "cmdApply_Click");
     std::vector<std::pair<std::string, std::string>> rows;  // CAR_ABBR, CAR_NAME in table order
     guard.step(1, [&] {

@@ -1,5 +1,7 @@
 #include "carriers/carrier_install_files.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <system_error>
 #include <utility>
@@ -16,6 +18,20 @@
 namespace qm::carriers {
 
 namespace stdfs = std::filesystem;
+
+std::string unpackingFolderName(const std::string& abbr) {
+    return std::string(kSetupUnpackPrefix) + std::to_string(::getpid()) + "-" + abbr;
+}
+
+void removeUnpackingFolders(const stdfs::path& dataFolder) {
+    std::error_code ec;
+    for (auto it = stdfs::directory_iterator(dataFolder, ec); !ec && it != stdfs::directory_iterator();
+         it.increment(ec))
+        if (it->path().filename().string().rfind(kSetupUnpackPrefix, 0) == 0) {
+            std::error_code ignored;
+            stdfs::remove_all(it->path(), ignored);
+        }
+}
 
 UnpackedFiles::UnpackedFiles(stdfs::path folder) : folder_(std::move(folder)) {
     std::error_code ec;

@@ -17,6 +17,19 @@ namespace qm::carriers {
 
 inline constexpr std::string_view kSupportArchive = "Support.zip";
 
+// The lock file of a setup in the data folder: one setup at a time (the
+// setup wizard's, a custom carrier's Finish, a new carrier folder's save).
+inline constexpr std::string_view kSetupLockName = ".Setup.lock";
+// The folders in the data folder where a setup unpacks a carrier's files
+// before they go into place: the prefix, then the program and the carrier.
+inline constexpr std::string_view kSetupUnpackPrefix = ".qm-setup-";
+
+// The unpacking folder of this program for the carrier `abbr`.
+std::string unpackingFolderName(const std::string& abbr);
+// Removes every unpacking folder of the data folder: what killed setups
+// left. Only while holding the setup lock, when no other setup runs.
+void removeUnpackingFolders(const std::filesystem::path& dataFolder);
+
 // Extracts the members of <dataFolder>/Support.zip that match `mask` into
 // `target`, replacing files of the same name, with the support archive's
 // password. When errors occur (a missing or unreadable archive among them)

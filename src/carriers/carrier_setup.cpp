@@ -1,4 +1,5 @@
 #include "carriers/carrier_setup.h"
+#include "batch/claim_run_lock.h"
 
 #include "carriers/carrier_install_files.h"
 #include "carriers/claim_values.h"
@@ -579,6 +580,19 @@ void CarrierSetup::makeCarrierFolder(const CarrierScreen& screen) {
             throw NumberedError(76, "Path not found: " + screen.carrierPath);
         return;
     }
+    // One setup of the data folder at a time: two saves at once would unpack
+    // into the same place. The second waits a moment, then is told.
+    std::string holder;
+    const batch::ClaimRunHold hold = batch::TakePracticeLock(dataFolder_, std::string(kSetupLockName), &holder);
+    if (!hold.held())
+        throw NumberedError(75, holder.empty()
+                                    ? "The data folder " + dataFolder_.string() +
+                                          " cannot be locked to make the carrier's folder (its lock file cannot be "
+                                          "made there); nothing was saved."
+                                    : "The data folder " + dataFolder_.string() + " is being set up by " + holder +
+                                          ", so the carrier's folder " + screen.carrierPath +
+                                          " was not made and nothing was saved. Choose Retry once that has finished.");
+    if (fs::isFolder(screen.carrierPath)) return;  // made meanwhile, whole
     // The new folder is whole or not there: its files are unpacked beside it
     // and it takes its name only once they are all there, so neither a
     // failure nor a killed save leaves a folder that a later save would take
@@ -634,7 +648,9 @@ void CarrierSetup::copyCarrierFiles(const CarrierScreen& screen, const stdfs::pa
                                     "or add its support files first.");
     for (const fs::Entry& file : files) {
         std::string error;
-        if (!fs::copyFile(file.path, part / file.name, false, &error))
+        // A copy is a file this program writes: owner-only, whatever the
+        // mode of the file it copies.
+        if (!fs::copyFileOwnerOnly(file.path, part / file.name, false, &error))
             throw NumberedError(75, "Path/File access error: " + error);
     }
 }

@@ -4,6 +4,7 @@
 #include <system_error>
 #include <tuple>
 
+#include "batch/claim_run_lock.h"
 #include "carriers/carrier_install_files.h"
 #include "carriers/claim_values.h"
 #include "carriers/typed_text.h"
@@ -485,6 +486,43 @@ dlg::UserReply NameAs(dlg::Prompter& prompter, const stdfs::path& existing, cons
     return answer;
 }
 
+namespace {
+
+// True when both files hold the same bytes.
+bool sameBytes(const stdfs::path& a, const stdfs::path& b) {
+    const auto left = fs::readFile(a), right = fs::readFile(b);
+    return left && right && *left == *right;
+}
+
+// The carrier's files, made whole in `own`, go to `folder`: as the folder
+// itself when there is none, else file by file, asking before a file of
+// another content is replaced (a file of the same bytes is no question).
+void placeCustomFiles(dlg::Prompter& prompter, const stdfs::path& own, const std::string& folder) {
+    std::error_code ec;
+    if (!fs::isFolder(folder)) {
+        stdfs::rename(own, stdfs::path(folder), ec);
+        if (ec) throw NumberedError(75, "Path/File access error: " + folder + ": " + ec.message());
+        return;
+    }
+    for (const fs::Entry& file : fs::list(own, "*")) {
+        const stdfs::path target = stdfs::path(folder) / file.name;
+        if (fs::exists(target) && sameBytes(fs::resolveCaseBlind(target), file.path)) continue;
+        common::ErrorGuard inner(prompter, "NameAs");
+        inner.step(1, [&] { NameAs(prompter, file.path, target); });
+    }
+}
+
+}  // namespace
+
+std::string CustomCarrierTakenText(const std::string& dataFolder, const std::string& holder) {
+    if (holder.empty())
+        return "The data folder " + dataFolder +
+               " cannot be locked for the new carrier (its lock file cannot be made there), so the carrier was not "
+               "made. Make sure the folder exists and that you may write in it, then press Finish again.";
+    return "The data folder " + dataFolder + " is being set up by " + holder +
+           ", so the carrier was not made. Wait until that has finished, then press Finish again.";
+}
+
 bool CreateCustomCarrier(const CustomCarrierPorts& ports, const CustomCarrierAnswers& typed) {
     const CustomCarrierAnswers a = TrimmedAnswers(typed);
     dlg::Prompter& prompter = ports.prompter;
@@ -507,22 +545,39 @@ bool CreateCustomCarrier(const CustomCarrierPorts& ports, const CustomCarrierAns
     const std::string dataPath = fs::EndingSlash(ports.shared.DataFolder);
     const std::string folder = dataPath + a.abbr;
 
-    // The carrier's files are whole before its row and its routing are
-    // written: an unpacking that cannot complete takes away what it added,
-    // so Finish can be pressed again once there is room.
+    // One setup of the data folder at a time: a second Finish (another
+    // workstation, the same carrier) is told, and makes nothing.
+    std::string holder;
+    const batch::ClaimRunHold hold =
+        batch::TakePracticeLock(ports.shared.DataFolder, std::string(kSetupLockName), &holder);
+    if (!hold.held()) {
+        prompter.messageBox(CustomCarrierTakenText(ports.shared.DataFolder, holder), std::string(kCannotMoveTitle),
+                            dlg::Buttons::OKOnly, dlg::Icon::Exclamation);
+        return false;
+    }
+    removeUnpackingFolders(ports.shared.DataFolder);
+
+    // The carrier's files are made whole in a folder of this run's own, then
+    // put in place, before its row and its routing are written: a Finish cut
+    // short leaves nothing in the carrier's folder that the next would meet,
+    // and an unpacking that cannot complete takes away what it added, so
+    // Finish can be pressed again once there is room.
+    const stdfs::path own = stdfs::path(ports.shared.DataFolder) / unpackingFolderName(a.abbr);
     const UnpackedFiles unpacked(folder);
     const auto undo = [&] {
+        std::error_code ec;
+        stdfs::remove_all(own, ec);
         unpacked.removeNew();
         return false;
     };
     guard.step(3, [&] {
-        if (fs::isFolder(folder)) return;
         std::error_code ec;
-        if (!stdfs::create_directory(folder, ec)) throw NumberedError(76, "Path not found: " + folder);
+        stdfs::remove_all(own, ec);
+        if (!stdfs::create_directory(own, ec)) throw NumberedError(76, "Path not found: " + own.string());
     });
     if (guard.aborted()) return undo();
     const bool extracted = guard.step(4, [&] {
-        if (ExtractSupportMembers(ports.store, prompter, ports.shared.DataFolder, "*.New", folder,
+        if (ExtractSupportMembers(ports.store, prompter, ports.shared.DataFolder, "*.New", own,
                                   " decompressing your support files for " + a.nickname) > 0)
             throw NumberedError(75, UnpackFailedText("the new carrier " + a.abbr, folder,
                                                      "press Finish again; the carrier was not made"));
@@ -531,28 +586,26 @@ bool CreateCustomCarrier(const CustomCarrierPorts& ports, const CustomCarrierAns
 
     // The templates lose ".New", then "XX" gives way to the abbreviation.
     guard.step(6, [&] {
-        for (const fs::Entry& file : fs::list(folder, "*.New")) {
+        for (const fs::Entry& file : fs::list(own, "*.New")) {
             const std::string name = upper(file.name);
             if (name.size() < 4 || name.compare(name.size() - 4, 4, ".NEW") != 0) continue;
             common::ErrorGuard inner(prompter, "NameAs");
-            inner.step(1, [&] {
-                NameAs(prompter, file.path, stdfs::path(folder) / file.name.substr(0, file.name.size() - 4));
-            });
+            inner.step(1, [&] { NameAs(prompter, file.path, own / file.name.substr(0, file.name.size() - 4)); });
         }
     });
     if (guard.aborted()) return undo();
     guard.step(7, [&] {
-        for (const fs::Entry& file : fs::list(folder, "XX*.*")) {
+        for (const fs::Entry& file : fs::list(own, "XX*.*")) {
             if (file.name.size() < 2 || upper(file.name.substr(0, 2)) != "XX") continue;
             common::ErrorGuard inner(prompter, "NameAs");
-            inner.step(1, [&] { NameAs(prompter, file.path, stdfs::path(folder) / (a.abbr + file.name.substr(2))); });
+            inner.step(1, [&] { NameAs(prompter, file.path, own / (a.abbr + file.name.substr(2))); });
         }
     });
     if (guard.aborted()) return undo();
 
     // The fixed header values go into the rule table, which must be there.
     const bool patched = guard.step(10, [&] {
-        db::Database db(folder);
+        db::Database db(own);
         const std::string table = a.abbr + "MATRIX";
         if (!db.tableExists(table)) throw db::DbError(db::ErrorKind::TableMissing, "Table not found: " + table, table);
         int formatWidth = 0;
@@ -577,7 +630,60 @@ bool CreateCustomCarrier(const CustomCarrierPorts& ports, const CustomCarrierAns
     });
     if (!patched || guard.aborted()) return undo();
 
-    guard.step(8, [&] {
+    const bool placed = guard.step(11, [&] { placeCustomFiles(prompter, own, folder); });
+    {
+        std::error_code ec;
+        stdfs::remove_all(own, ec);
+    }
+    if (!placed || guard.aborted()) return undo();
+
+    // The receiver IDs are routed to the carrier before its row is written:
+    // the row is the last of the carrier, so a Finish cut short before it
+    // leaves the abbreviation free and the next Finish makes the carrier
+    // whole. The routes each ID had before are kept to be put back when the
+    // row cannot be written.
+    struct Route {
+        std::string id;
+        bool existed = false;
+        db::Value abbr, name;
+    };
+    std::vector<Route> before;
+    const auto undoRouting = [&] {
+        try {
+            db::Database db(ports.shared.DataFolder);
+            for (const Route& r : before) {
+                if (r.existed)
+                    db.exec("UPDATE RCVIDS SET CARABBR = ?, CARRIER_NA = ? WHERE DESTID = ?", {r.abbr, r.name, r.id});
+                else
+                    db.exec("DELETE FROM RCVIDS WHERE DESTID = ? AND CARABBR = ?", {r.id, a.abbr});
+            }
+        } catch (const std::exception&) {
+            // The routes stay as this run made them; the next Finish makes them again.
+        }
+        return undo();
+    };
+    guard.step(9, [&] {
+        db::Database db(ports.shared.DataFolder);
+        const std::vector<std::string> ids = a.oneRcvId ? std::vector<std::string>{a.singleRcvId} : a.rcvIds;
+        for (const std::string& id : ids) {
+            const auto was = db.queryAll("SELECT CARABBR, CARRIER_NA FROM RCVIDS WHERE DESTID = ?", {id});
+            Route route{id, !was.rows.empty(), {}, {}};
+            if (route.existed) {
+                route.abbr = was.at(0, "CARABBR");
+                route.name = was.at(0, "CARRIER_NA");
+            }
+            before.push_back(route);
+            const std::int64_t changed =
+                db.exec("UPDATE RCVIDS SET CARABBR = ?, CARRIER_NA = ? WHERE DESTID = ?",
+                        {a.abbr, a.receiverName, id});
+            if (changed == 0)
+                db.exec("INSERT INTO RCVIDS (CARABBR, DESTID, CARRIER_NA) VALUES (?, ?, ?)",
+                        {a.abbr, id, a.receiverName});
+        }
+    });
+    if (guard.aborted()) return undoRouting();
+
+    const bool wroteRow = guard.step(8, [&] {
         db::Database db(ports.shared.DataFolder);
         common::tables::CarrierRowEdit edit(db);
         edit.DBFPutRsCarS("CAR_ABBR", a.abbr);
@@ -611,23 +717,10 @@ bool CreateCustomCarrier(const CustomCarrierPorts& ports, const CustomCarrierAns
         if (found.rows.empty()) edit.append();
         else edit.store(a.abbr);
     });
-    if (guard.aborted()) return false;
-
-    guard.step(9, [&] {
-        db::Database db(ports.shared.DataFolder);
-        const std::vector<std::string> ids = a.oneRcvId ? std::vector<std::string>{a.singleRcvId} : a.rcvIds;
-        for (const std::string& id : ids) {
-            const std::int64_t changed =
-                db.exec("UPDATE RCVIDS SET CARABBR = ?, CARRIER_NA = ? WHERE DESTID = ?",
-                        {a.abbr, a.receiverName, id});
-            if (changed == 0)
-                db.exec("INSERT INTO RCVIDS (CARABBR, DESTID, CARRIER_NA) VALUES (?, ?, ?)",
-                        {a.abbr, id, a.receiverName});
-        }
-    });
-    if (guard.aborted()) return false;
-
-    return !guard.aborted();
+    // Without its row the carrier is not made, whatever the answer: what
+    // this run put in its folder and its routing go.
+    if (!wroteRow || guard.aborted()) return undoRouting();
+    return true;
 }
 
 }  // namespace qm::carriers

@@ -141,9 +141,17 @@ struct CustomCarrierPorts {
     std::function<void(const std::string&)> showAction;  // lblCurrently
 };
 
+// The message of a Finish that found the data folder's setup taken (`holder`
+// names who has it), or could not lock it (`holder` empty).
+std::string CustomCarrierTakenText(const std::string& dataFolder, const std::string& holder);
+
 // cmdFinish_Click. Steps that fail show the error box "in cmdFinish_Click";
 // false when its Abort ended the run (the window stays open). A second run
-// finds the CARRIER row the first made and writes it again.
+// finds the CARRIER row the first made and writes it again. The data
+// folder's setup lock is held throughout: a Finish that finds it taken is
+// told and makes nothing. The files are made in a folder of the run's own
+// and put in place whole; a run that ends without the carrier's row takes
+// away what it put there.
 bool CreateCustomCarrier(const CustomCarrierPorts& ports, const CustomCarrierAnswers& answers);
 
 }  // namespace qm::carriers

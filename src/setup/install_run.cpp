@@ -296,12 +296,27 @@ void removeNamed(const std::string& folder, std::string_view name) {
         if (ascii::equalsCaseBlind(file.name, name)) fs::removeFile(file.path);
 }
 
+// The part of a copy into the earlier installation's folder (the history
+// going back there from another file system) that a killed run left: only a
+// setup writes there, and it holds the data folder's setup.
+void removeUnfinishedCopies(const std::string& folder) {
+    std::error_code ec;
+    for (auto it = stdfs::directory_iterator(folder, ec); !ec && it != stdfs::directory_iterator(); it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        std::error_code ignored;
+        if (name.size() > 8 && name.rfind(".qm-", 0) == 0 && name.compare(name.size() - 4, 4, ".tmp") == 0 &&
+            it->is_regular_file(ignored))
+            stdfs::remove(it->path(), ignored);
+    }
+}
+
 void Run::history() {
     const stdfs::path earlier = fs::EndingSlash(c_.existingFolder) + "HISTORY.dbf";
     const stdfs::path mine = stdfs::path(data_) / "HISTORY.dbf";
     // A layout update that a killed run left half-written is no table.
     removeNamed(data_, "HISTORY.dbf.new");
     std::optional<stdfs::path> kept;
+    if (c_.upgrade && !c_.existingFolder.empty()) removeUnfinishedCopies(c_.existingFolder);
     if (c_.upgrade && !c_.existingFolder.empty() && fs::exists(earlier)) {
         std::string error;
         // The data folder's own history is kept beside it under a dated name.
@@ -371,28 +386,52 @@ void Run::stageCarrierTable() {
 }
 
 void Run::placeCarrierTable() {
+    // The table file itself goes last, and the staging folder before it, so
+    // a kill leaves nothing beside a carrier table in place: until then it
+    // waits under a name of the run's own, which the next setup clears.
+    const stdfs::path waiting = plainPath(data_) / carriers::unpackingFolderName(kCarrierFile);
+    std::optional<stdfs::path> table;
     for (const fs::Entry& file : fs::list(staging_, "Carrier.*")) {
-        const stdfs::path target = stdfs::path(data_) / file.name;
+        const bool last = ascii::equalsCaseBlind(file.name, kCarrierFile);
+        const stdfs::path target = last ? waiting : stdfs::path(data_) / file.name;
         std::string error;
         if (fs::exists(target) && !fs::removeFile(fs::resolveCaseBlind(target), &error))
             throw std::runtime_error(error);
         if (!fs::renameFile(file.path, target, &error)) throw std::runtime_error(error);
+        if (last) table = stdfs::path(data_) / file.name;
     }
     std::error_code ec;
     stdfs::remove_all(staging_, ec);
+    if (!table) return;
+    std::string error;
+    if (fs::exists(*table) && !fs::removeFile(fs::resolveCaseBlind(*table), &error)) throw std::runtime_error(error);
+    if (!fs::renameFile(waiting, *table, &error)) throw std::runtime_error(error);
 }
 
 void Run::applicationFiles() {
-    const Extraction e = extractSupport(store_, data_, "*.app", data_);
+    // Unpacked in a folder of the run's own first, so a kill half-way leaves
+    // no part of a member in the data folder.
+    const stdfs::path own = plainPath(data_) / carriers::unpackingFolderName("app");
+    std::error_code ec;
+    stdfs::remove_all(own, ec);
+    if (!stdfs::create_directory(own, ec)) throw std::runtime_error("Path not found: " + own.string());
+    const Extraction e = extractSupport(store_, data_, "*.app", own);
     if (e.result != 0)
         extractionMessage(e, std::string(" decompressing your support files for your application path") + kCrLf);
-    for (const fs::Entry& entry : fs::list(data_, "*.app")) {
+    for (const fs::Entry& entry : fs::list(own, "*")) {
         const std::string& name = entry.name;
-        if (name.size() <= 4 || name.compare(name.size() - 4, 4, ".app") != 0) continue;
-        const stdfs::path plain = stdfs::path(data_) / name.substr(0, name.size() - 4);
-        if (fs::exists(plain)) continue;  // the existing file stays; this one keeps its suffix
-        fs::renameFile(entry.path, plain);
+        const bool suffixed = name.size() > 4 && name.compare(name.size() - 4, 4, ".app") == 0;
+        const stdfs::path plain = stdfs::path(data_) / (suffixed ? name.substr(0, name.size() - 4) : name);
+        if (suffixed && fs::exists(plain)) {
+            // The existing file stays; this one keeps its suffix beside it,
+            // unless it holds the same bytes (a run made again).
+            const auto there = fs::readFile(fs::resolveCaseBlind(plain)), here = fs::readFile(entry.path);
+            if (!(there && here && *there == *here)) fs::moveFile(entry.path, stdfs::path(data_) / name, true);
+            continue;
+        }
+        fs::moveFile(entry.path, suffixed ? plain : stdfs::path(data_) / name, true);
     }
+    stdfs::remove_all(own, ec);
 }
 
 void Run::altaPointFiles() {
@@ -430,7 +469,7 @@ void Run::carrierFiles(const std::string& abbr, const std::string& folder, const
     // The carrier's files are made in a folder of this run's own and put in
     // place whole: what a failure takes away is only what this run put
     // there, never a file another program added meanwhile.
-    const stdfs::path own = plainPath(data_) / (std::string(kSetupUnpackPrefix) + std::to_string(::getpid()) + "-" + abbr);
+    const stdfs::path own = plainPath(data_) / carriers::unpackingFolderName(abbr);
     std::error_code ec;
     stdfs::remove_all(own, ec);
     if (!stdfs::create_directory(own, ec)) throw std::runtime_error("Path not found: " + own.string());
@@ -486,7 +525,7 @@ void Run::unpackCarrier(const std::string& abbr, const std::string& own, const s
         if (!files.empty()) {
             for (const fs::Entry& file : files) {
                 std::string error;
-                if (!fs::copyFile(file.path, stdfs::path(own) / file.name, true, &error))
+                if (!fs::copyFileOwnerOnly(file.path, stdfs::path(own) / file.name, true, &error))
                     throw std::runtime_error(error);
             }
             box("We found a carrier listed in your carrier file (" + name +
@@ -753,15 +792,27 @@ InstallEnd runInstallation(reg::Store& store, common::SharedValues& shared, dlg:
     }
     // What a killed setup left of its own unpacking folders goes: no other
     // setup is running in this data folder.
-    std::error_code ec;
-    for (auto it = stdfs::directory_iterator(shared.DataFolder, ec); !ec && it != stdfs::directory_iterator();
-         it.increment(ec))
-        if (it->path().filename().string().rfind(kSetupUnpackPrefix, 0) == 0) {
-            std::error_code ignored;
-            stdfs::remove_all(it->path(), ignored);
-        }
+    // The wizard opens only on a data folder without a carrier table: one
+    // there now is another setup's, finished while this one was open, and
+    // it stays as that setup made it.
+    if (fs::exists(stdfs::path(shared.DataFolder) / "Carrier.dbf")) {
+        prompter.messageBox(SetDuringThisSetupText(shared.DataFolder), "Quillmark Setup", dlg::Buttons::OKOnly,
+                            dlg::Icon::Exclamation);
+        return InstallEnd::Aborted;
+    }
+    carriers::removeUnpackingFolders(shared.DataFolder);
+    // Until a setup has finished no other program works in the data folder
+    // (every start without a carrier table ends in the setup): the parts of
+    // copies a killed setup left there go.
+    removeUnfinishedCopies(shared.DataFolder);
     Run run(store, shared, prompter, ports, choices);
     return run.run();
+}
+
+std::string SetDuringThisSetupText(const std::string& dataFolder) {
+    return "The data folder " + dataFolder +
+           " was set up by another workstation while this setup was open: it has its carrier table now, so nothing "
+           "was installed and that installation stays as it is. Close the setup and start Quillmark again.";
 }
 
 std::string SetupTakenText(const std::string& dataFolder, const std::string& holder) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "carriers/carrier_install_files.h"
 #include "common/shared_values.h"
 #include "platform/dialogs/prompter.h"
 #include "platform/registry/registry.h"
@@ -49,14 +50,17 @@ enum class InstallEnd {
 
 inline constexpr const char* kInstallProcedure = "cmdFinish_Click";
 // The lock file of a setup in the data folder: one setup at a time.
-inline constexpr std::string_view kSetupLockName = ".Setup.lock";
+inline constexpr std::string_view kSetupLockName = carriers::kSetupLockName;
 // The folders in the data folder where a setup unpacks a carrier's files
 // before they go into place: the prefix, then the program and the carrier.
-inline constexpr std::string_view kSetupUnpackPrefix = ".qm-setup-";
+inline constexpr std::string_view kSetupUnpackPrefix = carriers::kSetupUnpackPrefix;
 
 // The message of a setup that found the data folder's setup taken (`holder`
 // names who has it), or could not lock it (`holder` empty).
 std::string SetupTakenText(const std::string& dataFolder, const std::string& holder);
+// The message of a setup that found, once it held the data folder, that
+// another setup had finished there while it was open.
+std::string SetDuringThisSetupText(const std::string& dataFolder);
 // The setting that holds the clearinghouse's web login page stored for "AV".
 inline constexpr const char* kAvLoginAddressValue = "AVLoginAddress";
 

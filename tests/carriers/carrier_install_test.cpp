@@ -3,6 +3,7 @@
 // compaction left for the end of the run.
 #include <gtest/gtest.h>
 
+#include "batch/claim_run_lock.h"
 #include "carriers/carrier_install.h"
 #include "carriers/carrier_install_files.h"
 #include "carriers/carrier_install_fixture.h"
@@ -12,6 +13,7 @@
 #include "common/tables/pack_table.h"
 #include "platform/dbf/dbf.h"
 #include "platform/dialogs/scripted_prompter.h"
+#include "support/forked_child.h"
 
 #include <cstdlib>
 #include <functional>
@@ -99,6 +101,28 @@ TEST_F(CarrierInstallTest, AddingBuildsTheRowFromTheMasterList) {
     EXPECT_TRUE(stdfs::exists(data_ / "CDFOLDER" / "CDMATRIX.dbf"));
     EXPECT_FALSE(stdfs::exists(data_ / "CDFOLDER" / "ABMATRIX.dbf"));
     EXPECT_TRUE(prompter_.calls().empty());
+}
+
+// Two Applies at once (two workstations): while the first holds the data
+// folder's setup, the second is told and changes nothing.
+TEST_F(CarrierInstallTest, ASecondApplyAtOnceIsTold) {
+    makeSupportZip();
+    testsupport::ForkedChild first([&](const testsupport::ForkedChild::Line& line) {
+        const auto hold = batch::TakePracticeLock(data_, std::string(kSetupLockName));
+        line.tell(hold.held() ? 'h' : 'x');
+        line.hear();
+    });
+    ASSERT_EQ(first.hear(), 'h');
+    prompter_.reply(dlg::UserReply::OK);
+    EXPECT_EQ(ApplyCarrierChanges(shared_, store_, prompter_, home(), {"MC", "AB"}, {}), ApplyOutcome::Aborted);
+    ASSERT_EQ(prompter_.calls().size(), 1u);
+    EXPECT_NE(prompter_.calls()[0].text.find("is being set up by"), std::string::npos) << prompter_.calls()[0].text;
+    EXPECT_FALSE(stdfs::exists(data_ / "ABPAYER"));
+    EXPECT_EQ(carrierAbbrs(), (std::vector<std::string>{"ZZ", "MC", "BS", "CU"}));
+    first.tell();
+    first.wait();
+    EXPECT_EQ(ApplyCarrierChanges(shared_, store_, prompter_, home(), {"MC", "AB"}, {}), ApplyOutcome::Done);
+    EXPECT_TRUE(stdfs::exists(data_ / "ABPAYER" / "ABMATRIX.dbf"));
 }
 
 TEST_F(CarrierInstallTest, FormFilesGoToTheFormFolderInTheGeneralModeOnly) {

@@ -1,5 +1,8 @@
 // Loading a CARRIER row into what the setup window shows, and saving it back.
 #include "carrier_setup_fixture.h"
+#include "batch/claim_run_lock.h"
+#include "carriers/carrier_install_files.h"
+#include "support/forked_child.h"
 #include "setup/small_disk.h"
 
 #include "common/tables/carrier_table.h"
@@ -385,10 +388,18 @@ TEST_F(CarrierSetupTest, ANewFolderOfACarrierWithNoSupportFilesTakesItsOwnFilesO
     // The carrier's own files are copied.
     testsupport::writeBytes(stdfs::path(before) / "CUMATRIX.dbf", "own matrix");
     testsupport::writeBytes(stdfs::path(before) / "CUCONDIT.dbf", "own rules");
+    // Whatever the modes of the files copied, the copies are the program's
+    // own files: owner-only.
+    stdfs::permissions(stdfs::path(before) / "CUMATRIX.dbf", stdfs::perms(0666));
+    stdfs::permissions(stdfs::path(before) / "CUCONDIT.dbf", stdfs::perms(0755));
     ASSERT_EQ(setup().SaveCarrierInfo(s, positionOf("CU")), SaveOutcome::Stored);
     EXPECT_EQ(prompter_.calls().size(), 1u);
     EXPECT_EQ(testsupport::readBytes(data_ / "carriers/CUMOVED/CUMATRIX.dbf"), "own matrix");
     EXPECT_EQ(testsupport::readBytes(data_ / "carriers/CUMOVED/CUCONDIT.dbf"), "own rules");
+    for (const char* copy : {"CUMATRIX.dbf", "CUCONDIT.dbf"})
+        EXPECT_EQ(stdfs::status(data_ / "carriers/CUMOVED" / copy).permissions() & stdfs::perms::all,
+                  stdfs::perms(0600))
+            << copy;
     EXPECT_EQ(testsupport::readBytes(stdfs::path(before) / "CUMATRIX.dbf"), "own matrix");
     EXPECT_EQ(text("CU", "CAR_PATH"), (data_ / "carriers/CUMOVED").string() + "/");
 }
@@ -412,6 +423,33 @@ TEST_F(CarrierSetupTest, AWrongArchivePasswordIsReportedAndTheFolderIsNotSaved) 
         << prompter_.calls()[1].text;
     EXPECT_EQ(text("MC", "CAR_PATH"), before);
     EXPECT_FALSE(stdfs::exists(data_ / "carriers/MCNEW"));
+}
+
+// Two saves of a new folder at once (two workstations): while the first
+// holds the data folder's setup, the second makes nothing and is told, with
+// Retry to save once the first has finished; no part of an unpacking stays.
+TEST_F(CarrierSetupTest, ASecondSaveOfANewFolderAtOnceIsTold) {
+    makeArchive(data_ / "Support.zip", {{"MCMATRIX.dbf.MC", "matrix"}}, classicArchivePassword());
+    const std::string before = text("MC", "CAR_PATH");
+    CarrierScreen s = load("MC");
+    s.carrierPath = (data_ / "carriers/MCNEW").string() + "/";
+    testsupport::ForkedChild first([&](const testsupport::ForkedChild::Line& line) {
+        const auto hold = batch::TakePracticeLock(data_, std::string(kSetupLockName));
+        line.tell(hold.held() ? 'h' : 'x');
+        line.hear();
+    });
+    ASSERT_EQ(first.hear(), 'h');
+    prompter_.reply(UserReply::Ignore);
+    EXPECT_EQ(setup().SaveCarrierInfo(s, positionOf("MC")), SaveOutcome::Aborted);
+    ASSERT_EQ(prompter_.calls().size(), 1u);
+    EXPECT_NE(prompter_.calls()[0].text.find("is being set up by"), std::string::npos) << prompter_.calls()[0].text;
+    EXPECT_EQ(text("MC", "CAR_PATH"), before);
+    for (const auto& entry : stdfs::directory_iterator(data_ / "carriers"))
+        EXPECT_EQ(entry.path().filename().string().find("MCNEW"), std::string::npos) << entry.path();
+    first.tell();
+    first.wait();
+    ASSERT_EQ(setup().SaveCarrierInfo(s, positionOf("MC")), SaveOutcome::Stored);
+    EXPECT_EQ(testsupport::readBytes(data_ / "carriers/MCNEW/MCMATRIX.dbf"), "matrix");
 }
 
 // The same change saved on a full disk: nothing of the new folder stays and

@@ -6,10 +6,15 @@
 #include <optional>
 #include <sstream>
 
+#include "batch/claim_run_lock.h"
+#include "carriers/carrier_install_files.h"
 #include "carriers/carrier_install_fixture.h"
 #include "carriers/custom_answers.h"
 #include "carriers/custom_carrier.h"
+#include "platform/dbf/dbf.h"
+#include "platform/fs/fs.h"
 #include "setup/small_disk.h"
+#include "support/forked_child.h"
 
 namespace qm::carriers {
 namespace {
@@ -500,12 +505,91 @@ TEST_F(CustomCarrierTest, FinishTwiceKeepsOneRow) {
     CustomCarrierAnswers a = goodAnswers();
     ASSERT_TRUE(finish(a));
     a.nickname = "SUNRISE AGAIN";
-    // The second run meets its own renamed templates (listing order).
-    for (int i = 0; i < 4; ++i) prompter_.reply(UserReply::Yes);
+    // The second run meets its own files: those it would make again as they
+    // are pass without a question; one changed since is asked about.
+    testsupport::writeBytes(data_ / "SU" / "ReadMe.txt", "notes of the practice");
+    prompter_.reply(UserReply::No);
     ASSERT_TRUE(finish(a));
+    ASSERT_EQ(prompter_.calls().size(), 1u);
+    EXPECT_EQ(prompter_.calls()[0].title, "Confirm File Replace");
+    EXPECT_NE(prompter_.calls()[0].text.find("ReadMe.txt"), std::string::npos) << prompter_.calls()[0].text;
+    EXPECT_EQ(testsupport::readBytes(data_ / "SU" / "ReadMe.txt"), "notes of the practice");
     EXPECT_EQ(rows(data_, "SELECT CAR_NAME FROM CARRIER WHERE CAR_ABBR = 'SU'"),
               (std::vector<std::string>{"SUNRISE AGAIN"}));
     EXPECT_EQ(prompter_.pending(), 0u);
+    for (const auto& entry : stdfs::directory_iterator(data_))
+        EXPECT_NE(entry.path().filename().string().rfind(".qm-", 0), 0u) << entry.path();
+}
+
+// What a folder holds, its setup lock left out (the lock stays, free).
+std::vector<std::string> filesUnder(const stdfs::path& folder) {
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (auto it = stdfs::recursive_directory_iterator(folder, ec); it != stdfs::recursive_directory_iterator();
+         it.increment(ec))
+        if (it->path().filename() != kSetupLockName) out.push_back(stdfs::relative(it->path(), folder).string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// The carrier's row cannot be written (a carrier table of an older layout):
+// whatever the answer, nothing of the carrier stays, not its files and not
+// its routing; once the table takes the row, Finish makes the carrier
+// without asking about files a cut-short run left.
+TEST_F(CustomCarrierTest, AFinishWhoseRowCannotBeWrittenLeavesNothing) {
+    makeSupportZip();
+    const std::vector<std::string> before = filesUnder(data_);
+    const auto routes = rows(data_, "SELECT DESTID, CARABBR, CARRIER_NA FROM RCVIDS");
+    const stdfs::path table = fs::resolveCaseBlind(data_ / "Carrier.dbf");
+    const std::string full = testsupport::readBytes(table);
+    for (const UserReply answer : {UserReply::Abort, UserReply::Ignore}) {
+        SCOPED_TRACE(static_cast<int>(answer));
+        stdfs::remove(table);
+        dbf::Table::create(table, {{"CAR_ABBR", dbf::FieldType::Character, 2, 0},
+                                                    {"CAR_NAME", dbf::FieldType::Character, 14, 0}});
+        const std::vector<std::string> narrow = filesUnder(data_);
+        prompter_.reply(answer);
+        EXPECT_FALSE(finish(goodAnswers()));
+        ASSERT_FALSE(prompter_.calls().empty());
+        EXPECT_NE(prompter_.calls().back().text.find("in cmdFinish_Click"), std::string::npos)
+            << prompter_.calls().back().text;
+        EXPECT_EQ(filesUnder(data_), narrow);
+        EXPECT_EQ(rows(data_, "SELECT DESTID, CARABBR, CARRIER_NA FROM RCVIDS"), routes);
+    }
+    stdfs::remove(table);
+    testsupport::writeBytes(table, full);
+    const std::size_t asked = prompter_.calls().size();
+    ASSERT_TRUE(finish(goodAnswers()));
+    EXPECT_EQ(prompter_.calls().size(), asked) << prompter_.calls().back().text;
+    EXPECT_EQ(rows(data_, "SELECT CAR_ABBR FROM CARRIER WHERE CAR_ABBR = 'SU'").size(), 1u);
+    EXPECT_EQ(filesUnder(data_ / "SU"),
+              (std::vector<std::string>{"ReadMe.txt", "SUCONDIT.dbf", "SUMATRIX.dbf", "SUVALID.dbf"}));
+    std::vector<std::string> after = filesUnder(data_);
+    for (const char* made : {"SU", "SU/ReadMe.txt", "SU/SUCONDIT.dbf", "SU/SUMATRIX.dbf", "SU/SUVALID.dbf"})
+        after.erase(std::find(after.begin(), after.end(), made));
+    EXPECT_EQ(after, before);
+}
+
+// Two Finishes for one new carrier at once (two workstations): while the
+// first holds the data folder's setup, the second is told and makes nothing.
+TEST_F(CustomCarrierTest, TwoFinishesAtOnceOneIsTold) {
+    makeSupportZip();
+    testsupport::ForkedChild first([&](const testsupport::ForkedChild::Line& line) {
+        const auto hold = batch::TakePracticeLock(data_, std::string(kSetupLockName));
+        line.tell(hold.held() ? 'h' : 'x');
+        line.hear();
+    });
+    ASSERT_EQ(first.hear(), 'h');
+    prompter_.reply(UserReply::OK);
+    EXPECT_FALSE(finish(goodAnswers()));
+    ASSERT_EQ(prompter_.calls().size(), 1u);
+    EXPECT_NE(prompter_.calls()[0].text.find("is being set up by"), std::string::npos) << prompter_.calls()[0].text;
+    EXPECT_FALSE(stdfs::exists(data_ / "SU"));
+    EXPECT_TRUE(rows(data_, "SELECT CAR_ABBR FROM CARRIER WHERE CAR_ABBR = 'SU'").empty());
+    first.tell();
+    first.wait();
+    ASSERT_TRUE(finish(goodAnswers()));
+    EXPECT_EQ(rows(data_, "SELECT CAR_ABBR FROM CARRIER WHERE CAR_ABBR = 'SU'").size(), 1u);
 }
 
 TEST_F(CustomCarrierTest, TemplateLackingPatchRowsNamesThemAndChangesNoOtherRow) {

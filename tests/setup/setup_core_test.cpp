@@ -356,6 +356,7 @@ TEST_F(InstallRunTest, UpgradeCarriesHistoryAndOldCarrierFiles) {
     earlier("earlier");
     stdfs::create_directories(earlier_ / "QQPAY");
     fs::writeFile(earlier_ / "QQPAY" / "QQRULES.dbf", "r");
+    stdfs::permissions(earlier_ / "QQPAY" / "QQRULES.dbf", stdfs::perms(0666));
     fs::writeFile(earlier_ / "QQPAY" / "QQNOTES.txt", "n");
     stdfs::create_directories(earlier_ / "PNMED");
     // The earlier history has BATCH but not the later columns; the data
@@ -383,6 +384,8 @@ TEST_F(InstallRunTest, UpgradeCarriesHistoryAndOldCarrierFiles) {
     EXPECT_NE(prompter_.calls()[1].text.find("We found a carrier listed in your carrier file (Custom)"),
               std::string::npos);
     EXPECT_TRUE(fs::exists(data_ / "QQPAY" / "QQRULES.dbf"));
+    // A copy is the program's own file: owner-only, whatever the earlier mode.
+    EXPECT_EQ(stdfs::status(data_ / "QQPAY" / "QQRULES.dbf").permissions() & stdfs::perms::all, stdfs::perms(0600));
     EXPECT_TRUE(fs::exists(data_ / "QQPAY" / "QQNOTES.txt"));
     EXPECT_FALSE(fs::exists(earlier_ / "HISTORY.dbf"));  // moved
 
@@ -610,6 +613,24 @@ TEST_F(InstallRunTest, TwoSetupsOfOneDataFolderRunOneAtATime) {
     EXPECT_TRUE(testsupport::FreeForAnotherProgram(data_ / std::string(kSetupLockName)));
 }
 
+// Two wizards open on one new data folder (two workstations): the one whose
+// Finish comes second, after the first has finished, is told and installs
+// nothing over the first's installation.
+TEST_F(InstallRunTest, AFinishAfterAnotherSetupFinishedChangesNothing) {
+    archive({{"ABVALID.dbf.AB", "valid"}, {"CDVALID.dbf.CD", "d"}, {"Extra.txt.app", "x"}});
+    const InstallChoices second = choices(false, {"CD"});
+    ASSERT_EQ(runInstallation(store_, shared_, prompter_, ports_, choices(false, {"AB"})), InstallEnd::Finished)
+        << messages();
+    const std::string table = testsupport::readBytes(fs::resolveCaseBlind(data_ / "Carrier.dbf"));
+    prompter_.reply(dlg::UserReply::OK);
+    EXPECT_EQ(runInstallation(store_, shared_, prompter_, ports_, second), InstallEnd::Aborted);
+    ASSERT_EQ(prompter_.calls().size(), 1u) << messages();
+    EXPECT_NE(messages().find("was set up by another workstation while this setup was open"), std::string::npos)
+        << messages();
+    EXPECT_EQ(testsupport::readBytes(fs::resolveCaseBlind(data_ / "Carrier.dbf")), table);
+    EXPECT_FALSE(fs::exists(data_ / "CDPAYER"));
+}
+
 // The disk fills while the earlier history is copied in: the data folder's
 // own history goes back in place and the message says so.
 TEST_F(InstallRunTest, AHistoryThatCannotMoveIsPutBack) {
@@ -649,6 +670,8 @@ TEST_F(InstallRunTest, LongCarrierNamesAreShortenedToUniqueNames) {
         {{"Supercalifragilistic", "Supercalifragilistico"}, {"Supercalifragi", "Supercalifra 2"}},
     };
     for (const auto& t : cases) {
+        // Each case sets up a data folder that has no carrier table yet.
+        if (fs::exists(data_ / "Carrier.dbf")) fs::removeFile(data_ / "Carrier.dbf");
         InstallChoices c = choices(false, {"AB", "CD"});
         c.chosen[0].text = t.names[0];
         c.chosen[1].text = t.names[1];
@@ -842,6 +865,26 @@ TEST_F(InstallRunTest, AKillAfterTheHistoryMoveIsSettledByTheNextRun) {
     EXPECT_EQ(std::get<std::string>(history.at(0, "CHARTNO")), "OLD1");
     ASSERT_EQ(prompter_.calls().size(), 1u) << messages();
     EXPECT_NE(prompter_.calls()[0].text.find(dated[0].path.string()), std::string::npos) << messages();
+}
+
+// A run killed while the history went back to the earlier installation's
+// folder from another file system left the copy's part there: the next run
+// removes it, and nothing else of that folder.
+TEST_F(InstallRunTest, ThePartOfACopyBackAKilledRunLeftGoes) {
+    earlier("earlier");
+    {
+        dbf::Table old = dbf::Table::create(earlier_ / "HISTORY.dbf", {{"CHARTNO", dbf::FieldType::Character, 17, 0}});
+        old.append({std::string("OLD1")});
+    }
+    fs::writeFile(earlier_ / ".qm-5f3a09c2e1d4b687.tmp", std::string(4000, 'h'));  // as a kill mid-copy leaves it
+    fs::writeFile(earlier_ / "NOTES.tmp", "the practice's own");
+    archive({{"ABVALID.dbf.AB", "valid"}, {"Extra.txt.app", "x"}});
+    ASSERT_EQ(runInstallation(store_, shared_, prompter_, ports_, choices(true, {"AB"})), InstallEnd::Finished)
+        << messages();
+    EXPECT_FALSE(fs::exists(earlier_ / ".qm-5f3a09c2e1d4b687.tmp"));
+    EXPECT_TRUE(fs::exists(earlier_ / "NOTES.tmp"));
+    EXPECT_TRUE(fs::exists(earlier_ / "Carrier.dbf"));
+    EXPECT_EQ(db::Database(data_).queryAll("SELECT CHARTNO FROM HISTORY").rows.size(), 1u);
 }
 
 // The history's layout update fails on a full disk after the move: the whole

@@ -1,0 +1,136 @@
+// The setup roads' doings for the sweeps' program:
+//   install  the setup wizard's Finish on a data folder without a carrier
+//            table: a new installation of the master carriers AB and CD
+//   upgrade  the same, taking over the earlier installation beside the data
+//            folder (<data>/../OA): its carriers and its history
+//   custom   the custom carrier wizard's Finish for the carrier SU
+//   move     Carrier Setup: SU's folder changed to <data>/SUMOVED and saved
+// Each does what a user would do after a restart too: the wizard is only
+// offered while the data folder has no carrier table, and a custom carrier
+// whose abbreviation is taken is not made again (its page refuses it).
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "carriers/carrier_setup.h"
+#include "carriers/custom_carrier.h"
+#include "platform/db/database.h"
+#include "platform/fs/fs.h"
+#include "setup/earlier_carriers.h"
+#include "setup/install_run.h"
+#include "setup/wizard_carrier_row.h"
+#include "support/sweep/sweep_program.h"
+
+namespace {
+
+using namespace qm;
+using qm::sweep_program::Context;
+using qm::sweep_program::tell;
+namespace stdfs = std::filesystem;
+
+const char* endName(setup::InstallEnd end) {
+    switch (end) {
+    case setup::InstallEnd::Finished: return "Finished";
+    case setup::InstallEnd::Aborted: return "Aborted";
+    case setup::InstallEnd::Refused: return "Refused";
+    }
+    return "?";
+}
+
+// The setup wizard's Finish, when the start-up offers the wizard.
+void install(Context& c, bool upgrade) {
+    const char* doing = upgrade ? "upgrade" : "install";
+    const std::string data = c.shared.DataFolder;
+    if (data.empty()) {
+        tell("end", std::string(doing) + " no data folder");
+        return;
+    }
+    if (fs::exists(stdfs::path(data) / "Carrier.dbf")) {
+        tell("end", std::string(doing) + " not offered");
+        return;
+    }
+    setup::InstallChoices choices;
+    choices.upgrade = upgrade;
+    choices.openCarrierScreen = false;
+    choices.formPath = (stdfs::path(data).parent_path() / "forms").string();
+    if (upgrade) choices.existingFolder = (stdfs::path(data).parent_path() / "OA").string();
+    setup::prepareTempCarrierTable(data, upgrade, choices.existingFolder);
+    {
+        db::Database db(data);
+        if (upgrade) {
+            choices.chosen = setup::FillCarriersList(db, data);
+        } else {
+            std::vector<setup::WizardCarrierRow> none;
+            for (const auto& row : setup::FillMCarrierListbox(db, false, none))
+                if (row.abbr() == "AB" || row.abbr() == "CD") choices.chosen.push_back(row);
+        }
+    }
+    setup::InstallPorts ports;
+    tell("end", std::string(doing) + " " + endName(setup::runInstallation(c.store, c.shared, c.user, ports, choices)));
+}
+
+const sweep_program::AddDoing installDoing{"install", [](Context& c) { install(c, false); }};
+const sweep_program::AddDoing upgradeDoing{"upgrade", [](Context& c) { install(c, true); }};
+
+carriers::CustomCarrierAnswers sunrise() {
+    carriers::CustomCarrierAnswers a;
+    a.legalAgree = true;
+    a.nickname = "SUNRISE HEALTH";
+    a.ediContact = "Enrolment desk";
+    a.ediPhone = "6145550110";
+    a.modemPhone = "9,1-614-555-0111";
+    a.abbr = "SU";
+    a.singleRcvId = "SR001";
+    a.subId = "SUB900";
+    a.claimsPassword = "PW";
+    a.subLastName = "ACME CLINIC";
+    a.contactPerson = "JANE CLERK";
+    a.contactPhone = "6145550100";
+    a.receiverName = "SUNRISE HEALTH PLAN";
+    return a;
+}
+
+// The places below the installation (not the second workstation's own).
+stdfs::path placesOf(const Context& c) { return stdfs::path(c.shared.DataFolder).parent_path() / "home"; }
+
+const sweep_program::AddDoing customDoing{"custom", [](Context& c) {
+    if (c.shared.DataFolder.empty()) {
+        tell("end", "custom no data folder");
+        return;
+    }
+    const carriers::CustomCarrierAnswers a = sunrise();
+    if (auto refusal = carriers::CanClickNext(2, a, carriers::AbbreviationsInUse(c.shared.DataFolder))) {
+        tell("end", "custom refused " + *refusal);
+        return;
+    }
+    carriers::CustomCarrierPorts ports{c.shared, c.store, c.user, placesOf(c), nullptr};
+    tell("end", std::string("custom ") + (carriers::CreateCustomCarrier(ports, a) ? "Finished" : "Aborted"));
+}};
+
+const char* endName(carriers::SaveOutcome end) {
+    switch (end) {
+    case carriers::SaveOutcome::Stored: return "Stored";
+    case carriers::SaveOutcome::Rejected: return "Rejected";
+    case carriers::SaveOutcome::Aborted: return "Aborted";
+    }
+    return "?";
+}
+
+const sweep_program::AddDoing moveDoing{"move", [](Context& c) {
+    if (c.shared.DataFolder.empty()) {
+        tell("end", "move no data folder");
+        return;
+    }
+    carriers::CarrierSetup window(c.shared, c.store, c.user, {}, placesOf(c));
+    window.loadLists();
+    const auto position = window.positionOfAbbr("SU");
+    if (!position) {
+        tell("end", "move no carrier SU");
+        return;
+    }
+    carriers::CarrierScreen screen = window.LoadCarrierInfo(*position);
+    screen.carrierPath = fs::EndingSlash((stdfs::path(c.shared.DataFolder) / "SUMOVED").string());
+    tell("end", std::string("move ") + endName(window.SaveCarrierInfo(screen, *position)));
+}};
+
+}  // namespace

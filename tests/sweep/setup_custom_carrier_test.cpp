@@ -1,0 +1,109 @@
+// The custom carrier roads swept: the custom carrier wizard's Finish for a
+// new carrier SU (its templates unpacked from the support archive and
+// renamed, its rule table patched, its row and its receiver ID's route
+// written), and Carrier Setup moving that carrier, which the support archive
+// does not serve, to a new folder (its own files copied there); killed after
+// every step, and held after every step while another workstation on the
+// same data folder does the same.
+#include <gtest/gtest.h>
+
+#include "carriers/custom_carrier.h"
+#include "common/shared_values.h"
+#include "platform/dialogs/scripted_prompter.h"
+#include "sweep/setup_known_faults.h"
+#include "sweep/setup_road_checks.h"
+
+namespace qm::sweep {
+namespace {
+
+using namespace setup_roads;
+
+void layPractice(const stdfs::path& root) {
+    const stdfs::path data = root / "data";
+    stdfs::create_directories(data);
+    testsupport::makeSampleDataFolder(QM_FIXTURES_DIR, data);
+    nameDataFolder(root / "registry", data);
+    layArchive(root, data);
+}
+
+// SU routes its receiver ID exactly when it has its row.
+void checkRouting(const stdfs::path& data, Findings& f) {
+    const bool row = carrierFolders(data).count("SU") > 0;
+    const auto routes = tableRows(data, "RCVIDS", {"CARABBR"});
+    const bool routed = std::find(routes.begin(), routes.end(), "SU") != routes.end();
+    if (row != routed)
+        f.add(kCarriersWhole, std::string("SR001 is ") + (routed ? "" : "not ") + "routed to SU, which " +
+                                  (row ? "has" : "has no") + " row");
+}
+
+Road customCarrier() {
+    Road road;
+    road.name = "setup custom carrier finish";
+    road.lay = layPractice;
+    road.doings = {"start", "custom"};
+    road.finish = {"start", "custom"};
+    road.stride = 5;
+    road.secondStride = 11;
+    road.extra = [data = std::make_shared<AsClean>("", false)](const stdfs::path& d, Findings& f) {
+        checkCarriersWhole(d, {{"SU", true}}, f);
+        checkRouting(d, f);
+        checkNothingLeft(d, f);
+        data->check(d, f);
+    };
+    return road;
+}
+
+// The practice with its custom carrier SU made as the wizard makes it.
+void layPracticeWithCustomCarrier(const stdfs::path& root) {
+    layPractice(root);
+    reg::Store store(root / "registry");
+    common::SharedValues shared;
+    shared.DataFolder = (root / "data").string();
+    dlg::ScriptedPrompter quiet;
+    carriers::CustomCarrierAnswers a;
+    a.legalAgree = true;
+    a.nickname = "SUNRISE HEALTH";
+    a.ediContact = "Enrolment desk";
+    a.ediPhone = "6145550110";
+    a.modemPhone = "9,1-614-555-0111";
+    a.abbr = "SU";
+    a.singleRcvId = "SR001";
+    a.subId = "SUB900";
+    a.claimsPassword = "PW";
+    a.subLastName = "ACME CLINIC";
+    a.contactPerson = "JANE CLERK";
+    a.contactPhone = "6145550100";
+    a.receiverName = "SUNRISE HEALTH PLAN";
+    carriers::CustomCarrierPorts ports{shared, store, quiet, root / "home", nullptr};
+    ASSERT_TRUE(carriers::CreateCustomCarrier(ports, a));
+}
+
+Road carrierFolderChange() {
+    Road road;
+    road.name = "setup carrier folder change";
+    road.lay = layPracticeWithCustomCarrier;
+    road.doings = {"start", "move"};
+    road.finish = {"start", "move"};
+    road.stride = 4;
+    road.secondStride = 9;
+    road.extra = [data = std::make_shared<AsClean>("", false)](const stdfs::path& d, Findings& f) {
+        checkCarriersWhole(d, {{"SU", true}}, f);
+        const auto rows = carrierFolders(d);
+        if (rows.count("SU") && stdfs::path(rows.at("SU")).lexically_normal() != (d / "SUMOVED/").lexically_normal())
+            f.add(kCarriersWhole, "SU's folder is " + rows.at("SU") + ", not SUMOVED");
+        checkNothingLeft(d, f);
+        data->check(d, f);
+    };
+    return road;
+}
+
+using CustomCarrierSweep = RoadSweepSuite<customCarrier, setupKnownFaults>;
+TEST_F(CustomCarrierSweep, KilledAfterEveryStep) { sweep_->sweep("kill"); }
+TEST_F(CustomCarrierSweep, ASecondWorkstationAtEveryStep) { sweep_->sweep("second"); }
+
+using CarrierFolderSweep = RoadSweepSuite<carrierFolderChange, setupKnownFaults>;
+TEST_F(CarrierFolderSweep, KilledAfterEveryStep) { sweep_->sweep("kill"); }
+TEST_F(CarrierFolderSweep, ASecondWorkstationAtEveryStep) { sweep_->sweep("second"); }
+
+}  // namespace
+}  // namespace qm::sweep

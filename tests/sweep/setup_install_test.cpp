@@ -1,0 +1,104 @@
+// The setup roads of a new installation swept: the setup wizard's Finish on
+// an empty data folder that holds the support archive and the master list
+// (the carriers AB and CD), and the history move of an upgrade that takes
+// over an earlier installation's folder beside it (its carriers, its
+// history, a custom carrier's own files); killed after every step, and held
+// after every step while another workstation on the same data folder presses
+// Finish too.
+#include <gtest/gtest.h>
+
+#include "platform/dbf/dbf.h"
+#include "support/fixture_tables.h"
+#include "sweep/setup_known_faults.h"
+#include "sweep/setup_road_checks.h"
+
+namespace qm::sweep {
+namespace {
+
+using namespace setup_roads;
+
+void layEmptyDataFolder(const stdfs::path& root) {
+    const stdfs::path data = root / "data";
+    stdfs::create_directories(data);
+    stdfs::create_directories(root / "forms");
+    testsupport::makeTablesFromFolder(stdfs::path(QM_FIXTURES_DIR) / "setup" / "data", data);
+    nameDataFolder(root / "registry", data);
+    layArchive(root, data);
+}
+
+Road newInstallation() {
+    Road road;
+    road.name = "setup new installation";
+    road.lay = layEmptyDataFolder;
+    road.doings = {"start", "install"};
+    road.finish = {"start", "install", "start"};
+    road.stride = 9;
+    road.secondStride = 23;
+    road.alsoCounted = {"forms"};  // the practice system's form folder takes AB's form
+    road.extra = [data = std::make_shared<AsClean>("", false)](const stdfs::path& d, Findings& f) {
+        checkCarriersWhole(d, {{"AB", false}, {"CD", false}}, f);
+        checkNothingLeft(d, f);
+        data->check(d, f);
+    };
+    return road;
+}
+
+// The earlier installation: its carrier table (AB, BX, the custom carrier QQ
+// with its own files), and a history of 40 claims.
+void layEarlierInstallation(const stdfs::path& root) {
+    layEmptyDataFolder(root);
+    const stdfs::path earlier = root / "OA";
+    stdfs::create_directories(earlier / "QQPAY");
+    testsupport::makeTablesFromFolder(stdfs::path(QM_FIXTURES_DIR) / "setup" / "earlier", earlier);
+    testsupport::writeBytes(earlier / "QQPAY" / "QQRULES.dbf", "rules of the custom carrier");
+    testsupport::writeBytes(earlier / "QQPAY" / "QQNOTES.txt", "notes");
+    dbf::Table old = dbf::Table::create(earlier / "HISTORY.dbf", {{"CHARTNO", dbf::FieldType::Character, 17, 0},
+                                                                   {"LNAME", dbf::FieldType::Character, 20, 0},
+                                                                   {"CARRIER", dbf::FieldType::Character, 14, 0},
+                                                                   {"BATCH", dbf::FieldType::Character, 6, 0}});
+    for (int i = 0; i < 40; ++i)
+        old.append({std::string("OLD") + std::to_string(i), std::string("PATIENT") + std::to_string(i),
+                    std::string(i % 2 ? "ACORN" : "CUSTOM"), std::string("77")});
+}
+
+Road upgrade() {
+    Road road;
+    road.name = "setup upgrade history move";
+    road.lay = layEarlierInstallation;
+    road.doings = {"start", "upgrade"};
+    road.finish = {"start", "upgrade", "start"};
+    road.stride = 9;
+    road.secondStride = 23;
+    road.alsoCounted = {"OA", "forms"};
+    road.extra = [data = std::make_shared<AsClean>("", false), earlier = std::make_shared<AsClean>("OA", true)](
+                     const stdfs::path& d, Findings& f) {
+        checkCarriersWhole(d, {{"AB", false}, {"BX", false}, {"QQ", false}}, f);
+        // The custom carrier's own files, copied from the earlier folder.
+        for (const char* name : {"QQRULES.dbf", "QQNOTES.txt"})
+            if (!fs::exists(d / "QQPAY" / name)) f.add(kCarriersWhole, std::string("QQ: ") + name + " is missing");
+        checkNothingLeft(d, f);
+        checkNothingLeft(d.parent_path() / "OA", f);
+        data->check(d, f);
+        earlier->check(d, f);
+        // The earlier history is the data folder's, whole and once.
+        const auto rows = tableRows(d, "HISTORY", {"CHARTNO"});
+        std::set<std::string> distinct(rows.begin(), rows.end());
+        if (rows.size() != 40 || distinct.size() != 40)
+            f.add(kTablesWhole, "HISTORY holds " + std::to_string(rows.size()) + " rows of " +
+                                    std::to_string(distinct.size()) + " claims (the earlier installation's: 40)");
+        if (fs::exists(d.parent_path() / "OA" / "HISTORY.dbf"))
+            f.add(kTablesWhole, "the earlier installation still holds a HISTORY.dbf");
+    };
+    return road;
+}
+
+using NewInstallationSweep = RoadSweepSuite<newInstallation, setupKnownFaults>;
+TEST_F(NewInstallationSweep, KilledAfterEveryStep) { sweep_->sweep("kill"); }
+TEST_F(NewInstallationSweep, ASecondWorkstationAtEveryStep) { sweep_->sweep("second"); }
+
+using UpgradeSweep = RoadSweepSuite<upgrade, setupKnownFaults>;
+TEST_F(UpgradeSweep, KilledAfterEveryStep) { sweep_->sweep("kill"); }
+TEST_F(UpgradeSweep, ASecondWorkstationAtEveryStep) { sweep_->sweep("second"); }
+
+}  // namespace
+}  // namespace qm::sweep
