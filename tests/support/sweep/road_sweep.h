@@ -49,6 +49,14 @@ struct Road {
     int secondStride = 0;             // the same for the second-program sweep (0: stride)
     // Checks of this road beyond the shared rules (may be empty).
     std::function<void(const stdfs::path& data, Findings&)> extra;
+    // Programs the road's program starts whose steps count too (the
+    // transfer programs: "rz:gkermit"); "" none.
+    std::string countedChildren;
+    // Tables whose rows this road's own checks judge instead of the clean
+    // run's count (a road a user finishes by doing it again adds rows).
+    std::set<std::string> ownTables;
+    // Checks of this road that read the installation (its step log in out/).
+    std::function<void(const stdfs::path& root, Findings&)> extraOfRoot;
 };
 
 // A fault not mended yet: the rule it breaks at the steps from..to of a sweep.
@@ -91,6 +99,7 @@ public:
         Findings f;
         checkNothingOutside(steps, allowedOutside(r), f);
         if (road_.extra) road_.extra(r / "data", f);
+        if (road_.extraOfRoot) road_.extraOfRoot(r, f);
         ASSERT_TRUE(f.empty()) << road_.name << ": the clean run\n" << f.text();
         ASSERT_GT(result_.kill.n, 0) << road_.name << ": the road made no step";
     }
@@ -219,6 +228,7 @@ private:
         l.outcome = outcome;
         l.stopAt = stopAt;
         l.hold = hold;
+        l.countedChildren = road_.countedChildren;
         return l;
     }
     Ended run(const stdfs::path& root, const std::vector<std::string>& doings, const stdfs::path& log,
@@ -269,11 +279,12 @@ private:
         const RoadState now = readRoadState(data);
         checkOneFilePerClaim(data, clean_, now, f);
         checkBilledOnce(data, clean_, now, f);
-        checkTablesWhole(clean_, now, f);
+        checkTablesWhole(clean_, now, f, road_.ownTables);
         checkNothingOutside(readStepLog(log), allowedOutside(root), f);
         checkOutboxWhole(data, f);
         for (const auto& o : outcomes) checkNoFailureAsSuccess(o.filename().string(), readOutcome(o), f);
         if (road_.extra) road_.extra(data, f);
+        if (road_.extraOfRoot) road_.extraOfRoot(root, f);
     }
 
     Road road_;
