@@ -15,6 +15,8 @@ constexpr std::string_view kKermitFile = "rcvfil filename [";
 constexpr std::string_view kKermitClose = "zcloso(";
 constexpr std::string_view kKermitBackupFrom = "zbackup A ";
 constexpr std::string_view kKermitBackup = "zbackup ";
+constexpr std::string_view kZmodemEof = "zgethdr: ZEOF ";
+constexpr std::string_view kNormalEof = "rzfile: normal EOF";
 constexpr std::size_t kLongest = 4096;  // a piece, name or line longer than any report is cut
 
 std::string_view trimmed(std::string_view text) {
@@ -107,6 +109,7 @@ void TransferReport::started(std::string name) {
     if (started_.size() < 100000) started_.insert(file_);
     fileOpen_ = true;
     kermitEof_ = false;
+    zmodemEof_.reset();
     lastCount_.clear();
     ++steps_;
 }
@@ -115,12 +118,28 @@ void TransferReport::closedWhole(std::optional<std::uint64_t> size) {
     whole_.push_back({file_, fileSender_, size});
     fileOpen_ = false;
     kermitEof_ = false;
+    zmodemEof_.reset();
     file_.clear();
     ++steps_;
 }
 
 void TransferReport::kermitLine(std::string_view line) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    // lrzsz's line of a ZModem file's end: "...zgethdr: ZEOF HEXrzfile: normal EOF".
+    if (const auto normal = line.find(kNormalEof); fileOpen_ && normal != std::string_view::npos) {
+        const auto eof = line.rfind(kZmodemEof, normal);
+        if (eof != std::string_view::npos) {
+            std::uint64_t offset = 0;
+            std::size_t digits = 0;
+            for (std::size_t i = eof + kZmodemEof.size(); i < normal && digits < 16; ++i, ++digits) {
+                const char c = line[i];
+                if (c >= '0' && c <= '9') offset = offset * 16 + static_cast<std::uint64_t>(c - '0');
+                else if (c >= 'a' && c <= 'f') offset = offset * 16 + static_cast<std::uint64_t>(c - 'a' + 10);
+                else break;
+            }
+            if (digits > 0) zmodemEof_ = offset;
+        }
+    }
     if (startsWith(line, kKermitFile) && line.size() > kKermitFile.size() && line.back() == ']') {
         started(std::string(line.substr(kKermitFile.size(), line.size() - kKermitFile.size() - 1)));
     } else if (line == "input[Z]") {
@@ -179,6 +198,14 @@ bool TransferReport::isWhole(const std::string& name, std::uint64_t size) const 
     for (auto it = whole_.rbegin(); it != whole_.rend(); ++it)
         if (it->name == name) return !it->size || *it->size == size;
     return false;
+}
+
+}  // namespace qm::serial
+
+namespace qm::serial {
+
+bool TransferReport::endedWhole(const std::string& name, std::uint64_t size) const {
+    return fileOpen_ && file_ == name && zmodemEof_ && *zmodemEof_ == size;
 }
 
 }  // namespace qm::serial

@@ -46,6 +46,12 @@ public:
     // Whether `name` (as it lies in the staging folder) holding `size` bytes
     // is a file the program reported whole.
     bool isWhole(const std::string& name, std::uint64_t size) const;
+    // Whether `name`, the file still open in the report, holding `size`
+    // bytes, had its sender's end before the program closed it: ZModem's
+    // "zgethdr: ZEOF HEX" at that offset taken as "rzfile: normal EOF" (the
+    // program writes these before it closes the file, and its count of the
+    // file's bytes only after).
+    bool endedWhole(const std::string& name, std::uint64_t size) const;
     // The sender's name of a file lying in the staging folder as `name`: a
     // second file of a name already started in this batch lies under that
     // name with ".N" (lrzsz) or ".~N~" (G-Kermit, which renames the earlier
@@ -67,6 +73,7 @@ private:
     std::string fileSender_;    // its sender's name
     bool fileOpen_ = false;
     bool kermitEof_ = false;    // "input[Z]" came for the open file
+    std::optional<std::uint64_t> zmodemEof_;  // the open file's end offset from its normal ZEOF
     std::string backupFrom_;    // the name a Kermit backup is renaming
     std::string lastCount_;     // the last block or byte count seen
     std::uint64_t steps_ = 0;
