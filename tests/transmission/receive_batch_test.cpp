@@ -526,8 +526,8 @@ TEST_F(ReceiveOnLine, AFileMovedBeforeItsRowIsFiledOnceAtTheNextStart) {
     }
 }
 
-// The end of a ZModem file its program took before it closed the file (and
-// before it reported the file's bytes).
+// The end of a ZModem file its program took (it closes the file then, and
+// reports the file's bytes only after).
 TEST(TransferReportOfABatch, TellsAZModemFileEndedBeforeItsClose) {
     const std::string head = "\r     \rReceiving: r1.txt\nzshhdr: ZRPOS 0zgethdr: ZDATA 0zrdat32: 12 ZCRCE";
     struct Case {
@@ -538,14 +538,18 @@ TEST(TransferReportOfABatch, TellsAZModemFileEndedBeforeItsClose) {
         bool ended;
     };
     const Case cases[] = {
-        {"the normal end at the file's size", head + "zgethdr: ZEOF crzfile: normal EOF\n", "r1.txt", 12, true},
-        {"the end at another offset", head + "zgethdr: ZEOF crzfile: normal EOF\n", "r1.txt", 11, false},
-        {"another file", head + "zgethdr: ZEOF crzfile: normal EOF\n", "r2.txt", 12, false},
-        {"an end not taken as normal", head + "zgethdr: ZEOF c\n", "r1.txt", 12, false},
-        {"the line not yet ended", head + "zgethdr: ZEOF crzfile: normal EOF", "r1.txt", 12, false},
-        {"a large offset", "Receiving: big\nzgethdr: ZEOF 2f7erzfile: normal EOF\n", "big", 12158, true},
+        {"the end at the file's size, the file not yet closed", head + "zgethdr: ZEOF c", "r1.txt", 12, true},
+        {"the end taken as normal", head + "zgethdr: ZEOF crzfile: normal EOF\n", "r1.txt", 12, true},
+        {"the end at another offset", head + "zgethdr: ZEOF c", "r1.txt", 11, false},
+        {"another file", head + "zgethdr: ZEOF c", "r2.txt", 12, false},
+        {"an end passed over, data after it", head + "zgethdr: ZEOF 5zrdat32: 7 ZCRCEzgethdr: ZDATA 5", "r1.txt",
+         5, false},
+        {"an end passed over, then the end", head + "zgethdr: ZEOF 5zgethdr: ZDATA 5zgethdr: ZEOF c", "r1.txt", 12,
+         true},
+        {"a large offset", "Receiving: big\nzgethdr: ZEOF 2f7erzfile: normal EOF", "big", 12158, true},
         {"closed and counted: whole, no longer open",
          head + "zgethdr: ZEOF crzfile: normal EOF\n\rBytes received: 12/ 12   BPS:9\r\n", "r1.txt", 12, false},
+        {"an end before any file", "zgethdr: ZEOF c", "", 12, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -567,8 +571,9 @@ TEST_F(ReceiveOnLine, AWholeFileLeftInAStaleReceiveIsFiledAtTheNextStart) {
         bool filed;
     };
     const Case cases[] = {
-        {"ZModem, its end taken, not yet counted", "receive tag: AB\n" + zOpen + "zgethdr: ZEOF crzfile: normal EOF\n",
+        {"ZModem, its end taken, the file closed, not yet counted", "receive tag: AB\n" + zOpen + "zgethdr: ZEOF c",
          true},
+        {"ZModem, an end at another offset", "receive tag: AB\n" + zOpen + "zgethdr: ZEOF d", false},
         {"ZModem, counted whole", "receive tag: AB\n" + zOpen + "\n\rBytes received: 12/ 12  BPS:1\r\n", true},
         {"ZModem, its end not yet come", "receive tag: AB\n" + zOpen, false},
         {"Kermit, closed whole", std::string("receive tag: AB\nrcvfil filename [r1.txt]\ninput[Z]\n"

@@ -15,8 +15,7 @@ constexpr std::string_view kKermitFile = "rcvfil filename [";
 constexpr std::string_view kKermitClose = "zcloso(";
 constexpr std::string_view kKermitBackupFrom = "zbackup A ";
 constexpr std::string_view kKermitBackup = "zbackup ";
-constexpr std::string_view kZmodemEof = "zgethdr: ZEOF ";
-constexpr std::string_view kNormalEof = "rzfile: normal EOF";
+constexpr std::string_view kZmodemHeader = "zgethdr: ";
 constexpr std::size_t kLongest = 4096;  // a piece, name or line longer than any report is cut
 
 std::string_view trimmed(std::string_view text) {
@@ -47,6 +46,7 @@ bool byteCounts(std::string_view text, std::uint64_t& received, std::uint64_t& s
 
 void TransferReport::take(std::string_view bytes) {
     for (char c : bytes) {
+        zmodemHeaders(c);
         if (c == '\n') {
             kermitLine(line_);
             line_.clear();
@@ -125,21 +125,6 @@ void TransferReport::closedWhole(std::optional<std::uint64_t> size) {
 
 void TransferReport::kermitLine(std::string_view line) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    // lrzsz's line of a ZModem file's end: "...zgethdr: ZEOF HEXrzfile: normal EOF".
-    if (const auto normal = line.find(kNormalEof); fileOpen_ && normal != std::string_view::npos) {
-        const auto eof = line.rfind(kZmodemEof, normal);
-        if (eof != std::string_view::npos) {
-            std::uint64_t offset = 0;
-            std::size_t digits = 0;
-            for (std::size_t i = eof + kZmodemEof.size(); i < normal && digits < 16; ++i, ++digits) {
-                const char c = line[i];
-                if (c >= '0' && c <= '9') offset = offset * 16 + static_cast<std::uint64_t>(c - '0');
-                else if (c >= 'a' && c <= 'f') offset = offset * 16 + static_cast<std::uint64_t>(c - 'a' + 10);
-                else break;
-            }
-            if (digits > 0) zmodemEof_ = offset;
-        }
-    }
     if (startsWith(line, kKermitFile) && line.size() > kKermitFile.size() && line.back() == ']') {
         started(std::string(line.substr(kKermitFile.size(), line.size() - kKermitFile.size() - 1)));
     } else if (line == "input[Z]") {
@@ -203,6 +188,34 @@ bool TransferReport::isWhole(const std::string& name, std::uint64_t size) const 
 }  // namespace qm::serial
 
 namespace qm::serial {
+
+// lrzsz names each ZModem header it takes ("zgethdr: ZEOF 2f7e", -vvv) as
+// it comes, and a ZEOF at the offset it has received closes the file; one
+// at another offset is passed over, and the headers after it say so.
+void TransferReport::zmodemHeaders(char c) {
+    zRecent_ += c;
+    if (zRecent_.size() > kZmodemHeader.size()) zRecent_.erase(0, zRecent_.size() - kZmodemHeader.size());
+    if (zRecent_ == kZmodemHeader) {
+        zmodemEof_.reset();
+        zHeader_.clear();
+        zInHeader_ = true;
+        return;
+    }
+    if (!zInHeader_) return;
+    if (zHeader_.size() < 5) {
+        zHeader_ += c;
+        if (zHeader_.size() == 5 && zHeader_ != "ZEOF ") zInHeader_ = false;
+        return;
+    }
+    const bool digit = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+    if (!digit || zHeader_.size() >= 5 + 16 || !fileOpen_) {
+        zInHeader_ = false;
+        return;
+    }
+    zHeader_ += c;
+    const std::uint64_t value = static_cast<std::uint64_t>(c <= '9' ? c - '0' : c - 'a' + 10);
+    zmodemEof_ = zmodemEof_.value_or(0) * 16 + value;
+}
 
 bool TransferReport::endedWhole(const std::string& name, std::uint64_t size) const {
     return fileOpen_ && file_ == name && zmodemEof_ && *zmodemEof_ == size;
