@@ -45,7 +45,10 @@ Road transmissionRoad(const std::string& name, std::vector<std::string> doings, 
 
 Road downloadRoad() { return transmissionRoad("line download", {"download"}, 8); }
 Road manualReceiveRoad() {
-    return transmissionRoad("manual receive", {"receive-zmodem", "receive-ymodem", "receive-kermit"}, 39);
+    // Each run receives three times over the line: CI tries few of its steps.
+    Road road = transmissionRoad("manual receive", {"receive-zmodem", "receive-ymodem", "receive-kermit"}, 39);
+    road.secondStride = 80;
+    return road;
 }
 
 using DownloadSweep = RoadSweepSuite<downloadRoad, transmissionKnownFaults>;
