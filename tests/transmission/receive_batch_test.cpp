@@ -20,6 +20,7 @@
 #include "support/serial_line.h"
 #include "terminal_support.h"
 #include "transmission/dialogues/session.h"
+#include "transmission/terminal/filing.h"
 
 namespace qm::transmission::test {
 namespace {
@@ -227,12 +228,12 @@ TEST_F(ReceiveOnLine, ABatchIsWholeOnlyWithItsEndAndWhatArrivedWholeIsFiled) {
         {"the same name twice, ZModem", 5, R"(["run_socket", "sz", "-q", "-b", "r1.txt", "sub/r1.txt"])",
          {{"r1.txt", "FIRST\r\n"}, {"sub/r1.txt", "SECOND\r\n"}}, "", 0, true, {"r1(1).txt", "r1.txt"},
          {"SECOND\r\n", "FIRST\r\n"}},
-        // G-Kermit makes room for the second by renaming the first, so which
-        // of the two is filed first is not fixed; both are filed.
+        // G-Kermit makes room for the second by renaming the first; the
+        // first received still keeps the name, as with ZModem.
         {"the same name twice, Kermit", 6,
          R"(["run_socket", "gkermit", "-q", "-i", "-P", "-s", "r1.txt", "sub/r1.txt"])",
          {{"r1.txt", "FIRST\r\n"}, {"sub/r1.txt", "SECOND\r\n"}}, "", 0, true, {"r1(1).txt", "r1.txt"},
-         {"", ""}},
+         {"SECOND\r\n", "FIRST\r\n"}},
     };
     bool first = true;
     for (const Case& c : cases) {
@@ -463,6 +464,161 @@ TEST_F(ReceiveOnLine, AFileToldKeptIsFiledAtTheNextStart) {
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(testsupport::readBytes(rows[0]), "REPORT ONE\r\n");
     EXPECT_TRUE(keptNames(comm->stagingFolder).empty());
+}
+
+// A received file a session moved to its place and then ended (killed)
+// before its report row was made, or before it let go of the file's kept
+// entry: the next start makes the row once, and says so.
+TEST_F(ReceiveOnLine, AFileMovedBeforeItsRowIsFiledOnceAtTheNextStart) {
+    struct Case {
+        const char* name;
+        bool moved;        // the file lies at its target (else still in the entry)
+        bool rowMade;      // its report row was made before the end
+        std::size_t rows;  // RPTS rows after the next start
+        bool told;
+        bool listMade = true;  // RPTS was there (a first download makes it after the move)
+    };
+    const Case cases[] = {
+        {"moved, no row", true, false, 1, true},
+        {"moved, no row, no report list yet", true, false, 1, true, false},
+        {"moved, row made, entry left", true, true, 1, false},
+        {"target recorded, not moved", false, false, 1, true},
+    };
+    // A process of this machine that has ended: its kept entries are taken over.
+    pid_t gone = ::fork();
+    ASSERT_GE(gone, 0);
+    if (gone == 0) ::_exit(0);
+    int status = 0;
+    ::waitpid(gone, &status, 0);
+    const std::string folderName = serial::receiveFolderName(gone, 1);  // receive-HOST-PID-1
+    const std::string entryName = folderName.substr(8);
+    bool first = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!first) fresh();
+        first = false;
+        if (c.listMade) common::tables::CreateTerminalReportsTable(data);
+        const std::filesystem::path entry = std::filesystem::path(comm->stagingFolder) / "kept" / entryName;
+        std::filesystem::create_directories(entry / "data");
+        testsupport::writeBytes(entry / "sender", "r1.txt");
+        testsupport::writeBytes(entry / "from", "AB");
+        const std::filesystem::path target = data / "mine.txt";
+        testsupport::writeBytes(entry / "target", target.string());
+        testsupport::writeBytes(c.moved ? target : entry / "data" / "r1.txt", "REPORT ONE\r\n");
+        testsupport::writeBytes(carrierFolder("AB") / "AB050103.F00", std::string(3000, 'C') + "END");
+        if (c.rowMade) {
+            db::Database d(data);
+            addReportRow(d, target.string(), "AB");
+        }
+        prompter = dlg::ScriptedPrompter{};
+        prompter.reply(dlg::UserReply::OK);
+        open("AB");
+        auto rows = reportRows();
+        ASSERT_EQ(rows.size(), c.rows);
+        EXPECT_EQ(testsupport::readBytes(rows[0]), "REPORT ONE\r\n");
+        if (c.moved) EXPECT_EQ(rows[0], target.string());
+        EXPECT_EQ(prompter.calls().size(), c.told ? 1u : 0u);
+        if (c.told && !prompter.calls().empty())
+            EXPECT_NE(prompter.calls()[0].text.find("has now been filed as:\r\n" + rows[0]), std::string::npos)
+                << prompter.calls()[0].text;
+        EXPECT_TRUE(keptNames(comm->stagingFolder).empty());
+        EXPECT_FALSE(std::filesystem::exists(entry));
+    }
+}
+
+// The end of a ZModem file its program took (it closes the file then, and
+// reports the file's bytes only after).
+TEST(TransferReportOfABatch, TellsAZModemFileEndedBeforeItsClose) {
+    const std::string head = "\r     \rReceiving: r1.txt\nzshhdr: ZRPOS 0zgethdr: ZDATA 0zrdat32: 12 ZCRCE";
+    struct Case {
+        const char* name;
+        std::string output;
+        std::string file;
+        std::uint64_t size;
+        bool ended;
+    };
+    const Case cases[] = {
+        {"the end at the file's size, the file not yet closed", head + "zgethdr: ZEOF c", "r1.txt", 12, true},
+        {"the end taken as normal", head + "zgethdr: ZEOF crzfile: normal EOF\n", "r1.txt", 12, true},
+        {"the end at another offset", head + "zgethdr: ZEOF c", "r1.txt", 11, false},
+        {"another file", head + "zgethdr: ZEOF c", "r2.txt", 12, false},
+        {"an end passed over, data after it", head + "zgethdr: ZEOF 5zrdat32: 7 ZCRCEzgethdr: ZDATA 5", "r1.txt",
+         5, false},
+        {"an end passed over, then the end", head + "zgethdr: ZEOF 5zgethdr: ZDATA 5zgethdr: ZEOF c", "r1.txt", 12,
+         true},
+        {"a large offset", "Receiving: big\nzgethdr: ZEOF 2f7erzfile: normal EOF", "big", 12158, true},
+        {"closed and counted: whole, no longer open",
+         head + "zgethdr: ZEOF crzfile: normal EOF\n\rBytes received: 12/ 12   BPS:9\r\n", "r1.txt", 12, false},
+        {"an end before any file", "zgethdr: ZEOF c", "", 12, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        serial::TransferReport report;
+        report.take(c.output);
+        EXPECT_EQ(report.endedWhole(c.file, c.size), c.ended);
+    }
+}
+
+// A receive ended by a kill after its program closed a file and before the
+// file moved out of the receive's folder: the next start keeps what the
+// program's report (in a file beside the folder) shows whole, files it and
+// says so; the rest of the folder goes.
+TEST_F(ReceiveOnLine, AWholeFileLeftInAStaleReceiveIsFiledAtTheNextStart) {
+    const std::string zOpen = "\r     \rReceiving: r1.txt\nzshhdr: ZRPOS 0zgethdr: ZDATA 0zrdat32: 12 ZCRCE";
+    struct Case {
+        const char* name;
+        std::optional<std::string> report;  // the report file (none: no file)
+        bool filed;
+    };
+    const Case cases[] = {
+        {"ZModem, its end taken, the file closed, not yet counted", "receive tag: AB\n" + zOpen + "zgethdr: ZEOF c",
+         true},
+        {"ZModem, an end at another offset", "receive tag: AB\n" + zOpen + "zgethdr: ZEOF d", false},
+        {"ZModem, counted whole", "receive tag: AB\n" + zOpen + "\n\rBytes received: 12/ 12  BPS:1\r\n", true},
+        {"ZModem, its end not yet come", "receive tag: AB\n" + zOpen, false},
+        {"Kermit, closed whole", std::string("receive tag: AB\nrcvfil filename [r1.txt]\ninput[Z]\n"
+                                             "zcloso(r1.txt) cx = 0 keep = 0\n"),
+         true},
+        {"no report", std::nullopt, false},
+    };
+    pid_t gone = ::fork();
+    ASSERT_GE(gone, 0);
+    if (gone == 0) ::_exit(0);
+    int status = 0;
+    ::waitpid(gone, &status, 0);
+    bool first = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!first) fresh();
+        first = false;
+        common::tables::CreateTerminalReportsTable(data);
+        setNumber("DLUseSource", 1);
+        const std::filesystem::path folder =
+            std::filesystem::path(comm->stagingFolder) / serial::receiveFolderName(gone, 1);
+        std::filesystem::create_directories(folder);
+        testsupport::writeBytes(folder / "r1.txt", "REPORT ONE\r\n");
+        testsupport::writeBytes(folder / "part.txt", "PART");  // nothing tells it whole
+        if (c.report) testsupport::writeBytes(folder.string() + ".report", *c.report);
+        testsupport::writeBytes(carrierFolder("AB") / "AB050103.F00", std::string(3000, 'C') + "END");
+        comm->removeStaleStaging();
+        prompter = dlg::ScriptedPrompter{};
+        prompter.reply(dlg::UserReply::OK);
+        open("AB");
+        auto rows = reportRows();
+        ASSERT_EQ(rows.size(), c.filed ? 1u : 0u);
+        if (c.filed) {
+            EXPECT_EQ(std::filesystem::path(rows[0]).filename(), "r1.txt");
+            EXPECT_EQ(testsupport::readBytes(rows[0]), "REPORT ONE\r\n");
+            ASSERT_EQ(prompter.calls().size(), 1u);
+            EXPECT_NE(prompter.calls()[0].text.find("has now been filed as:\r\n" + rows[0]), std::string::npos);
+            auto from = db::Database(data).queryAll("SELECT \"FROM\" FROM RPTS").rows;
+            EXPECT_EQ(std::get<std::string>(from[0][0]), "AB");
+        }
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(comm->stagingFolder, ec))
+            EXPECT_EQ(entry.path().filename(), "kept") << entry.path();
+        EXPECT_TRUE(keptNames(comm->stagingFolder).empty());
+    }
 }
 
 }  // namespace

@@ -42,6 +42,7 @@ CommControl::~CommControl() {
     if (progressTimer_) driver_.removeTimer(progressTimer_);
     if (killTimer_) driver_.removeTimer(killTimer_);
     if (reportWatch_) driver_.unwatch(reportWatch_);
+    if (reportTimer_) driver_.removeTimer(reportTimer_);
     if (reportFd_ >= 0) ::close(reportFd_);
     transfer_ = proc::Child();
     setCaptureFile("");

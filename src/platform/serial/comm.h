@@ -31,6 +31,8 @@ struct FinishedTransfer {
     bool completed = false;   // the transfer program ended without a fault
     std::string localPath;    // the file sent, or where a received file now is
     std::string remoteName;   // the name the other side gave a received file
+    std::string keptEntry;    // a received file's entry in the kept folder ("" when not in one)
+    std::string localName;    // the name a receive of one file was asked to file it under ("" none)
 };
 
 // A received file known whole, waiting in the kept folder until it is
@@ -40,6 +42,7 @@ struct KeptFile {
     std::string path;        // where the file lies
     std::string senderName;  // the name its sender gave it
     std::string tag;         // the receiveTag of the receive that brought it
+    std::string target;      // where its filing was moving it (recordKeptTarget), "" when not yet
 };
 
 // How far a running transfer has come.
@@ -120,8 +123,9 @@ public:
     bool SendFile(const std::string& path);
     // Starts receiving with Protocol. Files land in a private staging folder
     // under the names the sender gives them (XModem, which gives none: a
-    // generated name); with a `localName` the one file received is moved
-    // there afterwards (never over an existing file).
+    // generated name); with a `localName` the one file received is handed
+    // on with that name (FinishedTransfer::localName), for its filing to put
+    // it there.
     bool ReceiveFile(const std::string& localName);
     int TransferStatus() const { return transfer_.running() ? 1 : 0; }
     bool TransferBusy() const { return transfer_.running(); }
@@ -138,6 +142,9 @@ public:
     // Removes the staging sub-folders that receives of this machine left
     // behind when their program ended without cleaning up (a crash or a
     // kill during a receive). Another machine's and a running process's stay.
+    // A file such a receive's transfer program had reported whole (its
+    // report goes to a file beside the receive's folder, so that it outlives
+    // the program) is kept first, for the next filing of kept files.
     void removeStaleStaging();
     // Waits until no transfer runs, serving the driver.
     void waitUntilTransferFinished();
@@ -167,6 +174,12 @@ public:
     std::vector<KeptFile> claimKeptFiles();
     // Removes a kept file's entry once its file has been moved away.
     void releaseKept(const KeptFile& kept);
+    // Records in a kept file's entry where its filing is about to move it,
+    // so that a program ended after the move and before the file's report
+    // row learns at the next start where the file went (claimKeptFiles then
+    // hands it on with an empty path and that target). False when it could
+    // not be recorded.
+    bool recordKeptTarget(const std::string& entry, const std::string& target);
 
     // ---- capture ----
     // Copies received text, without control sequences, into `path` (created
@@ -214,6 +227,8 @@ private:
     std::uint64_t progressMark(TransferProgress& progress) const;
     void readTransferReport();
     void keepWholeFiles();
+    void keepStaleWholeFiles(const std::filesystem::path& folder);
+    void endReport();
     std::optional<KeptFile> keepFile(const std::filesystem::path& file, const std::string& senderName);
     void capture(std::string_view bytes);
 
@@ -247,6 +262,8 @@ private:
     TransferReport report_;                   // what the transfer program tells of its progress
     int reportFd_ = -1;                       // the read end of its error output
     int reportWatch_ = 0;
+    std::string reportFile_;                  // a receive's: the file its error output goes to
+    int reportTimer_ = 0;                     // reads that file while the program runs
     bool closingLost_ = false;
     bool batchComplete_ = false;
     std::vector<KeptFile> keptNow_;           // the files of the running receive kept so far

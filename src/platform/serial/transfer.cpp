@@ -93,6 +93,9 @@ bool makePrivateFolder(const std::string& folder, std::string* error) {
 // the receive's tag in "from". The clean-up of stale receives leaves it.
 constexpr const char* kKeptFolder = "kept";
 
+// The first line of a receive's report file: its tag follows.
+constexpr std::string_view kReportHeader = "receive tag: ";
+
 bool syncPath(const std::string& path) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
@@ -244,10 +247,11 @@ std::vector<KeptFile> CommControl::claimKeptFiles() {
             syncPath(root);
             entry = mine;
         }
-        KeptFile kept{entry, {}, fs::readFile(entry + "/sender").value_or(""), fs::readFile(entry + "/from").value_or("")};
+        KeptFile kept{entry, {}, fs::readFile(entry + "/sender").value_or(""), fs::readFile(entry + "/from").value_or(""),
+                      fs::readFile(entry + "/target").value_or("")};
         for (const auto& file : std::filesystem::directory_iterator(entry + "/data", ec))
             if (file.is_regular_file(ec) && !file.is_symlink(ec)) kept.path = file.path().string();
-        if (kept.path.empty()) {  // ended before its file was moved in, or filed before it was removed
+        if (kept.path.empty() && kept.target.empty()) {  // ended before its file was moved in
             std::filesystem::remove_all(entry, ec);
             continue;
         }
@@ -257,9 +261,17 @@ std::vector<KeptFile> CommControl::claimKeptFiles() {
     return claimed;
 }
 
+bool CommControl::recordKeptTarget(const std::string& entry, const std::string& target) {
+    if (entry.empty()) return false;
+    const bool ok = writeSynced(entry + "/target", target);
+    syncPath(entry);
+    return ok;
+}
+
 void CommControl::releaseKept(const KeptFile& kept) {
     std::error_code ec;
-    if (std::filesystem::exists(std::filesystem::symlink_status(kept.path, ec))) return;  // still kept
+    if (!kept.path.empty() && std::filesystem::exists(std::filesystem::symlink_status(kept.path, ec)))
+        return;  // still kept
     std::filesystem::remove_all(kept.entry, ec);
     const std::string root = fs::EndingSlash(stagingFolder) + kKeptFolder;
     std::filesystem::remove(root, ec);  // only when it holds nothing more
@@ -277,10 +289,31 @@ bool CommControl::startTransfer(bool upload, const std::string& program, const s
     if (onPrepareFile) onPrepareFile();
     pauseReading();
     port_.setBlocking(true);
-    // The program's error output comes back through a pipe: its reports
-    // of the transfer's progress.
+    // The program's error output: its reports of the transfer's progress.
+    // A receive's go to a file beside its folder, headed by the receive's
+    // tag, so that what the program reported survives this process (a
+    // later start keeps what it reported whole); an upload's come back
+    // through a pipe.
     int reportPipe[2] = {-1, -1};
-    if (::pipe2(reportPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    reportFile_.clear();
+    if (!upload) {
+        const std::string path = folder + ".report";
+        const std::string header = std::string(kReportHeader) + receiveTag + "\n";
+        int w = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
+        int r = w >= 0 ? ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW) : -1;
+        if (w >= 0 && r >= 0 && ::write(w, header.data(), header.size()) == static_cast<ssize_t>(header.size()) &&
+            ::lseek(r, static_cast<off_t>(header.size()), SEEK_SET) >= 0) {
+            reportPipe[0] = r;
+            reportPipe[1] = w;
+            reportFile_ = path;
+        } else {
+            if (w >= 0) ::close(w);
+            if (r >= 0) ::close(r);
+            ::unlink(path.c_str());
+        }
+    }
+    if (!reportFile_.empty()) {
+    } else if (::pipe2(reportPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
         reportPipe[0] = -1;
         reportPipe[1] = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     } else {
@@ -301,6 +334,8 @@ bool CommControl::startTransfer(bool upload, const std::string& program, const s
     if (!child) {
         if (reportFd_ >= 0) ::close(reportFd_);
         reportFd_ = -1;
+        if (!reportFile_.empty()) ::unlink(reportFile_.c_str());
+        reportFile_.clear();
         port_.setBlocking(false);
         resumeReading();
         transferError_ = error;
@@ -311,7 +346,10 @@ bool CommControl::startTransfer(bool upload, const std::string& program, const s
     transferWatch_ = driver_.watch(transfer_.exitDescriptor(), ev::Readable, [this](int) {
         if (transfer_.tryWait()) transferEnded();
     });
-    if (reportFd_ >= 0) reportWatch_ = driver_.watch(reportFd_, ev::Readable, [this](int) { readTransferReport(); });
+    if (reportFd_ >= 0 && reportFile_.empty())
+        reportWatch_ = driver_.watch(reportFd_, ev::Readable, [this](int) { readTransferReport(); });
+    else if (reportFd_ >= 0)
+        reportTimer_ = driver_.addTimer(std::chrono::milliseconds(20), true, [this] { readTransferReport(); });
     progressAt_ = 0;
     reportAt_ = 0;
     shownBytes_ = 0;
@@ -336,6 +374,7 @@ void CommControl::readTransferReport() {
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+        if (n == 0 && !reportFile_.empty()) return;  // a file: what comes later is read then
         break;  // the end, or a fault
     }
     if (reportWatch_) driver_.unwatch(reportWatch_);
@@ -503,9 +542,11 @@ void CommControl::transferEnded() {
     killTimer_ = 0;
     int status = transfer_.wait();
     transfer_ = proc::Child();
-    readTransferReport();  // all the program wrote is in the pipe now
+    readTransferReport();  // all the program wrote is in the pipe (or the file) now
     if (reportWatch_) driver_.unwatch(reportWatch_);
     reportWatch_ = 0;
+    if (reportTimer_) driver_.removeTimer(reportTimer_);
+    reportTimer_ = 0;
     if (reportFd_ >= 0) ::close(reportFd_);
     reportFd_ = -1;
     // A transfer program may leave its own line settings (echo, line editing).
@@ -544,7 +585,19 @@ void CommControl::transferEnded() {
         if (!entry.is_regular_file(sizeError) || entry.is_symlink(sizeError)) continue;
         left.push_back(entry.path());
     }
-    std::sort(left.begin(), left.end());
+    // In the order the program closed them (G-Kermit renames the first of two
+    // files of one name, so the names alone do not tell it), then by name.
+    const auto& closed = report_.wholeFiles();
+    auto closedAt = [&closed](const std::filesystem::path& file) {
+        const std::string name = file.filename().string();
+        for (std::size_t i = 0; i < closed.size(); ++i)
+            if (closed[i].name == name) return i;
+        return closed.size();
+    };
+    std::sort(left.begin(), left.end(), [&](const auto& a, const auto& b) {
+        const auto x = closedAt(a), y = closedAt(b);
+        return x != y ? x < y : a < b;
+    });
     std::vector<KeptFile> handed = std::move(keptNow_);
     keptNow_.clear();
     for (const auto& file : left) {
@@ -563,13 +616,9 @@ void CommControl::transferEnded() {
     }
     for (const auto& kept : handed) {
         FinishedTransfer done{false, true, kept.path, kept.senderName};
-        if (!transferTarget_.empty() && handed.size() == 1) {
-            // When the name is taken or the move fails, the file is handed on
-            // where it is, for the caller to file.
-            std::string error;
-            if (!fs::exists(transferTarget_) && fs::moveFile(kept.path, transferTarget_, false, &error))
-                done.localPath = transferTarget_;
-        }
+        done.keptEntry = kept.entry;
+        // The one file of a receive given a name: its filing puts it there.
+        if (!transferTarget_.empty() && handed.size() == 1) done.localName = transferTarget_;
         receivedFileName_ = done.localPath;
         remoteFileName_ = done.remoteName;
         if (onFinishFile) onFinishFile(done);
@@ -578,6 +627,58 @@ void CommControl::transferEnded() {
         if (!kept.entry.empty()) releaseKept(kept);
     }
     std::filesystem::remove(transferFolder_, ec);  // only when it is empty: a whole file not kept stays
+    endReport();
+}
+
+// The report file of the receive that ended goes once its files are handed on.
+void CommControl::endReport() {
+    if (reportFile_.empty()) return;
+    std::error_code ec;
+    std::filesystem::remove(reportFile_, ec);
+    reportFile_.clear();
+}
+
+// Keeps each file of a stale receive's folder that its transfer program had
+// reported whole, or whose end it had taken before it was stopped, under the
+// receive's own tag; nothing else in it is known whole.
+void CommControl::keepStaleWholeFiles(const std::filesystem::path& folder) {
+    const auto text = fs::readFile(folder.string() + ".report");
+    if (!text) return;
+    std::string_view body = *text;
+    std::string tag;
+    if (body.substr(0, kReportHeader.size()) == kReportHeader) {
+        const auto end = body.find('\n');
+        if (end == std::string_view::npos) return;
+        tag = std::string(body.substr(kReportHeader.size(), end - kReportHeader.size()));
+        body.remove_prefix(end + 1);
+    }
+    TransferReport report;
+    report.take(body);
+    std::vector<std::filesystem::path> files;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+        if (entry.is_regular_file(ec) && !entry.is_symlink(ec)) files.push_back(entry.path());
+    const auto& closed = report.wholeFiles();
+    auto closedAt = [&closed](const std::filesystem::path& file) {
+        const std::string name = file.filename().string();
+        for (std::size_t i = 0; i < closed.size(); ++i)
+            if (closed[i].name == name) return i;
+        return closed.size();
+    };
+    std::sort(files.begin(), files.end(), [&](const auto& a, const auto& b) {
+        const auto x = closedAt(a), y = closedAt(b);
+        return x != y ? x < y : a < b;
+    });
+    const std::string ownTag = receiveTag;
+    receiveTag = tag;
+    for (const auto& file : files) {
+        std::error_code sizeError;
+        const auto size = std::filesystem::file_size(file, sizeError);
+        const std::string name = file.filename().string();
+        if (sizeError || !(report.isWhole(name, size) || report.endedWhole(name, size))) continue;
+        keepFile(file, report.senderNameOf(name));
+    }
+    receiveTag = ownTag;
 }
 
 // The staging sub-folder of a receive names the machine and the process.
@@ -589,8 +690,18 @@ void CommControl::removeStaleStaging() {
     std::error_code ec;
     std::vector<std::filesystem::path> stale;
     for (const auto& entry : std::filesystem::directory_iterator(stagingFolder, ec)) {
-        const std::string name = entry.path().filename().string();
-        if (name.rfind("receive-", 0) != 0 || !entry.is_directory(ec) || entry.is_symlink(ec)) continue;
+        std::string name = entry.path().filename().string();
+        if (name.rfind("receive-", 0) != 0 || entry.is_symlink(ec)) continue;
+        // A report file whose receive's folder has gone is cleaned as the
+        // folder would have been.
+        const bool report = name.size() > 7 && name.compare(name.size() - 7, 7, ".report") == 0 &&
+                            entry.is_regular_file(ec);
+        if (report) {
+            name.resize(name.size() - 7);
+            if (std::filesystem::exists(std::filesystem::path(stagingFolder) / name, ec)) continue;
+        } else if (!entry.is_directory(ec)) {
+            continue;
+        }
         // receive-HOST-PID-N; older ones are receive-PID-N.
         std::string rest = name.substr(8);
         auto lastDash = rest.rfind('-');
@@ -603,9 +714,13 @@ void CommControl::removeStaleStaging() {
         if (pidText.empty() || pidText.find_first_not_of("0123456789") != std::string::npos) continue;
         pid_t pid = static_cast<pid_t>(std::strtol(pidText.c_str(), nullptr, 10));
         if (pid <= 0 || pid == ::getpid() || ::kill(pid, 0) == 0 || errno == EPERM) continue;
-        stale.push_back(entry.path());
+        stale.push_back(std::filesystem::path(stagingFolder) / name);
     }
-    for (const auto& folder : stale) std::filesystem::remove_all(folder, ec);
+    for (const auto& folder : stale) {
+        keepStaleWholeFiles(folder);
+        std::filesystem::remove_all(folder, ec);
+        std::filesystem::remove(folder.string() + ".report", ec);
+    }
 }
 
 void CommControl::waitUntilTransferFinished() {

@@ -15,6 +15,7 @@ constexpr std::string_view kKermitFile = "rcvfil filename [";
 constexpr std::string_view kKermitClose = "zcloso(";
 constexpr std::string_view kKermitBackupFrom = "zbackup A ";
 constexpr std::string_view kKermitBackup = "zbackup ";
+constexpr std::string_view kZmodemHeader = "zgethdr: ";
 constexpr std::size_t kLongest = 4096;  // a piece, name or line longer than any report is cut
 
 std::string_view trimmed(std::string_view text) {
@@ -45,6 +46,7 @@ bool byteCounts(std::string_view text, std::uint64_t& received, std::uint64_t& s
 
 void TransferReport::take(std::string_view bytes) {
     for (char c : bytes) {
+        zmodemHeaders(c);
         if (c == '\n') {
             kermitLine(line_);
             line_.clear();
@@ -107,6 +109,7 @@ void TransferReport::started(std::string name) {
     if (started_.size() < 100000) started_.insert(file_);
     fileOpen_ = true;
     kermitEof_ = false;
+    zmodemEof_.reset();
     lastCount_.clear();
     ++steps_;
 }
@@ -115,6 +118,7 @@ void TransferReport::closedWhole(std::optional<std::uint64_t> size) {
     whole_.push_back({file_, fileSender_, size});
     fileOpen_ = false;
     kermitEof_ = false;
+    zmodemEof_.reset();
     file_.clear();
     ++steps_;
 }
@@ -179,6 +183,42 @@ bool TransferReport::isWhole(const std::string& name, std::uint64_t size) const 
     for (auto it = whole_.rbegin(); it != whole_.rend(); ++it)
         if (it->name == name) return !it->size || *it->size == size;
     return false;
+}
+
+}  // namespace qm::serial
+
+namespace qm::serial {
+
+// lrzsz names each ZModem header it takes ("zgethdr: ZEOF 2f7e", -vvv) as
+// it comes, and a ZEOF at the offset it has received closes the file; one
+// at another offset is passed over, and the headers after it say so.
+void TransferReport::zmodemHeaders(char c) {
+    zRecent_ += c;
+    if (zRecent_.size() > kZmodemHeader.size()) zRecent_.erase(0, zRecent_.size() - kZmodemHeader.size());
+    if (zRecent_ == kZmodemHeader) {
+        zmodemEof_.reset();
+        zHeader_.clear();
+        zInHeader_ = true;
+        return;
+    }
+    if (!zInHeader_) return;
+    if (zHeader_.size() < 5) {
+        zHeader_ += c;
+        if (zHeader_.size() == 5 && zHeader_ != "ZEOF ") zInHeader_ = false;
+        return;
+    }
+    const bool digit = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+    if (!digit || zHeader_.size() >= 5 + 16 || !fileOpen_) {
+        zInHeader_ = false;
+        return;
+    }
+    zHeader_ += c;
+    const std::uint64_t value = static_cast<std::uint64_t>(c <= '9' ? c - '0' : c - 'a' + 10);
+    zmodemEof_ = zmodemEof_.value_or(0) * 16 + value;
+}
+
+bool TransferReport::endedWhole(const std::string& name, std::uint64_t size) const {
+    return fileOpen_ && file_ == name && zmodemEof_ && *zmodemEof_ == size;
 }
 
 }  // namespace qm::serial

@@ -46,6 +46,12 @@ public:
     // Whether `name` (as it lies in the staging folder) holding `size` bytes
     // is a file the program reported whole.
     bool isWhole(const std::string& name, std::uint64_t size) const;
+    // Whether `name`, the file still open in the report, holding `size`
+    // bytes, had its sender's end: ZModem's "zgethdr: ZEOF HEX" at that
+    // offset, the last header taken (the program names the header before it
+    // closes the file, and says "normal EOF" and counts the file's bytes
+    // only after; the file holds all of them once closed).
+    bool endedWhole(const std::string& name, std::uint64_t size) const;
     // The sender's name of a file lying in the staging folder as `name`: a
     // second file of a name already started in this batch lies under that
     // name with ".N" (lrzsz) or ".~N~" (G-Kermit, which renames the earlier
@@ -57,6 +63,7 @@ private:
     void kermitLine(std::string_view line);
     void started(std::string name);
     void closedWhole(std::optional<std::uint64_t> size);
+    void zmodemHeaders(char c);
 
     std::string piece_;         // the text since the last \r or \n
     std::string tail_;          // its last few bytes, uncut
@@ -67,6 +74,10 @@ private:
     std::string fileSender_;    // its sender's name
     bool fileOpen_ = false;
     bool kermitEof_ = false;    // "input[Z]" came for the open file
+    std::optional<std::uint64_t> zmodemEof_;  // the open file's end offset from the last header, a ZEOF
+    std::string zRecent_;                     // the last few bytes, for the next ZModem header
+    std::string zHeader_;                     // the header being read
+    bool zInHeader_ = false;
     std::string backupFrom_;    // the name a Kermit backup is renaming
     std::string lastCount_;     // the last block or byte count seen
     std::uint64_t steps_ = 0;

@@ -117,6 +117,7 @@ std::optional<std::string> fileReceivedFile(const FilingContext& c, const std::f
                               c.programTitle, dlg::Buttons::OKOnly, dlg::Icon::Exclamation);
         return std::nullopt;
     }
+    if (c.beforeMove) c.beforeMove(*target);
     if (!fs::moveFile(received, *target, false, &error)) {
         c.prompter.messageBox("The received file " + received.string() + " could not be moved to " + *target + " (" +
                                   error + "). It has been kept where it is.",

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -47,6 +48,8 @@ struct FilingContext {
     std::string carrierAbbr;                       // the session carrier (RPTS FROM)
     dlg::Prompter& prompter;
     std::string programTitle;
+    // Told where the file is about to be moved, just before the move.
+    std::function<void(const std::string& target)> beforeMove = {};
 };
 
 // Moves a received file into the receive folder under its new name and adds

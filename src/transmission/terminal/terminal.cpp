@@ -1,8 +1,11 @@
 #include "transmission/terminal/terminal.h"
 
+#include "common/tables/report_tables.h"
+
 #include <utility>
 
 #include "common/error_guard.h"
+#include "common/tables/report_tables.h"
 #include "common/logs.h"
 #include "platform/db/database.h"
 #include "platform/fs/fs.h"
@@ -203,7 +206,15 @@ void Terminal::fileKeptFiles() {
     auto settings = transmissionSettings();
     std::vector<std::string> filed;
     for (const auto& file : kept) {
+        if (file.path.empty()) {
+            // Moved to its place before the session ended: its report row
+            // is made unless it was.
+            if (auto where = finishMovedFile(file.target, file.tag)) filed.push_back(*where);
+            comm_.releaseKept(file);
+            continue;
+        }
         FilingContext context{dataFolder(), settings, file.tag, prompter_, ""};
+        context.beforeMove = [&](const std::string& target) { comm_.recordKeptTarget(file.entry, target); };
         if (auto where = fileReceivedFile(context, file.path, file.senderName, common::DateTime::now()))
             filed.push_back(*where);
         comm_.releaseKept(file);
@@ -795,24 +806,61 @@ void Terminal::WaitUntilTransferFinished() {
     endProgress();
 }
 
-// A file of a manual Receive File: the one the user named gets its report
-// row there; any other is filed like a scripted download's.
+// The report row of a received file an earlier session had moved to
+// `target` and ended before the row was made (or before it let go of the
+// file's kept entry); the path when a row was made now.
+std::optional<std::string> Terminal::finishMovedFile(const std::string& target, const std::string& carrierAbbr) {
+    if (target.empty() || !fs::exists(target)) return std::nullopt;
+    try {
+        if (!fs::findCaseBlind(dataFolder(), "rpts.dbf")) common::tables::CreateTerminalReportsTable(dataFolder());
+        db::Database data(dataFolder());
+        auto rows = data.query("SELECT COUNT(*) FROM RPTS WHERE FILE = ?", {target});
+        if (rows.next() && rows.integer(0) > 0) return std::nullopt;  // filed whole
+        addReportRow(data, target, carrierAbbr);
+        return target;
+    } catch (const std::exception& e) {
+        trace(std::string("The report row of ") + target + " could not be made: " + e.what());
+        return std::nullopt;
+    }
+}
+
+// A file of a manual Receive File: the one file of a receive the user named
+// is put there (never over another file) and gets its report row; any other
+// is filed like a scripted download's. Until its row is made the file's kept
+// entry tells where it went, so that a kill in between loses nothing.
 void Terminal::fileManualDownload(const serial::FinishedTransfer& done) {
-    if (done.localPath == manualTarget_) {
-        if (!fs::findCaseBlind(dataFolder(), "rpts.dbf")) {
-            prompter_.messageBox("The received file " + manualTarget_ +
-                                     " was saved, but the report list (RPTS.dbf) is missing from the data folder.",
-                                 "", dlg::Buttons::OKOnly, dlg::Icon::Exclamation);
-        } else {
-            db::Database data(dataFolder());
-            addReportRow(data, manualTarget_, shared_.TermCarrierAbbr);
+    if (!done.localName.empty() && done.localName == manualTarget_ && !fs::exists(manualTarget_)) {
+        comm_.recordKeptTarget(done.keptEntry, manualTarget_);
+        std::string error;
+        if (fs::moveFile(done.localPath, manualTarget_, false, &error)) {
+            try {
+                // The report list is made when the data folder has none,
+                // as for every other file received.
+                if (!fs::findCaseBlind(dataFolder(), "rpts.dbf"))
+                    common::tables::CreateTerminalReportsTable(dataFolder());
+                db::Database data(dataFolder());
+                addReportRow(data, manualTarget_, shared_.TermCarrierAbbr);
+            } catch (const std::exception& e) {
+                // A file without its row is lost to the report list: it
+                // goes back to where it was kept.
+                std::string back;
+                const bool kept = fs::moveFile(manualTarget_, done.localPath, false, &back);
+                prompter_.messageBox("The received file could not be added to the report list (" +
+                                         std::string(e.what()) + "). " +
+                                         (kept ? "It has been kept as " + done.localPath + "."
+                                               : "It was saved as " + manualTarget_ + " without a report row."),
+                                     "", dlg::Buttons::OKOnly, dlg::Icon::Exclamation);
+                return;
+            }
+            manualFiled_.push_back(manualTarget_);
+            filedThisTransfer.push_back(manualTarget_);
+            return;
         }
-        manualFiled_.push_back(manualTarget_);
-        filedThisTransfer.push_back(manualTarget_);
-        return;
+        trace("The received file could not be moved to " + manualTarget_ + ": " + error);
     }
     auto settings = transmissionSettings();
     FilingContext context{dataFolder(), settings, shared_.TermCarrierAbbr, prompter_, ""};
+    context.beforeMove = [&](const std::string& target) { comm_.recordKeptTarget(done.keptEntry, target); };
     if (auto filed = fileReceivedFile(context, done.localPath, done.remoteName, common::DateTime::now())) {
         manualFiled_.push_back(*filed);
         filedThisTransfer.push_back(*filed);
@@ -849,6 +897,7 @@ void Terminal::finishFile(const serial::FinishedTransfer& done) {
     if (!done.completed) return;
     auto settings = transmissionSettings();
     FilingContext context{dataFolder(), settings, shared_.TermCarrierAbbr, prompter_, ""};
+    context.beforeMove = [&](const std::string& target) { comm_.recordKeptTarget(done.keptEntry, target); };
     if (auto filed = fileReceivedFile(context, done.localPath, done.remoteName, common::DateTime::now())) {
         shared_.gloTermReceiveFile = *filed;
         filedThisTransfer.push_back(*filed);

@@ -123,6 +123,7 @@ public:
     // Files the received files an ended session kept (it was killed or
     // could not file them) and tells the user which were filed.
     void fileKeptFiles();
+    std::optional<std::string> finishMovedFile(const std::string& target, const std::string& carrierAbbr);
     void setUp();  // the session set-up (also Select Carrier's second half)
     void SetConnectionOptions();
     void ChangeButtonsOnCommStatus();

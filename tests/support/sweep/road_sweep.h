@@ -62,6 +62,14 @@ struct Road {
     // copy of the first's, in `first`): a data folder of its own,
     // <other>/data, on the first's practice. Unset: no "second folder" sweep.
     std::function<void(const stdfs::path& other, const stdfs::path& first)> laySecondDataFolder = {};
+    // Programs the road's program starts whose steps count too (the
+    // transfer programs: "rz:gkermit"); "" none.
+    std::string countedChildren;
+    // Tables whose rows this road's own checks judge instead of the clean
+    // run's count (a road a user finishes by doing it again adds rows).
+    std::set<std::string> ownTables;
+    // Checks of this road that read the installation (its step log in out/).
+    std::function<void(const stdfs::path& root, Findings&)> extraOfRoot;
 };
 
 // A fault not mended yet: the rule it breaks at the steps from..to of a sweep.
@@ -110,6 +118,7 @@ public:
         Findings f;
         checkNothingOutside(steps, allowedOutside(r), f);
         if (road_.extra) road_.extra(r / "data", f);
+        if (road_.extraOfRoot) road_.extraOfRoot(r, f);
         ASSERT_TRUE(f.empty()) << road_.name << ": the clean run\n" << f.text();
         ASSERT_GT(result_.kill.n, 0) << road_.name << ": the road made no step";
     }
@@ -252,6 +261,7 @@ private:
         l.outcome = outcome;
         l.stopAt = stopAt;
         l.hold = hold;
+        l.countedChildren = road_.countedChildren;
         return l;
     }
     Ended run(const stdfs::path& root, const std::vector<std::string>& doings, const stdfs::path& log,
@@ -311,11 +321,12 @@ private:
         const RoadState now = readRoadState(data);
         checkOneFilePerClaim(data, clean_, now, f);
         checkBilledOnce(data, clean_, now, f);
-        checkTablesWhole(clean_, now, f);
+        checkTablesWhole(clean_, now, f, road_.ownTables);
         checkNothingOutside(readStepLog(log), allowedOutside(root), f);
         checkOutboxWhole(data, f);
         for (const auto& o : outcomes) checkNoFailureAsSuccess(o.filename().string(), readOutcome(o), f);
         if (road_.extra) road_.extra(data, f);
+        if (road_.extraOfRoot) road_.extraOfRoot(root, f);
     }
 
     // QM_SWEEP_SHOW_STEPS set: what each program of a run that broke a rule showed.

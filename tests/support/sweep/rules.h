@@ -5,9 +5,11 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -261,10 +263,11 @@ inline bool workTable(const std::string& table) {
 }
 
 // Every table of the data folder reads, and holds the clean run's row count.
-inline void checkTablesWhole(const RoadState& clean, const RoadState& now, Findings& f) {
+inline void checkTablesWhole(const RoadState& clean, const RoadState& now, Findings& f,
+                             const std::set<std::string>& judgedElsewhere = {}) {
     for (const auto& u : now.unreadable) f.add(kTablesWhole, "unreadable: " + u);
     for (const auto& [table, count] : clean.tableCounts) {
-        if (workTable(table)) continue;
+        if (workTable(table) || judgedElsewhere.count(table)) continue;
         auto it = now.tableCounts.find(table);
         if (it == now.tableCounts.end()) f.add(kTablesWhole, table + " is missing");
         else if (it->second != count)
@@ -347,6 +350,68 @@ inline void checkStartupTells(const std::map<std::string, std::size_t>& before,
     for (const auto& [kind, text] : start.lines)
         told = told || kind == "box" || (kind == "window" && (text == "askUnsent" || text == "outbox"));
     if (!told) f.add(kStartupTells, "the start-up changed" + changes + " and said nothing");
+}
+
+// ---- files a payer sent over the line --------------------------------------
+
+// Files received over the line: each file a transfer program closed in a
+// receive's staging folder (".receiving/receive-HOST-PID-N/NAME") is in the
+// step log as "fclose[SIZE]"; `sent(NAME, PID)` gives the bytes the board sent
+// as NAME to the program PID (nullopt: none of its files). A file closed
+// holding all of them arrived whole: it is in the report list (RPTS) exactly
+// once, with its file, or still kept for the next start; no file is filed
+// twice, none that did not arrive whole is filed, no row names a file that
+// is not there, and no received file lies without its row.
+inline void checkReceivedFilesOnce(const stdfs::path& data, const StepLog& log,
+                                   const std::function<std::optional<std::string>(const std::string&, long)>& sent,
+                                   Findings& f) {
+    std::set<std::string> whole;
+    for (const auto& line : log.steps) {
+        const auto a = line.find(' ');
+        if (a == std::string::npos || line.compare(a + 1, 7, "fclose[") != 0) continue;
+        const auto b = line.find("] ", a);
+        if (b == std::string::npos) continue;
+        const long size = std::atol(line.substr(a + 8, b - a - 8).c_str());
+        const stdfs::path path = line.substr(b + 2);
+        const std::string folder = path.parent_path().filename().string();
+        if (path.parent_path().parent_path().filename() != ".receiving" || folder.rfind("receive-", 0) != 0) continue;
+        const auto last = folder.rfind('-');
+        const auto before = last == std::string::npos || last == 0 ? std::string::npos : folder.rfind('-', last - 1);
+        if (before == std::string::npos) continue;
+        const long pid = std::atol(folder.substr(before + 1, last - before - 1).c_str());
+        const auto bytes = sent(path.filename().string(), pid);
+        if (bytes && static_cast<long>(bytes->size()) == size) whole.insert(*bytes);
+    }
+    std::map<std::string, int> rowsOf, filesOf, keptOf;
+    for (const auto& file : tableRows(data, "RPTS", {"FILE"})) {
+        if (!stdfs::is_regular_file(file)) {
+            f.add(kPayerFilesOnce, "RPTS names " + file + ", which is not there");
+            continue;
+        }
+        ++rowsOf[testsupport::readBytes(file)];
+    }
+    std::error_code ec;
+    for (auto it = stdfs::recursive_directory_iterator(data, ec); it != stdfs::recursive_directory_iterator();
+         it.increment(ec)) {
+        if (!it->is_regular_file(ec) || it->is_symlink(ec)) continue;
+        const std::string bytes = testsupport::readBytes(it->path());
+        if (!whole.count(bytes)) continue;
+        const bool kept = it->path().string().find("/.receiving/kept/") != std::string::npos;
+        ++(kept ? keptOf : filesOf)[bytes];
+    }
+    for (const auto& bytes : whole) {
+        const std::string what = "'" + bytes.substr(0, bytes.find('\r')) + "'";
+        const int rows = rowsOf[bytes];
+        if (rows > 1) f.add(kPayerFilesOnce, what + " is filed " + std::to_string(rows) + " times");
+        if (rows == 0 && keptOf[bytes] == 0) f.add(kPayerFilesOnce, what + " arrived whole and is lost");
+        if (filesOf[bytes] != rows)
+            f.add(kPayerFilesOnce, what + " lies in " + std::to_string(filesOf[bytes]) + " files with " +
+                                       std::to_string(rows) + " report rows");
+    }
+    for (const auto& [bytes, rows] : rowsOf)
+        if (!whole.count(bytes))
+            f.add(kPayerFilesOnce, "RPTS lists a file that did not arrive whole ('" +
+                                       bytes.substr(0, std::min<std::size_t>(bytes.size(), 30)) + "')");
 }
 
 }  // namespace qm::sweep

@@ -23,6 +23,17 @@
  * PQexec, PQexecParams, PQexecPrepared, PQprepare and their PQsend* forms)
  * is a step too, counted once the library took it, as "<k> pgsend <text>"
  * (the statement's first words, or the prepared statement's name).
+ *
+ * Programs the program under test starts are counted too when
+ * QM_SWEEP_CHILDREN names them (their program names, separated by ':', e.g.
+ * "rz:gkermit"): the library stays preloaded into every program it starts,
+ * the steps of all of them are numbered by one counter, a file those programs
+ * open with fopen for writing is counted when it is made and when they close
+ * it ("fclose[SIZE]": a received file closed by the transfer program, with
+ * the bytes it held), and at the
+ * step k the kill ends the program under test with all its group (the
+ * transfer program and the line it talks over), the hold holds the one that
+ * made the step. Other programs it starts load the library but count nothing.
  */
 #undef _FORTIFY_SOURCE
 #define _GNU_SOURCE
@@ -40,6 +51,8 @@
 #include <sys/syscall.h>
 #include <sys/types.h>
 #include <sys/uio.h>
+#include <dlfcn.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #define MAX_ROOTS 8
@@ -56,6 +69,10 @@ static int pendingFd = -1;       /* the descriptor whose run of writes is open *
 static char* fdPath[MAX_FDS];    /* counted descriptors: their path */
 static pthread_mutex_t lock = PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP;
 static int ready;
+static long* sharedSteps;        /* the counter shared with counted programs it starts (or NULL) */
+static int countedChild;         /* this is one of those programs */
+static int killGroup;            /* the kill ends the program under test's whole group */
+static pid_t topPid;             /* the program under test */
 
 static ssize_t rawWrite(int fd, const void* p, size_t n) { return syscall(SYS_write, fd, p, n); }
 
@@ -116,7 +133,8 @@ static int ignoredOutside(const char* abs) {
 
 /* One step made: logged, then the program stops there when told to. */
 static void stepMade(const char* call, const char* path) {
-    ++steps;
+    if (sharedSteps) steps = __atomic_add_fetch(sharedSteps, 1, __ATOMIC_SEQ_CST);
+    else ++steps;
     char line[PATH_MAX + 64];
     snprintf(line, sizeof line, "%ld %s %s\n", steps, call, path);
     logLine(line);
@@ -126,6 +144,11 @@ static void stepMade(const char* call, const char* path) {
             rawWrite(heldFd, &c, 1);
             syscall(SYS_read, goFd, &c, 1);
         } else {
+            /* The group first: the signal to this process ends it on return. */
+            if (killGroup) {
+                syscall(SYS_kill, -topPid, SIGKILL);
+                syscall(SYS_kill, topPid, SIGKILL);
+            }
             syscall(SYS_kill, getpid(), SIGKILL);
         }
     }
@@ -170,6 +193,61 @@ static void init(void) {
     const char* go = getenv("QM_SWEEP_GO");
     heldFd = held ? atoi(held) : -1;
     goFd = go ? atoi(go) : -1;
+    const char* children = getenv("QM_SWEEP_CHILDREN");
+    if (children && *children) {
+        const char* counter = getenv("QM_SWEEP_COUNTER");
+        const char* top = getenv("QM_SWEEP_TOP");
+        if (!counter) {
+            /* The program under test: one counter for it and the programs it starts. */
+            const int fd = (int)syscall(SYS_memfd_create, "qm-sweep-steps", 0);
+            if (fd >= 0 && syscall(SYS_ftruncate, fd, (long)sizeof(long)) == 0) {
+                void* m = mmap(NULL, sizeof(long), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+                if (m != MAP_FAILED) sharedSteps = m;
+            }
+            char path[64], pid[32];
+            snprintf(path, sizeof path, "/proc/%ld/fd/%d", (long)getpid(), fd);
+            snprintf(pid, sizeof pid, "%ld", (long)getpid());
+            setenv("QM_SWEEP_COUNTER", path, 1);
+            setenv("QM_SWEEP_TOP", pid, 1);
+            topPid = getpid();
+            killGroup = 1;
+            ready = 1;
+            return;  /* LD_PRELOAD stays for the programs it starts */
+        }
+        /* A program the program under test started. */
+        const char* name = program_invocation_short_name;
+        int listed = 0;
+        const size_t n = strlen(name);
+        for (const char* p = children; *p;) {
+            const char* end = strchr(p, ':');
+            const size_t len = end ? (size_t)(end - p) : strlen(p);
+            if (len == n && !strncmp(p, name, n)) listed = 1;
+            p += len + (end ? 1 : 0);
+        }
+        topPid = top ? (pid_t)atol(top) : getppid();
+        if (listed) {
+            const int fd = (int)syscall(SYS_openat, AT_FDCWD, counter, O_RDWR | O_CLOEXEC, 0);
+            void* m = fd >= 0 ? mmap(NULL, sizeof(long), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0) : MAP_FAILED;
+            if (fd >= 0) syscall(SYS_close, fd);
+            if (m != MAP_FAILED) sharedSteps = m;
+            countedChild = 1;
+            killGroup = 1;
+            /* The pipes of the hold, reached through the program under test. */
+            char path[64];
+            if (held) {
+                snprintf(path, sizeof path, "/proc/%ld/fd/%s", (long)topPid, held);
+                heldFd = (int)syscall(SYS_openat, AT_FDCWD, path, O_WRONLY | O_CLOEXEC, 0);
+            }
+            if (go) {
+                snprintf(path, sizeof path, "/proc/%ld/fd/%s", (long)topPid, go);
+                goFd = (int)syscall(SYS_openat, AT_FDCWD, path, O_RDONLY | O_CLOEXEC, 0);
+            }
+        } else {
+            rootCount = 0;  /* counts nothing */
+        }
+        unsetenv("QM_SWEEP_COUNTER");
+        unsetenv("QM_SWEEP_CHILDREN");
+    }
     unsetenv("LD_PRELOAD");
     ready = 1;
 }
@@ -528,5 +606,76 @@ int PQsendQueryPrepared(PGconn* c, const char* s, int n, const char* const* v, c
     const int r = ((int (*)(PGconn*, const char*, int, const char* const*, const int*, const int*, int))
                        next_PQsendQueryPrepared)(c, s, n, v, l, f, rf);
     if (r) statementSent(preparedText(c, s));
+/* Files a counted program the program under test started opens with stdio
+ * (the transfer programs write what they receive so): made, and closed. */
+#define MAX_STREAMS 64
+static FILE* streams[MAX_STREAMS];
+static char* streamPath[MAX_STREAMS];
+
+static FILE* doFopen(const char* real, const char* path, const char* mode) {
+    FILE* (*next)(const char*, const char*) = (FILE * (*)(const char*, const char*)) dlsym(RTLD_NEXT, real);
+    if (!next) {
+        errno = ENOSYS;
+        return NULL;
+    }
+    const int writing = strpbrk(mode, "wa+") != NULL;
+    if (!tracking() || !countedChild || !writing) return next(path, mode);
+    char abs[PATH_MAX];
+    absolutePath(AT_FDCWD, path, abs);
+    if (!underRoots(abs)) {
+        FILE* f = next(path, mode);
+        if (f) outside("open", abs);
+        return f;
+    }
+    pthread_mutex_lock(&lock);
+    struct stat st;
+    const int existed = stat(path, &st) == 0;
+    endPendingRun();
+    FILE* f = next(path, mode);
+    const int saved = errno;
+    if (f) {
+        for (int i = 0; i < MAX_STREAMS; ++i)
+            if (!streams[i]) {
+                streams[i] = f;
+                streamPath[i] = strdup(abs);
+                break;
+            }
+        if (!existed) stepMade("create", abs);
+    }
+    pthread_mutex_unlock(&lock);
+    errno = saved;
+    return f;
+}
+FILE* fopen(const char* path, const char* mode) { return doFopen("fopen", path, mode); }
+FILE* fopen64(const char* path, const char* mode) { return doFopen("fopen64", path, mode); }
+
+int fclose(FILE* f) {
+    int (*next)(FILE*) = (int (*)(FILE*))dlsym(RTLD_NEXT, "fclose");
+    if (!next) return EOF;
+    char* path = NULL;
+    if (countedChild && f) {
+        pthread_mutex_lock(&lock);
+        for (int i = 0; i < MAX_STREAMS; ++i)
+            if (streams[i] == f) {
+                streams[i] = NULL;
+                path = streamPath[i];
+                streamPath[i] = NULL;
+            }
+        pthread_mutex_unlock(&lock);
+    }
+    const int r = next(f);
+    const int saved = errno;
+    if (path) {
+        pthread_mutex_lock(&lock);
+        /* The size it was closed with: "fclose[N]". */
+        struct stat st;
+        char call[48];
+        snprintf(call, sizeof call, "fclose[%ld]", stat(path, &st) == 0 ? (long)st.st_size : -1L);
+        endPendingRun();
+        stepMade(call, path);
+        pthread_mutex_unlock(&lock);
+        free(path);
+    }
+    errno = saved;
     return r;
 }

@@ -77,6 +77,8 @@ struct Launch {
     long stopAt = 0;                  // 0: not stopped
     bool hold = false;                // held instead of killed at stopAt
     std::chrono::seconds limit{120};
+    // Programs it starts whose steps are counted too ("rz:gkermit"; "": none).
+    std::string countedChildren;
 };
 
 // A program started; its descriptors and process go with the object.
@@ -101,6 +103,7 @@ public:
         env.push_back(std::string("QM_SWEEP_ACTION=") + (launch.hold ? "hold" : "kill"));
         env.push_back("QM_SWEEP_HELD=" + std::to_string(held[1]));
         env.push_back("QM_SWEEP_GO=" + std::to_string(go[0]));
+        if (!launch.countedChildren.empty()) env.push_back("QM_SWEEP_CHILDREN=" + launch.countedChildren);
         std::vector<std::string> args{QM_SWEEP_PROGRAM, launch.root.string()};
         args.insert(args.end(), launch.doings.begin(), launch.doings.end());
         std::vector<char*> argv, envp;

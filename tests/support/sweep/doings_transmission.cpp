@@ -1,0 +1,164 @@
+// The transmission roads' doings for the sweeps' program: the terminal on
+// the data folder's Medicare carrier, over a simulated line of its own (a
+// pseudo-terminal with the modem and board, in the installation's out/
+// folder), with the real transfer programs.
+//   download        a dialogue's download of the board's two-file batch
+//                   (ZModem), filed into Reports
+//   receive-zmodem  a manual Receive File of one file into a file the user
+//   receive-ymodem  names in the data folder (mine-z.txt, mine-y.txt,
+//   receive-kermit  mine-k.txt)
+// Opening the terminal files what an earlier run kept, as the window does.
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "platform/event/poll_driver.h"
+#include "platform/fs/fs.h"
+#include "platform/serial/comm.h"
+#include "support/serial_line.h"
+#include "support/temp_folder.h"
+#include "support/sweep/sweep_program.h"
+#include "sweep/download_board.h"
+#include "transmission/dialogues/session.h"
+#include "transmission/scripting.h"
+#include "transmission/terminal/terminal.h"
+
+namespace {
+
+using namespace qm;
+using namespace std::chrono_literals;
+using sweep_program::tell;
+namespace stdfs = std::filesystem;
+
+// The window as the terminal sees it: the receive chooser names the file
+// and the protocol.
+class HeadlessTerminalWindow : public transmission::TerminalHost {
+public:
+    HeadlessTerminalWindow(common::SharedValues& shared, serial::CommControl& comm) : shared_(shared), comm_(comm) {}
+    void closeWindow() override { tell("window", "terminal closed"); }
+    std::optional<std::string> chooseCarrier() override { return std::nullopt; }
+    bool chooseSendFile() override { return false; }
+    bool chooseReceiveFile() override {
+        shared_.gloTermReceiveFile = receiveFile;
+        comm_.Protocol = protocol;
+        return true;
+    }
+    std::string receiveFile;
+    int protocol = 5;
+
+private:
+    common::SharedValues& shared_;
+    serial::CommControl& comm_;
+};
+
+// The board's steps for a protocol: it waits for "GO", then sends `names`.
+std::string boardPlan(int protocol, const std::vector<std::string>& names) {
+    std::string run;
+    if (protocol == 6) run = R"("run_socket", "gkermit", "-q", "-i", "-P", "-s")";
+    else if (protocol == 3) run = R"("run_socket", "sz", "--ymodem", "-k", "-q", "-b")";
+    else run = R"("run_socket", "sz", "-q", "-b")";
+    for (const auto& n : names) run += ", \"" + n + "\"";
+    return std::string(R"({"numbers": {"5551234567": "CONNECT 33600"}, "run_may_fail": true, )") +
+           R"("session": [["expect", "GO\r"], ["pause", 0.3], [)" + run + R"(], ["mark", "ended"]]})";
+}
+
+// One terminal session: the window opened on MC (filing what earlier runs
+// kept), dialled over a line of its own, `act` run, the line hung up.
+void terminalSession(sweep_program::Context& c, int protocol, const std::vector<std::string>& names,
+                     const std::function<void(transmission::Terminal&, serial::CommControl&,
+                                              HeadlessTerminalWindow&)>& act) {
+    if (c.shared.DataFolder.empty()) {
+        tell("end", "terminal no data folder");
+        return;
+    }
+    ev::SteadyClock clock;
+    ev::PollDriver loop(clock);
+    serial::CommControl comm(loop);
+    comm.devFolder = (c.root / "no-dev").string();
+    comm.stagingFolder = fs::EndingSlash(c.shared.DataFolder) + ".receiving";
+    comm.removeStaleStaging();  // what receives of an ended run left behind
+    comm.guardTime = 50ms;
+    comm.commandTimeout = 3s;
+    comm.dialTimeout = 5s;
+    const long pid = static_cast<long>(::getpid());
+    // The installation's out/ folder (a second workstation's settings lie in
+    // its "other" folder).
+    const stdfs::path out = (c.root.filename() == "other" ? c.root.parent_path() : c.root) / "out";
+    const stdfs::path lineFolder = out / ("line-" + std::to_string(pid));
+    std::unique_ptr<testsupport::SimulatedLine> line;
+    if (act) {
+        line = std::make_unique<testsupport::SimulatedLine>(lineFolder, boardPlan(protocol, names));
+        for (const auto& n : names)
+            if (auto bytes = sweep::board::sentBytes(n, pid))
+                testsupport::writeBytes(line->boardFiles() / n, *bytes);
+    }
+    HeadlessTerminalWindow window(c.shared, comm);
+    transmission::NoScripting scripting;
+    c.shared.TermCarrierAbbr = "MC";
+    transmission::Terminal term(c.shared, c.store, comm, c.user, window, scripting, loop);
+    term.load();
+    loop.runOnce(20ms);
+    if (!act) {
+        tell("end", "terminal opened");
+        return;
+    }
+    if (term.closed) {
+        tell("end", "terminal Aborted (the window closed)");
+        return;
+    }
+    comm.ModemName = line->linePath().string();
+    comm.Protocol = protocol;
+    window.protocol = protocol;
+    term.dial(transmission::Terminal::Dial::Manual);
+    if (!comm.Online()) {
+        tell("box", "terminal | the call did not connect: " + comm.DialResult());
+        tell("end", "terminal Aborted (no call)");
+        return;
+    }
+    comm.SendLine("GO");
+    act(term, comm, window);
+    if (comm.Online()) term.disconnect();
+    line.reset();
+}
+
+
+const sweep_program::AddDoing terminal{"terminal", [](sweep_program::Context& c) {
+    terminalSession(c, 5, {}, nullptr);
+}};
+
+const sweep_program::AddDoing download{"download", [](sweep_program::Context& c) {
+    terminalSession(c, 5, sweep::board::downloadBatch(),
+                    [](transmission::Terminal& term, serial::CommControl&, HeadlessTerminalWindow&) {
+                        transmission::dialogues::Session session(term, transmission::dialogues::Procedure::First);
+                        if (session.download()) {
+                            std::string filed;
+                            for (const auto& f : term.filedThisTransfer) filed += " " + stdfs::path(f).filename().string();
+                            tell("end", "download Completed" + filed);
+                        } else {
+                            session.lostConnection();
+                            tell("end", "download Aborted");
+                        }
+                    });
+}};
+
+void manualReceive(sweep_program::Context& c, int protocol, const std::string& target) {
+    terminalSession(c, protocol, {"manual-" + target.substr(5)},
+                    [&](transmission::Terminal& term, serial::CommControl& comm, HeadlessTerminalWindow& window) {
+                        window.receiveFile = (stdfs::path(c.shared.DataFolder) / target).string();
+                        term.receiveFile();
+                        tell("end", std::string("receive ") +
+                                        (comm.TransferError().empty() ? "Completed" : "Aborted"));
+                    });
+}
+
+const sweep_program::AddDoing receiveZ{"receive-zmodem",
+                                       [](sweep_program::Context& c) { manualReceive(c, 5, "mine-z.txt"); }};
+const sweep_program::AddDoing receiveY{"receive-ymodem",
+                                       [](sweep_program::Context& c) { manualReceive(c, 3, "mine-y.txt"); }};
+const sweep_program::AddDoing receiveK{"receive-kermit",
+                                       [](sweep_program::Context& c) { manualReceive(c, 6, "mine-k.txt"); }};
+
+}  // namespace

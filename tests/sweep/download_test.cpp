@@ -1,0 +1,63 @@
+// The transmission roads swept: a dialogue's download of the board's two-file
+// batch (ZModem) over the simulated line, and a manual Receive File into a
+// file the user names, by ZModem, YModem and Kermit; each killed after every
+// step (the transfer programs' own steps included: a received file closed)
+// and held after every step while another workstation on the same data
+// folder goes the same road. The user finishes either road by opening the
+// terminal again and doing it once more.
+#include <gtest/gtest.h>
+
+#include "support/sample_data_folder.h"
+#include "support/sweep/road_sweep.h"
+#include "sweep/download_board.h"
+#include "sweep/download_known_faults.h"
+
+namespace qm::sweep {
+namespace {
+
+// Every file the board sent that arrived whole is filed once (the step logs
+// of the counted and the uncounted runs tell what arrived).
+void receivedOnce(const stdfs::path& root, Findings& f) {
+    StepLog log = readStepLog(root / "out" / "steps.log");
+    const StepLog uncounted = readStepLog(root / "out" / "uncounted.log");
+    log.steps.insert(log.steps.end(), uncounted.steps.begin(), uncounted.steps.end());
+    checkReceivedFilesOnce(root / "data", log, board::sentBytes, f);
+}
+
+Road transmissionRoad(const std::string& name, std::vector<std::string> doings, int stride) {
+    Road road;
+    road.name = name;
+    road.lay = [](const stdfs::path& root) {
+        const stdfs::path data = root / "data";
+        stdfs::create_directories(data);
+        testsupport::makeSampleDataFolder(QM_FIXTURES_DIR, data);
+        nameDataFolder(root / "registry", data);
+    };
+    doings.insert(doings.begin(), "start");
+    road.doings = doings;
+    road.finish = doings;
+    road.stride = stride;
+    road.countedChildren = "rz:gkermit";
+    road.ownTables = {"RPTS"};
+    road.extraOfRoot = receivedOnce;
+    return road;
+}
+
+Road downloadRoad() { return transmissionRoad("line download", {"download"}, 8); }
+Road manualReceiveRoad() {
+    // Each run receives three times over the line: CI tries few of its steps.
+    Road road = transmissionRoad("manual receive", {"receive-zmodem", "receive-ymodem", "receive-kermit"}, 39);
+    road.secondStride = 80;
+    return road;
+}
+
+using DownloadSweep = RoadSweepSuite<downloadRoad, transmissionKnownFaults>;
+TEST_F(DownloadSweep, KilledAfterEveryStep) { sweep_->sweep("kill"); }
+TEST_F(DownloadSweep, ASecondWorkstationAtEveryStep) { sweep_->sweep("second"); }
+
+using ManualReceiveSweep = RoadSweepSuite<manualReceiveRoad, transmissionKnownFaults>;
+TEST_F(ManualReceiveSweep, KilledAfterEveryStep) { sweep_->sweep("kill"); }
+TEST_F(ManualReceiveSweep, ASecondWorkstationAtEveryStep) { sweep_->sweep("second"); }
+
+}  // namespace
+}  // namespace qm::sweep
