@@ -606,6 +606,9 @@ int PQsendQueryPrepared(PGconn* c, const char* s, int n, const char* const* v, c
     const int r = ((int (*)(PGconn*, const char*, int, const char* const*, const int*, const int*, int))
                        next_PQsendQueryPrepared)(c, s, n, v, l, f, rf);
     if (r) statementSent(preparedText(c, s));
+    return r;
+}
+
 /* Files a counted program the program under test started opens with stdio
  * (the transfer programs write what they receive so): made, and closed. */
 #define MAX_STREAMS 64
