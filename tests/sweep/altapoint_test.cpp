@@ -176,7 +176,7 @@ Road altaPoint5() {
     road.doings = {"start", "ap5claims", "send"};
     road.finish = {"start", "ap5claims", "send"};
     road.stride = 4;
-    road.secondStride = 10;  // a second program waits a few seconds for the held one
+    road.secondStride = 18;  // a second program waits a few seconds for the held one
     road.extra = [](const stdfs::path& data, Findings& f) {
         const stdfs::path root = data.parent_path();
         checkPracticeMarks(data, readPracticeFile(root / "out" / "practice-laid.txt"), ap5Practice(root / "alta"), f);
