@@ -3,7 +3,9 @@
 // "second folder"), the steps, the rule, and the fault. An entry goes when
 // its mend lands (a sweep names the entries that no longer show). Steps are
 // those of the road as it is counted now; a change that adds or removes
-// steps of a road moves them.
+// steps of a road moves them. (A carrier's work table is sometimes written
+// in two runs of writes instead of one: the ranges after the first carrier's
+// finishing reach one step further.)
 #pragma once
 
 #include <vector>
@@ -36,16 +38,16 @@ inline std::vector<KnownFault> altaPointKnownFaults() {
     std::vector<KnownFault> known{
         {ap5, "kill", 14, 48, kStartupTells, silentSettle},
         {ap5, "kill", 46, 48, kOneFilePerClaim, midRun},
-        {ap5, "kill", 65, 67, kOneFilePerClaim, midRun},
-        {ap5, "kill", 49, 75, kPracticeMarks, marksLeftUndone},
-        {ap5, "kill", 108, 110, kStartupTells, silentSettle},
+        {ap5, "kill", 65, 68, kOneFilePerClaim, midRun},
+        {ap5, "kill", 49, 76, kPracticeMarks, marksLeftUndone},
+        {ap5, "kill", 108, 111, kStartupTells, silentSettle},
 
         {ap7, "kill", 22, 141, kStartupTells, silentSettle},
         {ap7, "kill", 139, 141, kOneFilePerClaim, midRun},
-        {ap7, "kill", 168, 170, kOneFilePerClaim, midRun},
+        {ap7, "kill", 168, 171, kOneFilePerClaim, midRun},
         {ap7, "kill", 142, 154, kPracticeMarks, markedWithoutHistory},
-        {ap7, "kill", 171, 180, kPracticeMarks, markedWithoutHistory},
-        {ap7, "kill", 235, 236, kStartupTells, silentSettle},
+        {ap7, "kill", 171, 181, kPracticeMarks, markedWithoutHistory},
+        {ap7, "kill", 235, 237, kStartupTells, silentSettle},
     };
     return known;
 }
