@@ -1,5 +1,6 @@
 #include "shell/startup.h"
 
+#include "altapoint/ap7/server_settings.h"
 #include "batch/claim_run_lock.h"
 #include "batch/interrupted_claim_files.h"
 #include "batch/sent_marks.h"
@@ -190,6 +191,16 @@ void Startup::loadPracticeMode() {
         window_.setMenuCaption("mnuNewFile", std::string(kGetClaimsCaption));
         shared_.APDataFolder = settings.getText(kFormPathValue, common::defaultPlace(common::DefaultPlace::AltaPointData));
         shared_.APTableType = settings.getText(kTableTypeValue, kDefaultTableType);
+        // An AltaPoint 7 practice's server, for every run that reaches the
+        // practice (Last File's marks, the out-box's look at them), not only
+        // for one that opens Get Claims first. A port that cannot be read is
+        // reported where Get Claims and the server settings load it.
+        if (shared_.APTableType == "postgres") {
+            try {
+                altapoint::ap7::LoadAP7ServerInfo(shared_, store_);
+            } catch (const NumberedError&) {
+            }
+        }
     }
 }
 

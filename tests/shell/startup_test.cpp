@@ -271,6 +271,29 @@ TEST_F(StartupTest, AltaPointModeSetsCaptionsAndAltaPointValues) {
     EXPECT_EQ(shared_.APTableType, "postgres");
 }
 
+// An AltaPoint 7 installation knows its practice's server from the start,
+// so that a run that reaches the practice before Get Claims is opened (Last
+// File's marks) finds it; other table types leave the server settings alone.
+TEST_F(StartupTest, AnAltaPoint7InstallationKnowsItsPracticeServerFromTheStart) {
+    for (const std::string type : {"postgres", "ADS_CDX"}) {
+        SCOPED_TRACE(type);
+        TearDown();
+        SetUp();
+        install();
+        setText(kPmsValue, "AltaPoint");
+        setText(kTableTypeValue, type);
+        writeFile(data_ / "Quillmark.INI", "[Alta]\r\nLAST_PGDB=smith_clinic\r\nPG_Port=6543\r\nPG_Server=db.example\r\n");
+        shared_.PGServer.clear();
+        shared_.PGPort = 0;
+        shared_.PGLastDatabase.clear();
+        EXPECT_EQ(run(), StartupEnd::Finished);
+        const bool ap7 = type == "postgres";
+        EXPECT_EQ(shared_.PGServer, ap7 ? "db.example" : "");
+        EXPECT_EQ(shared_.PGPort, ap7 ? 6543 : 0);
+        EXPECT_EQ(shared_.PGLastDatabase, ap7 ? "smith_clinic" : "");
+    }
+}
+
 TEST_F(StartupTest, MenusShownBySettingsAndProgramFiles) {
     struct Case {
         int tovrel, qmail;

@@ -176,7 +176,7 @@ Road altaPoint5() {
     road.doings = {"start", "ap5claims", "send"};
     road.finish = {"start", "ap5claims", "send"};
     road.stride = 4;
-    road.secondStride = 10;  // a second program waits a few seconds for the held one
+    road.secondStride = 18;  // a second program waits a few seconds for the held one
     road.extra = [](const stdfs::path& data, Findings& f) {
         const stdfs::path root = data.parent_path();
         checkPracticeMarks(data, readPracticeFile(root / "out" / "practice-laid.txt"), ap5Practice(root / "alta"), f);
@@ -185,6 +185,17 @@ Road altaPoint5() {
 }
 
 using AltaPoint5Sweep = RoadSweepSuite<altaPoint5, altaPointKnownFaults>;
+
+// After a kill the user also takes up the saved partially edited files
+// (Last File) before getting claims again.
+Road altaPoint5ThenLastFile() {
+    Road road = altaPoint5();
+    road.name = "AltaPoint 5 get claims, Last File after a kill";
+    road.finish = {"start", "last", "ap5claims", "send"};
+    return road;
+}
+using AltaPoint5LastFileSweep = RoadSweepSuite<altaPoint5ThenLastFile, altaPointKnownFaults>;
+TEST_F(AltaPoint5LastFileSweep, KilledAfterEveryStep) { sweep_->sweep("kill"); }
 
 TEST_F(AltaPoint5Sweep, KilledAfterEveryStep) { sweep_->sweep("kill"); }
 TEST_F(AltaPoint5Sweep, ASecondWorkstationOnTheSameDataFolderAtEveryStep) { sweep_->sweep("second"); }
@@ -270,6 +281,21 @@ protected:
 };
 
 TEST_F(AltaPoint7Sweep, KilledAfterEveryStep) { sweep_->sweep("kill"); }
+
+Road altaPoint7ThenLastFile() {
+    Road road = altaPoint7();
+    road.name = "AltaPoint 7 get claims, Last File after a kill";
+    road.finish = {"start", "last", "ap7claims", "send"};
+    return road;
+}
+class AltaPoint7LastFileSweep : public RoadSweepSuite<altaPoint7ThenLastFile, altaPointKnownFaults> {
+protected:
+    static void TearDownTestSuite() {
+        RoadSweepSuite::TearDownTestSuite();
+        currentPractice().reset();
+    }
+};
+TEST_F(AltaPoint7LastFileSweep, KilledAfterEveryStep) { sweep_->sweep("kill"); }
 TEST_F(AltaPoint7Sweep, ASecondWorkstationOnTheSameDataFolderAtEveryStep) { sweep_->sweep("second"); }
 TEST_F(AltaPoint7Sweep, ASecondWorkstationWithADataFolderOfItsOwnAtEveryStep) { sweep_->sweep("second folder"); }
 
