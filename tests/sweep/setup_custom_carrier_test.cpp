@@ -7,6 +7,8 @@
 // same data folder does the same.
 #include <gtest/gtest.h>
 
+#include "carriers/custom_answers.h"
+
 #include "carriers/custom_carrier.h"
 #include "common/shared_values.h"
 #include "platform/dialogs/scripted_prompter.h"
@@ -60,20 +62,7 @@ void layPracticeWithCustomCarrier(const stdfs::path& root) {
     common::SharedValues shared;
     shared.DataFolder = (root / "data").string();
     dlg::ScriptedPrompter quiet;
-    carriers::CustomCarrierAnswers a;
-    a.legalAgree = true;
-    a.nickname = "SUNRISE HEALTH";
-    a.ediContact = "Enrolment desk";
-    a.ediPhone = "6145550110";
-    a.modemPhone = "9,1-614-555-0111";
-    a.abbr = "SU";
-    a.singleRcvId = "SR001";
-    a.subId = "SUB900";
-    a.claimsPassword = "PW";
-    a.subLastName = "ACME CLINIC";
-    a.contactPerson = "JANE CLERK";
-    a.contactPhone = "6145550100";
-    a.receiverName = "SUNRISE HEALTH PLAN";
+    const carriers::CustomCarrierAnswers a = carriers::testing::passingAnswers();
     carriers::CustomCarrierPorts ports{shared, store, quiet, root / "home", nullptr};
     ASSERT_TRUE(carriers::CreateCustomCarrier(ports, a));
 }

@@ -95,15 +95,6 @@ private:
     testsupport::ListOutbox& outbox_;
 };
 
-const char* endName(batch::RunEnd end) {
-    switch (end) {
-    case batch::RunEnd::Completed: return "Completed";
-    case batch::RunEnd::Aborted: return "Aborted";
-    case batch::RunEnd::AlreadyRunning: return "AlreadyRunning";
-    }
-    return "?";
-}
-
 // The preview: the claims read, those that cannot be written named and left
 // out, the excluded invoice unticked.
 bool fillPreview(Context& c, apdb::Connection& connection, altapoint::PreviewGrid& grid,
@@ -149,7 +140,7 @@ void batchRun(Context& c, testsupport::ListOutbox& outbox) {
         batch::BatchRunPorts{c.shared, c.store, c.user, progress, intake, validation, reports, marks, outbox});
     const batch::RunEnd end = driver.tmrGo_Timer();
     batch::OutBoxSaveList(outbox.rows, c.shared.DataFolder, c.user);
-    tell("end", std::string("batch ") + endName(end));
+    tell("end", std::string("batch ") + sweep_program::endName(end));
 }
 
 // The preview's Next and what follows it: the holds, the batch table, the

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "carriers/carrier_setup.h"
+#include "carriers/custom_answers.h"
 #include "carriers/custom_carrier.h"
 #include "platform/db/database.h"
 #include "platform/fs/fs.h"
@@ -72,24 +73,6 @@ void install(Context& c, bool upgrade) {
 const sweep_program::AddDoing installDoing{"install", [](Context& c) { install(c, false); }};
 const sweep_program::AddDoing upgradeDoing{"upgrade", [](Context& c) { install(c, true); }};
 
-carriers::CustomCarrierAnswers sunrise() {
-    carriers::CustomCarrierAnswers a;
-    a.legalAgree = true;
-    a.nickname = "SUNRISE HEALTH";
-    a.ediContact = "Enrolment desk";
-    a.ediPhone = "6145550110";
-    a.modemPhone = "9,1-614-555-0111";
-    a.abbr = "SU";
-    a.singleRcvId = "SR001";
-    a.subId = "SUB900";
-    a.claimsPassword = "PW";
-    a.subLastName = "ACME CLINIC";
-    a.contactPerson = "JANE CLERK";
-    a.contactPhone = "6145550100";
-    a.receiverName = "SUNRISE HEALTH PLAN";
-    return a;
-}
-
 // The places below the installation (not the second workstation's own).
 stdfs::path placesOf(const Context& c) { return stdfs::path(c.shared.DataFolder).parent_path() / "home"; }
 
@@ -98,7 +81,7 @@ const sweep_program::AddDoing customDoing{"custom", [](Context& c) {
         tell("end", "custom no data folder");
         return;
     }
-    const carriers::CustomCarrierAnswers a = sunrise();
+    const carriers::CustomCarrierAnswers a = carriers::testing::passingAnswers();
     if (auto refusal = carriers::CanClickNext(2, a, carriers::AbbreviationsInUse(c.shared.DataFolder))) {
         tell("end", "custom refused " + *refusal);
         return;

@@ -65,6 +65,15 @@ void tell(const std::string& kind, const std::string& text) {
     outcome.flush();
 }
 
+const char* endName(batch::RunEnd end) {
+    switch (end) {
+    case batch::RunEnd::Completed: return "Completed";
+    case batch::RunEnd::Aborted: return "Aborted";
+    case batch::RunEnd::AlreadyRunning: return "AlreadyRunning";
+    }
+    return "?";
+}
+
 std::map<std::string, Doing>& doings() {
     static std::map<std::string, Doing> all;
     return all;
@@ -75,6 +84,7 @@ std::map<std::string, Doing>& doings() {
 namespace {
 
 using namespace qm;
+using qm::sweep_program::endName;
 using qm::sweep_program::tell;
 namespace stdfs = std::filesystem;
 
@@ -155,15 +165,6 @@ private:
     intake::IntakeProgress& progress_;
     testsupport::ListOutbox& outbox_;
 };
-
-const char* endName(batch::RunEnd end) {
-    switch (end) {
-    case batch::RunEnd::Completed: return "Completed";
-    case batch::RunEnd::Aborted: return "Aborted";
-    case batch::RunEnd::AlreadyRunning: return "AlreadyRunning";
-    }
-    return "?";
-}
 
 const char* endName(shell::StartupEnd end) {
     switch (end) {

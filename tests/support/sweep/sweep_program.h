@@ -14,6 +14,7 @@
 #include <string>
 #include <utility>
 
+#include "batch/batch_driver.h"
 #include "common/shared_values.h"
 #include "platform/dialogs/prompter.h"
 #include "platform/registry/registry.h"
@@ -38,6 +39,9 @@ using Doing = std::function<void(Context&)>;
 void tell(const std::string& kind, const std::string& text);
 
 std::map<std::string, Doing>& doings();
+
+// How a claim run ended, as the doings tell it ("Completed", "Aborted", "AlreadyRunning").
+const char* endName(batch::RunEnd end);
 
 struct AddDoing {
     AddDoing(const std::string& name, Doing doing) { doings()[name] = std::move(doing); }
