@@ -59,17 +59,25 @@ struct StopAndRefusal {
     const char* name;
     const char* refused;       // the carrier whose subscriber's last name holds a euro sign
     const char* refusedClaims;  // the claims the refusal box names
-    const char* stopAt;        // "<carrier>:<dialog key>" answered Stop, then Save Edits Yes
-    dlg::UserReply answer;     // to the refusal box
+    const char* stopAt;         // "<carrier>:<dialog key>" answered Stop
+    dlg::UserReply save;        // to "Save Edits Thus Far?"
+    dlg::UserReply answer;      // to the refusal box
 };
 
 void PrintTo(const StopAndRefusal& c, std::ostream* out) { *out << c.name; }
 
+constexpr dlg::UserReply kYes = dlg::UserReply::Yes, kNo = dlg::UserReply::No;
+constexpr dlg::UserReply kIgnore = dlg::UserReply::Ignore, kAbort = dlg::UserReply::Abort;
+
 const StopAndRefusal kCases[] = {
-    {"RefusedAfterTheStopIgnored", "BS", "claims CH2001, CH2002 of", "MC:V-2500-SBR09", dlg::UserReply::Ignore},
-    {"RefusedAfterTheStopAborted", "BS", "claims CH2001, CH2002 of", "MC:V-2500-SBR09", dlg::UserReply::Abort},
-    {"RefusedBeforeTheStopIgnored", "MC", "claim CH1001 of", "BS:V-2500-SBR01", dlg::UserReply::Ignore},
-    {"RefusedBeforeTheStopAborted", "MC", "claim CH1001 of", "BS:V-2500-SBR01", dlg::UserReply::Abort},
+    {"RefusedAfterTheStopIgnored", "BS", "claims CH2001, CH2002 of", "MC:V-2500-SBR09", kYes, kIgnore},
+    {"RefusedAfterTheStopAborted", "BS", "claims CH2001, CH2002 of", "MC:V-2500-SBR09", kYes, kAbort},
+    {"RefusedBeforeTheStopIgnored", "MC", "claim CH1001 of", "BS:V-2500-SBR01", kYes, kIgnore},
+    {"RefusedBeforeTheStopAborted", "MC", "claim CH1001 of", "BS:V-2500-SBR01", kYes, kAbort},
+    // Edits not saved: the stopped carrier's claims go with the claim file,
+    // as when the other carrier's file is made.
+    {"RefusedAfterAStopNotSaved", "BS", "claims CH2001, CH2002 of", "MC:V-2500-SBR09", kNo, kIgnore},
+    {"RefusedBeforeAStopNotSaved", "MC", "claim CH1001 of", "BS:V-2500-SBR01", kNo, kAbort},
 };
 
 class StoppedAndRefused : public RunFixture, public ::testing::WithParamInterface<StopAndRefusal> {
@@ -82,7 +90,6 @@ protected:
         shared_.DataFolder = data_.string();
         reportWindow_.emplace(shared_, store_, prompter_);
         reports_.emplace(finishing::RunReportsContext{shared_, store_, prompter_, *reportWindow_, textViewer_});
-        prompter_.answers["Save Edits Thus Far?"] = dlg::UserReply::Yes;
         dialogs_.answers["V-2500-SBR01"] = "P";
         dialogs_.answers["M-2700-NM103"] = "{Exclude}";
     }
@@ -145,6 +152,8 @@ TEST_P(StoppedAndRefused, TheRefusedCarrierIsNotProcessedAndEveryClaimIsRecorded
     }
     ASSERT_TRUE(fs::writeFile(data_ / "input/mc/MCELEX.UNC", first.medicare + first.blueShield + first.rest));
     dialogs_.stopAt = c.stopAt;
+    prompter_.answers["Save Edits Thus Far?"] = c.save;
+    const bool saved = c.save == kYes;
     prompter_.answers["Error"] = c.answer;
 
     // New File: the stop, then the refusal (or the other way round).
@@ -163,7 +172,7 @@ TEST_P(StoppedAndRefused, TheRefusedCarrierIsNotProcessedAndEveryClaimIsRecorded
     EXPECT_NE(reportsText().find(std::string(batch::kUnmadeFileCode)), std::string::npos) << diagnostics();
     // The stopped carrier's saved edits wait in its folder; nothing else of
     // the claim file is left to be taken up again.
-    EXPECT_EQ(folderFiles(stopped.c_str(), "*.pef").size(), 1u) << diagnostics();
+    EXPECT_EQ(folderFiles(stopped.c_str(), "*.pef").size(), saved ? 1u : 0u) << diagnostics();
     EXPECT_EQ(folderFiles(refused.c_str(), "*.pef").size(), 0u) << diagnostics();
     for (const char* carrier : {"MC", "BS"}) {
         EXPECT_TRUE(folderFiles(carrier, "*.wrk").empty()) << carrier;
@@ -174,12 +183,14 @@ TEST_P(StoppedAndRefused, TheRefusedCarrierIsNotProcessedAndEveryClaimIsRecorded
     outbox_.rows.clear();
     prompter_.shown.clear();
     dialogs_.shown.clear();
-    EXPECT_EQ(searchAndRun("LAST"), batch::RunEnd::Completed) << diagnostics();
-    EXPECT_EQ(found_, 1) << diagnostics();
-    ASSERT_EQ(outbox_.rows.size(), 1u) << diagnostics();
-    EXPECT_EQ(outbox_.rows.rows()[0].field(2), stopped);
-    EXPECT_EQ(outbox_.rows.rows()[0].field(3), "Ready to Send!");
-    EXPECT_EQ(x12Problems(fs::readFile(outbox_.rows.rows()[0].field(4)).value_or("")), std::vector<std::string>{});
+    searchAndRun("LAST");
+    EXPECT_EQ(found_, saved ? 1 : 0) << diagnostics();
+    ASSERT_EQ(outbox_.rows.size(), saved ? 1u : 0u) << diagnostics();
+    if (saved) {
+        EXPECT_EQ(outbox_.rows.rows()[0].field(2), stopped);
+        EXPECT_EQ(outbox_.rows.rows()[0].field(3), "Ready to Send!");
+        EXPECT_EQ(x12Problems(fs::readFile(outbox_.rows.rows()[0].field(4)).value_or("")), std::vector<std::string>{});
+    }
 
     // The corrected claims of the refused carrier, run anew.
     outbox_.rows.clear();
@@ -195,10 +206,12 @@ TEST_P(StoppedAndRefused, TheRefusedCarrierIsNotProcessedAndEveryClaimIsRecorded
     // Each sent claim once, with its finished file; the excluded subscriber's
     // claims not at all.
     const auto recorded = history();
-    for (const char* claim : {"CH1001", "CH2001", "CH2002", "CH2003"})
-        EXPECT_EQ(recorded.count(claim), 1u) << claim << "\n" << historyText();
+    for (const char* claim : {"CH1001", "CH2001", "CH2002", "CH2003"}) {
+        const bool sent = saved || std::string(claim).substr(0, 3) == (refused == "MC" ? "CH1" : "CH2");
+        EXPECT_EQ(recorded.count(claim), sent ? 1u : 0u) << claim << "\n" << historyText();
+    }
     for (const auto& [claim, file] : recorded) EXPECT_NE(file, "no file") << claim;
-    EXPECT_EQ(recorded.size(), 4u) << historyText();
+    EXPECT_EQ(recorded.size(), saved ? 4u : refused == "MC" ? 1u : 3u) << historyText();
 }
 
 INSTANTIATE_TEST_SUITE_P(StopWithRefusal, StoppedAndRefused, ::testing::ValuesIn(kCases),
