@@ -247,9 +247,10 @@ std::string UnmadeFileAction(std::int64_t claims) {
            " not sent and not kept in the history. Correct the value and process the claim file again.";
 }
 
-// The claim file was checked to its end: an X12 carrier of it whose file was
-// not made (a value refused at the finishing, an Abort there or at the
-// checking) counts as not processed. Its claims, still without a finished
+// The claim file was checked to its end (or a carrier's check was stopped
+// in the error dialog, that carrier's claims excluded): an X12 carrier of
+// it whose file was not made (a value refused at the finishing, an Abort
+// there or at the checking) counts as not processed. Its claims, still without a finished
 // name, leave the run's summary and history (they are excluded, and the run
 // deletes excluded claims at its end), the error report says the file was
 // not made, its out-box row leaves the list, and the working copy that
