@@ -202,18 +202,17 @@ BatchDriver::FileEnd BatchDriver::processFile(const common::ClaimFileRow& row, i
         guard.step(230, [&] { endWorkingCopy(workingCopy, finishedBefore, checkedCopy); });
         return FileEnd::Next;
     }
-    // A stop answered in the error dialog ended one carrier's check: its
-    // unfinished claims are excluded (and its edits saved, when asked), and
-    // the carriers after it were checked and finished as usual. A carrier
-    // whose file was refused at the finishing, before or after the stopped
-    // one, is settled as at the end of a whole check; the working copy the
-    // settling removes is the one that holds the claim file's other claims,
-    // never the saved edits (those took the working copy's name only after
-    // the claim file moved on under a name of its own). After the progress
-    // window's Stop the carriers the stop ended keep their claims unexcluded
-    // as a refused one does, so nothing is settled then.
-    if (!stopped())
-        guard.step(220, [&] { settleUnmadeFiles(ucnBeforeFile); });
+    // A stop ended a carrier's check: its unfinished claims are excluded
+    // (and its edits saved, when asked); after a stop in the error dialog
+    // the carriers after it were checked and finished as usual, after the
+    // progress window's Stop each of them was stopped the same way. A
+    // carrier whose file was refused at the finishing, before or after the
+    // stopped one, is settled as at the end of a whole check; the working
+    // copy the settling removes is the one that holds the claim file's other
+    // claims, never the saved edits (those took the working copy's name only
+    // after the claim file moved on under a name of its own), and after the
+    // progress window's Stop none: the stopped carriers' claims wait in it.
+    guard.step(220, [&] { settleUnmadeFiles(ucnBeforeFile); });
     guard.step(230, [&] { endWorkingCopy(workingCopy, finishedBefore, checkedCopy); });
     return stoppedInValidation(number, last, ucnBeforeFile, guard);
 }

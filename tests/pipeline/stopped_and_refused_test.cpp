@@ -59,7 +59,7 @@ struct StopAndRefusal {
     const char* name;
     const char* refused;       // the carrier whose subscriber's last name holds a euro sign
     const char* refusedClaims;  // the claims the refusal box names
-    const char* stopAt;         // "<carrier>:<dialog key>" answered Stop
+    const char* stopAt;         // "<carrier>:<dialog key>" answered Stop; "" for the progress window's Stop
     dlg::UserReply save;        // to "Save Edits Thus Far?"
     dlg::UserReply answer;      // to the refusal box
 };
@@ -78,6 +78,29 @@ const StopAndRefusal kCases[] = {
     // as when the other carrier's file is made.
     {"RefusedAfterAStopNotSaved", "BS", "claims CH2001, CH2002 of", "MC:V-2500-SBR09", kNo, kIgnore},
     {"RefusedBeforeAStopNotSaved", "MC", "claim CH1001 of", "BS:V-2500-SBR01", kNo, kAbort},
+    // The progress window's Stop during Blue Shield's check: the claim file
+    // waits for Last File with both carriers' claims.
+    {"RefusedBeforeTheStopButton", "MC", "claim CH1001 of", "", kYes, kIgnore},
+};
+
+// The progress window whose Stop is pressed as the check of the run's
+// `carrier`-th carrier begins (0: never).
+class StopButtonProgress : public batch::RecordingProgress {
+public:
+    explicit StopButtonProgress(common::SharedValues& shared) : shared_(shared) {}
+    void setCurrentAction(std::string_view text) override {
+        batch::RecordingProgress::setCurrentAction(text);
+        if (text.rfind("Now Checking for errors with your ", 0) == 0 && ++checked_ == carrier) {
+            // What the window's Stop button does.
+            shared_.CurrentClaimFile = std::string(batch::kStopPath);
+            shared_.ErrorDecision = std::string(batch::kStopDecision);
+        }
+    }
+    int carrier = 0;
+
+private:
+    common::SharedValues& shared_;
+    int checked_ = 0;
 };
 
 class StoppedAndRefused : public RunFixture, public ::testing::WithParamInterface<StopAndRefusal> {
@@ -95,7 +118,8 @@ protected:
     }
 
     batch::RunEnd searchAndRun(const char* mode) {
-        return pipeline_testing::searchAndRun(runParts(*reports_), mode, &found_);
+        const RunParts parts{shared_, store_, prompter_, dialogs_, window_, outbox_, *reports_, mark_};
+        return pipeline_testing::searchAndRun(parts, mode, &found_);
     }
 
     // HISTORY's claims: "<claim>|<finished file or 'no file'>", one per row.
@@ -133,6 +157,7 @@ protected:
     std::optional<WidgetlessReportWindow> reportWindow_;
     NoTextViewer textViewer_;
     std::optional<finishing::RunReportsPort> reports_;
+    StopButtonProgress window_{shared_};
 };
 
 TEST_P(StoppedAndRefused, TheRefusedCarrierIsNotProcessedAndEveryClaimIsRecordedOnce) {
@@ -152,8 +177,10 @@ TEST_P(StoppedAndRefused, TheRefusedCarrierIsNotProcessedAndEveryClaimIsRecorded
     }
     ASSERT_TRUE(fs::writeFile(data_ / "input/mc/MCELEX.UNC", first.medicare + first.blueShield + first.rest));
     dialogs_.stopAt = c.stopAt;
+    const bool button = dialogs_.stopAt.empty();
+    window_.carrier = button ? 2 : 0;
     prompter_.answers["Save Edits Thus Far?"] = c.save;
-    const bool saved = c.save == kYes;
+    const bool saved = c.save == kYes && !button;
     prompter_.answers["Error"] = c.answer;
 
     // New File: the stop, then the refusal (or the other way round).
@@ -170,23 +197,32 @@ TEST_P(StoppedAndRefused, TheRefusedCarrierIsNotProcessedAndEveryClaimIsRecorded
     EXPECT_EQ(outbox_.rows.size(), 0u) << (outbox_.rows.empty() ? "" : outbox_.rows.rows()[0].field(2) + " " +
                                                                           outbox_.rows.rows()[0].field(3));
     EXPECT_NE(reportsText().find(std::string(batch::kUnmadeFileCode)), std::string::npos) << diagnostics();
+    // The error report's "not made" row is the refused carrier's alone.
+    const auto unmadeRow = [](const std::string& carrierName) { return "The claim file for " + carrierName + " (batch"; };
+    const std::string refusedName = refused == "MC" ? "Medicare" : "Blue Shield";
+    const std::string stoppedName = refused == "MC" ? "Blue Shield" : "Medicare";
+    EXPECT_NE(reportsText().find(unmadeRow(refusedName)), std::string::npos) << refusedName;
+    EXPECT_EQ(reportsText().find(unmadeRow(stoppedName)), std::string::npos) << stoppedName;
     // The stopped carrier's saved edits wait in its folder; nothing else of
-    // the claim file is left to be taken up again.
+    // the claim file is left to be taken up again but the claim file the
+    // progress window's Stop left (in the folder of the carrier it was found for).
     EXPECT_EQ(folderFiles(stopped.c_str(), "*.pef").size(), saved ? 1u : 0u) << diagnostics();
-    EXPECT_EQ(folderFiles(refused.c_str(), "*.pef").size(), 0u) << diagnostics();
+    EXPECT_EQ(folderFiles(refused.c_str(), "*.pef").size(), button ? 1u : 0u) << diagnostics();
     for (const char* carrier : {"MC", "BS"}) {
         EXPECT_TRUE(folderFiles(carrier, "*.wrk").empty()) << carrier;
         EXPECT_TRUE(folderFiles(carrier, "*.done").empty()) << carrier;
     }
 
-    // Last File finishes the stopped carrier from its saved edits alone.
+    // Last File finishes the stopped carrier from its saved edits alone (or
+    // from the claim file left, the refused carrier's file refused again).
+    window_.carrier = 0;
     outbox_.rows.clear();
     prompter_.shown.clear();
     dialogs_.shown.clear();
     searchAndRun("LAST");
-    EXPECT_EQ(found_, saved ? 1 : 0) << diagnostics();
-    ASSERT_EQ(outbox_.rows.size(), saved ? 1u : 0u) << diagnostics();
-    if (saved) {
+    EXPECT_EQ(found_, saved || button ? 1 : 0) << diagnostics();
+    ASSERT_EQ(outbox_.rows.size(), saved || button ? 1u : 0u) << diagnostics();
+    if (saved || button) {
         EXPECT_EQ(outbox_.rows.rows()[0].field(2), stopped);
         EXPECT_EQ(outbox_.rows.rows()[0].field(3), "Ready to Send!");
         EXPECT_EQ(x12Problems(fs::readFile(outbox_.rows.rows()[0].field(4)).value_or("")), std::vector<std::string>{});
@@ -207,11 +243,11 @@ TEST_P(StoppedAndRefused, TheRefusedCarrierIsNotProcessedAndEveryClaimIsRecorded
     // claims not at all.
     const auto recorded = history();
     for (const char* claim : {"CH1001", "CH2001", "CH2002", "CH2003"}) {
-        const bool sent = saved || std::string(claim).substr(0, 3) == (refused == "MC" ? "CH1" : "CH2");
+        const bool sent = saved || button || std::string(claim).substr(0, 3) == (refused == "MC" ? "CH1" : "CH2");
         EXPECT_EQ(recorded.count(claim), sent ? 1u : 0u) << claim << "\n" << historyText();
     }
     for (const auto& [claim, file] : recorded) EXPECT_NE(file, "no file") << claim;
-    EXPECT_EQ(recorded.size(), saved ? 4u : refused == "MC" ? 1u : 3u) << historyText();
+    EXPECT_EQ(recorded.size(), saved || button ? 4u : refused == "MC" ? 1u : 3u) << historyText();
 }
 
 INSTANTIATE_TEST_SUITE_P(StopWithRefusal, StoppedAndRefused, ::testing::ValuesIn(kCases),
