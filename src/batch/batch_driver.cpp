@@ -202,6 +202,17 @@ BatchDriver::FileEnd BatchDriver::processFile(const common::ClaimFileRow& row, i
         guard.step(230, [&] { endWorkingCopy(workingCopy, finishedBefore, checkedCopy); });
         return FileEnd::Next;
     }
+    // A stop ended a carrier's check: its unfinished claims are excluded
+    // (and its edits saved, when asked); after a stop in the error dialog
+    // the carriers after it were checked and finished as usual, after the
+    // progress window's Stop each of them was stopped the same way. A
+    // carrier whose file was refused at the finishing, before or after the
+    // stopped one, is settled as at the end of a whole check; the working
+    // copy the settling removes is the one that holds the claim file's other
+    // claims, never the saved edits (those took the working copy's name only
+    // after the claim file moved on under a name of its own), and after the
+    // progress window's Stop none: the stopped carriers' claims wait in it.
+    guard.step(220, [&] { settleUnmadeFiles(ucnBeforeFile); });
     guard.step(230, [&] { endWorkingCopy(workingCopy, finishedBefore, checkedCopy); });
     return stoppedInValidation(number, last, ucnBeforeFile, guard);
 }
@@ -235,9 +246,10 @@ std::string UnmadeFileAction(std::int64_t claims) {
            " not sent and not kept in the history. Correct the value and process the claim file again.";
 }
 
-// The claim file was checked to its end: an X12 carrier of it whose file was
-// not made (a value refused at the finishing, an Abort there or at the
-// checking) counts as not processed. Its claims, still without a finished
+// The claim file was checked to its end (or a carrier's check was stopped
+// in the error dialog, that carrier's claims excluded): an X12 carrier of
+// it whose file was not made (a value refused at the finishing, an Abort
+// there or at the checking) counts as not processed. Its claims, still without a finished
 // name, leave the run's summary and history (they are excluded, and the run
 // deletes excluded claims at its end), the error report says the file was
 // not made, its out-box row leaves the list, and the working copy that

@@ -23,6 +23,10 @@
 //    claims from HIST_TMP: the claims of its carriers finished before the
 //    stop and of the files before it (already in the out-box) still reach
 //    the history and the AltaPoint marks;
+//  - a carrier whose file was refused at the finishing counts as not
+//    processed (excluded, "Not made" in the error report, its out-box row
+//    dropped) whether the file's check ran to its end or was stopped at
+//    another carrier;
 //  - a failure of the working-copy step that the user ignores in the error
 //    box skips the file (CurrentClaimFile would still name the previous one);
 //  - a HIST_TMP.dbf left by an earlier run is settled when a run of claim

@@ -68,7 +68,13 @@ StepResult checkRecord(EngineContext& ctx, common::ErrorGuard& guard) {
 
     // Every rule row of the segment is applied in turn.
     while (!matrixAtEnd(ctx) && ctx.rule.SEGINDEX == segIndex) {
-        if (ctx.shared.CurrentClaimFile == "{STOP}"sv) return EndStoppedCarrier(ctx);
+        // The progress window's Stop (or a stop at a missing segment): the
+        // carrier's unfinished claims wait in the claim file, like those of
+        // a carrier stopped in the error dialog, and are not recorded.
+        if (ctx.shared.CurrentClaimFile == "{STOP}"sv) {
+            ExcludeUnfinishedClaims(ctx);
+            return EndStoppedCarrier(ctx);
+        }
         result = StepResult::Continue;
         common::runGuardedStep(guard, 700, [&] { result = applyMatrixRow(ctx); });
         if (guard.aborted()) return StepResult::EndRun;

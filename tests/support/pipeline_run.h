@@ -56,8 +56,8 @@ public:
 
 // Error dialogs answered by error key (slot 1, e.g. "V-2500-SBR01"); "{Ignore}"
 // for keys without an answer; "TWO:<value>" corrects the conditional
-// dialog's second entry. The dialog of the key `stopAt` is answered
-// "{Stop}" the first time it comes.
+// dialog's second entry. The dialog of the key `stopAt` (or of
+// "<carrier>:<key>") is answered "{Stop}" the first time it comes.
 class KeyedDialogs : public validation::ErrorDialogPort {
 public:
     validation::DialogClose showFoundError(validation::ErrorDialogRequest& r) override { return answer(r, false); }
@@ -75,7 +75,7 @@ private:
         shown.push_back(r.ctx.shared.CurrentCarrierAbbr + ":" + key);
         conditional.push_back(inConditional);
         std::string decision = "{Ignore}";
-        if (!stopAt.empty() && key == stopAt) {
+        if (!stopAt.empty() && (key == stopAt || r.ctx.shared.CurrentCarrierAbbr + ":" + key == stopAt)) {
             decision = "{Stop}";
             stopAt.clear();
         } else if (auto it = answers.find(key); it != answers.end()) {

@@ -137,11 +137,12 @@ TEST_F(WalkTest, CancelOnMissingSegmentStopsTheFile) {
     EXPECT_EQ(shared.CurrentClaimFile, "{STOP}");
     EXPECT_EQ(shared.ErrorDecision, "{Stop}");
     EXPECT_TRUE(finishing.calls.empty());
-    // The edited work table is kept; the carrier's unfinished claims are out.
+    // The edited work table is kept; the carrier's unfinished claims are out,
+    // and so are those of the second carrier, which was set up and stopped
+    // at its first rule row.
     auto pef = folderTT / partiallyEditedFileName("TT", common::DateTime::now());
     EXPECT_EQ(lines(pef).size(), 15u);
-    EXPECT_THAT(excludedClaims(), ElementsAre(1, 2, 3, 4, 5, 6));
-    // The second carrier was set up and stopped at its first rule row.
+    EXPECT_THAT(excludedClaims(), ElementsAre(1, 2, 3, 4, 5, 6, 7));
     EXPECT_EQ(progress.actions.back(), "Now Checking for errors with your Other Payer claims...");
     EXPECT_TRUE(outbox.rows.empty());
     EXPECT_EQ(outbox.unloads, 1);

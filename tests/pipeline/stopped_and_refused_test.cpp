@@ -1,0 +1,257 @@
+// A claim file for two carriers where the user stops one carrier's check
+// (saving the edits) and the other carrier's file is refused at the
+// finishing, whichever of the two comes first and whatever the answer to
+// the refusal: the refused carrier counts as not processed (no history
+// rows, no out-box row, the error report says its file was not made, the
+// box names the claim and the element, no working copy left to be taken up
+// again), the stopped carrier's saved edits wait for Last File, and after
+// Last File and a run of the corrected claims every claim is in the
+// history once, with its finished file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "batch/batch_driver.h"
+#include "finishing/run_reports.h"
+#include "intake/pending_search.h"
+#include "platform/db/database.h"
+#include "platform/fs/fs.h"
+#include "platform/report/report_registry.h"
+#include "platform/report/template_files.h"
+#include "support/pipeline_ports.h"
+#include "support/pipeline_run.h"
+#include "support/sample_installation.h"
+#include "x12_837_checks.h"
+
+namespace qm::pipeline_testing {
+namespace {
+
+namespace stdfs = std::filesystem;
+
+// The fixture's interchanges: Medicare's, then Blue Shield's, then a payer
+// with no carrier.
+struct Interchanges {
+    std::string medicare, blueShield, rest;
+};
+
+Interchanges splitFixture() {
+    const std::string all =
+        fs::readFile(stdfs::path(QM_FIXTURES_DIR) / "pipeline/three_payers_defects.837").value_or("");
+    const std::size_t second = all.find("ISA*", 1);
+    const std::size_t third = all.find("ISA*", second + 1);
+    return {all.substr(0, second), all.substr(second, third - second), all.substr(third)};
+}
+
+// `text` with `what` (which must be there) followed by `inserted`.
+std::string insertAfter(std::string text, const std::string& what, const std::string& inserted) {
+    const std::size_t at = text.find(what);
+    EXPECT_NE(at, std::string::npos) << what;
+    if (at != std::string::npos) text.insert(at + what.size(), inserted);
+    return text;
+}
+
+struct StopAndRefusal {
+    const char* name;
+    const char* refused;       // the carrier whose subscriber's last name holds a euro sign
+    const char* refusedClaims;  // the claims the refusal box names
+    const char* stopAt;         // "<carrier>:<dialog key>" answered Stop; "" for the progress window's Stop
+    dlg::UserReply save;        // to "Save Edits Thus Far?"
+    dlg::UserReply answer;      // to the refusal box
+};
+
+void PrintTo(const StopAndRefusal& c, std::ostream* out) { *out << c.name; }
+
+constexpr dlg::UserReply kYes = dlg::UserReply::Yes, kNo = dlg::UserReply::No;
+constexpr dlg::UserReply kIgnore = dlg::UserReply::Ignore, kAbort = dlg::UserReply::Abort;
+
+const StopAndRefusal kCases[] = {
+    {"RefusedAfterTheStopIgnored", "BS", "claims CH2001, CH2002 of", "MC:V-2500-SBR09", kYes, kIgnore},
+    {"RefusedAfterTheStopAborted", "BS", "claims CH2001, CH2002 of", "MC:V-2500-SBR09", kYes, kAbort},
+    {"RefusedBeforeTheStopIgnored", "MC", "claim CH1001 of", "BS:V-2500-SBR01", kYes, kIgnore},
+    {"RefusedBeforeTheStopAborted", "MC", "claim CH1001 of", "BS:V-2500-SBR01", kYes, kAbort},
+    // Edits not saved: the stopped carrier's claims go with the claim file,
+    // as when the other carrier's file is made.
+    {"RefusedAfterAStopNotSaved", "BS", "claims CH2001, CH2002 of", "MC:V-2500-SBR09", kNo, kIgnore},
+    {"RefusedBeforeAStopNotSaved", "MC", "claim CH1001 of", "BS:V-2500-SBR01", kNo, kAbort},
+    // The progress window's Stop during Blue Shield's check: the claim file
+    // waits for Last File with both carriers' claims.
+    {"RefusedBeforeTheStopButton", "MC", "claim CH1001 of", "", kYes, kIgnore},
+};
+
+// The progress window whose Stop is pressed as the check of the run's
+// `carrier`-th carrier begins (0: never).
+class StopButtonProgress : public batch::RecordingProgress {
+public:
+    explicit StopButtonProgress(common::SharedValues& shared) : shared_(shared) {}
+    void setCurrentAction(std::string_view text) override {
+        batch::RecordingProgress::setCurrentAction(text);
+        if (text.rfind("Now Checking for errors with your ", 0) == 0 && ++checked_ == carrier) {
+            // What the window's Stop button does.
+            shared_.CurrentClaimFile = std::string(batch::kStopPath);
+            shared_.ErrorDecision = std::string(batch::kStopDecision);
+        }
+    }
+    int carrier = 0;
+
+private:
+    common::SharedValues& shared_;
+    int checked_ = 0;
+};
+
+class StoppedAndRefused : public RunFixture, public ::testing::WithParamInterface<StopAndRefusal> {
+protected:
+    StoppedAndRefused() : RunFixture("qm_stop_refused") {}
+
+    void SetUp() override {
+        saveSummaryAndErrorReports(store_);
+        report::installTemplateFiles(data_, report::ReportRegistry::standard());
+        shared_.DataFolder = data_.string();
+        reportWindow_.emplace(shared_, store_, prompter_);
+        reports_.emplace(finishing::RunReportsContext{shared_, store_, prompter_, *reportWindow_, textViewer_});
+        dialogs_.answers["V-2500-SBR01"] = "P";
+        dialogs_.answers["M-2700-NM103"] = "{Exclude}";
+    }
+
+    batch::RunEnd searchAndRun(const char* mode) {
+        const RunParts parts{shared_, store_, prompter_, dialogs_, window_, outbox_, *reports_, mark_};
+        return pipeline_testing::searchAndRun(parts, mode, &found_);
+    }
+
+    // HISTORY's claims: "<claim>|<finished file or 'no file'>", one per row.
+    std::multimap<std::string, std::string> history() {
+        std::multimap<std::string, std::string> out;
+        db::Database d(data_);
+        if (!d.tableExists("HISTORY")) return out;
+        auto rows = d.query("SELECT CHARTNO, ELEXFXD FROM HISTORY");
+        while (rows.next()) {
+            // CHARTNO: "<claim>-<account>".
+            const std::string chart = rows.text(0);
+            out.emplace(chart.substr(0, chart.find('-')), rows.text(1).empty() ? "no file" : rows.text(1));
+        }
+        return out;
+    }
+    std::string historyText() {
+        std::string s;
+        for (const auto& [claim, file] : history()) s += claim + "|" + file + "\n";
+        return s;
+    }
+
+    std::string reportsText() {
+        std::string all;
+        for (const auto& entry : fs::list(data_ / "Reports", "*.rtf"))
+            all += fs::readFile(data_ / "Reports" / entry.name).value_or("");
+        return all;
+    }
+
+    std::vector<std::string> folderFiles(const char* carrier, const char* pattern) {
+        std::vector<std::string> out;
+        for (const auto& entry : fs::list(data_ / "carriers" / carrier, pattern)) out.push_back(entry.name);
+        return out;
+    }
+
+    std::optional<WidgetlessReportWindow> reportWindow_;
+    NoTextViewer textViewer_;
+    std::optional<finishing::RunReportsPort> reports_;
+    StopButtonProgress window_{shared_};
+};
+
+TEST_P(StoppedAndRefused, TheRefusedCarrierIsNotProcessedAndEveryClaimIsRecordedOnce) {
+    const StopAndRefusal& c = GetParam();
+    const std::string refused = c.refused;
+    const std::string stopped = refused == "MC" ? "BS" : "MC";
+    const Interchanges clean = splitFixture();
+    Interchanges first = clean;
+    if (refused == "BS") {
+        first.blueShield = insertAfter(first.blueShield, "NM1*IL*1*PUBLIC", "\x80");
+    } else {
+        first.medicare = insertAfter(first.medicare, "NM1*IL*1*DOE", "\x80");
+        // Blue Shield's first subscriber gets a defect to stop at.
+        const std::size_t at = first.blueShield.find("SBR*P*");
+        ASSERT_NE(at, std::string::npos);
+        first.blueShield[at + 4] = 'X';
+    }
+    ASSERT_TRUE(fs::writeFile(data_ / "input/mc/MCELEX.UNC", first.medicare + first.blueShield + first.rest));
+    dialogs_.stopAt = c.stopAt;
+    const bool button = dialogs_.stopAt.empty();
+    window_.carrier = button ? 2 : 0;
+    prompter_.answers["Save Edits Thus Far?"] = c.save;
+    const bool saved = c.save == kYes && !button;
+    prompter_.answers["Error"] = c.answer;
+
+    // New File: the stop, then the refusal (or the other way round).
+    EXPECT_EQ(searchAndRun("NEW"), batch::RunEnd::Completed) << diagnostics();
+    ASSERT_EQ(found_, 1) << diagnostics();
+    EXPECT_TRUE(dialogs_.stopAt.empty()) << diagnostics();
+    std::string box;
+    for (const std::string& shown : prompter_.shown)
+        if (shown.rfind("Error | ", 0) == 0) box += shown;
+    EXPECT_NE(box.find("of NM103"), std::string::npos) << diagnostics();
+    EXPECT_NE(box.find(c.refusedClaims), std::string::npos) << box;
+    // Neither carrier's file was made: nothing is recorded, nothing listed.
+    EXPECT_EQ(historyText(), "") << diagnostics();
+    EXPECT_EQ(outbox_.rows.size(), 0u) << (outbox_.rows.empty() ? "" : outbox_.rows.rows()[0].field(2) + " " +
+                                                                          outbox_.rows.rows()[0].field(3));
+    EXPECT_NE(reportsText().find(std::string(batch::kUnmadeFileCode)), std::string::npos) << diagnostics();
+    // The error report's "not made" row is the refused carrier's alone.
+    const auto unmadeRow = [](const std::string& carrierName) { return "The claim file for " + carrierName + " (batch"; };
+    const std::string refusedName = refused == "MC" ? "Medicare" : "Blue Shield";
+    const std::string stoppedName = refused == "MC" ? "Blue Shield" : "Medicare";
+    EXPECT_NE(reportsText().find(unmadeRow(refusedName)), std::string::npos) << refusedName;
+    EXPECT_EQ(reportsText().find(unmadeRow(stoppedName)), std::string::npos) << stoppedName;
+    // The stopped carrier's saved edits wait in its folder; nothing else of
+    // the claim file is left to be taken up again but the claim file the
+    // progress window's Stop left (in the folder of the carrier it was found for).
+    EXPECT_EQ(folderFiles(stopped.c_str(), "*.pef").size(), saved ? 1u : 0u) << diagnostics();
+    EXPECT_EQ(folderFiles(refused.c_str(), "*.pef").size(), button ? 1u : 0u) << diagnostics();
+    for (const char* carrier : {"MC", "BS"}) {
+        EXPECT_TRUE(folderFiles(carrier, "*.wrk").empty()) << carrier;
+        EXPECT_TRUE(folderFiles(carrier, "*.done").empty()) << carrier;
+    }
+
+    // Last File finishes the stopped carrier from its saved edits alone (or
+    // from the claim file left, the refused carrier's file refused again).
+    window_.carrier = 0;
+    outbox_.rows.clear();
+    prompter_.shown.clear();
+    dialogs_.shown.clear();
+    searchAndRun("LAST");
+    EXPECT_EQ(found_, saved || button ? 1 : 0) << diagnostics();
+    ASSERT_EQ(outbox_.rows.size(), saved || button ? 1u : 0u) << diagnostics();
+    if (saved || button) {
+        EXPECT_EQ(outbox_.rows.rows()[0].field(2), stopped);
+        EXPECT_EQ(outbox_.rows.rows()[0].field(3), "Ready to Send!");
+        EXPECT_EQ(x12Problems(fs::readFile(outbox_.rows.rows()[0].field(4)).value_or("")), std::vector<std::string>{});
+    }
+
+    // The corrected claims of the refused carrier, run anew.
+    outbox_.rows.clear();
+    prompter_.shown.clear();
+    prompter_.answers.erase("Error");
+    ASSERT_TRUE(fs::writeFile(data_ / "input/mc/MCELEX.UNC", refused == "MC" ? clean.medicare : clean.blueShield));
+    EXPECT_EQ(searchAndRun("NEW"), batch::RunEnd::Completed) << diagnostics();
+    ASSERT_EQ(outbox_.rows.size(), 1u) << diagnostics();
+    EXPECT_EQ(outbox_.rows.rows()[0].field(2), refused);
+    EXPECT_EQ(outbox_.rows.rows()[0].field(3), "Ready to Send!");
+    EXPECT_EQ(x12Problems(fs::readFile(outbox_.rows.rows()[0].field(4)).value_or("")), std::vector<std::string>{});
+
+    // Each sent claim once, with its finished file; the excluded subscriber's
+    // claims not at all.
+    const auto recorded = history();
+    for (const char* claim : {"CH1001", "CH2001", "CH2002", "CH2003"}) {
+        const bool sent = saved || button || std::string(claim).substr(0, 3) == (refused == "MC" ? "CH1" : "CH2");
+        EXPECT_EQ(recorded.count(claim), sent ? 1u : 0u) << claim << "\n" << historyText();
+    }
+    for (const auto& [claim, file] : recorded) EXPECT_NE(file, "no file") << claim;
+    EXPECT_EQ(recorded.size(), saved || button ? 4u : refused == "MC" ? 1u : 3u) << historyText();
+}
+
+INSTANTIATE_TEST_SUITE_P(StopWithRefusal, StoppedAndRefused, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<StopAndRefusal>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace qm::pipeline_testing

@@ -1,0 +1,16 @@
+// The steps of the stop-with-a-refused-carrier road known to break a rule,
+// kept apart from the other roads' lists.
+#pragma once
+
+#include <vector>
+
+#include "support/sweep/road_sweep.h"
+
+namespace qm::sweep {
+
+inline std::vector<KnownFault> stopRefusedKnownFaults() {
+    // None: every step keeps the rules.
+    return {};
+}
+
+}  // namespace qm::sweep

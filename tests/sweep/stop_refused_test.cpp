@@ -1,0 +1,47 @@
+// Stop Checking with a refused carrier swept: New File over a claim file for
+// two carriers whose Blue Shield subscriber's last name holds a character a
+// claim file cannot carry; the user stops MC's check after one correction
+// and saves the edits, and Blue Shield's file is refused at the finishing
+// (Abort). Then Last File finishes MC from the saved file, and the out-box's
+// send; killed after every step, and held after every step while another
+// workstation on the same data folder goes the same road.
+#include <gtest/gtest.h>
+
+#include "platform/fs/fs.h"
+#include "support/sample_data_folder.h"
+#include "support/sweep/road_sweep.h"
+#include "sweep/stop_refused_known_faults.h"
+
+namespace qm::sweep {
+namespace {
+
+Road stopWithRefusal() {
+    Road road;
+    road.name = "stop checking with a refused carrier";
+    road.lay = [](const stdfs::path& root) {
+        const stdfs::path data = root / "data";
+        stdfs::create_directories(data);
+        testsupport::makeSampleDataFolder(QM_FIXTURES_DIR, data);
+        nameDataFolder(root / "registry", data);
+        std::string text =
+            fs::readFile(stdfs::path(QM_FIXTURES_DIR) / "pipeline/three_payers_defects.837").value_or("");
+        const std::string name = "NM1*IL*1*PUBLIC";
+        const std::size_t at = text.find(name);
+        if (at != std::string::npos) text.insert(at + name.size(), "\x80");
+        fs::writeFile(data / "input/mc/MCELEX.UNC", text);
+    };
+    road.doings = {"start", "stop", "last", "send"};
+    road.finish = {"start", "new", "last", "send"};
+    road.stride = 7;
+    road.secondStride = 23;  // a second program waits a few seconds for the held one
+    return road;
+}
+
+using StopWithRefusalSweep = RoadSweepSuite<stopWithRefusal, stopRefusedKnownFaults>;
+
+TEST_F(StopWithRefusalSweep, KilledAfterEveryStep) { sweep_->sweep("kill"); }
+
+TEST_F(StopWithRefusalSweep, ASecondWorkstationAtEveryStep) { sweep_->sweep("second"); }
+
+}  // namespace
+}  // namespace qm::sweep
