@@ -2,7 +2,7 @@
 // (lrzsz's reports or G-Kermit's debug log; the sender names the files it
 // announces): the report must not depend on where the output was split, a
 // file is whole only with a size it reported, the count of steps never
-// falls, the end of the batch, once seen, stays, and a ZModem file's end
+// falls, the end of the batch, once seen, stays, and a file's end (ZModem, Kermit)
 // taken before its close is told alike however the output was split.
 #include <cstddef>
 #include <cstdint>

@@ -13,12 +13,12 @@ namespace qm::sweep {
 inline std::vector<KnownFault> transmissionKnownFaults() {
     const char* manual = "manual receive";
     const char* closedUntold =
-        "a YModem or Kermit file closed whole by the transfer program, the program killed before the program "
-        "reported it closed: nothing on disk tells it whole (the file's size is not announced before the close), "
-        "so the next start's clean-up of the stale receive removes it";
+        "a YModem file closed whole by rz, the program killed before rz reported it closed: rz's report tells "
+        "the sender's end of the file before the close but not the size the sender announced, and rz writes "
+        "the last of the data only at the close, so nothing tells the file whole and the next start's clean-up "
+        "of the stale receive removes it";
     return {
         {manual, "kill", 32, 34, kPayerFilesOnce, closedUntold},  // YModem: rz's close of manual-y.txt
-        {manual, "kill", 57, 59, kPayerFilesOnce, closedUntold},  // Kermit: gkermit's close of manual-k.txt
     };
 }
 

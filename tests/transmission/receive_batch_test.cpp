@@ -559,12 +559,79 @@ TEST(TransferReportOfABatch, TellsAZModemFileEndedBeforeItsClose) {
     }
 }
 
+// The end of a Kermit file its program took, from G-Kermit's debug log
+// (lines as a receive of r1.txt, 12 bytes, logged them): the program
+// writes the last of the data at the close, so the end packet makes the
+// file whole only at the length its attribute packet announced.
+TEST(TransferReportOfABatch, TellsAKermitFileEndedBeforeItsClose) {
+    const std::string start = "rcvfil filename [r1.txt]\nzchko(.) x = 0 errno = 0\nzopeno r1.txt: 0\n";
+    const std::string attributes =
+        "ttinl length = 13\nPKT<-[^A-\"A\"\"B81\"12#QQ](15) rc=0\nrpacket type=A, seq=02, len=8\ncrc=15473\n"
+        "input[A]\ncrc=58689\nPKT->[^A%\"Y.5!](8)\n";
+    const std::string data =
+        "PKT<-[^A3#DREPORT ONE#M#J#XL](21) rc=0\nrpacket type=D, seq=03, len=14\ncrc=15916\ninput[D]\n";
+    const std::string end = "PKT<-[^A%$Z(,*](7) rc=0\nrpacket type=Z, seq=04, len=0\ncrc=33546\ninput[Z]\n";
+    struct Case {
+        const char* name;
+        std::string output;
+        std::string file;
+        std::uint64_t size;
+        bool ended;
+    };
+    const Case cases[] = {
+        {"the end at the announced length, not yet closed", start + attributes + data + end, "r1.txt", 12, true},
+        {"the end, the file shorter than announced (data still buffered)", start + attributes + data + end,
+         "r1.txt", 8, false},
+        {"the end, the file longer than announced", start + attributes + data + end, "r1.txt", 13, false},
+        {"the data whole, the end not yet come", start + attributes + data, "r1.txt", 12, false},
+        {"the end without an attribute packet", start + data + end, "r1.txt", 12, false},
+        {"the end with the discard mark",
+         start + attributes + data + "PKT<-[^A&$ZD(,*](8) rc=0\nrpacket type=Z, seq=04, len=1\ninput[Z]\n", "r1.txt",
+         12, false},
+        {"another file", start + attributes + data + end, "r2.txt", 12, false},
+        {"closed: whole, no longer open", start + attributes + data + end + "zcloso(r1.txt) cx = 0 keep = 0\n",
+         "r1.txt", 12, false},
+        {"a three-digit length", "rcvfil filename [h.txt]\nPKT<-[^A.&A\"\"B81#100*4!](16) rc=0\n"
+                                 "rpacket type=A, seq=06, len=9\ninput[A]\nPKT<-[^A%(Z\"JJ](7) rc=0\n"
+                                 "rpacket type=Z, seq=08, len=0\ninput[Z]\n",
+         "h.txt", 100, true},
+        {"a seven-digit length", "rcvfil filename [m.txt]\nPKT<-[^A2*A\"\"B81'1000000-&7](20) rc=0\n"
+                                 "rpacket type=A, seq=10, len=13\ninput[A]\nPKT<-[^A%3Z%N3](7) rc=0\n"
+                                 "rpacket type=Z, seq=19, len=0\ninput[Z]\n",
+         "m.txt", 1000000, true},
+        {"the length of the file before", start + attributes + data + end + "zcloso(r1.txt) cx = 0 keep = 0\n" +
+                                              "rcvfil filename [r2.txt]\n" + data + end,
+         "r2.txt", 12, false},
+        {"a long attribute packet the log cut after the length",
+         start + "PKT<-[^AN\"A\"\"B81\"12#(0123456789...](47) rc=0\nrpacket type=A, seq=02, len=43\n" + end,
+         "r1.txt", 12, true},
+        {"a long attribute packet the log cut inside the length",
+         start + "PKT<-[^AN\"A\"\"B81&12...](47) rc=0\nrpacket type=A, seq=02, len=43\n" + end, "r1.txt", 12,
+         false},
+        {"an attribute packet of no file", attributes + start + data + end, "r1.txt", 12, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        serial::TransferReport report;
+        report.take(c.output);
+        EXPECT_EQ(report.endedWhole(c.file, c.size), c.ended);
+    }
+}
+
 // A receive ended by a kill after its program closed a file and before the
 // file moved out of the receive's folder: the next start keeps what the
 // program's report (in a file beside the folder) shows whole, files it and
 // says so; the rest of the folder goes.
 TEST_F(ReceiveOnLine, AWholeFileLeftInAStaleReceiveIsFiledAtTheNextStart) {
     const std::string zOpen = "\r     \rReceiving: r1.txt\nzshhdr: ZRPOS 0zgethdr: ZDATA 0zrdat32: 12 ZCRCE";
+    // G-Kermit's log of r1.txt up to its end packet, the length announced
+    // as `length` (two digits).
+    auto kermitAnnounced = [](const std::string& length) {
+        return "receive tag: AB\nrcvfil filename [r1.txt]\nzopeno r1.txt: 0\nPKT<-[^A-\"A\"\"B81\"" + length +
+               "#QQ](15) rc=0\nrpacket type=A, seq=02, len=8\ninput[A]\n"
+               "PKT<-[^A3#DREPORT ONE#M#J#XL](21) rc=0\nrpacket type=D, seq=03, len=14\ninput[D]\n"
+               "PKT<-[^A%$Z(,*](7) rc=0\nrpacket type=Z, seq=04, len=0\ninput[Z]\n";
+    };
     struct Case {
         const char* name;
         std::optional<std::string> report;  // the report file (none: no file)
@@ -579,6 +646,8 @@ TEST_F(ReceiveOnLine, AWholeFileLeftInAStaleReceiveIsFiledAtTheNextStart) {
         {"Kermit, closed whole", std::string("receive tag: AB\nrcvfil filename [r1.txt]\ninput[Z]\n"
                                              "zcloso(r1.txt) cx = 0 keep = 0\n"),
          true},
+        {"Kermit, its end taken at the announced length, the file not yet closed", kermitAnnounced("12"), true},
+        {"Kermit, its end taken, the file shorter than announced", kermitAnnounced("13"), false},
         {"no report", std::nullopt, false},
     };
     pid_t gone = ::fork();

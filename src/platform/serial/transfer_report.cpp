@@ -16,6 +16,8 @@ constexpr std::string_view kKermitClose = "zcloso(";
 constexpr std::string_view kKermitBackupFrom = "zbackup A ";
 constexpr std::string_view kKermitBackup = "zbackup ";
 constexpr std::string_view kZmodemHeader = "zgethdr: ";
+constexpr std::string_view kKermitPacketIn = "PKT<-[";
+constexpr std::string_view kKermitPacketType = "rpacket type=";
 constexpr std::size_t kLongest = 4096;  // a piece, name or line longer than any report is cut
 
 std::string_view trimmed(std::string_view text) {
@@ -109,6 +111,8 @@ void TransferReport::started(std::string name) {
     if (started_.size() < 100000) started_.insert(file_);
     fileOpen_ = true;
     kermitEof_ = false;
+    kermitDiscard_ = false;
+    kermitAnnounced_.reset();
     zmodemEof_.reset();
     lastCount_.clear();
     ++steps_;
@@ -118,6 +122,7 @@ void TransferReport::closedWhole(std::optional<std::uint64_t> size) {
     whole_.push_back({file_, fileSender_, size});
     fileOpen_ = false;
     kermitEof_ = false;
+    kermitAnnounced_.reset();
     zmodemEof_.reset();
     file_.clear();
     ++steps_;
@@ -127,8 +132,12 @@ void TransferReport::kermitLine(std::string_view line) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (startsWith(line, kKermitFile) && line.size() > kKermitFile.size() && line.back() == ']') {
         started(std::string(line.substr(kKermitFile.size(), line.size() - kKermitFile.size() - 1)));
+    } else if (startsWith(line, kKermitPacketIn)) {
+        kermitPacket_ = std::string(line.substr(kKermitPacketIn.size()));
+    } else if (startsWith(line, kKermitPacketType)) {
+        kermitPacket(line.substr(kKermitPacketType.size()));
     } else if (line == "input[Z]") {
-        kermitEof_ = fileOpen_;
+        kermitEof_ = fileOpen_ && !kermitDiscard_;
     } else if (startsWith(line, kKermitClose)) {
         if (kermitEof_ && endsWith(line.substr(0, line.find(" keep")), ") cx = 0")) closedWhole(std::nullopt);
         kermitEof_ = false;
@@ -179,6 +188,56 @@ void TransferReport::segment(std::string_view raw, bool lineEnd) {
         closedWhole(size);
 }
 
+// "T, seq=S, len=L" after the packet "^A...](N) rc=0": an attribute packet
+// of the open file gives its length (attribute "1", the length in bytes);
+// an end packet with data is a discard unless the data says otherwise.
+void TransferReport::kermitPacket(std::string_view line) {
+    if (line.empty()) return;
+    const char type = line[0];
+    const auto lenAt = line.find(", len=");
+    if (lenAt == std::string_view::npos) return;
+    const std::string lenText(line.substr(lenAt + 6));
+    if (lenText.empty() || lenText.find_first_not_of("0123456789") != std::string::npos || lenText.size() > 6) return;
+    const std::size_t dataLength = std::strtoul(lenText.c_str(), nullptr, 10);
+
+    // The packet as logged: "^A", then its length, sequence and type
+    // characters (a long packet has three more after a blank length), its
+    // data and its check, then "](N)" with N its bytes; a long one is cut
+    // and ends in "...".
+    std::string_view packet = kermitPacket_;
+    std::string_view data;
+    const auto close = packet.rfind("](");
+    if (close != std::string_view::npos && startsWith(packet, "^A") && close >= 5) {
+        const std::string countText(packet.substr(close + 2, packet.find(')', close) - close - 2));
+        std::string_view shown = packet.substr(2, close - 2);
+        if (countText.empty() || countText.find_first_not_of("0123456789") != std::string::npos ||
+            countText.size() > 6)
+            shown = {};
+        else if (std::strtoul(countText.c_str(), nullptr, 10) != shown.size() + 1)
+            shown = endsWith(shown, "...") ? shown.substr(0, shown.size() - 3) : std::string_view{};
+        const std::size_t header = !shown.empty() && shown[0] == ' ' ? 6 : 3;
+        if (shown.size() >= header && shown[2] == type)
+            data = shown.substr(header, std::min(dataLength, shown.size() - header));
+    }
+    kermitPacket_.clear();
+
+    if (type == 'Z') {
+        kermitDiscard_ = dataLength > 0 && (data.empty() || data[0] == 'D');
+    } else if (type == 'A' && fileOpen_) {
+        // Attributes: a tag, its value's length as a character (32 + n),
+        // the value; one cut off where the log cut the packet is passed over.
+        for (std::size_t at = 0; at + 2 <= data.size();) {
+            const int n = static_cast<unsigned char>(data[at + 1]) - 32;
+            if (n < 0 || at + 2 + static_cast<std::size_t>(n) > data.size()) break;
+            const std::string_view value = data.substr(at + 2, static_cast<std::size_t>(n));
+            if (data[at] == '1' && !value.empty() && value.size() <= 18 &&
+                value.find_first_not_of("0123456789") == std::string_view::npos)
+                kermitAnnounced_ = std::strtoull(std::string(value).c_str(), nullptr, 10);
+            at += 2 + static_cast<std::size_t>(n);
+        }
+    }
+}
+
 bool TransferReport::isWhole(const std::string& name, std::uint64_t size) const {
     for (auto it = whole_.rbegin(); it != whole_.rend(); ++it)
         if (it->name == name) return !it->size || *it->size == size;
@@ -218,7 +277,8 @@ void TransferReport::zmodemHeaders(char c) {
 }
 
 bool TransferReport::endedWhole(const std::string& name, std::uint64_t size) const {
-    return fileOpen_ && file_ == name && zmodemEof_ && *zmodemEof_ == size;
+    if (!fileOpen_ || file_ != name) return false;
+    return (zmodemEof_ && *zmodemEof_ == size) || (kermitEof_ && kermitAnnounced_ && *kermitAnnounced_ == size);
 }
 
 }  // namespace qm::serial

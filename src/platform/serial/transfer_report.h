@@ -10,6 +10,9 @@
 //
 // G-Kermit's debug log: "rcvfil filename [NAME]" as a file starts,
 // "input[Z]" and then "zcloso(NAME) cx = 0" as it is closed whole,
+// each packet taken as "PKT<-[^A...](N)" followed by "rpacket type=T,
+// seq=S, len=L" (a file's attribute packet, A, holds its length in bytes;
+// its end packet, Z, holds "D" when the sender discards the file),
 // "zbackup NEW: OK" when a file of the same name already there was renamed
 // to make room, and "input[B]" as the sender ends the batch.
 #pragma once
@@ -50,7 +53,10 @@ public:
     // bytes, had its sender's end: ZModem's "zgethdr: ZEOF HEX" at that
     // offset, the last header taken (the program names the header before it
     // closes the file, and says "normal EOF" and counts the file's bytes
-    // only after; the file holds all of them once closed).
+    // only after; the file holds all of them once closed); or Kermit's end
+    // packet without the discard mark, taken for a file whose attribute
+    // packet announced `size` bytes (G-Kermit writes the last of the data
+    // only at the close, so the end alone does not make the file whole).
     bool endedWhole(const std::string& name, std::uint64_t size) const;
     // The sender's name of a file lying in the staging folder as `name`: a
     // second file of a name already started in this batch lies under that
@@ -63,6 +69,7 @@ private:
     void kermitLine(std::string_view line);
     void started(std::string name);
     void closedWhole(std::optional<std::uint64_t> size);
+    void kermitPacket(std::string_view line);
     void zmodemHeaders(char c);
 
     std::string piece_;         // the text since the last \r or \n
@@ -74,6 +81,9 @@ private:
     std::string fileSender_;    // its sender's name
     bool fileOpen_ = false;
     bool kermitEof_ = false;    // "input[Z]" came for the open file
+    std::string kermitPacket_;  // the last packet taken, as the log shows it
+    bool kermitDiscard_ = false;                   // the last end packet had the discard mark
+    std::optional<std::uint64_t> kermitAnnounced_; // the open file's length from its attribute packet
     std::optional<std::uint64_t> zmodemEof_;  // the open file's end offset from the last header, a ZEOF
     std::string zRecent_;                     // the last few bytes, for the next ZModem header
     std::string zHeader_;                     // the header being read
