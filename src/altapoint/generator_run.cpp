@@ -14,6 +14,7 @@
 #include "batch/unmarked_claims.h"
 #include "intake/batch_number.h"
 #include "batch/claim_run_lock.h"
+#include "batch/finished_claims.h"
 #include "batch/practice_run.h"
 #include "batch/run_completion.h"
 #include "common/carrier_abbr.h"
@@ -456,7 +457,10 @@ GeneratorEnd Run::run() {
     // A claim table an earlier run left is settled first: its claims that
     // went out in a finished file reach the history before it goes.
     std::vector<std::filesystem::path> unfinished;
-    if (!guard_.step(75, [&] { batch::SettleLeftOverRunClaims(dataFolder_, &unfinished); }))
+    if (!guard_.step(75, [&] {
+            batch::SettleLeftOverRunClaims(dataFolder_, &unfinished,
+                                           batch::CompleteLeftOverMarks(shared_, &p_.settings));
+        }))
         return GeneratorEnd::Stopped;
     for (const auto& file : unfinished)
         log_->line("Removed a claim file whose claims an earlier run never finished: " + file.string());

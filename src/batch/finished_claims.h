@@ -105,6 +105,21 @@ RecordedClaims RunRecordedClaims(const std::filesystem::path& dataFolder);
 // Forgets them (the claim table is settled, dropped, or made anew).
 void ForgetRunRecordedClaims(const std::filesystem::path& dataFolder);
 
+// A run that ended before its marks (a kill, a power cut) left its claim
+// table: the claims of its finished files are in those files, and the
+// settling keeps the files for sending. Their marks are completed here, in
+// the practice the table was made for (kept beside it, .HIST_TMP.practice;
+// the shared values give the server's login and the AltaPoint data folder):
+// for each invoice and batch of a finished claim, the billing-history row
+// when the run did not record it (it ended before the recording, or before
+// its COMMIT), and the bill's mark, as one transaction on AltaPoint 7 (a
+// mark made already is made again harmlessly). Nothing when the table was
+// not made for a practice these shared values reach, or the marks setting
+// says never to mark. Returns the pairs marked; a failure ends the marks
+// there (the rest are listed as not marked by the settling).
+RecordedClaims CompleteLeftOverMarks(const common::SharedValues& shared, reg::Store* settings,
+                                     apdb::Connection* connection = nullptr);
+
 // The claims of the out-box file of batch `batch` in the data folder (its
 // HISTORY rows, and HIST_TMP's while a run is going on) that another run has
 // marked since this one recorded them in the practice: "<CHARTNO> (batch

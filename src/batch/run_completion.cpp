@@ -415,7 +415,8 @@ void removeUnfinishedGeneratedFiles(const fsys::path& data, std::vector<fsys::pa
 
 }  // namespace
 
-void SettleLeftOverRunClaims(const fsys::path& data, std::vector<fsys::path>* removed) {
+void SettleLeftOverRunClaims(const fsys::path& data, std::vector<fsys::path>* removed,
+                             const std::set<std::pair<std::int32_t, std::int64_t>>& marked) {
     if (!tableThere(data, kRunClaims))
         return;
     constexpr const char* kWentOut = "Coalesce(HIST_TMP.EXCLUDED, 0) = 0 AND Trim(Coalesce(HIST_TMP.ELEXFXD, '')) <> ''";
@@ -430,9 +431,14 @@ void SettleLeftOverRunClaims(const fsys::path& data, std::vector<fsys::path>* re
         const db::RowSet wentOut =
             db::Database(data).queryAll(std::string("SELECT CHARTNO, BATCH FROM HIST_TMP WHERE ") + kWentOut);
         std::vector<UnmarkedClaim> unmarked;
-        for (std::size_t r = 0; r < wentOut.rows.size(); ++r)
-            unmarked.push_back({practice.value_or(std::string()), textOf(wentOut.at(r, "CHARTNO")),
-                                textOf(wentOut.at(r, "BATCH")), todayText()});
+        for (std::size_t r = 0; r < wentOut.rows.size(); ++r) {
+            const std::string chart = textOf(wentOut.at(r, "CHARTNO")), batch = textOf(wentOut.at(r, "BATCH"));
+            const auto invoice = UnmarkedInvoiceOf(chart);
+            const auto number = digitsValue(batch);
+            if (invoice && number && marked.count({*invoice, *number}))
+                continue;  // its marks were completed
+            unmarked.push_back({practice.value_or(std::string()), chart, batch, todayText()});
+        }
         ListUnmarkedClaims(data, unmarked);
     }
     // A run that ended between its history append and the table's removal

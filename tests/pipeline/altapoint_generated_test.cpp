@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <fstream>
@@ -611,6 +612,90 @@ protected:
         EXPECT_EQ(charts.size(), 5u - finished.size());
     }
 };
+
+// A run killed at the marks question, after both carriers' files were
+// finished: the same data folder's next run completes the marks the killed
+// one had still to make. Every invoice of a finished file ends marked billed
+// with one billing-history row, also when the rows recorded as its files
+// were finished never reached the practice (the run was killed before the
+// recording's COMMIT); every other invoice stays pending, without a row.
+class KilledAP7Marks : public KilledAP7Run {
+protected:
+    void nextRunCompletesTheMarks(bool recordingLost) {
+        auto connection = practice_.connect();
+        const auto pendingOf = [&] {
+            std::map<std::int64_t, std::pair<bool, std::int64_t>> bills;  // pending, history rows
+            const db::RowSet rows = connection->query(
+                {"SELECT b.invoice::text, CASE WHEN b.pending THEN 'Y' ELSE 'N' END, (SELECT count(*) FROM "
+                 "billing_history h WHERE h.invoice = b.invoice)::text FROM billing b",
+                 {}});
+            for (const auto& row : rows.rows)
+                bills[std::stoll(std::get<std::string>(row.at(0)))] = {std::get<std::string>(row.at(1)) == "Y",
+                                                                        std::stoll(std::get<std::string>(row.at(2)))};
+            return bills;
+        };
+        const auto before = pendingOf();
+        {
+            testsupport::ForkedChild child([&](const testsupport::ForkedChild::Line& line) {
+                struct Marks : batch::APMarkQuestion {
+                    const testsupport::ForkedChild::Line* line = nullptr;
+                    std::string ask() override {
+                        line->tell('k');
+                        line->hear();
+                        return "1";
+                    }
+                } marks;
+                marks.line = &line;
+                if (generate() != altapoint::GeneratorEnd::Completed) {
+                    line.tell('x');
+                    return;
+                }
+                shared_.ClaimFileQueue.clear();
+                common::ClaimFileRow queued;
+                queued.carrierAbbr = "ZZ";
+                queued.fullPath = "APDDL";
+                shared_.ClaimFileQueue.add(queued);
+                runQueued(RunParts{shared_, store_, prompter_, dialogs_, progress_, outbox_, *reports_, marks});
+            });
+            ASSERT_EQ(child.hear(), 'k');
+            child.kill();
+        }
+        std::set<std::int64_t> finished;
+        {
+            const db::RowSet rows = db::Database(install_.data())
+                                        .queryAll("SELECT CHARTNO FROM HIST_TMP WHERE Trim(Coalesce(ELEXFXD, '')) <> ''");
+            for (std::size_t r = 0; r < rows.rows.size(); ++r)
+                finished.insert(*batch::InvoiceOf(std::get<std::string>(rows.at(r, "CHARTNO"))));
+        }
+        ASSERT_EQ(finished.size(), 5u);
+        if (recordingLost)
+            connection->execute({"DELETE FROM billing_history WHERE date = CURRENT_DATE", {}});
+
+        // The next run of the data folder: its generator settles the table.
+        TitlePrompter answers;  // OK (neither Yes nor No) to every box
+        testsupport::ListOutbox box;
+        testsupport::NoGeneratorView view;
+        altapoint::ap7::AP7ClaimData data(*connection, install_.data());
+        altapoint::RunGenerator({shared_, store_, answers, box, view}, data, altapoint::LoadTemplate(install_.data(), "PROF"),
+                                altapoint::AltaPoint7Policy(), common::DateTime::now());
+        for (const auto& [invoice, bill] : pendingOf()) {
+            const auto& [pending, rows] = bill;
+            if (finished.count(invoice)) {
+                EXPECT_FALSE(pending) << invoice;
+                EXPECT_EQ(rows, before.at(invoice).second + 1) << invoice;
+            } else {
+                EXPECT_EQ(pending, before.at(invoice).first) << invoice;
+                EXPECT_EQ(rows, before.at(invoice).second) << invoice;
+            }
+        }
+        // None of them is listed as gone out unmarked.
+        for (const auto& listed : batch::UnmarkedClaims(install_.data()))
+            EXPECT_EQ(finished.count(batch::UnmarkedInvoiceOf(listed.chartNo).value_or(0)), 0u) << listed.chartNo;
+    }
+};
+
+TEST_F(KilledAP7Marks, TheNextRunCompletesTheRecordedMarks) { nextRunCompletesTheMarks(false); }
+TEST_F(KilledAP7Marks, TheNextRunRecordsAndMarksWhatTheKilledRecordingLost) { nextRunCompletesTheMarks(true); }
 
 TEST_F(KilledAP7Run, KilledAtTheNextCarriersChecks) { killedRunThenAnotherWorkstation("checks"); }
 TEST_F(KilledAP7Run, KilledAtTheMarks) { killedRunThenAnotherWorkstation("marks"); }
