@@ -15,6 +15,8 @@
 #include "intake/batch_number.h"
 #include "batch/claim_run_lock.h"
 #include "batch/finished_claims.h"
+#include "batch/interrupted_claim_files.h"
+#include "intake/finished_carriers.h"
 #include "batch/practice_run.h"
 #include "batch/run_completion.h"
 #include "common/carrier_abbr.h"
@@ -458,6 +460,7 @@ GeneratorEnd Run::run() {
     // went out in a finished file reach the history before it goes.
     std::vector<std::filesystem::path> unfinished;
     if (!guard_.step(75, [&] {
+            batch::SettleInterruptedClaimFiles(dataFolder_);
             batch::SettleLeftOverRunClaims(dataFolder_, &unfinished,
                                            batch::CompleteLeftOverMarks(shared_, &p_.settings));
         }))
@@ -629,7 +632,15 @@ bool Run::carrier(const std::string& abbrText, int& n) {
         p_.view.showCarrier(name);
         const std::filesystem::path pef = PefNameOf(*claimFile);
         out_.emplace(workTable, *claimFile, abbr, levels_);
-        shared_.CurrentClaimFile = pef.string();
+        // The run's working copy has a name of its own, never a carrier's
+        // saved edits; a list a run of its name left was settled before.
+        const std::filesystem::path runCopy = batch::GeneratedRunWorkingCopy(dataFolder_);
+        std::string folderError;
+        if (!fs::makeFolders(runCopy.parent_path(), &folderError))
+            throw NumberedError(75, "Path/File access error: " + runCopy.parent_path().string() + " " + folderError);
+        if (!intake::ForgetFinishedCarriers(runCopy))
+            throw NumberedError(75, "Path/File access error: " + intake::FinishedCarriersList(runCopy).string());
+        shared_.CurrentClaimFile = runCopy.string();
         if (std::filesystem::exists(pef))
             fs::removeFile(pef);
         claims = data_.claimsOf(abbr);

@@ -417,6 +417,10 @@ std::vector<SavedClaim> SavedFileClaims(const std::filesystem::path& dataFolder)
     return out;
 }
 
+std::filesystem::path GeneratedRunWorkingCopy(const std::filesystem::path& dataFolder) {
+    return fs::findCaseBlind(dataFolder, "Mixed").value_or(dataFolder / "Mixed") / "APCLAIMS.wrk";
+}
+
 RecordedClaims RunRecordedClaims(const std::filesystem::path& dataFolder) {
     RecordedClaims out;
     const auto file = fs::findCaseBlind(dataFolder, kRecordedName);

@@ -99,6 +99,15 @@ std::string SavedClaimsSentElsewhereText(const std::vector<std::string>& claims)
 // was saved with, so that its marks find it.
 void RestoreSavedChartNumbers(const common::SharedValues& shared, std::string_view carrierAbbr);
 
+// The working copy's name of a run of generated AltaPoint claims, which have
+// no claim file of their own: <data folder>/Mixed/APCLAIMS.wrk. No file is
+// made under it; the finishing lists each carrier's finished file beside it
+// (intake/finished_carriers.h), so that a run killed between putting a file
+// in place and stamping its claims is settled as any claim file's, and it is
+// never a carrier's saved edits (<abbr><yymmdd>.pef), which Last File takes
+// up. The run forgets the list when its claim table is settled.
+std::filesystem::path GeneratedRunWorkingCopy(const std::filesystem::path& dataFolder);
+
 // The invoice and batch pairs the run of the data folder's claim table
 // recorded as its files were finished.
 RecordedClaims RunRecordedClaims(const std::filesystem::path& dataFolder);

@@ -14,6 +14,7 @@
 #include "batch/practice_run.h"
 #include "batch/batch_driver.h"
 #include "batch/outbox.h"
+#include "intake/finished_carriers.h"
 #include "common/date_time.h"
 #include "common/vbformat.h"
 #include "common/registry_routines.h"
@@ -494,6 +495,8 @@ void RunCompletion::run() {
             guard_.step(430, [&] {
                 db::Database(data).dropTable(kRunClaims);
                 ForgetRunPractice(data);
+                if (s.IsAltaPoint)
+                    intake::ForgetFinishedCarriers(GeneratedRunWorkingCopy(data));
             });
         else if (count > 0 && s.IsAltaPoint)
             markInvoices();
@@ -899,6 +902,8 @@ void RunCompletion::appendToHistory() {
         if (db.tableExists(kRunClaims))
             db.dropTable(kRunClaims);
         ForgetRunPractice(data);
+        if (ports_.shared.IsAltaPoint)
+            intake::ForgetFinishedCarriers(GeneratedRunWorkingCopy(data));
     } catch (const std::exception&) {
     }
 }
