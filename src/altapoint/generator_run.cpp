@@ -14,6 +14,9 @@
 #include "batch/unmarked_claims.h"
 #include "intake/batch_number.h"
 #include "batch/claim_run_lock.h"
+#include "batch/finished_claims.h"
+#include "batch/interrupted_claim_files.h"
+#include "intake/finished_carriers.h"
 #include "batch/practice_run.h"
 #include "batch/run_completion.h"
 #include "common/carrier_abbr.h"
@@ -456,7 +459,11 @@ GeneratorEnd Run::run() {
     // A claim table an earlier run left is settled first: its claims that
     // went out in a finished file reach the history before it goes.
     std::vector<std::filesystem::path> unfinished;
-    if (!guard_.step(75, [&] { batch::SettleLeftOverRunClaims(dataFolder_, &unfinished); }))
+    if (!guard_.step(75, [&] {
+            batch::SettleInterruptedClaimFiles(dataFolder_);
+            batch::SettleLeftOverRunClaims(dataFolder_, &unfinished,
+                                           batch::CompleteLeftOverMarks(shared_, &p_.settings));
+        }))
         return GeneratorEnd::Stopped;
     for (const auto& file : unfinished)
         log_->line("Removed a claim file whose claims an earlier run never finished: " + file.string());
@@ -625,7 +632,15 @@ bool Run::carrier(const std::string& abbrText, int& n) {
         p_.view.showCarrier(name);
         const std::filesystem::path pef = PefNameOf(*claimFile);
         out_.emplace(workTable, *claimFile, abbr, levels_);
-        shared_.CurrentClaimFile = pef.string();
+        // The run's working copy has a name of its own, never a carrier's
+        // saved edits; a list a run of its name left was settled before.
+        const std::filesystem::path runCopy = batch::GeneratedRunWorkingCopy(dataFolder_);
+        std::string folderError;
+        if (!fs::makeFolders(runCopy.parent_path(), &folderError))
+            throw NumberedError(75, "Path/File access error: " + runCopy.parent_path().string() + " " + folderError);
+        if (!intake::ForgetFinishedCarriers(runCopy))
+            throw NumberedError(75, "Path/File access error: " + intake::FinishedCarriersList(runCopy).string());
+        shared_.CurrentClaimFile = runCopy.string();
         if (std::filesystem::exists(pef))
             fs::removeFile(pef);
         claims = data_.claimsOf(abbr);

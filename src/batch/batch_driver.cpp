@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "batch/claim_run_lock.h"
+#include "batch/finished_claims.h"
 #include "batch/interrupted_claim_files.h"
 #include "batch/run_completion.h"
 #include "batch/unmarked_claims.h"
@@ -93,7 +94,7 @@ RunEnd BatchDriver::tmrGo_Timer() {
         const std::filesystem::path data = s.DataFolder;
         guard.step(50, [&] {
             SettleInterruptedClaimFiles(data);
-            SettleLeftOverRunClaims(data);
+            SettleLeftOverRunClaims(data, nullptr, CompleteLeftOverMarks(s, &ports_.settings));
         });
         // Should a left-over table still be there, this run's claims are
         // numbered after its own.

@@ -417,6 +417,10 @@ std::vector<SavedClaim> SavedFileClaims(const std::filesystem::path& dataFolder)
     return out;
 }
 
+std::filesystem::path GeneratedRunWorkingCopy(const std::filesystem::path& dataFolder) {
+    return fs::findCaseBlind(dataFolder, "Mixed").value_or(dataFolder / "Mixed") / "APCLAIMS.wrk";
+}
+
 RecordedClaims RunRecordedClaims(const std::filesystem::path& dataFolder) {
     RecordedClaims out;
     const auto file = fs::findCaseBlind(dataFolder, kRecordedName);
@@ -445,6 +449,96 @@ RecordedClaims RunRecordedClaims(const std::filesystem::path& dataFolder) {
 void ForgetRunRecordedClaims(const std::filesystem::path& dataFolder) {
     if (const auto file = fs::findCaseBlind(dataFolder, kRecordedName))
         fs::removeFile(*file);
+}
+
+RecordedClaims CompleteLeftOverMarks(const common::SharedValues& shared, reg::Store* settings,
+                                     apdb::Connection* connection) {
+    RecordedClaims done;
+    const std::filesystem::path data = shared.DataFolder;
+    if (!shared.IsAltaPoint || data.empty())
+        return done;
+    const std::optional<std::string> key = RunPractice(data);
+    if (!key || *key == kNoPractice || key->empty())
+        return done;
+    // The practice of the table, reached through these shared values: the
+    // same server (or AltaPoint data folder) and table type; the database
+    // (or the prefix) is the key's.
+    const std::string mine = PracticeKey(shared);
+    const char split = shared.APTableType == "postgres" ? '/' : '|';
+    const auto at = key->rfind(split), mineAt = mine.rfind(split);
+    if (at == std::string::npos || mineAt == std::string::npos || key->compare(0, at, mine, 0, mineAt) != 0)
+        return done;
+    const std::string which = key->substr(at + 1);
+    if (which.empty() ||
+        (settings && common::RegistryRoutines::at(*settings, common::kApplicationSettings)
+                             .getNumber(kMarkSetting, kMarkAsk) == kMarkNever))
+        return done;
+    apdb::ConnectionSettings login = common::PracticeConnectionSettings(shared);
+    std::string prefix = shared.APPracticePrefix;
+    if (split == '/')
+        login.database = which;
+    else
+        prefix = which;
+    login.statementTimeoutSeconds = 30;
+    login.lockTimeoutSeconds = 10;
+
+    db::Database db(data);
+    if (!db.tableExists("HIST_TMP"))
+        return done;
+    const db::RowSet rows = db.queryAll(
+        "SELECT CHARTNO, BATCH FROM HIST_TMP WHERE Coalesce(EXCLUDED, 0) = 0 AND Trim(Coalesce(ELEXFXD, '')) <> ''");
+    RecordedClaims claims;
+    for (std::size_t r = 0; r < rows.rows.size(); ++r) {
+        try {
+            const auto invoice = InvoiceOf(textOf(rows.at(r, "CHARTNO")));
+            if (invoice)
+                claims.insert({*invoice, BatchNumberOf(textOf(rows.at(r, "BATCH")))});
+        } catch (const std::exception&) {
+            // No invoice or batch to mark: the settling lists or names it.
+        }
+    }
+    if (claims.empty())
+        return done;
+
+    try {
+        std::unique_ptr<apdb::Connection> own;
+        if (!connection) {
+            own = apdb::openConnection(login);
+            connection = own.get();
+        }
+        const APMarkStatements statements = MarkStatements(connection->dialect(), shared.APTableType, prefix);
+        const bool transaction = connection->dialect() == apdb::Dialect::PostgreSql;
+        for (const auto& [invoice, batch] : claims) {
+            const db::Params pair{std::int64_t{invoice}, batch};
+            try {
+                if (transaction) {
+                    connection->execute({"BEGIN", {}});
+                    connection->query({statements.billingHold, {std::int64_t{invoice}}});
+                }
+                // The row the run recorded as the file was finished, or
+                // wrote in its marks, is there already: it is not written
+                // twice.
+                if (countOf(connection->query({statements.billingRecorded, pair})) == 0)
+                    connection->execute({statements.billingHistory, pair});
+                connection->execute({statements.billingUpdate, {std::int64_t{invoice}}});
+                if (transaction)
+                    connection->execute({"COMMIT", {}});
+            } catch (...) {
+                if (transaction) {
+                    try {
+                        connection->execute({"ROLLBACK", {}});
+                    } catch (const std::exception&) {
+                    }
+                }
+                throw;
+            }
+            done.insert({invoice, batch});
+        }
+    } catch (const std::exception&) {
+        // The practice cannot be reached or written now: the claims not
+        // marked yet are listed by the settling.
+    }
+    return done;
 }
 
 std::vector<std::string> ClaimsMarkedElsewhere(const common::SharedValues& shared, std::string_view batch,

@@ -99,11 +99,35 @@ std::string SavedClaimsSentElsewhereText(const std::vector<std::string>& claims)
 // was saved with, so that its marks find it.
 void RestoreSavedChartNumbers(const common::SharedValues& shared, std::string_view carrierAbbr);
 
+// The working copy's name of a run of generated AltaPoint claims, which have
+// no claim file of their own: <data folder>/Mixed/APCLAIMS.wrk. No file is
+// made under it; the finishing lists each carrier's finished file beside it
+// (intake/finished_carriers.h), so that a run killed between putting a file
+// in place and stamping its claims is settled as any claim file's, and it is
+// never a carrier's saved edits (<abbr><yymmdd>.pef), which Last File takes
+// up. The run forgets the list when its claim table is settled.
+std::filesystem::path GeneratedRunWorkingCopy(const std::filesystem::path& dataFolder);
+
 // The invoice and batch pairs the run of the data folder's claim table
 // recorded as its files were finished.
 RecordedClaims RunRecordedClaims(const std::filesystem::path& dataFolder);
 // Forgets them (the claim table is settled, dropped, or made anew).
 void ForgetRunRecordedClaims(const std::filesystem::path& dataFolder);
+
+// A run that ended before its marks (a kill, a power cut) left its claim
+// table: the claims of its finished files are in those files, and the
+// settling keeps the files for sending. Their marks are completed here, in
+// the practice the table was made for (kept beside it, .HIST_TMP.practice;
+// the shared values give the server's login and the AltaPoint data folder):
+// for each invoice and batch of a finished claim, the billing-history row
+// when the run did not record it (it ended before the recording, or before
+// its COMMIT), and the bill's mark, as one transaction on AltaPoint 7 (a
+// mark made already is made again harmlessly). Nothing when the table was
+// not made for a practice these shared values reach, or the marks setting
+// says never to mark. Returns the pairs marked; a failure ends the marks
+// there (the rest are listed as not marked by the settling).
+RecordedClaims CompleteLeftOverMarks(const common::SharedValues& shared, reg::Store* settings,
+                                     apdb::Connection* connection = nullptr);
 
 // The claims of the out-box file of batch `batch` in the data folder (its
 // HISTORY rows, and HIST_TMP's while a run is going on) that another run has

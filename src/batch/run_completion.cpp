@@ -14,6 +14,7 @@
 #include "batch/practice_run.h"
 #include "batch/batch_driver.h"
 #include "batch/outbox.h"
+#include "intake/finished_carriers.h"
 #include "common/date_time.h"
 #include "common/vbformat.h"
 #include "common/registry_routines.h"
@@ -415,7 +416,8 @@ void removeUnfinishedGeneratedFiles(const fsys::path& data, std::vector<fsys::pa
 
 }  // namespace
 
-void SettleLeftOverRunClaims(const fsys::path& data, std::vector<fsys::path>* removed) {
+void SettleLeftOverRunClaims(const fsys::path& data, std::vector<fsys::path>* removed,
+                             const std::set<std::pair<std::int32_t, std::int64_t>>& marked) {
     if (!tableThere(data, kRunClaims))
         return;
     constexpr const char* kWentOut = "Coalesce(HIST_TMP.EXCLUDED, 0) = 0 AND Trim(Coalesce(HIST_TMP.ELEXFXD, '')) <> ''";
@@ -430,9 +432,14 @@ void SettleLeftOverRunClaims(const fsys::path& data, std::vector<fsys::path>* re
         const db::RowSet wentOut =
             db::Database(data).queryAll(std::string("SELECT CHARTNO, BATCH FROM HIST_TMP WHERE ") + kWentOut);
         std::vector<UnmarkedClaim> unmarked;
-        for (std::size_t r = 0; r < wentOut.rows.size(); ++r)
-            unmarked.push_back({practice.value_or(std::string()), textOf(wentOut.at(r, "CHARTNO")),
-                                textOf(wentOut.at(r, "BATCH")), todayText()});
+        for (std::size_t r = 0; r < wentOut.rows.size(); ++r) {
+            const std::string chart = textOf(wentOut.at(r, "CHARTNO")), batch = textOf(wentOut.at(r, "BATCH"));
+            const auto invoice = UnmarkedInvoiceOf(chart);
+            const auto number = digitsValue(batch);
+            if (invoice && number && marked.count({*invoice, *number}))
+                continue;  // its marks were completed
+            unmarked.push_back({practice.value_or(std::string()), chart, batch, todayText()});
+        }
         ListUnmarkedClaims(data, unmarked);
     }
     // A run that ended between its history append and the table's removal
@@ -488,6 +495,8 @@ void RunCompletion::run() {
             guard_.step(430, [&] {
                 db::Database(data).dropTable(kRunClaims);
                 ForgetRunPractice(data);
+                if (s.IsAltaPoint)
+                    intake::ForgetFinishedCarriers(GeneratedRunWorkingCopy(data));
             });
         else if (count > 0 && s.IsAltaPoint)
             markInvoices();
@@ -893,6 +902,8 @@ void RunCompletion::appendToHistory() {
         if (db.tableExists(kRunClaims))
             db.dropTable(kRunClaims);
         ForgetRunPractice(data);
+        if (ports_.shared.IsAltaPoint)
+            intake::ForgetFinishedCarriers(GeneratedRunWorkingCopy(data));
     } catch (const std::exception&) {
     }
 }

@@ -136,8 +136,11 @@ void AppendRunClaimsToHistory(const std::filesystem::path& dataFolder, std::stri
 // In AltaPoint mode the claim files the claim generator wrote for carriers
 // the run never finished go too (their claims stay pending in the practice
 // and are selected again); `removed` (when given) receives their paths.
+// `marked`: the invoice and batch pairs whose marks were completed before
+// (batch/finished_claims.h, CompleteLeftOverMarks); they are not listed.
 void SettleLeftOverRunClaims(const std::filesystem::path& dataFolder,
-                             std::vector<std::filesystem::path>* removed = nullptr);
+                             std::vector<std::filesystem::path>* removed = nullptr,
+                             const std::set<std::pair<std::int32_t, std::int64_t>>& marked = {});
 
 // The highest claim number in HIST_TMP; 0 when it is missing or empty.
 std::int32_t HighestRunClaimNumber(const std::filesystem::path& dataFolder);

@@ -2,6 +2,7 @@
 
 #include "altapoint/ap7/server_settings.h"
 #include "batch/claim_run_lock.h"
+#include "batch/finished_claims.h"
 #include "batch/interrupted_claim_files.h"
 #include "batch/sent_marks.h"
 #include "batch/run_completion.h"
@@ -285,6 +286,10 @@ std::string settledRunText(const SettledRun& settled) {
             text += " These claim files wait to be processed; choose Last File to process them:" +
                     joined(settled.claimFilesTakenUp);
     }
+    if (settled.claimsMarked > 0)
+        text += "\r\n\r\n" + std::to_string(settled.claimsMarked) +
+                (settled.claimsMarked == 1 ? " invoice of their claims was" : " invoices of their claims were") +
+                " marked billed in AltaPoint.";
     if (!settled.sentMarks.empty())
         text += "\r\n\r\nThese claim files had been sent; they are now marked sent in the out-box and the claim "
                 "history:" +
@@ -336,8 +341,12 @@ void Startup::deleteLeftOverRunTable() {
     if (settled.runTable || files.changed)
         settled.claimFilesTakenUp = files.waitingCopies;
     settled.listsChanged = files.changed;
-    if (settled.runTable)
-        batch::SettleLeftOverRunClaims(data);
+    if (settled.runTable) {
+        // The kept claims' marks the run had still to make are made.
+        const batch::RecordedClaims marked = batch::CompleteLeftOverMarks(shared_, &store_);
+        settled.claimsMarked = static_cast<std::int64_t>(marked.size());
+        batch::SettleLeftOverRunClaims(data, nullptr, marked);
+    }
     tellSettled(settled);
 }
 

@@ -60,6 +60,7 @@ struct SettledRun {
     std::int64_t claimsTakenUp = 0;              // claims in no finished file
     std::vector<std::string> claimFilesTakenUp;  // the claim files Last File takes up
     std::vector<std::string> sentMarks;          // sent files whose marks were made
+    std::int64_t claimsMarked = 0;               // kept claims whose invoices were marked billed now
 };
 inline constexpr const char* kSettledRunTitle = "Quillmark";
 inline constexpr const char* kSettledRunLead =

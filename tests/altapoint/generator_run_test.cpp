@@ -117,7 +117,8 @@ TEST_F(GeneratorRun, TwoCarriersMakeTheGoldenFilesTablesAndHistory) {
     EXPECT_EQ(shared.CarriersToCheck.row(2).x12, "Y");
     EXPECT_TRUE(shared.ClaimsReadyToCheck);
     EXPECT_EQ(shared.TotalClaimCount, 5);
-    EXPECT_EQ(shared.CurrentClaimFile, (inst.data() / "carriers" / "MC" / "MC261213.pef").string());
+    // The run's working copy is a name of its own, never a carrier's saved edits.
+    EXPECT_EQ(shared.CurrentClaimFile, (inst.data() / "Mixed" / "APCLAIMS.wrk").string());
     EXPECT_EQ(std::string(1, shared.ElementSeparator[0]), std::string(1, kElementSeparator));
 
     ASSERT_EQ(outbox.rows.size(), 2u);

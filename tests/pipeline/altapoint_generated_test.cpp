@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <fstream>
@@ -611,6 +612,143 @@ protected:
         EXPECT_EQ(charts.size(), 5u - finished.size());
     }
 };
+
+// A run killed after a carrier's file was finished: at the marks question
+// after both carriers, or at the next carrier's checks. What the killed run
+// lost is taken away as a kill at an earlier moment would leave it: nothing
+// (killed there), the rows it recorded in the practice (killed before the
+// recording's COMMIT), or the stamps of the first file's claims too (killed
+// right after the file took its finished name). The same data folder's next
+// run completes what the killed one left: every invoice of a finished file
+// is marked billed with one billing-history row and is in no file of the
+// next run, the finished files wait in the out-box, and every other invoice
+// is as it was.
+class KilledAP7Marks : public KilledAP7Run {
+protected:
+    enum class Lost { Nothing, Recording, Stamps };
+    void nextRunCompletesTheMarks(const std::string& kill, Lost lost) {
+        auto connection = practice_.connect();
+        const auto pendingOf = [&] {
+            std::map<std::int64_t, std::pair<bool, std::int64_t>> bills;  // pending, history rows
+            const db::RowSet rows = connection->query(
+                {"SELECT b.invoice::text, CASE WHEN b.pending THEN 'Y' ELSE 'N' END, (SELECT count(*) FROM "
+                 "billing_history h WHERE h.invoice = b.invoice)::text FROM billing b",
+                 {}});
+            for (const auto& row : rows.rows)
+                bills[std::stoll(std::get<std::string>(row.at(0)))] = {std::get<std::string>(row.at(1)) == "Y",
+                                                                        std::stoll(std::get<std::string>(row.at(2)))};
+            return bills;
+        };
+        const auto before = pendingOf();
+        {
+            testsupport::ForkedChild child([&](const testsupport::ForkedChild::Line& line) {
+                struct Dialogs : KeyedDialogs {
+                    const testsupport::ForkedChild::Line* line = nullptr;
+                    bool stop = false;
+                    void wait(validation::ErrorDialogRequest& r) {
+                        if (stop && r.ctx.shared.CurrentCarrierAbbr == "MC") {
+                            line->tell('k');
+                            line->hear();
+                        }
+                    }
+                    validation::DialogClose showFoundError(validation::ErrorDialogRequest& r) override {
+                        wait(r);
+                        return KeyedDialogs::showFoundError(r);
+                    }
+                    validation::DialogClose showFoundConditionalError(validation::ErrorDialogRequest& r) override {
+                        wait(r);
+                        return KeyedDialogs::showFoundConditionalError(r);
+                    }
+                } dialogs;
+                dialogs.line = &line;
+                dialogs.stop = kill == "checks";
+                struct Marks : batch::APMarkQuestion {
+                    const testsupport::ForkedChild::Line* line = nullptr;
+                    std::string ask() override {
+                        line->tell('k');
+                        line->hear();
+                        return "1";
+                    }
+                } marks;
+                marks.line = &line;
+                if (generate() != altapoint::GeneratorEnd::Completed) {
+                    line.tell('x');
+                    return;
+                }
+                shared_.ClaimFileQueue.clear();
+                common::ClaimFileRow queued;
+                queued.carrierAbbr = "ZZ";
+                queued.fullPath = "APDDL";
+                shared_.ClaimFileQueue.add(queued);
+                runQueued(RunParts{shared_, store_, prompter_, dialogs, progress_, outbox_, *reports_, marks});
+            });
+            ASSERT_EQ(child.hear(), 'k');
+            child.kill();
+        }
+        std::set<std::int64_t> finished;
+        std::set<std::string> files;
+        {
+            const db::RowSet rows = db::Database(install_.data())
+                                        .queryAll("SELECT CHARTNO, Trim(ELEXFXD) AS FILE FROM HIST_TMP WHERE "
+                                                  "Trim(Coalesce(ELEXFXD, '')) <> ''");
+            for (std::size_t r = 0; r < rows.rows.size(); ++r) {
+                finished.insert(*batch::InvoiceOf(std::get<std::string>(rows.at(r, "CHARTNO"))));
+                files.insert(std::get<std::string>(rows.at(r, "FILE")));
+            }
+        }
+        ASSERT_EQ(finished.size(), kill == "checks" ? 2u : 5u);
+        if (lost != Lost::Nothing)
+            connection->execute({"DELETE FROM billing_history WHERE date = CURRENT_DATE", {}});
+        if (lost == Lost::Stamps) {
+            db::Database(install_.data()).exec("UPDATE HIST_TMP SET ELEXFXD = '', CAR_PATH = ''");
+            if (const auto recorded = fs::findCaseBlind(install_.data(), ".HIST_TMP.recorded"))
+                fs::removeFile(*recorded);
+        }
+
+        // The next run of the data folder: its generator settles what the
+        // killed run left.
+        TitlePrompter answers;  // OK (neither Yes nor No) to every box
+        testsupport::ListOutbox box;
+        testsupport::NoGeneratorView view;
+        altapoint::ap7::AP7ClaimData data(*connection, install_.data());
+        altapoint::RunGenerator({shared_, store_, answers, box, view}, data, altapoint::LoadTemplate(install_.data(), "PROF"),
+                                altapoint::AltaPoint7Policy(), common::DateTime::now());
+        for (const auto& [invoice, bill] : pendingOf()) {
+            const auto& [pending, rows] = bill;
+            if (finished.count(invoice)) {
+                EXPECT_FALSE(pending) << invoice;
+                EXPECT_EQ(rows, before.at(invoice).second + 1) << invoice;
+            } else {
+                EXPECT_EQ(pending, before.at(invoice).first) << invoice;
+                EXPECT_EQ(rows, before.at(invoice).second) << invoice;
+            }
+        }
+        // None of them is listed as gone out unmarked, or taken up again.
+        for (const auto& listed : batch::UnmarkedClaims(install_.data()))
+            EXPECT_EQ(finished.count(batch::UnmarkedInvoiceOf(listed.chartNo).value_or(0)), 0u) << listed.chartNo;
+        const db::RowSet again = db::Database(install_.data()).queryAll("SELECT CHARTNO FROM HIST_TMP");
+        for (std::size_t r = 0; r < again.rows.size(); ++r)
+            EXPECT_EQ(finished.count(*batch::InvoiceOf(std::get<std::string>(again.at(r, "CHARTNO")))), 0u);
+        // The finished files wait in the out-box.
+        const db::RowSet status = db::Database(install_.data()).queryAll("SELECT FILE FROM STATUS");
+        for (const std::string& file : files) {
+            bool listed = false;
+            for (std::size_t r = 0; r < status.rows.size(); ++r)
+                listed = listed || std::get<std::string>(status.at(r, "FILE")).find(file) != std::string::npos;
+            EXPECT_TRUE(listed) << file;
+        }
+    }
+};
+
+TEST_F(KilledAP7Marks, AtTheMarksTheNextRunCompletesTheRecordedMarks) {
+    nextRunCompletesTheMarks("marks", Lost::Nothing);
+}
+TEST_F(KilledAP7Marks, BeforeTheRecordingsCommitTheNextRunRecordsAndMarks) {
+    nextRunCompletesTheMarks("marks", Lost::Recording);
+}
+TEST_F(KilledAP7Marks, AsTheFirstFileTookItsNameTheNextRunStampsRecordsAndMarks) {
+    nextRunCompletesTheMarks("checks", Lost::Stamps);
+}
 
 TEST_F(KilledAP7Run, KilledAtTheNextCarriersChecks) { killedRunThenAnotherWorkstation("checks"); }
 TEST_F(KilledAP7Run, KilledAtTheMarks) { killedRunThenAnotherWorkstation("marks"); }
