@@ -10,16 +10,6 @@
 
 namespace qm::sweep {
 
-inline std::vector<KnownFault> transmissionKnownFaults() {
-    const char* manual = "manual receive";
-    const char* closedUntold =
-        "a YModem file closed whole by rz, the program killed before rz reported it closed: rz's report tells "
-        "the sender's end of the file before the close but not the size the sender announced, and rz writes "
-        "the last of the data only at the close, so nothing tells the file whole and the next start's clean-up "
-        "of the stale receive removes it";
-    return {
-        {manual, "kill", 32, 34, kPayerFilesOnce, closedUntold},  // YModem: rz's close of manual-y.txt
-    };
-}
+inline std::vector<KnownFault> transmissionKnownFaults() { return {}; }
 
 }  // namespace qm::sweep

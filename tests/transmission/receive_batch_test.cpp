@@ -559,6 +559,40 @@ TEST(TransferReportOfABatch, TellsAZModemFileEndedBeforeItsClose) {
     }
 }
 
+// The end of an XModem or YModem file its program took ("Blocks received:
+// -10"): rz holds the file's data in buffers of kBlockBuffer bytes and writes
+// the rest at the close, so a file that ends off a buffer's edge was closed.
+TEST(TransferReportOfABatch, TellsAYModemFileEndedBeforeItsClose) {
+    const std::string head = "\r     \rReceiving: r1.txt\nBlocks received: 1\rBlocks received: 2\r";
+    const std::string end = "Blocks received: -10\r";
+    const std::uint64_t buffer = serial::TransferReport::kBlockBuffer;
+    struct Case {
+        const char* name;
+        std::string output;
+        std::string file;
+        std::uint64_t size;
+        bool ended;
+    };
+    const Case cases[] = {
+        {"the end taken, the file off a buffer's edge: closed", head + end, "r1.txt", 200, true},
+        {"the end taken, a buffer and a piece", head + end, "r1.txt", buffer + 1, true},
+        {"the end taken, the file on a buffer's edge: not known", head + end, "r1.txt", buffer, false},
+        {"the end taken, nothing written yet", head + end, "r1.txt", 0, false},
+        {"the end not yet come", head, "r1.txt", 200, false},
+        {"another file", head + end, "r2.txt", 200, false},
+        {"closed and counted: whole, no longer open",
+         head + end + "\rBytes received:     200/    200   BPS:3363     \r\n", "r1.txt", 200, false},
+        {"the next file started after an end", head + end + "\rBytes received:     200/    200\r\n" +
+             "Receiving: r2.txt\nBlocks received: 1\r", "r2.txt", 100, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        serial::TransferReport report;
+        report.take(c.output);
+        EXPECT_EQ(report.endedWhole(c.file, c.size), c.ended);
+    }
+}
+
 // The end of a Kermit file its program took, from G-Kermit's debug log
 // (lines as a receive of r1.txt, 12 bytes, logged them): the program
 // writes the last of the data at the close, so the end packet makes the
@@ -648,6 +682,9 @@ TEST_F(ReceiveOnLine, AWholeFileLeftInAStaleReceiveIsFiledAtTheNextStart) {
          true},
         {"Kermit, its end taken at the announced length, the file not yet closed", kermitAnnounced("12"), true},
         {"Kermit, its end taken, the file shorter than announced", kermitAnnounced("13"), false},
+        {"YModem, its end taken, the file closed, not yet counted",
+         "receive tag: AB\n\r   \rReceiving: r1.txt\nBlocks received: 1\rBlocks received: -10\r", true},
+        {"YModem, its end not yet come", "receive tag: AB\n\r   \rReceiving: r1.txt\nBlocks received: 1\r", false},
         {"no report", std::nullopt, false},
     };
     pid_t gone = ::fork();

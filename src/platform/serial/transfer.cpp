@@ -48,12 +48,16 @@ std::pair<std::string, std::vector<std::string>> command(bool upload, int protoc
     // batch is written under a name of its own (-E adds ".N"; G-Kermit
     // renames the first), and G-Kermit's debug log on the error output tells
     // each file's start and end and the end of the batch.
+    // An XModem or YModem file's data is written in buffers of a size we
+    // know, so a file the program closed after its sender's end can be told
+    // from one it had not closed yet.
+    static const std::string buffer = std::to_string(TransferReport::kBlockBuffer);
     switch (protocol) {
-    case 0: return {"rz", {"--xmodem", "-vv", "-b", "-R", "-p", name}};
+    case 0: return {"rz", {"--xmodem", "-vv", "-B", buffer, "-b", "-R", "-p", name}};
     case 1:
-    case 2: return {"rz", {"--xmodem", "-c", "-vv", "-b", "-R", "-p", name}};
+    case 2: return {"rz", {"--xmodem", "-c", "-vv", "-B", buffer, "-b", "-R", "-p", name}};
     case 3:
-    case 4: return {"rz", {"--ymodem", "-vv", "-b", "-R", "-E", "-u"}};
+    case 4: return {"rz", {"--ymodem", "-vv", "-B", buffer, "-b", "-R", "-E", "-u"}};
     case 5: return {"rz", {"-vvv", "-b", "-R", "-E", "-u"}};
     case 6: return {"gkermit", {"-q", "-i", "-P", "-r", "-d", "/dev/stderr"}};
     default: return {};

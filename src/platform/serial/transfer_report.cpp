@@ -114,6 +114,7 @@ void TransferReport::started(std::string name) {
     kermitDiscard_ = false;
     kermitAnnounced_.reset();
     zmodemEof_.reset();
+    blockEof_ = false;
     lastCount_.clear();
     ++steps_;
 }
@@ -124,6 +125,7 @@ void TransferReport::closedWhole(std::optional<std::uint64_t> size) {
     kermitEof_ = false;
     kermitAnnounced_.reset();
     zmodemEof_.reset();
+    blockEof_ = false;
     file_.clear();
     ++steps_;
 }
@@ -172,6 +174,7 @@ void TransferReport::segment(std::string_view raw, bool lineEnd) {
                                            (digits == 0 && rest[0] == '-')))
                 ++digits;
             const std::string count = std::string(text.substr(0, 1)) + std::string(rest.substr(0, digits));
+            if (fileOpen_ && count == "B-10") blockEof_ = true;  // the sender's end of the file
             if (digits > 0 && count != lastCount_) {
                 lastCount_ = count;
                 ++steps_;
@@ -278,7 +281,8 @@ void TransferReport::zmodemHeaders(char c) {
 
 bool TransferReport::endedWhole(const std::string& name, std::uint64_t size) const {
     if (!fileOpen_ || file_ != name) return false;
-    return (zmodemEof_ && *zmodemEof_ == size) || (kermitEof_ && kermitAnnounced_ && *kermitAnnounced_ == size);
+    return (zmodemEof_ && *zmodemEof_ == size) || (kermitEof_ && kermitAnnounced_ && *kermitAnnounced_ == size) ||
+           (blockEof_ && size % kBlockBuffer != 0);
 }
 
 }  // namespace qm::serial

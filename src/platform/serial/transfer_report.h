@@ -5,7 +5,11 @@
 // starts (the name as the file lies on disk, up to the line's end),
 // "Blocks received: K" per block, "Bytes received: N/ M" as data comes and,
 // ended by a line break, once more as the file is closed (M is the size the
-// sender announced; XModem announces none). With -vvv the ZModem headers
+// sender announced; XModem announces none). "Blocks received: -10" is the
+// sender's end of an XModem or YModem file, taken before the file is closed;
+// run with "-B kBlockBuffer" (lrzsz buffers at least that much), the program
+// writes the file's data in pieces of exactly that size until the close
+// writes the rest. With -vvv the ZModem headers
 // are named as they come: "zgethdr: ZFIN" is the sender's end of the batch.
 //
 // G-Kermit's debug log: "rcvfil filename [NAME]" as a file starts,
@@ -29,6 +33,9 @@ namespace qm::serial {
 
 class TransferReport {
 public:
+    // The buffer an XModem or YModem receive is run with (rz -B).
+    static constexpr std::uint64_t kBlockBuffer = 4096;
+
     // A file the program has closed with all the bytes its sender announced.
     struct WholeFile {
         std::string name;                  // as it lies in the staging folder now
@@ -56,7 +63,10 @@ public:
     // only after; the file holds all of them once closed); or Kermit's end
     // packet without the discard mark, taken for a file whose attribute
     // packet announced `size` bytes (G-Kermit writes the last of the data
-    // only at the close, so the end alone does not make the file whole).
+    // only at the close, so the end alone does not make the file whole); or
+    // an XModem or YModem end taken for a file whose size is no multiple of
+    // kBlockBuffer: before its close the file holds only whole buffers (one
+    // that ends on a buffer's edge is whole or not; it is not taken).
     bool endedWhole(const std::string& name, std::uint64_t size) const;
     // The sender's name of a file lying in the staging folder as `name`: a
     // second file of a name already started in this batch lies under that
@@ -84,6 +94,7 @@ private:
     std::string kermitPacket_;  // the last packet taken, as the log shows it
     bool kermitDiscard_ = false;                   // the last end packet had the discard mark
     std::optional<std::uint64_t> kermitAnnounced_; // the open file's length from its attribute packet
+    bool blockEof_ = false;                   // "Blocks received: -10" came for the open file
     std::optional<std::uint64_t> zmodemEof_;  // the open file's end offset from the last header, a ZEOF
     std::string zRecent_;                     // the last few bytes, for the next ZModem header
     std::string zHeader_;                     // the header being read
