@@ -115,6 +115,7 @@ public:
                 std::printf("[sweep] %s clean run: %s\n", road_.name.c_str(), line.c_str());
         }
         clean_ = readRoadState(r / "data");
+        measureEverydayStart();
         Findings f;
         checkNothingOutside(steps, allowedOutside(r), f);
         if (road_.extra) road_.extra(r / "data", f);
@@ -135,7 +136,7 @@ public:
         const auto before = folderDigest(data);
         const Ended restart = run(r, {"start"}, log, r / "out" / "restart.txt");
         checkRunEnded("the start after the kill", restart, f);
-        checkStartupTells(before, folderDigest(data), readOutcome(r / "out" / "restart.txt"), f);
+        checkStartupTells(before, folderDigest(data), readOutcome(r / "out" / "restart.txt"), f, everydayStart_);
         const Ended finish = run(r, road_.finish, log, r / "out" / "finish.txt");
         checkRunEnded("the run that finishes the road", finish, f);
         checkRules(r, {r / "out" / "restart.txt", r / "out" / "finish.txt"}, log, f);
@@ -240,6 +241,17 @@ public:
     const SweepResult& secondFolderResult() const { return result_.secondFolder; }
 
 private:
+    // What a start right after the road run whole changes in the data folder,
+    // on an installation of its own.
+    void measureEverydayStart() {
+        testsupport::TempFolder root("qm-sweep");
+        const stdfs::path r = layOut(root.path());
+        runProgram(r, road_.doings, r / "out" / "road.txt");
+        const auto before = folderDigest(r / "data");
+        runProgram(r, {"start"}, r / "out" / "start.txt");
+        everydayStart_ = digestChangeSet(before, folderDigest(r / "data"));
+    }
+
     // A fresh installation in `root`: laid out, then started once as a user
     // would before the road (the first start settles the new installation).
     stdfs::path layOut(const stdfs::path& root) {
@@ -357,6 +369,7 @@ private:
     Road road_;
     std::vector<KnownFault> known_;
     RoadState clean_;
+    std::set<std::string> everydayStart_;  // what a start after the whole road changes
     struct {
         SweepResult kill, second, secondFolder;
     } result_;

@@ -135,16 +135,28 @@ inline std::map<std::string, std::size_t> folderDigest(const stdfs::path& folder
     return out;
 }
 
-inline std::string digestChanges(const std::map<std::string, std::size_t>& before,
-                                 const std::map<std::string, std::size_t>& after) {
-    std::string s;
+// The changes from `before` to `after`, each as "+NAME" (made), "~NAME"
+// (changed) or "-NAME" (removed).
+inline std::set<std::string> digestChangeSet(const std::map<std::string, std::size_t>& before,
+                                             const std::map<std::string, std::size_t>& after) {
+    std::set<std::string> s;
     for (const auto& [name, digest] : after) {
         auto it = before.find(name);
-        if (it == before.end()) s += " +" + name;
-        else if (it->second != digest) s += " ~" + name;
+        if (it == before.end()) s.insert("+" + name);
+        else if (it->second != digest) s.insert("~" + name);
     }
     for (const auto& [name, digest] : before)
-        if (!after.count(name)) s += " -" + name;
+        if (!after.count(name)) s.insert("-" + name);
+    return s;
+}
+
+// The changes, leaving out those in `passOver`, each after a blank.
+inline std::string digestChanges(const std::map<std::string, std::size_t>& before,
+                                 const std::map<std::string, std::size_t>& after,
+                                 const std::set<std::string>& passOver = {}) {
+    std::string s;
+    for (const auto& change : digestChangeSet(before, after))
+        if (!passOver.count(change)) s += " " + change;
     return s;
 }
 
@@ -341,10 +353,14 @@ inline void checkNoFailureAsSuccess(const std::string& which, const Outcome& o, 
     }
 }
 
-// A start-up that changed the data folder told the user something.
+// A start-up that changed the data folder told the user something. What
+// the start after the road run whole changes too (`everyday`: the first
+// start of a new installation brings its tables to the program's layout)
+// settles nothing of a kill.
 inline void checkStartupTells(const std::map<std::string, std::size_t>& before,
-                              const std::map<std::string, std::size_t>& after, const Outcome& start, Findings& f) {
-    const std::string changes = digestChanges(before, after);
+                              const std::map<std::string, std::size_t>& after, const Outcome& start, Findings& f,
+                              const std::set<std::string>& everyday = {}) {
+    const std::string changes = digestChanges(before, after, everyday);
     if (changes.empty()) return;
     bool told = false;
     for (const auto& [kind, text] : start.lines)
