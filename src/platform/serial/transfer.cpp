@@ -208,12 +208,24 @@ void CommControl::keepWholeFiles() {
         const std::string& name = whole[i].name;
         if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) continue;
         const std::filesystem::path path = std::filesystem::path(transferFolder_) / name;
-        std::error_code ec;
-        if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ec))) continue;
-        const auto size = std::filesystem::file_size(path, ec);
-        if (ec || (whole[i].size && *whole[i].size != size)) continue;
+        struct stat checked {};
+        if (::lstat(path.c_str(), &checked) != 0 || !S_ISREG(checked.st_mode)) continue;
+        const auto size = static_cast<std::uint64_t>(checked.st_size);
+        if (whole[i].size && *whole[i].size != size) continue;
         if (transfer_.running() && (heldOpenBy(transfer_.pid(), path) || hasBackup(transferFolder_, name))) continue;
         if (auto kept = keepFile(path, whole[i].senderName)) {
+            // G-Kermit may rename the file to make room for a second one of
+            // its name between the checks and the move: what moved must be
+            // the file checked, and closed. Another goes back where it was.
+            struct stat moved {};
+            const bool same = ::lstat(kept->path.c_str(), &moved) == 0 && moved.st_dev == checked.st_dev &&
+                              moved.st_ino == checked.st_ino;
+            if ((!same || (transfer_.running() && heldOpenBy(transfer_.pid(), kept->path))) &&
+                ::renameat2(AT_FDCWD, kept->path.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) {
+                std::error_code ec;
+                std::filesystem::remove_all(kept->entry, ec);
+                continue;
+            }
             keptNow_.push_back(std::move(*kept));
             keptBytes_ += size;
             keptDone_[i] = true;
