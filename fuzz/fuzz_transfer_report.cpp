@@ -2,8 +2,9 @@
 // (lrzsz's reports or G-Kermit's debug log; the sender names the files it
 // announces): the report must not depend on where the output was split, a
 // file is whole only with a size it reported, the count of steps never
-// falls, the end of the batch, once seen, stays, and a file's end (ZModem, Kermit)
-// taken before its close is told alike however the output was split.
+// falls, the end of the batch, once seen, stays, and a file's end
+// (ZModem, Kermit, XModem and YModem) taken before its close is told alike
+// however the output was split.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -47,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!same(whole, split)) std::abort();
     // A file's end taken before its close does not depend on the split either.
     for (const char* name : {"r1.txt", "a"})
-        for (std::uint64_t bytes : {0, 12, 255})
+        for (std::uint64_t bytes : {0, 12, 255, 4096})
             if (whole.endedWhole(name, bytes) != split.endedWhole(name, bytes)) std::abort();
     // The last file reported whole under a name answers for it.
     const auto& all = whole.wholeFiles();
