@@ -115,13 +115,13 @@ public:
                 std::printf("[sweep] %s clean run: %s\n", road_.name.c_str(), line.c_str());
         }
         clean_ = readRoadState(r / "data");
-        measureEverydayStart();
         Findings f;
         checkNothingOutside(steps, allowedOutside(r), f);
         if (road_.extra) road_.extra(r / "data", f);
         if (road_.extraOfRoot) road_.extraOfRoot(r, f);
         ASSERT_TRUE(f.empty()) << road_.name << ": the clean run\n" << f.text();
         ASSERT_GT(result_.kill.n, 0) << road_.name << ": the road made no step";
+        measureEverydayStart();  // lays out anew: after the clean run's checks
     }
 
     // Kill after step k, start again, finish the road.

@@ -150,13 +150,18 @@ inline std::set<std::string> digestChangeSet(const std::map<std::string, std::si
     return s;
 }
 
-// The changes, leaving out those in `passOver`, each after a blank.
+// The changes, each after a blank, leaving out those `passOver` holds: a
+// file it makes or changes, made or changed; a file it removes, removed.
 inline std::string digestChanges(const std::map<std::string, std::size_t>& before,
                                  const std::map<std::string, std::size_t>& after,
                                  const std::set<std::string>& passOver = {}) {
     std::string s;
-    for (const auto& change : digestChangeSet(before, after))
-        if (!passOver.count(change)) s += " " + change;
+    for (const auto& change : digestChangeSet(before, after)) {
+        const std::string name = change.substr(1);
+        const bool written = change[0] != '-';
+        if (written ? passOver.count("+" + name) || passOver.count("~" + name) : passOver.count(change)) continue;
+        s += " " + change;
+    }
     return s;
 }
 
