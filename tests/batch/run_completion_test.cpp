@@ -5,10 +5,13 @@
 #include <ctime>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "batch/unmarked_claims.h"
+#include "batch/finished_claims.h"
 #include "batch/batch_driver.h"
 #include "batch/run_fakes.h"
 #include "common/tables/run_tables.h"
@@ -498,6 +501,112 @@ std::vector<std::string> recordsOf(const fsys::path& file) {
 
 // The whole append copies records; an append of chosen rows runs the
 // statement. Both write the same bytes.
+// The user's No is on disk before the first recorded row is taken back: a
+// run killed in the take-back is finished, not marked, by the next start.
+TEST_F(Completion, TheAnswerNoIsKeptBeforeTheFirstRecordedRowIsTakenBack) {
+    claim(1, "ACC-5678");
+    setMarking(2);
+    run.prompter.reply(UserReply::No);
+    ASSERT_TRUE(fs::writeFile(run.data / ".HIST_TMP.recorded", "5678\t42\r\n"));
+    std::vector<std::optional<bool>> keptAtTakeBack;
+    complete(altaPoint([&](const apdb::Command& c) {
+        if (c.text.rfind("DELETE", 0) == 0)
+            keptAtTakeBack.push_back(RunMarksAnswer(run.data));
+    }));
+    EXPECT_EQ(marks(), (std::vector<std::string>{"D 5678 42"}));
+    EXPECT_EQ(keptAtTakeBack, (std::vector<std::optional<bool>>{false}));
+    // The settled table takes its answer with it.
+    EXPECT_FALSE(run.db().tableExists("HIST_TMP"));
+    EXPECT_EQ(RunMarksAnswer(run.data), std::nullopt);
+}
+
+// A claim table left by a run that ended in its marks (AltaPoint 5): the
+// answer its user gave decides, whatever the setting says now; without one
+// the setting decides as at the end of a run, the same question put when it
+// says ask. A refusal takes the recorded rows back (those still there) and
+// lists no claim as gone out unmarked.
+TEST(LeftOverMarks, TheKeptAnswerOrTheSettingDecidesAndARefusalTakesTheRowsBack) {
+    struct Case {
+        const char* name;
+        std::optional<bool> kept;
+        std::uint32_t setting;
+        std::optional<UserReply> asked;  // the answer to the question, when it is put
+        bool oneRowGoneAlready;
+        bool marked;
+    } cases[] = {
+        {"No kept, the question's Yes not asked", false, 2, std::nullopt, false, false},
+        {"No kept, one row taken back already", false, 1, std::nullopt, true, false},
+        {"Yes kept, the setting never now", true, 0, std::nullopt, false, true},
+        {"none kept, asked: Yes", std::nullopt, 2, UserReply::Yes, false, true},
+        {"none kept, asked: No", std::nullopt, 2, UserReply::No, false, false},
+        {"none kept, always", std::nullopt, 1, std::nullopt, false, true},
+        {"none kept, never", std::nullopt, 0, std::nullopt, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunSetup run;
+        const fsys::path practice = run.tmp.path() / "altapoint";
+        fsys::create_directories(practice);
+        db::Database ap(practice);
+        using FT = dbf::FieldType;
+        ap.createTable("PR11", {{"INVOICE", FT::Numeric, 11, 0}, {"PENDING", FT::Character, 1, 0},
+                                {"PRINT_FLAG", FT::Character, 1, 0}, {"FLAG1", FT::Numeric, 1, 0},
+                                {"INS1_RESUB", FT::Numeric, 1, 0}, {"FLAG2", FT::Numeric, 1, 0},
+                                {"FLAG3", FT::Numeric, 1, 0}, {"INS1_DATE", FT::Date, 8, 0},
+                                {"INS1_STAT", FT::Character, 1, 0}});
+        ap.createTable("PR24", {{"INVOICE", FT::Numeric, 11, 0}, {"BATCH", FT::Numeric, 6, 0},
+                                {"METHOD", FT::Character, 20, 0}, {"DATE", FT::Date, 8, 0}});
+        for (std::int64_t invoice : {5678, 91, 9999})
+            ap.exec("INSERT INTO PR11 VALUES (?, 'Y', 'Y', 1, 1, 1, 1, NULL, 'P')", {invoice});
+        run.shared.IsAltaPoint = true;
+        run.shared.APDataFolder = practice.string();
+        run.shared.APTableType = "ADS_CDX";
+        run.shared.APPracticePrefix = "PR";
+        run.store.set(testing::kAppSettingsKey, "ApMarkClaims", reg::Value::dword(c.setting));
+
+        // What the run left: its finished claims, recorded as their files were finished.
+        common::tables::CreateTempHXTable(run.data);
+        KeepRunPractice(run.data, PracticeKey(run.shared));
+        for (const auto& [ucn, chart, batch, file] :
+             {std::tuple{1, "ACC1-5678", " 42", "F1"}, std::tuple{2, "ACC2-91", " 43", "F2"},
+              std::tuple{3, "ACC3-9999", " 43", ""}})
+            run.db().exec("INSERT INTO HIST_TMP (UCN, CHARTNO, BATCH, EXCLUDED, ELEXFXD) VALUES (?, ?, ?, 0, ?)",
+                          {std::int64_t{ucn}, std::string(chart), std::string(batch), std::string(file)});
+        RecordFinishedFileClaims(run.shared, "F1", 42);
+        RecordFinishedFileClaims(run.shared, "F2", 43);
+        ASSERT_EQ(ap.queryAll("SELECT INVOICE FROM PR24").rows.size(), 2u);
+        if (c.kept)
+            KeepRunMarksAnswer(run.data, *c.kept);
+        if (c.oneRowGoneAlready)
+            ap.exec("DELETE FROM PR24 WHERE INVOICE = 5678");
+        if (c.asked)
+            run.prompter.reply(*c.asked);
+
+        const auto marked = SettleLeftOverMarks(run.shared, &run.store, &run.markQuestion);
+        EXPECT_EQ(run.prompter.calls().size(), c.asked ? 1u : 0u);
+        if (c.asked) {
+            EXPECT_EQ(run.prompter.calls()[0].title, "Mark these claims as printed in AltaPoint?");
+            EXPECT_EQ(run.prompter.calls()[0].text,
+                      "Would you like Quillmark to mark these claims as printed in your AltaPoint Practice?");
+        }
+        SettleLeftOverRunClaims(run.data, nullptr, marked);
+
+        using Pairs = std::set<std::pair<std::int32_t, std::int64_t>>;
+        const Pairs all{{91, 43}, {5678, 42}};
+        EXPECT_EQ(marked, c.marked ? all : Pairs());
+        const auto bills = ap.queryAll("SELECT INVOICE, PENDING FROM PR11 ORDER BY INVOICE");
+        EXPECT_EQ(text(bills, 0, "PENDING"), c.marked ? "N" : "Y");  // 91
+        EXPECT_EQ(text(bills, 1, "PENDING"), c.marked ? "N" : "Y");  // 5678
+        EXPECT_EQ(text(bills, 2, "PENDING"), "Y");                   // never finished
+        EXPECT_EQ(ap.queryAll("SELECT INVOICE FROM PR24").rows.size(), c.marked ? 2u : 0u);
+        // Marked or refused, none is listed as gone out unmarked.
+        EXPECT_TRUE(UnmarkedClaims(run.data).empty());
+        EXPECT_FALSE(run.db().tableExists("HIST_TMP"));
+        EXPECT_EQ(RunMarksAnswer(run.data), std::nullopt);
+        EXPECT_TRUE(RunRecordedClaims(run.data).empty());
+    }
+}
+
 TEST(HistoryAppend, TheRecordCopyWritesWhatTheStatementWrites) {
     RunSetup copied, stated;
     fillRunClaims(copied);
