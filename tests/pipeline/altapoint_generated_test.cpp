@@ -266,6 +266,15 @@ TEST_F(AltaPointGenerated, AClaimFileOfAKilledGeneratorGoesWhenTheNextStartSettl
     EXPECT_EQ(claimFiles().size(), 2u);
 }
 
+// How many times a generator asked before sending again a claim another run
+// had marked billed today.
+std::size_t AskedBeforeSendingAgain(const TitlePrompter& answers) {
+    return static_cast<std::size_t>(
+        std::count_if(answers.shown.begin(), answers.shown.end(), [](const std::string& shown) {
+            return shown.find("was marked billed today in batch") != std::string::npos;
+        }));
+}
+
 // The invoices of the CLM segments of an X12 file.
 std::set<std::int64_t> ClaimInvoicesIn(const std::string& text) {
     std::set<std::int64_t> out;
@@ -330,10 +339,7 @@ TEST_F(AltaPointGenerated, AnotherWorkstationLeavesASavedFilesClaimsToLastFile) 
                 line.tell('x');
                 return;
             }
-            char asked = 0;
-            for (const std::string& shown : answers.shown)
-                asked += shown.find("was marked billed today in batch") != std::string::npos;
-            line.tell(static_cast<char>('0' + asked));
+            line.tell(static_cast<char>('0' + AskedBeforeSendingAgain(answers)));
         });
         const char asked = b.hear();
         b.wait();
@@ -684,10 +690,7 @@ protected:
                                           altapoint::AltaPoint7Policy(), common::DateTime::now()),
                   altapoint::GeneratorEnd::Completed)
             << shownDialogsAndPrompts(dialogs_, answers);
-        std::size_t asked = 0;
-        for (const std::string& shown : answers.shown)
-            asked += shown.find("was marked billed today in batch") != std::string::npos;
-        EXPECT_EQ(asked, finished.size()) << shownDialogsAndPrompts(dialogs_, answers);
+        EXPECT_EQ(AskedBeforeSendingAgain(answers), finished.size()) << shownDialogsAndPrompts(dialogs_, answers);
         const db::RowSet sent = db::Database(other.data()).queryAll("SELECT CHARTNO FROM HIST_TMP");
         std::vector<std::int64_t> invoices;
         for (std::size_t r = 0; r < sent.rows.size(); ++r)
@@ -1008,10 +1011,7 @@ protected:
                 line.tell('x');
                 return;
             }
-            char asked = 0;
-            for (const std::string& shown : answers.shown)
-                asked += shown.find("was marked billed today in batch") != std::string::npos;
-            line.tell(static_cast<char>('0' + asked));
+            line.tell(static_cast<char>('0' + AskedBeforeSendingAgain(answers)));
         });
         const char asked = b.hear();
         b.wait();
