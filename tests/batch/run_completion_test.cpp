@@ -528,19 +528,20 @@ TEST_F(Completion, TheAnswerNoIsKeptBeforeTheFirstRecordedRowIsTakenBack) {
 TEST(LeftOverMarks, TheKeptAnswerOrTheSettingDecidesAndARefusalTakesTheRowsBack) {
     struct Case {
         const char* name;
-        std::optional<bool> kept;
+        const char* kept;  // the answer file's text; none kept
         std::uint32_t setting;
         std::optional<UserReply> asked;  // the answer to the question, when it is put
         bool oneRowGoneAlready;
         bool marked;
     } cases[] = {
-        {"No kept, the question's Yes not asked", false, 2, std::nullopt, false, false},
-        {"No kept, one row taken back already", false, 1, std::nullopt, true, false},
-        {"Yes kept, the setting never now", true, 0, std::nullopt, false, true},
-        {"none kept, asked: Yes", std::nullopt, 2, UserReply::Yes, false, true},
-        {"none kept, asked: No", std::nullopt, 2, UserReply::No, false, false},
-        {"none kept, always", std::nullopt, 1, std::nullopt, false, true},
-        {"none kept, never", std::nullopt, 0, std::nullopt, false, false},
+        {"No kept, the question's Yes not asked", "no\r\n", 2, std::nullopt, false, false},
+        {"No kept, one row taken back already", "no\r\n", 1, std::nullopt, true, false},
+        {"Yes kept, the setting never now", "yes\r\n", 0, std::nullopt, false, true},
+        {"none kept, asked: Yes", nullptr, 2, UserReply::Yes, false, true},
+        {"none kept, asked: No", nullptr, 2, UserReply::No, false, false},
+        {"a word neither yes nor no: asked again", "perhaps\r\n", 2, UserReply::No, false, false},
+        {"none kept, always", nullptr, 1, std::nullopt, false, true},
+        {"none kept, never", nullptr, 0, std::nullopt, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -576,7 +577,7 @@ TEST(LeftOverMarks, TheKeptAnswerOrTheSettingDecidesAndARefusalTakesTheRowsBack)
         RecordFinishedFileClaims(run.shared, "F2", 43);
         ASSERT_EQ(ap.queryAll("SELECT INVOICE FROM PR24").rows.size(), 2u);
         if (c.kept)
-            KeepRunMarksAnswer(run.data, *c.kept);
+            ASSERT_TRUE(fs::writeFile(run.data / ".HIST_TMP.marks", c.kept));
         if (c.oneRowGoneAlready)
             ap.exec("DELETE FROM PR24 WHERE INVOICE = 5678");
         if (c.asked)
