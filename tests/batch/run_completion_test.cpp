@@ -520,6 +520,72 @@ TEST_F(Completion, TheAnswerNoIsKeptBeforeTheFirstRecordedRowIsTakenBack) {
     EXPECT_EQ(RunMarksAnswer(run.data), std::nullopt);
 }
 
+// The answer cannot be kept (its path is taken by a folder): the error box.
+// Abort ends the run before the take-back, the table left for the next
+// start to ask again; Ignore takes the rows back all the same; Retry writes
+// the answer again and takes back nothing twice.
+TEST(RunMarksAnswer, AnAnswerThatCannotBeKeptGetsTheErrorBox) {
+    struct Case {
+        const char* name;
+        std::vector<UserReply> boxes;  // after the question's No
+        std::vector<std::string> statements;
+        bool tableLeft;
+    } cases[] = {
+        {"Abort", {UserReply::Abort}, {}, true},
+        {"Ignore", {UserReply::Ignore, UserReply::Ignore}, {"D 5678 42"}, false},
+        {"Retry once the folder is gone", {UserReply::Retry}, {"D 5678 42"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunSetup run;
+        common::tables::CreateTempHXTable(run.data);
+        run.db().exec("INSERT INTO HIST_TMP (UCN, CHARTNO, BATCH, EXCLUDED, ELEXFXD) VALUES (1, 'ACC-5678', ' 42', 0, "
+                      "'F1')");
+        run.shared.IsAltaPoint = true;
+        run.shared.APTableType = "ADS_CDX";
+        run.shared.APPracticePrefix = "PR";
+        run.store.set(testing::kAppSettingsKey, "ApMarkClaims", reg::Value::dword(2));
+        ASSERT_TRUE(fs::writeFile(run.data / ".HIST_TMP.recorded", "5678\t42\r\n"));
+        fsys::create_directories(run.data / ".HIST_TMP.marks" / "in the way");
+        run.prompter.reply(UserReply::No);
+        for (const UserReply reply : c.boxes)
+            run.prompter.reply(reply);
+        // The error box, through which the user clears the way before Retry.
+        struct ErrorBoxes : dlg::Prompter {
+            dlg::ScriptedPrompter* script = nullptr;
+            fsys::path inTheWay;
+            dlg::UserReply messageBox(const std::string& text, const std::string& title, dlg::Buttons buttons,
+                                      dlg::Icon icon, int defaultButton) override {
+                const dlg::UserReply reply = script->messageBox(text, title, buttons, icon, defaultButton);
+                if (reply == dlg::UserReply::Retry)
+                    fsys::remove_all(inTheWay);
+                return reply;
+            }
+            std::optional<std::string> inputBox(const std::string& prompt, const std::string& title,
+                                                const std::string& value, bool masked) override {
+                return script->inputBox(prompt, title, value, masked);
+            }
+        } errorBoxes;
+        errorBoxes.script = &run.prompter;
+        errorBoxes.inTheWay = run.data / ".HIST_TMP.marks";
+        auto log = std::make_shared<RecordingConnection::Log>();
+        BatchRunPorts ports = run.ports();
+        common::ErrorGuard guard(errorBoxes, "tmrGo_Timer");
+        RunCompletion(ports, guard, std::make_unique<RecordingConnection>(log)).run();
+
+        ASSERT_GE(run.prompter.calls().size(), 2u);
+        EXPECT_EQ(run.prompter.calls()[1].buttons, dlg::Buttons::AbortRetryIgnore);
+        std::vector<std::string> made;
+        for (const auto& cmd : log->executed) {
+            std::string line = cmd.text.rfind("DELETE", 0) == 0 ? "D" : cmd.text.substr(0, cmd.text.find(' '));
+            for (const auto& p : cmd.params) line += " " + std::to_string(std::get<std::int64_t>(p));
+            made.push_back(line);
+        }
+        EXPECT_EQ(made, c.statements);
+        EXPECT_EQ(run.db().tableExists("HIST_TMP"), c.tableLeft);
+    }
+}
+
 // A claim table left by a run that ended in its marks (AltaPoint 5): the
 // answer its user gave decides, whatever the setting says now; without one
 // the setting decides as at the end of a run, the same question put when it
