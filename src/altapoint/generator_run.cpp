@@ -459,10 +459,11 @@ GeneratorEnd Run::run() {
     // A claim table an earlier run left is settled first: its claims that
     // went out in a finished file reach the history before it goes.
     std::vector<std::filesystem::path> unfinished;
+    batch::PromptedAPMarkQuestion question(p_.prompter);
     if (!guard_.step(75, [&] {
             batch::SettleInterruptedClaimFiles(dataFolder_);
             batch::SettleLeftOverRunClaims(dataFolder_, &unfinished,
-                                           batch::CompleteLeftOverMarks(shared_, &p_.settings));
+                                           batch::SettleLeftOverMarks(shared_, &p_.settings, &question));
         }))
         return GeneratorEnd::Stopped;
     for (const auto& file : unfinished)

@@ -94,7 +94,7 @@ RunEnd BatchDriver::tmrGo_Timer() {
         const std::filesystem::path data = s.DataFolder;
         guard.step(50, [&] {
             SettleInterruptedClaimFiles(data);
-            SettleLeftOverRunClaims(data, nullptr, CompleteLeftOverMarks(s, &ports_.settings));
+            SettleLeftOverRunClaims(data, nullptr, SettleLeftOverMarks(s, &ports_.settings, &ports_.markQuestion));
         });
         // Should a left-over table still be there, this run's claims are
         // numbered after its own.

@@ -451,15 +451,13 @@ void ForgetRunRecordedClaims(const std::filesystem::path& dataFolder) {
         fs::removeFile(*file);
 }
 
-RecordedClaims CompleteLeftOverMarks(const common::SharedValues& shared, reg::Store* settings,
-                                     apdb::Connection* connection) {
-    RecordedClaims done;
+std::optional<LeftOverPractice> LeftOverRunPractice(const common::SharedValues& shared) {
     const std::filesystem::path data = shared.DataFolder;
     if (!shared.IsAltaPoint || data.empty())
-        return done;
+        return std::nullopt;
     const std::optional<std::string> key = RunPractice(data);
     if (!key || *key == kNoPractice || key->empty())
-        return done;
+        return std::nullopt;
     // The practice of the table, reached through these shared values: the
     // same server (or AltaPoint data folder) and table type; the database
     // (or the prefix) is the key's.
@@ -467,20 +465,30 @@ RecordedClaims CompleteLeftOverMarks(const common::SharedValues& shared, reg::St
     const char split = shared.APTableType == "postgres" ? '/' : '|';
     const auto at = key->rfind(split), mineAt = mine.rfind(split);
     if (at == std::string::npos || mineAt == std::string::npos || key->compare(0, at, mine, 0, mineAt) != 0)
-        return done;
+        return std::nullopt;
     const std::string which = key->substr(at + 1);
-    if (which.empty() ||
-        (settings && common::RegistryRoutines::at(*settings, common::kApplicationSettings)
-                             .getNumber(kMarkSetting, kMarkAsk) == kMarkNever))
-        return done;
-    apdb::ConnectionSettings login = common::PracticeConnectionSettings(shared);
-    std::string prefix = shared.APPracticePrefix;
+    if (which.empty())
+        return std::nullopt;
+    LeftOverPractice practice{common::PracticeConnectionSettings(shared), shared.APPracticePrefix};
     if (split == '/')
-        login.database = which;
+        practice.login.database = which;
     else
-        prefix = which;
-    login.statementTimeoutSeconds = 30;
-    login.lockTimeoutSeconds = 10;
+        practice.prefix = which;
+    practice.login.statementTimeoutSeconds = 30;
+    practice.login.lockTimeoutSeconds = 10;
+    return practice;
+}
+
+RecordedClaims CompleteLeftOverMarks(const common::SharedValues& shared, reg::Store* settings,
+                                     apdb::Connection* connection) {
+    RecordedClaims done;
+    const std::filesystem::path data = shared.DataFolder;
+    const std::optional<LeftOverPractice> practice = LeftOverRunPractice(shared);
+    if (!practice || (settings && common::RegistryRoutines::at(*settings, common::kApplicationSettings)
+                                          .getNumber(kMarkSetting, kMarkAsk) == kMarkNever))
+        return done;
+    const apdb::ConnectionSettings& login = practice->login;
+    const std::string& prefix = practice->prefix;
 
     db::Database db(data);
     if (!db.tableExists("HIST_TMP"))

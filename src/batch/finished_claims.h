@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -113,6 +114,17 @@ std::filesystem::path GeneratedRunWorkingCopy(const std::filesystem::path& dataF
 RecordedClaims RunRecordedClaims(const std::filesystem::path& dataFolder);
 // Forgets them (the claim table is settled, dropped, or made anew).
 void ForgetRunRecordedClaims(const std::filesystem::path& dataFolder);
+
+// The practice a left-over claim table was made for (kept beside it,
+// .HIST_TMP.practice), when these shared values reach it: the same server
+// (or AltaPoint data folder) and table type. Its login (the database the
+// table's) and table prefix; nullopt outside AltaPoint mode and for a table
+// of no practice or of a practice these values do not reach.
+struct LeftOverPractice {
+    apdb::ConnectionSettings login;
+    std::string prefix;
+};
+std::optional<LeftOverPractice> LeftOverRunPractice(const common::SharedValues& shared);
 
 // A run that ended before its marks (a kill, a power cut) left its claim
 // table: the claims of its finished files are in those files, and the

@@ -416,6 +416,119 @@ void removeUnfinishedGeneratedFiles(const fsys::path& data, std::vector<fsys::pa
 
 }  // namespace
 
+namespace {
+
+constexpr const char* kMarksAnswerName = ".HIST_TMP.marks";
+
+// The billing-history rows the left-over run recorded as its files were
+// finished go (whatever their date), then their list. A row already gone is
+// no failure: a take-back killed half-way is finished so.
+void takeBackLeftOverRecorded(const common::SharedValues& shared, const LeftOverPractice& practice,
+                              apdb::Connection* connection) {
+    const fsys::path data = shared.DataFolder;
+    const RecordedClaims recorded = RunRecordedClaims(data);
+    if (!recorded.empty()) {
+        try {
+            std::unique_ptr<apdb::Connection> own;
+            if (!connection) {
+                own = apdb::openConnection(practice.login);
+                connection = own.get();
+            }
+            const APMarkStatements statements =
+                MarkStatements(connection->dialect(), shared.APTableType, practice.prefix);
+            for (const auto& [invoice, batch] : recorded)
+                connection->execute({statements.billingRelease, {std::int64_t{invoice}, batch}});
+        } catch (const std::exception&) {
+            // The practice cannot be reached or written now: the rows stay,
+            // and still claim the claims against other workstations.
+            return;
+        }
+    }
+    ForgetRunRecordedClaims(data);
+}
+
+// The finished, not excluded claims of the data folder's claim table.
+bool claimsWentOut(const fsys::path& data) {
+    const db::RowSet rows = db::Database(data).queryAll(
+        "SELECT Count(*) FROM HIST_TMP WHERE Coalesce(EXCLUDED, 0) = 0 AND Trim(Coalesce(ELEXFXD, '')) <> ''");
+    const db::Value& n = rows.rows.at(0).at(0);
+    if (const auto* whole = std::get_if<std::int64_t>(&n))
+        return *whole > 0;
+    if (const auto* number = std::get_if<double>(&n))
+        return *number > 0;
+    return false;
+}
+
+}  // namespace
+
+void KeepRunMarksAnswer(const fsys::path& data, bool mark) {
+    std::string error;
+    const fsys::path file = fs::findCaseBlind(data, kMarksAnswerName).value_or(data / kMarksAnswerName);
+    // Another workstation of the data folder may settle the table (the folder gives its group).
+    if (!fs::replaceFile(file, mark ? "yes\r\n" : "no\r\n", 0660, &error))
+        throw std::runtime_error("The answer to the marks of the run's claim table (" + std::string(kMarksAnswerName) +
+                                 ") cannot be written: " + error);
+}
+
+std::optional<bool> RunMarksAnswer(const fsys::path& data) {
+    const auto file = fs::findCaseBlind(data, kMarksAnswerName);
+    if (!file)
+        return std::nullopt;
+    const std::string text(trimBlanks(fs::readFile(*file).value_or("")));
+    std::string_view word = text;
+    while (!word.empty() && (word.back() == '\n' || word.back() == '\r'))
+        word.remove_suffix(1);
+    if (word == "yes")
+        return true;
+    if (word == "no")
+        return false;
+    return std::nullopt;
+}
+
+void ForgetRunMarksAnswer(const fsys::path& data) {
+    if (const auto file = fs::findCaseBlind(data, kMarksAnswerName))
+        fs::removeFile(*file);
+}
+
+std::set<std::pair<std::int32_t, std::int64_t>> SettleLeftOverMarks(const common::SharedValues& shared,
+                                                                    reg::Store* settings, APMarkQuestion* question,
+                                                                    apdb::Connection* connection) {
+    const fsys::path data = shared.DataFolder;
+    if (!shared.IsAltaPoint || data.empty() || !tableThere(data, kRunClaims))
+        return {};
+    const std::optional<LeftOverPractice> practice = LeftOverRunPractice(shared);
+    if (!practice)
+        return {};
+    std::optional<bool> mark = RunMarksAnswer(data);
+    if (!mark) {
+        const std::int32_t setting =
+            settings ? common::RegistryRoutines::at(*settings, common::kApplicationSettings)
+                           .getNumber(kMarkSetting, kMarkAsk)
+                     : kMarkAsk;
+        if (setting == kMarkAlways) {
+            mark = true;
+        } else if (setting == kMarkAsk) {
+            // The run ended before its user answered: the same question,
+            // when a claim went out to be marked.
+            if (!question || !claimsWentOut(data))
+                return {};
+            mark = digitsValue(question->ask()) == std::int64_t{1};
+        } else {
+            mark = false;
+        }
+        try {
+            KeepRunMarksAnswer(data, *mark);
+        } catch (const std::exception&) {
+            // Not kept: a kill from here decides again, by the setting or
+            // the question; it never marks against an answer.
+        }
+    }
+    if (*mark)
+        return CompleteLeftOverMarks(shared, nullptr, connection);
+    takeBackLeftOverRecorded(shared, *practice, connection);
+    return {};
+}
+
 void SettleLeftOverRunClaims(const fsys::path& data, std::vector<fsys::path>* removed,
                              const std::set<std::pair<std::int32_t, std::int64_t>>& marked) {
     if (!tableThere(data, kRunClaims))
@@ -427,8 +540,10 @@ void SettleLeftOverRunClaims(const fsys::path& data, std::vector<fsys::path>* re
     // They are listed under the practice the table was made for; a table of
     // a run outside AltaPoint mode had no marks to make, and one kept
     // without its practice (an older run) stands for every practice.
+    // Claims whose marks the user refused are not listed, as the run that
+    // took them back lists none.
     const std::optional<std::string> practice = RunPractice(data);
-    if (practice != kNoPractice) {
+    if (practice != kNoPractice && RunMarksAnswer(data) != false) {
         const db::RowSet wentOut =
             db::Database(data).queryAll(std::string("SELECT CHARTNO, BATCH FROM HIST_TMP WHERE ") + kWentOut);
         std::vector<UnmarkedClaim> unmarked;
@@ -580,6 +695,11 @@ void RunCompletion::markInvoices() {
         });
         if (guard_.aborted())
             return;
+        // The answer is on disk before the marks or their take-back start:
+        // a run killed in them is finished as the user answered.
+        guard_.step(462, [&] { KeepRunMarksAnswer(fsys::path(s.DataFolder), answer == 1); });
+        if (guard_.aborted())
+            return;
         if (answer == 1) {
             markEach(false);
             return;
@@ -614,6 +734,11 @@ void RunCompletion::takeBackRecorded() {
     const fsys::path data = ports_.shared.DataFolder;
     const RecordedClaims recorded = RunRecordedClaims(data);
     if (recorded.empty())
+        return;
+    // Not to be marked (the setting, or the answer kept already): so a run
+    // killed in the take-back is finished, not marked, by the next settling.
+    if (RunMarksAnswer(data) != false && !guard_.step(464, [&] { KeepRunMarksAnswer(data, false); }) &&
+        guard_.aborted())
         return;
     APMarkStatements statements;
     if (!guard_.step(465, [&] {

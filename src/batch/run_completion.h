@@ -138,9 +138,43 @@ void AppendRunClaimsToHistory(const std::filesystem::path& dataFolder, std::stri
 // and are selected again); `removed` (when given) receives their paths.
 // `marked`: the invoice and batch pairs whose marks were completed before
 // (batch/finished_claims.h, CompleteLeftOverMarks); they are not listed.
+// Nor is any claim when the run's user chose not to mark them
+// (RunMarksAnswer): they are left as the run that took them back leaves
+// them.
 void SettleLeftOverRunClaims(const std::filesystem::path& dataFolder,
                              std::vector<std::filesystem::path>* removed = nullptr,
                              const std::set<std::pair<std::int32_t, std::int64_t>>& marked = {});
+
+// The user's answer to the marks of the run of the data folder's claim
+// table, kept beside it (.HIST_TMP.marks: "yes" or "no", readable by the
+// data folder's group) and on disk before the marks or their take-back
+// start: a run killed in them is finished by the next settling as the user
+// answered, never the other way. Forgotten with the table's practice
+// (ForgetRunPractice) and when a new table's practice is kept. The answer is
+// nullopt when none is kept, or the file holds neither word (it is then
+// left as it is, and the question asked again). Keeping throws
+// std::runtime_error when the file cannot be written.
+void KeepRunMarksAnswer(const std::filesystem::path& dataFolder, bool mark);
+std::optional<bool> RunMarksAnswer(const std::filesystem::path& dataFolder);
+void ForgetRunMarksAnswer(const std::filesystem::path& dataFolder);
+
+// The marks of a claim table an earlier run left (it ended before its marks
+// were done), settled before the table is: as the run would have made them.
+// Nothing outside AltaPoint mode, or when the table was not made for a
+// practice these shared values reach (batch/finished_claims.h,
+// LeftOverRunPractice). The answer the run kept decides: Yes completes the
+// marks (CompleteLeftOverMarks), No finishes taking back the billing-history
+// rows the run recorded as its files were finished. With no answer kept the
+// setting decides as in the run: always marks; ask puts the run's question
+// (`question`; none: nothing is done) when a claim went out in a finished
+// file; never (or any other value) takes the recorded rows back. What the
+// setting or the question decided is kept as the answer before it is acted
+// on. Returns the invoice and batch pairs marked.
+// A practice that cannot be reached leaves the marks, or the rows, as they
+// are (the settling lists the claims not marked).
+std::set<std::pair<std::int32_t, std::int64_t>> SettleLeftOverMarks(const common::SharedValues& shared,
+                                                                    reg::Store* settings, APMarkQuestion* question,
+                                                                    apdb::Connection* connection = nullptr);
 
 // The highest claim number in HIST_TMP; 0 when it is missing or empty.
 std::int32_t HighestRunClaimNumber(const std::filesystem::path& dataFolder);

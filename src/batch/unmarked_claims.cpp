@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "batch/finished_claims.h"
+#include "batch/run_completion.h"
 #include "platform/ascii.h"
 #include "platform/db/database.h"
 #include "platform/fs/fs.h"
@@ -187,8 +188,9 @@ bool BatchWaitsInOutbox(const std::filesystem::path& dataFolder, std::string_vie
 }
 
 void KeepRunPractice(const std::filesystem::path& dataFolder, std::string_view practice) {
-    // A new claim table: no claim of it is recorded yet.
+    // A new claim table: no claim of it is recorded yet, nor its marks answered.
     ForgetRunRecordedClaims(dataFolder);
+    ForgetRunMarksAnswer(dataFolder);
     std::string error;
     if (!fs::writeFile(dataFolder / kRunPracticeName, plain(std::string(practice)) + "\r\n", true, &error))
         throw std::runtime_error("The practice of the run's claim table (" + std::string(kRunPracticeName) +
@@ -209,6 +211,7 @@ std::optional<std::string> RunPractice(const std::filesystem::path& dataFolder) 
 
 void ForgetRunPractice(const std::filesystem::path& dataFolder) {
     ForgetRunRecordedClaims(dataFolder);
+    ForgetRunMarksAnswer(dataFolder);
     if (const auto file = fs::findCaseBlind(dataFolder, kRunPracticeName))
         fs::removeFile(*file);
 }

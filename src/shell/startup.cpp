@@ -342,8 +342,11 @@ void Startup::deleteLeftOverRunTable() {
         settled.claimFilesTakenUp = files.waitingCopies;
     settled.listsChanged = files.changed;
     if (settled.runTable) {
-        // The kept claims' marks the run had still to make are made.
-        const batch::RecordedClaims marked = batch::CompleteLeftOverMarks(shared_, &store_);
+        // The kept claims' marks the run had still to make are made, or
+        // taken back, as its user answered (asked now when the run ended
+        // before the question was answered).
+        batch::PromptedAPMarkQuestion question(prompter_);
+        const batch::RecordedClaims marked = batch::SettleLeftOverMarks(shared_, &store_, &question);
         settled.claimsMarked = static_cast<std::int64_t>(marked.size());
         batch::SettleLeftOverRunClaims(data, nullptr, marked);
     }

@@ -5,10 +5,13 @@
 #include <ctime>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "batch/unmarked_claims.h"
+#include "batch/finished_claims.h"
 #include "batch/batch_driver.h"
 #include "batch/run_fakes.h"
 #include "common/tables/run_tables.h"
@@ -498,6 +501,179 @@ std::vector<std::string> recordsOf(const fsys::path& file) {
 
 // The whole append copies records; an append of chosen rows runs the
 // statement. Both write the same bytes.
+// The user's No is on disk before the first recorded row is taken back: a
+// run killed in the take-back is finished, not marked, by the next start.
+TEST_F(Completion, TheAnswerNoIsKeptBeforeTheFirstRecordedRowIsTakenBack) {
+    claim(1, "ACC-5678");
+    setMarking(2);
+    run.prompter.reply(UserReply::No);
+    ASSERT_TRUE(fs::writeFile(run.data / ".HIST_TMP.recorded", "5678\t42\r\n"));
+    std::vector<std::optional<bool>> keptAtTakeBack;
+    complete(altaPoint([&](const apdb::Command& c) {
+        if (c.text.rfind("DELETE", 0) == 0)
+            keptAtTakeBack.push_back(RunMarksAnswer(run.data));
+    }));
+    EXPECT_EQ(marks(), (std::vector<std::string>{"D 5678 42"}));
+    EXPECT_EQ(keptAtTakeBack, (std::vector<std::optional<bool>>{false}));
+    // The settled table takes its answer with it.
+    EXPECT_FALSE(run.db().tableExists("HIST_TMP"));
+    EXPECT_EQ(RunMarksAnswer(run.data), std::nullopt);
+}
+
+// The answer cannot be kept (its path is taken by a folder): the error box.
+// Abort ends the run before the take-back, the table left for the next
+// start to ask again; Ignore takes the rows back all the same; Retry writes
+// the answer again and takes back nothing twice.
+TEST(RunMarksAnswer, AnAnswerThatCannotBeKeptGetsTheErrorBox) {
+    struct Case {
+        const char* name;
+        std::vector<UserReply> boxes;  // after the question's No
+        std::vector<std::string> statements;
+        bool tableLeft;
+    } cases[] = {
+        {"Abort", {UserReply::Abort}, {}, true},
+        {"Ignore", {UserReply::Ignore, UserReply::Ignore}, {"D 5678 42"}, false},
+        {"Retry once the folder is gone", {UserReply::Retry}, {"D 5678 42"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunSetup run;
+        common::tables::CreateTempHXTable(run.data);
+        run.db().exec("INSERT INTO HIST_TMP (UCN, CHARTNO, BATCH, EXCLUDED, ELEXFXD) VALUES (1, 'ACC-5678', ' 42', 0, "
+                      "'F1')");
+        run.shared.IsAltaPoint = true;
+        run.shared.APTableType = "ADS_CDX";
+        run.shared.APPracticePrefix = "PR";
+        run.store.set(testing::kAppSettingsKey, "ApMarkClaims", reg::Value::dword(2));
+        ASSERT_TRUE(fs::writeFile(run.data / ".HIST_TMP.recorded", "5678\t42\r\n"));
+        fsys::create_directories(run.data / ".HIST_TMP.marks" / "in the way");
+        run.prompter.reply(UserReply::No);
+        for (const UserReply reply : c.boxes)
+            run.prompter.reply(reply);
+        // The error box, through which the user clears the way before Retry.
+        struct ErrorBoxes : dlg::Prompter {
+            dlg::ScriptedPrompter* script = nullptr;
+            fsys::path inTheWay;
+            dlg::UserReply messageBox(const std::string& text, const std::string& title, dlg::Buttons buttons,
+                                      dlg::Icon icon, int defaultButton) override {
+                const dlg::UserReply reply = script->messageBox(text, title, buttons, icon, defaultButton);
+                if (reply == dlg::UserReply::Retry)
+                    fsys::remove_all(inTheWay);
+                return reply;
+            }
+            std::optional<std::string> inputBox(const std::string& prompt, const std::string& title,
+                                                const std::string& value, bool masked) override {
+                return script->inputBox(prompt, title, value, masked);
+            }
+        } errorBoxes;
+        errorBoxes.script = &run.prompter;
+        errorBoxes.inTheWay = run.data / ".HIST_TMP.marks";
+        auto log = std::make_shared<RecordingConnection::Log>();
+        BatchRunPorts ports = run.ports();
+        common::ErrorGuard guard(errorBoxes, "tmrGo_Timer");
+        RunCompletion(ports, guard, std::make_unique<RecordingConnection>(log)).run();
+
+        ASSERT_GE(run.prompter.calls().size(), 2u);
+        EXPECT_EQ(run.prompter.calls()[1].buttons, dlg::Buttons::AbortRetryIgnore);
+        std::vector<std::string> made;
+        for (const auto& cmd : log->executed) {
+            std::string line = cmd.text.rfind("DELETE", 0) == 0 ? "D" : cmd.text.substr(0, cmd.text.find(' '));
+            for (const auto& p : cmd.params) line += " " + std::to_string(std::get<std::int64_t>(p));
+            made.push_back(line);
+        }
+        EXPECT_EQ(made, c.statements);
+        EXPECT_EQ(run.db().tableExists("HIST_TMP"), c.tableLeft);
+    }
+}
+
+// A claim table left by a run that ended in its marks (AltaPoint 5): the
+// answer its user gave decides, whatever the setting says now; without one
+// the setting decides as at the end of a run, the same question put when it
+// says ask. A refusal takes the recorded rows back (those still there) and
+// lists no claim as gone out unmarked.
+TEST(LeftOverMarks, TheKeptAnswerOrTheSettingDecidesAndARefusalTakesTheRowsBack) {
+    struct Case {
+        const char* name;
+        const char* kept;  // the answer file's text; none kept
+        std::uint32_t setting;
+        std::optional<UserReply> asked;  // the answer to the question, when it is put
+        bool oneRowGoneAlready;
+        bool marked;
+    } cases[] = {
+        {"No kept, the question's Yes not asked", "no\r\n", 2, std::nullopt, false, false},
+        {"No kept, one row taken back already", "no\r\n", 1, std::nullopt, true, false},
+        {"Yes kept, the setting never now", "yes\r\n", 0, std::nullopt, false, true},
+        {"none kept, asked: Yes", nullptr, 2, UserReply::Yes, false, true},
+        {"none kept, asked: No", nullptr, 2, UserReply::No, false, false},
+        {"a word neither yes nor no: asked again", "perhaps\r\n", 2, UserReply::No, false, false},
+        {"none kept, always", nullptr, 1, std::nullopt, false, true},
+        {"none kept, never", nullptr, 0, std::nullopt, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunSetup run;
+        const fsys::path practice = run.tmp.path() / "altapoint";
+        fsys::create_directories(practice);
+        db::Database ap(practice);
+        using FT = dbf::FieldType;
+        ap.createTable("PR11", {{"INVOICE", FT::Numeric, 11, 0}, {"PENDING", FT::Character, 1, 0},
+                                {"PRINT_FLAG", FT::Character, 1, 0}, {"FLAG1", FT::Numeric, 1, 0},
+                                {"INS1_RESUB", FT::Numeric, 1, 0}, {"FLAG2", FT::Numeric, 1, 0},
+                                {"FLAG3", FT::Numeric, 1, 0}, {"INS1_DATE", FT::Date, 8, 0},
+                                {"INS1_STAT", FT::Character, 1, 0}});
+        ap.createTable("PR24", {{"INVOICE", FT::Numeric, 11, 0}, {"BATCH", FT::Numeric, 6, 0},
+                                {"METHOD", FT::Character, 20, 0}, {"DATE", FT::Date, 8, 0}});
+        for (std::int64_t invoice : {5678, 91, 9999})
+            ap.exec("INSERT INTO PR11 VALUES (?, 'Y', 'Y', 1, 1, 1, 1, NULL, 'P')", {invoice});
+        run.shared.IsAltaPoint = true;
+        run.shared.APDataFolder = practice.string();
+        run.shared.APTableType = "ADS_CDX";
+        run.shared.APPracticePrefix = "PR";
+        run.store.set(testing::kAppSettingsKey, "ApMarkClaims", reg::Value::dword(c.setting));
+
+        // What the run left: its finished claims, recorded as their files were finished.
+        common::tables::CreateTempHXTable(run.data);
+        KeepRunPractice(run.data, PracticeKey(run.shared));
+        for (const auto& [ucn, chart, batch, file] :
+             {std::tuple{1, "ACC1-5678", " 42", "F1"}, std::tuple{2, "ACC2-91", " 43", "F2"},
+              std::tuple{3, "ACC3-9999", " 43", ""}})
+            run.db().exec("INSERT INTO HIST_TMP (UCN, CHARTNO, BATCH, EXCLUDED, ELEXFXD) VALUES (?, ?, ?, 0, ?)",
+                          {std::int64_t{ucn}, std::string(chart), std::string(batch), std::string(file)});
+        RecordFinishedFileClaims(run.shared, "F1", 42);
+        RecordFinishedFileClaims(run.shared, "F2", 43);
+        ASSERT_EQ(ap.queryAll("SELECT INVOICE FROM PR24").rows.size(), 2u);
+        if (c.kept)
+            ASSERT_TRUE(fs::writeFile(run.data / ".HIST_TMP.marks", c.kept));
+        if (c.oneRowGoneAlready)
+            ap.exec("DELETE FROM PR24 WHERE INVOICE = 5678");
+        if (c.asked)
+            run.prompter.reply(*c.asked);
+
+        const auto marked = SettleLeftOverMarks(run.shared, &run.store, &run.markQuestion);
+        EXPECT_EQ(run.prompter.calls().size(), c.asked ? 1u : 0u);
+        if (c.asked) {
+            EXPECT_EQ(run.prompter.calls()[0].title, "Mark these claims as printed in AltaPoint?");
+            EXPECT_EQ(run.prompter.calls()[0].text,
+                      "Would you like Quillmark to mark these claims as printed in your AltaPoint Practice?");
+        }
+        SettleLeftOverRunClaims(run.data, nullptr, marked);
+
+        using Pairs = std::set<std::pair<std::int32_t, std::int64_t>>;
+        const Pairs all{{91, 43}, {5678, 42}};
+        EXPECT_EQ(marked, c.marked ? all : Pairs());
+        const auto bills = ap.queryAll("SELECT INVOICE, PENDING FROM PR11 ORDER BY INVOICE");
+        EXPECT_EQ(text(bills, 0, "PENDING"), c.marked ? "N" : "Y");  // 91
+        EXPECT_EQ(text(bills, 1, "PENDING"), c.marked ? "N" : "Y");  // 5678
+        EXPECT_EQ(text(bills, 2, "PENDING"), "Y");                   // never finished
+        EXPECT_EQ(ap.queryAll("SELECT INVOICE FROM PR24").rows.size(), c.marked ? 2u : 0u);
+        // Marked or refused, none is listed as gone out unmarked.
+        EXPECT_TRUE(UnmarkedClaims(run.data).empty());
+        EXPECT_FALSE(run.db().tableExists("HIST_TMP"));
+        EXPECT_EQ(RunMarksAnswer(run.data), std::nullopt);
+        EXPECT_TRUE(RunRecordedClaims(run.data).empty());
+    }
+}
+
 TEST(HistoryAppend, TheRecordCopyWritesWhatTheStatementWrites) {
     RunSetup copied, stated;
     fillRunClaims(copied);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -265,6 +266,15 @@ TEST_F(AltaPointGenerated, AClaimFileOfAKilledGeneratorGoesWhenTheNextStartSettl
     EXPECT_EQ(claimFiles().size(), 2u);
 }
 
+// How many times a generator asked before sending again a claim another run
+// had marked billed today.
+std::size_t AskedBeforeSendingAgain(const TitlePrompter& answers) {
+    return static_cast<std::size_t>(
+        std::count_if(answers.shown.begin(), answers.shown.end(), [](const std::string& shown) {
+            return shown.find("was marked billed today in batch") != std::string::npos;
+        }));
+}
+
 // The invoices of the CLM segments of an X12 file.
 std::set<std::int64_t> ClaimInvoicesIn(const std::string& text) {
     std::set<std::int64_t> out;
@@ -329,10 +339,7 @@ TEST_F(AltaPointGenerated, AnotherWorkstationLeavesASavedFilesClaimsToLastFile) 
                 line.tell('x');
                 return;
             }
-            char asked = 0;
-            for (const std::string& shown : answers.shown)
-                asked += shown.find("was marked billed today in batch") != std::string::npos;
-            line.tell(static_cast<char>('0' + asked));
+            line.tell(static_cast<char>('0' + AskedBeforeSendingAgain(answers)));
         });
         const char asked = b.hear();
         b.wait();
@@ -517,53 +524,58 @@ TEST_F(AltaPoint7Generated, ThePracticeIsHeldUntilTheMarksAreDone) {
     EXPECT_TRUE(batch::TakeServerPracticeRun(practice_.settings()).hold);
 }
 
-// Another workstation (a data folder of its own on the practice) selected
-// the same claims. This run is killed after a carrier file is finished: at
-// the next carrier's checks, or at the marks question after the last one.
-// The other workstation's generator never takes up a claim of a finished
-// file without its user's word (No is the default), while the claims that
-// were never finished go out there as usual.
+// The error dialogs of a run in a child process: the first time a dialog of
+// carrier `carrier` comes, the child tells the test `signal` and waits for
+// its word.
+struct WaitAtCarrierDialogs : KeyedDialogs {
+    const testsupport::ForkedChild::Line* line = nullptr;
+    std::string carrier;  // none: never waits
+    char signal = 'k';
+    bool waited = false;
+    void wait(validation::ErrorDialogRequest& r) {
+        if (!waited && !carrier.empty() && r.ctx.shared.CurrentCarrierAbbr == carrier) {
+            waited = true;
+            line->tell(signal);
+            line->hear();
+        }
+    }
+    validation::DialogClose showFoundError(validation::ErrorDialogRequest& r) override {
+        wait(r);
+        return KeyedDialogs::showFoundError(r);
+    }
+    validation::DialogClose showFoundConditionalError(validation::ErrorDialogRequest& r) override {
+        wait(r);
+        return KeyedDialogs::showFoundConditionalError(r);
+    }
+};
+
+// This data folder's run (the generator and the batch run) in a child
+// process, killed after a carrier file is finished: as the next carrier's
+// checks start (BS's file is finished), at the marks question after both
+// carriers, or once its user answered the question `answer` and the run
+// waits for the row `heldRow` (a statement that locks it) that this process
+// holds meanwhile: in the marks or in their take-back. The held row is let
+// go, and the killed run's session gone, before this returns.
 class KilledAP7Run : public AltaPoint7Generated {
 protected:
-    void killedRunThenAnotherWorkstation(const std::string& kill) {
-        auto connection = practice_.connect();
-        testsupport::SampleInstallation other{"ap7kill_b"};
-        {
-            const stdfs::path fixtures = stdfs::path(QM_FIXTURES_DIR) / "altapoint7";
-            for (const char* folder : {"templates", "generator"})
-                testsupport::makeTablesFromFolder(fixtures / folder, other.data());
-        }
-        const testsupport::SampleInstallation& mine = install_;
+    enum class KillAt { Checks, Question, Answered };
+    void killRun(KillAt at, const std::string& answer = "1", const std::string& heldRow = {}) {
         testsupport::ForkedChild child([&](const testsupport::ForkedChild::Line& line) {
-            struct Dialogs : KeyedDialogs {
-                const testsupport::ForkedChild::Line* line = nullptr;
-                bool stop = false;
-                void wait(validation::ErrorDialogRequest& r) {
-                    if (stop && r.ctx.shared.CurrentCarrierAbbr == "MC") {
-                        line->tell('k');
-                        line->hear();
-                    }
-                }
-                validation::DialogClose showFoundError(validation::ErrorDialogRequest& r) override {
-                    wait(r);
-                    return KeyedDialogs::showFoundError(r);
-                }
-                validation::DialogClose showFoundConditionalError(validation::ErrorDialogRequest& r) override {
-                    wait(r);
-                    return KeyedDialogs::showFoundConditionalError(r);
-                }
-            } dialogs;
+            WaitAtCarrierDialogs dialogs;
             dialogs.line = &line;
-            dialogs.stop = kill == "checks";
+            if (at == KillAt::Checks)
+                dialogs.carrier = "MC";
             struct Marks : batch::APMarkQuestion {
                 const testsupport::ForkedChild::Line* line = nullptr;
+                std::string answer;
                 std::string ask() override {
                     line->tell('k');
                     line->hear();
-                    return "1";
+                    return answer;
                 }
             } marks;
             marks.line = &line;
+            marks.answer = answer;
             if (generate() != altapoint::GeneratorEnd::Completed) {
                 line.tell('x');
                 return;
@@ -577,17 +589,96 @@ protected:
             line.tell(dialogs.shown.empty() ? 'n' : 'e');
         });
         ASSERT_EQ(child.hear(), 'k');
-        child.kill();
-
-        // What the killed run finished.
-        std::vector<std::string> finished;
-        {
-            const db::RowSet rows = db::Database(mine.data())
-                                        .queryAll("SELECT CHARTNO FROM HIST_TMP WHERE Trim(Coalesce(ELEXFXD, '')) <> ''");
-            for (std::size_t r = 0; r < rows.rows.size(); ++r)
-                finished.push_back(std::get<std::string>(rows.at(r, "CHARTNO")));
+        if (at != KillAt::Answered) {
+            child.kill();
+            return;
         }
-        EXPECT_EQ(finished.size(), kill == "checks" ? 2u : 5u);
+        auto holder = practice_.connect();
+        holder->execute({"BEGIN", {}});
+        ASSERT_EQ(holder->query({heldRow, {}}).rows.size(), 1u) << heldRow;
+        child.tell();
+        // The run's session waits for the held row.
+        auto look = practice_.connect();
+        const apdb::Command waiting{
+            "SELECT pid FROM pg_stat_activity WHERE datname = ? AND wait_event_type = 'Lock'", {practice_.name()}};
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        db::RowSet waits;
+        while ((waits = look->query(waiting)).rows.empty()) {
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the run never waited for " << heldRow;
+            look->query({"SELECT pg_sleep(0.05)", {}});
+        }
+        const db::Value pid = waits.rows.at(0).at(0);
+        child.kill();
+        holder->execute({"ROLLBACK", {}});
+        // The killed run's session ends (what it still ran is done).
+        while (!look->query({"SELECT 1 FROM pg_stat_activity WHERE pid = ?", {pid}}).rows.empty()) {
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the killed run's session is still there";
+            look->query({"SELECT pg_sleep(0.05)", {}});
+        }
+    }
+
+    // The invoices of the killed run's finished files, and the files.
+    std::pair<std::set<std::int64_t>, std::set<std::string>> killedRunsFinished() {
+        std::set<std::int64_t> invoices;
+        std::set<std::string> files;
+        const db::RowSet rows = db::Database(install_.data())
+                                    .queryAll("SELECT CHARTNO, Trim(ELEXFXD) AS FILE FROM HIST_TMP WHERE "
+                                              "Trim(Coalesce(ELEXFXD, '')) <> ''");
+        for (std::size_t r = 0; r < rows.rows.size(); ++r) {
+            invoices.insert(*batch::InvoiceOf(std::get<std::string>(rows.at(r, "CHARTNO"))));
+            files.insert(std::get<std::string>(rows.at(r, "FILE")));
+        }
+        return {invoices, files};
+    }
+
+    // Each bill of the practice: pending, and its billing-history rows.
+    std::map<std::int64_t, std::pair<bool, std::int64_t>> bills(apdb::Connection& connection) {
+        std::map<std::int64_t, std::pair<bool, std::int64_t>> out;
+        const db::RowSet rows = connection.query(
+            {"SELECT b.invoice::text, CASE WHEN b.pending THEN 'Y' ELSE 'N' END, (SELECT count(*) FROM "
+             "billing_history h WHERE h.invoice = b.invoice)::text FROM billing b",
+             {}});
+        for (const auto& row : rows.rows)
+            out[std::stoll(std::get<std::string>(row.at(0)))] = {std::get<std::string>(row.at(1)) == "Y",
+                                                                  std::stoll(std::get<std::string>(row.at(2)))};
+        return out;
+    }
+
+    // The next run of the data folder: its generator settles what the killed
+    // run left, the user answering `marks` to the marks question.
+    TitlePrompter nextRun(apdb::Connection& connection, dlg::UserReply marks = dlg::UserReply::OK) {
+        TitlePrompter answers;  // OK (neither Yes nor No) to every other box
+        answers.answers[batch::kAPMarkCaption] = marks;
+        testsupport::ListOutbox box;
+        testsupport::NoGeneratorView view;
+        altapoint::ap7::AP7ClaimData data(connection, install_.data());
+        altapoint::RunGenerator({shared_, store_, answers, box, view}, data,
+                                altapoint::LoadTemplate(install_.data(), "PROF"), altapoint::AltaPoint7Policy(),
+                                common::DateTime::now());
+        return answers;
+    }
+
+    static std::size_t marksQuestions(const TitlePrompter& answers) {
+        return static_cast<std::size_t>(std::count_if(answers.shown.begin(), answers.shown.end(), [](const std::string& s) {
+            return s.rfind(std::string(batch::kAPMarkCaption) + " | ", 0) == 0;
+        }));
+    }
+
+    // Another workstation (a data folder of its own on the practice)
+    // selected the same claims. Its generator never takes up a claim of a
+    // finished file without its user's word (No is the default), while the
+    // claims that were never finished go out there as usual.
+    void killedRunThenAnotherWorkstation(KillAt at) {
+        auto connection = practice_.connect();
+        testsupport::SampleInstallation other{"ap7kill_b"};
+        {
+            const stdfs::path fixtures = stdfs::path(QM_FIXTURES_DIR) / "altapoint7";
+            for (const char* folder : {"templates", "generator"})
+                testsupport::makeTablesFromFolder(fixtures / folder, other.data());
+        }
+        killRun(at);
+        const std::set<std::int64_t> finished = killedRunsFinished().first;
+        EXPECT_EQ(finished.size(), at == KillAt::Checks ? 2u : 5u);
 
         shared_.DataFolder = other.data().string();
         TitlePrompter answers;  // OK (neither Yes nor No) to every box
@@ -599,17 +690,14 @@ protected:
                                           altapoint::AltaPoint7Policy(), common::DateTime::now()),
                   altapoint::GeneratorEnd::Completed)
             << shownDialogsAndPrompts(dialogs_, answers);
-        std::size_t asked = 0;
-        for (const std::string& shown : answers.shown)
-            asked += shown.find("was marked billed today in batch") != std::string::npos;
-        EXPECT_EQ(asked, finished.size()) << shownDialogsAndPrompts(dialogs_, answers);
+        EXPECT_EQ(AskedBeforeSendingAgain(answers), finished.size()) << shownDialogsAndPrompts(dialogs_, answers);
         const db::RowSet sent = db::Database(other.data()).queryAll("SELECT CHARTNO FROM HIST_TMP");
-        std::vector<std::string> charts;
+        std::vector<std::int64_t> invoices;
         for (std::size_t r = 0; r < sent.rows.size(); ++r)
-            charts.push_back(std::get<std::string>(sent.at(r, "CHARTNO")));
-        for (const std::string& chart : finished)
-            EXPECT_EQ(std::count(charts.begin(), charts.end(), chart), 0) << chart;
-        EXPECT_EQ(charts.size(), 5u - finished.size());
+            invoices.push_back(*batch::InvoiceOf(std::get<std::string>(sent.at(r, "CHARTNO"))));
+        for (const std::int64_t invoice : finished)
+            EXPECT_EQ(std::count(invoices.begin(), invoices.end(), invoice), 0) << invoice;
+        EXPECT_EQ(invoices.size(), 5u - finished.size());
     }
 };
 
@@ -619,84 +707,20 @@ protected:
 // (killed there), the rows it recorded in the practice (killed before the
 // recording's COMMIT), or the stamps of the first file's claims too (killed
 // right after the file took its finished name). The same data folder's next
-// run completes what the killed one left: every invoice of a finished file
+// run puts the question the killed run's user never answered, and on Yes
+// completes what the killed one left: every invoice of a finished file
 // is marked billed with one billing-history row and is in no file of the
 // next run, the finished files wait in the out-box, and every other invoice
 // is as it was.
 class KilledAP7Marks : public KilledAP7Run {
 protected:
     enum class Lost { Nothing, Recording, Stamps };
-    void nextRunCompletesTheMarks(const std::string& kill, Lost lost) {
+    void nextRunCompletesTheMarks(KillAt at, Lost lost) {
         auto connection = practice_.connect();
-        const auto pendingOf = [&] {
-            std::map<std::int64_t, std::pair<bool, std::int64_t>> bills;  // pending, history rows
-            const db::RowSet rows = connection->query(
-                {"SELECT b.invoice::text, CASE WHEN b.pending THEN 'Y' ELSE 'N' END, (SELECT count(*) FROM "
-                 "billing_history h WHERE h.invoice = b.invoice)::text FROM billing b",
-                 {}});
-            for (const auto& row : rows.rows)
-                bills[std::stoll(std::get<std::string>(row.at(0)))] = {std::get<std::string>(row.at(1)) == "Y",
-                                                                        std::stoll(std::get<std::string>(row.at(2)))};
-            return bills;
-        };
-        const auto before = pendingOf();
-        {
-            testsupport::ForkedChild child([&](const testsupport::ForkedChild::Line& line) {
-                struct Dialogs : KeyedDialogs {
-                    const testsupport::ForkedChild::Line* line = nullptr;
-                    bool stop = false;
-                    void wait(validation::ErrorDialogRequest& r) {
-                        if (stop && r.ctx.shared.CurrentCarrierAbbr == "MC") {
-                            line->tell('k');
-                            line->hear();
-                        }
-                    }
-                    validation::DialogClose showFoundError(validation::ErrorDialogRequest& r) override {
-                        wait(r);
-                        return KeyedDialogs::showFoundError(r);
-                    }
-                    validation::DialogClose showFoundConditionalError(validation::ErrorDialogRequest& r) override {
-                        wait(r);
-                        return KeyedDialogs::showFoundConditionalError(r);
-                    }
-                } dialogs;
-                dialogs.line = &line;
-                dialogs.stop = kill == "checks";
-                struct Marks : batch::APMarkQuestion {
-                    const testsupport::ForkedChild::Line* line = nullptr;
-                    std::string ask() override {
-                        line->tell('k');
-                        line->hear();
-                        return "1";
-                    }
-                } marks;
-                marks.line = &line;
-                if (generate() != altapoint::GeneratorEnd::Completed) {
-                    line.tell('x');
-                    return;
-                }
-                shared_.ClaimFileQueue.clear();
-                common::ClaimFileRow queued;
-                queued.carrierAbbr = "ZZ";
-                queued.fullPath = "APDDL";
-                shared_.ClaimFileQueue.add(queued);
-                runQueued(RunParts{shared_, store_, prompter_, dialogs, progress_, outbox_, *reports_, marks});
-            });
-            ASSERT_EQ(child.hear(), 'k');
-            child.kill();
-        }
-        std::set<std::int64_t> finished;
-        std::set<std::string> files;
-        {
-            const db::RowSet rows = db::Database(install_.data())
-                                        .queryAll("SELECT CHARTNO, Trim(ELEXFXD) AS FILE FROM HIST_TMP WHERE "
-                                                  "Trim(Coalesce(ELEXFXD, '')) <> ''");
-            for (std::size_t r = 0; r < rows.rows.size(); ++r) {
-                finished.insert(*batch::InvoiceOf(std::get<std::string>(rows.at(r, "CHARTNO"))));
-                files.insert(std::get<std::string>(rows.at(r, "FILE")));
-            }
-        }
-        ASSERT_EQ(finished.size(), kill == "checks" ? 2u : 5u);
+        const auto before = bills(*connection);
+        killRun(at);
+        const auto [finished, files] = killedRunsFinished();
+        ASSERT_EQ(finished.size(), at == KillAt::Checks ? 2u : 5u);
         if (lost != Lost::Nothing)
             connection->execute({"DELETE FROM billing_history WHERE date = CURRENT_DATE", {}});
         if (lost == Lost::Stamps) {
@@ -705,15 +729,9 @@ protected:
                 fs::removeFile(*recorded);
         }
 
-        // The next run of the data folder: its generator settles what the
-        // killed run left.
-        TitlePrompter answers;  // OK (neither Yes nor No) to every box
-        testsupport::ListOutbox box;
-        testsupport::NoGeneratorView view;
-        altapoint::ap7::AP7ClaimData data(*connection, install_.data());
-        altapoint::RunGenerator({shared_, store_, answers, box, view}, data, altapoint::LoadTemplate(install_.data(), "PROF"),
-                                altapoint::AltaPoint7Policy(), common::DateTime::now());
-        for (const auto& [invoice, bill] : pendingOf()) {
+        const TitlePrompter answers = nextRun(*connection, dlg::UserReply::Yes);
+        EXPECT_EQ(marksQuestions(answers), 1u) << shownDialogsAndPrompts(dialogs_, answers);
+        for (const auto& [invoice, bill] : bills(*connection)) {
             const auto& [pending, rows] = bill;
             if (finished.count(invoice)) {
                 EXPECT_FALSE(pending) << invoice;
@@ -741,17 +759,81 @@ protected:
 };
 
 TEST_F(KilledAP7Marks, AtTheMarksTheNextRunCompletesTheRecordedMarks) {
-    nextRunCompletesTheMarks("marks", Lost::Nothing);
+    nextRunCompletesTheMarks(KillAt::Question, Lost::Nothing);
 }
 TEST_F(KilledAP7Marks, BeforeTheRecordingsCommitTheNextRunRecordsAndMarks) {
-    nextRunCompletesTheMarks("marks", Lost::Recording);
+    nextRunCompletesTheMarks(KillAt::Question, Lost::Recording);
 }
 TEST_F(KilledAP7Marks, AsTheFirstFileTookItsNameTheNextRunStampsRecordsAndMarks) {
-    nextRunCompletesTheMarks("checks", Lost::Stamps);
+    nextRunCompletesTheMarks(KillAt::Checks, Lost::Stamps);
 }
 
-TEST_F(KilledAP7Run, KilledAtTheNextCarriersChecks) { killedRunThenAnotherWorkstation("checks"); }
-TEST_F(KilledAP7Run, KilledAtTheMarks) { killedRunThenAnotherWorkstation("marks"); }
+TEST_F(KilledAP7Run, KilledAtTheNextCarriersChecks) { killedRunThenAnotherWorkstation(KillAt::Checks); }
+TEST_F(KilledAP7Run, KilledAtTheMarks) { killedRunThenAnotherWorkstation(KillAt::Question); }
+
+// A claim is marked billed only when the user (or the setting) said so,
+// whatever step of the marks a kill ends. The killed run's next start:
+//  - killed while it took back its recorded rows after its user's No (before
+//    the first row went, or with one row left): finishes the take-back, and
+//    marks nothing;
+//  - killed at the question, and the next start's user answers No: takes
+//    the rows back;
+//  - killed while it marked after its user's Yes: completes the marks
+//    without asking again.
+// A refusal leaves every bill and its history as before the run, and no
+// claim listed as gone out unmarked.
+class KilledAP7MarksAnswer : public KilledAP7Run {
+protected:
+    struct Case {
+        KillAt at;
+        const char* answer;   // the killed run's user's
+        const char* heldRow;  // what the killed run waits for
+        dlg::UserReply nextAnswer;
+        std::size_t questionsNext;
+        bool marked;
+    };
+    void answerHoldsAcrossAKill(const Case& c) {
+        auto connection = practice_.connect();
+        const auto before = bills(*connection);
+        killRun(c.at, c.answer, c.heldRow);
+        const std::set<std::int64_t> finished = killedRunsFinished().first;
+        ASSERT_EQ(finished, (std::set<std::int64_t>{1001, 1002, 1004, 1005, 1008}));
+
+        const TitlePrompter answers = nextRun(*connection, c.nextAnswer);
+        EXPECT_EQ(marksQuestions(answers), c.questionsNext) << shownDialogsAndPrompts(dialogs_, answers);
+        for (const auto& [invoice, bill] : bills(*connection)) {
+            SCOPED_TRACE(invoice);
+            const auto& [pending, rows] = bill;
+            if (c.marked && finished.count(invoice)) {
+                EXPECT_FALSE(pending);
+                EXPECT_EQ(rows, before.at(invoice).second + 1);
+            } else {
+                EXPECT_EQ(pending, before.at(invoice).first);
+                EXPECT_EQ(rows, before.at(invoice).second);
+            }
+        }
+        for (const auto& listed : batch::UnmarkedClaims(install_.data()))
+            EXPECT_EQ(finished.count(batch::UnmarkedInvoiceOf(listed.chartNo).value_or(0)), 0u) << listed.chartNo;
+        EXPECT_TRUE(batch::RunRecordedClaims(install_.data()).empty());
+        EXPECT_FALSE(fs::findCaseBlind(install_.data(), ".HIST_TMP.marks"));
+    }
+    static constexpr const char* kFirstHistoryRow = "SELECT invoice FROM billing_history WHERE invoice = 1001 FOR UPDATE";
+    static constexpr const char* kLastHistoryRow = "SELECT invoice FROM billing_history WHERE invoice = 1008 FOR UPDATE";
+    static constexpr const char* kLastBill = "SELECT invoice FROM billing WHERE invoice = 1008 FOR UPDATE";
+};
+
+TEST_F(KilledAP7MarksAnswer, NoThenKilledBeforeTheFirstRowWentBackMarksNothing) {
+    answerHoldsAcrossAKill({KillAt::Answered, "0", kFirstHistoryRow, dlg::UserReply::Yes, 0u, false});
+}
+TEST_F(KilledAP7MarksAnswer, NoThenKilledWithOneRowLeftMarksNothing) {
+    answerHoldsAcrossAKill({KillAt::Answered, "0", kLastHistoryRow, dlg::UserReply::Yes, 0u, false});
+}
+TEST_F(KilledAP7MarksAnswer, KilledAtTheQuestionTheNextStartAsksAndNoMarksNothing) {
+    answerHoldsAcrossAKill({KillAt::Question, "1", "", dlg::UserReply::No, 1u, false});
+}
+TEST_F(KilledAP7MarksAnswer, YesThenKilledInTheMarksTheNextStartMarksWithoutAsking) {
+    answerHoldsAcrossAKill({KillAt::Answered, "1", kLastBill, dlg::UserReply::No, 0u, true});
+}
 
 // Another run sent and marked a claim of a file that waits in the out-box:
 // the file is flagged before it can be sent, and No (the default) sends
@@ -929,10 +1011,7 @@ protected:
                 line.tell('x');
                 return;
             }
-            char asked = 0;
-            for (const std::string& shown : answers.shown)
-                asked += shown.find("was marked billed today in batch") != std::string::npos;
-            line.tell(static_cast<char>('0' + asked));
+            line.tell(static_cast<char>('0' + AskedBeforeSendingAgain(answers)));
         });
         const char asked = b.hear();
         b.wait();
@@ -1133,26 +1212,10 @@ TEST_F(RestartedServerAP7, AHoldLostToARestartIsTakenAgainAndNoClaimGoesOutTwice
                 line.tell('x');
                 return;
             }
-            struct Dialogs : KeyedDialogs {
-                const testsupport::ForkedChild::Line* line = nullptr;
-                bool waited = false;
-                void wait(validation::ErrorDialogRequest& r) {
-                    if (!waited && r.ctx.shared.CurrentCarrierAbbr == "MC") {
-                        waited = true;
-                        line->tell('r');
-                        line->hear();
-                    }
-                }
-                validation::DialogClose showFoundError(validation::ErrorDialogRequest& r) override {
-                    wait(r);
-                    return KeyedDialogs::showFoundError(r);
-                }
-                validation::DialogClose showFoundConditionalError(validation::ErrorDialogRequest& r) override {
-                    wait(r);
-                    return KeyedDialogs::showFoundConditionalError(r);
-                }
-            } dialogs;
+            WaitAtCarrierDialogs dialogs;
             dialogs.line = &line;
+            dialogs.carrier = "MC";
+            dialogs.signal = 'r';
             WidgetlessReportWindow window(shared_, a.store(), prompts);
             finishing::RunReportsPort reports(finishing::RunReportsContext{shared_, a.store(), prompts, window,
                                                                            textViewer_});

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "batch/claim_run_lock.h"
+#include "batch/finished_claims.h"
+#include "batch/run_completion.h"
+#include "batch/unmarked_claims.h"
 #include "common/tables/history_tables.h"
 #include "common/tables/outbox_table.h"
 #include "platform/db/database.h"
@@ -101,6 +104,63 @@ TEST_F(StartupTest, SentMarksStillWaitingAreMadeAndTold) {
         EXPECT_EQ(status.at(0, "STATUS"), db::Value{std::string("SENT 12/15/2026 8:00:00 AM")});
         EXPECT_NE(history.at(0, "DATE_SENT"), db::Value{});
         EXPECT_FALSE(stdfs::exists(data_ / ".SentMarks.pending"));
+    }
+}
+
+// An AltaPoint 5 run killed at its marks question left its table and the
+// billing-history rows it recorded as its files were finished: the start
+// puts the same question, and marks the claims on Yes or takes the rows back
+// on No.
+TEST_F(StartupTest, ALeftOverAltaPointRunsMarksAreAskedAtTheStart) {
+    for (const bool yes : {true, false}) {
+        SCOPED_TRACE(yes ? "Yes" : "No");
+        TearDown();
+        SetUp();
+        install();
+        const stdfs::path alta = root_ / "alta";
+        stdfs::create_directories(alta);
+        db::Database ap(alta);
+        using FT = dbf::FieldType;
+        ap.createTable("PR11", {{"INVOICE", FT::Numeric, 11, 0}, {"PENDING", FT::Character, 1, 0},
+                                {"PRINT_FLAG", FT::Character, 1, 0}, {"FLAG1", FT::Numeric, 1, 0},
+                                {"INS1_RESUB", FT::Numeric, 1, 0}, {"FLAG2", FT::Numeric, 1, 0},
+                                {"FLAG3", FT::Numeric, 1, 0}, {"INS1_DATE", FT::Date, 8, 0},
+                                {"INS1_STAT", FT::Character, 1, 0}});
+        ap.createTable("PR24", {{"INVOICE", FT::Numeric, 11, 0}, {"BATCH", FT::Numeric, 6, 0},
+                                {"METHOD", FT::Character, 20, 0}, {"DATE", FT::Date, 8, 0}});
+        ap.exec("INSERT INTO PR11 VALUES (5678, 'Y', 'Y', 1, 1, 1, 1, NULL, 'P')");
+        setText(kPmsValue, "AltaPoint");
+        setText(kFormPathValue, alta.string());
+        setText(kTableTypeValue, "ADS_CDX");
+
+        common::SharedValues left;
+        left.IsAltaPoint = true;
+        left.DataFolder = data_.string();
+        left.APDataFolder = alta.string();
+        left.APTableType = "ADS_CDX";
+        left.APPracticePrefix = "PR";
+        common::tables::CreateTempHXTable(data_);
+        batch::KeepRunPractice(data_, batch::PracticeKey(left));
+        db::Database(data_).exec(
+            "INSERT INTO HIST_TMP (UCN, CHARTNO, BATCH, ELEXFXD, EXCLUDED) VALUES (1, 'ACC-5678', ' 42', 'F1', 0)");
+        batch::RecordFinishedFileClaims(left, "F1", 42);
+        ASSERT_EQ(ap.queryAll("SELECT INVOICE FROM PR24").rows.size(), 1u);
+        prompter_.reply(yes ? dlg::UserReply::Yes : dlg::UserReply::No);
+        prompter_.reply(dlg::UserReply::OK);  // what was settled
+        const std::size_t before = prompter_.calls().size();
+
+        EXPECT_EQ(run(), StartupEnd::Finished);
+
+        ASSERT_EQ(prompter_.calls().size() - before, 2u);
+        EXPECT_EQ(prompter_.calls()[before].title, batch::kAPMarkCaption);
+        EXPECT_EQ(prompter_.calls()[before].text, batch::kAPMarkText);
+        const std::string& told = prompter_.calls()[before + 1].text;
+        EXPECT_EQ(told.find("marked billed in AltaPoint") != std::string::npos, yes) << told;
+        const db::RowSet bill = ap.queryAll("SELECT PENDING FROM PR11");
+        EXPECT_EQ(bill.at(0, "PENDING"), db::Value{std::string(yes ? "N" : "Y")});
+        EXPECT_EQ(ap.queryAll("SELECT INVOICE FROM PR24").rows.size(), yes ? 1u : 0u);
+        EXPECT_TRUE(batch::UnmarkedClaims(data_).empty());
+        EXPECT_FALSE(db::Database(data_).tableExists("HIST_TMP"));
     }
 }
 
