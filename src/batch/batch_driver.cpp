@@ -17,6 +17,7 @@
 #include "common/tables/run_tables.h"
 #include "intake/outbox_row.h"
 #include "intake/finished_carriers.h"
+#include "platform/ascii.h"
 #include "platform/numbered_error.h"
 #include "platform/db/database.h"
 #include "platform/fs/fs.h"
@@ -133,6 +134,7 @@ BatchDriver::FileEnd BatchDriver::processFile(const common::ClaimFileRow& row, i
     std::string workingCopy;
     std::set<std::string> finishedBefore;
     std::string checkedCopy;  // the working copy as the check began
+    std::map<std::string, SavedEdits> savedBefore;  // the carriers' saved edits as the check began
 
     if (row.fullPath != kAltaPointEntry) {
         bool empty = false;
@@ -194,13 +196,15 @@ BatchDriver::FileEnd BatchDriver::processFile(const common::ClaimFileRow& row, i
         // decision left from an earlier file.
         s.ErrorDecision.clear();
         checkedCopy = FileIdentity(workingCopy);
+        if (!workingCopy.empty())
+            savedBefore = SavedEditsOf();
         ports_.validation.dbfCheckforErrors();
     });
     if (guard.aborted())
         return FileEnd::Next;
     if (s.ErrorDecision != kStopDecision) {
         guard.step(220, [&] { settleUnmadeFiles(ucnBeforeFile); });
-        guard.step(230, [&] { endWorkingCopy(workingCopy, finishedBefore, checkedCopy); });
+        guard.step(230, [&] { endWorkingCopy(workingCopy, finishedBefore, checkedCopy, savedBefore); });
         return FileEnd::Next;
     }
     // A stop ended a carrier's check: its unfinished claims are excluded
@@ -212,9 +216,10 @@ BatchDriver::FileEnd BatchDriver::processFile(const common::ClaimFileRow& row, i
     // copy the settling removes is the one that holds the claim file's other
     // claims, never the saved edits (those took the working copy's name only
     // after the claim file moved on under a name of its own), and after the
-    // progress window's Stop none: the stopped carriers' claims wait in it.
+    // progress window's Stop none: the stopped carriers' claims wait in it,
+    // also when a carrier before them was finished.
     guard.step(220, [&] { settleUnmadeFiles(ucnBeforeFile); });
-    guard.step(230, [&] { endWorkingCopy(workingCopy, finishedBefore, checkedCopy); });
+    guard.step(230, [&] { endWorkingCopy(workingCopy, finishedBefore, checkedCopy, savedBefore); });
     return stoppedInValidation(number, last, ucnBeforeFile, guard);
 }
 
@@ -326,17 +331,74 @@ std::set<std::string> BatchDriver::FinishedFilesOf(const std::string& workingCop
     return out;
 }
 
+std::map<std::string, BatchDriver::SavedEdits> BatchDriver::SavedEditsOf() const {
+    std::map<std::string, SavedEdits> out;
+    const common::CarrierCheckList& carriers = ports_.shared.CarriersToCheck;
+    for (int i = 1; i <= carriers.count(); ++i) {
+        const common::CarrierCheckRow& carrier = carriers.row(i);
+        if (carrier.folder.empty() || carrier.carrierAbbr.empty())
+            continue;
+        const std::filesystem::path folder = carrier.folder;
+        for (const fs::Entry& e : fs::list(folder, carrier.carrierAbbr + "??????.pef", fs::ListKind::Files)) {
+            const std::string path = (folder / e.name).string();
+            out[path] = {carrier.carrierAbbr, FileIdentity(path)};
+        }
+    }
+    return out;
+}
+
+// After the progress window's Stop (or a stop at a missing segment) every
+// carrier after the stopped one ended with neither a finished file nor
+// saved edits: its claims are in the working copy alone. True when the
+// claim file has such a carrier: the working copy stays for Last File,
+// which passes over the carriers its list names. A carrier whose edits were
+// saved in a file of their own during this check is listed there too (with
+// no batch: saved edits, not a finished file), so that its claims are taken
+// up from its saved edits alone.
+bool BatchDriver::keepForStoppedCarriers(const std::string& workingCopy,
+                                         const std::map<std::string, SavedEdits>& savedBefore) {
+    const common::CarrierCheckList& carriers = ports_.shared.CarriersToCheck;
+    const std::vector<intake::FinishedCarrier> made = intake::MadeCarriers(workingCopy);
+    const std::map<std::string, SavedEdits> savedNow = SavedEditsOf();
+    std::error_code ec;
+    std::vector<intake::FinishedCarrier> saved;
+    bool waiting = false;
+    for (int i = 1; i <= carriers.count(); ++i) {
+        const std::string& abbr = carriers.row(i).carrierAbbr;
+        if (std::any_of(made.begin(), made.end(),
+                        [&](const intake::FinishedCarrier& c) { return ascii::equalsCaseBlind(c.carrierAbbr, abbr); }))
+            continue;
+        std::string fresh;
+        for (const auto& [path, edits] : savedNow) {
+            const auto before = savedBefore.find(path);
+            if (edits.carrierAbbr == abbr && (before == savedBefore.end() || before->second.identity != edits.identity) &&
+                !std::filesystem::equivalent(path, workingCopy, ec))
+                fresh = path;
+        }
+        if (fresh.empty())
+            waiting = true;
+        else
+            saved.push_back({abbr, "", fresh});
+    }
+    if (!waiting)
+        return false;
+    for (const intake::FinishedCarrier& entry : saved)
+        intake::AddFinishedCarrier(workingCopy, entry);
+    return true;
+}
+
 // The claim file's end. The working copy stayed while its carriers were
 // finished one by one; when this run finished one of them it has served
 // (the claims of the others are in their files, excluded, or in a carrier's
 // saved edits) and goes, with its list of finished carriers. A working copy
 // none of whose carriers this run finished stays, as it was (a stop before
-// the first carrier was finished: Last File takes it up again). When a
-// carrier's saved edits took the working copy's name, the claim file went
-// on under a name of its own: the saved edits stay, and only that name's
-// list goes.
+// the first carrier was finished: Last File takes it up again); so does one
+// that still holds the claims of carriers the progress window's Stop ended.
+// When a carrier's saved edits took the working copy's name, the claim file
+// went on under a name of its own: the saved edits stay, and only that
+// name's list goes.
 void BatchDriver::endWorkingCopy(const std::string& workingCopy, const std::set<std::string>& finishedBefore,
-                                 const std::string& checkedCopy) {
+                                 const std::string& checkedCopy, const std::map<std::string, SavedEdits>& savedBefore) {
     if (workingCopy.empty() || workingCopy == kStopPath || workingCopy == kAltaPointEntry)
         return;
     // The rest of the claim file, moved apart when a carrier's saved edits
@@ -357,6 +419,9 @@ void BatchDriver::endWorkingCopy(const std::string& workingCopy, const std::set<
     bool finishedNow = false;
     for (const auto& file : FinishedFilesOf(workingCopy))
         finishedNow = finishedNow || !finishedBefore.count(file);
+    if (finishedNow && fs::exists(workingCopy) && ports_.shared.CurrentClaimFile == kStopPath &&
+        keepForStoppedCarriers(workingCopy, savedBefore))
+        return;
     if (finishedNow && fs::exists(workingCopy)) {
         std::string error;
         if (!fs::removeFile(workingCopy, &error))
