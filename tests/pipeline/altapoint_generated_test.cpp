@@ -43,6 +43,7 @@
 #include "support/temp_folder.h"
 #include "validation/validation_service.h"
 #include "support/pipeline_run.h"
+#include "reporting_run.h"
 #include "x12_837_checks.h"
 
 namespace qm::pipeline_testing {
@@ -50,10 +51,19 @@ namespace {
 
 namespace stdfs = std::filesystem;
 
+// The queue holds the generated claims' entry alone.
+void queueGeneratedClaims(common::SharedValues& shared) {
+    shared.ClaimFileQueue.clear();
+    common::ClaimFileRow queued;
+    queued.carrierAbbr = "ZZ";
+    queued.fullPath = "APDDL";
+    shared.ClaimFileQueue.add(queued);
+}
+
 // A run's reports and the batch run over the queue's generated entry.
-class GeneratedRun : public RunFixture {
+class GeneratedRun : public ReportingRunFixture {
 protected:
-    explicit GeneratedRun(const char* name) : RunFixture(name) {}
+    explicit GeneratedRun(const char* name) : ReportingRunFixture(name) {}
 
     void SetUp() override {
         saveSummaryAndErrorReports(store_);
@@ -62,16 +72,11 @@ protected:
         shared_.IsAltaPoint = true;
         shared_.PMSName = "AltaPoint";
         shared_.ClaimType = "PROF";
-        reportWindow_.emplace(shared_, store_, prompter_);
-        reports_.emplace(finishing::RunReportsContext{shared_, store_, prompter_, *reportWindow_, textViewer_});
+        openReports();
     }
 
     batch::RunEnd batchRun() {
-        shared_.ClaimFileQueue.clear();
-        common::ClaimFileRow queued;
-        queued.carrierAbbr = "ZZ";
-        queued.fullPath = "APDDL";
-        shared_.ClaimFileQueue.add(queued);
+        queueGeneratedClaims(shared_);
         return runQueued(runParts(*reports_));
     }
 
@@ -90,10 +95,6 @@ protected:
             more(row.field(2), text);
         }
     }
-
-    std::optional<WidgetlessReportWindow> reportWindow_;
-    NoTextViewer textViewer_;
-    std::optional<finishing::RunReportsPort> reports_;
 };
 
 class AltaPointGenerated : public GeneratedRun {
@@ -192,11 +193,7 @@ TEST_F(AltaPointGenerated, FinishedClaimsAreClaimedBeforeTheMarksAndTakenBackWhe
         } look;
         look.alta = alta_;
         look.answer = c.answer;
-        shared_.ClaimFileQueue.clear();
-        common::ClaimFileRow queued;
-        queued.carrierAbbr = "ZZ";
-        queued.fullPath = "APDDL";
-        shared_.ClaimFileQueue.add(queued);
+        queueGeneratedClaims(shared_);
         RunParts parts = runParts(*reports_);
         RunParts asking{parts.shared, parts.store, parts.prompter, parts.dialogs, parts.progress, parts.outbox,
                         parts.reports, look};
@@ -525,15 +522,11 @@ TEST_F(AltaPoint7Generated, ThePracticeIsHeldUntilTheMarksAreDone) {
 // were never finished go out there as usual.
 class KilledAP7Run : public AltaPoint7Generated {
 protected:
-    void killedRunThenAnotherWorkstation(const std::string& kill) {
-        auto connection = practice_.connect();
-        testsupport::SampleInstallation other{"ap7kill_b"};
-        {
-            const stdfs::path fixtures = stdfs::path(QM_FIXTURES_DIR) / "altapoint7";
-            for (const char* folder : {"templates", "generator"})
-                testsupport::makeTablesFromFolder(fixtures / folder, other.data());
-        }
-        const testsupport::SampleInstallation& mine = install_;
+    // The generator, then the batch run over its claims, in a child process
+    // that is killed at `kill`: "checks" (Medicare's first error dialog, after
+    // Blue Shield's file was finished) or "marks" (the marks question after
+    // both carriers).
+    void runKilledAt(const std::string& kill) {
         testsupport::ForkedChild child([&](const testsupport::ForkedChild::Line& line) {
             struct Dialogs : KeyedDialogs {
                 const testsupport::ForkedChild::Line* line = nullptr;
@@ -568,16 +561,24 @@ protected:
                 line.tell('x');
                 return;
             }
-            shared_.ClaimFileQueue.clear();
-            common::ClaimFileRow queued;
-            queued.carrierAbbr = "ZZ";
-            queued.fullPath = "APDDL";
-            shared_.ClaimFileQueue.add(queued);
+            queueGeneratedClaims(shared_);
             runQueued(RunParts{shared_, store_, prompter_, dialogs, progress_, outbox_, *reports_, marks});
             line.tell(dialogs.shown.empty() ? 'n' : 'e');
         });
         ASSERT_EQ(child.hear(), 'k');
         child.kill();
+    }
+
+    void killedRunThenAnotherWorkstation(const std::string& kill) {
+        auto connection = practice_.connect();
+        testsupport::SampleInstallation other{"ap7kill_b"};
+        {
+            const stdfs::path fixtures = stdfs::path(QM_FIXTURES_DIR) / "altapoint7";
+            for (const char* folder : {"templates", "generator"})
+                testsupport::makeTablesFromFolder(fixtures / folder, other.data());
+        }
+        const testsupport::SampleInstallation& mine = install_;
+        ASSERT_NO_FATAL_FAILURE(runKilledAt(kill));
 
         // What the killed run finished.
         std::vector<std::string> finished;
@@ -640,51 +641,7 @@ protected:
             return bills;
         };
         const auto before = pendingOf();
-        {
-            testsupport::ForkedChild child([&](const testsupport::ForkedChild::Line& line) {
-                struct Dialogs : KeyedDialogs {
-                    const testsupport::ForkedChild::Line* line = nullptr;
-                    bool stop = false;
-                    void wait(validation::ErrorDialogRequest& r) {
-                        if (stop && r.ctx.shared.CurrentCarrierAbbr == "MC") {
-                            line->tell('k');
-                            line->hear();
-                        }
-                    }
-                    validation::DialogClose showFoundError(validation::ErrorDialogRequest& r) override {
-                        wait(r);
-                        return KeyedDialogs::showFoundError(r);
-                    }
-                    validation::DialogClose showFoundConditionalError(validation::ErrorDialogRequest& r) override {
-                        wait(r);
-                        return KeyedDialogs::showFoundConditionalError(r);
-                    }
-                } dialogs;
-                dialogs.line = &line;
-                dialogs.stop = kill == "checks";
-                struct Marks : batch::APMarkQuestion {
-                    const testsupport::ForkedChild::Line* line = nullptr;
-                    std::string ask() override {
-                        line->tell('k');
-                        line->hear();
-                        return "1";
-                    }
-                } marks;
-                marks.line = &line;
-                if (generate() != altapoint::GeneratorEnd::Completed) {
-                    line.tell('x');
-                    return;
-                }
-                shared_.ClaimFileQueue.clear();
-                common::ClaimFileRow queued;
-                queued.carrierAbbr = "ZZ";
-                queued.fullPath = "APDDL";
-                shared_.ClaimFileQueue.add(queued);
-                runQueued(RunParts{shared_, store_, prompter_, dialogs, progress_, outbox_, *reports_, marks});
-            });
-            ASSERT_EQ(child.hear(), 'k');
-            child.kill();
-        }
+        ASSERT_NO_FATAL_FAILURE(runKilledAt(kill));
         std::set<std::int64_t> finished;
         std::set<std::string> files;
         {
@@ -842,11 +799,7 @@ TEST_F(AltaPoint7Generated, APracticeHoldLostToAServerRestartIsTakenAgainOrTheRu
             }
         } marks;
         marks.settings = practice_.settings();
-        shared_.ClaimFileQueue.clear();
-        common::ClaimFileRow queued;
-        queued.carrierAbbr = "ZZ";
-        queued.fullPath = "APDDL";
-        shared_.ClaimFileQueue.add(queued);
+        queueGeneratedClaims(shared_);
         RunParts parts = runParts(*reports_);
         runQueued(RunParts{parts.shared, parts.store, parts.prompter, parts.dialogs, parts.progress, parts.outbox,
                            parts.reports, marks});
@@ -1157,11 +1110,7 @@ TEST_F(RestartedServerAP7, AHoldLostToARestartIsTakenAgainAndNoClaimGoesOutTwice
             finishing::RunReportsPort reports(finishing::RunReportsContext{shared_, a.store(), prompts, window,
                                                                            textViewer_});
             testsupport::NoMark marks;
-            shared_.ClaimFileQueue.clear();
-            common::ClaimFileRow queued;
-            queued.carrierAbbr = "ZZ";
-            queued.fullPath = "APDDL";
-            shared_.ClaimFileQueue.add(queued);
+            queueGeneratedClaims(shared_);
             runQueued(RunParts{shared_, a.store(), prompts, dialogs, progress_, box, reports, marks});
             std::string text;
             for (const auto& row : box.rows.rows())
@@ -1198,11 +1147,7 @@ TEST_F(RestartedServerAP7, AHoldLostToARestartIsTakenAgainAndNoClaimGoesOutTwice
                                                                            textViewer_});
             KeyedDialogs dialogs;
             testsupport::NoMark marks;
-            shared.ClaimFileQueue.clear();
-            common::ClaimFileRow queued;
-            queued.carrierAbbr = "ZZ";
-            queued.fullPath = "APDDL";
-            shared.ClaimFileQueue.add(queued);
+            queueGeneratedClaims(shared);
             EXPECT_EQ(runQueued(RunParts{shared, b.store(), prompts, dialogs, progress_, box, reports, marks}),
                       batch::RunEnd::Completed)
                 << shownDialogsAndPrompts(dialogs, prompts);
