@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -19,12 +20,14 @@
 #include "common/shared_values.h"
 #include "finishing/run_reports.h"
 #include "platform/db/database.h"
+#include "platform/dialogs/prompter.h"
 #include "platform/fs/fs.h"
 #include "platform/report/report_registry.h"
 #include "platform/report/template_files.h"
 #include "support/pipeline_ports.h"
 #include "support/pipeline_run.h"
 #include "support/sample_installation.h"
+#include "reporting_run.h"
 
 namespace qm::pipeline_testing {
 
@@ -70,22 +73,45 @@ private:
     int checked_ = 0;
 };
 
-class StopRunFixture : public RunFixture {
+// Message boxes answered as `boxes` answers them (and recorded there), but
+// for the answers queued for a title, given first, one per box.
+class FirstAnswers : public dlg::Prompter {
+public:
+    explicit FirstAnswers(TitlePrompter& boxes) : boxes_(boxes) {}
+    dlg::UserReply messageBox(const std::string& text, const std::string& title, dlg::Buttons buttons, dlg::Icon icon,
+                              int help) override {
+        const dlg::UserReply reply = boxes_.messageBox(text, title, buttons, icon, help);
+        auto it = first.find(title);
+        if (it == first.end() || it->second.empty()) return reply;
+        const dlg::UserReply queued = it->second.front();
+        it->second.pop_front();
+        return queued;
+    }
+    std::optional<std::string> inputBox(const std::string& prompt, const std::string& title,
+                                        const std::string& initial, bool hidden) override {
+        return boxes_.inputBox(prompt, title, initial, hidden);
+    }
+    std::map<std::string, std::deque<dlg::UserReply>> first;
+
+private:
+    TitlePrompter& boxes_;
+};
+
+class StopRunFixture : public ReportingRunFixture {
 protected:
-    explicit StopRunFixture(const char* installName) : RunFixture(installName) {}
+    explicit StopRunFixture(const char* installName) : ReportingRunFixture(installName) {}
 
     void SetUp() override {
         saveSummaryAndErrorReports(store_);
         report::installTemplateFiles(data_, report::ReportRegistry::standard());
         shared_.DataFolder = data_.string();
-        reportWindow_.emplace(shared_, store_, prompter_);
-        reports_.emplace(finishing::RunReportsContext{shared_, store_, prompter_, *reportWindow_, textViewer_});
+        openReports();
         dialogs_.answers["V-2500-SBR01"] = "P";
         dialogs_.answers["M-2700-NM103"] = "{Exclude}";
     }
 
     batch::RunEnd searchAndRun(const char* mode) {
-        const RunParts parts{shared_, store_, prompter_, dialogs_, window_, outbox_, *reports_, mark_};
+        const RunParts parts{shared_, store_, boxes_, dialogs_, window_, outbox_, *reports_, mark_};
         return pipeline_testing::searchAndRun(parts, mode, &found_);
     }
 
@@ -131,11 +157,8 @@ protected:
         for (const auto& row : outbox_.rows.rows()) out.push_back(row.field(2) + " " + row.field(3));
         return out;
     }
-
-    std::optional<WidgetlessReportWindow> reportWindow_;
-    NoTextViewer textViewer_;
-    std::optional<finishing::RunReportsPort> reports_;
     StopButtonProgress window_{shared_};
+    FirstAnswers boxes_{prompter_};  // the runs' message boxes
 };
 
 }  // namespace qm::pipeline_testing

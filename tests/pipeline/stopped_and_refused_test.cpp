@@ -28,12 +28,14 @@ struct StopAndRefusal {
     const char* stopAt;         // "<carrier>:<dialog key>" answered Stop; "" for the progress window's Stop
     dlg::UserReply save;        // to "Save Edits Thus Far?"
     dlg::UserReply answer;      // to the refusal box
+    int retries = 0;            // Retry answered to the refusal box before `answer`
 };
 
 void PrintTo(const StopAndRefusal& c, std::ostream* out) { *out << c.name; }
 
 constexpr dlg::UserReply kYes = dlg::UserReply::Yes, kNo = dlg::UserReply::No;
 constexpr dlg::UserReply kIgnore = dlg::UserReply::Ignore, kAbort = dlg::UserReply::Abort;
+constexpr dlg::UserReply kRetry = dlg::UserReply::Retry;
 
 const StopAndRefusal kCases[] = {
     {"RefusedAfterTheStopIgnored", "BS", "claims CH2001, CH2002 of", "MC:V-2500-SBR09", kYes, kIgnore},
@@ -47,6 +49,12 @@ const StopAndRefusal kCases[] = {
     // The progress window's Stop during Blue Shield's check: the claim file
     // waits for Last File with both carriers' claims.
     {"RefusedBeforeTheStopButton", "MC", "claim CH1001 of", "", kYes, kIgnore},
+    {"RefusedBeforeTheStopButtonAborted", "MC", "claim CH1001 of", "", kYes, kAbort},
+    // Retry builds the refused file afresh, refused again: nothing of it is
+    // written twice, and the answer after it settles it as above.
+    {"RefusedAfterTheStopRetriedThenIgnored", "BS", "claims CH2001, CH2002 of", "MC:V-2500-SBR09", kYes, kIgnore, 2},
+    {"RefusedBeforeTheStopRetriedThenAborted", "MC", "claim CH1001 of", "BS:V-2500-SBR01", kNo, kAbort, 1},
+    {"RefusedBeforeTheStopButtonRetriedThenIgnored", "MC", "claim CH1001 of", "", kYes, kIgnore, 1},
 };
 
 class StoppedAndRefused : public StopRunFixture, public ::testing::WithParamInterface<StopAndRefusal> {
@@ -76,14 +84,20 @@ TEST_P(StoppedAndRefused, TheRefusedCarrierIsNotProcessedAndEveryClaimIsRecorded
     prompter_.answers["Save Edits Thus Far?"] = c.save;
     const bool saved = c.save == kYes && !button;
     prompter_.answers["Error"] = c.answer;
+    boxes_.first["Error"].assign(c.retries, kRetry);
 
     // New File: the stop, then the refusal (or the other way round).
     EXPECT_EQ(searchAndRun("NEW"), batch::RunEnd::Completed) << diagnostics();
     ASSERT_EQ(found_, 1) << diagnostics();
     EXPECT_TRUE(dialogs_.stopAt.empty()) << diagnostics();
     std::string box;
+    int boxes = 0;
     for (const std::string& shown : prompter_.shown)
-        if (shown.rfind("Error | ", 0) == 0) box += shown;
+        if (shown.rfind("Error | ", 0) == 0) {
+            box += shown;
+            ++boxes;
+        }
+    EXPECT_EQ(boxes, 1 + c.retries) << diagnostics();
     EXPECT_NE(box.find("of NM103"), std::string::npos) << diagnostics();
     EXPECT_NE(box.find(c.refusedClaims), std::string::npos) << box;
     // Neither carrier's file was made: nothing is recorded, nothing listed.
