@@ -134,6 +134,7 @@ BatchDriver::FileEnd BatchDriver::processFile(const common::ClaimFileRow& row, i
     std::string workingCopy;
     std::set<std::string> finishedBefore;
     std::string checkedCopy;  // the working copy as the check began
+    std::string apartBefore;  // its moved-apart name's file as the check began
     std::map<std::string, SavedEdits> savedBefore;  // the carriers' saved edits as the check began
 
     if (row.fullPath != kAltaPointEntry) {
@@ -196,6 +197,7 @@ BatchDriver::FileEnd BatchDriver::processFile(const common::ClaimFileRow& row, i
         // decision left from an earlier file.
         s.ErrorDecision.clear();
         checkedCopy = FileIdentity(workingCopy);
+        apartBefore = FileIdentity(ApartCopyOf(workingCopy));
         if (!workingCopy.empty())
             savedBefore = SavedEditsOf();
         ports_.validation.dbfCheckforErrors();
@@ -204,7 +206,7 @@ BatchDriver::FileEnd BatchDriver::processFile(const common::ClaimFileRow& row, i
         return FileEnd::Next;
     if (s.ErrorDecision != kStopDecision) {
         guard.step(220, [&] { settleUnmadeFiles(ucnBeforeFile); });
-        guard.step(230, [&] { endWorkingCopy(workingCopy, finishedBefore, checkedCopy, savedBefore); });
+        guard.step(230, [&] { endWorkingCopy(workingCopy, finishedBefore, checkedCopy, apartBefore, savedBefore); });
         return FileEnd::Next;
     }
     // A stop ended a carrier's check: its unfinished claims are excluded
@@ -219,7 +221,7 @@ BatchDriver::FileEnd BatchDriver::processFile(const common::ClaimFileRow& row, i
     // progress window's Stop none: the stopped carriers' claims wait in it,
     // also when a carrier before them was finished.
     guard.step(220, [&] { settleUnmadeFiles(ucnBeforeFile); });
-    guard.step(230, [&] { endWorkingCopy(workingCopy, finishedBefore, checkedCopy, savedBefore); });
+    guard.step(230, [&] { endWorkingCopy(workingCopy, finishedBefore, checkedCopy, apartBefore, savedBefore); });
     return stoppedInValidation(number, last, ucnBeforeFile, guard);
 }
 
@@ -397,8 +399,15 @@ bool BatchDriver::keepForStoppedCarriers(const std::string& workingCopy,
 // When a carrier's saved edits took the working copy's name, the claim file
 // went on under a name of its own: the saved edits stay, and only that
 // name's list goes.
+std::string BatchDriver::ApartCopyOf(const std::string& workingCopy) {
+    if (workingCopy.empty() || workingCopy == kStopPath || workingCopy == kAltaPointEntry)
+        return {};
+    return std::filesystem::path(workingCopy).replace_extension(".wrk").string();
+}
+
 void BatchDriver::endWorkingCopy(const std::string& workingCopy, const std::set<std::string>& finishedBefore,
-                                 const std::string& checkedCopy, const std::map<std::string, SavedEdits>& savedBefore) {
+                                 const std::string& checkedCopy, const std::string& apartBefore,
+                                 const std::map<std::string, SavedEdits>& savedBefore) {
     if (workingCopy.empty() || workingCopy == kStopPath || workingCopy == kAltaPointEntry)
         return;
     // The rest of the claim file, moved apart when a carrier's saved edits
@@ -412,6 +421,19 @@ void BatchDriver::endWorkingCopy(const std::string& workingCopy, const std::set<
                 throw NumberedError(75, "Path/File access error: " + now + " " + error);
         }
         intake::ForgetFinishedCarriers(now);
+    }
+    // After a stop at a missing segment (or the progress window's Stop after
+    // a carrier's saved edits took the working copy's name) the rest of the
+    // claim file moved apart during this check: it stays while it holds
+    // claims of carriers with neither a file nor saved edits, and goes with
+    // its list once it has served.
+    const std::string apart = ApartCopyOf(workingCopy);
+    if (now == kStopPath && fs::exists(apart) && FileIdentity(apart) != apartBefore &&
+        !keepForStoppedCarriers(apart, savedBefore)) {
+        std::string error;
+        if (!fs::removeFile(apart, &error))
+            throw NumberedError(75, "Path/File access error: " + apart + " " + error);
+        intake::ForgetFinishedCarriers(apart);
     }
     // Written anew during the check: a carrier's saved edits took its name.
     if (fs::exists(workingCopy) && FileIdentity(workingCopy) != checkedCopy)

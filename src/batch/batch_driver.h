@@ -123,8 +123,12 @@ private:
     // The saved edits of the carriers of CarriersToCheck, by full path.
     std::map<std::string, SavedEdits> SavedEditsOf() const;
     bool keepForStoppedCarriers(const std::string& workingCopy, const std::map<std::string, SavedEdits>& savedBefore);
+    // The name the rest of a claim file moves to when a carrier's saved
+    // edits take its working copy's name: the same with ".wrk".
+    static std::string ApartCopyOf(const std::string& workingCopy);
     void endWorkingCopy(const std::string& workingCopy, const std::set<std::string>& finishedBefore,
-                        const std::string& checkedCopy, const std::map<std::string, SavedEdits>& savedBefore);
+                        const std::string& checkedCopy, const std::string& apartBefore,
+                        const std::map<std::string, SavedEdits>& savedBefore);
 
     BatchRunPorts ports_;
     bool running_ = false;

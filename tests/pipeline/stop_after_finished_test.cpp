@@ -125,5 +125,67 @@ TEST_F(StopAfterAFinishedCarrier, AMissingSegmentStopLeavesTheSavedEditsAlone) {
     expectEveryClaimOnce({"CH1001", "CH2001", "CH2002", "CH2003"});
 }
 
+// Medicare's check (the first carrier's) stopped at a missing segment: its
+// saved edits take the name of the claim file's working copy (the same two
+// letters, the same day). Blue Shield's claims, whose check the stop ended
+// too, wait in the rest of the claim file, moved apart; with Medicare's
+// claims alone in the claim file, nothing is left beside its saved edits.
+TEST_F(StopAfterAFinishedCarrier, AMissingSegmentStopOfTheFirstCarrierKeepsTheOthersClaims) {
+    for (const bool withBlueShield : {true, false}) {
+        SCOPED_TRACE(withBlueShield ? "two carriers" : "Medicare alone");
+        Interchanges file = splitThreePayers();
+        if (!withBlueShield) file.blueShield.clear();
+        const std::string n4 = "N4*SPRINGFIELD*OH*45502~";
+        const std::size_t at = file.medicare.find(n4);
+        ASSERT_NE(at, std::string::npos);
+        file.medicare.erase(at, n4.size());
+        placeClaimFile(file);
+        CancelAtMissingSegment prompter;
+        prompter.answers = prompter_.answers;
+        const RunParts parts{shared_, store_, prompter, dialogs_, window_, outbox_, *reports_, mark_};
+
+        EXPECT_EQ(pipeline_testing::searchAndRun(parts, "NEW", &found_), batch::RunEnd::Completed);
+        ASSERT_EQ(found_, 1);
+        const std::string shown = shownDialogsAndPrompts(dialogs_, prompter);
+        ASSERT_NE(shown.find("SEVERE ERROR!!! Segment "), std::string::npos) << shown;
+        EXPECT_TRUE(outboxCarriers().empty()) << shown;
+        EXPECT_EQ(historyText(), "") << shown;
+        const auto pef = folderFiles("MC", "*.pef");
+        ASSERT_EQ(pef.size(), 1u) << shown;
+        EXPECT_EQ(folderFiles("MC", "*.wrk").size(), withBlueShield ? 1u : 0u) << shown;
+        EXPECT_TRUE(folderFiles("BS", "*.pef").empty()) << shown;
+
+        // Last File, the missing segment put back in the saved edits: each
+        // carrier finished once.
+        const stdfs::path saved = data_ / "carriers/MC" / pef[0];
+        std::string edits = fs::readFile(saved).value_or("");
+        EXPECT_EQ(edits.find("CH2001"), std::string::npos);
+        const std::size_t dmg = edits.find("DMG*D8*19600115*F~");
+        ASSERT_NE(dmg, std::string::npos) << edits;
+        edits.insert(dmg, n4 + "\r\n");
+        ASSERT_TRUE(fs::writeFile(saved, edits));
+        EXPECT_EQ(searchAndRun("LAST"), batch::RunEnd::Completed) << diagnostics();
+        EXPECT_EQ(found_, withBlueShield ? 2 : 1) << diagnostics();
+        std::vector<std::string> expected{"MC Ready to Send!"};
+        if (withBlueShield) expected.insert(expected.begin(), "BS Ready to Send!");
+        EXPECT_EQ(outboxCarriers(), expected) << diagnostics();
+        for (const auto& row : outbox_.rows.rows())
+            EXPECT_EQ(x12Problems(fs::readFile(row.field(4)).value_or("")), std::vector<std::string>{}) << row.field(2);
+        if (withBlueShield)
+            expectEveryClaimOnce({"CH1001", "CH2001", "CH2002", "CH2003"});
+        else
+            expectEveryClaimOnce({"CH1001"});
+        for (const char* carrier : {"MC", "BS"})
+            for (const char* pattern : {"*.pef", "*.wrk", "*.done"})
+                EXPECT_TRUE(folderFiles(carrier, pattern).empty()) << carrier << " " << pattern;
+
+        // The next round starts afresh.
+        outbox_.rows.clear();
+        dialogs_.shown.clear();
+        prompter_.shown.clear();
+        db::Database(data_).dropTable("HISTORY");
+    }
+}
+
 }  // namespace
 }  // namespace qm::pipeline_testing
