@@ -36,6 +36,13 @@ struct RunningFlag {
     bool& flag_;
 };
 
+// Removes a file the run is done with; Error 75 when it stays.
+void removeOrFail(const std::string& path) {
+    std::string error;
+    if (!fs::removeFile(path, &error))
+        throw NumberedError(75, "Path/File access error: " + path + " " + error);
+}
+
 }  // namespace
 
 std::string EmptyClaimFileText(std::string_view carrierName) {
@@ -307,9 +314,7 @@ void BatchDriver::settleUnmadeFiles(std::int32_t ucnBeforeFile) {
     const std::string& workingCopy = s.CurrentClaimFile;
     if (unmade && !workingCopy.empty() && workingCopy != kStopPath && workingCopy != kAltaPointEntry &&
         fs::exists(workingCopy)) {
-        std::string error;
-        if (!fs::removeFile(workingCopy, &error))
-            throw NumberedError(75, "Path/File access error: " + workingCopy + " " + error);
+        removeOrFail(workingCopy);
     }
 }
 
@@ -416,9 +421,7 @@ void BatchDriver::endWorkingCopy(const std::string& workingCopy, const std::set<
     const std::string& now = ports_.shared.CurrentClaimFile;
     if (!now.empty() && now != workingCopy && now != kStopPath && now != kAltaPointEntry) {
         if (fs::exists(now)) {
-            std::string error;
-            if (!fs::removeFile(now, &error))
-                throw NumberedError(75, "Path/File access error: " + now + " " + error);
+            removeOrFail(now);
         }
         intake::ForgetFinishedCarriers(now);
     }
@@ -430,9 +433,7 @@ void BatchDriver::endWorkingCopy(const std::string& workingCopy, const std::set<
     const std::string apart = ApartCopyOf(workingCopy);
     if (now == kStopPath && fs::exists(apart) && FileIdentity(apart) != apartBefore &&
         !keepForStoppedCarriers(apart, savedBefore)) {
-        std::string error;
-        if (!fs::removeFile(apart, &error))
-            throw NumberedError(75, "Path/File access error: " + apart + " " + error);
+        removeOrFail(apart);
         intake::ForgetFinishedCarriers(apart);
     }
     // Written anew during the check: a carrier's saved edits took its name.
@@ -445,9 +446,7 @@ void BatchDriver::endWorkingCopy(const std::string& workingCopy, const std::set<
         keepForStoppedCarriers(workingCopy, savedBefore))
         return;
     if (finishedNow && fs::exists(workingCopy)) {
-        std::string error;
-        if (!fs::removeFile(workingCopy, &error))
-            throw NumberedError(75, "Path/File access error: " + workingCopy + " " + error);
+        removeOrFail(workingCopy);
     }
     if (!fs::exists(workingCopy))
         intake::ForgetFinishedCarriers(workingCopy);
