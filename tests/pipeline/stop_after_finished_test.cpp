@@ -1,9 +1,10 @@
-// A claim file for two carriers whose check is stopped after the first
-// carrier's file was made in the same run: the finished carrier's claims
-// are in its file and in the history once, and the stopped carrier's claims
-// are offered again by Last File (which passes over the finished carrier),
-// never dropped; after Last File every claim is in the history once, with
-// its finished file.
+// A claim file for two carriers whose check is stopped by the progress
+// window's Stop or at a missing segment, after the first carrier's file was
+// made in the same run or at the first carrier itself: every claim is in
+// one finished file (and in the history once) or offered again by Last
+// File (which passes over a finished carrier and a carrier whose edits wait
+// in a file of their own), never dropped; after Last File every claim is in
+// the history once, with its finished file.
 #include <gtest/gtest.h>
 
 #include <filesystem>
