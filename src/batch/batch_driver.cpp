@@ -17,6 +17,7 @@
 #include "common/tables/run_tables.h"
 #include "intake/outbox_row.h"
 #include "intake/finished_carriers.h"
+#include "platform/ascii.h"
 #include "platform/numbered_error.h"
 #include "platform/db/database.h"
 #include "platform/fs/fs.h"
@@ -34,6 +35,13 @@ struct RunningFlag {
     ~RunningFlag() { flag_ = false; }
     bool& flag_;
 };
+
+// Removes a file the run is done with; Error 75 when it stays.
+void removeOrFail(const std::string& path) {
+    std::string error;
+    if (!fs::removeFile(path, &error))
+        throw NumberedError(75, "Path/File access error: " + path + " " + error);
+}
 
 }  // namespace
 
@@ -133,6 +141,8 @@ BatchDriver::FileEnd BatchDriver::processFile(const common::ClaimFileRow& row, i
     std::string workingCopy;
     std::set<std::string> finishedBefore;
     std::string checkedCopy;  // the working copy as the check began
+    std::string apartBefore;  // its moved-apart name's file as the check began
+    std::map<std::string, SavedEdits> savedBefore;  // the carriers' saved edits as the check began
 
     if (row.fullPath != kAltaPointEntry) {
         bool empty = false;
@@ -194,13 +204,16 @@ BatchDriver::FileEnd BatchDriver::processFile(const common::ClaimFileRow& row, i
         // decision left from an earlier file.
         s.ErrorDecision.clear();
         checkedCopy = FileIdentity(workingCopy);
+        apartBefore = FileIdentity(ApartCopyOf(workingCopy));
+        if (!workingCopy.empty())
+            savedBefore = SavedEditsOf();
         ports_.validation.dbfCheckforErrors();
     });
     if (guard.aborted())
         return FileEnd::Next;
     if (s.ErrorDecision != kStopDecision) {
         guard.step(220, [&] { settleUnmadeFiles(ucnBeforeFile); });
-        guard.step(230, [&] { endWorkingCopy(workingCopy, finishedBefore, checkedCopy); });
+        guard.step(230, [&] { endWorkingCopy(workingCopy, finishedBefore, checkedCopy, apartBefore, savedBefore); });
         return FileEnd::Next;
     }
     // A stop ended a carrier's check: its unfinished claims are excluded
@@ -212,9 +225,10 @@ BatchDriver::FileEnd BatchDriver::processFile(const common::ClaimFileRow& row, i
     // copy the settling removes is the one that holds the claim file's other
     // claims, never the saved edits (those took the working copy's name only
     // after the claim file moved on under a name of its own), and after the
-    // progress window's Stop none: the stopped carriers' claims wait in it.
+    // progress window's Stop none: the stopped carriers' claims wait in it,
+    // also when a carrier before them was finished.
     guard.step(220, [&] { settleUnmadeFiles(ucnBeforeFile); });
-    guard.step(230, [&] { endWorkingCopy(workingCopy, finishedBefore, checkedCopy); });
+    guard.step(230, [&] { endWorkingCopy(workingCopy, finishedBefore, checkedCopy, apartBefore, savedBefore); });
     return stoppedInValidation(number, last, ucnBeforeFile, guard);
 }
 
@@ -300,9 +314,7 @@ void BatchDriver::settleUnmadeFiles(std::int32_t ucnBeforeFile) {
     const std::string& workingCopy = s.CurrentClaimFile;
     if (unmade && !workingCopy.empty() && workingCopy != kStopPath && workingCopy != kAltaPointEntry &&
         fs::exists(workingCopy)) {
-        std::string error;
-        if (!fs::removeFile(workingCopy, &error))
-            throw NumberedError(75, "Path/File access error: " + workingCopy + " " + error);
+        removeOrFail(workingCopy);
     }
 }
 
@@ -326,17 +338,81 @@ std::set<std::string> BatchDriver::FinishedFilesOf(const std::string& workingCop
     return out;
 }
 
+std::map<std::string, BatchDriver::SavedEdits> BatchDriver::SavedEditsOf() const {
+    std::map<std::string, SavedEdits> out;
+    const common::CarrierCheckList& carriers = ports_.shared.CarriersToCheck;
+    for (int i = 1; i <= carriers.count(); ++i) {
+        const common::CarrierCheckRow& carrier = carriers.row(i);
+        if (carrier.folder.empty() || carrier.carrierAbbr.empty())
+            continue;
+        const std::filesystem::path folder = carrier.folder;
+        for (const fs::Entry& e : fs::list(folder, carrier.carrierAbbr + "??????.pef", fs::ListKind::Files)) {
+            const std::string path = (folder / e.name).string();
+            out[path] = {carrier.carrierAbbr, FileIdentity(path)};
+        }
+    }
+    return out;
+}
+
+// After the progress window's Stop (or a stop at a missing segment) every
+// carrier after the stopped one ended with neither a finished file nor
+// saved edits: its claims are in the working copy alone. True when the
+// claim file has such a carrier: the working copy stays for Last File,
+// which passes over the carriers its list names. A carrier whose edits were
+// saved in a file of their own during this check is listed there too (with
+// no batch: saved edits, not a finished file), so that its claims are taken
+// up from its saved edits alone.
+bool BatchDriver::keepForStoppedCarriers(const std::string& workingCopy,
+                                         const std::map<std::string, SavedEdits>& savedBefore) {
+    const common::CarrierCheckList& carriers = ports_.shared.CarriersToCheck;
+    const std::vector<intake::FinishedCarrier> made = intake::MadeCarriers(workingCopy);
+    const std::map<std::string, SavedEdits> savedNow = SavedEditsOf();
+    std::error_code ec;
+    std::vector<intake::FinishedCarrier> saved;
+    bool waiting = false;
+    for (int i = 1; i <= carriers.count(); ++i) {
+        const std::string& abbr = carriers.row(i).carrierAbbr;
+        if (std::any_of(made.begin(), made.end(),
+                        [&](const intake::FinishedCarrier& c) { return ascii::equalsCaseBlind(c.carrierAbbr, abbr); }))
+            continue;
+        std::string fresh;
+        for (const auto& [path, edits] : savedNow) {
+            const auto before = savedBefore.find(path);
+            if (edits.carrierAbbr == abbr && (before == savedBefore.end() || before->second.identity != edits.identity) &&
+                !std::filesystem::equivalent(path, workingCopy, ec))
+                fresh = path;
+        }
+        if (fresh.empty())
+            waiting = true;
+        else
+            saved.push_back({abbr, "", fresh});
+    }
+    if (!waiting)
+        return false;
+    for (const intake::FinishedCarrier& entry : saved)
+        intake::AddFinishedCarrier(workingCopy, entry);
+    return true;
+}
+
 // The claim file's end. The working copy stayed while its carriers were
 // finished one by one; when this run finished one of them it has served
 // (the claims of the others are in their files, excluded, or in a carrier's
 // saved edits) and goes, with its list of finished carriers. A working copy
 // none of whose carriers this run finished stays, as it was (a stop before
-// the first carrier was finished: Last File takes it up again). When a
-// carrier's saved edits took the working copy's name, the claim file went
-// on under a name of its own: the saved edits stay, and only that name's
-// list goes.
+// the first carrier was finished: Last File takes it up again); so does one
+// that still holds the claims of carriers the progress window's Stop ended.
+// When a carrier's saved edits took the working copy's name, the claim file
+// went on under a name of its own: the saved edits stay, and only that
+// name's list goes.
+std::string BatchDriver::ApartCopyOf(const std::string& workingCopy) {
+    if (workingCopy.empty() || workingCopy == kStopPath || workingCopy == kAltaPointEntry)
+        return {};
+    return std::filesystem::path(workingCopy).replace_extension(".wrk").string();
+}
+
 void BatchDriver::endWorkingCopy(const std::string& workingCopy, const std::set<std::string>& finishedBefore,
-                                 const std::string& checkedCopy) {
+                                 const std::string& checkedCopy, const std::string& apartBefore,
+                                 const std::map<std::string, SavedEdits>& savedBefore) {
     if (workingCopy.empty() || workingCopy == kStopPath || workingCopy == kAltaPointEntry)
         return;
     // The rest of the claim file, moved apart when a carrier's saved edits
@@ -345,11 +421,20 @@ void BatchDriver::endWorkingCopy(const std::string& workingCopy, const std::set<
     const std::string& now = ports_.shared.CurrentClaimFile;
     if (!now.empty() && now != workingCopy && now != kStopPath && now != kAltaPointEntry) {
         if (fs::exists(now)) {
-            std::string error;
-            if (!fs::removeFile(now, &error))
-                throw NumberedError(75, "Path/File access error: " + now + " " + error);
+            removeOrFail(now);
         }
         intake::ForgetFinishedCarriers(now);
+    }
+    // After a stop at a missing segment (or the progress window's Stop after
+    // a carrier's saved edits took the working copy's name) the rest of the
+    // claim file moved apart during this check: it stays while it holds
+    // claims of carriers with neither a file nor saved edits, and goes with
+    // its list once it has served.
+    const std::string apart = ApartCopyOf(workingCopy);
+    if (now == kStopPath && fs::exists(apart) && FileIdentity(apart) != apartBefore &&
+        !keepForStoppedCarriers(apart, savedBefore)) {
+        removeOrFail(apart);
+        intake::ForgetFinishedCarriers(apart);
     }
     // Written anew during the check: a carrier's saved edits took its name.
     if (fs::exists(workingCopy) && FileIdentity(workingCopy) != checkedCopy)
@@ -357,10 +442,11 @@ void BatchDriver::endWorkingCopy(const std::string& workingCopy, const std::set<
     bool finishedNow = false;
     for (const auto& file : FinishedFilesOf(workingCopy))
         finishedNow = finishedNow || !finishedBefore.count(file);
+    if (finishedNow && fs::exists(workingCopy) && ports_.shared.CurrentClaimFile == kStopPath &&
+        keepForStoppedCarriers(workingCopy, savedBefore))
+        return;
     if (finishedNow && fs::exists(workingCopy)) {
-        std::string error;
-        if (!fs::removeFile(workingCopy, &error))
-            throw NumberedError(75, "Path/File access error: " + workingCopy + " " + error);
+        removeOrFail(workingCopy);
     }
     if (!fs::exists(workingCopy))
         intake::ForgetFinishedCarriers(workingCopy);

@@ -35,8 +35,11 @@
 //  - a claim file's working copy stays while its carriers are finished one
 //    by one (each finished file listed beside it, intake/finished_carriers.h)
 //    and goes at the claim file's end when this run finished one of its
-//    carriers; the lists a run that did not end left are settled before a
-//    run of claim files starts (SettleInterruptedClaimFiles);
+//    carriers, unless the progress window's Stop (or a stop at a missing
+//    segment) left carriers with neither a file nor saved edits: then it
+//    stays for Last File, which passes over the listed carriers; the lists a
+//    run that did not end left are settled before a run of claim files
+//    starts (SettleInterruptedClaimFiles);
 //  - the queue is read once when the run starts, and a second call while a
 //    run is going on does nothing, so a new run request cannot change the
 //    running one;
@@ -47,6 +50,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
@@ -111,8 +115,20 @@ private:
     void dropHistTmpWhenNothingLeft();
     static std::set<std::string> FinishedFilesOf(const std::string& workingCopy);
     static std::string FileIdentity(const std::string& path);
+    // A carrier's saved edits (<abbr> + six characters + ".pef" in its folder).
+    struct SavedEdits {
+        std::string carrierAbbr;
+        std::string identity;  // FileIdentity
+    };
+    // The saved edits of the carriers of CarriersToCheck, by full path.
+    std::map<std::string, SavedEdits> SavedEditsOf() const;
+    bool keepForStoppedCarriers(const std::string& workingCopy, const std::map<std::string, SavedEdits>& savedBefore);
+    // The name the rest of a claim file moves to when a carrier's saved
+    // edits take its working copy's name: the same with ".wrk".
+    static std::string ApartCopyOf(const std::string& workingCopy);
     void endWorkingCopy(const std::string& workingCopy, const std::set<std::string>& finishedBefore,
-                        const std::string& checkedCopy);
+                        const std::string& checkedCopy, const std::string& apartBefore,
+                        const std::map<std::string, SavedEdits>& savedBefore);
 
     BatchRunPorts ports_;
     bool running_ = false;

@@ -47,8 +47,57 @@ std::optional<std::int64_t> wholeNumber(std::string_view text) {
     return value;
 }
 
+// The lines of the data folder's list `name` (found letter case aside),
+// each split at its tabs; none when the list is not there. A line's CR LF
+// end is no part of its last field.
+std::vector<std::vector<std::string>> listLines(const std::filesystem::path& dataFolder, const char* name) {
+    std::vector<std::vector<std::string>> out;
+    const auto file = fs::findCaseBlind(dataFolder, name);
+    if (!file)
+        return out;
+    const std::string text = fs::readFile(*file).value_or("");
+    std::size_t from = 0;
+    while (from < text.size()) {
+        std::size_t end = text.find('\n', from);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(from, end - from);
+        from = end + 1;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        std::vector<std::string>& f = out.emplace_back();
+        std::size_t at = 0;
+        for (std::size_t tab; (tab = line.find('\t', at)) != std::string::npos; at = tab + 1)
+            f.push_back(line.substr(at, tab - at));
+        f.push_back(line.substr(at));
+    }
+    return out;
+}
+
 bool markedPractice(const common::SharedValues& shared) {
     return shared.IsAltaPoint && (!shared.APPracticePrefix.empty() || shared.APTableType == "postgres");
+}
+
+// Runs `work` on the practice's connection in one transaction on AltaPoint
+// 7 (statement by statement on AltaPoint 5, which has none): committed when
+// it ends, rolled back when it throws, the failure passed on either way.
+template <class Work>
+void inPracticeTransaction(apdb::Connection& connection, Work&& work) {
+    if (connection.dialect() != apdb::Dialect::PostgreSql) {
+        work();
+        return;
+    }
+    try {
+        connection.execute({"BEGIN", {}});
+        work();
+        connection.execute({"COMMIT", {}});
+    } catch (...) {
+        try {
+            connection.execute({"ROLLBACK", {}});
+        } catch (const std::exception&) {
+        }
+        throw;
+    }
 }
 
 std::unique_ptr<apdb::Connection> openPractice(const common::SharedValues& shared) {
@@ -128,10 +177,7 @@ void changePractice(const common::SharedValues& shared, const RecordedClaims& re
     }
     const APMarkStatements statements =
         MarkStatements(connection->dialect(), shared.APTableType, shared.APPracticePrefix);
-    const bool transaction = connection->dialect() == apdb::Dialect::PostgreSql;
-    try {
-        if (transaction)
-            connection->execute({"BEGIN", {}});
+    inPracticeTransaction(*connection, [&] {
         for (const auto& [invoice, number] : record) {
             const db::Params pair{std::int64_t{invoice}, number};
             if (countOf(connection->query({statements.billingRecorded, pair})) == 0)
@@ -139,17 +185,7 @@ void changePractice(const common::SharedValues& shared, const RecordedClaims& re
         }
         for (const auto& [invoice, number] : release)
             connection->execute({statements.billingRelease, {std::int64_t{invoice}, number}});
-        if (transaction)
-            connection->execute({"COMMIT", {}});
-    } catch (...) {
-        if (transaction) {
-            try {
-                connection->execute({"ROLLBACK", {}});
-            } catch (const std::exception&) {
-            }
-        }
-        throw;
-    }
+    });
 }
 
 }  // namespace
@@ -390,24 +426,7 @@ std::string SavedClaimsSentElsewhereText(const std::vector<std::string>& claims)
 
 std::vector<SavedClaim> SavedFileClaims(const std::filesystem::path& dataFolder) {
     std::vector<SavedClaim> out;
-    const auto file = fs::findCaseBlind(dataFolder, kSavedName);
-    if (!file)
-        return out;
-    const std::string text = fs::readFile(*file).value_or("");
-    std::size_t from = 0;
-    while (from < text.size()) {
-        std::size_t end = text.find('\n', from);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string line = text.substr(from, end - from);
-        from = end + 1;
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        std::vector<std::string> f;
-        std::size_t at = 0;
-        for (std::size_t tab; (tab = line.find('\t', at)) != std::string::npos; at = tab + 1)
-            f.push_back(line.substr(at, tab - at));
-        f.push_back(line.substr(at));
+    for (const std::vector<std::string>& f : listLines(dataFolder, kSavedName)) {
         if (f.size() != 4 && f.size() != 5)
             continue;
         const auto invoice = wholeNumber(f[1]), batch = wholeNumber(f[2]);
@@ -423,23 +442,11 @@ std::filesystem::path GeneratedRunWorkingCopy(const std::filesystem::path& dataF
 
 RecordedClaims RunRecordedClaims(const std::filesystem::path& dataFolder) {
     RecordedClaims out;
-    const auto file = fs::findCaseBlind(dataFolder, kRecordedName);
-    if (!file)
-        return out;
-    const std::string text = fs::readFile(*file).value_or("");
-    std::size_t from = 0;
-    while (from < text.size()) {
-        std::size_t end = text.find('\n', from);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string_view line(text.data() + from, end - from);
-        from = end + 1;
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        const auto tab = line.find('\t');
-        if (tab == std::string_view::npos)
+    // "<invoice>\t<batch>" per line.
+    for (const std::vector<std::string>& f : listLines(dataFolder, kRecordedName)) {
+        if (f.size() != 2)
             continue;
-        const auto invoice = wholeNumber(line.substr(0, tab)), batch = wholeNumber(line.substr(tab + 1));
+        const auto invoice = wholeNumber(f[0]), batch = wholeNumber(f[1]);
         if (invoice && batch && *invoice <= INT32_MAX)
             out.insert({static_cast<std::int32_t>(*invoice), *batch});
     }
@@ -518,28 +525,16 @@ RecordedClaims CompleteLeftOverMarks(const common::SharedValues& shared, reg::St
         const bool transaction = connection->dialect() == apdb::Dialect::PostgreSql;
         for (const auto& [invoice, batch] : claims) {
             const db::Params pair{std::int64_t{invoice}, batch};
-            try {
-                if (transaction) {
-                    connection->execute({"BEGIN", {}});
+            inPracticeTransaction(*connection, [&] {
+                if (transaction)
                     connection->query({statements.billingHold, {std::int64_t{invoice}}});
-                }
                 // The row the run recorded as the file was finished, or
                 // wrote in its marks, is there already: it is not written
                 // twice.
                 if (countOf(connection->query({statements.billingRecorded, pair})) == 0)
                     connection->execute({statements.billingHistory, pair});
                 connection->execute({statements.billingUpdate, {std::int64_t{invoice}}});
-                if (transaction)
-                    connection->execute({"COMMIT", {}});
-            } catch (...) {
-                if (transaction) {
-                    try {
-                        connection->execute({"ROLLBACK", {}});
-                    } catch (const std::exception&) {
-                    }
-                }
-                throw;
-            }
+            });
             done.insert({invoice, batch});
         }
     } catch (const std::exception&) {

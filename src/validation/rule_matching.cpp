@@ -158,9 +158,19 @@ StepResult AlignRecord(EngineContext& ctx, bool loopChanged) {
 }
 
 StepResult StopForMissingSegment(EngineContext& ctx) {
+    // The edits are saved while CurrentClaimFile still names the claim
+    // file's working copy: when they take its name, the rest of the claim
+    // file moves apart first, and the carriers after this one, stopped
+    // below, keep their claims there.
+    try {
+        SavePartiallyEditedFile(ctx);
+    } catch (...) {
+        ctx.shared.CurrentClaimFile = "{STOP}";
+        ctx.shared.ErrorDecision = "{Stop}";
+        throw;
+    }
     ctx.shared.CurrentClaimFile = "{STOP}";
     ctx.shared.ErrorDecision = "{Stop}";
-    SavePartiallyEditedFile(ctx);
     std::string payer;
     if (auto* row = carrierOutboxRow(ctx)) payer = row->field(1);
     ctx.dataDB().exec(

@@ -14,21 +14,21 @@
 #include "platform/report/report_registry.h"
 #include "platform/report/template_files.h"
 #include "support/pipeline_run.h"
+#include "reporting_run.h"
 
 namespace qm::pipeline_testing {
 namespace {
 
 namespace stdfs = std::filesystem;
 
-class ClaimNames : public RunFixture {
+class ClaimNames : public ReportingRunFixture {
 protected:
-    ClaimNames() : RunFixture("qm_claim_names") {}
+    ClaimNames() : ReportingRunFixture("qm_claim_names") {}
     void SetUp() override {
         saveSummaryAndErrorReports(store_);
         report::installTemplateFiles(data_, report::ReportRegistry::standard());
         shared_.DataFolder = data_.string();
-        reportWindow_.emplace(shared_, store_, prompter_);
-        reports_.emplace(finishing::RunReportsContext{shared_, store_, prompter_, *reportWindow_, textViewer_});
+        openReports();
     }
 
     std::string summary() {
@@ -36,10 +36,6 @@ protected:
             return fs::readFile(entry.path).value_or("");
         return {};
     }
-
-    std::optional<WidgetlessReportWindow> reportWindow_;
-    NoTextViewer textViewer_;
-    std::optional<finishing::RunReportsPort> reports_;
 };
 
 TEST_F(ClaimNames, EveryClaimOfALoopCarriesItsName) {

@@ -32,6 +32,7 @@
 #include "support/sample_installation.h"
 #include "validation/validation_service.h"
 #include "support/pipeline_run.h"
+#include "reporting_run.h"
 #include "x12_837_checks.h"
 
 namespace qm::pipeline_testing {
@@ -44,17 +45,16 @@ constexpr const char* kDiagnosisWithProcedure = "X-16200-SV101-2";  // MC: 36415
 constexpr const char* kZeroTotal = "F-5500-CLM02";                 // BS: CH2003 totals 0
 constexpr const char* kMissingDate = "F-17200-DTP03";              // BS: CH2003's line has no date
 
-class DemoClaimFile : public RunFixture {
+class DemoClaimFile : public ReportingRunFixture {
 protected:
-    DemoClaimFile() : RunFixture("qm_demo_file") {}
+    DemoClaimFile() : ReportingRunFixture("qm_demo_file") {}
 
     void SetUp() override {
         // The reports are saved as files; their templates are those the start-up writes.
         saveSummaryAndErrorReports(store_);
         ASSERT_TRUE(installation::installReportTemplates(store_, data_, report::ReportRegistry::standard()).failures.empty());
         shared_.DataFolder = data_.string();
-        reportWindow_.emplace(shared_, store_, prompter_);
-        reports_.emplace(finishing::RunReportsContext{shared_, store_, prompter_, *reportWindow_, textViewer_});
+        openReports();
         ASSERT_TRUE(fs::copyFile(stdfs::path(QM_FIXTURES_DIR) / "demo/MCELEX.UNC", data_ / "input/mc/MCELEX.UNC", true));
     }
 
@@ -80,10 +80,6 @@ protected:
         }
         return files;
     }
-
-    std::optional<WidgetlessReportWindow> reportWindow_;
-    NoTextViewer textViewer_;
-    std::optional<finishing::RunReportsPort> reports_;
 };
 
 struct Answers {

@@ -37,6 +37,7 @@
 #include "validation/engine_context.h"
 #include "validation/validation_service.h"
 #include "support/pipeline_run.h"
+#include "reporting_run.h"
 #include "x12_837_checks.h"
 
 namespace qm::pipeline_testing {
@@ -80,17 +81,16 @@ void expectWellFormed(const X12Read& x, const std::string& what) {
     EXPECT_EQ(x.segments.back()[0], "IEA");
 }
 
-class EndToEnd : public RunFixture {
+class EndToEnd : public ReportingRunFixture {
 protected:
-    EndToEnd() : RunFixture("qm_e2e") {}
+    EndToEnd() : ReportingRunFixture("qm_e2e") {}
 
     void SetUp() override {
         // The Summary and Error reports are saved as files, from the templates of a new installation.
         saveSummaryAndErrorReports(store_);
         report::installTemplateFiles(data_, report::ReportRegistry::standard());
         shared_.DataFolder = data_.string();
-        reportWindow_.emplace(shared_, store_, prompter_);
-        reports_.emplace(finishing::RunReportsContext{shared_, store_, prompter_, *reportWindow_, textViewer_});
+        openReports();
         prompter_.answers["Save Edits Thus Far?"] = dlg::UserReply::Yes;
         dialogs_.answers["V-2500-SBR01"] = "P";          // the correction
         dialogs_.answers["M-2700-NM103"] = "{Exclude}";  // the excluded subscriber's claims
@@ -177,10 +177,6 @@ protected:
         EXPECT_EQ(hist.find("CH1003"), std::string::npos) << hist;
         EXPECT_FALSE(db::Database(data_).tableExists("HIST_TMP"));
     }
-
-    std::optional<WidgetlessReportWindow> reportWindow_;
-    NoTextViewer textViewer_;
-    std::optional<finishing::RunReportsPort> reports_;
 };
 
 // With BATCHID 0 and Medicare's unsent batch 1 in the out-box (its file

@@ -18,20 +18,20 @@
 #include "platform/dialogs/scripted_prompter.h"
 #include "platform/fs/fs.h"
 #include "support/pipeline_run.h"
+#include "reporting_run.h"
 
 namespace qm::pipeline_testing {
 namespace {
 
 namespace stdfs = std::filesystem;
 
-class RuleMaintenance : public RunFixture {
+class RuleMaintenance : public ReportingRunFixture {
 protected:
-    RuleMaintenance() : RunFixture("qm_rule_maintenance") {}
+    RuleMaintenance() : ReportingRunFixture("qm_rule_maintenance") {}
 
     void SetUp() override {
         shared_.DataFolder = data_.string();
-        reportWindow_.emplace(shared_, store_, prompter_);
-        reports_.emplace(finishing::RunReportsContext{shared_, store_, prompter_, *reportWindow_, textViewer_});
+        openReports();
         ASSERT_TRUE(fs::copyFile(stdfs::path(QM_FIXTURES_DIR) / "demo/MCELEX.UNC", data_ / "input/mc/MCELEX.UNC", true));
     }
 
@@ -48,10 +48,6 @@ protected:
         return carriers;
     }
     stdfs::path mc() const { return data_ / "carriers" / "MC"; }
-
-    std::optional<WidgetlessReportWindow> reportWindow_;
-    NoTextViewer textViewer_;
-    std::optional<finishing::RunReportsPort> reports_;
 };
 
 TEST_F(RuleMaintenance, AMatrixRowWrittenBackChangesWhatValidationReports) {

@@ -9,51 +9,17 @@
 // history once, with its finished file.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <map>
-#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "batch/batch_driver.h"
-#include "finishing/run_reports.h"
-#include "intake/pending_search.h"
-#include "platform/db/database.h"
 #include "platform/fs/fs.h"
-#include "platform/report/report_registry.h"
-#include "platform/report/template_files.h"
-#include "support/pipeline_ports.h"
-#include "support/pipeline_run.h"
-#include "support/sample_installation.h"
+#include "stop_runs.h"
 #include "x12_837_checks.h"
 
 namespace qm::pipeline_testing {
 namespace {
-
-namespace stdfs = std::filesystem;
-
-// The fixture's interchanges: Medicare's, then Blue Shield's, then a payer
-// with no carrier.
-struct Interchanges {
-    std::string medicare, blueShield, rest;
-};
-
-Interchanges splitFixture() {
-    const std::string all =
-        fs::readFile(stdfs::path(QM_FIXTURES_DIR) / "pipeline/three_payers_defects.837").value_or("");
-    const std::size_t second = all.find("ISA*", 1);
-    const std::size_t third = all.find("ISA*", second + 1);
-    return {all.substr(0, second), all.substr(second, third - second), all.substr(third)};
-}
-
-// `text` with `what` (which must be there) followed by `inserted`.
-std::string insertAfter(std::string text, const std::string& what, const std::string& inserted) {
-    const std::size_t at = text.find(what);
-    EXPECT_NE(at, std::string::npos) << what;
-    if (at != std::string::npos) text.insert(at + what.size(), inserted);
-    return text;
-}
 
 struct StopAndRefusal {
     const char* name;
@@ -62,12 +28,14 @@ struct StopAndRefusal {
     const char* stopAt;         // "<carrier>:<dialog key>" answered Stop; "" for the progress window's Stop
     dlg::UserReply save;        // to "Save Edits Thus Far?"
     dlg::UserReply answer;      // to the refusal box
+    int retries = 0;            // Retry answered to the refusal box before `answer`
 };
 
 void PrintTo(const StopAndRefusal& c, std::ostream* out) { *out << c.name; }
 
 constexpr dlg::UserReply kYes = dlg::UserReply::Yes, kNo = dlg::UserReply::No;
 constexpr dlg::UserReply kIgnore = dlg::UserReply::Ignore, kAbort = dlg::UserReply::Abort;
+constexpr dlg::UserReply kRetry = dlg::UserReply::Retry;
 
 const StopAndRefusal kCases[] = {
     {"RefusedAfterTheStopIgnored", "BS", "claims CH2001, CH2002 of", "MC:V-2500-SBR09", kYes, kIgnore},
@@ -81,90 +49,24 @@ const StopAndRefusal kCases[] = {
     // The progress window's Stop during Blue Shield's check: the claim file
     // waits for Last File with both carriers' claims.
     {"RefusedBeforeTheStopButton", "MC", "claim CH1001 of", "", kYes, kIgnore},
+    {"RefusedBeforeTheStopButtonAborted", "MC", "claim CH1001 of", "", kYes, kAbort},
+    // Retry builds the refused file afresh, refused again: nothing of it is
+    // written twice, and the answer after it settles it as above.
+    {"RefusedAfterTheStopRetriedThenIgnored", "BS", "claims CH2001, CH2002 of", "MC:V-2500-SBR09", kYes, kIgnore, 2},
+    {"RefusedBeforeTheStopRetriedThenAborted", "MC", "claim CH1001 of", "BS:V-2500-SBR01", kNo, kAbort, 1},
+    {"RefusedBeforeTheStopButtonRetriedThenIgnored", "MC", "claim CH1001 of", "", kYes, kIgnore, 1},
 };
 
-// The progress window whose Stop is pressed as the check of the run's
-// `carrier`-th carrier begins (0: never).
-class StopButtonProgress : public batch::RecordingProgress {
-public:
-    explicit StopButtonProgress(common::SharedValues& shared) : shared_(shared) {}
-    void setCurrentAction(std::string_view text) override {
-        batch::RecordingProgress::setCurrentAction(text);
-        if (text.rfind("Now Checking for errors with your ", 0) == 0 && ++checked_ == carrier) {
-            // What the window's Stop button does.
-            shared_.CurrentClaimFile = std::string(batch::kStopPath);
-            shared_.ErrorDecision = std::string(batch::kStopDecision);
-        }
-    }
-    int carrier = 0;
-
-private:
-    common::SharedValues& shared_;
-    int checked_ = 0;
-};
-
-class StoppedAndRefused : public RunFixture, public ::testing::WithParamInterface<StopAndRefusal> {
+class StoppedAndRefused : public StopRunFixture, public ::testing::WithParamInterface<StopAndRefusal> {
 protected:
-    StoppedAndRefused() : RunFixture("qm_stop_refused") {}
-
-    void SetUp() override {
-        saveSummaryAndErrorReports(store_);
-        report::installTemplateFiles(data_, report::ReportRegistry::standard());
-        shared_.DataFolder = data_.string();
-        reportWindow_.emplace(shared_, store_, prompter_);
-        reports_.emplace(finishing::RunReportsContext{shared_, store_, prompter_, *reportWindow_, textViewer_});
-        dialogs_.answers["V-2500-SBR01"] = "P";
-        dialogs_.answers["M-2700-NM103"] = "{Exclude}";
-    }
-
-    batch::RunEnd searchAndRun(const char* mode) {
-        const RunParts parts{shared_, store_, prompter_, dialogs_, window_, outbox_, *reports_, mark_};
-        return pipeline_testing::searchAndRun(parts, mode, &found_);
-    }
-
-    // HISTORY's claims: "<claim>|<finished file or 'no file'>", one per row.
-    std::multimap<std::string, std::string> history() {
-        std::multimap<std::string, std::string> out;
-        db::Database d(data_);
-        if (!d.tableExists("HISTORY")) return out;
-        auto rows = d.query("SELECT CHARTNO, ELEXFXD FROM HISTORY");
-        while (rows.next()) {
-            // CHARTNO: "<claim>-<account>".
-            const std::string chart = rows.text(0);
-            out.emplace(chart.substr(0, chart.find('-')), rows.text(1).empty() ? "no file" : rows.text(1));
-        }
-        return out;
-    }
-    std::string historyText() {
-        std::string s;
-        for (const auto& [claim, file] : history()) s += claim + "|" + file + "\n";
-        return s;
-    }
-
-    std::string reportsText() {
-        std::string all;
-        for (const auto& entry : fs::list(data_ / "Reports", "*.rtf"))
-            all += fs::readFile(data_ / "Reports" / entry.name).value_or("");
-        return all;
-    }
-
-    std::vector<std::string> folderFiles(const char* carrier, const char* pattern) {
-        std::vector<std::string> out;
-        for (const auto& entry : fs::list(data_ / "carriers" / carrier, pattern)) out.push_back(entry.name);
-        return out;
-    }
-
-    std::optional<WidgetlessReportWindow> reportWindow_;
-    NoTextViewer textViewer_;
-    std::optional<finishing::RunReportsPort> reports_;
-    StopButtonProgress window_{shared_};
+    StoppedAndRefused() : StopRunFixture("qm_stop_refused") {}
 };
 
 TEST_P(StoppedAndRefused, TheRefusedCarrierIsNotProcessedAndEveryClaimIsRecordedOnce) {
     const StopAndRefusal& c = GetParam();
     const std::string refused = c.refused;
     const std::string stopped = refused == "MC" ? "BS" : "MC";
-    const Interchanges clean = splitFixture();
+    const Interchanges clean = splitThreePayers();
     Interchanges first = clean;
     if (refused == "BS") {
         first.blueShield = insertAfter(first.blueShield, "NM1*IL*1*PUBLIC", "\x80");
@@ -175,21 +77,27 @@ TEST_P(StoppedAndRefused, TheRefusedCarrierIsNotProcessedAndEveryClaimIsRecorded
         ASSERT_NE(at, std::string::npos);
         first.blueShield[at + 4] = 'X';
     }
-    ASSERT_TRUE(fs::writeFile(data_ / "input/mc/MCELEX.UNC", first.medicare + first.blueShield + first.rest));
+    placeClaimFile(first);
     dialogs_.stopAt = c.stopAt;
     const bool button = dialogs_.stopAt.empty();
     window_.carrier = button ? 2 : 0;
     prompter_.answers["Save Edits Thus Far?"] = c.save;
     const bool saved = c.save == kYes && !button;
     prompter_.answers["Error"] = c.answer;
+    boxes_.first["Error"].assign(c.retries, kRetry);
 
     // New File: the stop, then the refusal (or the other way round).
     EXPECT_EQ(searchAndRun("NEW"), batch::RunEnd::Completed) << diagnostics();
     ASSERT_EQ(found_, 1) << diagnostics();
     EXPECT_TRUE(dialogs_.stopAt.empty()) << diagnostics();
     std::string box;
+    int boxes = 0;
     for (const std::string& shown : prompter_.shown)
-        if (shown.rfind("Error | ", 0) == 0) box += shown;
+        if (shown.rfind("Error | ", 0) == 0) {
+            box += shown;
+            ++boxes;
+        }
+    EXPECT_EQ(boxes, 1 + c.retries) << diagnostics();
     EXPECT_NE(box.find("of NM103"), std::string::npos) << diagnostics();
     EXPECT_NE(box.find(c.refusedClaims), std::string::npos) << box;
     // Neither carrier's file was made: nothing is recorded, nothing listed.
