@@ -16,6 +16,7 @@
 #include "batch/run_fakes.h"
 #include "common/tables/run_tables.h"
 #include "platform/fs/fs.h"
+#include "support/altapoint5_marks_tables.h"
 
 namespace qm::batch {
 namespace {
@@ -615,14 +616,7 @@ TEST(LeftOverMarks, TheKeptAnswerOrTheSettingDecidesAndARefusalTakesTheRowsBack)
         const fsys::path practice = run.tmp.path() / "altapoint";
         fsys::create_directories(practice);
         db::Database ap(practice);
-        using FT = dbf::FieldType;
-        ap.createTable("PR11", {{"INVOICE", FT::Numeric, 11, 0}, {"PENDING", FT::Character, 1, 0},
-                                {"PRINT_FLAG", FT::Character, 1, 0}, {"FLAG1", FT::Numeric, 1, 0},
-                                {"INS1_RESUB", FT::Numeric, 1, 0}, {"FLAG2", FT::Numeric, 1, 0},
-                                {"FLAG3", FT::Numeric, 1, 0}, {"INS1_DATE", FT::Date, 8, 0},
-                                {"INS1_STAT", FT::Character, 1, 0}});
-        ap.createTable("PR24", {{"INVOICE", FT::Numeric, 11, 0}, {"BATCH", FT::Numeric, 6, 0},
-                                {"METHOD", FT::Character, 20, 0}, {"DATE", FT::Date, 8, 0}});
+        testsupport::makeAltaPoint5MarksTables(ap);
         for (std::int64_t invoice : {5678, 91, 9999})
             ap.exec("INSERT INTO PR11 VALUES (?, 'Y', 'Y', 1, 1, 1, 1, NULL, 'P')", {invoice});
         run.shared.IsAltaPoint = true;
@@ -767,19 +761,7 @@ TEST(MarkingPracticeTables, InvoicesAreMarkedBilledInTheAltaPointTables) {
         const fsys::path practice = run.tmp.path() / "altapoint";
         fsys::create_directories(practice);
         db::Database ap(practice);
-        using FT = dbf::FieldType;
-        ap.createTable("PR11", {{"INVOICE", FT::Numeric, 11, 0}, {"PENDING", FT::Character, 1, 0},
-                                {"PRINT_FLAG", FT::Character, 1, 0}, {"FLAG1", FT::Numeric, 1, 0},
-                                {"INS1_RESUB", FT::Numeric, 1, 0}, {"FLAG2", FT::Numeric, 1, 0},
-                                {"FLAG3", FT::Numeric, 1, 0}, {"INS1_DATE", FT::Date, 8, 0},
-                                {"INS1_STAT", FT::Character, 1, 0}});
-        std::vector<dbf::FieldDef> history = {{"INVOICE", FT::Numeric, 11, 0}, {"BATCH", FT::Numeric, 6, 0},
-                                              {"METHOD", FT::Character, 20, 0}, {"DATE", FT::Date, 8, 0}};
-        if (std::string(apTableType) == "ADS_ADT") {
-            history.push_back({"RPT_CODE", FT::Character, 20, 0});
-            history.push_back({"NOTES", FT::Character, 60, 0});
-        }
-        ap.createTable("PR24", history);
+        testsupport::makeAltaPoint5MarksTables(ap, std::string(apTableType) == "ADS_ADT");
         for (std::int64_t invoice : {5678, 9999})
             ap.exec("INSERT INTO PR11 VALUES (?, 'Y', 'Y', 1, 1, 1, 1, NULL, 'P')", {invoice});
 

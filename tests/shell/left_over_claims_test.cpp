@@ -12,6 +12,7 @@
 #include "platform/fs/fs.h"
 #include "shell/startup_fixture.h"
 #include "support/forked_child.h"
+#include "support/altapoint5_marks_tables.h"
 
 namespace qm::shell::testing {
 namespace {
@@ -120,14 +121,7 @@ TEST_F(StartupTest, ALeftOverAltaPointRunsMarksAreAskedAtTheStart) {
         const stdfs::path alta = root_ / "alta";
         stdfs::create_directories(alta);
         db::Database ap(alta);
-        using FT = dbf::FieldType;
-        ap.createTable("PR11", {{"INVOICE", FT::Numeric, 11, 0}, {"PENDING", FT::Character, 1, 0},
-                                {"PRINT_FLAG", FT::Character, 1, 0}, {"FLAG1", FT::Numeric, 1, 0},
-                                {"INS1_RESUB", FT::Numeric, 1, 0}, {"FLAG2", FT::Numeric, 1, 0},
-                                {"FLAG3", FT::Numeric, 1, 0}, {"INS1_DATE", FT::Date, 8, 0},
-                                {"INS1_STAT", FT::Character, 1, 0}});
-        ap.createTable("PR24", {{"INVOICE", FT::Numeric, 11, 0}, {"BATCH", FT::Numeric, 6, 0},
-                                {"METHOD", FT::Character, 20, 0}, {"DATE", FT::Date, 8, 0}});
+        testsupport::makeAltaPoint5MarksTables(ap);
         ap.exec("INSERT INTO PR11 VALUES (5678, 'Y', 'Y', 1, 1, 1, 1, NULL, 'P')");
         setText(kPmsValue, "AltaPoint");
         setText(kFormPathValue, alta.string());
