@@ -526,6 +526,66 @@ TEST_F(ReceiveOnLine, AFileMovedBeforeItsRowIsFiledOnceAtTheNextStart) {
     }
 }
 
+// The files an ended program left, kept or whole in its receives' folders,
+// are filed at the next start in the order they arrived: the tenth after
+// the ninth, as the MAIL names of one day count them.
+TEST_F(ReceiveOnLine, FilesLeftByAnEndedProgramAreFiledInTheOrderTheyArrived) {
+    constexpr int kFiles = 12;
+    pid_t gone = ::fork();
+    ASSERT_GE(gone, 0);
+    if (gone == 0) ::_exit(0);
+    int status = 0;
+    ::waitpid(gone, &status, 0);
+    auto bytesOf = [](int n) { return "FILE " + std::to_string(n) + "\r\n"; };
+    for (bool stale : {false, true}) {
+        SCOPED_TRACE(stale ? "whole files in stale receives' folders" : "kept entries");
+        if (stale) fresh();
+        common::tables::CreateTerminalReportsTable(data);
+        for (int n = 1; n <= kFiles; ++n) {
+            // receive-HOST-PID-N: its kept entry is HOST-PID-N.
+            const std::string receive = serial::receiveFolderName(gone, static_cast<unsigned>(n));
+            const std::string bytes = bytesOf(n);
+            if (stale) {
+                const std::filesystem::path folder = std::filesystem::path(comm->stagingFolder) / receive;
+                std::filesystem::create_directories(folder);
+                testsupport::writeBytes(folder / "r.txt", bytes);
+                const std::string size = std::to_string(bytes.size());
+                testsupport::writeBytes(folder.string() + ".report",
+                                        "receive tag: AB\n\r     \rReceiving: r.txt\nzshhdr: ZRPOS 0zgethdr: ZDATA "
+                                        "0zrdat32: " + size + " ZCRCE\n\rBytes received: " + size + "/ " + size +
+                                            "   BPS:2747    \r\n");
+            } else {
+                const std::filesystem::path entry =
+                    std::filesystem::path(comm->stagingFolder) / "kept" / receive.substr(8);
+                std::filesystem::create_directories(entry / "data");
+                testsupport::writeBytes(entry / "sender", "r.txt");
+                testsupport::writeBytes(entry / "from", "AB");
+                testsupport::writeBytes(entry / "data" / "r.txt", bytes);
+            }
+        }
+        testsupport::writeBytes(carrierFolder("AB") / "AB050103.F00", std::string(3000, 'C') + "END");
+        comm->removeStaleStaging();
+        prompter = dlg::ScriptedPrompter{};
+        prompter.reply(dlg::UserReply::OK);
+        open("AB");
+        const auto rows = reportRows();
+        ASSERT_EQ(rows.size(), static_cast<std::size_t>(kFiles));
+        ASSERT_EQ(prompter.calls().size(), 1u);
+        std::string listed;
+        for (int n = 1; n <= kFiles; ++n) {
+            // MAIL-AB<date>-n.txt, the n-th name of the day, holds the n-th file.
+            const std::string& file = rows[static_cast<std::size_t>(n - 1)];
+            const std::string name = std::filesystem::path(file).filename().string();
+            EXPECT_EQ(name.substr(name.rfind('-')), "-" + std::to_string(n) + ".txt") << name;
+            EXPECT_EQ(testsupport::readBytes(file), bytesOf(n)) << name;
+            listed += "\r\n" + file;
+        }
+        EXPECT_NE(prompter.calls()[0].text.find("have now been filed as:" + listed), std::string::npos)
+            << prompter.calls()[0].text;
+        EXPECT_TRUE(keptNames(comm->stagingFolder).empty());
+    }
+}
+
 // The end of a ZModem file its program took (it closes the file then, and
 // reports the file's bytes only after).
 TEST(TransferReportOfABatch, TellsAZModemFileEndedBeforeItsClose) {

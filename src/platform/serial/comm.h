@@ -170,7 +170,8 @@ public:
     std::string receiveTag;
     // Takes over the kept files that no running receive holds: those of a
     // program of this machine that has ended, and this process's own kept
-    // ones between receives. The caller files each and then releases it.
+    // ones between receives, in the order their files arrived. The caller
+    // files each and then releases it.
     std::vector<KeptFile> claimKeptFiles();
     // Removes a kept file's entry once its file has been moved away.
     void releaseKept(const KeptFile& kept);

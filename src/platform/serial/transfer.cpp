@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <tuple>
 
 #include "platform/fs/fs.h"
 #include "platform/serial/comm.h"
@@ -94,7 +95,8 @@ bool makePrivateFolder(const std::string& folder, std::string* error) {
 // The folder, beside the receives' own, that holds each received file known
 // whole until it is filed: one entry per file, "HOST-PID-N" (the process
 // that holds it), with the file in "data", its sender's name in "sender" and
-// the receive's tag in "from". The clean-up of stale receives leaves it.
+// the receive's tag in "from". N counts the process's kept files in the
+// order they arrived. The clean-up of stale receives leaves it.
 constexpr const char* kKeptFolder = "kept";
 
 // The first line of a receive's report file: its tag follows.
@@ -164,6 +166,29 @@ bool keptOwner(const std::string& name, std::string& host, pid_t& pid) {
     return pid > 0;
 }
 
+// The order kept entries are filed in: by machine and process, then by the
+// count N as a number ("-9" before "-10"), which is the order their files
+// arrived in; a name of any other form last.
+struct KeptOrder {
+    bool other = true;
+    std::string host;
+    pid_t pid = 0;
+    unsigned long long count = 0;
+    std::string name;
+
+    explicit KeptOrder(const std::filesystem::path& entry) : name(entry.filename().string()) {
+        if (!keptOwner(name, host, pid)) return;
+        const std::string countText = name.substr(name.rfind('-') + 1);
+        if (countText.empty() || countText.size() > 18 || countText.find_first_not_of("0123456789") != std::string::npos)
+            return;
+        count = std::strtoull(countText.c_str(), nullptr, 10);
+        other = false;
+    }
+    bool operator<(const KeptOrder& o) const {
+        return std::tie(other, host, pid, count, name) < std::tie(o.other, o.host, o.pid, o.count, o.name);
+    }
+};
+
 }  // namespace
 
 std::optional<KeptFile> CommControl::keepFile(const std::filesystem::path& file, const std::string& senderName) {
@@ -230,7 +255,8 @@ std::vector<KeptFile> CommControl::claimKeptFiles() {
     std::vector<std::filesystem::path> entries;
     for (const auto& entry : std::filesystem::directory_iterator(root, ec))
         if (entry.is_directory(ec) && !entry.is_symlink(ec)) entries.push_back(entry.path());
-    std::sort(entries.begin(), entries.end());
+    std::sort(entries.begin(), entries.end(),
+              [](const auto& a, const auto& b) { return KeptOrder(a) < KeptOrder(b); });
     for (const auto& path : entries) {
         std::string owner;
         pid_t pid = 0;
@@ -692,7 +718,9 @@ void CommControl::removeStaleStaging() {
     if (stagingFolder.empty()) return;
     const std::string host = stagingHost();
     std::error_code ec;
-    std::vector<std::filesystem::path> stale;
+    // Each with its process and count, so that their whole files are kept
+    // in the order the receives ran ("-9" before "-10").
+    std::vector<std::tuple<pid_t, unsigned long long, std::filesystem::path>> stale;
     for (const auto& entry : std::filesystem::directory_iterator(stagingFolder, ec)) {
         std::string name = entry.path().filename().string();
         if (name.rfind("receive-", 0) != 0 || entry.is_symlink(ec)) continue;
@@ -718,9 +746,14 @@ void CommControl::removeStaleStaging() {
         if (pidText.empty() || pidText.find_first_not_of("0123456789") != std::string::npos) continue;
         pid_t pid = static_cast<pid_t>(std::strtol(pidText.c_str(), nullptr, 10));
         if (pid <= 0 || pid == ::getpid() || ::kill(pid, 0) == 0 || errno == EPERM) continue;
-        stale.push_back(std::filesystem::path(stagingFolder) / name);
+        const std::string countText = rest.substr(lastDash + 1);
+        const bool counted = !countText.empty() && countText.size() <= 18 &&
+                             countText.find_first_not_of("0123456789") == std::string::npos;
+        stale.emplace_back(pid, counted ? std::strtoull(countText.c_str(), nullptr, 10) : ~0ULL,
+                           std::filesystem::path(stagingFolder) / name);
     }
-    for (const auto& folder : stale) {
+    std::sort(stale.begin(), stale.end());
+    for (const auto& [pid, count, folder] : stale) {
         keepStaleWholeFiles(folder);
         std::filesystem::remove_all(folder, ec);
         std::filesystem::remove(folder.string() + ".report", ec);
