@@ -421,6 +421,113 @@ TEST_F(ReceiveOnLine, AFileKnownWholeSurvivesAKillOfTheReceive) {
         EXPECT_EQ(entry.path().filename(), "kept") << "the partial second file is gone: " << entry.path();
 }
 
+// A Receive File into a name the user chose, killed after its file was
+// kept and before it was moved to that name: the next start puts it there.
+// When the name is taken or its folder is gone, it is filed with the
+// received reports and the user is told where it went; a receive that
+// brought two files names neither after the user's choice.
+TEST_F(ReceiveOnLine, AReceiveFileKilledBeforeItsMoveIsFiledUnderTheChosenNameAtTheNextStart) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> sent;  // the board's files before the one that never comes
+        bool taken;                      // another file has the chosen name by the next start
+        bool folderGone;                 // the chosen name's folder is gone by the next start
+        bool atChosenName;
+    };
+    const Case cases[] = {
+        {"the name free", {"r1.txt"}, false, false, true},
+        {"the name taken", {"r1.txt"}, true, false, false},
+        {"its folder gone", {"r1.txt"}, false, true, false},
+        {"two files kept", {"r1.txt", "r2.txt"}, false, false, false},
+    };
+    bool first = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!first) fresh();
+        first = false;
+        std::string args;
+        for (const auto& name : c.sent) {
+            boardFile(name, "REPORT " + name + "\r\n");
+            args += "\"" + name + "\", ";
+        }
+        ASSERT_EQ(::mkfifo((boardFiles() / "fifo").c_str(), 0600), 0);  // the last file never comes
+        common::tables::CreateTerminalReportsTable(data);
+        useLine(kStart + R"("session": [["expect", "GO\r"], ["pause", 0.3], ["run_socket", "sz", "-q", "-b", )" +
+                args + R"("fifo"], ["mark", "ended"]]})");
+        std::filesystem::create_directories(data / "mine");
+        const std::string mine = (data / "mine" / "mine Þễ.txt").string();  // a blank and letters outside Windows-1252
+        const std::string staging = comm->stagingFolder;
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(ready[0]);
+            Terminal& t = open("AB");
+            t.dial(Terminal::Dial::Manual);
+            host.receiveChooser = [&] {
+                shared.gloTermReceiveFile = mine;
+                comm->Protocol = 5;
+                return true;
+            };
+            setNumber("TransferTimeout", 120);
+            comm->SendLine("GO");
+            bool told = false;
+            int timer = loop->addTimer(10ms, true, [&] {
+                if (told || keptNames(staging).size() < c.sent.size()) return;
+                told = true;
+                [[maybe_unused]] auto n = ::write(ready[1], "k", 1);
+            });
+            t.receiveFile();
+            loop->removeTimer(timer);
+            ::_exit(told ? 3 : 4);  // never reached before the kill when the files were kept
+        }
+        ::close(ready[1]);
+        char byte = 0;
+        const bool kept = ::read(ready[0], &byte, 1) == 1;
+        ::close(ready[0]);
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(kept) << "the child ended with " << status;
+        ASSERT_TRUE(WIFSIGNALED(status));
+        EXPECT_EQ(reportRows().size(), 0u);
+        EXPECT_FALSE(std::filesystem::exists(mine));
+        killSenderIn(boardFiles(), "sz");
+        line.reset();
+        if (c.taken) testsupport::writeBytes(mine, "THE USER'S OWN\r\n");
+        if (c.folderGone) std::filesystem::remove_all(data / "mine");
+        // The next start.
+        comm->removeStaleStaging();
+        prompter = dlg::ScriptedPrompter{};
+        prompter.reply(dlg::UserReply::OK);
+        open("AB");
+        const auto rows = reportRows();
+        ASSERT_EQ(rows.size(), c.sent.size());
+        ASSERT_EQ(prompter.calls().size(), 1u);
+        const std::string& text = prompter.calls()[0].text;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            EXPECT_EQ(testsupport::readBytes(rows[i]), "REPORT " + c.sent[i] + "\r\n");
+            EXPECT_NE(text.find("\r\n" + rows[i]), std::string::npos) << text;
+            if (!c.atChosenName)
+                EXPECT_EQ(std::filesystem::path(rows[i]).parent_path(), data / "Reports") << rows[i];
+        }
+        if (c.atChosenName) EXPECT_EQ(rows[0], mine);
+        if (c.taken) EXPECT_EQ(testsupport::readBytes(mine), "THE USER'S OWN\r\n");
+        if (c.taken || c.folderGone)
+            EXPECT_NE(text.find("could not be saved under the name chosen for it, and was filed with the received "
+                                "reports instead:\r\n" + rows[0] + " (the name chosen for it, " + mine),
+                      std::string::npos)
+                << text;
+        else
+            EXPECT_EQ(text.find("name chosen"), std::string::npos) << text;
+        EXPECT_TRUE(keptNames(staging).empty());
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(staging, ec))
+            EXPECT_EQ(entry.path().filename(), "kept") << entry.path();
+    }
+}
+
 // A file the user is told has been kept (the receive folder cannot be made)
 // survives the next start's clean-up, and that start files it once the
 // folder can be made.

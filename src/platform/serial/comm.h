@@ -43,6 +43,7 @@ struct KeptFile {
     std::string senderName;  // the name its sender gave it
     std::string tag;         // the receiveTag of the receive that brought it
     std::string target;      // where its filing was moving it (recordKeptTarget), "" when not yet
+    std::string wanted;      // the name the user chose for the one file of a Receive File, "" none
 };
 
 // How far a running transfer has come.
@@ -171,7 +172,8 @@ public:
     // Takes over the kept files that no running receive holds: those of a
     // program of this machine that has ended, and this process's own kept
     // ones between receives, in the order their files arrived. The caller
-    // files each and then releases it.
+    // files each (the one file of a Receive File under the name the user
+    // chose, KeptFile::wanted) and then releases it.
     std::vector<KeptFile> claimKeptFiles();
     // Removes a kept file's entry once its file has been moved away.
     void releaseKept(const KeptFile& kept);
@@ -230,7 +232,9 @@ private:
     void keepWholeFiles();
     void keepStaleWholeFiles(const std::filesystem::path& folder);
     void endReport();
-    std::optional<KeptFile> keepFile(const std::filesystem::path& file, const std::string& senderName);
+    std::optional<KeptFile> keepFile(const std::filesystem::path& file, const std::string& senderName,
+                                     bool wanted = false);
+    void dropWanted(KeptFile& kept);
     void capture(std::string_view bytes);
 
     ev::Driver& driver_;

@@ -95,8 +95,10 @@ bool makePrivateFolder(const std::string& folder, std::string* error) {
 // The folder, beside the receives' own, that holds each received file known
 // whole until it is filed: one entry per file, "HOST-PID-N" (the process
 // that holds it), with the file in "data", its sender's name in "sender" and
-// the receive's tag in "from". N counts the process's kept files in the
-// order they arrived. The clean-up of stale receives leaves it.
+// the receive's tag in "from"; the one file of a Receive File into a name
+// the user chose also has that name in "wanted". N counts the process's
+// kept files in the order they arrived. The clean-up of stale receives
+// leaves it.
 constexpr const char* kKeptFolder = "kept";
 
 // The first line of a receive's report file: its tag follows.
@@ -191,7 +193,8 @@ struct KeptOrder {
 
 }  // namespace
 
-std::optional<KeptFile> CommControl::keepFile(const std::filesystem::path& file, const std::string& senderName) {
+std::optional<KeptFile> CommControl::keepFile(const std::filesystem::path& file, const std::string& senderName,
+                                              bool wanted) {
     std::string error;
     const std::string root = fs::EndingSlash(stagingFolder) + kKeptFolder;
     if (stagingFolder.empty() || !makePrivateFolder(root, &error)) return std::nullopt;
@@ -202,7 +205,8 @@ std::optional<KeptFile> CommControl::keepFile(const std::filesystem::path& file,
     } while (std::filesystem::exists(entry));
     const std::string data = entry + "/data";
     if (!makePrivateFolder(entry, &error) || !makePrivateFolder(data, &error) ||
-        !writeSynced(entry + "/sender", senderName) || !writeSynced(entry + "/from", receiveTag)) {
+        !writeSynced(entry + "/sender", senderName) || !writeSynced(entry + "/from", receiveTag) ||
+        (wanted && !writeSynced(entry + "/wanted", transferTarget_))) {
         std::error_code ec;
         std::filesystem::remove_all(entry, ec);
         return std::nullopt;
@@ -219,7 +223,19 @@ std::optional<KeptFile> CommControl::keepFile(const std::filesystem::path& file,
     syncPath(data);
     syncPath(entry);
     syncPath(root);
-    return KeptFile{entry, target, senderName, receiveTag};
+    KeptFile kept{entry, target, senderName, receiveTag};
+    if (wanted) kept.wanted = transferTarget_;
+    return kept;
+}
+
+// A receive into a name the user chose brought a second file: neither goes
+// to that name, so the first kept one no longer records it.
+void CommControl::dropWanted(KeptFile& kept) {
+    if (kept.entry.empty() || kept.wanted.empty()) return;
+    std::error_code ec;
+    std::filesystem::remove(kept.entry + "/wanted", ec);
+    syncPath(kept.entry);
+    kept.wanted.clear();
 }
 
 // Moves each file the program has reported whole, and no longer holds
@@ -238,7 +254,10 @@ void CommControl::keepWholeFiles() {
         const auto size = std::filesystem::file_size(path, ec);
         if (ec || (whole[i].size && *whole[i].size != size)) continue;
         if (transfer_.running() && (heldOpenBy(transfer_.pid(), path) || hasBackup(transferFolder_, name))) continue;
-        if (auto kept = keepFile(path, whole[i].senderName)) {
+        // The first file of a Receive File into a chosen name records that
+        // name; a second one takes it back.
+        if (keptNow_.size() == 1) dropWanted(keptNow_.front());
+        if (auto kept = keepFile(path, whole[i].senderName, !transferTarget_.empty() && keptNow_.empty())) {
             keptNow_.push_back(std::move(*kept));
             keptBytes_ += size;
             keptDone_[i] = true;
@@ -278,7 +297,7 @@ std::vector<KeptFile> CommControl::claimKeptFiles() {
             entry = mine;
         }
         KeptFile kept{entry, {}, fs::readFile(entry + "/sender").value_or(""), fs::readFile(entry + "/from").value_or(""),
-                      fs::readFile(entry + "/target").value_or("")};
+                      fs::readFile(entry + "/target").value_or(""), fs::readFile(entry + "/wanted").value_or("")};
         for (const auto& file : std::filesystem::directory_iterator(entry + "/data", ec))
             if (file.is_regular_file(ec) && !file.is_symlink(ec)) kept.path = file.path().string();
         if (kept.path.empty() && kept.target.empty()) {  // ended before its file was moved in
@@ -639,7 +658,8 @@ void CommControl::transferEnded() {
             continue;
         }
         const std::string sender = report_.senderNameOf(name);
-        if (auto kept = keepFile(file, sender))
+        if (handed.size() == 1) dropWanted(handed.front());
+        if (auto kept = keepFile(file, sender, !transferTarget_.empty() && handed.empty()))
             handed.push_back(std::move(*kept));
         else
             handed.push_back(KeptFile{{}, file.string(), sender, receiveTag});  // handed on where it lies
