@@ -4,12 +4,14 @@
 // whatever happened to the files after it.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -82,8 +84,8 @@ TEST(TransferReportOfABatch, TellsWholeFilesByTheirNamesOnDiskAndTheEndOfTheBatc
 
 // ---- senders over the simulated board ----
 
-// Kills, with SIGKILL, the transfer program `name` the board runs in `folder`.
-bool killSenderIn(const std::filesystem::path& folder, const std::string& name) {
+// Kills, with SIGKILL (or sends `signal`), the transfer program `name` the board runs in `folder`.
+bool killSenderIn(const std::filesystem::path& folder, const std::string& name, int signal = SIGKILL) {
     bool killed = false;
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
@@ -96,7 +98,7 @@ bool killSenderIn(const std::filesystem::path& folder, const std::string& name) 
         std::string program;
         std::getline(comm, program);
         if (program != name) continue;
-        killed = ::kill(std::stoi(pid), SIGKILL) == 0 || killed;
+        killed = ::kill(std::stoi(pid), signal) == 0 || killed;
     }
     return killed;
 }
@@ -526,6 +528,112 @@ TEST_F(ReceiveOnLine, AReceiveFileKilledBeforeItsMoveIsFiledUnderTheChosenNameAt
         for (const auto& entry : std::filesystem::directory_iterator(staging, ec))
             EXPECT_EQ(entry.path().filename(), "kept") << entry.path();
     }
+}
+
+// The processes of the transfer program `name` working in a folder under `staging`.
+std::vector<pid_t> transferProgramsUnder(const std::filesystem::path& staging, const std::string& name) {
+    std::vector<pid_t> found;
+    std::error_code ec;
+    const std::string root = std::filesystem::weakly_canonical(staging).string() + "/";
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+        const std::string pid = entry.path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::error_code linkError;
+        const std::string cwd = std::filesystem::read_symlink(entry.path() / "cwd", linkError).string();
+        if (linkError || cwd.rfind(root, 0) != 0) continue;
+        std::ifstream comm(entry.path() / "comm");
+        std::string program;
+        std::getline(comm, program);
+        if (program == name) found.push_back(std::stoi(pid));
+    }
+    return found;
+}
+
+// The program killed alone while its transfer program still receives the
+// batch: the next start leaves that receive to its program (neither filing
+// nor removing the file still arriving), files what was kept, and a later
+// start files what the program brought after.
+TEST_F(ReceiveOnLine, AReceiveWhoseProgramOutlivesItsProgramIsLeftToItUntilItEnds) {
+    // Bytes without runs, enough that the second file still arrives when the
+    // first is kept.
+    std::string big(4 * 1024 * 1024, '\0');
+    std::uint32_t seed = 69;
+    for (char& ch : big) {
+        seed = seed * 1103515245u + 12345u;
+        ch = static_cast<char>('a' + (seed >> 16) % 26);
+    }
+    boardFile("r1.txt", "REPORT ONE\r\n");
+    boardFile("big.dat", big);
+    common::tables::CreateTerminalReportsTable(data);
+    setNumber("DLUseSource", 1);
+    useLine(kStart + R"("session": [["expect", "GO\r"], ["pause", 0.3],
+        ["run_socket", "sz", "-q", "-b", "r1.txt", "big.dat"], ["mark", "ended"]]})");
+    const std::string staging = comm->stagingFolder;
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(ready[0]);
+        Terminal& t = open("AB");
+        t.dial(Terminal::Dial::Manual);
+        comm->Protocol = 5;
+        setNumber("TransferTimeout", 120);
+        comm->stallLimit = 120s;
+        comm->SendLine("GO");
+        bool told = false;
+        int timer = loop->addTimer(5ms, true, [&] {
+            if (told || keptNames(staging).empty()) return;
+            told = true;
+            [[maybe_unused]] auto n = ::write(ready[1], "k", 1);
+        });
+        t.blnUploadFlag = false;
+        if (comm->ReceiveFile("")) t.WaitUntilTransferFinished();
+        loop->removeTimer(timer);
+        ::_exit(told ? 3 : 4);
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    const bool kept = ::read(ready[0], &byte, 1) == 1;
+    ::close(ready[0]);
+    // The sender holds (the second file half sent), the program is killed
+    // alone: its transfer program goes on, waiting for the rest.
+    const bool held = killSenderIn(boardFiles(), "sz", SIGSTOP);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(kept) << "the child ended with " << status;
+    ASSERT_TRUE(held) << "the sender had ended";
+    ASSERT_EQ(transferProgramsUnder(staging, "rz").size(), 1u);
+    // The next start, the transfer program still receiving.
+    comm->removeStaleStaging();
+    prompter = dlg::ScriptedPrompter{};
+    prompter.reply(dlg::UserReply::OK);
+    open("AB");
+    auto rows = reportRows();
+    ASSERT_EQ(rows.size(), 1u);  // the half-sent file is not filed
+    EXPECT_EQ(testsupport::readBytes(rows[0]), "REPORT ONE\r\n");
+    term.reset();
+    // The sender goes on, and the batch ends.
+    killSenderIn(boardFiles(), "sz", SIGCONT);
+    for (auto until = std::chrono::steady_clock::now() + 120s;
+         !transferProgramsUnder(staging, "rz").empty() && std::chrono::steady_clock::now() < until;)
+        loop->runOnce(20ms);
+    ASSERT_TRUE(transferProgramsUnder(staging, "rz").empty()) << "the transfer program did not end";
+    line.reset();
+    // A later start files it.
+    comm->removeStaleStaging();
+    prompter = dlg::ScriptedPrompter{};
+    prompter.reply(dlg::UserReply::OK);
+    open("AB");
+    rows = reportRows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(std::filesystem::path(rows[1]).filename(), "big.dat");
+    EXPECT_TRUE(testsupport::readBytes(rows[1]) == big) << "big.dat is not whole";
+    EXPECT_TRUE(keptNames(staging).empty());
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(staging, ec))
+        EXPECT_EQ(entry.path().filename(), "kept") << entry.path();
 }
 
 // A file the user is told has been kept (the receive folder cannot be made)

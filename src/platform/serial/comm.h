@@ -142,7 +142,9 @@ public:
     std::string stagingFolder;
     // Removes the staging sub-folders that receives of this machine left
     // behind when their program ended without cleaning up (a crash or a
-    // kill during a receive). Another machine's and a running process's stay.
+    // kill during a receive). Another machine's and a running process's stay,
+    // and so does one whose transfer program outlived its process and still
+    // works in it, until that program has ended.
     // A file such a receive's transfer program had reported whole (its
     // report goes to a file beside the receive's folder, so that it outlives
     // the program) is kept first, for the next filing of kept files.

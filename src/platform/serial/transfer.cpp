@@ -154,6 +154,24 @@ bool hasBackup(const std::string& folder, const std::string& name) {
     return false;
 }
 
+// Whether a process still works in `folder` (its current folder): the
+// transfer program of a receive whose own program has ended, still taking
+// the batch off the line.
+bool worksIn(const std::filesystem::path& folder) {
+    struct stat target {};
+    if (::stat(folder.c_str(), &target) != 0 || !S_ISDIR(target.st_mode)) return false;
+    std::error_code ec;
+    for (const auto& process : std::filesystem::directory_iterator("/proc", ec)) {
+        const std::string name = process.path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+        struct stat cwd {};
+        if (::stat((process.path() / "cwd").c_str(), &cwd) == 0 && cwd.st_dev == target.st_dev &&
+            cwd.st_ino == target.st_ino)
+            return true;
+    }
+    return false;
+}
+
 // "HOST-PID-N" -> HOST and PID; false for any other name.
 bool keptOwner(const std::string& name, std::string& host, pid_t& pid) {
     auto last = name.rfind('-');
@@ -774,6 +792,9 @@ void CommControl::removeStaleStaging() {
     }
     std::sort(stale.begin(), stale.end());
     for (const auto& [pid, count, folder] : stale) {
+        // Its transfer program outlived it and still receives: what it
+        // brings is kept by a clean-up after it has ended.
+        if (worksIn(folder)) continue;
         keepStaleWholeFiles(folder);
         std::filesystem::remove_all(folder, ec);
         std::filesystem::remove(folder.string() + ".report", ec);
