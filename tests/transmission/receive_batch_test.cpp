@@ -4,12 +4,14 @@
 // whatever happened to the files after it.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -82,8 +84,8 @@ TEST(TransferReportOfABatch, TellsWholeFilesByTheirNamesOnDiskAndTheEndOfTheBatc
 
 // ---- senders over the simulated board ----
 
-// Kills, with SIGKILL, the transfer program `name` the board runs in `folder`.
-bool killSenderIn(const std::filesystem::path& folder, const std::string& name) {
+// Kills, with SIGKILL (or sends `signal`), the transfer program `name` the board runs in `folder`.
+bool killSenderIn(const std::filesystem::path& folder, const std::string& name, int signal = SIGKILL) {
     bool killed = false;
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
@@ -96,7 +98,7 @@ bool killSenderIn(const std::filesystem::path& folder, const std::string& name) 
         std::string program;
         std::getline(comm, program);
         if (program != name) continue;
-        killed = ::kill(std::stoi(pid), SIGKILL) == 0 || killed;
+        killed = ::kill(std::stoi(pid), signal) == 0 || killed;
     }
     return killed;
 }
@@ -421,6 +423,219 @@ TEST_F(ReceiveOnLine, AFileKnownWholeSurvivesAKillOfTheReceive) {
         EXPECT_EQ(entry.path().filename(), "kept") << "the partial second file is gone: " << entry.path();
 }
 
+// A Receive File into a name the user chose, killed after its file was
+// kept and before it was moved to that name: the next start puts it there.
+// When the name is taken or its folder is gone, it is filed with the
+// received reports and the user is told where it went; a receive that
+// brought two files names neither after the user's choice.
+TEST_F(ReceiveOnLine, AReceiveFileKilledBeforeItsMoveIsFiledUnderTheChosenNameAtTheNextStart) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> sent;  // the board's files before the one that never comes
+        bool taken;                      // another file has the chosen name by the next start
+        bool folderGone;                 // the chosen name's folder is gone by the next start
+        bool atChosenName;
+    };
+    const Case cases[] = {
+        {"the name free", {"r1.txt"}, false, false, true},
+        {"the name taken", {"r1.txt"}, true, false, false},
+        {"its folder gone", {"r1.txt"}, false, true, false},
+        {"two files kept", {"r1.txt", "r2.txt"}, false, false, false},
+    };
+    bool first = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!first) fresh();
+        first = false;
+        std::string args;
+        for (const auto& name : c.sent) {
+            boardFile(name, "REPORT " + name + "\r\n");
+            args += "\"" + name + "\", ";
+        }
+        ASSERT_EQ(::mkfifo((boardFiles() / "fifo").c_str(), 0600), 0);  // the last file never comes
+        common::tables::CreateTerminalReportsTable(data);
+        useLine(kStart + R"("session": [["expect", "GO\r"], ["pause", 0.3], ["run_socket", "sz", "-q", "-b", )" +
+                args + R"("fifo"], ["mark", "ended"]]})");
+        std::filesystem::create_directories(data / "mine");
+        const std::string mine = (data / "mine" / "mine Þễ.txt").string();  // a blank and letters outside Windows-1252
+        const std::string staging = comm->stagingFolder;
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(ready[0]);
+            Terminal& t = open("AB");
+            t.dial(Terminal::Dial::Manual);
+            host.receiveChooser = [&] {
+                shared.gloTermReceiveFile = mine;
+                comm->Protocol = 5;
+                return true;
+            };
+            setNumber("TransferTimeout", 120);
+            comm->SendLine("GO");
+            bool told = false;
+            int timer = loop->addTimer(10ms, true, [&] {
+                if (told || keptNames(staging).size() < c.sent.size()) return;
+                told = true;
+                [[maybe_unused]] auto n = ::write(ready[1], "k", 1);
+            });
+            t.receiveFile();
+            loop->removeTimer(timer);
+            ::_exit(told ? 3 : 4);  // never reached before the kill when the files were kept
+        }
+        ::close(ready[1]);
+        char byte = 0;
+        const bool kept = ::read(ready[0], &byte, 1) == 1;
+        ::close(ready[0]);
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(kept) << "the child ended with " << status;
+        ASSERT_TRUE(WIFSIGNALED(status));
+        EXPECT_EQ(reportRows().size(), 0u);
+        EXPECT_FALSE(std::filesystem::exists(mine));
+        killSenderIn(boardFiles(), "sz");
+        line.reset();
+        if (c.taken) testsupport::writeBytes(mine, "THE USER'S OWN\r\n");
+        if (c.folderGone) std::filesystem::remove_all(data / "mine");
+        // The next start.
+        comm->removeStaleStaging();
+        prompter = dlg::ScriptedPrompter{};
+        prompter.reply(dlg::UserReply::OK);
+        open("AB");
+        const auto rows = reportRows();
+        ASSERT_EQ(rows.size(), c.sent.size());
+        ASSERT_EQ(prompter.calls().size(), 1u);
+        const std::string& text = prompter.calls()[0].text;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            EXPECT_EQ(testsupport::readBytes(rows[i]), "REPORT " + c.sent[i] + "\r\n");
+            EXPECT_NE(text.find("\r\n" + rows[i]), std::string::npos) << text;
+            if (!c.atChosenName)
+                EXPECT_EQ(std::filesystem::path(rows[i]).parent_path(), data / "Reports") << rows[i];
+        }
+        if (c.atChosenName) EXPECT_EQ(rows[0], mine);
+        if (c.taken) EXPECT_EQ(testsupport::readBytes(mine), "THE USER'S OWN\r\n");
+        if (c.taken || c.folderGone)
+            EXPECT_NE(text.find("could not be saved under the name chosen for it, and was filed with the received "
+                                "reports instead:\r\n" + rows[0] + " (the name chosen for it, " + mine),
+                      std::string::npos)
+                << text;
+        else
+            EXPECT_EQ(text.find("name chosen"), std::string::npos) << text;
+        EXPECT_TRUE(keptNames(staging).empty());
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(staging, ec))
+            EXPECT_EQ(entry.path().filename(), "kept") << entry.path();
+    }
+}
+
+// The processes of the transfer program `name` working in a folder under `staging`.
+std::vector<pid_t> transferProgramsUnder(const std::filesystem::path& staging, const std::string& name) {
+    std::vector<pid_t> found;
+    std::error_code ec;
+    const std::string root = std::filesystem::weakly_canonical(staging).string() + "/";
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+        const std::string pid = entry.path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::error_code linkError;
+        const std::string cwd = std::filesystem::read_symlink(entry.path() / "cwd", linkError).string();
+        if (linkError || cwd.rfind(root, 0) != 0) continue;
+        std::ifstream comm(entry.path() / "comm");
+        std::string program;
+        std::getline(comm, program);
+        if (program == name) found.push_back(std::stoi(pid));
+    }
+    return found;
+}
+
+// The program killed alone while its transfer program still receives the
+// batch: the next start leaves that receive to its program (neither filing
+// nor removing the file still arriving), files what was kept, and a later
+// start files what the program brought after.
+TEST_F(ReceiveOnLine, AReceiveWhoseProgramOutlivesItsProgramIsLeftToItUntilItEnds) {
+    // Bytes without runs, enough that the second file still arrives when the
+    // first is kept.
+    std::string big(4 * 1024 * 1024, '\0');
+    std::uint32_t seed = 69;
+    for (char& ch : big) {
+        seed = seed * 1103515245u + 12345u;
+        ch = static_cast<char>('a' + (seed >> 16) % 26);
+    }
+    boardFile("r1.txt", "REPORT ONE\r\n");
+    boardFile("big.dat", big);
+    common::tables::CreateTerminalReportsTable(data);
+    setNumber("DLUseSource", 1);
+    useLine(kStart + R"("session": [["expect", "GO\r"], ["pause", 0.3],
+        ["run_socket", "sz", "-q", "-b", "r1.txt", "big.dat"], ["mark", "ended"]]})");
+    const std::string staging = comm->stagingFolder;
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(ready[0]);
+        Terminal& t = open("AB");
+        t.dial(Terminal::Dial::Manual);
+        comm->Protocol = 5;
+        setNumber("TransferTimeout", 120);
+        comm->stallLimit = 120s;
+        comm->SendLine("GO");
+        bool told = false;
+        int timer = loop->addTimer(5ms, true, [&] {
+            if (told || keptNames(staging).empty()) return;
+            told = true;
+            [[maybe_unused]] auto n = ::write(ready[1], "k", 1);
+        });
+        t.blnUploadFlag = false;
+        if (comm->ReceiveFile("")) t.WaitUntilTransferFinished();
+        loop->removeTimer(timer);
+        ::_exit(told ? 3 : 4);
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    const bool kept = ::read(ready[0], &byte, 1) == 1;
+    ::close(ready[0]);
+    // The sender holds (the second file half sent), the program is killed
+    // alone: its transfer program goes on, waiting for the rest.
+    const bool held = killSenderIn(boardFiles(), "sz", SIGSTOP);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(kept) << "the child ended with " << status;
+    ASSERT_TRUE(held) << "the sender had ended";
+    ASSERT_EQ(transferProgramsUnder(staging, "rz").size(), 1u);
+    // The next start, the transfer program still receiving.
+    comm->removeStaleStaging();
+    prompter = dlg::ScriptedPrompter{};
+    prompter.reply(dlg::UserReply::OK);
+    open("AB");
+    auto rows = reportRows();
+    ASSERT_EQ(rows.size(), 1u);  // the half-sent file is not filed
+    EXPECT_EQ(testsupport::readBytes(rows[0]), "REPORT ONE\r\n");
+    term.reset();
+    // The sender goes on, and the batch ends.
+    killSenderIn(boardFiles(), "sz", SIGCONT);
+    for (auto until = std::chrono::steady_clock::now() + 120s;
+         !transferProgramsUnder(staging, "rz").empty() && std::chrono::steady_clock::now() < until;)
+        loop->runOnce(20ms);
+    ASSERT_TRUE(transferProgramsUnder(staging, "rz").empty()) << "the transfer program did not end";
+    line.reset();
+    // A later start files it.
+    comm->removeStaleStaging();
+    prompter = dlg::ScriptedPrompter{};
+    prompter.reply(dlg::UserReply::OK);
+    open("AB");
+    rows = reportRows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(std::filesystem::path(rows[1]).filename(), "big.dat");
+    EXPECT_TRUE(testsupport::readBytes(rows[1]) == big) << "big.dat is not whole";
+    EXPECT_TRUE(keptNames(staging).empty());
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(staging, ec))
+        EXPECT_EQ(entry.path().filename(), "kept") << entry.path();
+}
+
 // A file the user is told has been kept (the receive folder cannot be made)
 // survives the next start's clean-up, and that start files it once the
 // folder can be made.
@@ -523,6 +738,66 @@ TEST_F(ReceiveOnLine, AFileMovedBeforeItsRowIsFiledOnceAtTheNextStart) {
                 << prompter.calls()[0].text;
         EXPECT_TRUE(keptNames(comm->stagingFolder).empty());
         EXPECT_FALSE(std::filesystem::exists(entry));
+    }
+}
+
+// The files an ended program left, kept or whole in its receives' folders,
+// are filed at the next start in the order they arrived: the tenth after
+// the ninth, as the MAIL names of one day count them.
+TEST_F(ReceiveOnLine, FilesLeftByAnEndedProgramAreFiledInTheOrderTheyArrived) {
+    constexpr int kFiles = 12;
+    pid_t gone = ::fork();
+    ASSERT_GE(gone, 0);
+    if (gone == 0) ::_exit(0);
+    int status = 0;
+    ::waitpid(gone, &status, 0);
+    auto bytesOf = [](int n) { return "FILE " + std::to_string(n) + "\r\n"; };
+    for (bool stale : {false, true}) {
+        SCOPED_TRACE(stale ? "whole files in stale receives' folders" : "kept entries");
+        if (stale) fresh();
+        common::tables::CreateTerminalReportsTable(data);
+        for (int n = 1; n <= kFiles; ++n) {
+            // receive-HOST-PID-N: its kept entry is HOST-PID-N.
+            const std::string receive = serial::receiveFolderName(gone, static_cast<unsigned>(n));
+            const std::string bytes = bytesOf(n);
+            if (stale) {
+                const std::filesystem::path folder = std::filesystem::path(comm->stagingFolder) / receive;
+                std::filesystem::create_directories(folder);
+                testsupport::writeBytes(folder / "r.txt", bytes);
+                const std::string size = std::to_string(bytes.size());
+                testsupport::writeBytes(folder.string() + ".report",
+                                        "receive tag: AB\n\r     \rReceiving: r.txt\nzshhdr: ZRPOS 0zgethdr: ZDATA "
+                                        "0zrdat32: " + size + " ZCRCE\n\rBytes received: " + size + "/ " + size +
+                                            "   BPS:2747    \r\n");
+            } else {
+                const std::filesystem::path entry =
+                    std::filesystem::path(comm->stagingFolder) / "kept" / receive.substr(8);
+                std::filesystem::create_directories(entry / "data");
+                testsupport::writeBytes(entry / "sender", "r.txt");
+                testsupport::writeBytes(entry / "from", "AB");
+                testsupport::writeBytes(entry / "data" / "r.txt", bytes);
+            }
+        }
+        testsupport::writeBytes(carrierFolder("AB") / "AB050103.F00", std::string(3000, 'C') + "END");
+        comm->removeStaleStaging();
+        prompter = dlg::ScriptedPrompter{};
+        prompter.reply(dlg::UserReply::OK);
+        open("AB");
+        const auto rows = reportRows();
+        ASSERT_EQ(rows.size(), static_cast<std::size_t>(kFiles));
+        ASSERT_EQ(prompter.calls().size(), 1u);
+        std::string listed;
+        for (int n = 1; n <= kFiles; ++n) {
+            // MAIL-AB<date>-n.txt, the n-th name of the day, holds the n-th file.
+            const std::string& file = rows[static_cast<std::size_t>(n - 1)];
+            const std::string name = std::filesystem::path(file).filename().string();
+            EXPECT_EQ(name.substr(name.rfind('-')), "-" + std::to_string(n) + ".txt") << name;
+            EXPECT_EQ(testsupport::readBytes(file), bytesOf(n)) << name;
+            listed += "\r\n" + file;
+        }
+        EXPECT_NE(prompter.calls()[0].text.find("have now been filed as:" + listed), std::string::npos)
+            << prompter.calls()[0].text;
+        EXPECT_TRUE(keptNames(comm->stagingFolder).empty());
     }
 }
 

@@ -43,6 +43,7 @@ struct KeptFile {
     std::string senderName;  // the name its sender gave it
     std::string tag;         // the receiveTag of the receive that brought it
     std::string target;      // where its filing was moving it (recordKeptTarget), "" when not yet
+    std::string wanted;      // the name the user chose for the one file of a Receive File, "" none
 };
 
 // How far a running transfer has come.
@@ -141,7 +142,9 @@ public:
     std::string stagingFolder;
     // Removes the staging sub-folders that receives of this machine left
     // behind when their program ended without cleaning up (a crash or a
-    // kill during a receive). Another machine's and a running process's stay.
+    // kill during a receive). Another machine's and a running process's stay,
+    // and so does one whose transfer program outlived its process and still
+    // works in it, until that program has ended.
     // A file such a receive's transfer program had reported whole (its
     // report goes to a file beside the receive's folder, so that it outlives
     // the program) is kept first, for the next filing of kept files.
@@ -170,7 +173,9 @@ public:
     std::string receiveTag;
     // Takes over the kept files that no running receive holds: those of a
     // program of this machine that has ended, and this process's own kept
-    // ones between receives. The caller files each and then releases it.
+    // ones between receives, in the order their files arrived. The caller
+    // files each (the one file of a Receive File under the name the user
+    // chose, KeptFile::wanted) and then releases it.
     std::vector<KeptFile> claimKeptFiles();
     // Removes a kept file's entry once its file has been moved away.
     void releaseKept(const KeptFile& kept);
@@ -229,7 +234,9 @@ private:
     void keepWholeFiles();
     void keepStaleWholeFiles(const std::filesystem::path& folder);
     void endReport();
-    std::optional<KeptFile> keepFile(const std::filesystem::path& file, const std::string& senderName);
+    std::optional<KeptFile> keepFile(const std::filesystem::path& file, const std::string& senderName,
+                                     bool wanted = false);
+    void dropWanted(KeptFile& kept);
     void capture(std::string_view bytes);
 
     ev::Driver& driver_;

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <tuple>
 
 #include "platform/fs/fs.h"
 #include "platform/serial/comm.h"
@@ -94,7 +95,10 @@ bool makePrivateFolder(const std::string& folder, std::string* error) {
 // The folder, beside the receives' own, that holds each received file known
 // whole until it is filed: one entry per file, "HOST-PID-N" (the process
 // that holds it), with the file in "data", its sender's name in "sender" and
-// the receive's tag in "from". The clean-up of stale receives leaves it.
+// the receive's tag in "from"; the one file of a Receive File into a name
+// the user chose also has that name in "wanted". N counts the process's
+// kept files in the order they arrived. The clean-up of stale receives
+// leaves it.
 constexpr const char* kKeptFolder = "kept";
 
 // The first line of a receive's report file: its tag follows.
@@ -150,6 +154,24 @@ bool hasBackup(const std::string& folder, const std::string& name) {
     return false;
 }
 
+// Whether a process still works in `folder` (its current folder): the
+// transfer program of a receive whose own program has ended, still taking
+// the batch off the line.
+bool worksIn(const std::filesystem::path& folder) {
+    struct stat target {};
+    if (::stat(folder.c_str(), &target) != 0 || !S_ISDIR(target.st_mode)) return false;
+    std::error_code ec;
+    for (const auto& process : std::filesystem::directory_iterator("/proc", ec)) {
+        const std::string name = process.path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+        struct stat cwd {};
+        if (::stat((process.path() / "cwd").c_str(), &cwd) == 0 && cwd.st_dev == target.st_dev &&
+            cwd.st_ino == target.st_ino)
+            return true;
+    }
+    return false;
+}
+
 // "HOST-PID-N" -> HOST and PID; false for any other name.
 bool keptOwner(const std::string& name, std::string& host, pid_t& pid) {
     auto last = name.rfind('-');
@@ -164,9 +186,33 @@ bool keptOwner(const std::string& name, std::string& host, pid_t& pid) {
     return pid > 0;
 }
 
+// The order kept entries are filed in: by machine and process, then by the
+// count N as a number ("-9" before "-10"), which is the order their files
+// arrived in; a name of any other form last.
+struct KeptOrder {
+    bool other = true;
+    std::string host;
+    pid_t pid = 0;
+    unsigned long long count = 0;
+    std::string name;
+
+    explicit KeptOrder(const std::filesystem::path& entry) : name(entry.filename().string()) {
+        if (!keptOwner(name, host, pid)) return;
+        const std::string countText = name.substr(name.rfind('-') + 1);
+        if (countText.empty() || countText.size() > 18 || countText.find_first_not_of("0123456789") != std::string::npos)
+            return;
+        count = std::strtoull(countText.c_str(), nullptr, 10);
+        other = false;
+    }
+    bool operator<(const KeptOrder& o) const {
+        return std::tie(other, host, pid, count, name) < std::tie(o.other, o.host, o.pid, o.count, o.name);
+    }
+};
+
 }  // namespace
 
-std::optional<KeptFile> CommControl::keepFile(const std::filesystem::path& file, const std::string& senderName) {
+std::optional<KeptFile> CommControl::keepFile(const std::filesystem::path& file, const std::string& senderName,
+                                              bool wanted) {
     std::string error;
     const std::string root = fs::EndingSlash(stagingFolder) + kKeptFolder;
     if (stagingFolder.empty() || !makePrivateFolder(root, &error)) return std::nullopt;
@@ -177,7 +223,8 @@ std::optional<KeptFile> CommControl::keepFile(const std::filesystem::path& file,
     } while (std::filesystem::exists(entry));
     const std::string data = entry + "/data";
     if (!makePrivateFolder(entry, &error) || !makePrivateFolder(data, &error) ||
-        !writeSynced(entry + "/sender", senderName) || !writeSynced(entry + "/from", receiveTag)) {
+        !writeSynced(entry + "/sender", senderName) || !writeSynced(entry + "/from", receiveTag) ||
+        (wanted && !writeSynced(entry + "/wanted", transferTarget_))) {
         std::error_code ec;
         std::filesystem::remove_all(entry, ec);
         return std::nullopt;
@@ -194,7 +241,19 @@ std::optional<KeptFile> CommControl::keepFile(const std::filesystem::path& file,
     syncPath(data);
     syncPath(entry);
     syncPath(root);
-    return KeptFile{entry, target, senderName, receiveTag};
+    KeptFile kept{entry, target, senderName, receiveTag};
+    if (wanted) kept.wanted = transferTarget_;
+    return kept;
+}
+
+// A receive into a name the user chose brought a second file: neither goes
+// to that name, so the first kept one no longer records it.
+void CommControl::dropWanted(KeptFile& kept) {
+    if (kept.entry.empty() || kept.wanted.empty()) return;
+    std::error_code ec;
+    std::filesystem::remove(kept.entry + "/wanted", ec);
+    syncPath(kept.entry);
+    kept.wanted.clear();
 }
 
 // Moves each file the program has reported whole, and no longer holds
@@ -213,7 +272,10 @@ void CommControl::keepWholeFiles() {
         const auto size = static_cast<std::uint64_t>(checked.st_size);
         if (whole[i].size && *whole[i].size != size) continue;
         if (transfer_.running() && (heldOpenBy(transfer_.pid(), path) || hasBackup(transferFolder_, name))) continue;
-        if (auto kept = keepFile(path, whole[i].senderName)) {
+        // The first file of a Receive File into a chosen name records that
+        // name; a second one takes it back.
+        if (keptNow_.size() == 1) dropWanted(keptNow_.front());
+        if (auto kept = keepFile(path, whole[i].senderName, !transferTarget_.empty() && keptNow_.empty())) {
             // G-Kermit may rename the file to make room for a second one of
             // its name between the checks and the move: what moved must be
             // the file checked, and closed. Another goes back where it was.
@@ -242,7 +304,8 @@ std::vector<KeptFile> CommControl::claimKeptFiles() {
     std::vector<std::filesystem::path> entries;
     for (const auto& entry : std::filesystem::directory_iterator(root, ec))
         if (entry.is_directory(ec) && !entry.is_symlink(ec)) entries.push_back(entry.path());
-    std::sort(entries.begin(), entries.end());
+    std::sort(entries.begin(), entries.end(),
+              [](const auto& a, const auto& b) { return KeptOrder(a) < KeptOrder(b); });
     for (const auto& path : entries) {
         std::string owner;
         pid_t pid = 0;
@@ -264,7 +327,7 @@ std::vector<KeptFile> CommControl::claimKeptFiles() {
             entry = mine;
         }
         KeptFile kept{entry, {}, fs::readFile(entry + "/sender").value_or(""), fs::readFile(entry + "/from").value_or(""),
-                      fs::readFile(entry + "/target").value_or("")};
+                      fs::readFile(entry + "/target").value_or(""), fs::readFile(entry + "/wanted").value_or("")};
         for (const auto& file : std::filesystem::directory_iterator(entry + "/data", ec))
             if (file.is_regular_file(ec) && !file.is_symlink(ec)) kept.path = file.path().string();
         if (kept.path.empty() && kept.target.empty()) {  // ended before its file was moved in
@@ -625,7 +688,8 @@ void CommControl::transferEnded() {
             continue;
         }
         const std::string sender = report_.senderNameOf(name);
-        if (auto kept = keepFile(file, sender))
+        if (handed.size() == 1) dropWanted(handed.front());
+        if (auto kept = keepFile(file, sender, !transferTarget_.empty() && handed.empty()))
             handed.push_back(std::move(*kept));
         else
             handed.push_back(KeptFile{{}, file.string(), sender, receiveTag});  // handed on where it lies
@@ -704,7 +768,9 @@ void CommControl::removeStaleStaging() {
     if (stagingFolder.empty()) return;
     const std::string host = stagingHost();
     std::error_code ec;
-    std::vector<std::filesystem::path> stale;
+    // Each with its process and count, so that their whole files are kept
+    // in the order the receives ran ("-9" before "-10").
+    std::vector<std::tuple<pid_t, unsigned long long, std::filesystem::path>> stale;
     for (const auto& entry : std::filesystem::directory_iterator(stagingFolder, ec)) {
         std::string name = entry.path().filename().string();
         if (name.rfind("receive-", 0) != 0 || entry.is_symlink(ec)) continue;
@@ -730,9 +796,17 @@ void CommControl::removeStaleStaging() {
         if (pidText.empty() || pidText.find_first_not_of("0123456789") != std::string::npos) continue;
         pid_t pid = static_cast<pid_t>(std::strtol(pidText.c_str(), nullptr, 10));
         if (pid <= 0 || pid == ::getpid() || ::kill(pid, 0) == 0 || errno == EPERM) continue;
-        stale.push_back(std::filesystem::path(stagingFolder) / name);
+        const std::string countText = rest.substr(lastDash + 1);
+        const bool counted = !countText.empty() && countText.size() <= 18 &&
+                             countText.find_first_not_of("0123456789") == std::string::npos;
+        stale.emplace_back(pid, counted ? std::strtoull(countText.c_str(), nullptr, 10) : ~0ULL,
+                           std::filesystem::path(stagingFolder) / name);
     }
-    for (const auto& folder : stale) {
+    std::sort(stale.begin(), stale.end());
+    for (const auto& [pid, count, folder] : stale) {
+        // Its transfer program outlived it and still receives: what it
+        // brings is kept by a clean-up after it has ended.
+        if (worksIn(folder)) continue;
         keepStaleWholeFiles(folder);
         std::filesystem::remove_all(folder, ec);
         std::filesystem::remove(folder.string() + ".report", ec);

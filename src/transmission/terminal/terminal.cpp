@@ -205,6 +205,7 @@ void Terminal::fileKeptFiles() {
     trace("Filing the received files an earlier session kept");
     auto settings = transmissionSettings();
     std::vector<std::string> filed;
+    std::string elsewhere;  // the files of a Receive File not filed under the name the user chose
     for (const auto& file : kept) {
         if (file.path.empty()) {
             // Moved to its place before the session ended: its report row
@@ -213,10 +214,24 @@ void Terminal::fileKeptFiles() {
             comm_.releaseKept(file);
             continue;
         }
+        if (!file.wanted.empty()) {
+            // The one file of a Receive File goes to the name the user
+            // chose, as it would have in its session.
+            const auto chosen = fileAtChosenName(file.path, file.wanted, file.entry, file.tag);
+            if (chosen == ChosenName::Filed) filed.push_back(file.wanted);
+            if (chosen != ChosenName::NotMoved) {
+                comm_.releaseKept(file);
+                continue;
+            }
+        }
         FilingContext context{dataFolder(), settings, file.tag, prompter_, ""};
         context.beforeMove = [&](const std::string& target) { comm_.recordKeptTarget(file.entry, target); };
-        if (auto where = fileReceivedFile(context, file.path, file.senderName, common::DateTime::now()))
+        if (auto where = fileReceivedFile(context, file.path, file.senderName, common::DateTime::now())) {
             filed.push_back(*where);
+            if (!file.wanted.empty())
+                elsewhere += "\r\n" + *where + " (the name chosen for it, " + file.wanted +
+                             ", is taken or its folder cannot be written)";
+        }
         comm_.releaseKept(file);
     }
     if (filed.empty()) return;
@@ -226,6 +241,9 @@ void Terminal::fileKeptFiles() {
                            : "Files that arrived whole in an earlier session, which ended before they were filed, "
                              "have now been filed as:";
     for (const auto& path : filed) text += "\r\n" + path;
+    if (!elsewhere.empty())
+        text += "\r\n\r\nA file received by Receive File could not be saved under the name chosen for it, and "
+                "was filed with the received reports instead:" + elsewhere;
     prompter_.messageBox(text, "Receive File", dlg::Buttons::OKOnly, dlg::Icon::Information);
 }
 
@@ -824,39 +842,52 @@ std::optional<std::string> Terminal::finishMovedFile(const std::string& target, 
     }
 }
 
+// Moves a received file to the name the user chose for it, never over
+// another file, and makes its report row. Until the row is made the file's
+// kept entry tells where it went, so that a kill in between loses nothing.
+// NotMoved: the name is taken or the move failed, and the file is where it
+// was. NoRow: the row could not be made, the file went back (the user is told).
+Terminal::ChosenName Terminal::fileAtChosenName(const std::string& received, const std::string& chosen,
+                                                const std::string& keptEntry, const std::string& carrierAbbr) {
+    if (fs::exists(chosen)) return ChosenName::NotMoved;
+    comm_.recordKeptTarget(keptEntry, chosen);
+    std::string error;
+    if (!fs::moveFile(received, chosen, false, &error)) {
+        trace("The received file could not be moved to " + chosen + ": " + error);
+        return ChosenName::NotMoved;
+    }
+    try {
+        // The report list is made when the data folder has none, as for
+        // every other file received.
+        if (!fs::findCaseBlind(dataFolder(), "rpts.dbf")) common::tables::CreateTerminalReportsTable(dataFolder());
+        db::Database data(dataFolder());
+        addReportRow(data, chosen, carrierAbbr);
+    } catch (const std::exception& e) {
+        // A file without its row is lost to the report list: it goes back
+        // to where it was kept.
+        std::string back;
+        const bool kept = fs::moveFile(chosen, received, false, &back);
+        prompter_.messageBox("The received file could not be added to the report list (" + std::string(e.what()) +
+                                 "). " + (kept ? "It has been kept as " + received + "."
+                                               : "It was saved as " + chosen + " without a report row."),
+                             "", dlg::Buttons::OKOnly, dlg::Icon::Exclamation);
+        return ChosenName::NoRow;
+    }
+    return ChosenName::Filed;
+}
+
 // A file of a manual Receive File: the one file of a receive the user named
 // is put there (never over another file) and gets its report row; any other
 // is filed like a scripted download's. Until its row is made the file's kept
 // entry tells where it went, so that a kill in between loses nothing.
 void Terminal::fileManualDownload(const serial::FinishedTransfer& done) {
-    if (!done.localName.empty() && done.localName == manualTarget_ && !fs::exists(manualTarget_)) {
-        comm_.recordKeptTarget(done.keptEntry, manualTarget_);
-        std::string error;
-        if (fs::moveFile(done.localPath, manualTarget_, false, &error)) {
-            try {
-                // The report list is made when the data folder has none,
-                // as for every other file received.
-                if (!fs::findCaseBlind(dataFolder(), "rpts.dbf"))
-                    common::tables::CreateTerminalReportsTable(dataFolder());
-                db::Database data(dataFolder());
-                addReportRow(data, manualTarget_, shared_.TermCarrierAbbr);
-            } catch (const std::exception& e) {
-                // A file without its row is lost to the report list: it
-                // goes back to where it was kept.
-                std::string back;
-                const bool kept = fs::moveFile(manualTarget_, done.localPath, false, &back);
-                prompter_.messageBox("The received file could not be added to the report list (" +
-                                         std::string(e.what()) + "). " +
-                                         (kept ? "It has been kept as " + done.localPath + "."
-                                               : "It was saved as " + manualTarget_ + " without a report row."),
-                                     "", dlg::Buttons::OKOnly, dlg::Icon::Exclamation);
-                return;
-            }
+    if (!done.localName.empty() && done.localName == manualTarget_) {
+        const auto chosen = fileAtChosenName(done.localPath, manualTarget_, done.keptEntry, shared_.TermCarrierAbbr);
+        if (chosen == ChosenName::Filed) {
             manualFiled_.push_back(manualTarget_);
             filedThisTransfer.push_back(manualTarget_);
-            return;
         }
-        trace("The received file could not be moved to " + manualTarget_ + ": " + error);
+        if (chosen != ChosenName::NotMoved) return;
     }
     auto settings = transmissionSettings();
     FilingContext context{dataFolder(), settings, shared_.TermCarrierAbbr, prompter_, ""};

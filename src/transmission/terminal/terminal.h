@@ -202,6 +202,9 @@ private:
     void closeConnTick();
     void finishFile(const serial::FinishedTransfer& done);
     void fileManualDownload(const serial::FinishedTransfer& done);
+    enum class ChosenName { Filed, NotMoved, NoRow };
+    ChosenName fileAtChosenName(const std::string& received, const std::string& chosen, const std::string& keptEntry,
+                                const std::string& carrierAbbr);
     void showProgress(const serial::TransferProgress& progress);
     void endProgress();
 
