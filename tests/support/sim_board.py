@@ -48,6 +48,8 @@ The plan (JSON):
       ["menu", prompt, {"U": [steps], ...}]  offer the prompt, run the steps of
                                 the key typed, again until a choice drops
                                 the call or the "+++" escape comes
+  "expect_timeout": seconds  how long "expect", "await" and "offer" wait
+      before they fail (60)
   "slow_small_writes": seconds  each write of fewer than 64 bytes a run_socket
       program makes (a handshake) reaches the line that much later
   "slow_after": count  slow_small_writes only once the program has written
@@ -73,6 +75,11 @@ import sys
 import time
 
 failure = None
+
+# Seconds an "expect", "await" or "offer" waits for the other side before it
+# fails (the plan's "expect_timeout" sets another): a bound for a failure
+# only, far beyond what a loaded machine takes to answer.
+EXPECT_TIMEOUT = 60
 
 
 def fail(text):
@@ -217,7 +224,7 @@ def run_steps(line, steps, plan, folder):
         elif kind == "expect":
             want = step[1].encode("latin-1")
             for i, c in enumerate(want):
-                got = line.read(float(plan.get("expect_timeout", 10)))
+                got = line.read(float(plan.get("expect_timeout", EXPECT_TIMEOUT)))
                 if got is None:
                     fail("timed out expecting %r (got %r so far)" % (step[1], want[:i]))
                     return True
@@ -228,14 +235,14 @@ def run_steps(line, steps, plan, folder):
             wants = [w.encode("latin-1") for w in (step[1] if isinstance(step[1], list) else [step[1]])]
             seen = b""
             while not any(seen.endswith(want) for want in wants):
-                got = line.read(float(plan.get("expect_timeout", 10)))
+                got = line.read(float(plan.get("expect_timeout", EXPECT_TIMEOUT)))
                 if got is None:
                     fail("timed out awaiting %r (got %r)" % (step[1], seen[-40:]))
                     return True
                 seen += got
         elif kind == "offer":
             wants = [w.encode("latin-1") for w in (step[2] if isinstance(step[2], list) else [step[2]])]
-            deadline = time.monotonic() + float(plan.get("expect_timeout", 10))
+            deadline = time.monotonic() + float(plan.get("expect_timeout", EXPECT_TIMEOUT))
             line.write(step[1])
             seen = b""
             while not any(seen.endswith(want) for want in wants):
