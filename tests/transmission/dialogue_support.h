@@ -131,6 +131,14 @@ struct DialogueOnLine : TerminalFixture {
         return prompter.calls().size() > at &&
                failureBoxFor(prompter.calls()[at].title, prompter.calls()[at].text, words);
     }
+    // Whether the line lost a Kermit Send-Init on its way (the board's
+    // "lost" file: ^A, the length, sequence and type "S" of the packet).
+    bool lostKermitSendInit() {
+        const auto lost = boardFiles() / "lost";
+        if (!std::filesystem::exists(lost)) return false;
+        const std::string bytes = testsupport::readBytes(lost);
+        return bytes.size() > 3 && bytes[0] == '\x01' && bytes[3] == 'S' && bytes.back() == '\r';
+    }
     // A board transcript (a JSON list of plan steps) from
     // tests/fixtures/transmission/dialogues/.
     static std::string transcript(const std::string& relativePath) {
