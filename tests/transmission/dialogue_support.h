@@ -16,6 +16,10 @@
 
 namespace qm::transmission::test {
 
+// How long a test waits for an event it checks before it fails: a bound for
+// a failure only, far beyond what a loaded machine takes.
+inline constexpr std::chrono::seconds kEventBound{120};
+
 // The line of the banner a completed session ends with.
 inline constexpr const char* kAllDoneLine = "**                    All Done!                                         **";
 
