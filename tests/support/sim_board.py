@@ -44,10 +44,22 @@ The plan (JSON):
                                 line; then the program is killed and the
                                 board goes on with the next steps (a sender
                                 that dies in the middle of a batch)
+      ["lose_first_sent", text, program, args...]  run_socket, but what the
+                                program writes up to and including its first
+                                `text` never reaches the line (a line that
+                                loses the sender's first packet: "\r" ends a
+                                Kermit packet, so its Send-Init is repeated);
+                                what was lost is kept in --folder/lost
+      ["lose_first_given", text, program, args...]  the same for what the
+                                line sends the program: it never gets the
+                                line's bytes up to and including the first
+                                `text` (the other side's first packet)
       ["mark", name]            make an empty file of that name in --folder
       ["menu", prompt, {"U": [steps], ...}]  offer the prompt, run the steps of
                                 the key typed, again until a choice drops
                                 the call or the "+++" escape comes
+  "expect_timeout": seconds  how long "expect", "await" and "offer" wait
+      before they fail (60)
   "slow_small_writes": seconds  each write of fewer than 64 bytes a run_socket
       program makes (a handshake) reaches the line that much later
   "slow_after": count  slow_small_writes only once the program has written
@@ -73,6 +85,11 @@ import sys
 import time
 
 failure = None
+
+# Seconds an "expect", "await" or "offer" waits for the other side before it
+# fails (the plan's "expect_timeout" sets another): a bound for a failure
+# only, far beyond what a loaded machine takes to answer.
+EXPECT_TIMEOUT = 60
 
 
 def fail(text):
@@ -144,11 +161,24 @@ def run_menu(line, prompt, choices, plan, folder):
         line.write(prompt)
 
 
-def run_on_socket(line, args, folder, plan=None, freeze_after=None, die_after_sent=None):
+def mark_lost(folder, data):
+    """Keeps what the line lost in the file "lost" in --folder."""
+    with open(os.path.join(folder, "lost"), "wb") as f:
+        f.write(data)
+
+
+def run_on_socket(line, args, folder, plan=None, freeze_after=None, die_after_sent=None, lose_sent=None,
+                  lose_given=None):
     """Runs a program on a socket pair and relays between it and the line
     until it has ended and all it wrote has gone to the line. With
     `freeze_after`, the line freezes once that many bytes went to the program;
-    with `die_after_sent`, the program is killed once it wrote that many."""
+    with `die_after_sent`, the program is killed once it wrote that many.
+    With `lose_sent` (`lose_given`), the program's writes (the line's bytes
+    for the program) up to and including the first of that text are lost."""
+    lose_sent = lose_sent.encode("latin-1") if lose_sent else None
+    lose_given = lose_given.encode("latin-1") if lose_given else None
+    losing_sent = b""  # what is being lost of the program's writes, until lose_sent ends it
+    losing_given = b""
     slow = float((plan or {}).get("slow_small_writes", 0))
     slow_after = int((plan or {}).get("slow_after", 0))
     drop_final = (plan or {}).get("drop_final", "").encode("latin-1")
@@ -171,6 +201,16 @@ def run_on_socket(line, args, folder, plan=None, freeze_after=None, die_after_se
                 data = b""  # the program was killed with bytes unread: its end
             if not data:
                 break  # the program has ended and its writes are all relayed
+            if lose_sent:
+                losing_sent += data
+                at = losing_sent.find(lose_sent)
+                if at < 0:
+                    continue
+                lost_end = at + len(lose_sent)
+                mark_lost(folder, losing_sent[:lost_end])
+                data, lose_sent = losing_sent[lost_end:], None
+                if not data:
+                    continue
             if slow and len(data) < 64 and sent >= slow_after:
                 time.sleep(slow)
             data, held = held + data, b""
@@ -191,6 +231,16 @@ def run_on_socket(line, args, folder, plan=None, freeze_after=None, die_after_se
             if not data:
                 child.kill()
                 break
+            if lose_given:
+                losing_given += data
+                at = losing_given.find(lose_given)
+                if at < 0:
+                    continue
+                lost_end = at + len(lose_given)
+                mark_lost(folder, losing_given[:lost_end])
+                data, lose_given = losing_given[lost_end:], None
+                if not data:
+                    continue
             try:
                 ours.sendall(data)
             except OSError:
@@ -217,7 +267,7 @@ def run_steps(line, steps, plan, folder):
         elif kind == "expect":
             want = step[1].encode("latin-1")
             for i, c in enumerate(want):
-                got = line.read(float(plan.get("expect_timeout", 10)))
+                got = line.read(float(plan.get("expect_timeout", EXPECT_TIMEOUT)))
                 if got is None:
                     fail("timed out expecting %r (got %r so far)" % (step[1], want[:i]))
                     return True
@@ -228,14 +278,14 @@ def run_steps(line, steps, plan, folder):
             wants = [w.encode("latin-1") for w in (step[1] if isinstance(step[1], list) else [step[1]])]
             seen = b""
             while not any(seen.endswith(want) for want in wants):
-                got = line.read(float(plan.get("expect_timeout", 10)))
+                got = line.read(float(plan.get("expect_timeout", EXPECT_TIMEOUT)))
                 if got is None:
                     fail("timed out awaiting %r (got %r)" % (step[1], seen[-40:]))
                     return True
                 seen += got
         elif kind == "offer":
             wants = [w.encode("latin-1") for w in (step[2] if isinstance(step[2], list) else [step[2]])]
-            deadline = time.monotonic() + float(plan.get("expect_timeout", 10))
+            deadline = time.monotonic() + float(plan.get("expect_timeout", EXPECT_TIMEOUT))
             line.write(step[1])
             seen = b""
             while not any(seen.endswith(want) for want in wants):
@@ -262,6 +312,14 @@ def run_steps(line, steps, plan, folder):
             run_on_socket(line, step[2:], folder, plan, int(step[1]))
         elif kind == "die_after_sent":
             run_on_socket(line, step[2:], folder, plan, die_after_sent=int(step[1]))
+        elif kind == "lose_first_sent":
+            code = run_on_socket(line, step[2:], folder, plan, lose_sent=step[1])
+            if code != 0 and not plan.get("run_may_fail"):
+                fail("%s ended with %d" % (step[2], code))
+        elif kind == "lose_first_given":
+            code = run_on_socket(line, step[2:], folder, plan, lose_given=step[1])
+            if code != 0 and not plan.get("run_may_fail"):
+                fail("%s ended with %d" % (step[2], code))
         elif kind == "mark":
             open(os.path.join(folder, step[1]), "w").close()
         elif kind in ("run", "run_socket"):

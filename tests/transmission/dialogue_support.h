@@ -16,6 +16,10 @@
 
 namespace qm::transmission::test {
 
+// How long a test waits for an event it checks before it fails: a bound for
+// a failure only, far beyond what a loaded machine takes.
+inline constexpr std::chrono::seconds kEventBound{120};
+
 // The line of the banner a completed session ends with.
 inline constexpr const char* kAllDoneLine = "**                    All Done!                                         **";
 
@@ -130,6 +134,14 @@ struct DialogueOnLine : TerminalFixture {
     bool failureBoxFor(std::size_t at, const std::string& words) {
         return prompter.calls().size() > at &&
                failureBoxFor(prompter.calls()[at].title, prompter.calls()[at].text, words);
+    }
+    // Whether the line lost a Kermit Send-Init on its way (the board's
+    // "lost" file: ^A, the length, sequence and type "S" of the packet).
+    bool lostKermitSendInit() {
+        const auto lost = boardFiles() / "lost";
+        if (!std::filesystem::exists(lost)) return false;
+        const std::string bytes = testsupport::readBytes(lost);
+        return bytes.size() > 3 && bytes[0] == '\x01' && bytes[3] == 'S' && bytes.back() == '\r';
     }
     // A board transcript (a JSON list of plan steps) from
     // tests/fixtures/transmission/dialogues/.

@@ -28,7 +28,10 @@ constexpr std::string_view kCancel = "\x18\x18\x18\x18\x18\x18\x18\x18\x08\x08\x
 
 // The program and arguments of a transfer; `name` is the file sent, or the
 // name an XModem receive writes. YModem-G runs as plain YModem: lrzsz has
-// no streaming variant.
+// no streaming variant. G-Kermit runs without streaming (-S) both ways: a
+// modem line is no reliable connection, and a sender that had to repeat its
+// Send-Init then waits for the acknowledgement of each data packet, which a
+// streaming receiver never sends, with neither side ever timing out.
 std::pair<std::string, std::vector<std::string>> command(bool upload, int protocol, const std::string& name) {
     if (upload) {
         switch (protocol) {
@@ -38,7 +41,7 @@ std::pair<std::string, std::vector<std::string>> command(bool upload, int protoc
         case 3:
         case 4: return {"sz", {"--ymodem", "-k", "-q", "-b", name}};
         case 5: return {"sz", {"-q", "-b", name}};
-        case 6: return {"gkermit", {"-q", "-i", "-P", "-s", name}};
+        case 6: return {"gkermit", {"-q", "-i", "-P", "-S", "-s", name}};
         default: return {};
         }
     }
@@ -60,7 +63,7 @@ std::pair<std::string, std::vector<std::string>> command(bool upload, int protoc
     case 3:
     case 4: return {"rz", {"--ymodem", "-vv", "-B", buffer, "-b", "-R", "-E", "-u"}};
     case 5: return {"rz", {"-vvv", "-b", "-R", "-E", "-u"}};
-    case 6: return {"gkermit", {"-q", "-i", "-P", "-r", "-d", "/dev/stderr"}};
+    case 6: return {"gkermit", {"-q", "-i", "-P", "-S", "-r", "-d", "/dev/stderr"}};
     default: return {};
     }
 }

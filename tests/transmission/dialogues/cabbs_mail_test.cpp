@@ -95,7 +95,7 @@ TEST_F(CabbsMail, FetchesEachItemInTheOrderOfItsLines) {
                     const auto dial = all.rfind("ATDT5551234\r");
                     return dial != std::string::npos && all.find("MARK", dial) != std::string::npos;
                 },
-                std::chrono::seconds(10));
+                kEventBound);
             loop->removeTimer(look);
             ASSERT_TRUE(logged) << "the board never logged the marker";
             const std::string all = line->received();

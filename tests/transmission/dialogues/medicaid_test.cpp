@@ -40,6 +40,15 @@ TEST_F(Medicaid, RunsItsTranscriptsByMode) {
              {},
              true,
              true},
+            // The line loses our first Send-Init: it is repeated, and the
+            // claim file still goes up whole.
+            {"medicaid/kermit_send_init_lost.json", "S", concat(replies, {"1\r", "1\r", "X\r", "x\r"}),
+             concat(kLogIn, {"Choosing 1. TRANSMIT (UPLOAD) FILE(S)", "Choosing 1. TRANSMIT PRODUCTION BATCH FILE",
+                            "Sending your claim file!", "Choosing X. EXIT TRASMIT MENU", kRetrieve}),
+             {},
+             {},
+             true,
+             true},
             // The carrier's protocol is ZModem; the report still comes with Kermit.
             {"medicaid/receive_only.json", "R", concat(replies, {"2\r", "a\r", "x\r", "x\r"}),
              concat(kLogIn, {kRetrieve, "Downloading Report Files", kRetrieve}),

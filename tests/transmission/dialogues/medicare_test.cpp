@@ -132,7 +132,7 @@ TEST_F(Medicare, ADisconnectWhileLoggingOffTakesTheUserDisconnectedEnding) {
         EXPECT_FALSE(onScreen(kAllDoneLine));
         EXPECT_TRUE(prompter.calls().empty());
         EXPECT_TRUE(claimFileStamped());  // the claim file went up before the log-off
-        EXPECT_TRUE(loop->runUntil([&] { return !comm->Online(); }, std::chrono::seconds(10)));
+        EXPECT_TRUE(loop->runUntil([&] { return !comm->Online(); }, kEventBound));
     }
 }
 

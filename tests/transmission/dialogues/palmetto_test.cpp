@@ -30,6 +30,10 @@ TEST_F(Palmetto, UploadsAndFetchesTheMailboxByModeAndProtocol) {
         {"palmetto/r.json", "R", "TC", "A12345", 3, 0, 1},
         {"palmetto/e.json", "E", "RR", "A12345", 3, 0, 1},  // the ERA login: first letter made "E"
         {"palmetto/kermit.json", "R", "OH", "JDOE", 6, 0, 1},
+        // The line loses the board's first Send-Init (it came while the
+        // terminal still read the line): the board repeats it, and the
+        // report still comes, packet by acknowledged packet.
+        {"palmetto/kermit_send_init_lost.json", "R", "OH", "JDOE", 6, 0, 1},
         {"palmetto/ymodem_g.json", "R", "TM", "JDOE", 4, 0, 1},  // no protocol letter at all
     };
     for (const Case& c : cases) {
@@ -45,6 +49,7 @@ TEST_F(Palmetto, UploadsAndFetchesTheMailboxByModeAndProtocol) {
         EXPECT_EQ(claimFilesOnBoard(), c.uploads);
         EXPECT_EQ(claimFileStamped(), c.uploads > 0);
         EXPECT_EQ(reportsFiled(), c.reports);
+        EXPECT_EQ(lostKermitSendInit(), std::string(c.transcript).find("send_init_lost") != std::string::npos);
         expectCompleted();
     }
 }

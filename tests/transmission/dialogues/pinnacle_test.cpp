@@ -79,7 +79,7 @@ TEST_F(Pinnacle, ADisconnectDuringTheUploadTakesTheUserDisconnectedEnding) {
     EXPECT_TRUE(prompter.calls().empty());
     EXPECT_EQ(statuses.back(), "User disconnected");
     EXPECT_EQ(std::count(statuses.begin(), statuses.end(), "Claims have been sent!"), 0);
-    EXPECT_TRUE(loop->runUntil([&] { return !comm->Online(); }, std::chrono::seconds(10)));
+    EXPECT_TRUE(loop->runUntil([&] { return !comm->Online(); }, kEventBound));
     EXPECT_FALSE(claimFileStamped());
     expectNoPassword();
 }

@@ -130,6 +130,7 @@ struct PayerDialogue : DialogueOnLine {
                           testsupport::readBytes(sessionFile()));
             }
             EXPECT_EQ(t.blnUploadFlag, c.flagAfter);
+            EXPECT_EQ(lostKermitSendInit(), c.transcript.find("send_init_lost") != std::string::npos);
             EXPECT_TRUE(boxes().empty()) << boxes().front();
             EXPECT_FALSE(comm->Online());
             expectNoPassword();
