@@ -801,18 +801,29 @@ TEST_F(ReceiveOnLine, FilesLeftByAnEndedProgramAreFiledInTheOrderTheyArrived) {
     }
 }
 
+// A table of reports, each asked whether `file` holding `size` bytes had
+// its sender's end before its close.
+struct EndCase {
+    const char* name;
+    std::string output;
+    std::string file;
+    std::uint64_t size;
+    bool ended;
+};
+void expectEnds(const std::vector<EndCase>& cases) {
+    for (const EndCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        serial::TransferReport report;
+        report.take(c.output);
+        EXPECT_EQ(report.endedWhole(c.file, c.size), c.ended);
+    }
+}
+
 // The end of a ZModem file its program took (it closes the file then, and
 // reports the file's bytes only after).
 TEST(TransferReportOfABatch, TellsAZModemFileEndedBeforeItsClose) {
     const std::string head = "\r     \rReceiving: r1.txt\nzshhdr: ZRPOS 0zgethdr: ZDATA 0zrdat32: 12 ZCRCE";
-    struct Case {
-        const char* name;
-        std::string output;
-        std::string file;
-        std::uint64_t size;
-        bool ended;
-    };
-    const Case cases[] = {
+    expectEnds({
         {"the end at the file's size, the file not yet closed", head + "zgethdr: ZEOF c", "r1.txt", 12, true},
         {"the end taken as normal", head + "zgethdr: ZEOF crzfile: normal EOF\n", "r1.txt", 12, true},
         {"the end at another offset", head + "zgethdr: ZEOF c", "r1.txt", 11, false},
@@ -825,13 +836,7 @@ TEST(TransferReportOfABatch, TellsAZModemFileEndedBeforeItsClose) {
         {"closed and counted: whole, no longer open",
          head + "zgethdr: ZEOF crzfile: normal EOF\n\rBytes received: 12/ 12   BPS:9\r\n", "r1.txt", 12, false},
         {"an end before any file", "zgethdr: ZEOF c", "", 12, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        serial::TransferReport report;
-        report.take(c.output);
-        EXPECT_EQ(report.endedWhole(c.file, c.size), c.ended);
-    }
+    });
 }
 
 // The end of an XModem or YModem file its program took ("Blocks received:
@@ -841,14 +846,7 @@ TEST(TransferReportOfABatch, TellsAYModemFileEndedBeforeItsClose) {
     const std::string head = "\r     \rReceiving: r1.txt\nBlocks received: 1\rBlocks received: 2\r";
     const std::string end = "Blocks received: -10\r";
     const std::uint64_t buffer = serial::TransferReport::kBlockBuffer;
-    struct Case {
-        const char* name;
-        std::string output;
-        std::string file;
-        std::uint64_t size;
-        bool ended;
-    };
-    const Case cases[] = {
+    expectEnds({
         {"the end taken, the file off a buffer's edge: closed", head + end, "r1.txt", 200, true},
         {"the end taken, a buffer and a piece", head + end, "r1.txt", buffer + 1, true},
         {"the end taken, the file on a buffer's edge: not known", head + end, "r1.txt", buffer, false},
@@ -859,13 +857,7 @@ TEST(TransferReportOfABatch, TellsAYModemFileEndedBeforeItsClose) {
          head + end + "\rBytes received:     200/    200   BPS:3363     \r\n", "r1.txt", 200, false},
         {"the next file started after an end", head + end + "\rBytes received:     200/    200\r\n" +
              "Receiving: r2.txt\nBlocks received: 1\r", "r2.txt", 100, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        serial::TransferReport report;
-        report.take(c.output);
-        EXPECT_EQ(report.endedWhole(c.file, c.size), c.ended);
-    }
+    });
 }
 
 // The end of a Kermit file its program took, from G-Kermit's debug log
@@ -880,14 +872,7 @@ TEST(TransferReportOfABatch, TellsAKermitFileEndedBeforeItsClose) {
     const std::string data =
         "PKT<-[^A3#DREPORT ONE#M#J#XL](21) rc=0\nrpacket type=D, seq=03, len=14\ncrc=15916\ninput[D]\n";
     const std::string end = "PKT<-[^A%$Z(,*](7) rc=0\nrpacket type=Z, seq=04, len=0\ncrc=33546\ninput[Z]\n";
-    struct Case {
-        const char* name;
-        std::string output;
-        std::string file;
-        std::uint64_t size;
-        bool ended;
-    };
-    const Case cases[] = {
+    expectEnds({
         {"the end at the announced length, not yet closed", start + attributes + data + end, "r1.txt", 12, true},
         {"the end, the file shorter than announced (data still buffered)", start + attributes + data + end,
          "r1.txt", 8, false},
@@ -918,13 +903,7 @@ TEST(TransferReportOfABatch, TellsAKermitFileEndedBeforeItsClose) {
          start + "PKT<-[^AN\"A\"\"B81&12...](47) rc=0\nrpacket type=A, seq=02, len=43\n" + end, "r1.txt", 12,
          false},
         {"an attribute packet of no file", attributes + start + data + end, "r1.txt", 12, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        serial::TransferReport report;
-        report.take(c.output);
-        EXPECT_EQ(report.endedWhole(c.file, c.size), c.ended);
-    }
+    });
 }
 
 // A receive ended by a kill after its program closed a file and before the
