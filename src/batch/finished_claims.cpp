@@ -524,16 +524,17 @@ RecordedClaims CompleteLeftOverMarks(const common::SharedValues& shared, reg::St
         const APMarkStatements statements = MarkStatements(connection->dialect(), shared.APTableType, prefix);
         const bool transaction = connection->dialect() == apdb::Dialect::PostgreSql;
         for (const auto& [invoice, batch] : claims) {
-            const db::Params pair{std::int64_t{invoice}, batch};
+            const std::int64_t number = invoice;
+            const db::Params pair{number, batch};
             inPracticeTransaction(*connection, [&] {
                 if (transaction)
-                    connection->query({statements.billingHold, {std::int64_t{invoice}}});
+                    connection->query({statements.billingHold, {number}});
                 // The row the run recorded as the file was finished, or
                 // wrote in its marks, is there already: it is not written
                 // twice.
                 if (countOf(connection->query({statements.billingRecorded, pair})) == 0)
                     connection->execute({statements.billingHistory, pair});
-                connection->execute({statements.billingUpdate, {std::int64_t{invoice}}});
+                connection->execute({statements.billingUpdate, {number}});
             });
             done.insert({invoice, batch});
         }
