@@ -10,11 +10,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <thread>
 #include <set>
 
 #include "common/tables/report_tables.h"
@@ -497,6 +499,15 @@ TEST_F(ReceiveOnLine, AReceiveFileKilledBeforeItsMoveIsFiledUnderTheChosenNameAt
         EXPECT_FALSE(std::filesystem::exists(mine));
         killSenderIn(boardFiles(), "sz");
         line.reset();
+        // The transfer program outlives the program killed alone, and the next
+        // start leaves its folder to it: here it ends too, as it would once the
+        // line hung up.
+        const std::filesystem::path receiving = std::filesystem::path(staging) / serial::receiveFolderName(child, 1);
+        killSenderIn(receiving, "rz");
+        for (const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+             killSenderIn(receiving, "rz", 0) && std::chrono::steady_clock::now() < bound;)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_FALSE(killSenderIn(receiving, "rz", 0)) << "rz still runs in " << receiving;
         if (c.taken) testsupport::writeBytes(mine, "THE USER'S OWN\r\n");
         if (c.folderGone) std::filesystem::remove_all(data / "mine");
         // The next start.
