@@ -32,6 +32,11 @@ constexpr std::string_view kCancel = "\x18\x18\x18\x18\x18\x18\x18\x18\x08\x08\x
 // modem line is no reliable connection, and a sender that had to repeat its
 // Send-Init then waits for the acknowledgement of each data packet, which a
 // streaming receiver never sends, with neither side ever timing out.
+// G-Kermit also runs as an external protocol (-X): it keeps the line's
+// settings as we made them. On its own it sets the line raw for the transfer
+// and, as it ends, back to line editing with echo, so until we set the line
+// again whatever the board sent would go straight back to it, its carriage
+// returns turned into line feeds.
 std::pair<std::string, std::vector<std::string>> command(bool upload, int protocol, const std::string& name) {
     if (upload) {
         switch (protocol) {
@@ -41,7 +46,7 @@ std::pair<std::string, std::vector<std::string>> command(bool upload, int protoc
         case 3:
         case 4: return {"sz", {"--ymodem", "-k", "-q", "-b", name}};
         case 5: return {"sz", {"-q", "-b", name}};
-        case 6: return {"gkermit", {"-q", "-i", "-P", "-S", "-s", name}};
+        case 6: return {"gkermit", {"-X", "-q", "-i", "-P", "-S", "-s", name}};
         default: return {};
         }
     }
@@ -63,7 +68,7 @@ std::pair<std::string, std::vector<std::string>> command(bool upload, int protoc
     case 3:
     case 4: return {"rz", {"--ymodem", "-vv", "-B", buffer, "-b", "-R", "-E", "-u"}};
     case 5: return {"rz", {"-vvv", "-b", "-R", "-E", "-u"}};
-    case 6: return {"gkermit", {"-q", "-i", "-P", "-S", "-r", "-d", "/dev/stderr"}};
+    case 6: return {"gkermit", {"-X", "-q", "-i", "-P", "-S", "-r", "-d", "/dev/stderr"}};
     default: return {};
     }
 }

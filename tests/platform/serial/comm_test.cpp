@@ -1,12 +1,15 @@
 #include "platform/serial/comm.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "platform/event/poll_driver.h"
 #include "platform/serial/line_settings.h"
@@ -309,6 +312,66 @@ TEST_F(Line, TheLineIsRawAgainAfterAKermitTransfer) {
     EXPECT_TRUE(comm->SendText("x"));
     EXPECT_EQ(comm->WaitFor("never", "|", 300), -1);  // lets the board read its key
     comm->hangUp();
+}
+
+// G-Kermit on its own sets its line back to line editing with echo as it
+// ends. From its end until the transfer's end is taken up, the line stays
+// raw: what the board sends in that moment never goes back to it.
+TEST_F(Line, TheLineStaysRawWhileAKermitTransferEnds) {
+    // Our transfer program, found among this process's children (an ended
+    // one stays until its end is taken up).
+    auto ourKermit = [] {
+        for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+            const std::string name = entry.path().filename().string();
+            if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+            std::ifstream in(entry.path() / "stat");
+            std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            auto open = stat.find('('), close = stat.rfind(')');
+            if (open == std::string::npos || close == std::string::npos) continue;
+            std::istringstream rest(stat.substr(close + 2));
+            char state = 0;
+            pid_t parent = 0;
+            rest >> state >> parent;
+            if (parent == ::getpid() && stat.substr(open + 1, close - open - 1) == "gkermit")
+                return static_cast<pid_t>(std::stoi(name));
+        }
+        return pid_t{-1};
+    };
+    for (bool upload : {false, true}) {
+        SCOPED_TRACE(upload ? "send" : "receive");
+        const char* board = upload ? "gkermit -q -i -P -r; stty raw -echo" : "gkermit -q -i -P -s report.txt; stty raw -echo";
+        start(std::string("{") + kNumbers + R"(, "session": [["expect", "GO\r"], ["run", "sh", "-c", ")" + board +
+              R"("], ["await", "x"]]})");
+        testsupport::writeBytes(line->boardFiles() / "report.txt", "REPORT\r\n");
+        const auto claims = folder.path() / "claims.txt";
+        testsupport::writeBytes(claims, "CLAIMS\r\n");
+        comm->PhoneNumber = "5551234";
+        comm->stagingFolder = (folder.path() / "staging").string();
+        comm->Protocol = 6;
+        ASSERT_TRUE(comm->dial());
+        ASSERT_TRUE(comm->SendLine("GO"));
+        ASSERT_TRUE(upload ? comm->SendFile(claims.string()) : comm->ReceiveFile("")) << comm->TransferError();
+        const pid_t kermit = ourKermit();
+        ASSERT_GT(kermit, 0);
+        siginfo_t ended{};
+        ASSERT_EQ(::waitid(P_PID, kermit, &ended, WEXITED | WNOWAIT), 0);  // ended, its end not yet taken up
+        EXPECT_EQ(ended.si_status, 0);
+        termios settings{};
+        const int fd = ::open(line->linePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::tcgetattr(fd, &settings), 0);
+        ::close(fd);
+        EXPECT_EQ(settings.c_lflag & (ECHO | ICANON), 0u);
+        EXPECT_EQ(settings.c_iflag & ICRNL, 0u);
+        comm->waitUntilTransferFinished();
+        EXPECT_EQ(comm->TransferError(), "");
+        EXPECT_TRUE(comm->SendText("x"));
+        EXPECT_EQ(comm->WaitFor("never", "|", 300), -1);  // lets the board read its key
+        comm->hangUp();
+        if (upload) EXPECT_EQ(testsupport::readBytes(line->boardFiles() / "claims.txt"), "CLAIMS\r\n");
+        TearDown();
+        line.reset();
+    }
 }
 
 }  // namespace
