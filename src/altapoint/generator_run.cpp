@@ -28,6 +28,7 @@
 #include "common/vbformat.h"
 #include "intake/split.h"
 #include "platform/db/database.h"
+#include "platform/db/field_values.h"
 #include "platform/dbf/dbf.h"
 #include "platform/fs/fs.h"
 #include "platform/numbered_error.h"
@@ -963,14 +964,7 @@ bool Run::markRecorded(std::int32_t invoice, const std::string& batchText) {
             batch::MarkStatements(practice->dialect(), shared_.APTableType, shared_.APPracticePrefix);
         const db::RowSet rows =
             practice->query({statements.billingRecorded, {std::int64_t{invoice}, std::int64_t{std::stoll(number)}}});
-        const auto positive = [](const db::RowSet& counted) {
-            const db::Value& count = counted.rows.at(0).at(0);
-            if (const auto* n = std::get_if<std::int64_t>(&count))
-                return *n > 0;
-            if (const auto* d = std::get_if<double>(&count))
-                return *d > 0;
-            return false;
-        };
+        const auto positive = [](const db::RowSet& counted) { return db::asReal(counted.rows.at(0).at(0)) > 0; };
         return positive(rows) && positive(practice->query({statements.billingMarked, {std::int64_t{invoice}}}));
     } catch (const std::exception&) {
     }

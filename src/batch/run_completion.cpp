@@ -451,12 +451,7 @@ void takeBackLeftOverRecorded(const common::SharedValues& shared, const LeftOver
 bool claimsWentOut(const fsys::path& data) {
     const db::RowSet rows = db::Database(data).queryAll(
         "SELECT Count(*) FROM HIST_TMP WHERE Coalesce(EXCLUDED, 0) = 0 AND Trim(Coalesce(ELEXFXD, '')) <> ''");
-    const db::Value& n = rows.rows.at(0).at(0);
-    if (const auto* whole = std::get_if<std::int64_t>(&n))
-        return *whole > 0;
-    if (const auto* number = std::get_if<double>(&n))
-        return *number > 0;
-    return false;
+    return db::asReal(rows.rows.at(0).at(0)) > 0;
 }
 
 }  // namespace

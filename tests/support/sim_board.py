@@ -161,10 +161,28 @@ def run_menu(line, prompt, choices, plan, folder):
         line.write(prompt)
 
 
-def mark_lost(folder, data):
-    """Keeps what the line lost in the file "lost" in --folder."""
-    with open(os.path.join(folder, "lost"), "wb") as f:
-        f.write(data)
+class Loss:
+    """What a relay direction loses: everything up to and including the
+    first `marker` (None: nothing), kept in the file "lost" in the folder."""
+
+    def __init__(self, marker, folder):
+        self.marker = marker.encode("latin-1") if marker else None
+        self.folder = folder
+        self.held = b""
+
+    def passed(self, data):
+        """What of `data` goes on (b"" while the loss lasts)."""
+        if self.marker is None:
+            return data
+        self.held += data
+        at = self.held.find(self.marker)
+        if at < 0:
+            return b""
+        end = at + len(self.marker)
+        with open(os.path.join(self.folder, "lost"), "wb") as f:
+            f.write(self.held[:end])
+        data, self.held, self.marker = self.held[end:], b"", None
+        return data
 
 
 def run_on_socket(line, args, folder, plan=None, freeze_after=None, die_after_sent=None, lose_sent=None,
@@ -175,10 +193,8 @@ def run_on_socket(line, args, folder, plan=None, freeze_after=None, die_after_se
     with `die_after_sent`, the program is killed once it wrote that many.
     With `lose_sent` (`lose_given`), the program's writes (the line's bytes
     for the program) up to and including the first of that text are lost."""
-    lose_sent = lose_sent.encode("latin-1") if lose_sent else None
-    lose_given = lose_given.encode("latin-1") if lose_given else None
-    losing_sent = b""  # what is being lost of the program's writes, until lose_sent ends it
-    losing_given = b""
+    sent_loss = Loss(lose_sent, folder)
+    given_loss = Loss(lose_given, folder)
     slow = float((plan or {}).get("slow_small_writes", 0))
     slow_after = int((plan or {}).get("slow_after", 0))
     drop_final = (plan or {}).get("drop_final", "").encode("latin-1")
@@ -201,16 +217,9 @@ def run_on_socket(line, args, folder, plan=None, freeze_after=None, die_after_se
                 data = b""  # the program was killed with bytes unread: its end
             if not data:
                 break  # the program has ended and its writes are all relayed
-            if lose_sent:
-                losing_sent += data
-                at = losing_sent.find(lose_sent)
-                if at < 0:
-                    continue
-                lost_end = at + len(lose_sent)
-                mark_lost(folder, losing_sent[:lost_end])
-                data, lose_sent = losing_sent[lost_end:], None
-                if not data:
-                    continue
+            data = sent_loss.passed(data)
+            if not data:
+                continue
             if slow and len(data) < 64 and sent >= slow_after:
                 time.sleep(slow)
             data, held = held + data, b""
@@ -231,16 +240,9 @@ def run_on_socket(line, args, folder, plan=None, freeze_after=None, die_after_se
             if not data:
                 child.kill()
                 break
-            if lose_given:
-                losing_given += data
-                at = losing_given.find(lose_given)
-                if at < 0:
-                    continue
-                lost_end = at + len(lose_given)
-                mark_lost(folder, losing_given[:lost_end])
-                data, lose_given = losing_given[lost_end:], None
-                if not data:
-                    continue
+            data = given_loss.passed(data)
+            if not data:
+                continue
             try:
                 ours.sendall(data)
             except OSError:

@@ -149,6 +149,41 @@ struct ReceiveOnLine : TerminalFixture {
                                 {line->linePath().string()});
         testsupport::writeBytes(carrierFolder("AB") / "AB050103.F00", std::string(3000, 'C') + "END");
     }
+    // Runs a Receive File (ZModem, after "GO") in a forked child process;
+    // the child, still running, once the receive has kept its first file
+    // (kept false when the child ended before). `before` changes the child's
+    // line first.
+    std::pair<pid_t, bool> receiveInAChildUntilAFileIsKept(const std::function<void()>& before = {}) {
+        const std::string staging = comm->stagingFolder;
+        int ready[2];
+        if (::pipe(ready) != 0) return {-1, false};
+        pid_t child = ::fork();
+        if (child == 0) {
+            ::close(ready[0]);
+            Terminal& t = open("AB");
+            t.dial(Terminal::Dial::Manual);
+            comm->Protocol = 5;
+            setNumber("TransferTimeout", 120);
+            if (before) before();
+            comm->SendLine("GO");
+            bool told = false;
+            int timer = loop->addTimer(5ms, true, [&] {
+                if (told || keptNames(staging).empty()) return;
+                told = true;
+                [[maybe_unused]] auto n = ::write(ready[1], "k", 1);
+            });
+            t.blnUploadFlag = false;
+            if (comm->ReceiveFile("")) t.WaitUntilTransferFinished();
+            loop->removeTimer(timer);
+            ::_exit(told ? 3 : 4);  // never reached before the kill when the first file was kept
+        }
+        ::close(ready[1]);
+        char byte = 0;
+        // Waits for the event; the board's slow line bounds it.
+        const bool kept = child > 0 && ::read(ready[0], &byte, 1) == 1;
+        ::close(ready[0]);
+        return {child, kept};
+    }
     Terminal& connect(const std::string& plan) {
         useLine(plan);
         Terminal& t = open("AB");
@@ -374,33 +409,8 @@ TEST_F(ReceiveOnLine, AFileKnownWholeSurvivesAKillOfTheReceive) {
     const std::string staging = comm->stagingFolder;
     // The program's receive runs in a child process, killed with SIGKILL
     // once the first file is kept.
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(ready[0]);
-        Terminal& t = open("AB");
-        t.dial(Terminal::Dial::Manual);
-        comm->Protocol = 5;
-        setNumber("TransferTimeout", 120);
-        comm->SendLine("GO");
-        bool told = false;
-        int timer = loop->addTimer(10ms, true, [&] {
-            if (told || keptNames(staging).empty()) return;
-            told = true;
-            [[maybe_unused]] auto n = ::write(ready[1], "k", 1);
-        });
-        t.blnUploadFlag = false;
-        if (comm->ReceiveFile("")) t.WaitUntilTransferFinished();
-        loop->removeTimer(timer);
-        ::_exit(told ? 3 : 4);  // never reached before the kill when the first file was kept
-    }
-    ::close(ready[1]);
-    char byte = 0;
-    // Waits for the event; the board's slow line bounds it.
-    const bool kept = ::read(ready[0], &byte, 1) == 1;
-    ::close(ready[0]);
+    const auto [child, kept] = receiveInAChildUntilAFileIsKept();
+    ASSERT_GT(child, 0);
     ::kill(child, SIGKILL);
     int status = 0;
     ::waitpid(child, &status, 0);
@@ -580,33 +590,8 @@ TEST_F(ReceiveOnLine, AReceiveWhoseProgramOutlivesItsProgramIsLeftToItUntilItEnd
     useLine(kStart + R"("session": [["expect", "GO\r"], ["pause", 0.3],
         ["run_socket", "sz", "-q", "-b", "r1.txt", "big.dat"], ["mark", "ended"]]})");
     const std::string staging = comm->stagingFolder;
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(ready[0]);
-        Terminal& t = open("AB");
-        t.dial(Terminal::Dial::Manual);
-        comm->Protocol = 5;
-        setNumber("TransferTimeout", 120);
-        comm->stallLimit = 120s;
-        comm->SendLine("GO");
-        bool told = false;
-        int timer = loop->addTimer(5ms, true, [&] {
-            if (told || keptNames(staging).empty()) return;
-            told = true;
-            [[maybe_unused]] auto n = ::write(ready[1], "k", 1);
-        });
-        t.blnUploadFlag = false;
-        if (comm->ReceiveFile("")) t.WaitUntilTransferFinished();
-        loop->removeTimer(timer);
-        ::_exit(told ? 3 : 4);
-    }
-    ::close(ready[1]);
-    char byte = 0;
-    const bool kept = ::read(ready[0], &byte, 1) == 1;
-    ::close(ready[0]);
+    const auto [child, kept] = receiveInAChildUntilAFileIsKept([this] { comm->stallLimit = 120s; });
+    ASSERT_GT(child, 0);
     // The sender holds (the second file half sent), the program is killed
     // alone: its transfer program goes on, waiting for the rest.
     const bool held = killSenderIn(boardFiles(), "sz", SIGSTOP);
