@@ -149,11 +149,10 @@ struct ReceiveOnLine : TerminalFixture {
                                 {line->linePath().string()});
         testsupport::writeBytes(carrierFolder("AB") / "AB050103.F00", std::string(3000, 'C') + "END");
     }
-    // Runs a Receive File (ZModem, after "GO") in a forked child process;
-    // the child, still running, once the receive has kept its first file
-    // (kept false when the child ended before). `before` changes the child's
-    // line first.
-    std::pair<pid_t, bool> receiveInAChildUntilAFileIsKept(const std::function<void()>& before = {}) {
+    // Runs `receive` in a forked child process, on a line dialled with "GO"
+    // sent; the child, still running, once the receive has kept `files`
+    // files (kept false when the child ended before).
+    std::pair<pid_t, bool> receiveInAChildUntilKept(std::size_t files, const std::function<void(Terminal&)>& receive) {
         const std::string staging = comm->stagingFolder;
         int ready[2];
         if (::pipe(ready) != 0) return {-1, false};
@@ -162,20 +161,17 @@ struct ReceiveOnLine : TerminalFixture {
             ::close(ready[0]);
             Terminal& t = open("AB");
             t.dial(Terminal::Dial::Manual);
-            comm->Protocol = 5;
             setNumber("TransferTimeout", 120);
-            if (before) before();
             comm->SendLine("GO");
             bool told = false;
             int timer = loop->addTimer(5ms, true, [&] {
-                if (told || keptNames(staging).empty()) return;
+                if (told || keptNames(staging).size() < files) return;
                 told = true;
                 [[maybe_unused]] auto n = ::write(ready[1], "k", 1);
             });
-            t.blnUploadFlag = false;
-            if (comm->ReceiveFile("")) t.WaitUntilTransferFinished();
+            receive(t);
             loop->removeTimer(timer);
-            ::_exit(told ? 3 : 4);  // never reached before the kill when the first file was kept
+            ::_exit(told ? 3 : 4);  // never reached before the kill when the files were kept
         }
         ::close(ready[1]);
         char byte = 0;
@@ -183,6 +179,17 @@ struct ReceiveOnLine : TerminalFixture {
         const bool kept = child > 0 && ::read(ready[0], &byte, 1) == 1;
         ::close(ready[0]);
         return {child, kept};
+    }
+    // A ZModem receive of the report batch in a forked child, until its
+    // first file is kept (see receiveInAChildUntilKept). `before` changes the
+    // child's line first.
+    std::pair<pid_t, bool> receiveInAChildUntilAFileIsKept(const std::function<void()>& before = {}) {
+        return receiveInAChildUntilKept(1, [&](Terminal& t) {
+            comm->Protocol = 5;
+            if (before) before();
+            t.blnUploadFlag = false;
+            if (comm->ReceiveFile("")) t.WaitUntilTransferFinished();
+        });
     }
     Terminal& connect(const std::string& plan) {
         useLine(plan);
@@ -471,35 +478,15 @@ TEST_F(ReceiveOnLine, AReceiveFileKilledBeforeItsMoveIsFiledUnderTheChosenNameAt
         std::filesystem::create_directories(data / "mine");
         const std::string mine = (data / "mine" / "mine Þễ.txt").string();  // a blank and letters outside Windows-1252
         const std::string staging = comm->stagingFolder;
-        int ready[2];
-        ASSERT_EQ(::pipe(ready), 0);
-        pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            ::close(ready[0]);
-            Terminal& t = open("AB");
-            t.dial(Terminal::Dial::Manual);
+        const auto [child, kept] = receiveInAChildUntilKept(c.sent.size(), [&](Terminal& t) {
             host.receiveChooser = [&] {
                 shared.gloTermReceiveFile = mine;
                 comm->Protocol = 5;
                 return true;
             };
-            setNumber("TransferTimeout", 120);
-            comm->SendLine("GO");
-            bool told = false;
-            int timer = loop->addTimer(10ms, true, [&] {
-                if (told || keptNames(staging).size() < c.sent.size()) return;
-                told = true;
-                [[maybe_unused]] auto n = ::write(ready[1], "k", 1);
-            });
             t.receiveFile();
-            loop->removeTimer(timer);
-            ::_exit(told ? 3 : 4);  // never reached before the kill when the files were kept
-        }
-        ::close(ready[1]);
-        char byte = 0;
-        const bool kept = ::read(ready[0], &byte, 1) == 1;
-        ::close(ready[0]);
+        });
+        ASSERT_GT(child, 0);
         ::kill(child, SIGKILL);
         int status = 0;
         ::waitpid(child, &status, 0);
