@@ -201,6 +201,10 @@ TEST_F(AltaPoint5Sweep, KilledAfterEveryStep) { sweep_->sweep("kill"); }
 TEST_F(AltaPoint5Sweep, ASecondWorkstationOnTheSameDataFolderAtEveryStep) { sweep_->sweep("second"); }
 TEST_F(AltaPoint5Sweep, ASecondWorkstationWithADataFolderOfItsOwnAtEveryStep) { sweep_->sweep("second folder"); }
 
+TEST_F(AltaPoint5Sweep, PowerCutAfterEveryStep) { sweep_->sweep("power"); }
+
+TEST_F(AltaPoint5Sweep, ACallFailingAtEveryStep) { sweep_->sweep("fault"); }
+
 // ---- AltaPoint 7 ----------------------------------------------------------------
 
 // The practice database of the run laid out last (each run lays its own; the
@@ -298,6 +302,10 @@ protected:
 TEST_F(AltaPoint7LastFileSweep, KilledAfterEveryStep) { sweep_->sweep("kill"); }
 TEST_F(AltaPoint7Sweep, ASecondWorkstationOnTheSameDataFolderAtEveryStep) { sweep_->sweep("second"); }
 TEST_F(AltaPoint7Sweep, ASecondWorkstationWithADataFolderOfItsOwnAtEveryStep) { sweep_->sweep("second folder"); }
+
+TEST_F(AltaPoint7Sweep, PowerCutAfterEveryStep) { sweep_->sweep("power"); }
+
+TEST_F(AltaPoint7Sweep, ACallFailingAtEveryStep) { sweep_->sweep("fault"); }
 
 }  // namespace
 }  // namespace qm::sweep

@@ -37,5 +37,9 @@ TEST_F(ClaimRunSweep, KilledAfterEveryStep) { sweep_->sweep("kill"); }
 
 TEST_F(ClaimRunSweep, ASecondWorkstationAtEveryStep) { sweep_->sweep("second"); }
 
+TEST_F(ClaimRunSweep, PowerCutAfterEveryStep) { sweep_->sweep("power"); }
+
+TEST_F(ClaimRunSweep, ACallFailingAtEveryStep) { sweep_->sweep("fault"); }
+
 }  // namespace
 }  // namespace qm::sweep

@@ -10,6 +10,19 @@
 
 namespace qm::sweep {
 
-inline std::vector<KnownFault> transmissionKnownFaults() { return {}; }
+inline std::vector<KnownFault> transmissionKnownFaults() {
+    std::vector<KnownFault> known;
+    for (const char* road : {"line download", "manual receive"}) {
+        // A power cut: a received file kept for the next start, and its
+        // folder, are not flushed before the transfer's end is recorded.
+        known.push_back(atAnyStep(road, "power", kPayerFilesOnce,
+                                  "a received file and its kept folder not flushed: it arrived whole and is lost"));
+        known.push_back(atAnyStep(road, "power", kTablesWhole, "report rows not flushed"));
+        known.push_back(atAnyStep(road, "fault", kPayerFilesOnce, "a failed write of a received file loses it"));
+        known.push_back(atAnyStep(road, "fault", kTablesWhole, "a failed write leaves the report list short"));
+        known.push_back(atAnyStep(road, "fault", kFailureTold, "a failed write of a received file said nothing"));
+    }
+    return known;
+}
 
 }  // namespace qm::sweep

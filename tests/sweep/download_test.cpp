@@ -55,9 +55,17 @@ using DownloadSweep = RoadSweepSuite<downloadRoad, transmissionKnownFaults>;
 TEST_F(DownloadSweep, KilledAfterEveryStep) { sweep_->sweep("kill"); }
 TEST_F(DownloadSweep, ASecondWorkstationAtEveryStep) { sweep_->sweep("second"); }
 
+TEST_F(DownloadSweep, PowerCutAfterEveryStep) { sweep_->sweep("power"); }
+
+TEST_F(DownloadSweep, ACallFailingAtEveryStep) { sweep_->sweep("fault"); }
+
 using ManualReceiveSweep = RoadSweepSuite<manualReceiveRoad, transmissionKnownFaults>;
 TEST_F(ManualReceiveSweep, KilledAfterEveryStep) { sweep_->sweep("kill"); }
 TEST_F(ManualReceiveSweep, ASecondWorkstationAtEveryStep) { sweep_->sweep("second"); }
+
+TEST_F(ManualReceiveSweep, PowerCutAfterEveryStep) { sweep_->sweep("power"); }
+
+TEST_F(ManualReceiveSweep, ACallFailingAtEveryStep) { sweep_->sweep("fault"); }
 
 }  // namespace
 }  // namespace qm::sweep

@@ -59,5 +59,9 @@ TEST_F(HistorySweep, KilledAfterEveryStep) { sweep_->sweep("kill"); }
 
 TEST_F(HistorySweep, ASecondWorkstationAtEveryStep) { sweep_->sweep("second"); }
 
+TEST_F(HistorySweep, PowerCutAfterEveryStep) { sweep_->sweep("power"); }
+
+TEST_F(HistorySweep, ACallFailingAtEveryStep) { sweep_->sweep("fault"); }
+
 }  // namespace
 }  // namespace qm::sweep

@@ -1,6 +1,6 @@
 // The steps of the sweeps at which a rule still breaks because of a fault
-// not mended yet: road, sweep ("kill" or "second"), the steps, the rule, and
-// the fault. An entry goes when its mend lands (a sweep names the entries
+// not mended yet: road, sweep ("kill", "power", "fault", "second"), the
+// steps, the rule, and the fault. An entry goes when its mend lands (a sweep names the entries
 // that no longer show). Steps are those of the road as it is counted now;
 // a change that adds or removes steps of a road moves them.
 #pragma once
@@ -12,8 +12,57 @@
 namespace qm::sweep {
 
 inline std::vector<KnownFault> knownFaults() {
-    // None: every step of the claim run and of the stop road keeps the rules.
     std::vector<KnownFault> known;
+    // A power cut: the table layer makes a table's header, its appends and
+    // the folder's new names visible before they are flushed (a new table
+    // and its folder entry are never flushed; appends are flushed after the
+    // run table's removal), so the run's tables come back zero-length or
+    // without their rows, and finished files without their out-box rows.
+    for (const char* road : {"claim run", "stop checking and last file", "history rebuild and purge", "report mailbox unpack"}) {
+        known.push_back(atAnyStep(road, "power", kOneFilePerClaim,
+                                  "finished files and out-box rows not flushed before the run's end is"));
+        known.push_back(atAnyStep(road, "power", kBilledOnce, "history appends not flushed before the run's end is"));
+        known.push_back(atAnyStep(road, "power", kTablesWhole,
+                                  "a new table's header and folder entry never flushed (HIST_TMP, RAW_ANSI, STATUS "
+                                  "zero-length: 'file too short for a header')"));
+    }
+    // Rows compared whole after a kill: the out-box row of a carrier stopped
+    // and finished again differs from the clean run's (its status text).
+    known.push_back(atAnyStep("stop checking and last file", "kill", kTablesWhole,
+                              "the out-box row of a carrier finished again after a kill differs from the clean run's"));
+    known.push_back(atAnyStep("report mailbox unpack", "kill", kTablesWhole,
+                              "a report row registered again after a kill differs from the clean run's"));
+    // The mailbox unpack: its members and their rows are not flushed before
+    // the archive's row goes (a power cut leaves rows naming 0-byte files),
+    // and a failed write of a member leaves the report list short with a
+    // word only at the end.
+    known.push_back(atAnyStep("report mailbox unpack", "power", kPayerFilesOnce,
+                              "unpacked members and their rows not flushed before the archive's row goes"));
+    known.push_back(atAnyStep("report mailbox unpack", "fault", kTablesWhole,
+                              "a failed write of a member leaves the report list short"));
+    known.push_back(atAnyStep("report mailbox unpack", "fault", kPayerFilesOnce,
+                              "a failed write of a member: the archive's reports registered 0 times"));
+    known.push_back(atAnyStep("report mailbox unpack", "fault", kFailureTold,
+                              "a failed write of a member's temporary file ends 'unpack 1' without a word"));
+    known.push_back(atAnyStep("history rebuild and purge", "fault", kTablesWhole,
+                              "a failed link of the rebuilt History leaves HistOld short"));
+    for (const char* road : {"stop checking and last file", "history rebuild and purge"}) {
+        known.push_back(atAnyStep(road, "fault", kOneFilePerClaim, "a failed write loses the claims it held"));
+        known.push_back(atAnyStep(road, "fault", kBilledOnce, "a failed write loses history rows"));
+        known.push_back(atAnyStep(road, "fault", kTablesWhole, "a failed write leaves a table short"));
+        known.push_back(atAnyStep(road, "fault", kFailureTold, "a failed write said nothing"));
+    }
+    // A failed write to a carrier's work table ends the run with a word, but
+    // the claims it held are in no file and no history afterwards, and Last
+    // File does not take them up again.
+    known.push_back(atAnyStep("claim run", "fault", kOneFilePerClaim,
+                              "a failed write to a carrier's work table loses its claims"));
+    known.push_back(atAnyStep("claim run", "fault", kBilledOnce,
+                              "a failed write to a carrier's work table loses its claims' history"));
+    known.push_back(atAnyStep("claim run", "fault", kTablesWhole,
+                              "a failed write to a carrier's work table leaves the out-box and history short"));
+    known.push_back(atAnyStep("claim run", "fault", kFailureTold,
+                              "a failed write of the out-box list or the settings store said nothing"));
     return known;
 }
 

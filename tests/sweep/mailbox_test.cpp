@@ -70,5 +70,9 @@ TEST_F(MailboxSweep, KilledAfterEveryStep) { sweep_->sweep("kill"); }
 
 TEST_F(MailboxSweep, ASecondWorkstationAtEveryStep) { sweep_->sweep("second"); }
 
+TEST_F(MailboxSweep, PowerCutAfterEveryStep) { sweep_->sweep("power"); }
+
+TEST_F(MailboxSweep, ACallFailingAtEveryStep) { sweep_->sweep("fault"); }
+
 }  // namespace
 }  // namespace qm::sweep

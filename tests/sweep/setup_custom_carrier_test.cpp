@@ -90,9 +90,17 @@ using CustomCarrierSweep = RoadSweepSuite<customCarrier, setupKnownFaults>;
 TEST_F(CustomCarrierSweep, KilledAfterEveryStep) { sweep_->sweep("kill"); }
 TEST_F(CustomCarrierSweep, ASecondWorkstationAtEveryStep) { sweep_->sweep("second"); }
 
+TEST_F(CustomCarrierSweep, PowerCutAfterEveryStep) { sweep_->sweep("power"); }
+
+TEST_F(CustomCarrierSweep, ACallFailingAtEveryStep) { sweep_->sweep("fault"); }
+
 using CarrierFolderSweep = RoadSweepSuite<carrierFolderChange, setupKnownFaults>;
 TEST_F(CarrierFolderSweep, KilledAfterEveryStep) { sweep_->sweep("kill"); }
 TEST_F(CarrierFolderSweep, ASecondWorkstationAtEveryStep) { sweep_->sweep("second"); }
+
+TEST_F(CarrierFolderSweep, PowerCutAfterEveryStep) { sweep_->sweep("power"); }
+
+TEST_F(CarrierFolderSweep, ACallFailingAtEveryStep) { sweep_->sweep("fault"); }
 
 }  // namespace
 }  // namespace qm::sweep

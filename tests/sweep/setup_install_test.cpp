@@ -96,9 +96,17 @@ using NewInstallationSweep = RoadSweepSuite<newInstallation, setupKnownFaults>;
 TEST_F(NewInstallationSweep, KilledAfterEveryStep) { sweep_->sweep("kill"); }
 TEST_F(NewInstallationSweep, ASecondWorkstationAtEveryStep) { sweep_->sweep("second"); }
 
+TEST_F(NewInstallationSweep, PowerCutAfterEveryStep) { sweep_->sweep("power"); }
+
+TEST_F(NewInstallationSweep, ACallFailingAtEveryStep) { sweep_->sweep("fault"); }
+
 using UpgradeSweep = RoadSweepSuite<upgrade, setupKnownFaults>;
 TEST_F(UpgradeSweep, KilledAfterEveryStep) { sweep_->sweep("kill"); }
 TEST_F(UpgradeSweep, ASecondWorkstationAtEveryStep) { sweep_->sweep("second"); }
+
+TEST_F(UpgradeSweep, PowerCutAfterEveryStep) { sweep_->sweep("power"); }
+
+TEST_F(UpgradeSweep, ACallFailingAtEveryStep) { sweep_->sweep("fault"); }
 
 }  // namespace
 }  // namespace qm::sweep

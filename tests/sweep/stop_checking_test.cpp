@@ -38,5 +38,9 @@ TEST_F(StopCheckingSweep, KilledAfterEveryStep) { sweep_->sweep("kill"); }
 
 TEST_F(StopCheckingSweep, ASecondWorkstationAtEveryStep) { sweep_->sweep("second"); }
 
+TEST_F(StopCheckingSweep, PowerCutAfterEveryStep) { sweep_->sweep("power"); }
+
+TEST_F(StopCheckingSweep, ACallFailingAtEveryStep) { sweep_->sweep("fault"); }
+
 }  // namespace
 }  // namespace qm::sweep

@@ -9,8 +9,16 @@
 namespace qm::sweep {
 
 inline std::vector<KnownFault> stopRefusedKnownFaults() {
-    // None: every step keeps the rules.
-    return {};
+    std::vector<KnownFault> known;
+    const char* road = "stop checking with a refused carrier";
+    known.push_back(atAnyStep(road, "power", kOneFilePerClaim, "finished files and out-box rows not flushed"));
+    known.push_back(atAnyStep(road, "power", kBilledOnce, "history appends not flushed"));
+    known.push_back(atAnyStep(road, "power", kTablesWhole, "a new table's header and folder entry never flushed"));
+    known.push_back(atAnyStep(road, "fault", kOneFilePerClaim, "a failed write loses the claims it held"));
+    known.push_back(atAnyStep(road, "fault", kBilledOnce, "a failed write loses history rows"));
+    known.push_back(atAnyStep(road, "fault", kTablesWhole, "a failed write leaves a table short"));
+    known.push_back(atAnyStep(road, "fault", kFailureTold, "a failed write said nothing"));
+    return known;
 }
 
 }  // namespace qm::sweep

@@ -43,5 +43,9 @@ TEST_F(StopWithRefusalSweep, KilledAfterEveryStep) { sweep_->sweep("kill"); }
 
 TEST_F(StopWithRefusalSweep, ASecondWorkstationAtEveryStep) { sweep_->sweep("second"); }
 
+TEST_F(StopWithRefusalSweep, PowerCutAfterEveryStep) { sweep_->sweep("power"); }
+
+TEST_F(StopWithRefusalSweep, ACallFailingAtEveryStep) { sweep_->sweep("fault"); }
+
 }  // namespace
 }  // namespace qm::sweep

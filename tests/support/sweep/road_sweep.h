@@ -9,6 +9,19 @@
 // (its start-up alone, to see what it settled and said), and the road
 // finished; the rules are checked.
 //
+// The power sweep: as the kill sweep, but after the kill each file is left
+// as it was last flushed and each name change of a folder not flushed since
+// is undone (`cutPower`), as a power cut may leave a journaling file system.
+//
+// The fault sweep: for each k the call of step k fails instead (a full disk,
+// a folder the user cannot write, a failing disk: ENOSPC, EACCES and EIO by
+// turns, `faultErrno`; QM_SWEEP_ERRNO names one for all), once; the program
+// goes on to its end, and the user must have been told when it left anything
+// else than the clean run leaves; then it is started again and the road
+// finished as after a kill. Steps that cannot fail (a statement
+// sent, a stdio write seen after it was made, a transfer program's close)
+// are not tried.
+//
 // The second-program sweep: for each k the first program is held right after
 // step k while a second program (another workstation on the same data folder:
 // its own settings, the same DataPath) goes the whole road; then the first
@@ -52,6 +65,7 @@ struct Road {
     std::vector<std::string> finish;  // what a user does after a restart to finish it
     int stride = 8;                   // steps tried in CI: every stride-th
     int secondStride = 0;             // the same for the second-program sweep (0: stride)
+    int powerStride = 0, faultStride = 0;  // the same for the power and fault sweeps (0: stride)
     // Checks of this road beyond the shared rules (may be empty).
     std::function<void(const stdfs::path& data, Findings&)> extra;
     // Folders under the installation's root, beside the data folder, whose
@@ -75,7 +89,7 @@ struct Road {
 // A fault not mended yet: the rule it breaks at the steps from..to of a sweep.
 struct KnownFault {
     std::string road;
-    std::string sweep;  // "kill", "second" or "second folder"
+    std::string sweep;  // "kill", "power", "fault", "second" or "second folder"
     int from, to;
     std::string rule;
     std::string fault;  // what is wrong, in a few words
@@ -83,6 +97,12 @@ struct KnownFault {
         return road == r && sweep == s && from <= k && k <= to;
     }
 };
+
+// A fault not mended yet that breaks its rule at steps all over the road (a
+// power cut or a failed call anywhere in a stretch no flush or check guards).
+inline KnownFault atAnyStep(std::string road, std::string sweep, std::string rule, std::string fault) {
+    return {std::move(road), std::move(sweep), 1, 1 << 30, std::move(rule), std::move(fault)};
+}
 
 // The result of one sweep, for the report and the assertion.
 struct SweepResult {
@@ -105,7 +125,8 @@ public:
         ASSERT_TRUE(e.ended && !e.killed && e.exitCode == 0) << road_.name << ": the clean run " << e.describe();
         runProgram(r, road_.finish, r / "out" / "clean-finish.txt");
         const StepLog steps = readStepLog(log);
-        result_.kill.n = result_.second.n = result_.secondFolder.n = static_cast<int>(steps.steps.size());
+        result_.kill.n = result_.second.n = result_.secondFolder.n = result_.power.n = result_.fault.n =
+            static_cast<int>(steps.steps.size());
         result_.kill.stepNames = steps.steps;
         for (auto& s : result_.kill.stepNames) relativise(s, r);
         // QM_SWEEP_SHOW_STEPS set: the counted steps and what the clean run showed, printed.
@@ -140,6 +161,87 @@ public:
         const Ended finish = run(r, road_.finish, log, r / "out" / "finish.txt");
         checkRunEnded("the run that finishes the road", finish, f);
         checkRules(r, {r / "out" / "restart.txt", r / "out" / "finish.txt"}, log, f);
+        if (!f.empty()) showOutcomes(k, {r / "out" / "first.txt", r / "out" / "restart.txt", r / "out" / "finish.txt"});
+        return f;
+    }
+
+    // Kill after step k and cut the power: what was not flushed is lost; start
+    // again, finish the road.
+    Findings powerAt(int k) {
+        Findings f;
+        testsupport::TempFolder root("qm-sweep");
+        const stdfs::path r = layOut(root.path());
+        const stdfs::path data = r / "data";
+        const stdfs::path log = r / "out" / "steps.log";
+        Launch cut = launch(r, road_.doings, log, r / "out" / "first.txt", k);
+        cut.power = r / "out" / "power";
+        const Ended first = runToEnd(cut);
+        if (!first.ended) f.add(kRunsEnd, "the run to be cut at step " + std::to_string(k) + " " + first.describe());
+        std::vector<stdfs::path> folders = cut.counted;
+        const auto lost = cutPower(cut.power, folders, cut.also);
+        {
+            std::ofstream out(r / "out" / "first.txt", std::ios::app);
+            for (const auto& l : lost) out << "power\t" << l << "\n";
+        }
+        const auto before = folderDigest(data);
+        const Ended restart = run(r, {"start"}, log, r / "out" / "restart.txt");
+        checkRunEnded("the start after the power cut", restart, f);
+        checkStartupTells(before, folderDigest(data), readOutcome(r / "out" / "restart.txt"), f, everydayStart_);
+        const Ended finish = run(r, road_.finish, log, r / "out" / "finish.txt");
+        checkRunEnded("the run that finishes the road", finish, f);
+        checkRules(r, {r / "out" / "restart.txt", r / "out" / "finish.txt"}, log, f);
+        if (!f.empty()) showOutcomes(k, {r / "out" / "first.txt", r / "out" / "restart.txt", r / "out" / "finish.txt"});
+        return f;
+    }
+
+    // The errno the call of step k fails with: ENOSPC, EIO and EACCES by
+    // turns (EACCES only where a call on a name can be refused so; ENOSPC in
+    // its place), or the one QM_SWEEP_ERRNO names.
+    std::string faultErrno(int k) const {
+        if (const char* e = std::getenv("QM_SWEEP_ERRNO"); e && *e) return e;
+        static const char* turns[] = {"ENOSPC", "EIO", "EACCES"};
+        const std::string chosen = turns[k % 3];
+        const std::string call = stepCall(k);
+        const bool onName = call == "create" || call == "create-unnamed" || call == "truncate" || call == "mkstemp" ||
+                            call == "mkdtemp" || call == "rename" || call == "unlink" || call == "link" ||
+                            call == "mkdir" || call == "rmdir" || call == "symlink";
+        return chosen == "EACCES" && !onName ? "ENOSPC" : chosen;
+    }
+    // Whether the call of step k can be made to fail.
+    bool failable(int k) const {
+        const std::string call = stepCall(k);
+        return !call.empty() && call != "pgsend" && call != "fwrite" && call != "fflush" && call != "fclose" &&
+               call.rfind("fclose[", 0) != 0;
+    }
+
+    // The call of step k fails (once); the program goes on to its end and
+    // must have told the user; then it starts again and the road is finished.
+    Findings faultAt(int k) {
+        Findings f;
+        testsupport::TempFolder root("qm-sweep");
+        const stdfs::path r = layOut(root.path());
+        const stdfs::path data = r / "data";
+        const stdfs::path log = r / "out" / "steps.log";
+        Launch l = launch(r, road_.doings, log, r / "out" / "first.txt", k);
+        l.failErrno = faultErrno(k);
+        const Ended first = runToEnd(l);
+        checkRunEnded("the run whose call failed at step " + std::to_string(k), first, f);
+        // A failure the program got over (it left what the clean run leaves)
+        // needs no word; one that changed the outcome is told.
+        Findings changed;
+        const RoadState after = readRoadState(data);
+        checkOneFilePerClaim(data, clean_, after, changed);
+        checkBilledOnce(data, clean_, after, changed);
+        checkTablesWhole(clean_, after, changed, road_.ownTables);
+        if (road_.extra) road_.extra(data, changed);
+        if (!changed.empty()) checkFailureTold(readOutcome(r / "out" / "first.txt"), f);
+        const auto before = folderDigest(data);
+        const Ended restart = run(r, {"start"}, log, r / "out" / "restart.txt");
+        checkRunEnded("the start after the failed call", restart, f);
+        checkStartupTells(before, folderDigest(data), readOutcome(r / "out" / "restart.txt"), f, everydayStart_);
+        const Ended finish = run(r, road_.finish, log, r / "out" / "finish.txt");
+        checkRunEnded("the run that finishes the road", finish, f);
+        checkRules(r, {r / "out" / "first.txt", r / "out" / "restart.txt", r / "out" / "finish.txt"}, log, f);
         if (!f.empty()) showOutcomes(k, {r / "out" / "first.txt", r / "out" / "restart.txt", r / "out" / "finish.txt"});
         return f;
     }
@@ -187,12 +289,25 @@ public:
     // Runs the sweep over its steps, compares with the known faults, and
     // fails on what is not known. Returns the figures.
     void sweep(const std::string& which) {
-        SweepResult& res = which == "kill" ? result_.kill : which == "second folder" ? result_.secondFolder : result_.second;
+        SweepResult& res = which == "kill"            ? result_.kill
+                           : which == "power"         ? result_.power
+                           : which == "fault"         ? result_.fault
+                           : which == "second folder" ? result_.secondFolder
+                                                      : result_.second;
         ASSERT_GT(res.n, 0) << road_.name << ": the clean run counted no step";
         const auto started = std::chrono::steady_clock::now();
-        const int stride = which != "kill" && road_.secondStride > 0 ? road_.secondStride : road_.stride;
-        for (int k : stepsToTry(res.n, stride, static_cast<int>(road_.name.size()))) {
-            Findings f = which == "kill" ? killAt(k) : secondAt(k, which == "second folder");
+        int stride = which != "kill" && road_.secondStride > 0 ? road_.secondStride : road_.stride;
+        if (which == "power" || which == "fault") {
+            const int own = which == "power" ? road_.powerStride : road_.faultStride;
+            stride = own > 0 ? own : road_.stride;
+        }
+        const int offset = static_cast<int>(road_.name.size()) + sweepOffset();
+        for (int k : stepsToTry(res.n, stride, offset)) {
+            if (which == "fault" && !failable(k)) continue;
+            Findings f = which == "kill"    ? killAt(k)
+                         : which == "power" ? powerAt(k)
+                         : which == "fault" ? faultAt(k)
+                                            : secondAt(k, which == "second folder");
             ++res.runs;
             if (!f.empty()) res.failed[k] = f;
         }
@@ -221,14 +336,16 @@ public:
             if (kf.road != road_.name || kf.sweep != which) continue;
             bool shows = false, tried = false;
             for (const auto& [k, f] : res.failed) shows = shows || (kf.covers(road_.name, which, k) && f.rules().count(kf.rule));
-            for (int k : stepsToTry(res.n, stride, static_cast<int>(road_.name.size())))
-                tried = tried || kf.covers(road_.name, which, k);
+            for (int k : stepsToTry(res.n, stride, offset))
+                tried = tried || (kf.covers(road_.name, which, k) && (which != "fault" || failable(k)));
             if (tried && !shows)
                 gone += "  k=" + std::to_string(kf.from) + ".." + std::to_string(kf.to) + " [" + kf.rule + "] " +
                         kf.fault + "\n";
         }
-        std::printf("[sweep] road %s, %s sweep: n=%d steps, %d runs, %zu failed, %.1f s\n", road_.name.c_str(),
-                    which.c_str(), res.n, res.runs, res.failed.size(), seconds);
+        std::printf("[sweep] road %s, %s sweep: n=%d steps, %d runs (stride %d, offset %d: QM_SWEEP_OFFSET=%d repeats "
+                    "it), %zu failed, %.1f s\n",
+                    road_.name.c_str(), which.c_str(), res.n, res.runs, everyStep() ? 1 : stride, offset,
+                    sweepOffset(), res.failed.size(), seconds);
         if (!seen.empty()) std::printf("[sweep] known faults seen:\n%s", seen.c_str());
         if (!gone.empty())
             std::printf("[sweep] known faults that no longer show (remove their entries):\n%s", gone.c_str());
@@ -239,6 +356,8 @@ public:
     const SweepResult& killResult() const { return result_.kill; }
     const SweepResult& secondResult() const { return result_.second; }
     const SweepResult& secondFolderResult() const { return result_.secondFolder; }
+    const SweepResult& powerResult() const { return result_.power; }
+    const SweepResult& faultResult() const { return result_.fault; }
 
 private:
     // What a start right after the road run whole changes in the data folder,
@@ -247,6 +366,8 @@ private:
         testsupport::TempFolder root("qm-sweep");
         const stdfs::path r = layOut(root.path());
         runProgram(r, road_.doings, r / "out" / "road.txt");
+        // What differs between two clean runs holds when the road ran.
+        clean_.volatileColumns = volatileColumnsBetween(clean_, readRoadState(r / "data"));
         const auto before = folderDigest(r / "data");
         runProgram(r, {"start"}, r / "out" / "start.txt");
         everydayStart_ = digestChangeSet(before, folderDigest(r / "data"));
@@ -274,6 +395,8 @@ private:
         l.stopAt = stopAt;
         l.hold = hold;
         l.countedChildren = road_.countedChildren;
+        // The settings store (and its temporary files) counts too, outside.
+        l.also = {root / "registry", root / ".qm-"};
         return l;
     }
     Ended run(const stdfs::path& root, const std::vector<std::string>& doings, const stdfs::path& log,
@@ -305,6 +428,11 @@ private:
         if (k < 1 || k > static_cast<int>(result_.kill.stepNames.size())) return "?";
         const std::string& s = result_.kill.stepNames[static_cast<std::size_t>(k - 1)];
         return s.substr(s.find(' ') + 1);
+    }
+    // The call of step k ("write", "rename", ...), as the clean run counted it.
+    std::string stepCall(int k) const {
+        const std::string name = stepName(k);
+        return name == "?" ? std::string() : name.substr(0, name.find(' '));
     }
 
     void checkTold(const stdfs::path& outcomeFile, const std::string& which, Findings& f) {
@@ -371,7 +499,7 @@ private:
     RoadState clean_;
     std::set<std::string> everydayStart_;  // what a start after the whole road changes
     struct {
-        SweepResult kill, second, secondFolder;
+        SweepResult kill, second, secondFolder, power, fault;
     } result_;
 };
 

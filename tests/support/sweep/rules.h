@@ -5,11 +5,16 @@
 #pragma once
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <sstream>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -26,6 +31,7 @@ inline constexpr const char* kOneFilePerClaim = "every claim in exactly one fini
 inline constexpr const char* kBilledOnce = "a claim billed exactly when its file exists, once";
 inline constexpr const char* kPayerFilesOnce = "what a payer sent whole is filed once";
 inline constexpr const char* kTablesWhole = "every table whole, no rows doubled";
+inline constexpr const char* kFailureTold = "a call that failed is told to the user";
 inline constexpr const char* kNothingOutside = "nothing written outside the data folder";
 inline constexpr const char* kRunsEnd = "every run ends";
 inline constexpr const char* kNoFailureAsSuccess = "a failure is never reported as success";
@@ -174,7 +180,35 @@ struct RoadState {
     std::multiset<std::string> history;     // HISTORY rows by claim, line and carrier
     std::map<std::string, std::size_t> tableCounts;  // rows of each table of the data folder
     std::vector<std::string> unreadable;             // tables that could not be read
+    // The rows of each table, each its columns' texts; the columns by name.
+    std::map<std::string, std::vector<std::vector<std::string>>> tableRows;
+    std::map<std::string, std::vector<std::string>> tableColumns;
+    // "TABLE.COLUMN" whose values differ between two clean runs of the road
+    // (a time, a sequence): left out of the comparison of rows.
+    std::set<std::string> volatileColumns;
 };
+
+// A value as the comparison of rows sees it: a date near today and a time of
+// day hold when the road ran, not what it did.
+inline std::string comparableValue(const std::string& value, bool isDate) {
+    if (isDate && value.size() == 8) {
+        const std::time_t now = std::time(nullptr);
+        for (int day = -1; day <= 1; ++day) {
+            const std::time_t t = now + day * 86400;
+            std::tm tm{};
+            ::localtime_r(&t, &tm);
+            char ymd[16];
+            std::strftime(ymd, sizeof ymd, "%Y%m%d", &tm);
+            if (value == ymd) return "<today>";
+        }
+        return value;
+    }
+    static const std::regex timeOfDay(R"(\b\d{1,2}:\d{2}(:\d{2})?(\.\d+)?( ?[AaPp][Mm])?\b)");
+    // A sort key of the day and the minute ("yymmdd hhmm").
+    static const std::regex dayAndMinute(R"(\b\d{6} \d{4}\b)");
+    const std::string v = std::regex_replace(value, dayAndMinute, "<stamp>");
+    return v.find(':') == std::string::npos ? v : std::regex_replace(v, timeOfDay, "<time>");
+}
 
 inline const std::vector<std::string>& historyKeyColumns() {
     static const std::vector<std::string> columns{"CHARTNO", "LNAME", "PROCMOD", "DOS1", "CHARGE", "CARRIER"};
@@ -190,11 +224,25 @@ inline RoadState readRoadState(const stdfs::path& data) {
         const std::string table = stdfs::path(entry.name).stem().string();
         try {
             db::Database d(data);
-            auto rows = d.query("SELECT COUNT(*) FROM \"" + table + "\"");
-            rows.next();
-            s.tableCounts[table] = static_cast<std::size_t>(rows.integer(0));
+            std::vector<bool> isDate;
+            std::vector<std::string> columns;
+            for (const auto& field : d.fields(table)) {
+                columns.push_back(field.name);
+                isDate.push_back(field.type == dbf::FieldType::Date);
+            }
+            auto rows = d.query("SELECT * FROM \"" + table + "\"");
+            auto& kept = s.tableRows[table];
+            while (rows.next()) {
+                std::vector<std::string> row;
+                for (int i = 0; i < rows.columnCount(); ++i)
+                    row.push_back(comparableValue(rows.text(i), i < static_cast<int>(isDate.size()) && isDate[i]));
+                kept.push_back(std::move(row));
+            }
+            s.tableColumns[table] = columns;
+            s.tableCounts[table] = kept.size();
         } catch (const std::exception& e) {
             s.unreadable.push_back(entry.name + ": " + e.what());
+            s.tableRows.erase(table);
         }
     }
     return s;
@@ -207,6 +255,10 @@ inline RoadState mergedRoadState(const RoadState& a, const RoadState& b) {
     for (const auto& [claim, files] : b.claimFiles) s.claimFiles[claim] += files;
     s.history.insert(b.history.begin(), b.history.end());
     for (const auto& [table, count] : b.tableCounts) s.tableCounts[table] += count;
+    for (const auto& [table, rows] : b.tableRows) {
+        s.tableRows[table].insert(s.tableRows[table].end(), rows.begin(), rows.end());
+        if (!s.tableColumns.count(table)) s.tableColumns[table] = b.tableColumns.at(table);
+    }
     s.unreadable.insert(s.unreadable.end(), b.unreadable.begin(), b.unreadable.end());
     return s;
 }
@@ -275,21 +327,94 @@ inline void checkBilledOnce(const stdfs::path& data, const RoadState& clean, con
 // The work tables of the last run: what they hold depends on which run was
 // last, not on whether a run was whole (ECLAIMS: the last claim selection's).
 inline bool workTable(const std::string& table) {
-    static const std::set<std::string> work{"RAW_ANSI", "RAW_NSF", "Errors", "TMPHXRPT", "ECLAIMS"};
+    static const std::set<std::string> work{"RAW_ANSI", "RAW_NSF", "Errors", "TMPHXRPT", "ECLAIMS", "TEMPCAR"};
     return work.count(table) > 0;
 }
 
-// Every table of the data folder reads, and holds the clean run's row count.
+// The columns whose values differ between two clean runs of a road (each
+// column's values compared as a whole, whatever the rows' order).
+inline std::set<std::string> volatileColumnsBetween(const RoadState& a, const RoadState& b) {
+    std::set<std::string> out;
+    for (const auto& [table, rowsA] : a.tableRows) {
+        auto it = b.tableRows.find(table);
+        if (it == b.tableRows.end() || !a.tableColumns.count(table)) continue;
+        const auto& columns = a.tableColumns.at(table);
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            std::multiset<std::string> va, vb;
+            for (const auto& r : rowsA)
+                if (c < r.size()) va.insert(r[c]);
+            for (const auto& r : it->second)
+                if (c < r.size()) vb.insert(r[c]);
+            if (va != vb) out.insert(table + "." + columns[c]);
+        }
+    }
+    return out;
+}
+
+// Columns that hold a number the program hands out in turn (a batch, the
+// finished file named by it): a run that was stopped used its numbers, and the
+// run after it takes the next ones. Whether each claim is in one file and
+// billed once is judged by the rules on claims, not here.
+inline bool numberingColumn(const std::string& column) {
+    static const std::set<std::string> numbering{"BATCH", "ELEXFXD", "FILE"};
+    return numbering.count(column) > 0;
+}
+
+// A table's rows as the comparison sees them: the columns that hold when the
+// road ran, or a number handed out in turn, left out.
+inline std::multiset<std::string> comparableRows(const RoadState& s, const std::string& table,
+                                                 const std::set<std::string>& volatileColumns) {
+    std::multiset<std::string> out;
+    auto it = s.tableRows.find(table);
+    if (it == s.tableRows.end()) return out;
+    const auto columns = s.tableColumns.count(table) ? s.tableColumns.at(table) : std::vector<std::string>{};
+    for (const auto& row : it->second) {
+        std::string line;
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            if (c < columns.size() && (volatileColumns.count(table + "." + columns[c]) || numberingColumn(columns[c])))
+                continue;
+            std::string v = row[c];
+            while (!v.empty() && v.back() == ' ') v.pop_back();
+            line += (line.empty() ? "" : "|") + (c < columns.size() ? columns[c] + "=" : "") + v;
+        }
+        out.insert(line);
+    }
+    return out;
+}
+
+// Every table of the data folder reads, and holds the clean run's rows: the
+// same rows, each as many times, column by column (but those that hold when
+// the road ran).
 inline void checkTablesWhole(const RoadState& clean, const RoadState& now, Findings& f,
                              const std::set<std::string>& judgedElsewhere = {}) {
     for (const auto& u : now.unreadable) f.add(kTablesWhole, "unreadable: " + u);
     for (const auto& [table, count] : clean.tableCounts) {
         if (workTable(table) || judgedElsewhere.count(table)) continue;
         auto it = now.tableCounts.find(table);
-        if (it == now.tableCounts.end()) f.add(kTablesWhole, table + " is missing");
-        else if (it->second != count)
+        if (it == now.tableCounts.end()) {
+            f.add(kTablesWhole, table + " is missing");
+            continue;
+        }
+        if (it->second != count)
             f.add(kTablesWhole, table + " holds " + std::to_string(it->second) + " rows (clean run: " +
                                     std::to_string(count) + ")");
+        if (!clean.tableRows.count(table) || !now.tableRows.count(table)) continue;
+        const auto want = comparableRows(clean, table, clean.volatileColumns);
+        const auto have = comparableRows(now, table, clean.volatileColumns);
+        if (want == have) continue;
+        int shown = 0;
+        std::set<std::string> seen;
+        for (const auto& row : want)
+            if (seen.insert(row).second && have.count(row) < want.count(row) && shown++ < 2)
+                f.add(kTablesWhole, table + " lacks the clean run's row " + row.substr(0, 160));
+        for (const auto& row : have)
+            if (seen.insert(row).second && want.count(row) < have.count(row) && shown++ < 4)
+                f.add(kTablesWhole, table + " holds a row the clean run does not: " + row.substr(0, 160));
+        for (const auto& row : have)
+            if (want.count(row) && want.count(row) < have.count(row) && shown++ < 4 && seen.insert("+" + row).second)
+                f.add(kTablesWhole, table + " holds the row " + row.substr(0, 160) + " " +
+                                        std::to_string(have.count(row)) + " times (clean run: " +
+                                        std::to_string(want.count(row)) + ")");
     }
     for (const auto& [table, count] : now.tableCounts)
         if (!clean.tableCounts.count(table) && !workTable(table))
@@ -358,10 +483,12 @@ inline void checkNoFailureAsSuccess(const std::string& which, const Outcome& o, 
     }
 }
 
-// A start-up that changed the data folder told the user something. What
-// the start after the road run whole changes too (`everyday`: the first
-// start of a new installation brings its tables to the program's layout)
-// settles nothing of a kill.
+// A start-up that changed the data folder told the user what it settled, in
+// a message (the everyday question whether to send the unsent files, and the
+// out-box it opens, say nothing of what was settled). What the start after
+// the road run whole changes too (`everyday`: the first start of a new
+// installation brings its tables to the program's layout) settles nothing of
+// a kill.
 inline void checkStartupTells(const std::map<std::string, std::size_t>& before,
                               const std::map<std::string, std::size_t>& after, const Outcome& start, Findings& f,
                               const std::set<std::string>& everyday = {}) {
@@ -369,8 +496,53 @@ inline void checkStartupTells(const std::map<std::string, std::size_t>& before,
     if (changes.empty()) return;
     bool told = false;
     for (const auto& [kind, text] : start.lines)
-        told = told || kind == "box" || (kind == "window" && (text == "askUnsent" || text == "outbox"));
+        told = told || kind == "box";
     if (!told) f.add(kStartupTells, "the start-up changed" + changes + " and said nothing");
+}
+
+// After a call that failed (the outcome's "fault" line: "<k> <call> <path>
+// <ERRNO>"), the user was told: a message after it names the failure (the
+// system's words for it, or the name of a file it concerns), or the doing it
+// came in ends without claiming success (Aborted, stopped, refused, not done).
+inline void checkFailureTold(const Outcome& o, Findings& f) {
+    auto lower = [](std::string s) {
+        for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return s;
+    };
+    std::size_t at = 0;
+    while (at < o.lines.size() && o.lines[at].first != "fault") ++at;
+    if (at == o.lines.size()) return;  // the step was not reached this time
+    const std::string fault = o.lines[at].second;
+    const std::string errName = fault.substr(fault.rfind(' ') + 1);
+    const int err = errName == "EACCES" ? EACCES : errName == "EIO" ? EIO : ENOSPC;
+    std::vector<std::string> words{lower(std::strerror(err)), lower(errName)};
+    // The names of the files it concerns ("<k> <call> <path>[ -> <path>] <ERRNO>").
+    const auto first = fault.find(' '), second = fault.find(' ', first + 1);
+    std::string paths = fault.substr(second + 1, fault.rfind(' ') - second - 1);
+    for (std::size_t arrow; (arrow = paths.find(" -> ")) != std::string::npos; paths.replace(arrow, 4, "\n")) {}
+    std::stringstream list(paths);
+    for (std::string p; std::getline(list, p);) {
+        const std::string name = stdfs::path(p).filename().string();
+        if (!name.empty() && name != "(unnamed)") words.push_back(lower(name));
+        const std::string folder = stdfs::path(p).parent_path().filename().string();
+        if (name == "(unnamed)" && !folder.empty()) words.push_back(lower(folder));
+    }
+    for (std::size_t i = at + 1; i < o.lines.size(); ++i) {
+        const auto& [kind, text] = o.lines[i];
+        if (kind == "box") {
+            const std::string t = lower(text);
+            for (const auto& w : words)
+                if (t.find(w) != std::string::npos) return;
+        }
+        if (kind == "end") {
+            const std::string t = lower(text);
+            for (const char* notDone : {"aborted", "stopped", "refused", "not ", "failed", "declined"})
+                if (t.find(notDone) != std::string::npos) return;
+            f.add(kFailureTold, "the call " + fault + " failed, and '" + text + "' followed without a word of it");
+            return;
+        }
+    }
+    f.add(kFailureTold, "the call " + fault + " failed, and the program ended without a word of it");
 }
 
 // ---- files a payer sent over the line --------------------------------------

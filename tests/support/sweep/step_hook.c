@@ -1,20 +1,50 @@
 /* The step counter of the sweeps, preloaded into the program under test.
  *
  * A step is one durable effect on a file under the folders the test names:
- * a file created, a run of writes to one descriptor (ended by any other
- * effect, a write to another descriptor, a flush, a truncation or the
- * descriptor's close), a truncation, a rename, a link, a removal, a folder
- * made or removed. Each step is appended to a log as "<k> <call> <path>".
+ * a file created (by open, fopen, mkstemp and its kin, or without a name by
+ * O_TMPFILE), each write call to it (write, pwrite, writev, sendfile,
+ * copy_file_range; a stdio call on a FILE of the program's own that moved
+ * the file's offset: fwrite, fputs, fputc, fprintf, fflush, fclose; the
+ * writes of a std::ofstream end in write), a truncation, a flush (fsync,
+ * fdatasync of a file or of a folder, syncfs, sync), a rename, a link, a
+ * removal, a folder made (mkdir, mkdtemp) or removed. Each step is appended
+ * to a log as "<k> <call> <path>".
  *
  * Settings (environment, read once when the library loads; LD_PRELOAD is then
  * taken out of the environment so that programs this one starts are not
  * counted):
  *   QM_SWEEP_ROOTS   folders whose files are counted, separated by ':'
+ *   QM_SWEEP_ALSO    paths outside those folders whose effects count as steps
+ *                    too (the settings store), as prefixes, separated by ':';
+ *                    they are logged as outside effects as well
  *   QM_SWEEP_LOG     the step log (appended; outside those folders)
- *   QM_SWEEP_AT      the step after which the program stops (0: none)
+ *   QM_SWEEP_AT      the step at which the program stops (0: none)
  *   QM_SWEEP_ACTION  "kill": SIGKILL on itself after that step;
  *                    "hold": writes one byte to the descriptor QM_SWEEP_HELD
- *                    names and waits for one byte on QM_SWEEP_GO (or its end)
+ *                    names and waits for one byte on QM_SWEEP_GO (or its end);
+ *                    "fail": the call of that step fails instead, once, with
+ *                    the errno QM_SWEEP_ERRNO names (ENOSPC, EACCES, EIO), and
+ *                    the program goes on; the log's line of that step ends
+ *                    " FAILED <ERRNO>", and a line "fault\t<k> <call> <path>
+ *                    <ERRNO>" is appended to QM_SWEEP_OUTCOME. Steps that only
+ *                    show after the call (a stdio call, a statement sent, a
+ *                    transfer program's close) cannot fail; at such a step
+ *                    nothing fails.
+ *   QM_SWEEP_POWER   a folder (outside the counted ones) where what was last
+ *                    flushed is kept for a power cut: a journal of lines
+ *                      B <dev:ino>          a file made (it starts empty)
+ *                      C <dev:ino> <copy>   its content before its first change
+ *                                           since its last flush ("-": empty)
+ *                      K <dev:ino> <copy>   its content when it lost a name
+ *                      F <dev:ino>          the file flushed
+ *                      N <path> <what>      what the name held before a change
+ *                                           ("-": nothing, "dir", or <dev:ino>)
+ *                      X <dev:ino>          its last name gone (its number may
+ *                                           come back for another file)
+ *                      D <folder>           the folder flushed
+ *                      S                    everything flushed
+ *                    from which the harness makes, after the kill, the state a
+ *                    journaling file system with delayed allocation may leave.
  *
  * Effects outside those folders (but not under /dev, /proc or /sys) are
  * logged as "outside <call> <path>" and never counted.
@@ -30,13 +60,14 @@
  * the steps of all of them are numbered by one counter, a file those programs
  * open with fopen for writing is counted when it is made and when they close
  * it ("fclose[SIZE]": a received file closed by the transfer program, with
- * the bytes it held), and at the
+ * the bytes it held; their stdio writes between are not steps), and at the
  * step k the kill ends the program under test with all its group (the
  * transfer program and the line it talks over), the hold holds the one that
  * made the step. Other programs it starts load the library but count nothing.
  */
 #undef _FORTIFY_SOURCE
 #define _GNU_SOURCE
+#include <dirent.h>
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -47,12 +78,11 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
 #include <sys/uio.h>
-#include <dlfcn.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #define MAX_ROOTS 8
@@ -60,19 +90,27 @@
 
 static char roots[MAX_ROOTS][PATH_MAX];
 static int rootCount;
+static char also[MAX_ROOTS][PATH_MAX];  /* counted prefixes outside the roots */
+static int alsoCount;
 static int logFd = -1;
 static long stopAt;
-static int holdAction;
+static int holdAction, failAction;
+static int failErrno = ENOSPC;
+static const char* failName = "ENOSPC";
+static int outcomeFd = -1;
 static int heldFd = -1, goFd = -1;
 static long steps;
-static int pendingFd = -1;       /* the descriptor whose run of writes is open */
 static char* fdPath[MAX_FDS];    /* counted descriptors: their path */
+static char fdSync[MAX_FDS];     /* opened O_SYNC or O_DSYNC: each write is flushed */
 static pthread_mutex_t lock = PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP;
 static int ready;
 static long* sharedSteps;        /* the counter shared with counted programs it starts (or NULL) */
 static int countedChild;         /* this is one of those programs */
 static int killGroup;            /* the kill ends the program under test's whole group */
 static pid_t topPid;             /* the program under test */
+static int powerFd = -1;         /* the power cut's journal */
+static char powerDir[PATH_MAX];
+static long powerCopies;
 
 static ssize_t rawWrite(int fd, const void* p, size_t n) { return syscall(SYS_write, fd, p, n); }
 
@@ -127,38 +165,17 @@ static int underRoots(const char* abs) {
     return 0;
 }
 
+static int alsoCounted(const char* abs) {
+    for (int i = 0; i < alsoCount; ++i)
+        if (!strncmp(abs, also[i], strlen(also[i]))) return 1;
+    return 0;
+}
+
+/* Counted: under the roots, or one of the paths counted beside them. */
+static int counted(const char* abs) { return underRoots(abs) || alsoCounted(abs); }
+
 static int ignoredOutside(const char* abs) {
     return !strncmp(abs, "/dev/", 5) || !strncmp(abs, "/proc/", 6) || !strncmp(abs, "/sys/", 5);
-}
-
-/* One step made: logged, then the program stops there when told to. */
-static void stepMade(const char* call, const char* path) {
-    if (sharedSteps) steps = __atomic_add_fetch(sharedSteps, 1, __ATOMIC_SEQ_CST);
-    else ++steps;
-    char line[PATH_MAX + 64];
-    snprintf(line, sizeof line, "%ld %s %s\n", steps, call, path);
-    logLine(line);
-    if (stopAt > 0 && steps == stopAt) {
-        if (holdAction) {
-            char c = 'h';
-            rawWrite(heldFd, &c, 1);
-            syscall(SYS_read, goFd, &c, 1);
-        } else {
-            /* The group first: the signal to this process ends it on return. */
-            if (killGroup) {
-                syscall(SYS_kill, -topPid, SIGKILL);
-                syscall(SYS_kill, topPid, SIGKILL);
-            }
-            syscall(SYS_kill, getpid(), SIGKILL);
-        }
-    }
-}
-
-static void endPendingRun(void) {
-    if (pendingFd < 0) return;
-    const int fd = pendingFd;
-    pendingFd = -1;
-    stepMade("write", fdPath[fd] ? fdPath[fd] : "?");
 }
 
 static void outside(const char* call, const char* abs) {
@@ -167,6 +184,208 @@ static void outside(const char* call, const char* abs) {
     snprintf(line, sizeof line, "outside %s %s\n", call, abs);
     logLine(line);
 }
+
+/* The path a descriptor was opened on, as the kernel names it. */
+static void pathOfFd(int fd, char* out) {
+    char link[64];
+    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    ssize_t n = readlink(link, out, PATH_MAX - 1);
+    out[n > 0 ? n : 0] = 0;
+}
+
+static void stopNow(void) {
+    if (holdAction) {
+        char c = 'h';
+        rawWrite(heldFd, &c, 1);
+        syscall(SYS_read, goFd, &c, 1);
+    } else {
+        /* The group first: the signal to this process ends it on return. */
+        if (killGroup) {
+            syscall(SYS_kill, -topPid, SIGKILL);
+            syscall(SYS_kill, topPid, SIGKILL);
+        }
+        syscall(SYS_kill, getpid(), SIGKILL);
+    }
+}
+
+/* One step made: logged, then the program stops there when told to. */
+static void stepMade(const char* call, const char* path) {
+    if (sharedSteps) steps = __atomic_add_fetch(sharedSteps, 1, __ATOMIC_SEQ_CST);
+    else ++steps;
+    char line[PATH_MAX * 2 + 64];
+    snprintf(line, sizeof line, "%ld %s %s\n", steps, call, path);
+    logLine(line);
+    if (alsoCounted(path) && !underRoots(path)) outside(call, path);
+    if (stopAt > 0 && steps == stopAt && !failAction) stopNow();
+}
+
+/* Before a call that would make the next step: in the fail mode, when that
+ * step is the one to fail, it is numbered and logged here, the outcome is
+ * told, and the errno to fail with returned (0: make the call). */
+static int failsNow(const char* call, const char* path) {
+    if (!failAction || stopAt <= 0) return 0;
+    long k;
+    if (sharedSteps) {
+        long expected = stopAt - 1;
+        if (!__atomic_compare_exchange_n(sharedSteps, &expected, stopAt, 0, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST))
+            return 0;
+        k = stopAt;
+    } else {
+        if (steps != stopAt - 1) return 0;
+        k = ++steps;
+    }
+    steps = k;
+    char line[PATH_MAX * 2 + 96];
+    snprintf(line, sizeof line, "%ld %s %s FAILED %s\n", k, call, path, failName);
+    logLine(line);
+    if (outcomeFd >= 0) {
+        snprintf(line, sizeof line, "fault\t%ld %s %s %s\n", k, call, path, failName);
+        rawWrite(outcomeFd, line, strlen(line));
+    }
+    return failErrno;
+}
+
+/* ---- the power cut's journal ------------------------------------------------ */
+
+static void journal(const char* fmt, ...) {
+    if (powerFd < 0) return;
+    char line[PATH_MAX * 2 + 64];
+    va_list ap;
+    va_start(ap, fmt);
+    int n = vsnprintf(line, sizeof line - 1, fmt, ap);
+    va_end(ap);
+    if (n < 0) return;
+    if (n > (int)sizeof line - 2) n = (int)sizeof line - 2;
+    line[n++] = '\n';
+    rawWrite(powerFd, line, (size_t)n);
+}
+
+/* Files changed since their last flush whose flushed content is kept (a
+ * small set: the files one road changes). */
+#define MAX_PENDING 4096
+static struct {
+    dev_t dev;
+    ino_t ino;
+} pending[MAX_PENDING];
+static int pendingCount;
+
+static int pendingIndex(const struct stat* st) {
+    for (int i = 0; i < pendingCount; ++i)
+        if (pending[i].dev == st->st_dev && pending[i].ino == st->st_ino) return i;
+    return -1;
+}
+static void setPending(const struct stat* st) {
+    if (pendingIndex(st) >= 0 || pendingCount >= MAX_PENDING) return;
+    pending[pendingCount].dev = st->st_dev;
+    pending[pendingCount].ino = st->st_ino;
+    ++pendingCount;
+}
+static void clearPending(const struct stat* st) {
+    const int i = pendingIndex(st);
+    if (i >= 0) pending[i] = pending[--pendingCount];
+}
+
+/* A copy of what `fd` (open on a regular file) holds, in the side folder;
+ * its name in `out` ("-" when it could not be made). */
+static void copyOut(int fd, char* out) {
+    char name[PATH_MAX + 64];
+    snprintf(name, sizeof name, "%s/c%ld-%ld", powerDir, (long)getpid(), ++powerCopies);
+    const int to = (int)syscall(SYS_openat, AT_FDCWD, name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (to < 0) {
+        strcpy(out, "?");
+        return;
+    }
+    char buf[65536];
+    off_t at = 0;
+    for (;;) {
+        const ssize_t n = syscall(SYS_pread64, fd, buf, sizeof buf, at);
+        if (n <= 0) break;
+        rawWrite(to, buf, (size_t)n);
+        at += n;
+    }
+    syscall(SYS_close, to);
+    snprintf(out, PATH_MAX, "%.4000s", name);
+}
+
+/* A readable descriptor on what `fd` names (it may be open for writing only). */
+static int readerOf(int fd) {
+    char link[64];
+    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    return (int)syscall(SYS_openat, AT_FDCWD, link, O_RDONLY | O_CLOEXEC, 0);
+}
+
+/* Before the first change of a file's content since its last flush: what
+ * it holds now (its flushed content) is kept. */
+static void beforeContentChange(int fd) {
+    if (powerFd < 0) return;
+    struct stat st;
+    if (syscall(SYS_fstat, fd, &st) != 0 || !S_ISREG(st.st_mode) || pendingIndex(&st) >= 0) return;
+    char copy[PATH_MAX];
+    const int r = readerOf(fd);
+    if (r < 0) return;
+    copyOut(r, copy);
+    syscall(SYS_close, r);
+    journal("C %lu:%lu %s", (unsigned long)st.st_dev, (unsigned long)st.st_ino, copy);
+    setPending(&st);
+}
+
+/* A file made: it starts empty, never flushed. */
+static void fileMade(int fd) {
+    if (powerFd < 0) return;
+    struct stat st;
+    if (syscall(SYS_fstat, fd, &st) != 0) return;
+    journal("B %lu:%lu", (unsigned long)st.st_dev, (unsigned long)st.st_ino);
+    journal("C %lu:%lu -", (unsigned long)st.st_dev, (unsigned long)st.st_ino);
+    setPending(&st);
+}
+
+/* Before a name changes (made, removed, renamed over): what it named. When
+ * `losing`, the file it names may lose its last name: its flushed content is
+ * kept unless it is kept already. */
+static void beforeNameChange(const char* abs, int losing) {
+    if (powerFd < 0) return;
+    struct stat st;
+    if (lstat(abs, &st) != 0) {
+        journal("N %s -", abs);
+        return;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        journal("N %s dir", abs);
+        return;
+    }
+    if (losing && S_ISREG(st.st_mode) && pendingIndex(&st) < 0) {
+        const int r = (int)syscall(SYS_openat, AT_FDCWD, abs, O_RDONLY | O_CLOEXEC | O_NOFOLLOW, 0);
+        if (r >= 0) {
+            char copy[PATH_MAX];
+            copyOut(r, copy);
+            syscall(SYS_close, r);
+            journal("K %lu:%lu %s", (unsigned long)st.st_dev, (unsigned long)st.st_ino, copy);
+        }
+    }
+    journal("N %s %lu:%lu", abs, (unsigned long)st.st_dev, (unsigned long)st.st_ino);
+    /* Its last name: its number may come back for another file. */
+    if (losing && S_ISREG(st.st_mode) && st.st_nlink == 1) {
+        journal("X %lu:%lu", (unsigned long)st.st_dev, (unsigned long)st.st_ino);
+        clearPending(&st);
+    }
+}
+
+/* A flush of `fd`: a file's content, or a folder's names. */
+static void flushed(int fd) {
+    if (powerFd < 0) return;
+    struct stat st;
+    if (syscall(SYS_fstat, fd, &st) != 0) return;
+    if (S_ISDIR(st.st_mode)) {
+        char path[PATH_MAX];
+        pathOfFd(fd, path);
+        journal("D %s", path);
+    } else {
+        journal("F %lu:%lu", (unsigned long)st.st_dev, (unsigned long)st.st_ino);
+        clearPending(&st);
+    }
+}
+
+/* ---------------------------------------------------------------------------- */
 
 static void init(void) __attribute__((constructor));
 static void init(void) {
@@ -183,12 +402,36 @@ static void init(void) {
                 absolutePath(AT_FDCWD, p, roots[rootCount++]);
         }
     }
+    const char* a = getenv("QM_SWEEP_ALSO");
+    if (a) {
+        char copy[PATH_MAX * MAX_ROOTS];
+        snprintf(copy, sizeof copy, "%s", a);
+        char* save = NULL;
+        for (char* p = strtok_r(copy, ":", &save); p && alsoCount < MAX_ROOTS; p = strtok_r(NULL, ":", &save))
+            absolutePath(AT_FDCWD, p, also[alsoCount++]);
+    }
     const char* l = getenv("QM_SWEEP_LOG");
     if (l) logFd = (int)syscall(SYS_openat, AT_FDCWD, l, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     const char* at = getenv("QM_SWEEP_AT");
     stopAt = at ? atol(at) : 0;
     const char* action = getenv("QM_SWEEP_ACTION");
     holdAction = action && !strcmp(action, "hold");
+    failAction = action && !strcmp(action, "fail");
+    if (failAction) {
+        const char* e = getenv("QM_SWEEP_ERRNO");
+        if (e && !strcmp(e, "EACCES")) failErrno = EACCES, failName = "EACCES";
+        else if (e && !strcmp(e, "EIO")) failErrno = EIO, failName = "EIO";
+        const char* o = getenv("QM_SWEEP_OUTCOME");
+        if (o) outcomeFd = (int)syscall(SYS_openat, AT_FDCWD, o, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    }
+    const char* power = getenv("QM_SWEEP_POWER");
+    if (power && *power) {
+        snprintf(powerDir, sizeof powerDir, "%s", power);
+        syscall(SYS_mkdirat, AT_FDCWD, powerDir, 0700);
+        char j[PATH_MAX + 16];
+        snprintf(j, sizeof j, "%s/journal", powerDir);
+        powerFd = (int)syscall(SYS_openat, AT_FDCWD, j, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    }
     const char* held = getenv("QM_SWEEP_HELD");
     const char* go = getenv("QM_SWEEP_GO");
     heldFd = held ? atoi(held) : -1;
@@ -243,7 +486,7 @@ static void init(void) {
                 goFd = (int)syscall(SYS_openat, AT_FDCWD, path, O_RDONLY | O_CLOEXEC, 0);
             }
         } else {
-            rootCount = 0;  /* counts nothing */
+            rootCount = alsoCount = 0;  /* counts nothing */
         }
         unsetenv("QM_SWEEP_COUNTER");
         unsetenv("QM_SWEEP_CHILDREN");
@@ -252,35 +495,55 @@ static void init(void) {
     ready = 1;
 }
 
-static int tracking(void) { return ready && rootCount > 0; }
+static int tracking(void) { return ready && (rootCount > 0 || alsoCount > 0); }
 
-static void trackOpen(int fd, const char* abs) {
+static void trackOpen(int fd, const char* abs, int flags) {
     if (fd < 0 || fd >= MAX_FDS) return;
     free(fdPath[fd]);
     fdPath[fd] = strdup(abs);
+    fdSync[fd] = (flags & (O_SYNC | O_DSYNC)) != 0;
 }
+
+static int isTracked(int fd) { return tracking() && fd >= 0 && fd < MAX_FDS && fdPath[fd]; }
 
 /* open, open64, openat, openat64, creat */
 static int doOpen(int dirfd, const char* path, int flags, mode_t mode) {
-    const int writing = (flags & O_ACCMODE) != O_RDONLY || (flags & (O_CREAT | O_TRUNC));
+    const int tmpfile = (flags & __O_TMPFILE) == __O_TMPFILE;
+    const int writing = (flags & O_ACCMODE) != O_RDONLY || (flags & (O_CREAT | O_TRUNC)) || tmpfile;
     if (!tracking() || !writing) return (int)syscall(SYS_openat, dirfd, path, flags, mode);
     char abs[PATH_MAX];
     absolutePath(dirfd, path, abs);
     pthread_mutex_lock(&lock);
     int fd;
-    if (underRoots(abs)) {
+    if (counted(abs)) {
         struct stat st;
         st.st_size = 0;
-        const int found = fstatat(dirfd, path, &st, 0) == 0;
-        const int existed = (flags & O_CREAT) ? found : 1;
+        const int found = tmpfile ? 0 : fstatat(dirfd, path, &st, 0) == 0;
+        const int existed = tmpfile ? 0 : (flags & O_CREAT) ? found : 1;
         const int truncating = (flags & O_TRUNC) && existed && (flags & O_ACCMODE) != O_RDONLY && st.st_size > 0;
-        if ((flags & O_CREAT) || truncating) endPendingRun();
+        char named[PATH_MAX + 16];
+        snprintf(named, sizeof named, tmpfile ? "%s/(unnamed)" : "%s", abs);
+        const char* call = tmpfile ? "create-unnamed" : !existed ? "create" : truncating ? "truncate" : NULL;
+        const int err = call ? failsNow(call, named) : 0;
+        if (err) {
+            pthread_mutex_unlock(&lock);
+            errno = err;
+            return -1;
+        }
+        if (!existed && !tmpfile) beforeNameChange(abs, 0);
+        if (truncating && powerFd >= 0) {
+            const int r = (int)syscall(SYS_openat, dirfd, path, O_RDONLY | O_CLOEXEC, 0);
+            if (r >= 0) {
+                beforeContentChange(r);
+                syscall(SYS_close, r);
+            }
+        }
         fd = (int)syscall(SYS_openat, dirfd, path, flags, mode);
         const int saved = errno;
         if (fd >= 0) {
-            trackOpen(fd, abs);
-            if (!existed) stepMade("create", abs);
-            else if (truncating) stepMade("truncate", abs);
+            trackOpen(fd, named, flags);
+            if (!existed) fileMade(fd);
+            if (call) stepMade(call, named);
         }
         errno = saved;
     } else {
@@ -326,61 +589,197 @@ int openat64(int dirfd, const char* path, int flags, ...) {
 int creat(const char* path, mode_t mode) { return doOpen(AT_FDCWD, path, O_WRONLY | O_CREAT | O_TRUNC, mode); }
 int creat64(const char* path, mode_t mode) { return doOpen(AT_FDCWD, path, O_WRONLY | O_CREAT | O_TRUNC, mode); }
 
-/* A write to a counted descriptor opens (or goes on with) its run. */
-static void beforeWrite(int fd) {
-    if (!tracking() || fd < 0 || fd >= MAX_FDS || !fdPath[fd]) return;
+/* Temporary files and folders made by the C library (its own open and mkdir
+ * are not seen otherwise). */
+static int madeTemp(const char* call, int fd, const char* path) {
+    if (fd < 0 || !tracking()) return fd;
+    char abs[PATH_MAX];
+    absolutePath(AT_FDCWD, path, abs);
     pthread_mutex_lock(&lock);
-    if (pendingFd != fd) endPendingRun();
-    pendingFd = fd;
-    pthread_mutex_unlock(&lock);
-}
-
-ssize_t write(int fd, const void* p, size_t n) {
-    beforeWrite(fd);
-    return syscall(SYS_write, fd, p, n);
-}
-ssize_t pwrite(int fd, const void* p, size_t n, off_t off) {
-    beforeWrite(fd);
-    return syscall(SYS_pwrite64, fd, p, n, off);
-}
-ssize_t pwrite64(int fd, const void* p, size_t n, off64_t off) {
-    beforeWrite(fd);
-    return syscall(SYS_pwrite64, fd, p, n, off);
-}
-ssize_t writev(int fd, const struct iovec* v, int n) {
-    beforeWrite(fd);
-    return syscall(SYS_writev, fd, v, n);
-}
-
-/* A flush or a close ends the descriptor's run of writes. */
-static void endRunOf(int fd, int forget) {
-    if (!tracking() || fd < 0 || fd >= MAX_FDS) return;
-    pthread_mutex_lock(&lock);
-    if (pendingFd == fd) endPendingRun();
-    if (forget && fdPath[fd]) {
-        free(fdPath[fd]);
-        fdPath[fd] = NULL;
+    if (counted(abs)) {
+        journal("N %s -", abs);
+        trackOpen(fd, abs, 0);
+        fileMade(fd);
+        stepMade(call, abs);
+    } else {
+        outside(call, abs);
     }
     pthread_mutex_unlock(&lock);
+    return fd;
 }
 
-int fsync(int fd) {
-    endRunOf(fd, 0);
-    return (int)syscall(SYS_fsync, fd);
+/* The fail mode at a temporary file of a counted folder: the template's folder decides. */
+static int tempFails(const char* call, const char* templ) {
+    if (!tracking() || !failAction) return 0;
+    char abs[PATH_MAX];
+    absolutePath(AT_FDCWD, templ, abs);
+    if (!counted(abs)) return 0;
+    pthread_mutex_lock(&lock);
+    const int err = failsNow(call, abs);
+    pthread_mutex_unlock(&lock);
+    return err;
 }
-int fdatasync(int fd) {
-    endRunOf(fd, 0);
-    return (int)syscall(SYS_fdatasync, fd);
+
+#define NEXT(name) static void* next_##name; if (!next_##name) next_##name = dlsym(RTLD_NEXT, #name)
+
+#define TEMP_FILE(name, params, args)                              \
+    int name params {                                              \
+        NEXT(name);                                                \
+        const int err = tempFails("mkstemp", t);                   \
+        if (err) {                                                 \
+            errno = err;                                           \
+            return -1;                                             \
+        }                                                          \
+        const int fd = ((int(*) params)next_##name) args;          \
+        const int saved = errno;                                   \
+        madeTemp("mkstemp", fd, t);                                \
+        errno = saved;                                             \
+        return fd;                                                 \
+    }
+TEMP_FILE(mkstemp, (char* t), (t))
+TEMP_FILE(mkstemp64, (char* t), (t))
+TEMP_FILE(mkostemp, (char* t, int f), (t, f))
+TEMP_FILE(mkostemp64, (char* t, int f), (t, f))
+TEMP_FILE(mkstemps, (char* t, int s), (t, s))
+TEMP_FILE(mkstemps64, (char* t, int s), (t, s))
+TEMP_FILE(mkostemps, (char* t, int s, int f), (t, s, f))
+TEMP_FILE(mkostemps64, (char* t, int s, int f), (t, s, f))
+
+char* mkdtemp(char* t) {
+    NEXT(mkdtemp);
+    const int err = tempFails("mkdtemp", t);
+    if (err) {
+        errno = err;
+        return NULL;
+    }
+    char* r = ((char* (*)(char*))next_mkdtemp)(t);
+    const int saved = errno;
+    if (r && tracking()) {
+        char abs[PATH_MAX];
+        absolutePath(AT_FDCWD, r, abs);
+        pthread_mutex_lock(&lock);
+        if (counted(abs)) {
+            journal("N %s -", abs);
+            stepMade("mkdtemp", abs);
+        } else {
+            outside("mkdtemp", abs);
+        }
+        pthread_mutex_unlock(&lock);
+    }
+    errno = saved;
+    return r;
 }
+
+/* Each write call to a counted descriptor is a step. */
+#define WRITE_CALL(call, syscallExpr)                      \
+    if (!isTracked(fd)) return syscallExpr;                \
+    pthread_mutex_lock(&lock);                             \
+    const int err = failsNow(call, fdPath[fd]);            \
+    if (err) {                                             \
+        pthread_mutex_unlock(&lock);                       \
+        errno = err;                                       \
+        return -1;                                         \
+    }                                                      \
+    beforeContentChange(fd);                               \
+    const ssize_t r = syscallExpr;                         \
+    const int saved = errno;                               \
+    if (r >= 0) {                                          \
+        if (fdSync[fd]) flushed(fd);                       \
+        stepMade(call, fdPath[fd]);                        \
+    }                                                      \
+    pthread_mutex_unlock(&lock);                           \
+    errno = saved;                                         \
+    return r;
+
+ssize_t write(int fd, const void* p, size_t n) { WRITE_CALL("write", syscall(SYS_write, fd, p, n)) }
+ssize_t pwrite(int fd, const void* p, size_t n, off_t off) { WRITE_CALL("write", syscall(SYS_pwrite64, fd, p, n, off)) }
+ssize_t pwrite64(int fd, const void* p, size_t n, off64_t off) {
+    WRITE_CALL("write", syscall(SYS_pwrite64, fd, p, n, off))
+}
+ssize_t writev(int fd, const struct iovec* v, int n) { WRITE_CALL("write", syscall(SYS_writev, fd, v, n)) }
+ssize_t sendfile(int fd, int in, off_t* off, size_t n) { WRITE_CALL("write", syscall(SYS_sendfile, fd, in, off, n)) }
+ssize_t sendfile64(int fd, int in, off64_t* off, size_t n) {
+    WRITE_CALL("write", syscall(SYS_sendfile, fd, in, off, n))
+}
+ssize_t copy_file_range(int in, off64_t* inOff, int fd, off64_t* off, size_t n, unsigned flags) {
+    WRITE_CALL("write", syscall(SYS_copy_file_range, in, inOff, fd, off, n, flags))
+}
+
+/* A flush of a counted file or folder is a step. */
+static int flushCall(const char* call, int fd, long nr) {
+    if (!tracking() || fd < 0) return (int)syscall(nr, fd);
+    char path[PATH_MAX];
+    if (fd < MAX_FDS && fdPath[fd]) snprintf(path, sizeof path, "%s", fdPath[fd]);
+    else pathOfFd(fd, path);
+    if (!counted(path)) return (int)syscall(nr, fd);
+    pthread_mutex_lock(&lock);
+    const int err = failsNow(call, path);
+    if (err) {
+        pthread_mutex_unlock(&lock);
+        errno = err;
+        return -1;
+    }
+    const int r = (int)syscall(nr, fd);
+    const int saved = errno;
+    if (r == 0) {
+        flushed(fd);
+        stepMade(call, path);
+    }
+    pthread_mutex_unlock(&lock);
+    errno = saved;
+    return r;
+}
+
+int fsync(int fd) { return flushCall("fsync", fd, SYS_fsync); }
+int fdatasync(int fd) { return flushCall("fdatasync", fd, SYS_fdatasync); }
+int syncfs(int fd) {
+    if (!tracking()) return (int)syscall(SYS_syncfs, fd);
+    pthread_mutex_lock(&lock);
+    const int err = failsNow("syncfs", "/");
+    if (err) {
+        pthread_mutex_unlock(&lock);
+        errno = err;
+        return -1;
+    }
+    const int r = (int)syscall(SYS_syncfs, fd);
+    if (r == 0) {
+        journal("S");
+        pendingCount = 0;
+        stepMade("syncfs", "/");
+    }
+    pthread_mutex_unlock(&lock);
+    return r;
+}
+void sync(void) {
+    syscall(SYS_sync);
+    if (!tracking()) return;
+    pthread_mutex_lock(&lock);
+    journal("S");
+    pendingCount = 0;
+    stepMade("sync", "/");
+    pthread_mutex_unlock(&lock);
+}
+
 int close(int fd) {
-    endRunOf(fd, 1);
+    if (isTracked(fd)) {
+        pthread_mutex_lock(&lock);
+        free(fdPath[fd]);
+        fdPath[fd] = NULL;
+        pthread_mutex_unlock(&lock);
+    }
     return (int)syscall(SYS_close, fd);
 }
 
 int ftruncate(int fd, off_t length) {
-    if (!tracking() || fd < 0 || fd >= MAX_FDS || !fdPath[fd]) return (int)syscall(SYS_ftruncate, fd, length);
+    if (!isTracked(fd)) return (int)syscall(SYS_ftruncate, fd, length);
     pthread_mutex_lock(&lock);
-    endPendingRun();
+    const int err = failsNow("ftruncate", fdPath[fd]);
+    if (err) {
+        pthread_mutex_unlock(&lock);
+        errno = err;
+        return -1;
+    }
+    beforeContentChange(fd);
     const int r = (int)syscall(SYS_ftruncate, fd, length);
     const int saved = errno;
     if (r == 0) stepMade("ftruncate", fdPath[fd]);
@@ -390,27 +789,36 @@ int ftruncate(int fd, off_t length) {
 }
 int ftruncate64(int fd, off64_t length) { return ftruncate(fd, (off_t)length); }
 
-/* Calls on one or two paths: counted when a path lies under the roots. */
+/* Calls on one or two paths: counted when a path is counted. `losing`: 1
+ * when the first path loses its name, 2 when the second may (renamed over). */
 static int pathCall(const char* call, int dirfd1, const char* p1, int dirfd2, const char* p2, long (*run)(void*),
-                    void* args) {
+                    void* args, int made, int losing) {
     if (!tracking()) return (int)run(args);
     char a1[PATH_MAX], a2[PATH_MAX] = "";
     absolutePath(dirfd1, p1, a1);
     if (p2) absolutePath(dirfd2, p2, a2);
-    const int counted = underRoots(a1) || (p2 && underRoots(a2));
+    const int isCounted = counted(a1) || (p2 && counted(a2));
     pthread_mutex_lock(&lock);
-    if (counted) endPendingRun();
+    char both[PATH_MAX * 2 + 4];
+    if (p2) snprintf(both, sizeof both, "%s -> %s", a1, a2);
+    else snprintf(both, sizeof both, "%s", a1);
+    if (isCounted) {
+        const int err = failsNow(call, both);
+        if (err) {
+            pthread_mutex_unlock(&lock);
+            errno = err;
+            return -1;
+        }
+        /* What the names held before, for a power cut. */
+        if (counted(a1) && (losing & 1)) beforeNameChange(a1, 1);
+        if (counted(a1) && made) beforeNameChange(a1, 0);
+        if (p2 && counted(a2)) beforeNameChange(a2, losing & 2);
+    }
     const int r = (int)run(args);
     const int saved = errno;
     if (r == 0) {
-        if (counted) {
-            char both[PATH_MAX * 2 + 4];
-            if (p2) snprintf(both, sizeof both, "%s -> %s", a1, a2);
-            else snprintf(both, sizeof both, "%s", a1);
-            stepMade(call, both);
-        } else {
-            outside(call, p2 ? a2 : a1);
-        }
+        if (isCounted) stepMade(call, both);
+        else outside(call, p2 ? a2 : a1);
     }
     pthread_mutex_unlock(&lock);
     errno = saved;
@@ -446,27 +854,27 @@ static long runSymlink(void* v) {
 
 int rename(const char* from, const char* to) {
     struct Args a = {AT_FDCWD, AT_FDCWD, from, to, 0, 0};
-    return pathCall("rename", AT_FDCWD, from, AT_FDCWD, to, runRename, &a);
+    return pathCall("rename", AT_FDCWD, from, AT_FDCWD, to, runRename, &a, 0, 1 | 2);
 }
 int renameat(int d1, const char* from, int d2, const char* to) {
     struct Args a = {d1, d2, from, to, 0, 0};
-    return pathCall("rename", d1, from, d2, to, runRename, &a);
+    return pathCall("rename", d1, from, d2, to, runRename, &a, 0, 1 | 2);
 }
 int renameat2(int d1, const char* from, int d2, const char* to, unsigned flags) {
     struct Args a = {d1, d2, from, to, flags, 0};
-    return pathCall("rename", d1, from, d2, to, runRename, &a);
+    return pathCall("rename", d1, from, d2, to, runRename, &a, 0, 1 | 2);
 }
 int unlink(const char* path) {
     struct Args a = {AT_FDCWD, 0, path, NULL, 0, 0};
-    return pathCall("unlink", AT_FDCWD, path, 0, NULL, runUnlink, &a);
+    return pathCall("unlink", AT_FDCWD, path, 0, NULL, runUnlink, &a, 0, 1);
 }
 int unlinkat(int d, const char* path, int flags) {
     struct Args a = {d, 0, path, NULL, (unsigned)flags, 0};
-    return pathCall((flags & AT_REMOVEDIR) ? "rmdir" : "unlink", d, path, 0, NULL, runUnlink, &a);
+    return pathCall((flags & AT_REMOVEDIR) ? "rmdir" : "unlink", d, path, 0, NULL, runUnlink, &a, 0, 1);
 }
 int rmdir(const char* path) {
     struct Args a = {AT_FDCWD, 0, path, NULL, AT_REMOVEDIR, 0};
-    return pathCall("rmdir", AT_FDCWD, path, 0, NULL, runUnlink, &a);
+    return pathCall("rmdir", AT_FDCWD, path, 0, NULL, runUnlink, &a, 0, 1);
 }
 int remove(const char* path) {
     struct stat st;
@@ -475,23 +883,23 @@ int remove(const char* path) {
 }
 int mkdir(const char* path, mode_t mode) {
     struct Args a = {AT_FDCWD, 0, path, NULL, 0, mode};
-    return pathCall("mkdir", AT_FDCWD, path, 0, NULL, runMkdir, &a);
+    return pathCall("mkdir", AT_FDCWD, path, 0, NULL, runMkdir, &a, 1, 0);
 }
 int mkdirat(int d, const char* path, mode_t mode) {
     struct Args a = {d, 0, path, NULL, 0, mode};
-    return pathCall("mkdir", d, path, 0, NULL, runMkdir, &a);
+    return pathCall("mkdir", d, path, 0, NULL, runMkdir, &a, 1, 0);
 }
 int link(const char* from, const char* to) {
     struct Args a = {AT_FDCWD, AT_FDCWD, from, to, 0, 0};
-    return pathCall("link", AT_FDCWD, from, AT_FDCWD, to, runLink, &a);
+    return pathCall("link", AT_FDCWD, from, AT_FDCWD, to, runLink, &a, 0, 0);
 }
 int linkat(int d1, const char* from, int d2, const char* to, int flags) {
     struct Args a = {d1, d2, from, to, (unsigned)flags, 0};
-    return pathCall("link", d1, from, d2, to, runLink, &a);
+    return pathCall("link", d1, from, d2, to, runLink, &a, 0, 0);
 }
 int symlink(const char* target, const char* to) {
     struct Args a = {AT_FDCWD, AT_FDCWD, target, to, 0, 0};
-    return pathCall("symlink", AT_FDCWD, to, AT_FDCWD, NULL, runSymlink, &a);
+    return pathCall("symlink", AT_FDCWD, to, AT_FDCWD, NULL, runSymlink, &a, 1, 0);
 }
 
 /* Statements sent to a database server (libpq). The library's own functions
@@ -504,13 +912,9 @@ static void statementSent(const char* text) {
         shown[n++] = (*p == '\n' || *p == '\r' || *p == '\t') ? ' ' : *p;
     shown[n] = 0;
     pthread_mutex_lock(&lock);
-    endPendingRun();
     stepMade("pgsend", shown);
     pthread_mutex_unlock(&lock);
 }
-
-#define NEXT(name) static void* next_##name; if (!next_##name) next_##name = dlsym(RTLD_NEXT, #name)
-
 typedef struct pg_conn PGconn;
 typedef struct pg_result PGresult;
 typedef unsigned int Oid;
@@ -609,8 +1013,11 @@ int PQsendQueryPrepared(PGconn* c, const char* s, int n, const char* const* v, c
     return r;
 }
 
-/* Files a counted program the program under test started opens with stdio
- * (the transfer programs write what they receive so): made, and closed. */
+/* Files opened with stdio for writing: by a counted program the program under
+ * test started (the transfer programs write what they receive so), made and
+ * closed; by the program itself (a std::ofstream opens so too), made, and each
+ * stdio call that moved the file's offset (its buffer went to the file) is a
+ * write. */
 #define MAX_STREAMS 64
 static FILE* streams[MAX_STREAMS];
 static char* streamPath[MAX_STREAMS];
@@ -622,28 +1029,49 @@ static FILE* doFopen(const char* real, const char* path, const char* mode) {
         return NULL;
     }
     const int writing = strpbrk(mode, "wa+") != NULL;
-    if (!tracking() || !countedChild || !writing) return next(path, mode);
+    if (!tracking() || !writing) return next(path, mode);
     char abs[PATH_MAX];
     absolutePath(AT_FDCWD, path, abs);
-    if (!underRoots(abs)) {
+    if (!counted(abs)) {
         FILE* f = next(path, mode);
         if (f) outside("open", abs);
         return f;
     }
     pthread_mutex_lock(&lock);
     struct stat st;
+    st.st_size = 0;
     const int existed = stat(path, &st) == 0;
-    endPendingRun();
+    const int truncating = !countedChild && existed && mode[0] == 'w' && st.st_size > 0;
+    const char* call = !existed ? "create" : truncating ? "truncate" : NULL;
+    const int err = call ? failsNow(call, abs) : 0;
+    if (err) {
+        pthread_mutex_unlock(&lock);
+        errno = err;
+        return NULL;
+    }
+    if (!existed) beforeNameChange(abs, 0);
+    if (truncating && powerFd >= 0) {
+        const int r = (int)syscall(SYS_openat, AT_FDCWD, path, O_RDONLY | O_CLOEXEC, 0);
+        if (r >= 0) {
+            beforeContentChange(r);
+            syscall(SYS_close, r);
+        }
+    }
     FILE* f = next(path, mode);
     const int saved = errno;
     if (f) {
-        for (int i = 0; i < MAX_STREAMS; ++i)
-            if (!streams[i]) {
-                streams[i] = f;
-                streamPath[i] = strdup(abs);
-                break;
-            }
-        if (!existed) stepMade("create", abs);
+        if (countedChild) {
+            for (int i = 0; i < MAX_STREAMS; ++i)
+                if (!streams[i]) {
+                    streams[i] = f;
+                    streamPath[i] = strdup(abs);
+                    break;
+                }
+        } else {
+            trackOpen(fileno(f), abs, 0);
+        }
+        if (!existed) fileMade(fileno(f));
+        if (call && (countedChild ? !existed : 1)) stepMade(call, abs);
     }
     pthread_mutex_unlock(&lock);
     errno = saved;
@@ -652,9 +1080,80 @@ static FILE* doFopen(const char* real, const char* path, const char* mode) {
 FILE* fopen(const char* path, const char* mode) { return doFopen("fopen", path, mode); }
 FILE* fopen64(const char* path, const char* mode) { return doFopen("fopen64", path, mode); }
 
+/* The program's own stdio calls on a counted file: a step when the file's
+ * offset moved (the stream's buffer was written). */
+static int ownStream(FILE* f) {
+    if (countedChild || !f || !tracking()) return -1;
+    const int fd = fileno(f);
+    return isTracked(fd) ? fd : -1;
+}
+static off_t offsetOf(int fd) { return (off_t)syscall(SYS_lseek, fd, 0, SEEK_CUR); }
+#define STDIO_CALL(call, type, invoke)                   \
+    const int fd = ownStream(f);                         \
+    if (fd < 0) return invoke;                           \
+    pthread_mutex_lock(&lock);                           \
+    beforeContentChange(fd);                             \
+    const off_t before = offsetOf(fd);                   \
+    const type r = invoke;                               \
+    const int saved = errno;                             \
+    if (offsetOf(fd) != before) stepMade(call, fdPath[fd]); \
+    pthread_mutex_unlock(&lock);                         \
+    errno = saved;                                       \
+    return r;
+
+size_t fwrite(const void* p, size_t size, size_t n, FILE* f) {
+    NEXT(fwrite);
+    STDIO_CALL("fwrite", size_t, ((size_t(*)(const void*, size_t, size_t, FILE*))next_fwrite)(p, size, n, f))
+}
+int fputs(const char* s, FILE* f) {
+    NEXT(fputs);
+    STDIO_CALL("fwrite", int, ((int (*)(const char*, FILE*))next_fputs)(s, f))
+}
+int fputc(int c, FILE* f) {
+    NEXT(fputc);
+    STDIO_CALL("fwrite", int, ((int (*)(int, FILE*))next_fputc)(c, f))
+}
+int vfprintf(FILE* f, const char* format, va_list ap) {
+    NEXT(vfprintf);
+    STDIO_CALL("fwrite", int, ((int (*)(FILE*, const char*, va_list))next_vfprintf)(f, format, ap))
+}
+int fprintf(FILE* f, const char* format, ...) {
+    va_list ap;
+    va_start(ap, format);
+    const int r = vfprintf(f, format, ap);
+    va_end(ap);
+    return r;
+}
+int fflush(FILE* f) {
+    NEXT(fflush);
+    STDIO_CALL("fflush", int, ((int (*)(FILE*))next_fflush)(f))
+}
+
 int fclose(FILE* f) {
     int (*next)(FILE*) = (int (*)(FILE*))dlsym(RTLD_NEXT, "fclose");
     if (!next) return EOF;
+    const int own = ownStream(f);
+    if (own >= 0) {
+        /* What the buffer still holds goes to the file first: a step of its own. */
+        pthread_mutex_lock(&lock);
+        beforeContentChange(own);
+        const off_t before = offsetOf(own);
+        int (*flush)(FILE*) = (int (*)(FILE*))dlsym(RTLD_NEXT, "fflush");
+        if (flush) flush(f);
+        if (offsetOf(own) != before) stepMade("fclose", fdPath[own]);
+        free(fdPath[own]);
+        fdPath[own] = NULL;
+        pthread_mutex_unlock(&lock);
+        return next(f);
+    }
+    if (!countedChild && f && tracking()) {
+        /* A stream on a descriptor no longer counted: its descriptor is forgotten with it. */
+        const int fd = fileno(f);
+        if (fd >= 0 && fd < MAX_FDS && fdPath[fd]) {
+            free(fdPath[fd]);
+            fdPath[fd] = NULL;
+        }
+    }
     char* path = NULL;
     if (countedChild && f) {
         pthread_mutex_lock(&lock);
@@ -674,7 +1173,6 @@ int fclose(FILE* f) {
         struct stat st;
         char call[48];
         snprintf(call, sizeof call, "fclose[%ld]", stat(path, &st) == 0 ? (long)st.st_size : -1L);
-        endPendingRun();
         stepMade(call, path);
         pthread_mutex_unlock(&lock);
         free(path);

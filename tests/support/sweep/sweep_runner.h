@@ -1,6 +1,8 @@
 // Runs the program under test with the step counter preloaded: counted
-// through a road, killed right after step k, or held right after step k
-// while a second program goes the road, then let go. Every run is bounded
+// through a road, killed right after step k (with the power cut after it,
+// `cutPower`: what was not flushed is lost), held right after step k while a
+// second program goes the road, then let go, or with the call of step k
+// failing. Every run is bounded
 // by a generous limit: a program that passes it is killed and reported as
 // one that never ended.
 #pragma once
@@ -12,10 +14,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <optional>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -28,12 +36,22 @@ namespace qm::sweep {
 namespace stdfs = std::filesystem;
 
 // Every step is tried when QM_SWEEP_EVERY_STEP is set to anything but 0;
-// otherwise steps 1 and n and every `stride`-th between (at an offset that
-// moves with the road's name, so that different roads try different
-// remainders). QM_SWEEP_STEPS names steps to try alone.
+// otherwise steps 1 and n and every `stride`-th between, at an offset that
+// moves with the road's name (different roads try different remainders) and
+// with each run of the suite (successive runs try every step): the hour since
+// the epoch, or QM_SWEEP_OFFSET to repeat a run (the sweep prints the offset
+// it used). QM_SWEEP_STEPS names steps to try alone.
 inline bool everyStep() {
     const char* v = std::getenv("QM_SWEEP_EVERY_STEP");
     return v && *v && std::string(v) != "0";
+}
+
+// The offset of this run's strides: QM_SWEEP_OFFSET, or one that changes each
+// hour (the same for every sweep of one run of the suite, mostly).
+inline int sweepOffset() {
+    if (const char* v = std::getenv("QM_SWEEP_OFFSET"); v && *v) return std::atoi(v);
+    static const int hourly = static_cast<int>((std::time(nullptr) / 3600) % 997);
+    return hourly;
 }
 
 inline std::vector<int> stepsToTry(int n, int stride, int offset = 0) {
@@ -76,6 +94,9 @@ struct Launch {
     stdfs::path outcome;              // what the program showed (appended)
     long stopAt = 0;                  // 0: not stopped
     bool hold = false;                // held instead of killed at stopAt
+    std::string failErrno;            // set: the call of stopAt fails with it ("ENOSPC", "EACCES", "EIO")
+    stdfs::path power;                // set: what was flushed is journaled here for a power cut
+    std::vector<stdfs::path> also;    // paths outside `counted` whose steps count too (prefixes)
     std::chrono::seconds limit{120};
     // Programs it starts whose steps are counted too ("rz:gkermit"; "": none).
     std::string countedChildren;
@@ -100,7 +121,13 @@ public:
         env.push_back("QM_SWEEP_LOG=" + launch.log.string());
         env.push_back("QM_SWEEP_OUTCOME=" + launch.outcome.string());
         env.push_back("QM_SWEEP_AT=" + std::to_string(launch.stopAt));
-        env.push_back(std::string("QM_SWEEP_ACTION=") + (launch.hold ? "hold" : "kill"));
+        env.push_back(std::string("QM_SWEEP_ACTION=") +
+                      (launch.hold ? "hold" : launch.failErrno.empty() ? "kill" : "fail"));
+        if (!launch.failErrno.empty()) env.push_back("QM_SWEEP_ERRNO=" + launch.failErrno);
+        if (!launch.power.empty()) env.push_back("QM_SWEEP_POWER=" + launch.power.string());
+        std::string also;
+        for (const auto& a : launch.also) also += (also.empty() ? "" : ":") + a.string();
+        if (!also.empty()) env.push_back("QM_SWEEP_ALSO=" + also);
         env.push_back("QM_SWEEP_HELD=" + std::to_string(held[1]));
         env.push_back("QM_SWEEP_GO=" + std::to_string(go[0]));
         if (!launch.countedChildren.empty()) env.push_back("QM_SWEEP_CHILDREN=" + launch.countedChildren);
@@ -227,6 +254,151 @@ inline StepLog readStepLog(const stdfs::path& log) {
         else if (!line.empty()) out.steps.push_back(line);
     }
     return out;
+}
+
+// ---- the power cut ---------------------------------------------------------
+
+// After a program journaling into `side` (QM_SWEEP_POWER) was killed: each
+// file is brought back to what was last flushed of it (a file never flushed
+// since it was made: empty), and each name changed in a folder not flushed
+// since (made, removed, renamed, linked, a folder made or removed) is put
+// back as it was at the folder's last flush, with the flushed content of the
+// file it named then (a file renamed over comes back): the state a
+// journaling file system with delayed allocation may leave. Files under
+// `folders`, and those beside them whose path begins with one of `prefixes`
+// (the settings store and its temporary files), are brought back; what was
+// there before the program started counts as flushed. Returns what it
+// changed, one line each.
+inline std::vector<std::string> cutPower(const stdfs::path& side, const std::vector<stdfs::path>& folders,
+                                         const std::vector<stdfs::path>& prefixes) {
+    using Inode = std::pair<std::string, int>;  // "dev:ino", generation (inode numbers come back)
+    std::map<std::string, int> gen;
+    std::map<Inode, std::string> firstChange, kept;  // a copy's path, or "-" (empty)
+    std::map<std::string, std::string> names;        // path -> "-", "dir" or "dev:ino#generation"
+    auto split = [](const std::string& rest) {       // "<path> <last word>"
+        const auto at = rest.rfind(' ');
+        return std::make_pair(rest.substr(0, at), at == std::string::npos ? std::string() : rest.substr(at + 1));
+    };
+    for (const auto& line : linesOf(side / "journal")) {
+        if (line.empty()) continue;
+        const char op = line[0];
+        const std::string rest = line.size() > 2 ? line.substr(2) : "";
+        if (op == 'B' || op == 'X') {
+            ++gen[rest];
+        } else if (op == 'C' || op == 'K') {
+            const auto [key, copy] = split(rest);
+            const Inode i{key, gen[key]};
+            if (op == 'K') kept[i] = copy;
+            else if (!firstChange.count(i)) firstChange[i] = copy;
+        } else if (op == 'F') {
+            firstChange.erase({rest, gen[rest]});
+        } else if (op == 'N') {
+            const auto [path, what] = split(rest);
+            if (names.count(path)) continue;
+            names[path] = what == "-" || what == "dir" ? what : what + "#" + std::to_string(gen[what]);
+        } else if (op == 'D') {
+            for (auto it = names.begin(); it != names.end();)
+                it = stdfs::path(it->first).parent_path() == stdfs::path(rest) ? names.erase(it) : std::next(it);
+        } else if (op == 'S') {
+            firstChange.clear();
+            names.clear();
+        }
+    }
+    auto keyOf = [](const struct stat& st) {
+        return std::to_string(static_cast<unsigned long>(st.st_dev)) + ":" +
+               std::to_string(static_cast<unsigned long>(st.st_ino));
+    };
+    auto bytesOf = [](const stdfs::path& file) -> std::optional<std::string> {
+        std::ifstream in(file, std::ios::binary);
+        if (!in) return std::nullopt;
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
+    };
+    // What is there now: files by path with their inode, and folders.
+    std::map<std::string, Inode> files;
+    std::set<std::string> dirs;
+    auto look = [&](const stdfs::path& p) {
+        struct stat st;
+        if (::lstat(p.c_str(), &st) != 0) return;
+        if (S_ISDIR(st.st_mode)) dirs.insert(p.string());
+        else if (S_ISREG(st.st_mode)) files[p.string()] = {keyOf(st), gen[keyOf(st)]};
+    };
+    for (const auto& folder : folders) {
+        std::error_code ec;
+        if (!stdfs::exists(folder, ec)) continue;
+        look(folder);
+        for (auto it = stdfs::recursive_directory_iterator(folder, ec); it != stdfs::recursive_directory_iterator();
+             it.increment(ec))
+            look(it->path());
+    }
+    for (const auto& prefix : prefixes) {
+        std::error_code ec;
+        for (const auto& e : stdfs::directory_iterator(prefix.parent_path(), ec))
+            if (e.path().string().rfind(prefix.string(), 0) == 0) look(e.path());
+    }
+    // The flushed content of an inode.
+    std::map<Inode, std::string> pathOf;
+    for (const auto& [path, i] : files) pathOf.emplace(i, path);
+    auto contentOf = [&](const Inode& i) -> std::optional<std::string> {
+        if (auto c = firstChange.find(i); c != firstChange.end() && c->second != "?")
+            return c->second == "-" ? std::string() : bytesOf(c->second);
+        if (auto k = kept.find(i); k != kept.end() && k->second != "?") return bytesOf(k->second);
+        if (auto p = pathOf.find(i); p != pathOf.end()) return bytesOf(p->second);
+        return std::nullopt;
+    };
+    // What each name holds after the cut.
+    std::map<std::string, std::optional<std::string>> target;  // path -> bytes (nullopt: no file)
+    std::set<std::string> dropDirs, makeDirs;
+    for (const auto& [path, i] : files)
+        if (!names.count(path)) target[path] = contentOf(i);
+    for (const auto& [path, what] : names) {
+        if (what == "-") {
+            if (dirs.count(path)) dropDirs.insert(path);
+            else target[path] = std::nullopt;
+        } else if (what == "dir") {
+            if (!dirs.count(path)) makeDirs.insert(path);
+        } else {
+            const auto hash = what.rfind('#');
+            target[path] = contentOf({what.substr(0, hash), std::atoi(what.c_str() + hash + 1)});
+        }
+    }
+    std::vector<std::string> changed;
+    auto dropped = [&](const std::string& path) {
+        for (const auto& d : dropDirs)
+            if (path.size() > d.size() && path.compare(0, d.size(), d) == 0 && path[d.size()] == '/') return true;
+        return false;
+    };
+    for (const auto& d : dropDirs) {
+        if (dropped(d)) continue;
+        std::error_code ec;
+        stdfs::remove_all(d, ec);
+        changed.push_back("folder gone " + d);
+    }
+    for (const auto& d : makeDirs) {
+        if (dropped(d)) continue;
+        std::error_code ec;
+        stdfs::create_directories(d, ec);
+        changed.push_back("folder back " + d);
+    }
+    for (const auto& [path, bytes] : target) {
+        if (dropped(path)) continue;
+        std::error_code ec;
+        const bool there = files.count(path) > 0;
+        if (!bytes) {
+            if (there && stdfs::remove(path, ec)) changed.push_back("gone " + path);
+            continue;
+        }
+        if (there && bytesOf(path) == bytes) continue;
+        if (!stdfs::is_directory(stdfs::path(path).parent_path(), ec)) continue;
+        {
+            std::ofstream out(path, std::ios::binary | std::ios::trunc);
+            out << *bytes;
+        }
+        if (!there) ::chmod(path.c_str(), 0600);
+        changed.push_back((there ? "reset " : "back ") + path + " (" + std::to_string(bytes->size()) + " bytes)");
+    }
+    return changed;
 }
 
 }  // namespace qm::sweep
