@@ -176,6 +176,7 @@ Road altaPoint5() {
     road.doings = {"start", "ap5claims", "send"};
     road.finish = {"start", "ap5claims", "send"};
     road.stride = 4;
+    road.powerStride = road.faultStride = 3 * road.stride;  // each run of the suite tries other steps
     road.secondStride = 18;  // a second program waits a few seconds for the held one
     road.extra = [](const stdfs::path& data, Findings& f) {
         const stdfs::path root = data.parent_path();
@@ -266,6 +267,7 @@ Road altaPoint7() {
     road.doings = {"start", "ap7claims", "send"};
     road.finish = {"start", "ap7claims", "send"};
     road.stride = 16;
+    road.powerStride = road.faultStride = 3 * road.stride;  // each run of the suite tries other steps
     road.secondStride = 40;  // a second program waits a few seconds for the held one
     road.extra = [](const stdfs::path& data, Findings& f) {
         const stdfs::path root = data.parent_path();

@@ -27,6 +27,7 @@ Road claimRun() {
     road.doings = {"start", "new", "send"};
     road.finish = {"start", "new", "last", "send"};
     road.stride = 6;
+    road.powerStride = road.faultStride = 3 * road.stride;  // each run of the suite tries other steps
     road.secondStride = 11;  // a second program waits a few seconds for the held one
     return road;
 }

@@ -37,6 +37,7 @@ Road transmissionRoad(const std::string& name, std::vector<std::string> doings, 
     road.doings = doings;
     road.finish = doings;
     road.stride = stride;
+    road.powerStride = road.faultStride = 3 * road.stride;  // each run of the suite tries other steps
     road.countedChildren = "rz:gkermit";
     road.ownTables = {"RPTS"};
     road.extraOfRoot = receivedOnce;

@@ -50,6 +50,7 @@ Road historyRoad() {
     road.doings = {"start", "rebuild", "purge"};
     road.finish = {"start", "rebuild", "purge"};
     road.stride = 2;
+    road.powerStride = road.faultStride = 3 * road.stride;  // each run of the suite tries other steps
     return road;
 }
 

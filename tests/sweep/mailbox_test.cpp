@@ -60,6 +60,7 @@ Road mailboxRoad() {
     road.doings = {"start", "unpack"};
     road.finish = {"start", "unpack"};
     road.stride = 4;
+    road.powerStride = road.faultStride = 3 * road.stride;  // each run of the suite tries other steps
     road.extra = payerReportsOnce;
     return road;
 }

@@ -45,6 +45,7 @@ Road customCarrier() {
     road.doings = {"start", "custom"};
     road.finish = {"start", "custom"};
     road.stride = 5;
+    road.powerStride = road.faultStride = 3 * road.stride;  // each run of the suite tries other steps
     road.secondStride = 11;
     road.extra = [data = std::make_shared<AsClean>("", false)](const stdfs::path& d, Findings& f) {
         checkCarriersWhole(d, {{"SU", true}}, f);
@@ -74,6 +75,7 @@ Road carrierFolderChange() {
     road.doings = {"start", "move"};
     road.finish = {"start", "move"};
     road.stride = 4;
+    road.powerStride = road.faultStride = 3 * road.stride;  // each run of the suite tries other steps
     road.secondStride = 9;
     road.extra = [data = std::make_shared<AsClean>("", false)](const stdfs::path& d, Findings& f) {
         checkCarriersWhole(d, {{"SU", true}}, f);

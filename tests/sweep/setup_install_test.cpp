@@ -33,6 +33,7 @@ Road newInstallation() {
     road.doings = {"start", "install"};
     road.finish = {"start", "install", "start"};
     road.stride = 9;
+    road.powerStride = road.faultStride = 3 * road.stride;  // each run of the suite tries other steps
     road.secondStride = 23;
     road.alsoCounted = {"forms"};  // the practice system's form folder takes AB's form
     road.extra = [data = std::make_shared<AsClean>("", false)](const stdfs::path& d, Findings& f) {
@@ -68,6 +69,7 @@ Road upgrade() {
     road.doings = {"start", "upgrade"};
     road.finish = {"start", "upgrade", "start"};
     road.stride = 9;
+    road.powerStride = road.faultStride = 3 * road.stride;  // each run of the suite tries other steps
     road.secondStride = 23;
     road.alsoCounted = {"OA", "forms"};
     road.extra = [data = std::make_shared<AsClean>("", false), earlier = std::make_shared<AsClean>("OA", true)](

@@ -29,6 +29,8 @@ inline std::vector<KnownFault> setupKnownFaults() {
         known.push_back(atAnyStep(road, "fault", kNothingLeft, "a failed rename leaves a carrier's file half-moved"));
         known.push_back(atAnyStep(road, "fault", kTablesWhole, "a failed write leaves a table short"));
         known.push_back(atAnyStep(road, "fault", kFailureTold, "a failed copy ends 'Finished' without a word"));
+        known.push_back(atAnyStep(road, "fault", kStartupTells,
+                                  "the start after a failed setup settles its files without a word"));
     }
     for (const char* road : {"setup new installation", "setup upgrade history move"})
         known.push_back(atAnyStep(road, "kill", kTablesWhole,

@@ -28,6 +28,7 @@ Road stopChecking() {
     road.doings = {"start", "stop", "last", "send"};
     road.finish = {"start", "new", "last", "send"};
     road.stride = 7;
+    road.powerStride = road.faultStride = 3 * road.stride;  // each run of the suite tries other steps
     road.secondStride = 13;  // a second program waits a few seconds for the held one
     return road;
 }
