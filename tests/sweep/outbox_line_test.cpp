@@ -21,9 +21,11 @@ namespace {
 std::vector<KnownFault> lineSendKnownFaults() {
     return {{"out-box send over the line", "kill", 103, 104, kPayerReceivedOnce,
              "a kill between the payer's receipt and the sent stamp: sent again without a word"},
-            // Another workstation sending while the first's run stores its
-            // out-box and sends: the first sends the file again.
-            {"out-box send over the line", "second", 100, 104, kPayerReceivedOnce,
+            // Another workstation sending while the first's run finishes its
+            // carriers, stores its out-box and sends: the first sends the
+            // file again (seen at 89, 100 and 104; not at 1, 20, 43, 50, 66
+            // or 108; the steps between untried).
+            {"out-box send over the line", "second", 51, 107, kPayerReceivedOnce,
              "another workstation's send while the first stores and sends its out-box: sent twice"}};
 }
 
