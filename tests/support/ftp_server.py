@@ -16,7 +16,11 @@ line of output and serves until it is stopped. --fault adds one misbehaviour:
              whole session with resets, as a killed session process would
   silentstor a STOR of a name holding "silent" takes the data but never
              replies (neither 150 nor 226); the next command is answered
+--received RECEIVED: each file a STOR completed whole is appended to RECEIVED
+as a line "name size sha256" (name relative to --root), once it is closed.
 """
+import hashlib
+import os
 import argparse
 import logging
 import socket
@@ -34,6 +38,7 @@ parser.add_argument("--root", required=True)
 parser.add_argument("--user", default="user")
 parser.add_argument("--password", default="secret")
 parser.add_argument("--fault", default="")
+parser.add_argument("--received")
 args = parser.parse_args()
 
 
@@ -113,6 +118,15 @@ class Handler(FTPHandler):
         return FTPHandler.ftp_PASV(self, line)
 
     silent = False  # the replies to a silentstor STOR are never sent
+
+    def on_file_received(self, file):
+        if not args.received:
+            return
+        with open(file, "rb") as f:
+            data = f.read()
+        name = os.path.relpath(file, args.root)
+        with open(args.received, "a") as f:
+            f.write("%s %d %s\n" % (name, len(data), hashlib.sha256(data).hexdigest()))
 
     def ftp_STOR(self, file, mode="w"):
         self.silent = args.fault == "silentstor" and "silent" in file.rsplit("/", 1)[-1]

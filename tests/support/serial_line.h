@@ -26,7 +26,11 @@ public:
     // `planJson`: the board's plan (see sim_board.py). `folder` holds the
     // line links, the plan, the board's log and report; transfer programs
     // the plan runs work in `folder`/board-files.
-    SimulatedLine(const std::filesystem::path& folder, const std::string& planJson) : folder_(folder) {
+    // `receivedLog` (optional): the board's receipts of the files a transfer
+    // program left in board-files (sim_board.py --received).
+    SimulatedLine(const std::filesystem::path& folder, const std::string& planJson,
+                  const std::filesystem::path& receivedLog = {})
+        : folder_(folder) {
         std::filesystem::create_directories(boardFiles());
         std::ofstream(folder_ / "plan.json") << planJson;
         // socat says on its error output when both ends and their links are
@@ -53,10 +57,11 @@ public:
         std::string script = (std::filesystem::path(QM_SOURCE_DIR) / "tests" / "support" / "sim_board.py").string();
         int out[2];
         if (::pipe(out) != 0) throw std::runtime_error("pipe failed");
-        board_ = spawn({"/usr/bin/python3", script, "--line", (folder_ / "board").string(), "--plan",
-                        (folder_ / "plan.json").string(), "--report", reportPath().string(), "--log",
-                        (folder_ / "board.log").string(), "--folder", boardFiles().string()},
-                       out);
+        std::vector<std::string> boardArgs{"/usr/bin/python3", script, "--line", (folder_ / "board").string(), "--plan",
+                                           (folder_ / "plan.json").string(), "--report", reportPath().string(), "--log",
+                                           (folder_ / "board.log").string(), "--folder", boardFiles().string()};
+        if (!receivedLog.empty()) boardArgs.insert(boardArgs.end(), {"--received", receivedLog.string()});
+        board_ = spawn(boardArgs, out);
         ::close(out[1]);
         std::string boardSaid;
         const bool ready = readUntil(out[0], "ready\n", boardSaid, kStartBound);

@@ -73,7 +73,14 @@ Commands: ATZ and AT give OK, ATH/ATH0 give OK, ATDT<number> dials; an
 unknown command gives ERROR. Every byte received is appended to LOG. The
 first failure is written to REPORT; "OK" is written when the board ends
 without one (the line closed or SIGTERM).
+
+--received RECEIVED: what the board has of each file a transfer program
+left in --folder: when a program the plan runs ends (or the board is
+stopped while one runs), each file it made or changed is appended to
+RECEIVED as a line "name size sha256" (whether it is whole is the reader's
+to judge, by its bytes).
 """
+import hashlib
 import argparse
 import json
 import os
@@ -260,10 +267,45 @@ def run_on_socket(line, args, folder, plan=None, freeze_after=None, die_after_se
     return child.wait()
 
 
+received_log = None  # --received
+folder_before = None  # the folder as a running transfer program found it
+
+
+def folder_state(folder):
+    state = {}
+    for name in os.listdir(folder):
+        path = os.path.join(folder, name)
+        if os.path.isfile(path):
+            st = os.stat(path)
+            state[name] = (st.st_size, st.st_mtime_ns)
+    return state
+
+
+def note_received(folder):
+    """Appends the files a transfer program made or changed since it started."""
+    global folder_before
+    if received_log is None or folder_before is None:
+        return
+    before, folder_before = folder_before, None
+    lines = []
+    for name, state in sorted(folder_state(folder).items()):
+        if before.get(name) == state:
+            continue
+        with open(os.path.join(folder, name), "rb") as f:
+            data = f.read()
+        lines.append("%s %d %s\n" % (name, len(data), hashlib.sha256(data).hexdigest()))
+    if lines:
+        with open(received_log, "a") as f:
+            f.write("".join(lines))
+
+
 def run_steps(line, steps, plan, folder):
     """True when the board is still on line after the steps."""
+    global folder_before
     for step in steps:
         kind = step[0]
+        if kind in ("run", "run_socket", "freeze_after", "die_after_sent", "lose_first_sent", "lose_first_given"):
+            folder_before = folder_state(folder)
         if kind == "send":
             line.write(step[1])
         elif kind == "expect":
@@ -334,6 +376,7 @@ def run_steps(line, steps, plan, folder):
                 fail("%s ended with %d" % (step[1], code))
         else:
             fail("unknown plan step %r" % (kind,))
+        note_received(folder)
     return True
 
 
@@ -388,11 +431,15 @@ def main():
     parser.add_argument("--report", required=True)
     parser.add_argument("--log")
     parser.add_argument("--folder", default=".")
+    parser.add_argument("--received")
     args = parser.parse_args()
+    global received_log
+    received_log = args.received
     with open(args.plan) as f:
         plan = json.load(f)
 
     def finish(*_):
+        note_received(args.folder)
         with open(args.report, "w") as f:
             f.write(failure if failure is not None else "OK")
         sys.exit(0)

@@ -12,6 +12,7 @@
 // of either workstation is marked billed (not pending) with one new
 // billing-history row, every other invoice is as it was laid out.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <array>
 #include <fstream>
@@ -31,6 +32,7 @@
 #include "support/sample_data_folder.h"
 #include "support/sweep/road_sweep.h"
 #include "sweep/altapoint_known_faults.h"
+#include "sweep/modes_known_faults.h"
 
 namespace qm::sweep {
 namespace {
@@ -178,6 +180,7 @@ Road altaPoint5() {
     road.stride = 4;
     road.powerStride = road.faultStride = 3 * road.stride;  // each run of the suite tries other steps
     road.secondStride = 18;  // a second program waits a few seconds for the held one
+    road.modeStride = {{"night", 19}, {"second user", 23}, {"answers", 23}};
     road.extra = [](const stdfs::path& data, Findings& f) {
         const stdfs::path root = data.parent_path();
         checkPracticeMarks(data, readPracticeFile(root / "out" / "practice-laid.txt"), ap5Practice(root / "alta"), f);
@@ -185,7 +188,22 @@ Road altaPoint5() {
     return road;
 }
 
-using AltaPoint5Sweep = RoadSweepSuite<altaPoint5, altaPointKnownFaults>;
+// The other modes' faults of this road that break the practice's own rule.
+std::vector<KnownFault> altaPoint5KnownFaults() {
+    std::vector<KnownFault> known = withModesKnownFaults<altaPointKnownFaults>();
+    const char* road = "AltaPoint 5 get claims";
+    for (const char* mode : {"second user", "second user setgid"})
+        known.push_back({road, mode, 1, 1000, kPracticeMarks,
+                         "files made 0600 in the creator's group: the other user cannot open them"});
+    // A No to the marks question: the claims of the finished files stay
+    // pending in the practice; after a kill, the next Get Claims puts them
+    // in a second out-box file.
+    for (const char* rule : {kPracticeMarks, kOneFilePerClaim, kBilledOnce, kTablesWhole})
+        known.push_back({road, "answers", 1, 1000, rule, "a No to the marks question: claims pending, then in two files"});
+    return known;
+}
+
+using AltaPoint5Sweep = RoadSweepSuite<altaPoint5, altaPoint5KnownFaults>;
 
 // After a kill the user also takes up the saved partially edited files
 // (Last File) before getting claims again.
@@ -199,6 +217,14 @@ using AltaPoint5LastFileSweep = RoadSweepSuite<altaPoint5ThenLastFile, altaPoint
 TEST_F(AltaPoint5LastFileSweep, KilledAfterEveryStep) { sweep_->sweep("kill"); }
 
 TEST_F(AltaPoint5Sweep, KilledAfterEveryStep) { sweep_->sweep("kill"); }
+TEST_F(AltaPoint5Sweep, AnotherWorkstationsGetClaimsTheNextMorningBeforeTheKilledOneStartsAgain) {
+    sweep_->sweep("night");
+}
+TEST_F(AltaPoint5Sweep, EveryAnswerOfTheStartAndTheRunsThatFollowAtEveryStep) { sweep_->sweep("answers"); }
+TEST_F(AltaPoint5Sweep, ASecondUserOfTheGroupAtEveryStep) {
+    if (::geteuid() != 0) GTEST_SKIP() << "another user needs the tests to run as root";
+    sweep_->sweep("second user");
+}
 TEST_F(AltaPoint5Sweep, ASecondWorkstationOnTheSameDataFolderAtEveryStep) { sweep_->sweep("second"); }
 TEST_F(AltaPoint5Sweep, ASecondWorkstationWithADataFolderOfItsOwnAtEveryStep) { sweep_->sweep("second folder"); }
 

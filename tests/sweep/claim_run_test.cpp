@@ -2,13 +2,20 @@
 // with a correction and an exclusion, each carrier finished, the history
 // appended, the out-box stored) and the out-box's send with its sent stamp;
 // killed after every step, and held after every step while another
-// workstation on the same data folder goes the same road.
+// workstation on the same data folder goes the same road. Then the other
+// modes: killed, with another workstation's whole run before the restart
+// (that day, or the next morning); another workstation's New File window
+// opened before every step and run after the road; the second workstation
+// another user of the data folder's group; every question of the restart
+// and the runs that follow answered each way it offers.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "platform/fs/fs.h"
 #include "support/sample_data_folder.h"
 #include "support/sweep/road_sweep.h"
 #include "sweep/known_faults.h"
+#include "sweep/modes_known_faults.h"
 
 namespace qm::sweep {
 namespace {
@@ -29,10 +36,14 @@ Road claimRun() {
     road.stride = 6;
     road.powerStride = road.faultStride = 3 * road.stride;  // each run of the suite tries other steps
     road.secondStride = 11;  // a second program waits a few seconds for the held one
+    road.staleRead = {"start", "new-open"};
+    road.staleAct = {"new-go", "send"};
+    road.modeStride = {{"order", 17}, {"night", 17}, {"stale", 17}, {"second user", 19}, {"second user setgid", 19},
+                       {"answers", 23}};
     return road;
 }
 
-using ClaimRunSweep = RoadSweepSuite<claimRun, knownFaults>;
+using ClaimRunSweep = RoadSweepSuite<claimRun, withModesKnownFaults<knownFaults>>;
 
 TEST_F(ClaimRunSweep, KilledAfterEveryStep) { sweep_->sweep("kill"); }
 
@@ -41,6 +52,24 @@ TEST_F(ClaimRunSweep, ASecondWorkstationAtEveryStep) { sweep_->sweep("second"); 
 TEST_F(ClaimRunSweep, PowerCutAfterEveryStep) { sweep_->sweep("power"); }
 
 TEST_F(ClaimRunSweep, ACallFailingAtEveryStep) { sweep_->sweep("fault"); }
+
+TEST_F(ClaimRunSweep, AnotherWorkstationsRunBeforeTheKilledOneStartsAgain) { sweep_->sweep("order"); }
+
+TEST_F(ClaimRunSweep, AnotherWorkstationsRunTheNextMorningBeforeTheKilledOneStartsAgain) { sweep_->sweep("night"); }
+
+TEST_F(ClaimRunSweep, ANewFileWindowOpenedBeforeEveryStepAndRunAfterTheRoad) { sweep_->sweep("stale"); }
+
+TEST_F(ClaimRunSweep, ASecondUserOfTheGroupAtEveryStep) {
+    if (::geteuid() != 0) GTEST_SKIP() << "another user needs the tests to run as root";
+    sweep_->sweep("second user");
+}
+
+TEST_F(ClaimRunSweep, ASecondUserOfASetgidFolderAtEveryStep) {
+    if (::geteuid() != 0) GTEST_SKIP() << "another user needs the tests to run as root";
+    sweep_->sweep("second user setgid");
+}
+
+TEST_F(ClaimRunSweep, EveryAnswerOfTheStartAndTheRunsThatFollowAtEveryStep) { sweep_->sweep("answers"); }
 
 }  // namespace
 }  // namespace qm::sweep

@@ -1,7 +1,9 @@
 // The report mailbox swept: a zipped report of 30 payer reports (some in a
 // sub-folder) unpacked and registered; killed after every step, and held
 // after every step while another workstation on the same data folder opens
-// the same mailbox.
+// the same mailbox; its list loaded by another workstation before every step
+// and its row clicked after the road; killed with another workstation's
+// unpack before the restart.
 #include <gtest/gtest.h>
 
 #include "common/tables/report_tables.h"
@@ -10,6 +12,7 @@
 #include "support/sweep/road_sweep.h"
 #include "support/zip_builder.h"
 #include "sweep/known_faults.h"
+#include "sweep/modes_known_faults.h"
 
 namespace qm::sweep {
 namespace {
@@ -62,10 +65,13 @@ Road mailboxRoad() {
     road.stride = 4;
     road.powerStride = road.faultStride = 3 * road.stride;  // each run of the suite tries other steps
     road.extra = payerReportsOnce;
+    road.staleRead = {"start", "mailbox-open"};
+    road.staleAct = {"mailbox-click"};
+    road.modeStride = {{"order", 13}, {"stale", 7}};
     return road;
 }
 
-using MailboxSweep = RoadSweepSuite<mailboxRoad, knownFaults>;
+using MailboxSweep = RoadSweepSuite<mailboxRoad, withModesKnownFaults<knownFaults>>;
 
 TEST_F(MailboxSweep, KilledAfterEveryStep) { sweep_->sweep("kill"); }
 
@@ -74,6 +80,10 @@ TEST_F(MailboxSweep, ASecondWorkstationAtEveryStep) { sweep_->sweep("second"); }
 TEST_F(MailboxSweep, PowerCutAfterEveryStep) { sweep_->sweep("power"); }
 
 TEST_F(MailboxSweep, ACallFailingAtEveryStep) { sweep_->sweep("fault"); }
+
+TEST_F(MailboxSweep, AListLoadedBeforeEveryStepAndClickedAfterTheRoad) { sweep_->sweep("stale"); }
+
+TEST_F(MailboxSweep, AnotherWorkstationsUnpackBeforeTheKilledOneStartsAgain) { sweep_->sweep("order"); }
 
 }  // namespace
 }  // namespace qm::sweep

@@ -4,7 +4,9 @@
 // written), and Carrier Setup moving that carrier, which the support archive
 // does not serve, to a new folder (its own files copied there); killed after
 // every step, and held after every step while another workstation on the
-// same data folder does the same.
+// same data folder does the same. The wizard's page is also passed by
+// another workstation before every step of the Finish, and its Finish
+// clicked after it.
 #include <gtest/gtest.h>
 
 #include "carriers/custom_answers.h"
@@ -12,6 +14,7 @@
 #include "carriers/custom_carrier.h"
 #include "common/shared_values.h"
 #include "platform/dialogs/scripted_prompter.h"
+#include "sweep/modes_known_faults.h"
 #include "sweep/setup_known_faults.h"
 #include "sweep/setup_road_checks.h"
 
@@ -47,6 +50,9 @@ Road customCarrier() {
     road.stride = 5;
     road.powerStride = road.faultStride = 3 * road.stride;  // each run of the suite tries other steps
     road.secondStride = 11;
+    road.staleRead = {"start", "custom-page"};
+    road.staleAct = {"custom-finish"};
+    road.modeStride = {{"stale", 9}};
     road.extra = [data = std::make_shared<AsClean>("", false)](const stdfs::path& d, Findings& f) {
         checkCarriersWhole(d, {{"SU", true}}, f);
         checkRouting(d, f);
@@ -88,9 +94,10 @@ Road carrierFolderChange() {
     return road;
 }
 
-using CustomCarrierSweep = RoadSweepSuite<customCarrier, setupKnownFaults>;
+using CustomCarrierSweep = RoadSweepSuite<customCarrier, withModesKnownFaults<setupKnownFaults>>;
 TEST_F(CustomCarrierSweep, KilledAfterEveryStep) { sweep_->sweep("kill"); }
 TEST_F(CustomCarrierSweep, ASecondWorkstationAtEveryStep) { sweep_->sweep("second"); }
+TEST_F(CustomCarrierSweep, AWizardPagePassedBeforeEveryStepAndFinishedAfterTheRoad) { sweep_->sweep("stale"); }
 
 TEST_F(CustomCarrierSweep, PowerCutAfterEveryStep) { sweep_->sweep("power"); }
 

@@ -5,6 +5,8 @@
 //            folder (<data>/../OA): its carriers and its history
 //   custom   the custom carrier wizard's Finish for the carrier SU
 //   move     Carrier Setup: SU's folder changed to <data>/SUMOVED and saved
+//   custom-page    the custom carrier wizard's abbreviation page passed for SU
+//   custom-finish  then its Finish, as that page left it
 // Each does what a user would do after a restart too: the wizard is only
 // offered while the data folder has no carrier table, and a custom carrier
 // whose abbreviation is taken is not made again (its page refuses it).
@@ -88,6 +90,34 @@ const sweep_program::AddDoing customDoing{"custom", [](Context& c) {
     }
     carriers::CustomCarrierPorts ports{c.shared, c.store, c.user, placesOf(c), nullptr};
     tell("end", std::string("custom ") + (carriers::CreateCustomCarrier(ports, a) ? "Finished" : "Aborted"));
+}};
+
+// The wizard read and acted on apart: its abbreviation page passed (the
+// abbreviations in use read then), later its Finish as that page left it.
+bool customPagePassed = false;
+
+const sweep_program::AddDoing customPage{"custom-page", [](Context& c) {
+    if (c.shared.DataFolder.empty()) {
+        tell("end", "custom-page no data folder");
+        return;
+    }
+    const carriers::CustomCarrierAnswers a = carriers::testing::passingAnswers();
+    if (auto refusal = carriers::CanClickNext(2, a, carriers::AbbreviationsInUse(c.shared.DataFolder))) {
+        tell("end", "custom-page refused " + *refusal);
+        return;
+    }
+    customPagePassed = true;
+    tell("end", "custom-page passed");
+}};
+
+const sweep_program::AddDoing customFinish{"custom-finish", [](Context& c) {
+    if (!customPagePassed) {
+        tell("end", "custom-finish not offered");
+        return;
+    }
+    const carriers::CustomCarrierAnswers a = carriers::testing::passingAnswers();
+    carriers::CustomCarrierPorts ports{c.shared, c.store, c.user, placesOf(c), nullptr};
+    tell("end", std::string("custom-finish ") + (carriers::CreateCustomCarrier(ports, a) ? "Finished" : "Aborted"));
 }};
 
 const char* endName(carriers::SaveOutcome end) {

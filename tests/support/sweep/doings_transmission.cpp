@@ -7,6 +7,11 @@
 //   receive-zmodem  a manual Receive File of one file into a file the user
 //   receive-ymodem  names in the data folder (mine-z.txt, mine-y.txt,
 //   receive-kermit  mine-k.txt)
+//   send-line       the out-box sends each waiting file of MC over the line
+//                   (ZModem, a call of its own per file, the board receiving
+//                   with rz and keeping every file it received whole under
+//                   a name of its own); the terminal stamps a file sent
+//                   when its transfer completed
 // Opening the terminal files what an earlier run kept, as the window does.
 #include <unistd.h>
 
@@ -15,9 +20,13 @@
 #include <memory>
 #include <string>
 
+#include "batch/outbox.h"
+#include "batch/sent_marks.h"
+#include "platform/db/database.h"
 #include "platform/event/poll_driver.h"
 #include "platform/fs/fs.h"
 #include "platform/serial/comm.h"
+#include "support/pipeline_ports.h"
 #include "support/serial_line.h"
 #include "support/temp_folder.h"
 #include "support/sweep/sweep_program.h"
@@ -69,7 +78,8 @@ std::string boardPlan(int protocol, const std::vector<std::string>& names) {
 // kept), dialled over a line of its own, `act` run, the line hung up.
 void terminalSession(sweep_program::Context& c, int protocol, const std::vector<std::string>& names,
                      const std::function<void(transmission::Terminal&, serial::CommControl&,
-                                              HeadlessTerminalWindow&)>& act) {
+                                              HeadlessTerminalWindow&)>& act,
+                     const std::string& plan = {}) {
     if (c.shared.DataFolder.empty()) {
         tell("end", "terminal no data folder");
         return;
@@ -87,10 +97,13 @@ void terminalSession(sweep_program::Context& c, int protocol, const std::vector<
     // The installation's out/ folder (a second workstation's settings lie in
     // its "other" folder).
     const stdfs::path out = (c.root.filename() == "other" ? c.root.parent_path() : c.root) / "out";
-    const stdfs::path lineFolder = out / ("line-" + std::to_string(pid));
+    static int calls = 0;  // a line of its own for every call of this program
+    const stdfs::path lineFolder =
+        out / ("line-" + std::to_string(pid) + (calls++ ? "-" + std::to_string(calls) : std::string()));
     std::unique_ptr<testsupport::SimulatedLine> line;
     if (act) {
-        line = std::make_unique<testsupport::SimulatedLine>(lineFolder, boardPlan(protocol, names));
+        line = std::make_unique<testsupport::SimulatedLine>(lineFolder, plan.empty() ? boardPlan(protocol, names) : plan,
+                                                            lineFolder / "received.log");
         for (const auto& n : names)
             if (auto bytes = sweep::board::sentBytes(n, pid))
                 testsupport::writeBytes(line->boardFiles() / n, *bytes);
@@ -142,6 +155,46 @@ const sweep_program::AddDoing download{"download", [](sweep_program::Context& c)
                             tell("end", "download Aborted");
                         }
                     });
+}};
+
+// The board of an upload: it waits for "GO", then receives one ZModem
+// session, renaming a file whose name it already has.
+std::string uploadPlan() {
+    return std::string(R"({"numbers": {"5551234567": "CONNECT 33600"}, "run_may_fail": true, )") +
+           R"("session": [["expect", "GO\r"], ["run_socket", "rz", "-q", "-b", "-E"], ["mark", "ended"]]})";
+}
+
+const sweep_program::AddDoing sendLine{"send-line", [](sweep_program::Context& c) {
+    if (c.shared.DataFolder.empty()) return;
+    {
+        db::Database data(c.shared.DataFolder);
+        const int waiting = batch::finishSentMarks(data);
+        if (waiting > 0) tell("send", "marks still waiting " + std::to_string(waiting));
+    }
+    testsupport::ListOutbox outbox;
+    batch::OutBoxFillList(outbox.rows, c.shared.DataFolder, c.user);
+    std::vector<std::string> files;
+    for (const auto& row : outbox.rows.rows())
+        if (row.field(2) == "MC" && !row.field(4).empty()) files.push_back(row.field(4));
+    int sent = 0;
+    for (const auto& file : files) {
+        c.shared.TermFirstFile = file;
+        terminalSession(c, 5, {},
+                        [&](transmission::Terminal& term, serial::CommControl&, HeadlessTerminalWindow&) {
+                            c.shared.gloTermSendFile = file;
+                            c.shared.globlnStatusAvailable = true;
+                            transmission::dialogues::Session session(term, transmission::dialogues::Procedure::First);
+                            if (session.upload()) {
+                                ++sent;
+                                tell("sent", stdfs::path(file).filename().string());
+                            } else {
+                                session.lostConnection();
+                            }
+                        },
+                        uploadPlan());
+    }
+    c.shared.TermFirstFile.clear();
+    tell("end", "send-line " + std::to_string(sent));
 }};
 
 void manualReceive(sweep_program::Context& c, int protocol, const std::string& target) {

@@ -33,6 +33,20 @@
 // beside the first (`laySecondDataFolder`), on the same practice; the rules
 // then hold over both data folders together.
 //
+// The other modes, each over every step k of the road as counted:
+//   order   killed at k, another workstation goes the whole road, then the
+//           first starts again and finishes it
+//   night   the same with every program after the kill on the next morning
+//           (the program's clock moved past midnight, not the machine's)
+//   stale   another workstation reads (the road's `staleRead`) before step k
+//           of the first, which goes the whole road; then it acts on what it
+//           read (`staleAct`)
+//   second user, second user setgid  the second-program sweep with the two
+//           programs run by two users of the data folder's group, its
+//           folders without or with the setgid bit
+//   answers killed at k; every question the programs asked answered once
+//           each other way it offers, with the road that follows
+//
 // Known faults (mended elsewhere) are listed per road, sweep and step with the
 // rule they break: the sweep fails on any other finding, and names a known
 // fault that no longer shows so that its entry can go.
@@ -40,8 +54,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <optional>
+#include <sstream>
 #include <functional>
 #include <map>
 #include <set>
@@ -51,6 +72,7 @@
 #include "common/registry_routines.h"
 #include "platform/registry/registry.h"
 #include "support/sweep/rules.h"
+#include "support/sweep/rules_more.h"
 #include "support/sweep/sweep_runner.h"
 #include "support/temp_folder.h"
 
@@ -84,12 +106,21 @@ struct Road {
     std::set<std::string> ownTables;
     // Checks of this road that read the installation (its step log in out/).
     std::function<void(const stdfs::path& root, Findings&)> extraOfRoot;
+    // The stale-read sweep: the second program does `staleRead` (opens its
+    // window or list, passes a wizard's page) before step k of the first,
+    // waits while the first goes the whole road, then does `staleAct`.
+    // Empty: no "stale" sweep.
+    std::vector<std::string> staleRead = {}, staleAct = {};
+    // Steps tried in CI by the modes beyond the kill and the second program
+    // ("order", "night", "stale", "second user", "second user setgid",
+    // "answers"): every n-th; a mode not named takes the second's stride.
+    std::map<std::string, int> modeStride = {};
 };
 
 // A fault not mended yet: the rule it breaks at the steps from..to of a sweep.
 struct KnownFault {
     std::string road;
-    std::string sweep;  // "kill", "power", "fault", "second" or "second folder"
+    std::string sweep;  // "kill", "power", "fault", "second", "second folder", or one of the other modes
     int from, to;
     std::string rule;
     std::string fault;  // what is wrong, in a few words
@@ -286,28 +317,154 @@ public:
         return f;
     }
 
+    // ---- other orders, a clock, a stale read, another user, every answer ----
+
+    // Kill after step k; the second program (another workstation on the same
+    // data folder) goes the whole road before the first starts again and
+    // finishes it. `night`: every program after the kill runs the next
+    // morning (its clock past midnight, the machine's untouched).
+    Findings orderAt(int k, bool night) {
+        Findings f;
+        testsupport::TempFolder root("qm-sweep");
+        const stdfs::path r = layOut(root.path());
+        const stdfs::path data = r / "data", log = r / "out" / "steps.log", other = secondWorkstation(r);
+        const std::vector<std::string> clock = night ? std::vector<std::string>{nextMorning()} : std::vector<std::string>{};
+        const Ended first = run(r, road_.doings, log, r / "out" / "first.txt", k, false);
+        if (!first.ended) f.add(kRunsEnd, "the run to be killed at step " + std::to_string(k) + " " + first.describe());
+        const Ended second = run(other, join(clock, road_.doings), log, r / "out" / "second.txt");
+        checkRunEnded("the second program", second, f);
+        checkTold(r / "out" / "second.txt", "the second program", f);
+        const auto before = folderDigest(data);
+        const Ended restart = run(r, join(clock, {"start"}), log, r / "out" / "restart.txt");
+        checkRunEnded("the start after the kill", restart, f);
+        checkStartupTells(before, folderDigest(data), readOutcome(r / "out" / "restart.txt"), f, everydayStart_);
+        const Ended finish = run(r, join(clock, road_.finish), log, r / "out" / "finish.txt");
+        checkRunEnded("the run that finishes the road", finish, f);
+        const std::vector<stdfs::path> outcomes{r / "out" / "second.txt", r / "out" / "restart.txt",
+                                                r / "out" / "finish.txt"};
+        checkRules(r, outcomes, log, f);
+        if (!f.empty()) showOutcomes(k, join({r / "out" / "first.txt"}, outcomes));
+        return f;
+    }
+
+    // The second program reads (its `staleRead`) before step k of the first,
+    // which then goes the whole road; then the second acts on what it read.
+    Findings staleAt(int k) {
+        Findings f;
+        testsupport::TempFolder root("qm-sweep");
+        const stdfs::path r = layOut(root.path());
+        const stdfs::path log = r / "out" / "steps.log", other = secondWorkstation(r);
+        const Launch reader = launch(other, join(join(road_.staleRead, {"pause"}), road_.staleAct), log,
+                                     r / "out" / "second.txt");
+        const Launch first = launch(r, road_.doings, log, r / "out" / "first.txt", k - 1, k > 1);
+        std::optional<Running> firstRunning;
+        if (k > 1) {
+            firstRunning.emplace(first);
+            if (!firstRunning->waitHeld()) f.add(kRunsEnd, "the first program never reached step " + std::to_string(k - 1));
+        }
+        Running second(reader);
+        const bool paused = second.waitHeld();
+        if (!paused) f.add(kRunsEnd, "the second program ended before it read");
+        if (firstRunning) {
+            firstRunning->letGo();
+            checkRunEnded("the first program", firstRunning->wait(), f);
+        } else {
+            checkRunEnded("the first program", runToEnd(first), f);
+        }
+        if (paused) second.letGo();
+        checkRunEnded("the second program", second.wait(), f);
+        const Ended finish = run(r, road_.finish, log, r / "out" / "finish.txt");
+        checkRunEnded("the run that finishes the road", finish, f);
+        checkTold(r / "out" / "first.txt", "the first program", f);
+        checkTold(r / "out" / "second.txt", "the second program", f);
+        const std::vector<stdfs::path> outcomes{r / "out" / "first.txt", r / "out" / "second.txt",
+                                                r / "out" / "finish.txt"};
+        checkRules(r, outcomes, log, f);
+        if (!f.empty()) showOutcomes(k, outcomes);
+        return f;
+    }
+
+    // The second-program sweep with two users of the data folder's group:
+    // the data folder laid out group-shared (with the setgid bit on its
+    // folders, or without), the first program run by one user, held after
+    // step k while the second, another user, goes the whole road, then
+    // finishing it. Every file either made must be one the other can open.
+    Findings secondUserAt(int k, bool setgidFolder) {
+        Findings f;
+        testsupport::TempFolder root("qm-sweep");
+        const stdfs::path r = layOut(root.path());
+        const stdfs::path data = r / "data", log = r / "out" / "steps.log", other = secondWorkstation(r);
+        shareWithGroup(r, setgidFolder);
+        Launch first = launch(r, road_.doings, log, r / "out" / "first.txt", k, true);
+        first.uid = kFirstUser;
+        first.groups = {kPracticeGroup};
+        Launch second = launch(other, road_.doings, log, r / "out" / "second.txt");
+        second.uid = kSecondUser;
+        second.groups = {kPracticeGroup};
+        Launch finish = launch(r, road_.finish, log, r / "out" / "finish.txt");
+        finish.uid = kFirstUser;
+        finish.groups = {kPracticeGroup};
+        {
+            Running running(first);
+            if (running.waitHeld()) {
+                checkRunEnded("the second program", runToEnd(second), f);
+                running.letGo();
+            }
+            checkRunEnded("the first program", running.wait(), f);
+        }
+        checkRunEnded("the run that finishes the road", runToEnd(finish), f);
+        checkTold(r / "out" / "first.txt", "the first program", f);
+        checkTold(r / "out" / "second.txt", "the second program", f);
+        const std::vector<stdfs::path> outcomes{r / "out" / "first.txt", r / "out" / "second.txt",
+                                                r / "out" / "finish.txt"};
+        checkRules(r, outcomes, log, f);
+        checkFolderGroupShared(data, kPracticeGroup, f);
+        if (!f.empty()) showOutcomes(k, outcomes);
+        return f;
+    }
+
+    // Killed after step k as the kill sweep does; then every question the
+    // start or the run that finishes asked (or the killed run before its
+    // kill) is answered once each other way it offers, in a run of its own
+    // over a fresh installation killed at the same step, with the road that
+    // follows.
+    Findings answersAt(int k) {
+        Findings f;
+        std::vector<std::pair<int, std::string>> asked;  // which program (0 first, 1 restart, 2 finish), question
+        {
+            Findings base = killWithAnswers(k, {}, &asked);
+            for (auto& x : base.list) f.add(x.rule, x.what);
+        }
+        const char* show = std::getenv("QM_SWEEP_SHOW_STEPS");
+        for (const auto& [which, question] : asked) {
+            if (show && *show && std::string(show) != "0")
+                std::printf("[sweep] %s k=%d asked in run %d: %s\n", road_.name.c_str(), k, which, question.c_str());
+            const auto bar = question.find(" | ");
+            std::stringstream offered(question.substr(0, bar));
+            const std::string text = question.substr(bar + 3);
+            for (std::string reply; std::getline(offered, reply, '/');) {
+                if (reply == carefulReply(question.substr(0, bar), text)) continue;
+                std::vector<std::vector<std::string>> answers(3);
+                // The question's lead: its text up to the first digit (a count may differ run to run).
+                answers[static_cast<std::size_t>(which)] = {"answer=" + reply + ":" + leadOf(text)};
+                Findings g = killWithAnswers(k, answers, nullptr);
+                for (auto& x : g.list) f.add(x.rule, "answered " + reply + " to '" + leadOf(text) + "': " + x.what);
+            }
+        }
+        return f;
+    }
+
     // Runs the sweep over its steps, compares with the known faults, and
     // fails on what is not known. Returns the figures.
     void sweep(const std::string& which) {
-        SweepResult& res = which == "kill"            ? result_.kill
-                           : which == "power"         ? result_.power
-                           : which == "fault"         ? result_.fault
-                           : which == "second folder" ? result_.secondFolder
-                                                      : result_.second;
+        SweepResult& res = resultOf(which);
         ASSERT_GT(res.n, 0) << road_.name << ": the clean run counted no step";
         const auto started = std::chrono::steady_clock::now();
-        int stride = which != "kill" && road_.secondStride > 0 ? road_.secondStride : road_.stride;
-        if (which == "power" || which == "fault") {
-            const int own = which == "power" ? road_.powerStride : road_.faultStride;
-            stride = own > 0 ? own : road_.stride;
-        }
+        const int stride = strideOf(which);
         const int offset = static_cast<int>(road_.name.size()) + sweepOffset();
         for (int k : stepsToTry(res.n, stride, offset)) {
             if (which == "fault" && !failable(k)) continue;
-            Findings f = which == "kill"    ? killAt(k)
-                         : which == "power" ? powerAt(k)
-                         : which == "fault" ? faultAt(k)
-                                            : secondAt(k, which == "second folder");
+            Findings f = runAt(which, k);
             ++res.runs;
             if (!f.empty()) res.failed[k] = f;
         }
@@ -360,6 +517,155 @@ public:
     const SweepResult& faultResult() const { return result_.fault; }
 
 private:
+    // The users of the second-user sweep: two uids, each with a group of its
+    // own, both in the practice's group, which owns the data folder.
+    static constexpr uid_t kFirstUser = 2001, kSecondUser = 2002;
+    static constexpr gid_t kPracticeGroup = 3000;
+
+    SweepResult& resultOf(const std::string& which) {
+        if (which == "kill") return result_.kill;
+        if (which == "power") return result_.power;
+        if (which == "fault") return result_.fault;
+        if (which == "second folder") return result_.secondFolder;
+        if (which == "second") return result_.second;
+        SweepResult& res = moreResults_[which];
+        res.n = result_.kill.n;
+        return res;
+    }
+    int strideOf(const std::string& which) const {
+        if (auto it = road_.modeStride.find(which); it != road_.modeStride.end()) return it->second;
+        if (which == "power" || which == "fault") {
+            const int own = which == "power" ? road_.powerStride : road_.faultStride;
+            return own > 0 ? own : road_.stride;
+        }
+        return which != "kill" && road_.secondStride > 0 ? road_.secondStride : road_.stride;
+    }
+    Findings runAt(const std::string& which, int k) {
+        if (which == "kill") return killAt(k);
+        if (which == "power") return powerAt(k);
+        if (which == "fault") return faultAt(k);
+        if (which == "second" || which == "second folder") return secondAt(k, which == "second folder");
+        if (which == "order" || which == "night") return orderAt(k, which == "night");
+        if (which == "stale") return staleAt(k);
+        if (which == "second user" || which == "second user setgid") return secondUserAt(k, which != "second user");
+        if (which == "answers") return answersAt(k);
+        Findings f;
+        f.add(kRunsEnd, "no sweep called '" + which + "'");
+        return f;
+    }
+
+    template <typename T>
+    static std::vector<T> join(std::vector<T> a, const std::vector<T>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    }
+
+    // The second workstation of an installation: its own settings naming the
+    // same data folder.
+    static stdfs::path secondWorkstation(const stdfs::path& r) {
+        const stdfs::path other = r / "other";
+        stdfs::create_directories(other);
+        stdfs::copy_file(r / "registry", other / "registry", stdfs::copy_options::overwrite_existing);
+        return other;
+    }
+
+    // The program's clock argument for the next morning: past the coming
+    // midnight, at seven.
+    static std::string nextMorning() {
+        const std::time_t now = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&now, &local);
+        const long untilMidnight = 86400L - (local.tm_hour * 3600L + local.tm_min * 60L + local.tm_sec);
+        return "clock+" + std::to_string(untilMidnight + 7 * 3600L);
+    }
+
+    // The installation laid out for two users of one practice group: the
+    // data folder the first user's (who installed it) in the group, its
+    // files group-writable (its folders with the setgid bit, or without),
+    // each workstation's settings its user's,
+    // the sweep's own files open to both; so too the folders beside the data
+    // folder that every workstation shares (the road's `alsoCounted`).
+    void shareWithGroup(const stdfs::path& r, bool setgidFolder) const {
+        ::chmod(r.c_str(), 0755);
+        // Each workstation's own files (its settings and their lock) its user's.
+        for (const auto& [folder, user] : {std::pair{r, kFirstUser}, std::pair{r / "other", kSecondUser}}) {
+            if (::chown(folder.c_str(), user, user) != 0)
+                throw std::runtime_error("the sweep cannot hand the installation to its users");
+            for (const auto& entry : stdfs::directory_iterator(folder))
+                if (entry.is_regular_file() && ::chown(entry.path().c_str(), user, user) != 0)
+                    throw std::runtime_error("the sweep cannot hand the installation to its users");
+        }
+        ::chmod((r / "out").c_str(), 01777);
+        for (const char* name : {"steps.log", "first.txt", "second.txt", "finish.txt"}) {
+            const stdfs::path file = r / "out" / name;
+            std::ofstream(file, std::ios::app).close();
+            ::chmod(file.c_str(), 0666);
+        }
+        const auto share = [&](const stdfs::path& p, bool folder) {
+            if (::chown(p.c_str(), kFirstUser, kPracticeGroup) != 0) return;
+            struct stat st {};
+            if (::lstat(p.c_str(), &st) != 0) return;
+            mode_t mode = (st.st_mode & 07777) | S_IRGRP | S_IWGRP;
+            if (folder) mode |= S_IXGRP | (setgidFolder ? S_ISGID : 0);
+            ::chmod(p.c_str(), mode);
+        };
+        std::vector<stdfs::path> shared{r / "data"};
+        for (const auto& also : road_.alsoCounted) shared.push_back(r / also);
+        for (const auto& folder : shared) {
+            share(folder, true);
+            std::error_code ec;
+            for (auto it = stdfs::recursive_directory_iterator(folder, ec); it != stdfs::recursive_directory_iterator();
+                 it.increment(ec))
+                if (!it->is_symlink(ec)) share(it->path(), it->is_directory(ec));
+        }
+    }
+
+    // The careful user's answer of a question offering `offered`
+    // ("Yes/No", ...): the program's default.
+    static std::string carefulReply(const std::string& offered, const std::string& text) {
+        if (text == "askUnsent") return "No";
+        if (offered.rfind("Abort/", 0) == 0) return "Abort";
+        if (offered.rfind("Yes/", 0) == 0) return "Yes";
+        if (offered == "Retry/Cancel") return "Cancel";
+        return "OK";
+    }
+    static std::string leadOf(const std::string& text) {
+        std::string lead = text.substr(0, text.find_first_of("0123456789"));
+        if (lead.size() > 80) lead.resize(80);
+        return lead;
+    }
+
+    // One kill at k, its start and the road finished, with answers chosen
+    // for the killed run, the start and the finish (by index); the questions
+    // asked, when `asked` is given.
+    Findings killWithAnswers(int k, const std::vector<std::vector<std::string>>& answers,
+                             std::vector<std::pair<int, std::string>>* asked) {
+        Findings f;
+        testsupport::TempFolder root("qm-sweep");
+        const stdfs::path r = layOut(root.path());
+        const stdfs::path data = r / "data", log = r / "out" / "steps.log";
+        const auto chosen = [&](std::size_t i) { return i < answers.size() ? answers[i] : std::vector<std::string>{}; };
+        const Ended first = run(r, join(chosen(0), road_.doings), log, r / "out" / "first.txt", k, false);
+        if (!first.ended) f.add(kRunsEnd, "the run to be killed at step " + std::to_string(k) + " " + first.describe());
+        const auto before = folderDigest(data);
+        const Ended restart = run(r, join(chosen(1), {"start"}), log, r / "out" / "restart.txt");
+        checkRunEnded("the start after the kill", restart, f);
+        checkStartupTells(before, folderDigest(data), readOutcome(r / "out" / "restart.txt"), f, everydayStart_);
+        const Ended finish = run(r, join(chosen(2), road_.finish), log, r / "out" / "finish.txt");
+        checkRunEnded("the run that finishes the road", finish, f);
+        const std::vector<stdfs::path> outcomes{r / "out" / "first.txt", r / "out" / "restart.txt",
+                                                r / "out" / "finish.txt"};
+        checkRules(r, {outcomes[1], outcomes[2]}, log, f);
+        if (asked) {
+            std::set<std::string> seen;
+            for (int i = 0; i < 3; ++i)
+                for (const auto& [kind, text] : readOutcome(outcomes[static_cast<std::size_t>(i)]).lines)
+                    if (kind == "asked" && seen.insert(std::to_string(i) + text).second) asked->push_back({i, text});
+        }
+        if (!f.empty()) showOutcomes(k, outcomes);
+        return f;
+    }
+
     // What a start right after the road run whole changes in the data folder,
     // on an installation of its own.
     void measureEverydayStart() {
@@ -501,6 +807,7 @@ private:
     struct {
         SweepResult kill, second, secondFolder, power, fault;
     } result_;
+    std::map<std::string, SweepResult> moreResults_;  // the other modes' figures
 };
 
 // A test suite over one road: its steps are counted once, before the suite's

@@ -12,17 +12,38 @@
 //   purge    the history purge of every row whose carrier contains "BLUE"
 //   unpack   the report mailbox previews each zipped report of its InBox
 //            (unpacking it and registering its reports)
+// A doing may be split where a user reads, then acts on what was read:
+//   new-open       the New File window opened (the out-box loaded, the input
+//                  locations searched); new-go runs what it found
+//   mailbox-open   the report mailbox's list loaded; mailbox-click previews
+//                  the first zipped report of that list as it was loaded
+//   pause          the program waits for the sweep (it writes one byte to
+//                  the descriptor QM_SWEEP_HELD names and reads one from
+//                  QM_SWEEP_GO), between a read and its act
+// Arguments that set how the program goes on, before the doings they touch:
+//   answer=<Reply>:<question>  the first question whose "title | text"
+//                  begins with <question> is answered <Reply> (Yes, No,
+//                  Cancel, Abort, Retry, Ignore, OK) instead of the careful
+//                  user's answer; "askUnsent" names the start's unsent-files
+//                  question
+//   clock+<seconds>  the program's clock (its dates and times, not the
+//                  machine's) runs that many seconds ahead
 // Other roads add their doings in files of their own (doings_*.cpp, through
 // sweep_program.h); a doing not named here is looked up among those.
 // Message boxes are answered as a careful user would (Abort in an error box,
 // Yes to a question, OK otherwise), the error dialogs by the answers of the
-// sample claim file. What the program showed, and how each step ended, is
+// sample claim file; each question that offers more than one answer is
+// written as "asked<TAB><answers>/... | <title> | <text>". What the program showed, and how each step ended, is
 // written to the file named by QM_SWEEP_OUTCOME as lines of
 // "<kind>\t<text>", appended (the file lies outside the data folder).
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <exception>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -74,6 +95,56 @@ const char* endName(batch::RunEnd end) {
     return "?";
 }
 
+namespace {
+struct ChosenAnswer {
+    std::string question;  // the lead of "title | text"
+    dlg::UserReply reply;
+    bool used = false;
+};
+std::vector<ChosenAnswer> chosenAnswers;
+}  // namespace
+
+std::optional<dlg::UserReply> answerOf(const std::string& question, const std::vector<dlg::UserReply>& offered) {
+    std::string asked = question;  // as the outcome has it: on one line
+    for (char& c : asked)
+        if (c == '\n' || c == '\r' || c == '\t') c = ' ';
+    std::string list;
+    for (const auto r : offered) list += std::string(list.empty() ? "" : "/") + dlg::replyName(r);
+    if (offered.size() > 1) tell("asked", list + " | " + asked);
+    for (auto& a : chosenAnswers) {
+        if (a.used || asked.rfind(a.question, 0) != 0) continue;
+        if (std::find(offered.begin(), offered.end(), a.reply) == offered.end()) continue;
+        a.used = true;
+        tell("answered", std::string(dlg::replyName(a.reply)) + " | " + asked);
+        return a.reply;
+    }
+    return std::nullopt;
+}
+
+bool chooseAnswer(const std::string& argument) {
+    // answer=<Reply>:<question>
+    const auto colon = argument.find(':');
+    if (argument.rfind("answer=", 0) != 0 || colon == std::string::npos) return false;
+    const std::string name = argument.substr(7, colon - 7);
+    for (const auto r : {dlg::UserReply::OK, dlg::UserReply::Cancel, dlg::UserReply::Abort, dlg::UserReply::Retry,
+                         dlg::UserReply::Ignore, dlg::UserReply::Yes, dlg::UserReply::No})
+        if (name == dlg::replyName(r)) {
+            chosenAnswers.push_back({argument.substr(colon + 1), r});
+            return true;
+        }
+    return false;
+}
+
+void pauseForSweep() {
+    const char* held = std::getenv("QM_SWEEP_HELD");
+    const char* go = std::getenv("QM_SWEEP_GO");
+    if (!held || !go) return;
+    tell("pause", "");
+    char c = 'p';
+    if (::write(std::atoi(held), &c, 1) != 1) return;
+    (void)!::read(std::atoi(go), &c, 1);
+}
+
 std::map<std::string, Doing>& doings() {
     static std::map<std::string, Doing> all;
     return all;
@@ -94,6 +165,7 @@ public:
     dlg::UserReply messageBox(const std::string& text, const std::string& title, dlg::Buttons buttons, dlg::Icon,
                               int) override {
         tell("box", title + " | " + text);
+        if (auto chosen = sweep_program::answerOf(title + " | " + text, dlg::repliesOf(buttons))) return *chosen;
         switch (buttons) {
         case dlg::Buttons::AbortRetryIgnore: return dlg::UserReply::Abort;
         case dlg::Buttons::YesNo:
@@ -129,6 +201,8 @@ public:
     void openWindow(const std::string& name) override { tell("window", "open " + name); }
     bool askTransmitUnsentFiles() override {
         tell("window", "askUnsent");
+        if (auto chosen = sweep_program::answerOf("askUnsent", {dlg::UserReply::Yes, dlg::UserReply::No}))
+            return *chosen == dlg::UserReply::Yes;
         return false;
     }
     void showOutBox() override { tell("window", "outbox"); }
@@ -201,14 +275,25 @@ struct Program {
     }
 
     void search(const char* mode) {
+        if (open(mode)) go(mode);
+    }
+
+    // The New File window opened: the out-box as the program has it loaded,
+    // the input locations searched.
+    bool open(const char* mode) {
         if (shared.DataFolder.empty()) {
             tell("end", std::string(mode) + " no data folder");
-            return;
+            return false;
         }
-        // The out-box window as the program has it loaded.
         batch::OutBoxFillList(outbox.rows, shared.DataFolder, user);
         intake::DAOGetClaimsPendingList(shared, user, mode);
         tell("found", std::string(mode) + " " + std::to_string(shared.FoundFileList.count()));
+        return true;
+    }
+
+    // The window's Go: what the search found run as it was found.
+    void go(const char* mode) {
+        if (shared.DataFolder.empty()) return;
         shared.ClaimFileQueue = shared.FoundFileList;
         pipeline_testing::WidgetlessReportWindow reportWindow(shared, store, user);
         pipeline_testing::NoTextViewer viewer;
@@ -270,32 +355,69 @@ struct Program {
                         std::to_string(result.deleted));
     }
 
+    struct NoHandOvers : responses::MailboxHandOvers {
+        void openInNotepad(const std::string&) override {}
+        void showAckDetail(const std::string&) override {}
+        void getMail(const std::string&) override {}
+    } handOvers;
+    dlg::ScriptedFileChooser chooser;
+    responses::MailboxList mailbox;  // the mailbox's list as last loaded
+
+    responses::MailboxContext mailboxContext() {
+        return responses::MailboxContext{shared, user, chooser, handOvers, common::DateTime::now(),
+                                         responses::reportUnpackLimits(store), {}, responses::kMaxUnpackedMembers};
+    }
+
+    // The InBox's list loaded; the row of its first zipped report that was
+    // never previewed, or the list's size.
+    std::size_t loadMailbox() {
+        mailbox = {};
+        mailbox.rows = responses::FillReportsListView(shared.DataFolder, "INBOX", user);
+        mailbox.selected.assign(mailbox.rows.size(), false);
+        for (std::size_t i = 0; i < mailbox.rows.size(); ++i) {
+            const std::string ext = stdfs::path(mailbox.rows[i].file).extension().string();
+            if ((ext == ".zip" || ext == ".ZIP") && mailbox.rows[i].type.empty()) return i;
+        }
+        return mailbox.rows.size();
+    }
+
     void unpack() {
         if (shared.DataFolder.empty()) return;
-        struct NoHandOvers : responses::MailboxHandOvers {
-            void openInNotepad(const std::string&) override {}
-            void showAckDetail(const std::string&) override {}
-            void getMail(const std::string&) override {}
-        } handOvers;
-        dlg::ScriptedFileChooser chooser;
-        responses::MailboxContext context{shared,        user, chooser, handOvers, common::DateTime::now(),
-                                          responses::reportUnpackLimits(store), {}, responses::kMaxUnpackedMembers};
+        const auto context = mailboxContext();
         int unpacked = 0;
         for (;;) {
-            responses::MailboxList list;
-            list.rows = responses::FillReportsListView(shared.DataFolder, "INBOX", user);
-            list.selected.assign(list.rows.size(), false);
-            std::size_t zip = list.rows.size();
-            for (std::size_t i = 0; i < list.rows.size() && zip == list.rows.size(); ++i) {
-                const std::string ext = stdfs::path(list.rows[i].file).extension().string();
-                if ((ext == ".zip" || ext == ".ZIP") && list.rows[i].type.empty()) zip = i;
-            }
-            if (zip == list.rows.size() || unpacked > 4) break;
-            list.selected[zip] = true;
-            responses::PreviewReport(context, list);
+            const std::size_t zip = loadMailbox();
+            if (zip == mailbox.rows.size() || unpacked > 4) break;
+            mailbox.selected[zip] = true;
+            responses::PreviewReport(context, mailbox);
             ++unpacked;
         }
         tell("end", "unpack " + std::to_string(unpacked));
+    }
+
+    void mailboxOpen() {
+        if (shared.DataFolder.empty()) return;
+        const std::size_t zip = loadMailbox();
+        tell("end", "mailbox-open " + std::to_string(mailbox.rows.size()) + " rows" +
+                        (zip < mailbox.rows.size() ? ", a zipped report at " + std::to_string(zip) : ""));
+    }
+
+    // A click on the zipped report's row of the list as it was loaded.
+    void mailboxClick() {
+        if (shared.DataFolder.empty()) return;
+        std::size_t zip = mailbox.rows.size();
+        for (std::size_t i = 0; i < mailbox.rows.size() && zip == mailbox.rows.size(); ++i) {
+            const std::string ext = stdfs::path(mailbox.rows[i].file).extension().string();
+            if ((ext == ".zip" || ext == ".ZIP") && mailbox.rows[i].type.empty()) zip = i;
+        }
+        if (zip == mailbox.rows.size()) {
+            tell("end", "mailbox-click no zipped report listed");
+            return;
+        }
+        mailbox.selected.assign(mailbox.rows.size(), false);
+        mailbox.selected[zip] = true;
+        responses::PreviewReport(mailboxContext(), mailbox);
+        tell("end", "mailbox-click previewed");
     }
 };
 
@@ -326,6 +448,13 @@ int main(int argc, char** argv) {
             else if (what == "rebuild") program.rebuild();
             else if (what == "purge") program.purge();
             else if (what == "unpack") program.unpack();
+            else if (what == "new-open") program.open("NEW");
+            else if (what == "new-go") program.go("NEW");
+            else if (what == "mailbox-open") program.mailboxOpen();
+            else if (what == "mailbox-click") program.mailboxClick();
+            else if (what == "pause") qm::sweep_program::pauseForSweep();
+            else if (qm::sweep_program::chooseAnswer(what)) continue;
+            else if (what.rfind("clock+", 0) == 0) qm::sweep_program::shiftClock(std::atol(what.c_str() + 6));
             else if (auto d = qm::sweep_program::doings().find(what); d != qm::sweep_program::doings().end()) {
                 qm::sweep_program::Context context{program.root, program.store, program.shared, program.user,
                                                    program.dialogs};

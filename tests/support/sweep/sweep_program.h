@@ -11,7 +11,9 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
+#include <vector>
 #include <utility>
 
 #include "batch/batch_driver.h"
@@ -42,6 +44,18 @@ std::map<std::string, Doing>& doings();
 
 // How a claim run ended, as the doings tell it ("Completed", "Aborted", "AlreadyRunning").
 const char* endName(batch::RunEnd end);
+
+// The careful user's answer to a question ("title | text", or the start's
+// "askUnsent") chosen by an "answer=" argument, if one was; each question
+// offering more than one answer is written to the outcome as "asked".
+std::optional<dlg::UserReply> answerOf(const std::string& asked, const std::vector<dlg::UserReply>& offered);
+// Takes an "answer=<Reply>:<question>" argument (false: not one).
+bool chooseAnswer(const std::string& argument);
+// Waits for the sweep between a read and its act ("pause").
+void pauseForSweep();
+// Moves the program's clock `seconds` ahead (its dates only: the real time
+// functions, shifted; the monotonic clock is left alone).
+void shiftClock(long seconds);
 
 struct AddDoing {
     AddDoing(const std::string& name, Doing doing) { doings()[name] = std::move(doing); }

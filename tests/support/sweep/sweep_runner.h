@@ -8,7 +8,9 @@
 #pragma once
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -100,6 +102,10 @@ struct Launch {
     std::chrono::seconds limit{120};
     // Programs it starts whose steps are counted too ("rz:gkermit"; "": none).
     std::string countedChildren;
+    // Another user (uid > 0): the program runs as that uid, its own group
+    // first, `groups` beside it, with the umask of a group-shared folder.
+    uid_t uid = 0;
+    std::vector<gid_t> groups;
 };
 
 // A program started; its descriptors and process go with the object.
@@ -144,6 +150,10 @@ public:
             ::close(held[0]);
             ::close(go[1]);
             ::setpgid(0, 0);
+            if (launch.uid > 0 && (::setgroups(launch.groups.size(), launch.groups.data()) != 0 ||
+                                   ::setgid(launch.uid) != 0 || ::setuid(launch.uid) != 0))
+                ::_exit(126);
+            if (launch.uid > 0) ::umask(002);
             const int devnull = ::open("/dev/null", O_RDWR);
             if (devnull >= 0) {
                 ::dup2(devnull, 0);

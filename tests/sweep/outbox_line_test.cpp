@@ -1,0 +1,58 @@
+// The out-box's send over the line swept: New File over a claim file for two
+// carriers, then the out-box sends Medicare's file over a simulated line
+// (ZModem to a board that keeps every file it received whole) and the
+// terminal stamps it sent. Beyond the shared rules, what the payer received:
+// each claim once, or the user told that a file may have been sent. Killed
+// after every step, and held after every step while another workstation on
+// the same data folder goes the same road.
+#include <gtest/gtest.h>
+
+#include "platform/fs/fs.h"
+#include "support/sample_data_folder.h"
+#include "support/sweep/road_sweep.h"
+#include "sweep/modes_known_faults.h"
+
+namespace qm::sweep {
+namespace {
+
+// Killed at the first steps of the sent stamp after the upload reached the
+// board: the next start says nothing of it, and the resend reaches the payer
+// a second time (every step tried).
+std::vector<KnownFault> lineSendKnownFaults() {
+    return {{"out-box send over the line", "kill", 1, 1000, kPayerReceivedOnce,
+             "a kill between the payer's receipt and the sent stamp: sent again without a word"},
+            // Another workstation sending while the first's run finishes its
+            // carriers, stores its out-box and sends: the first sends the
+            // file again (seen at 89, 100 and 104; not at 1, 20, 43, 50, 66
+            // or 108; the steps between untried).
+            {"out-box send over the line", "second", 1, 1000, kPayerReceivedOnce,
+             "another workstation's send while the first stores and sends its out-box: sent twice"}};
+}
+
+Road lineSend() {
+    Road road;
+    road.name = "out-box send over the line";
+    road.lay = [](const stdfs::path& root) {
+        const stdfs::path data = root / "data";
+        stdfs::create_directories(data);
+        testsupport::makeSampleDataFolder(QM_FIXTURES_DIR, data);
+        nameDataFolder(root / "registry", data);
+        fs::copyFile(stdfs::path(QM_FIXTURES_DIR) / "pipeline/three_payers_defects.837", data / "input/mc/MCELEX.UNC",
+                     true);
+    };
+    road.doings = {"start", "new", "send-line"};
+    road.finish = {"start", "new", "last", "send-line"};
+    road.stride = 9;
+    road.secondStride = 23;
+    road.extraOfRoot = checkPayerReceivedOnceOfRoot;
+    return road;
+}
+
+using LineSendSweep = RoadSweepSuite<lineSend, withModesKnownFaults<lineSendKnownFaults>>;
+
+TEST_F(LineSendSweep, KilledAfterEveryStep) { sweep_->sweep("kill"); }
+
+TEST_F(LineSendSweep, ASecondWorkstationAtEveryStep) { sweep_->sweep("second"); }
+
+}  // namespace
+}  // namespace qm::sweep
