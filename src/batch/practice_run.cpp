@@ -309,6 +309,14 @@ std::string PracticeRunTakenText(const PracticeRunTake& take) {
            "practice stays held, ask whoever looks after the practice database to end that session.";
 }
 
+std::string PracticeRunNotHeldText(const std::string& unavailable) {
+    return "Claims of this practice cannot be got or checked here: the practice's hold, which keeps two "
+           "workstations from getting the same claims, cannot be taken (" +
+           unavailable +
+           "). Nothing was written. Ask whoever looks after the practice's folder to let this user write there "
+           "(the folder's group), then try again.";
+}
+
 std::string PracticeRunTakenText(const std::string& holder) {
     return "Claims of this practice are being got or checked by " + holder +
            " (another workstation or data folder). Two runs at once would send the same claims twice; wait until "

@@ -44,6 +44,11 @@ struct PracticeRunTake {
 // table the generator then reads) is handed back as it is.
 PracticeRunTake TakePracticeRun(const common::SharedValues& shared);
 
+// The message for a run whose practice could not be held (`unavailable`
+// says why): the run stops, since another workstation's run of the same
+// practice would select the same claims.
+std::string PracticeRunNotHeldText(const std::string& unavailable);
+
 // Before a run finishes a carrier file or marks its claims: "" when this
 // program still holds the practice the shared values name (or took no hold
 // on it). An AltaPoint 7 hold lives in a session of the server: a server
