@@ -433,7 +433,7 @@ GeneratorEnd Run::run() {
                                    dlg::Icon::Exclamation);
             return GeneratorEnd::Stopped;
         }
-        if (!practice.hold && !practice.unavailable.empty()) {
+        if (!practice.hold && practice.refused) {
             // A hold that cannot be taken is no hold: the run never goes on unheld.
             p_.prompter.messageBox(batch::PracticeRunNotHeldText(practice.unavailable), "Quillmark",
                                    dlg::Buttons::OKOnly, dlg::Icon::Exclamation);

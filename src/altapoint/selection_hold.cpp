@@ -20,7 +20,7 @@ SelectionHold TakeSelectionHold(const common::SharedValues& shared) {
         hold.refusal = batch::PracticeRunTakenText(practice);
         return hold;
     }
-    if (!practice.hold && !practice.unavailable.empty()) {
+    if (!practice.hold && practice.refused) {
         // A hold that cannot be taken is no hold: the run never goes on unheld.
         hold.run = batch::ClaimRunHold();
         hold.refusal = batch::PracticeRunNotHeldText(practice.unavailable);

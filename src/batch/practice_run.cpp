@@ -215,8 +215,10 @@ PracticeRunTake TakeFolderPracticeRun(const std::string& folder, const std::stri
     auto hold = std::make_shared<ClaimRunHold>(TakePracticeLock(folder, file, &take.holder));
     if (hold->held())
         take.hold = hold;
-    else if (take.holder.empty())
+    else if (take.holder.empty()) {
         take.unavailable = "the lock file " + (std::filesystem::path(folder) / file).string() + " cannot be made";
+        take.refused = true;
+    }
     return take;
 }
 

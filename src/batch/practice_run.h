@@ -31,6 +31,9 @@ struct PracticeRunTake {
     std::shared_ptr<void> hold;  // held; nullptr when not
     std::string holder;          // who has the practice (held elsewhere)
     std::string unavailable;     // why the practice cannot be held
+    // The practice's lock file is there to be taken but this user cannot
+    // take it: the run stops and says why (`unavailable`).
+    bool refused = false;
     // The holder is a program of this computer that has ended: the practice
     // database has not closed its session (the session's server process
     // does not answer), so the hold lasts until it does.

@@ -60,7 +60,7 @@ TEST(PracticeLockGroup, ALockFileThatCannotBeMadeIsSaid) {
     testsupport::ForkedChild second([&](const testsupport::ForkedChild::Line& line) {
         if (!testsupport::becomeUser(kSecondUser, kSecondOwnGroup, kPracticeGroup)) return void(line.tell('u'));
         const PracticeRunTake take = TakeFolderPracticeRun(practice.string(), "p1");
-        line.tell(take.hold ? 'y' : take.unavailable.empty() ? 'n' : 'x');
+        line.tell(take.hold ? 'y' : take.refused && !take.unavailable.empty() ? 'x' : 'n');
     });
     EXPECT_EQ(second.hear(), 'x');
     EXPECT_NE(PracticeRunNotHeldText("the lock file cannot be made").find("Nothing was written"), std::string::npos);

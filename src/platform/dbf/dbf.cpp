@@ -1024,7 +1024,9 @@ Table Table::create(const stdfs::path& file, const std::vector<FieldDef>& fields
     // folder's group (the other workstations open them too).
     // The header is written into a file without a name and flushed, and the
     // file then gets the table's name whole: neither a program ended half-way
-    // nor a power cut leaves a table too short to open at its name. Where the
+    // nor a power cut leaves a table too short to open at its name (the name
+    // reaches the disk with the folder's next flush; until then a power cut
+    // leaves no table, which is made again). Where the
     // folder's file system has no such files, the table is made in place.
     const stdfs::path folder = file.parent_path().empty() ? stdfs::path(".") : file.parent_path();
     FileHandle fd(::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
@@ -1056,7 +1058,6 @@ Table Table::create(const stdfs::path& file, const std::vector<FieldDef>& fields
         ::unlink(file.c_str());
         throw;
     }
-    syncFolderOf(file);
     g_growth.fetch_add(1, std::memory_order_relaxed);
     g_changes.fetch_add(1, std::memory_order_relaxed);
     return open(file, Mode::ReadWrite);

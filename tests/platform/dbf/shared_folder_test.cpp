@@ -122,13 +122,13 @@ TEST(DbfSharedFolder, AJournalTheReaderCannotReadRefusesTheRead) {
     EXPECT_EQ(second.hear(), 'x') << "r: the half-changed records were read";
 }
 
-// The header is on the disk before the table has its name, and the name
-// before create returns: a power cut never leaves a table too short to open.
-TEST(DbfFlushes, ANewTableIsFlushedBeforeAndAfterItGetsItsName) {
+// The header is on the disk before the table has its name: a power cut
+// never leaves a table too short to open.
+TEST(DbfFlushes, ANewTableIsFlushedBeforeItGetsItsName) {
     test::TempFolder tmp;
     const std::uint64_t before = detail::flushCount();
     Table::create(tmp.path() / "HIST_TMP.dbf", {{"NAME", FieldType::Character, 10, 0}});
-    EXPECT_GE(detail::flushCount() - before, 2u);
+    EXPECT_GE(detail::flushCount() - before, 1u);
 }
 
 // A table cut short when it was made, with no journal to put it back, says
