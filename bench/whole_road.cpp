@@ -27,6 +27,7 @@
 // to write the realistic file of N claims (10,000 unless given) to PATH and
 // exit, then time any tool on that very file.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -157,6 +158,9 @@ RoadFigures runRoad(benchmark::State& state, const std::function<void(const std:
     RoadFigures figures;
     {
         bench::SampleBatchRun run("qmroad-", writeClaimFile);
+        // The data folder as a practice has it: its tables were written long
+        // before the run, and are on the disk.
+        ::sync();
         bench::resetPeakResident();
         const long residentBefore = bench::residentKb();
         ExcludingDialogs excluding;

@@ -433,6 +433,12 @@ GeneratorEnd Run::run() {
                                    dlg::Icon::Exclamation);
             return GeneratorEnd::Stopped;
         }
+        if (!practice.hold && practice.refused) {
+            // A hold that cannot be taken is no hold: the run never goes on unheld.
+            p_.prompter.messageBox(batch::PracticeRunNotHeldText(practice.unavailable), "Quillmark",
+                                   dlg::Buttons::OKOnly, dlg::Icon::Exclamation);
+            return GeneratorEnd::Stopped;
+        }
         practiceHold_ = std::move(practice.hold);
         practiceNotHeld_ = std::move(practice.unavailable);
         runHold_.keepWithRun(practiceHold_);

@@ -20,6 +20,12 @@ SelectionHold TakeSelectionHold(const common::SharedValues& shared) {
         hold.refusal = batch::PracticeRunTakenText(practice);
         return hold;
     }
+    if (!practice.hold && practice.refused) {
+        // A hold that cannot be taken is no hold: the run never goes on unheld.
+        hold.run = batch::ClaimRunHold();
+        hold.refusal = batch::PracticeRunNotHeldText(practice.unavailable);
+        return hold;
+    }
     hold.practice = std::move(practice.hold);
     return hold;
 }

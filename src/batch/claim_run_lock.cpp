@@ -140,24 +140,22 @@ ClaimRunHold ClaimRunLocks::take(const std::filesystem::path& folder, const std:
             return ClaimRunHold(key);
         }
     }
-    int fd = -1;
-    if (!practice) {
-        // Every workstation of the folder takes it; one that cannot stops.
-        fd = fs::openFolderSharedFile(key);
-        if (fd < 0)
-            throw NumberedError(75, "Path/File access error: the claim-run lock of the data folder (" + key +
-                                        ") cannot be opened: " + std::strerror(errno) +
-                                        ". The claims were not got or checked: two runs at once would write the "
-                                        "same files.");
-    } else {
-        fd = ::open(key.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0660);
-        if (fd >= 0)
-            ::fchmod(fd, 0660);  // whatever this user's file-creation mask
-        else if (errno == EEXIST)
-            fd = ::open(key.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    // Every workstation of the folder (or of the practice) takes it: it is
+    // of the folder's group, open to the group, never followed through a
+    // link. A data folder's run that cannot take it stops.
+    const int fd = fs::openFolderSharedFile(key);
+    if (fd < 0 && !practice) {
+        const int err = errno;
+        throw NumberedError(75, "Path/File access error: the claim-run lock of the data folder (" + key +
+                                    ") cannot be opened: " + std::strerror(err) +
+                                    ". The claims were not got or checked: two runs at once would write the "
+                                    "same files." + fs::sharedFileRefusalNote(key));
     }
-    if (fd < 0)
-        return ClaimRunHold();  // a folder that cannot hold the lock file: not locked here
+    if (fd < 0) {
+        if (holder)
+            *holder = "";
+        return ClaimRunHold();  // the caller says why nothing is held
+    }
     const fs::FileLockWait wait = fs::lockFileWithin(fd, kWaitLimit, std::chrono::milliseconds(50));
     if (wait == fs::FileLockWait::Failed && !practice) {
         const int err = errno;
@@ -196,6 +194,10 @@ ClaimRunHold TakeClaimRun(const std::filesystem::path& dataFolder, std::string* 
 
 ClaimRunHold TakePracticeLock(const std::filesystem::path& folder, const std::string& name, std::string* holder) {
     return ClaimRunLocks::take(folder, name, true, holder);
+}
+
+void OpenClaimRunLockToGroup(const std::filesystem::path& dataFolder) {
+    fs::openToFolderGroup(dataFolder / kLockName);
 }
 
 std::string ClaimRunTakenText(const std::string& holder) {

@@ -53,10 +53,17 @@ private:
 ClaimRunHold TakeClaimRun(const std::filesystem::path& dataFolder, std::string* holder = nullptr);
 
 // Takes the lock file `name` in `folder` the same way, for a lock every
-// workstation of a practice shares: the file is opened by every user of its
-// group and never followed through a link.
+// workstation of a practice shares: the file is of the folder's group, open
+// to the group, and never followed through a link. A lock file that cannot
+// be opened or locked gives a hold that holds nothing and an empty
+// `holder`: the caller stops and says why.
 ClaimRunHold TakePracticeLock(const std::filesystem::path& folder, const std::string& name,
                               std::string* holder = nullptr);
+
+// Opens the data folder's claim-run lock to the folder's group when this
+// user's earlier version made it for its owner only (at the start, so a
+// second user of the folder is not refused).
+void OpenClaimRunLockToGroup(const std::filesystem::path& dataFolder);
 
 // This workstation and program, as a holder is named to others.
 std::string RunHolderText();

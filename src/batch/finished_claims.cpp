@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
@@ -13,6 +14,7 @@
 #include "common/practice_login.h"
 #include "common/registry_routines.h"
 #include "platform/db/database.h"
+#include "platform/dbf/dbf.h"
 #include "platform/fs/fs.h"
 #include "platform/text/blanks.h"
 
@@ -219,6 +221,15 @@ void RecordFinishedFileClaims(const common::SharedValues& shared, std::string_vi
     if (!lines.empty() && !fs::appendFile(data / kRecordedName, lines, true, &error))
         throw std::runtime_error("The claims of the finished file " + std::string(finishedName) +
                                  " cannot be kept beside the run's claim table: " + error);
+    // On the disk, with what the run wrote so far, before the practice
+    // records them.
+    if (!lines.empty()) {
+        if (const int err = fs::syncFile(data / kRecordedName))
+            throw std::runtime_error("The claims of the finished file " + std::string(finishedName) +
+                                     " cannot be kept beside the run's claim table: " + std::strerror(err));
+        fs::syncFolder(data);
+        dbf::flushWrittenTables();
+    }
 
     // A claim of a saved file is finished now: the saved file's row goes
     // with the same transaction that records it under this batch.

@@ -215,8 +215,10 @@ PracticeRunTake TakeFolderPracticeRun(const std::string& folder, const std::stri
     auto hold = std::make_shared<ClaimRunHold>(TakePracticeLock(folder, file, &take.holder));
     if (hold->held())
         take.hold = hold;
-    else if (take.holder.empty())
+    else if (take.holder.empty()) {
         take.unavailable = "the lock file " + (std::filesystem::path(folder) / file).string() + " cannot be made";
+        take.refused = true;
+    }
     return take;
 }
 
@@ -307,6 +309,14 @@ std::string PracticeRunTakenText(const PracticeRunTake& take) {
            ", a program that has already ended: the practice database has not yet closed its session, because the "
            "server process of that session does not answer. Nothing was written. Try again in a few minutes; if the "
            "practice stays held, ask whoever looks after the practice database to end that session.";
+}
+
+std::string PracticeRunNotHeldText(const std::string& unavailable) {
+    return "Claims of this practice cannot be got or checked here: the practice's hold, which keeps two "
+           "workstations from getting the same claims, cannot be taken (" +
+           unavailable +
+           "). Nothing was written. Ask whoever looks after the practice's folder to let this user write there "
+           "(the folder's group), then try again.";
 }
 
 std::string PracticeRunTakenText(const std::string& holder) {

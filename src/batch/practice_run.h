@@ -31,6 +31,9 @@ struct PracticeRunTake {
     std::shared_ptr<void> hold;  // held; nullptr when not
     std::string holder;          // who has the practice (held elsewhere)
     std::string unavailable;     // why the practice cannot be held
+    // The practice's lock file is there to be taken but this user cannot
+    // take it: the run stops and says why (`unavailable`).
+    bool refused = false;
     // The holder is a program of this computer that has ended: the practice
     // database has not closed its session (the session's server process
     // does not answer), so the hold lasts until it does.
@@ -43,6 +46,11 @@ struct PracticeRunTake {
 // took so and still keeps (the claim selection's, which writes the batch
 // table the generator then reads) is handed back as it is.
 PracticeRunTake TakePracticeRun(const common::SharedValues& shared);
+
+// The message for a run whose practice could not be held (`unavailable`
+// says why): the run stops, since another workstation's run of the same
+// practice would select the same claims.
+std::string PracticeRunNotHeldText(const std::string& unavailable);
 
 // Before a run finishes a carrier file or marks its claims: "" when this
 // program still holds the practice the shared values name (or took no hold

@@ -1,5 +1,7 @@
 #include "carriers/custom_carrier.h"
 
+#include <cstring>
+
 #include <algorithm>
 #include <system_error>
 #include <tuple>
@@ -19,6 +21,7 @@
 #include "platform/ascii.h"
 #include "platform/db/database.h"
 #include "platform/db/field_values.h"
+#include "platform/dbf/dbf.h"
 #include "platform/fs/fs.h"
 #include "platform/numbered_error.h"
 
@@ -523,6 +526,13 @@ std::string CustomCarrierTakenText(const std::string& dataFolder, const std::str
            ", so the carrier was not made. Wait until that has finished, then press Finish again.";
 }
 
+std::string CustomCarrierSetMeanwhileText(const std::string& abbr) {
+    return "The carrier " + abbr +
+           " was set up by another workstation while this window was open: it has its row in the carrier table "
+           "now, so nothing was made and that carrier stays as it is. Close this window; choose another "
+           "abbreviation for a new carrier, or change that one in its carrier options.";
+}
+
 bool CreateCustomCarrier(const CustomCarrierPorts& ports, const CustomCarrierAnswers& typed) {
     const CustomCarrierAnswers a = TrimmedAnswers(typed);
     dlg::Prompter& prompter = ports.prompter;
@@ -554,6 +564,25 @@ bool CreateCustomCarrier(const CustomCarrierPorts& ports, const CustomCarrierAns
         prompter.messageBox(CustomCarrierTakenText(ports.shared.DataFolder, holder), std::string(kCannotMoveTitle),
                             dlg::Buttons::OKOnly, dlg::Icon::Exclamation);
         return false;
+    }
+    // A row of this abbreviation that this window did not write was made by
+    // another workstation after this window passed its page: that carrier
+    // stays as it was made, and this one is not.
+    if (ports.rowWritten) {
+        bool meanwhile = false;
+        guard.step(2, [&] {
+            db::Database db(ports.shared.DataFolder);
+            meanwhile = *ports.rowWritten != a.abbr &&
+                        !db.queryAll("SELECT CAR_ABBR FROM CARRIER WHERE CAR_ABBR = ? AND CAR_ABBR = ? COLLATE BINARY",
+                                     {a.abbr, a.abbr})
+                             .rows.empty();
+        });
+        if (guard.aborted()) return false;
+        if (meanwhile) {
+            prompter.messageBox(CustomCarrierSetMeanwhileText(a.abbr), std::string(kCannotMoveTitle),
+                                dlg::Buttons::OKOnly, dlg::Icon::Exclamation);
+            return false;
+        }
     }
     removeUnpackingFolders(ports.shared.DataFolder);
 
@@ -630,7 +659,14 @@ bool CreateCustomCarrier(const CustomCarrierPorts& ports, const CustomCarrierAns
     });
     if (!patched || guard.aborted()) return undo();
 
-    const bool placed = guard.step(11, [&] { placeCustomFiles(prompter, own, folder); });
+    const bool placed = guard.step(11, [&] {
+        placeCustomFiles(prompter, own, folder);
+        // The carrier's files and names are on the disk before its row is.
+        if (const int err = fs::syncFiles(folder))
+            throw NumberedError(57, "Device I/O error: the files of the carrier in " + folder +
+                                        " cannot be written to the disk: " + std::strerror(err));
+        fs::syncFolder(ports.shared.DataFolder);
+    });
     {
         std::error_code ec;
         stdfs::remove_all(own, ec);
@@ -716,6 +752,9 @@ bool CreateCustomCarrier(const CustomCarrierPorts& ports, const CustomCarrierAns
                                  {a.abbr, a.abbr});
         if (found.rows.empty()) edit.append();
         else edit.store(a.abbr);
+        // Finished once the row (and the routing before it) is on the disk.
+        dbf::flushWrittenTables();
+        if (ports.rowWritten) *ports.rowWritten = a.abbr;
     });
     // Without its row the carrier is not made, whatever the answer: what
     // this run put in its folder and its routing go.

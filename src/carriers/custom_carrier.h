@@ -139,7 +139,16 @@ struct CustomCarrierPorts {
     dlg::Prompter& prompter;
     std::filesystem::path placesRoot;
     std::function<void(const std::string&)> showAction;  // lblCurrently
+    // The window's record of the carrier row its Finish wrote (the
+    // abbreviation; "" when none): a Finish pressed again writes its own row
+    // again, but never a row another workstation made while the window was
+    // open. Null: every row found is taken as this window's.
+    std::string* rowWritten = nullptr;
 };
+
+// The message of a Finish that found the carrier's row made by another
+// workstation while its window was open.
+std::string CustomCarrierSetMeanwhileText(const std::string& abbr);
 
 // The message of a Finish that found the data folder's setup taken (`holder`
 // names who has it), or could not lock it (`holder` empty).

@@ -50,9 +50,12 @@ public:
     explicit FolderNumber(const std::filesystem::path& dataFolder) : path_(dataFolder / kLastNumberFile) {
         // Every workstation of the folder numbers its batches here.
         fd_ = fs::openFolderSharedFile(path_);
-        if (fd_ < 0)
+        if (fd_ < 0) {
+            const int err = errno;
             throw NumberedError(75, "Path/File access error: the batch number of the data folder (" +
-                                        path_.string() + ") cannot be opened: " + std::strerror(errno));
+                                        path_.string() + ") cannot be opened: " + std::strerror(err) + "." +
+                                        fs::sharedFileRefusalNote(path_));
+        }
         switch (fs::lockFileWithin(fd_, kLockLimit, std::chrono::milliseconds(20))) {
         case fs::FileLockWait::Taken:
             break;
@@ -101,6 +104,10 @@ private:
 };
 
 }  // namespace
+
+void OpenBatchNumberToGroup(const std::filesystem::path& dataFolder) {
+    fs::openToFolderGroup(dataFolder / kLastNumberFile);
+}
 
 std::int32_t FreeBatchNumber(std::int64_t stored, const OutboxList& outbox, const std::filesystem::path& dataFolder) {
     FolderNumber folder(dataFolder);

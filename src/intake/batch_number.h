@@ -33,4 +33,9 @@ bool BatchNumberHeld(std::int32_t batch, const OutboxList& outbox, const std::fi
 // within a few seconds.
 std::int32_t FreeBatchNumber(std::int64_t stored, const OutboxList& outbox, const std::filesystem::path& dataFolder);
 
+// Opens the data folder's .BatchNumber to the folder's group when this
+// user's earlier version made it for its owner only (at the start, so a
+// second user of the folder is not refused).
+void OpenBatchNumberToGroup(const std::filesystem::path& dataFolder);
+
 }  // namespace qm::intake

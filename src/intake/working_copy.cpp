@@ -126,15 +126,20 @@ void MoveClaimsFile(common::SharedValues& shared, dlg::Prompter& prompter, std::
     // File finds it) or the working copy (Last File finds it), never both
     // and never neither. The untouched copy is made before, whole; one made
     // by a run that ended before the rename stays as a spare copy.
-    // Both copies hold the claims: owner-only, whatever the input file's mode.
+    // Both copies hold the claims: private to the workstations of their
+    // folder, whatever the input file's mode.
     auto copyToUntouched = [&] {
         std::string error;
         require(fs::copyFileOwnerOnly(input, untouched, reuseFirst, &error), error);
     };
     auto moveToWorkingCopy = [&](const std::string& workingCopy) {
         std::string error;
+        // Private before it moves (a file another account wrote becomes
+        // this user's own), then open to the carrier folder's workstations
+        // as its folder says.
         require(fs::makeOwnerOnly(input, &error), error);
         require(fs::moveFile(input, workingCopy, false, &error), error);
+        require(fs::makeOwnerOnly(workingCopy, &error), error);
     };
     auto copyToWorkingCopy = [&](const std::string& source, const std::string& workingCopy) {
         std::string error;

@@ -5,6 +5,7 @@
 
 #include "carriers/carrier_install_master.h"
 #include "common/tables/carrier_table.h"
+#include "platform/dbf/dbf.h"
 #include "platform/fs/fs.h"
 #include "validation/value_text.h"
 
@@ -45,7 +46,14 @@ bool prepareTempCarrierTable(const std::filesystem::path& dataFolder, bool upgra
             throw std::runtime_error(error);
         if (!fs::copyFile(fs::resolveCaseBlind(earlier), temp, true, &error)) throw std::runtime_error(error);
     }
-    if (!fs::exists(dataFolder / kTempCarrierFile)) common::tables::CreateTempCarrierTable(dataFolder);
+    if (!fs::exists(dataFolder / kTempCarrierFile)) {
+        try {
+            common::tables::CreateTempCarrierTable(dataFolder);
+        } catch (const dbf::DbfError& e) {
+            // Another setup window made it meanwhile: the same empty table.
+            if (e.kind() != dbf::ErrorKind::Exists) throw;
+        }
+    }
     return true;
 }
 

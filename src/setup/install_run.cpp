@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <set>
 #include <utility>
@@ -288,6 +289,7 @@ private:
     const stdfs::path staging_ = stdfs::path(data_) / kStagingFolder;
     std::optional<stdfs::path> keptHistory_;  // the data folder's own history, under its dated name
     std::vector<stdfs::path> earlierKept_;     // dated histories an earlier run left
+    std::vector<std::string> formsNotCopied_;  // practice-system forms the run could not copy, and why
 };
 
 // Removes every file of the data folder named `name` in any letter case.
@@ -391,6 +393,10 @@ void Run::placeCarrierTable() {
     // waits under a name of the run's own, which the next setup clears.
     const stdfs::path waiting = plainPath(data_) / carriers::unpackingFolderName(kCarrierFile);
     std::optional<stdfs::path> table;
+    // What the carrier table stands for (the data folder's own tables and
+    // files) is on the disk before it is.
+    if (const int err = fs::syncFiles(data_))
+        throw std::runtime_error(data_ + ": cannot write the setup's files to the disk: " + std::strerror(err));
     for (const fs::Entry& file : fs::list(staging_, "Carrier.*")) {
         const bool last = ascii::equalsCaseBlind(file.name, kCarrierFile);
         const stdfs::path target = last ? waiting : stdfs::path(data_) / file.name;
@@ -481,9 +487,17 @@ void Run::carrierFiles(const std::string& abbr, const std::string& folder, const
         throw;
     }
     stdfs::remove_all(own, ec);
+    // The carrier's files are on the disk, with their names, before the
+    // carrier table that lists them is.
+    if (const int err = fs::syncFiles(folder))
+        throw std::runtime_error(folder + ": cannot write the carrier's files to the disk: " + std::strerror(err));
+    fs::syncFolder(data_);
     if (!shared_.IsAltaPoint && !c_.formPath.empty())
-        for (const fs::Entry& form : fs::list(folder, "*.lns"))
-            fs::copyFile(form.path, fs::EndingSlash(c_.formPath) + form.name, true);
+        for (const fs::Entry& form : fs::list(folder, "*.lns")) {
+            std::string error;
+            if (!fs::copyFile(form.path, fs::EndingSlash(c_.formPath) + form.name, true, &error))
+                formsNotCopied_.push_back(form.name + ": " + error);
+        }
 }
 
 // The run's own folder goes into place: as the carrier folder itself when
@@ -684,6 +698,15 @@ InstallEnd Run::run() {
         std::string error;
         if (fs::exists(temp) && !fs::removeFile(fs::resolveCaseBlind(temp), &error)) throw std::runtime_error(error);
     });
+    if (!formsNotCopied_.empty()) {
+        std::string forms;
+        for (const std::string& form : formsNotCopied_) forms += std::string(kCrLf) + "    " + form;
+        box("These forms of your practice system were not copied to its forms folder " + c_.formPath + ":" + forms +
+                kCrLf + "The carriers are installed; their claims print on these forms only once they are there. "
+                "Free some space on the disk or ask for the right to write in that folder, then run Setup again "
+                "or copy the forms there from the carriers' folders.",
+            "Quillmark Setup");
+    }
     if (!leftOut.empty()) {
         std::string names;
         for (const std::string& name : leftOut) names += std::string(kCrLf) + "    " + name;

@@ -12,6 +12,7 @@
 #include "common/registry_routines.h"
 #include "common/routines.h"
 #include "common/vbformat.h"
+#include "intake/batch_number.h"
 #include "platform/db/database.h"
 #include "platform/dbf/dbf.h"
 #include "platform/fs/fs.h"
@@ -305,6 +306,10 @@ std::string settledRunText(const SettledRun& settled) {
 // another workstation of the data folder is that run's own, not a left-over.
 void Startup::deleteLeftOverRunTable() {
     const stdfs::path data = dataFolder();
+    // The folder's shared files an earlier version made for this user only
+    // are opened to the folder's group, so its other users are not refused.
+    batch::OpenClaimRunLockToGroup(data);
+    intake::OpenBatchNumberToGroup(data);
     SettledRun settled;
     {
         db::Database dataDb(data);
@@ -324,6 +329,9 @@ void Startup::deleteLeftOverRunTable() {
         tellSettled(settled);
         return;
     }
+    // Looked at again under the hold: a run of another workstation that
+    // ended meanwhile took its run table with it.
+    settled.runTable = fs::findCaseBlind(data, kRunTableFile).has_value();
     const batch::InterruptedClaimFiles files = batch::SettleInterruptedClaimFiles(data);
     if (settled.runTable) {
         db::Database dataDb(data);

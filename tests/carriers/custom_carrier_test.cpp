@@ -592,6 +592,36 @@ TEST_F(CustomCarrierTest, TwoFinishesAtOnceOneIsTold) {
     EXPECT_EQ(rows(data_, "SELECT CAR_ABBR FROM CARRIER WHERE CAR_ABBR = 'SU'").size(), 1u);
 }
 
+// Two windows open at once: A finishes SU and then changes it; B, open since
+// before A's Finish, presses Finish. B is told and writes nothing; B's own
+// Finish pressed again (its row its own) writes its row again.
+TEST_F(CustomCarrierTest, AStaleWindowsFinishLeavesTheCarrierAnotherMadeMeanwhile) {
+    makeSupportZip();
+    std::string writtenByA, writtenByB;
+    const auto finishIn = [&](std::string& written, const CustomCarrierAnswers& a) {
+        CustomCarrierPorts ports{shared_, store_, prompter_, home(), nullptr, &written};
+        return CreateCustomCarrier(ports, a);
+    };
+    ASSERT_TRUE(finishIn(writtenByA, goodAnswers()));
+    {
+        db::Database db(data_);
+        db.exec("UPDATE CARRIER SET TEST_PROD = 'PROD', SUB_ID = 'CORRECT1', AUTOSEND = 'Y' WHERE CAR_ABBR = 'SU'");
+    }
+    CustomCarrierAnswers stale = goodAnswers();
+    stale.subId = "BSUB77";
+    prompter_.reply(UserReply::OK);
+    EXPECT_FALSE(finishIn(writtenByB, stale));
+    ASSERT_EQ(prompter_.calls().size(), 1u);
+    EXPECT_NE(prompter_.calls()[0].text.find("was set up by another workstation while this window was open"),
+              std::string::npos)
+        << prompter_.calls()[0].text;
+    EXPECT_EQ(rows(data_, "SELECT TEST_PROD, SUB_ID, AUTOSEND FROM CARRIER WHERE CAR_ABBR = 'SU'"),
+              (std::vector<std::string>{"PROD|CORRECT1|Y"}));
+    // A's window pressing Finish again rewrites its own row.
+    ASSERT_TRUE(finishIn(writtenByA, goodAnswers()));
+    EXPECT_EQ(rows(data_, "SELECT TEST_PROD FROM CARRIER WHERE CAR_ABBR = 'SU'"), (std::vector<std::string>{"TEST"}));
+}
+
 TEST_F(CustomCarrierTest, TemplateLackingPatchRowsNamesThemAndChangesNoOtherRow) {
     // The professional matrix template without the rows of segment 3400.
     testsupport::TempFolder scratch;

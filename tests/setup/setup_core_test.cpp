@@ -301,6 +301,23 @@ protected:
     stdfs::path forms_;
 };
 
+// A form that cannot be copied (here its folder cannot be made: a file has
+// its name) is told, by name and why; the carriers are installed.
+TEST_F(InstallRunTest, AFormNotCopiedIsToldByNameAndWhy) {
+    archive({{"ABVALID.dbf.AB", "valid"}, {"ABFORM.lns.AB", "form"}});
+    InstallChoices c = choices(false, {"AB"});
+    testsupport::writeBytes(tmp_.path() / "notafolder", "x");
+    c.formPath = (tmp_.path() / "notafolder" / "forms").string();
+    prompter_.reply(dlg::UserReply::OK);
+    prompter_.reply(dlg::UserReply::OK);
+    ASSERT_EQ(runInstallation(store_, shared_, prompter_, ports_, c), InstallEnd::Finished) << messages();
+    const std::string said = messages();
+    EXPECT_NE(said.find("were not copied to its forms folder"), std::string::npos) << said;
+    EXPECT_NE(said.find("ABFORM.lns: "), std::string::npos) << said;
+    EXPECT_NE(said.find("Not a directory"), std::string::npos) << said;
+    EXPECT_TRUE(fs::exists(data_ / "ABPAYER" / "ABVALID.dbf"));
+}
+
 TEST_F(InstallRunTest, NewInstallationWithTwoCarriers) {
     archive({{"ABVALID.dbf.AB", "valid"}, {"ABFORM.lns.AB", "form"}, {"Extra.txt.app", "x"},
              {"KEEP.APP", "k"}, {"TMFILE.TC", "t"}});

@@ -721,7 +721,8 @@ void frmAddCustomCarrier::cmdFinish_Click() {
     CustomCarrierPorts ports{shared_, store_, prompter_, placesRoot_, [this](const std::string& text) {
                                  lblCurrently->setText(fromCp1252(text));
                                  lblCurrently->repaint();
-                             }};
+                             },
+                             &rowWritten_};
     for (int i = 2; i <= 6; ++i)
         if (auto refusal = typedLetterRefusal(i)) {
             prompter_.messageBox(*refusal, std::string(kCannotMoveTitle), dlg::Buttons::OKOnly, dlg::Icon::None);

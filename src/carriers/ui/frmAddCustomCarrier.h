@@ -59,6 +59,7 @@ private:
     dlg::HelpPort& help_;
     std::filesystem::path placesRoot_;
     std::vector<std::string> abbrsInUse_;
+    std::string rowWritten_;  // the carrier row this window's Finish wrote
 
     QStackedWidget* picAddCustomCarrierWizard = nullptr;
     QPushButton *cmdCancel = nullptr, *cmdBack = nullptr, *cmdHelp = nullptr, *cmdNext = nullptr,

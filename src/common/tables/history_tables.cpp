@@ -11,7 +11,11 @@
 namespace qm::common::tables {
 
 std::filesystem::path CreateTempHXTable(const std::filesystem::path& folder) {
-    return createTable(folder, HIST_TMP());
+    const std::filesystem::path file = createTable(folder, HIST_TMP());
+    // The run's own state: flushed at the run's durable points, not at each
+    // claim it excludes or stamps.
+    dbf::markRunTable(file);
+    return file;
 }
 
 std::filesystem::path CreateHistoryTable(const std::filesystem::path& folder) {

@@ -701,13 +701,17 @@ void DbfVtab::flush() {
         if (changed.size() == 1) {
             // One record: one write.
             const auto& [recno, image] = *changed.begin();
+            // The statement is done once its record is on the disk (a power
+            // cut before would leave, say, a file sent but not marked so),
+            // and what it may count on reaches the disk before it. A run
+            // table's record waits for the run's next durable point.
+            const bool flushNow = w.flushesEachChange();
+            if (flushNow) dbf::flushWrittenTables();
             if (image[0] == '*')
                 w.setDeleted(recno, true);
             else
                 w.putImage(recno, image);
-            // The statement is done once its record is on the disk (a power
-            // cut before would leave, say, a file sent but not marked so).
-            w.sync();
+            if (flushNow) w.sync();
         } else {
             w.replaceRecords(changed);
         }

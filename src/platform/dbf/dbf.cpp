@@ -207,6 +207,28 @@ bool isWorkTable(dev_t dev, ino_t ino, const stdfs::path& real) {
            g_workTables.count({std::uint64_t(dev), std::uint64_t(ino), real.lexically_normal().string()}) > 0;
 }
 
+// The run tables of this process (see markRunTable), by device, file number
+// and path, and the tables this process wrote without flushing them since.
+std::set<std::tuple<std::uint64_t, std::uint64_t, std::string>> g_runTables;
+std::mutex g_unflushedMutex;
+std::set<std::tuple<std::uint64_t, std::uint64_t, std::string>> g_unflushed;
+
+bool isRunTable(dev_t dev, ino_t ino, const stdfs::path& real) {
+    std::lock_guard lock(g_workTablesMutex);
+    return !g_runTables.empty() &&
+           g_runTables.count({std::uint64_t(dev), std::uint64_t(ino), real.lexically_normal().string()}) > 0;
+}
+
+void noteUnflushed(dev_t dev, ino_t ino, const stdfs::path& real) {
+    std::lock_guard lock(g_unflushedMutex);
+    g_unflushed.insert({std::uint64_t(dev), std::uint64_t(ino), real.lexically_normal().string()});
+}
+
+void forgetUnflushed(dev_t dev, ino_t ino, const stdfs::path& real) {
+    std::lock_guard lock(g_unflushedMutex);
+    if (!g_unflushed.empty()) g_unflushed.erase({std::uint64_t(dev), std::uint64_t(ino), real.lexically_normal().string()});
+}
+
 void countHandle(const stdfs::path& real) {
     std::lock_guard lock(g_handlesMutex);
     ++g_handles[real.string()];
@@ -301,6 +323,7 @@ struct Table::Impl {
     bool holding = false;
     std::optional<std::uint32_t> heldCount;  // while holding: the record count, when known
     WriteNote note;                          // what the write under way changed
+    bool flushedWrite = false;               // the write under way ended flushed (its file whole)
     // A statement's read under way (nested reads count) and the file it holds shared.
     int readDepth = 0;
     dev_t readDev = 0;
@@ -310,6 +333,10 @@ struct Table::Impl {
     // change. `overlayStamp` tells the journal they were read from.
     std::map<std::uint32_t, std::string> overlay;
     JournalStamp overlayStamp;
+    // Why this handle's reads are refused: a crash's journal lies beside
+    // the table that this user may not read, so the change it would put
+    // back cannot be told from the records.
+    std::optional<DbfError> journalUnreadable;
     // Moves whenever the handle takes a file of another layout (the table
     // was rebuilt under it): what a caller sized or indexed by the layout it
     // saw before no longer fits.
@@ -396,7 +423,19 @@ struct Table::Impl {
     void loadOverlay() {
         overlay.clear();
         overlayStamp = {};
+        journalUnreadable.reset();
         if (!journalPending(real)) return;
+        const stdfs::path journal = journalPathFor(real);
+        if (::access(journal.c_str(), R_OK) != 0 && isPermission(errno)) {
+            overlayStamp = journalStampOf(real);
+            journalUnreadable.emplace(ErrorKind::Locked, file,
+                                      file.string() + ": a change of this table was cut short, and its journal " +
+                                          journal.string() +
+                                          " cannot be read by this user: its records may be half changed. Start "
+                                          "the program as the user who owns the journal (it puts the change back), "
+                                          "or give the journal to the data folder's group.");
+            return;
+        }
         try {
             overlay = oldImagesOf(fd.fd(), place(), overlayStamp);
         } catch (const DbfError&) {
@@ -407,8 +446,14 @@ struct Table::Impl {
     // Outside a statement's read the journal may have been put back or
     // removed since: the old images hold while it is unchanged.
     void checkOverlay() {
-        if (overlay.empty() || readDepth > 0) return;
+        if ((overlay.empty() && !journalUnreadable) || readDepth > 0) return;
         if (!(journalStampOf(real) == overlayStamp)) loadOverlay();
+    }
+
+    // Refuses a read while a journal this user cannot read lies beside the table.
+    void refuseForeignJournal() {
+        checkOverlay();
+        if (journalUnreadable) throw *journalUnreadable;
     }
 
     void applyOverlay(std::uint32_t first, std::size_t n, char* out) const {
@@ -491,8 +536,8 @@ struct Table::Impl {
         char* out = image.data();
         if (readAt(fd.fd(), out, layout.recordLength, recordOffset(recno), file) < layout.recordLength)
             outOfRange(recno, count);
-        if (!overlay.empty() && !holding) {
-            checkOverlay();
+        if ((!overlay.empty() || journalUnreadable) && !holding) {
+            refuseForeignJournal();
             applyOverlay(recno, 1, out);
         }
         return image;
@@ -564,6 +609,11 @@ struct Table::Impl {
 
     void release() {
         g_changes.fetch_add(1, std::memory_order_relaxed);
+        // What was written stays to be flushed at the next point that counts
+        // on it (work tables are never flushed).
+        if (!flushedWrite && (note.otherwise || !note.runs.empty()) && !isWorkTable(dev, ino, real))
+            noteUnflushed(dev, ino, real);
+        flushedWrite = false;
         countChangeOf(dev, ino, note);
         note.clear();
         if (lockDepth > 0 && --lockDepth == 0) {
@@ -711,6 +761,8 @@ struct Table::Impl {
         const stdfs::path tmpPath = tmpl;
         std::uint32_t kept = 0;
         const bool flush = !isWorkTable(dev, ino, real);
+        // What the change may count on is on the disk before it.
+        if (flush) flushWrittenTables();
         try {
             std::string header(layout.headerLength, '\0');
             readAt(old, header.data(), header.size(), 0, file);
@@ -756,6 +808,7 @@ struct Table::Impl {
         fd = std::move(tmp);  // closing the old file drops its lock; waiters then find the new one
         holdFileOf(st);
         if (!flush) noteWorkTable(dev, ino, real);  // the work table's new file is the work table still
+        flushedWrite = flush;
         if (holding) heldCount = kept;
     }
 
@@ -769,6 +822,7 @@ struct Table::Impl {
         const TablePlace at = place();
         for (const auto& entry : images) note.records(entry.first, 1);
         const bool flush = !isWorkTable(dev, ino, real);
+        if (flush) flushWrittenTables();
         WrittenJournal journal;
         writeJournal(fd.fd(), at, images, st.st_mode, flush, journal);
         try {
@@ -785,6 +839,7 @@ struct Table::Impl {
                 writeAt(fd.fd(), run.data(), run.size(), recordOffset(first), file);
             }
             if (flush) syncData(fd.fd(), file);
+            flushedWrite = flush;
             if (finishJournal(journal, at, flush)) noteKeptJournal(real);
         } catch (...) {
             try {
@@ -813,6 +868,35 @@ void Table::holdWrites() { d_->hold(); }
 void Table::sync() {
     if (d_->mode != Mode::ReadWrite || isWorkTable(d_->dev, d_->ino, d_->real)) return;
     syncData(d_->fd.fd(), d_->file);
+    forgetUnflushed(d_->dev, d_->ino, d_->real);
+}
+
+bool Table::flushesEachChange() const {
+    return d_->mode == Mode::ReadWrite && !isWorkTable(d_->dev, d_->ino, d_->real) &&
+           !isRunTable(d_->dev, d_->ino, d_->real);
+}
+
+void flushWrittenTables() {
+    std::set<std::tuple<std::uint64_t, std::uint64_t, std::string>> tables;
+    {
+        std::lock_guard lock(g_unflushedMutex);
+        tables.swap(g_unflushed);
+    }
+    for (const auto& [dev, ino, path] : tables) {
+        FileHandle h(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+        struct stat st {};
+        // A table written anew since was flushed whole before its name.
+        if (!h.valid() || ::fstat(h.fd(), &st) != 0 || std::uint64_t(st.st_dev) != dev ||
+            std::uint64_t(st.st_ino) != ino)
+            continue;
+        try {
+            syncData(h.fd(), path);
+        } catch (...) {
+            std::lock_guard lock(g_unflushedMutex);
+            g_unflushed.insert({dev, ino, path});
+            throw;
+        }
+    }
 }
 void Table::releaseWrites() { d_->unhold(); }
 
@@ -836,6 +920,9 @@ void removeTable(const stdfs::path& file) {
         if (::unlink(file.c_str()) != 0) throwErrno(errno, file, "cannot remove the table");
         return;
     }
+    // What was written in this process's other tables (a run's rows, the
+    // out-box) is on the disk before a table that stands for it goes.
+    flushWrittenTables();
     FileHandle h = lockedForChange(file);
     if (::unlink(file.c_str()) != 0) throwErrno(errno, file, "cannot remove the table");
     // The table is gone first: a crash here leaves a journal of a file that
@@ -864,7 +951,17 @@ void renameTable(const stdfs::path& from, const stdfs::path& to) {
 void markWorkTable(const stdfs::path& file) {
     const stdfs::path real = realFileOf(file);
     struct stat st {};
-    if (::stat(real.c_str(), &st) == 0) noteWorkTable(st.st_dev, st.st_ino, real);
+    if (::stat(real.c_str(), &st) != 0) return;
+    noteWorkTable(st.st_dev, st.st_ino, real);
+    forgetUnflushed(st.st_dev, st.st_ino, real);
+}
+
+void markRunTable(const stdfs::path& file) {
+    const stdfs::path real = realFileOf(file);
+    struct stat st {};
+    if (::stat(real.c_str(), &st) != 0) return;
+    std::lock_guard lock(g_workTablesMutex);
+    g_runTables.insert({std::uint64_t(st.st_dev), std::uint64_t(st.st_ino), real.lexically_normal().string()});
 }
 
 std::uint64_t changeCount() { return g_changes.load(std::memory_order_relaxed); }
@@ -922,11 +1019,15 @@ Table Table::create(const stdfs::path& file, const std::vector<FieldDef>& fields
     // One table per name, whatever the letter case of a file already there.
     if (fs::findCaseBlind(file.parent_path(), file.filename().string()))
         fail(ErrorKind::Exists, file, "the table already exists");
-    // Tables hold claims, patients and passwords: readable by their owner only.
-    // The header is written into a file without a name, which then gets the
-    // table's name whole: a program ended half-way never leaves a table too
-    // short to open. Where the folder's file system has no such files, the
-    // table is made in place.
+    // Tables hold claims, patients and passwords: readable by their owner
+    // only, or in a data folder shared with a group by the owner and the
+    // folder's group (the other workstations open them too).
+    // The header is written into a file without a name and flushed, and the
+    // file then gets the table's name whole: neither a program ended half-way
+    // nor a power cut leaves a table too short to open at its name (the name
+    // reaches the disk with the folder's next flush; until then a power cut
+    // leaves no table, which is made again). Where the
+    // folder's file system has no such files, the table is made in place.
     const stdfs::path folder = file.parent_path().empty() ? stdfs::path(".") : file.parent_path();
     FileHandle fd(::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
     const bool unnamed = fd.valid();
@@ -935,8 +1036,10 @@ Table Table::create(const stdfs::path& file, const std::vector<FieldDef>& fields
     std::string bytes = buildHeader(defs, 0);
     bytes.push_back(static_cast<char>(kEndOfFile));
     try {
-        if (::fchmod(fd.fd(), 0600) != 0) throwErrno(errno, file, "cannot restrict access to the table");
+        if (const int err = fs::givePrivateAccess(fd.fd(), folder))
+            throwErrno(err, file, "cannot restrict access to the table");
         writeAt(fd.fd(), bytes.data(), bytes.size(), 0, file);
+        syncData(fd.fd(), file);
     } catch (...) {
         if (!unnamed) ::unlink(file.c_str());
         throw;
@@ -1043,8 +1146,8 @@ std::size_t Table::readRecords(std::uint32_t first, std::uint32_t count, char* o
         std::min<std::uint64_t>({std::uint64_t(count), total - first, std::uint64_t(outBytes / len)}));
     if (n == 0) return 0;
     const std::size_t got = readAt(d.fd.fd(), out, n * len, d.recordOffset(first), d.file) / len;
-    if (!d.overlay.empty()) {
-        d.checkOverlay();
+    if (!d.overlay.empty() || d.journalUnreadable) {
+        d.refuseForeignJournal();
         d.applyOverlay(first, got, out);
     }
     return got;

@@ -89,6 +89,21 @@ private:
 // file (by its number and path) in this process.
 void markWorkTable(const std::filesystem::path& file);
 
+// Marks `file` as a run table of this process: a table a run keeps its own
+// state in (which claims it excluded, stamped, finished), that its next start
+// reads. A change of one record is not flushed by itself: it goes to the
+// disk with the run's next durable point (flushWrittenTables). Changes of
+// several records stay whole or none under a power cut. Holds for this file
+// (by its number and path) in this process.
+void markRunTable(const std::filesystem::path& file);
+
+// Flushes to the disk what this process wrote to its tables (work tables
+// aside) and did not flush yet: appends, one-record changes of run tables.
+// The table layer calls it before anything that counts on those writes (a
+// table's removal, a change of several records, a one-record statement that
+// is flushed at once), and a run at its durable points.
+void flushWrittenTables();
+
 // Counters of this process's writes to table files, for readers that keep
 // what they read: `changes` moves after every write of any table, `growth`
 // after every write that may change a table's record count or layout
@@ -235,6 +250,10 @@ public:
     // done once it is there (a work table's writes are not flushed: see
     // markWorkTable).
     void sync();
+    // Whether each statement's change of this table is flushed at once: not
+    // for a work table (never flushed) or a run table (flushed at the run's
+    // durable points), nor for a read-only handle.
+    bool flushesEachChange() const;
 
     // Many writes in a row: holdWrites() takes the table's write lock and
     // keeps it (and the record count) until releaseWrites(), so each write

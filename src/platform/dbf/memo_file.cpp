@@ -28,12 +28,14 @@ std::filesystem::path MemoFile::nameFor(const std::filesystem::path& table) {
 void MemoFile::create(const std::filesystem::path& file) {
     FileHandle fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
     if (!fd.valid()) throwErrno(errno, file, "cannot create the memo file");
-    // Owner-only like its table, also when it replaces a file that was there.
-    if (::fchmod(fd.fd(), 0600) != 0) throwErrno(errno, file, "cannot restrict access to the memo file");
+    // Private like its table, also when it replaces a file that was there.
+    if (const int err = fs::givePrivateAccess(fd.fd(), file.has_parent_path() ? file.parent_path() : "."))
+        throwErrno(err, file, "cannot restrict access to the memo file");
     unsigned char block[kMemoBlock] = {};
     putU32(block, 1);
     block[16] = 0x03;  // dBase III memo file
     writeAt(fd.fd(), block, sizeof block, 0, file);
+    syncData(fd.fd(), file);
 }
 
 MemoFile::MemoFile(std::filesystem::path file, bool writable) : path_(std::move(file)) {

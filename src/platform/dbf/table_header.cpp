@@ -1,4 +1,5 @@
 #include "platform/dbf/table_header.h"
+#include "platform/dbf/undo_journal.h"
 
 #include <cstring>
 #include <ctime>
@@ -37,8 +38,19 @@ std::string printable(std::string_view s) {
 TableLayout readLayout(int fd, const std::filesystem::path& file) {
     const std::uint64_t fileSize = sizeOf(fd, file);
     unsigned char head[kHeaderSize];
-    if (fileSize < kHeaderSize || readAt(fd, head, kHeaderSize, 0, file) < kHeaderSize)
-        fail(ErrorKind::NotDbf, file, "not a dBase III table (file too short for a header)");
+    if (fileSize < kHeaderSize || readAt(fd, head, kHeaderSize, 0, file) < kHeaderSize) {
+        if (journalPending(file))
+            fail(ErrorKind::NotDbf, file, "not a dBase III table (file too short for a header)");
+        // Nothing of it can be read and nothing can put it back: say which
+        // table it is and what to do, rather than only that it is damaged.
+        fail(ErrorKind::NotDbf, file,
+             "the table is " + std::to_string(fileSize) +
+                 " bytes long, too short for a table's header, and no journal of a change lies beside it: it was "
+                 "cut short when it was made (a power cut or a full disk before it reached the disk), and holds "
+                 "nothing that can be read. Restore " + file.filename().string() +
+                 " from a backup; or, if it is a table the program makes anew (the run's HIST_TMP.dbf or "
+                 "RAW_ANSI.dbf, a carrier's work table), remove it and the next run makes it again.");
+    }
     TableLayout t;
     t.version = head[0];
     if (t.version != kVersionPlain && t.version != kVersionMemo)

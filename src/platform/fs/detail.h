@@ -34,6 +34,9 @@ int writeAll(int fd, const char* data, std::size_t size);
 // rename() that fails with EEXIST instead of replacing `to`; 0 or an errno value.
 int renameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to);
 
+// The folder holding `path` ("." for a bare name).
+std::filesystem::path folderOf(const std::filesystem::path& path);
+
 // True when something (even a dangling link) has this name.
 bool present(const std::filesystem::path& path);
 

@@ -46,31 +46,31 @@ std::optional<std::string> readFile(const stdfs::path& path, std::string* error)
 
 namespace {
 
-// The temporary file beside `target` takes the bytes and is renamed over it;
-// `mode`, when given, is set exactly (else the creation mode under the umask).
-bool replaceThroughTemp(const stdfs::path& target, std::string_view bytes, std::optional<mode_t> mode,
-                        std::string* error) {
+// How a file written anew gets its rights.
+struct NewRights {
+    enum class Kind { Umask, Exact, Private } kind = Kind::Umask;
+    mode_t mode = 0;
+};
+
+// The temporary file beside `target` takes the bytes and is renamed over it,
+// flushed before its name and its name after.
+bool replaceThroughTemp(const stdfs::path& target, std::string_view bytes, NewRights rights, std::string* error) {
     stdfs::path temp;
-    const int fd = detail::createTempBeside(target, mode ? 0600 : 0666, &temp);
+    const int fd = detail::createTempBeside(target, rights.kind == NewRights::Kind::Umask ? 0666 : 0600, &temp);
     if (fd < 0) return fail(error, errorText("Cannot write", target, errno));
     auto abandon = [&](int err) {
         ::unlink(temp.c_str());
         return fail(error, errorText("Cannot write", target, err));
     };
-    int err = mode && ::fchmod(fd, *mode) != 0 ? errno : 0;
+    int err = 0;
+    if (rights.kind == NewRights::Kind::Exact && ::fchmod(fd, rights.mode) != 0) err = errno;
+    if (rights.kind == NewRights::Kind::Private) err = givePrivateAccess(fd, detail::folderOf(target));
     if (!err) err = detail::writeAll(fd, bytes.data(), bytes.size());
     if (!err && ::fsync(fd) != 0) err = errno;
     if (::close(fd) != 0 && !err) err = errno;
     if (err) return abandon(err);
     if (::rename(temp.c_str(), target.c_str()) != 0) return abandon(errno);
-
-    // Make the rename itself durable.
-    const stdfs::path folder = target.has_parent_path() ? target.parent_path() : stdfs::path(".");
-    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
+    syncFolder(detail::folderOf(target));
     return true;
 }
 
@@ -83,12 +83,12 @@ bool writeFile(const stdfs::path& path, std::string_view bytes, bool ownerOnly, 
     struct stat st;
     const bool replacing = ::stat(target.c_str(), &st) == 0;
     if (replacing && S_ISDIR(st.st_mode)) return fail(error, errorText("Cannot write", target, EISDIR));
-    std::optional<mode_t> mode;
+    NewRights rights;
     if (ownerOnly)
-        mode = 0600;
+        rights.kind = NewRights::Kind::Private;
     else if (replacing)
-        mode = st.st_mode & 07777;
-    return replaceThroughTemp(target, bytes, mode, error);
+        rights = {NewRights::Kind::Exact, static_cast<mode_t>(st.st_mode & 07777)};
+    return replaceThroughTemp(target, bytes, rights, error);
 }
 
 std::optional<stdfs::path> linkTarget(const stdfs::path& path, std::string* error) {
@@ -110,14 +110,16 @@ std::optional<stdfs::path> linkTarget(const stdfs::path& path, std::string* erro
 }
 
 bool replaceFile(const stdfs::path& path, std::string_view bytes, mode_t mode, std::string* error) {
-    return replaceThroughTemp(path, bytes, mode, error);
+    return replaceThroughTemp(path, bytes, {NewRights::Kind::Exact, mode}, error);
 }
 
 bool appendFile(const stdfs::path& path, std::string_view bytes, bool ownerOnly, std::string* error) {
     const stdfs::path target = resolveCaseBlind(path);
     const int fd = ::open(target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, ownerOnly ? 0600 : 0666);
     if (fd < 0) return fail(error, errorText("Cannot append to", target, errno));
-    if (ownerOnly) ::fchmod(fd, 0600);
+    struct stat st {};
+    if (ownerOnly && ::fstat(fd, &st) == 0 && st.st_uid == ::geteuid())
+        givePrivateAccess(fd, detail::folderOf(target));
     int err = detail::writeAll(fd, bytes.data(), bytes.size());
     if (::close(fd) != 0 && !err) err = errno;
     if (err) return fail(error, errorText("Cannot append to", target, err));

@@ -22,16 +22,13 @@ FileLockWait lockFileWithin(int fd, std::chrono::milliseconds limit, std::chrono
     return FileLockWait::Taken;
 }
 
-int openFolderSharedFile(const std::filesystem::path& file) {
-    int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0660);
-    const bool made = fd >= 0;
-    if (!made && errno == EEXIST)
-        fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0)
-        return -1;
+namespace {
+
+// Gives a file of this user the folder's group and read and write for it.
+void shareWithFolderGroup(int fd, const std::filesystem::path& file, bool made) {
     struct stat st {};
     if (::fstat(fd, &st) != 0 || (!made && st.st_uid != ::geteuid()))
-        return fd;  // another user's file: theirs to open up
+        return;  // another user's file: theirs to open up
     const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
     struct stat in {};
     if (::stat(folder.c_str(), &in) == 0 && in.st_gid != st.st_gid && ::fchown(fd, static_cast<uid_t>(-1), in.st_gid) != 0) {
@@ -39,7 +36,38 @@ int openFolderSharedFile(const std::filesystem::path& file) {
     }
     if ((st.st_mode & 0660) != 0660 || made)
         ::fchmod(fd, (made ? 0 : st.st_mode & 07777) | 0660);
+}
+
+}  // namespace
+
+int openFolderSharedFile(const std::filesystem::path& file) {
+    int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0660);
+    const bool made = fd >= 0;
+    if (!made && errno == EEXIST)
+        fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return -1;
+    shareWithFolderGroup(fd, file, made);
     return fd;
+}
+
+void openToFolderGroup(const std::filesystem::path& file) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+        shareWithFolderGroup(fd, file, false);
+    ::close(fd);
+}
+
+std::string sharedFileRefusalNote(const std::filesystem::path& file) {
+    struct stat st {};
+    if (::lstat(file.c_str(), &st) != 0 || st.st_uid == ::geteuid() || (st.st_mode & 0060) == 0060)
+        return {};
+    return " It belongs to user " + std::to_string(st.st_uid) +
+           ", whose program made it for its owner only (an earlier version did so): start the program once as "
+           "that user, which opens it to the data folder's group, then try again.";
 }
 
 }  // namespace qm::fs

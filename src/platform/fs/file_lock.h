@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <string>
 
 namespace qm::fs {
 
@@ -26,5 +27,16 @@ FileLockWait lockFileWithin(int fd, std::chrono::milliseconds limit, std::chrono
 // only is opened to the group. A link in its place is not followed. -1, with
 // errno, when it cannot be opened.
 int openFolderSharedFile(const std::filesystem::path& file);
+
+// Opens to the folder's group, as openFolderSharedFile does, a file of this
+// user that is there already (an earlier version made it for its owner
+// only); makes nothing. For the start of the program, so a second user of
+// the folder is not refused until the first one runs a claim run.
+void openToFolderGroup(const std::filesystem::path& file);
+
+// Why another user's file could not be opened, for a message: who owns it
+// and what to do when an earlier version made it for its owner only; ""
+// otherwise.
+std::string sharedFileRefusalNote(const std::filesystem::path& file);
 
 }  // namespace qm::fs

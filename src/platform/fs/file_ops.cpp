@@ -33,8 +33,10 @@ private:
 };
 
 // Copies the bytes, mode and last-write time of `src` to a new file `dst`
-// (with `ownerOnly` the copy is 0600 whatever the source's mode). With
-// overwrite=false an existing `dst` is left alone and the copy fails.
+// (with `ownerOnly` the copy is private to its folder's workstations
+// whatever the source's mode). With overwrite=false an existing `dst` is
+// left alone and the copy fails. The copy's bytes reach the disk before its
+// name, and its name before the call returns.
 bool copyResolved(const stdfs::path& src, const stdfs::path& dst, bool overwrite,
                   std::string* error, bool ownerOnly = false) {
     Fd in(::open(src.c_str(), O_RDONLY | O_CLOEXEC));
@@ -69,13 +71,24 @@ bool copyResolved(const stdfs::path& src, const stdfs::path& dst, bool overwrite
         if (int err = detail::writeAll(out.get(), buf, static_cast<std::size_t>(n))) return abandon(err);
     }
     if (!ownerOnly) ::fchmod(out.get(), st.st_mode & 07777);
+    else if (const int err = givePrivateAccess(out.get(), detail::folderOf(dst))) return abandon(err);
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
     ::futimens(out.get(), times);
+    if (::fsync(out.get()) != 0) return abandon(errno);
     if (::close(out.release()) != 0) return abandon(errno);
 
     const int err = overwrite ? (::rename(temp.c_str(), dst.c_str()) == 0 ? 0 : errno)
                               : detail::renameNoReplace(temp, dst);
     if (err) return abandon(err);
+    syncFolder(detail::folderOf(dst));
+    return true;
+}
+
+// Flushes the names of both folders of a move that renamed.
+bool renamed(const stdfs::path& from, const stdfs::path& to) {
+    const stdfs::path a = detail::folderOf(from), b = detail::folderOf(to);
+    syncFolder(b);
+    if (a != b) syncFolder(a);
     return true;
 }
 
@@ -88,12 +101,12 @@ bool moveOrRename(const char* verb, const stdfs::path& from, const stdfs::path& 
     // The target is the source itself (e.g. a change of letter case only).
     if (detail::present(dst) && detail::sameFile(src, dst)) {
         if (::rename(src.c_str(), to.c_str()) != 0) return fail(error, errorText(verb, src, to, errno));
-        return true;
+        return renamed(src, to);
     }
 
     const int err = overwrite ? (::rename(src.c_str(), dst.c_str()) == 0 ? 0 : errno)
                               : detail::renameNoReplace(src, dst);
-    if (err == 0) return true;
+    if (err == 0) return renamed(src, dst);
     if (err != EXDEV) return fail(error, errorText(verb, src, dst, err));
 
     // Another file system: copy, then remove the original.
@@ -102,6 +115,7 @@ bool moveOrRename(const char* verb, const stdfs::path& from, const stdfs::path& 
         return fail(error, "Copied \"" + src.string() + "\" to \"" + dst.string() +
                                "\" but cannot remove the original: " +
                                detail::reason(errno));
+    syncFolder(detail::folderOf(src));
     return true;
 }
 
@@ -131,9 +145,22 @@ bool removeFile(const stdfs::path& path, std::string* error) {
 
 bool makeOwnerOnly(const stdfs::path& path, std::string* error) {
     const stdfs::path target = resolveCaseBlind(path);
-    if (::chmod(target.c_str(), 0600) != 0)
+    Fd fd(::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    struct stat st {};
+    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0)
         return fail(error, errorText("Cannot restrict access to", target, errno));
-    return true;
+    if (st.st_uid == ::geteuid() || ::geteuid() == 0) {
+        if (const int err = givePrivateAccess(fd.get(), detail::folderOf(target)))
+            return fail(error, errorText("Cannot restrict access to", target, err));
+        return true;
+    }
+    // Another user's file, which this user may read: a private copy of it
+    // takes its name.
+    if (!S_ISREG(st.st_mode)) return fail(error, errorText("Cannot restrict access to", target, EPERM));
+    return copyResolved(target, target.parent_path() / (".qm-own-" + target.filename().string()), true, error,
+                        true) &&
+           moveOrRename("Cannot restrict access to", target.parent_path() / (".qm-own-" + target.filename().string()),
+                        target, true, error);
 }
 
 bool makeFolders(const stdfs::path& path, std::string* error) {

@@ -59,11 +59,14 @@ std::vector<Entry> list(const std::filesystem::path& folder, std::string_view pa
                         ListKind kind = ListKind::Files);
 
 // Operations on single files. Each returns false and fills `error` (when not
-// null) instead of throwing.
+// null) instead of throwing. What they make or rename is on the disk when
+// they return: a copy's bytes before its name, a new or changed name (in
+// both folders of a move) before the call returns, so whatever later names
+// the file (a table's row, a mark) never points to a file a power cut took.
 bool copyFile(const std::filesystem::path& from, const std::filesystem::path& to,
               bool overwrite, std::string* error = nullptr);
-// As copyFile, the copy readable and writable by its owner only (0600)
-// whatever the source's mode, from the moment it is made.
+// As copyFile, the copy private to the workstations of its folder (see
+// privateAccessIn) whatever the source's mode, from the moment it is made.
 bool copyFileOwnerOnly(const std::filesystem::path& from, const std::filesystem::path& to,
                        bool overwrite, std::string* error = nullptr);
 // Moves across folders and file systems (copy and delete when rename cannot).
@@ -72,15 +75,45 @@ bool moveFile(const std::filesystem::path& from, const std::filesystem::path& to
 bool renameFile(const std::filesystem::path& from, const std::filesystem::path& to,
                 std::string* error = nullptr);
 bool removeFile(const std::filesystem::path& path, std::string* error = nullptr);
-// Makes a file readable and writable by its owner only (0600).
+// Makes a file private to the workstations of its folder (see
+// privateAccessIn). A file another user wrote, which this user may read but
+// not change the rights of, is replaced by a private copy of itself (one
+// rename: the file is at its name throughout).
 bool makeOwnerOnly(const std::filesystem::path& path, std::string* error = nullptr);
+
+// The rights a file of patient data or passwords gets in `folder`. In a
+// folder shared with a group (its group-id bit set, or writable by its
+// group) the other workstations of the folder must open it: read and write
+// for its owner and the folder's group (0660). Elsewhere its owner only
+// (0600).
+struct PrivateAccess {
+    mode_t mode = 0600;
+    gid_t group = static_cast<gid_t>(-1);  // the folder's group when shared; -1: this user's
+};
+PrivateAccess privateAccessIn(const std::filesystem::path& folder);
+// Gives the open file `fd`, made in `folder`, the private access of the
+// folder: a shared folder's group (and 0660), else 0600. A user who is not
+// a member of the folder's group keeps the file 0600 in the user's own
+// group. 0, or the errno of the change of rights that failed.
+int givePrivateAccess(int fd, const std::filesystem::path& folder);
+
+// Flushes the names of a folder (files made, renamed or removed in it) to
+// the disk. 0 or an errno value.
+int syncFolder(const std::filesystem::path& folder);
+// Flushes a file's bytes to the disk. 0 or an errno value.
+int syncFile(const std::filesystem::path& path);
+// Flushes every file directly in `folder` (hidden ones too) and then the
+// folder's names: for a step that lists the folder's files as complete
+// (a carrier table naming a carrier's folder). 0 or the first errno.
+int syncFiles(const std::filesystem::path& folder);
 bool makeFolders(const std::filesystem::path& path, std::string* error = nullptr);
 
 std::optional<std::uintmax_t> fileSize(const std::filesystem::path& path);
 std::optional<std::chrono::system_clock::time_point> lastWriteTime(const std::filesystem::path& path);
 
 // Whole-file byte I/O (no transcoding). writeFile writes to a temporary file
-// beside the target and renames it over; `ownerOnly` creates it 0600.
+// beside the target and renames it over; `ownerOnly` creates it private to
+// the workstations of its folder (see privateAccessIn).
 std::optional<std::string> readFile(const std::filesystem::path& path, std::string* error = nullptr);
 bool writeFile(const std::filesystem::path& path, std::string_view bytes, bool ownerOnly = false,
                std::string* error = nullptr);
@@ -89,7 +122,8 @@ bool writeFile(const std::filesystem::path& path, std::string_view bytes, bool o
 bool replaceFile(const std::filesystem::path& path, std::string_view bytes, mode_t mode,
                  std::string* error = nullptr);
 bool appendFile(const std::filesystem::path& path, std::string_view bytes, std::string* error = nullptr);
-// As above; `ownerOnly` creates the file 0600 (and makes an existing one 0600).
+// As above; `ownerOnly` creates the file private to the workstations of its
+// folder (and makes an existing one of this user so).
 bool appendFile(const std::filesystem::path& path, std::string_view bytes, bool ownerOnly,
                 std::string* error = nullptr);
 

@@ -164,6 +164,11 @@ TEST(ChangeEnds, TheJournalsEndIsFlushedAfterTheTablesWrites) {
             Table::Appender out(t);
             for (int i = 0; i < 20000; ++i) out.append({std::int64_t(i), std::string("OLD")});
         }
+        // The appends go to the disk before the first change that may count
+        // on them; counted apart from the change's own flushes.
+        const std::uint64_t beforeAppends = detail::flushCount();
+        flushWrittenTables();
+        EXPECT_EQ(detail::flushCount() - beforeAppends, 1u);
         Table t = Table::open(file);
         for (int round = 0; round < 2; ++round) {
             std::map<std::uint32_t, std::string> images;
