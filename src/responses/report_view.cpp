@@ -226,7 +226,7 @@ std::vector<AckBatchStatus> acknowledgedBatches(const std::string& text) {
             // Cut inside a part before it named its batch (a transaction
             // set whose AK1 names none, or a TA1 cut before its number): a
             // batch the file does not say. A cut of the envelope around the
-            // parts stands against the last batch (below).
+            // parts stands against the batch named before it.
             const EnvelopeCheck::Set* set = setOf(i);
             const bool unnamedPart = (line.starts_with("TA1") && code(line, 1).empty()) ||
                                      (set && std::find(named.begin(), named.end(), set) == named.end());
@@ -234,6 +234,15 @@ std::vector<AckBatchStatus> acknowledgedBatches(const std::string& text) {
                 unknownCut = true;
                 batches.push_back(AckBatchStatus{"", false, false});
                 current = static_cast<std::size_t>(-1);
+            } else if (!set && !line.starts_with("TA1")) {
+                // A cut of the envelope: against the batch named before it,
+                // else a batch the file does not say.
+                if (current < batches.size()) {
+                    batches[current].whole = false;
+                } else {
+                    unknownCut = true;
+                    batches.push_back(AckBatchStatus{"", false, false});
+                }
             }
         }
         const bool ta1 = line.starts_with("TA1");
@@ -266,11 +275,53 @@ std::vector<AckBatchStatus> acknowledgedBatches(const std::string& text) {
             if (!status.empty() && status != "A") batches[current].errors = true;
         }
     }
-    // A fault of the envelope no part's own explains (a group or the
-    // interchange not closed) stands against the last batch.
-    if (!envelope.whole() && !batches.empty() &&
-        std::all_of(batches.begin(), batches.end(), [](const AckBatchStatus& b) { return b.whole; }))
-        batches.back().whole = false;
+    // An interchange not closed before the next begins (or the file ends):
+    // the batches it names are incomplete; one that names none is a batch
+    // the file does not say.
+    if (!envelope.whole() && !unknownCut) {
+        struct Interchange {
+            std::vector<std::string> named;
+            bool closed = false;
+            std::size_t firstBatch = 0;  // where its batches stand in `batches`
+        };
+        std::vector<Interchange> interchanges;
+        for (std::size_t i = 0; i < ack.lines.size(); ++i) {
+            const std::string line = lineAt(i);
+            if (line.starts_with("ISA")) {
+                interchanges.push_back({});
+            } else if (interchanges.empty()) {
+                continue;
+            } else if (line.starts_with("IEA")) {
+                interchanges.back().closed = std::find(cut.begin(), cut.end(), i) == cut.end();
+            } else if (line.starts_with("TA1") || line.starts_with("AK1")) {
+                const std::string numbered = code(line, line.starts_with("TA1") ? 1 : 2);
+                if (!numbered.empty()) interchanges.back().named.push_back(common::CStr(common::Val(numbered)));
+            }
+        }
+        bool attributed = false;
+        std::size_t insertAt = 0;
+        for (const Interchange& x : interchanges) {
+            if (!x.closed && x.named.empty()) {
+                batches.insert(batches.begin() + static_cast<std::ptrdiff_t>(std::min(insertAt, batches.size())),
+                               AckBatchStatus{"", false, false});
+                attributed = true;
+                ++insertAt;
+            }
+            for (const std::string& b : x.named) {
+                auto it = std::find_if(batches.begin(), batches.end(), [&](const AckBatchStatus& s) { return s.batch == b; });
+                if (it == batches.end()) continue;
+                if (!x.closed) {
+                    it->whole = false;
+                    attributed = true;
+                }
+                insertAt = std::max(insertAt, static_cast<std::size_t>(it - batches.begin()) + 1);
+            }
+        }
+        // A fault of the envelope nothing above explains stands against the last batch.
+        if (!attributed && !batches.empty() &&
+            std::all_of(batches.begin(), batches.end(), [](const AckBatchStatus& b) { return b.whole; }))
+            batches.back().whole = false;
+    }
     return batches;
 }
 
