@@ -128,7 +128,11 @@ inline EraShape eraShape(std::size_t checks, std::size_t claims, bool interchang
         seg("TRN*1*" + c.number + "*" + c.payerId);
         seg("DTM*405*" + c.date);
         seg("N1*PR*" + c.payer);
+        seg("N3*1 PAYER WAY");
+        seg("N4*DALLAS*TX*75001");
         seg("N1*PE*" + c.payee + "*XX*" + c.payeeId);
+        seg("N3*2 CLINIC ROAD");
+        seg("N4*AUSTIN*TX*78701");
         seg("LX*1");
         for (std::size_t j = 0; j < c.claims.size(); ++j) {
             const EraClaimShape& claim = c.claims[j];
