@@ -1,4 +1,10 @@
-// Feeds bytes as an 835 remittance to the parser, segment by segment (a
+// Builds from the bytes a remittance of a known shape (checks in one
+// interchange or one each, checks of one number told apart by their payees,
+// claims with and without a service line, every amount distinct) and cuts
+// or misforms it at one amount (or cuts its first interchange and goes on
+// with the next whole): every amount the parser shows is its own claim's or
+// check's, or shown as not read, and a misformed amount is named.
+// Then feeds the bytes themselves as an 835 remittance to the parser, segment by segment (a
 // conversion error skips the segment, as Ignore in the error box does), and
 // to the text rewrites and line-break rules. Checks that every row fits its
 // table's columns, that footer codes are distinct and at most 10 characters,
@@ -21,6 +27,70 @@
 #include "responses/era_summary.h"
 #include "responses/era_tables.h"
 #include "responses/era_text.h"
+#include "tests/responses/answer_shapes.h"
+
+namespace {
+
+// Counts the boxes shown.
+class CountingPrompter : public qm::fuzzing::IgnoringPrompter {
+public:
+    qm::dlg::UserReply messageBox(const std::string& text, const std::string& title, qm::dlg::Buttons buttons,
+                                  qm::dlg::Icon icon, int defaultButton) override {
+        ++shown;
+        return IgnoringPrompter::messageBox(text, title, buttons, icon, defaultButton);
+    }
+    std::size_t shown = 0;
+};
+
+// The amount oracle over a shape the bytes choose.
+void shapedRemittance(const std::uint8_t* data, std::size_t size, const qm::responses::EraRemarkTable& remarks) {
+    using namespace qm::responses;
+    std::size_t at = 0;
+    auto next = [&]() -> unsigned { return at < size ? data[at++] : 0u; };
+    const unsigned form = next();
+    const qm::answers::EraShape shape =
+        qm::answers::eraShape(1 + form % 3, 1 + (form / 3) % 3, (form & 0x10) != 0, (form & 0x20) != 0, (form & 0x40) != 0);
+    const qm::answers::AmountSpot& spot = shape.spots[(next() | next() << 8) % shape.spots.size()];
+    const unsigned how = next();
+    std::string text;
+    const qm::answers::AmountSpot* misformed = nullptr;
+    static const char* const kMisformed[] = {"S", ",", "X", " 1"};
+    const std::string value = shape.text.substr(spot.offset, spot.length);
+    switch (how % 4) {
+    case 0: {  // misformed
+        std::string bad = value;
+        const unsigned kind = next() % 4;
+        if (kind == 0) bad += kMisformed[0];
+        else if (kind == 1) bad.replace(bad.find('.'), 1, kMisformed[1]);
+        else if (kind == 2) bad = kMisformed[2] + bad;
+        else bad += kMisformed[3];
+        text = qm::answers::withAmount(shape, spot, bad);
+        misformed = &spot;
+        break;
+    }
+    case 1:  // cut inside or right after the amount
+        text = shape.text.substr(0, spot.offset + next() % (spot.length + 1));
+        break;
+    case 2: {  // cut there, then the next interchange whole
+        const std::size_t cutAt = spot.offset + next() % (spot.length + 1);
+        const std::size_t rest = shape.text.find("ISA*", cutAt);
+        text = shape.text.substr(0, cutAt) + (rest == std::string::npos ? std::string() : shape.text.substr(rest));
+        break;
+    }
+    default:
+        text = shape.text;
+    }
+    EraParser parser(remarks);
+    parser.parse(text);  // a payer's misformed number throws no error
+    if (!qm::answers::eraOracleFaults(shape, parser, misformed).empty()) std::abort();
+    // The summary counts no misformed amount and names it.
+    CountingPrompter prompter;
+    const EraSummary summary = DisplayERAStatistics(text, prompter);
+    if (misformed && misformed->element == "BPR02" && summary.unread.empty()) std::abort();
+    if (prompter.shown != 0) std::abort();
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace qm::responses;
@@ -30,6 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         t.add("CO-45", "Contractual obligation.");
         return t;
     }();
+    shapedRemittance(data, size, remarks);
     EraParser parser(remarks);
     parser.load(text);
     for (std::size_t i = 0; i < parser.segmentCount(); ++i) {
@@ -50,9 +121,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 if (fields[f].type == qm::dbf::FieldType::Date && s->size() != 8) std::abort();
             }
         }
-        if (row.UNITS < -32768 || row.UNITS > 32767) std::abort();
-        // Only a remittance found incomplete has rows marked so.
-        if (!row.EOB_NOTE.empty() && parser.incomplete().empty()) std::abort();
+        if (row.UNITS && (*row.UNITS < -32768 || *row.UNITS > 32767)) std::abort();
+        // Only a remittance found incomplete, or with values not read, has rows marked so.
+        if (!row.EOB_NOTE.empty() && parser.incomplete().empty() && parser.unread().empty()) std::abort();
     }
     // A remittance read as incomplete always has a row to carry the warning.
     if (!parser.separators().terminator.empty() && !parser.incomplete().empty() && parser.rows().empty()) std::abort();

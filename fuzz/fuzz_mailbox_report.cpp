@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "common/shared_values.h"
 #include "common/tables/report_tables.h"
@@ -18,6 +19,7 @@
 #include "platform/fs/fs.h"
 #include "responses/ack_translation.h"
 #include "responses/mailbox_commands.h"
+#include "responses/report_view.h"
 #include "responses/x12_envelope.h"
 #include "fuzz_scratch.h"
 
@@ -44,6 +46,76 @@ std::string withoutLineBreaks(const std::string& text) {
     for (char c : text)
         if (c != '\r' && c != '\n') out += c;
     return out;
+}
+
+// A 997 the bytes shape: batches 101 and 102 (and 103), each in an
+// interchange of its own or all in one, each accepted or rejected with an
+// AK3, the file whole or cut at any byte of one batch's part (and the parts
+// after it whole). Each batch's status comes from its own part only.
+void answeredBatches(const std::uint8_t* data, std::size_t size) {
+    std::size_t at = 0;
+    auto next = [&]() -> unsigned { return at < size ? data[at++] : 0u; };
+    const unsigned form = next();
+    const std::size_t count = 2 + form % 2;
+    const bool oneInterchange = (form & 4) != 0;
+    std::vector<std::string> parts;
+    std::vector<bool> rejected;
+    auto isa = [](std::size_t n) {
+        return "ISA*00*          *00*          *ZZ*PAYER          *ZZ*SUBMITTER      *240105*1200*^*00401*00000000" +
+               std::to_string(n) + "*0*P*:~";
+    };
+    for (std::size_t b = 0; b < count; ++b) {
+        const bool bad = (form >> (3 + b)) & 1;
+        rejected.push_back(bad);
+        const std::string batch = std::to_string(101 + b);
+        std::string set = "ST*997*000" + std::to_string(b + 1) + "~AK1*HC*" + batch + "~AK2*837*0001~";
+        std::size_t segs = 3;
+        if (bad) {
+            set += "AK3*NM1*15*2010*8~AK4*3**1~AK5*R*5~AK9*R*1*1*0~";
+            segs += 4;
+        } else {
+            set += "AK5*A~AK9*A*1*1*1~";
+            segs += 2;
+        }
+        set += "SE*" + std::to_string(segs + 1) + "*000" + std::to_string(b + 1) + "~";
+        const std::string group = "GS*FA*PAYER*SUBMITTER*20240105*1200*" + std::to_string(b + 1) + "*X*004010~" + set +
+                                  "GE*1*" + std::to_string(b + 1) + "~";
+        parts.push_back(oneInterchange ? group : isa(b + 1) + group + "IEA*1*00000000" + std::to_string(b + 1) + "~");
+    }
+    const std::size_t cutPart = next() % (count + 1);  // count: nothing cut
+    std::string text = oneInterchange ? isa(1) : std::string();
+    std::vector<std::size_t> starts;
+    for (std::size_t b = 0; b < count; ++b) {
+        starts.push_back(text.size());
+        std::string part = parts[b];
+        // Cut anywhere past its interchange header (which gives the separators).
+        if (b == cutPart && !oneInterchange) part = part.substr(0, 106 + (next() | next() << 8) % (part.size() - 106));
+        text += part;
+    }
+    if (oneInterchange) text += "IEA*" + std::to_string(count) + "*000000001~";
+    const std::vector<qm::responses::AckBatchStatus> batches = qm::responses::acknowledgedBatches(text);
+    for (const auto& b : batches) {
+        if (b.batch.empty()) {
+            // Only a cut part leaves its batch unnamed.
+            if (cutPart >= count || oneInterchange || b.whole) std::abort();
+            continue;
+        }
+        if (b.batch.size() > 4) std::abort();
+        const std::size_t n = static_cast<std::size_t>(std::stoi(b.batch)) - 101;
+        if (n >= count) std::abort();  // a batch the file does not answer
+        // Errors are a batch's own: a batch accepted whole never reads as rejected.
+        if (b.errors && !rejected[n]) std::abort();
+        if (b.whole && rejected[n] && !b.errors) std::abort();
+        // A part after the cut one, whole, is whole.
+        if (n > cutPart && cutPart < count && !oneInterchange && !b.whole) std::abort();
+    }
+    // Every batch the whole parts name is named.
+    for (std::size_t b = 0; b < count; ++b) {
+        if (b == cutPart && !oneInterchange) continue;
+        bool named = false;
+        for (const auto& s : batches) named = named || s.batch == std::to_string(101 + b);
+        if (!named) std::abort();
+    }
 }
 
 }  // namespace
@@ -81,8 +153,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool whole = qm::responses::checkEnvelope(ack.lines, ack.separators.element.empty() ? '\0' : ack.separators.element[0],
                                                     ack.separators.terminator.empty() ? '\0' : ack.separators.terminator[0])
                            .whole();
+    const std::vector<qm::responses::AckBatchStatus> batches = qm::responses::acknowledgedBatches(input);
     for (const qm::responses::MailboxRow& row : list.rows) {
         if (row.type != qm::responses::kTypeAck) continue;
+        if (batches.size() > 1) {
+            // A file answering several batches names each, with its own part's status only.
+            std::string expected;
+            for (const auto& b : batches) {
+                if (b.batch.empty()) {
+                    expected += std::string(expected.empty() ? "" : " ") + "Incomplete Report on an Unknown Batch!";
+                    continue;
+                }
+                const std::string part =
+                    b.whole ? (b.errors ? "Errors Reported on Batch " + b.batch + "!" : "Claim Batch " + b.batch + " OK")
+                            : (b.errors ? "Errors Reported on Batch " + b.batch + "! (Incomplete Report)"
+                                        : "Incomplete Report on Batch " + b.batch + "!");
+                expected += (expected.empty() ? "" : " ") + part;
+            }
+            if (row.note != expected) std::abort();
+            continue;
+        }
         if (!row.note.starts_with("Errors Reported on Batch ") && !row.note.starts_with("Claim Batch ") &&
             !row.note.starts_with("Incomplete Report on Batch ") &&
             row.note != "Incomplete Report on an Unknown Batch!" &&
@@ -92,6 +182,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // Only a cut acknowledgment leaves its batch unknown.
         if (row.note.find("an Unknown Batch") != std::string::npos && whole) std::abort();
     }
+    answeredBatches(data, size);
 
     qm::fs::writeFile(report, input);
     list.rows.assign(1, {report, "", "MC", "", "", "", ""});

@@ -346,6 +346,10 @@ AckReport Build997Report(common::SharedValues& shared, dlg::Prompter& prompter, 
 
     // An acknowledgment cut short: every row says so, and the segment it
     // ends inside is not read (its values may be cut).
+    // A part cut short and followed by another interchange: its cut segment
+    // is not read either.
+    const std::vector<std::size_t> cutLines =
+        splitCutInterchanges(lines, ack.separators.element.empty() ? '\0' : ack.separators.element[0]);
     const EnvelopeCheck envelope =
         checkEnvelope(lines, ack.separators.element.empty() ? '\0' : ack.separators.element[0],
                       ack.separators.terminator.empty() ? '\0' : ack.separators.terminator[0]);
@@ -354,7 +358,7 @@ AckReport Build997Report(common::SharedValues& shared, dlg::Prompter& prompter, 
     common::DateTime fileDate;
     std::string sender, testProd, batch, setControl;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (i == envelope.cutSegment) continue;
+        if (i == envelope.cutSegment || std::find(cutLines.begin(), cutLines.end(), i) != cutLines.end()) continue;
         const std::string& line = lines[i];
         const std::string_view kind = std::string_view(line).substr(0, std::min<std::size_t>(3, line.size()));
         const int step = 100 + static_cast<int>(i);
@@ -425,93 +429,120 @@ AckReport Build997Report(common::SharedValues& shared, dlg::Prompter& prompter, 
         return finishWith(AckReportOutcome::Incomplete);
     }
 
-    const std::optional<std::filesystem::path> claimFile = claimFileOfBatch(dataFolder, batch);
-    if (!claimFile || !fs::exists(*claimFile)) {
-        prompter.messageBox(
-            "The Claim file referred to in your Aknowledgement file was not found on this computer. This can occur "
-            "if you did not send the claim file from this computer that this report refers to. A detailed report "
-            "is thus not available.",
-            kApplicationTitle, dlg::Buttons::OKOnly, dlg::Icon::None);
-        return finishWith(AckReportOutcome::ClaimFileMissing);
-    }
-
-    const SentClaimFile sent = DBFMergeFor997(shared, prompter, progress, *claimFile);
-    if (sent.aborted) return finishWith(AckReportOutcome::Aborted);
-
-    progress.setBarMax(static_cast<std::int64_t>(report.rows.size()));
-    progress.setBarValue(0);
-    progress.setCurrentAction("Generating Report Information");
-
-    // For each segment, the next one at or after it with a patient, a claim
-    // and a payer: the rows ahead of a loop's name segment take the name that
-    // follows.
-    const std::size_t n = sent.segments.size();
-    std::vector<std::size_t> nextPatient(n + 1, n), nextClaim(n + 1, n), nextPayer(n + 1, n);
-    for (std::size_t k = n; k-- > 0;) {
-        nextPatient[k] = sent.segments[k].ptName.empty() ? nextPatient[k + 1] : k;
-        nextClaim[k] = sent.segments[k].claimInfo.empty() ? nextClaim[k + 1] : k;
-        nextPayer[k] = sent.segments[k].payer.empty() ? nextPayer[k + 1] : k;
-    }
-    const common::X12Separators seps = common::X12Separators::of(shared);
-    // Where each transaction set of the sent file begins and ends, by its
-    // control number (ST02); the first one stands for a 997 without AK2.
-    struct SentSet {
-        std::size_t st = 0;
-        std::size_t last = 0;
-    };
-    std::vector<std::pair<std::string, SentSet>> sets;
-    for (std::size_t k = 0; k < n; ++k) {
-        const std::string_view raw = sent.segments[k].rawData;
-        if (raw.starts_with("ST" + shared.ElementSeparator)) {
-            sets.push_back({common::GetFieldValue(seps, 2, 0, raw, true), SentSet{k, n - 1}});
-        } else if (raw.starts_with("SE" + shared.ElementSeparator) && !sets.empty()) {
-            sets.back().second.last = k;
-        }
-    }
-    auto setOf = [&](const std::string& control) -> std::optional<SentSet> {
-        if (sets.empty()) return control.empty() ? std::optional<SentSet>(SentSet{2, n > 0 ? n - 1 : 0}) : std::nullopt;
-        if (control.empty()) return sets.front().second;
-        for (const auto& [number, set] : sets)
-            if (number == control) return set;
-        return std::nullopt;
-    };
-    std::int64_t done = 0;
-    for (AckErrorRow& row : report.rows) {
-        const std::optional<SentSet> set = setOf(row.setControl);
-        const std::int64_t at =
-            set ? static_cast<std::int64_t>(set->st) + static_cast<std::int64_t>(row.segPos) - 1 : -1;
-        if (!set || at < static_cast<std::int64_t>(set->st) || at > static_cast<std::int64_t>(set->last) ||
-            at >= static_cast<std::int64_t>(n)) {
+    // Each batch the 997 answers is looked up in its own claim file: the
+    // errors of one batch are never related to another batch's claims.
+    std::vector<std::string> batches;
+    for (const AckErrorRow& row : report.rows)
+        if (std::find(batches.begin(), batches.end(), row.batch) == batches.end()) batches.push_back(row.batch);
+    const bool several = batches.size() > 1;
+    auto batchLine = [&](const std::string& b) { return several ? "\r\n\r\nBatch: " + b : std::string(); };
+    std::optional<AckReportOutcome> failure;
+    bool anyReady = false;
+    for (const std::string& rowBatch : batches) {
+        const std::optional<std::filesystem::path> claimFile = claimFileOfBatch(dataFolder, rowBatch);
+        if (!claimFile || !fs::exists(*claimFile)) {
             prompter.messageBox(
-                "The Claim file referred to in your 997 file did not match the claim file we found with the same "
-                "batch number in your system. This is most likely caused by using multiple installations of the "
-                "Quillmark on multiple machines to submit to the same carrier. In this case, the report you "
-                "downloaded was referring to a claim file that was sent from another machine. We cannot offer a "
-                "detailed acknowledgement report if we do not have access to the correct" +
-                    batch + ".txt claim file",
-                "Claim File - 997 Report mismatch", dlg::Buttons::OKOnly, dlg::Icon::None);
-            return finishWith(AckReportOutcome::Mismatch);
+                "The Claim file referred to in your Aknowledgement file was not found on this computer. This can "
+                "occur if you did not send the claim file from this computer that this report refers to. A detailed "
+                "report is thus not available." + batchLine(rowBatch),
+                kApplicationTitle, dlg::Buttons::OKOnly, dlg::Icon::None);
+            if (!failure) failure = AckReportOutcome::ClaimFileMissing;
+            continue;
         }
-        const std::size_t k = static_cast<std::size_t>(at);
-        const SentSegment& seg = sent.segments[k];
-        AckErrorRow completed = row;
-        const bool ok = guard.step(500, [&] {
-            completed.segValue = seg.rawData;
-            completed.segName = seg.segName;
-            completed.segIndex = std::to_string(seg.segIndex);
-            if (!completed.elementNum.empty()) {
-                const int element = static_cast<int>(common::Val(completed.elementNum));
-                completed.fldValue = common::GetFieldValue(seps, element, 0, seg.rawData, false);
+
+        const SentClaimFile sent = DBFMergeFor997(shared, prompter, progress, *claimFile);
+        if (sent.aborted) return finishWith(AckReportOutcome::Aborted);
+
+        std::vector<AckErrorRow*> rows;
+        for (AckErrorRow& row : report.rows)
+            if (row.batch == rowBatch) rows.push_back(&row);
+        progress.setBarMax(static_cast<std::int64_t>(rows.size()));
+        progress.setBarValue(0);
+        progress.setCurrentAction("Generating Report Information");
+
+        // For each segment, the next one at or after it with a patient, a
+        // claim and a payer: the rows ahead of a loop's name segment take the
+        // name that follows.
+        const std::size_t n = sent.segments.size();
+        std::vector<std::size_t> nextPatient(n + 1, n), nextClaim(n + 1, n), nextPayer(n + 1, n);
+        for (std::size_t k = n; k-- > 0;) {
+            nextPatient[k] = sent.segments[k].ptName.empty() ? nextPatient[k + 1] : k;
+            nextClaim[k] = sent.segments[k].claimInfo.empty() ? nextClaim[k + 1] : k;
+            nextPayer[k] = sent.segments[k].payer.empty() ? nextPayer[k + 1] : k;
+        }
+        const common::X12Separators seps = common::X12Separators::of(shared);
+        // Where each transaction set of the sent file begins and ends, by its
+        // control number (ST02); the first one stands for a 997 without AK2.
+        struct SentSet {
+            std::size_t st = 0;
+            std::size_t last = 0;
+        };
+        std::vector<std::pair<std::string, SentSet>> sets;
+        for (std::size_t k = 0; k < n; ++k) {
+            const std::string_view raw = sent.segments[k].rawData;
+            if (raw.starts_with("ST" + shared.ElementSeparator)) {
+                sets.push_back({common::GetFieldValue(seps, 2, 0, raw, true), SentSet{k, n - 1}});
+            } else if (raw.starts_with("SE" + shared.ElementSeparator) && !sets.empty()) {
+                sets.back().second.last = k;
             }
-            completed.fldName = fieldName(seg, completed.elementId);
-            if (nextPatient[k] < n) completed.ptName = sent.segments[nextPatient[k]].ptName;
-            if (nextClaim[k] < n) completed.billNo = sent.segments[nextClaim[k]].claimInfo;
-            if (nextPayer[k] < n) completed.carrier = sent.segments[nextPayer[k]].payer;
-        });
-        if (guard.aborted()) return finishWith(AckReportOutcome::Aborted);
-        if (ok) row = std::move(completed);
-        if (static_cast<std::int64_t>(report.rows.size()) >= done + 1) progress.setBarValue(++done);
+        }
+        auto setOf = [&](const std::string& control) -> std::optional<SentSet> {
+            if (sets.empty())
+                return control.empty() ? std::optional<SentSet>(SentSet{2, n > 0 ? n - 1 : 0}) : std::nullopt;
+            if (control.empty()) return sets.front().second;
+            for (const auto& [number, set] : sets)
+                if (number == control) return set;
+            return std::nullopt;
+        };
+        bool mismatch = false;
+        std::int64_t done = 0;
+        for (AckErrorRow* rowAt : rows) {
+            AckErrorRow& row = *rowAt;
+            const std::optional<SentSet> set = setOf(row.setControl);
+            const std::int64_t at =
+                set ? static_cast<std::int64_t>(set->st) + static_cast<std::int64_t>(row.segPos) - 1 : -1;
+            if (!set || at < static_cast<std::int64_t>(set->st) || at > static_cast<std::int64_t>(set->last) ||
+                at >= static_cast<std::int64_t>(n)) {
+                prompter.messageBox(
+                    "The Claim file referred to in your 997 file did not match the claim file we found with the same "
+                    "batch number in your system. This is most likely caused by using multiple installations of the "
+                    "Quillmark on multiple machines to submit to the same carrier. In this case, the report you "
+                    "downloaded was referring to a claim file that was sent from another machine. We cannot offer a "
+                    "detailed acknowledgement report if we do not have access to the correct" +
+                        rowBatch + ".txt claim file",
+                    "Claim File - 997 Report mismatch", dlg::Buttons::OKOnly, dlg::Icon::None);
+                mismatch = true;
+                break;
+            }
+            const std::size_t k = static_cast<std::size_t>(at);
+            const SentSegment& seg = sent.segments[k];
+            AckErrorRow completed = row;
+            const bool ok = guard.step(500, [&] {
+                completed.segValue = seg.rawData;
+                completed.segName = seg.segName;
+                completed.segIndex = std::to_string(seg.segIndex);
+                if (!completed.elementNum.empty()) {
+                    const int element = static_cast<int>(common::Val(completed.elementNum));
+                    completed.fldValue = common::GetFieldValue(seps, element, 0, seg.rawData, false);
+                }
+                completed.fldName = fieldName(seg, completed.elementId);
+                if (nextPatient[k] < n) completed.ptName = sent.segments[nextPatient[k]].ptName;
+                if (nextClaim[k] < n) completed.billNo = sent.segments[nextClaim[k]].claimInfo;
+                if (nextPayer[k] < n) completed.carrier = sent.segments[nextPayer[k]].payer;
+            });
+            if (guard.aborted()) return finishWith(AckReportOutcome::Aborted);
+            if (ok) row = std::move(completed);
+            if (static_cast<std::int64_t>(rows.size()) >= done + 1) progress.setBarValue(++done);
+        }
+        if (mismatch) {
+            if (!failure || *failure == AckReportOutcome::ClaimFileMissing) failure = AckReportOutcome::Mismatch;
+            continue;
+        }
+        anyReady = true;
     }
+    // A report is shown when at least one batch's errors found their claims;
+    // the rows of a batch without its claim file stand without claims.
+    if (!anyReady && failure) return finishWith(*failure);
     return finishWith(AckReportOutcome::Ready);
 }
 

@@ -65,6 +65,12 @@ std::string upper(std::string s) {
 
 [[noreturn]] void typeMismatch() { throw NumberedError(13, "Type mismatch"); }
 
+// Adds `amount` to a running sum; a sum with a part not read is not read.
+void addTo(EraAmount& sum, const EraAmount& amount) {
+    if (sum && amount) *sum += *amount;
+    else sum.reset();
+}
+
 std::string_view trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
@@ -109,7 +115,21 @@ int eraUnits(std::string_view text) {
     return n;
 }
 
+namespace {
+dbf::Value amountValue(const EraAmount& amount) { return amount ? dbf::Value(*amount) : dbf::Value(); }
+}  // namespace
+
 std::vector<dbf::Value> EraRow::record() const {
+    const auto CHK_AMT = amountValue(this->CHK_AMT), CLM_BILLED = amountValue(this->CLM_BILLED),
+               CLM_PAID = amountValue(this->CLM_PAID), CLM_PTRESP = amountValue(this->CLM_PTRESP),
+               CLM_ALLOW = amountValue(this->CLM_ALLOW), CLM_DED = amountValue(this->CLM_DED),
+               CLM_COIN = amountValue(this->CLM_COIN), CLM_WO = amountValue(this->CLM_WO),
+               CLM_ADJ = amountValue(this->CLM_ADJ), CLM_PTPD = amountValue(this->CLM_PTPD),
+               Billed = amountValue(this->Billed), Allowed = amountValue(this->Allowed),
+               Deduct = amountValue(this->Deduct), Coins = amountValue(this->Coins),
+               PTPAID = amountValue(this->PTPAID), Writeoff = amountValue(this->Writeoff),
+               PRV_PAID = amountValue(this->PRV_PAID);
+    const dbf::Value UNITS = this->UNITS ? dbf::Value(static_cast<std::int64_t>(*this->UNITS)) : dbf::Value();
     return {
         cut(PYR_ADD, 35),   cut(PYR_CITY, 20),  cut(PYR_STATE, 2),  cut(PYR_ZIP, 10),  cut(PYR_PHONE, 15),
         cut(PYR_CONT, 45),  cut(PRAC_ADD, 25),  cut(PRAC_CITY, 20), cut(PRAC_STATE, 2), cut(PRAC_ZIP, 10),
@@ -120,7 +140,7 @@ std::vector<dbf::Value> EraRow::record() const {
         CLM_DED,            CLM_COIN,           CLM_WO,             CLM_ADJ,           CLM_PTPD,
         cut(CLMADJCD, 10),  cut(RENDPRVID, 45), DOS,                cut(POS, 4),       cut(CPT, 10),
         Billed,             Allowed,            Deduct,             Coins,             PTPAID,
-        static_cast<std::int64_t>(UNITS), Writeoff, PRV_PAID,       cut(XOVER, 40),    cut(DetailAdj, 20),
+        UNITS,              Writeoff,           PRV_PAID,       cut(XOVER, 40),    cut(DetailAdj, 20),
         cut(PLB, kPlbWidth), cut(EOB_NOTE, 254), cut(PAYER_ID, 30), cut(CHK_DATE, 30),
     };
 }
@@ -156,6 +176,7 @@ void EraParser::load(std::string_view input) {
     const std::string text = normaliseForParser(input);
     separators_ = EraSeparators::of(text);
     segments_.clear();
+    cutSegments_.clear();
     envelope_ = {};
     if (separators_.terminator.empty()) {
         // No ISA terminator: the whole text is one segment.
@@ -174,9 +195,14 @@ void EraParser::load(std::string_view input) {
         segments_.push_back(text.substr(start, at - start + 1));
         start = at + 1;
     }
+    // An interchange that begins inside a segment follows one cut short:
+    // the cut segment keeps its whole elements only.
+    cutSegments_ = splitCutInterchanges(segments_, separators_.element[0]);
     envelope_ = checkEnvelope(segments_, separators_.element[0], t);
-    if (envelope_.cutSegment < segments_.size())
+    if (envelope_.cutSegment < segments_.size()) {
         segments_[envelope_.cutSegment] = wholeElementsOf(segments_[envelope_.cutSegment], separators_.element[0]);
+        cutSegments_.push_back(envelope_.cutSegment);
+    }
 }
 
 std::string EraParser::value(std::size_t i, int element, int component) const {
@@ -213,8 +239,8 @@ void EraParser::WriteERARow() {
     values.POS.clear();
     values.CPT.clear();
     values.DetailAdj.clear();
-    values.Billed = values.Allowed = values.Deduct = values.Coins = values.PTPAID = 0;
-    values.Writeoff = values.PRV_PAID = 0;
+    values.Billed = values.Allowed = values.Deduct = values.Coins = values.PTPAID = 0.0;
+    values.Writeoff = values.PRV_PAID = 0.0;
     ClaimPending = false;
     LinePending = false;
 }
@@ -264,26 +290,86 @@ void EraParser::takeAddress(std::size_t i, bool payee) {
 }
 
 void EraParser::applyCasPair(const std::string& group, const std::string& reason, std::size_t i, int amountElement) {
+    static const char* const kCasAmount[] = {"", "", "", "CAS03", "", "", "CAS06", "", "", "CAS09", "", "",
+                                             "CAS12", "", "", "CAS15", "", "", "CAS18"};
+    const char* what = amountElement < 19 ? kCasAmount[amountElement] : "CAS";
     if (group == "CO") {
         // A line's write-off is every CO amount written off on it.
-        const double amount = eraAmount(value(i, amountElement));
-        values.Writeoff += amount;
-        values.CLM_WO += amount;
+        const EraAmount amount = amountOf(i, amountElement, what);
+        addTo(values.Writeoff, amount);
+        addTo(values.CLM_WO, amount);
     } else if (group == "PR" || group == "CR") {
         if (reason == "1") {
-            const double amount = eraAmount(value(i, amountElement));
+            const EraAmount amount = amountOf(i, amountElement, what);
             values.Deduct = amount;
-            values.CLM_DED += amount;
+            addTo(values.CLM_DED, amount);
         } else if (reason == "2") {
-            const double amount = eraAmount(value(i, amountElement));
+            const EraAmount amount = amountOf(i, amountElement, what);
             values.Coins = amount;
-            values.CLM_COIN += amount;
+            addTo(values.CLM_COIN, amount);
         } else if (reason == "100") {
-            const double amount = eraAmount(value(i, amountElement));
+            const EraAmount amount = amountOf(i, amountElement, what);
             values.PTPAID = amount;
-            values.CLM_PTPD += amount;
+            addTo(values.CLM_PTPD, amount);
         }
     }
+}
+
+bool EraParser::cutOff(std::size_t at, int element) const {
+    if (std::find(cutSegments_.begin(), cutSegments_.end(), at) == cutSegments_.end()) return false;
+    if (element <= 0) return true;
+    // The cut segment keeps its whole elements, each closed by a separator.
+    const std::string& segment = segments_[at];
+    const char es = separators_.element.empty() ? '\0' : separators_.element[0];
+    return element >= std::count(segment.begin(), segment.end(), es);
+}
+
+void EraParser::noteUnread(std::size_t at, const std::string& what, const std::string& found, const char* kind) {
+    // A value a cut cut off: the warning of the cut stands for it.
+    if (found.empty() && cutOff(at, 0)) return;
+    const bool ofClaim = (ClaimPending || LinePending) && !startsWith(at, "BPR");
+    std::string note = what + " of " + (ofClaim ? "claim " + values.PAT_CHART : std::string("the check"));
+    note += found.empty() ? std::string(" is empty") : " is \"" + found + "\", not " + kind;
+    note += ": not read, shown empty.";
+    const std::size_t set = setCount_ > 0 ? setCount_ - 1 : 0;
+    if (unreadOfSet_.size() <= set) unreadOfSet_.resize(set + 1);
+    unreadOfSet_[set].push_back(note);
+    unread_.push_back(std::move(note));
+}
+
+EraAmount EraParser::amountOf(std::size_t at, int element, const char* what) {
+    const std::string text = value(at, element);
+    try {
+        return eraAmount(text);
+    } catch (const NumberedError&) {
+        noteUnread(at, what, text, "an amount");
+        return std::nullopt;
+    }
+}
+
+std::optional<int> EraParser::unitsOf(std::size_t at, int element, const char* what) {
+    const std::string text = value(at, element);
+    try {
+        return eraUnits(text);
+    } catch (const NumberedError&) {
+        noteUnread(at, what, text, "a number of units");
+        return std::nullopt;
+    }
+}
+
+std::optional<std::string> EraParser::dateOf(std::size_t at, int element, const char* what) {
+    const std::string text = value(at, element);
+    try {
+        return eraDate(text);
+    } catch (const NumberedError&) {
+        noteUnread(at, what, text, "a date");
+        return std::nullopt;
+    }
+}
+
+void EraParser::beginCheck() {
+    if (ClaimPending || LinePending) WriteERARow();
+    values = EraRow{};
 }
 
 void EraParser::handleSegment(std::size_t i) {
@@ -295,19 +381,12 @@ void EraParser::handleSegment(std::size_t i) {
     }
 }
 
-void EraParser::fromNeighbour(std::size_t at, const std::function<void()>& read) {
-    if (at != envelope_.cutSegment) return read();
-    try {
-        read();
-    } catch (const NumberedError&) {
-        // A value of the segment the end of the file cut short: the warning stands for it.
-    }
-}
-
 void EraParser::handle(std::size_t i) {
     if (startsWith(i, "BPR")) {
+        // A check begins: nothing of the previous one carries over.
+        beginCheck();
         values.CHK_DATE = value(i, 16);
-        values.CHK_AMT = eraAmount(value(i, 2));
+        values.CHK_AMT = amountOf(i, 2, "BPR02 (the check amount)");
     } else if (startsWith(i, "TRN")) {
         // A new check: nothing of the previous check's claims carries over.
         if (ClaimPending || LinePending) WriteERARow();
@@ -317,7 +396,7 @@ void EraParser::handle(std::size_t i) {
         checkFirstRow_ = rows_.size();
         checkOpen_ = true;
     } else if (startsWithE(i, "DTM", "405")) {
-        values.DATE_EOB = eraDate(value(i, 2));
+        values.DATE_EOB = dateOf(i, 2, "DTM02 (the production date)").value_or(kEraNoEobDate);
     } else if (startsWithE(i, "N1", "PR")) {
         values.PAYER = value(i, 2);
         takeAddress(i, false);
@@ -331,37 +410,37 @@ void EraParser::handle(std::size_t i) {
         takeAddress(i, true);
     } else if (startsWith(i, "CLP")) {
         if (ClaimPending || LinePending) WriteERARow();
+        // A claim begins: nothing of the previous claim carries over.
+        EraRow claim = checkValues(values);
+        values = std::move(claim);
         ClaimPending = true;
         LinePending = false;
-        values.XOVER.clear();
-        values.SBR_NAME.clear();
-        values.SBR_ID.clear();
-        values.CLMADJCD.clear();
-        values.CLM_REM.clear();
-        values.RENDPRVID.clear();
-        values.UNITS = 0;
-        values.CLM_ADJ = 0;
         values.PAT_CHART = value(i, 1);
-        values.CLM_BILLED = eraAmount(value(i, 3));
-        values.CLM_PAID = eraAmount(value(i, 4));
-        values.CLM_ALLOW = values.CLM_DED = values.CLM_COIN = values.CLM_PTPD = values.CLM_WO = 0;
-        values.CLM_PTRESP = 0;
-        if (const std::string v = value(i, 3); !v.empty()) values.Billed = eraAmount(v);
-        if (const std::string v = value(i, 4); !v.empty()) values.PRV_PAID = eraAmount(v);
-        if (const std::string v = value(i, 5); !v.empty()) values.CLM_PTRESP = eraAmount(v);
+        values.CLM_BILLED = amountOf(i, 3, "CLP03 (the claim's charge)");
+        values.CLM_PAID = amountOf(i, 4, "CLP04 (the claim's payment)");
+        values.Billed = values.CLM_BILLED;
+        values.PRV_PAID = values.CLM_PAID;
+        if (!value(i, 5).empty()) values.CLM_PTRESP = amountOf(i, 5, "CLP05 (the patient's responsibility)");
+        else if (cutOff(i, 5)) values.CLM_PTRESP.reset();
         values.INS_TYPE = value(i, 6);
         values.PAT_ICN = value(i, 7);
         if (startsWith(i + 1, "CAS")) {
             values.CLMADJCD = value(i + 1, 1) + "-" + value(i + 1, 2);
             AddERAFooterCode(values.CLMADJCD);
-            fromNeighbour(i + 1, [&] { values.CLM_ADJ = eraAmount(value(i + 1, 3)); });
+            // The CAS branch notes the amount when it is not read.
+            const std::string amount = value(i + 1, 3);
+            try {
+                values.CLM_ADJ = eraAmount(amount);
+            } catch (const NumberedError&) {
+                values.CLM_ADJ.reset();
+            }
         }
     } else if (startsWith(i, "MOA") || startsWith(i, "MIA")) {
         for (int e : {3, 4, 5})
             if (const std::string v = value(i, e); !v.empty()) AddERAFooterCode(v);
         values.CLM_REM = value(i, 0) + " " + value(i, 3) + " " + value(i, 4) + " " + value(i, 5);
     } else if (startsWithE(i, "DTM", "232")) {
-        values.DOS = eraDate(value(i, 2));
+        values.DOS = dateOf(i, 2, "DTM02 (the claim's date)").value_or(kEraNoServiceDate);
     } else if (startsWithE(i, "NM1", "QC")) {
         values.PAT_NAME = value(i, 3) + ", " + value(i, 4);
         values.PAT_HIC = value(i, 9);
@@ -377,15 +456,22 @@ void EraParser::handle(std::size_t i) {
         if (LinePending) WriteERARow();
         LinePending = true;
         values.CPT = value(i, 1, 2);
-        const std::string units = value(i, 5);
-        values.UNITS = units.empty() ? 0 : eraUnits(units);
-        const std::string billed = value(i, 2);
-        values.Billed = billed.empty() ? 0 : eraAmount(billed);
-        const std::string paid = value(i, 3);
-        values.PRV_PAID = paid.empty() ? 0 : eraAmount(paid);
-        values.Writeoff = values.Coins = values.Deduct = values.PTPAID = 0;
-        if (startsWith(i + 1, "DTM")) fromNeighbour(i + 1, [&] { values.DOS = eraDate(value(i + 1, 2)); });
-        else if (i > 0 && startsWith(i - 1, "DTM")) values.DOS = eraDate(value(i - 1, 2));
+        // An element the file's cut took is not read; an empty one is 0.
+        values.UNITS = cutOff(i, 5) ? std::nullopt : value(i, 5).empty() ? 0 : unitsOf(i, 5, "SVC05 (the units)");
+        values.Billed = cutOff(i, 2) ? std::nullopt : value(i, 2).empty() ? 0.0 : amountOf(i, 2, "SVC02 (the line's charge)");
+        values.PRV_PAID = cutOff(i, 3) ? std::nullopt : value(i, 3).empty() ? 0.0 : amountOf(i, 3, "SVC03 (the line's payment)");
+        values.Writeoff = values.Coins = values.Deduct = values.PTPAID = 0.0;
+        values.Allowed = 0.0;
+        // The line's date is its DTM; the DTM branch notes a date not read.
+        const auto lineDate = [&](std::size_t at) {
+            try {
+                return eraDate(value(at, 2));
+            } catch (const NumberedError&) {
+                return std::string(kEraNoServiceDate);
+            }
+        };
+        if (startsWith(i + 1, "DTM")) values.DOS = lineDate(i + 1);
+        else if (i > 0 && startsWith(i - 1, "DTM")) values.DOS = lineDate(i - 1);
         values.DetailAdj.clear();
     } else if (startsWith(i, "CAS")) {
         const std::string group = value(i, 1);
@@ -399,11 +485,11 @@ void EraParser::handle(std::size_t i) {
             if (!reason.empty()) applyCasPair(group, reason, i, reasonAt + 1);
         }
     } else if (startsWithE(i, "AMT", "B6")) {
-        const double allowed = eraAmount(value(i, 2));
+        const EraAmount allowed = amountOf(i, 2, "AMT02 (the allowed amount)");
         values.Allowed = allowed;
-        values.CLM_ALLOW += allowed;
+        addTo(values.CLM_ALLOW, allowed);
     } else if (startsWithE(i, "AMT", "KH")) {
-        values.CLM_ADJ = eraAmount(value(i, 2));
+        values.CLM_ADJ = amountOf(i, 2, "AMT02 (the claim's adjustment)");
     } else if (startsWithE(i, "REF", "LU")) {
         values.POS = value(i, 2);
     } else if (startsWith(i, "LQ")) {
@@ -426,6 +512,9 @@ void EraParser::handle(std::size_t i) {
         checkFirstRow_ = rows_.size();
         checkOpen_ = false;
     } else if (startsWith(i, "ST") && value(i, 0) == "ST") {
+        // A transaction set is a check of its own: the row pending belongs
+        // to the set before.
+        beginCheck();
         ++setCount_;
     }
 }
@@ -439,19 +528,31 @@ void EraParser::finish() {
     }
     const EnvelopeCheck& check = envelope_;
     incomplete_ = check.problem;
-    if (check.whole()) return;
     // A check cut before its first claim, or a file cut before its first
     // check, still shows on the EOB with the warning.
-    if ((checkOpen_ && rows_.size() == checkFirstRow_) || rows_.empty()) writeCheckRow(kNoClaimsRead);
-    for (std::size_t r = 0; r < rows_.size(); ++r)
-        if (const std::string& problem = check.problemOfSet(rowSets_[r]); !problem.empty())
-            rows_[r].EOB_NOTE = incompleteFileWarning(problem);
+    if (!check.whole() && ((checkOpen_ && rows_.size() == checkFirstRow_) || rows_.empty()))
+        writeCheckRow(kNoClaimsRead);
+    for (std::size_t r = 0; r < rows_.size(); ++r) {
+        std::string note;
+        if (!check.whole())
+            if (const std::string& problem = check.problemOfSet(rowSets_[r]); !problem.empty())
+                note = incompleteFileWarning(problem);
+        if (rowSets_[r] < unreadOfSet_.size() && !unreadOfSet_[rowSets_[r]].empty())
+            note += (note.empty() ? "" : " ") + unreadValuesWarning(unreadOfSet_[rowSets_[r]]);
+        rows_[r].EOB_NOTE = note;
+    }
 }
 
 void EraParser::parse(std::string_view text) {
     load(text);
     for (std::size_t i = 0; i < segments_.size(); ++i) handleSegment(i);
     finish();
+}
+
+std::string unreadValuesWarning(const std::vector<std::string>& unread) {
+    std::string text = "WARNING: NOT EVERY VALUE OF THIS CHECK COULD BE READ.";
+    for (const std::string& note : unread) text += " " + note;
+    return text;
 }
 
 bool ERAHandler(const std::string& text, bool multiple, EraHandlerContext& context) {

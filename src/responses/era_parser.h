@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -39,23 +40,28 @@ namespace qm::responses {
 inline constexpr const char* kEraNoServiceDate = "19000101";  // DOS before any date is met
 inline constexpr const char* kEraNoEobDate = "18991230";      // DATE_EOB without DTM*405
 
+// An amount as the remittance gave it; nullopt when it was not read (the
+// element is empty, cut off or no number): the EOB shows it empty, never
+// another claim's or check's amount.
+using EraAmount = std::optional<double>;
+
 // One ERADATA row, or the values being collected for the next one.
 struct EraRow {
     std::string PYR_ADD, PYR_CITY, PYR_STATE, PYR_ZIP, PYR_PHONE, PYR_CONT;
     std::string PRAC_ADD, PRAC_CITY, PRAC_STATE, PRAC_ZIP;
     std::string PAYER, PRACIDTYPE, PRAC_ID, PRAC_NAME, PRVINSID, CHECKNUM;
-    double CHK_AMT = 0;
+    EraAmount CHK_AMT = 0.0;
     std::string DATE_EOB = kEraNoEobDate;
     std::string PAT_NAME, SBR_NAME, SBR_ID, PAT_CHART, PAT_HIC, PAT_ICN, INS_TYPE;
-    double CLM_BILLED = 0, CLM_PAID = 0, CLM_PTRESP = 0;
+    EraAmount CLM_BILLED = 0.0, CLM_PAID = 0.0, CLM_PTRESP = 0.0;
     std::string CLM_REM;
-    double CLM_ALLOW = 0, CLM_DED = 0, CLM_COIN = 0, CLM_WO = 0, CLM_ADJ = 0, CLM_PTPD = 0;
+    EraAmount CLM_ALLOW = 0.0, CLM_DED = 0.0, CLM_COIN = 0.0, CLM_WO = 0.0, CLM_ADJ = 0.0, CLM_PTPD = 0.0;
     std::string CLMADJCD, RENDPRVID;
     std::string DOS = kEraNoServiceDate;
     std::string POS, CPT;
-    double Billed = 0, Allowed = 0, Deduct = 0, Coins = 0, PTPAID = 0;
-    int UNITS = 0;
-    double Writeoff = 0, PRV_PAID = 0;
+    EraAmount Billed = 0.0, Allowed = 0.0, Deduct = 0.0, Coins = 0.0, PTPAID = 0.0;
+    std::optional<int> UNITS = 0;
+    EraAmount Writeoff = 0.0, PRV_PAID = 0.0;
     std::string XOVER, DetailAdj, PLB;
     // "" for a row of a whole remittance; else the warning that the file was
     // cut short, with what is missing.
@@ -109,6 +115,11 @@ public:
     void parse(std::string_view text);
     // Why the text is not a whole remittance ("" when it is); set by finish().
     const std::string& incomplete() const { return incomplete_; }
+    // The values of the remittance that were not read (a number or date the
+    // payer misformed, an element missing), each naming its element, its
+    // claim or check and the text found; their rows show them empty and
+    // their check's EOB names them (set by finish()).
+    const std::vector<std::string>& unread() const { return unread_; }
 
     const std::vector<EraRow>& rows() const { return rows_; }
     const std::vector<EraFooterCode>& footer() const { return footer_; }
@@ -131,10 +142,19 @@ private:
     void pushRow(EraRow row);
     void writeCheckRow(const std::string& plb);
     void handle(std::size_t i);
-    // Runs `read`, which converts a value of segment `at` (a neighbour of
-    // the segment being handled); a conversion of the cut segment that
-    // fails is passed over.
-    void fromNeighbour(std::size_t at, const std::function<void()>& read);
+    // Element `element` of segment `at` as an amount, a whole number or a
+    // date; nullopt (and a note of it) when it is not one. `what` names the
+    // element for the note.
+    EraAmount amountOf(std::size_t at, int element, const char* what);
+    std::optional<int> unitsOf(std::size_t at, int element, const char* what);
+    std::optional<std::string> dateOf(std::size_t at, int element, const char* what);
+    // Whether element `element` of segment `at` was cut off by a cut of the
+    // file (element 0: whether the segment was cut at all).
+    bool cutOff(std::size_t at, int element) const;
+    void noteUnread(std::size_t at, const std::string& what, const std::string& found, const char* kind);
+    // A new check begins (ST or BPR): the row pending is written, then
+    // nothing of the previous check carries over.
+    void beginCheck();
 
     const EraRemarkTable& remarks_;
     EraSeparators separators_;
@@ -145,7 +165,11 @@ private:
     std::size_t setCount_ = 0;          // transaction sets begun so far
     bool checkOpen_ = false;            // a TRN was read and its SE not yet
     EnvelopeCheck envelope_;            // of the loaded text
+    std::vector<std::size_t> cutSegments_;  // the segments a cut of the file ends inside
     std::string incomplete_;
+    std::vector<std::string> unread_;
+    // For each transaction set (counted from 0): the notes of what was not read in it.
+    std::vector<std::vector<std::string>> unreadOfSet_;
     std::vector<EraFooterCode> footer_;
     std::unordered_set<std::string> footerCodes_;
 };
@@ -164,9 +188,13 @@ struct EraHandlerContext {
     finishing::ReportWindow& reportWindow;
 };
 
+// The note on a check's EOB that names the values of it that were not read.
+std::string unreadValuesWarning(const std::vector<std::string>& unread);
+
 // The whole run: deletes and recreates ERADATA and ERAFOOTE, parses `text`
 // (each segment under the error box "in ERAHandler": Ignore goes on with the
-// next segment, Abort stops the run before the report), writes the tables
+// next segment, Abort stops the run before the report; a value the payer
+// misformed is no error: its row shows it empty and the EOB names it), writes the tables
 // and shows "ERAS.rpt" (multiple) or "ERA.rpt". Returns false when aborted.
 // The EOB of a remittance cut short names it incomplete on its checks.
 bool ERAHandler(const std::string& text, bool multiple, EraHandlerContext& context);

@@ -207,7 +207,7 @@ namespace {
 // one name covers two, its date where one payer sent two; nothing for a
 // number no other check has.
 struct CheckDistinction {
-    std::string payer, payerId, date;
+    std::string payer, payerId, date, payee;
 };
 CheckDistinction distinctionOf(const std::vector<EraCheck>& checks, std::size_t k) {
     CheckDistinction d;
@@ -218,6 +218,7 @@ CheckDistinction distinctionOf(const std::vector<EraCheck>& checks, std::size_t 
         if (o.payer != c.payer) d.payer = c.payer.empty() ? c.payerId : c.payer;
         else if (o.payerId != c.payerId) d.payerId = c.payerId;
         else if (o.date != c.date) d.date = c.date;
+        else if (o.payee != c.payee || o.payeeId != c.payeeId) d.payee = c.payee.empty() ? c.payeeId : c.payee;
     }
     return d;
 }
@@ -268,7 +269,7 @@ std::vector<EraSaveOutcome> splitAndSave(const std::string& reportFile, const st
         const std::string& check = wanted.number;
         const CheckDistinction distinction = byNumberAlone ? CheckDistinction{} : distinctionOf(checks, k);
         std::string label = check;
-        for (const std::string* part : {&distinction.payer, &distinction.payerId, &distinction.date})
+        for (const std::string* part : {&distinction.payer, &distinction.payerId, &distinction.date, &distinction.payee})
             if (!part->empty()) label += "_" + *part;
         // The names are looked up where the dialog will propose them: the
         // folder of the last save when it still exists, else the report's.
@@ -349,6 +350,7 @@ std::vector<EraSaveOutcome> splitAndSave(const std::string& reportFile, const st
             title += " from " + (wanted.payer.empty() ? wanted.payerId : wanted.payer);
         if (!distinction.payerId.empty() && !wanted.payer.empty()) title += " (" + distinction.payerId + ")";
         if (!distinction.date.empty()) title += " of " + distinction.date;
+        if (!wanted.payee.empty()) payee = wanted.payee;
         title += "(for " + (payee.empty() ? lastPayee : payee) + ")";
         outcomes.push_back(SaveERAFile(*fileName, title, header + trimBlanks(body) + trimBlanks(trailer), context));
     }
@@ -366,7 +368,7 @@ std::vector<EraSaveOutcome> SplitNSaveERAFIle(const std::string& reportFile,
                                                const std::vector<std::string>& ERACheckNumbers,
                                                EraSaveContext& context) {
     std::vector<EraCheck> checks;
-    for (const std::string& number : ERACheckNumbers) checks.push_back(EraCheck{number, "", "", ""});
+    for (const std::string& number : ERACheckNumbers) checks.push_back(EraCheck{number, "", "", "", "", ""});
     return splitAndSave(reportFile, checks, true, context);
 }
 

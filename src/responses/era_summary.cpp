@@ -4,6 +4,7 @@
 
 #include "common/error_guard.h"
 #include "common/vbformat.h"
+#include "platform/numbered_error.h"
 #include "responses/era_parser.h"
 #include "responses/era_text.h"
 #include "responses/x12_envelope.h"
@@ -24,6 +25,11 @@ EraCheck checkOfSet(const std::vector<std::string>& segments, std::size_t first,
             check.payerId = GetANSIValue(p, 3, 0, seps);
         } else if (starts("N1" + e + "PR")) {
             if (check.payer.empty()) check.payer = GetANSIValue(p, 2, 0, seps);
+        } else if (starts("N1" + e + "PE")) {
+            if (check.payee.empty() && check.payeeId.empty()) {
+                check.payee = GetANSIValue(p, 2, 0, seps);
+                check.payeeId = GetANSIValue(p, 4, 0, seps);
+            }
         }
     }
     return check;
@@ -70,8 +76,18 @@ EraSummary DisplayERAStatistics(const std::string& fileText, dlg::Prompter& prom
             setStart = i;
         }
         guard.step(static_cast<int>(std::min<std::size_t>(i + 1, 1000000)), [&] {
+            // A number the payer misformed is named, never an error.
+            const auto count = [&](double& total, int element, const char* what) {
+                const std::string text = GetANSIValue(p, element, 0, seps);
+                try {
+                    total += eraAmount(text);
+                } catch (const NumberedError&) {
+                    s.unread.push_back(std::string(what) + " \"" + text + "\" (segment " + std::to_string(i + 1) +
+                                       ") is not an amount: not counted.");
+                }
+            };
             if (starts("BPR")) {
-                s.totalPayments += eraAmount(GetANSIValue(p, 2, 0, seps));
+                count(s.totalPayments, 2, "The check amount BPR02");
             } else if (starts("N1" + e + "PR")) {
                 if (!payerSet) {
                     payerSet = true;
@@ -80,7 +96,7 @@ EraSummary DisplayERAStatistics(const std::string& fileText, dlg::Prompter& prom
             } else if (starts("NM1" + e + "QC")) {
                 if (std::find(s.patients.begin(), s.patients.end(), p) == s.patients.end()) s.patients.push_back(p);
             } else if (starts("CAS")) {
-                s.totalAdjustments += eraAmount(GetANSIValue(p, 3, 0, seps));
+                count(s.totalAdjustments, 3, "The adjustment amount CAS03");
             }
         });
     }
@@ -89,7 +105,19 @@ EraSummary DisplayERAStatistics(const std::string& fileText, dlg::Prompter& prom
         const EraCheck& check = s.ERAChecks[k];
         const bool shared = std::count(s.ERACheckNumbers.begin() + 1, s.ERACheckNumbers.end(), check.number) > 1;
         s.checkListText += (k > 1 ? "; " : "") + check.number;
-        if (shared) s.checkListText += " (" + (check.payer.empty() ? check.payerId : check.payer) + ")";
+        if (!shared) continue;
+        // Two checks of one number: what tells this one apart, its payer
+        // where the payers differ, else its payee.
+        bool otherPayer = false;
+        for (std::size_t j = 1; j < s.ERAChecks.size(); ++j)
+            if (j != k && s.ERAChecks[j].number == check.number &&
+                (s.ERAChecks[j].payer != check.payer || s.ERAChecks[j].payerId != check.payerId))
+                otherPayer = true;
+        const std::string payee = check.payee.empty() ? check.payeeId : check.payee;
+        if (otherPayer || payee.empty())
+            s.checkListText += " (" + (check.payer.empty() ? check.payerId : check.payer) + ")";
+        else
+            s.checkListText += " (" + payee + ")";
     }
     if (payerSet) s.lblPayerName = std::string(kEraPayerCaption) + payer;
     s.lblTotalPmts = "Total Payments: $" + common::FormatNumber(s.totalPayments, "0.00");
@@ -106,6 +134,12 @@ EraSummary DisplayERAStatistics(const std::string& fileText, dlg::Prompter& prom
     const std::size_t m = s.patients.size() - 1;
     s.lblEOBCount += m > 1 ? " and " + std::to_string(m) + " patients" : std::string(" and only 1 patient");
     return s;
+}
+
+std::string unreadAmountsWarning(const std::vector<std::string>& unread) {
+    std::string text = "WARNING: NOT EVERY AMOUNT OF THIS FILE COULD BE READ.";
+    for (const std::string& note : unread) text += " " + note;
+    return text;
 }
 
 std::string checkNumberForFileName(const std::string& check) {

@@ -18,15 +18,21 @@ inline constexpr const char* kEraPaymentsCaption = "Total Payments: ";
 inline constexpr const char* kEraAdjustmentsCaption = "Total Adjustments:";
 
 // A check of a remittance: its number (TRN02) with its payer (TRN03, the
-// payer's identifier, and the name of N1*PR) and its date (BPR16). Two
-// payers' checks of one number, or one payer's of two dates, are two checks.
+// payer's identifier, and the name of N1*PR), its date (BPR16) and its payee
+// (the name and identifier of N1*PE). Two payers' checks of one number, one
+// payer's of two dates, or one payer's to two payees, are two checks.
 struct EraCheck {
     std::string number;
     std::string payerId;
     std::string payer;
     std::string date;
+    std::string payee;
+    std::string payeeId;
     bool operator==(const EraCheck&) const = default;
 };
+
+// The warning the window shows for amounts not counted.
+std::string unreadAmountsWarning(const std::vector<std::string>& unread);
 
 // The check of the transaction set in segments [first, end) (each may keep
 // its terminator); its number is "" when the set has no TRN.
@@ -60,13 +66,16 @@ struct EraSummary {
     // interchange not closed, or an SE count that does not match); "" when
     // it is whole or empty.
     std::string incomplete;
+    // The amounts not counted in the totals (a BPR02 or CAS03 that is no
+    // number), each named with what the file holds; empty when all were read.
+    std::vector<std::string> unread;
 
     std::size_t checkCount() const { return ERACheckNumbers.size() - 1; }
 };
 
 // Summarises the bytes of an 835 file. A BPR02 or CAS03 that is not a number
-// shows the error box "in DisplayERAStatistics"; Ignore goes on with the next
-// segment. The segment a cut file ends inside is not counted: the warning
+// is not counted and is named in `unread` (no error box: it is the payer's
+// value). The segment a cut file ends inside is not counted: the warning
 // (`incomplete`) stands for it.
 EraSummary DisplayERAStatistics(const std::string& fileText, dlg::Prompter& prompter);
 

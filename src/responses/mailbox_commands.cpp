@@ -79,7 +79,7 @@ std::string batchOfAckReport(const std::string& file) {
 // Unpacks the zipped report of row `index`; the preview's text. When it
 // fails nothing it made stays, the message is shown, and the zip's row keeps
 // the reason; a zip refused before shows its reason and is not tried again.
-std::string unpack(const MailboxContext& context, MailboxList& list, std::size_t index) {
+std::string unpack(const MailboxContext& context, MailboxList& list, std::size_t index, bool automatic) {
     const MailboxRow zipRow = list.rows[index];
     const auto when = fs::lastWriteTime(zipRow.file);
     const common::DateTime received = when ? common::DateTime::fromTimePoint(*when) : context.today;
@@ -100,6 +100,21 @@ std::string unpack(const MailboxContext& context, MailboxList& list, std::size_t
     const ReportUnpack unpacked = unpackReports(context.dataFolder(), zipRow.file, context.unpackLimits,
                                                 registerReports, {}, context.unpackProgress, context.unpackMaxMembers);
     if (unpacked.code == zip::Code::Cancelled) return std::string(kZipPreviewText);
+    if (unpacked.gone) {
+        // A list read before another workstation or window unpacked it: the
+        // user is told and the list is shown anew (by the caller).
+        context.prompter.messageBox(unpacked.reason, "Report already unpacked", dlg::Buttons::OKOnly,
+                                    dlg::Icon::Information);
+        list.stale = true;
+        return std::string(kZipPreviewText) + "\r\n\r\n" + unpacked.reason;
+    }
+    if (unpacked.busy) {
+        // Said once, in the pane and in a box for a click; a refill's preview only in the pane.
+        if (!automatic)
+            context.prompter.messageBox(unpacked.reason, "Report being unpacked", dlg::Buttons::OKOnly,
+                                        dlg::Icon::Information);
+        return std::string(kZipPreviewText) + "\r\n\r\n" + unpacked.reason;
+    }
     if (unpacked.code != zip::Code::Ok) {
         // The row shows what RPTS now holds: the refusal, not a note that
         // lives only in the list (such as "Unzipped").
@@ -148,6 +163,22 @@ bool containsAny(const std::string& text, std::initializer_list<const char*> wor
 }  // namespace
 
 std::string ackBatchNote(const std::string& text, std::int64_t batch) {
+    // A file answering several batches names each with its own status.
+    if (const std::vector<AckBatchStatus> batches = acknowledgedBatches(text); batches.size() > 1) {
+        std::string note;
+        for (const AckBatchStatus& b : batches) {
+            std::string part;
+            if (b.batch.empty()) {
+                note += std::string(note.empty() ? "" : " ") + "Incomplete Report on " + kUnknownBatch + "!";
+                continue;
+            }
+            if (b.whole) part = b.errors ? "Errors Reported on Batch " + b.batch + "!" : "Claim Batch " + b.batch + " OK";
+            else part = b.errors ? "Errors Reported on Batch " + b.batch + "!" + kIncompleteNoteSuffix
+                                 : "Incomplete Report on Batch " + b.batch + "!";
+            note += (note.empty() ? "" : " ") + part;
+        }
+        return note;
+    }
     bool errors = containsAny(text, {"AK3", "AK4"});
     const NormalisedAck ack = normaliseAck(text);
     const char element = ack.separators.element.empty() ? '\0' : ack.separators.element[0];
@@ -196,8 +227,10 @@ PreviewOutcome PreviewReport(const MailboxContext& context, MailboxList& list, b
             double value = common::Val(preview && preview->batchNumber ? *preview->batchNumber : std::string());
             const std::int64_t batch = std::isfinite(value) ? static_cast<std::int64_t>(value) : 0;
             recordKind(context, row, kTypeAck, ackBatchNote(original, batch));
-            // The batch the preview names is the report's: Claim File finds its claim file by it.
-            if (row.batch.empty() && batch > 0) recordBatch(context, row, std::to_string(batch));
+            // The batch the report answers is the report's (of several, the
+            // last with errors): Claim File finds its claim file by it.
+            const std::string named = acknowledgedBatch(original);
+            if (row.batch.empty() && !named.empty() && named != "0") recordBatch(context, row, named);
         } else if (kind == kKindClaim) {
             recordKind(context, row, kTypeClaimFile, kTypeClaimFile);
         } else if (kind == kKindZip) {
@@ -205,7 +238,7 @@ PreviewOutcome PreviewReport(const MailboxContext& context, MailboxList& list, b
             // refused before is not unpacked again (unpackReports remembers).
             if (automatic && !row.type.empty())
                 outcome.text = std::string(kZipPreviewText) + "\r\n\r\n" + row.note;
-            else outcome.text = unpack(context, list, index);
+            else outcome.text = unpack(context, list, index, automatic);
         } else {
             outcome.text = previewText(head);
             recordKind(context, row, "", "");

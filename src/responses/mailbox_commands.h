@@ -73,6 +73,9 @@ inline constexpr const char* kTypeClaimFile = "Claim File";
 // acknowledgment that is not whole (checkEnvelope) is never OK: "Incomplete
 // Report on Batch n!", or the error note followed by kIncompleteNoteSuffix;
 // one cut before it named a batch (n 0) says "an Unknown Batch" for "Batch n".
+// A file answering several batches names each with the status of its own
+// part ("Errors Reported on Batch 101! Claim Batch 102 OK"); `batch` is then
+// not used.
 std::string ackBatchNote(const std::string& text, std::int64_t batch);
 inline constexpr const char* kIncompleteNoteSuffix = " (Incomplete Report)";
 inline constexpr const char* kUnknownBatch = "an Unknown Batch";

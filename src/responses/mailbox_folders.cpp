@@ -82,8 +82,10 @@ FolderTree GetCategories(const stdfs::path& dataFolder, dlg::Prompter& prompter,
 
     common::ErrorGuard guard(prompter, "GetCategories");
     if (!hasCategoryTable(dataFolder)) {
+        // Another workstation may make it at the same moment: its table is taken.
         common::ErrorGuard create(prompter, "CreateCategoriesTable");
-        create.step(10, [&] { common::tables::CreateCategoriesTable(dataFolder); });
+        create.step(10, [&] { common::tables::EnsureCategoriesTable(dataFolder); });
+        // Just made: no folders yet (one another workstation made holds none either).
         return tree;
     }
     std::vector<CategoryRow> rows;
@@ -114,7 +116,7 @@ FolderTree GetCategories(const stdfs::path& dataFolder, dlg::Prompter& prompter,
 AddFolderResult AddFolder(const stdfs::path& dataFolder, const std::string& name, const std::string& parentKey,
                           dlg::Prompter& prompter) {
     if (name.empty()) return AddFolderResult::EmptyName;
-    if (!hasCategoryTable(dataFolder)) common::tables::CreateCategoriesTable(dataFolder);
+    if (!hasCategoryTable(dataFolder)) common::tables::EnsureCategoriesTable(dataFolder);
     db::Database db(dataFolder);
     std::int64_t level = 2;
     if (!isFixedFolder(parentKey)) {

@@ -1,5 +1,7 @@
 #include "responses/mailbox_list.h"
 
+#include "responses/report_unpack.h"
+
 #include <algorithm>
 #include <stdexcept>
 #include <unordered_set>
@@ -63,6 +65,13 @@ std::vector<MailboxRow> FillReportsListView(const stdfs::path& dataFolder, const
             }
             rows.push_back(std::move(row));
         }
+    }
+    // An unpacking stopped right after its archive's row went leaves only
+    // its mark beside the reports it listed: it goes.
+    {
+        std::vector<std::string> files;
+        for (const MailboxRow& row : rows) files.push_back(row.file);
+        settleFinishedUnpackings(dataFolder, files);
     }
     if (duplicates.empty()) return rows;
     // The later rows of a listed File go, each after its message.

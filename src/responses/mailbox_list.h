@@ -32,7 +32,11 @@ struct MailboxRow {
 inline constexpr int kMailboxColumns = 7;
 
 // The list as the commands see it.
-struct MailboxList : SelectableRows<MailboxRow> {};
+struct MailboxList : SelectableRows<MailboxRow> {
+    // A command found the list older than RPTS (another workstation or
+    // window changed it): the window shows it anew.
+    bool stale = false;
+};
 
 // Makes sure RPTS has the mailbox's ten columns: creates it when missing,
 // moves an older seven-column table to the full layout (keeping it as

@@ -2,9 +2,13 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <random>
+
 #include <algorithm>
+#include <map>
 #include <cerrno>
 #include <set>
 #include <system_error>
@@ -127,12 +131,84 @@ std::size_t removeUnlisted(const stdfs::path& folder, std::size_t depth = 0) {
     return removed;
 }
 
+// What tells one archive from another at the same path: its file (device
+// and inode), size and time of last change, and a digest of its last 64 KB
+// (where a zip keeps its directory). "" when it cannot be read.
+std::string archiveIdentity(const std::string& archive) {
+    const int fd = ::open(archive.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return {};
+    struct stat st {};
+    std::string identity;
+    if (::fstat(fd, &st) == 0) {
+        constexpr off_t kTail = 64 * 1024;
+        const off_t from = st.st_size > kTail ? st.st_size - kTail : 0;
+        std::string tail(static_cast<std::size_t>(st.st_size - from), '\0');
+        const ssize_t got = ::pread(fd, tail.data(), tail.size(), from);
+        tail.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+        std::uint64_t digest = 1469598103934665603ull;  // FNV-1a
+        for (unsigned char c : tail) digest = (digest ^ c) * 1099511628211ull;
+        identity = "id:" + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" +
+                   std::to_string(st.st_size) + ":" + std::to_string(st.st_mtim.tv_sec) + "." +
+                   std::to_string(st.st_mtim.tv_nsec) + ":" + std::to_string(digest);
+    }
+    ::close(fd);
+    return identity;
+}
+
+// Writes the file or folder at `path` through to the disk.
+bool flushToDisk(const stdfs::path& path, bool folder) {
+    const int fd = ::open(path.c_str(), (folder ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+// Every file below `folder` and every folder of it, `folder` itself and the
+// folder that holds it, written through to the disk: what a mark or a row
+// will name is on the disk before them.
+bool flushTree(const stdfs::path& folder) {
+    std::error_code ec;
+    bool ok = true;
+    for (auto it = stdfs::recursive_directory_iterator(folder, ec); !ec && it != stdfs::recursive_directory_iterator();
+         it.increment(ec)) {
+        const bool link = it->is_symlink(ec);
+        if (link) continue;
+        if (it->is_directory(ec)) ok = flushToDisk(it->path(), true) && ok;
+        else if (it->is_regular_file(ec)) ok = flushToDisk(it->path(), false) && ok;
+    }
+    if (ec) return false;
+    ok = flushToDisk(folder, true) && ok;
+    return flushToDisk(folder.parent_path(), true) && ok;
+}
+
+// Writes `bytes` as the file `path`, anew, through to the disk, with no
+// temporary file beside it.
+bool writeThrough(const stdfs::path& path, const std::string& bytes) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    std::size_t done = 0;
+    bool ok = true;
+    while (ok && done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        ok = n > 0;
+        if (ok) done += static_cast<std::size_t>(n);
+    }
+    ok = ::fsync(fd) == 0 && ok;
+    ok = ::close(fd) == 0 && ok;
+    return ok;
+}
+
 // The mark an unpacking leaves in its folder until the archive's row is
-// gone: the archive's path and the data folder whose reports it lists, and
-// once every file is unpacked, the files to register. A later unpacking of the archive that finds it goes on from
-// where the earlier one was stopped. Fields end with a NUL (no path holds one).
+// gone: the archive's path, the data folder whose reports it lists, the
+// archive's identity, and once every file is unpacked, the files to
+// register. A later unpacking of the archive that finds it goes on from
+// where the earlier one was stopped. Fields end with a NUL (no path holds
+// one). A mark of an earlier build has no identity.
 struct UnpackMark {
     std::string folder;
+    std::string identity;  // "" in a mark of an earlier build
     bool registering = false;
     std::vector<std::string> files;
 };
@@ -144,37 +220,106 @@ std::string dataFolderKey(const stdfs::path& dataFolder) {
     return key;
 }
 
-bool writeMark(const std::string& folder, const std::string& archive, const stdfs::path& dataFolder,
-               const std::vector<std::string>* files) {
-    std::string bytes = archive + '\0' + dataFolderKey(dataFolder) + '\0';
+std::string markBytes(const std::string& archive, const stdfs::path& dataFolder, const std::string& identity,
+                      const std::vector<std::string>* files) {
+    std::string bytes = archive + '\0' + dataFolderKey(dataFolder) + '\0' + identity + '\0';
     if (files) {
         bytes += std::string(kRegisteringMark) + '\0';
         for (const std::string& file : *files) bytes += file + '\0';
     }
-    return fs::writeFile(stdfs::path(folder) / kUnpackMark, bytes);
+    return bytes;
 }
 
-// The folder an earlier unpacking of `archive` for the reports of
-// `dataFolder` was stopped in (its mark names both), among the unpack folder
-// names as far as the first free one.
-std::optional<UnpackMark> earlierUnpacking(const std::string& archive, const stdfs::path& dataFolder) {
-    for (const std::string& folder : UnzipFolderNames(archive)) {
-        const stdfs::path mark = stdfs::path(folder) / kUnpackMark;
+// Replaces the mark of `folder`: the new one is on the disk, under its
+// name, before this returns true.
+bool writeMark(const std::string& folder, const std::string& archive, const stdfs::path& dataFolder,
+               const std::string& identity, const std::vector<std::string>* files) {
+    const stdfs::path mark = stdfs::path(folder) / kUnpackMark;
+    const stdfs::path next = stdfs::path(folder) / (std::string(kUnpackMark) + ".next");
+    if (!writeThrough(next, markBytes(archive, dataFolder, identity, files))) {
         std::error_code ec;
-        if (!stdfs::is_directory(stdfs::symlink_status(folder, ec)) ||
-            !stdfs::is_regular_file(stdfs::symlink_status(mark, ec)))
-            continue;
-        const std::optional<std::string> bytes = fs::readFile(mark);
-        if (!bytes) continue;
-        std::vector<std::string> fields;
-        for (std::size_t start = 0, end; (end = bytes->find('\0', start)) != std::string::npos; start = end + 1)
-            fields.push_back(bytes->substr(start, end - start));
-        if (fields.size() < 2 || fields[0] != archive || fields[1] != dataFolderKey(dataFolder)) continue;
-        UnpackMark found{folder, fields.size() > 2 && fields[2] == kRegisteringMark, {}};
-        if (found.registering) found.files.assign(fields.begin() + 3, fields.end());
-        return found;
+        stdfs::remove(next, ec);
+        return false;
     }
-    return std::nullopt;
+    if (::rename(next.c_str(), mark.c_str()) != 0) return false;
+    return flushToDisk(folder, true);
+}
+
+// The mark in `folder`, when it names `archive` (any archive when empty)
+// and the reports of `dataFolder`.
+std::optional<UnpackMark> readMark(const std::string& folder, const std::string& archive,
+                                   const stdfs::path& dataFolder, std::string* namedArchive = nullptr) {
+    const stdfs::path mark = stdfs::path(folder) / kUnpackMark;
+    std::error_code ec;
+    if (!stdfs::is_directory(stdfs::symlink_status(folder, ec)) ||
+        !stdfs::is_regular_file(stdfs::symlink_status(mark, ec)))
+        return std::nullopt;
+    const std::optional<std::string> bytes = fs::readFile(mark);
+    if (!bytes) return std::nullopt;
+    std::vector<std::string> fields;
+    for (std::size_t start = 0, end; (end = bytes->find('\0', start)) != std::string::npos; start = end + 1)
+        fields.push_back(bytes->substr(start, end - start));
+    if (fields.size() < 2 || (!archive.empty() && fields[0] != archive) || fields[1] != dataFolderKey(dataFolder))
+        return std::nullopt;
+    if (namedArchive) *namedArchive = fields[0];
+    UnpackMark found{folder, {}, false, {}};
+    std::size_t at = 2;
+    if (at < fields.size() && fields[at].starts_with("id:")) found.identity = fields[at++];
+    found.registering = at < fields.size() && fields[at] == kRegisteringMark;
+    if (found.registering) found.files.assign(fields.begin() + static_cast<std::ptrdiff_t>(at + 1), fields.end());
+    return found;
+}
+
+// The folders earlier unpackings of `archive` for the reports of
+// `dataFolder` were stopped in (their marks name both), among the unpack
+// folder names as far as the first free one.
+std::vector<UnpackMark> earlierUnpackings(const std::string& archive, const stdfs::path& dataFolder) {
+    std::vector<UnpackMark> found;
+    for (const std::string& folder : UnzipFolderNames(archive))
+        if (std::optional<UnpackMark> mark = readMark(folder, archive, dataFolder)) found.push_back(std::move(*mark));
+    return found;
+}
+
+// The prefix of the hidden folder an unpacking of `archive` makes beside
+// it, with its mark, before it gives it its name; one left by a kill is
+// removed by the next unpacking of the archive.
+std::string stagingPrefix(const std::string& archive) {
+    return ".qm-unpack." + stdfs::path(archive).filename().string() + ".";
+}
+
+void removeStaging(const std::string& archive) {
+    const stdfs::path parent = stdfs::path(archive).parent_path();
+    const std::string prefix = stagingPrefix(archive);
+    std::error_code ec;
+    std::vector<stdfs::path> gone;
+    for (auto it = stdfs::directory_iterator(parent, ec); !ec && it != stdfs::directory_iterator(); it.increment(ec))
+        if (it->path().filename().string().starts_with(prefix) && !it->is_symlink(ec)) gone.push_back(it->path());
+    for (const stdfs::path& path : gone) stdfs::remove_all(path, ec);
+}
+
+// Makes the unpack folder `folder` with its first mark in it, under its name
+// only once the mark is on the disk: a kill leaves either no folder or one
+// with its mark, never an empty one.
+bool makeMarkedFolder(const std::string& folder, const std::string& archive, const stdfs::path& dataFolder,
+                      const std::string& identity, std::string& reason) {
+    const stdfs::path parent = stdfs::path(folder).parent_path();
+    std::random_device random;
+    const stdfs::path staging = parent / (stagingPrefix(archive) + std::to_string(::getpid()) + "." +
+                                          std::to_string(random()));
+    std::error_code ec;
+    if (!stdfs::create_directory(staging, ec)) {
+        reason = "The folder " + folder + " cannot be made.";
+        return false;
+    }
+    // The unpack folder takes the permissions a folder made there gets.
+    const bool marked = writeMark(staging.string(), archive, dataFolder, identity, nullptr);
+    if (!marked || ::renameat2(AT_FDCWD, staging.c_str(), AT_FDCWD, folder.c_str(), RENAME_NOREPLACE) != 0) {
+        stdfs::remove_all(staging, ec);
+        reason = marked ? "The folder " + folder + " cannot be made." : "The folder " + folder + " cannot be written.";
+        return false;
+    }
+    flushToDisk(parent, true);
+    return true;
 }
 
 // An unpacking holds its archive locked, so that a second program that
@@ -233,7 +378,45 @@ void removeRows(const stdfs::path& dataFolder, const std::vector<std::string>& f
     }
 }
 
+// Whether RPTS still has the archive's row. A data folder without RPTS
+// has no list to be stale: the archive counts as listed.
+bool archiveListed(const stdfs::path& dataFolder, const std::string& archive) {
+    if (!fs::findCaseBlind(dataFolder, "RPTS.dbf")) return true;
+    db::Database db(dataFolder);
+    db::Rows rows = db.query("SELECT FILE FROM RPTS WHERE FILE = ?", {archive});
+    return rows.next();
+}
+
 }  // namespace
+
+void settleFinishedUnpackings(const stdfs::path& dataFolder, const std::vector<std::string>& reports) {
+    std::set<std::string> folders;
+    for (const std::string& report : reports) {
+        const std::string folder = stdfs::path(report).parent_path().string();
+        if (!folder.empty()) folders.insert(folder);
+    }
+    for (const std::string& folder : folders) {
+        std::string archive;
+        const std::optional<UnpackMark> mark = readMark(folder, {}, dataFolder, &archive);
+        if (!mark || !mark->registering) continue;
+        try {
+            // One unpacking of an archive at a time: one running now is left to finish.
+            const ArchiveHold hold(archive);
+            if (hold.busy() || archiveListed(dataFolder, archive)) continue;
+            // Its row is gone: every file was registered before it went.
+            const std::set<std::string> have = filesWithRows(dataFolder, mark->files);
+            bool all = true;
+            for (const std::string& file : mark->files)
+                if (!have.count(file) && fs::exists(file)) all = false;
+            if (!all) continue;
+            std::error_code ec;
+            stdfs::remove(stdfs::path(folder) / kUnpackMark, ec);
+            flushToDisk(folder, true);
+        } catch (const std::exception&) {
+            // Settled by a later listing.
+        }
+    }
+}
 
 zip::ExtractLimits reportUnpackLimits(std::uint64_t maxMegabytes) {
     zip::ExtractLimits limits;
@@ -290,6 +473,7 @@ ReportUnpack unpackReports(const stdfs::path& dataFolder, const std::string& arc
     const ArchiveHold hold(archive);
     if (hold.busy()) {
         out.code = zip::Code::WriteFailed;
+        out.busy = true;
         out.reason = "Another program is unpacking " + archive + " now. Try again when it is done.";
         return out;
     }
@@ -313,40 +497,134 @@ ReportUnpack unpackReports(const stdfs::path& dataFolder, const std::string& arc
         }
         return {zip::Code::Ok, {}};
     };
+    // The files of a finished unpacking's mark that have no row yet.
+    auto unregistered = [&](const UnpackMark& mark) {
+        const std::set<std::string> have = filesWithRows(dataFolder, mark.files);
+        std::vector<std::string> missing;
+        for (const std::string& file : mark.files)
+            if (!have.count(file) && fs::exists(file)) missing.push_back(file);
+        return missing;
+    };
+    // An unpacking whose files were all unpacked and whose archive is no
+    // longer this one (or whose row is gone): its files that have no row
+    // yet are registered, and its mark goes. false when they could not be.
+    auto settle = [&](const UnpackMark& mark) {
+        out.folder = mark.folder;
+        const std::vector<std::string> missing = unregistered(mark);
+        if (registerAll(missing, 0, 1, missing.size()).first != zip::Code::Ok) {
+            removeRows(dataFolder, added);
+            added.clear();
+            return false;
+        }
+        added.clear();
+        std::error_code ec;
+        stdfs::remove(stdfs::path(mark.folder) / kUnpackMark, ec);
+        flushToDisk(mark.folder, true);
+        return true;
+    };
+
+    // Unpacked before from a list read earlier (another workstation or
+    // window unpacked it since) or removed meanwhile: the archive has no row
+    // to replace. Nothing is unpacked again; an unpacking stopped right after
+    // it removed the row is settled.
+    if (!archiveListed(dataFolder, archive)) {
+        for (const UnpackMark& earlier : earlierUnpackings(archive, dataFolder)) {
+            if (earlier.registering) {
+                settle(earlier);
+            } else {
+                std::error_code ec;
+                stdfs::remove_all(earlier.folder, ec);
+            }
+        }
+        removeStaging(archive);
+        out.folder.clear();
+        out.code = zip::Code::NoMatch;
+        out.gone = true;
+        out.reason = "The report " + archive +
+                     " is no longer in the list of reports: another workstation or window has unpacked or "
+                     "removed it since this list was shown. The list is shown anew.";
+        return out;
+    }
+
+    const std::string identity = archiveIdentity(archive);
     // Every file registered: the archive's row goes, then the mark.
     auto finish = [&](std::vector<std::string> files, std::uint64_t whole) {
         if (progress) progress(whole, whole);
         db::Database(dataFolder).exec("DELETE FROM RPTS WHERE FILE = ?", {archive});
         std::error_code ec;
         stdfs::remove(stdfs::path(out.folder) / kUnpackMark, ec);
+        flushToDisk(out.folder, true);
         out.files = std::move(files);
         return out;
     };
 
+    // Left-overs of kills: hidden folders made before they got their name.
+    removeStaging(archive);
     // An earlier unpacking stopped (killed) before the archive's row was
-    // removed: with every file unpacked, the files it had not registered are
-    // registered now, in its folder; stopped while unpacking, its folder
-    // goes and the archive is unpacked afresh.
-    if (const std::optional<UnpackMark> earlier = earlierUnpacking(archive, dataFolder)) {
-        if (!earlier->registering) {
-            std::error_code ec;
-            stdfs::remove_all(earlier->folder, ec);
-        } else {
-            out.folder = earlier->folder;
-            const std::set<std::string> have = filesWithRows(dataFolder, earlier->files);
-            std::vector<std::string> missing;
-            for (const std::string& file : earlier->files)
-                if (!have.count(file) && fs::exists(file)) missing.push_back(file);
-            const std::uint64_t whole = std::max<std::uint64_t>(missing.size() * kRegisterWeight, 1);
-            if (auto [code, reason] = registerAll(missing, 0, whole, missing.size()); code != zip::Code::Ok) {
-                // The earlier rows and the folder stay for the next try; this try's rows go.
-                removeRows(dataFolder, added);
-                out.code = code;
-                out.reason = std::move(reason);
+    // removed. Of another archive that stood at this path: its files, all
+    // unpacked, are registered and its mark goes; one stopped while
+    // unpacking goes whole. Of this archive: with every file unpacked (and
+    // each as long as the archive says), the files it had not registered
+    // are registered now, in its folder; stopped while unpacking, or with a
+    // file the archive does not match (a power cut kept it short), its
+    // folder's files are unpacked again over them.
+    std::optional<UnpackMark> resume;
+    for (const UnpackMark& earlier : earlierUnpackings(archive, dataFolder)) {
+        const bool same = earlier.identity.empty() || earlier.identity == identity;
+        if (same && !resume) {
+            resume = earlier;
+        } else if (earlier.registering) {
+            if (!settle(earlier)) {
+                out.code = zip::Code::WriteFailed;
+                out.reason = "The reports unpacked before into " + earlier.folder + " cannot be listed.";
                 return out;
             }
-            return finish(std::move(missing), whole);
+        } else {
+            std::error_code ec;
+            stdfs::remove_all(earlier.folder, ec);
         }
+    }
+    out.folder.clear();
+    if (resume && resume->registering) {
+        // Each file as long as its member: else unpacked again, over it.
+        bool whole = true;
+        if (const auto members = zip::list(archive)) {
+            std::map<std::string, std::uint64_t> sizes;
+            for (const zip::Entry& member : *members)
+                if (!member.name.empty() && member.name.back() != '/')
+                    sizes[common::EndingSlash(resume->folder) + member.name] = member.size;
+            for (const std::string& file : resume->files) {
+                const auto size = sizes.find(file);
+                const std::optional<std::uintmax_t> onDisk = fs::fileSize(file);
+                if (size != sizes.end() && (!onDisk || *onDisk != size->second)) whole = false;
+            }
+        }
+        out.folder = resume->folder;
+        if (!whole) {
+            const zip::ExtractResult again =
+                zip::extract(archive, out.folder, "*.*", password, true, limits, {});
+            if (again.code != zip::Code::Ok) {
+                out.code = again.code;
+                out.reason = again.errors.empty() ? zip::codeText(again.code) : again.errors.front();
+                return out;
+            }
+            removeUnlisted(out.folder);
+            flushTree(out.folder);
+        }
+        const std::vector<std::string> missing = unregistered(*resume);
+        const std::uint64_t whole2 = std::max<std::uint64_t>(missing.size() * kRegisterWeight, 1);
+        if (auto [code, reason] = registerAll(missing, 0, whole2, missing.size()); code != zip::Code::Ok) {
+            // The earlier rows and the folder stay for the next try; this try's rows go.
+            removeRows(dataFolder, added);
+            out.code = code;
+            out.reason = std::move(reason);
+            return out;
+        }
+        return finish(missing, whole2);
+    }
+    if (resume) {
+        std::error_code ec;
+        stdfs::remove_all(resume->folder, ec);
     }
 
     auto fail = [&](zip::Code code, std::string reason) {
@@ -388,17 +666,12 @@ ReportUnpack unpackReports(const stdfs::path& dataFolder, const std::string& arc
             return progress(std::min(written, expectedBytes), whole);
         };
 
-    out.folder = UnzipFolderName(archive);
-    if (out.folder.empty())
+    const std::string folder = UnzipFolderName(archive);
+    if (folder.empty())
         return fail(zip::Code::WriteFailed, "Every folder name for unpacking " + archive + " beside it is taken.");
-    std::error_code ec;
-    if (!stdfs::create_directories(out.folder, ec)) {
-        const std::string folder = out.folder;
-        out.folder.clear();  // not ours to remove
-        return fail(zip::Code::WriteFailed, "The folder " + folder + " cannot be made.");
-    }
-    if (!writeMark(out.folder, archive, dataFolder, nullptr))
-        return fail(zip::Code::WriteFailed, "The folder " + out.folder + " cannot be written.");
+    if (std::string reason; !makeMarkedFolder(folder, archive, dataFolder, identity, reason))
+        return fail(zip::Code::WriteFailed, reason);  // nothing of ours to remove
+    out.folder = folder;
     const zip::ExtractResult result = zip::extract(archive, out.folder, "*.*", password, false, limits, unpacking);
     if (result.code != zip::Code::Ok)
         return fail(result.code, result.errors.empty() ? zip::codeText(result.code) : result.errors.front());
@@ -418,7 +691,10 @@ ReportUnpack unpackReports(const stdfs::path& dataFolder, const std::string& arc
                                                     " has a path longer than " + std::to_string(kFileWidth) +
                                                     " characters: " + file);
     }
-    if (!writeMark(out.folder, archive, dataFolder, &files))
+    // The files are on the disk before the mark and the rows that name them.
+    if (!flushTree(out.folder))
+        return fail(zip::Code::WriteFailed, "The reports unpacked into " + out.folder + " cannot be written to the disk.");
+    if (!writeMark(out.folder, archive, dataFolder, identity, &files))
         return fail(zip::Code::WriteFailed, "The folder " + out.folder + " cannot be written.");
     if (auto [code, reason] = registerAll(files, expectedBytes, whole, memberFiles); code != zip::Code::Ok)
         return fail(code, std::move(reason));

@@ -50,6 +50,9 @@ struct ReportUnpack {
     std::string folder;                // the unpack folder (gone again on failure)
     std::vector<std::string> files;    // the reports registered now: the folder's own files, then each sub-folder's
     bool remembered = false;           // refused before: nothing was tried now
+    bool busy = false;                 // another program is unpacking it now: nothing was tried
+    bool gone = false;                 // it has no row any more (unpacked or removed since the
+                                       // caller's list was read): nothing was unpacked; show the list anew
     std::size_t leftOut = 0;           // files unpacked but not kept: hidden names, folders too deep
 };
 
@@ -73,14 +76,24 @@ using RegisterReports = std::function<void(const std::vector<std::string>& files
 // through `progress`). The archive itself is never changed; it is held
 // locked while it is unpacked, and a second program that asks meanwhile is
 // told so (WriteFailed, no mark). An unpacking stopped by a kill or a power
-// cut before the archive's row was removed leaves a mark in its folder: the
-// next unpacking of the archive registers in that folder the files the
-// stopped one had not (`files` then holds only those), or unpacks afresh
-// into it when the stopped one had not unpacked every file.
+// cut before the archive's row was removed leaves a mark in its folder,
+// naming the archive by path and identity: the next unpacking of the
+// archive registers in that folder the files the stopped one had not
+// (`files` then holds only those; a file shorter than its member is
+// unpacked again first), or unpacks afresh when the stopped one had not
+// unpacked every file. A mark of another archive that stood at the path is
+// settled apart (its files registered) and this archive unpacked afresh.
+// An archive whose row is gone (unpacked or removed since the caller's list
+// was read) is not unpacked: `gone` comes back set.
 ReportUnpack unpackReports(const std::filesystem::path& dataFolder, const std::string& archive,
                            const zip::ExtractLimits& limits, const RegisterReports& registerReports,
                            std::string_view password = {}, const zip::ExtractProgress& progress = {},
                            std::size_t maxMembers = kMaxUnpackedMembers);
+
+// The unpack folders that hold any of `reports` whose unpacking was stopped
+// after its archive's row went (every file registered, only its mark left):
+// the mark goes.
+void settleFinishedUnpackings(const std::filesystem::path& dataFolder, const std::vector<std::string>& reports);
 
 // The same with one file at a time: `registerFile` writes its RPTS row
 // (true when it added one).

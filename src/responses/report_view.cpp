@@ -14,6 +14,7 @@
 #include "responses/ack_translation.h"
 #include "responses/file_kind.h"
 #include "responses/report_unpack.h"
+#include "responses/x12_envelope.h"
 
 namespace qm::responses {
 namespace {
@@ -58,6 +59,19 @@ bool unpack(const ReportListContext& context, ReportListState& list, std::size_t
             "Password required to decrypt zip file", "", true);
         if (!password || password->empty()) return false;
         unpacked = unpackReport(context.shared.DataFolder, archive, limits, registerFile, *password);
+    }
+    if (unpacked.gone) {
+        // A list read before another workstation or window unpacked it: the
+        // user is told and the list is shown anew (by the window).
+        context.prompter.messageBox(unpacked.reason, "Report already unpacked", dlg::Buttons::OKOnly,
+                                    dlg::Icon::Information);
+        list.stale = true;
+        return false;
+    }
+    if (unpacked.busy) {
+        context.prompter.messageBox(unpacked.reason, "Report being unpacked", dlg::Buttons::OKOnly,
+                                    dlg::Icon::Information);
+        return false;
     }
     if (unpacked.code != zip::Code::Ok) {
         failure(context, unpacked);
@@ -178,22 +192,147 @@ void ViewReports(const ReportListContext& context, ReportListState& list) {
     }
 }
 
-std::string acknowledgedBatch(const std::string& text) {
-    const NormalisedAck ack = normaliseAck(text);
-    std::string batch;
-    for (const std::string& line : ack.lines) {
-        std::string named;
-        if (line.starts_with("TA1")) named = Get997Value(ack.separators, 1, 0, line, true);
-        else if (line.starts_with("AK1")) named = Get997Value(ack.separators, 2, 0, line, true);
-        else continue;
-        // A batch segment the end of a cut file left without its number
-        // names none: the batch known before it stands.
-        const bool cut = &line == &ack.lines.back() && !ack.separators.terminator.empty() &&
-                         !line.ends_with(ack.separators.terminator);
-        if (!cut || !named.empty()) batch = named;
+std::vector<AckBatchStatus> acknowledgedBatches(const std::string& text) {
+    NormalisedAck ack = normaliseAck(text);
+    const char element = ack.separators.element.empty() ? '\0' : ack.separators.element[0];
+    const char terminator = ack.separators.terminator.empty() ? '\0' : ack.separators.terminator[0];
+    // A part cut short and followed by another interchange: its cut segment
+    // gives only its whole elements.
+    std::vector<std::size_t> cut = splitCutInterchanges(ack.lines, element);
+    const EnvelopeCheck envelope = checkEnvelope(ack.lines, element, terminator);
+    if (envelope.cutSegment < ack.lines.size()) cut.push_back(envelope.cutSegment);
+    auto code = [&](const std::string& line, int n) { return Get997Value(ack.separators, n, 0, line, true); };
+    auto lineAt = [&](std::size_t i) {
+        // Of a cut segment only the whole elements are read.
+        return std::find(cut.begin(), cut.end(), i) != cut.end() ? wholeElementsOf(ack.lines[i], element) : ack.lines[i];
+    };
+    auto setOf = [&](std::size_t i) -> const EnvelopeCheck::Set* {
+        for (const EnvelopeCheck::Set& set : envelope.sets)
+            if (set.first <= i && i <= set.last) return &set;
+        return nullptr;
+    };
+    // The sets whose AK1 names its batch.
+    std::vector<const EnvelopeCheck::Set*> named;
+    for (std::size_t i = 0; i < ack.lines.size(); ++i)
+        if (const std::string line = lineAt(i); line.starts_with("AK1") && !code(line, 2).empty())
+            if (const EnvelopeCheck::Set* set = setOf(i)) named.push_back(set);
+
+    std::vector<AckBatchStatus> batches;
+    std::size_t current = static_cast<std::size_t>(-1);
+    bool unknownCut = false;
+    for (std::size_t i = 0; i < ack.lines.size(); ++i) {
+        const std::string line = lineAt(i);
+        if (std::find(cut.begin(), cut.end(), i) != cut.end() && !unknownCut) {
+            // Cut inside a part before it named its batch (a transaction
+            // set whose AK1 names none, or a TA1 cut before its number): a
+            // batch the file does not say. A cut of the envelope around the
+            // parts stands against the batch named before it.
+            const EnvelopeCheck::Set* set = setOf(i);
+            const bool unnamedPart = (line.starts_with("TA1") && code(line, 1).empty()) ||
+                                     (set && std::find(named.begin(), named.end(), set) == named.end());
+            if (unnamedPart) {
+                unknownCut = true;
+                batches.push_back(AckBatchStatus{"", false, false});
+                current = static_cast<std::size_t>(-1);
+            } else if (!set && !line.starts_with("TA1")) {
+                // A cut of the envelope: against the batch named before it,
+                // else a batch the file does not say.
+                if (current < batches.size()) {
+                    batches[current].whole = false;
+                } else {
+                    unknownCut = true;
+                    batches.push_back(AckBatchStatus{"", false, false});
+                }
+            }
+        }
+        const bool ta1 = line.starts_with("TA1");
+        if (ta1 || line.starts_with("AK1")) {
+            const std::string numbered = code(line, ta1 ? 1 : 2);
+            if (numbered.empty()) continue;
+            const std::string batch = common::CStr(common::Val(numbered));
+            auto known = std::find_if(batches.begin(), batches.end(),
+                                      [&](const AckBatchStatus& b) { return b.batch == batch; });
+            if (known == batches.end()) known = batches.insert(batches.end(), AckBatchStatus{batch});
+            current = static_cast<std::size_t>(known - batches.begin());
+            // Its part of the file is the transaction set the AK1 stands in;
+            // a TA1 stands in the interchange.
+            std::string problem = envelope.envelopeProblem;
+            if (!ta1)
+                if (const EnvelopeCheck::Set* set = setOf(i)) problem = set->problem;
+            if (std::find(cut.begin(), cut.end(), i) != cut.end() && problem.empty()) problem = envelope.problem;
+            if (!problem.empty()) known->whole = false;
+            if (ta1) {
+                const std::string status = code(line, 4);
+                if (!status.empty() && status != "A") known->errors = true;
+            }
+            continue;
+        }
+        if (current >= batches.size()) continue;
+        if (line.starts_with("AK3") || line.starts_with("AK4")) {
+            batches[current].errors = true;
+        } else if (line.starts_with("AK5") || line.starts_with("AK9")) {
+            const std::string status = code(line, 1);
+            if (!status.empty() && status != "A") batches[current].errors = true;
+        }
     }
-    if (batch.empty()) return {};
-    return common::CStr(common::Val(batch));
+    // An interchange not closed before the next begins (or the file ends):
+    // the batches it names are incomplete; one that names none is a batch
+    // the file does not say.
+    if (!envelope.whole() && !unknownCut) {
+        struct Interchange {
+            std::vector<std::string> named;
+            bool closed = false;
+            std::size_t firstBatch = 0;  // where its batches stand in `batches`
+        };
+        std::vector<Interchange> interchanges;
+        for (std::size_t i = 0; i < ack.lines.size(); ++i) {
+            const std::string line = lineAt(i);
+            if (line.starts_with("ISA")) {
+                interchanges.push_back({});
+            } else if (interchanges.empty()) {
+                continue;
+            } else if (line.starts_with("IEA")) {
+                interchanges.back().closed = std::find(cut.begin(), cut.end(), i) == cut.end();
+            } else if (line.starts_with("TA1") || line.starts_with("AK1")) {
+                const std::string numbered = code(line, line.starts_with("TA1") ? 1 : 2);
+                if (!numbered.empty()) interchanges.back().named.push_back(common::CStr(common::Val(numbered)));
+            }
+        }
+        bool attributed = false;
+        std::size_t insertAt = 0;
+        for (const Interchange& x : interchanges) {
+            if (!x.closed && x.named.empty()) {
+                batches.insert(batches.begin() + static_cast<std::ptrdiff_t>(std::min(insertAt, batches.size())),
+                               AckBatchStatus{"", false, false});
+                attributed = true;
+                ++insertAt;
+            }
+            for (const std::string& b : x.named) {
+                auto it = std::find_if(batches.begin(), batches.end(), [&](const AckBatchStatus& s) { return s.batch == b; });
+                if (it == batches.end()) continue;
+                if (!x.closed) {
+                    it->whole = false;
+                    attributed = true;
+                }
+                insertAt = std::max(insertAt, static_cast<std::size_t>(it - batches.begin()) + 1);
+            }
+        }
+        // A fault of the envelope nothing above explains stands against the last batch.
+        if (!attributed && !batches.empty() &&
+            std::all_of(batches.begin(), batches.end(), [](const AckBatchStatus& b) { return b.whole; }))
+            batches.back().whole = false;
+    }
+    return batches;
+}
+
+std::string acknowledgedBatch(const std::string& text) {
+    const std::vector<AckBatchStatus> batches = acknowledgedBatches(text);
+    if (batches.empty()) return {};
+    for (auto b = batches.rbegin(); b != batches.rend(); ++b)
+        if (b->errors && !b->batch.empty()) return b->batch;
+    for (auto b = batches.rbegin(); b != batches.rend(); ++b)
+        if (!b->batch.empty()) return b->batch;
+    return {};
 }
 
 void ViewClaimBatch(const ReportListContext& context, ReportListState& list) {

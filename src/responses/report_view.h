@@ -42,7 +42,11 @@ struct ReportListContext {
 };
 
 // The list as the commands see it: the rows and which of them are selected.
-struct ReportListState : SelectableRows<ReportListRow> {};
+struct ReportListState : SelectableRows<ReportListRow> {
+    // A command found the list older than RPTS (another workstation or
+    // window changed it): the window shows it anew.
+    bool stale = false;
+};
 
 // The folder a zip archive unpacks into: the path without the file name's
 // extension (from its last "."), else, for a name without one, the path +
@@ -66,8 +70,22 @@ std::string failedTransmissionNote();
 // dialogs go through the context's ports.
 void ViewReports(const ReportListContext& context, ReportListState& list);
 
-// The batch number of an acknowledgment text: the last TA101 or AK102 as a
-// plain number ("000000001" -> "1"); "" when it has neither.
+// Each batch an acknowledgment text answers (its TA101 and AK102 values as
+// plain numbers, "000000001" -> "1"), in file order and each once: whether
+// its own part of the file (the TA1, or the transaction set of the AK1)
+// reports errors (an AK3 or AK4, or a TA104, AK501 or AK901 other than "A")
+// and whether that part arrived whole. A part cut short before it named its
+// batch is a status of its own, with an empty batch.
+struct AckBatchStatus {
+    std::string batch;
+    bool errors = false;
+    bool whole = true;
+};
+std::vector<AckBatchStatus> acknowledgedBatches(const std::string& text);
+
+// The batch number of an acknowledgment text as a plain number: of a file
+// answering several batches, the last one reported with errors, else the
+// last; "" when it names none.
 std::string acknowledgedBatch(const std::string& text);
 
 // View Claim Batch: the first selected row decides.

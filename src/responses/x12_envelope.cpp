@@ -177,6 +177,38 @@ std::string wholeElementsOf(std::string_view segment, char element) {
     return std::string(last == std::string_view::npos ? segment : segment.substr(0, last + 1));
 }
 
+namespace {
+
+// Whether `text` begins with an interchange header: "ISA" and its sixteen
+// elements at their fixed places.
+bool isInterchangeHeader(std::string_view text, char es) {
+    static constexpr std::size_t kSeparatorsAt[] = {3, 6, 17, 20, 31, 34, 50, 53, 69, 76, 81, 83, 89, 99, 101, 103};
+    if (text.size() < 106) return false;
+    for (std::size_t at : kSeparatorsAt)
+        if (text[at] != es) return false;
+    return true;
+}
+
+}  // namespace
+
+std::vector<std::size_t> splitCutInterchanges(std::vector<std::string>& segments, char element) {
+    std::vector<std::size_t> cut;
+    if (element == '\0') return cut;
+    const std::string header = std::string("ISA") + element;
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+        // Line breaks before a segment are no part of it.
+        const std::size_t from = segments[i].find_first_not_of("\r\n");
+        if (from == std::string::npos) continue;
+        const std::size_t at = segments[i].find(header, from + 1);
+        if (at == std::string::npos || !isInterchangeHeader(std::string_view(segments[i]).substr(at), element)) continue;
+        std::string rest = segments[i].substr(at);
+        segments[i] = wholeElementsOf(segments[i].substr(0, at), element);
+        segments.insert(segments.begin() + static_cast<std::ptrdiff_t>(i + 1), std::move(rest));
+        cut.push_back(i);
+    }
+    return cut;
+}
+
 EnvelopeCheck checkEnvelope(std::string_view text) {
     if (text.size() < 106) {
         EnvelopeCheck check;

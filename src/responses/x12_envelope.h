@@ -54,6 +54,13 @@ EnvelopeCheck checkEnvelope(std::string_view text);
 // (the elements read whole); the segment itself when it has none.
 std::string wholeElementsOf(std::string_view segment, char element);
 
+// An interchange that begins inside a segment follows one cut short (it has
+// no terminator): the cut segment is kept with its whole elements only
+// (wholeElementsOf) and the interchange, from its header on, becomes a
+// segment of its own. Returns the positions of the cut segments after the
+// split.
+std::vector<std::size_t> splitCutInterchanges(std::vector<std::string>& segments, char element);
+
 // The warning a reader of an incomplete file shows above what it read.
 std::string incompleteFileWarning(const std::string& problem);
 

@@ -143,20 +143,73 @@ TEST_F(DetailReport, EveryLineEndFormTiesEachAk4ToItsAk3) {
     }
 }
 
-// Two AK1: each row keeps the batch of the AK1 before it; the last one names
-// the claim file, which is missing here.
-TEST_F(DetailReport, MissingClaimFileKeepsTheFirstPassRows) {
+// Two AK1: each row keeps the batch of the AK1 before it and is looked up in
+// its own batch's claim file: batch 1's error finds its claim; batch 2's
+// file is missing, which is said naming the batch, and its row names no
+// claim (never one of batch 1's).
+TEST_F(DetailReport, EachBatchIsLookedUpInItsOwnClaimFile) {
     prompter.reply(dlg::UserReply::OK);
     const AckReport report = run(ack("ack_two_groups.997"));
-    EXPECT_EQ(report.outcome, AckReportOutcome::ClaimFileMissing);
+    EXPECT_EQ(report.outcome, AckReportOutcome::Ready);
     ASSERT_EQ(prompter.calls().size(), 1u);
     EXPECT_EQ(prompter.calls()[0].title, "Quillmark");
     EXPECT_NE(prompter.calls()[0].text.find("was not found on this computer"), std::string::npos);
+    EXPECT_NE(prompter.calls()[0].text.find("Batch: 2"), std::string::npos);
     const db::RowSet rows = table("997RPT");
     ASSERT_EQ(rows.rows.size(), 2u);
     EXPECT_EQ(std::get<std::string>(rows.at(0, "BATCH")), "1");
     EXPECT_EQ(std::get<std::string>(rows.at(1, "BATCH")), "2");
-    EXPECT_TRUE(dbf::isNull(rows.at(0, "SEGVALUE")));
+    EXPECT_EQ(std::get<std::string>(rows.at(0, "BILLNO")), "SM1");
+    EXPECT_TRUE(dbf::isNull(rows.at(1, "SEGVALUE")));
+    EXPECT_TRUE(dbf::isNull(rows.at(1, "BILLNO")));
+
+    // Both claim files missing: no report, each batch named.
+    fs::remove(install.data() / "ClaimFiles" / "1.txt");
+    prompter.reply(dlg::UserReply::OK).reply(dlg::UserReply::OK);
+    EXPECT_EQ(run(ack("ack_two_groups.997")).outcome, AckReportOutcome::ClaimFileMissing);
+    ASSERT_EQ(prompter.calls().size(), 3u);
+    EXPECT_NE(prompter.calls()[1].text.find("Batch: 1"), std::string::npos);
+    EXPECT_NE(prompter.calls()[2].text.find("Batch: 2"), std::string::npos);
+}
+
+// A 997 answering batch 101 (its claim's NM103 rejected) and then batch 102
+// (accepted, with an error of its own in the second case): each error is
+// related to its own batch's claim, never to the other batch's.
+TEST_F(DetailReport, TwoBatchesNeverShareTheirClaims) {
+    const std::string sent = readBytes(kFixtures / "claims" / "prof_small.837");
+    // Batch 101 sent PAUL's claim, batch 102 MARY's: the same layout.
+    std::string paul = sent, mary = sent;
+    for (auto* text : {&paul, &mary}) {
+        const bool isPaul = text == &paul;
+        for (std::size_t at = 0; (at = text->find("CLM*SM", at)) != std::string::npos; at += 6)
+            text->insert(at + 6, isPaul ? "P" : "M");
+    }
+    writeBytes(install.data() / "ClaimFiles" / "101.txt", paul);
+    writeBytes(install.data() / "ClaimFiles" / "102.txt", mary);
+    const std::string isa =
+        "ISA*00*          *00*          *ZZ*12345          *ZZ*QMSUBMIT01     *261213*1015*U*00401*000000790*0*P*:~";
+    const std::string gs = "GS*FA*12345*QMSUBMIT01*20261213*1015*90*X*004010~";
+    const std::string rejected101 = "ST*997*0001~AK1*HC*101~AK2*837*0001~AK3*NM1*15*2010BA*8~AK4*3*66*1~AK5*R*5~"
+                                    "AK9*R*1*1*0~SE*8*0001~";
+    for (const bool secondHasError : {false, true}) {
+        SCOPED_TRACE(secondHasError);
+        const std::string second = secondHasError
+                                       ? "ST*997*0002~AK1*HC*102~AK2*837*0001~AK3*CLM*20**8~AK5*R*5~AK9*R*1*1*0~SE*7*0002~"
+                                       : "ST*997*0002~AK1*HC*102~AK2*837*0001~AK5*A~AK9*A*1*1*1~SE*6*0002~";
+        const std::string text = isa + gs + rejected101 + second + "GE*2*90~IEA*1*000000790~";
+        const AckReport report = run(ack("two.997", text));
+        ASSERT_EQ(report.outcome, AckReportOutcome::Ready);
+        EXPECT_TRUE(prompter.calls().empty());
+        const db::RowSet rows = table("997RPT");
+        ASSERT_EQ(rows.rows.size(), secondHasError ? 2u : 1u);
+        EXPECT_EQ(std::get<std::string>(rows.at(0, "BATCH")), "101");
+        EXPECT_EQ(std::get<std::string>(rows.at(0, "BILLNO")), "SMP1");
+        EXPECT_EQ(std::get<std::string>(rows.at(0, "ELEMENT_ID")), "NM103");
+        if (secondHasError) {
+            EXPECT_EQ(std::get<std::string>(rows.at(1, "BATCH")), "102");
+            EXPECT_EQ(std::get<std::string>(rows.at(1, "BILLNO")).substr(0, 3), "SMM");
+        }
+    }
 }
 
 TEST_F(DetailReport, ABatchThatIsNotAllDigitsNamesNoFile) {

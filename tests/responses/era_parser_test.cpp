@@ -331,7 +331,7 @@ TEST(EraParser, TwoChecksAndProviderAdjustments) {
     // Each adjustment is a row of its check with the check's values only.
     EXPECT_EQ(rows[2].CHECKNUM, "C2");
     EXPECT_EQ(rows[2].CHK_AMT, 45.5);
-    EXPECT_EQ(rows[2].PYR_CONT, "ANN");  // kept from the first check
+    EXPECT_EQ(rows[2].PYR_CONT, "");  // nothing of the first check carries over
     EXPECT_EQ(rows[2].PAT_CHART, "");
     EXPECT_EQ(rows[2].CLM_PAID, 0);
     EXPECT_EQ(rows[2].PLB, "*PROVIDER ADJUSTMENT WO Overpayment Recovery $-4.5");
@@ -499,30 +499,29 @@ TEST(EraParser, EveryCutIsReadWithoutAnErrorAndNamedIncomplete) {
     }
 }
 
-TEST(EraParser, BadValuesRaiseConversionErrors) {
+// A payer's value that is no number or date is not read: no error, the row
+// shows it empty, and it is named among what was not read.
+TEST(EraParser, BadValuesAreNotReadButNamed) {
     struct Case {
         const char* segment;
-        int number;
+        const char* named;
     };
     const Case cases[] = {
-        {"BPR*I*12A", 13},           {"BPR*I*", 13},           {"DTM*405*20261332", 13},
-        {"CLP*A*1*X*1", 13},         {"CAS*CO*45*abc", 13},    {"AMT*B6*", 13},
-        {"SVC*HC:1*1*1**40000", 6},  {"SVC*HC:1*1,5*1", 13},   {"DTM*232*2026", 13},
+        {"BPR*I*12A", "\"12A\""},         {"BPR*I*", "BPR02 (the check amount) of the check is empty"},
+        {"DTM*405*20261332", "\"20261332\""}, {"CLP*A*1*X*1", "\"X\""},
+        {"CAS*CO*45*abc", "\"abc\""},     {"AMT*B6*", "AMT02 (the allowed amount)"},
+        {"SVC*HC:1*1*1**40000", "\"40000\""}, {"SVC*HC:1*1,5*1", "\"1,5\""},
+        {"DTM*232*2026", "\"2026\""},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.segment);
         EraRemarkTable none;
         EraParser p(none);
         p.load(make835({c.segment}));
-        try {
-            p.handleSegment(1);
-            ADD_FAILURE() << c.segment;
-        } catch (const NumberedError& e) {
-            EXPECT_EQ(e.number(), c.number) << c.segment;
-        }
+        EXPECT_NO_THROW(p.handleSegment(1));
+        ASSERT_EQ(p.unread().size(), 1u);
+        EXPECT_NE(p.unread()[0].find(c.named), std::string::npos) << p.unread()[0];
     }
-    EXPECT_EQ(eraAmount("1234.50"), 1234.5);
-    EXPECT_EQ(eraAmount("-.5"), -0.5);
-    EXPECT_EQ(eraUnits("2.5"), 2);
 }
 
 // ---- a whole run into the data folder ----
@@ -566,19 +565,24 @@ TEST(EraHandler, WritesTablesAndShowsTheReport) {
     EXPECT_TRUE(prompter.calls().empty());
 }
 
-TEST(EraHandler, BadAmountShowsTheErrorBoxAndIgnoreGoesOn) {
+// A payer's misformed amount is no error box: its row shows it empty and
+// the EOB names it on its check.
+TEST(EraHandler, ABadAmountIsNamedOnTheEobNotABox) {
     testsupport::TempFolder data;
     common::SharedValues shared;
     shared.DataFolder = data.path().string();
     dlg::ScriptedPrompter prompter;
-    prompter.reply(dlg::UserReply::Ignore);
     RecordingReportWindow window;
     EraHandlerContext context{shared, prompter, window};
     ASSERT_TRUE(ERAHandler(make835({"ST*835*1", "BPR*I*ABC", "CLP*A*1*5*5", "SE*4*1"}), false, context));
-    ASSERT_EQ(prompter.calls().size(), 1u);
-    EXPECT_NE(prompter.calls()[0].text.find("in ERAHandler"), std::string::npos);
+    EXPECT_TRUE(prompter.calls().empty());
     dbf::Table rows = dbf::Table::open(data.path() / "ERADATA.dbf", dbf::Table::Mode::ReadOnly);
-    EXPECT_EQ(rows.recordCount(), 1u);
+    ASSERT_EQ(rows.recordCount(), 1u);
+    EXPECT_TRUE(dbf::isNull(rows.get(0, rows.fieldIndex("CHK_AMT"))));
+    EXPECT_EQ(rows.get(0, rows.fieldIndex("CLM_PAID")), dbf::Value(5.0));
+    const dbf::Value note = rows.get(0, rows.fieldIndex("EOB_NOTE"));
+    ASSERT_TRUE(std::holds_alternative<std::string>(note));
+    EXPECT_NE(std::get<std::string>(note).find("\"ABC\""), std::string::npos);
     EXPECT_EQ(window.shown, 1);
     EXPECT_EQ(shared.ReportTemplate, (data.path() / "ERA.rpt").string());
 }
@@ -587,11 +591,14 @@ TEST(EraHandler, AbortStopsBeforeTheReport) {
     testsupport::TempFolder data;
     common::SharedValues shared;
     shared.DataFolder = data.path().string();
+    // A table that cannot be made anew.
+    sfs::create_directories(data.path() / "ERADATA.dbf" / "x");
     dlg::ScriptedPrompter prompter;
     prompter.reply(dlg::UserReply::Abort);
     RecordingReportWindow window;
     EraHandlerContext context{shared, prompter, window};
-    EXPECT_FALSE(ERAHandler(make835({"ST*835*1", "DTM*405*2026XX01", "SE*3*1"}), false, context));
+    EXPECT_FALSE(ERAHandler(make835({"ST*835*1", "DTM*405*20260101", "SE*3*1"}), false, context));
+    EXPECT_EQ(prompter.calls().size(), 1u);
     EXPECT_EQ(window.shown, 0);
 }
 

@@ -99,12 +99,13 @@ TEST(EraSummary, OneCheckNarrowsAndEmptyKeepsCaptions) {
     EXPECT_EQ(empty.ERAText, "");
 }
 
-TEST(EraSummary, BadAmountGoesToTheErrorBox) {
+// A payer's misformed amount is not counted and is named; no error box.
+TEST(EraSummary, ABadAmountIsNamedNotCounted) {
     dlg::ScriptedPrompter prompter;
-    prompter.reply(dlg::UserReply::Ignore);
     const EraSummary s = DisplayERAStatistics(kIsa + "BPR*I*X1~BPR*I*5~TRN*1*A~", prompter);
-    ASSERT_EQ(prompter.calls().size(), 1u);
-    EXPECT_NE(prompter.calls()[0].text.find("in DisplayERAStatistics"), std::string::npos);
+    EXPECT_TRUE(prompter.calls().empty());
+    ASSERT_EQ(s.unread.size(), 1u);
+    EXPECT_NE(s.unread[0].find("BPR02 \"X1\""), std::string::npos) << s.unread[0];
     EXPECT_EQ(s.lblTotalPmts, "Total Payments: $5.00");
 }
 

@@ -449,8 +449,9 @@ TEST_F(Mailbox, AnInterchangeCutInTheMiddleIsNeverOk) {
         {"gs_in_group.997", head + sets12 + "GS*FA*12345*QMSUBMIT01*20261213*1016*80*X*004010~" + set(3, "A") +
                                 "GE*1*80~IEA*2*000000778~",
          "Incomplete Report on Batch 101!", "101"},
+        // The second interchange answers a batch it was cut before naming: a part of its own.
         {"cut_in_second_ak1.997", first + second.substr(0, second.find("AK1*HC*10") + 9),
-         "Errors Reported on Batch 101! (Incomplete Report)", "101"},
+         "Errors Reported on Batch 101! Incomplete Report on an Unknown Batch!", "101"},
         {"cut_in_first_ak1.997", head + "ST*997*0001~AK1*HC*1", "Incomplete Report on an Unknown Batch!", ""},
         {"one_into_isa.997", whole + "I", "Incomplete Report on Batch 101!", "101"},
         {"two_into_isa.997", whole + "IS", "Incomplete Report on Batch 101!", "101"},
@@ -471,11 +472,15 @@ TEST_F(Mailbox, AnInterchangeCutInTheMiddleIsNeverOk) {
             << translation;
     }
     EXPECT_TRUE(prompter.calls().empty());
-    // The first interchange cut at every character, the whole second after it: never OK.
+    // The first interchange cut at every character, the whole second after it:
+    // the cut part is never OK (a part cut before it named its batch is an
+    // unknown batch of its own, and the whole second part's batch is OK).
     ASSERT_TRUE(ackBatchNote(first + second, 101).ends_with(" OK") == false);  // its third set rejects
     ASSERT_TRUE(ackBatchNote(whole + second, 101).ends_with(" OK"));
-    for (std::size_t n = 106; n < whole.size(); ++n)
-        EXPECT_FALSE(ackBatchNote(whole.substr(0, n) + second, 101).ends_with(" OK")) << whole.substr(0, n);
+    for (std::size_t n = 106; n < whole.size(); ++n) {
+        const std::string note = ackBatchNote(whole.substr(0, n) + second, 101);
+        EXPECT_NE(note.find("Incomplete Report"), std::string::npos) << whole.substr(0, n) << "\n" << note;
+    }
 }
 
 TEST_F(Mailbox, ZippedReportUnpacksIntoReportsOfItsOwn) {

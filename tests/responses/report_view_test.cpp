@@ -238,6 +238,8 @@ TEST_F(View, HostileMembersFailTheUnpack) {
         list = {};
         const fs::path archive = folder.path() / "Reports" / "EVIL.zip";
         testsupport::buildZip(archive, {{name, "x"}});
+        db::Database(folder.path()).exec("DELETE FROM RPTS WHERE FILE = ?", {archive.string()});
+        AddReportByHand(folder.path(), archive);
         list.append(listRowOfFile(archive));
         list.selected.back() = true;
         prompter.reply(dlg::UserReply::OK);

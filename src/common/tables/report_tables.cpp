@@ -21,6 +21,16 @@ std::filesystem::path CreateCategoriesTable(const std::filesystem::path& folder)
     return createTable(folder, CATEGORY());
 }
 
+std::filesystem::path EnsureCategoriesTable(const std::filesystem::path& folder) {
+    const TableDef& def = CATEGORY();
+    try {
+        return createTable(folder, def);
+    } catch (const dbf::DbfError& error) {
+        if (error.kind() != dbf::ErrorKind::Exists) throw;
+        return error.file().empty() ? folder / def.fileName : error.file();
+    }
+}
+
 UpgradeResult UpdateRptStructure(const std::filesystem::path& folder) {
     const TableDef& def = RPTS();
     if (tableHasColumn(folder, def.fileName, "CATEGORY")) return {};

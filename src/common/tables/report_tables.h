@@ -16,6 +16,9 @@ std::filesystem::path CreateTerminalReportsTable(const std::filesystem::path& fo
 std::filesystem::path CreateCategoriesTable(const std::filesystem::path& folder);
 // (Each returns the file's path; an existing table is an error, dbf::DbfError
 // Exists.)
+// Creates CATEGORY when the folder has none; one another workstation made
+// meanwhile is taken as it is (it is given its name only once it is whole).
+std::filesystem::path EnsureCategoriesTable(const std::filesystem::path& folder);
 
 // When RPTS has a CATEGORY column, does nothing. Otherwise rebuilds it to the
 // ten columns, keeping every row (the new columns stay empty), and leaves the

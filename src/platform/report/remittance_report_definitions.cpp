@@ -11,10 +11,11 @@ ReportDefinition eobReport(const char* templateName, bool pagePerCheck) {
     d.title = "Explanation of Benefits";
     d.landscape = true;
     // A check is its number (TRN02) with its payer (TRN03 and the payer's
-    // name) and its date (BPR16), as the ERA window's summary counts it: two
-    // payers' checks of one number, or one payer's of two dates, are two checks.
+    // name), its date (BPR16) and its payee (N1*PE), as the ERA window's
+    // summary counts it: two payers' checks of one number, one payer's of
+    // two dates or to two payees, are two checks.
     ReportGroup check{"CHECKNUM", "Check Number: "};
-    check.breakFields = {"PAYER", "PAYER_ID", "CHK_DATE"};
+    check.breakFields = {"PAYER", "PAYER_ID", "CHK_DATE", "PRAC_NAME", "PRAC_ID"};
     ReportLine incomplete{"", "EOB_NOTE", CellFormat::Text, true};
     incomplete.omitWhenEmpty = true;
     ReportLine adjustment{"Provider Adjustment: ", "PLB", CellFormat::Text};

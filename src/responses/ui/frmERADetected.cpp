@@ -118,7 +118,7 @@ void frmERADetected::DisplayERAStatistics() {
     lblEOBCount_->setText(ui::fromCp1252(summary_.lblEOBCount));
     lblTotalPmts_->setText(ui::fromCp1252(summary_.lblTotalPmts));
     lblTotalWO_->setText(ui::fromCp1252(summary_.lblTotalWO));
-    if (!summary_.ERAText.empty() && !summary_.incomplete.empty()) showIncomplete();
+    if (!summary_.ERAText.empty() && (!summary_.incomplete.empty() || !summary_.unread.empty())) showIncomplete();
     if (!summary_.ERAText.empty() && !summary_.multipleAllowed) {
         if (optSaveERA_[1]->isChecked()) optSaveERA_[0]->setChecked(true);
         optSaveERA_[1]->setEnabled(false);
@@ -134,7 +134,9 @@ void frmERADetected::showIncomplete() {
     const int top = lblTop_->geometry().bottom() + 1;
     for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
         if (child != lblTop_ && child->y() >= top) child->move(child->x(), child->y() + room);
-    lblIncomplete_ = label(this, "lblIncomplete", ui::fromCp1252(incompleteFileWarning(summary_.incomplete)),
+    std::string warning = summary_.incomplete.empty() ? std::string() : incompleteFileWarning(summary_.incomplete);
+    if (!summary_.unread.empty()) warning += (warning.empty() ? "" : " ") + unreadAmountsWarning(summary_.unread);
+    lblIncomplete_ = label(this, "lblIncomplete", ui::fromCp1252(warning),
                            QRect(lblTop_->x(), top, lblTop_->width(), room));
     lblIncomplete_->setWordWrap(true);
     lblIncomplete_->setStyleSheet(QStringLiteral("color: #b00000; font-weight: bold;"));

@@ -586,6 +586,12 @@ void frmQMail::previewFirstSelected(bool automatic) {
     common::ErrorGuard guard(prompter_, "lsvReports_ItemClick");
     guard.step(10, [&] { outcome = PreviewReport(context(), state_, automatic); });
     showPreview(outcome);
+    if (state_.stale) {
+        // Another workstation or window changed the reports: the list is read anew.
+        state_.stale = false;
+        FillReportsListView();
+        return;
+    }
     repaintList();
 }
 

@@ -163,6 +163,11 @@ void frmReports::cmdSearch_Click() {
 void frmReports::cmdView_Click() {
     takeSelection();
     ViewReports(context(), state_);
+    if (state_.stale) {
+        // Another workstation or window changed the reports: the list is read anew.
+        FillReportsListBox("");
+        return;
+    }
     repaintList();
 }
 
