@@ -77,11 +77,6 @@ bool isBlank(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return c == ' '; });
 }
 
-std::string trimmedRight(std::string text) {
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    return text;
-}
-
 bool isColumnMissing(const db::DbError& error) { return error.kind() == db::ErrorKind::ColumnMissing; }
 
 const std::vector<std::string> kTables = {"ANSIFORM.dbf", "ANSIICMD.dbf", "RCVIDS.dbf"};

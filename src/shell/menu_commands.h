@@ -41,6 +41,6 @@ bool commandAvailable(std::string_view objectName);
 bool windowAvailable(std::string_view formName);
 
 // The New File command's caption in AltaPoint mode.
-inline constexpr std::string_view kGetClaimsCaption = "Get Claims";
+inline constexpr std::string_view kGetClaimsCaption = "&Get Claims";
 
 }  // namespace qm::shell

@@ -84,8 +84,9 @@ TEST_F(StartupTest, SentMarksStillWaitingAreMadeAndTold) {
             db.exec("INSERT INTO HISTORY (CHARTNO, ELEXFXD) VALUES (?, ?)",
                     {std::string("CH1"), std::string("MC261215.F00")});
         }
-        if (waiting)
+        if (waiting) {
             ASSERT_TRUE(fs::writeFile(data_ / ".SentMarks.pending", "MC\tMC261215.F00\t12/15/2026 8:00:00 AM\t2026-12-15\n"));
+        }
         if (waiting) prompter_.reply(dlg::UserReply::OK);
         const std::size_t before = prompter_.calls().size();  // the fixture's prompter lives on
 

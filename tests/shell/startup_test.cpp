@@ -258,7 +258,7 @@ TEST_F(StartupTest, AltaPointModeSetsCaptionsAndAltaPointValues) {
         EXPECT_EQ(shared_.IsAltaPoint, c.altaPoint);
         EXPECT_EQ(shared_.PMSName, c.pms);
         EXPECT_TRUE(window_.saw("caption:" + mainCaption(c.pms)));
-        EXPECT_EQ(window_.saw("menuCaption:mnuNewFile=Get Claims"), c.altaPoint);
+        EXPECT_EQ(window_.saw("menuCaption:mnuNewFile=&Get Claims"), c.altaPoint);
         EXPECT_EQ(shared_.APDataFolder, c.altaPoint ? common::defaultPlace(common::DefaultPlace::AltaPointData) : "");
         EXPECT_EQ(shared_.APTableType, c.altaPoint ? "ADS_CDX" : "");
     }

@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QKeySequence>
@@ -35,6 +36,7 @@
 #include "platform/registry/registry.h"
 #include "shell/menu_commands.h"
 #include "support/sample_installation.h"
+#include "support/temp_folder.h"
 
 namespace qm::shell {
 namespace {
@@ -135,8 +137,15 @@ TEST_F(FrmMainTest, StartUpShowsOnlyCommandsWhoseWindowsExist) {
     port.setMenuVisible("mnuRemoteSupport", false);
     EXPECT_FALSE(action("mnuRemoteSupport")->isVisible());
 
-    port.setMenuCaption("mnuNewFile", "Get Claims");
-    EXPECT_EQ(action("mnuNewFile")->text(), "Get Claims");
+    // AltaPoint's Get Claims keeps a letter of its own in the Process menu.
+    port.setMenuCaption("mnuNewFile", std::string(kGetClaimsCaption));
+    EXPECT_EQ(action("mnuNewFile")->text(), "&Get Claims");
+    std::set<QKeySequence> processLetters;
+    for (QAction* a : menu("mnuProcess")->actions())
+        if (!a->isSeparator() && a->isVisible() && !QKeySequence::mnemonic(a->text()).isEmpty()) {
+            EXPECT_TRUE(processLetters.insert(QKeySequence::mnemonic(a->text())).second) << a->text().toStdString();
+        }
+    EXPECT_TRUE(processLetters.count(QKeySequence::mnemonic("&Get Claims")));
     port.setCaption("Quillmark for AltaPoint");
     EXPECT_EQ(window_->windowTitle(), "Quillmark for AltaPoint");
 }
@@ -287,57 +296,81 @@ TEST_F(FrmMainTest, ViewReportsKeysPressTheirButtonsAndEscCloses) {
     }
 }
 
-// Several reports viewed at once in View Reports are shown in turn in the
-// notepad, each with its own question: the 997 is shown and asked about
-// before the 277 takes its place.
-TEST_F(FrmMainTest, ReportsViewedTogetherAreShownInTurnEachWithItsOwnQuestion) {
+// Several reports viewed at once in View Reports each stay readable until
+// the user closes the notepad: the 997, translated on Yes, is still shown
+// after the list has handed over the 277 and a third report, which open one
+// after the other as the notepad closes, each with its own question; the
+// status line says how many wait.
+TEST_F(FrmMainTest, ReportsViewedTogetherEachStayUntilTheNotepadCloses) {
     const stdfs::path data = root_ / "data";
     shared_.DataFolder = data.string();
     const stdfs::path fixtures = stdfs::path(QM_FIXTURES_DIR) / "responses";
     const stdfs::path ack = data / "Reports" / "MC261213-01.997";
     const stdfs::path status = data / "Reports" / "MC261213-02.277";
+    const stdfs::path note = data / "Reports" / "MC261213-03.txt";
     stdfs::create_directories(ack.parent_path());
     stdfs::copy_file(fixtures / "ack_accepted.997", ack);
     stdfs::copy_file(fixtures / "claim_status_one_line.277", status);
-    ASSERT_TRUE(responses::AddReportByHand(data, ack));
-    ASSERT_TRUE(responses::AddReportByHand(data, status));
+    testsupport::writeBytes(note, "Your claims were received.\r\n");
+    for (const stdfs::path& p : {ack, status, note}) ASSERT_TRUE(responses::AddReportByHand(data, p));
 
     action("mnuReports")->trigger();
     auto* reports = window_->findChild<responses::frmReports*>("frmReports");
     ASSERT_NE(reports, nullptr);
     QTreeWidget* list = reports->list();
-    ASSERT_EQ(list->topLevelItemCount(), 2);
+    ASSERT_EQ(list->topLevelItemCount(), 3);
     list->selectAll();
 
-    // Each question: what it asks about, and the file the notepad shows then.
-    std::vector<std::pair<std::string, std::string>> asked;
+    // The questions: what each asks about; the 997 is answered Yes, the 277 No.
+    std::vector<std::string> asked;
     std::function<void()> answerNext = [&] {
         ui::testing::whenModal<notepad::frmMessageBox>([&](notepad::frmMessageBox* box) {
             const QString question = box->findChild<QLabel*>("lblQuestion")->text();
-            auto* open = notepad::frmNotepadEx::loaded();
-            asked.emplace_back(question.contains("997 report") ? "997" : question.contains("277 report") ? "277" : "?",
-                               open ? open->windowTitle().toStdString() : std::string());
+            const bool ack997 = question.contains("997 report");
+            asked.push_back(ack997 ? "997" : question.contains("277 report") ? "277" : "?");
             if (asked.size() < 2) answerNext();
-            box->findChild<QPushButton*>("cmdNo")->click();
+            box->findChild<QPushButton*>(ack997 ? "cmdYes" : "cmdNo")->click();
         });
     };
     answerNext();
     reports->findChild<QPushButton*>("cmdView")->click();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            auto* open = notepad::frmNotepadEx::loaded();
-            return asked.size() == 2 && open && open->openingDecided();
-        },
-        60000));
-    ASSERT_EQ(asked.size(), 2u);
-    EXPECT_EQ(asked[0].first, "997");
-    EXPECT_NE(asked[0].second.find("MC261213-01.997"), std::string::npos) << asked[0].second;
-    EXPECT_EQ(asked[1].first, "277");
-    EXPECT_NE(asked[1].second.find("MC261213-02.277"), std::string::npos) << asked[1].second;
+    const auto shown = [] { return notepad::frmNotepadEx::loaded(); };
+    const auto settled = [&](std::size_t questions) {
+        return QTest::qWaitFor([&] { return asked.size() == questions && shown() && shown()->openingDecided(); },
+                               60000);
+    };
+    const auto closeNotepad = [&] {
+        QPointer<notepad::frmNotepadEx> open = shown();
+        open->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_TRUE(open.isNull());
+    };
+
+    ASSERT_TRUE(settled(1));
+    EXPECT_EQ(asked[0], "997");
     QCoreApplication::processEvents();
-    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "a further question is left open";
-    notepad::frmNotepadEx::loaded()->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // The 997's translation stays while the others wait.
+    EXPECT_NE(shown()->windowTitle().toStdString().find("MC261213-01.997 (Translated)"), std::string::npos)
+        << shown()->windowTitle().toStdString();
+    EXPECT_EQ(shown()->waitingReportsText(), "2 more reports open, one by one, when this window closes");
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "a question about a later report is open";
+
+    closeNotepad();
+    ASSERT_TRUE(settled(2));
+    EXPECT_EQ(asked[1], "277");
+    EXPECT_NE(shown()->windowTitle().toStdString().find("MC261213-02.277"), std::string::npos)
+        << shown()->windowTitle().toStdString();
+    EXPECT_EQ(shown()->waitingReportsText(), "1 more report opens when this window closes");
+
+    closeNotepad();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown() && shown()->openingDecided(); }, 60000));
+    EXPECT_NE(shown()->windowTitle().toStdString().find("MC261213-03.txt"), std::string::npos);
+    EXPECT_TRUE(shown()->editor()->toPlainText().startsWith("Your claims were received."));
+    EXPECT_EQ(shown()->waitingReportsText(), "");
+    closeNotepad();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shown(), nullptr) << "a notepad opened with nothing left to show";
+    EXPECT_EQ(asked.size(), 2u);
 }
 
 }  // namespace

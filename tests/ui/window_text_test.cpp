@@ -17,6 +17,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QTextEdit>
+#include <QPlainTextEdit>
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QDir>
 #include <QGroupBox>
@@ -1810,10 +1813,12 @@ TEST_P(WindowText, F1OpensTheWindowsHelpPage) {
     });
 }
 
-// Help for a window stands beside it where the screen has room, and
-// otherwise where it hides none of the window's buttons (push, check and
-// option buttons, tabs), inside the screen: on every window, at 1280x1024
-// and at 1024x768.
+// Help for a window keeps its own size (640 by 480) inside the screen; it
+// stands beside the window where the screen has room, and otherwise over it,
+// which it reports (the help then says so and steps aside when the user goes
+// back to the window). Where it reports standing clear, it hides none of the
+// window's buttons (push, check and option buttons, tabs) and fields: on
+// every window, at 1280x1024 and at 1024x768.
 TEST_P(WindowText, HelpHidesNoneOfTheWindowsButtons) {
     const WindowCase& c = GetParam();
     if (std::string(c.name) == "frmHelp") GTEST_SKIP() << "the help itself";
@@ -1830,19 +1835,24 @@ TEST_P(WindowText, HelpHidesNoneOfTheWindowsButtons) {
             }
         QDialog help;
         help.resize(640, 480);
-        ui::placeBeside(&help, explained);
+        const bool clear = ui::placeBeside(&help, explained);
         const QRect at = help.geometry();
         const QRect screen = explained->screen()->availableGeometry();
         EXPECT_TRUE(screen.contains(at)) << c.name << " (" << state << "): the help reaches past the screen";
+        EXPECT_EQ(help.size(), QSize(640, 480).boundedTo(screen.size()))
+            << c.name << " (" << state << "): the help was made smaller";
+        if (!clear) return;
         for (QWidget* w : explained->findChildren<QWidget*>()) {
-            if (!w->isVisibleTo(explained) || !(qobject_cast<QAbstractButton*>(w) || qobject_cast<QTabBar*>(w)))
+            const bool field = qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) ||
+                               qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QAbstractItemView*>(w) ||
+                               qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QTextEdit*>(w);
+            if (!w->isVisibleTo(explained) ||
+                !(field || qobject_cast<QAbstractButton*>(w) || qobject_cast<QTabBar*>(w)))
                 continue;
-            const QRect button(w->mapToGlobal(QPoint(0, 0)), w->size());
-            EXPECT_FALSE(at.intersects(button))
+            const QRect part(w->mapToGlobal(QPoint(0, 0)), w->size());
+            EXPECT_FALSE(at.intersects(part))
                 << c.name << " (" << state << "): the help hides " << w->metaObject()->className() << " "
-                << w->objectName().toStdString() << " \"" << (qobject_cast<QAbstractButton*>(w)
-                                                                   ? qobject_cast<QAbstractButton*>(w)->text().toStdString()
-                                                                   : std::string()) << "\"";
+                << w->objectName().toStdString();
         }
     });
 }

@@ -148,6 +148,10 @@ frmNotepadEx::frmNotepadEx(NotepadServices services, QWidget* parent) : QMainWin
     statusPosition_ = new QLabel(this);
     statusPosition_->setToolTip(QStringLiteral("Displays your cursor's position within a file"));
     statusBar()->addWidget(statusPosition_, 1);
+    statusWaiting_ = new QLabel(this);
+    statusWaiting_->setObjectName(QStringLiteral("lblWaitingReports"));
+    statusWaiting_->setVisible(false);
+    statusBar()->addPermanentWidget(statusWaiting_);
     resize(ui::toPixels(QSize(9525, 7020)));
     buildMenus();
     rtb_->installEventFilter(this);
@@ -188,6 +192,20 @@ frmNotepadEx::~frmNotepadEx() {
 }
 
 frmNotepadEx* frmNotepadEx::loaded() { return theNotepad.data(); }
+
+void frmNotepadEx::setWaitingReports(int count) {
+    if (count <= 0) {
+        statusWaiting_->clear();
+        statusWaiting_->setVisible(false);
+        return;
+    }
+    statusWaiting_->setText(count == 1 ? QStringLiteral("1 more report opens when this window closes")
+                                       : QStringLiteral("%1 more reports open, one by one, when this window closes")
+                                             .arg(count));
+    statusWaiting_->setVisible(true);
+}
+
+QString frmNotepadEx::waitingReportsText() const { return statusWaiting_->text(); }
 
 frmNotepadEx* frmNotepadEx::open(NotepadServices services) {
     if (theNotepad) {

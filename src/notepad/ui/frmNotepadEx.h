@@ -76,6 +76,11 @@ public:
     // the question was cancelled or the file cannot be read.
     bool showFile(const std::string& path);
 
+    // The reports handed over after the one shown, which open one after the
+    // other when this window closes: the status line says how many (0: none).
+    void setWaitingReports(int count);
+    QString waitingReportsText() const;
+
     QPlainTextEdit* editor() const { return rtb_; }
     QString positionText() const;
     QAction* command(const char* name) const;
@@ -182,6 +187,7 @@ private:
     UnavailableTranslators noTranslators_;
     QPlainTextEdit* rtb_ = nullptr;
     QLabel* statusPosition_ = nullptr;
+    QLabel* statusWaiting_ = nullptr;  // the reports waiting for this window to close
     std::map<std::string, QAction*> commands_;
     std::array<QAction*, kRecentFiles> recent_{};
     std::array<std::string, kRecentFiles> recentTags_{};

@@ -62,7 +62,6 @@ HelpTopicHolder* holderOf(const QWidget* widget) {
 }
 
 constexpr QSize kHelpSize(640, 480);
-constexpr QSize kSmallest(320, 240);  // the help is not made smaller than this to keep clear of a window
 // The help's own size, and the size the last placement gave it.
 constexpr const char* kOwnSize = "qmHelpOwnSize";
 constexpr const char* kPlacedSize = "qmHelpPlacedSize";
@@ -74,7 +73,19 @@ constexpr const char* kPlacedSize = "qmHelpPlacedSize";
 // the help belongs again to the modal window still open, else to its parent.
 class HelpWindow : public QDialog {
 public:
-    using QDialog::QDialog;
+    explicit HelpWindow(QWidget* parent) : QDialog(parent) { QCoreApplication::instance()->installEventFilter(this); }
+    ~HelpWindow() override {
+        if (QCoreApplication::instance()) QCoreApplication::instance()->removeEventFilter(this);
+    }
+
+    // The window the help stands over for want of room beside it (nullptr
+    // when it stands clear of it): the note says so, and the help steps
+    // aside when the user goes back to that window.
+    void standOver(QWidget* window) {
+        over_ = window ? window->window() : nullptr;
+        if (note_) note_->setVisible(over_ != nullptr);
+    }
+    QLabel* note_ = nullptr;
 
     void followModalWindow() {
         QWindow* own = windowHandle();
@@ -101,8 +112,50 @@ public:
 protected:
     bool event(QEvent* event) override {
         if (event->type() == QEvent::WindowBlocked) followModalWindow();
+        // Over a window with no room beside it, the help steps aside when
+        // that window is taken up again.
+        if (event->type() == QEvent::WindowDeactivate && over_) {
+            QTimer::singleShot(0, this, [this] {
+                if (over_ && isVisible() && QApplication::activeWindow() == over_) hide();
+            });
+        }
         return QDialog::event(event);
     }
+    // A window opened after the help is never under it: the help moves
+    // beside it where it has room at its own size, and otherwise steps aside
+    // (F1 in the new window brings it back, placed for that window).
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Show || !isVisible()) return false;
+        auto* shown = qobject_cast<QWidget*>(watched);
+        if (!shown || shown == this || isAncestorOf(shown)) return false;
+        const bool mdiChild = qobject_cast<QMdiSubWindow*>(shown) != nullptr;
+        if (!mdiChild) {
+            if (!shown->isWindow()) return false;
+            const Qt::WindowType type = shown->windowType();
+            if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::SplashScreen || type == Qt::Desktop)
+                return false;
+        }
+        QPointer<QWidget> later(shown);
+        QTimer::singleShot(0, this, [this, later] { keepClearOf(later); });
+        return false;
+    }
+
+private:
+    void keepClearOf(QWidget* later) {
+        if (!later || !isVisible() || !later->isVisible()) return;
+        const QRect at = later->isWindow() ? later->frameGeometry()
+                                           : QRect(later->mapToGlobal(QPoint(0, 0)), later->size());
+        if (!frameGeometry().intersects(at)) return;
+        const QPoint was = pos();
+        const QSize size = this->size();
+        if (placeBeside(this, later)) return;
+        // No room beside it: back where it was, out of sight until F1.
+        resize(size);
+        move(was);
+        hide();
+    }
+
+public:
     // Esc closes the help as Close does.
     void keyPressEvent(QKeyEvent* event) override {
         if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
@@ -115,6 +168,7 @@ protected:
 private:
     QPointer<QWindow> watched_;
     QMetaObject::Connection watching_;
+    QPointer<QWidget> over_;
 };
 
 }  // namespace
@@ -134,6 +188,17 @@ void HelpViewer::makeWindow(QWidget* owner) {
     // Closed, it is only hidden: the next page comes in the same window.
     dialog->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     auto* layout = new QVBoxLayout(dialog);
+    // Shown while the screen has no room beside the window the page explains.
+    auto* note = new QLabel(QStringLiteral("There is no room beside this window on the screen: the help stands over "
+                                           "it and steps aside when you go back to the window (F1 brings it "
+                                           "back)."),
+                            dialog);
+    note->setObjectName("lblStandsOver");
+    note->setWordWrap(true);
+    note->setFrameShape(QFrame::StyledPanel);
+    note->setVisible(false);
+    dialog->note_ = note;
+    layout->addWidget(note);
     browser_ = new CaseBlindBrowser(dialog);
     browser_->setObjectName("txtHelpPage");
     layout->addWidget(browser_);
@@ -185,7 +250,8 @@ void HelpViewer::showHelp(std::int32_t context, dlg::HelpSet set) {
     if (!window_) makeWindow(owner);
     browser_->setSource(QUrl::fromLocalFile(QString::fromStdString(page.string())));
     // Each page is placed for the window it explains, an open help too.
-    placeBeside(window_, explained);
+    const bool clear = placeBeside(window_, explained);
+    static_cast<HelpWindow*>(window_.data())->standOver(clear || !explained ? nullptr : explained);
     window_->show();
     static_cast<HelpWindow*>(window_.data())->followModalWindow();
     window_->raise();
@@ -251,7 +317,7 @@ struct PlaceCost {
 
 }  // namespace
 
-void placeBeside(QWidget* help, const QWidget* explained) {
+bool placeBeside(QWidget* help, const QWidget* explained) {
     // Every placement starts from the help's own size: the size it had
     // before a placement made it smaller, unless it was resized since.
     const QVariant placed = help->property(kPlacedSize);
@@ -274,18 +340,14 @@ void placeBeside(QWidget* help, const QWidget* explained) {
     const int width = std::min(help->width() + sides, room.width());
     const int height = std::min(help->height() + top, room.height());
     QRect best(room.center() - QPoint(width / 2, height / 2), QSize(width, height));
+    bool clear = true;
     if (explained && explained->isVisible()) {
         const QRect beside = explained->isWindow() ? explained->frameGeometry()
                                                    : QRect(explained->mapToGlobal(QPoint(0, 0)), explained->size());
         const WindowParts parts = partsOf(explained);
-        // The sizes tried, largest first: the help's own, then smaller ones
-        // down to the smallest that still reads well.
-        std::vector<QSize> sizes;
-        for (const int w : {width, 560, 480, 400, kSmallest.width()})
-            for (const int h : {height, 400, 320, kSmallest.height()})
-                if (w <= width && h <= height && w >= std::min(kSmallest.width(), width) &&
-                    h >= std::min(kSmallest.height(), height))
-                    sizes.emplace_back(w, h);
+        // The help keeps its own size (within the screen): made smaller it
+        // would no longer read well.
+        const std::vector<QSize> sizes{QSize(width, height)};
         std::optional<PlaceCost> bestCost;
         const auto consider = [&](const QRect& r) {
             if (!room.contains(r)) return;
@@ -342,12 +404,14 @@ void placeBeside(QWidget* help, const QWidget* explained) {
                     for (const int y : ys) consider(QRect(QPoint(x, y), s));
             }
         }
+        clear = !bestCost || (bestCost->buttons == 0 && bestCost->controls == 0 && bestCost->texts == 0);
     }
     best.moveTopLeft(QPoint(std::clamp(best.left(), room.left(), room.right() - best.width() + 1),
                             std::clamp(best.top(), room.top(), room.bottom() - best.height() + 1)));
     help->resize(best.width() - sides, best.height() - top);
     help->move(best.topLeft());
     help->setProperty(kPlacedSize, help->size());
+    return clear;
 }
 
 void setHelpTopic(QWidget* window, std::int32_t topic) {

@@ -6,9 +6,12 @@
 // is modal: one opened while the help is up included (it then belongs to
 // the modal window in front, a window that modality does not block). It
 // stands beside the window it explains, inside the screen, or where the
-// screen has no room for that, where it hides none of that window's buttons
-// and as little of the rest as it can. Back goes to the page before; Close
-// (or Esc) closes it.
+// screen has no room for that, over it where it hides the fewest of that
+// window's buttons and as little of the rest as it can; it then says so, and steps aside
+// when the user goes back to that window. A window opened while the help is
+// up is never under it: the help moves beside that window, or steps aside
+// where there is no room. Back goes to the page before; Close (or Esc)
+// closes it.
 //
 // F1: setHelpTopic gives a window its topic, and the program's HelpKey
 // (installed on the application) opens that topic's page wherever the focus
@@ -54,11 +57,13 @@ private:
     QTextBrowser* browser_ = nullptr;
 };
 
-// Places `help` inside the screen, beside `explained` (a window, or a child
-// window of the main window) where the screen has room, made smaller down to
-// 320 by 240 if need be; where it has none, over the window where it hides
-// none of its buttons and the least of its other controls and texts.
-void placeBeside(QWidget* help, const QWidget* explained);
+// Places `help` inside the screen at its own size (the size it was given,
+// never made smaller to keep clear), beside `explained` (a window, or a
+// child window of the main window) where the screen has room; where it has
+// none, over the window where it hides the fewest of its buttons, then the
+// least of its other controls and texts. True when the help hides none of
+// the window's buttons, controls and texts.
+bool placeBeside(QWidget* help, const QWidget* explained);
 
 // The help topic of `window` for F1 anywhere inside it: a number, or worked
 // out when the key is pressed (for a window whose topic follows its page).

@@ -52,6 +52,10 @@ void TerminalView::paintEvent(QPaintEvent*) {
 }
 
 void TerminalView::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && escapeGoesToLine && !escapeGoesToLine()) {
+        event->ignore();
+        return;
+    }
     // The window's key code for F5 is the old one (116).
     int code = event->key() == Qt::Key_F5 ? 116 : event->key();
     if (onKey) onKey(code);

@@ -19,6 +19,9 @@ public:
     std::function<void(const std::string&)> onTyped;
     // Every key press first (the window acts on F5: key code 116).
     std::function<void(int keyCode)> onKey;
+    // Whether Esc goes to the line now; when it does not, Esc is left to the
+    // window around the view (a dialog closes on it). Unset: always.
+    std::function<bool()> escapeGoesToLine;
 
     // Redraws when the screen has changed since the last call.
     void refresh();

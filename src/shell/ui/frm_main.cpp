@@ -449,29 +449,44 @@ void frmMain::mnuERASearchAssistant_Click() {
     ui::showChildWindow(mdiArea_, new responses::frmERASearchAssistant(
                                       shared_, [this](const std::string& file) { showEraWindow(file); }));
 }
-// A file for the notepad: loaded into the notepad already open (after its
-// save question), else the notepad opens on it. Files handed over one after
-// the other (several reports viewed at once) are shown in turn: the next
-// waits until the notepad has made its decision about the one before it
-// (translated it, or asked and had the answer), so each report is shown and
-// asked about on its own.
+// A report for the notepad. Each one stays readable until the user moves
+// on: the reports handed over together (several viewed at once) wait while
+// the notepad shows the first, and open one after the other as the user
+// closes the notepad (its status line says how many wait). A report handed
+// over later, or to a notepad open on the user's own file, is shown in it
+// after its save question.
 void frmMain::openInNotepad(const std::string& file) {
     QPointer<notepad::frmNotepadEx> open = notepad::frmNotepadEx::loaded();
-    if (open && !open->openingDecided()) {
-        QEventLoop wait;
-        connect(open, &notepad::frmNotepadEx::openingDecisionRun, &wait, &QEventLoop::quit);
-        connect(open, &QObject::destroyed, &wait, &QEventLoop::quit);
-        // The decision comes from a timer; its question takes the user's
-        // answer in its own loop, while the window that handed the file
-        // over takes none until it is shown.
-        while (open && !open->openingDecided()) wait.exec(QEventLoop::ExcludeUserInputEvents);
-    }
-    if (open) {
-        open->showFile(file);
+    if (open && open == reportNotepad_ && !open->openingDecided()) {
+        waitingReports_.push_back(file);
+        open->setWaitingReports(static_cast<int>(waitingReports_.size()));
+        // The notepad's file stays the one it shows (Save and the
+        // translations write under that name).
+        shared_.NotepadFile = handedFile_;
         return;
     }
-    shared_.NotepadFile = file;
-    openNotepad();
+    if (open) {
+        if (!open->showFile(file)) return;
+    } else {
+        shared_.NotepadFile = file;
+        openNotepad();
+        open = notepad::frmNotepadEx::loaded();
+    }
+    if (!open) return;
+    handedFile_ = file;
+    if (open == reportNotepad_) return;
+    reportNotepad_ = open;
+    open->setWaitingReports(static_cast<int>(waitingReports_.size()));
+    connect(open, &QObject::destroyed, this, [this] {
+        QTimer::singleShot(0, this, [this] { openNextWaitingReport(); });
+    });
+}
+
+void frmMain::openNextWaitingReport() {
+    if (QCoreApplication::closingDown() || waitingReports_.empty() || reportNotepad_) return;
+    const std::string next = waitingReports_.front();
+    waitingReports_.pop_front();
+    openInNotepad(next);
 }
 
 // The report mailbox, a modeless window of its own (closed with the main

@@ -15,6 +15,7 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -134,6 +135,8 @@ private slots:
     void mnuERASearchAssistant_Click();
     void mnuEligibility_Click();
     void showEraWindow(const std::string& file);
+    // The next report waiting for the notepad, once the one before is closed.
+    void openNextWaitingReport();
     void mnuAddCarriers_Click();
     void mnuAddCustomCarrier_Click();
     void mnuQMail_Click();
@@ -168,6 +171,9 @@ private:
     std::unique_ptr<QObject> helpKey_;                             // F1 in every window with a help topic
     common::ProgramEndTasks programEnd_;
     QPointer<QWidget> mailbox_;                                    // the report mailbox, while open
+    QPointer<QWidget> reportNotepad_;                              // the notepad showing a handed-over report
+    std::deque<std::string> waitingReports_;                       // reports that open when it closes
+    std::string handedFile_;                                       // the report last handed to it
     QPointer<QWidget> tovrel_;                                     // the Tovrel window while it is open
 };
 

@@ -19,6 +19,7 @@
 #include "platform/serial/ports.h"
 #include "platform/ui/cp1252.h"
 #include "platform/ui/help_viewer.h"
+#include "platform/ui/screen_room.h"
 #include "platform/ui/terminal_view.h"
 #include "transmission/terminal/choosers.h"
 #include "transmission/ui/frmReceiveFile.h"
@@ -71,31 +72,35 @@ frmTerm::frmTerm(TerminalServices& services, QWidget* parent)
     menuBar_ = new QMenuBar(this);
     layout->setMenuBar(menuBar_);
 
-    QMenu* file = menuBar_->addMenu("File");
-    item(file, "mnuSelectCarrier", "Select Carrier", [&t] { t.selectCarrier(); });
+    QMenu* file = menuBar_->addMenu("&File");
+    file->setObjectName("mnuFile");
+    item(file, "mnuSelectCarrier", "&Select Carrier", [&t] { t.selectCarrier(); });
     item(file, "mnuProperties", "Transmission &Options", [&t] { t.properties(); });
     item(file, "mnuExit", "E&xit Terminal", [&t] { t.exitTerminal(); }, QKeySequence("Ctrl+X"));
-    QMenu* call = menuBar_->addMenu("Call");
-    item(call, "mnuConnectSendReceive", "Connect, Send Claims and Receive Mail",
+    QMenu* call = menuBar_->addMenu("&Call");
+    call->setObjectName("mnuCall");
+    item(call, "mnuConnectSendReceive", "Connect, &Send Claims and Receive Mail",
          [&t] { t.dial(Terminal::Dial::SendReceive); }, QKeySequence(Qt::Key_F4));
-    item(call, "mnuConnectAutoSend", "Connect and Auto-Send", [&t] { t.dial(Terminal::Dial::Send); });
-    item(call, "mnuConnectReceive", "Connect and Download Mail Only", [&t] { t.dial(Terminal::Dial::Receive); });
-    item(call, "mnuGetERA", "Connect and get ERA files", [&t] { t.dial(Terminal::Dial::Era); });
+    item(call, "mnuConnectAutoSend", "Connect and &Auto-Send", [&t] { t.dial(Terminal::Dial::Send); });
+    item(call, "mnuConnectReceive", "Connect and Download Mail &Only", [&t] { t.dial(Terminal::Dial::Receive); });
+    item(call, "mnuGetERA", "Connect and get &ERA files", [&t] { t.dial(Terminal::Dial::Era); });
     item(call, "mnuConnect", "Manually &Connect to Carrier", [&t] { t.dial(Terminal::Dial::Manual); },
          QKeySequence(Qt::Key_F2));
-    item(call, "mnuDisconnect", "Disconnect from Carrier", [&t] { t.disconnect(); }, QKeySequence("Ctrl+D"));
-    QMenu* view = menuBar_->addMenu("View");
+    item(call, "mnuDisconnect", "&Disconnect from Carrier", [&t] { t.disconnect(); }, QKeySequence("Ctrl+D"));
+    QMenu* view = menuBar_->addMenu("&View");
+    view->setObjectName("mnuView");
     item(view, "mnuViewStatusBar", "Status &Bar", [&t] { t.viewStatusBar(); })->setCheckable(true);
     item(view, "mnuViewToolBar", "&Toolbar", [&t] { t.viewToolbar(); })->setCheckable(true);
-    transferMenu_ = menuBar_->addMenu("Transfer");
+    transferMenu_ = menuBar_->addMenu("&Transfer");
     transferMenu_->setObjectName("mnuTransfer");
     item(transferMenu_, "mnuSendFile", "&Send File", [&t] { t.sendFile(); }, QKeySequence("Ctrl+S"));
     item(transferMenu_, "mnuReceiveFile", "&Receive File", [&t] { t.receiveFile(); }, QKeySequence("Ctrl+R"));
-    QMenu* capture = menuBar_->addMenu("Capture");
-    item(capture, "mnuStartCapture", "Begin Capture Mode", [&t] { t.beginCapture(); });
-    item(capture, "mnuEndCapture", "End Capture Mode", [&t] { t.endCapture(); });
-    item(capture, "mnuControll", "Auto-Mode", [] {});
-    item(capture, "mnuManual", "Take Controll", [&t] { t.takeControl(); }, QKeySequence(Qt::Key_F5));
+    QMenu* capture = menuBar_->addMenu("Ca&pture");
+    capture->setObjectName("mnuCapture");
+    item(capture, "mnuStartCapture", "&Begin Capture Mode", [&t] { t.beginCapture(); });
+    item(capture, "mnuEndCapture", "&End Capture Mode", [&t] { t.endCapture(); });
+    item(capture, "mnuControll", "Auto-&Mode", [] {});
+    item(capture, "mnuManual", "&Take Controll", [&t] { t.takeControl(); }, QKeySequence(Qt::Key_F5));
     item(capture, "mnuDownloadOnly", "Download Reports &ONLY", [&t] { t.downloadOnly(); })->setCheckable(true);
     menuBar_->addMenu(QString(10, QLatin1Char(' ')))->setEnabled(false);
     loginMenu_ = menuBar_->addMenu(QString());
@@ -125,6 +130,9 @@ frmTerm::frmTerm(TerminalServices& services, QWidget* parent)
     view_->setObjectName("comm");
     layout->addWidget(view_, 1);
     view_->onKey = [&t](int code) { t.keyDown(code); };
+    // Off line, Esc in the terminal area has no line to go down: it closes
+    // the window as in any other dialog (the closing asks what it must).
+    view_->escapeGoesToLine = [this] { return comm_->Online(); };
     view_->onTyped = [this](const std::string& bytes) { comm_->SendText(bytes); };
     screen_.onReply = [this](std::string_view bytes) { comm_->SendText(bytes); };
     comm_->onReceived = [this](std::string_view bytes) {
@@ -143,6 +151,10 @@ frmTerm::frmTerm(TerminalServices& services, QWidget* parent)
         panels_[i]->setFrameShadow(QFrame::Sunken);
         statusBar_->addPermanentWidget(panels_[i], i == 2 ? 1 : 0);
     }
+    // A long status text does not widen the window past the screen: the
+    // message panel takes the room left and shows the rest in its tool tip.
+    panels_[2]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    panels_[2]->setMinimumWidth(1);
     // The running transfer's progress, beside the message panel.
     progress_ = new QLabel(statusBar_);
     progress_->setObjectName("TransferProgress");
@@ -203,11 +215,13 @@ void frmTerm::refresh() {
     }
     transferMenu_->setEnabled(t.controls["mnuTransfer"].enabled);
     for (int i = 0; i < 4; ++i) panels_[i]->setText(fromCp1252(t.panels[static_cast<std::size_t>(i)]));
+    panels_[2]->setToolTip(panels_[2]->text());
     progress_->setText(fromCp1252(t.transferProgress));
     progress_->setVisible(!t.transferProgress.empty());
     setWindowTitle(fromCp1252(t.caption));
     lblCarName_->setText(fromCp1252(t.carrierLabel));
-    loginMenu_->setTitle(fromCp1252(t.loginCaption));
+    // The login shown as it stands: an "&" in it is no access key.
+    loginMenu_->setTitle(fromCp1252(t.loginCaption).replace(QLatin1Char('&'), QStringLiteral("&&")));
     actions_["Size"]->setToolTip(fromCp1252(t.sizeTooltip));
     if (screen_.emulation() != comm_->Emulation) screen_.setEmulation(comm_->Emulation);
 }
@@ -239,6 +253,8 @@ void frmTerm::showEvent(QShowEvent* event) {
     if (loaded_) return;
     loaded_ = true;
     terminal_->load();
+    // Within the screen, whatever the set-up made of it (1024x768 too).
+    qm::ui::keepOnScreen(this, false);
     view_->setFocus();
 }
 

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -279,21 +280,24 @@ TEST(HelpViewer, EachPageIsPlacedForItsWindowFromTheHelpsOwnSize) {
         options.f1([&] {
             ASSERT_TRUE(help && help->isVisible());
             EXPECT_TRUE(pageShown("Page 200"));
-            EXPECT_EQ(options.hiddenButtons(help), "") << "the help kept its place over the new window";
+            // Beside it where the screen has room; else over it, saying so.
+            EXPECT_TRUE(options.hiddenButtons(help).empty() ||
+                        help->findChild<QLabel*>("lblStandsOver")->isVisibleTo(help))
+                << "the help kept its place over the new window";
+            EXPECT_EQ(help->size(), QSize(640, 480));
             EXPECT_TRUE(room.contains(help->frameGeometry()));
         });
     }
 
-    // A window that leaves the help only a strip below it shrinks it; the
-    // next placement, for a small window, is the one a fresh help (640 by
-    // 480) gets.
+    // A window that leaves the help only a strip below it: the help keeps
+    // its own size, stands over it and says so.
     const QSize own(640, 480);
     {
         Window purge(&main, QRect(room.left(), room.top(), room.width(), room.height() - 260), 300);
         purge.f1([&] {
             EXPECT_TRUE(pageShown("Page 300"));
-            EXPECT_TRUE(help->width() < own.width() || help->height() < own.height())
-                << "the strip left the help its own size";
+            EXPECT_EQ(help->size(), own) << "the help was made smaller";
+            EXPECT_TRUE(help->findChild<QLabel*>("lblStandsOver")->isVisibleTo(help)) << "it does not say so";
         });
     }
     const QRect small(room.left(), room.top(), 200, 100);
@@ -310,6 +314,74 @@ TEST(HelpViewer, EachPageIsPlacedForItsWindowFromTheHelpsOwnSize) {
         // A size the user gave the help is its own from then on.
         help->resize(400, 300);
         next.f1([&] { EXPECT_EQ(help->size(), QSize(400, 300)); });
+    }
+    EXPECT_TRUE(prompter.calls().empty());
+}
+
+// A window opened while the help is up is never under it: the help moves
+// beside a window that leaves it room, and steps aside for one that does
+// not; F1 there brings it back at its own size, over the window, saying so,
+// and it steps aside again when the user goes back to the window.
+TEST(HelpViewer, AWindowOpenedLaterIsNeverUnderTheHelp) {
+    testsupport::TempFolder folder;
+    std::filesystem::create_directories(folder / "general");
+    for (const char* page : {"100", "200"})
+        testsupport::writeBytes(folder / "general" / (std::string(page) + ".html"),
+                                std::string("<html><body>Page ") + page + "</body></html>");
+    dlg::ScriptedPrompter prompter;
+    QWidget main;
+    main.setGeometry(0, 0, 200, 150);
+    main.show();
+    HelpViewer viewer(folder.path(), prompter, &main);
+    HelpKey key(viewer, [] { return dlg::HelpSet::General; });
+    const QRect room = main.screen()->availableGeometry();
+    viewer.showHelp(100, dlg::HelpSet::General);
+    QPointer<QWidget> help = viewer.window();
+    ASSERT_TRUE(help && QTest::qWaitForWindowExposed(help));
+    const QSize own = help->size();
+    auto* note = help->findChild<QLabel*>("lblStandsOver");
+    EXPECT_FALSE(note->isVisibleTo(help)) << "beside a small window the help says it stands over it";
+
+    struct Case {
+        const char* what;
+        QSize size;
+        bool room;  // the screen leaves the help room beside the window
+    };
+    const Case cases[] = {{"a small window", QSize(260, 160), true},
+                          {"a window nearly as large as the screen", room.size() - QSize(40, 40), false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        viewer.showHelp(100, dlg::HelpSet::General);
+        ASSERT_TRUE(help->isVisible());
+        // Opened where the help stands (Ctrl+G opening Purge).
+        QDialog later(&main);
+        auto* field = new QLineEdit(&later);
+        (new QVBoxLayout(&later))->addWidget(field);
+        setHelpTopic(&later, 200);
+        later.setGeometry(QRect(QPoint(std::min(help->x(), room.right() - c.size.width()),
+                                       std::min(help->y(), room.bottom() - c.size.height())),
+                                c.size));
+        later.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&later));
+        const auto clear = [&] { return !help->isVisible() || !help->frameGeometry().intersects(later.frameGeometry()); };
+        ASSERT_TRUE(QTest::qWaitFor(clear, 5000)) << "the later window is under the help";
+        EXPECT_EQ(help->isVisible(), c.room);
+        EXPECT_EQ(help->size(), own);
+        if (c.room) continue;
+        // F1 in it: the help comes back for it, at its own size, and says
+        // that it stands over it; back in the window, it steps aside.
+        later.activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &later; }, 5000));
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_F1);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return help->isVisible(); }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == help; }, 5000));
+        EXPECT_EQ(help->size(), own);
+        EXPECT_TRUE(note->isVisibleTo(help));
+        EXPECT_TRUE(room.contains(help->frameGeometry()));
+        later.activateWindow();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !help->isVisible(); }, 5000))
+            << "the help stays over the window the user went back to";
     }
     EXPECT_TRUE(prompter.calls().empty());
 }

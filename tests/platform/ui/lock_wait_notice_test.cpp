@@ -115,7 +115,9 @@ TEST(LockWaitNotice, TheWindowPaintsAndShowsTheNoteWhileAWriteWaits) {
     EXPECT_LT(window.noteSeenAt, 6.0);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* label = qobject_cast<QLabel*>(w)) EXPECT_FALSE(label->isVisible());
+        if (auto* label = qobject_cast<QLabel*>(w)) {
+            EXPECT_FALSE(label->isVisible());
+        }
     for (int fd : {held[0], held[1], release[0], release[1]}) ::close(fd);
 }
 

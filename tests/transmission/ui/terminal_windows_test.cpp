@@ -6,6 +6,9 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTimer>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -14,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <set>
 
 #include "platform/ui/qt_event_driver.h"
 #include "platform/dialogs/file_chooser.h"
@@ -60,6 +64,73 @@ TEST_F(TerminalWindows, TheTerminalOpensForTheCarrierAndShowsWhatItAllows) {
     EXPECT_TRUE(looked);
     EXPECT_EQ(settings().getNumber("TermViewToolbar", 5), 0);
     EXPECT_FALSE(shared.MailOnlySession);
+}
+
+// The terminal by keys: every menu and every item shown has a letter of its
+// own; Alt and the letter open the menu from the terminal area, Esc closes
+// the menu without going down the line, and Esc off line closes the window.
+// A long status text keeps the window within the screen.
+TEST_F(TerminalWindows, EveryMenuIsReachedByLettersAndEscClosesOffLine) {
+    testsupport::writeBytes(carrierFolder("AB") / "SEND", "ISA");
+    bool looked = false;
+    whenModal<ui::frmTerm>([&](ui::frmTerm* window) {
+        QTRY_COMPARE(window->windowTitle(), QString("Terminal for Anthem Test - 5551234"));
+        auto* bar = window->findChild<QMenuBar*>();
+        ASSERT_NE(bar, nullptr);
+        const auto letterOf = [](const QString& caption) {
+            const QKeySequence key = QKeySequence::mnemonic(caption);
+            return key.isEmpty() ? QString() : QKeySequence(key[0].key()).toString();
+        };
+        std::set<QString> menuLetters;
+        QMenu* file = nullptr;
+        for (QAction* top : bar->actions()) {
+            QMenu* menu = top->menu();
+            if (!menu || menu->actions().isEmpty() || !top->isVisible()) continue;  // the spacer, the login line
+            const QString letter = letterOf(top->text());
+            EXPECT_FALSE(letter.isEmpty()) << "menu \"" << top->text().toStdString() << "\" has no letter";
+            EXPECT_TRUE(menuLetters.insert(letter).second) << top->text().toStdString() << " shares " << letter.toStdString();
+            if (menu->objectName() == "mnuFile") file = menu;
+            std::set<QString> itemLetters;
+            for (QAction* item : menu->actions()) {
+                if (item->isSeparator()) continue;
+                const QString itemLetter = letterOf(item->text());
+                EXPECT_FALSE(itemLetter.isEmpty()) << "\"" << item->text().toStdString() << "\" has no letter";
+                EXPECT_TRUE(itemLetters.insert(itemLetter).second)
+                    << item->text().toStdString() << " shares " << itemLetter.toStdString();
+            }
+        }
+        EXPECT_EQ(menuLetters.size(), 5u);
+        ASSERT_NE(file, nullptr);
+
+        QWidget* area = window->findChild<QWidget*>("comm");
+        area->setFocus();
+        QTest::keyClick(area, Qt::Key_F, Qt::AltModifier);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() == file; }, 5000))
+            << "Alt+F did not open the File menu";
+        QTest::keyClick(file, Qt::Key_Escape);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() == nullptr; }, 5000));
+        EXPECT_TRUE(window->isVisible()) << "Esc in the menu closed the terminal";
+
+        // A status text far longer than the screen is wide.
+        window->terminal().panels[2] = std::string(400, 'W');
+        window->refresh();
+        QCoreApplication::processEvents();
+        const QRect room = window->QWidget::screen()->availableGeometry();
+        EXPECT_TRUE(room.contains(window->frameGeometry()))
+            << window->frameGeometry().width() << " wide at " << window->frameGeometry().x();
+        for (const char* panel : {"CommStatus", "Port", "Message", "Emulation", "Time"}) {
+            auto* label = window->findChild<QLabel*>(panel);
+            EXPECT_TRUE(room.contains(QRect(label->mapToGlobal(QPoint(0, 0)), label->size()))) << panel;
+        }
+        looked = true;
+        area->setFocus();
+        QTest::keyClick(area, Qt::Key_Escape);
+    });
+    QTimer::singleShot(60000, [] {
+        if (auto* open = qobject_cast<ui::frmTerm*>(QApplication::activeModalWidget())) open->done(0);
+    });
+    ui::showTerminal(services, nullptr, "AB");
+    EXPECT_TRUE(looked);
 }
 
 // Transmission Options opens the carrier setup on the terminal's carrier
