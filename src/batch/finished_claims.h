@@ -34,6 +34,71 @@ namespace qm::batch {
 
 using RecordedClaims = std::set<std::pair<std::int32_t, std::int64_t>>;  // invoice and batch
 
+// A run's claims are its own by a key unique to its data folder and run, not
+// by invoice and batch: data folders number their batches alike. Each claim
+// a run records in the practice gets a row of the practice's claim keys
+// (AltaPoint 7: table quillmark_claims of the practice database; AltaPoint
+// 5: <prefix>QC.dbf in the AltaPoint data folder; either is made on first
+// use): invoice, batch, the run's key, the day it was claimed, and whether
+// the run marked it. A claim stays claimed until its run marks it or takes
+// it back, whatever the day. The billing-history row the claim shares with
+// every run of the same invoice and batch goes only with the last key of the
+// pair. A billing-history row without a key is an earlier build's: read as
+// before, by its date.
+//
+// The data folder's key (.APFolder.key, made on first use) begins every key
+// of its runs: "<folder>.<run>", each eight hexadecimal digits.
+std::string DataFolderKey(const std::filesystem::path& dataFolder);
+// A new key of a run of the data folder.
+std::string NewRunKey(const std::filesystem::path& dataFolder);
+
+struct ClaimKey {
+    std::int64_t batch = 0;
+    std::string run;
+    bool marked = false;
+    bool today = false;  // claimed today
+};
+
+class PracticeClaimKeys {
+public:
+    // Makes the table when it is missing. `apFolder`: the AltaPoint data
+    // folder (AltaPoint 5). Throws when it cannot be made or read.
+    PracticeClaimKeys(apdb::Connection& connection, std::string_view apTableType, std::string_view prefix,
+                      const std::string& apFolder);
+    PracticeClaimKeys(apdb::Connection& connection, const common::SharedValues& shared);
+
+    // The run's key of the claim (unmarked), unless the run has it already.
+    void claim(std::int32_t invoice, std::int64_t batch, const std::string& run);
+    // The run marked the claim (its key is made when missing).
+    void mark(std::int32_t invoice, std::int64_t batch, const std::string& run);
+    // Removes the run's key of the claim; true when no other run keeps the
+    // pair (its billing-history row may go).
+    bool release(std::int32_t invoice, std::int64_t batch, const std::string& run);
+    // Every key of the invoice.
+    std::vector<ClaimKey> of(std::int32_t invoice);
+    // True when a key of the pair is there (the billing-history row is not an
+    // earlier build's).
+    bool keyed(std::int32_t invoice, std::int64_t batch);
+    // True when another run claimed the invoice on or after the day the run
+    // of `runPattern` (a run's key, or a data folder's key followed by ".%"
+    // for any run of the folder) claimed it in `batch`; nullopt when no key
+    // of that claim is there.
+    std::optional<bool> claimedSince(std::int32_t invoice, std::int64_t batch, const std::string& runPattern);
+
+private:
+    apdb::Connection& c_;
+    std::string table_;
+    bool pg_ = false;
+};
+
+// Lets a run's recorded claim go (the claim is not to be marked): the run's
+// key, and the billing-history row of the pair when no other run keeps it;
+// for a run of an earlier build (`run` ""), the row unless another run keys
+// the pair. One transaction on AltaPoint 7. Throws when the practice cannot
+// be written.
+void ReleaseRecordedClaim(apdb::Connection& connection, PracticeClaimKeys& keys, std::string_view apTableType,
+                          std::string_view prefix, std::int32_t invoice, std::int64_t batch, const std::string& run);
+
 // True when the run's claims are marked (and so recorded as they finish):
 // AltaPoint mode, a practice named, and a marks setting other than never
 // (`settings` null: the default, which asks).
@@ -57,7 +122,7 @@ void RecordFinishedFileClaims(const common::SharedValues& shared, std::string_vi
 // under the carrier's batch, so that another workstation's generator meets
 // them through the same question as a finished file's. The data folder keeps
 // which claims those are (.APSaved.claims, one "practice<TAB>invoice<TAB>
-// batch<TAB>saved file<TAB>chart number" a line): the run that finishes them records them
+// batch<TAB>saved file<TAB>chart number<TAB>run key<TAB>pending at the save" a line): the run that finishes them records them
 // under its own batch and lets the saved file's row go in the same
 // transaction, and a saved file that was replaced or removed gives its
 // claims back when the carrier's next file is saved.
@@ -67,6 +132,11 @@ struct SavedClaim {
     std::int64_t batch = 0;
     std::string file;   // the saved file's path
     std::string chart;  // its CHARTNO ("<account>-<invoice>"); may be empty
+    std::string run;    // the key of the run that saved it ("" on a line of an earlier build)
+    // The bill was pending when the file was saved ("Y"/"N"; "" on a line of
+    // an earlier build): a bill that was not (a resubmission) is not read as
+    // marked by another run.
+    std::string pending;
 };
 
 // Records the not-excluded claims of carrier `carrierAbbr` in the run's
