@@ -421,6 +421,67 @@ void RecordFinishedFileClaims(const common::SharedValues& shared, std::string_vi
         writeSaved(data, still);
 }
 
+void RecordCarrierClaims(const common::SharedValues& shared, std::string_view carrierAbbr, std::int64_t batch,
+                         apdb::Connection* connection) {
+    if (!markedPractice(shared))
+        return;
+    const std::filesystem::path data = shared.DataFolder;
+    RecordedClaims claims;
+    for (const std::int32_t invoice :
+         runInvoices(data, "Coalesce(EXCLUDED, 0) = 0 AND Trim(Coalesce(ELEXFXD, '')) = '' AND Trim(CAR_ABBR) = ?",
+                     std::string(text::trimBlanks(carrierAbbr))))
+        claims.insert({invoice, batch});
+    if (claims.empty())
+        return;
+    RecordedClaims kept = RunRecordedClaims(data);
+    std::string lines;
+    for (const auto& claim : claims)
+        if (kept.insert(claim).second)
+            lines += std::to_string(claim.first) + "\t" + std::to_string(claim.second) + "\r\n";
+    std::string error;
+    if (!lines.empty() && !fs::appendFile(data / kRecordedName, lines, true, &error))
+        throw std::runtime_error("The claims of carrier " + std::string(carrierAbbr) +
+                                 " cannot be kept beside the run's claim table: " + error);
+    // A saved file's row stays until the finished file's claims are stamped.
+    changePractice(shared, claims, RunKey(data), {}, connection);
+}
+
+std::vector<std::pair<std::int32_t, std::int64_t>> ReleaseUnfinishedRecordedClaims(const common::SharedValues& shared,
+                                                                                  const apdb::ConnectionSettings* login,
+                                                                                  std::string_view prefix,
+                                                                                  apdb::Connection* connection) {
+    std::vector<std::pair<std::int32_t, std::int64_t>> out;
+    const std::filesystem::path data = shared.DataFolder;
+    const RecordedClaims recorded = RunRecordedClaims(data);
+    if (recorded.empty() || !db::Database(data).tableExists("HIST_TMP"))
+        return out;
+    RecordedClaims finished;
+    const db::RowSet rows = db::Database(data).queryAll(
+        "SELECT CHARTNO, BATCH FROM HIST_TMP WHERE Coalesce(EXCLUDED, 0) = 0 AND Trim(Coalesce(ELEXFXD, '')) <> ''");
+    for (std::size_t r = 0; r < rows.rows.size(); ++r) {
+        try {
+            if (const auto invoice = InvoiceOf(textOf(rows.at(r, "CHARTNO"))))
+                finished.insert({*invoice, BatchNumberOf(textOf(rows.at(r, "BATCH")))});
+        } catch (const std::exception&) {
+        }
+    }
+    for (const auto& pair : recorded)
+        if (!finished.count(pair))
+            out.push_back(pair);
+    if (out.empty())
+        return out;
+    std::unique_ptr<apdb::Connection> own;
+    if (!connection) {
+        own = login ? apdb::openConnection(*login) : openPractice(shared);
+        connection = own.get();
+    }
+    PracticeClaimKeys keys(*connection, shared.APTableType, prefix, login ? login->dataFolder : shared.APDataFolder);
+    const std::string run = RunKey(data);
+    for (const auto& [invoice, batch] : out)
+        ReleaseRecordedClaim(*connection, keys, shared.APTableType, prefix, invoice, batch, run);
+    return out;
+}
+
 void RecordSavedFileClaims(const common::SharedValues& shared, std::string_view carrierAbbr, std::int64_t batch,
                            const std::filesystem::path& savedFile, apdb::Connection* connection) {
     if (!markedPractice(shared))
@@ -759,6 +820,9 @@ RecordedClaims CompleteLeftOverMarks(const common::SharedValues& shared, reg::St
             });
             done.insert({invoice, batch});
         }
+        // Claims recorded as their file was about to take its name, which
+        // it never took: not sent, so let go.
+        ReleaseUnfinishedRecordedClaims(shared, &login, prefix, connection);
     } catch (const std::exception&) {
         // The practice cannot be reached or written now: the claims not
         // marked yet are listed by the settling.

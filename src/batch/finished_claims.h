@@ -115,6 +115,26 @@ bool RunClaimsAreRecorded(const common::SharedValues& shared, reg::Store* settin
 void RecordFinishedFileClaims(const common::SharedValues& shared, std::string_view finishedName, std::int64_t batch,
                               apdb::Connection* connection = nullptr);
 
+// Records the not-excluded claims of carrier `carrierAbbr` in the run's
+// claim table that have no finished file yet under `batch`, as the kept
+// list and the practice do for a finished file's: called before the
+// carrier's finished file takes its name, so that a run that ends at any
+// moment after it leaves no file whose claims the practice does not know.
+// The claims of a file that never took its name are let go when the run's
+// marks are made (ReleaseUnfinishedRecordedClaims). Throws as
+// RecordFinishedFileClaims.
+void RecordCarrierClaims(const common::SharedValues& shared, std::string_view carrierAbbr, std::int64_t batch,
+                         apdb::Connection* connection = nullptr);
+
+// Lets go of the recorded claims (RunRecordedClaims) whose file never took
+// its name (no finished claim of the claim table has the invoice and batch):
+// they were not sent. `login` and `prefix`: the practice (a left-over
+// table's); null `login` takes the shared values'. Returns them. Throws when
+// the practice cannot be reached or written.
+std::vector<std::pair<std::int32_t, std::int64_t>> ReleaseUnfinishedRecordedClaims(
+    const common::SharedValues& shared, const apdb::ConnectionSettings* login, std::string_view prefix,
+    apdb::Connection* connection = nullptr);
+
 // The claims of a partially edited file the user saved (Stop Checking and
 // Save Edits, or a carrier whose check could not be set up) stay pending in
 // AltaPoint until a later run (Last File) finishes the file. They are claimed

@@ -701,6 +701,15 @@ void RunCompletion::markInvoices() {
     });
     if (guard_.aborted())
         return;
+    // Claims recorded as a carrier's file was about to take its name, which
+    // it never took, were not sent: they are let go before the marks.
+    if (!guard_.step(442, [&] {
+            if (!connection_ && reopen_)
+                connection_ = reopen_();
+            ReleaseUnfinishedRecordedClaims(s, nullptr, s.APPracticePrefix, connection_.get());
+        }) &&
+        guard_.aborted())
+        return;
     if (setting == kMarkAlways) {
         markEach(true);
         return;

@@ -564,6 +564,7 @@ TEST_F(AltaPoint7Generated, ANoAtTheMarksLeavesTheClaimsToTheNextGetClaimsQuesti
     ASSERT_EQ(generate(), altapoint::GeneratorEnd::Completed) << diagnostics();
     ASSERT_EQ(batchRun(), batch::RunEnd::Completed) << diagnostics();  // the marks question answered No
     ASSERT_EQ(outbox_.rows.size(), 2u) << diagnostics();
+    expectFinished837s([](const std::string&, const std::string&) {});
     EXPECT_EQ(batch::UnmarkedClaims(data_).size(), 5u);
     prompter_.shown.clear();
     outbox_.rows.rows().clear();
