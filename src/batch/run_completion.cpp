@@ -494,6 +494,15 @@ std::set<std::pair<std::int32_t, std::int64_t>> SettleLeftOverMarks(const common
     const std::optional<LeftOverPractice> practice = LeftOverRunPractice(shared);
     if (!practice)
         return {};
+    // Claims recorded as a file was about to take its name, which it never
+    // took, were not sent: let go whatever the answer (none is asked when no
+    // claim went out).
+    try {
+        ReleaseUnfinishedRecordedClaims(shared, &practice->login, practice->prefix, connection);
+    } catch (const std::exception&) {
+        // The practice cannot be reached now: the rows keep the claims
+        // claimed, and another run asks before it sends them.
+    }
     std::optional<bool> mark = RunMarksAnswer(data);
     if (!mark) {
         const std::int32_t setting =

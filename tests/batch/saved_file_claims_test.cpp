@@ -151,6 +151,17 @@ TEST_F(SavedFileClaimsTest, ClaimsAreRecordedBeforeTheFileTakesItsNameAndLetGoWh
     EXPECT_TRUE(keys.of(1002).empty());
 }
 
+// Killed as its first file was about to take its name: no claim went out,
+// so no question is put, and the recorded claims are let go all the same.
+TEST_F(SavedFileClaimsTest, ClaimsOfARunKilledBeforeItsFirstFileTookItsNameAreLetGoWithoutAQuestion) {
+    KeepRunPractice(data_, PracticeKey(shared_));
+    runTable({{"JONES01-1002", "BS", " 2", false, ""}});
+    RecordCarrierClaims(shared_, "BS", 2);
+    EXPECT_EQ(rows(), (Rows{{1002, 2}}));
+    EXPECT_TRUE(SettleLeftOverMarks(shared_, nullptr, nullptr).empty());
+    EXPECT_EQ(rows(), Rows{});
+}
+
 // Two data folders on one practice number their batches alike: A finishes
 // a file of batch 1 with invoice 1001 and is interrupted; the night passes;
 // B sends 1001 in its own batch 1. Each run's claim is known by its key:
