@@ -6,8 +6,10 @@
 // ends this run before its marks (a kill, a power cut, a server restart).
 //
 // The claim is this program's billing-history row of the invoice and batch
-// (the row the marks write, batch/run_completion.h); the invoice's bill
-// keeps its pending state until the marks. The pairs a run recorded this way
+// (the row the marks write, batch/run_completion.h) with the run's key
+// beside it (PracticeClaimKeys below); the invoice's bill keeps its pending
+// state until the marks. The claims of a carrier are recorded before its
+// finished file takes its name (RecordCarrierClaims). The pairs a run recorded this way
 // are kept beside its claim table (.HIST_TMP.recorded: one "invoice<TAB>
 // batch" a line), so that its marks know the rows as their own, and take
 // them back when the user chooses not to mark the claims. The file goes
@@ -171,7 +173,9 @@ std::vector<SavedClaim> SavedFileClaims(const std::filesystem::path& dataFolder)
 
 // Before a carrier file is finished: the claims of a saved file among the
 // carrier's unfinished claims that another run has sent since (another run's
-// billing-history row of today, or the bill no longer pending) leave the file
+// key of the invoice claimed on or after the saved claim's, an earlier
+// build's billing-history row of today, or a bill that was pending when the
+// file was saved and is no longer) leave the file
 // (excluded in the carrier's work table <abbr>ANSI in `carrierFolder` and in
 // the run's claim table) and give back the saved file's row. Returns their
 // chart numbers. Throws when the practice or the tables cannot be read or
