@@ -352,6 +352,9 @@ private:
 
     std::filesystem::path dataFolder_;
     std::string practice_;  // the practice the claims come from (unmarked_claims.h)
+    std::string runKey_;    // this run's key (finished_claims.h)
+    std::optional<batch::PracticeClaimKeys> keys_;
+    apdb::Connection* keysConnection_ = nullptr;
     batch::ClaimRunHold runHold_;
     // The practice's claim run, held until the marks of this run are done
     // (kept with runHold_ past the generator).
@@ -466,7 +469,7 @@ GeneratorEnd Run::run() {
     // A claim table an earlier run left is settled first: its claims that
     // went out in a finished file reach the history before it goes.
     std::vector<std::filesystem::path> unfinished;
-    batch::PromptedAPMarkQuestion question(p_.prompter);
+    batch::InterruptedRunMarkQuestion question(p_.prompter, dataFolder_);
     if (!guard_.step(75, [&] {
             batch::SettleInterruptedClaimFiles(dataFolder_);
             batch::SettleLeftOverRunClaims(dataFolder_, &unfinished,
@@ -491,6 +494,7 @@ GeneratorEnd Run::run() {
             fs::removeFile(*old);
         history_.emplace(common::tables::CreateTempHXTable(dataFolder_));
         batch::KeepRunPractice(dataFolder_, practice_);
+        runKey_ = batch::RunKey(dataFolder_);
         shared_.TotalClaimCount = 0;
     });
     if (guard_.aborted())
@@ -968,32 +972,62 @@ bool Run::markRecorded(std::int32_t invoice, const std::string& batchText) {
     try {
         const batch::APMarkStatements statements =
             batch::MarkStatements(practice->dialect(), shared_.APTableType, shared_.APPracticePrefix);
-        const db::RowSet rows =
-            practice->query({statements.billingRecorded, {std::int64_t{invoice}, std::int64_t{std::stoll(number)}}});
+        const std::int64_t batch = std::stoll(number);
+        const db::RowSet rows = practice->query({statements.billingRecorded, {std::int64_t{invoice}, batch}});
         const auto positive = [](const db::RowSet& counted) { return db::asReal(counted.rows.at(0).at(0)) > 0; };
-        return positive(rows) && positive(practice->query({statements.billingMarked, {std::int64_t{invoice}}}));
+        if (!positive(rows) || !positive(practice->query({statements.billingMarked, {std::int64_t{invoice}}})))
+            return false;
+        // The row is this data folder's mark only when a run of the folder
+        // keyed and marked it: another data folder numbers its batches alike.
+        // A row without a key is an earlier build's, read as before.
+        if (!keys_ || keysConnection_ != practice) {
+            keys_.emplace(*practice, shared_);
+            keysConnection_ = practice;
+        }
+        if (!keys_->keyed(invoice, batch))
+            return true;
+        const std::string folder = batch::DataFolderKey(dataFolder_) + ".";
+        for (const batch::ClaimKey& k : keys_->of(invoice))
+            if (k.batch == batch && k.marked && k.run.rfind(folder, 0) == 0)
+                return true;
+        return false;
     } catch (const std::exception&) {
     }
     return false;
 }
 
-// A claim whose invoice this program marked billed today (in a batch of
-// another workstation or data folder, or an earlier run) went out already:
-// it is sent again only at the user's word. The practice's billing history
-// is read as the claim is taken up, not when it was selected.
+// A claim another run claimed (another workstation or data folder, or an
+// earlier run) went out already, or waits to be sent or finished: it is
+// sent again only at the user's word. A claim stays claimed until its run
+// marks it or takes it back, whatever the day; one marked today is asked
+// about too. The practice is read as the claim is taken up, not when it was
+// selected.
 bool Run::sendAgainToday(const BatchClaim& claim) {
     apdb::Connection* practice = data_.practiceConnection();
     if (!practice)
         return true;
-    std::optional<std::int64_t> marked;
+    std::optional<std::int64_t> marked, claimed;
     try {
         const batch::APMarkStatements statements =
             batch::MarkStatements(practice->dialect(), shared_.APTableType, shared_.APPracticePrefix);
-        for (const auto& row : practice->query({statements.billingBatchesToday, {std::int64_t{claim.invoice}}}).rows)
-            if (const auto* n = std::get_if<std::int64_t>(&row.at(0)))
-                marked = *n;
-            else if (const auto* d = std::get_if<double>(&row.at(0)))
-                marked = static_cast<std::int64_t>(*d);
+        if (!keys_ || keysConnection_ != practice) {
+            keys_.emplace(*practice, shared_);
+            keysConnection_ = practice;
+        }
+        for (const batch::ClaimKey& k : keys_->of(claim.invoice)) {
+            if (k.run == runKey_)
+                continue;
+            if (!k.marked)
+                claimed = k.batch;
+            else if (k.today)
+                marked = k.batch;
+        }
+        // A row of today without a key: an earlier build's.
+        for (const auto& row : practice->query({statements.billingBatchesToday, {std::int64_t{claim.invoice}}}).rows) {
+            const auto batch = static_cast<std::int64_t>(db::asReal(row.at(0)));
+            if (!keys_->keyed(claim.invoice, batch))
+                marked = batch;
+        }
     } catch (const std::exception& e) {
         // A practice without a billing history to read (or one that cannot
         // be read now) does not hold the claim back.
@@ -1001,18 +1035,24 @@ bool Run::sendAgainToday(const BatchClaim& claim) {
                    e.what());
         return true;
     }
-    if (!marked)
+    if (!marked && !claimed)
         return true;
     const std::string name = trimmed(claim.sbrCode) + "-" + std::to_string(claim.invoice);
+    const std::string where = claimed ? "Claim " + name + " is in batch " + std::to_string(*claimed) +
+                                            " of another run (this workstation or another one, on this data folder "
+                                            "or another), whose invoice is not marked billed yet"
+                                      : "Claim " + name + " was marked billed today in batch " +
+                                            std::to_string(*marked) + " (by this workstation or another one)";
     const dlg::UserReply reply = p_.prompter.messageBox(
-        "Claim " + name + " was marked billed today in batch " + std::to_string(*marked) +
-            " (by this workstation or another one): it went out already, or it is in a claim file that waits to be "
-            "sent or to be finished with Last File.\r\n\r\n"
+        where +
+            ": it went out already, or it is in a claim file that waits to be sent or to be finished with Last "
+            "File.\r\n\r\n"
             "Yes sends it again in this claim file (only when the payer did not receive the first one).\r\n"
             "No leaves it out.",
         "Quillmark", dlg::Buttons::YesNo, dlg::Icon::Question, 2);
+    const std::string batchText = std::to_string(claimed ? *claimed : *marked);
     if (reply != dlg::UserReply::Yes) {
-        log_->line("Claim left out: it was marked billed today in batch " + std::to_string(*marked) + ": " + name);
+        log_->line("Claim left out: it is in batch " + batchText + " of another run: " + name);
         return false;
     }
     log_->line("Claim sent again at the user's word: " + name);

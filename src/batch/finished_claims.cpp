@@ -1,11 +1,13 @@
 #include "batch/finished_claims.h"
 
 #include <algorithm>
+#include <tuple>
 #include <charconv>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
+#include <random>
 #include <stdexcept>
 
 #include "batch/run_completion.h"
@@ -13,8 +15,10 @@
 #include "common/carrier_abbr.h"
 #include "common/practice_login.h"
 #include "common/registry_routines.h"
+#include "common/table_prefix.h"
 #include "platform/db/database.h"
 #include "platform/dbf/dbf.h"
+#include "platform/db/field_values.h"
 #include "platform/fs/fs.h"
 #include "platform/text/blanks.h"
 
@@ -24,13 +28,31 @@ namespace {
 
 constexpr const char* kRecordedName = ".HIST_TMP.recorded";
 constexpr const char* kSavedName = ".APSaved.claims";
+constexpr const char* kFolderKeyName = ".APFolder.key";
+constexpr const char* kKeyTable = "quillmark_claims";  // AltaPoint 7
+
+std::string randomHex() {
+    std::random_device device;
+    std::uint32_t value = device();
+    static const char digits[] = "0123456789abcdef";
+    std::string out(8, '0');
+    for (int i = 7; i >= 0; --i, value >>= 4)
+        out[static_cast<std::size_t>(i)] = digits[value & 15];
+    return out;
+}
+
+bool isKeyPart(std::string_view text) {
+    return text.size() == 8 && text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
 
 std::string textOf(const db::Value& v) {
     return std::holds_alternative<std::string>(v) ? std::get<std::string>(v) : std::string();
 }
 
 std::int64_t countOf(const db::RowSet& rows) {
-    const db::Value& v = rows.rows.at(0).at(0);
+    if (rows.rows.empty() || rows.rows[0].empty())
+        return 0;
+    const db::Value& v = rows.rows[0][0];
     if (const auto* n = std::get_if<std::int64_t>(&v))
         return *n;
     if (const auto* d = std::get_if<double>(&v))
@@ -121,7 +143,8 @@ void writeSaved(const std::filesystem::path& data, const std::vector<SavedClaim>
     std::string text;
     for (const SavedClaim& c : claims)
         text += plainField(c.practice) + "\t" + std::to_string(c.invoice) + "\t" + std::to_string(c.batch) + "\t" +
-                plainField(c.file) + "\t" + plainField(c.chart) + "\r\n";
+                plainField(c.file) + "\t" + plainField(c.chart) + "\t" + plainField(c.run) + "\t" +
+                plainField(c.pending) + "\r\n";
     std::string error;
     const auto existing = fs::findCaseBlind(data, kSavedName);
     if (text.empty() && existing) {
@@ -166,10 +189,31 @@ std::set<std::int32_t> runInvoices(const std::filesystem::path& data, const std:
     return invoices;
 }
 
-// Writes the rows of `record` that are not there yet and removes those of
-// `release`, in one transaction on AltaPoint 7.
-void changePractice(const common::SharedValues& shared, const RecordedClaims& record, const RecordedClaims& release,
-                    apdb::Connection* connection) {
+// A claim's row to let go: invoice, batch and the key of the run that
+// recorded it ("" for an earlier build's row).
+struct Release {
+    std::int32_t invoice = 0;
+    std::int64_t batch = 0;
+    std::string run;
+    bool operator<(const Release& o) const {
+        return std::tie(invoice, batch, run) < std::tie(o.invoice, o.batch, o.run);
+    }
+};
+
+// Lets one claim go: the run's key, and the billing-history row when no
+// other run keeps the pair. A row without a key (an earlier build's) goes
+// unless another run keys the pair.
+void releaseClaim(apdb::Connection& connection, const APMarkStatements& statements, PracticeClaimKeys& keys,
+                  const Release& r) {
+    const bool last = r.run.empty() ? !keys.keyed(r.invoice, r.batch) : keys.release(r.invoice, r.batch, r.run);
+    if (last)
+        connection.execute({statements.billingRelease, {std::int64_t{r.invoice}, r.batch}});
+}
+
+// Writes the rows of `record` that are not there yet, with the keys of run
+// `run`, and lets those of `release` go, in one transaction on AltaPoint 7.
+void changePractice(const common::SharedValues& shared, const RecordedClaims& record, const std::string& run,
+                    const std::set<Release>& release, apdb::Connection* connection) {
     if (record.empty() && release.empty())
         return;
     std::unique_ptr<apdb::Connection> own;
@@ -179,18 +223,156 @@ void changePractice(const common::SharedValues& shared, const RecordedClaims& re
     }
     const APMarkStatements statements =
         MarkStatements(connection->dialect(), shared.APTableType, shared.APPracticePrefix);
+    PracticeClaimKeys keys(*connection, shared);
     inPracticeTransaction(*connection, [&] {
         for (const auto& [invoice, number] : record) {
             const db::Params pair{std::int64_t{invoice}, number};
+            if (!run.empty())
+                keys.claim(invoice, number, run);
             if (countOf(connection->query({statements.billingRecorded, pair})) == 0)
                 connection->execute({statements.billingHistory, pair});
         }
-        for (const auto& [invoice, number] : release)
-            connection->execute({statements.billingRelease, {std::int64_t{invoice}, number}});
+        for (const Release& r : release)
+            releaseClaim(*connection, statements, keys, r);
     });
 }
 
 }  // namespace
+
+std::string DataFolderKey(const std::filesystem::path& dataFolder) {
+    if (const auto file = fs::findCaseBlind(dataFolder, kFolderKeyName)) {
+        std::string text = fs::readFile(*file).value_or("");
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+            text.pop_back();
+        if (isKeyPart(text))
+            return text;
+    }
+    // Every workstation of the data folder reads it (the folder gives its group).
+    const std::string key = randomHex();
+    std::string error;
+    if (!fs::replaceFile(fs::findCaseBlind(dataFolder, kFolderKeyName).value_or(dataFolder / kFolderKeyName),
+                         key + "\r\n", 0660, &error))
+        throw std::runtime_error("The key of the data folder (" + std::string(kFolderKeyName) +
+                                 ") cannot be written: " + error);
+    return key;
+}
+
+std::string NewRunKey(const std::filesystem::path& dataFolder) { return DataFolderKey(dataFolder) + "." + randomHex(); }
+
+PracticeClaimKeys::PracticeClaimKeys(apdb::Connection& connection, const common::SharedValues& shared)
+    : PracticeClaimKeys(connection, shared.APTableType, shared.APPracticePrefix, shared.APDataFolder) {}
+
+PracticeClaimKeys::PracticeClaimKeys(apdb::Connection& connection, std::string_view apTableType,
+                                     std::string_view prefix, const std::string& apFolder)
+    : c_(connection), pg_(connection.dialect() == apdb::Dialect::PostgreSql) {
+    if (apdb::versionOf(apTableType) == apdb::Version::AltaPoint7) {
+        table_ = kKeyTable;
+    } else {
+        if (!common::IsUsableTablePrefix(prefix))
+            throw NumberedError(5, "Invalid procedure call or argument: '" + std::string(prefix) +
+                                       "' is not an AltaPoint practice prefix.");
+        table_ = std::string(prefix) + "QC";
+    }
+    if (pg_) {
+        const apdb::Command there{"SELECT count(*) AS n FROM pg_tables WHERE tablename = ? AND schemaname = "
+                                  "current_schema()",
+                                  {table_}};
+        if (countOf(c_.query(there)) > 0)
+            return;
+        try {
+            c_.execute({"CREATE TABLE IF NOT EXISTS " + table_ +
+                            " (invoice integer NOT NULL, batch integer NOT NULL, run varchar(40) NOT NULL, "
+                            "claimed date NOT NULL DEFAULT CURRENT_DATE, marked boolean NOT NULL DEFAULT false)",
+                        {}});
+        } catch (const std::exception&) {
+            // Another workstation made it at the same moment.
+            if (countOf(c_.query(there)) == 0)
+                throw;
+        }
+        return;
+    }
+    if (!apFolder.empty()) {
+        db::Database folder{std::filesystem::path(apFolder)};
+        if (!folder.tableExists(table_))
+            folder.createTable(table_, {{"INVOICE", dbf::FieldType::Numeric, 10, 0},
+                                        {"BATCH", dbf::FieldType::Numeric, 10, 0},
+                                        {"RUN", dbf::FieldType::Character, 40, 0},
+                                        {"CLAIMED", dbf::FieldType::Date, 8, 0},
+                                        {"MARKED", dbf::FieldType::Logical, 1, 0}});
+    }
+}
+
+void PracticeClaimKeys::claim(std::int32_t invoice, std::int64_t batch, const std::string& run) {
+    const db::Params key{std::int64_t{invoice}, batch, run};
+    if (countOf(c_.query({"SELECT count(*) AS n FROM " + table_ + " WHERE invoice = ? AND batch = ? AND run = ?",
+                          key})) > 0)
+        return;
+    c_.execute({"INSERT INTO " + table_ + " (invoice, batch, run, claimed, marked) VALUES (?, ?, ?, " +
+                    (pg_ ? "CURRENT_DATE, False)" : "Date(), 0)"),
+                key});
+}
+
+void PracticeClaimKeys::mark(std::int32_t invoice, std::int64_t batch, const std::string& run) {
+    const db::Params key{std::int64_t{invoice}, batch, run};
+    if (countOf(c_.query({"SELECT count(*) AS n FROM " + table_ + " WHERE invoice = ? AND batch = ? AND run = ?",
+                          key})) == 0)
+        c_.execute({"INSERT INTO " + table_ + " (invoice, batch, run, claimed, marked) VALUES (?, ?, ?, " +
+                        (pg_ ? "CURRENT_DATE, True)" : "Date(), 1)"),
+                    key});
+    else
+        c_.execute({"UPDATE " + table_ + " SET marked = " + (pg_ ? "True" : "1") +
+                        " WHERE invoice = ? AND batch = ? AND run = ?",
+                    key});
+}
+
+bool PracticeClaimKeys::release(std::int32_t invoice, std::int64_t batch, const std::string& run) {
+    c_.execute({"DELETE FROM " + table_ + " WHERE invoice = ? AND batch = ? AND run = ?",
+                {std::int64_t{invoice}, batch, run}});
+    return !keyed(invoice, batch);
+}
+
+bool PracticeClaimKeys::keyed(std::int32_t invoice, std::int64_t batch) {
+    return countOf(c_.query({"SELECT count(*) AS n FROM " + table_ + " WHERE invoice = ? AND batch = ?",
+                             {std::int64_t{invoice}, batch}})) > 0;
+}
+
+std::vector<ClaimKey> PracticeClaimKeys::of(std::int32_t invoice) {
+    const std::string today = pg_ ? "CURRENT_DATE" : "Date()";
+    const std::string marked = pg_ ? "marked" : "Coalesce(marked, 0) <> 0";
+    const db::RowSet rows = c_.query({"SELECT batch, run, CASE WHEN " + marked +
+                                          " THEN 1 ELSE 0 END AS m, CASE WHEN claimed >= " + today +
+                                          " THEN 1 ELSE 0 END AS t FROM " + table_ + " WHERE invoice = ?",
+                                      {std::int64_t{invoice}}});
+    std::vector<ClaimKey> out;
+    for (const auto& row : rows.rows) {
+        ClaimKey k;
+        k.batch = static_cast<std::int64_t>(db::asReal(row.at(0)));
+        k.run = std::string(text::trimBlanks(textOf(row.at(1))));
+        k.marked = db::asReal(row.at(2)) != 0;
+        k.today = db::asReal(row.at(3)) != 0;
+        out.push_back(std::move(k));
+    }
+    return out;
+}
+
+std::optional<bool> PracticeClaimKeys::claimedSince(std::int32_t invoice, std::int64_t batch,
+                                                    const std::string& runPattern) {
+    const std::string& like = runPattern;
+    const std::int64_t i = invoice;
+    if (countOf(c_.query({"SELECT count(*) AS n FROM " + table_ + " WHERE invoice = ? AND batch = ? AND run LIKE ?",
+                          {i, batch, like}})) == 0)
+        return std::nullopt;
+    return countOf(c_.query({"SELECT count(*) AS n FROM " + table_ + " o, " + table_ +
+                                 " m WHERE o.invoice = ? AND m.invoice = o.invoice AND m.batch = ? AND m.run LIKE ? "
+                                 "AND o.run <> m.run AND o.claimed >= m.claimed",
+                             {i, batch, like}})) > 0;
+}
+
+void ReleaseRecordedClaim(apdb::Connection& connection, PracticeClaimKeys& keys, std::string_view apTableType,
+                          std::string_view prefix, std::int32_t invoice, std::int64_t batch, const std::string& run) {
+    const APMarkStatements statements = MarkStatements(connection.dialect(), apTableType, prefix);
+    inPracticeTransaction(connection, [&] { releaseClaim(connection, statements, keys, {invoice, batch, run}); });
+}
 
 bool RunClaimsAreRecorded(const common::SharedValues& shared, reg::Store* settings) {
     if (!markedPractice(shared))
@@ -234,19 +416,81 @@ void RecordFinishedFileClaims(const common::SharedValues& shared, std::string_vi
     // A claim of a saved file is finished now: the saved file's row goes
     // with the same transaction that records it under this batch.
     const std::string practice = PracticeKey(shared);
+    const std::string run = RunKey(data);
     std::vector<SavedClaim> saved = SavedFileClaims(data), still;
-    RecordedClaims release;
+    std::set<Release> release;
     for (SavedClaim& c : saved) {
         if (c.practice == practice && claims.count({c.invoice, batch})) {
-            if (c.batch != batch)
-                release.insert({c.invoice, c.batch});
+            if (c.batch != batch || c.run != run)
+                release.insert({c.invoice, c.batch, c.run});
             continue;
         }
         still.push_back(std::move(c));
     }
-    changePractice(shared, claims, release, connection);
+    changePractice(shared, claims, run, release, connection);
     if (still.size() != saved.size())
         writeSaved(data, still);
+}
+
+void RecordCarrierClaims(const common::SharedValues& shared, std::string_view carrierAbbr, std::int64_t batch,
+                         apdb::Connection* connection) {
+    if (!markedPractice(shared))
+        return;
+    const std::filesystem::path data = shared.DataFolder;
+    RecordedClaims claims;
+    for (const std::int32_t invoice :
+         runInvoices(data, "Coalesce(EXCLUDED, 0) = 0 AND Trim(Coalesce(ELEXFXD, '')) = '' AND Trim(CAR_ABBR) = ?",
+                     std::string(text::trimBlanks(carrierAbbr))))
+        claims.insert({invoice, batch});
+    if (claims.empty())
+        return;
+    RecordedClaims kept = RunRecordedClaims(data);
+    std::string lines;
+    for (const auto& claim : claims)
+        if (kept.insert(claim).second)
+            lines += std::to_string(claim.first) + "\t" + std::to_string(claim.second) + "\r\n";
+    std::string error;
+    if (!lines.empty() && !fs::appendFile(data / kRecordedName, lines, true, &error))
+        throw std::runtime_error("The claims of carrier " + std::string(carrierAbbr) +
+                                 " cannot be kept beside the run's claim table: " + error);
+    // A saved file's row stays until the finished file's claims are stamped.
+    changePractice(shared, claims, RunKey(data), {}, connection);
+}
+
+std::vector<std::pair<std::int32_t, std::int64_t>> ReleaseUnfinishedRecordedClaims(const common::SharedValues& shared,
+                                                                                  const apdb::ConnectionSettings* login,
+                                                                                  std::string_view prefix,
+                                                                                  apdb::Connection* connection) {
+    std::vector<std::pair<std::int32_t, std::int64_t>> out;
+    const std::filesystem::path data = shared.DataFolder;
+    const RecordedClaims recorded = RunRecordedClaims(data);
+    if (recorded.empty() || !db::Database(data).tableExists("HIST_TMP"))
+        return out;
+    RecordedClaims finished;
+    const db::RowSet rows = db::Database(data).queryAll(
+        "SELECT CHARTNO, BATCH FROM HIST_TMP WHERE Coalesce(EXCLUDED, 0) = 0 AND Trim(Coalesce(ELEXFXD, '')) <> ''");
+    for (std::size_t r = 0; r < rows.rows.size(); ++r) {
+        try {
+            if (const auto invoice = InvoiceOf(textOf(rows.at(r, "CHARTNO"))))
+                finished.insert({*invoice, BatchNumberOf(textOf(rows.at(r, "BATCH")))});
+        } catch (const std::exception&) {
+        }
+    }
+    for (const auto& pair : recorded)
+        if (!finished.count(pair))
+            out.push_back(pair);
+    if (out.empty())
+        return out;
+    std::unique_ptr<apdb::Connection> own;
+    if (!connection) {
+        own = login ? apdb::openConnection(*login) : openPractice(shared);
+        connection = own.get();
+    }
+    PracticeClaimKeys keys(*connection, shared.APTableType, prefix, login ? login->dataFolder : shared.APDataFolder);
+    const std::string run = RunKey(data);
+    for (const auto& [invoice, batch] : out)
+        ReleaseRecordedClaim(*connection, keys, shared.APTableType, prefix, invoice, batch, run);
+    return out;
 }
 
 void RecordSavedFileClaims(const common::SharedValues& shared, std::string_view carrierAbbr, std::int64_t batch,
@@ -262,32 +506,51 @@ void RecordSavedFileClaims(const common::SharedValues& shared, std::string_view 
         invoices.insert(invoice);
     const std::string practice = PracticeKey(shared);
     const std::string file = savedFile.string();
+    const std::string run = RunKey(data);
     // A saved file that is gone (replaced by this one, or removed) gives its
     // claims back; a claim this file holds again keeps its row under the
     // new batch only.
     std::vector<SavedClaim> saved = SavedFileClaims(data), still;
-    RecordedClaims release;
+    std::map<std::int32_t, std::string> pendingAtFirstSave;  // a claim saved again keeps its first state
+    for (const SavedClaim& c : saved)
+        if (c.practice == practice && !c.pending.empty())
+            pendingAtFirstSave[c.invoice] = c.pending;
+    std::set<Release> release;
     for (SavedClaim& c : saved) {
         std::error_code ec;
         const bool gone = c.file == file || !std::filesystem::exists(c.file, ec);
         if (c.practice == practice && gone) {
-            if (!(invoices.count(c.invoice) && c.batch == batch))
-                release.insert({c.invoice, c.batch});
+            if (!(invoices.count(c.invoice) && c.batch == batch && c.run == run))
+                release.insert({c.invoice, c.batch, c.run});
             continue;
         }
         still.push_back(std::move(c));
     }
+    if (charts.empty() && release.empty())
+        return;
+    std::unique_ptr<apdb::Connection> own;
+    if (!connection) {
+        own = openPractice(shared);
+        connection = own.get();
+    }
+    // Whether each bill is pending as the file is saved: one that is not (a
+    // resubmission) is never read as marked by another run later.
+    const APMarkStatements statements =
+        MarkStatements(connection->dialect(), shared.APTableType, shared.APPracticePrefix);
     RecordedClaims claims;
     for (const auto& [invoice, chart] : charts) {
         claims.insert({invoice, batch});
-        still.push_back({practice, invoice, batch, file, chart});
+        std::string pending;
+        if (const auto first = pendingAtFirstSave.find(invoice); first != pendingAtFirstSave.end())
+            pending = first->second;
+        else
+            pending = countOf(connection->query({statements.billingMarked, {std::int64_t{invoice}}})) == 0 ? "Y" : "N";
+        still.push_back({practice, invoice, batch, file, chart, run, pending});
     }
-    if (claims.empty() && release.empty())
-        return;
     // Kept in the data folder first: a row of the practice a saved file
     // claimed is always known as that file's.
     writeSaved(data, still);
-    changePractice(shared, claims, release, connection);
+    changePractice(shared, claims, run, release, connection);
 }
 
 std::vector<std::string> LeaveOutSavedClaimsSentElsewhere(const common::SharedValues& shared,
@@ -299,14 +562,17 @@ std::vector<std::string> LeaveOutSavedClaimsSentElsewhere(const common::SharedVa
     const std::filesystem::path data = shared.DataFolder;
     const std::string practice = PracticeKey(shared);
     const std::vector<SavedClaim> saved = SavedFileClaims(data);
-    std::set<std::int32_t> savedInvoices;
+    std::map<std::int32_t, const SavedClaim*> savedOf;
     RecordedClaims own = RunRecordedClaims(data);
+    std::set<std::string> ownRuns{RunKey(data)};
     for (const SavedClaim& c : saved)
         if (c.practice == practice) {
-            savedInvoices.insert(c.invoice);
+            savedOf[c.invoice] = &c;
             own.insert({c.invoice, c.batch});
+            ownRuns.insert(c.run);
         }
-    if (savedInvoices.empty())
+    ownRuns.erase(std::string());
+    if (savedOf.empty())
         return out;
     const std::string abbr(text::trimBlanks(carrierAbbr));
     if (!common::IsUsableCarrierAbbr(abbr))
@@ -318,6 +584,7 @@ std::vector<std::string> LeaveOutSavedClaimsSentElsewhere(const common::SharedVa
                                         "Trim(Coalesce(ELEXFXD, '')) = '' AND Trim(CAR_ABBR) = ?",
                                         {abbr});
     std::unique_ptr<apdb::Connection> connection;
+    std::optional<PracticeClaimKeys> keys;
     APMarkStatements statements;
     std::vector<std::pair<std::int64_t, std::int32_t>> leave;  // claim number and invoice
     for (std::size_t r = 0; r < rows.rows.size(); ++r) {
@@ -327,21 +594,29 @@ std::vector<std::string> LeaveOutSavedClaimsSentElsewhere(const common::SharedVa
         } catch (const std::exception&) {
         }
         const auto* ucn = std::get_if<std::int64_t>(&rows.at(r, "UCN"));
-        if (!invoice || !ucn || !savedInvoices.count(*invoice))
+        if (!invoice || !ucn || !savedOf.count(*invoice))
             continue;
+        const SavedClaim& savedClaim = *savedOf.at(*invoice);
         if (!connection) {
             connection = openPractice(shared);
             statements = MarkStatements(connection->dialect(), shared.APTableType, shared.APPracticePrefix);
+            keys.emplace(*connection, shared);
         }
         const db::Params number{std::int64_t{*invoice}};
-        bool elsewhere = countOf(connection->query({statements.billingMarked, number})) > 0;
+        // Compared with the bill's state when the file was saved: a bill
+        // that was not pending then (a resubmission) says nothing now.
+        bool elsewhere = savedClaim.pending == "Y" && countOf(connection->query({statements.billingMarked, number})) > 0;
+        // Another run's claim of the invoice since the file was saved.
+        if (!savedClaim.run.empty())
+            elsewhere = elsewhere ||
+                        keys->claimedSince(*invoice, savedClaim.batch, savedClaim.run).value_or(false);
+        for (const ClaimKey& k : keys->of(*invoice))
+            elsewhere = elsewhere || (savedClaim.run.empty() && !ownRuns.count(k.run) && k.today);
+        // An earlier build's row of today without a key, in a batch of no
+        // claim of this data folder.
         for (const auto& row : connection->query({statements.billingBatchesToday, number}).rows) {
-            std::optional<std::int64_t> other;
-            if (const auto* n = std::get_if<std::int64_t>(&row.at(0)))
-                other = *n;
-            else if (const auto* d = std::get_if<double>(&row.at(0)))
-                other = static_cast<std::int64_t>(*d);
-            elsewhere = elsewhere || (other && !own.count({*invoice, *other}));
+            const auto other = static_cast<std::int64_t>(db::asReal(row.at(0)));
+            elsewhere = elsewhere || (!own.count({*invoice, other}) && !keys->keyed(*invoice, other));
         }
         if (!elsewhere)
             continue;
@@ -388,14 +663,14 @@ std::vector<std::string> LeaveOutSavedClaimsSentElsewhere(const common::SharedVa
             mark("PRVHL = ?", {prv});
     }
     std::vector<SavedClaim> still;
-    RecordedClaims release;
+    std::set<Release> release;
     for (const SavedClaim& c : saved) {
         if (c.practice == practice && left.count(c.invoice))
-            release.insert({c.invoice, c.batch});
+            release.insert({c.invoice, c.batch, c.run});
         else
             still.push_back(c);
     }
-    changePractice(shared, {}, release, connection.get());
+    changePractice(shared, {}, std::string(), release, connection.get());
     writeSaved(data, still);
     return out;
 }
@@ -438,11 +713,14 @@ std::string SavedClaimsSentElsewhereText(const std::vector<std::string>& claims)
 std::vector<SavedClaim> SavedFileClaims(const std::filesystem::path& dataFolder) {
     std::vector<SavedClaim> out;
     for (const std::vector<std::string>& f : listLines(dataFolder, kSavedName)) {
-        if (f.size() != 4 && f.size() != 5)
+        // An earlier build's line has four or five fields (no run key, no
+        // pending state).
+        if (f.size() < 4 || f.size() > 7)
             continue;
         const auto invoice = wholeNumber(f[1]), batch = wholeNumber(f[2]);
+        const auto at = [&](std::size_t i) { return f.size() > i ? f[i] : std::string(); };
         if (invoice && batch && *invoice <= INT32_MAX)
-            out.push_back({f[0], static_cast<std::int32_t>(*invoice), *batch, f[3], f.size() == 5 ? f[4] : ""});
+            out.push_back({f[0], static_cast<std::int32_t>(*invoice), *batch, f[3], at(4), at(5), at(6)});
     }
     return out;
 }
@@ -533,6 +811,8 @@ RecordedClaims CompleteLeftOverMarks(const common::SharedValues& shared, reg::St
             connection = own.get();
         }
         const APMarkStatements statements = MarkStatements(connection->dialect(), shared.APTableType, prefix);
+        PracticeClaimKeys keys(*connection, shared.APTableType, prefix, login.dataFolder);
+        const std::string run = RunKey(data);
         const bool transaction = connection->dialect() == apdb::Dialect::PostgreSql;
         for (const auto& [invoice, batch] : claims) {
             const std::int64_t number = invoice;
@@ -545,10 +825,15 @@ RecordedClaims CompleteLeftOverMarks(const common::SharedValues& shared, reg::St
                 // twice.
                 if (countOf(connection->query({statements.billingRecorded, pair})) == 0)
                     connection->execute({statements.billingHistory, pair});
+                if (!run.empty())
+                    keys.mark(invoice, batch, run);
                 connection->execute({statements.billingUpdate, {number}});
             });
             done.insert({invoice, batch});
         }
+        // Claims recorded as their file was about to take its name, which
+        // it never took: not sent, so let go.
+        ReleaseUnfinishedRecordedClaims(shared, &login, prefix, connection);
     } catch (const std::exception&) {
         // The practice cannot be reached or written now: the claims not
         // marked yet are listed by the settling.
@@ -589,6 +874,8 @@ std::vector<std::string> ClaimsMarkedElsewhere(const common::SharedValues& share
         }
         const APMarkStatements statements =
             MarkStatements(connection->dialect(), shared.APTableType, shared.APPracticePrefix);
+        PracticeClaimKeys keys(*connection, shared);
+        const std::string folder = DataFolderKey(data);
         for (const std::string& chart : charts) {
             std::optional<std::int32_t> invoice;
             try {
@@ -598,7 +885,20 @@ std::vector<std::string> ClaimsMarkedElsewhere(const common::SharedValues& share
             if (!invoice)
                 continue;
             const std::int64_t i = *invoice;
-            if (countOf(connection->query({statements.billingMarkedSince, {i, *number, i, *number}})) > 0)
+            // This data folder's claim of the batch is known by its key;
+            // one an earlier build recorded, by its batch.
+            const std::optional<bool> since = keys.claimedSince(*invoice, *number, folder + ".%");
+            bool flagged = since.value_or(false);
+            if (!flagged && countOf(connection->query({statements.billingMarkedSince, {i, *number, i, *number}})) > 0) {
+                // A row of another batch since: an earlier build's (no key)
+                // counts; another run's with a key was weighed above.
+                flagged = !since;
+                for (const auto& row : connection->query({statements.billingBatchesToday, {i}}).rows) {
+                    const auto other = static_cast<std::int64_t>(db::asReal(row.at(0)));
+                    flagged = flagged || (other != *number && !keys.keyed(*invoice, other));
+                }
+            }
+            if (flagged)
                 out.push_back(chart + " (batch " + std::to_string(*number) + ")");
         }
     } catch (const std::exception&) {

@@ -6,8 +6,10 @@
 // ends this run before its marks (a kill, a power cut, a server restart).
 //
 // The claim is this program's billing-history row of the invoice and batch
-// (the row the marks write, batch/run_completion.h); the invoice's bill
-// keeps its pending state until the marks. The pairs a run recorded this way
+// (the row the marks write, batch/run_completion.h) with the run's key
+// beside it (PracticeClaimKeys below); the invoice's bill keeps its pending
+// state until the marks. The claims of a carrier are recorded before its
+// finished file takes its name (RecordCarrierClaims). The pairs a run recorded this way
 // are kept beside its claim table (.HIST_TMP.recorded: one "invoice<TAB>
 // batch" a line), so that its marks know the rows as their own, and take
 // them back when the user chooses not to mark the claims. The file goes
@@ -34,6 +36,71 @@ namespace qm::batch {
 
 using RecordedClaims = std::set<std::pair<std::int32_t, std::int64_t>>;  // invoice and batch
 
+// A run's claims are its own by a key unique to its data folder and run, not
+// by invoice and batch: data folders number their batches alike. Each claim
+// a run records in the practice gets a row of the practice's claim keys
+// (AltaPoint 7: table quillmark_claims of the practice database; AltaPoint
+// 5: <prefix>QC.dbf in the AltaPoint data folder; either is made on first
+// use): invoice, batch, the run's key, the day it was claimed, and whether
+// the run marked it. A claim stays claimed until its run marks it or takes
+// it back, whatever the day. The billing-history row the claim shares with
+// every run of the same invoice and batch goes only with the last key of the
+// pair. A billing-history row without a key is an earlier build's: read as
+// before, by its date.
+//
+// The data folder's key (.APFolder.key, made on first use) begins every key
+// of its runs: "<folder>.<run>", each eight hexadecimal digits.
+std::string DataFolderKey(const std::filesystem::path& dataFolder);
+// A new key of a run of the data folder.
+std::string NewRunKey(const std::filesystem::path& dataFolder);
+
+struct ClaimKey {
+    std::int64_t batch = 0;
+    std::string run;
+    bool marked = false;
+    bool today = false;  // claimed today
+};
+
+class PracticeClaimKeys {
+public:
+    // Makes the table when it is missing. `apFolder`: the AltaPoint data
+    // folder (AltaPoint 5). Throws when it cannot be made or read.
+    PracticeClaimKeys(apdb::Connection& connection, std::string_view apTableType, std::string_view prefix,
+                      const std::string& apFolder);
+    PracticeClaimKeys(apdb::Connection& connection, const common::SharedValues& shared);
+
+    // The run's key of the claim (unmarked), unless the run has it already.
+    void claim(std::int32_t invoice, std::int64_t batch, const std::string& run);
+    // The run marked the claim (its key is made when missing).
+    void mark(std::int32_t invoice, std::int64_t batch, const std::string& run);
+    // Removes the run's key of the claim; true when no other run keeps the
+    // pair (its billing-history row may go).
+    bool release(std::int32_t invoice, std::int64_t batch, const std::string& run);
+    // Every key of the invoice.
+    std::vector<ClaimKey> of(std::int32_t invoice);
+    // True when a key of the pair is there (the billing-history row is not an
+    // earlier build's).
+    bool keyed(std::int32_t invoice, std::int64_t batch);
+    // True when another run claimed the invoice on or after the day the run
+    // of `runPattern` (a run's key, or a data folder's key followed by ".%"
+    // for any run of the folder) claimed it in `batch`; nullopt when no key
+    // of that claim is there.
+    std::optional<bool> claimedSince(std::int32_t invoice, std::int64_t batch, const std::string& runPattern);
+
+private:
+    apdb::Connection& c_;
+    std::string table_;
+    bool pg_ = false;
+};
+
+// Lets a run's recorded claim go (the claim is not to be marked): the run's
+// key, and the billing-history row of the pair when no other run keeps it;
+// for a run of an earlier build (`run` ""), the row unless another run keys
+// the pair. One transaction on AltaPoint 7. Throws when the practice cannot
+// be written.
+void ReleaseRecordedClaim(apdb::Connection& connection, PracticeClaimKeys& keys, std::string_view apTableType,
+                          std::string_view prefix, std::int32_t invoice, std::int64_t batch, const std::string& run);
+
 // True when the run's claims are marked (and so recorded as they finish):
 // AltaPoint mode, a practice named, and a marks setting other than never
 // (`settings` null: the default, which asks).
@@ -50,6 +117,26 @@ bool RunClaimsAreRecorded(const common::SharedValues& shared, reg::Store* settin
 void RecordFinishedFileClaims(const common::SharedValues& shared, std::string_view finishedName, std::int64_t batch,
                               apdb::Connection* connection = nullptr);
 
+// Records the not-excluded claims of carrier `carrierAbbr` in the run's
+// claim table that have no finished file yet under `batch`, as the kept
+// list and the practice do for a finished file's: called before the
+// carrier's finished file takes its name, so that a run that ends at any
+// moment after it leaves no file whose claims the practice does not know.
+// The claims of a file that never took its name are let go when the run's
+// marks are made (ReleaseUnfinishedRecordedClaims). Throws as
+// RecordFinishedFileClaims.
+void RecordCarrierClaims(const common::SharedValues& shared, std::string_view carrierAbbr, std::int64_t batch,
+                         apdb::Connection* connection = nullptr);
+
+// Lets go of the recorded claims (RunRecordedClaims) whose file never took
+// its name (no finished claim of the claim table has the invoice and batch):
+// they were not sent. `login` and `prefix`: the practice (a left-over
+// table's); null `login` takes the shared values'. Returns them. Throws when
+// the practice cannot be reached or written.
+std::vector<std::pair<std::int32_t, std::int64_t>> ReleaseUnfinishedRecordedClaims(
+    const common::SharedValues& shared, const apdb::ConnectionSettings* login, std::string_view prefix,
+    apdb::Connection* connection = nullptr);
+
 // The claims of a partially edited file the user saved (Stop Checking and
 // Save Edits, or a carrier whose check could not be set up) stay pending in
 // AltaPoint until a later run (Last File) finishes the file. They are claimed
@@ -57,7 +144,7 @@ void RecordFinishedFileClaims(const common::SharedValues& shared, std::string_vi
 // under the carrier's batch, so that another workstation's generator meets
 // them through the same question as a finished file's. The data folder keeps
 // which claims those are (.APSaved.claims, one "practice<TAB>invoice<TAB>
-// batch<TAB>saved file<TAB>chart number" a line): the run that finishes them records them
+// batch<TAB>saved file<TAB>chart number<TAB>run key<TAB>pending at the save" a line): the run that finishes them records them
 // under its own batch and lets the saved file's row go in the same
 // transaction, and a saved file that was replaced or removed gives its
 // claims back when the carrier's next file is saved.
@@ -67,6 +154,11 @@ struct SavedClaim {
     std::int64_t batch = 0;
     std::string file;   // the saved file's path
     std::string chart;  // its CHARTNO ("<account>-<invoice>"); may be empty
+    std::string run;    // the key of the run that saved it ("" on a line of an earlier build)
+    // The bill was pending when the file was saved ("Y"/"N"; "" on a line of
+    // an earlier build): a bill that was not (a resubmission) is not read as
+    // marked by another run.
+    std::string pending;
 };
 
 // Records the not-excluded claims of carrier `carrierAbbr` in the run's
@@ -81,7 +173,9 @@ std::vector<SavedClaim> SavedFileClaims(const std::filesystem::path& dataFolder)
 
 // Before a carrier file is finished: the claims of a saved file among the
 // carrier's unfinished claims that another run has sent since (another run's
-// billing-history row of today, or the bill no longer pending) leave the file
+// key of the invoice claimed on or after the saved claim's, an earlier
+// build's billing-history row of today, or a bill that was pending when the
+// file was saved and is no longer) leave the file
 // (excluded in the carrier's work table <abbr>ANSI in `carrierFolder` and in
 // the run's claim table) and give back the saved file's row. Returns their
 // chart numbers. Throws when the practice or the tables cannot be read or

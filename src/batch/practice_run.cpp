@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <thread>
 
@@ -127,11 +128,16 @@ std::vector<std::string> UnfinishedClaimsSentElsewhere(const common::SharedValue
     const db::RowSet rows = db.queryAll(
         "SELECT CHARTNO FROM HIST_TMP WHERE Coalesce(EXCLUDED, 0) = 0 AND Trim(Coalesce(ELEXFXD, '')) = ''");
     RecordedClaims own = RunRecordedClaims(data);
+    std::set<std::string> ownRuns{RunKey(data)};
     const std::string practice = PracticeKey(shared);
     for (const SavedClaim& saved : SavedFileClaims(data))
-        if (saved.practice == practice)
+        if (saved.practice == practice) {
             own.insert({saved.invoice, saved.batch});
+            ownRuns.insert(saved.run);
+        }
+    ownRuns.erase(std::string());
     const APMarkStatements statements = MarkStatements(connection.dialect(), shared.APTableType, shared.APPracticePrefix);
+    PracticeClaimKeys keys(connection, shared);
     for (std::size_t r = 0; r < rows.rows.size(); ++r) {
         const auto* chart = std::get_if<std::string>(&rows.at(r, "CHARTNO"));
         std::optional<std::int32_t> invoice;
@@ -142,6 +148,16 @@ std::vector<std::string> UnfinishedClaimsSentElsewhere(const common::SharedValue
         }
         if (!invoice)
             continue;
+        // Another run's claim of the invoice: not marked yet (whatever the
+        // day), or marked today.
+        std::optional<std::int64_t> keyed;
+        for (const ClaimKey& k : keys.of(*invoice))
+            if (!ownRuns.count(k.run) && (!k.marked || k.today))
+                keyed = k.batch;
+        if (keyed) {
+            out.push_back(std::string(text::trimBlanks(*chart)) + " (batch " + std::to_string(*keyed) + ")");
+            continue;
+        }
         for (const auto& row : connection.query({statements.billingBatchesToday, {std::int64_t{*invoice}}}).rows) {
             std::optional<std::int64_t> other;
             if (const auto* n = std::get_if<std::int64_t>(&row.at(0)))
@@ -149,8 +165,9 @@ std::vector<std::string> UnfinishedClaimsSentElsewhere(const common::SharedValue
             else if (const auto* d = std::get_if<double>(&row.at(0)))
                 other = static_cast<std::int64_t>(*d);
             // An unfinished claim has no row of this run but a saved file's
-            // (another data folder numbers its batches alike).
-            if (other && !own.count({*invoice, *other})) {
+            // (another data folder numbers its batches alike); a row with a
+            // key was weighed above, one without is an earlier build's.
+            if (other && !own.count({*invoice, *other}) && !keys.keyed(*invoice, *other)) {
                 out.push_back(std::string(text::trimBlanks(*chart)) + " (batch " + std::to_string(*other) + ")");
                 break;
             }

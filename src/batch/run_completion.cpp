@@ -434,10 +434,10 @@ void takeBackLeftOverRecorded(const common::SharedValues& shared, const LeftOver
                 own = apdb::openConnection(practice.login);
                 connection = own.get();
             }
-            const APMarkStatements statements =
-                MarkStatements(connection->dialect(), shared.APTableType, practice.prefix);
+            PracticeClaimKeys keys(*connection, shared.APTableType, practice.prefix, practice.login.dataFolder);
+            const std::string run = RunKey(data);
             for (const auto& [invoice, batch] : recorded)
-                connection->execute({statements.billingRelease, {std::int64_t{invoice}, batch}});
+                ReleaseRecordedClaim(*connection, keys, shared.APTableType, practice.prefix, invoice, batch, run);
         } catch (const std::exception&) {
             // The practice cannot be reached or written now: the rows stay,
             // and still claim the claims against other workstations.
@@ -494,6 +494,15 @@ std::set<std::pair<std::int32_t, std::int64_t>> SettleLeftOverMarks(const common
     const std::optional<LeftOverPractice> practice = LeftOverRunPractice(shared);
     if (!practice)
         return {};
+    // Claims recorded as a file was about to take its name, which it never
+    // took, were not sent: let go whatever the answer (none is asked when no
+    // claim went out).
+    try {
+        ReleaseUnfinishedRecordedClaims(shared, &practice->login, practice->prefix, connection);
+    } catch (const std::exception&) {
+        // The practice cannot be reached now: the rows keep the claims
+        // claimed, and another run asks before it sends them.
+    }
     std::optional<bool> mark = RunMarksAnswer(data);
     if (!mark) {
         const std::int32_t setting =
@@ -535,10 +544,10 @@ void SettleLeftOverRunClaims(const fsys::path& data, std::vector<fsys::path>* re
     // They are listed under the practice the table was made for; a table of
     // a run outside AltaPoint mode had no marks to make, and one kept
     // without its practice (an older run) stands for every practice.
-    // Claims whose marks the user refused are not listed, as the run that
-    // took them back lists none.
+    // Claims whose marks the user refused are listed too, as the run that
+    // took them back lists them.
     const std::optional<std::string> practice = RunPractice(data);
-    if (practice != kNoPractice && RunMarksAnswer(data) != false) {
+    if (practice != kNoPractice) {
         const db::RowSet wentOut =
             db::Database(data).queryAll(std::string("SELECT CHARTNO, BATCH FROM HIST_TMP WHERE ") + kWentOut);
         std::vector<UnmarkedClaim> unmarked;
@@ -565,6 +574,34 @@ void SettleLeftOverRunClaims(const fsys::path& data, std::vector<fsys::path>* re
         removeUnfinishedGeneratedFiles(data, removed);
     db::Database(data).dropTable(kRunClaims);
     ForgetRunPractice(data);
+}
+
+std::string InterruptedRunMarksText(const fsys::path& data) {
+    std::map<std::string, std::string> files;  // finished file: its claims
+    try {
+        const db::RowSet rows = db::Database(data).queryAll(
+            "SELECT Trim(ELEXFXD) AS F, Trim(CHARTNO) AS C, Trim(BATCH) AS B FROM HIST_TMP WHERE "
+            "Coalesce(EXCLUDED, 0) = 0 AND Trim(Coalesce(ELEXFXD, '')) <> '' ORDER BY 1, 2");
+        for (std::size_t r = 0; r < rows.rows.size(); ++r) {
+            std::string& claims = files[textOf(rows.at(r, "F")) + " (batch " + textOf(rows.at(r, "B")) + ")"];
+            claims += (claims.empty() ? "" : ", ") + textOf(rows.at(r, "C"));
+        }
+    } catch (const std::exception&) {
+    }
+    std::string text =
+        "A claim run of this data folder was interrupted (Quillmark was closed, the computer stopped, or the "
+        "practice's server went away) before its claims were marked billed in AltaPoint. Its finished claim files "
+        "wait in the out-box:";
+    for (const auto& [file, claims] : files)
+        text += "\r\n    " + file + ": " + claims;
+    return text + "\r\n\r\n" + kAPMarkText;
+}
+
+std::string InterruptedRunMarkQuestion::ask() {
+    return prompter_.messageBox(InterruptedRunMarksText(dataFolder_), kAPMarkCaption, dlg::Buttons::YesNo,
+                                dlg::Icon::Question) == dlg::UserReply::Yes
+               ? "1"
+               : "0";
 }
 
 std::int32_t HighestRunClaimNumber(const fsys::path& data) {
@@ -673,6 +710,15 @@ void RunCompletion::markInvoices() {
     });
     if (guard_.aborted())
         return;
+    // Claims recorded as a carrier's file was about to take its name, which
+    // it never took, were not sent: they are let go before the marks.
+    if (!guard_.step(442, [&] {
+            if (!connection_ && reopen_)
+                connection_ = reopen_();
+            ReleaseUnfinishedRecordedClaims(s, nullptr, s.APPracticePrefix, connection_.get());
+        }) &&
+        guard_.aborted())
+        return;
     if (setting == kMarkAlways) {
         markEach(true);
         return;
@@ -701,8 +747,24 @@ void RunCompletion::markInvoices() {
         }
     }
     // The claims are not to be marked: what the run recorded of them in the
-    // practice as their files were finished goes too.
+    // practice as their files were finished goes too. They went out
+    // unmarked all the same: listed, so that the claim generator asks
+    // before it writes one of them into another file.
     takeBackRecorded();
+    guard_.step(468, [&] { ListUnmarkedClaims(fsys::path(s.DataFolder), finishedClaims(s)); });
+}
+
+// The claims of the run's finished files, to be listed as not marked.
+std::vector<UnmarkedClaim> RunCompletion::finishedClaims(const common::SharedValues& s) {
+    std::vector<UnmarkedClaim> out;
+    const db::RowSet rows =
+        db::Database(fsys::path(s.DataFolder))
+            .queryAll("SELECT CHARTNO, BATCH FROM HIST_TMP WHERE Coalesce(EXCLUDED, 0) = 0 AND "
+                      "Trim(Coalesce(ELEXFXD, '')) <> ''");
+    const std::string practice = PracticeKey(s);
+    for (std::size_t r = 0; r < rows.rows.size(); ++r)
+        out.push_back({practice, textOf(rows.at(r, "CHARTNO")), textOf(rows.at(r, "BATCH")), todayText()});
+    return out;
 }
 
 void RunCompletion::marksNotMade(const std::string& why) {
@@ -735,20 +797,34 @@ void RunCompletion::takeBackRecorded() {
     if (RunMarksAnswer(data) != false && !guard_.step(464, [&] { KeepRunMarksAnswer(data, false); }) &&
         guard_.aborted())
         return;
-    APMarkStatements statements;
-    if (!guard_.step(465, [&] {
-            if (!connection_ && reopen_)
-                connection_ = reopen_();
-            statements = MarkStatements(connection_ ? connection_->dialect() : apdb::Dialect::LocalTables,
-                                        ports_.shared.APTableType, ports_.shared.APPracticePrefix);
-        }))
+    // Only this run's rows go: another run (another data folder numbers its
+    // batches alike) may keep the same invoice and batch.
+    const std::string run = RunKey(data);
+    PracticeClaimKeys* claimKeys = nullptr;
+    if (!guard_.step(465, [&] { claimKeys = &keys(); }))
         return;
     for (const auto& claim : recorded) {
-        if (!guard_.step(466, [&] { execute({statements.billingTakeBack, {std::int64_t{claim.first}, claim.second}}); }) &&
+        if (!guard_.step(466, [&] {
+                ReleaseRecordedClaim(*connection_, *claimKeys, ports_.shared.APTableType,
+                                     ports_.shared.APPracticePrefix, claim.first, claim.second, run);
+            }) &&
             guard_.aborted())
             return;
     }
     ForgetRunRecordedClaims(data);
+}
+
+PracticeClaimKeys& RunCompletion::keys() {
+    if (!connection_ && reopen_)
+        connection_ = reopen_();
+    if (!connection_)
+        throw apdb::ApdbError(apdb::ErrorKind::Failed, 3704,
+                              "Operation is not allowed when the object is closed: there is no AltaPoint connection.");
+    if (!keys_ || keysConnection_ != connection_.get()) {
+        keys_ = std::make_shared<PracticeClaimKeys>(*connection_, ports_.shared);
+        keysConnection_ = connection_.get();
+    }
+    return *keys_;
 }
 
 void RunCompletion::markEach(bool inUseHandling) {
@@ -756,11 +832,16 @@ void RunCompletion::markEach(bool inUseHandling) {
     // this run's own.
     for (const auto& pair : RunRecordedClaims(fsys::path(ports_.shared.DataFolder)))
         recordedHere_.insert(pair);
+    runKey_ = RunKey(fsys::path(ports_.shared.DataFolder));
+    ownRuns_ = {runKey_};
     // So are the rows that claim the claims of this data folder's saved files.
     const std::string practice = PracticeKey(ports_.shared);
     for (const SavedClaim& saved : SavedFileClaims(fsys::path(ports_.shared.DataFolder)))
-        if (saved.practice == practice)
+        if (saved.practice == practice) {
             recordedHere_.insert({saved.invoice, saved.batch});
+            ownRuns_.insert(saved.run);
+        }
+    ownRuns_.erase(std::string());
     db::RowSet rows;
     // The invoice and batch pairs marked and recorded.
     std::set<std::pair<std::int32_t, std::string>> done;
@@ -783,7 +864,7 @@ void RunCompletion::nameMarkedElsewhere() {
 }
 
 std::string MarkedElsewhereText(const std::string& names) {
-    return "These invoices had been marked billed today by another run (another workstation, or another data "
+    return "These invoices had been claimed or marked billed by another run (another workstation, or another data "
            "folder on this practice) before this run marked them:" +
            names +
            "\r\n\r\nTheir claims are in both runs' files. Send only one of them: discard the other file in its "
@@ -862,6 +943,8 @@ void RunCompletion::markRows(bool inUseHandling, db::RowSet& rows,
             continue;
         }
         done.insert(key);
+        if (!runKey_.empty())
+            guard_.step(494, [&] { keys().mark(*invoice, batch, runKey_); });
     }
 }
 
@@ -945,15 +1028,25 @@ bool RunCompletion::markAtOnce(const APMarkStatements& statements, std::int32_t 
     for (;;) {
         std::string elsewhere;
         try {
+            PracticeClaimKeys& claimKeys = keys();
             execute({"BEGIN", {}});
             // Another run marking the same invoice waits here until its mark
             // is made, then this one sees it.
             connection_->query({statements.billingHold, {number}});
-            // Marked today for a batch of no claim of this run: another run
-            // (another workstation or data folder) sent the invoice too.
+            // Another run (another workstation or data folder) claimed the
+            // invoice too: its claim is not marked yet, whatever the day, or
+            // it was marked today.
+            for (const ClaimKey& k : claimKeys.of(invoice))
+                if (!ownRuns_.count(k.run) && (!k.marked || k.today) && elsewhere.empty())
+                    elsewhere = std::string(trimBlanks(chartNo)) + " (batch " + std::to_string(batch) +
+                                ", already in batch " + std::to_string(k.batch) +
+                                (k.batch == batch ? " of another run)" : ")");
+            // Marked today for a batch of no claim of this run, by an
+            // earlier build (no key).
             for (const auto& row : connection_->query({statements.billingBatchesToday, {number}}).rows) {
                 const auto* other = std::get_if<std::int64_t>(&row.at(0));
-                if (other && *other != batch && !recordedHere_.count({invoice, *other})) {
+                if (elsewhere.empty() && other && *other != batch && !recordedHere_.count({invoice, *other}) &&
+                    !claimKeys.keyed(invoice, *other)) {
                     elsewhere = std::string(trimBlanks(chartNo)) + " (batch " + std::to_string(batch) +
                                 ", already in batch " + std::to_string(*other) + ")";
                     break;
@@ -968,9 +1061,12 @@ bool RunCompletion::markAtOnce(const APMarkStatements& statements, std::int32_t 
             const bool there = std::holds_alternative<std::int64_t>(count) && std::get<std::int64_t>(count) > 0;
             if (!there)
                 execute({statements.billingHistory, {number, batch}});
-            else if (!retried && !recordedHere_.count({invoice, batch}))
+            else if (!retried && !recordedHere_.count({invoice, batch}) && !claimKeys.keyed(invoice, batch) &&
+                     elsewhere.empty())
                 elsewhere = std::string(trimBlanks(chartNo)) + " (batch " + std::to_string(batch) +
                             ", already in batch " + std::to_string(batch) + " of another run)";
+            if (!runKey_.empty())
+                claimKeys.mark(invoice, batch, runKey_);
             execute({statements.billingUpdate, {number}});
             execute({"COMMIT", {}});
             recordedHere_.insert({invoice, batch});

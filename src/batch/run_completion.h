@@ -57,6 +57,9 @@
 
 namespace qm::batch {
 
+class PracticeClaimKeys;
+struct UnmarkedClaim;
+
 inline constexpr std::string_view kMarkSetting = "ApMarkClaims";
 inline constexpr std::int32_t kMarkNever = 0;
 inline constexpr std::int32_t kMarkAlways = 1;
@@ -138,9 +141,8 @@ void AppendRunClaimsToHistory(const std::filesystem::path& dataFolder, std::stri
 // and are selected again); `removed` (when given) receives their paths.
 // `marked`: the invoice and batch pairs whose marks were completed before
 // (batch/finished_claims.h, CompleteLeftOverMarks); they are not listed.
-// Nor is any claim when the run's user chose not to mark them
-// (RunMarksAnswer): they are left as the run that took them back leaves
-// them.
+// Claims the run's user chose not to mark (RunMarksAnswer) are listed too:
+// they went out unmarked, as the run that took them back lists them.
 void SettleLeftOverRunClaims(const std::filesystem::path& dataFolder,
                              std::vector<std::filesystem::path>* removed = nullptr,
                              const std::set<std::pair<std::int32_t, std::int64_t>>& marked = {});
@@ -175,6 +177,23 @@ void ForgetRunMarksAnswer(const std::filesystem::path& dataFolder);
 std::set<std::pair<std::int32_t, std::int64_t>> SettleLeftOverMarks(const common::SharedValues& shared,
                                                                     reg::Store* settings, APMarkQuestion* question,
                                                                     apdb::Connection* connection = nullptr);
+
+// The question about the marks of a run that was interrupted (a kill, a
+// power cut, a server restart) before its user answered: it says so and
+// names the run's finished files and their claims, read from the data
+// folder's claim table as it is asked, before the mark-as-billed question
+// of the window (Yes "1", No "0").
+std::string InterruptedRunMarksText(const std::filesystem::path& dataFolder);
+class InterruptedRunMarkQuestion : public APMarkQuestion {
+public:
+    InterruptedRunMarkQuestion(dlg::Prompter& prompter, std::filesystem::path dataFolder)
+        : prompter_(prompter), dataFolder_(std::move(dataFolder)) {}
+    std::string ask() override;
+
+private:
+    dlg::Prompter& prompter_;
+    std::filesystem::path dataFolder_;
+};
 
 // The highest claim number in HIST_TMP; 0 when it is missing or empty.
 std::int32_t HighestRunClaimNumber(const std::filesystem::path& dataFolder);
@@ -222,6 +241,7 @@ private:
     // The run lost the practice (`why`): the finished claims are listed as
     // not marked billed and named with the reason.
     void marksNotMade(const std::string& why);
+    static std::vector<UnmarkedClaim> finishedClaims(const common::SharedValues& s);
     void rollBack();
     // Lists the claims of `rows` whose invoice and batch are not in `done`
     // (batch/unmarked_claims.h) and names them in one box.
@@ -238,6 +258,12 @@ private:
     std::set<std::pair<std::int32_t, std::int64_t>> recordedHere_;  // invoice and batch this run recorded
     std::vector<std::string> markedElsewhere_;  // "<CHARTNO> (batch <n>, already in batch <m>)"
     std::set<std::pair<std::int32_t, std::int64_t>> triedMarks_;  // invoice and batch
+    // The practice's claim keys on the run's connection (made on first use).
+    PracticeClaimKeys& keys();
+    std::shared_ptr<PracticeClaimKeys> keys_;
+    apdb::Connection* keysConnection_ = nullptr;
+    std::string runKey_;              // this run's ("" for an earlier build's claim table)
+    std::set<std::string> ownRuns_;   // this run's and this data folder's saved files' runs
 };
 
 }  // namespace qm::batch

@@ -191,22 +191,57 @@ void KeepRunPractice(const std::filesystem::path& dataFolder, std::string_view p
     // A new claim table: no claim of it is recorded yet, nor its marks answered.
     ForgetRunRecordedClaims(dataFolder);
     ForgetRunMarksAnswer(dataFolder);
+    // The second line is the run's key: the claims it records in the
+    // practice carry it (finished_claims.h). A run outside AltaPoint mode
+    // records none.
+    std::string text = plain(std::string(practice)) + "\r\n";
+    if (practice != kNoPractice)
+        text += NewRunKey(dataFolder) + "\r\n";
     std::string error;
-    if (!fs::writeFile(dataFolder / kRunPracticeName, plain(std::string(practice)) + "\r\n", true, &error))
+    if (!fs::writeFile(dataFolder / kRunPracticeName, text, true, &error))
         throw std::runtime_error("The practice of the run's claim table (" + std::string(kRunPracticeName) +
                                  ") cannot be written: " + error);
 }
 
-std::optional<std::string> RunPractice(const std::filesystem::path& dataFolder) {
+namespace {
+
+// The lines of the practice file: the practice, then (from this build on)
+// the run's key. An earlier build's file holds the practice alone.
+std::optional<std::vector<std::string>> runPracticeLines(const std::filesystem::path& dataFolder) {
     const auto file = fs::findCaseBlind(dataFolder, kRunPracticeName);
     if (!file)
         return std::nullopt;
     auto text = fs::readFile(*file);
     if (!text)
         return std::nullopt;
-    while (!text->empty() && (text->back() == '\n' || text->back() == '\r'))
-        text->pop_back();
-    return *text;
+    std::vector<std::string> lines;
+    std::size_t from = 0;
+    while (from <= text->size()) {
+        std::size_t end = text->find('\n', from);
+        if (end == std::string::npos)
+            end = text->size();
+        std::string line = text->substr(from, end - from);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (!line.empty() || lines.empty())
+            lines.push_back(line);
+        from = end + 1;
+    }
+    return lines;
+}
+
+}  // namespace
+
+std::optional<std::string> RunPractice(const std::filesystem::path& dataFolder) {
+    const auto lines = runPracticeLines(dataFolder);
+    if (!lines)
+        return std::nullopt;
+    return lines->front();
+}
+
+std::string RunKey(const std::filesystem::path& dataFolder) {
+    const auto lines = runPracticeLines(dataFolder);
+    return lines && lines->size() > 1 ? (*lines)[1] : std::string();
 }
 
 void ForgetRunPractice(const std::filesystem::path& dataFolder) {

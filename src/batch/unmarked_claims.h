@@ -75,5 +75,8 @@ inline constexpr std::string_view kNoPractice = "-";
 void KeepRunPractice(const std::filesystem::path& dataFolder, std::string_view practice);
 std::optional<std::string> RunPractice(const std::filesystem::path& dataFolder);
 void ForgetRunPractice(const std::filesystem::path& dataFolder);
+// The key of the run of the claim table, kept with its practice: "" when
+// none is (a table of an earlier build, or of no practice).
+std::string RunKey(const std::filesystem::path& dataFolder);
 
 }  // namespace qm::batch

@@ -298,6 +298,10 @@ private:
             if (!workingCopy.empty() && !fs::isFolder(workingCopy) &&
                 (fs::exists(workingCopy) || stdfs::path(workingCopy).extension() == kApartWorkingCopyExtension))
                 intake::AddFinishedCarrier(workingCopy, {abbr_, std::to_string(shared_.BatchNumber), name});
+            // The file's claims are claimed in the practice before it takes
+            // its name (AltaPoint runs).
+            if (batch::RunClaimsAreRecorded(shared_, ports_.settings))
+                batch::RecordCarrierClaims(shared_, abbr_, shared_.BatchNumber);
             std::string error;
             check(fs::writeFile(name, text_, true, &error), error);
             out_.finishedFile = name;

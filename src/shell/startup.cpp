@@ -280,7 +280,10 @@ std::string settledRunText(const SettledRun& settled) {
             text += "They were taken up again and wait in these claim files; choose Last File to process them:" +
                     joined(settled.claimFilesTakenUp);
         else
-            text += "They were not sent and are not in the claim history: process their claim file again.";
+            text += settled.altaPoint ? "They were not sent and are not in the claim history: they stay pending in "
+                                        "AltaPoint, and Get Claims selects them again."
+                                      : "They were not sent and are not in the claim history: process their claim "
+                                        "file again.";
     } else if (settled.runTable && settled.keptFiles.empty()) {
         text += "\r\n\r\nThe run had taken in no claim yet: nothing of it was sent or kept.";
         if (!settled.claimFilesTakenUp.empty())
@@ -318,6 +321,7 @@ void Startup::deleteLeftOverRunTable() {
             settled.sentMarks = waiting;
     }
     settled.runTable = fs::findCaseBlind(data, kRunTableFile).has_value();
+    settled.altaPoint = shared_.IsAltaPoint;
     if (!settled.runTable && !batch::AnyFinishedCarrierLists(data)) {
         tellSettled(settled);
         return;
@@ -353,7 +357,7 @@ void Startup::deleteLeftOverRunTable() {
         // The kept claims' marks the run had still to make are made, or
         // taken back, as its user answered (asked now when the run ended
         // before the question was answered).
-        batch::PromptedAPMarkQuestion question(prompter_);
+        batch::InterruptedRunMarkQuestion question(prompter_, data);
         const batch::RecordedClaims marked = batch::SettleLeftOverMarks(shared_, &store_, &question);
         settled.claimsMarked = static_cast<std::int64_t>(marked.size());
         batch::SettleLeftOverRunClaims(data, nullptr, marked);

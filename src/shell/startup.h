@@ -61,6 +61,7 @@ struct SettledRun {
     std::vector<std::string> claimFilesTakenUp;  // the claim files Last File takes up
     std::vector<std::string> sentMarks;          // sent files whose marks were made
     std::int64_t claimsMarked = 0;               // kept claims whose invoices were marked billed now
+    bool altaPoint = false;                      // AltaPoint mode: generated claims have no claim file
 };
 inline constexpr const char* kSettledRunTitle = "Quillmark";
 inline constexpr const char* kSettledRunLead =

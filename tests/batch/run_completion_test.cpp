@@ -514,7 +514,8 @@ TEST_F(Completion, TheAnswerNoIsKeptBeforeTheFirstRecordedRowIsTakenBack) {
         if (c.text.rfind("DELETE", 0) == 0)
             keptAtTakeBack.push_back(RunMarksAnswer(run.data));
     }));
-    EXPECT_EQ(marks(), (std::vector<std::string>{"D 5678 42"}));
+    // Whether another run keeps the pair, then its row.
+    EXPECT_EQ(marks(), (std::vector<std::string>{"H 5678 42", "D 5678 42"}));
     EXPECT_EQ(keptAtTakeBack, (std::vector<std::optional<bool>>{false}));
     // The settled table takes its answer with it.
     EXPECT_FALSE(run.db().tableExists("HIST_TMP"));
@@ -533,8 +534,8 @@ TEST(RunMarksAnswer, AnAnswerThatCannotBeKeptGetsTheErrorBox) {
         bool tableLeft;
     } cases[] = {
         {"Abort", {UserReply::Abort}, {}, true},
-        {"Ignore", {UserReply::Ignore, UserReply::Ignore}, {"D 5678 42"}, false},
-        {"Retry once the folder is gone", {UserReply::Retry}, {"D 5678 42"}, false},
+        {"Ignore", {UserReply::Ignore, UserReply::Ignore}, {"SELECT 5678 42", "D 5678 42"}, false},
+        {"Retry once the folder is gone", {UserReply::Retry}, {"SELECT 5678 42", "D 5678 42"}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -591,7 +592,7 @@ TEST(RunMarksAnswer, AnAnswerThatCannotBeKeptGetsTheErrorBox) {
 // answer its user gave decides, whatever the setting says now; without one
 // the setting decides as at the end of a run, the same question put when it
 // says ask. A refusal takes the recorded rows back (those still there) and
-// lists no claim as gone out unmarked.
+// lists the claims as gone out unmarked, so that the next Get Claims asks.
 TEST(LeftOverMarks, TheKeptAnswerOrTheSettingDecidesAndARefusalTakesTheRowsBack) {
     struct Case {
         const char* name;
@@ -660,8 +661,13 @@ TEST(LeftOverMarks, TheKeptAnswerOrTheSettingDecidesAndARefusalTakesTheRowsBack)
         EXPECT_EQ(text(bills, 1, "PENDING"), c.marked ? "N" : "Y");  // 5678
         EXPECT_EQ(text(bills, 2, "PENDING"), "Y");                   // never finished
         EXPECT_EQ(ap.queryAll("SELECT INVOICE FROM PR24").rows.size(), c.marked ? 2u : 0u);
-        // Marked or refused, none is listed as gone out unmarked.
-        EXPECT_TRUE(UnmarkedClaims(run.data).empty());
+        // Refused, the claims that went out are listed as gone out
+        // unmarked; marked, none is.
+        std::set<std::string> listed;
+        for (const UnmarkedClaim& u : UnmarkedClaims(run.data))
+            listed.insert(u.chartNo);
+        const std::set<std::string> wentOut{"ACC1-5678", "ACC2-91"};
+        EXPECT_EQ(listed, c.marked ? std::set<std::string>() : wentOut);
         EXPECT_FALSE(run.db().tableExists("HIST_TMP"));
         EXPECT_EQ(RunMarksAnswer(run.data), std::nullopt);
         EXPECT_TRUE(RunRecordedClaims(run.data).empty());

@@ -10,7 +10,10 @@
 #include <vector>
 
 #include "batch/finished_claims.h"
+#include "batch/run_completion.h"
+#include "batch/unmarked_claims.h"
 #include "common/shared_values.h"
+#include "platform/apdb/dbf_connection.h"
 #include "common/tables/history_tables.h"
 #include "platform/db/database.h"
 #include "platform/fs/fs.h"
@@ -45,12 +48,13 @@ protected:
         bool excluded;
         const char* finished;
     };
-    void runTable(const std::vector<Claim>& claims) {
-        if (const auto old = fs::findCaseBlind(data_, "HIST_TMP.dbf"))
+    void runTable(const std::vector<Claim>& claims) { runTable(data_, claims); }
+    void runTable(const stdfs::path& data, const std::vector<Claim>& claims) {
+        if (const auto old = fs::findCaseBlind(data, "HIST_TMP.dbf"))
             stdfs::remove(*old);
-        common::tables::CreateTempHXTable(data_);
+        common::tables::CreateTempHXTable(data);
         for (const Claim& c : claims)
-            db::Database(data_).exec(
+            db::Database(data).exec(
                 "INSERT INTO HIST_TMP (CHARTNO, CAR_ABBR, BATCH, EXCLUDED, ELEXFXD) VALUES (?, ?, ?, ?, ?)",
                 {std::string(c.chart), std::string(c.carrier), std::string(c.batch), std::int64_t{c.excluded},
                  std::string(c.finished)});
@@ -119,6 +123,98 @@ TEST_F(SavedFileClaimsTest, AnotherPracticesSavedClaimsAreLeftAlone) {
     shared_.APPracticePrefix = "ABC";
     EXPECT_EQ(rows(), (Rows{{1001, 7}}));
     EXPECT_EQ(SavedFileClaims(data_).size(), mine.size());
+}
+
+// A carrier's claims are claimed before its finished file takes its name:
+// a run killed between the two leaves claims every other run sees (not
+// marked yet), and the next start lets go of those whose file never took
+// its name while it marks the finished ones.
+TEST_F(SavedFileClaimsTest, ClaimsAreRecordedBeforeTheFileTakesItsNameAndLetGoWhenItNeverDid) {
+    KeepRunPractice(data_, PracticeKey(shared_));
+    runTable({{"SMITH01-1001", "MC", " 1", false, "MC261215.F00"},
+              {"JONES01-1002", "BS", " 2", false, ""},
+              {"DOE01-1003", "BS", " 2", true, ""}});
+    RecordFinishedFileClaims(shared_, "MC261215.F00", 1);
+    RecordCarrierClaims(shared_, "BS", 2);  // killed before BS's file took its name
+    EXPECT_EQ(rows(), (Rows{{1001, 1}, {1002, 2}}));
+    apdb::DbfConnection connection(alta_);
+    PracticeClaimKeys keys(connection, shared_);
+    const std::vector<ClaimKey> seen = keys.of(1002);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_FALSE(seen[0].marked);
+    EXPECT_EQ(seen[0].run, RunKey(data_));
+
+    KeepRunMarksAnswer(data_, true);
+    const auto marked = SettleLeftOverMarks(shared_, nullptr, nullptr);
+    EXPECT_EQ(marked, (RecordedClaims{{1001, 1}}));
+    EXPECT_EQ(rows(), (Rows{{1001, 1}}));
+    EXPECT_TRUE(keys.of(1002).empty());
+}
+
+// Killed as its first file was about to take its name: no claim went out,
+// so no question is put, and the recorded claims are let go all the same.
+TEST_F(SavedFileClaimsTest, ClaimsOfARunKilledBeforeItsFirstFileTookItsNameAreLetGoWithoutAQuestion) {
+    KeepRunPractice(data_, PracticeKey(shared_));
+    runTable({{"JONES01-1002", "BS", " 2", false, ""}});
+    RecordCarrierClaims(shared_, "BS", 2);
+    EXPECT_EQ(rows(), (Rows{{1002, 2}}));
+    EXPECT_TRUE(SettleLeftOverMarks(shared_, nullptr, nullptr).empty());
+    EXPECT_EQ(rows(), Rows{});
+}
+
+// Two data folders on one practice number their batches alike: A finishes
+// a file of batch 1 with invoice 1001 and is interrupted; the night passes;
+// B sends 1001 in its own batch 1. Each run's claim is known by its key:
+// A's file is flagged in the out-box (B claimed 1001 since), and A's
+// take-back leaves B's billing-history row, which goes with B's own.
+TEST_F(SavedFileClaimsTest, TwoDataFoldersWithEqualBatchNumbersKeepTheirOwnClaims) {
+    KeepRunPractice(data_, PracticeKey(shared_));
+    runTable({{"SMITH01-1001", "MC", " 1", false, "MC261215.F00"}});
+    RecordFinishedFileClaims(shared_, "MC261215.F00", 1);
+    EXPECT_TRUE(ClaimsMarkedElsewhere(shared_, "1").empty());
+    // The night.
+    db::Database(alta_).exec("UPDATE ABC24 SET DATE = '2026-12-14'");
+    db::Database(alta_).exec("UPDATE ABCQC SET CLAIMED = '2026-12-14'");
+
+    const stdfs::path other = root_.path() / "other";
+    stdfs::create_directories(other);
+    common::SharedValues b;
+    b.DataFolder = other.string();
+    b.IsAltaPoint = true;
+    b.APTableType = shared_.APTableType;
+    b.APDataFolder = shared_.APDataFolder;
+    b.APPracticePrefix = shared_.APPracticePrefix;
+    KeepRunPractice(other, PracticeKey(b));
+    runTable(other, {{"SMITH01-1001", "MC", " 1", false, "MC261216.F00"}});
+    RecordFinishedFileClaims(b, "MC261216.F00", 1);
+    EXPECT_EQ(rows(), (Rows{{1001, 1}}));
+    EXPECT_EQ(ClaimsMarkedElsewhere(shared_, "1"), (std::vector<std::string>{"SMITH01-1001 (batch 1)"}));
+    EXPECT_TRUE(ClaimsMarkedElsewhere(b, "1").empty());  // A claimed it before B
+
+    // A's user refuses the marks at the next start: A's claim goes, B's stays.
+    KeepRunMarksAnswer(data_, false);
+    SettleLeftOverMarks(shared_, nullptr, nullptr);
+    EXPECT_EQ(rows(), (Rows{{1001, 1}}));
+    KeepRunMarksAnswer(other, false);
+    SettleLeftOverMarks(b, nullptr, nullptr);
+    EXPECT_EQ(rows(), Rows{});
+}
+
+// A practice file of an earlier build holds the practice alone: its run has
+// no key, and its rows are read as before (by invoice and batch).
+TEST_F(SavedFileClaimsTest, AnEarlierBuildsRunTableHasNoKeyAndItsRowsGoAsBefore) {
+    ASSERT_TRUE(fs::writeFile(data_ / ".HIST_TMP.practice", PracticeKey(shared_) + "\r\n"));
+    EXPECT_EQ(RunPractice(data_), PracticeKey(shared_));
+    EXPECT_EQ(RunKey(data_), "");
+    runTable({{"SMITH01-1001", "MC", " 3", false, "MC261215.F00"}});
+    RecordFinishedFileClaims(shared_, "MC261215.F00", 3);
+    EXPECT_EQ(rows(), (Rows{{1001, 3}}));
+    KeepRunMarksAnswer(data_, false);
+    SettleLeftOverMarks(shared_, nullptr, nullptr);
+    EXPECT_EQ(rows(), Rows{});
+    // A new table gets a key of the data folder.
+    KeepRunPractice(data_, PracticeKey(shared_));
+    EXPECT_EQ(RunKey(data_).rfind(DataFolderKey(data_) + ".", 0), 0u);
 }
 
 }  // namespace

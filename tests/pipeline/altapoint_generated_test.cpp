@@ -97,6 +97,16 @@ protected:
     std::optional<finishing::RunReportsPort> reports_;
 };
 
+// How many times a generator asked before writing again a claim listed as
+// gone out without its marks.
+std::size_t AskedBeforeWritingUnmarked(const TitlePrompter& answers) {
+    return static_cast<std::size_t>(
+        std::count_if(answers.shown.begin(), answers.shown.end(), [](const std::string& shown) {
+            return shown.find("its invoice is not marked billed in AltaPoint") != std::string::npos ||
+                   shown.find("its invoice was not marked billed in AltaPoint") != std::string::npos;
+        }));
+}
+
 class AltaPointGenerated : public GeneratedRun {
 protected:
     AltaPointGenerated() : GeneratedRun("qm_ap_generated") {}
@@ -177,6 +187,8 @@ TEST_F(AltaPointGenerated, FinishedClaimsAreClaimedBeforeTheMarksAndTakenBackWhe
         SCOPED_TRACE(c.answer);
         // The practice as it was before the first case.
         db::Database(alta_).exec("DELETE FROM ABC24");
+        if (db::Database(alta_).tableExists("ABCQC"))
+            db::Database(alta_).exec("DELETE FROM ABCQC");
         db::Database(alta_).exec("UPDATE ABC11 SET PENDING = 'Y' WHERE INVOICE IN (1001, 1002, 1004, 1005, 1008)");
         outbox_.rows.rows().clear();
         ASSERT_EQ(generate(), altapoint::GeneratorEnd::Completed) << diagnostics();
@@ -210,6 +222,13 @@ TEST_F(AltaPointGenerated, FinishedClaimsAreClaimedBeforeTheMarksAndTakenBackWhe
         EXPECT_TRUE(batch::RunRecordedClaims(data_).empty());
         expectFinished837s([](const std::string&, const std::string&) {});
     }
+    // After the No the claims went out unmarked: the next Get Claims asks
+    // before it writes each into a second file, and No (the default) leaves
+    // them out.
+    prompter_.shown.clear();
+    ASSERT_EQ(generate(), altapoint::GeneratorEnd::Completed) << diagnostics();
+    EXPECT_EQ(AskedBeforeWritingUnmarked(prompter_), 5u) << diagnostics();
+    EXPECT_EQ(db::Database(data_).queryAll("SELECT CHARTNO FROM HIST_TMP").rows.size(), 0u);
 }
 
 // The generator is killed once a carrier's claim file is whole: as the
@@ -267,11 +286,12 @@ TEST_F(AltaPointGenerated, AClaimFileOfAKilledGeneratorGoesWhenTheNextStartSettl
 }
 
 // How many times a generator asked before sending again a claim another run
-// had marked billed today.
+// had claimed (not marked yet, whatever the day) or marked billed today.
 std::size_t AskedBeforeSendingAgain(const TitlePrompter& answers) {
     return static_cast<std::size_t>(
         std::count_if(answers.shown.begin(), answers.shown.end(), [](const std::string& shown) {
-            return shown.find("was marked billed today in batch") != std::string::npos;
+            return shown.find("it went out already, or it is in a claim file that waits to be sent") !=
+                   std::string::npos;
         }));
 }
 
@@ -375,6 +395,12 @@ TEST_F(AltaPointGenerated, AnotherWorkstationLeavesASavedFilesClaimsToLastFile) 
         // The next case starts from the practice and folders as they were.
         for (const auto& entry : stdfs::directory_iterator(practiceCopy.path()))
             stdfs::copy_file(entry.path(), alta_ / entry.path().filename(), stdfs::copy_options::overwrite_existing);
+        std::vector<stdfs::path> made;  // the claim keys the case made
+        for (const auto& entry : stdfs::directory_iterator(alta_))
+            if (!entry.is_directory() && !stdfs::exists(practiceCopy.path() / entry.path().filename()))
+                made.push_back(entry.path());
+        for (const stdfs::path& file : made)
+            stdfs::remove(file);
         for (const auto& entry : stdfs::recursive_directory_iterator(install_.root())) {
             const std::string ext = entry.path().extension().string();
             if (ext == ".pef" || ext.rfind(".F", 0) == 0 || ext.rfind(".U", 0) == 0)
@@ -429,6 +455,13 @@ TEST(AltaPoint5Demo, TheDemoHoldsTheWholeRoadMarksIncluded) {
         EXPECT_NE(std::find(columns.begin(), columns.end(), column), columns.end()) << column;
     for (const char* table : {"ABC24", "RCVIDS", "ANSIFORM", "T111"})
         EXPECT_TRUE(alta.tableExists(table)) << table;
+}
+
+// The practice as it was before a case: no run's claim keys either.
+void forgetClaimKeys(apdb::Connection& connection) {
+    connection.execute({"DO $$ BEGIN IF to_regclass('quillmark_claims') IS NOT NULL THEN DELETE FROM "
+                        "quillmark_claims; END IF; END $$",
+                        {}});
 }
 
 class AltaPoint7Generated : public GeneratedRun {
@@ -522,6 +555,23 @@ TEST_F(AltaPoint7Generated, ThePracticeIsHeldUntilTheMarksAreDone) {
     auto connection = practice_.connect();
     EXPECT_EQ(connection->query({"SELECT invoice FROM billing_history WHERE date = CURRENT_DATE", {}}).rows.size(), 5u);
     EXPECT_TRUE(batch::TakeServerPracticeRun(practice_.settings()).hold);
+}
+
+// The user answers No at the marks: the claims went out unmarked and are
+// listed, so the next Get Claims asks before it writes each into a second
+// file; No (the default) leaves them out, and nothing is sent twice.
+TEST_F(AltaPoint7Generated, ANoAtTheMarksLeavesTheClaimsToTheNextGetClaimsQuestion) {
+    ASSERT_EQ(generate(), altapoint::GeneratorEnd::Completed) << diagnostics();
+    ASSERT_EQ(batchRun(), batch::RunEnd::Completed) << diagnostics();  // the marks question answered No
+    ASSERT_EQ(outbox_.rows.size(), 2u) << diagnostics();
+    expectFinished837s([](const std::string&, const std::string&) {});
+    EXPECT_EQ(batch::UnmarkedClaims(data_).size(), 5u);
+    prompter_.shown.clear();
+    outbox_.rows.rows().clear();
+    ASSERT_EQ(generate(), altapoint::GeneratorEnd::Completed) << diagnostics();
+    EXPECT_EQ(AskedBeforeWritingUnmarked(prompter_), 5u) << diagnostics();
+    EXPECT_EQ(db::Database(data_).queryAll("SELECT CHARTNO FROM HIST_TMP").rows.size(), 0u);
+    EXPECT_EQ(outbox_.rows.size(), 0u);
 }
 
 // The error dialogs of a run in a child process: the first time a dialog of
@@ -722,7 +772,8 @@ protected:
         const auto [finished, files] = killedRunsFinished();
         ASSERT_EQ(finished.size(), at == KillAt::Checks ? 2u : 5u);
         if (lost != Lost::Nothing)
-            connection->execute({"DELETE FROM billing_history WHERE date = CURRENT_DATE", {}});
+        if (lost != Lost::Nothing)  // the recording's transaction took its keys with it
+            forgetClaimKeys(*connection);
         if (lost == Lost::Stamps) {
             db::Database(install_.data()).exec("UPDATE HIST_TMP SET ELEXFXD = '', CAR_PATH = ''");
             if (const auto recorded = fs::findCaseBlind(install_.data(), ".HIST_TMP.recorded"))
@@ -768,6 +819,142 @@ TEST_F(KilledAP7Marks, AsTheFirstFileTookItsNameTheNextRunStampsRecordsAndMarks)
     nextRunCompletesTheMarks(KillAt::Checks, Lost::Stamps);
 }
 
+// A is killed while checking MC, after its BS file was finished and its
+// claims recorded; the night passes; workstation B (a data folder of its
+// own, numbering its batches as A does) runs whole: its generator asks
+// before it takes up a claim of A's finished file (a claim stays claimed
+// until marked or taken back, not for one day), its user answering
+// `bSends`, and its run marks what it sent. Then A starts again, its user
+// answering `aMarks` to the question that names the interrupted run's file.
+// A's take-back never takes B's record; a claim B sent too flags A's file in
+// the out-box.
+class NightAP7Run : public KilledAP7Run {
+protected:
+    struct Case {
+        bool bSends;
+        dlg::UserReply aMarks;
+    };
+    void killedThenTheOtherNextDay(const Case& c) {
+        auto connection = practice_.connect();
+        const auto before = bills(*connection);
+        testsupport::SampleInstallation other{"ap7night_b"};
+        const stdfs::path fixtures = stdfs::path(QM_FIXTURES_DIR) / "altapoint7";
+        for (const char* folder : {"templates", "generator"})
+            testsupport::makeTablesFromFolder(fixtures / folder, other.data());
+        killRun(KillAt::Checks);
+        const auto [finished, files] = killedRunsFinished();
+        ASSERT_EQ(finished.size(), 2u);
+        const db::RowSet aBatch = db::Database(data_).queryAll("SELECT DISTINCT Trim(BATCH) AS B FROM HIST_TMP WHERE "
+                                                               "Trim(Coalesce(ELEXFXD, '')) <> ''");
+        ASSERT_EQ(aBatch.rows.size(), 1u);
+        const std::string bsBatch = std::get<std::string>(aBatch.at(0, "B"));
+        // The night: what A wrote in the practice is yesterday's.
+        connection->execute({"UPDATE billing_history SET date = date - 1", {}});
+        connection->execute({"DO $$ BEGIN IF to_regclass('quillmark_claims') IS NOT NULL THEN "
+                             "UPDATE quillmark_claims SET claimed = claimed - 1; END IF; END $$",
+                             {}});
+
+        testsupport::ForkedChild b([&](const testsupport::ForkedChild::Line& line) {
+            shared_.DataFolder = other.data().string();
+            const auto bSettings = common::RegistryRoutines::at(other.store(), common::kApplicationSettings);
+            bSettings.SetRegistryValue("ApMarkClaims", std::int32_t{1}, reg::ValueType::DWord);
+            bSettings.SetRegistryValue("ADSTableType", std::string("postgres"), reg::ValueType::String);
+            TitlePrompter answers;
+            if (c.bSends)
+                answers.answers["Quillmark"] = dlg::UserReply::Yes;
+            auto bConnection = practice_.connect();
+            altapoint::ap7::AP7ClaimData data(*bConnection, other.data());
+            testsupport::NoGeneratorView view;
+            testsupport::ListOutbox box;
+            if (altapoint::RunGenerator({shared_, other.store(), answers, box, view}, data,
+                                        altapoint::LoadTemplate(other.data(), "PROF"), altapoint::AltaPoint7Policy(),
+                                        common::DateTime::now()) != altapoint::GeneratorEnd::Completed) {
+                line.tell('x');
+                return;
+            }
+            shared_.ClaimFileQueue.clear();
+            common::ClaimFileRow queued;
+            queued.carrierAbbr = "ZZ";
+            queued.fullPath = "APDDL";
+            shared_.ClaimFileQueue.add(queued);
+            const batch::RunEnd end =
+                runQueued(RunParts{shared_, other.store(), answers, dialogs_, progress_, box, *reports_, mark_});
+            if (end != batch::RunEnd::Completed) {
+                for (const std::string& shown : answers.shown)
+                    std::fprintf(stderr, "B: %s\n", shown.c_str());
+                line.tell(static_cast<char>('A' + static_cast<int>(end)));
+                return;
+            }
+            // B's files are whole 837s, and B's first batch is A's number.
+            for (const auto& row : box.rows.rows()) {
+                if (!x12Problems(fs::readFile(row.field(4)).value_or("")).empty()) {
+                    line.tell('f');
+                    return;
+                }
+                if (row.field(2) == "BS" && row.text() != bsBatch) {
+                    line.tell('n');
+                    return;
+                }
+            }
+            line.tell(static_cast<char>('0' + AskedBeforeSendingAgain(answers)));
+        });
+        const char asked = b.hear();
+        b.wait();
+        ASSERT_EQ(asked, '2') << "B's answer: " << asked;
+        std::set<std::int64_t> sentByB;
+        const db::RowSet bSent = db::Database(other.data()).queryAll("SELECT CHARTNO FROM HISTORY");
+        for (std::size_t r = 0; r < bSent.rows.size(); ++r)
+            sentByB.insert(*batch::InvoiceOf(std::get<std::string>(bSent.at(r, "CHARTNO"))));
+        EXPECT_EQ(sentByB.size(), c.bSends ? 5u : 3u);
+
+        // A starts again: its question names the interrupted run's file.
+        const TitlePrompter answers = nextRun(*connection, c.aMarks);
+        std::size_t named = 0;
+        for (const std::string& shown : answers.shown)
+            if (shown.rfind(std::string(batch::kAPMarkCaption) + " | ", 0) == 0) {
+                EXPECT_NE(shown.find("was interrupted"), std::string::npos) << shown;
+                for (const std::string& file : files)
+                    named += shown.find(file) != std::string::npos;
+            }
+        EXPECT_EQ(named, files.size()) << shownDialogsAndPrompts(dialogs_, answers);
+        for (const auto& [invoice, bill] : bills(*connection)) {
+            SCOPED_TRACE(invoice);
+            const auto& [pending, rows] = bill;
+            const bool aMarked = finished.count(invoice) && c.aMarks == dlg::UserReply::Yes;
+            if (sentByB.count(invoice) || aMarked) {
+                // Marked, with the billing-history row of every batch it
+                // went out in (A's and B's share their number).
+                EXPECT_FALSE(pending);
+                EXPECT_EQ(rows, before.at(invoice).second + 1);
+            } else {
+                EXPECT_EQ(pending, before.at(invoice).first);
+                EXPECT_EQ(rows, before.at(invoice).second);
+            }
+        }
+        // A's finished file waits in the out-box, flagged when B sent its
+        // claims too.
+        shared_.DataFolder = data_.string();
+        const std::vector<std::string> flagged = batch::ClaimsMarkedElsewhere(shared_, bsBatch);
+        EXPECT_EQ(flagged.size(), c.bSends && c.aMarks == dlg::UserReply::Yes ? 2u : 0u);
+        // A claim A's user chose not to mark is listed: A's next Get Claims
+        // asks before it writes one into a second file.
+        std::size_t listed = 0;
+        for (const auto& u : batch::UnmarkedClaims(data_))
+            listed += finished.count(batch::UnmarkedInvoiceOf(u.chartNo).value_or(0));
+        EXPECT_EQ(listed, c.aMarks == dlg::UserReply::Yes ? 0u : 2u);
+    }
+};
+
+TEST_F(NightAP7Run, TheOtherWorkstationAsksNextDayAndAStartMarks) {
+    killedThenTheOtherNextDay({false, dlg::UserReply::Yes});
+}
+TEST_F(NightAP7Run, TheOtherWorkstationSendsThemAgainAndAFileIsFlagged) {
+    killedThenTheOtherNextDay({true, dlg::UserReply::Yes});
+}
+TEST_F(NightAP7Run, TheOtherWorkstationSendsThemAgainAndATakeBackLeavesItsRecord) {
+    killedThenTheOtherNextDay({true, dlg::UserReply::No});
+}
+
 TEST_F(KilledAP7Run, KilledAtTheNextCarriersChecks) { killedRunThenAnotherWorkstation(KillAt::Checks); }
 TEST_F(KilledAP7Run, KilledAtTheMarks) { killedRunThenAnotherWorkstation(KillAt::Question); }
 
@@ -780,8 +967,8 @@ TEST_F(KilledAP7Run, KilledAtTheMarks) { killedRunThenAnotherWorkstation(KillAt:
 //    the rows back;
 //  - killed while it marked after its user's Yes: completes the marks
 //    without asking again.
-// A refusal leaves every bill and its history as before the run, and no
-// claim listed as gone out unmarked.
+// A refusal leaves every bill and its history as before the run, and the
+// claims listed as gone out unmarked.
 class KilledAP7MarksAnswer : public KilledAP7Run {
 protected:
     struct Case {
@@ -812,8 +999,12 @@ protected:
                 EXPECT_EQ(rows, before.at(invoice).second);
             }
         }
-        for (const auto& listed : batch::UnmarkedClaims(install_.data()))
-            EXPECT_EQ(finished.count(batch::UnmarkedInvoiceOf(listed.chartNo).value_or(0)), 0u) << listed.chartNo;
+        // A claim that went out unmarked is listed, so that the next Get
+        // Claims asks before it writes it into a second file.
+        std::set<std::int64_t> listed;
+        for (const auto& u : batch::UnmarkedClaims(install_.data()))
+            listed.insert(batch::UnmarkedInvoiceOf(u.chartNo).value_or(0));
+        EXPECT_EQ(listed, c.marked ? std::set<std::int64_t>{} : finished);
         EXPECT_TRUE(batch::RunRecordedClaims(install_.data()).empty());
         EXPECT_FALSE(fs::findCaseBlind(install_.data(), ".HIST_TMP.marks"));
     }
@@ -903,6 +1094,7 @@ TEST_F(AltaPoint7Generated, APracticeHoldLostToAServerRestartIsTakenAgainOrTheRu
         SCOPED_TRACE(takenMeanwhile ? "taken by another workstation meanwhile" : "free meanwhile");
         auto look = practice_.connect();
         look->execute({"DELETE FROM billing_history", {}});
+        forgetClaimKeys(*look);
         look->execute({"UPDATE billing SET pending = True WHERE invoice IN (1001, 1002, 1004, 1005, 1008)", {}});
         outbox_.rows.rows().clear();
         prompter_.shown.clear();
@@ -1083,6 +1275,37 @@ protected:
     }
 };
 
+// A resubmission (a bill not pending, its resubmit flag set) is selected,
+// then saved by Stop Checking: A's own Last File, no other workstation
+// running, sends it with the other saved claims. Its bill was not pending
+// when the file was saved, so its state now says nothing of another run.
+TEST_F(SavedFileAP7, AResubmittedClaimSavedByStopCheckingGoesOutWithLastFile) {
+    if (const auto routes = fs::findCaseBlind(data_, "RCVIDS.dbf"))
+        stdfs::remove(*routes);
+    testsupport::makeTablesFromFolder(stdfs::path(QM_FIXTURES_DIR) / "altapoint7" / "data", data_);
+    common::RegistryRoutines::at(store_, common::kApplicationSettings)
+        .SetRegistryValue("ApMarkClaims", std::int32_t{1}, reg::ValueType::DWord);
+    practice_.connect()->execute(
+        {"UPDATE billing SET pending = False, ins1_resub = True, ins1_stat = 'S' WHERE invoice = 1005", {}});
+    ASSERT_EQ(generate(), altapoint::GeneratorEnd::Completed) << diagnostics();
+    dialogs_.stopAt = "C-5500-CLM07-";  // MC's first question
+    prompter_.answers["Save Edits Thus Far?"] = dlg::UserReply::Yes;
+    ASSERT_EQ(batchRun(), batch::RunEnd::Completed) << diagnostics();
+    ASSERT_EQ(SavedInvoicesUnder(install_.root()), (std::set<std::int64_t>{1001, 1005, 1008})) << diagnostics();
+
+    prompter_.shown.clear();
+    outbox_.rows.rows().clear();
+    int found = 0;
+    ASSERT_EQ(searchAndRun(runParts(*reports_), "LAST", &found), batch::RunEnd::Completed) << diagnostics();
+    EXPECT_EQ(found, 1);
+    for (const std::string& shown : prompter_.shown)
+        EXPECT_EQ(shown.find("Another run"), std::string::npos) << shown;
+    ASSERT_EQ(outbox_.rows.size(), 1u) << diagnostics();
+    const std::string text = fs::readFile(outbox_.rows.rows().front().field(4)).value_or("");
+    EXPECT_EQ(x12Problems(text), std::vector<std::string>{}) << text;
+    EXPECT_EQ(ClaimInvoicesIn(text), (std::set<std::int64_t>{1001, 1005, 1008}));
+}
+
 TEST_F(SavedFileAP7, AnotherWorkstationLeavesTheSavedClaimsToLastFile) { savedThenAnotherWorkstation({}); }
 TEST_F(SavedFileAP7, AnotherWorkstationWhoseUserLeftSomeOutSendsNoneOfThem) {
     savedThenAnotherWorkstation({1001, 1005});
@@ -1187,6 +1410,7 @@ TEST_F(RestartedServerAP7, AHoldLostToARestartIsTakenAgainAndNoClaimGoesOutTwice
         {
             apdb::PgConnection reset(own);
             reset.execute({"DELETE FROM billing_history", {}});
+            forgetClaimKeys(reset);
             reset.execute({"UPDATE billing SET pending = True WHERE invoice IN (1001, 1002, 1004, 1005, 1008)", {}});
         }
         testsupport::SampleInstallation a{"ap7restart_a"}, b{"ap7restart_b"};

@@ -111,8 +111,9 @@ TEST_F(StartupTest, SentMarksStillWaitingAreMadeAndTold) {
 
 // An AltaPoint 5 run killed at its marks question left its table and the
 // billing-history rows it recorded as its files were finished: the start
-// puts the same question, and marks the claims on Yes or takes the rows back
-// on No.
+// puts the question, naming the interrupted run's file, and marks the claims
+// on Yes or takes the rows back on No (the claims then listed as gone out
+// unmarked).
 TEST_F(StartupTest, ALeftOverAltaPointRunsMarksAreAskedAtTheStart) {
     for (const bool yes : {true, false}) {
         SCOPED_TRACE(yes ? "Yes" : "No");
@@ -148,13 +149,19 @@ TEST_F(StartupTest, ALeftOverAltaPointRunsMarksAreAskedAtTheStart) {
 
         ASSERT_EQ(prompter_.calls().size() - before, 2u);
         EXPECT_EQ(prompter_.calls()[before].title, batch::kAPMarkCaption);
-        EXPECT_EQ(prompter_.calls()[before].text, batch::kAPMarkText);
+        // The question says the run was interrupted and names its file and claims.
+        const std::string& asked = prompter_.calls()[before].text;
+        EXPECT_NE(asked.find("was interrupted"), std::string::npos) << asked;
+        EXPECT_NE(asked.find("F1 (batch 42): ACC-5678"), std::string::npos) << asked;
+        EXPECT_NE(asked.find(batch::kAPMarkText), std::string::npos) << asked;
         const std::string& told = prompter_.calls()[before + 1].text;
         EXPECT_EQ(told.find("marked billed in AltaPoint") != std::string::npos, yes) << told;
         const db::RowSet bill = ap.queryAll("SELECT PENDING FROM PR11");
         EXPECT_EQ(bill.at(0, "PENDING"), db::Value{std::string(yes ? "N" : "Y")});
         EXPECT_EQ(ap.queryAll("SELECT INVOICE FROM PR24").rows.size(), yes ? 1u : 0u);
-        EXPECT_TRUE(batch::UnmarkedClaims(data_).empty());
+        // Refused, the claim that went out is listed: Get Claims asks before
+        // it sends it again.
+        EXPECT_EQ(batch::UnmarkedClaims(data_).size(), yes ? 0u : 1u);
         EXPECT_FALSE(db::Database(data_).tableExists("HIST_TMP"));
     }
 }
