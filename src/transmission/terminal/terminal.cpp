@@ -196,7 +196,52 @@ void Terminal::load() {
     trace("frmTerm Loaded");
     blnUploadFlag = false;
     fileKeptFiles();
+    tellSendsThatMayHaveGone();
     start(tmrRunOnOpen);
+}
+
+// A send an earlier session had under way when it stopped may have reached
+// the carrier: the user is told before anything is sent again.
+void Terminal::tellSendsThatMayHaveGone() {
+    try {
+        db::Database data(dataFolder());
+        const auto sends = batch::sendsThatMayHaveGone(data);
+        if (sends.empty()) return;
+        const std::string text = batch::sendsThatMayHaveGoneText(sends);
+        trace(text);
+        prompter_.messageBox(text, batch::kMayHaveBeenSentTitle, dlg::Buttons::OKOnly, dlg::Icon::Exclamation);
+        batch::dismissSendsThatMayHaveGone(sends);
+    } catch (const std::exception& e) {
+        trace(std::string("The sends under way could not be read: ") + e.what());
+    }
+}
+
+// Starts the upload of a claim file. Its send is written down as under way
+// first, so that the next start tells of it should the program stop before
+// the carrier's answer is recorded; without the out-box nothing is stamped,
+// and nothing is written down.
+bool Terminal::startUpload(const std::string& file) {
+    uploadError_.clear();
+    std::optional<db::Database> data;
+    if (shared_.globlnStatusAvailable && fs::findCaseBlind(dataFolder(), "STATUS.dbf")) {
+        std::string error;
+        try {
+            data.emplace(dataFolder());
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+        if (!data || !batch::markSendUnderWay(*data, file, shared_.TermCarrierAbbr, common::DateTime::now(), &error)) {
+            uploadError_ = "Quillmark cannot write down in the data folder that the file is being sent (" + error +
+                           "), so it could not mark it as sent either.";
+            return false;
+        }
+    }
+    if (!comm_.SendFile(file)) {
+        uploadError_ = comm_.TransferError();
+        if (data) batch::endSendUnderWay(*data);
+        return false;
+    }
+    return true;
 }
 
 void Terminal::fileKeptFiles() {
@@ -708,13 +753,16 @@ void Terminal::sendFile() {
     }
     blnUploadFlag = true;
     useTransferLimit();
-    if (!comm_.SendFile(file)) {
-        prompter_.messageBox(comm_.TransferError(), "", dlg::Buttons::OKOnly, dlg::Icon::Exclamation);
+    if (!startUpload(file)) {
+        prompter_.messageBox(uploadError_, "File Not Sent", dlg::Buttons::OKOnly, dlg::Icon::Exclamation);
     } else {
         WaitUntilTransferFinished();
         endProgress();
         if (comm_.TransferError().empty()) {
             setStatus("File sent: " + file);
+        } else if (comm_.UploadSkipped()) {
+            setStatus("The file was not sent");
+            prompter_.messageBox(skippedText(file), "File Not Sent", dlg::Buttons::OKOnly, dlg::Icon::Exclamation);
         } else {
             setStatus("The file was not sent");
             prompter_.messageBox("The file " + file + " could not be sent: " + comm_.TransferError() +
@@ -723,6 +771,13 @@ void Terminal::sendFile() {
         }
     }
     blnUploadFlag = false;
+}
+
+// What the user is told of a claim file the carrier's system skipped.
+std::string Terminal::skippedText(const std::string& file) const {
+    return "The claim file " + file + " was not sent: " + comm_.TransferError() +
+           " It is not marked as sent. Sending it again under the same name would be skipped again: please ask "
+           "the carrier about the file it holds before you send this one.";
 }
 
 void Terminal::receiveFile() {
@@ -911,17 +966,28 @@ void Terminal::finishFile(const serial::FinishedTransfer& done) {
     // the session's claim file is stamped, a received file is filed, and
     // anything else (a cancelled or other upload) is only traced.
     if (done.upload) {
+        const bool marked = shared_.globlnStatusAvailable && fs::findCaseBlind(dataFolder(), "STATUS.dbf");
         if (!done.completed || done.localPath != shared_.gloTermSendFile) {
-            trace("Not stamped: " + done.localPath);
+            trace((done.skipped ? "Skipped by the carrier, not stamped: " : "Not stamped: ") + done.localPath);
+            // The file did not go: the send is no longer under way.
+            if (marked) batch::endSendUnderWay(db::Database(dataFolder()));
             return;
         }
-        if (!shared_.globlnStatusAvailable || !fs::findCaseBlind(dataFolder(), "STATUS.dbf")) return;
+        if (!marked) return;
         db::Database data(dataFolder());
         try {
             stampSentFile(data, done.localPath, shared_.TermCarrierAbbr, common::DateTime::now());
         } catch (const SentMarksLeft& e) {
             trace(e.what());
             prompter_.messageBox(e.what(), "", dlg::Buttons::OKOnly, dlg::Icon::Exclamation);
+        }
+        if (done.sessionEndFailed) {
+            // The carrier has the whole file; what failed came after it.
+            const std::string text = "The carrier's system received the whole claim file " + done.localPath +
+                                     " and acknowledged it, so it is marked as sent; do not send it again. The "
+                                     "transfer session failed after that: " + comm_.SessionEndError();
+            trace(text);
+            prompter_.messageBox(text, "File Sent", dlg::Buttons::OKOnly, dlg::Icon::Exclamation);
         }
         return;
     }
