@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "support/serial_line.h"
+#include "common/tables/report_tables.h"
 #include "platform/dbf/dbf.h"
 #include "terminal_support.h"
 #include "transmission/terminal/filing.h"
@@ -154,6 +155,33 @@ TEST_F(UploadOnLine, AnUploadTheBoardSkipsIsNotSent) {
     EXPECT_EQ(unstampedClaims(), claims);
     EXPECT_EQ(testsupport::readBytes(boardFiles() / "AB050103.F00"), "THE EARLIER FILE");
     EXPECT_FALSE(sendUnderWayLeft());
+}
+
+// Receive File into a name that is taken: the file is filed under a name of
+// its own, and the box says where and why.
+TEST_F(UploadOnLine, ReceiveFileSaysWhyTheChosenNameWasNotUsed) {
+    std::filesystem::create_directories(boardFiles());
+    testsupport::writeBytes(boardFiles() / "r1.txt", "REPORT ONE\r\n");
+    testsupport::writeBytes(data / "mine.txt", "THE USER'S OWN");
+    common::tables::CreateTerminalReportsTable(data);
+    Terminal& t = connect(R"("run", "sz", "-q", "-b", "r1.txt"], ["send", "OO")");
+    ASSERT_TRUE(comm->Online());
+    host.receiveChooser = [&] {
+        shared.gloTermReceiveFile = (data / "mine.txt").string();
+        comm->Protocol = 5;
+        return true;
+    };
+    comm->SendLine("UPLOAD");
+    prompter.reply(dlg::UserReply::OK);
+    t.receiveFile();
+    ASSERT_EQ(prompter.calls().size(), 1u);
+    const std::string& text = prompter.calls()[0].text;
+    EXPECT_NE(text.find("The file received was saved as:\r\n" + (data / "Reports" / "MAIL-AB").string()),
+              std::string::npos) << text;
+    EXPECT_NE(text.find("(the name you chose, " + (data / "mine.txt").string() +
+                        ", could not be used: a file of that name already exists)"),
+              std::string::npos) << text;
+    EXPECT_EQ(testsupport::readBytes(data / "mine.txt"), "THE USER'S OWN");
 }
 
 // The board's receiver takes the whole file, acknowledges its end, and dies

@@ -259,6 +259,7 @@ void Terminal::fileKeptFiles() {
             comm_.releaseKept(file);
             continue;
         }
+        chosenNameWhy_.clear();
         if (!file.wanted.empty()) {
             // The one file of a Receive File goes to the name the user
             // chose, as it would have in its session.
@@ -269,13 +270,14 @@ void Terminal::fileKeptFiles() {
                 continue;
             }
         }
-        FilingContext context{dataFolder(), settings, file.tag, prompter_, ""};
+        FilingContext context{dataFolder(), settings, file.tag, prompter_, kFilingTitle};
         context.beforeMove = [&](const std::string& target) { comm_.recordKeptTarget(file.entry, target); };
         if (auto where = fileReceivedFile(context, file.path, file.senderName, common::DateTime::now())) {
             filed.push_back(*where);
             if (!file.wanted.empty())
-                elsewhere += "\r\n" + *where + " (the name chosen for it, " + file.wanted +
-                             ", is taken or its folder cannot be written)";
+                elsewhere += "\r\n" + *where + " (the name chosen for it, " + file.wanted + ", could not be used: " +
+                             (chosenNameWhy_.empty() ? std::string("its folder cannot be written") : chosenNameWhy_) +
+                             ")";
         }
         comm_.releaseKept(file);
     }
@@ -904,11 +906,15 @@ std::optional<std::string> Terminal::finishMovedFile(const std::string& target, 
 // was. NoRow: the row could not be made, the file went back (the user is told).
 Terminal::ChosenName Terminal::fileAtChosenName(const std::string& received, const std::string& chosen,
                                                 const std::string& keptEntry, const std::string& carrierAbbr) {
-    if (fs::exists(chosen)) return ChosenName::NotMoved;
+    if (fs::exists(chosen)) {
+        chosenNameWhy_ = "a file of that name already exists";
+        return ChosenName::NotMoved;
+    }
     comm_.recordKeptTarget(keptEntry, chosen);
     std::string error;
     if (!fs::moveFile(received, chosen, false, &error)) {
         trace("The received file could not be moved to " + chosen + ": " + error);
+        chosenNameWhy_ = fs::exists(chosen) ? "a file of that name already exists" : "it could not be moved there (" + error + ")";
         return ChosenName::NotMoved;
     }
     try {
@@ -936,6 +942,7 @@ Terminal::ChosenName Terminal::fileAtChosenName(const std::string& received, con
 // is filed like a scripted download's. Until its row is made the file's kept
 // entry tells where it went, so that a kill in between loses nothing.
 void Terminal::fileManualDownload(const serial::FinishedTransfer& done) {
+    chosenNameWhy_.clear();
     if (!done.localName.empty() && done.localName == manualTarget_) {
         const auto chosen = fileAtChosenName(done.localPath, manualTarget_, done.keptEntry, shared_.TermCarrierAbbr);
         if (chosen == ChosenName::Filed) {
@@ -945,12 +952,16 @@ void Terminal::fileManualDownload(const serial::FinishedTransfer& done) {
         if (chosen != ChosenName::NotMoved) return;
     }
     auto settings = transmissionSettings();
-    FilingContext context{dataFolder(), settings, shared_.TermCarrierAbbr, prompter_, ""};
+    FilingContext context{dataFolder(), settings, shared_.TermCarrierAbbr, prompter_, kFilingTitle};
     context.beforeMove = [&](const std::string& target) { comm_.recordKeptTarget(done.keptEntry, target); };
     if (auto filed = fileReceivedFile(context, done.localPath, done.remoteName, common::DateTime::now())) {
-        manualFiled_.push_back(*filed);
+        // The user learns why the file is not where they chose.
+        manualFiled_.push_back(chosenNameWhy_.empty() ? *filed
+                                                      : *filed + " (the name you chose, " + manualTarget_ +
+                                                            ", could not be used: " + chosenNameWhy_ + ")");
         filedThisTransfer.push_back(*filed);
     }
+    chosenNameWhy_.clear();
 }
 
 void Terminal::finishFile(const serial::FinishedTransfer& done) {
@@ -993,7 +1004,7 @@ void Terminal::finishFile(const serial::FinishedTransfer& done) {
     }
     if (!done.completed) return;
     auto settings = transmissionSettings();
-    FilingContext context{dataFolder(), settings, shared_.TermCarrierAbbr, prompter_, ""};
+    FilingContext context{dataFolder(), settings, shared_.TermCarrierAbbr, prompter_, kFilingTitle};
     context.beforeMove = [&](const std::string& target) { comm_.recordKeptTarget(done.keptEntry, target); };
     if (auto filed = fileReceivedFile(context, done.localPath, done.remoteName, common::DateTime::now())) {
         shared_.gloTermReceiveFile = *filed;

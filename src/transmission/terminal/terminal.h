@@ -216,6 +216,7 @@ private:
     void endProgress();
 
     std::string uploadError_;
+    std::string chosenNameWhy_;              // why the last name chosen for a received file could not be used
     std::string manualTarget_;               // the name chosen for a manual Receive File
     std::vector<std::string> manualFiled_;   // where its files were filed
 
