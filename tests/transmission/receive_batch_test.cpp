@@ -923,6 +923,7 @@ TEST_F(ReceiveOnLine, AWholeFileLeftInAStaleReceiveIsFiledAtTheNextStart) {
         const char* name;
         std::optional<std::string> report;  // the report file (none: no file)
         bool filed;
+        bool tagBeside = false;  // the carrier's tag in a file beside the report (G-Kermit empties the report)
     };
     const Case cases[] = {
         {"ZModem, its end taken, the file closed, not yet counted", "receive tag: AB\n" + zOpen + "zgethdr: ZEOF c",
@@ -939,6 +940,8 @@ TEST_F(ReceiveOnLine, AWholeFileLeftInAStaleReceiveIsFiledAtTheNextStart) {
          "receive tag: AB\n\r   \rReceiving: r1.txt\nBlocks received: 1\rBlocks received: -10\r", true},
         {"YModem, its end not yet come", "receive tag: AB\n\r   \rReceiving: r1.txt\nBlocks received: 1\r", false},
         {"no report", std::nullopt, false},
+        {"Kermit, closed whole, the report emptied by the log, the tag beside it",
+         std::string("rcvfil filename [r1.txt]\ninput[Z]\nzcloso(r1.txt) cx = 0 keep = 0\n"), true, true},
     };
     pid_t gone = ::fork();
     ASSERT_GE(gone, 0);
@@ -958,6 +961,7 @@ TEST_F(ReceiveOnLine, AWholeFileLeftInAStaleReceiveIsFiledAtTheNextStart) {
         testsupport::writeBytes(folder / "r1.txt", "REPORT ONE\r\n");
         testsupport::writeBytes(folder / "part.txt", "PART");  // nothing tells it whole
         if (c.report) testsupport::writeBytes(folder.string() + ".report", *c.report);
+        if (c.tagBeside) testsupport::writeBytes(folder.string() + ".from", "AB");
         testsupport::writeBytes(carrierFolder("AB") / "AB050103.F00", std::string(3000, 'C') + "END");
         comm->removeStaleStaging();
         prompter = dlg::ScriptedPrompter{};
