@@ -1,6 +1,8 @@
-// Feeds bytes as what a receiving transfer program writes on its error output
-// (lrzsz's reports or G-Kermit's debug log; the sender names the files it
-// announces): the report must not depend on where the output was split, a
+// Feeds bytes as what a transfer program writes on its error output (lrzsz's
+// reports or G-Kermit's debug log, of a receive or a send; the sender names
+// the files it announces): the report must not depend on where the output
+// was split, a file the receiver skipped or whose end it acknowledged stays
+// so, a
 // file is whole only with a size it reported, the count of steps never
 // falls, the end of the batch, once seen, stays, and a file's end
 // (ZModem, Kermit, XModem and YModem) taken before its close is told alike
@@ -17,6 +19,7 @@ namespace {
 
 bool same(const qm::serial::TransferReport& a, const qm::serial::TransferReport& b) {
     if (a.batchEnded() != b.batchEnded() || a.steps() != b.steps()) return false;
+    if (a.skipped() != b.skipped() || a.endsAcknowledged() != b.endsAcknowledged()) return false;
     const auto& x = a.wholeFiles();
     const auto& y = b.wholeFiles();
     if (x.size() != y.size()) return false;
@@ -40,10 +43,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint64_t before = split.steps();
     const bool ended = split.batchEnded();
     const std::size_t files = split.wholeFiles().size();
+    const auto skipped = split.skipped();
+    const auto acknowledged = split.endsAcknowledged();
     split.take(text.substr(cut));
     if (split.steps() < before) std::abort();
     if (ended && !split.batchEnded()) std::abort();
     if (split.wholeFiles().size() < files) std::abort();
+    // What the receiver refused or acknowledged before the cut stays told.
+    if (split.skipped().size() < skipped.size() || split.endsAcknowledged().size() < acknowledged.size())
+        std::abort();
+    for (std::size_t i = 0; i < skipped.size(); ++i)
+        if (split.skipped()[i] != skipped[i] || !split.wasSkipped(skipped[i])) std::abort();
+    for (std::size_t i = 0; i < acknowledged.size(); ++i)
+        if (split.endsAcknowledged()[i] != acknowledged[i] || !split.endAcknowledged(acknowledged[i])) std::abort();
 
     if (!same(whole, split)) std::abort();
     // A file's end taken before its close does not depend on the split either.

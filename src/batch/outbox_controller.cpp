@@ -80,11 +80,20 @@ void OutBoxController::unload() {
 void OutBoxController::fillList() {
     // Sends whose marks an earlier failure left unmade are marked first, so
     // the list does not offer them again.
+    // A send a stopped program had under way may have reached the carrier:
+    // the user is told before the list offers the file again.
+    std::vector<SendThatMayHaveGone> mayHaveGone;
     try {
         db::Database data(shared_.DataFolder);
         finishSentMarks(data);
+        mayHaveGone = sendsThatMayHaveGone(data);
     } catch (const std::exception&) {
         // The data folder cannot be read: the list tells the user below.
+    }
+    if (!mayHaveGone.empty()) {
+        prompter_.messageBox(sendsThatMayHaveGoneText(mayHaveGone), kMayHaveBeenSentTitle, dlg::Buttons::OKOnly,
+                             dlg::Icon::Exclamation);
+        dismissSendsThatMayHaveGone(mayHaveGone);
     }
     OutBoxFillList(list_, shared_.DataFolder, prompter_);
     resort();

@@ -1,8 +1,16 @@
 #include "batch/sent_marks.h"
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <algorithm>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "common/vbformat.h"
@@ -98,7 +106,124 @@ int applySentMark(db::Database& data, const SentMark& m, bool takeBackOnFailure)
     }
 }
 
+// A send under way: ".SendUnderWay-HOST-PID" in the data folder, one line
+// "ABBR<tab>NAME<tab>WHEN".
+constexpr std::string_view kUnderWayPrefix = ".SendUnderWay-";
+
+std::string thisHost() {
+    char name[256] = {};
+    if (::gethostname(name, sizeof name - 1) != 0 || !name[0]) return "localhost";
+    std::string host(name);
+    for (char& c : host)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.') c = '_';
+    return host;
+}
+
+std::filesystem::path underWayPath(const db::Database& data) {
+    return data.folder() / (std::string(kUnderWayPrefix) + thisHost() + "-" + std::to_string(::getpid()));
+}
+
+// The mark of this process goes when it names `name` ("" any).
+void removeUnderWay(const db::Database& data, std::string_view abbr, std::string_view name) {
+    const auto path = underWayPath(data);
+    if (!name.empty()) {
+        const auto text = fs::readFile(path);
+        if (!text) return;
+        const std::string line = std::string(abbr) + '\t' + std::string(name) + '\t';
+        if (text->compare(0, line.size(), line) != 0) return;
+    }
+    fs::removeFile(path);
+}
+
 }  // namespace
+
+bool markSendUnderWay(const db::Database& data, std::string_view sentFile, std::string_view carrierAbbr,
+                      const common::DateTime& now, std::string* error) {
+    const std::string name(lastPathPart(sentFile));
+    const SentMark mark{std::string(carrierAbbr), name, common::GeneralDate(now), ""};
+    if (name.empty() || !fitsTheList(mark)) {
+        if (error) *error = "the file's name cannot be written down";
+        return false;
+    }
+    return fs::writeFile(underWayPath(data), mark.abbr + '\t' + mark.name + '\t' + mark.when + '\n', false, error);
+}
+
+void endSendUnderWay(const db::Database& data) { removeUnderWay(data, {}, {}); }
+
+std::vector<SendThatMayHaveGone> sendsThatMayHaveGone(db::Database& data) {
+    std::vector<SendThatMayHaveGone> sends;
+    const std::string host = thisHost();
+    const std::vector<SentMark> listed = readSentMarks(data);
+    std::error_code ec;
+    std::vector<std::filesystem::path> marks;
+    for (const auto& entry : std::filesystem::directory_iterator(data.folder(), ec)) {
+        const std::string file = entry.path().filename().string();
+        if (file.rfind(kUnderWayPrefix, 0) != 0 || !entry.is_regular_file(ec)) continue;
+        const std::string owner = file.substr(kUnderWayPrefix.size());
+        const auto dash = owner.rfind('-');
+        if (dash == std::string::npos || owner.substr(0, dash) != host) continue;  // another machine's
+        const std::string pidText = owner.substr(dash + 1);
+        if (pidText.empty() || pidText.size() > 9 || pidText.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const pid_t pid = static_cast<pid_t>(std::strtol(pidText.c_str(), nullptr, 10));
+        if (pid <= 0 || pid == ::getpid() || ::kill(pid, 0) == 0 || errno == EPERM) continue;  // still sending
+        marks.push_back(entry.path());
+    }
+    std::sort(marks.begin(), marks.end());
+    for (const auto& path : marks) {
+        const auto text = fs::readFile(path);
+        if (!text) continue;
+        const auto first = text->find('\t');
+        const auto second = first == std::string::npos ? first : text->find('\t', first + 1);
+        const auto end = text->find('\n');
+        if (second == std::string::npos || end == std::string::npos || end < second) {
+            fs::removeFile(path);  // cut short before it was whole: the send never started
+            continue;
+        }
+        SendThatMayHaveGone send{text->substr(0, first), text->substr(first + 1, second - first - 1),
+                                 text->substr(second + 1, end - second - 1), path.string()};
+        bool settled = false;
+        for (const SentMark& m : listed) settled = settled || (m.abbr == send.abbr && m.name == send.name);
+        if (!settled && data.tableExists("STATUS")) {
+            // No pending out-box row of the file is left: it was marked sent.
+            try {
+                const auto rows = data.queryAll(
+                    "SELECT COUNT(*) FROM STATUS WHERE ABBR = ? AND SENT IS NULL AND length(FILE) >= ? "
+                    "AND substr(FILE, -?) = ? COLLATE BINARY",
+                    {send.abbr, static_cast<std::int64_t>(send.name.size()),
+                     static_cast<std::int64_t>(send.name.size()), send.name});
+                const auto* n = rows.rows.empty() ? nullptr : std::get_if<std::int64_t>(&rows.rows[0].at(0));
+                settled = n && *n == 0;
+            } catch (const std::exception&) {
+                // The out-box cannot be read: the user is told.
+            }
+        }
+        if (settled) {
+            fs::removeFile(path);
+            continue;
+        }
+        sends.push_back(std::move(send));
+    }
+    return sends;
+}
+
+void dismissSendsThatMayHaveGone(const std::vector<SendThatMayHaveGone>& sends) {
+    for (const auto& send : sends) fs::removeFile(send.mark);
+}
+
+std::string sendsThatMayHaveGoneText(const std::vector<SendThatMayHaveGone>& sends) {
+    std::string text = sends.size() == 1
+                           ? "Quillmark stopped while this claim file was being sent, before the carrier's answer "
+                             "was recorded, so the carrier may have it:"
+                           : "Quillmark stopped while these claim files were being sent, before the carrier's "
+                             "answer was recorded, so the carrier may have them:";
+    for (const auto& send : sends) text += "\r\n" + send.name + " (" + send.abbr + ", " + send.when + ")";
+    text += sends.size() == 1 ? "\r\n\r\nIt still shows as waiting in the out-box: check with the carrier before "
+                                "you send it again."
+                              : "\r\n\r\nThey still show as waiting in the out-box: check with the carrier before "
+                                "you send them again.";
+    return text;
+}
 
 std::vector<std::string> waitingSentMarks(const db::Database& data) {
     std::vector<std::string> names;
@@ -133,9 +258,12 @@ int stampSentFile(db::Database& data, std::string_view sentFile, std::string_vie
     std::vector<SentMark> marks = readSentMarks(data);
     marks.push_back(mark);
     const bool listed = fitsTheList(mark) && writeSentMarks(data, marks);
+    // Listed, the send is no longer in doubt: the list makes its marks.
+    if (listed) removeUnderWay(data, mark.abbr, mark.name);
     int marked = 0;
     try {
         marked = applySentMark(data, mark, !listed);
+        removeUnderWay(data, mark.abbr, mark.name);
     } catch (const std::exception& e) {
         const std::string what = "The claim file " + std::string(sentFile) + " was sent, but it could not be marked sent";
         if (listed)

@@ -48,4 +48,31 @@ int finishSentMarks(db::Database& data);
 // stamp did not finish them).
 std::vector<std::string> waitingSentMarks(const db::Database& data);
 
+// A send about to start is written down, and flushed, in the data folder
+// first (one mark per process: the carrier, the file's name, the time), so
+// that a program stopped after the carrier may have had the file and before
+// its sent marks were written down leaves word of it. stampSentFile takes the
+// mark away once the file's marks are safe; endSendUnderWay when the file
+// did not go. False, with the reason, when the mark cannot be written (the
+// file is then not sent: its marks could not be made either).
+bool markSendUnderWay(const db::Database& data, std::string_view sentFile, std::string_view carrierAbbr,
+                      const common::DateTime& now, std::string* error = nullptr);
+void endSendUnderWay(const db::Database& data);
+
+// A send that a program of this machine had under way when it stopped: the
+// carrier may have the file, though it still shows as waiting.
+struct SendThatMayHaveGone {
+    std::string abbr, name, when;
+    std::string mark;  // the mark's path
+};
+// The sends a stopped program left under way (a running one's are its
+// own; one whose file has been marked sent since, or whose marks wait in
+// the list, is no longer in doubt and its mark just goes).
+std::vector<SendThatMayHaveGone> sendsThatMayHaveGone(db::Database& data);
+// The user has been told: their marks go.
+void dismissSendsThatMayHaveGone(const std::vector<SendThatMayHaveGone>& sends);
+// What the user is told of them.
+std::string sendsThatMayHaveGoneText(const std::vector<SendThatMayHaveGone>& sends);
+inline constexpr const char* kMayHaveBeenSentTitle = "Claim File May Have Been Sent";
+
 }  // namespace qm::batch

@@ -353,7 +353,15 @@ void CFtpClient::CancelAsyncMethod() {
             if (control_.State() != net::sockClosed) control_.CloseSocket();
             SetState(ssControlConnectionClosed);
         }
-        if (code == 1) {
+        if (code == 11) {
+            // A cancelled QUIT ends the session all the same: the server that
+            // has not answered it is not waited for, and nothing goes on it.
+            owedReplies_ = 0;
+            responseBuffer_.clear();
+            if (control_.State() != net::sockClosed) control_.CloseSocket();
+            SetState(ssControlConnectionClosed);
+            RaiseEvent(code, arStatusCancel);
+        } else if (code == 1) {
             // A cancelled connect is no connection: nothing is owed on it.
             owedReplies_ = 0;
             responseBuffer_.clear();

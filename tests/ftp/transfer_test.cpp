@@ -336,5 +336,23 @@ TEST(Transfer, AfterAStorNeverAnsweredTheNextCommandGetsItsOwnAnswer) {
     }
 }
 
+// A server that never answers QUIT: the time-out comes once, and the
+// user's Cancel ends the session (closed, not busy); no time-out follows.
+TEST(Transfer, CancelAfterAQuitNeverAnsweredEndsTheSession) {
+    Session s("silentquit");
+    ASSERT_EQ(s.connect(), arStatusOk);
+    s.client->TimeOut(1);
+    s.client->QuitSession();
+    ASSERT_EQ(s.waitFor("OnQuitSession"), arStatusTimeOut);
+    s.client->CancelAsyncMethod();
+    EXPECT_EQ(s.events["OnQuitSession"].back(), arStatusCancel);
+    EXPECT_FALSE(s.client->Busy());
+    EXPECT_EQ(s.client->FtpSessionState(), ssControlConnectionClosed);
+    const std::size_t told = s.events["OnQuitSession"].size();
+    EXPECT_EQ(s.waitFor("OnQuitSession", std::chrono::milliseconds(2500)), -1) << "a time-out after the cancel";
+    EXPECT_EQ(s.events["OnQuitSession"].size(), told);
+    ASSERT_EQ(s.connect(), arStatusOk);
+}
+
 }  // namespace
 }  // namespace qm::ftp::testing

@@ -16,6 +16,7 @@ line of output and serves until it is stopped. --fault adds one misbehaviour:
              whole session with resets, as a killed session process would
   silentstor a STOR of a name holding "silent" takes the data but never
              replies (neither 150 nor 226); the next command is answered
+  silentquit QUIT is never answered, and the session stays open
 --received RECEIVED: each file a STOR completed whole is appended to RECEIVED
 as a line "name size sha256" (name relative to --root), once it is closed.
 """
@@ -116,6 +117,11 @@ class Handler(FTPHandler):
             self.respond("227 Entering Passive Mode (127,0,0,1,200).")
             return
         return FTPHandler.ftp_PASV(self, line)
+
+    def ftp_QUIT(self, line):
+        if args.fault == "silentquit":
+            return  # neither answered nor closed
+        return FTPHandler.ftp_QUIT(self, line)
 
     silent = False  # the replies to a silentstor STOR are never sent
 

@@ -55,6 +55,14 @@ The plan (JSON):
                                 line's bytes up to and including the first
                                 `text` (the other side's first packet)
       ["mark", name]            make an empty file of that name in --folder
+      ["freeze_once_whole", name, size, program, args...]  run_socket until
+                                the file `name` in --folder holds `size`
+                                bytes; the program's next write (its
+                                acknowledgement of the file's end) still
+                                reaches the line, then the program is killed,
+                                a file "frozen" is made in --folder and the
+                                line is never read again (a board whose
+                                receiver dies right after the file's end)
       ["menu", prompt, {"U": [steps], ...}]  offer the prompt, run the steps of
                                 the key typed, again until a choice drops
                                 the call or the "+++" escape comes
@@ -299,6 +307,47 @@ def note_received(folder):
             f.write("".join(lines))
 
 
+def run_until_whole(line, name, size, args, folder):
+    """Relays between a program on a socket pair and the line; once the
+    file `name` holds `size` bytes, the program's next write is relayed and
+    the line freezes (see "freeze_once_whole")."""
+    ours, theirs = socket.socketpair()
+    child = subprocess.Popen(args, stdin=theirs.fileno(), stdout=theirs.fileno(), stderr=subprocess.DEVNULL,
+                             cwd=folder)
+    theirs.close()
+    path = os.path.join(folder, name)
+    while True:
+        ready, _, _ = select.select([ours, line.fd], [], [], 0.2)
+        if ours in ready:
+            # Whole before this write was read: the write came after the close.
+            whole = os.path.exists(path) and os.path.getsize(path) >= size
+            try:
+                data = ours.recv(4096)
+            except OSError:
+                data = b""
+            if not data:
+                break
+            line.write(data)
+            if whole:
+                break
+        if line.fd in ready:
+            try:
+                data = os.read(line.fd, 4096)
+            except OSError:
+                data = b""
+            if not data:
+                break
+            try:
+                ours.sendall(data)
+            except OSError:
+                pass
+    child.kill()
+    child.wait()
+    open(os.path.join(folder, "frozen"), "w").close()
+    while True:
+        time.sleep(1)  # until SIGTERM: the line is never read again
+
+
 def run_steps(line, steps, plan, folder):
     """True when the board is still on line after the steps."""
     global folder_before
@@ -366,6 +415,8 @@ def run_steps(line, steps, plan, folder):
                 fail("%s ended with %d" % (step[2], code))
         elif kind == "mark":
             open(os.path.join(folder, step[1]), "w").close()
+        elif kind == "freeze_once_whole":
+            run_until_whole(line, step[1], int(step[2]), step[3:], folder)
         elif kind in ("run", "run_socket"):
             if kind == "run":
                 code = subprocess.call(step[1:], stdin=line.fd, stdout=line.fd, stderr=subprocess.DEVNULL,

@@ -46,6 +46,30 @@ TEST_F(Filing, NumbersSendersNamesThatAreTaken) {
     }
 }
 
+// Another workstation filing into the same folder takes the name between
+// the search and the move: the file takes the next free name, with no box.
+TEST_F(Filing, ANameTakenJustBeforeTheMoveGivesWayToTheNextFreeOne) {
+    for (int source : {0, 1}) {
+        SCOPED_TRACE(source);
+        setNumber("DLUseSource", source);
+        FilingContext context{data, settings(), "AB", prompter, kFilingTitle};
+        const auto received = folder / "got";
+        testsupport::writeBytes(received, "OURS");
+        std::vector<std::string> targets;
+        context.beforeMove = [&](const std::string& target) {
+            if (targets.empty()) testsupport::writeBytes(target, "THEIRS");  // the other workstation's
+            targets.push_back(target);
+        };
+        auto filed = fileReceivedFile(context, received, "R.TXT", kDay);
+        ASSERT_TRUE(filed);
+        ASSERT_EQ(targets.size(), 2u);
+        EXPECT_EQ(*filed, targets[1]);
+        EXPECT_EQ(testsupport::readBytes(targets[0]), "THEIRS");
+        EXPECT_EQ(testsupport::readBytes(*filed), "OURS");
+        EXPECT_TRUE(prompter.calls().empty()) << prompter.calls()[0].text;
+    }
+}
+
 TEST_F(Filing, FilesReceivedReportsUnderMailNamesWithTheirRows) {
     FilingContext context{data, settingsKey(), "AB", prompter, ""};
     for (int i = 1; i <= 2; ++i) {

@@ -56,6 +56,12 @@ TEST(TransferReportOfABatch, TellsWholeFilesByTheirNamesOnDiskAndTheEndOfTheBatc
         {"a name with a carriage return and blanks",
          zfile("a\rb.txt", 5) + zfile(" lead.txt", 6) + zfile("trail.txt ", 7) + zfin,
          {{"a\rb.txt", "a\rb.txt"}, {" lead.txt", " lead.txt"}, {"trail.txt ", "trail.txt "}}, true},
+        {"names with line feeds", zfile("a\nb.txt", 5) + zfile("c\n\nd", 6) + zfin,
+         {{"a\nb.txt", "a\nb.txt"}, {"c\n\nd", "c\n\nd"}}, true},
+        {"a name with a line feed, YModem",
+         "\r     \rReceiving: a\nb.txt\nBlocks received: 1\rBlocks received: -10\r\rBytes received:    5/   5   "
+         "BPS:2489   \r\n",
+         {{"a\nb.txt", "a\nb.txt"}}, false},
         {"a second file of one name, renamed with .N", zfile("r1.txt", 12) + zfile("r1.txt.0", 8) + zfin,
          {{"r1.txt", "r1.txt"}, {"r1.txt.0", "r1.txt"}}, true},
         {"a file called .0 of its own", zfile("r1.txt.0", 8), {{"r1.txt.0", "r1.txt.0"}}, false},
@@ -267,6 +273,16 @@ TEST_F(ReceiveOnLine, ABatchIsWholeOnlyWithItsEndAndWhatArrivedWholeIsFiled) {
          R"(["run_socket", "sz", "-q", "-b", "r1.txt", "a\rb.txt", "trail.txt "])",
          {{"r1.txt", "REPORT ONE\r\n"}, {"a\rb.txt", "CR\r\n"}, {"trail.txt ", "TRAIL\r\n"}}, "", 3, true,
          {"MAIL-AB", "MAIL-AB", "r1.txt"}, {"", "", "REPORT ONE\r\n"}},
+        // A whole file whose name holds a line feed is filed in a cut batch
+        // as in a whole one.
+        {"a name with a line feed, the batch cut", 5,
+         R"(["run_socket", "sz", "-q", "-b", "r1.txt", "a\nb.txt", "fifo"])",
+         {{"r1.txt", "REPORT ONE\r\n"}, {"a\nb.txt", "LINE FEED\r\n"}}, "a\nb.txt", 0, false, {"MAIL-AB", "r1.txt"},
+         {"LINE FEED\r\n", "REPORT ONE\r\n"}},
+        {"a name with a line feed, YModem batch cut", 3,
+         R"(["run_socket", "sz", "--ymodem", "-k", "-q", "-b", "r1.txt", "a\nb.txt", "fifo"])",
+         {{"r1.txt", "REPORT ONE\r\n"}, {"a\nb.txt", "LINE FEED\r\n"}}, "a\nb.txt", 0, false, {"MAIL-AB", "r1.txt"},
+         {"LINE FEED\r\n", "REPORT ONE\r\n"}},
         {"a 244-character name", 5, R"(["run_socket", "sz", "-q", "-b", "r1.txt", ")" + std::string(240, 'n') +
                                         R"(.txt", "r2.txt"])",
          {{"r1.txt", "REPORT ONE\r\n"}, {std::string(240, 'n') + ".txt", "LONG\r\n"}, {"r2.txt", "REPORT TWO\r\n"}},
@@ -907,6 +923,7 @@ TEST_F(ReceiveOnLine, AWholeFileLeftInAStaleReceiveIsFiledAtTheNextStart) {
         const char* name;
         std::optional<std::string> report;  // the report file (none: no file)
         bool filed;
+        bool tagBeside = false;  // the carrier's tag in a file beside the report (G-Kermit empties the report)
     };
     const Case cases[] = {
         {"ZModem, its end taken, the file closed, not yet counted", "receive tag: AB\n" + zOpen + "zgethdr: ZEOF c",
@@ -923,6 +940,8 @@ TEST_F(ReceiveOnLine, AWholeFileLeftInAStaleReceiveIsFiledAtTheNextStart) {
          "receive tag: AB\n\r   \rReceiving: r1.txt\nBlocks received: 1\rBlocks received: -10\r", true},
         {"YModem, its end not yet come", "receive tag: AB\n\r   \rReceiving: r1.txt\nBlocks received: 1\r", false},
         {"no report", std::nullopt, false},
+        {"Kermit, closed whole, the report emptied by the log, the tag beside it",
+         std::string("rcvfil filename [r1.txt]\ninput[Z]\nzcloso(r1.txt) cx = 0 keep = 0\n"), true, true},
     };
     pid_t gone = ::fork();
     ASSERT_GE(gone, 0);
@@ -942,6 +961,7 @@ TEST_F(ReceiveOnLine, AWholeFileLeftInAStaleReceiveIsFiledAtTheNextStart) {
         testsupport::writeBytes(folder / "r1.txt", "REPORT ONE\r\n");
         testsupport::writeBytes(folder / "part.txt", "PART");  // nothing tells it whole
         if (c.report) testsupport::writeBytes(folder.string() + ".report", *c.report);
+        if (c.tagBeside) testsupport::writeBytes(folder.string() + ".from", "AB");
         testsupport::writeBytes(carrierFolder("AB") / "AB050103.F00", std::string(3000, 'C') + "END");
         comm->removeStaleStaging();
         prompter = dlg::ScriptedPrompter{};

@@ -28,11 +28,13 @@ namespace qm::serial {
 // What the control tells about each file a transfer has moved.
 struct FinishedTransfer {
     bool upload = false;
-    bool completed = false;   // the transfer program ended without a fault
+    bool completed = false;   // the transfer program ended without a fault (an upload: the file is sent)
     std::string localPath;    // the file sent, or where a received file now is
     std::string remoteName;   // the name the other side gave a received file
     std::string keptEntry;    // a received file's entry in the kept folder ("" when not in one)
     std::string localName;    // the name a receive of one file was asked to file it under ("" none)
+    bool skipped = false;     // an upload the receiver refused (skipped): not sent
+    bool sessionEndFailed = false;  // an upload whose end the receiver acknowledged; the session's end then failed
 };
 
 // A received file known whole, waiting in the kept folder until it is
@@ -138,6 +140,12 @@ public:
     const std::string& ReceivedFileName() const { return receivedFileName_; }
     const std::string& RemoteFileName() const { return remoteFileName_; }
     const std::string& TransferError() const { return transferError_; }
+    // The last upload: the file was received whole (the receiver
+    // acknowledged its end), but the transfer session failed after it; why
+    // ("" when it did not). The file counts as sent, and TransferError is empty.
+    const std::string& SessionEndError() const { return sessionEndError_; }
+    // The last upload was refused by the receiver (it skipped the file).
+    bool UploadSkipped() const { return uploadSkipped_; }
     // The staging folder for received files (made owner-only on first use).
     std::string stagingFolder;
     // Removes the staging sub-folders that receives of this machine left
@@ -259,6 +267,8 @@ private:
     std::string receivedFileName_;
     std::string remoteFileName_;
     std::string transferError_;
+    std::string sessionEndError_;
+    bool uploadSkipped_ = false;
     unsigned transferCount_ = 0;
     unsigned calls_ = 0;
     int progressTimer_ = 0;

@@ -38,15 +38,18 @@ constexpr std::string_view kCancel = "\x18\x18\x18\x18\x18\x18\x18\x18\x08\x08\x
 // again whatever the board sent would go straight back to it, its carriage
 // returns turned into line feeds.
 std::pair<std::string, std::vector<std::string>> command(bool upload, int protocol, const std::string& name) {
+    // Uploads: -vv (sz) and the debug log (G-Kermit) on the error output tell
+    // whether the receiver acknowledged the file's end or skipped the file
+    // (TransferReport): the transfer's exit code alone tells neither.
     if (upload) {
         switch (protocol) {
         case 0:
-        case 1: return {"sz", {"--xmodem", "-q", "-b", name}};
-        case 2: return {"sz", {"--xmodem", "-k", "-q", "-b", name}};
+        case 1: return {"sz", {"--xmodem", "-vv", "-b", name}};
+        case 2: return {"sz", {"--xmodem", "-k", "-vv", "-b", name}};
         case 3:
-        case 4: return {"sz", {"--ymodem", "-k", "-q", "-b", name}};
-        case 5: return {"sz", {"-q", "-b", name}};
-        case 6: return {"gkermit", {"-X", "-q", "-i", "-P", "-S", "-s", name}};
+        case 4: return {"sz", {"--ymodem", "-k", "-vv", "-b", name}};
+        case 5: return {"sz", {"-vv", "-b", name}};
+        case 6: return {"gkermit", {"-X", "-q", "-i", "-P", "-S", "-s", name, "-d", "/dev/stderr"}};
         default: return {};
         }
     }
@@ -109,8 +112,11 @@ bool makePrivateFolder(const std::string& folder, std::string* error) {
 // leaves it.
 constexpr const char* kKeptFolder = "kept";
 
-// The first line of a receive's report file: its tag follows.
+// The first line of a receive's report file as earlier builds wrote it: its
+// tag follows. The tag now lies in a file of its own beside the receive's
+// folder (".from"): G-Kermit's debug log empties the report file as it opens it.
 constexpr std::string_view kReportHeader = "receive tag: ";
+constexpr std::string_view kTagSuffix = ".from";
 
 bool syncPath(const std::string& path) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -385,11 +391,11 @@ bool CommControl::startTransfer(bool upload, const std::string& program, const s
     reportFile_.clear();
     if (!upload) {
         const std::string path = folder + ".report";
-        const std::string header = std::string(kReportHeader) + receiveTag + "\n";
-        int w = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
+        const bool tagged = writeSynced(folder + std::string(kTagSuffix), receiveTag);
+        int w = tagged ? ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600)
+                       : -1;
         int r = w >= 0 ? ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW) : -1;
-        if (w >= 0 && r >= 0 && ::write(w, header.data(), header.size()) == static_cast<ssize_t>(header.size()) &&
-            ::lseek(r, static_cast<off_t>(header.size()), SEEK_SET) >= 0) {
+        if (w >= 0 && r >= 0) {
             reportPipe[0] = r;
             reportPipe[1] = w;
             reportFile_ = path;
@@ -413,6 +419,8 @@ bool CommControl::startTransfer(bool upload, const std::string& program, const s
     if (reportPipe[1] >= 0) ::close(reportPipe[1]);
     report_ = TransferReport();
     reportFd_ = reportPipe[0];
+    sessionEndError_.clear();
+    uploadSkipped_ = false;
     closingLost_ = false;
     batchComplete_ = false;
     keptNow_.clear();
@@ -554,6 +562,8 @@ void CommControl::checkProgress() {
 // Whether a transfer may start now; the reason in transferError_ when not.
 bool CommControl::transferAllowed() {
     transferError_.clear();
+    sessionEndError_.clear();
+    uploadSkipped_ = false;
     if (TransferBusy())
         transferError_ = "A file transfer is already running.";
     else if (!port_.isOpen() || !online_)
@@ -650,7 +660,22 @@ void CommControl::transferEnded() {
     if (status != 0 && transferError_.empty())
         transferError_ = "The file transfer did not complete (code " + std::to_string(status) + ").";
     if (transferUpload_) {
+        // A file the receiver skipped was not sent, whatever the exit code;
+        // one whose end it acknowledged was, whatever failed after it.
+        const std::string name = std::filesystem::path(transferTarget_).filename().string();
         FinishedTransfer done{true, completed, transferTarget_, {}};
+        uploadSkipped_ = report_.wasSkipped(name);
+        if (uploadSkipped_) {
+            done.completed = false;
+            done.skipped = true;
+            transferError_ = "The carrier's system skipped the file " + name +
+                             " and did not take it (it most likely holds a file of that name already).";
+        } else if (!completed && report_.endAcknowledged(name)) {
+            done.completed = true;
+            done.sessionEndFailed = true;
+            sessionEndError_ = transferError_;
+            transferError_.clear();
+        }
         if (onFinishFile) onFinishFile(done);
         return;
     }
@@ -723,6 +748,7 @@ void CommControl::endReport() {
     if (reportFile_.empty()) return;
     std::error_code ec;
     std::filesystem::remove(reportFile_, ec);
+    std::filesystem::remove(transferFolder_ + std::string(kTagSuffix), ec);
     reportFile_.clear();
 }
 
@@ -733,8 +759,8 @@ void CommControl::keepStaleWholeFiles(const std::filesystem::path& folder) {
     const auto text = fs::readFile(folder.string() + ".report");
     if (!text) return;
     std::string_view body = *text;
-    std::string tag;
-    if (body.substr(0, kReportHeader.size()) == kReportHeader) {
+    std::string tag = fs::readFile(folder.string() + std::string(kTagSuffix)).value_or("");
+    if (body.substr(0, kReportHeader.size()) == kReportHeader) {  // an earlier build's report
         const auto end = body.find('\n');
         if (end == std::string_view::npos) return;
         tag = std::string(body.substr(kReportHeader.size(), end - kReportHeader.size()));
@@ -784,10 +810,15 @@ void CommControl::removeStaleStaging() {
         if (name.rfind("receive-", 0) != 0 || entry.is_symlink(ec)) continue;
         // A report file whose receive's folder has gone is cleaned as the
         // folder would have been.
-        const bool report = name.size() > 7 && name.compare(name.size() - 7, 7, ".report") == 0 &&
-                            entry.is_regular_file(ec);
+        const std::size_t suffix = name.size() > 7 && name.compare(name.size() - 7, 7, ".report") == 0 ? 7
+                                   : name.size() > kTagSuffix.size() &&
+                                           name.compare(name.size() - kTagSuffix.size(), kTagSuffix.size(),
+                                                        kTagSuffix) == 0
+                                       ? kTagSuffix.size()
+                                       : 0;
+        const bool report = suffix > 0 && entry.is_regular_file(ec);
         if (report) {
-            name.resize(name.size() - 7);
+            name.resize(name.size() - suffix);
             if (std::filesystem::exists(std::filesystem::path(stagingFolder) / name, ec)) continue;
         } else if (!entry.is_directory(ec)) {
             continue;
@@ -818,6 +849,7 @@ void CommControl::removeStaleStaging() {
         keepStaleWholeFiles(folder);
         std::filesystem::remove_all(folder, ec);
         std::filesystem::remove(folder.string() + ".report", ec);
+        std::filesystem::remove(folder.string() + std::string(kTagSuffix), ec);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "platform/serial/transfer_report.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 
@@ -8,6 +9,11 @@ namespace qm::serial {
 namespace {
 
 constexpr std::string_view kReceiving = "Receiving: ";
+constexpr std::string_view kSending = "Sending: ";
+constexpr std::string_view kBytesSent = "Bytes Sent:";
+constexpr std::string_view kSkipped = "sz: skipped: ";
+constexpr std::string_view kKermitSendFile = "sfile filnam [";
+constexpr std::string_view kKermitSendEnd = "seof [";
 constexpr std::string_view kBlocks = "Blocks received: ";
 constexpr std::string_view kBytes = "Bytes received: ";
 constexpr std::string_view kEndOfBatch = "zgethdr: ZFIN";
@@ -44,13 +50,25 @@ bool byteCounts(std::string_view text, std::uint64_t& received, std::uint64_t& s
     return end != sizeAt;
 }
 
+// Whether a line after a file's name goes on with that name (the name holds
+// a line feed): a report line has a carriage return in it, or starts with a
+// label ("Blocks received:", "zshhdr:", "mode:", "zmanag="). The programs
+// write no empty line after a name: one goes on with it.
+bool continuesName(std::string_view line) {
+    if (line.find('\r') != std::string_view::npos) return false;
+    std::size_t at = 0;
+    while (at < line.size() && (std::isalpha(static_cast<unsigned char>(line[at])) || line[at] == ' ' || line[at] == '_'))
+        ++at;
+    return !(at > 0 && at < line.size() && (line[at] == ':' || line[at] == '='));
+}
+
 }  // namespace
 
 void TransferReport::take(std::string_view bytes) {
     for (char c : bytes) {
         zmodemHeaders(c);
         if (c == '\n') {
-            kermitLine(line_);
+            lineEnded(line_);
             line_.clear();
         } else if (line_.size() < kLongest) {
             line_ += c;
@@ -59,7 +77,13 @@ void TransferReport::take(std::string_view bytes) {
             // A file's name runs to the line's end, blanks and control
             // characters included: it is the name on disk.
             if (c == '\n') {
-                started(std::move(*name_));
+                if (nameSent_) {
+                    sending_ = std::move(*name_);
+                    sendOpen_ = !sending_.empty();  // YModem's empty name ends the batch
+                } else {
+                    started(std::move(*name_));
+                    nameMayGoOn_ = true;
+                }
                 name_.reset();
                 segment({}, true);
             } else if (name_->size() < kLongest) {
@@ -80,6 +104,13 @@ void TransferReport::take(std::string_view bytes) {
             piece_.clear();
             lastSegment_.clear();
             name_.emplace();
+            nameSent_ = false;
+        } else if (endsWith(piece_, kSending) &&
+                   trimmed(piece_.substr(0, piece_.size() - kSending.size())).empty()) {
+            piece_.clear();
+            lastSegment_.clear();
+            name_.emplace();
+            nameSent_ = true;
         } else if (tail_ == kEndOfBatch && !fileOpen_) {
             batchEnded_ = true;
         }
@@ -130,9 +161,45 @@ void TransferReport::closedWhole(std::optional<std::uint64_t> size) {
     ++steps_;
 }
 
+void TransferReport::lineEnded(std::string_view line) {
+    if (nameMayGoOn_) {
+        nameMayGoOn_ = false;
+        if (fileOpen_ && continuesName(line) && file_.size() + line.size() < kLongest) {
+            // The name of the file open goes on: it lies on disk under the whole name.
+            file_ += '\n';
+            file_ += line;
+            fileSender_ = senderNameOf(file_);
+            if (started_.size() < 100000) started_.insert(file_);
+            nameMayGoOn_ = true;
+            return;
+        }
+    }
+    if (const auto at = line.find(kSkipped); at != std::string_view::npos) {
+        std::string_view name = line.substr(at + kSkipped.size());
+        if (!name.empty() && name.back() == '\r') name.remove_suffix(1);
+        if (skipped_.size() < 100000) skipped_.emplace_back(name);
+        if (sendOpen_ && sending_ == name) sendOpen_ = false;
+        return;
+    }
+    kermitLine(line);
+}
+
 void TransferReport::kermitLine(std::string_view line) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (startsWith(line, kKermitFile) && line.size() > kKermitFile.size() && line.back() == ']') {
+    if (startsWith(line, kKermitSendFile)) {
+        const auto end = line.rfind("] max = ");
+        if (end != std::string_view::npos && end >= kKermitSendFile.size()) {
+            sending_ = std::string(line.substr(kKermitSendFile.size(), end - kKermitSendFile.size()));
+            sendOpen_ = !sending_.empty();
+            kermitEofSent_ = false;
+        }
+    } else if (startsWith(line, kKermitSendEnd)) {
+        kermitEofSent_ = sendOpen_ && !(line.size() > kKermitSendEnd.size() && line[kKermitSendEnd.size()] == 'D');
+    } else if (line == "input[Y]" && kermitEofSent_) {
+        sentEnd();
+    } else if (kermitEofSent_ && startsWith(line, "input[")) {
+        kermitEofSent_ = false;  // refused or an error: the end was not taken
+    } else if (startsWith(line, kKermitFile) && line.size() > kKermitFile.size() && line.back() == ']') {
         started(std::string(line.substr(kKermitFile.size(), line.size() - kKermitFile.size() - 1)));
     } else if (startsWith(line, kKermitPacketIn)) {
         kermitPacket_ = std::string(line.substr(kKermitPacketIn.size()));
@@ -163,6 +230,14 @@ void TransferReport::kermitLine(std::string_view line) {
 
 void TransferReport::segment(std::string_view raw, bool lineEnd) {
     const std::string_view text = trimmed(raw);
+    if (startsWith(text, kBytesSent)) {
+        // "N   BPS:..." once the file's end is acknowledged; "N/ M" while its data goes.
+        std::string_view rest = trimmed(text.substr(kBytesSent.size()));
+        std::size_t digits = 0;
+        while (digits < rest.size() && std::isdigit(static_cast<unsigned char>(rest[digits]))) ++digits;
+        rest = trimmed(rest.substr(digits));
+        if (digits > 0 && !rest.empty() && rest.front() != '/') sentEnd();
+    }
     if (!text.empty()) {
         lastSegment_ = std::string(text);
         if (startsWith(text, kBlocks) || startsWith(text, kBytes)) {
@@ -239,6 +314,21 @@ void TransferReport::kermitPacket(std::string_view line) {
             at += 2 + static_cast<std::size_t>(n);
         }
     }
+}
+
+void TransferReport::sentEnd() {
+    if (!sendOpen_) return;
+    if (acknowledged_.size() < 100000) acknowledged_.push_back(sending_);
+    sendOpen_ = false;
+    kermitEofSent_ = false;
+}
+
+bool TransferReport::endAcknowledged(const std::string& name) const {
+    return std::find(acknowledged_.begin(), acknowledged_.end(), name) != acknowledged_.end();
+}
+
+bool TransferReport::wasSkipped(const std::string& name) const {
+    return std::find(skipped_.begin(), skipped_.end(), name) != skipped_.end();
 }
 
 bool TransferReport::isWhole(const std::string& name, std::uint64_t size) const {

@@ -1,5 +1,5 @@
-// What a receiving transfer program tells about a running transfer on its
-// error output.
+// What a transfer program tells about a running transfer on its error
+// output.
 //
 // lrzsz's programs, run with -vv or -vvv: "Receiving: NAME" as a file
 // starts (the name as the file lies on disk, up to the line's end),
@@ -19,6 +19,19 @@
 // its end packet, Z, holds "D" when the sender discards the file),
 // "zbackup NEW: OK" when a file of the same name already there was renamed
 // to make room, and "input[B]" as the sender ends the batch.
+//
+// A name runs to its line's end; a name that holds a line feed goes on over
+// the next lines, each one that is not a report of its own (no carriage
+// return, no "label:" or "label=" at its start; an empty line goes on).
+//
+// Sending, lrzsz's sz run with -vv: "Sending: NAME" as a file starts, "Bytes
+// Sent: N/ M" as its data goes, and "Bytes Sent: N   BPS:..." (no "/") once
+// the receiver has acknowledged the file's end (ZModem's ZRINIT after ZEOF,
+// the ACK of XModem's and YModem's EOT); "sz: skipped: NAME" (even with -q)
+// when the receiver refused the file (it already holds one of that name).
+// G-Kermit sending, debug log: "sfile filnam [NAME] max = N" as a file
+// starts, "seof [D]" as it sends the file's end ("D": a discard), and
+// "input[Y]" when that end is acknowledged.
 #pragma once
 
 #include <cstdint>
@@ -74,6 +87,15 @@ public:
     // one) added.
     std::string senderNameOf(const std::string& name) const;
 
+    // ---- a sending program's reports ----
+    // The files whose end the receiver acknowledged, in order: each one is
+    // whole on the other side, whatever happens to the session after it.
+    const std::vector<std::string>& endsAcknowledged() const { return acknowledged_; }
+    // The files the receiver refused (skipped): never sent.
+    const std::vector<std::string>& skipped() const { return skipped_; }
+    bool endAcknowledged(const std::string& name) const;
+    bool wasSkipped(const std::string& name) const;
+
 private:
     void segment(std::string_view text, bool lineEnd);
     void kermitLine(std::string_view line);
@@ -81,11 +103,20 @@ private:
     void closedWhole(std::optional<std::uint64_t> size);
     void kermitPacket(std::string_view line);
     void zmodemHeaders(char c);
+    void lineEnded(std::string_view line);
+    void sentEnd();
 
     std::string piece_;         // the text since the last \r or \n
     std::string tail_;          // its last few bytes, uncut
     std::string lastSegment_;   // the last non-empty piece of the current line
     std::optional<std::string> name_;  // a file name being read up to the line's end
+    bool nameSent_ = false;            // ... of a file being sent ("Sending: ")
+    bool nameMayGoOn_ = false;         // the last line ended a name, which may go on over the next
+    std::string sending_;              // the file being sent, while its end is not acknowledged
+    bool sendOpen_ = false;
+    bool kermitEofSent_ = false;       // G-Kermit sent the file's end, not yet acknowledged
+    std::vector<std::string> acknowledged_;
+    std::vector<std::string> skipped_;
     std::string line_;          // the current line, whole (the Kermit log)
     std::string file_;          // the file being received, as on disk
     std::string fileSender_;    // its sender's name

@@ -171,13 +171,25 @@ bool Session::upload() {
     // more than one pending file of the carrier.
     print("Sending the claim file " + file);
     trace("Sending the claim file " + file);
-    if (!comm().SendFile(file)) {
-        trace("Upload not started: " + comm().TransferError());
-        failed("Claims not sent", "The claim file " + file + " could not be sent: " + comm().TransferError() +
+    if (!term_.startUpload(file)) {
+        trace("Upload not started: " + term_.uploadError());
+        failed("Claims not sent", "The claim file " + file + " could not be sent: " + term_.uploadError() +
                                       " The file is not marked as sent.");
         return false;
     }
     term_.WaitUntilTransferFinished();
+    if (comm().UploadSkipped()) {
+        trace("Upload skipped: " + comm().TransferError());
+        failed("Claims not sent", term_.skippedText(file));
+        return false;
+    }
+    if (!comm().SessionEndError().empty()) {
+        // Sent and marked (the user was told); the session's end failed, and
+        // the dialogue's next step finds out whether the call still stands.
+        trace("Upload acknowledged, then the transfer failed: " + comm().SessionEndError());
+        sentThisRun_.insert(file);
+        return true;
+    }
     if (callEnded()) return false;
     if (!comm().TransferError().empty()) {
         trace("Upload failed: " + comm().TransferError());

@@ -117,12 +117,21 @@ std::optional<std::string> fileReceivedFile(const FilingContext& c, const std::f
                               c.programTitle, dlg::Buttons::OKOnly, dlg::Icon::Exclamation);
         return std::nullopt;
     }
-    if (c.beforeMove) c.beforeMove(*target);
-    if (!fs::moveFile(received, *target, false, &error)) {
-        c.prompter.messageBox("The received file " + received.string() + " could not be moved to " + *target + " (" +
-                                  error + "). It has been kept where it is.",
-                              c.programTitle, dlg::Buttons::OKOnly, dlg::Icon::Exclamation);
-        return std::nullopt;
+    // Another workstation filing into the same folder may take the name
+    // between the search and the move: the next free name is taken then.
+    for (int attempt = 0;; ++attempt) {
+        if (c.beforeMove) c.beforeMove(*target);
+        if (fs::moveFile(received, *target, false, &error)) break;
+        std::optional<std::string> next;
+        if (attempt < kNameLimit && taken(*target) && fs::exists(received))
+            next = sender.empty() ? freeMailName(folder, c.carrierAbbr, dateNumber(today)) : freeSenderName(folder, sender);
+        if (!next || next->size() > kReportPathWidth || *next == *target) {
+            c.prompter.messageBox("The received file " + received.string() + " could not be moved to " + *target +
+                                      " (" + error + "). It has been kept where it is.",
+                                  c.programTitle, dlg::Buttons::OKOnly, dlg::Icon::Exclamation);
+            return std::nullopt;
+        }
+        target = next;
     }
     if (!fs::findCaseBlind(c.dataFolder, "rpts.dbf")) common::tables::CreateTerminalReportsTable(c.dataFolder);
     if (!fs::exists(*target)) return std::nullopt;

@@ -42,6 +42,9 @@ std::string senderBaseName(std::string_view remoteName);
 // ("a.b(1).txt", "README(1)"), n from 1 to 9999; nullopt when all are taken.
 std::optional<std::string> freeSenderName(const std::string& folder, const std::string& name);
 
+// The title of the filing's boxes: the application's.
+inline constexpr const char* kFilingTitle = "Quillmark";
+
 struct FilingContext {
     std::filesystem::path dataFolder;
     const common::RegistryRoutines& transmission;  // the Transmission settings key

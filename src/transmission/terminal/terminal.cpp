@@ -196,7 +196,52 @@ void Terminal::load() {
     trace("frmTerm Loaded");
     blnUploadFlag = false;
     fileKeptFiles();
+    tellSendsThatMayHaveGone();
     start(tmrRunOnOpen);
+}
+
+// A send an earlier session had under way when it stopped may have reached
+// the carrier: the user is told before anything is sent again.
+void Terminal::tellSendsThatMayHaveGone() {
+    try {
+        db::Database data(dataFolder());
+        const auto sends = batch::sendsThatMayHaveGone(data);
+        if (sends.empty()) return;
+        const std::string text = batch::sendsThatMayHaveGoneText(sends);
+        trace(text);
+        prompter_.messageBox(text, batch::kMayHaveBeenSentTitle, dlg::Buttons::OKOnly, dlg::Icon::Exclamation);
+        batch::dismissSendsThatMayHaveGone(sends);
+    } catch (const std::exception& e) {
+        trace(std::string("The sends under way could not be read: ") + e.what());
+    }
+}
+
+// Starts the upload of a claim file. Its send is written down as under way
+// first, so that the next start tells of it should the program stop before
+// the carrier's answer is recorded; without the out-box nothing is stamped,
+// and nothing is written down.
+bool Terminal::startUpload(const std::string& file) {
+    uploadError_.clear();
+    std::optional<db::Database> data;
+    if (shared_.globlnStatusAvailable && fs::findCaseBlind(dataFolder(), "STATUS.dbf")) {
+        std::string error;
+        try {
+            data.emplace(dataFolder());
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+        if (!data || !batch::markSendUnderWay(*data, file, shared_.TermCarrierAbbr, common::DateTime::now(), &error)) {
+            uploadError_ = "Quillmark cannot write down in the data folder that the file is being sent (" + error +
+                           "), so it could not mark it as sent either.";
+            return false;
+        }
+    }
+    if (!comm_.SendFile(file)) {
+        uploadError_ = comm_.TransferError();
+        if (data) batch::endSendUnderWay(*data);
+        return false;
+    }
+    return true;
 }
 
 void Terminal::fileKeptFiles() {
@@ -214,6 +259,7 @@ void Terminal::fileKeptFiles() {
             comm_.releaseKept(file);
             continue;
         }
+        chosenNameWhy_.clear();
         if (!file.wanted.empty()) {
             // The one file of a Receive File goes to the name the user
             // chose, as it would have in its session.
@@ -224,13 +270,14 @@ void Terminal::fileKeptFiles() {
                 continue;
             }
         }
-        FilingContext context{dataFolder(), settings, file.tag, prompter_, ""};
+        FilingContext context{dataFolder(), settings, file.tag, prompter_, kFilingTitle};
         context.beforeMove = [&](const std::string& target) { comm_.recordKeptTarget(file.entry, target); };
         if (auto where = fileReceivedFile(context, file.path, file.senderName, common::DateTime::now())) {
             filed.push_back(*where);
             if (!file.wanted.empty())
-                elsewhere += "\r\n" + *where + " (the name chosen for it, " + file.wanted +
-                             ", is taken or its folder cannot be written)";
+                elsewhere += "\r\n" + *where + " (the name chosen for it, " + file.wanted + ", could not be used: " +
+                             (chosenNameWhy_.empty() ? std::string("its folder cannot be written") : chosenNameWhy_) +
+                             ")";
         }
         comm_.releaseKept(file);
     }
@@ -708,13 +755,16 @@ void Terminal::sendFile() {
     }
     blnUploadFlag = true;
     useTransferLimit();
-    if (!comm_.SendFile(file)) {
-        prompter_.messageBox(comm_.TransferError(), "", dlg::Buttons::OKOnly, dlg::Icon::Exclamation);
+    if (!startUpload(file)) {
+        prompter_.messageBox(uploadError_, "File Not Sent", dlg::Buttons::OKOnly, dlg::Icon::Exclamation);
     } else {
         WaitUntilTransferFinished();
         endProgress();
         if (comm_.TransferError().empty()) {
             setStatus("File sent: " + file);
+        } else if (comm_.UploadSkipped()) {
+            setStatus("The file was not sent");
+            prompter_.messageBox(skippedText(file), "File Not Sent", dlg::Buttons::OKOnly, dlg::Icon::Exclamation);
         } else {
             setStatus("The file was not sent");
             prompter_.messageBox("The file " + file + " could not be sent: " + comm_.TransferError() +
@@ -723,6 +773,13 @@ void Terminal::sendFile() {
         }
     }
     blnUploadFlag = false;
+}
+
+// What the user is told of a claim file the carrier's system skipped.
+std::string Terminal::skippedText(const std::string& file) const {
+    return "The claim file " + file + " was not sent: " + comm_.TransferError() +
+           " It is not marked as sent. Sending it again under the same name would be skipped again: please ask "
+           "the carrier about the file it holds before you send this one.";
 }
 
 void Terminal::receiveFile() {
@@ -849,11 +906,15 @@ std::optional<std::string> Terminal::finishMovedFile(const std::string& target, 
 // was. NoRow: the row could not be made, the file went back (the user is told).
 Terminal::ChosenName Terminal::fileAtChosenName(const std::string& received, const std::string& chosen,
                                                 const std::string& keptEntry, const std::string& carrierAbbr) {
-    if (fs::exists(chosen)) return ChosenName::NotMoved;
+    if (fs::exists(chosen)) {
+        chosenNameWhy_ = "a file of that name already exists";
+        return ChosenName::NotMoved;
+    }
     comm_.recordKeptTarget(keptEntry, chosen);
     std::string error;
     if (!fs::moveFile(received, chosen, false, &error)) {
         trace("The received file could not be moved to " + chosen + ": " + error);
+        chosenNameWhy_ = fs::exists(chosen) ? "a file of that name already exists" : "it could not be moved there (" + error + ")";
         return ChosenName::NotMoved;
     }
     try {
@@ -881,6 +942,7 @@ Terminal::ChosenName Terminal::fileAtChosenName(const std::string& received, con
 // is filed like a scripted download's. Until its row is made the file's kept
 // entry tells where it went, so that a kill in between loses nothing.
 void Terminal::fileManualDownload(const serial::FinishedTransfer& done) {
+    chosenNameWhy_.clear();
     if (!done.localName.empty() && done.localName == manualTarget_) {
         const auto chosen = fileAtChosenName(done.localPath, manualTarget_, done.keptEntry, shared_.TermCarrierAbbr);
         if (chosen == ChosenName::Filed) {
@@ -890,12 +952,16 @@ void Terminal::fileManualDownload(const serial::FinishedTransfer& done) {
         if (chosen != ChosenName::NotMoved) return;
     }
     auto settings = transmissionSettings();
-    FilingContext context{dataFolder(), settings, shared_.TermCarrierAbbr, prompter_, ""};
+    FilingContext context{dataFolder(), settings, shared_.TermCarrierAbbr, prompter_, kFilingTitle};
     context.beforeMove = [&](const std::string& target) { comm_.recordKeptTarget(done.keptEntry, target); };
     if (auto filed = fileReceivedFile(context, done.localPath, done.remoteName, common::DateTime::now())) {
-        manualFiled_.push_back(*filed);
+        // The user learns why the file is not where they chose.
+        manualFiled_.push_back(chosenNameWhy_.empty() ? *filed
+                                                      : *filed + " (the name you chose, " + manualTarget_ +
+                                                            ", could not be used: " + chosenNameWhy_ + ")");
         filedThisTransfer.push_back(*filed);
     }
+    chosenNameWhy_.clear();
 }
 
 void Terminal::finishFile(const serial::FinishedTransfer& done) {
@@ -911,11 +977,14 @@ void Terminal::finishFile(const serial::FinishedTransfer& done) {
     // the session's claim file is stamped, a received file is filed, and
     // anything else (a cancelled or other upload) is only traced.
     if (done.upload) {
+        const bool marked = shared_.globlnStatusAvailable && fs::findCaseBlind(dataFolder(), "STATUS.dbf");
         if (!done.completed || done.localPath != shared_.gloTermSendFile) {
-            trace("Not stamped: " + done.localPath);
+            trace((done.skipped ? "Skipped by the carrier, not stamped: " : "Not stamped: ") + done.localPath);
+            // The file did not go: the send is no longer under way.
+            if (marked) batch::endSendUnderWay(db::Database(dataFolder()));
             return;
         }
-        if (!shared_.globlnStatusAvailable || !fs::findCaseBlind(dataFolder(), "STATUS.dbf")) return;
+        if (!marked) return;
         db::Database data(dataFolder());
         try {
             stampSentFile(data, done.localPath, shared_.TermCarrierAbbr, common::DateTime::now());
@@ -923,11 +992,19 @@ void Terminal::finishFile(const serial::FinishedTransfer& done) {
             trace(e.what());
             prompter_.messageBox(e.what(), "", dlg::Buttons::OKOnly, dlg::Icon::Exclamation);
         }
+        if (done.sessionEndFailed) {
+            // The carrier has the whole file; what failed came after it.
+            const std::string text = "The carrier's system received the whole claim file " + done.localPath +
+                                     " and acknowledged it, so it is marked as sent; do not send it again. The "
+                                     "transfer session failed after that: " + comm_.SessionEndError();
+            trace(text);
+            prompter_.messageBox(text, "File Sent", dlg::Buttons::OKOnly, dlg::Icon::Exclamation);
+        }
         return;
     }
     if (!done.completed) return;
     auto settings = transmissionSettings();
-    FilingContext context{dataFolder(), settings, shared_.TermCarrierAbbr, prompter_, ""};
+    FilingContext context{dataFolder(), settings, shared_.TermCarrierAbbr, prompter_, kFilingTitle};
     context.beforeMove = [&](const std::string& target) { comm_.recordKeptTarget(done.keptEntry, target); };
     if (auto filed = fileReceivedFile(context, done.localPath, done.remoteName, common::DateTime::now())) {
         shared_.gloTermReceiveFile = *filed;

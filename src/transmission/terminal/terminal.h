@@ -150,6 +150,12 @@ public:
     // The close: false when the user keeps the window open.
     bool unload();
     void ShutdownAllTimers();
+    // Starts the upload of a claim file (Send File and the dialogues): false
+    // with uploadError() when it did not start.
+    bool startUpload(const std::string& file);
+    const std::string& uploadError() const { return uploadError_; }
+    // What the user is told of a claim file the carrier's system skipped.
+    std::string skippedText(const std::string& file) const;
 
     // ---- waits the dialogues use ----
     void WaitTime(int seconds);
@@ -205,9 +211,12 @@ private:
     enum class ChosenName { Filed, NotMoved, NoRow };
     ChosenName fileAtChosenName(const std::string& received, const std::string& chosen, const std::string& keptEntry,
                                 const std::string& carrierAbbr);
+    void tellSendsThatMayHaveGone();
     void showProgress(const serial::TransferProgress& progress);
     void endProgress();
 
+    std::string uploadError_;
+    std::string chosenNameWhy_;              // why the last name chosen for a received file could not be used
     std::string manualTarget_;               // the name chosen for a manual Receive File
     std::vector<std::string> manualFiled_;   // where its files were filed
 

@@ -1,0 +1,356 @@
+// A claim file counts as sent exactly when the carrier's system has it: an
+// upload the board skips is not sent, one whose end the board acknowledged
+// is sent whatever fails after it, and a program stopped while a send was
+// under way says at its next start that the file may have been sent.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "support/serial_line.h"
+#include "common/tables/report_tables.h"
+#include "platform/dbf/dbf.h"
+#include "terminal_support.h"
+#include "transmission/terminal/filing.h"
+
+namespace qm::transmission::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// What sz (-vv) and G-Kermit (debug log) tell of a file they send: whether
+// the receiver acknowledged its end, or skipped it.
+TEST(TransferReportOfASend, TellsTheAcknowledgedEndAndTheSkippedFile) {
+    struct Case {
+        const char* name;
+        std::string output;
+        std::vector<std::string> acknowledged, skipped;
+    };
+    const std::string zstart = "Sending: AB050103.F00\nzsbhdr: ZFILE 1000000zsdat32: 46 ZCRCWzgethdr: ZRINIT 23000000"
+                               "zgethdr: ZRPOS 0zsbhdr: ZDATA 0zsdat32: 1024 ZCRCG\rBytes Sent:   1024/   3003   "
+                               "BPS:76583    ETA 00:00  zsdat32: 955 ZCRCEzsbhdr: ZEOF bbb";
+    const std::string ystart = "Sending: AB050103.F00\n\rYmodem sectors/kbytes sent:   0/ 0kwctx:file length=3003\n"
+                               "\rYmodem sectors/kbytes sent:  17/ 2k";
+    const std::string kstart = "sfile filnam [AB050103.F00] max = 1024\nzopeni AB050103.F00: 0\ninput[Y]\nseof []\n"
+                               "PKT->[^A%$Z(,*](8)\n";
+    const Case cases[] = {
+        {"ZModem, ZRINIT after ZEOF", zstart + "zgethdr: ZRINIT 23000000\rBytes Sent:   3003   BPS:272925   \n",
+         {"AB050103.F00"}, {}},
+        {"ZModem, no answer to ZEOF", zstart + "\n", {}, {}},
+        {"YModem, EOT acknowledged", ystart + "\rBytes Sent:   3072   BPS:1514      \nSending: \n", {"AB050103.F00"}, {}},
+        {"YModem, EOT not acknowledged", ystart, {}, {}},
+        {"Kermit, end acknowledged", kstart + "PKT<-[^A%$Y+&1](7) rc=0\nrpacket type=Y, seq=04, len=0\ninput[Y]\n",
+         {"AB050103.F00"}, {}},
+        {"Kermit, end unanswered", kstart + "ttinl timeout\nresend #4 (1/10)\n", {}, {}},
+        {"Kermit, the end refused", kstart + "input[E]\ninput[Y]\n", {}, {}},
+        {"Kermit, a discard", "sfile filnam [X] max = 1024\nseof [D]\ninput[Y]\n", {}, {}},
+        {"skipped, quiet", "sz: skipped: AB050103.F00\n", {}, {"AB050103.F00"}},
+        {"skipped among reports", "\rsz: skipped: AB050103.F00\r\nSending: B.F00\n\rBytes Sent:     12   BPS:9\n",
+         {"B.F00"}, {"AB050103.F00"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (std::size_t cut : {std::size_t(0), c.output.size() / 3, c.output.size() / 2 + 1}) {
+            serial::TransferReport report;
+            report.take(std::string_view(c.output).substr(0, cut));
+            report.take(std::string_view(c.output).substr(cut));
+            EXPECT_EQ(report.endsAcknowledged(), c.acknowledged) << cut;
+            EXPECT_EQ(report.skipped(), c.skipped) << cut;
+        }
+    }
+}
+
+using SendMarks = TerminalFixture;
+
+struct UploadOnLine : TerminalFixture {
+    std::unique_ptr<testsupport::SimulatedLine> line;
+
+    void SetUp() override {
+        realTime = true;
+        TerminalFixture::SetUp();
+        comm->guardTime = 50ms;
+        comm->commandTimeout = 3s;
+        comm->dialTimeout = 5s;
+        db::Database db(data);
+        for (int i = 0; i < 3; ++i)
+            db.exec("INSERT INTO HISTORY (ELEXFXD, PATIENT) VALUES ('AB050103.F00', ?)", {"CLAIM " + std::to_string(i)});
+        claims = unstampedClaims();
+    }
+    std::size_t claims = 0;  // the file's claims, none sent yet
+    void TearDown() override {
+        TerminalFixture::TearDown();
+        if (line) EXPECT_EQ(line->finish(), "OK");
+        line.reset();
+    }
+    void fresh() {
+        TearDown();
+        std::filesystem::remove_all(folder / "line");
+        SetUp();
+    }
+    std::filesystem::path boardFiles() { return folder / "line" / "board-files"; }
+    std::filesystem::path sessionFile() { return carrierFolder("AB") / "AB050103.F00"; }
+    // The board takes "UPLOAD" and then runs `receiver`; the terminal is on line.
+    Terminal& connect(const std::string& receiver) {
+        useLine(receiver);
+        Terminal& t = open("AB");
+        t.dial(Terminal::Dial::Manual);
+        return t;
+    }
+    void useLine(const std::string& receiver) {
+        line = std::make_unique<testsupport::SimulatedLine>(
+            folder / "line", R"({"numbers": {"5551234": "CONNECT 33600"}, "run_may_fail": true, "session": )"
+                             R"([["expect", "UPLOAD\r"], ["pause", 0.5], [)" +
+                                 receiver + "]]}");
+        db::Database(data).exec("UPDATE CARRIER SET MODEM_NAME = ? WHERE CAR_ABBR = 'AB'",
+                                {line->linePath().string()});
+        testsupport::writeBytes(sessionFile(), std::string(3000, 'C') + "END");
+    }
+    void chooseSessionFile(int protocol) {
+        host.sendChooser = [this, protocol] {
+            shared.gloTermSendFile = sessionFile().string();
+            comm->Protocol = protocol;
+            return true;
+        };
+    }
+    std::string outboxStatus() {
+        auto rows = db::Database(data).queryAll("SELECT STATUS FROM STATUS WHERE ABBR = 'AB' AND FILE LIKE '%AB050103.F00'");
+        return rows.rows.empty() || dbf::isNull(rows.rows[0][0]) ? "" : std::get<std::string>(rows.rows[0][0]);
+    }
+    std::size_t unstampedClaims() {
+        return db::Database(data)
+            .queryAll("SELECT * FROM HISTORY WHERE ELEXFXD = 'AB050103.F00' AND DATE_SENT IS NULL")
+            .rows.size();
+    }
+    bool sendUnderWayLeft() {
+        for (const auto& entry : std::filesystem::directory_iterator(data))
+            if (entry.path().filename().string().rfind(".SendUnderWay-", 0) == 0) return true;
+        return false;
+    }
+};
+
+// The board already holds a file of the name and runs its receiver with -p:
+// sz skips the file and ends without a fault. Nothing is stamped, the board
+// keeps its earlier copy, and the user is told.
+TEST_F(UploadOnLine, AnUploadTheBoardSkipsIsNotSent) {
+    std::filesystem::create_directories(boardFiles());
+    testsupport::writeBytes(boardFiles() / "AB050103.F00", "THE EARLIER FILE");
+    Terminal& t = connect(R"("run", "rz", "-q", "-b", "-p")");
+    ASSERT_TRUE(comm->Online());
+    chooseSessionFile(5);
+    comm->SendLine("UPLOAD");
+    prompter.reply(dlg::UserReply::OK);
+    t.sendFile();
+    ASSERT_EQ(prompter.calls().size(), 1u);
+    EXPECT_EQ(prompter.calls()[0].title, "File Not Sent");
+    for (const char* part : {"was not sent", "skipped the file AB050103.F00", "not marked as sent"})
+        EXPECT_NE(prompter.calls()[0].text.find(part), std::string::npos) << prompter.calls()[0].text;
+    EXPECT_EQ(t.panels[2], "The file was not sent");
+    EXPECT_EQ(outboxStatus().rfind("SENT", 0), std::string::npos) << outboxStatus();
+    EXPECT_EQ(unstampedClaims(), claims);
+    EXPECT_EQ(testsupport::readBytes(boardFiles() / "AB050103.F00"), "THE EARLIER FILE");
+    EXPECT_FALSE(sendUnderWayLeft());
+}
+
+// Receive File into a name that is taken: the file is filed under a name of
+// its own, and the box says where and why.
+TEST_F(UploadOnLine, ReceiveFileSaysWhyTheChosenNameWasNotUsed) {
+    std::filesystem::create_directories(boardFiles());
+    testsupport::writeBytes(boardFiles() / "r1.txt", "REPORT ONE\r\n");
+    testsupport::writeBytes(data / "mine.txt", "THE USER'S OWN");
+    common::tables::CreateTerminalReportsTable(data);
+    Terminal& t = connect(R"("run", "sz", "-q", "-b", "r1.txt"], ["send", "OO")");
+    ASSERT_TRUE(comm->Online());
+    host.receiveChooser = [&] {
+        shared.gloTermReceiveFile = (data / "mine.txt").string();
+        comm->Protocol = 5;
+        return true;
+    };
+    comm->SendLine("UPLOAD");
+    prompter.reply(dlg::UserReply::OK);
+    t.receiveFile();
+    ASSERT_EQ(prompter.calls().size(), 1u);
+    const std::string& text = prompter.calls()[0].text;
+    EXPECT_NE(text.find("The file received was saved as:\r\n" + (data / "Reports" / "MAIL-AB").string()),
+              std::string::npos) << text;
+    EXPECT_NE(text.find("(the name you chose, " + (data / "mine.txt").string() +
+                        ", could not be used: a file of that name already exists)"),
+              std::string::npos) << text;
+    EXPECT_EQ(testsupport::readBytes(data / "mine.txt"), "THE USER'S OWN");
+}
+
+// The board's receiver takes the whole file, acknowledges its end, and dies
+// (the line takes nothing more): the file is sent and marked sent, and the
+// user learns that the session's end failed after it.
+TEST_F(UploadOnLine, AFileWhoseEndTheBoardAcknowledgedIsSent) {
+    struct Case {
+        int protocol;
+        const char* receiver;
+    };
+    const Case cases[] = {
+        {3, R"("freeze_once_whole", "AB050103.F00", 3003, "rz", "--ymodem", "-q", "-b")"},
+        {5, R"("freeze_once_whole", "AB050103.F00", 3003, "rz", "-q", "-b", "-u")"},
+        {6, R"("freeze_once_whole", "AB050103.F00", 3003, "gkermit", "-q", "-i", "-P", "-r")"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.protocol);
+        if (&c != &cases[0]) fresh();
+        prompter = dlg::ScriptedPrompter{};
+        Terminal& t = connect(c.receiver);
+        ASSERT_TRUE(comm->Online());
+        chooseSessionFile(c.protocol);
+        setNumber("TransferTimeout", 2);
+        comm->SendLine("UPLOAD");
+        prompter.reply(dlg::UserReply::OK);
+        t.sendFile();
+        EXPECT_TRUE(std::filesystem::exists(boardFiles() / "frozen"));
+        EXPECT_EQ(testsupport::readBytes(boardFiles() / "AB050103.F00"), testsupport::readBytes(sessionFile()));
+        ASSERT_EQ(prompter.calls().size(), 1u) << prompter.calls()[0].text;
+        EXPECT_EQ(prompter.calls()[0].title, "File Sent");
+        for (const char* part : {"received the whole claim file", "marked as sent", "do not send it again",
+                                 "made no progress"})
+            EXPECT_NE(prompter.calls()[0].text.find(part), std::string::npos) << prompter.calls()[0].text;
+        EXPECT_EQ(outboxStatus().rfind("SENT ", 0), 0u) << outboxStatus();
+        EXPECT_EQ(unstampedClaims(), 0u);
+        EXPECT_FALSE(sendUnderWayLeft());
+    }
+}
+
+// The program is killed after the board acknowledged the whole file and
+// before the carrier's answer was recorded: the next start says the file
+// may have been sent, once, and the out-box still offers it.
+TEST_F(UploadOnLine, AKillDuringTheUploadsLastExchangeIsToldAtTheNextStart) {
+    useLine(R"("freeze_once_whole", "AB050103.F00", 3003, "rz", "-q", "-b", "-u")");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        Terminal& t = open("AB");
+        t.dial(Terminal::Dial::Manual);
+        setNumber("TransferTimeout", 600);
+        chooseSessionFile(5);
+        comm->SendLine("UPLOAD");
+        t.sendFile();
+        ::_exit(3);  // never reached before the kill
+    }
+    ASSERT_GT(child, 0);
+    // The board freezes once it has acknowledged the whole file; the line
+    // then takes nothing, and the child waits in its transfer.
+    for (auto bound = std::chrono::steady_clock::now() + 60s;
+         !std::filesystem::exists(boardFiles() / "frozen") && std::chrono::steady_clock::now() < bound;)
+        std::this_thread::sleep_for(20ms);  // polls for the board's event
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(std::filesystem::exists(boardFiles() / "frozen"));
+    EXPECT_TRUE(WIFSIGNALED(status));
+    // The transfer program outlived its program: it ends.
+    for (const auto& process : std::filesystem::directory_iterator("/proc")) {
+        std::error_code ec;
+        const auto cwd = std::filesystem::read_symlink(process.path() / "cwd", ec);
+        if (!ec && cwd == carrierFolder("AB")) ::kill(std::atoi(process.path().filename().c_str()), SIGKILL);
+    }
+    EXPECT_EQ(testsupport::readBytes(boardFiles() / "AB050103.F00"), testsupport::readBytes(sessionFile()));
+    EXPECT_EQ(outboxStatus().rfind("SENT", 0), std::string::npos);
+    prompter = dlg::ScriptedPrompter{};
+    prompter.reply(dlg::UserReply::OK);
+    open("AB");
+    ASSERT_EQ(prompter.calls().size(), 1u);
+    EXPECT_EQ(prompter.calls()[0].title, "Claim File May Have Been Sent");
+    for (const char* part : {"AB050103.F00 (AB, ", "the carrier may have it",
+                             "check with the carrier before you send it again"})
+        EXPECT_NE(prompter.calls()[0].text.find(part), std::string::npos) << prompter.calls()[0].text;
+    EXPECT_FALSE(sendUnderWayLeft());
+    prompter = dlg::ScriptedPrompter{};
+    open("AB");
+    EXPECT_TRUE(prompter.calls().empty()) << "told once";
+}
+
+// The road of a send from its mark to its stamp, killed after each durable
+// step it takes in the data folder (the step counter of the sweeps, preloaded
+// into this test program run again as a child): the next start finds the
+// file marked sent in both tables, or tells the user it may have been sent,
+// never neither once the carrier may have it, never both.
+TEST_F(SendMarks, AKillAfterEveryStepLeavesTheFileMarkedSentOrTheUserTold) {
+    const common::DateTime day = *common::DateTime::fromParts(2005, 1, 3, 14, 5, 9);
+    if (const char* road = std::getenv("QM_SEND_ROAD_DATA")) {
+        // The child: the road, in the parent's data folder (its own goes).
+        std::filesystem::remove_all(folder.path());
+        db::Database db{std::filesystem::path(road)};
+        if (!batch::markSendUnderWay(db, "AB050103.F00", "AB", day)) ::_exit(4);
+        // From here the carrier may have the file (outside the counted folder).
+        testsupport::writeBytes(std::filesystem::path(road).parent_path() / "carrier-may-have-it", "");
+        batch::stampSentFile(db, "/anywhere/AB050103.F00", "AB", day);
+        ::_exit(0);
+    }
+    const auto exe = std::filesystem::read_symlink("/proc/self/exe");
+    const auto hook = exe.parent_path() / "libqm_sweep_hook.so";
+    ASSERT_TRUE(std::filesystem::exists(hook)) << hook << " (the sweeps' step counter) is built with the tests";
+    {
+        db::Database db(data);
+        for (int i = 0; i < 3; ++i)
+            db.exec("INSERT INTO HISTORY (ELEXFXD, PATIENT) VALUES ('AB050103.F00', ?)", {"CLAIM " + std::to_string(i)});
+    }
+    const auto original = folder / "original";
+    std::filesystem::copy(data, original, std::filesystem::copy_options::recursive);
+    const std::string test = std::string(::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name()) +
+                             "." + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    int k = 1;
+    for (;; ++k) {
+        SCOPED_TRACE("killed after step " + std::to_string(k));
+        std::filesystem::remove_all(data);
+        std::filesystem::copy(original, data, std::filesystem::copy_options::recursive);
+        std::filesystem::remove(folder / "carrier-may-have-it");
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::setpgid(0, 0);
+            const int quiet = ::open("/dev/null", O_WRONLY);
+            ::dup2(quiet, 1);
+            ::dup2(quiet, 2);
+            ::setenv("QM_SEND_ROAD_DATA", data.c_str(), 1);
+            ::setenv("LD_PRELOAD", hook.c_str(), 1);
+            ::setenv("QM_SWEEP_ROOTS", data.c_str(), 1);
+            ::setenv("QM_SWEEP_LOG", (folder / "steps.log").c_str(), 1);
+            ::setenv("QM_SWEEP_AT", std::to_string(k).c_str(), 1);
+            ::setenv("QM_SWEEP_ACTION", "kill", 1);
+            const std::string filter = "--gtest_filter=" + test;
+            ::execl(exe.c_str(), exe.c_str(), filter.c_str(), static_cast<char*>(nullptr));
+            ::_exit(5);
+        }
+        ASSERT_GT(child, 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        const bool killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+        if (!killed) ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        // The next start: the marks left to make are made, and a send left
+        // under way is told.
+        db::Database db(data);
+        batch::finishSentMarks(db);
+        const auto told = batch::sendsThatMayHaveGone(db);
+        const auto status_ = db.queryAll("SELECT STATUS FROM STATUS WHERE ABBR = 'AB' AND FILE = 'AB050103.F00'");
+        const bool marked = !dbf::isNull(status_.rows.at(0).at(0)) &&
+                            std::get<std::string>(status_.rows[0][0]).rfind("SENT ", 0) == 0;
+        const auto unstamped =
+            db.queryAll("SELECT * FROM HISTORY WHERE ELEXFXD = 'AB050103.F00' AND DATE_SENT IS NULL").rows.size();
+        EXPECT_EQ(unstamped == 0, marked) << "the history follows the out-box";
+        if (std::filesystem::exists(folder / "carrier-may-have-it"))
+            EXPECT_TRUE(marked || !told.empty()) << "a send that may have reached the carrier left no word";
+        EXPECT_FALSE(marked && !told.empty()) << "a file marked sent is not told as in doubt";
+        if (!told.empty()) {
+            EXPECT_EQ(told[0].name, "AB050103.F00");
+            batch::dismissSendsThatMayHaveGone(told);
+            EXPECT_TRUE(batch::sendsThatMayHaveGone(db).empty());
+        }
+        if (!killed) {
+            EXPECT_TRUE(marked);
+            break;
+        }
+    }
+    EXPECT_GT(k, 4) << "the road takes several durable steps";
+}
+
+}  // namespace
+}  // namespace qm::transmission::test
