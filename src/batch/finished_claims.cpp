@@ -382,6 +382,27 @@ bool RunClaimsAreRecorded(const common::SharedValues& shared, reg::Store* settin
                kMarkNever;
 }
 
+// The claims kept beside the claim table before the practice records them,
+// so that a row of the practice this run wrote is always known as its own:
+// on the disk, with what the run wrote so far. `what` names them in the error.
+static void keepRecordedClaims(const std::filesystem::path& data, const RecordedClaims& claims, const std::string& what) {
+    RecordedClaims kept = RunRecordedClaims(data);
+    std::string lines;
+    for (const auto& claim : claims)
+        if (kept.insert(claim).second)
+            lines += std::to_string(claim.first) + "\t" + std::to_string(claim.second) + "\r\n";
+    if (lines.empty())
+        return;
+    const std::string lead = "The claims of " + what + " cannot be kept beside the run's claim table: ";
+    std::string error;
+    if (!fs::appendFile(data / kRecordedName, lines, true, &error))
+        throw std::runtime_error(lead + error);
+    if (const int err = fs::syncFile(data / kRecordedName))
+        throw std::runtime_error(lead + std::strerror(err));
+    fs::syncFolder(data);
+    dbf::flushWrittenTables();
+}
+
 void RecordFinishedFileClaims(const common::SharedValues& shared, std::string_view finishedName, std::int64_t batch,
                               apdb::Connection* connection) {
     const std::filesystem::path data = shared.DataFolder;
@@ -392,26 +413,7 @@ void RecordFinishedFileClaims(const common::SharedValues& shared, std::string_vi
     if (claims.empty())
         return;
 
-    // Kept beside the claim table first: a row of the practice this run
-    // wrote is always known as its own.
-    RecordedClaims kept = RunRecordedClaims(data);
-    std::string lines;
-    for (const auto& claim : claims)
-        if (kept.insert(claim).second)
-            lines += std::to_string(claim.first) + "\t" + std::to_string(claim.second) + "\r\n";
-    std::string error;
-    if (!lines.empty() && !fs::appendFile(data / kRecordedName, lines, true, &error))
-        throw std::runtime_error("The claims of the finished file " + std::string(finishedName) +
-                                 " cannot be kept beside the run's claim table: " + error);
-    // On the disk, with what the run wrote so far, before the practice
-    // records them.
-    if (!lines.empty()) {
-        if (const int err = fs::syncFile(data / kRecordedName))
-            throw std::runtime_error("The claims of the finished file " + std::string(finishedName) +
-                                     " cannot be kept beside the run's claim table: " + std::strerror(err));
-        fs::syncFolder(data);
-        dbf::flushWrittenTables();
-    }
+    keepRecordedClaims(data, claims, "the finished file " + std::string(finishedName));
 
     // A claim of a saved file is finished now: the saved file's row goes
     // with the same transaction that records it under this batch.
@@ -444,15 +446,7 @@ void RecordCarrierClaims(const common::SharedValues& shared, std::string_view ca
         claims.insert({invoice, batch});
     if (claims.empty())
         return;
-    RecordedClaims kept = RunRecordedClaims(data);
-    std::string lines;
-    for (const auto& claim : claims)
-        if (kept.insert(claim).second)
-            lines += std::to_string(claim.first) + "\t" + std::to_string(claim.second) + "\r\n";
-    std::string error;
-    if (!lines.empty() && !fs::appendFile(data / kRecordedName, lines, true, &error))
-        throw std::runtime_error("The claims of carrier " + std::string(carrierAbbr) +
-                                 " cannot be kept beside the run's claim table: " + error);
+    keepRecordedClaims(data, claims, "carrier " + std::string(carrierAbbr));
     // A saved file's row stays until the finished file's claims are stamped.
     changePractice(shared, claims, RunKey(data), {}, connection);
 }

@@ -375,6 +375,13 @@ void Startup::tellSettled(const SettledRun& settled) {
 // ends there.
 bool Startup::offerUnsentFiles() {
     db::Database dataDb(dataFolder());
+    // A send a stopped program had under way may have reached the carrier:
+    // the user is told before the program offers the file again.
+    if (const auto mayHaveGone = batch::sendsThatMayHaveGone(dataDb); !mayHaveGone.empty()) {
+        prompter_.messageBox(batch::sendsThatMayHaveGoneText(mayHaveGone), batch::kMayHaveBeenSentTitle,
+                             dlg::Buttons::OKOnly, dlg::Icon::Exclamation);
+        batch::dismissSendsThatMayHaveGone(mayHaveGone);
+    }
     if (pendingOutBoxFiles(dataDb) == 0)
         return false;
     if (appSettings(store_).getNumber(kIgnoreExistingFilesValue, 0) != 0)

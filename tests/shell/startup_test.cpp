@@ -2,6 +2,11 @@
 // window, and how it ends.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "batch/sent_marks.h"
+#include "common/date_time.h"
 #include "common/default_places.h"
 
 #include "common/tables/create_table.h"
@@ -94,6 +99,38 @@ TEST_F(StartupTest, TransmitAtTheUnsentPromptEndsTheStartUpAtTheOutBox) {
     EXPECT_EQ(window_.events[window_.events.size() - 2], "askUnsent");
     EXPECT_EQ(window_.events.back(), "outbox");
     EXPECT_FALSE(window_.saw("newFile"));
+}
+
+// A program stopped while it had a send under way left its mark: the start
+// says the file may have been sent, once, before it offers the unsent files.
+TEST_F(StartupTest, ASendAStoppedProgramHadUnderWayIsToldBeforeTheUnsentPrompt) {
+    install();
+    common::tables::OutBoxCreateStatusTable(data_);
+    {
+        db::Database db(data_);
+        addStatusRow(db, (data_ / "MC050103.F00").string(), "Ready to Send!", "");
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        db::Database db(data_);
+        ::_exit(batch::markSendUnderWay(db, (data_ / "MC050103.F00").string(), "MC", common::DateTime::now()) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    prompter_.reply(UserReply::OK);
+
+    EXPECT_EQ(run(), StartupEnd::Finished);
+    ASSERT_EQ(prompter_.calls().size(), 1u);
+    EXPECT_EQ(prompter_.calls()[0].title, batch::kMayHaveBeenSentTitle);
+    EXPECT_NE(prompter_.calls()[0].text.find("MC050103.F00"), std::string::npos) << prompter_.calls()[0].text;
+    EXPECT_TRUE(window_.saw("askUnsent"));
+
+    // Told once: the next start only offers the file.
+    window_ = RecordingWindow{};
+    EXPECT_EQ(run(), StartupEnd::Finished);
+    EXPECT_EQ(prompter_.calls().size(), 1u);
+    EXPECT_TRUE(window_.saw("askUnsent"));
 }
 
 TEST_F(StartupTest, UnsentPromptOnlyForPendingFilesWhenNotIgnored) {

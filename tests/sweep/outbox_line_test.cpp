@@ -10,6 +10,7 @@
 #include "platform/fs/fs.h"
 #include "support/sample_data_folder.h"
 #include "support/sweep/road_sweep.h"
+#include "sweep/claim_file_installation.h"
 #include "sweep/modes_known_faults.h"
 
 namespace qm::sweep {
@@ -32,14 +33,7 @@ std::vector<KnownFault> lineSendKnownFaults() {
 Road lineSend() {
     Road road;
     road.name = "out-box send over the line";
-    road.lay = [](const stdfs::path& root) {
-        const stdfs::path data = root / "data";
-        stdfs::create_directories(data);
-        testsupport::makeSampleDataFolder(QM_FIXTURES_DIR, data);
-        nameDataFolder(root / "registry", data);
-        fs::copyFile(stdfs::path(QM_FIXTURES_DIR) / "pipeline/three_payers_defects.837", data / "input/mc/MCELEX.UNC",
-                     true);
-    };
+    road.lay = layClaimFileInstallation;
     road.doings = {"start", "new", "send-line"};
     road.finish = {"start", "new", "last", "send-line"};
     road.stride = 9;

@@ -9,6 +9,7 @@
 #include "platform/fs/fs.h"
 #include "support/sample_data_folder.h"
 #include "support/sweep/road_sweep.h"
+#include "sweep/claim_file_installation.h"
 #include "sweep/known_faults.h"
 
 namespace qm::sweep {
@@ -17,14 +18,7 @@ namespace {
 Road stopChecking() {
     Road road;
     road.name = "stop checking and last file";
-    road.lay = [](const stdfs::path& root) {
-        const stdfs::path data = root / "data";
-        stdfs::create_directories(data);
-        testsupport::makeSampleDataFolder(QM_FIXTURES_DIR, data);
-        nameDataFolder(root / "registry", data);
-        fs::copyFile(stdfs::path(QM_FIXTURES_DIR) / "pipeline/three_payers_defects.837", data / "input/mc/MCELEX.UNC",
-                     true);
-    };
+    road.lay = layClaimFileInstallation;
     road.doings = {"start", "stop", "last", "send"};
     road.finish = {"start", "new", "last", "send"};
     road.stride = 7;
