@@ -20,6 +20,7 @@ struct NameCase {
     const char* name;
     std::string last, first;          // as the claim file holds them (UTF-8)
     std::string sentLast, sentFirst;  // as they go out
+    const char* institutional = "";   // a claim file of its own (837I), else the professional one
 };
 
 void PrintTo(const NameCase& c, std::ostream* out) { *out << c.name; }
@@ -32,6 +33,11 @@ const NameCase kNames[] = {
     {"ThirtyFiveLettersInFortyOneBytes", "MAR\xC3\x8D" "A JOS\xC3\x89 IB\xC3\x81\xC3\x91" "EZ-MU\xC3\x91OZ DE LA O\xC3\x91" "ATE",
      "JANE", "MARIA JOSE IBANEZ-MUNOZ DE LA ONATE", "JANE"},
     {"TheLastLetterAtTheMaximum", std::string(34, 'A') + "\xC3\x9C", "JANE", std::string(34, 'A') + "U", "JANE"},
+    {"Institutional", "SCHR\xC3\x96" "DER M\xC3\x9CLLER L\xC3\x9C" "DENSCHEID PRAXIS",
+     "\xC3\x9ARSULA G\xC3\x9CNTHER-BR\xC3\x9CNINGH", "SCHRODER MULLER LUDENSCHEID PRAXIS", "URSULA GUNTHER-BRUNINGH",
+     "inst_one_payer.837"},
+    {"InstitutionalLastLetterAtTheMaximum", std::string(34, 'B') + "\xC3\x9C", "LOIS",
+     std::string(34, 'B') + "U", "LOIS", "inst_one_payer.837"},
     {"SmallLettersCut", "m\xC3\xbcller-" + std::string(30, 'x') + "\xC3\xa9xtra", "j\xC3\xb6rg",
      "MULLER-" + std::string(28, 'X'), "j\xC3\xb6rg"},
 };
@@ -43,23 +49,36 @@ protected:
 
 TEST_P(ValueEncodings, UtfEightNamesGoOutAsTheirLettersWithinTheirElement) {
     const NameCase& c = GetParam();
-    Interchanges file = splitThreePayers();
-    const std::string from = "NM1*IL*1*DOE*JANE*Q";
-    const std::size_t at = file.medicare.find(from);
+    const bool inst = *c.institutional != '\0';
+    std::string file = inst ? fs::readFile(std::filesystem::path(QM_FIXTURES_DIR) / "claims" / c.institutional)
+                                  .value_or("")
+                            : splitThreePayers().medicare;
+    const std::string from = inst ? "NM1*IL*1*LANE*LOIS*M" : "NM1*IL*1*DOE*JANE*Q";
+    const std::string middle = inst ? "*M" : "*Q";
+    const std::size_t at = file.find(from);
     ASSERT_NE(at, std::string::npos);
-    file.medicare.replace(at, from.size(), "NM1*IL*1*" + c.last + "*" + c.first + "*Q");
-    ASSERT_TRUE(fs::writeFile(data_ / "input/mc/MCELEX.UNC", file.medicare));
+    file.replace(at, from.size(), "NM1*IL*1*" + c.last + "*" + c.first + middle);
+    ASSERT_TRUE(fs::writeFile(data_ / "input/mc/MCELEX.UNC", file));
 
     EXPECT_EQ(searchAndRun("NEW"), batch::RunEnd::Completed) << diagnostics();
     ASSERT_EQ(outbox_.rows.size(), 1u) << diagnostics();
     EXPECT_EQ(outbox_.rows.rows()[0].field(3), "Ready to Send!");
     const std::string sent = fs::readFile(outbox_.rows.rows()[0].field(4)).value_or("");
-    EXPECT_EQ(x12Problems(sent), std::vector<std::string>{});
+    if (!inst) {
+        EXPECT_EQ(x12Problems(sent), std::vector<std::string>{});
+    } else {
+        // The professional checker reads an 837I's claims by the 837P's rules; its names and envelope hold.
+        for (const std::string& problem : x12Problems(sent))
+            EXPECT_TRUE(problem.find("NM1") == std::string::npos && problem.find("ISA") == std::string::npos &&
+                        problem.find("segment") == std::string::npos)
+                << problem;
+    }
     const std::string first = c.sentFirst.find('\xC3') == std::string::npos ? c.sentFirst : "jorg";
-    EXPECT_NE(sent.find("NM1*IL*1*" + c.sentLast + "*" + first + "*Q"), std::string::npos) << sent;
+    EXPECT_NE(sent.find("NM1*IL*1*" + c.sentLast + "*" + first + middle), std::string::npos) << sent;
 
     db::Database d(data_);
-    auto rows = d.query("SELECT LNAME FROM HISTORY WHERE CHARTNO LIKE 'CH1001%'");
+    auto rows = d.query(inst ? "SELECT LNAME FROM HISTORY WHERE CHARTNO LIKE 'IN5001%'"
+                             : "SELECT LNAME FROM HISTORY WHERE CHARTNO LIKE 'CH1001%'");
     ASSERT_TRUE(rows.next()) << diagnostics();
     // The history's field holds what was sent, as far as its width goes.
     EXPECT_EQ(rows.text(0), c.sentLast.substr(0, rows.text(0).size()));
