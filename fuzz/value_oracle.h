@@ -94,7 +94,7 @@ inline void checkCutAndCase(std::string_view value, common::TextEncoding encodin
     for (std::size_t keep : {letters / 2, letters > 0 ? letters - 1 : 0}) {
         const std::string cut = common::cutToLetters(value, keep, encoding);
         if (value.substr(0, cut.size()) != cut) std::abort();
-        if (common::x12LetterCount(cut, encoding) != keep) std::abort();
+        if (common::x12LetterCount(cut, encoding) > keep) std::abort();
         const common::ValueReadings part = common::readX12Value(cut, encoding);
         if (whole.twoReadings || !whole.fold.unfoldable.empty() || part.twoReadings || !part.fold.unfoldable.empty())
             continue;

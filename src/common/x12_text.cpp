@@ -522,11 +522,11 @@ ValueReadings readX12Value(std::string_view value, TextEncoding encoding) {
         return r;
     }
     const bool wellFormed = isWellFormedUtf8(value);
-    if (encoding == TextEncoding::Undecided) {
-        r.fold = foldAs(value, wellFormed ? Reading::Utf8 : Reading::Windows1252);
+    if (encoding == TextEncoding::Undecided && wellFormed) {
+        r.fold = foldAs(value, Reading::Utf8);
         return r;
     }
-    if (wellFormed && encoding != TextEncoding::Windows1252) {
+    if (wellFormed && encoding != TextEncoding::Windows1252 && encoding != TextEncoding::Undecided) {
         FoldedValue utf8 = foldAs(value, Reading::Utf8);
         if (encoding == TextEncoding::Utf8) {
             r.fold = std::move(utf8);
@@ -574,6 +574,7 @@ std::size_t x12LetterCount(std::string_view value, TextEncoding encoding) {
 
 std::string cutToLetters(std::string_view value, std::size_t letters, TextEncoding encoding) {
     const Reading reading = lettersReading(value, encoding);
+    std::vector<std::size_t> ends;  // where each letter kept ends
     std::size_t n = 0;
     std::size_t i = 0;
     while (i < value.size()) {
@@ -582,8 +583,14 @@ std::string cutToLetters(std::string_view value, std::size_t letters, TextEncodi
         if (!mark && n == letters) break;
         if (!mark) ++n;
         i += ch.length;
+        if (mark && !ends.empty()) ends.back() = i;
+        else ends.push_back(i);
     }
-    return std::string(value.substr(0, i));
+    // A cut that would make the rest read otherwise (Windows-1252 bytes that
+    // alone are well-formed UTF-8) keeps a letter less, until it reads as
+    // the whole value did.
+    while (!ends.empty() && x12LetterCount(value.substr(0, ends.back()), encoding) != ends.size()) ends.pop_back();
+    return std::string(value.substr(0, ends.empty() ? 0 : ends.back()));
 }
 
 std::string upperCaseX12Value(std::string_view value, TextEncoding encoding) {
