@@ -607,6 +607,13 @@ std::string upperCaseX12Value(std::string_view value, TextEncoding encoding) {
         }
         i += ch.length;
     }
+    // Windows-1252 capitals that would make the value read otherwise (bytes
+    // that then form UTF-8) are left small: only its ASCII letters change.
+    if (lettersReading(out, encoding) != reading || x12LetterCount(out, encoding) != x12LetterCount(value, encoding)) {
+        out.assign(value);
+        for (char& c : out)
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
     return out;
 }
 

@@ -173,6 +173,10 @@ TEST(X12TextEncoding, LettersAreMeasuredCutAndUpperCasedAsLetters) {
     EXPECT_EQ(upperCaseX12Value("jos\xE9", TextEncoding::Windows1252), "JOS\xC9");
     EXPECT_EQ(upperCaseX12Value("ngu\xe1\xbb\x85n", TextEncoding::Utf8), "NGU\xE1\xBB\x84N");
     EXPECT_EQ(x12SentText("m\xC3\xbcller\t", TextEncoding::Utf8), "MULLER");
+    // A Windows-1252 capital that would make the value read as UTF-8 ("\xFF" is "\x9F"
+    // upper-cased, and C8 9F is a UTF-8 letter) stays small; a cut that would do so keeps a letter less.
+    EXPECT_EQ(upperCaseX12Value("\xC8\xFF-a", TextEncoding::Undecided), "\xC8\xFF-A");
+    EXPECT_EQ(cutToLetters("A\xC8\x96P\xB7", 3, TextEncoding::Utf8), "A\xC8");
 }
 
 // A refusal names the letters typed: a UTF-8 letter Windows-1252 holds as
