@@ -609,7 +609,22 @@ std::string upperCaseX12Value(std::string_view value, TextEncoding encoding) {
     }
     // Windows-1252 capitals that would make the value read otherwise (bytes
     // that then form UTF-8) are left small: only its ASCII letters change.
-    if (lettersReading(out, encoding) != reading || x12LetterCount(out, encoding) != x12LetterCount(value, encoding)) {
+    const auto sameLetters = [&] {
+        if (lettersReading(out, encoding) != reading || x12LetterCount(out, encoding) != x12LetterCount(value, encoding))
+            return false;
+        // The capitals must read as the same letters the value read as (an
+        // Either file may read the value as Windows-1252).
+        const ValueReadings before = readX12Value(value, encoding);
+        if (before.twoReadings || !before.fold.unfoldable.empty()) return true;
+        const ValueReadings after = readX12Value(out, encoding);
+        if (after.twoReadings || !after.fold.unfoldable.empty()) return false;
+        std::string a = before.fold.text, b = after.fold.text;
+        for (std::string* t : {&a, &b})
+            for (char& c : *t)
+                if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        return a == b;
+    };
+    if (!sameLetters()) {
         out.assign(value);
         for (char& c : out)
             if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
