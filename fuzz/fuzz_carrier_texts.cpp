@@ -5,7 +5,9 @@
 // separator code is 0..255 (the wizard's 1..255), a fitted number keeps the
 // pattern's length. A segment through the finished file's value gate comes
 // out in printable ASCII with the separators where they were and none made
-// by a fold, or is refused;
+// by a fold, or is refused; read as a file of each encoding reads it, each
+// value goes out as its fold within its element, or the segment is refused
+// naming the element (the value oracle);
 // the value refusals of the carrier pages never throw.
 #include <cstddef>
 #include <cstdint>
@@ -21,6 +23,7 @@
 #include "common/routines.h"
 #include "common/x12_text.h"
 #include "finishing/x12_values.h"
+#include "value_oracle.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
@@ -67,6 +70,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         if (kept != separators || foldedDashes != dashes) std::abort();
         if (bytes.substr(0, 4) == "ISA*" && folded.size() != size) std::abort();
+    }
+    // The value oracle: the segment read as a file of each encoding reads
+    // it goes out as the fold of its values, within their elements, or is
+    // refused naming the element; the validation's cut and upper-casing keep
+    // whole letters.
+    for (const auto encoding : {qm::common::TextEncoding::Undecided, qm::common::TextEncoding::Windows1252,
+                                qm::common::TextEncoding::Utf8, qm::common::TextEncoding::Either}) {
+        qm::finishing::ValueRules read = rules;
+        read.encoding = encoding;
+        qm::fuzzing::checkGate(bytes, claim, read);
+        for (std::string_view v : qm::fuzzing::valuesOf(bytes, claim)) qm::fuzzing::checkCutAndCase(v, encoding);
     }
     const qm::common::FoldedValue value = qm::common::foldX12Value(bytes);
     for (char c : value.text)

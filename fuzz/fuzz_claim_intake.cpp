@@ -4,7 +4,11 @@
 // file into RAW_ANSI or an NSF file into RAW_NSF, with HIST_TMP. Every box
 // is answered as a user would go on (Ignore in the error box, else the first
 // button); the steps report their failures through those boxes, so nothing
-// may come out of them.
+// may come out of them. The value oracle: the file's encoding is the one its
+// whole text decides; every value loaded goes through the finished file's
+// gate as the fold of what came in, within its element, or is refused naming
+// the element; the validation's cut and upper-casing keep whole letters; the
+// history keeps the names as they go out (printable ASCII capitals).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -16,6 +20,9 @@
 
 #include "common/shared_values.h"
 #include "fuzz_scratch.h"
+#include "platform/db/database.h"
+#include "platform/db/field_values.h"
+#include "value_oracle.h"
 #include "intake/recognition.h"
 #include "intake/x12_load.h"
 #include "platform/dialogs/prompter.h"
@@ -77,5 +84,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (shared.CurrentClaimFile == qm::intake::kStopped) return 0;
     shared.TotalClaimCount = qm::intake::GetClaimCount(shared, prompter, progress, workingCopy);
     qm::intake::DBFMerge(shared, prompter, progress, workingCopy);
+
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    if (shared.ClaimFileEncoding != qm::common::textEncodingName(qm::common::DecideTextEncoding(input))) std::abort();
+    if (shared.ClaimFileFormat != "ANSI" || shared.ElementSeparator.size() != 1 ||
+        shared.SubElementSeparator.size() != 1 || shared.SegmentTerminator.size() != 1)
+        return 0;
+    const qm::finishing::Separators claim{shared.ElementSeparator[0], shared.SubElementSeparator[0],
+                                          shared.SegmentTerminator[0]};
+    qm::finishing::ValueRules rules;
+    rules.encoding = qm::common::textEncodingFromName(shared.ClaimFileEncoding);
+    qm::db::Database db(folder.path);
+    if (db.tableExists("RAW_ANSI")) {
+        const qm::db::RowSet rows = db.queryAll("SELECT RAWDATA, RAWDATA2 FROM RAW_ANSI");
+        for (std::size_t i = 0; i < rows.rows.size(); ++i) {
+            const std::string segment = qm::db::asText(rows.rows[i][0]) + qm::db::asText(rows.rows[i][1]);
+            qm::fuzzing::checkGate(segment, claim, rules);
+            for (std::string_view v : qm::fuzzing::valuesOf(segment, claim))
+                qm::fuzzing::checkCutAndCase(v, rules.encoding);
+        }
+    }
+    if (db.tableExists("HIST_TMP")) {
+        const qm::db::RowSet rows = db.queryAll("SELECT LNAME, FNAME, PROVIDER FROM HIST_TMP");
+        for (const auto& row : rows.rows)
+            for (const auto& value : row)
+                for (char c : qm::db::asText(value))
+                    if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F ||
+                        (c >= 'a' && c <= 'z'))
+                        std::abort();
+    }
     return 0;
 }

@@ -144,6 +144,11 @@ struct SharedValues {
 
     std::string ClaimType;           // "UB92" institutional, else "PROF"
     std::string ClaimFileFormat;     // "ANSI" or "NSF": the format of the claim file being processed
+    // How the claim file's text is written, decided for the whole file when
+    // it is read ("1252", "UTF-8", "EITHER"; "" when no file decided it):
+    // every value of the file is measured, cut, upper-cased and folded as
+    // the letters it holds in that encoding (common/x12_text.h).
+    std::string ClaimFileEncoding;
     std::string CurrentCarrierAbbr;  // the carrier being validated, finished or edited
     std::string CurrentCarrierPath;  // its folder
     std::string CarrierFileFormat;   // "ANSI" or "NSF": the format of its work table

@@ -57,18 +57,20 @@ std::string removeAll(std::string_view text, std::string_view what) {
     return out;
 }
 
-std::string preparedValue(std::string_view value, int width, bool pad) {
+std::string preparedValue(std::string_view value, int width, bool pad, TextEncoding encoding) {
     while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
     while (!value.empty() && value.back() == ' ') value.remove_suffix(1);
     std::string out(value);
     if (width > 0) {
+        // Letters are counted, never bytes: a cut never splits a UTF-8 letter.
         const auto w = static_cast<std::size_t>(width);
-        if (out.size() >= w)
-            out.resize(w);
-        else if (pad)
-            out.append(w - out.size(), ' ');
+        const std::size_t letters = x12LetterCount(out, encoding);
+        if (letters > w)
+            out = cutToLetters(out, w, encoding);
+        else if (pad && letters < w)
+            out.append(w - letters, ' ');
     }
-    return common::UCase(out);
+    return upperCaseX12Value(out, encoding);
 }
 
 std::string textOf(const dbf::Value& value) {
@@ -115,7 +117,7 @@ std::string PutFieldValue(const X12Separators& seps, int element, int subElement
     if (subElement < 0) refuse("PutFieldValue", "sub-element number below 0");
     if (width < 0) refuse("PutFieldValue", "width below 0");
 
-    const std::string fitted = preparedValue(value, width, pad);
+    const std::string fitted = preparedValue(value, width, pad, seps.encoding);
     const int wantedComponent = subElement > 0 ? subElement - 1 : 0;
 
     // Scan for the separator that opens the addressed element or component.

@@ -26,6 +26,7 @@
 #include <string_view>
 
 #include "common/shared_values.h"
+#include "common/x12_text.h"
 #include "platform/dbf/dbf.h"
 
 namespace qm::common {
@@ -35,13 +36,17 @@ namespace qm::common {
 inline constexpr std::string_view kBlankMarker = "{BLANK}";
 
 // The three separators a segment is split with.
+// With them, the encoding of the claim file's text, which PutFieldValue
+// upper-cases a value by (its letters, never its bytes).
 struct X12Separators {
     std::string_view element;
     std::string_view subElement;
     std::string_view terminator;
+    TextEncoding encoding = TextEncoding::Undecided;
 
     static X12Separators of(const common::SharedValues& shared) {
-        return {shared.ElementSeparator, shared.SubElementSeparator, shared.SegmentTerminator};
+        return {shared.ElementSeparator, shared.SubElementSeparator, shared.SegmentTerminator,
+                textEncodingFromName(shared.ClaimFileEncoding)};
     }
 };
 
@@ -56,8 +61,9 @@ std::string GetFieldValue(const X12Separators& separators, int element, int subE
                           std::string_view segment, bool plainEmpty);
 
 // `segment` with one element or component replaced. The value is trimmed of
-// blanks, fitted to `width` (0: as it is; a longer value is cut, a shorter
-// one padded with blanks only when `pad` is true) and upper-cased. Missing
+// blanks, fitted to `width` letters (0: as it is; a longer value is cut, a
+// shorter one padded with blanks only when `pad` is true) and upper-cased,
+// letter by letter as the claim file's encoding reads it. Missing
 // element and component separators are added before it; everything before
 // the addressed position and everything from the separator or terminator
 // that ends the old value onward stays. Element 0 replaces the segment

@@ -39,12 +39,75 @@ struct FoldedValue {
     std::vector<std::string> unfoldable;  // characters with no X12 form, each once, as they stand in the value
     bool utf8 = false;                    // the value was read as UTF-8
 };
-// `utf8Allowed` false reads the value as Windows-1252 whatever it holds (the
-// fixed-width ISA elements, whose widths count bytes).
+// `utf8Allowed` false reads the value as Windows-1252 whatever it holds.
 FoldedValue foldX12Value(std::string_view value, bool utf8Allowed = true);
+
+// How the text of a claim file is written, decided once for the whole file
+// (DecideTextEncoding), so that every value of the file is read alike.
+enum class TextEncoding {
+    Undecided,    // nothing is known: each value is read as UTF-8 when it is well formed, else as Windows-1252
+    Windows1252,  // the file holds bytes that are no UTF-8: it is Windows-1252
+    Utf8,         // the file is well-formed UTF-8 and holds letters only UTF-8 explains
+    Either,       // the file is well-formed UTF-8, and each of its letters reads as Windows-1252 text too
+};
+
+// The encoding of a claim file from its whole text. A byte-order mark at
+// the start decides UTF-8 (when the rest is well formed). A two-byte
+// sequence that reads in Windows-1252 as a capital followed by a dash, a
+// curly quote, an ellipsis or a no-break space ("È–", "Ä" + no-break space)
+// is natural Windows-1252 as well as UTF-8; a file whose every sequence is
+// of that kind reads two ways (Either).
+TextEncoding DecideTextEncoding(std::string_view text);
+
+// DecideTextEncoding for a text given block by block (a sequence may span
+// two blocks). A byte-order mark counts only at the very start.
+class TextEncodingDecider {
+public:
+    void feed(std::string_view block);
+    TextEncoding result() const;
+
+private:
+    std::string carry_;  // the start of a sequence the block cut
+    bool started_ = false, bom_ = false, any_ = false, onlyUtf8_ = false, notUtf8_ = false;
+};
+
+// The encoding as a shared value holds it ("", "1252", "UTF-8", "EITHER") and back.
+std::string_view textEncodingName(TextEncoding encoding);
+TextEncoding textEncodingFromName(std::string_view name);
+
+// One value folded as a file of `encoding` reads it. A value that reads two
+// ways whose folds differ (UTF-8 letters in a Windows-1252 file, a value of
+// an Either file both readings of which fold) sets `twoReadings`, with the
+// fold of each reading, and is to be refused: no one can tell which was
+// meant. In an Either file a value only one reading of which folds is read
+// that way.
+struct ValueReadings {
+    FoldedValue fold;             // the value as it is read (when it reads one way)
+    bool twoReadings = false;     // it reads two ways that differ
+    std::string asUtf8;           // the fold of its UTF-8 reading (twoReadings)
+    std::string asWindows1252;    // the fold of its Windows-1252 reading (twoReadings)
+};
+ValueReadings readX12Value(std::string_view value, TextEncoding encoding);
+
+// The number of letters of `value` as a file of `encoding` reads it (a
+// UTF-8 letter counts once whatever its bytes; a combining mark after a
+// letter does not count).
+std::size_t x12LetterCount(std::string_view value, TextEncoding encoding);
+
+// `value` cut after its first `letters` letters (never inside a letter:
+// the marks that follow the last letter kept stay with it).
+std::string cutToLetters(std::string_view value, std::size_t letters, TextEncoding encoding);
+
+// `value` in capitals, letter by letter as a file of `encoding` reads it:
+// UTF-8 letters as UTF-8 ("ü" is "Ü", never a Windows-1252 byte changed
+// inside it), Windows-1252 bytes as Windows-1252.
+std::string upperCaseX12Value(std::string_view value, TextEncoding encoding);
 
 // A character of FoldedValue::unfoldable for a message: "character code 7",
 // "\"€\" (character code 128)" (Windows-1252), "character U+738B" (UTF-8).
+// Messages are Windows-1252 text: a UTF-8 letter Windows-1252 holds is
+// shown as that letter with its code point ("\"Ü\" (U+00DC)"), any other by
+// its code point alone, never as the bytes it is written with.
 std::string describeX12Character(std::string_view character, bool utf8);
 
 // The characters of `characters` for a message, joined with ", " and " and ".
@@ -57,5 +120,10 @@ bool holdsX12Separator(std::string_view value, std::string_view extra = {});
 // The characters of the standard set and `extra` that the value holds,
 // each once, in the order they first appear (for a message naming them).
 std::string x12SeparatorsIn(std::string_view value, std::string_view extra = {});
+
+// What a value of a file of `encoding` goes out as, for the records that
+// keep what was sent (the claim history): upper-cased, folded to the X12
+// character set as the gate folds it, without blanks at its end.
+std::string x12SentText(std::string_view value, TextEncoding encoding);
 
 }  // namespace qm::common

@@ -211,6 +211,7 @@ private:
     ValueRules valueRules(const Separators& finished) {
         ValueRules rules;
         rules.separators = {finished.element, finished.subElement, finished.terminator};
+        rules.encoding = common::textEncodingFromName(shared_.ClaimFileEncoding);
         try {
             const std::string table = abbr_ + (shared_.ClaimType == "UB92" ? "UBMTRX" : "MATRIX");
             db::Database carrier{stdfs::path(folder_)};

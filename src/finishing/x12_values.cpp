@@ -1,5 +1,8 @@
 #include "finishing/x12_values.h"
 
+#include <algorithm>
+#include <initializer_list>
+
 #include "common/x12_text.h"
 
 namespace qm::finishing {
@@ -45,28 +48,130 @@ bool IsPlainSegment(std::string_view segment, const Separators& claim) {
 
 namespace {
 
-std::size_t characterCount(std::string_view value, bool utf8) {
-    if (!utf8) return value.size();
-    std::size_t n = 0;
-    for (char c : value)
-        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
-    return n;
+// The 4010 maxima of the 837's segments by element position (index 0 is
+// element 1; 0 where the element is a composite, whose components are
+// listed apart below).
+struct SegmentMaxima {
+    std::string_view id;
+    std::initializer_list<std::size_t> maxima;
+};
+const SegmentMaxima kSegmentMaxima[] = {
+    {"GS", {2, 15, 15, 8, 8, 9, 2, 12}},
+    {"ST", {3, 9}},
+    {"SE", {10, 9}},
+    {"GE", {6, 9}},
+    {"IEA", {5, 9}},
+    {"BHT", {4, 2, 30, 8, 8, 2}},
+    {"REF", {3, 30, 80, 0}},
+    {"NM1", {3, 1, 35, 25, 25, 10, 10, 2, 80, 2, 3}},
+    {"N2", {60, 60}},
+    {"N3", {55, 55}},
+    {"N4", {30, 2, 15, 3, 2, 30}},
+    {"PER", {2, 60, 2, 80, 2, 80, 2, 80, 20}},
+    {"PRV", {2, 3, 30, 2, 0, 3}},
+    {"CUR", {3, 3}},
+    {"HL", {12, 12, 2, 1}},
+    {"SBR", {1, 2, 30, 60, 3, 1, 1, 2, 2}},
+    {"PAT", {2, 1, 2, 1, 2, 35, 2, 10, 1}},
+    {"DMG", {2, 35, 1, 1}},
+    {"CLM", {38, 18, 2, 2, 0, 1, 1, 1, 1, 1, 0, 3, 1, 1, 1, 2, 2, 1, 2, 2}},
+    {"DTP", {3, 3, 35}},
+    {"CL1", {1, 1, 2}},
+    {"PWK", {2, 2, 2, 2, 2, 80, 80}},
+    {"CN1", {2, 18, 6, 30, 6, 30}},
+    {"AMT", {3, 18, 1}},
+    {"NTE", {3, 80}},
+    {"K3", {80}},
+    {"QTY", {2, 15}},
+    {"LX", {6}},
+    {"SV1", {0, 18, 2, 15, 2, 2, 0, 18, 1, 2, 1, 1}},
+    {"SV2", {48, 0, 18, 2, 15, 10, 18}},
+    {"SVD", {80, 18, 0, 48, 15, 6}},
+    {"CAS", {2, 5, 18, 15, 5, 18, 15, 5, 18, 15, 5, 18, 15, 5, 18, 15, 5, 18, 15}},
+    {"OI", {2, 2, 1, 1, 1, 1}},
+    {"LIN", {20, 2, 48}},
+    {"CTP", {2, 3, 17, 15}},
+    {"PS1", {30, 18}},
+    {"HI", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+};
+
+// Components of the composites, by the element's name.
+struct CompositeMaxima {
+    std::string_view element;
+    std::initializer_list<std::size_t> maxima;
+};
+const CompositeMaxima kCompositeMaxima[] = {
+    {"SV101", {2, 48, 2, 2, 2, 2, 80}},
+    {"SV202", {2, 48, 2, 2, 2, 2, 80}},
+    {"SVD03", {2, 48, 2, 2, 2, 2, 80}},
+    {"CLM05", {2, 1, 1}},
+    {"SV107", {2, 2, 2, 2}},
+    {"REF04", {3, 30, 3, 30, 3, 30}},
+    {"PRV05", {2, 30}},
+};
+
+std::optional<std::size_t> builtInMaximum(std::string_view element, std::size_t component) {
+    if (element.size() < 4) return std::nullopt;
+    const std::string_view id = element.substr(0, element.size() - 2);
+    const int position = (element[element.size() - 2] - '0') * 10 + (element.back() - '0');
+    if (component > 0) {
+        for (const CompositeMaxima& c : kCompositeMaxima)
+            if (c.element == element)
+                return component <= c.maxima.size() ? std::optional<std::size_t>(c.maxima.begin()[component - 1])
+                                                     : std::nullopt;
+        if (id == "HI" && position >= 1 && position <= 12) {
+            static constexpr std::size_t kHealthCode[] = {3, 30, 3, 35, 18, 15, 30};
+            return component <= 7 ? std::optional<std::size_t>(kHealthCode[component - 1]) : std::nullopt;
+        }
+    }
+    for (const SegmentMaxima& s : kSegmentMaxima) {
+        if (s.id != id) continue;
+        if (position < 1 || static_cast<std::size_t>(position) > s.maxima.size()) return std::nullopt;
+        const std::size_t most = s.maxima.begin()[position - 1];
+        // A composite's parts are its components': a simple value there is its first.
+        if (most == 0) return component <= 1 ? builtInMaximum(element, 1) : std::nullopt;
+        return most;
+    }
+    return std::nullopt;
 }
 
-std::optional<std::size_t> maximumOf(const std::string& name, const ValueRules& rules) {
-    if (auto found = rules.maxima.find(name); found != rules.maxima.end()) return found->second;
-    if (name == "GS02" || name == "GS03") return 15;
+// The most letters a value holds: the carrier's matrix first (a component
+// by its own name, else the first by the element's), then the 4010 maxima.
+std::optional<std::size_t> maximumOf(const std::string& element, std::size_t component, const ValueRules& rules) {
+    if (component > 0) {
+        if (auto found = rules.maxima.find(element + "-" + std::to_string(component)); found != rules.maxima.end())
+            return found->second;
+    }
+    if (component <= 1)
+        if (auto found = rules.maxima.find(element); found != rules.maxima.end()) return found->second;
+    if (element == "GS02" || element == "GS03") return 15;
+    if (auto known = builtInMaximum(element, component)) return known;
     return std::nullopt;
 }
 
 // The value as a message shows it: a control character as its code in
-// brackets ("DOE[7]"), so that none cuts or garbles the text.
-std::string shown(std::string_view value) {
+// brackets ("DOE[7]"), so that none cuts or garbles the text; a UTF-8
+// letter as the Windows-1252 letter the message can show, else its code
+// point ("NGUY[U+1EC4]N").
+std::string shown(std::string_view value, bool utf8) {
     std::string out;
-    for (char c : value) {
-        const auto b = static_cast<unsigned char>(c);
+    for (std::size_t i = 0; i < value.size();) {
+        const auto b = static_cast<unsigned char>(value[i]);
+        if (utf8 && b >= 0x80) {
+            std::size_t n = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+            n = std::min(n, value.size() - i);
+            const std::string described = common::describeX12Character(value.substr(i, n), true);
+            // "\"Ü\" (U+00DC)" or "character U+1EC4"
+            if (described.front() == '"')
+                out += described.substr(1, described.find('"', 1) - 1);
+            else
+                out += "[" + described.substr(described.find("U+")) + "]";
+            i += n;
+            continue;
+        }
         if (b < 0x20 || b == 0x7F) out += "[" + std::to_string(b) + "]";
-        else out += c;
+        else out += value[i];
+        ++i;
     }
     return out;
 }
@@ -76,6 +181,17 @@ constexpr const char* kCorrectWhereKept =
     "file) and check the claims again.";
 
 }  // namespace
+
+std::optional<std::size_t> X12ElementMaximum(std::string_view name) {
+    const std::size_t dash = name.find('-');
+    if (dash == std::string_view::npos) return builtInMaximum(name, 0);
+    std::size_t component = 0;
+    for (char c : name.substr(dash + 1)) {
+        if (c < '0' || c > '9') return std::nullopt;
+        component = component * 10 + static_cast<std::size_t>(c - '0');
+    }
+    return builtInMaximum(name.substr(0, dash), component);
+}
 
 std::optional<std::string> AppendFoldedSegment(std::string_view segment, const Separators& claim, std::string& out,
                                                const ValueRules& rules) {
@@ -88,12 +204,14 @@ std::optional<std::string> AppendFoldedSegment(std::string_view segment, const S
     const std::string separators = std::string{claim.element, claim.subElement, claim.terminator} + rules.separators;
     std::string id;
     int element = 0;
+    std::size_t component = 0;  // 0 in a simple element, else from 1
     std::size_t at = 0;
     while (at <= segment.size()) {
         std::size_t end = at;
         while (end < segment.size() && !isSeparator(segment[end], claim)) ++end;
         const std::string_view value = segment.substr(at, end - at);
         if (element == 0 && id.empty()) id = std::string(value);
+        if (component == 0 && !isa && end < segment.size() && segment[end] == claim.subElement) component = 1;
         bool plain = true;
         for (char c : value)
             if (!isPrintable(static_cast<unsigned char>(c))) plain = false;
@@ -101,13 +219,19 @@ std::optional<std::string> AppendFoldedSegment(std::string_view segment, const S
             out.append(value);
         } else {
             const std::string elementName = id + (element < 10 ? "0" : "") + std::to_string(element);
-            const std::string named = "The value \"" + shown(value) + "\" of " + elementName;
+            const std::string shownName =
+                elementName + (component > 0 ? "-" + std::to_string(component) : std::string());
+            const common::ValueReadings read = common::readX12Value(value, rules.encoding);
+            const std::string named = "The value \"" + shown(value, read.fold.utf8) + "\" of " + shownName;
             const auto refuse = [&](std::string text) -> std::optional<std::string> {
                 out.resize(start);
                 return text;
             };
-            // The ISA's widths count bytes: its values are read as Windows-1252.
-            common::FoldedValue fold = common::foldX12Value(value, !isa);
+            if (read.twoReadings)
+                return refuse(named + " reads two ways: as \"" + read.asUtf8 + "\" when its letters are UTF-8 and "
+                              "as \"" + read.asWindows1252 + "\" when they are Windows-1252, and nothing in the "
+                              "claim file tells which was meant. " + kCorrectWhereKept);
+            const common::FoldedValue& fold = read.fold;
             if (!fold.unfoldable.empty())
                 return refuse(named + " holds " + common::describeX12Characters(fold.unfoldable, fold.utf8) +
                               ", which a claim file cannot carry: X12 files hold plain letters, digits and "
@@ -125,32 +249,54 @@ std::optional<std::string> AppendFoldedSegment(std::string_view segment, const S
                               (made.size() == 1 ? " separates" : " separate") +
                               " the parts of the claim file: the value would be split. " + kCorrectWhereKept);
             }
-            std::string& folded = fold.text;
-            if (isa && folded.size() > value.size()) {
-                // A fixed-width element keeps its width when blanks at its end make room.
-                std::size_t blanks = 0;
-                while (blanks < folded.size() && folded[folded.size() - 1 - blanks] == ' ') ++blanks;
-                const std::size_t over = folded.size() - value.size();
-                if (blanks < over)
-                    return refuse(named + " becomes \"" + folded + "\" in the X12 character set, longer than the " +
-                                  std::to_string(value.size()) +
-                                  " characters the element holds. Shorten the value where it is kept and check the "
-                                  "claims again.");
-                folded.resize(folded.size() - over);
-            } else if (!isa) {
-                const std::optional<std::size_t> maximum = maximumOf(elementName, rules);
-                if (maximum && folded.size() > *maximum && folded.size() > characterCount(value, fold.utf8))
-                    return refuse(named + " becomes \"" + folded + "\" in the X12 character set, " +
-                                  std::to_string(folded.size()) + " characters, more than the " +
-                                  std::to_string(*maximum) +
-                                  " the element holds. Shorten the value where it is kept and check the claims "
-                                  "again.");
+            std::string folded = fold.text;
+            if (isa) {
+                // A fixed-width element keeps its width: blanks at its end give
+                // room to a value that grows and fill in for one that shrinks.
+                const std::size_t width = common::x12LetterCount(value, rules.encoding);
+                if (folded.size() > width) {
+                    std::size_t blanks = 0;
+                    while (blanks < folded.size() && folded[folded.size() - 1 - blanks] == ' ') ++blanks;
+                    const std::size_t over = folded.size() - width;
+                    if (blanks < over)
+                        return refuse(named + " becomes \"" + folded + "\" in the X12 character set, longer than the " +
+                                      std::to_string(width) +
+                                      " characters the element holds. Shorten the value where it is kept and check "
+                                      "the claims again.");
+                    folded.resize(folded.size() - over);
+                }
+                // The width in bytes is what the header's layout counts.
+                if (folded.size() < value.size()) folded.append(value.size() - folded.size(), ' ');
+            } else {
+                // A blank the fold leaves at the end (a tab, a no-break space) is no part of the value.
+                while (!folded.empty() && folded.back() == ' ') folded.pop_back();
+                const std::size_t letters = common::x12LetterCount(value, rules.encoding);
+                if (folded.size() > letters) {
+                    const std::optional<std::size_t> maximum = maximumOf(elementName, component, rules);
+                    if (!maximum)
+                        return refuse(named + " becomes \"" + folded + "\" in the X12 character set, " +
+                                      std::to_string(folded.size()) + " characters where " +
+                                      std::to_string(letters) +
+                                      " were written, and the most the element holds is not known. Write the "
+                                      "value in plain letters where it is kept and check the claims again.");
+                    if (folded.size() > *maximum)
+                        return refuse(named + " becomes \"" + folded + "\" in the X12 character set, " +
+                                      std::to_string(folded.size()) + " characters, more than the " +
+                                      std::to_string(*maximum) +
+                                      " the element holds. Shorten the value where it is kept and check the claims "
+                                      "again.");
+                }
             }
             out += folded;
         }
         if (end >= segment.size()) break;
         out += segment[end];
-        if (segment[end] == claim.element) ++element;
+        if (segment[end] == claim.element) {
+            ++element;
+            component = 0;
+        } else if (segment[end] == claim.subElement && !isa) {
+            ++component;
+        }
         at = end + 1;
     }
     return std::nullopt;

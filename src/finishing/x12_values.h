@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/x12_text.h"
 #include "finishing/finished_text.h"
 
 namespace qm::finishing {
@@ -40,15 +41,27 @@ struct ValueRules {
     // The most characters an element holds, by its name ("NM103"). GS02
     // and GS03 hold 15 when not given; the ISA's elements keep their width.
     std::map<std::string, std::size_t> maxima;
+    // How the claim file's text is written (common/x12_text.h): every value
+    // of the file is read as that file reads it.
+    common::TextEncoding encoding = common::TextEncoding::Undecided;
 };
+
+// The most characters a 4010 element of the 837 holds, by its name ("NTE02",
+// a component as "SV101-2"), for an element the carrier's matrix does not
+// list; nullopt when it is none the gate knows.
+std::optional<std::size_t> X12ElementMaximum(std::string_view name);
 
 // Appends `segment` to `out` with each element's value folded to the X12
 // character set (common::foldX12Value) and the claim separators kept. In the
 // ISA segment, whose elements have fixed widths, a value that grows by its
 // fold gives up blanks at its end to keep its width. Returns the refusal
 // (nothing appended) when a value holds a character with no fold, its fold
-// gives a separator, an ISA value cannot keep its width, or a value grown by
-// its fold passes its element's maximum: "The value "<value>" of <ID><nn> ...".
+// gives a separator, an ISA value cannot keep its width, a value grown by
+// its fold passes its element's maximum (by the matrix, else by the 4010
+// maxima the gate knows) or grows where no maximum is known, or a value
+// reads two ways that differ (rules.encoding): "The value "<value>" of
+// <ID><nn> ...". Blanks a fold leaves at a value's end (a tab, a no-break
+// space) are dropped; an ISA value keeps its width with blanks.
 std::optional<std::string> AppendFoldedSegment(std::string_view segment, const Separators& claim,
                                                std::string& out, const ValueRules& rules = {});
 

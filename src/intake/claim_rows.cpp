@@ -1,5 +1,7 @@
 #include "intake/claim_rows.h"
 
+#include "common/x12_text.h"
+
 #include <cstdio>
 #include <vector>
 
@@ -202,7 +204,10 @@ std::string HistoryRowWriter::generatedChartNo(const std::string& chartNo) {
 }
 
 void HistoryRowWriter::write(const ClaimValues& v, std::string_view carrierAbbr, std::int32_t ucn) {
-    using common::UCase;
+    // The history keeps the values as they go out: read as the claim file's
+    // encoding reads them, never its UTF-8 bytes upper-cased as Windows-1252.
+    const common::TextEncoding encoding = common::textEncodingFromName(shared_.ClaimFileEncoding);
+    const auto UCase = [encoding](std::string_view text) { return common::x12SentText(text, encoding); };
     const bool excluded = carrierAbbr == kNoReceiverCode;
     row_.assign(history_.fields().size(), dbf::Value{});
     auto set = [this](HistoryColumn column, dbf::Value value) {

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "common/error_guard.h"
+#include "common/x12_text.h"
 #include "intake/claim_file_reader.h"
 #include "platform/fs/fs.h"
 #include "platform/numbered_error.h"
@@ -175,7 +176,10 @@ bool headerIsReadable(std::string_view text) {
 struct FileStart {
     std::string firstBytes;
     std::string header;
+    bool byteOrderMark = false;  // a UTF-8 byte-order mark stands before "ISA"; it is left out
 };
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 FileStart readStart(const std::filesystem::path& path) {
     FileBlocks blocks(path, 64 * 1024);
@@ -183,6 +187,10 @@ FileStart readStart(const std::filesystem::path& path) {
     CrLfPairRemover crlf;
     std::string_view block;
     bool more = blocks.next(block);
+    if (more && block.starts_with(kByteOrderMark) && block.substr(3).starts_with("ISA")) {
+        start.byteOrderMark = true;
+        block.remove_prefix(kByteOrderMark.size());
+    }
     if (more) start.firstBytes = std::string(block.substr(0, 3));
     if (!start.firstBytes.starts_with("ISA")) return start;
     while (more && start.header.size() < kHeaderLength) {
@@ -232,7 +240,8 @@ private:
 // X12: CR LF pairs removed, special characters blanked, each segment
 // terminator followed by CR LF. Answers whether the institutional version
 // occurs anywhere in the text.
-bool rewriteX12(FileBlocks& in, RewriteFile& out, const BlankTable& blank, char terminator) {
+bool rewriteX12(FileBlocks& in, RewriteFile& out, const BlankTable& blank, char terminator,
+                common::TextEncodingDecider& encoding, bool byteOrderMark) {
     CrLfPairRemover crlf;
     StreamSearch institutional(kInstitutionalVersion);
     std::string text, lines;
@@ -251,7 +260,11 @@ bool rewriteX12(FileBlocks& in, RewriteFile& out, const BlankTable& blank, char 
         text.clear();
     };
     std::string_view block;
+    bool first = true;
     while (in.next(block)) {
+        encoding.feed(block);
+        if (first && byteOrderMark) block.remove_prefix(std::min(block.size(), kByteOrderMark.size()));
+        first = false;
         crlf.feed(block, text);
         emit();
     }
@@ -261,11 +274,12 @@ bool rewriteX12(FileBlocks& in, RewriteFile& out, const BlankTable& blank, char 
 }
 
 // NSF: special characters blanked, each pair of character 29 becomes CR LF.
-void rewriteNsf(FileBlocks& in, RewriteFile& out, const BlankTable& blank) {
+void rewriteNsf(FileBlocks& in, RewriteFile& out, const BlankTable& blank, common::TextEncodingDecider& encoding) {
     GroupSeparatorPairs pairs;
     std::string text, lines;
     std::string_view block;
     while (in.next(block)) {
+        encoding.feed(block);
         text.assign(block);
         blankSpecialCharacters(blank, text);
         lines.clear();
@@ -326,18 +340,22 @@ void RecordParseFile(common::SharedValues& shared, dlg::Prompter& prompter, Inta
     std::filesystem::path temporary = path;
     temporary += "F";
     bool institutional = false;
+    // The text's encoding is decided once for the whole file, as it is read.
+    common::TextEncodingDecider encoding;
     const bool written = guard.step(30, [&] {
         FileBlocks in(path);
         RewriteFile out(temporary);
+        encoding = {};
         if (x12)
-            institutional = rewriteX12(in, out, blank, shared.SegmentTerminator[0]);
+            institutional = rewriteX12(in, out, blank, shared.SegmentTerminator[0], encoding, start.byteOrderMark);
         else
-            rewriteNsf(in, out, blank);
+            rewriteNsf(in, out, blank, encoding);
         out.put(kCrLf);
         out.close();
     });
     if (x12)
         shared.ClaimType = std::string(institutional ? kClaimTypeInstitutional : kClaimTypeProfessional);
+    shared.ClaimFileEncoding = std::string(common::textEncodingName(encoding.result()));
     if (!written) {
         fs::removeFile(temporary);
         if (!guard.aborted()) shared.CurrentClaimFile = std::string(kStopped);

@@ -71,10 +71,14 @@ std::string_view acceptedPart(std::string_view valid) {
 
 std::string AcceptedText(std::string_view valid) { return std::string(acceptedPart(valid)); }
 
-std::string CutToSize(std::string value, long element, std::optional<double> min, std::optional<double> size) {
+std::string CutToSize(std::string value, long element, std::optional<double> min, std::optional<double> size,
+                      common::TextEncoding encoding) {
     if (IsBlankValue(value) || element == 0 || !min || *min == 0 || !size) return value;
     const double keep = *size < 0 ? 0 : *size;
-    if (static_cast<double>(value.size()) > keep) value.resize(static_cast<std::size_t>(keep));
+    // Bytes are never fewer than letters: a value within the size in bytes is within it in letters.
+    if (static_cast<double>(value.size()) <= keep) return value;
+    const auto letters = static_cast<std::size_t>(keep);
+    if (common::x12LetterCount(value, encoding) > letters) value = common::cutToLetters(value, letters, encoding);
     return value;
 }
 
@@ -166,7 +170,10 @@ StepResult runChecks(EngineContext& ctx, RowSteps& steps) {
     std::string& value = ctx.row.valueUnderTest;
 
     // The value is cut to the element's size.
-    if (!steps.run(1103, [&] { value = CutToSize(std::move(value), rule.ELEMENT, rule.Min, rule.Size); }))
+    if (!steps.run(1103, [&] {
+            value = CutToSize(std::move(value), rule.ELEMENT, rule.Min, rule.Size,
+                              common::textEncodingFromName(ctx.shared.ClaimFileEncoding));
+        }))
         return steps.result();
 
     // Usage: a never-sent element is cleared (blanks of its size in the ISA).

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/x12_text.h"
 #include "validation/engine_context.h"
 
 namespace qm::validation {
@@ -46,9 +47,12 @@ double LeadingNumber(std::string_view text);
 std::string AcceptedText(std::string_view valid);
 
 // The length cut: a value that is not blank, of an element other than 0, in
-// a row whose Min is neither blank nor 0, is cut to its first Size
-// characters (a blank Size switches the cut off).
-std::string CutToSize(std::string value, long element, std::optional<double> min, std::optional<double> size);
+// a row whose Min is neither blank nor 0, is cut to its first Size letters
+// (a blank Size switches the cut off). Letters are counted as the claim
+// file's encoding reads them: a UTF-8 letter counts once, and a cut never
+// falls inside one.
+std::string CutToSize(std::string value, long element, std::optional<double> min, std::optional<double> size,
+                      common::TextEncoding encoding = common::TextEncoding::Undecided);
 
 // Whether `value` is among the accepted texts of the valid-value rows
 // (exact, case included).

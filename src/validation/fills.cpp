@@ -23,7 +23,7 @@ bool endsWithComma(const std::string& word) { return !word.empty() && word.back(
 
 }  // namespace
 
-std::string GetNamePart(std::string_view fullName, std::string_view part) {
+std::string GetNamePart(std::string_view fullName, std::string_view part, common::TextEncoding encoding) {
     std::string first;   // A
     std::string second;  // B
     if (fullName.find(' ') != std::string_view::npos) {
@@ -45,6 +45,25 @@ std::string GetNamePart(std::string_view fullName, std::string_view part) {
         result = endsWithComma(first) ? second : first;
     else
         result = endsWithComma(first) ? first : second;
+    // Letters with marks are folded before the reduction, as the file's
+    // encoding reads them ("MÜLLER" is MULLER, never MLLER); letters that
+    // cannot be folded stay, for the finished file's gate to refuse by name.
+    bool high = false;
+    for (char c : result) high = high || static_cast<unsigned char>(c) >= 0x80;
+    if (high) {
+        const common::ValueReadings read = common::readX12Value(result, encoding);
+        if (!read.twoReadings && read.fold.unfoldable.empty()) {
+            result = read.fold.text;
+        } else {
+            std::string kept;
+            for (char c : result) {
+                const auto b = static_cast<unsigned char>(c);
+                if (b >= 0x80 || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z')) kept += c;
+                else if (c >= 'a' && c <= 'z') kept += static_cast<char>(c - 'a' + 'A');
+            }
+            return common::upperCaseX12Value(kept, encoding);
+        }
+    }
     return common::RemoveNANChar(result);
 }
 
@@ -169,7 +188,8 @@ std::string batchDigits(const EngineContext& ctx) { return common::CStr(std::int
 
 void fillNamePart(EngineContext& ctx) {
     if (IsBlankValue(ctx.row.valueUnderTest)) return;
-    ctx.row.valueUnderTest = GetNamePart(ctx.row.valueUnderTest, ctx.rule.typeText());
+    ctx.row.valueUnderTest = GetNamePart(ctx.row.valueUnderTest, ctx.rule.typeText(),
+                                         common::textEncodingFromName(ctx.shared.ClaimFileEncoding));
 }
 
 void fillFixedValue(EngineContext& ctx) {

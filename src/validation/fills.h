@@ -10,6 +10,8 @@
 // table; the steps at the bottom apply the fills to the row being checked.
 #pragma once
 
+#include "common/x12_text.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,8 +32,10 @@ namespace qm::validation {
 //                  LAST" gives MIDDLE as the last name);
 //   with a comma:  "LAST,FIRST";
 //   otherwise:     the one word is both names.
-// A first word ending in "," marks the "LAST, FIRST" order.
-std::string GetNamePart(std::string_view fullName, std::string_view part);
+// A first word ending in "," marks the "LAST, FIRST" order. Letters with
+// marks are folded first, as the claim file's `encoding` reads them.
+std::string GetNamePart(std::string_view fullName, std::string_view part,
+                        common::TextEncoding encoding = common::TextEncoding::Undecided);
 
 // Type "F": the fixed value, except that "EI" and "SY" are kept.
 std::string FixedFill(std::string_view value, std::string_view fixed);

@@ -169,5 +169,32 @@ TEST(Codec, RefusesArgumentsOutOfRange) {
     EXPECT_TRUE(refused([&] { StuffValue("ABC", "x", 1, -1); }));
 }
 
+// A value is cut and upper-cased as the letters it holds in the claim
+// file's encoding: "ü" (C3 BC) upper-cased byte by byte as Windows-1252
+// would become C3 9C... and "Ü" (C3 9C) would become C3 8C, "Ì".
+TEST(PutFieldValueEncoding, CutsAndUpperCasesLettersNotBytes) {
+    struct Case {
+        const char* encoding;
+        std::string value;
+        int width;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"UTF-8", "m\xC3\xBCller", 0, "NM1*IL*1*M\xC3\x9CLLER~"},
+        {"UTF-8", "M\xC3\x9CLLER", 0, "NM1*IL*1*M\xC3\x9CLLER~"},
+        {"UTF-8", "\xC5\x9Bwi\xC4\x99to", 0, "NM1*IL*1*\xC5\x9AWI\xC4\x98TO~"},
+        {"UTF-8", "ab\xC3\x9C", 3, "NM1*IL*1*AB\xC3\x9C~"},
+        {"UTF-8", "ab\xC3\x9Cz", 3, "NM1*IL*1*AB\xC3\x9C~"},
+        {"UTF-8", "ab\xC3\x9C", 5, "NM1*IL*1*AB\xC3\x9C~"},
+        {"1252", "jos\xE9", 0, "NM1*IL*1*JOS\xC9~"},
+        {"", "m\xC3\xBCller", 0, "NM1*IL*1*M\xC3\x9CLLER~"},
+    };
+    for (const Case& c : cases) {
+        Separators s;
+        s.shared.ClaimFileEncoding = c.encoding;
+        EXPECT_EQ(PutFieldValue(s.shared, 3, 0, "NM1*IL*1*X~", c.value, c.width), c.expected) << c.value;
+    }
+}
+
 }  // namespace
 }  // namespace qm::common

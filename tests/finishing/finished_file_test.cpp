@@ -571,7 +571,9 @@ TEST_F(Finishing, ValuesAreFoldedToTheX12CharacterSetOrTheFileIsRefused) {
         const char* named;         // the element the refusal names
         std::string told = {};     // more the refusal says
         const char* carrier = "";  // the carrier's settings for the case
+        const char* encoding = "";  // the claim file's encoding as the intake decided it
     };
+    const std::string a79(79, 'A');
     const std::vector<Case> cases = {
         {"accents", per, "PER*IC*JOS\xC9 PE\xD1" "A*TE*~", "PER*IC*JOSE PENA~", nullptr},
         {"ISA width", isa,
@@ -619,6 +621,38 @@ TEST_F(Finishing, ValuesAreFoldedToTheX12CharacterSetOrTheFileIsRefused) {
          "NM1*40*2*" + name34.substr(1) + "SS*****46*12345~", nullptr},
         {"NM103 past the matrix maximum", receiver, "NM1*40*2*" + name34 + "\xC6*****46*12345~", "", "NM103",
          "36 characters, more than the 35"},
+        // Each value is read as its file's encoding reads it; one that reads two ways is refused.
+        {"1252 file: a capital before a dash", il, "NM1*IL*1*ANDR\xC8\x96PIERRE*JANE*Q***MI*111223333A~",
+         "NM1*IL*1*ANDRE-PIERRE*JANE*Q***MI*111223333A~", nullptr, {}, "", "1252"},
+        {"1252 file: a capital before a curly quote", il, "NM1*IL*1*JOS\xC9\x92S*JANE*Q***MI*111223333A~",
+         "NM1*IL*1*JOSE'S*JANE*Q***MI*111223333A~", nullptr, {}, "", "1252"},
+        {"UTF-8 letters in a 1252 file", il, "NM1*IL*1*M\xC3\x9CLLER JOS\xC9*JANE*Q***MI*111223333A~", "",
+         "NM103", "reads two ways: as \"MULLER JOSE\"", "", "1252"},
+        {"a file that reads two ways", il, "NM1*IL*1*ANDR\xC8\x96PIERRE*JANE*Q***MI*111223333A~", "", "NM103",
+         "as \"ANDRUPIERRE\" when its letters are UTF-8 and as \"ANDRE-PIERRE\"", "", "EITHER"},
+        {"UTF-8 file: a letter Windows-1252 has not", il, "NM1*IL*1*NGUY\xE1\xBB\x84N*JANE*Q***MI*111223333A~",
+         "NM1*IL*1*NGUYEN*JANE*Q***MI*111223333A~", nullptr, {}, "", "UTF-8"},
+        // The refusal names the letters typed, never their bytes read as Windows-1252.
+        {"UTF-8 letter named", il, "NM1*IL*1*M\xC3\x9CLLER\xE2\x82\xAC*JANE*Q***MI*111223333A~", "", "NM103",
+         "\"M\xDCLLER\x80\" of NM103 holds \"\x80\" (U+20AC)", "", "UTF-8"},
+        // An element the matrix does not list keeps its 4010 maximum.
+        {"NTE02 past the 4010 maximum", per, "NTE*ADD*" + a79 + "\x85~", "", "NTE02",
+         "82 characters, more than the 80", "", "1252"},
+        {"UTF-8 NTE02 past the 4010 maximum", per, "NTE*ADD*" + a79 + "\xC3\x86~", "", "NTE02",
+         "81 characters, more than the 80", "", "UTF-8"},
+        {"grown where no maximum is known", per, "NTE*ADD*X*\xC6~", "", "NTE03", "is not known", "", "1252"},
+        // A blank a fold leaves at a value's end is dropped.
+        {"tab at the end", per, "PER*IC*TERRY BILLER\t*TE*~", "PER*IC*TERRY BILLER~", nullptr},
+        {"no-break space at the end", per, "PER*IC*TERRY BILLER\xA0*TE*~", "PER*IC*TERRY BILLER~", nullptr, {}, "",
+         "1252"},
+        // UTF-8 in the envelope: the ISA keeps its width in bytes.
+        {"ISA06 UTF-8 letter", isa,
+         "ISA*00*          *00*          *ZZ*QMSUBM\xC5\x85T01    *ZZ*12345          *261212*0930*U*00401*000000001*"
+         "0*P*:~",
+         "ISA*00*          *00*          *ZZ*QMSUBMNT01     *ZZ*12345          *261212*0930*U*00401*000000001*0*P*:~",
+         nullptr, {}, "", "UTF-8"},
+        {"GS02 UTF-8 letter", gs, "GS*HC*GSSENDER\xC5\x85*12345*20261212*0930*1*X*004010X098A1~",
+         "GS*HC*GSSENDERN*12345*20261212*0930*1*X*004010X098A1~", nullptr, {}, "", "UTF-8"},
     };
     // The carrier's matrix gives the elements' maxima.
     testsupport::makeTableFromCsv(kFixtures / "validation/carrier/BSMATRIX.csv", carrier_, "MCMATRIX");
@@ -634,6 +668,7 @@ TEST_F(Finishing, ValuesAreFoldedToTheX12CharacterSetOrTheFileIsRefused) {
         outbox_.clear();
         outbox_.add({"BATCH 57", {}});
         setCarrier(std::string("UNWRAP = -1, BLOCK = 0, ELEMENT = 42, SUBEL = 58, SEGMENT = 126") + c.carrier);
+        shared_.ClaimFileEncoding = c.encoding;
         const std::size_t before = prompter_.calls().size();
         if (c.named) prompter_.reply(dlg::UserReply::Ignore);
         const FinishResult result = finish();

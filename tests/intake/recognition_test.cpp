@@ -75,6 +75,22 @@ TEST_F(Recognition, WrappedX12BecomesOneSegmentPerLine) {
     EXPECT_EQ(progress.max, static_cast<std::int64_t>(wrapped.size()));
 }
 
+// A UTF-8 claim file that begins with a byte-order mark is read (the mark
+// left out), and its encoding is decided for the whole file: UTF-8 then,
+// Windows-1252 for a file holding bytes that are no UTF-8.
+TEST_F(Recognition, TheEncodingIsDecidedForTheFileAndAByteOrderMarkIsReadPast) {
+    const std::string body = "GS*HC*A*B*20261212*0930*1*X*004010X098A1~NM1*IL*1*M\xC3\x9CLLER~";
+    const auto p = write("\xEF\xBB\xBF" + isa() + body);
+    parse(p);
+    EXPECT_EQ(shared.CurrentClaimFile, p.string());
+    EXPECT_EQ(shared.ClaimFileEncoding, "UTF-8");
+    EXPECT_EQ(read(p), isa() + "\r\nGS*HC*A*B*20261212*0930*1*X*004010X098A1~\r\nNM1*IL*1*M\xC3\x9CLLER~\r\n\r\n");
+
+    const auto q = write(isa() + "NM1*IL*1*CL\xCDNICA SAN JOS\xC9~NM1*QC*1*ANDR\xC8\x96PIERRE~");
+    parse(q);
+    EXPECT_EQ(shared.ClaimFileEncoding, "1252");
+}
+
 TEST_F(Recognition, SpecialCharactersBecomeBlanksUnlessTheyAreSeparators) {
     // "^" is the component separator here; everything else of the set goes.
     const std::string head = isa('*', '^', '~');
@@ -209,7 +225,8 @@ INSTANTIATE_TEST_SUITE_P(
     BadInput, RecognitionRefuses,
     ::testing::Values(Refused{"Empty", "", false}, Refused{"Letter", "Dear colleague,\r\nnot a claim\r\n", false},
                       Refused{"LowerCase", "isa*00*~", false},
-                      Refused{"ByteOrderMark", "\xEF\xBB\xBFISA*00*", false},
+                      // A byte-order mark is read past: the header after it is what is refused.
+                      Refused{"ByteOrderMarkShortHeader", "\xEF\xBB\xBFISA*00*", true},
                       Refused{"LeadingBlank", " " + isa(), false},
                       Refused{"ShortHeader", "ISA*00*          *00*   ~GS*HC~", true},
                       // Line ends as the only terminator: position 106 is a letter of "GS".

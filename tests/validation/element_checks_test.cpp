@@ -73,6 +73,34 @@ TEST(ElementValues, LengthCut) {
         EXPECT_EQ(CutToSize(c.value, c.element, c.min, c.size), c.becomes) << c.value << " " << c.element;
 }
 
+// The cut counts letters as the claim file's encoding reads them: a UTF-8
+// letter is one letter, and no cut falls inside one (a half letter would be
+// read as other Windows-1252 letters, or refused as letters nobody typed).
+TEST(ElementValues, LengthCutCountsLettersOfTheFilesEncoding) {
+    using common::TextEncoding;
+    struct Case {
+        std::string value;
+        double size;
+        TextEncoding encoding;
+        std::string becomes;
+    };
+    const std::string name34 = "SCHR\xC3\x96" "DER M\xC3\x9CLLER L\xC3\x9C" "DENSCHEID PRAXIS";
+    const std::string maria = "MAR\xC3\x8D" "A JOS\xC3\x89 IB\xC3\x81\xC3\x91" "EZ-MU\xC3\x91OZ DE LA O\xC3\x91" "ATE";
+    const std::vector<Case> cases = {
+        {name34, 35, TextEncoding::Utf8, name34},  // 34 letters in 37 bytes
+        {maria, 35, TextEncoding::Utf8, maria},    // 35 letters in 41 bytes
+        {std::string(34, 'A') + "\xC3\x9C", 35, TextEncoding::Utf8, std::string(34, 'A') + "\xC3\x9C"},
+        {std::string(34, 'A') + "\xC3\x9F" "B", 35, TextEncoding::Utf8, std::string(34, 'A') + "\xC3\x9F"},
+        {"\xEF\xAC\x81NN", 2, TextEncoding::Utf8, "\xEF\xAC\x81N"},  // a ligature is one letter
+        {"JOSE\xCC\x81" "X", 4, TextEncoding::Utf8, "JOSE\xCC\x81"},     // a mark stays with its letter
+        {"JOS\xC9XYZ", 4, TextEncoding::Windows1252, "JOS\xC9"},
+        // Undecided: a value is read as UTF-8 when it is well formed.
+        {std::string(34, 'A') + "\xC3\x9C", 35, TextEncoding::Undecided, std::string(34, 'A') + "\xC3\x9C"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CutToSize(c.value, 3, 1, c.size, c.encoding), c.becomes) << c.value;
+}
+
 // ---------------------------------------------------------------------------
 // The sample carriers' rule tables against claim files
 // ---------------------------------------------------------------------------

@@ -38,6 +38,18 @@ INSTANTIATE_TEST_SUITE_P(Cases, NameSplit,
                                            NameCase{"FIRST  LAST", "FIRST", "LAST"},  // two blanks: an empty word 2
                                            NameCase{"ST. JOHN-SMITH, ANN", "ST", "JOHNSMITH"}));
 
+// Letters with marks are folded as the claim file's encoding reads them
+// before the name is reduced to A-Z and 0-9: never dropped, never read as
+// another encoding's bytes.
+TEST(NameSplit, LettersWithMarksAreFoldedNotDropped) {
+    using common::TextEncoding;
+    EXPECT_EQ(GetNamePart("M\xC3\xBCller, J\xC3\xB6rg", "LN", TextEncoding::Utf8), "MULLER");
+    EXPECT_EQ(GetNamePart("M\xC3\xBCller, J\xC3\xB6rg", "FN", TextEncoding::Utf8), "JORG");
+    EXPECT_EQ(GetNamePart("JOS\xC9 PE\xD1" "A", "LN", TextEncoding::Windows1252), "PENA");
+    // A letter with no plain form stays, for the gate to refuse by name.
+    EXPECT_EQ(GetNamePart("\xE7\x8E\x8B WEI", "FN", TextEncoding::Utf8), "\xE7\x8E\x8B");
+}
+
 TEST(NameSplit, AnyOtherPartActsAsLastName) {
     EXPECT_EQ(GetNamePart("FIRST LAST", "ln"), "LAST");
     EXPECT_EQ(GetNamePart("FIRST LAST", ""), "LAST");
