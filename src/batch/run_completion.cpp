@@ -346,9 +346,17 @@ void storeFinishedFiles(const fsys::path& data, const std::string& wentOut) {
             continue;
         const db::Value& amount = files.at(r, "AMOUNT");
         const db::Value& claims = files.at(r, "CLAIMS");
+        // The payer as the run lists it: the carrier's name in the carrier
+        // list (the claims' own payer name where the carrier is not listed).
+        std::string payer = textOf(files.at(r, "PAYER"));
+        if (db.tableExists("CARRIER")) {
+            const db::RowSet listed = db.queryAll("SELECT CAR_NAME FROM CARRIER WHERE CAR_ABBR = ?", {abbr});
+            if (!listed.rows.empty() && !textOf(listed.at(0, "CAR_NAME")).empty())
+                payer = textOf(listed.at(0, "CAR_NAME"));
+        }
         db.exec("INSERT INTO STATUS (FILE, ABBR, PAYER, BATCH, STATUS, CLMCNT, CLMAMT) VALUES (?, ?, ?, ?, ?, ?, ?)",
-                {file->string(), abbr, textOf(files.at(r, "PAYER")), textOf(files.at(r, "NUMBER")),
-                 std::string(kStatusReadyToSend), claims, amount});
+                {file->string(), abbr, payer, textOf(files.at(r, "NUMBER")), std::string(kStatusReadyToSend),
+                 claims, amount});
     }
 }
 

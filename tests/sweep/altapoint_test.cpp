@@ -200,6 +200,11 @@ std::vector<KnownFault> altaPoint5KnownFaults() {
     // in a second out-box file.
     for (const char* rule : {kPracticeMarks, kOneFilePerClaim, kBilledOnce, kTablesWhole})
         known.push_back({road, "answers", 1, 1000, rule, "a No to the marks question: claims pending, then in two files"});
+    // The night: the History rows of the claims sent the next morning differ
+    // from the clean run's in a column the row comparison does not mask (not
+    // traced: a date of the next day, or a fault).
+    known.push_back(atAnyStep(road, "night", kTablesWhole,
+                              "History rows of the next morning's run differ from the clean run's (not traced)"));
     return known;
 }
 

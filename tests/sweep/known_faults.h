@@ -30,12 +30,6 @@ inline std::vector<KnownFault> knownFaults() {
     // and finished again differs from the clean run's (its status text).
     known.push_back(atAnyStep("stop checking and last file", "kill", kTablesWhole,
                               "the out-box row of a carrier finished again after a kill differs from the clean run's"));
-    // The out-box row the start-up makes again for a finished file a killed
-    // run kept names the payer by the carrier's full name ("MEDICARE PART B
-    // OF OHIO"), where the run itself names it as the carrier list does
-    // ("Medicare").
-    known.push_back({"claim run", "kill", 130, 180, kTablesWhole,
-                     "the out-box row made again at the start after a kill names the payer otherwise"});
     known.push_back(atAnyStep("report mailbox unpack", "kill", kTablesWhole,
                               "a report row registered again after a kill differs from the clean run's"));
     // The mailbox unpack: its members and their rows are not flushed before

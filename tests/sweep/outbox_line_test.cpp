@@ -16,13 +16,8 @@
 namespace qm::sweep {
 namespace {
 
-// Killed at the first steps of the sent stamp after the upload reached the
-// board: the next start says nothing of it, and the resend reaches the payer
-// a second time (every step tried).
 std::vector<KnownFault> lineSendKnownFaults() {
-    return {{"out-box send over the line", "kill", 1, 1000, kPayerReceivedOnce,
-             "a kill between the payer's receipt and the sent stamp: sent again without a word"},
-            // Another workstation sending while the first's run finishes its
+    return {// Another workstation sending while the first's run finishes its
             // carriers, stores its out-box and sends: the first sends the
             // file again (seen at 89, 100 and 104; not at 1, 20, 43, 50, 66
             // or 108; the steps between untried).

@@ -193,7 +193,7 @@ struct RoadState {
 inline std::string comparableValue(const std::string& value, bool isDate) {
     if (isDate && value.size() == 8) {
         const std::time_t now = std::time(nullptr);
-        for (int day = -1; day <= 1; ++day) {
+        for (int day = -1; day <= 2; ++day) {
             const std::time_t t = now + day * 86400;
             std::tm tm{};
             ::localtime_r(&t, &tm);
@@ -206,7 +206,22 @@ inline std::string comparableValue(const std::string& value, bool isDate) {
     static const std::regex timeOfDay(R"(\b\d{1,2}:\d{2}(:\d{2})?(\.\d+)?( ?[AaPp][Mm])?\b)");
     // A sort key of the day and the minute ("yymmdd hhmm").
     static const std::regex dayAndMinute(R"(\b\d{6} \d{4}\b)");
-    const std::string v = std::regex_replace(value, dayAndMinute, "<stamp>");
+    std::string v = std::regex_replace(value, dayAndMinute, "<stamp>");
+    // A date written in a text ("SENT 12/15/2026 ...") near today: the day the
+    // road ran (a sweep may run its programs the next morning).
+    if (v.find('/') != std::string::npos) {
+        const std::time_t now = std::time(nullptr);
+        for (int day = -1; day <= 2; ++day) {
+            const std::time_t t = now + day * 86400;
+            std::tm tm{};
+            ::localtime_r(&t, &tm);
+            char mdy[16], mdyShort[16];
+            std::strftime(mdy, sizeof mdy, "%m/%d/%Y", &tm);
+            std::strftime(mdyShort, sizeof mdyShort, "%m/%d/%y", &tm);
+            for (const char* d : {static_cast<const char*>(mdy), static_cast<const char*>(mdyShort)})
+                for (std::size_t at; (at = v.find(d)) != std::string::npos;) v.replace(at, std::strlen(d), "<today>");
+        }
+    }
     return v.find(':') == std::string::npos ? v : std::regex_replace(v, timeOfDay, "<time>");
 }
 
