@@ -808,7 +808,10 @@ RecordedClaims CompleteLeftOverMarks(const common::SharedValues& shared, reg::St
         PracticeClaimKeys keys(*connection, shared.APTableType, prefix, login.dataFolder);
         const std::string run = RunKey(data);
         const bool transaction = connection->dialect() == apdb::Dialect::PostgreSql;
-        for (const auto& [invoice, batch] : claims) {
+        for (const auto& claim : claims) {
+            // By value into the transaction (a lambda takes no structured binding).
+            const auto invoice = claim.first;
+            const auto batch = claim.second;
             const std::int64_t number = invoice;
             const db::Params pair{number, batch};
             inPracticeTransaction(*connection, [&] {
