@@ -1,4 +1,5 @@
 #include "common/x12_text.h"
+#include "platform/text/utf8.h"
 
 #include <algorithm>
 #include <array>
@@ -411,24 +412,6 @@ char32_t capitalOf(char32_t c) {
     return c;
 }
 
-void appendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 bool sameFold(const FoldedValue& a, const FoldedValue& b) { return a.text == b.text && a.unfoldable.empty() == b.unfoldable.empty(); }
 
 }  // namespace
@@ -600,7 +583,7 @@ std::string upperCaseX12Value(std::string_view value, TextEncoding encoding) {
     for (std::size_t i = 0; i < value.size();) {
         const Character ch = characterAt(value, i, reading);
         if (ch.utf8) {
-            appendUtf8(out, capitalOf(ch.code));
+            qm::text::appendUtf8(out, capitalOf(ch.code));
         } else {
             const std::string one = UCase(value.substr(i, 1));
             out += one;

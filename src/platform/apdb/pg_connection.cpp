@@ -1,4 +1,5 @@
 #include "platform/apdb/pg_connection.h"
+#include "platform/text/utf8.h"
 
 #include "platform/text/latin_fold.h"
 
@@ -71,19 +72,6 @@ bool isLetter(char ch) {
            b == 0x8C || b == 0x8E || b == 0x9A || b == 0x9C || b == 0x9E || b == 0x9F;
 }
 
-void appendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 }  // namespace
 
 std::string utf8FromCp1252(std::string_view text) {
@@ -91,7 +79,7 @@ std::string utf8FromCp1252(std::string_view text) {
     out.reserve(text.size() + text.size() / 4);
     for (const char ch : text) {
         const auto b = static_cast<unsigned char>(ch);
-        appendUtf8(out, b >= 0x80 && b < 0xA0 ? kHighRow[b - 0x80] : static_cast<char32_t>(b));
+        qm::text::appendUtf8(out, b >= 0x80 && b < 0xA0 ? kHighRow[b - 0x80] : static_cast<char32_t>(b));
     }
     return out;
 }

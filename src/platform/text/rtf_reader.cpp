@@ -1,4 +1,5 @@
 #include "platform/text/rtf_reader.h"
+#include "platform/text/utf8.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -21,25 +22,6 @@ char32_t fromCp1252(unsigned char byte) {
     if (byte < 0x80 || byte >= 0xA0) return byte;
     const char32_t c = kCp1252High[byte - 0x80];
     return c == 0 ? kReplacement : c;
-}
-
-void appendUtf8(std::string& out, char32_t c) {
-    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = kReplacement;
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
 }
 
 int hexValue(char c) {
