@@ -57,6 +57,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -460,7 +461,7 @@ public:
         SweepResult& res = resultOf(which);
         ASSERT_GT(res.n, 0) << road_.name << ": the clean run counted no step";
         const auto started = std::chrono::steady_clock::now();
-        const int stride = strideOf(which);
+        const int stride = strideFor(which, res.n);
         const int offset = static_cast<int>(road_.name.size()) + sweepOffset();
         for (int k : stepsToTry(res.n, stride, offset)) {
             if (which == "fault" && !failable(k)) continue;
@@ -531,6 +532,14 @@ private:
         SweepResult& res = moreResults_[which];
         res.n = result_.kill.n;
         return res;
+    }
+    // A sweep of the suite tries a few dozen steps at most, however long its
+    // road (the steps grow as the hook counts more calls): the road's stride
+    // grows to keep the runs under the cap, and the offset, which moves each
+    // hour, tries the other steps in later runs of the suite.
+    int strideFor(const std::string& which, int n) const {
+        const int cap = which == "kill" ? 30 : 12;
+        return std::max(strideOf(which), (n + cap - 1) / cap);
     }
     int strideOf(const std::string& which) const {
         if (auto it = road_.modeStride.find(which); it != road_.modeStride.end()) return it->second;

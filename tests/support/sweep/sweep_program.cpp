@@ -41,6 +41,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <algorithm>
+#include <chrono>
 #include <exception>
 #include <fstream>
 #include <optional>
@@ -57,6 +58,7 @@
 #include "common/tables/history_tables.h"
 #include "finishing/finishing_ports.h"
 #include "history/history_purge.h"
+#include "platform/dbf/file_io.h"
 #include "platform/dialogs/file_chooser.h"
 #include "responses/mailbox_commands.h"
 #include "responses/mailbox_list.h"
@@ -428,6 +430,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s <root> start|new|last|send...\n", argv[0]);
         return 2;
     }
+    // A program held by the sweep never moves on while another waits for its
+    // lock, so the waiter always waits out the limit for a holder that shows
+    // no progress: the program's ten seconds made that wait nearly the whole
+    // cost of a second-program run. Still well above the holder's one-second
+    // touches, so a live holder is never taken for a stalled one.
+    qm::dbf::detail::setLockStallLimit(std::chrono::milliseconds(3000));
     const char* out = std::getenv("QM_SWEEP_OUTCOME");
     qm::sweep_program::outcome.open(out ? out : "/dev/null", std::ios::app);
     Program program{stdfs::path(argv[1])};
