@@ -12,12 +12,13 @@ namespace qm::setup {
 std::string monthAhead(const std::string& today) {
     int year = 0, month = 0, day = 0;
     if (std::sscanf(today.c_str(), "%d-%d-%d", &year, &month, &day) != 3) return today;
+    if (year < 1 || year > 9998 || month < 1 || month > 12 || day < 1 || day > 31) return today;
     if (++month > 12) month = 1, ++year;
     const unsigned last = static_cast<unsigned>(
         std::chrono::year_month_day_last(std::chrono::year(year), std::chrono::month_day_last(std::chrono::month(month)))
             .day());
     if (day > static_cast<int>(last)) day = static_cast<int>(last);
-    char text[16];
+    char text[40];
     std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, month, day);
     return text;
 }

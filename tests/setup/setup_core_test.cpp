@@ -1012,7 +1012,9 @@ namespace {
 TEST(MigrationReminder, AMonthAheadOpeningTheMigrationWizard) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"2026-12-14", "2027-01-14"}, {"2027-01-31", "2027-02-28"}, {"2028-01-31", "2028-02-29"},
-        {"2026-03-31", "2026-04-30"}};
+        {"2026-03-31", "2026-04-30"},
+        // Not a date: given back as it came.
+        {"2026-13-05", "2026-13-05"}, {"2026-00-10", "2026-00-10"}, {"someday", "someday"}};
     for (const auto& [today, due] : cases) EXPECT_EQ(monthAhead(today), due);
 
     testsupport::TempFolder tmp;

@@ -59,6 +59,11 @@ const AddDoing date{"date", [](Context&) {
 
 extern "C" {
 
+// The C library declares these pointers never null, but a caller may still
+// pass none (gettimeofday's time is optional in practice): checked all the same.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnonnull-compare"
+
 int clock_gettime(clockid_t id, struct timespec* ts) noexcept {
     const ClockGettime real = realClockGettime();
     if (!real) return -1;
@@ -88,5 +93,7 @@ time_t time(time_t* out) noexcept {
     if (out) *out = now;
     return now;
 }
+
+#pragma GCC diagnostic pop
 
 }  // extern "C"
