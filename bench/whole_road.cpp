@@ -43,6 +43,7 @@
 #include "finishing/finishing_ports.h"
 #include "finishing/post_formats.h"
 #include "intake/pending_search.h"
+#include "platform/dbf/dbf.h"
 #include "platform/fs/fs.h"
 #include "support/batch_run.h"
 #include "support/claim_files.h"
@@ -159,7 +160,8 @@ RoadFigures runRoad(benchmark::State& state, const std::function<void(const std:
     {
         bench::SampleBatchRun run("qmroad-", writeClaimFile);
         // The data folder as a practice has it: its tables were written long
-        // before the run, and are on the disk.
+        // before the run (by another program), and are on the disk.
+        dbf::flushWrittenTables();
         ::sync();
         bench::resetPeakResident();
         const long residentBefore = bench::residentKb();

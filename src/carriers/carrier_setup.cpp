@@ -1,4 +1,7 @@
 #include "carriers/carrier_setup.h"
+
+#include <cstring>
+
 #include "batch/claim_run_lock.h"
 
 #include "carriers/carrier_install_files.h"
@@ -615,8 +618,16 @@ void CarrierSetup::makeCarrierFolder(const CarrierScreen& screen) {
         // carrier): the new folder takes a copy of the carrier's own files
         // from the folder it has now, or the change is refused.
         if (fs::list(part, "*").empty()) copyCarrierFiles(screen, part);
+        // Its files are on the disk before the folder takes its name, and the
+        // name before the carrier table names the folder.
+        if (const int err = fs::syncFiles(part))
+            throw NumberedError(75, "Path/File access error: " + screen.carrierPath +
+                                        ": cannot write the carrier's files to the disk: " + std::strerror(err));
         stdfs::rename(part, target, ec);
         if (ec) throw NumberedError(75, "Path/File access error: " + target.string() + ": " + ec.message());
+        if (const int err = fs::syncFolder(target.parent_path()))
+            throw NumberedError(75, "Path/File access error: " + target.string() +
+                                        ": cannot write the folder's name to the disk: " + std::strerror(err));
     } catch (...) {
         stdfs::remove_all(part, ec);
         throw;

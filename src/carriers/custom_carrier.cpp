@@ -631,6 +631,25 @@ bool CreateCustomCarrier(const CustomCarrierPorts& ports, const CustomCarrierAns
         }
     });
     if (guard.aborted()) return undo();
+    // A template that could not take its name (its rename failed and the
+    // user went on) leaves the carrier without that file: it is not made.
+    std::vector<std::string> unnamed;
+    for (const fs::Entry& file : fs::list(own, "*")) {
+        const std::string name = upper(file.name);
+        const bool suffixed = name.size() > 4 && name.compare(name.size() - 4, 4, ".NEW") == 0;
+        const bool generic = name.size() > 2 && name.compare(0, 2, "XX") == 0;
+        if ((suffixed && !fs::exists(own / file.name.substr(0, file.name.size() - 4))) ||
+            (generic && !fs::exists(own / (a.abbr + file.name.substr(2)))))
+            unnamed.push_back(file.name);
+    }
+    if (!unnamed.empty()) {
+        std::string names;
+        for (const std::string& name : unnamed) names += "\r\n    " + name;
+        prompter.messageBox("These files of carrier " + a.abbr + " could not be given their names:" + names +
+                                "\r\nThe carrier was not made. Press Finish again.",
+                            "Add Custom Carrier", dlg::Buttons::OKOnly, dlg::Icon::Exclamation);
+        return undo();
+    }
 
     // The fixed header values go into the rule table, which must be there.
     const bool patched = guard.step(10, [&] {

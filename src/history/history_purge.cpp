@@ -31,6 +31,11 @@ PurgeResult purgeHistory(const std::filesystem::path& dataFolder, const HistoryF
         const auto counted =
             database.queryAll("SELECT COUNT(*) AS N FROM HISTORY WHERE " + condition.where, condition.params);
         count = std::get<std::int64_t>(counted.rows.at(0).at(0));
+        if (count == 0) {
+            prompter.messageBox(kPurgeNothingText, kPurgeTitle, dlg::Buttons::OKOnly, dlg::Icon::Information);
+            result.outcome = PurgeOutcome::NothingMatched;
+            return result;
+        }
         if (prompter.messageBox(purgeQuestion(count), kPurgeTitle, dlg::Buttons::YesNo, dlg::Icon::Question, 2) !=
             dlg::UserReply::Yes) {
             result.outcome = PurgeOutcome::Declined;

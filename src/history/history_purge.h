@@ -20,6 +20,10 @@ inline constexpr const char* kPurgeTitle = "Purge History Table";
 inline constexpr const char* kPurgeGoneText =
     "No rows were deleted: another workstation had already removed them from the history table.";
 
+// A purge whose condition matches no row: nothing is asked or deleted.
+inline constexpr const char* kPurgeNothingText =
+    "No rows of the history table match; nothing was deleted. Choose another range of claims to purge.";
+
 // The question asked before deleting `count` rows.
 std::string purgeQuestion(std::int64_t count);
 
@@ -29,6 +33,7 @@ enum class PurgeOutcome {
     Declined,  // the user answered No; nothing deleted
     Failed,    // the database refused: told so; nothing deleted
     Done,      // rows deleted and "All done" shown: the window closes
+    NothingMatched,  // no row matches: told so, nothing asked; the window stays open
 };
 
 struct PurgeResult {

@@ -177,7 +177,15 @@ void DBFParsebyCarrier(common::SharedValues& shared, dlg::Prompter& prompter, re
             });
             guard.step(40, [&] {
                 if (!plan) plan.emplace(*db, f.raw);
-                MakeCarrierWorkTable(*db, *plan, abbr, table);
+                // A work table of this run: made without a flush to the disk.
+                const std::filesystem::path file = db->folder() / (table + ".dbf");
+                dbf::keepNextTableAs(file, dbf::Keeping::Work);
+                try {
+                    MakeCarrierWorkTable(*db, *plan, abbr, table);
+                } catch (...) {
+                    dbf::keepNextTableAs(file, dbf::Keeping::Durable);
+                    throw;
+                }
             });
             guard.step(50, [&] {
                 const std::filesystem::path made = db->tablePath(table);
@@ -192,7 +200,7 @@ void DBFParsebyCarrier(common::SharedValues& shared, dlg::Prompter& prompter, re
                     if (!fs::removeFile(old.path, &error)) throw NumberedError(kFileAccessError, error);
                 }
                 std::string error;
-                if (!fs::moveFile(made, folder + made.filename().string(), false, &error))
+                if (!fs::moveWorkFile(made, folder + made.filename().string(), &error))
                     throw NumberedError(kFileAccessError, error);
                 dbf::markWorkTable(folder + made.filename().string());
             });

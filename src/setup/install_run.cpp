@@ -432,10 +432,14 @@ void Run::applicationFiles() {
             // The existing file stays; this one keeps its suffix beside it,
             // unless it holds the same bytes (a run made again).
             const auto there = fs::readFile(fs::resolveCaseBlind(plain)), here = fs::readFile(entry.path);
-            if (!(there && here && *there == *here)) fs::moveFile(entry.path, stdfs::path(data_) / name, true);
+            std::string error;
+            if (!(there && here && *there == *here) && !fs::moveFile(entry.path, stdfs::path(data_) / name, true, &error))
+                throw std::runtime_error(error);
             continue;
         }
-        fs::moveFile(entry.path, suffixed ? plain : stdfs::path(data_) / name, true);
+        std::string error;
+        if (!fs::moveFile(entry.path, suffixed ? plain : stdfs::path(data_) / name, true, &error))
+            throw std::runtime_error(error);
     }
     stdfs::remove_all(own, ec);
 }
@@ -463,7 +467,9 @@ void Run::altaPointFiles() {
         const std::string& name = entry.name;
         if (name.size() <= 3 || common::UCase(name.substr(name.size() - 3)) != ".AP") continue;
         if (!apSupportFolder() || c_.apDataPath.empty()) continue;  // no AltaPoint data folder to move them to
-        fs::moveFile(entry.path, target + name.substr(0, name.size() - 3), true);
+        std::string error;
+        if (!fs::moveFile(entry.path, target + name.substr(0, name.size() - 3), true, &error))
+            throw std::runtime_error(error);
     }
 }
 
@@ -582,8 +588,8 @@ void Run::unpackCarrier(const std::string& abbr, const std::string& own, const s
         if (file.size() <= suffix.size() || file.compare(file.size() - suffix.size(), suffix.size(), suffix) != 0)
             continue;
         const stdfs::path plain = stdfs::path(own) / file.substr(0, file.size() - suffix.size());
-        if (fs::exists(plain)) fs::removeFile(fs::resolveCaseBlind(plain));
         std::string error;
+        if (fs::exists(plain) && !fs::removeFile(fs::resolveCaseBlind(plain), &error)) throw std::runtime_error(error);
         if (!fs::renameFile(entry.path, plain, &error)) throw std::runtime_error(error);
     }
 

@@ -23,6 +23,7 @@
 #include "shell/outbox_status.h"
 #include "shell/receiver_id_update.h"
 #include "shell/reminders.h"
+#include "installation/carrier_files.h"
 #include "installation/report_templates.h"
 #include "shell/settings_import.h"
 #include "shell/update_archive.h"
@@ -97,6 +98,8 @@ StartupEnd Startup::run() {
     if (leave())
         return ends ? StartupEnd::ProgramEnds : StartupEnd::Aborted;
     guard.step(110, [&] { upgradeCarriers(); });
+    guard.step(115, [&] { tellIncompleteCarriers(); });
+    guard.step(117, [&] { removeDeadCopies(); });
     guard.step(120, [&] {
         db::Database dataDb(dataFolder());
         mergeReceiverIdUpdate(dataDb, dataFolder());
@@ -251,6 +254,31 @@ void Startup::upgradeCarriers() {
         upgradeCarrierTable(store_, dataFolder(), env_.programFile);
 }
 
+// A carrier the table lists whose folder or files are missing or cut short
+// (a setup cut short by a power failure) is named, with how to go on; the
+// start goes on for the other carriers.
+void Startup::tellIncompleteCarriers() {
+    const std::vector<installation::IncompleteCarrier> incomplete = installation::incompleteCarriers(dataFolder());
+    if (!incomplete.empty())
+        prompter_.messageBox(installation::incompleteCarriersText(incomplete), installation::kIncompleteCarriersTitle,
+                             dlg::Buttons::OKOnly, dlg::Icon::Exclamation);
+}
+
+// What a killed program or a power failure left that nothing counts on: the
+// temporary files of copies whose program is gone, in the folders the
+// program copies and writes into (the data folder, its claim-file and report
+// folders, the carriers' folders; a copy another program is still writing
+// keeps its file), and the run's work tables left without their header.
+void Startup::removeDeadCopies() {
+    const stdfs::path data = dataFolder();
+    fs::removeDeadTemporaries(data);
+    for (const char* sub : {"ClaimFiles", "Reports", "Mixed"})
+        if (const auto folder = fs::findCaseBlind(data, sub)) fs::removeDeadTemporaries(*folder);
+    for (const installation::IncompleteCarrier& carrier : installation::listedCarriers(data))
+        fs::removeDeadTemporaries(carrier.folder);
+    installation::removeCutShortWorkTables(data);
+}
+
 // The report templates the settings and template lists point at: the
 // missing ones are written; a message only for those that cannot be.
 void Startup::installReportTemplateFiles() {
@@ -336,6 +364,14 @@ void Startup::deleteLeftOverRunTable() {
     // Looked at again under the hold: a run of another workstation that
     // ended meanwhile took its run table with it.
     settled.runTable = fs::findCaseBlind(data, kRunTableFile).has_value();
+    // A run table whose making never reached the disk (a power cut before
+    // the run's first durable point) holds nothing the run counted on: it
+    // goes as a run table that never got its name would have.
+    if (const auto runTable = fs::findCaseBlind(data, kRunTableFile); runTable && dbf::cutShortWhenMade(*runTable)) {
+        std::string error;
+        if (!fs::removeFile(*runTable, &error)) throw NumberedError(75, "Path/File access error: " + error);
+        settled.runTable = false;
+    }
     const batch::InterruptedClaimFiles files = batch::SettleInterruptedClaimFiles(data);
     if (settled.runTable) {
         db::Database dataDb(data);

@@ -92,6 +92,8 @@ private:
     bool firstRunCheck();
     bool carrierTableReadable();
     void upgradeCarriers();
+    void tellIncompleteCarriers();
+    void removeDeadCopies();
     void installReportTemplateFiles();
     void deleteLeftOverRunTable();
     void tellSettled(const SettledRun& settled);

@@ -120,12 +120,23 @@ TEST_F(HistoryTest, LookupAndPurgeMatchTheSameRows) {
         TempFolder copy;
         std::filesystem::copy(tmp_.path() / "HISTORY.dbf", copy.path() / "HISTORY.dbf");
         dlg::ScriptedPrompter prompter;
-        prompter.reply(dlg::UserReply::Yes).reply(dlg::UserReply::OK);
-        const PurgeResult purged = purgeHistory(copy.path(), c.filter, prompter);
-        ASSERT_EQ(purged.outcome, PurgeOutcome::Done);
-        EXPECT_EQ(purged.deleted, c.matches);
-        EXPECT_EQ(prompter.calls().at(0).text, purgeQuestion(c.matches));
-        EXPECT_EQ(prompter.calls().at(1).text, kPurgeDoneText);
+        if (c.matches == 0) {
+            // Nothing matches: said plainly, nothing asked, nothing deleted.
+            prompter.reply(dlg::UserReply::OK);
+            const PurgeResult purged = purgeHistory(copy.path(), c.filter, prompter);
+            EXPECT_EQ(purged.outcome, PurgeOutcome::NothingMatched);
+            EXPECT_EQ(purged.deleted, 0);
+            ASSERT_EQ(prompter.calls().size(), 1u);
+            EXPECT_EQ(prompter.calls().at(0).text, kPurgeNothingText);
+            EXPECT_EQ(prompter.calls().at(0).buttons, dlg::Buttons::OKOnly);
+        } else {
+            prompter.reply(dlg::UserReply::Yes).reply(dlg::UserReply::OK);
+            const PurgeResult purged = purgeHistory(copy.path(), c.filter, prompter);
+            ASSERT_EQ(purged.outcome, PurgeOutcome::Done);
+            EXPECT_EQ(purged.deleted, c.matches);
+            EXPECT_EQ(prompter.calls().at(0).text, purgeQuestion(c.matches));
+            EXPECT_EQ(prompter.calls().at(1).text, kPurgeDoneText);
+        }
         db::Database left(copy.path());
         EXPECT_EQ(std::get<std::int64_t>(left.queryAll("SELECT COUNT(*) FROM HISTORY").rows.at(0).at(0)),
                   30 - c.matches);

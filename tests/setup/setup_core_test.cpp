@@ -318,6 +318,21 @@ TEST_F(InstallRunTest, AFormNotCopiedIsToldByNameAndWhy) {
     EXPECT_TRUE(fs::exists(data_ / "ABPAYER" / "ABVALID.dbf"));
 }
 
+// A file of the data folder's own that cannot be put in place stops the run
+// in the error box, naming it; the installation does not end "Finished".
+TEST_F(InstallRunTest, AnApplicationFileNotPutInPlaceIsTold) {
+    archive({{"ABVALID.dbf.AB", "valid"}, {"Extra.txt.app", "x"}});
+    InstallChoices c = choices(false, {"AB"});
+    // Neither its name nor, beside a file of that name, its own.
+    stdfs::create_directories(data_ / "Extra.txt" / "in the way");
+    stdfs::create_directories(data_ / "Extra.txt.app" / "in the way");
+    prompter_.reply(dlg::UserReply::Abort);
+    EXPECT_EQ(runInstallation(store_, shared_, prompter_, ports_, c), InstallEnd::Aborted) << messages();
+    const std::string said = messages();
+    EXPECT_NE(said.find("Extra.txt"), std::string::npos) << said;
+    EXPECT_FALSE(fs::exists(data_ / "Carrier.dbf"));
+}
+
 TEST_F(InstallRunTest, NewInstallationWithTwoCarriers) {
     archive({{"ABVALID.dbf.AB", "valid"}, {"ABFORM.lns.AB", "form"}, {"Extra.txt.app", "x"},
              {"KEEP.APP", "k"}, {"TMFILE.TC", "t"}});

@@ -12,8 +12,7 @@ namespace qm::sweep {
 inline std::vector<KnownFault> setupKnownFaults() {
     using namespace setup_roads;
     std::vector<KnownFault> known;
-    for (const char* road : {"setup new installation", "setup upgrade history move", "setup custom carrier finish",
-                             "setup carrier folder change"}) {
+    for (const char* road : {"setup new installation", "setup upgrade history move"}) {
         // A power cut just after a setup's steps: the carriers' files and the
         // folders they lie in are not flushed before the carrier table
         // lists them (listed carriers with empty folders).
@@ -32,6 +31,16 @@ inline std::vector<KnownFault> setupKnownFaults() {
         known.push_back(atAnyStep(road, "fault", kStartupTells,
                                   "the start after a failed setup settles its files without a word"));
     }
+    // A custom carrier's Finish whose receiver ID's route is cut off or
+    // refused at its flush (the step that writes RCVIDS to the disk): the
+    // carrier keeps its row without its route, or its folder goes while its
+    // row stays.
+    const char* custom = "setup custom carrier finish";
+    known.push_back(atAnyStep(custom, "power", kTablesWhole, "the route's rows not on the disk before the carrier's row"));
+    known.push_back(atAnyStep(custom, "power", kCarriersWhole, "the route's rows not on the disk before the carrier's row"));
+    known.push_back(atAnyStep(custom, "fault", kTablesWhole, "a failed flush of the route leaves the carrier's row"));
+    known.push_back(atAnyStep(custom, "fault", kCarriersWhole, "a failed flush of the route leaves the carrier's row"));
+    known.push_back(atAnyStep(custom, "fault", kFoldersAsClean, "a failed flush of the route leaves the carrier's row"));
     for (const char* road : {"setup new installation", "setup upgrade history move"})
         known.push_back(atAnyStep(road, "kill", kTablesWhole,
                                   "rows compared whole: a setup killed and run again leaves rows unlike the clean run's"));

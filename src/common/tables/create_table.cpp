@@ -5,12 +5,18 @@
 
 namespace qm::common::tables {
 
-std::filesystem::path createTable(const std::filesystem::path& folder, const TableDef& def) {
+std::filesystem::path createTable(const std::filesystem::path& folder, const TableDef& def, dbf::Keeping keeping) {
     if (auto existing = fs::findCaseBlind(folder, def.fileName))
         throw dbf::DbfError(dbf::ErrorKind::Exists, *existing,
                             "table " + def.table + " already exists: " + existing->string());
     const std::filesystem::path file = folder / def.fileName;
-    dbf::Table::create(file, def.fields);
+    dbf::keepNextTableAs(file, keeping);
+    try {
+        dbf::Table::create(file, def.fields);
+    } catch (...) {
+        dbf::keepNextTableAs(file, dbf::Keeping::Durable);
+        throw;
+    }
     return file;
 }
 

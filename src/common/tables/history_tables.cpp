@@ -11,11 +11,9 @@
 namespace qm::common::tables {
 
 std::filesystem::path CreateTempHXTable(const std::filesystem::path& folder) {
-    const std::filesystem::path file = createTable(folder, HIST_TMP());
-    // The run's own state: flushed at the run's durable points, not at each
-    // claim it excludes or stamps.
-    dbf::markRunTable(file);
-    return file;
+    // The run's own state: flushed at the run's durable points (its header
+    // too), not when it is made nor at each claim it excludes or stamps.
+    return createTable(folder, HIST_TMP(), dbf::Keeping::Run);
 }
 
 std::filesystem::path CreateHistoryTable(const std::filesystem::path& folder) {

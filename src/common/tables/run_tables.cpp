@@ -6,7 +6,8 @@
 namespace qm::common::tables {
 
 std::filesystem::path CreateErrorTable(const std::filesystem::path& folder) {
-    return createTable(folder, ERRORS());
+    // The run's errors, for its reports: made anew by every run.
+    return createTable(folder, ERRORS(), dbf::Keeping::Work);
 }
 
 std::filesystem::path CreatePWKTable(const std::filesystem::path& folder) {

@@ -219,6 +219,16 @@ bool isRunTable(dev_t dev, ino_t ino, const stdfs::path& real) {
            g_runTables.count({std::uint64_t(dev), std::uint64_t(ino), real.lexically_normal().string()}) > 0;
 }
 
+// A table removed is no run or work table any more: a file that later
+// takes its number at its path is another table.
+void forgetTable(dev_t dev, ino_t ino, const stdfs::path& real) {
+    std::lock_guard lock(g_workTablesMutex);
+    const std::tuple<std::uint64_t, std::uint64_t, std::string> key{std::uint64_t(dev), std::uint64_t(ino),
+                                                                    real.lexically_normal().string()};
+    g_workTables.erase(key);
+    g_runTables.erase(key);
+}
+
 void noteUnflushed(dev_t dev, ino_t ino, const stdfs::path& real) {
     std::lock_guard lock(g_unflushedMutex);
     g_unflushed.insert({std::uint64_t(dev), std::uint64_t(ino), real.lexically_normal().string()});
@@ -227,6 +237,19 @@ void noteUnflushed(dev_t dev, ino_t ino, const stdfs::path& real) {
 void forgetUnflushed(dev_t dev, ino_t ino, const stdfs::path& real) {
     std::lock_guard lock(g_unflushedMutex);
     if (!g_unflushed.empty()) g_unflushed.erase({std::uint64_t(dev), std::uint64_t(ino), real.lexically_normal().string()});
+}
+
+// The paths at which this process makes its next run or work tables.
+std::map<std::string, Keeping> g_nextKeeping;
+
+Keeping takeKeeping(const stdfs::path& file) {
+    std::lock_guard lock(g_workTablesMutex);
+    if (g_nextKeeping.empty()) return Keeping::Durable;
+    const auto it = g_nextKeeping.find(file.lexically_normal().string());
+    if (it == g_nextKeeping.end()) return Keeping::Durable;
+    const Keeping keeping = it->second;
+    g_nextKeeping.erase(it);
+    return keeping;
 }
 
 void countHandle(const stdfs::path& real) {
@@ -920,16 +943,21 @@ void removeTable(const stdfs::path& file) {
         if (::unlink(file.c_str()) != 0) throwErrno(errno, file, "cannot remove the table");
         return;
     }
+    const stdfs::path real = realFileOf(file);
+    // A work table stands for nothing, and its removal need not reach the
+    // disk: a power cut that brings it back leaves a table its run makes anew.
+    const bool work = isWorkTable(st.st_dev, st.st_ino, real);
     // What was written in this process's other tables (a run's rows, the
     // out-box) is on the disk before a table that stands for it goes.
-    flushWrittenTables();
+    if (!work) flushWrittenTables();
     FileHandle h = lockedForChange(file);
     if (::unlink(file.c_str()) != 0) throwErrno(errno, file, "cannot remove the table");
+    forgetTable(st.st_dev, st.st_ino, real);
     // The table is gone first: a crash here leaves a journal of a file that
     // is no more, which guards nothing at the path.
     ::unlink(journalPathFor(file).c_str());
     removeStaleWorkFiles(file);
-    syncFolderOf(file);
+    if (!work) syncFolderOf(file);
 }
 
 void renameTable(const stdfs::path& from, const stdfs::path& to) {
@@ -954,6 +982,18 @@ void markWorkTable(const stdfs::path& file) {
     if (::stat(real.c_str(), &st) != 0) return;
     noteWorkTable(st.st_dev, st.st_ino, real);
     forgetUnflushed(st.st_dev, st.st_ino, real);
+}
+
+void keepNextTableAs(const stdfs::path& file, Keeping keeping) {
+    std::lock_guard lock(g_workTablesMutex);
+    if (keeping == Keeping::Durable) g_nextKeeping.erase(file.lexically_normal().string());
+    else g_nextKeeping[file.lexically_normal().string()] = keeping;
+}
+
+bool cutShortWhenMade(const stdfs::path& file) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    return static_cast<std::uint64_t>(st.st_size) < kHeaderSize && !journalPending(file);
 }
 
 void markRunTable(const stdfs::path& file) {
@@ -1028,36 +1068,66 @@ Table Table::create(const stdfs::path& file, const std::vector<FieldDef>& fields
     // reaches the disk with the folder's next flush; until then a power cut
     // leaves no table, which is made again). Where the
     // folder's file system has no such files, the table is made in place.
+    const Keeping keeping = takeKeeping(file);
     const stdfs::path folder = file.parent_path().empty() ? stdfs::path(".") : file.parent_path();
+    // A memo file is whole at its name before the table that names it is.
+    std::string headerBytes = buildHeader(defs, 0);
+    const bool memo = headerBytes[0] == static_cast<char>(kVersionMemo);
+    const stdfs::path memoFile = MemoFile::nameFor(file);
+    if (memo) MemoFile::create(memoFile, keeping == Keeping::Durable);
+    auto dropMemo = [&] {
+        if (memo) ::unlink(memoFile.c_str());
+    };
     FileHandle fd(::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
     const bool unnamed = fd.valid();
     if (!unnamed) fd = FileHandle(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-    if (!fd.valid()) throwErrno(errno, file, "cannot create the table");
-    std::string bytes = buildHeader(defs, 0);
+    if (!fd.valid()) {
+        const int err = errno;
+        dropMemo();
+        throwErrno(err, file, "cannot create the table");
+    }
+    std::string& bytes = headerBytes;
     bytes.push_back(static_cast<char>(kEndOfFile));
     try {
         if (const int err = fs::givePrivateAccess(fd.fd(), folder))
             throwErrno(err, file, "cannot restrict access to the table");
         writeAt(fd.fd(), bytes.data(), bytes.size(), 0, file);
-        syncData(fd.fd(), file);
+        if (keeping == Keeping::Durable) syncData(fd.fd(), file);
     } catch (...) {
         if (!unnamed) ::unlink(file.c_str());
+        dropMemo();
         throw;
     }
     if (unnamed) {
         const std::string self = "/proc/self/fd/" + std::to_string(fd.fd());
         if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, file.c_str(), AT_SYMLINK_FOLLOW) != 0) {
-            if (errno == EEXIST) fail(ErrorKind::Exists, file, "the table already exists");
-            throwErrno(errno, file, "cannot create the table");
+            const int err = errno;
+            // Another program made the table meanwhile: its memo file is its own.
+            if (err == EEXIST) fail(ErrorKind::Exists, file, "the table already exists");
+            dropMemo();
+            throwErrno(err, file, "cannot create the table");
+        }
+    }
+    {
+        struct stat st {};
+        if (::fstat(fd.fd(), &st) == 0) {
+            const stdfs::path real = file.lexically_normal();
+            // What this process knew of an earlier table of the same number
+            // at this path is no longer true.
+            forgetTable(st.st_dev, st.st_ino, real);
+            if (keeping == Keeping::Work) {
+                noteWorkTable(st.st_dev, st.st_ino, real);
+            } else if (keeping == Keeping::Run) {
+                {
+                    std::lock_guard lock(g_workTablesMutex);
+                    g_runTables.insert({std::uint64_t(st.st_dev), std::uint64_t(st.st_ino), real.string()});
+                }
+                // Its header goes to the disk with the next durable point.
+                noteUnflushed(st.st_dev, st.st_ino, real);
+            }
         }
     }
     fd.reset();
-    try {
-        if (bytes[0] == static_cast<char>(kVersionMemo)) MemoFile::create(MemoFile::nameFor(file));
-    } catch (...) {
-        ::unlink(file.c_str());
-        throw;
-    }
     g_growth.fetch_add(1, std::memory_order_relaxed);
     g_changes.fetch_add(1, std::memory_order_relaxed);
     return open(file, Mode::ReadWrite);

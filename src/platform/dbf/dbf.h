@@ -97,6 +97,25 @@ void markWorkTable(const std::filesystem::path& file);
 // (by its number and path) in this process.
 void markRunTable(const std::filesystem::path& file);
 
+// How a new table is kept on the disk.
+enum class Keeping {
+    Durable,  // its header is flushed before it gets its name (every table unless told)
+    Run,      // a run table (see markRunTable): its header goes to the disk with
+              // the run's next durable point (flushWrittenTables)
+    Work,     // a work table (see markWorkTable): never flushed
+};
+// The next table this process makes at `file` (the path given to
+// Table::create) is kept as `keeping`, and is a run or work table from the
+// moment it is made. A run or work table a power cut leaves without its
+// header is one its run makes anew (see cutShortWhenMade).
+void keepNextTableAs(const std::filesystem::path& file, Keeping keeping);
+
+// True when `file` is too short to hold a table's header and no journal of a
+// change lies beside it: a table whose making never reached the disk (a run
+// or work table made without a flush, then a power cut). Nothing of it can
+// be read, and nothing a run counted on was in it.
+bool cutShortWhenMade(const std::filesystem::path& file);
+
 // Flushes to the disk what this process wrote to its tables (work tables
 // aside) and did not flush yet: appends, one-record changes of run tables.
 // The table layer calls it before anything that counts on those writes (a

@@ -25,7 +25,7 @@ std::filesystem::path MemoFile::nameFor(const std::filesystem::path& table) {
     return out;
 }
 
-void MemoFile::create(const std::filesystem::path& file) {
+void MemoFile::create(const std::filesystem::path& file, bool flush) {
     FileHandle fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
     if (!fd.valid()) throwErrno(errno, file, "cannot create the memo file");
     // Private like its table, also when it replaces a file that was there.
@@ -35,7 +35,7 @@ void MemoFile::create(const std::filesystem::path& file) {
     putU32(block, 1);
     block[16] = 0x03;  // dBase III memo file
     writeAt(fd.fd(), block, sizeof block, 0, file);
-    syncData(fd.fd(), file);
+    if (flush) syncData(fd.fd(), file);
 }
 
 MemoFile::MemoFile(std::filesystem::path file, bool writable) : path_(std::move(file)) {

@@ -24,7 +24,7 @@ public:
     static std::filesystem::path nameFor(const std::filesystem::path& table);
     // Writes an empty memo file (block 0 only, owner-only), replacing one
     // that is there.
-    static void create(const std::filesystem::path& file);
+    static void create(const std::filesystem::path& file, bool flush = true);
 
     // Opens the file; read-only when `writable` is false or it is not writable.
     MemoFile(std::filesystem::path file, bool writable);

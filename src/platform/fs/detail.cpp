@@ -1,6 +1,7 @@
 #include "platform/fs/detail.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,9 +43,18 @@ std::string errorText(std::string_view what, const std::filesystem::path& from,
 int createTempBeside(const std::filesystem::path& target, mode_t mode, std::filesystem::path* temp) {
     const std::filesystem::path folder = target.parent_path();
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::filesystem::path candidate = folder / (".qm-" + randomSuffix() + ".tmp");
+        std::filesystem::path candidate = folder / (std::string(kTempPrefix) + randomSuffix() + kTempSuffix);
         const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0) {
+            // Held while the file is written and renamed: a lock another
+            // program can take marks a temporary whose writer is gone.
+            if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+                const int err = errno;
+                ::close(fd);
+                ::unlink(candidate.c_str());
+                errno = err;
+                return -1;
+            }
             *temp = std::move(candidate);
             return fd;
         }
@@ -88,6 +98,19 @@ bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
     struct stat sa, sb;
     if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+}  // namespace qm::fs::detail
+
+namespace qm::fs::detail {
+
+bool isTempName(std::string_view name) {
+    const std::string_view prefix = kTempPrefix, suffix = kTempSuffix;
+    if (name.size() != prefix.size() + 16 + suffix.size()) return false;
+    if (name.substr(0, prefix.size()) != prefix || name.substr(name.size() - suffix.size()) != suffix) return false;
+    for (char c : name.substr(prefix.size(), 16))
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    return true;
 }
 
 }  // namespace qm::fs::detail

@@ -24,8 +24,17 @@ inline bool fail(std::string* error, std::string text) {
     return false;
 }
 
+// The names of the temporary files a copy or a write makes beside its
+// target: kTempPrefix, 16 hexadecimal digits, kTempSuffix.
+inline constexpr const char* kTempPrefix = ".qm-copy-";
+inline constexpr const char* kTempSuffix = ".tmp";
+bool isTempName(std::string_view name);
+
 // Creates a new hidden file in the folder of `target` (O_EXCL, `mode` before
-// umask) and returns its descriptor, or -1 with errno set.
+// umask) and returns its descriptor, or -1 with errno set. The descriptor
+// holds the file's exclusive lock (flock) until it is closed: close it only
+// once the file has its final name, so a program that can take the lock of a
+// temporary file knows its writer is gone (see removeDeadTemporaries).
 int createTempBeside(const std::filesystem::path& target, mode_t mode, std::filesystem::path* temp);
 
 // Writes all bytes, retrying short writes; 0 or an errno value.

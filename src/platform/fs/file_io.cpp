@@ -67,9 +67,10 @@ bool replaceThroughTemp(const stdfs::path& target, std::string_view bytes, NewRi
     if (rights.kind == NewRights::Kind::Private) err = givePrivateAccess(fd, detail::folderOf(target));
     if (!err) err = detail::writeAll(fd, bytes.data(), bytes.size());
     if (!err && ::fsync(fd) != 0) err = errno;
-    if (::close(fd) != 0 && !err) err = errno;
+    // The temporary file stays open (its lock held) until it has its name.
+    if (!err && ::rename(temp.c_str(), target.c_str()) != 0) err = errno;
+    ::close(fd);  // flushed: nothing is left for close to report
     if (err) return abandon(err);
-    if (::rename(temp.c_str(), target.c_str()) != 0) return abandon(errno);
     syncFolder(detail::folderOf(target));
     return true;
 }

@@ -2,11 +2,13 @@
 // Source and target names are looked up case-blind, so "carrier.dbf" reaches
 // CARRIER.DBF and an overwrite replaces the file that is there.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <vector>
 
 #include "platform/fs/detail.h"
 #include "platform/fs/fs.h"
@@ -75,11 +77,12 @@ bool copyResolved(const stdfs::path& src, const stdfs::path& dst, bool overwrite
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
     ::futimens(out.get(), times);
     if (::fsync(out.get()) != 0) return abandon(errno);
-    if (::close(out.release()) != 0) return abandon(errno);
 
+    // The temporary file stays open (its lock held) until it has its name.
     const int err = overwrite ? (::rename(temp.c_str(), dst.c_str()) == 0 ? 0 : errno)
                               : detail::renameNoReplace(temp, dst);
     if (err) return abandon(err);
+    ::close(out.release());  // flushed: nothing is left for close to report
     syncFolder(detail::folderOf(dst));
     return true;
 }
@@ -93,7 +96,9 @@ bool renamed(const stdfs::path& from, const stdfs::path& to) {
 }
 
 bool moveOrRename(const char* verb, const stdfs::path& from, const stdfs::path& to, bool overwrite,
-                  std::string* error) {
+                  std::string* error, bool flush = true) {
+    // The new names are flushed unless the file is a run's work file.
+    const auto named = [flush](const stdfs::path& a, const stdfs::path& b) { return flush ? renamed(a, b) : true; };
     const stdfs::path src = resolveCaseBlind(from);
     if (!detail::present(src)) return fail(error, errorText(verb, from, to, ENOENT));
     const stdfs::path dst = resolveCaseBlind(to);
@@ -101,12 +106,12 @@ bool moveOrRename(const char* verb, const stdfs::path& from, const stdfs::path& 
     // The target is the source itself (e.g. a change of letter case only).
     if (detail::present(dst) && detail::sameFile(src, dst)) {
         if (::rename(src.c_str(), to.c_str()) != 0) return fail(error, errorText(verb, src, to, errno));
-        return renamed(src, to);
+        return named(src, to);
     }
 
     const int err = overwrite ? (::rename(src.c_str(), dst.c_str()) == 0 ? 0 : errno)
                               : detail::renameNoReplace(src, dst);
-    if (err == 0) return renamed(src, dst);
+    if (err == 0) return named(src, dst);
     if (err != EXDEV) return fail(error, errorText(verb, src, dst, err));
 
     // Another file system: copy, then remove the original.
@@ -135,6 +140,10 @@ bool moveFile(const stdfs::path& from, const stdfs::path& to, bool overwrite, st
 
 bool renameFile(const stdfs::path& from, const stdfs::path& to, std::string* error) {
     return moveOrRename("Cannot rename", from, to, false, error);
+}
+
+bool moveWorkFile(const stdfs::path& from, const stdfs::path& to, std::string* error) {
+    return moveOrRename("Cannot move", from, to, false, error, /*flush=*/false);
 }
 
 bool removeFile(const stdfs::path& path, std::string* error) {
@@ -188,6 +197,28 @@ bool makeFolders(const stdfs::path& path, std::string* error) {
             return fail(error, errorText("Cannot create folder", path, errno));
     }
     return true;
+}
+
+int removeDeadTemporaries(const stdfs::path& folder) {
+    std::vector<stdfs::path> candidates;
+    std::error_code ec;
+    for (auto it = stdfs::directory_iterator(folder, ec); !ec && it != stdfs::directory_iterator(); it.increment(ec))
+        if (detail::isTempName(it->path().filename().string())) candidates.push_back(it->path());
+    int removed = 0;
+    for (const stdfs::path& temp : candidates) {
+        Fd fd(::open(temp.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+        struct stat held {}, named {};
+        if (fd.get() < 0 || ::fstat(fd.get(), &held) != 0 || !S_ISREG(held.st_mode)) continue;
+        // Its writer holds the lock until the file has its final name.
+        if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) continue;
+        // Still the file that was locked at that name (a writer that just
+        // finished renamed it away).
+        if (::lstat(temp.c_str(), &named) != 0 || named.st_dev != held.st_dev || named.st_ino != held.st_ino)
+            continue;
+        if (::unlink(temp.c_str()) == 0) ++removed;
+    }
+    if (removed > 0) syncFolder(folder);
+    return removed;
 }
 
 std::optional<std::uintmax_t> fileSize(const stdfs::path& path) {

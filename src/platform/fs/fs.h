@@ -74,6 +74,11 @@ bool moveFile(const std::filesystem::path& from, const std::filesystem::path& to
               bool overwrite, std::string* error = nullptr);
 bool renameFile(const std::filesystem::path& from, const std::filesystem::path& to,
                 std::string* error = nullptr);
+// As moveFile without overwriting, for a work file its run makes anew
+// whenever it starts over: the new name is not flushed to the disk (a power
+// cut may leave the file at either name, or neither).
+bool moveWorkFile(const std::filesystem::path& from, const std::filesystem::path& to,
+                  std::string* error = nullptr);
 bool removeFile(const std::filesystem::path& path, std::string* error = nullptr);
 // Makes a file private to the workstations of its folder (see
 // privateAccessIn). A file another user wrote, which this user may read but
@@ -107,6 +112,14 @@ int syncFile(const std::filesystem::path& path);
 // (a carrier table naming a carrier's folder). 0 or the first errno.
 int syncFiles(const std::filesystem::path& folder);
 bool makeFolders(const std::filesystem::path& path, std::string* error = nullptr);
+
+// Removes from `folder` the temporary files of copies and writes whose
+// program is gone (killed, or cut off by a power failure): only files of the
+// copies' own name pattern, and only those whose lock no program holds (a
+// copy of another program, on this or another workstation, still being
+// written holds it). Temporary files this user may not open stay. The number
+// removed.
+int removeDeadTemporaries(const std::filesystem::path& folder);
 
 std::optional<std::uintmax_t> fileSize(const std::filesystem::path& path);
 std::optional<std::chrono::system_clock::time_point> lastWriteTime(const std::filesystem::path& path);

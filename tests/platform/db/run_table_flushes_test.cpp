@@ -3,6 +3,9 @@
 // table's one-record changes (a claim excluded) at the run's next durable
 // point; appends before a table that stands for them goes.
 #include "db_fixture.h"
+#include "common/tables/history_tables.h"
+#include "common/tables/raw_tables.h"
+#include "common/tables/run_tables.h"
 #include "platform/dbf/file_io.h"
 
 namespace qm::db::testing {
@@ -53,6 +56,51 @@ TEST_F(TableFlushes, AWorkTableIsNeverFlushed) {
     const std::uint64_t before = flushes();
     dbf::flushWrittenTables();
     EXPECT_EQ(flushes(), before);
+}
+
+// A run's own tables are made without a flush each: a work table never
+// reaches the disk by itself, a run table's header goes with the run's next
+// durable point, and removing a work table flushes no folder. Every other
+// table's header is on the disk before its name.
+TEST_F(TableFlushes, ARunsOwnTablesAreMadeWithoutAFlushEach) {
+    std::filesystem::remove(dir / "HIST_TMP.dbf");
+    std::filesystem::remove(dir / "RAW_ANSI.dbf");
+    const std::uint64_t before = flushes();
+    common::tables::CreateRawANSITable(dir);
+    common::tables::CreateTempHXTable(dir);
+    common::tables::CreateErrorTable(dir);
+    EXPECT_EQ(flushes(), before) << "a run's table was flushed when it was made";
+    {
+        Database db(dir);
+        db.exec("INSERT INTO RAW_ANSI (LOOP) VALUES ('ISA')");
+        db.dropTable("Errors");
+    }
+    EXPECT_EQ(flushes(), before) << "a work table's rows or removal were flushed";
+    // The run's durable point takes the run table's header with it, once.
+    dbf::flushWrittenTables();
+    EXPECT_EQ(flushes(), before + 1);
+    dbf::flushWrittenTables();
+    EXPECT_EQ(flushes(), before + 1);
+    // A table made at the same path after a work table went is flushed as
+    // any other.
+    {
+        Database db(dir);
+        db.dropTable("RAW_ANSI");
+    }
+    const std::uint64_t made = flushes();
+    dbf::Table::create(dir / "RAW_ANSI.dbf", {dbf::FieldDef{"LINE", dbf::FieldType::Character, 20, 0}});
+    EXPECT_EQ(flushes(), made + 1);
+}
+
+// A run or work table a power cut left without its header (its name on the
+// disk, its bytes not) is told apart from a damaged table.
+TEST_F(TableFlushes, ATableWhoseMakingNeverReachedTheDiskIsKnown) {
+    testsupport::writeBytes(dir / "CUT.dbf", "");
+    testsupport::writeBytes(dir / "HALF.dbf", std::string(20, '\x03'));
+    EXPECT_TRUE(dbf::cutShortWhenMade(dir / "CUT.dbf"));
+    EXPECT_TRUE(dbf::cutShortWhenMade(dir / "HALF.dbf"));
+    EXPECT_FALSE(dbf::cutShortWhenMade(dir / "STATUS.dbf"));
+    EXPECT_FALSE(dbf::cutShortWhenMade(dir / "NONE.dbf"));
 }
 
 }  // namespace

@@ -507,7 +507,17 @@ inline void checkNoFailureAsSuccess(const std::string& which, const Outcome& o, 
 inline void checkStartupTells(const std::map<std::string, std::size_t>& before,
                               const std::map<std::string, std::size_t>& after, const Outcome& start, Findings& f,
                               const std::set<std::string>& everyday = {}) {
-    const std::string changes = digestChanges(before, after, everyday);
+    // The temporary file of a copy whose program is gone, and a table of no
+    // bytes (a run's work table made without a flush before a power cut),
+    // held nothing the user saved: the start removes them without a word.
+    std::set<std::string> passOver = everyday;
+    const std::size_t noBytes = std::hash<std::string>{}(std::string());
+    for (const auto& [name, digest] : before) {
+        const stdfs::path file = stdfs::path(name).filename();
+        const bool emptyTable = digest == noBytes && (file.extension() == ".dbf" || file.extension() == ".DBF");
+        if ((file.string().rfind(".qm-copy-", 0) == 0 || emptyTable) && !after.count(name)) passOver.insert("-" + name);
+    }
+    const std::string changes = digestChanges(before, after, passOver);
     if (changes.empty()) return;
     bool told = false;
     for (const auto& [kind, text] : start.lines)

@@ -352,7 +352,7 @@ struct Program {
         filter.containsField = "Carrier";
         filter.containsValue = "BLUE";
         const history::PurgeResult result = history::purgeHistory(shared.DataFolder, filter, user);
-        const char* names[] = {"NoTable", "Refused", "Declined", "Failed", "Done"};
+        const char* names[] = {"NoTable", "Refused", "Declined", "Failed", "Done", "NothingMatched"};
         tell("end", std::string("purge ") + names[static_cast<int>(result.outcome)] + " " +
                         std::to_string(result.deleted));
     }

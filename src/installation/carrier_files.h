@@ -1,0 +1,45 @@
+// What the start looks at in the carriers the carrier table lists: each one's
+// folder and its own files must be there and readable. A setup cut short by
+// a power failure (or a folder restored in part) can leave a listed carrier
+// with a missing folder, an empty one, or empty or cut-short files; the
+// start names them and says how to make them whole, rather than leaving the
+// claims of that carrier to fail later.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace qm::installation {
+
+struct IncompleteCarrier {
+    std::string name;    // CAR_NAME
+    std::string abbr;    // CAR_ABBR
+    std::string folder;  // CAR_PATH
+    std::vector<std::string> problems;  // what is missing or cut short, one line each
+};
+
+// The carriers of the data folder's carrier table other than the mixed
+// payer (which has no files of its own) and other than rows that name no
+// folder, in table order; `problems` empty.
+std::vector<IncompleteCarrier> listedCarriers(const std::filesystem::path& dataFolder);
+
+// Removes the tables a claim run makes anew (the run's raw and error tables
+// in the data folder, each carrier's work tables in its folder and in the
+// data folder) that a power failure left too short to hold their header: they
+// were made without a flush, and their run starts over. The number removed.
+int removeCutShortWorkTables(const std::filesystem::path& dataFolder);
+
+// The carriers of the data folder's carrier table (the mixed payer aside)
+// whose folder is missing or holds no file, or holds a file of no bytes or
+// a table too short to read. The carrier's own work tables (<abbr>ANSI,
+// <abbr>NSF), which a run makes anew, are not counted.
+std::vector<IncompleteCarrier> incompleteCarriers(const std::filesystem::path& dataFolder);
+
+inline constexpr const char* kIncompleteCarriersTitle = "Carriers Incomplete";
+
+// The start's message: which carriers, what is wrong with each, and how to
+// go on.
+std::string incompleteCarriersText(const std::vector<IncompleteCarrier>& carriers);
+
+}  // namespace qm::installation
