@@ -17,6 +17,7 @@
 #include "common/tables/run_tables.h"
 #include "intake/outbox_row.h"
 #include "intake/finished_carriers.h"
+#include "intake/working_copy.h"
 #include "platform/ascii.h"
 #include "platform/numbered_error.h"
 #include "platform/db/database.h"
@@ -146,14 +147,32 @@ BatchDriver::FileEnd BatchDriver::processFile(const common::ClaimFileRow& row, i
 
     if (row.fullPath != kAltaPointEntry) {
         bool empty = false;
+        bool taken = false;
         guard.step(110, [&] {
             const auto size = fs::fileSize(row.fullPath);
-            if (!size)
+            if (!size) {
+                // Gone since the list was made: another workstation's run
+                // took it (the user is told; the next file goes on).
+                std::error_code ec;
+                const auto status = std::filesystem::symlink_status(row.fullPath, ec);
+                if (status.type() == std::filesystem::file_type::not_found) {
+                    taken = true;
+                    return;
+                }
                 throw NumberedError(53, "File not found: " + row.fullPath);
+            }
             empty = *size == 0;
         });
         if (guard.aborted())
             return FileEnd::LeaveLoop;
+        if (taken) {
+            guard.step(115, [&] {
+                ports_.prompter.messageBox(intake::ClaimFileTakenText(row.fullPath),
+                                           std::string(intake::kClaimFileTakenTitle), dlg::Buttons::OKOnly,
+                                           dlg::Icon::Exclamation);
+            });
+            return FileEnd::Next;
+        }
         if (empty) {
             guard.step(120, [&] {
                 ports_.prompter.messageBox(EmptyClaimFileText(row.carrierName), std::string(kApplicationTitle),

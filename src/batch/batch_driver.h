@@ -40,6 +40,9 @@
 //    stays for Last File, which passes over the listed carriers; the lists a
 //    run that did not end left are settled before a run of claim files
 //    starts (SettleInterruptedClaimFiles);
+//  - a queued file that is no longer there (another workstation's run took
+//    it since the list was made) gets a message saying so, not the error
+//    box, and the next file goes on;
 //  - the queue is read once when the run starts, and a second call while a
 //    run is going on does nothing, so a new run request cannot change the
 //    running one;

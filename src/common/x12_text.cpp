@@ -102,6 +102,13 @@ std::optional<char32_t> nextCodePoint(std::string_view text, std::size_t& i) {
 
 bool isAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
+// The fold of a Windows-1252 byte of the upper half ("" when it has none),
+// after the text folded so far: "ß" after a capital is "SS".
+const char* windows1252Fold(const std::string& before, unsigned c) {
+    if (c == 0xDF && !before.empty() && before.back() >= 'A' && before.back() <= 'Z') return "SS";
+    return upperHalf()[c - 0x80];
+}
+
 // Appends the folded form of one character; false when it has none.
 bool appendFolded(std::string& out, char32_t c) {
     if (c >= 0x20 && c < 0x7F) {
@@ -109,8 +116,7 @@ bool appendFolded(std::string& out, char32_t c) {
     } else if (c == '\r' || c == '\n' || c == '\t') {
         out += ' ';
     } else if (c >= 0xA0 && c <= 0xFF) {
-        const char* text = upperHalf()[c - 0x80];
-        if (c == 0xDF && !out.empty() && out.back() >= 'A' && out.back() <= 'Z') text = "SS";
+        const char* text = windows1252Fold(out, c);
         if (*text == '\0') return false;
         out += text;
     } else if (const char* letters = text::latinLetterFold(c)) {
@@ -155,10 +161,7 @@ std::string toX12Charset(std::string_view cp1252) {
         } else if (c == '\r' || c == '\n' || c == '\t') {
             out += ' ';
         } else if (c >= 0x80) {
-            const char* text = upperHalf()[c - 0x80];
-            // Capitals keep their case: "ß" in a capitalised name is "SS".
-            if (c == 0xDF && !out.empty() && out.back() >= 'A' && out.back() <= 'Z') text = "SS";
-            out += text;
+            out += windows1252Fold(out, c);
         }
     }
     return out;
@@ -184,46 +187,6 @@ void noteUnfoldable(FoldedValue& f, std::string_view character) {
 bool isControl(char32_t c) { return c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0); }
 
 }  // namespace
-
-FoldedValue foldX12Value(std::string_view value, bool utf8Allowed) {
-    FoldedValue f;
-    f.text.reserve(value.size());
-    f.utf8 = utf8Allowed && isWellFormedUtf8WithLetters(value);
-    for (std::size_t i = 0; i < value.size();) {
-        const std::size_t start = i;
-        char32_t c;
-        if (f.utf8) {
-            c = *nextCodePoint(value, i);
-        } else {
-            c = static_cast<unsigned char>(value[i]);
-            ++i;
-        }
-        if (c >= 0x20 && c < 0x7F) {
-            f.text += static_cast<char>(c);
-            continue;
-        }
-        const std::string_view character = value.substr(start, i - start);
-        const std::size_t before = f.text.size();
-        bool folded;
-        if (c == '\r' || c == '\n' || c == '\t') {
-            f.text += ' ';
-            folded = true;
-        } else if (f.utf8 ? isControl(c) : c < 0x80) {
-            folded = false;
-        } else if (!f.utf8) {
-            // Windows-1252: the byte's own fold (0x80 to 0x9F are punctuation and letters there).
-            const char* text = upperHalf()[c - 0x80];
-            if (c == 0xDF && !f.text.empty() && f.text.back() >= 'A' && f.text.back() <= 'Z') text = "SS";
-            folded = *text != '\0';
-            f.text += text;
-        } else {
-            folded = appendFolded(f.text, c);
-        }
-        if (!folded) noteUnfoldable(f, character);
-        else f.added.append(f.text, before, std::string::npos);
-    }
-    return f;
-}
 
 std::string describeX12Character(std::string_view character, bool utf8) {
     if (utf8 && character.size() > 1) {
@@ -365,8 +328,7 @@ FoldedValue foldAs(std::string_view value, Reading reading) {
         } else if (ch.utf8 ? isControl(c) : c < 0x80) {
             folded = false;
         } else if (!ch.utf8) {
-            const char* text = upperHalf()[c - 0x80];
-            if (c == 0xDF && !f.text.empty() && f.text.back() >= 'A' && f.text.back() <= 'Z') text = "SS";
+            const char* text = windows1252Fold(f.text, c);
             folded = *text != '\0';
             f.text += text;
         } else {
@@ -415,6 +377,10 @@ char32_t capitalOf(char32_t c) {
 bool sameFold(const FoldedValue& a, const FoldedValue& b) { return a.text == b.text && a.unfoldable.empty() == b.unfoldable.empty(); }
 
 }  // namespace
+
+FoldedValue foldX12Value(std::string_view value, bool utf8Allowed) {
+    return foldAs(value, utf8Allowed && isWellFormedUtf8WithLetters(value) ? Reading::Utf8 : Reading::Windows1252);
+}
 
 void TextEncodingDecider::feed(std::string_view block) {
     if (notUtf8_ || block.empty()) return;

@@ -1,5 +1,6 @@
 #include "intake/working_copy.h"
 
+#include <filesystem>
 #include <optional>
 
 #include "common/error_guard.h"
@@ -52,6 +53,13 @@ std::string folderMissingText(std::string_view abbr, const std::string& folder, 
 }
 
 }  // namespace
+
+std::string ClaimFileTakenText(std::string_view claimFile) {
+    return "The claim file '" + std::string(claimFile) +
+           "' is no longer in its folder: another workstation has taken it into its own run since the list of "
+           "files was made (or it was moved or deleted). Its claims are processed there; nothing was done with it "
+           "here.\r\nChoose New File again to see the claim files that are waiting.";
+}
 
 std::string WorkingCopyStem(std::string_view claimFile, const common::DateTime& day) {
     std::string_view name = fileNameOf(claimFile);
@@ -128,18 +136,47 @@ void MoveClaimsFile(common::SharedValues& shared, dlg::Prompter& prompter, std::
     // by a run that ended before the rename stays as a spare copy.
     // Both copies hold the claims: private to the workstations of their
     // folder, whatever the input file's mode.
+    // Another workstation's run may take the input file between the list
+    // and the move (a rename: the file is wholly here or wholly there): this
+    // run then leaves it to that one and removes the copy it made of it.
+    bool taken = false;
+    bool copied = false;
+    const auto inputGone = [&] {
+        std::error_code ec;
+        return !std::filesystem::exists(std::filesystem::symlink_status(input, ec));
+    };
     auto copyToUntouched = [&] {
         std::string error;
-        require(fs::copyFileOwnerOnly(input, untouched, reuseFirst, &error), error);
+        if (fs::copyFileOwnerOnly(input, untouched, reuseFirst, &error)) {
+            copied = !reuseFirst;
+            return;
+        }
+        if (inputGone()) {
+            taken = true;
+            return;
+        }
+        require(false, error);
     };
     auto moveToWorkingCopy = [&](const std::string& workingCopy) {
+        if (taken) return;
         std::string error;
         // Private before it moves (a file another account wrote becomes
         // this user's own), then open to the carrier folder's workstations
         // as its folder says.
-        require(fs::makeOwnerOnly(input, &error), error);
-        require(fs::moveFile(input, workingCopy, false, &error), error);
+        if (!fs::makeOwnerOnly(input, &error) || !fs::moveFile(input, workingCopy, false, &error)) {
+            if (inputGone() && !fs::exists(workingCopy)) {
+                taken = true;
+                return;
+            }
+            require(false, error);
+        }
         require(fs::makeOwnerOnly(workingCopy, &error), error);
+    };
+    const auto leaveTaken = [&] {
+        if (copied) fs::removeFile(untouched);
+        prompter.messageBox(ClaimFileTakenText(input), std::string(kClaimFileTakenTitle), dlg::Buttons::OKOnly,
+                            dlg::Icon::Exclamation);
+        stopped();
     };
     auto copyToWorkingCopy = [&](const std::string& source, const std::string& workingCopy) {
         std::string error;
@@ -172,6 +209,7 @@ void MoveClaimsFile(common::SharedValues& shared, dlg::Prompter& prompter, std::
                             dlg::Icon::None);
         guard.step(60, copyToUntouched);
         guard.step(70, [&] { moveToWorkingCopy(workingCopy); });
+        if (taken) return leaveTaken();
         if (guard.aborted()) return stopped();
         shared.CurrentClaimFile = workingCopy;
         return;
@@ -181,6 +219,7 @@ void MoveClaimsFile(common::SharedValues& shared, dlg::Prompter& prompter, std::
     if (isNewInputFile(input)) {
         guard.step(80, copyToUntouched);
         guard.step(90, [&] { moveToWorkingCopy(workingCopy); });
+        if (taken) return leaveTaken();
     } else if (input != workingCopy) {
         guard.step(90, [&] { copyToWorkingCopy(input, workingCopy); });
     }

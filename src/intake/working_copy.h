@@ -23,6 +23,13 @@ inline constexpr std::string_view kApplicationTitle = "Quillmark";
 inline constexpr std::string_view kPartiallyEditedTitle = "Abort processing new file?";
 inline constexpr std::string_view kCarrierFolderMissingTitle = "Carrier Folder Not Found";
 
+inline constexpr std::string_view kClaimFileTakenTitle = "Claim File Taken";
+
+// The message for a queued claim file that is no longer in its folder when
+// its turn comes (another workstation's run took it since the list was made,
+// or it was moved or deleted): nothing is done with it here.
+std::string ClaimFileTakenText(std::string_view claimFile);
+
 // The stem of the file names made from `claimFile` on `day`.
 std::string WorkingCopyStem(std::string_view claimFile, const common::DateTime& day);
 
@@ -39,7 +46,9 @@ std::string UntouchedCopyExtension(int number);
 // replaced) and stopping (Cancel). Sets shared.CurrentClaimFile to the
 // working copy's path, or "{STOP}" when the user cancels, the carrier folder
 // does not exist (a message says so and nothing is moved) or a step failed
-// and the user chose Abort in the common error box ("MoveClaimsFile").
+// and the user chose Abort in the common error box ("MoveClaimsFile"). A new
+// input file that another workstation takes before it is moved here gets
+// ClaimFileTakenText, and no copy of it is left behind ("{STOP}").
 //
 // When all 100 untouched-copy names are taken, .UN0 is reused, but only at
 // the moment the new file is copied there: answering Yes or Cancel keeps it.

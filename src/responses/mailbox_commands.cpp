@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
+#include <set>
 
 #include "common/error_guard.h"
 #include "common/line_ends.h"
@@ -423,11 +425,22 @@ void EmptyRecycleBin(const MailboxContext& context) {
         while (rows.next())
             if (!rows.isNull(0)) files.push_back(rows.text(0));
     });
+    std::set<stdfs::path> folders;
     for (const std::string& file : files) {
         guard.step(20, [&] {
             std::string error;
             if (isFile(file) && !fs::removeFile(file, &error))
                 throw NumberedError(75, "Path/File access error: " + file);
+            folders.insert(stdfs::path(file).parent_path());
+        });
+        if (guard.aborted()) return;
+    }
+    // The removals are on the disk before the rows go: a power cut never
+    // brings back a file whose row is gone.
+    for (const stdfs::path& folder : folders) {
+        guard.step(30, [&] {
+            if (const int e = fs::syncFolder(folder))
+                throw NumberedError(75, "Path/File access error: " + folder.string() + ": " + std::strerror(e));
         });
         if (guard.aborted()) return;
     }

@@ -294,8 +294,33 @@ TEST_F(Driver, AnEmptyClaimFileIsReportedAndTheNextFileRuns) {
     EXPECT_EQ(movesOnly(), std::vector<std::string>{"move " + b + " BS"});
 }
 
-TEST_F(Driver, AQueuedFileThatIsNotThereGetsTheErrorBoxAndAbortEndsTheRun) {
-    run.queue("Medicare", "MC", (run.data / "gone.unc").string());
+// A queued file another workstation's run took since the list was made is
+// named in a plain message (not the error box) and the next file runs.
+TEST_F(Driver, AQueuedFileThatIsNoLongerThereIsNamedAndTheNextFileRuns) {
+    const std::string gone = (run.data / "gone.unc").string(), b = claimFile("b.unc");
+    run.queue("Medicare", "MC", gone);
+    run.queue("Medicare", "MC", b);
+    run.prompter.reply(UserReply::OK);
+
+    EXPECT_EQ(runIt(), RunEnd::Completed);
+
+    ASSERT_EQ(run.prompter.calls().size(), 1u);
+    const auto& box = run.prompter.calls()[0];
+    EXPECT_EQ(box.title, "Claim File Taken");
+    EXPECT_EQ(box.buttons, dlg::Buttons::OKOnly);
+    EXPECT_EQ(box.text.find("Error"), std::string::npos) << box.text;
+    EXPECT_NE(box.text.find(gone), std::string::npos) << box.text;
+    EXPECT_NE(box.text.find("another workstation"), std::string::npos) << box.text;
+    EXPECT_EQ(movesOnly(), std::vector<std::string>{"move " + b + " MC"});
+    EXPECT_EQ(run.reports.calls, 1);
+}
+
+// A queued path that is there but cannot be read as a file (a dangling
+// link) still gets the error box; Abort ends the run.
+TEST_F(Driver, AQueuedFileThatCannotBeReadGetsTheErrorBoxAndAbortEndsTheRun) {
+    const fsys::path link = run.data / "dangling.unc";
+    fsys::create_symlink(run.data / "nowhere", link);
+    run.queue("Medicare", "MC", link.string());
     run.queue("Medicare", "MC", claimFile("b.unc"));
     run.prompter.reply(UserReply::Abort);
 

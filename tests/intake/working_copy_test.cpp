@@ -195,13 +195,28 @@ TEST_F(WorkingCopy, AMissingCarrierFolderStopsTheFileAndMovesNothing) {
 }
 
 TEST_F(WorkingCopy, AFailureAbortedInTheErrorBoxStopsTheFile) {
-    // The input file is gone: the move fails.
+    // The input "file" is a folder: it cannot be copied.
+    fsys::create_directories(data_ / "input/mc/MCELEX.UNC");
     prompter_.reply(UserReply::Abort);
     MoveClaimsFile(shared_, prompter_, at("input/mc/MCELEX.UNC"), "MC", kDay);
     EXPECT_EQ(shared_.CurrentClaimFile, "{STOP}");
     ASSERT_EQ(prompter_.calls().size(), 1u);
     EXPECT_EQ(prompter_.calls()[0].title, "Error");
     EXPECT_NE(prompter_.calls()[0].text.find("in MoveClaimsFile"), std::string::npos);
+}
+
+// A new input file another workstation's run took since the list was made:
+// a plain message names it, nothing is left of it here, the file stops.
+TEST_F(WorkingCopy, ANewFileAnotherWorkstationTookIsNamedAndLeavesNoCopy) {
+    prompter_.reply(UserReply::OK);
+    MoveClaimsFile(shared_, prompter_, at("input/mc/MCELEX.UNC"), "MC", kDay);
+    EXPECT_EQ(shared_.CurrentClaimFile, "{STOP}");
+    ASSERT_EQ(prompter_.calls().size(), 1u);
+    EXPECT_EQ(prompter_.calls()[0].title, "Claim File Taken");
+    EXPECT_EQ(prompter_.calls()[0].buttons, dlg::Buttons::OKOnly);
+    EXPECT_NE(prompter_.calls()[0].text.find(at("input/mc/MCELEX.UNC")), std::string::npos);
+    EXPECT_NE(prompter_.calls()[0].text.find("another workstation"), std::string::npos);
+    EXPECT_TRUE(fsys::is_empty(data_ / "carriers/MC"));
 }
 
 }  // namespace

@@ -4,8 +4,11 @@
 // and saves the edits, and Blue Shield's file is refused at the finishing
 // (Abort). Then Last File finishes MC from the saved file, and the out-box's
 // send; killed after every step, and held after every step while another
-// workstation on the same data folder goes the same road.
+// workstation on the same data folder goes the same road; and another
+// workstation's New File window opened before every step and run after it.
 #include <gtest/gtest.h>
+
+#include <sstream>
 
 #include "platform/fs/fs.h"
 #include "support/sample_data_folder.h"
@@ -14,6 +17,19 @@
 
 namespace qm::sweep {
 namespace {
+
+// A New File whose list was read before another workstation took the claim
+// file is told so in words, never shown the raw error of a file not found.
+void takenFileTold(const stdfs::path& root, Findings& f) {
+    std::error_code ec;
+    for (const auto& e : stdfs::directory_iterator(root / "out", ec)) {
+        if (e.path().extension() != ".txt") continue;
+        std::istringstream lines(fs::readFile(e.path()).value_or(""));
+        for (std::string line; std::getline(lines, line);)
+            if (line.rfind("box\t", 0) == 0 && line.find("Error 53: File not found") != std::string::npos)
+                f.add(kSecondIsTold, e.path().filename().string() + " showed the raw error: " + line.substr(4));
+    }
+}
 
 Road stopWithRefusal() {
     Road road;
@@ -35,6 +51,12 @@ Road stopWithRefusal() {
     road.stride = 7;
     road.powerStride = road.faultStride = 3 * road.stride;  // each run of the suite tries other steps
     road.secondStride = 23;  // a second program waits a few seconds for the held one
+    // Another workstation's New File window, opened before each step and run
+    // after the road: the claim file it listed has gone into the first's run.
+    road.staleRead = {"start", "new-open"};
+    road.staleAct = {"new-go", "send"};
+    road.modeStride = {{"stale", 37}};
+    road.extraOfRoot = takenFileTold;
     return road;
 }
 
@@ -47,6 +69,8 @@ TEST_F(StopWithRefusalSweep, ASecondWorkstationAtEveryStep) { sweep_->sweep("sec
 TEST_F(StopWithRefusalSweep, PowerCutAfterEveryStep) { sweep_->sweep("power"); }
 
 TEST_F(StopWithRefusalSweep, ACallFailingAtEveryStep) { sweep_->sweep("fault"); }
+
+TEST_F(StopWithRefusalSweep, ANewFileWindowOpenedBeforeEveryStepAndRunAfterTheRoad) { sweep_->sweep("stale"); }
 
 }  // namespace
 }  // namespace qm::sweep

@@ -459,6 +459,17 @@ std::optional<std::string> frmNotepadEx::fitToStoredText(std::string& refusal) {
         std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(code));
         return std::string(hex);
     };
+    // A refused character is named as it shows and by its code; one that
+    // does not show (a control or formatting character) by its code alone.
+    const auto shownName = [&name](char32_t code) {
+        const QChar::Category category = QChar::category(code);
+        const bool invisible = category == QChar::Other_Control || category == QChar::Other_Format ||
+                               category == QChar::Other_Surrogate || category == QChar::Other_NotAssigned ||
+                               category == QChar::Other_PrivateUse || QChar::isSpace(code) ||
+                               QChar::isMark(code);
+        if (invisible) return name(code);
+        return "\"" + QString::fromUcs4(&code, 1).toStdString() + "\" (" + name(code) + ")";
+    };
     const auto note = [](std::vector<std::string>& list, std::string item) {
         if (std::find(list.begin(), list.end(), item) == list.end()) list.push_back(std::move(item));
     };
@@ -474,7 +485,7 @@ std::optional<std::string> frmNotepadEx::fitToStoredText(std::string& refusal) {
         } else if (text::isCombiningMark(code) && !fitted.isEmpty() && fitted.back().isLetter()) {
             changed = true;  // a mark written after its letter falls away
         } else {
-            note(refused, name(code));
+            note(refused, shownName(code));
         }
     }
     const auto listed = [](const std::vector<std::string>& items) {
@@ -483,8 +494,11 @@ std::optional<std::string> frmNotepadEx::fitToStoredText(std::string& refusal) {
         return out;
     };
     if (!refused.empty()) {
-        refusal = "the text holds characters this file cannot hold (it is written in the Windows character set): " +
-                  listed(refused) + ". Remove them or type their plain letters, and save again. Nothing was written.";
+        refusal = "This file is written in the Windows character set, which has no place for " +
+                  std::string(refused.size() == 1 ? "this character: " : "these characters: ") + listed(refused) +
+                  ".\r\nNothing was saved. Remove " + (refused.size() == 1 ? "it" : "them") +
+                  " or type plain letters in " + (refused.size() == 1 ? "its" : "their") +
+                  " place, then save again.";
         return std::nullopt;
     }
     if (!changed) return std::nullopt;
@@ -496,11 +510,17 @@ std::optional<std::string> frmNotepadEx::fitToStoredText(std::string& refusal) {
                             "plain letters: " + listed(folded) + ".";
 }
 
-std::optional<std::string> frmNotepadEx::writeTo(const std::string& path) {
-    // Characters the file's text cannot hold are folded or refused first.
+std::optional<std::string> frmNotepadEx::writeTo(const std::string& path, bool& refused) {
+    // Characters the file's text cannot hold are folded first; any other
+    // stops the save with a message naming them, and nothing is written.
+    refused = false;
     std::string refusal;
     const std::optional<std::string> fitted = fitToStoredText(refusal);
-    if (!refusal.empty()) return refusal;
+    if (!refusal.empty()) {
+        refused = true;
+        services_.prompter.messageBox(refusal, "", dlg::Buttons::OKOnly, dlg::Icon::Exclamation);
+        return refusal;
+    }
     // A symbolic link stays and the file it points to takes the text.
     std::string error;
     const auto target = fs::linkTarget(fs::resolveCaseBlind(path), &error);
@@ -667,8 +687,11 @@ bool frmNotepadEx::save() {
     guard.step(10, [&] {
         if (!mayReplaceCaseVariant(services_.shared.NotepadFile)) return;
         if (!mayReplaceOtherFile(services_.shared.NotepadFile)) return;
-        if (const auto error = writeTo(services_.shared.NotepadFile))
+        bool refused = false;
+        if (const auto error = writeTo(services_.shared.NotepadFile, refused)) {
+            if (refused) return;
             throw NumberedError(75, "Path/File access error: " + *error);
+        }
         written = true;
         if (modified()) setWindowTitle(windowTitle().chopped(2));
         RecentFilesList();
@@ -697,7 +720,9 @@ bool frmNotepadEx::saveAs() {
         const auto chosen = services_.files->saveFile(request);
         if (!chosen || chosen->empty() || *chosen == dataPath(services_.shared.DataFolder, "*.txt")) return;
         if (!mayReplaceCaseVariant(*chosen)) return;
-        if (const auto error = writeTo(*chosen)) {
+        bool refused = false;
+        if (const auto error = writeTo(*chosen, refused)) {
+            if (refused) return;
             services_.prompter.messageBox("The file " + *chosen + " could not be saved: " + *error, "",
                                           dlg::Buttons::OKOnly, dlg::Icon::Exclamation);
             return;

@@ -168,8 +168,9 @@ private:
     // Shows formatted runs read from a rich-text file.
     void setRichText(const text::RtfText& doc);
     // Writes the document to `path` (through a symbolic link to its target);
-    // the error text when it fails.
-    std::optional<std::string> writeTo(const std::string& path);
+    // nullopt when written, else the error text. A refusal of characters the
+    // file cannot hold has been shown to the user already and sets refused.
+    std::optional<std::string> writeTo(const std::string& path, bool& refused);
     std::optional<std::string> fitToStoredText(std::string& refusal);
     void updatePosition();
     // Sets the editor's wrapping from the Wordwrap mark and the text.

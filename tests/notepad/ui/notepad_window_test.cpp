@@ -201,7 +201,8 @@ TEST_F(NotepadWindowTest, LettersTheFilesCharacterSetLacksAreFoldedOrRefusedName
     };
     const Case cases[] = {
         {"letters folded", "a\r\n", "\xC5\x81UKASZ \xC7\x85URO", "a\r\nLUKASZ DzURO\r\n", "U+0141"},
-        {"no plain form", "a\r\n", "\xE7\x8E\x8B\xE8\x8A\xB3", "", "U+738B and U+82B3"},
+        {"no plain form", "a\r\n", "\xE7\x8E\x8B\xE8\x8A\xB3", "", "\"\xE7\x8E\x8B\" (U+738B) and \"\xE8\x8A\xB3\" (U+82B3)"},
+        {"a control character by its code", "a\r\n", "x\xE2\x80\x8Ey", "", ": U+200E."},
         {"windows-1252 letters kept", "a\r\n", "\xC3\x89\xE2\x82\xAC", "a\r\n\xC9\x80\r\n", nullptr},
         {"utf-8 keeps them", "\xC3\xA9\r\n", "\xC5\x81\xE7\x8E\x8B", "\xC3\xA9\r\n\xC5\x81\xE7\x8E\x8B\r\n", nullptr},
     };
@@ -211,11 +212,28 @@ TEST_F(NotepadWindowTest, LettersTheFilesCharacterSetLacksAreFoldedOrRefusedName
         load(path("t.txt"));
         type(QString::fromUtf8(c.typed));
         const std::size_t shown = prompter_.calls().size();
-        if (c.told) prompter_.reply(c.written.empty() ? dlg::UserReply::Abort : dlg::UserReply::OK);
+        if (c.told) prompter_.reply(dlg::UserReply::OK);
         window_->mnuSave_Click();
         if (c.told) {
             ASSERT_EQ(prompter_.calls().size(), shown + 1);
-            EXPECT_NE(prompter_.calls().back().text.find(c.told), std::string::npos) << prompter_.calls().back().text;
+            const dlg::PromptCall box = prompter_.calls().back();
+            EXPECT_NE(box.text.find(c.told), std::string::npos) << box.text;
+            if (c.written.empty()) {
+                // A refusal is a plain message saying what to do, not the
+                // error box of a file that cannot be written.
+                EXPECT_EQ(box.buttons, dlg::Buttons::OKOnly);
+                EXPECT_EQ(box.text.find("Error"), std::string::npos) << box.text;
+                EXPECT_NE(box.text.find("Nothing was saved"), std::string::npos) << box.text;
+                EXPECT_NE(box.text.find("save again"), std::string::npos) << box.text;
+                EXPECT_TRUE(window_->windowTitle().endsWith(" *"));
+                // Save As refuses the same way and writes no new file.
+                prompter_.reply(dlg::UserReply::OK);
+                files_.choose(path("other.txt"));
+                window_->mnuSaveAs_Click();
+                ASSERT_EQ(prompter_.calls().size(), shown + 2);
+                EXPECT_EQ(prompter_.calls().back().text, box.text);
+                EXPECT_FALSE(std::filesystem::exists(path("other.txt")));
+            }
         } else {
             EXPECT_EQ(prompter_.calls().size(), shown);
         }
