@@ -448,8 +448,10 @@ void takeBackLeftOverRecorded(const common::SharedValues& shared, const LeftOver
                 ReleaseRecordedClaim(*connection, keys, shared.APTableType, practice.prefix, invoice, batch, run);
         } catch (const std::exception&) {
             // The practice cannot be reached or written now: the rows stay,
-            // and still claim the claims against other workstations.
-            return;
+            // and still claim the claims against other workstations; the
+            // take-backs are kept for the next start to try again.
+            if (!KeepPendingTakeBacks(data, RunPractice(data).value_or(std::string()), RunKey(data), recorded))
+                return;
         }
     }
     ForgetRunRecordedClaims(data);
@@ -509,7 +511,13 @@ std::set<std::pair<std::int32_t, std::int64_t>> SettleLeftOverMarks(const common
         ReleaseUnfinishedRecordedClaims(shared, &practice->login, practice->prefix, connection);
     } catch (const std::exception&) {
         // The practice cannot be reached now: the rows keep the claims
-        // claimed, and another run asks before it sends them.
+        // claimed, and another run asks before it sends them; the next
+        // start tries again.
+        try {
+            KeepPendingTakeBacks(data, RunPractice(data).value_or(std::string()), RunKey(data),
+                                 UnfinishedRecordedClaims(data));
+        } catch (const std::exception&) {
+        }
     }
     std::optional<bool> mark = RunMarksAnswer(data);
     if (!mark) {
