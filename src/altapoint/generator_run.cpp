@@ -1004,7 +1004,10 @@ const UnmarkedClaim* Run::listedUnmarked(const BatchClaim& claim, const std::vec
     for (const UnmarkedClaim& u : unmarked)
         if (batch::IsListedClaim(u, practice_, claim.invoice))
             listed = &u;
-    if (!listed || !markRecorded(claim.invoice, listed->batch))
+    // A line of an earlier build names no practice: a mark this practice
+    // holds may be another practice's invoice of the same number, so the
+    // line is asked about, never dropped in silence.
+    if (!listed || listed->practice.empty() || !markRecorded(claim.invoice, listed->batch))
         return listed;
     const std::string name = trimmed(claim.sbrCode) + "-" + std::to_string(claim.invoice);
     log_->line("Claim listed as not marked billed was marked after all: " + name);

@@ -12,6 +12,7 @@
 #include "batch/unmarked_claims.h"
 #include "common/tables/history_tables.h"
 #include "common/registry_routines.h"
+#include "platform/fs/fs.h"
 #include "platform/db/database.h"
 #include "platform/dialogs/scripted_prompter.h"
 #include "support/fixture_tables.h"
@@ -302,6 +303,23 @@ TEST_F(AP7Generator, AListedClaimThePracticeHoldsMarkedLeavesTheListWithoutAQues
     ASSERT_EQ(run(), GeneratorEnd::Completed);
     EXPECT_TRUE(prompter.calls().empty()) << prompter.calls().front().text;
     EXPECT_TRUE(UnmarkedClaims(inst.data()).empty());
+}
+
+// A line an earlier build listed names no practice: a mark of the same
+// invoice and batch in this practice may be another practice's invoice of
+// that number, so the claim is asked about and stays listed at No.
+TEST_F(AP7Generator, AnEarlierBuildsListedClaimIsAskedAboutThoughThisPracticeHoldsAMark) {
+    ASSERT_TRUE(fs::writeFile(inst.data() / "APUnmarked.txt", "MUL001-1004\t 40\t20261201\r\n"));
+    connection->execute({"INSERT INTO billing_history (invoice, batch, method, date) VALUES (1004, 40, 'Quillmark', "
+                         "CURRENT_DATE - 3)",
+                         {}});
+    connection->execute({"UPDATE billing SET pending = False WHERE invoice = 1004", {}});
+    prompter.reply(dlg::UserReply::No);
+    ASSERT_EQ(run(), GeneratorEnd::Completed);
+    ASSERT_EQ(prompter.calls().size(), 1u);
+    EXPECT_EQ(prompter.calls()[0].text, UnmarkedClaimQuestion("MUL001-1004", {"", "MUL001-1004", " 40", ""}));
+    ASSERT_EQ(UnmarkedClaims(inst.data()).size(), 1u);
+    EXPECT_EQ(UnmarkedClaims(inst.data())[0].practice, "");
 }
 
 // A history row alone is what a run records as a claim's file is finished,
