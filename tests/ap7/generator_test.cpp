@@ -231,7 +231,8 @@ TEST_F(AP7Generator, EveryLetterReachesTheFileFoldedOrItsClaimIsLeftOut) {
     for (std::size_t i = 0; i < 2; ++i) {
         const std::string& box = prompter.calls()[i].text;
         EXPECT_NE(box.find(std::string("Claim ") + named[i]), std::string::npos) << box;
-        EXPECT_NE(box.find(":ADDRESS1"), std::string::npos) << box;
+        // The letter is named, not only its field (Omega, U+03A9).
+        EXPECT_NE(box.find(":ADDRESS1 (character U+03A9)"), std::string::npos) << box;
         EXPECT_NE(box.find("cannot be written to a claim file"), std::string::npos) << box;
     }
     db::Database data(inst.data());
