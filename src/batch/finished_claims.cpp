@@ -10,6 +10,8 @@
 #include <random>
 #include <stdexcept>
 
+#include <sys/stat.h>
+
 #include "batch/run_completion.h"
 #include "batch/unmarked_claims.h"
 #include "common/carrier_abbr.h"
@@ -239,19 +241,43 @@ void changePractice(const common::SharedValues& shared, const RecordedClaims& re
 
 }  // namespace
 
+namespace {
+
+// What tells the data folder from a copy of it: its folder's number on the
+// disk (the same for every workstation of a shared folder; a copy, or a
+// folder restored from a backup, gets another). Empty when it cannot be read.
+std::string folderIdentity(const std::filesystem::path& folder) {
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0)
+        return {};
+    return std::to_string(static_cast<unsigned long long>(st.st_ino));
+}
+
+}  // namespace
+
 std::string DataFolderKey(const std::filesystem::path& dataFolder) {
-    if (const auto file = fs::findCaseBlind(dataFolder, kFolderKeyName)) {
-        std::string text = fs::readFile(*file).value_or("");
-        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-            text.pop_back();
-        if (isKeyPart(text))
-            return text;
+    const std::string identity = folderIdentity(dataFolder);
+    const auto file = fs::findCaseBlind(dataFolder, kFolderKeyName);
+    const std::filesystem::path path = file.value_or(dataFolder / kFolderKeyName);
+    if (file) {
+        // The key, then (from this build on) the folder it was made for.
+        const std::vector<std::vector<std::string>> lines = listLines(dataFolder, kFolderKeyName);
+        const std::string key = !lines.empty() && lines[0].size() == 1 ? lines[0][0] : std::string();
+        const std::string madeFor = lines.size() > 1 && lines[1].size() == 1 ? lines[1][0] : std::string();
+        if (isKeyPart(key)) {
+            if (madeFor.empty() || identity.empty() || madeFor == identity) {
+                // An earlier build's key stays this folder's, now with its folder.
+                if (madeFor.empty() && !identity.empty())
+                    fs::replaceFile(path, key + "\r\n" + identity + "\r\n", 0660);
+                return key;
+            }
+            // A copy of another data folder: its runs are its own.
+        }
     }
     // Every workstation of the data folder reads it (the folder gives its group).
     const std::string key = randomHex();
     std::string error;
-    if (!fs::replaceFile(fs::findCaseBlind(dataFolder, kFolderKeyName).value_or(dataFolder / kFolderKeyName),
-                         key + "\r\n", 0660, &error))
+    if (!fs::replaceFile(path, key + "\r\n" + (identity.empty() ? std::string() : identity + "\r\n"), 0660, &error))
         throw std::runtime_error("The key of the data folder (" + std::string(kFolderKeyName) +
                                  ") cannot be written: " + error);
     return key;
