@@ -39,6 +39,14 @@ bool RecordRow::isUnreadable(std::string_view column) const {
     return i >= 0 && std::find(unreadable.begin(), unreadable.end(), i) != unreadable.end();
 }
 
+std::u32string RecordRow::unreadableCharactersOf(std::string_view column) const {
+    const int i = layout ? layout->indexOf(column) : -1;
+    for (const auto& [c, characters] : unreadableCharacters)
+        if (c == i)
+            return characters;
+    return {};
+}
+
 std::string RecordRow::text(std::string_view column) const {
     const db::Value* v = find(column);
     if (!v)

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <utility>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,11 +33,15 @@ struct RecordRow {
     // The columns whose text held a character with no Windows-1252 form (it
     // reads as '?'): such a value never reaches a claim file.
     std::vector<int> unreadable;
+    // The characters of those columns that read as '?', where the
+    // connection tells them.
+    std::vector<std::pair<int, std::u32string>> unreadableCharacters;
 
     // nullptr when the layout has no such column.
     const db::Value* find(std::string_view column) const;
     bool isDate(std::string_view column) const;
     bool isUnreadable(std::string_view column) const;
+    std::u32string unreadableCharactersOf(std::string_view column) const;
     // The column as text; "" for null or a missing column.
     std::string text(std::string_view column) const;
 };

@@ -8,6 +8,7 @@
 #include "platform/fs/fs.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <stdexcept>
 
 namespace qm::altapoint {
@@ -156,8 +157,21 @@ std::optional<std::string> FieldResolver::columnText(const RecordRow& row, const
     // A character the practice data could not hand over, or one the claim
     // file has no form for (no letter to fold it to: "½", "©", "€"), would
     // go out changed or dropped: the claim is left out and the value named.
-    if (row.isUnreadable(field) || !finishing::UnfoldableCharacters(text).empty()) {
-        const std::string name = common::UCase(alias) + ":" + common::UCase(field);
+    const std::string unfoldable = finishing::UnfoldableCharacters(text);
+    if (row.isUnreadable(field) || !unfoldable.empty()) {
+        // The value and the characters it cannot carry ("PATIENT:LNAME
+        // (character U+0416)").
+        std::string characters;
+        for (const char32_t c : row.unreadableCharactersOf(field)) {
+            char code[16];
+            std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
+            if (characters.find(code) == std::string::npos)
+                characters += std::string(characters.empty() ? "" : ", ") + "character " + code;
+        }
+        if (!unfoldable.empty())
+            characters += (characters.empty() ? "" : ", ") + finishing::DescribeCharacters(unfoldable);
+        const std::string name = common::UCase(alias) + ":" + common::UCase(field) +
+                                 (characters.empty() ? std::string() : " (" + characters + ")");
         if (std::find(unreadable_.begin(), unreadable_.end(), name) == unreadable_.end())
             unreadable_.push_back(name);
     }

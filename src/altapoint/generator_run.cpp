@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -337,6 +339,10 @@ private:
     void nameLeftOut();
     bool sendAgain(const BatchClaim& claim, const std::vector<UnmarkedClaim>& unmarked);
     bool sendAgainToday(const BatchClaim& claim);
+    const UnmarkedClaim* listedUnmarked(const BatchClaim& claim, const std::vector<UnmarkedClaim>& unmarked);
+    std::optional<std::string> claimedElsewhere(const BatchClaim& claim);
+    std::map<std::int32_t, bool> askAboutHeldClaims(const std::vector<BatchClaim>& claims,
+                                                    const std::vector<UnmarkedClaim>& unmarked);
     bool markRecorded(std::int32_t invoice, const std::string& batchText);
     void leftOutUnreadable(const BatchClaim& claim, const std::vector<std::string>& values);
     void dropCarrier(int n, const std::string& key);
@@ -354,6 +360,8 @@ private:
     std::string practice_;  // the practice the claims come from (unmarked_claims.h)
     std::string runKey_;    // this run's key (finished_claims.h)
     std::optional<batch::PracticeClaimKeys> keys_;
+    // The user's word on the claims held back, by invoice (Yes: sent again).
+    std::map<std::int32_t, bool> answered_;
     apdb::Connection* keysConnection_ = nullptr;
     batch::ClaimRunHold runHold_;
     // The practice's claim run, held until the marks of this run are done
@@ -497,6 +505,27 @@ GeneratorEnd Run::run() {
         runKey_ = batch::RunKey(dataFolder_);
         shared_.TotalClaimCount = 0;
     });
+    if (guard_.aborted())
+        return GeneratorEnd::Stopped;
+
+    // Claims of the run held back (gone out unmarked, or claimed by another
+    // run) are asked about in one box before any is written.
+    std::vector<BatchClaim> all;
+    std::vector<UnmarkedClaim> unmarked;
+    guard_.step(95, [&] {
+        all.clear();
+        for (const std::string& abbr : carriers) {
+            const std::string trimmedAbbr = trimmed(abbr);
+            if (!common::IsUsableCarrierAbbr(trimmedAbbr))
+                continue;
+            for (BatchClaim& claim : data_.claimsOf(trimmedAbbr))
+                all.push_back(std::move(claim));
+        }
+        unmarked = UnmarkedClaims(dataFolder_);
+    });
+    if (guard_.aborted())
+        return GeneratorEnd::Stopped;
+    answered_ = askAboutHeldClaims(all, unmarked);
     if (guard_.aborted())
         return GeneratorEnd::Stopped;
 
@@ -796,9 +825,25 @@ bool Run::claimPass(const std::vector<BatchClaim>& claims, const std::string& ca
     std::optional<std::string> prevPatient;
     std::int32_t carrierCount = 0;
     carrierClaims_ = 0;
+    // The claims held back were asked about together as the run began; a
+    // claim another run took up since is asked about as it is taken up.
+    const std::map<std::int32_t, bool>& answered = answered_;
     for (const BatchClaim& claim : claims) {
-        if (!sendAgain(claim, unmarked) || !sendAgainToday(claim))
+        if (const auto word = answered.find(claim.invoice); word != answered.end()) {
+            const std::string name = trimmed(claim.sbrCode) + "-" + std::to_string(claim.invoice);
+            if (!word->second) {
+                log_->line("Claim left out: it went out before, or another run holds it: " + name);
+                continue;
+            }
+            log_->line("Claim sent again at the user's word: " + name);
+            bool listed = false;
+            for (const UnmarkedClaim& u : unmarked)
+                listed = listed || batch::IsListedClaim(u, practice_, claim.invoice);
+            if (listed && !guard_.step(260, [&] { ForgetUnmarkedClaim(dataFolder_, practice_, claim.invoice); }))
+                continue;
+        } else if (!sendAgain(claim, unmarked) || !sendAgainToday(claim)) {
             continue;
+        }
         // A claim is written whole or not at all: its segments are held aside
         // and written when it is complete. Retry takes the claim up afresh
         // from what the claim before it left; Ignore leaves it out.
@@ -932,21 +977,12 @@ bool Run::claimPass(const std::vector<BatchClaim>& claims, const std::string& ca
 // True when the claim is not listed as gone out unmarked, or the user chose
 // to send it again (it then leaves the list).
 bool Run::sendAgain(const BatchClaim& claim, const std::vector<UnmarkedClaim>& unmarked) {
-    const UnmarkedClaim* listed = nullptr;
-    for (const UnmarkedClaim& u : unmarked)
-        if (batch::IsListedClaim(u, practice_, claim.invoice))
-            listed = &u;
+    const UnmarkedClaim* listed = listedUnmarked(claim, unmarked);
+    if (guard_.aborted())
+        return false;
     if (!listed)
         return true;
     const std::string name = trimmed(claim.sbrCode) + "-" + std::to_string(claim.invoice);
-    // The list may be behind the practice: marks a run made before it ended
-    // (a crash in the marks) are there. A listed claim whose mark the
-    // practice holds was marked after all and leaves the list.
-    if (markRecorded(claim.invoice, listed->batch)) {
-        log_->line("Claim listed as not marked billed was marked after all: " + name);
-        guard_.step(255, [&] { ForgetUnmarkedClaim(dataFolder_, practice_, claim.invoice); });
-        return !guard_.aborted();
-    }
     const bool waiting = batch::BatchWaitsInOutbox(dataFolder_, listed->batch);
     // No, the safe answer, is the default: Enter never sends a claim again.
     const dlg::UserReply reply = p_.prompter.messageBox(UnmarkedClaimQuestion(name, *listed, waiting), "Quillmark",
@@ -957,6 +993,65 @@ bool Run::sendAgain(const BatchClaim& claim, const std::vector<UnmarkedClaim>& u
     }
     log_->line("Claim sent again at the user's word: " + name);
     return guard_.step(260, [&] { ForgetUnmarkedClaim(dataFolder_, practice_, claim.invoice); });
+}
+
+// The list's entry of the claim when it went out unmarked and is not marked
+// since. The list may be behind the practice: marks a run made before it
+// ended (a crash in the marks) are there. A listed claim whose mark the
+// practice holds was marked after all and leaves the list.
+const UnmarkedClaim* Run::listedUnmarked(const BatchClaim& claim, const std::vector<UnmarkedClaim>& unmarked) {
+    const UnmarkedClaim* listed = nullptr;
+    for (const UnmarkedClaim& u : unmarked)
+        if (batch::IsListedClaim(u, practice_, claim.invoice))
+            listed = &u;
+    // A line of an earlier build names no practice: a mark this practice
+    // holds may be another practice's invoice of the same number, so the
+    // line is asked about, never dropped in silence.
+    if (!listed || listed->practice.empty() || !markRecorded(claim.invoice, listed->batch))
+        return listed;
+    const std::string name = trimmed(claim.sbrCode) + "-" + std::to_string(claim.invoice);
+    log_->line("Claim listed as not marked billed was marked after all: " + name);
+    guard_.step(255, [&] { ForgetUnmarkedClaim(dataFolder_, practice_, claim.invoice); });
+    return nullptr;
+}
+
+// The claims of the run held back (gone out unmarked, or claimed by another
+// run) are named in one box when there are several: Yes sends them
+// all again, No leaves them all out. One such claim keeps its own question.
+// The answers by invoice; empty when nothing was asked.
+std::map<std::int32_t, bool> Run::askAboutHeldClaims(const std::vector<BatchClaim>& claims,
+                                                      const std::vector<UnmarkedClaim>& unmarked) {
+    std::map<std::int32_t, bool> answers;
+    std::vector<std::int32_t> held;
+    std::string lines;
+    for (const BatchClaim& claim : claims) {
+        if (std::find(held.begin(), held.end(), claim.invoice) != held.end())
+            continue;
+        const std::string name = trimmed(claim.sbrCode) + "-" + std::to_string(claim.invoice);
+        std::string why;
+        if (const UnmarkedClaim* listed = listedUnmarked(claim, unmarked)) {
+            const std::string number(text::trimBlanks(listed->batch));
+            why = batch::BatchWaitsInOutbox(dataFolder_, listed->batch)
+                      ? "in batch " + number + ", which waits in the out-box and has not been sent yet; not marked "
+                                               "billed in AltaPoint"
+                      : "went out in batch " + number + "; not marked billed in AltaPoint";
+        }
+        if (guard_.aborted())
+            return {};
+        if (const auto elsewhere = claimedElsewhere(claim))
+            why += (why.empty() ? "" : "; ") + *elsewhere;
+        if (why.empty())
+            continue;
+        held.push_back(claim.invoice);
+        lines += "\r\n" + name + ": " + why;
+    }
+    if (held.size() < 2)
+        return answers;
+    const dlg::UserReply reply =
+        p_.prompter.messageBox(HeldClaimsQuestion(lines), "Quillmark", dlg::Buttons::YesNo, dlg::Icon::Question, 2);
+    for (const std::int32_t invoice : held)
+        answers[invoice] = reply == dlg::UserReply::Yes;
+    return answers;
 }
 
 // True when the practice holds this program's mark of the invoice for the
@@ -1003,9 +1098,32 @@ bool Run::markRecorded(std::int32_t invoice, const std::string& batchText) {
 // about too. The practice is read as the claim is taken up, not when it was
 // selected.
 bool Run::sendAgainToday(const BatchClaim& claim) {
+    const auto where = claimedElsewhere(claim);
+    if (!where)
+        return true;
+    const std::string name = trimmed(claim.sbrCode) + "-" + std::to_string(claim.invoice);
+    const dlg::UserReply reply = p_.prompter.messageBox(
+        "Claim " + name + " " + *where +
+            ": it went out already, or it is in a claim file that waits to be sent or to be finished with Last "
+            "File.\r\n\r\n"
+            "Yes sends it again in this claim file (only when the payer did not receive the first one).\r\n"
+            "No leaves it out.",
+        "Quillmark", dlg::Buttons::YesNo, dlg::Icon::Question, 2);
+    if (reply != dlg::UserReply::Yes) {
+        log_->line("Claim left out: another run holds it: " + name);
+        return false;
+    }
+    log_->line("Claim sent again at the user's word: " + name);
+    return true;
+}
+
+// Where another run holds the claim ("is in batch 3 of another run ...",
+// "was marked billed today in batch 3 ..."); nothing when no other run
+// claimed it and none marked it today. The practice is read now.
+std::optional<std::string> Run::claimedElsewhere(const BatchClaim& claim) {
     apdb::Connection* practice = data_.practiceConnection();
     if (!practice)
-        return true;
+        return std::nullopt;
     std::optional<std::int64_t> marked, claimed;
     try {
         const batch::APMarkStatements statements =
@@ -1033,30 +1151,15 @@ bool Run::sendAgainToday(const BatchClaim& claim) {
         // be read now) does not hold the claim back.
         log_->line("The billing history could not be read for invoice " + std::to_string(claim.invoice) + ": " +
                    e.what());
-        return true;
+        return std::nullopt;
     }
-    if (!marked && !claimed)
-        return true;
-    const std::string name = trimmed(claim.sbrCode) + "-" + std::to_string(claim.invoice);
-    const std::string where = claimed ? "Claim " + name + " is in batch " + std::to_string(*claimed) +
-                                            " of another run (this workstation or another one, on this data folder "
-                                            "or another), whose invoice is not marked billed yet"
-                                      : "Claim " + name + " was marked billed today in batch " +
-                                            std::to_string(*marked) + " (by this workstation or another one)";
-    const dlg::UserReply reply = p_.prompter.messageBox(
-        where +
-            ": it went out already, or it is in a claim file that waits to be sent or to be finished with Last "
-            "File.\r\n\r\n"
-            "Yes sends it again in this claim file (only when the payer did not receive the first one).\r\n"
-            "No leaves it out.",
-        "Quillmark", dlg::Buttons::YesNo, dlg::Icon::Question, 2);
-    const std::string batchText = std::to_string(claimed ? *claimed : *marked);
-    if (reply != dlg::UserReply::Yes) {
-        log_->line("Claim left out: it is in batch " + batchText + " of another run: " + name);
-        return false;
-    }
-    log_->line("Claim sent again at the user's word: " + name);
-    return true;
+    if (claimed)
+        return "is in batch " + std::to_string(*claimed) +
+               " of another run (this workstation or another one, on this data folder or another), whose invoice "
+               "is not marked billed yet";
+    if (marked)
+        return "was marked billed today in batch " + std::to_string(*marked) + " (by this workstation or another one)";
+    return std::nullopt;
 }
 
 // The error box was the claim's own box: the claims left out are named
@@ -1121,6 +1224,15 @@ void Run::historyRow(const BatchClaim& claim, const std::string& carrierName, co
 }
 
 }  // namespace
+
+std::string HeldClaimsQuestion(const std::string& lines) {
+    return "These claims went out already, or they are in claim files that wait to be sent or to be finished with "
+           "Last File:" +
+           lines +
+           "\r\n\r\nYes sends them all again in this claim file (only when the payer did not receive the first "
+           "ones; discard a batch that waits in the out-box, or the payer receives its claims twice).\r\n"
+           "No leaves them all out; mark the invoices billed in AltaPoint so that they are not selected again.";
+}
 
 std::string NoQualifyingLineMessage(std::int32_t invoice) {
     return "Invoice " + std::to_string(invoice) +

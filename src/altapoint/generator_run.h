@@ -81,4 +81,9 @@ std::string UnreadableClaimMessage(const std::string& claim, std::int32_t invoic
 // The message for a kept claim that has no service line to bill.
 std::string NoQualifyingLineMessage(std::int32_t invoice);
 
+// The one question about several claims held back, `lines` naming each
+// ("\r\nSMITH01-5004: why", one a line): Yes sends them all again, No leaves
+// them all out.
+std::string HeldClaimsQuestion(const std::string& lines);
+
 }  // namespace qm::altapoint

@@ -10,6 +10,8 @@
 #include <random>
 #include <stdexcept>
 
+#include <sys/stat.h>
+
 #include "batch/run_completion.h"
 #include "batch/unmarked_claims.h"
 #include "common/carrier_abbr.h"
@@ -239,19 +241,43 @@ void changePractice(const common::SharedValues& shared, const RecordedClaims& re
 
 }  // namespace
 
+namespace {
+
+// What tells the data folder from a copy of it: its folder's number on the
+// disk (the same for every workstation of a shared folder; a copy, or a
+// folder restored from a backup, gets another). Empty when it cannot be read.
+std::string folderIdentity(const std::filesystem::path& folder) {
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0)
+        return {};
+    return std::to_string(static_cast<unsigned long long>(st.st_ino));
+}
+
+}  // namespace
+
 std::string DataFolderKey(const std::filesystem::path& dataFolder) {
-    if (const auto file = fs::findCaseBlind(dataFolder, kFolderKeyName)) {
-        std::string text = fs::readFile(*file).value_or("");
-        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-            text.pop_back();
-        if (isKeyPart(text))
-            return text;
+    const std::string identity = folderIdentity(dataFolder);
+    const auto file = fs::findCaseBlind(dataFolder, kFolderKeyName);
+    const std::filesystem::path path = file.value_or(dataFolder / kFolderKeyName);
+    if (file) {
+        // The key, then (from this build on) the folder it was made for.
+        const std::vector<std::vector<std::string>> lines = listLines(dataFolder, kFolderKeyName);
+        const std::string key = !lines.empty() && lines[0].size() == 1 ? lines[0][0] : std::string();
+        const std::string madeFor = lines.size() > 1 && lines[1].size() == 1 ? lines[1][0] : std::string();
+        if (isKeyPart(key)) {
+            if (madeFor.empty() || identity.empty() || madeFor == identity) {
+                // An earlier build's key stays this folder's, now with its folder.
+                if (madeFor.empty() && !identity.empty())
+                    fs::replaceFile(path, key + "\r\n" + identity + "\r\n", 0660);
+                return key;
+            }
+            // A copy of another data folder: its runs are its own.
+        }
     }
     // Every workstation of the data folder reads it (the folder gives its group).
     const std::string key = randomHex();
     std::string error;
-    if (!fs::replaceFile(fs::findCaseBlind(dataFolder, kFolderKeyName).value_or(dataFolder / kFolderKeyName),
-                         key + "\r\n", 0660, &error))
+    if (!fs::replaceFile(path, key + "\r\n" + (identity.empty() ? std::string() : identity + "\r\n"), 0660, &error))
         throw std::runtime_error("The key of the data folder (" + std::string(kFolderKeyName) +
                                  ") cannot be written: " + error);
     return key;
@@ -451,12 +477,8 @@ void RecordCarrierClaims(const common::SharedValues& shared, std::string_view ca
     changePractice(shared, claims, RunKey(data), {}, connection);
 }
 
-std::vector<std::pair<std::int32_t, std::int64_t>> ReleaseUnfinishedRecordedClaims(const common::SharedValues& shared,
-                                                                                  const apdb::ConnectionSettings* login,
-                                                                                  std::string_view prefix,
-                                                                                  apdb::Connection* connection) {
-    std::vector<std::pair<std::int32_t, std::int64_t>> out;
-    const std::filesystem::path data = shared.DataFolder;
+RecordedClaims UnfinishedRecordedClaims(const std::filesystem::path& data) {
+    RecordedClaims out;
     const RecordedClaims recorded = RunRecordedClaims(data);
     if (recorded.empty() || !db::Database(data).tableExists("HIST_TMP"))
         return out;
@@ -472,7 +494,17 @@ std::vector<std::pair<std::int32_t, std::int64_t>> ReleaseUnfinishedRecordedClai
     }
     for (const auto& pair : recorded)
         if (!finished.count(pair))
-            out.push_back(pair);
+            out.insert(pair);
+    return out;
+}
+
+std::vector<std::pair<std::int32_t, std::int64_t>> ReleaseUnfinishedRecordedClaims(const common::SharedValues& shared,
+                                                                                  const apdb::ConnectionSettings* login,
+                                                                                  std::string_view prefix,
+                                                                                  apdb::Connection* connection) {
+    const std::filesystem::path data = shared.DataFolder;
+    const RecordedClaims unfinished = UnfinishedRecordedClaims(data);
+    std::vector<std::pair<std::int32_t, std::int64_t>> out(unfinished.begin(), unfinished.end());
     if (out.empty())
         return out;
     std::unique_ptr<apdb::Connection> own;
@@ -746,7 +778,16 @@ std::optional<LeftOverPractice> LeftOverRunPractice(const common::SharedValues& 
     if (!shared.IsAltaPoint || data.empty())
         return std::nullopt;
     const std::optional<std::string> key = RunPractice(data);
-    if (!key || *key == kNoPractice || key->empty())
+    if (!key)
+        return std::nullopt;
+    return PracticeOfKey(shared, *key);
+}
+
+std::optional<LeftOverPractice> PracticeOfKey(const common::SharedValues& shared, const std::string& practiceKey) {
+    if (!shared.IsAltaPoint)
+        return std::nullopt;
+    const std::string* key = &practiceKey;
+    if (*key == kNoPractice || key->empty())
         return std::nullopt;
     // The practice of the table, reached through these shared values: the
     // same server (or AltaPoint data folder) and table type; the database
@@ -836,6 +877,109 @@ RecordedClaims CompleteLeftOverMarks(const common::SharedValues& shared, reg::St
         // marked yet are listed by the settling.
     }
     return done;
+}
+
+namespace {
+constexpr const char* kTakeBackName = "APTakeBacks.txt";
+
+bool writeTakeBacks(const std::filesystem::path& data, const std::vector<PendingTakeBack>& list, std::string* error) {
+    if (list.empty()) {
+        if (const auto file = fs::findCaseBlind(data, kTakeBackName))
+            return fs::removeFile(*file, error);
+        return true;
+    }
+    std::string text;
+    for (const PendingTakeBack& t : list)
+        text += plainField(t.practice) + "\t" + plainField(t.run) + "\t" + std::to_string(t.invoice) + "\t" +
+                std::to_string(t.batch) + "\r\n";
+    const std::filesystem::path file = fs::findCaseBlind(data, kTakeBackName).value_or(data / kTakeBackName);
+    // Another workstation of the data folder may retry them (the folder gives its group).
+    if (!fs::writeFile(file, text, true, error))
+        return false;
+    fs::syncFolder(data);
+    return true;
+}
+}  // namespace
+
+std::vector<PendingTakeBack> PendingTakeBacks(const std::filesystem::path& dataFolder) {
+    std::vector<PendingTakeBack> out;
+    for (const std::vector<std::string>& f : listLines(dataFolder, kTakeBackName)) {
+        if (f.size() != 4 || f[0].empty())
+            continue;
+        const auto invoice = wholeNumber(f[2]), batch = wholeNumber(f[3]);
+        if (invoice && batch && *invoice <= INT32_MAX)
+            out.push_back({f[0], f[1], static_cast<std::int32_t>(*invoice), *batch});
+    }
+    return out;
+}
+
+bool KeepPendingTakeBacks(const std::filesystem::path& dataFolder, const std::string& practice,
+                          const std::string& run, const RecordedClaims& claims, std::string* error) {
+    std::vector<PendingTakeBack> list = PendingTakeBacks(dataFolder);
+    const std::size_t before = list.size();
+    for (const auto& [invoice, batch] : claims) {
+        const bool there = std::any_of(list.begin(), list.end(), [&](const PendingTakeBack& t) {
+            return t.practice == practice && t.run == run && t.invoice == invoice && t.batch == batch;
+        });
+        if (!there)
+            list.push_back({practice, run, invoice, batch});
+    }
+    return list.size() == before || writeTakeBacks(dataFolder, list, error);
+}
+
+std::vector<PendingTakeBack> RetryPendingTakeBacks(const common::SharedValues& shared, std::string* why) {
+    const std::filesystem::path data = shared.DataFolder;
+    const std::vector<PendingTakeBack> list = PendingTakeBacks(data);
+    if (list.empty())
+        return list;
+    std::vector<PendingTakeBack> still;
+    std::map<std::string, std::vector<PendingTakeBack>> byPractice;
+    for (const PendingTakeBack& t : list)
+        byPractice[t.practice].push_back(t);
+    for (const auto& [key, takeBacks] : byPractice) {
+        const std::optional<LeftOverPractice> practice = PracticeOfKey(shared, key);
+        if (!practice) {
+            if (why)
+                *why = "the practice they were recorded in is not the one Quillmark is set up to reach";
+            still.insert(still.end(), takeBacks.begin(), takeBacks.end());
+            continue;
+        }
+        std::size_t done = 0;
+        try {
+            std::unique_ptr<apdb::Connection> connection = apdb::openConnection(practice->login);
+            PracticeClaimKeys keys(*connection, shared.APTableType, practice->prefix, practice->login.dataFolder);
+            for (; done < takeBacks.size(); ++done) {
+                const PendingTakeBack& t = takeBacks[done];
+                ReleaseRecordedClaim(*connection, keys, shared.APTableType, practice->prefix, t.invoice, t.batch,
+                                     t.run);
+            }
+        } catch (const std::exception& e) {
+            if (why)
+                *why = e.what();
+            still.insert(still.end(), takeBacks.begin() + static_cast<std::ptrdiff_t>(done), takeBacks.end());
+        }
+    }
+    if (still.size() != list.size()) {
+        std::string error;
+        if (!writeTakeBacks(data, still, &error)) {
+            // Not rewritten: the next start takes back again what is gone already, harmlessly.
+            if (why)
+                *why = error;
+            return list;
+        }
+    }
+    return still;
+}
+
+std::string PendingTakeBacksText(const std::vector<PendingTakeBack>& pending, const std::string& why) {
+    std::string names;
+    for (const PendingTakeBack& t : pending)
+        names += "\r\n    invoice " + std::to_string(t.invoice) + " (batch " + std::to_string(t.batch) + ")";
+    return "An interrupted claim run recorded these claims in AltaPoint's billing history, and their marks were "
+           "not made; Quillmark could not take the records back (" +
+           (why.empty() ? std::string("the practice could not be reached") : why) + "):" + names +
+           "\r\n\r\nUntil they are taken back, Get Claims on every workstation asks before it sends these claims "
+           "again. Quillmark tries again the next time it starts.";
 }
 
 std::vector<std::string> ClaimsMarkedElsewhere(const common::SharedValues& shared, std::string_view batch,

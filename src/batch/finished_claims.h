@@ -219,6 +219,37 @@ struct LeftOverPractice {
     std::string prefix;
 };
 std::optional<LeftOverPractice> LeftOverRunPractice(const common::SharedValues& shared);
+// The same for a practice key (PracticeKey) kept elsewhere.
+std::optional<LeftOverPractice> PracticeOfKey(const common::SharedValues& shared, const std::string& key);
+
+// The recorded claims (RunRecordedClaims) whose file never took its name:
+// no finished claim of the data folder's claim table has the invoice and
+// batch. None without a claim table.
+RecordedClaims UnfinishedRecordedClaims(const std::filesystem::path& dataFolder);
+
+// Take-backs of recorded claims that could not reach the practice (its
+// server down, its folder out of reach): kept in the data folder
+// (APTakeBacks.txt, a line each: practice key, run key, invoice, batch) so
+// that the next start tries them again. Until they are taken back, the rows
+// keep the claims claimed against every run of the practice.
+struct PendingTakeBack {
+    std::string practice;
+    std::string run;
+    std::int32_t invoice = 0;
+    std::int64_t batch = 0;
+};
+// Adds the claims of run `run` of practice `practice`; false (and `error`)
+// when the list cannot be written.
+bool KeepPendingTakeBacks(const std::filesystem::path& dataFolder, const std::string& practice,
+                          const std::string& run, const RecordedClaims& claims, std::string* error = nullptr);
+// The take-backs the list holds (lines that are not whole are left out).
+std::vector<PendingTakeBack> PendingTakeBacks(const std::filesystem::path& dataFolder);
+// Tries the list's take-backs whose practice these shared values reach (a
+// row already gone is taken back); the others, and those that fail again,
+// stay listed. Returns those still listed; `why` says why the last failed.
+std::vector<PendingTakeBack> RetryPendingTakeBacks(const common::SharedValues& shared, std::string* why = nullptr);
+// The box naming the take-backs still pending and that the next start tries again.
+std::string PendingTakeBacksText(const std::vector<PendingTakeBack>& pending, const std::string& why);
 
 // A run that ended before its marks (a kill, a power cut) left its claim
 // table: the claims of its finished files are in those files, and the

@@ -448,8 +448,10 @@ void takeBackLeftOverRecorded(const common::SharedValues& shared, const LeftOver
                 ReleaseRecordedClaim(*connection, keys, shared.APTableType, practice.prefix, invoice, batch, run);
         } catch (const std::exception&) {
             // The practice cannot be reached or written now: the rows stay,
-            // and still claim the claims against other workstations.
-            return;
+            // and still claim the claims against other workstations; the
+            // take-backs are kept for the next start to try again.
+            if (!KeepPendingTakeBacks(data, RunPractice(data).value_or(std::string()), RunKey(data), recorded))
+                return;
         }
     }
     ForgetRunRecordedClaims(data);
@@ -509,7 +511,13 @@ std::set<std::pair<std::int32_t, std::int64_t>> SettleLeftOverMarks(const common
         ReleaseUnfinishedRecordedClaims(shared, &practice->login, practice->prefix, connection);
     } catch (const std::exception&) {
         // The practice cannot be reached now: the rows keep the claims
-        // claimed, and another run asks before it sends them.
+        // claimed, and another run asks before it sends them; the next
+        // start tries again.
+        try {
+            KeepPendingTakeBacks(data, RunPractice(data).value_or(std::string()), RunKey(data),
+                                 UnfinishedRecordedClaims(data));
+        } catch (const std::exception&) {
+        }
     }
     std::optional<bool> mark = RunMarksAnswer(data);
     if (!mark) {
@@ -1089,11 +1097,56 @@ bool RunCompletion::markAtOnce(const APMarkStatements& statements, std::int32_t 
             rollBack();
             throw;
         }
-        const dlg::UserReply reply = ports_.prompter.messageBox(InvoiceInUseText(), std::string(kInUseTitle),
-                                                                dlg::Buttons::RetryCancel, dlg::Icon::Critical);
+        const dlg::UserReply reply =
+            ports_.prompter.messageBox(InvoiceInUseText() + InvoiceHoldersText(billHolders()),
+                                       std::string(kInUseTitle), dlg::Buttons::RetryCancel, dlg::Icon::Critical);
         if (reply != dlg::UserReply::Retry)
             return false;
     }
+}
+
+// The other sessions of the practice database in the middle of a change to
+// the bills (a row of the bills held in an open transaction): what holds an
+// invoice when AltaPoint's own screen does not. Nothing when the server
+// cannot tell.
+std::vector<std::string> RunCompletion::billHolders() {
+    std::vector<std::string> out;
+    if (!connection_)
+        return out;
+    try {
+        const db::RowSet rows = connection_->query(
+            {"SELECT a.pid, Coalesce(a.application_name, '') AS app, Coalesce(host(a.client_addr), '') AS host, "
+             "Coalesce(a.state, '') AS state, Coalesce(to_char(a.xact_start, 'YYYY-MM-DD HH24:MI:SS'), '') AS since "
+             "FROM pg_locks l JOIN pg_stat_activity a ON a.pid = l.pid WHERE l.locktype = 'relation' AND l.granted "
+             "AND l.relation = to_regclass('billing') AND l.mode IN ('RowShareLock', 'RowExclusiveLock') "
+             "AND a.pid <> pg_backend_pid() ORDER BY a.xact_start, a.pid",
+             {}});
+        for (std::size_t r = 0; r < rows.rows.size(); ++r) {
+            const auto text = [&](const char* column) { return std::string(trimBlanks(textOf(rows.at(r, column)))); };
+            const auto* pid = std::get_if<std::int64_t>(&rows.at(r, "pid"));
+            std::string who = text("app").empty() ? "a program" : "\"" + text("app") + "\"";
+            who += " (server process " + (pid ? std::to_string(*pid) : std::string("?"));
+            if (!text("host").empty())
+                who += ", from " + text("host");
+            if (!text("state").empty())
+                who += ", " + text("state");
+            if (!text("since").empty())
+                who += ", in its transaction since " + text("since");
+            out.push_back(who + ")");
+        }
+    } catch (const std::exception&) {
+    }
+    return out;
+}
+
+std::string InvoiceHoldersText(const std::vector<std::string>& holders) {
+    if (holders.empty())
+        return {};
+    std::string text = "\r\n\r\nThe practice database shows the bills held by:";
+    for (const std::string& h : holders)
+        text += "\r\n" + h;
+    return text + "\r\nA holder that is not AltaPoint's Transaction Entry Screen lets go when its change ends or "
+                  "when the database administrator ends its session; then hit <Retry>.";
 }
 
 // Ends an unfinished mark: nothing of it stays. A connection that was lost

@@ -68,6 +68,9 @@ inline constexpr std::int32_t kMarkAsk = 2;
 // The box of an invoice in use in AltaPoint (the "always" path).
 inline constexpr std::string_view kInUseTitle = "Error";
 std::string InvoiceInUseText();
+// The lines added to it naming the sessions of the practice database that
+// hold the bills (AltaPoint 7), when the server tells them; empty otherwise.
+std::string InvoiceHoldersText(const std::vector<std::string>& holders);
 
 // The two statements that mark one invoice billed, with '?' for the invoice
 // number and (in the history row) the batch number, for the AltaPoint
@@ -243,6 +246,7 @@ private:
     void marksNotMade(const std::string& why);
     static std::vector<UnmarkedClaim> finishedClaims(const common::SharedValues& s);
     void rollBack();
+    std::vector<std::string> billHolders();
     // Lists the claims of `rows` whose invoice and batch are not in `done`
     // (batch/unmarked_claims.h) and names them in one box.
     void listUnmarked(const db::RowSet& rows, const std::set<std::pair<std::int32_t, std::string>>& done);

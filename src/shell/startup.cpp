@@ -105,7 +105,18 @@ StartupEnd Startup::run() {
         mergeReceiverIdUpdate(dataDb, dataFolder());
     });
     guard.step(125, [&] { installReportTemplateFiles(); });
-    guard.step(130, [&] { deleteLeftOverRunTable(); });
+    guard.step(130, [&] {
+        // Take-backs an earlier start could not make are tried again first;
+        // those still not made (or not made by this settling) are named.
+        std::string takeBackFailure;
+        if (shared_.IsAltaPoint)
+            batch::RetryPendingTakeBacks(shared_, &takeBackFailure);
+        deleteLeftOverRunTable();
+        if (shared_.IsAltaPoint)
+            if (const auto pending = batch::PendingTakeBacks(dataFolder()); !pending.empty())
+                prompter_.messageBox(batch::PendingTakeBacksText(pending, takeBackFailure), kMessageTitle,
+                                     dlg::Buttons::OKOnly, dlg::Icon::Exclamation);
+    });
     guard.step(140, [&] {
         db::Database dataDb(dataFolder());
         showDueReminders(dataDb, window_, today());

@@ -12,6 +12,7 @@
 #include "batch/unmarked_claims.h"
 #include "common/tables/history_tables.h"
 #include "common/registry_routines.h"
+#include "platform/fs/fs.h"
 #include "platform/db/database.h"
 #include "platform/dialogs/scripted_prompter.h"
 #include "support/fixture_tables.h"
@@ -98,6 +99,9 @@ protected:
         return RunGenerator({shared, inst.store(), prompter, outbox, view}, data, LoadTemplate(inst.data(), "PROF"),
                             AltaPoint7Policy(), now);
     }
+
+    // Two claims gone out unmarked, the question answered `answer`.
+    void heldClaimsAnswered(dlg::UserReply answer);
 
     fsx::path carrierFolder(const std::string& abbr) { return inst.data() / "carriers" / abbr; }
     fsx::path claimFile(const std::string& abbr) { return carrierFolder(abbr) / (abbr + "261213.UN0"); }
@@ -227,7 +231,8 @@ TEST_F(AP7Generator, EveryLetterReachesTheFileFoldedOrItsClaimIsLeftOut) {
     for (std::size_t i = 0; i < 2; ++i) {
         const std::string& box = prompter.calls()[i].text;
         EXPECT_NE(box.find(std::string("Claim ") + named[i]), std::string::npos) << box;
-        EXPECT_NE(box.find(":ADDRESS1"), std::string::npos) << box;
+        // The letter is named, not only its field (Omega, U+03A9).
+        EXPECT_NE(box.find(":ADDRESS1 (character U+03A9)"), std::string::npos) << box;
         EXPECT_NE(box.find("cannot be written to a claim file"), std::string::npos) << box;
     }
     db::Database data(inst.data());
@@ -240,38 +245,52 @@ TEST_F(AP7Generator, EveryLetterReachesTheFileFoldedOrItsClaimIsLeftOut) {
 
 // Claims that went out without their billing marks (listed by an earlier
 // run's marks, or settled from a run table an earlier run left) are sent
-// again only at the user's word, and never left out without one.
-TEST_F(AP7Generator, AClaimThatWentOutUnmarkedIsSentAgainOnlyWhenTheUserSaysSo) {
-    ListUnmarkedClaims(inst.data(), {{batch::PracticeKey(shared), "MUL001-1004", " 40", "20261201"}});
-    common::tables::CreateTempHXTable(inst.data());
-    db::Database(inst.data())
-        .exec("INSERT INTO HIST_TMP (UCN, CHARTNO, BATCH, EXCLUDED, ELEXFXD) VALUES (1, 'GUA001-1001', ' 41', 0, "
-              "'MC0041.F01')");
-    prompter.reply(dlg::UserReply::Yes);  // MUL001-1004 goes again
-    prompter.reply(dlg::UserReply::No);   // GUA001-1001 stays out
-    ASSERT_EQ(run(), GeneratorEnd::Completed);
+// again only at the user's word, and never left out without one: one box
+// names them all, Yes sends them all again, No leaves them all out.
+void AP7Generator::heldClaimsAnswered(dlg::UserReply answer) {
+    {
+        ListUnmarkedClaims(inst.data(), {{batch::PracticeKey(shared), "MUL001-1004", " 40", "20261201"}});
+        common::tables::CreateTempHXTable(inst.data());
+        db::Database(inst.data())
+            .exec("INSERT INTO HIST_TMP (UCN, CHARTNO, BATCH, EXCLUDED, ELEXFXD) VALUES (1, 'GUA001-1001', ' 41', "
+                  "0, 'MC0041.F01')");
+        dlg::ScriptedPrompter& asked = prompter;
+        asked.reply(answer);
+        ASSERT_EQ(run(), GeneratorEnd::Completed);
 
-    ASSERT_EQ(prompter.calls().size(), 2u);
-    EXPECT_EQ(prompter.calls()[0].text, UnmarkedClaimQuestion("MUL001-1004", {"", "MUL001-1004", " 40", ""}));
-    EXPECT_EQ(prompter.calls()[1].text.rfind("Claim GUA001-1001 already went out in batch 41", 0), 0u)
-        << prompter.calls()[1].text;
-    EXPECT_EQ(prompter.calls()[1].buttons, dlg::Buttons::YesNo);
-    // No, the safe answer, is the default of both questions.
-    EXPECT_EQ(prompter.calls()[0].defaultButton, 2);
-    EXPECT_EQ(prompter.calls()[1].defaultButton, 2);
+        ASSERT_EQ(asked.calls().size(), 1u);
+        const std::string& box = asked.calls()[0].text;
+        EXPECT_EQ(box.rfind("These claims went out already", 0), 0u) << box;
+        EXPECT_NE(box.find("\r\nGUA001-1001: went out in batch 41; not marked billed in AltaPoint"),
+                  std::string::npos)
+            << box;
+        EXPECT_NE(box.find("\r\nMUL001-1004: went out in batch 40; not marked billed in AltaPoint"),
+                  std::string::npos)
+            << box;
+        EXPECT_EQ(asked.calls()[0].buttons, dlg::Buttons::YesNo);
+        // No, the safe answer, is the default.
+        EXPECT_EQ(asked.calls()[0].defaultButton, 2);
 
-    db::Database data(inst.data());
-    const db::RowSet hx = data.queryAll("SELECT CHARTNO FROM HIST_TMP ORDER BY UCN");
-    std::vector<std::string> charts;
-    for (std::size_t r = 0; r < hx.rows.size(); ++r)
-        charts.push_back(text(hx.at(r, "CHARTNO")));
-    EXPECT_EQ(charts, (std::vector<std::string>{"MUL001-1004", "GUA001-1002", "O'NE01-1005", "MUL001-1008"}));
-    // The settled claim reached the history; only the one left out stays listed.
-    EXPECT_EQ(data.queryAll("SELECT CHARTNO FROM HISTORY WHERE CHARTNO = 'GUA001-1001'").rows.size(), 1u);
-    const auto listed = UnmarkedClaims(inst.data());
-    ASSERT_EQ(listed.size(), 1u);
-    EXPECT_EQ(listed[0].chartNo, "GUA001-1001");
+        db::Database data(inst.data());
+        const db::RowSet hx = data.queryAll("SELECT CHARTNO FROM HIST_TMP ORDER BY UCN");
+        std::vector<std::string> charts;
+        for (std::size_t r = 0; r < hx.rows.size(); ++r)
+            charts.push_back(text(hx.at(r, "CHARTNO")));
+        // The settled claim reached the history.
+        EXPECT_EQ(data.queryAll("SELECT CHARTNO FROM HISTORY WHERE CHARTNO = 'GUA001-1001'").rows.size(), 1u);
+        const auto listed = UnmarkedClaims(inst.data());
+        if (answer == dlg::UserReply::Yes) {
+            EXPECT_EQ(charts, (std::vector<std::string>{"MUL001-1004", "GUA001-1002", "GUA001-1001", "O'NE01-1005",
+                                                        "MUL001-1008"}));
+            EXPECT_TRUE(listed.empty());
+        } else {
+            EXPECT_EQ(charts, (std::vector<std::string>{"GUA001-1002", "O'NE01-1005", "MUL001-1008"}));
+            EXPECT_EQ(listed.size(), 2u);
+        }
+    }
 }
+TEST_F(AP7Generator, ClaimsThatWentOutUnmarkedAreSentAgainAllAtTheUsersYes) { heldClaimsAnswered(dlg::UserReply::Yes); }
+TEST_F(AP7Generator, ClaimsThatWentOutUnmarkedAreLeftOutAllAtTheUsersNo) { heldClaimsAnswered(dlg::UserReply::No); }
 
 // A crash in the marks left the list behind the practice: a listed claim
 // whose mark the practice holds was marked after all; it leaves the list
@@ -285,6 +304,23 @@ TEST_F(AP7Generator, AListedClaimThePracticeHoldsMarkedLeavesTheListWithoutAQues
     ASSERT_EQ(run(), GeneratorEnd::Completed);
     EXPECT_TRUE(prompter.calls().empty()) << prompter.calls().front().text;
     EXPECT_TRUE(UnmarkedClaims(inst.data()).empty());
+}
+
+// A line an earlier build listed names no practice: a mark of the same
+// invoice and batch in this practice may be another practice's invoice of
+// that number, so the claim is asked about and stays listed at No.
+TEST_F(AP7Generator, AnEarlierBuildsListedClaimIsAskedAboutThoughThisPracticeHoldsAMark) {
+    ASSERT_TRUE(fs::writeFile(inst.data() / "APUnmarked.txt", "MUL001-1004\t 40\t20261201\r\n"));
+    connection->execute({"INSERT INTO billing_history (invoice, batch, method, date) VALUES (1004, 40, 'Quillmark', "
+                         "CURRENT_DATE - 3)",
+                         {}});
+    connection->execute({"UPDATE billing SET pending = False WHERE invoice = 1004", {}});
+    prompter.reply(dlg::UserReply::No);
+    ASSERT_EQ(run(), GeneratorEnd::Completed);
+    ASSERT_EQ(prompter.calls().size(), 1u);
+    EXPECT_EQ(prompter.calls()[0].text, UnmarkedClaimQuestion("MUL001-1004", {"", "MUL001-1004", " 40", ""}));
+    ASSERT_EQ(UnmarkedClaims(inst.data()).size(), 1u);
+    EXPECT_EQ(UnmarkedClaims(inst.data())[0].practice, "");
 }
 
 // A history row alone is what a run records as a claim's file is finished,

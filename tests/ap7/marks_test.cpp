@@ -1,6 +1,7 @@
 // The billing marks of a run on an AltaPoint 7 practice, on a real server.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "batch/run_completion.h"
@@ -65,12 +66,60 @@ TEST_F(AP7Marks, AMarkIsMadeWholeOrNotAtAll) {
     complete();
 
     ASSERT_EQ(run.prompter.calls().size(), 2u);
-    EXPECT_EQ(run.prompter.calls()[0].text, InvoiceInUseText());
+    EXPECT_EQ(run.prompter.calls()[0].text.rfind(InvoiceInUseText(), 0), 0u);
     holder->execute({"ROLLBACK", {}});
     EXPECT_EQ(historyRows(1001), 0);
     EXPECT_EQ(billed(1001), 0);
     EXPECT_EQ(historyRows(1005), 1);
     EXPECT_EQ(billed(1005), 1);
+}
+
+// A prompter that runs an action as a box shows (before its answer).
+class ActingPrompter : public dlg::ScriptedPrompter {
+public:
+    std::function<void(const std::string&)> onBox;
+    UserReply messageBox(const std::string& text, const std::string& title, dlg::Buttons buttons, dlg::Icon icon,
+                         int defaultButton = 1) override {
+        if (onBox)
+            onBox(text);
+        return ScriptedPrompter::messageBox(text, title, buttons, icon, defaultButton);
+    }
+};
+
+// While another session holds the bill (a server process that hangs in its
+// transaction), the box says what holds it; once the hold goes, Retry marks
+// the invoice, once.
+TEST_F(AP7Marks, RetryMarksTheInvoiceOnceTheHoldGoes) {
+    claim(1, "GUA001-1001", " 42");
+    auto holder = practice.connect();
+    holder->execute({"BEGIN", {}});
+    holder->execute({"SELECT invoice FROM billing WHERE invoice = ? FOR UPDATE", {std::int64_t{1001}}});
+    const std::int64_t holderPid =
+        std::get<std::int64_t>(holder->query({"SELECT pg_backend_pid()::bigint AS n", {}}).at(0, "n"));
+    ActingPrompter prompter;
+    prompter.onBox = [&](const std::string&) {
+        if (holder)
+            holder->execute({"ROLLBACK", {}});
+        holder.reset();
+    };
+    prompter.reply(UserReply::Retry);
+    apdb::ConnectionSettings settings = practice.settings();
+    settings.lockTimeoutSeconds = 1;
+    BatchRunPorts ports{run.shared, run.store,    prompter,         run.progress, run.intake,
+                        run.validation, run.reports, run.markQuestion, run.outbox};
+    common::ErrorGuard guard(prompter, "tmrGo_Timer");
+    RunCompletion(ports, guard, apdb::openConnection(settings)).run();
+
+    ASSERT_EQ(prompter.calls().size(), 1u);
+    const std::string& box = prompter.calls()[0].text;
+    EXPECT_EQ(box.rfind(InvoiceInUseText(), 0), 0u) << box;
+    EXPECT_NE(box.find("The practice database shows the bills held by:\r\na program (server process " +
+                       std::to_string(holderPid)),
+              std::string::npos)
+        << box;
+    EXPECT_NE(box.find("idle in transaction"), std::string::npos) << box;
+    EXPECT_EQ(historyRows(1001), 1);
+    EXPECT_EQ(billed(1001), 1);
 }
 
 // Two data folders on one practice sent the same invoices (their batch

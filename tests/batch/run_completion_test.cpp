@@ -674,6 +674,52 @@ TEST(LeftOverMarks, TheKeptAnswerOrTheSettingDecidesAndARefusalTakesTheRowsBack)
     }
 }
 
+// A refusal whose take-back cannot reach the practice (its folder out of
+// reach): the rows stay, claiming the claims; the take-backs are kept, named
+// to the user, and the next start makes them once the practice is back.
+TEST(LeftOverMarks, ATakeBackThatCannotReachThePracticeIsKeptForTheNextStart) {
+    RunSetup run;
+    const fsys::path practice = run.tmp.path() / "altapoint", away = run.tmp.path() / "away";
+    fsys::create_directories(practice);
+    db::Database ap(practice);
+    testsupport::makeAltaPoint5MarksTables(ap);
+    for (std::int64_t invoice : {5678, 91})
+        ap.exec("INSERT INTO PR11 VALUES (?, 'Y', 'Y', 1, 1, 1, 1, NULL, 'P')", {invoice});
+    run.shared.IsAltaPoint = true;
+    run.shared.APDataFolder = practice.string();
+    run.shared.APTableType = "ADS_CDX";
+    run.shared.APPracticePrefix = "PR";
+    run.store.set(testing::kAppSettingsKey, "ApMarkClaims", reg::Value::dword(2));
+    common::tables::CreateTempHXTable(run.data);
+    KeepRunPractice(run.data, PracticeKey(run.shared));
+    run.db().exec("INSERT INTO HIST_TMP (UCN, CHARTNO, BATCH, EXCLUDED, ELEXFXD) VALUES (1, 'ACC1-5678', ' 42', 0, "
+                  "'F1'), (2, 'ACC2-91', ' 43', 0, 'F2')");
+    RecordFinishedFileClaims(run.shared, "F1", 42);
+    RecordFinishedFileClaims(run.shared, "F2", 43);
+    ASSERT_TRUE(fs::writeFile(run.data / ".HIST_TMP.marks", "no\r\n"));
+
+    fsys::rename(practice, away);
+    SettleLeftOverRunClaims(run.data, nullptr, SettleLeftOverMarks(run.shared, &run.store, &run.markQuestion));
+    const auto pending = PendingTakeBacks(run.data);
+    ASSERT_EQ(pending.size(), 2u);
+    const std::string box = PendingTakeBacksText(pending, "");
+    EXPECT_NE(box.find("\r\n    invoice 5678 (batch 42)"), std::string::npos) << box;
+    EXPECT_NE(box.find("\r\n    invoice 91 (batch 43)"), std::string::npos) << box;
+    EXPECT_NE(box.find("tries again the next time it starts"), std::string::npos) << box;
+
+    // The next start, the practice still away: nothing is lost.
+    std::string why;
+    EXPECT_EQ(RetryPendingTakeBacks(run.shared, &why).size(), 2u);
+    EXPECT_FALSE(why.empty());
+    // Then back.
+    fsys::rename(away, practice);
+    ASSERT_EQ(ap.queryAll("SELECT INVOICE FROM PR24").rows.size(), 2u);
+    EXPECT_TRUE(RetryPendingTakeBacks(run.shared).empty());
+    EXPECT_EQ(db::Database(practice).queryAll("SELECT INVOICE FROM PR24").rows.size(), 0u);
+    EXPECT_TRUE(PendingTakeBacks(run.data).empty());
+    EXPECT_FALSE(fs::findCaseBlind(run.data, "APTakeBacks.txt"));
+}
+
 TEST(HistoryAppend, TheRecordCopyWritesWhatTheStatementWrites) {
     RunSetup copied, stated;
     fillRunClaims(copied);

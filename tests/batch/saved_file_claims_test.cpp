@@ -217,5 +217,30 @@ TEST_F(SavedFileClaimsTest, AnEarlierBuildsRunTableHasNoKeyAndItsRowsGoAsBefore)
     EXPECT_EQ(RunKey(data_).rfind(DataFolderKey(data_) + ".", 0), 0u);
 }
 
+// A copy of a data folder (or one restored from a backup) keeps the key
+// file of the folder it was copied from: it gets a key of its own, so that
+// the two never take each other's runs for their own; the folder itself,
+// renamed, keeps its key, and an earlier build's key file stays the folder's.
+TEST(DataFolderKeys, ACopiedDataFolderGetsAKeyOfItsOwn) {
+    testsupport::TempFolder tmp("qm-folder-key");
+    const stdfs::path a = tmp.path() / "a", copy = tmp.path() / "copy", moved = tmp.path() / "moved";
+    stdfs::create_directories(a);
+    const std::string key = DataFolderKey(a);
+    EXPECT_EQ(DataFolderKey(a), key);
+    stdfs::copy(a, copy, stdfs::copy_options::recursive);
+    const std::string copied = DataFolderKey(copy);
+    EXPECT_NE(copied, key);
+    EXPECT_EQ(DataFolderKey(copy), copied);
+    EXPECT_EQ(DataFolderKey(a), key);
+    stdfs::rename(a, moved);
+    EXPECT_EQ(DataFolderKey(moved), key);
+
+    const stdfs::path earlier = tmp.path() / "earlier";
+    stdfs::create_directories(earlier);
+    ASSERT_TRUE(fs::writeFile(earlier / ".APFolder.key", "0123abcd\r\n"));
+    EXPECT_EQ(DataFolderKey(earlier), "0123abcd");
+    EXPECT_EQ(DataFolderKey(earlier), "0123abcd");
+}
+
 }  // namespace
 }  // namespace qm::batch

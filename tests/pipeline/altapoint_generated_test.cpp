@@ -99,12 +99,38 @@ protected:
 
 // How many times a generator asked before writing again a claim listed as
 // gone out without its marks.
+// The claims named in the boxes shown that hold claims back: a box of its
+// own for one claim, one box naming them all for several (a line each, in
+// which `several` stands).
+std::size_t ClaimsAskedAbout(const std::vector<std::string>& shown, const std::vector<std::string>& one,
+                             const std::vector<std::string>& several) {
+    std::size_t n = 0;
+    for (const std::string& box : shown) {
+        if (box.find("These claims went out already") != std::string::npos) {
+            std::size_t at = box.find("\r\n\r\n");
+            std::istringstream lines(box.substr(0, at));
+            for (std::string line; std::getline(lines, line);)
+                for (const std::string& s : several)
+                    if (line.find(s) != std::string::npos) {
+                        ++n;
+                        break;
+                    }
+            continue;
+        }
+        for (const std::string& s : one)
+            if (box.find(s) != std::string::npos) {
+                ++n;
+                break;
+            }
+    }
+    return n;
+}
+
 std::size_t AskedBeforeWritingUnmarked(const TitlePrompter& answers) {
-    return static_cast<std::size_t>(
-        std::count_if(answers.shown.begin(), answers.shown.end(), [](const std::string& shown) {
-            return shown.find("its invoice is not marked billed in AltaPoint") != std::string::npos ||
-                   shown.find("its invoice was not marked billed in AltaPoint") != std::string::npos;
-        }));
+    return ClaimsAskedAbout(answers.shown,
+                            {"its invoice is not marked billed in AltaPoint",
+                             "its invoice was not marked billed in AltaPoint"},
+                            {"not marked billed in AltaPoint"});
 }
 
 class AltaPointGenerated : public GeneratedRun {
@@ -288,11 +314,8 @@ TEST_F(AltaPointGenerated, AClaimFileOfAKilledGeneratorGoesWhenTheNextStartSettl
 // How many times a generator asked before sending again a claim another run
 // had claimed (not marked yet, whatever the day) or marked billed today.
 std::size_t AskedBeforeSendingAgain(const TitlePrompter& answers) {
-    return static_cast<std::size_t>(
-        std::count_if(answers.shown.begin(), answers.shown.end(), [](const std::string& shown) {
-            return shown.find("it went out already, or it is in a claim file that waits to be sent") !=
-                   std::string::npos;
-        }));
+    return ClaimsAskedAbout(answers.shown, {"it went out already, or it is in a claim file that waits to be sent"},
+                            {" of another run (", "was marked billed today in batch"});
 }
 
 // The invoices of the CLM segments of an X12 file.
@@ -570,6 +593,11 @@ TEST_F(AltaPoint7Generated, ANoAtTheMarksLeavesTheClaimsToTheNextGetClaimsQuesti
     outbox_.rows.rows().clear();
     ASSERT_EQ(generate(), altapoint::GeneratorEnd::Completed) << diagnostics();
     EXPECT_EQ(AskedBeforeWritingUnmarked(prompter_), 5u) << diagnostics();
+    // Asked once, naming them all.
+    EXPECT_EQ(std::count_if(prompter_.shown.begin(), prompter_.shown.end(),
+                            [](const std::string& box) { return box.find("not marked billed") != std::string::npos; }),
+              1)
+        << diagnostics();
     EXPECT_EQ(db::Database(data_).queryAll("SELECT CHARTNO FROM HIST_TMP").rows.size(), 0u);
     EXPECT_EQ(outbox_.rows.size(), 0u);
 }

@@ -23,6 +23,7 @@ AP7ClaimData::AP7ClaimData(apdb::Connection& connection, std::filesystem::path d
 std::vector<RecordRow> AP7ClaimData::query(const std::string& text, db::Params params) {
     db::RowSet rs = connection_.query({text, std::move(params)});
     const std::vector<std::size_t> unreadable = connection_.rowsWithUnreadableText();
+    const std::vector<apdb::Connection::UnreadableValue> values = connection_.unreadableValues();
     const auto layout = LayoutOf(rs);
     std::vector<RecordRow> rows;
     rows.reserve(std::max<std::size_t>(rs.rows.size(), 1));
@@ -37,6 +38,9 @@ std::vector<RecordRow> AP7ClaimData::query(const std::string& text, db::Params p
             if (const auto* t = std::get_if<std::string>(&row.values[c]); t && t->find('?') != std::string::npos)
                 row.unreadable.push_back(static_cast<int>(c));
     }
+    for (const auto& v : values)
+        if (v.row < rows.size())
+            rows[v.row].unreadableCharacters.emplace_back(static_cast<int>(v.column), v.characters);
     if (rows.empty())
         rows.push_back(RecordRow{layout, {}});  // the empty row a missing record stands on
     return rows;

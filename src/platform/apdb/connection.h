@@ -84,6 +84,14 @@ public:
     // program's text (Windows-1252) cannot hold; each such character reads
     // as '?'. Empty for data kept in Windows-1252 itself.
     virtual std::vector<std::size_t> rowsWithUnreadableText() const { return {}; }
+    // The same by value: its row and column, and the characters that read
+    // as '?' (U+FFFD for bytes that were not well-formed text).
+    struct UnreadableValue {
+        std::size_t row = 0;
+        std::size_t column = 0;
+        std::u32string characters;
+    };
+    virtual std::vector<UnreadableValue> unreadableValues() const { return {}; }
 };
 
 enum class Version { AltaPoint5, AltaPoint6, AltaPoint7 };

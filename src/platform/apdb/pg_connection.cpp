@@ -84,13 +84,15 @@ std::string utf8FromCp1252(std::string_view text) {
     return out;
 }
 
-std::string cp1252FromUtf8(std::string_view text, bool* lost, bool* folded) {
+std::string cp1252FromUtf8(std::string_view text, bool* lost, bool* folded, std::u32string* lostCharacters) {
     std::string out;
     out.reserve(text.size());
-    const auto unreadable = [&] {
+    const auto unreadable = [&](char32_t character) {
         out += '?';
         if (lost)
             *lost = true;
+        if (lostCharacters)
+            *lostCharacters += character;
     };
     for (std::size_t i = 0; i < text.size();) {
         const auto b = static_cast<unsigned char>(text[i]);
@@ -101,7 +103,7 @@ std::string cp1252FromUtf8(std::string_view text, bool* lost, bool* folded) {
         }
         const int length = b >= 0xF8 ? 0 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 0;
         if (length == 0 || i + static_cast<std::size_t>(length) > text.size()) {
-            unreadable();
+            unreadable(U'\uFFFD');
             ++i;
             continue;
         }
@@ -117,7 +119,7 @@ std::string cp1252FromUtf8(std::string_view text, bool* lost, bool* folded) {
         wellFormed = wellFormed && c >= kLeast[length];
         i += wellFormed ? static_cast<std::size_t>(length) : 1;
         if (!wellFormed) {
-            unreadable();
+            unreadable(U'\uFFFD');
             continue;
         }
         if (c >= 0xA0 && c <= 0xFF) {
@@ -144,7 +146,7 @@ std::string cp1252FromUtf8(std::string_view text, bool* lost, bool* folded) {
             if (folded)
                 *folded = true;
         } else {
-            unreadable();
+            unreadable(c);
         }
     }
     return out;
@@ -493,6 +495,7 @@ db::RowSet PgConnection::query(const Command& command) {
     const int count = PQntuples(r.result);
     rows.rows.reserve(static_cast<std::size_t>(count));
     unreadableRows_.clear();
+    unreadableValues_.clear();
     for (int i = 0; i < count; ++i) {
         std::vector<db::Value> row;
         row.reserve(static_cast<std::size_t>(columns));
@@ -504,8 +507,13 @@ db::RowSet PgConnection::query(const Command& command) {
             }
             const std::string_view raw(PQgetvalue(r.result, i, c), static_cast<std::size_t>(PQgetlength(r.result, i, c)));
             db::Value value = typedValue(raw, types[static_cast<std::size_t>(c)]);
-            if (auto* text = std::get_if<std::string>(&value))
-                *text = cp1252FromUtf8(*text, &lost);
+            if (auto* text = std::get_if<std::string>(&value)) {
+                std::u32string characters;
+                *text = cp1252FromUtf8(*text, &lost, nullptr, &characters);
+                if (!characters.empty())
+                    unreadableValues_.push_back(
+                        {static_cast<std::size_t>(i), static_cast<std::size_t>(c), std::move(characters)});
+            }
             row.push_back(std::move(value));
         }
         if (lost)

@@ -61,6 +61,7 @@ public:
     db::RowSet query(const Command& command) override;
     void close() override;
     std::vector<std::size_t> rowsWithUnreadableText() const override { return unreadableRows_; }
+    std::vector<UnreadableValue> unreadableValues() const override { return unreadableValues_; }
 
 private:
     struct Result;
@@ -87,14 +88,17 @@ private:
     bool unanswered_ = false;     // a statement went unanswered: connect again before the next
     std::map<std::string, std::string> statements_;  // statement text -> prepared name
     std::vector<std::size_t> unreadableRows_;
+    std::vector<UnreadableValue> unreadableValues_;
 };
 
 // Windows-1252 text as UTF-8, and back; `lost` (when given) is set when a
 // character had no Windows-1252 form (it reads as '?') or the UTF-8 was not
-// well formed; `folded` (when given) when a Latin letter outside
+// well formed, and `lostCharacters` (when given) receives each such
+// character (U+FFFD for a byte that was not well-formed UTF-8); `folded` (when given) when a Latin letter outside
 // Windows-1252 was read as its base letter (text::latinLetterFold).
 std::string utf8FromCp1252(std::string_view text);
-std::string cp1252FromUtf8(std::string_view text, bool* lost = nullptr, bool* folded = nullptr);
+std::string cp1252FromUtf8(std::string_view text, bool* lost = nullptr, bool* folded = nullptr,
+                          std::u32string* lostCharacters = nullptr);
 
 // A value as the server sends it in text form, typed by the server's type
 // number: booleans, whole numbers and decimals typed, anything else (dates

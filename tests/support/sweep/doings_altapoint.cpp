@@ -57,6 +57,7 @@ public:
     dlg::UserReply messageBox(const std::string& text, const std::string& title, dlg::Buttons buttons,
                               dlg::Icon icon, int defaultButton) override {
         if (buttons == dlg::Buttons::YesNo && (text.find("Yes sends it again") != std::string::npos ||
+                                               text.find("Yes sends them all again") != std::string::npos ||
                                                text.find("Yes puts it in this claim file as well") != std::string::npos)) {
             tell("box", title + " | " + text);
             return dlg::UserReply::No;
