@@ -2,8 +2,9 @@
 // reports or G-Kermit's debug log, of a receive or a send; the sender names
 // the files it announces): the report must not depend on where the output
 // was split, a file the receiver skipped or whose end it acknowledged stays
-// so, a
-// file is whole only with a size it reported, the count of steps never
+// so, a file whose end went out stays so and may have reached the receiver
+// only while its end is unacknowledged, a file is whole only with a size it
+// reported, the count of steps never
 // falls, the end of the batch, once seen, stays, and a file's end
 // (ZModem, Kermit, XModem and YModem) taken before its close is told alike
 // however the output was split.
@@ -45,8 +46,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t files = split.wholeFiles().size();
     const auto skipped = split.skipped();
     const auto acknowledged = split.endsAcknowledged();
+    const bool wentOut = split.endWentOut("AB050103.F00");
     split.take(text.substr(cut));
     if (split.steps() < before) std::abort();
+    // A file's end that went out stays so.
+    if (wentOut && !split.endWentOut("AB050103.F00")) std::abort();
     if (ended && !split.batchEnded()) std::abort();
     if (split.wholeFiles().size() < files) std::abort();
     // What the receiver refused or acknowledged before the cut stays told.
@@ -62,6 +66,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const char* name : {"r1.txt", "a"})
         for (std::uint64_t bytes : {0, 12, 255, 4096})
             if (whole.endedWhole(name, bytes) != split.endedWhole(name, bytes)) std::abort();
+    // Whether a send may have reached the receiver does not depend on the
+    // split, and never holds for a file skipped or whose end was acknowledged.
+    for (const char* name : {"AB050103.F00", "a", "r1.txt"}) {
+        if (whole.endWentOut(name) != split.endWentOut(name)) std::abort();
+        for (std::uint64_t bytes : {0, 1000, 3003, 1 << 20}) {
+            const bool may = whole.mayHaveReached(name, bytes);
+            if (may != split.mayHaveReached(name, bytes)) std::abort();
+            if (may && (whole.endAcknowledged(name) || whole.wasSkipped(name))) std::abort();
+        }
+    }
     // The last file reported whole under a name answers for it.
     const auto& all = whole.wholeFiles();
     for (std::size_t i = 0; i < all.size(); ++i) {

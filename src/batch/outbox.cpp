@@ -12,6 +12,7 @@
 #include "platform/db/recordset.h"
 #include "platform/fs/fs.h"
 #include "platform/numbered_error.h"
+#include "platform/text/blanks.h"
 
 namespace qm::batch {
 
@@ -104,6 +105,13 @@ void OutBoxSaveList(const intake::OutboxList& list, const std::string& dataFolde
             const std::string& file = row.field(4);
             const bool found = status->findFirst("FILE = ?", {file});
             if (!found && row.field(6).empty()) return;  // no amount yet: not stored
+            // A row of the same batch read while it was waiting, stamped sent
+            // since (by another workstation): the list is stale there, and
+            // the stamp stays. A new file of the same name (another batch)
+            // waits again.
+            if (found && row.field(11).empty() && !status->isNull("SENT") &&
+                text::trimBlanks(status->text("BATCH")) == text::trimBlanks(row.text()))
+                return;
             if (found)
                 status->edit();
             else

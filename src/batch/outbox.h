@@ -44,9 +44,10 @@ std::optional<double> AmountFromField(std::string_view field);
 void OutBoxFillList(intake::OutboxList& list, const std::string& dataFolder, dlg::Prompter& prompter);
 
 // OutBoxSaveList: stores every list row into STATUS. A row whose file
-// (field 4) STATUS already holds updates that row, whatever its SENT; any
-// other row is added only when it has an amount (field 6). Nothing is
-// deleted. Failures show the error box naming "OutBoxSaveList"; Ignore goes
+// (field 4) STATUS already holds updates that row, whatever its SENT, except
+// that a row stamped sent is never made waiting again by a list row of its
+// own batch (a list read before another workstation's send); any other row
+// is added only when it has an amount (field 6). Nothing is deleted. Failures show the error box naming "OutBoxSaveList"; Ignore goes
 // on with the next row.
 void OutBoxSaveList(const intake::OutboxList& list, const std::string& dataFolder, dlg::Prompter& prompter);
 

@@ -232,6 +232,40 @@ TEST_F(OutBoxTest, StoringAddsOnlyRowsWithAnAmountAndUpdatesRowsFoundByFile) {
     EXPECT_EQ(again.size(), 5u);
 }
 
+// A list read while a file waited, stored after another workstation sent
+// that file and stamped it: the stamp stays, and the file is not offered
+// again. The other rows of the list are stored as ever.
+TEST_F(OutBoxTest, AStaleListNeverTakesBackAnotherWorkstationsStamp) {
+    common::tables::OutBoxCreateStatusTable(data());
+    addStatus(data(), {"/f/mc", "MC", "Medicare", "7", "Ready to Send!", "", 3, 30});
+    addStatus(data(), {"/f/aa", "AA", "Payer", "8", "Ready to Send!", "", 2, 20});
+    intake::OutboxList list;
+    OutBoxFillList(list, shared.DataFolder, prompter);
+    ASSERT_EQ(list.size(), 2u);
+    db::Database(data()).exec("UPDATE STATUS SET STATUS = 'SENT 1/3/2005', SENT = '1/3/2005' WHERE FILE = '/f/mc'");
+    intake::OutboxList stale;
+    for (intake::OutboxRow row : list.rows()) {
+        if (row.field(4) == "/f/aa") row.field(3) = "SELECTED";
+        stale.add(std::move(row));
+    }
+    OutBoxSaveList(stale, shared.DataFolder, prompter);
+    EXPECT_TRUE(prompter.calls().empty());
+    const db::RowSet rows = status();
+    ASSERT_EQ(rows.rows.size(), 2u);
+    for (std::size_t i = 0; i < rows.rows.size(); ++i) {
+        if (std::get<std::string>(rows.at(i, "FILE")) == "/f/mc") {
+            EXPECT_EQ(std::get<std::string>(rows.at(i, "SENT")), "1/3/2005");
+            EXPECT_EQ(std::get<std::string>(rows.at(i, "STATUS")), "SENT 1/3/2005");
+        } else {
+            EXPECT_EQ(std::get<std::string>(rows.at(i, "STATUS")), "SELECTED");
+        }
+    }
+    intake::OutboxList again;
+    OutBoxFillList(again, shared.DataFolder, prompter);
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(again.rows()[0].field(4), "/f/aa");
+}
+
 TEST(OutBoxAmounts, FieldSixReadsAndWritesWithAPoint) {
     const std::pair<const char*, std::optional<double>> cases[] = {
         {"$250.75", 250.75},   {"250.75", 250.75},    {" 250.75 ", 250.75},    {"-3", -3.0},

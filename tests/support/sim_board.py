@@ -63,6 +63,10 @@ The plan (JSON):
                                 a file "frozen" is made in --folder and the
                                 line is never read again (a board whose
                                 receiver dies right after the file's end)
+      ["freeze_once_whole_unanswered", name, size, program, args...]  the
+                                same, but that next write never reaches the
+                                line (the receiver dies with the file whole,
+                                its acknowledgement lost)
       ["menu", prompt, {"U": [steps], ...}]  offer the prompt, run the steps of
                                 the key typed, again until a choice drops
                                 the call or the "+++" escape comes
@@ -307,10 +311,10 @@ def note_received(folder):
             f.write("".join(lines))
 
 
-def run_until_whole(line, name, size, args, folder):
+def run_until_whole(line, name, size, args, folder, pass_last=True):
     """Relays between a program on a socket pair and the line; once the
-    file `name` holds `size` bytes, the program's next write is relayed and
-    the line freezes (see "freeze_once_whole")."""
+    file `name` holds `size` bytes, the program's next write is relayed (or,
+    without `pass_last`, lost) and the line freezes (see "freeze_once_whole")."""
     ours, theirs = socket.socketpair()
     child = subprocess.Popen(args, stdin=theirs.fileno(), stdout=theirs.fileno(), stderr=subprocess.DEVNULL,
                              cwd=folder)
@@ -326,6 +330,8 @@ def run_until_whole(line, name, size, args, folder):
             except OSError:
                 data = b""
             if not data:
+                break
+            if whole and not pass_last:
                 break
             line.write(data)
             if whole:
@@ -417,6 +423,8 @@ def run_steps(line, steps, plan, folder):
             open(os.path.join(folder, step[1]), "w").close()
         elif kind == "freeze_once_whole":
             run_until_whole(line, step[1], int(step[2]), step[3:], folder)
+        elif kind == "freeze_once_whole_unanswered":
+            run_until_whole(line, step[1], int(step[2]), step[3:], folder, pass_last=False)
         elif kind in ("run", "run_socket"):
             if kind == "run":
                 code = subprocess.call(step[1:], stdin=line.fd, stdout=line.fd, stderr=subprocess.DEVNULL,

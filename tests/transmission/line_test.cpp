@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <thread>
 
 #include "common/tables/report_tables.h"
 #include "support/serial_line.h"
@@ -567,6 +571,121 @@ TEST_F(TerminalOnLine, TheDemoBoardTakesTheClaimFileAndHandsOverAReport) {
     t.disconnect();
     EXPECT_FALSE(comm->Online());
     EXPECT_EQ(t.panels[0], "Off Line (Disconnected)");
+}
+
+// Starts rz on the line in `folder`, as a run killed during a receive
+// leaves it: its parent (the run) is gone. With `parentStays`, the parent
+// holds the line open too and waits until `release` closes; its process
+// number is returned then, else the left-over's.
+pid_t rzOnTheLine(const std::filesystem::path& line, const std::filesystem::path& folder, bool parentStays,
+                  int* release) {
+    std::filesystem::create_directories(folder);
+    int hold[2];
+    if (::pipe(hold) != 0) return -1;
+    int told[2];
+    if (::pipe(told) != 0) return -1;
+    const pid_t parent = ::fork();
+    if (parent == 0) {
+        ::close(hold[1]);
+        ::close(told[0]);
+        const int fd = ::open(line.c_str(), O_RDWR | O_NOCTTY);
+        const pid_t rz = ::fork();
+        if (rz == 0) {
+            ::dup2(fd, 0);
+            ::dup2(fd, 1);
+            if (::chdir(folder.c_str()) != 0) ::_exit(126);
+            ::execlp("rz", "rz", "-b", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        [[maybe_unused]] auto n = ::write(told[1], &rz, sizeof rz);
+        if (parentStays) {
+            char byte;
+            [[maybe_unused]] auto m = ::read(hold[0], &byte, 1);
+            ::kill(rz, SIGKILL);
+            ::waitpid(rz, nullptr, 0);
+        }
+        ::_exit(0);
+    }
+    ::close(hold[0]);
+    ::close(told[1]);
+    pid_t rz = -1;
+    [[maybe_unused]] auto n = ::read(told[0], &rz, sizeof rz);
+    ::close(told[0]);
+    if (parentStays) {
+        *release = hold[1];
+    } else {
+        ::close(hold[1]);
+        ::waitpid(parent, nullptr, 0);
+    }
+    // Until rz holds the line (its program is named once it has started).
+    const auto device = std::filesystem::canonical(line);
+    for (auto bound = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < bound;) {
+        std::ifstream comm("/proc/" + std::to_string(rz) + "/comm");
+        std::string program;
+        std::getline(comm, program);
+        std::error_code ec;
+        if (program == "rz" && std::filesystem::read_symlink("/proc/" + std::to_string(rz) + "/fd/0", ec) == device)
+            break;
+        std::this_thread::sleep_for(10ms);  // polls for the event
+    }
+    return parentStays ? parent : rz;
+}
+
+bool alive(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    std::getline(stat, text);
+    const auto close = text.rfind(')');
+    return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z';
+}
+
+// A receive's rz that a killed run left on the port would take the modem's
+// answers and write its packets to the screen: it is ended before the dial,
+// which goes through.
+TEST_F(TerminalOnLine, ATransferAStoppedRunLeftOnThePortIsEndedBeforeTheDial) {
+    line = std::make_unique<testsupport::SimulatedLine>(
+        folder / "line", R"({"numbers": {"5551234": "CONNECT 33600"}, "session": [["send", "Welcome"]]})");
+    db::Database(data).exec("UPDATE CARRIER SET MODEM_NAME = ? WHERE CAR_ABBR = 'AB'", {line->linePath().string()});
+    testsupport::writeBytes(sessionFile(), std::string(3000, 'C') + "END");
+    const pid_t rz = rzOnTheLine(line->linePath(), folder / "left", false, nullptr);
+    ASSERT_GT(rz, 0);
+    Terminal& t = open("AB");
+    std::string shown;
+    auto paint = comm->onReceived;
+    comm->onReceived = [&](std::string_view bytes) {
+        shown += bytes;
+        if (paint) paint(bytes);
+    };
+    t.dial(Terminal::Dial::Manual);
+    EXPECT_TRUE(comm->Online()) << comm->DialResult();
+    EXPECT_EQ(comm->LeftOverTransfersEnded(), 1u);
+    EXPECT_FALSE(alive(rz));
+    EXPECT_EQ(shown.find("**\x18" "B0"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("Welcome"), std::string::npos) << shown;
+    t.disconnect();
+}
+
+// A transfer whose program still runs and holds the port is another
+// program's use of the modem: it is left, and the dial says so.
+TEST_F(TerminalOnLine, ATransferOfARunningProgramOnThePortStopsTheDialWithAReason) {
+    line = std::make_unique<testsupport::SimulatedLine>(
+        folder / "line", R"({"numbers": {"5551234": "CONNECT 33600"}, "session": []})");
+    db::Database(data).exec("UPDATE CARRIER SET MODEM_NAME = ? WHERE CAR_ABBR = 'AB'", {line->linePath().string()});
+    testsupport::writeBytes(sessionFile(), std::string(3000, 'C') + "END");
+    int release = -1;
+    const pid_t holder = rzOnTheLine(line->linePath(), folder / "busy", true, &release);
+    ASSERT_GT(holder, 0);
+    prompter.reply(dlg::UserReply::OK);
+    Terminal& t = open("AB");
+    EXPECT_FALSE(comm->dial());
+    EXPECT_NE(comm->DialResult().find("is in use by another program's file transfer (rz, process "), std::string::npos)
+        << comm->DialResult();
+    EXPECT_NE(comm->DialResult().find("started by process " + std::to_string(holder)), std::string::npos)
+        << comm->DialResult();
+    EXPECT_TRUE(alive(holder));
+    ::close(release);
+    ::waitpid(holder, nullptr, 0);
+    (void)t;
 }
 
 TEST_F(TerminalOnLine, AMissingTransferProgramIsReported) {

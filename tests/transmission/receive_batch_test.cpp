@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -75,6 +76,14 @@ TEST(TransferReportOfABatch, TellsWholeFilesByTheirNamesOnDiskAndTheEndOfTheBatc
          "zcloso(big.dat) cx = 1 keep = 0\n",
          {{"r1.txt", "r1.txt"}}, false},
         {"Kermit end of batch during a file is no end", "rcvfil filename [r1.txt]\ninput[B]\n", {}, false},
+        // G-Kermit logs a name as it is, line feeds and all.
+        {"Kermit names with line feeds, batch cut",
+         "input[F]\nrcvfil filename [a\nb.txt]\nzchko(.) x = 0 errno = 0\nzopeno a\nb.txt: 0\ninput[Z]\n"
+         "zcloso(a\nb.txt) cx = 0 keep = 0\ninput[F]\nrcvfil filename [c\n\nd]\nzopeno c\n\nd: 0\ninput[Z]\n"
+         "zcloso(c\n\nd) cx = 0 keep = 0\nrcvfil filename [e\nf]\nzopeno e\nf: 0\n",
+         {{"a\nb.txt", "a\nb.txt"}, {"c\n\nd", "c\n\nd"}}, false},
+        {"a Kermit name never closed is no file", "rcvfil filename [a\nb.txt\ninput[Z]\nzcloso(a\nb.txt) cx = 0\n",
+         {}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -283,6 +292,10 @@ TEST_F(ReceiveOnLine, ABatchIsWholeOnlyWithItsEndAndWhatArrivedWholeIsFiled) {
          R"(["run_socket", "sz", "--ymodem", "-k", "-q", "-b", "r1.txt", "a\nb.txt", "fifo"])",
          {{"r1.txt", "REPORT ONE\r\n"}, {"a\nb.txt", "LINE FEED\r\n"}}, "a\nb.txt", 0, false, {"MAIL-AB", "r1.txt"},
          {"LINE FEED\r\n", "REPORT ONE\r\n"}},
+        {"a name with a line feed, Kermit batch cut", 6,
+         R"(["die_after_sent", 20000, "gkermit", "-q", "-i", "-P", "-s", "r1.txt", "a\nb.txt", "big.dat"])",
+         {{"r1.txt", "REPORT ONE\r\n"}, {"a\nb.txt", "LINE FEED\r\n"}, {"big.dat", big}}, "", 2, false,
+         {"MAIL-AB", "r1.txt"}, {"LINE FEED\r\n", "REPORT ONE\r\n"}},
         {"a 244-character name", 5, R"(["run_socket", "sz", "-q", "-b", "r1.txt", ")" + std::string(240, 'n') +
                                         R"(.txt", "r2.txt"])",
          {{"r1.txt", "REPORT ONE\r\n"}, {std::string(240, 'n') + ".txt", "LONG\r\n"}, {"r2.txt", "REPORT TWO\r\n"}},
@@ -798,6 +811,105 @@ TEST_F(ReceiveOnLine, FilesLeftByAnEndedProgramAreFiledInTheOrderTheyArrived) {
             << prompter.calls()[0].text;
         EXPECT_TRUE(keptNames(comm->stagingFolder).empty());
     }
+}
+
+// A program killed while keeping the second of two received files (its
+// entry made, the file still in the receive's folder), then the next start
+// killed after it took the kept files over and before it filed them: the
+// start after that files them in the order they arrived.
+TEST_F(ReceiveOnLine, AKillWhileKeepingTheSecondFileKeepsTheArrivalOrder) {
+    pid_t gone = ::fork();
+    ASSERT_GE(gone, 0);
+    if (gone == 0) ::_exit(0);
+    int status = 0;
+    ::waitpid(gone, &status, 0);
+    common::tables::CreateTerminalReportsTable(data);
+    const std::filesystem::path staging = comm->stagingFolder;
+    const std::string host = serial::stagingHostName();
+    const std::filesystem::path first = staging / "kept" / (host + "-" + std::to_string(gone) + "-1");
+    std::filesystem::create_directories(first / "data");
+    testsupport::writeBytes(first / "sender", "r1.txt");
+    testsupport::writeBytes(first / "from", "AB");
+    testsupport::writeBytes(first / "data" / "r1.txt", "FILE 1\r\n");
+    // The second's entry, made before the kill, holds nothing yet.
+    std::filesystem::create_directories(staging / "kept" / (host + "-" + std::to_string(gone) + "-2") / "data");
+    const std::filesystem::path receive = staging / serial::receiveFolderName(gone, 1);
+    std::filesystem::create_directories(receive);
+    testsupport::writeBytes(receive / "r2.txt", "FILE 2\r\n");
+    testsupport::writeBytes(receive.string() + ".from", "AB");
+    auto zfile = [](const std::string& name) {
+        return "\r     \rReceiving: " + name +
+               "\nzshhdr: ZRPOS 0zgethdr: ZDATA 0zrdat32: 8 ZCRCE\n\rBytes received: 8/ 8   BPS:2747    \r\n";
+    };
+    testsupport::writeBytes(receive.string() + ".report", zfile("r1.txt") + zfile("r2.txt"));
+    testsupport::writeBytes(carrierFolder("AB") / "AB050103.F00", std::string(3000, 'C') + "END");
+    // The next start keeps the stale file, takes the kept ones over, and is killed.
+    comm->removeStaleStaging();
+    EXPECT_EQ(comm->claimKeptFiles().size(), 2u);
+    prompter.reply(dlg::UserReply::OK);
+    open("AB");
+    const auto rows = reportRows();
+    ASSERT_EQ(rows.size(), 2u);
+    for (int n = 1; n <= 2; ++n) {
+        const std::string& file = rows[static_cast<std::size_t>(n - 1)];
+        const std::string name = std::filesystem::path(file).filename().string();
+        EXPECT_EQ(name.substr(name.rfind('-')), "-" + std::to_string(n) + ".txt") << name;
+        EXPECT_EQ(testsupport::readBytes(file), "FILE " + std::to_string(n) + "\r\n") << name;
+    }
+    EXPECT_TRUE(keptNames(staging).empty());
+}
+
+// Kept files whose entry names a running program are that program's to
+// file, and the user is told which and for whom; an entry whose number a
+// process took only after the file was kept is filed here.
+TEST_F(ReceiveOnLine, KeptFilesOfARunningProgramAreToldAndAReusedNumberIsNot) {
+    common::tables::CreateTerminalReportsTable(data);
+    const std::filesystem::path kept = std::filesystem::path(comm->stagingFolder) / "kept";
+    auto entry = [&](const std::string& name, const std::string& sender, const std::string& bytes) {
+        std::filesystem::create_directories(kept / name / "data");
+        testsupport::writeBytes(kept / name / "sender", sender);
+        testsupport::writeBytes(kept / name / "from", "AB");
+        testsupport::writeBytes(kept / name / "data" / sender, bytes);
+        return kept / name;
+    };
+    const std::string host = serial::stagingHostName();
+    // A running program that started before its file was kept (this test's parent).
+    entry(host + "-" + std::to_string(::getppid()) + "-1", "held.txt", "HELD\r\n");
+    entry("another.example-4242-1", "elsewhere.txt", "ELSEWHERE\r\n");
+    // A process that started an hour after the file was kept under its number.
+    int hold[2];
+    ASSERT_EQ(::pipe(hold), 0);
+    const pid_t reused = ::fork();
+    ASSERT_GE(reused, 0);
+    if (reused == 0) {
+        ::close(hold[1]);
+        char byte;
+        [[maybe_unused]] auto n = ::read(hold[0], &byte, 1);
+        ::_exit(0);
+    }
+    ::close(hold[0]);
+    const auto old = entry(host + "-" + std::to_string(reused) + "-1", "reused.txt", "REUSED\r\n");
+    const struct timeval hourAgo[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+    ::utimes((old / "sender").c_str(), hourAgo);
+    testsupport::writeBytes(carrierFolder("AB") / "AB050103.F00", std::string(3000, 'C') + "END");
+    prompter.reply(dlg::UserReply::OK);
+    prompter.reply(dlg::UserReply::OK);
+    open("AB");
+    ::close(hold[1]);
+    int status = 0;
+    ::waitpid(reused, &status, 0);
+    const auto rows = reportRows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(testsupport::readBytes(rows[0]), "REUSED\r\n");
+    ASSERT_EQ(prompter.calls().size(), 2u);
+    const std::string& told = prompter.calls()[0].text;
+    for (const std::string part : {std::string("kept for other Quillmark programs"), "held.txt (process " + std::to_string(::getppid()) +
+                                                                           " on this workstation)",
+                                   std::string("elsewhere.txt (process 4242 on the workstation another.example)")})
+        EXPECT_NE(told.find(part), std::string::npos) << told;
+    EXPECT_EQ(told.find("reused.txt"), std::string::npos) << told;
+    EXPECT_NE(prompter.calls()[1].text.find(rows[0]), std::string::npos) << prompter.calls()[1].text;
+    EXPECT_EQ(keptNames(comm->stagingFolder), (std::vector<std::string>{"elsewhere.txt", "held.txt"}));
 }
 
 // A table of reports, each asked whether `file` holding `size` bytes had

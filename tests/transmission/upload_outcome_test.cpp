@@ -66,6 +66,49 @@ TEST(TransferReportOfASend, TellsTheAcknowledgedEndAndTheSkippedFile) {
     }
 }
 
+// Whether a file whose end the receiver never acknowledged may still have
+// reached it: its end went out (ZModem -vvv, Kermit), or all its sectors
+// did (XModem, YModem).
+TEST(TransferReportOfASend, TellsAFileWhoseEndWentOutUnanswered) {
+    struct Case {
+        const char* name;
+        std::string output;
+        bool mayHaveReached;
+    };
+    const std::string zdata = "Sending: AB050103.F00\nzsbhdr: ZFILE 1000000zsdat32: 46 ZCRCWzgethdr: ZRINIT 23000000"
+                              "zgethdr: ZRPOS 0zsbhdr: ZDATA 0zsdat32: 1024 ZCRCG\rBytes Sent:   1024/   3003   "
+                              "BPS:76583    ETA 00:00  zsdat32: 955 ZCRCE";
+    const std::string ydata = "Sending: AB050103.F00\n\rYmodem sectors/kbytes sent:   0/ 0kwctx:file length=3003\n"
+                              "\rYmodem sectors/kbytes sent:   9/ 1k";
+    const std::string kdata = "sfile filnam [AB050103.F00] max = 1024\nzopeni AB050103.F00: 0\ninput[Y]\n";
+    const Case cases[] = {
+        {"ZModem, ZEOF unanswered", zdata + "zsbhdr: ZEOF bbb\n", true},
+        {"ZModem, ZEOF in hex, unanswered", zdata + "zshhdr: ZEOF bbb\n", true},
+        {"ZModem, ZEOF answered", zdata + "zsbhdr: ZEOF bbbzgethdr: ZRINIT 23000000\rBytes Sent:   3003   BPS:2\n",
+         false},
+        {"ZModem, cut in its data", zdata + "\n", false},
+        {"YModem, the last block gone", ydata + "\rYmodem sectors/kbytes sent:  17/ 2k", true},
+        {"YModem, a block left", ydata, false},
+        {"YModem, EOT acknowledged",
+         ydata + "\rYmodem sectors/kbytes sent:  17/ 2k\rBytes Sent:   3072   BPS:1514      \n", false},
+        {"Kermit, the end unanswered", kdata + "seof []\nttinl timeout\n", true},
+        {"Kermit, the end answered", kdata + "seof []\ninput[Y]\n", false},
+        {"Kermit, a discard", kdata + "seof [D]\n", false},
+        {"Kermit, no end", kdata + "ttinl timeout\n", false},
+        {"another file's end", "Sending: OTHER.F00\nzsbhdr: ZEOF bbb\n", false},
+        {"skipped", "sz: skipped: AB050103.F00\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (std::size_t cut : {std::size_t(0), c.output.size() / 3, c.output.size() / 2 + 1}) {
+            serial::TransferReport report;
+            report.take(std::string_view(c.output).substr(0, cut));
+            report.take(std::string_view(c.output).substr(cut));
+            EXPECT_EQ(report.mayHaveReached("AB050103.F00", 3003), c.mayHaveReached) << cut;
+        }
+    }
+}
+
 using SendMarks = TerminalFixture;
 
 struct UploadOnLine : TerminalFixture {
@@ -217,6 +260,45 @@ TEST_F(UploadOnLine, AFileWhoseEndTheBoardAcknowledgedIsSent) {
             EXPECT_NE(prompter.calls()[0].text.find(part), std::string::npos) << prompter.calls()[0].text;
         EXPECT_EQ(outboxStatus().rfind("SENT ", 0), 0u) << outboxStatus();
         EXPECT_EQ(unstampedClaims(), 0u);
+        EXPECT_FALSE(sendUnderWayLeft());
+    }
+}
+
+// The board's receiver takes the whole file and dies before its
+// acknowledgement of the file's end reaches the line: the file is not
+// marked sent, and the user is told that the carrier may have it.
+TEST_F(UploadOnLine, AFileWhoseEndWentOutUnansweredMayHaveBeenSent) {
+    struct Case {
+        int protocol;
+        const char* receiver;
+    };
+    const Case cases[] = {
+        {3, R"("freeze_once_whole_unanswered", "AB050103.F00", 3003, "rz", "--ymodem", "-q", "-b")"},
+        {5, R"("freeze_once_whole_unanswered", "AB050103.F00", 3003, "rz", "-q", "-b", "-u")"},
+        {6, R"("freeze_once_whole_unanswered", "AB050103.F00", 3003, "gkermit", "-q", "-i", "-P", "-r")"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.protocol);
+        if (&c != &cases[0]) fresh();
+        prompter = dlg::ScriptedPrompter{};
+        Terminal& t = connect(c.receiver);
+        ASSERT_TRUE(comm->Online());
+        chooseSessionFile(c.protocol);
+        setNumber("TransferTimeout", 2);
+        comm->SendLine("UPLOAD");
+        prompter.reply(dlg::UserReply::OK);
+        t.sendFile();
+        EXPECT_TRUE(std::filesystem::exists(boardFiles() / "frozen"));
+        EXPECT_EQ(testsupport::readBytes(boardFiles() / "AB050103.F00"), testsupport::readBytes(sessionFile()));
+        ASSERT_EQ(prompter.calls().size(), 1u);
+        EXPECT_EQ(prompter.calls()[0].title, "Claim File May Have Been Sent");
+        for (const char* part : {"may have been sent", "not marked as sent",
+                                 "check with the carrier before you send it again"})
+            EXPECT_NE(prompter.calls()[0].text.find(part), std::string::npos) << prompter.calls()[0].text;
+        EXPECT_EQ(prompter.calls()[0].text.find("please send it again"), std::string::npos);
+        EXPECT_EQ(t.panels[2], "The file may have been sent");
+        EXPECT_EQ(outboxStatus().rfind("SENT", 0), std::string::npos) << outboxStatus();
+        EXPECT_EQ(unstampedClaims(), claims);
         EXPECT_FALSE(sendUnderWayLeft());
     }
 }

@@ -1,7 +1,13 @@
 #include "platform/serial/comm.h"
 
-#include <algorithm>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 
 #include <cctype>
 #include <optional>
@@ -19,6 +25,41 @@ std::string trimmedLine(std::string_view text) {
     text = text.substr(0, end);
     while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
     return std::string(text);
+}
+
+// The transfer programs this control runs (lrzsz under either of its
+// names, and G-Kermit).
+bool isTransferProgram(const std::string& name) {
+    for (const char* program : {"rz", "sz", "rx", "sx", "rb", "sb", "lrz", "lsz", "lrx", "lsx", "lrb", "lsb", "gkermit"})
+        if (name == program) return true;
+    return false;
+}
+
+// Whether process `pid` has the device `device` open.
+bool holdsDevice(long pid, const struct stat& device) {
+    std::error_code ec;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+        struct stat held {};
+        if (::stat(fd.path().c_str(), &held) != 0) continue;
+        if (S_ISCHR(device.st_mode) ? (S_ISCHR(held.st_mode) && held.st_rdev == device.st_rdev)
+                                    : (held.st_dev == device.st_dev && held.st_ino == device.st_ino))
+            return true;
+    }
+    return false;
+}
+
+std::string firstLine(const std::string& path) {
+    std::ifstream in(path);
+    std::string line;
+    std::getline(in, line);
+    return line;
+}
+
+long parentOf(long pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("PPid:", 0) == 0) return std::strtol(line.c_str() + 5, nullptr, 10);
+    return 0;
 }
 
 }  // namespace
@@ -62,6 +103,79 @@ bool CommControl::openPort(std::string* error) {
         return false;
     }
     if (!port_.open(device, *settings, error)) return false;
+    matcher_.clear();
+    resumeReading();
+    return true;
+}
+
+// A transfer program a stopped run left on the port (its program was
+// killed during a transfer) still reads the modem's answers and writes its
+// own packets to it: it is ended before a dial. One whose program still runs
+// and holds the port (another program using the modem) is left, and the
+// dial does not start.
+bool CommControl::endLeftOverTransfers(std::string* error) {
+    struct stat device {};
+    if (!port_.isOpen() || ::fstat(port_.fd(), &device) != 0) return true;
+    const uid_t user = ::geteuid();
+    std::vector<long> leftOver;
+    std::error_code ec;
+    for (const auto& process : std::filesystem::directory_iterator("/proc", ec)) {
+        const std::string name = process.path().filename().string();
+        if (name.empty() || name.size() > 9 || name.find_first_not_of("0123456789") != std::string::npos) continue;
+        const long pid = std::strtol(name.c_str(), nullptr, 10);
+        if (pid == ::getpid() || (transfer_.running() && pid == transfer_.pid())) continue;
+        struct stat owner {};
+        if (::stat(process.path().c_str(), &owner) != 0 || owner.st_uid != user) continue;
+        const std::string program = firstLine(process.path().string() + "/comm");
+        if (!isTransferProgram(program) || !holdsDevice(pid, device)) continue;
+        const long parent = parentOf(pid);
+        if (parent > 1 && parent != ::getpid() && holdsDevice(parent, device)) {
+            if (error)
+                *error = "The modem port " + port_.device() + " is in use by another program's file transfer (" +
+                         program + ", process " + std::to_string(pid) + ", started by process " +
+                         std::to_string(parent) + "). Wait until it has ended, or end it, and dial again.";
+            return false;
+        }
+        leftOver.push_back(pid);
+    }
+    if (leftOver.empty()) return true;
+    // Nothing it writes meanwhile is taken as the modem's or shown.
+    pauseReading();
+    for (long pid : leftOver) ::kill(static_cast<pid_t>(pid), SIGTERM);
+    auto allGone = [&leftOver] {
+        return std::all_of(leftOver.begin(), leftOver.end(), [](long pid) {
+            // Gone, or only a zombie its new parent has yet to collect.
+            if (::kill(static_cast<pid_t>(pid), 0) != 0) return true;
+            const std::string state = firstLine("/proc/" + std::to_string(pid) + "/stat");
+            const auto close = state.rfind(')');
+            return close != std::string::npos && close + 2 < state.size() && state[close + 2] == 'Z';
+        });
+    };
+    // A program blocked on a line that takes nothing never sees the first signal.
+    for (int i = 0; i * 20 < killGrace.count() && !allGone(); ++i) pause(std::chrono::milliseconds(20));
+    for (long pid : leftOver) ::kill(static_cast<pid_t>(pid), SIGKILL);
+    for (int i = 0; i < 100 && !allGone(); ++i) pause(std::chrono::milliseconds(20));
+    if (!allGone()) {
+        resumeReading();
+        if (error)
+            *error = "A file transfer an earlier session left running still holds the modem port " + port_.device() +
+                     " and could not be ended.";
+        return false;
+    }
+    leftOverEnded_ = leftOver.size();
+    // What it had brought whole is kept for filing, now that it has ended.
+    removeStaleStaging();
+    // Its last packets, and the modem's answers to them, may still be on
+    // their way, and the modem may hold the start of a command made of
+    // them: a carriage return ends that, and the line is let go quiet.
+    port_.writeSome("\r");
+    for (int quiet = 0, i = 0; quiet < 5 && i < 100; ++i) {
+        int waiting = 0;
+        port_.dropUnread();
+        pause(std::chrono::milliseconds(20));
+        quiet = ::ioctl(port_.fd(), FIONREAD, &waiting) == 0 && waiting == 0 ? quiet + 1 : 0;
+    }
+    port_.dropUnread();
     matcher_.clear();
     resumeReading();
     return true;
@@ -240,7 +354,8 @@ bool CommControl::dial() {
         dialResult_ = "The phone number \"" + PhoneNumber + "\" holds characters a modem cannot dial.";
         return false;
     }
-    if (!openPort(&error)) {
+    leftOverEnded_ = 0;
+    if (!openPort(&error) || !endLeftOverTransfers(&error)) {
         dialResult_ = error;
         return false;
     }

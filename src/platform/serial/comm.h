@@ -7,6 +7,8 @@
 // descriptors and the user's commands keep running inside them.
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <filesystem>
 #include <cstdint>
@@ -35,6 +37,7 @@ struct FinishedTransfer {
     std::string localName;    // the name a receive of one file was asked to file it under ("" none)
     bool skipped = false;     // an upload the receiver refused (skipped): not sent
     bool sessionEndFailed = false;  // an upload whose end the receiver acknowledged; the session's end then failed
+    bool mayHaveBeenSent = false;   // a failed upload whose end (or all of whose data) went out unacknowledged
 };
 
 // A received file known whole, waiting in the kept folder until it is
@@ -46,6 +49,14 @@ struct KeptFile {
     std::string tag;         // the receiveTag of the receive that brought it
     std::string target;      // where its filing was moving it (recordKeptTarget), "" when not yet
     std::string wanted;      // the name the user chose for the one file of a Receive File, "" none
+};
+
+// A kept file another program holds: one still running on this machine,
+// or one of another machine sharing the data folder. That program files it.
+struct HeldKeptFile {
+    std::string senderName;  // the name its sender gave it
+    std::string host;        // the machine of the program that holds it
+    long pid = 0;            // and its process number
 };
 
 // How far a running transfer has come.
@@ -64,6 +75,8 @@ bool isDialable(std::string_view number);
 // The name of the staging sub-folder of one receive: it names this machine
 // and the process, so that one left behind is known as such.
 std::string receiveFolderName(long pid, unsigned count);
+// This machine's name as the staging and kept folders' names give it.
+std::string stagingHostName();
 
 class CommControl {
 public:
@@ -104,6 +117,9 @@ public:
     // The modem's result of the last dial ("CONNECT 9600", "BUSY", ...), or
     // why the dial could not start.
     const std::string& DialResult() const { return dialResult_; }
+    // How many transfer programs a stopped run had left on the port the
+    // last dial ended first (see endLeftOverTransfers).
+    std::size_t LeftOverTransfersEnded() const { return leftOverEnded_; }
 
     // ---- text ----
     // Waits for one of the alternatives of `text` split at `delimiter`; the
@@ -146,6 +162,10 @@ public:
     const std::string& SessionEndError() const { return sessionEndError_; }
     // The last upload was refused by the receiver (it skipped the file).
     bool UploadSkipped() const { return uploadSkipped_; }
+    // The last upload failed after its end (XModem, YModem: all its data)
+    // went out, with no acknowledgement: the receiver may have the file
+    // whole. TransferError says what failed.
+    bool UploadMayHaveGone() const { return uploadMayHaveGone_; }
     // The staging folder for received files (made owner-only on first use).
     std::string stagingFolder;
     // Removes the staging sub-folders that receives of this machine left
@@ -184,7 +204,8 @@ public:
     // ones between receives, in the order their files arrived. The caller
     // files each (the one file of a Receive File under the name the user
     // chose, KeptFile::wanted) and then releases it.
-    std::vector<KeptFile> claimKeptFiles();
+    // The kept files another program holds are listed in `held`.
+    std::vector<KeptFile> claimKeptFiles(std::vector<HeldKeptFile>* held = nullptr);
     // Removes a kept file's entry once its file has been moved away.
     void releaseKept(const KeptFile& kept);
     // Records in a kept file's entry where its filing is about to move it,
@@ -229,6 +250,7 @@ private:
     void pause(std::chrono::milliseconds time);
     bool writeServing(std::string_view bytes, std::chrono::milliseconds limit);
     void dropDtr();
+    bool endLeftOverTransfers(std::string* error);
     void stopTransfer();
     int waitInternal(std::vector<std::string> alternatives, std::chrono::milliseconds limit);
     void pollCarrier();
@@ -240,10 +262,14 @@ private:
     std::uint64_t progressMark(TransferProgress& progress) const;
     void readTransferReport();
     void keepWholeFiles();
-    void keepStaleWholeFiles(const std::filesystem::path& folder);
+    void keepStaleWholeFiles(const std::filesystem::path& folder, pid_t pid, unsigned long long receive);
     void endReport();
+    // Keeps `file` in an entry of its own; `arrival` places it among the
+    // arrivals of another process (a stale receive's), else it is this
+    // process's latest.
     std::optional<KeptFile> keepFile(const std::filesystem::path& file, const std::string& senderName,
-                                     bool wanted = false);
+                                     bool wanted = false,
+                                     std::optional<std::pair<pid_t, unsigned long long>> arrival = std::nullopt);
     void dropWanted(KeptFile& kept);
     void capture(std::string_view bytes);
 
@@ -256,6 +282,7 @@ private:
     bool online_ = false;
     unsigned drops_ = 0;          // counts lost calls and closed lines
     std::string dialResult_;
+    std::size_t leftOverEnded_ = 0;
     std::string carrierTail_;     // the last bytes seen online, for "NO CARRIER" split across reads
     int waitDepth_ = 0;
     bool hangingUp_ = false;
@@ -269,6 +296,7 @@ private:
     std::string transferError_;
     std::string sessionEndError_;
     bool uploadSkipped_ = false;
+    bool uploadMayHaveGone_ = false;
     unsigned transferCount_ = 0;
     unsigned calls_ = 0;
     int progressTimer_ = 0;

@@ -161,6 +161,10 @@ void Port::dropUnsent() {
     if (fd_ >= 0) ::tcflush(fd_, TCOFLUSH);
 }
 
+void Port::dropUnread() {
+    if (fd_ >= 0) ::tcflush(fd_, TCIFLUSH);
+}
+
 void Port::setBlocking(bool blocking) {
     if (fd_ < 0) return;
     int flags = ::fcntl(fd_, F_GETFL);

@@ -51,6 +51,8 @@ public:
     // Drops what was written but has not yet left (a cut-off transfer's
     // blocks), so that what follows goes out at once.
     void dropUnsent();
+    // Drops what the line has brought and nobody has read yet.
+    void dropUnread();
 
     // The file transfer programs expect a blocking descriptor; the port is
     // non-blocking otherwise.

@@ -38,9 +38,10 @@ constexpr std::string_view kCancel = "\x18\x18\x18\x18\x18\x18\x18\x18\x08\x08\x
 // again whatever the board sent would go straight back to it, its carriage
 // returns turned into line feeds.
 std::pair<std::string, std::vector<std::string>> command(bool upload, int protocol, const std::string& name) {
-    // Uploads: -vv (sz) and the debug log (G-Kermit) on the error output tell
-    // whether the receiver acknowledged the file's end or skipped the file
-    // (TransferReport): the transfer's exit code alone tells neither.
+    // Uploads: -vv (sz; ZModem -vvv, which names the headers sent) and the
+    // debug log (G-Kermit) on the error output tell whether the file's end
+    // went out, whether the receiver acknowledged it, and whether it skipped
+    // the file (TransferReport): the transfer's exit code alone tells none.
     if (upload) {
         switch (protocol) {
         case 0:
@@ -48,7 +49,7 @@ std::pair<std::string, std::vector<std::string>> command(bool upload, int protoc
         case 2: return {"sz", {"--xmodem", "-k", "-vv", "-b", name}};
         case 3:
         case 4: return {"sz", {"--ymodem", "-k", "-vv", "-b", name}};
-        case 5: return {"sz", {"-vv", "-b", name}};
+        case 5: return {"sz", {"-vvv", "-b", name}};
         case 6: return {"gkermit", {"-X", "-q", "-i", "-P", "-S", "-s", name, "-d", "/dev/stderr"}};
         default: return {};
         }
@@ -87,6 +88,8 @@ std::string stagingHost() {
 }
 
 }  // namespace
+
+std::string stagingHostName() { return stagingHost(); }
 
 std::string receiveFolderName(long pid, unsigned count) {
     return "receive-" + stagingHost() + "-" + std::to_string(pid) + "-" + std::to_string(count);
@@ -200,8 +203,39 @@ bool keptOwner(const std::string& name, std::string& host, pid_t& pid) {
     return pid > 0;
 }
 
-// The order kept entries are filed in: by machine and process, then by the
-// count N as a number ("-9" before "-10"), which is the order their files
+// An entry's "order": "PID N" of the process whose receive brought its file
+// and where the file came in that process's arrivals. It stays with the
+// entry when another process takes the entry over under a name of its own,
+// so that the arrival order outlives the takeover.
+std::string keptOrderText(pid_t pid, unsigned long long count) {
+    return std::to_string(pid) + " " + std::to_string(count);
+}
+
+bool readKeptOrder(const std::filesystem::path& entry, pid_t& pid, unsigned long long& count) {
+    const auto text = fs::readFile((entry / "order").string());
+    if (!text || text->empty() || text->size() > 40) return false;
+    const auto blank = text->find(' ');
+    if (blank == std::string::npos || blank == 0 || blank + 1 == text->size()) return false;
+    const std::string pidText = text->substr(0, blank), countText = text->substr(blank + 1);
+    if (pidText.size() > 9 || pidText.find_first_not_of("0123456789") != std::string::npos || countText.size() > 18 ||
+        countText.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    pid = static_cast<pid_t>(std::strtol(pidText.c_str(), nullptr, 10));
+    count = std::strtoull(countText.c_str(), nullptr, 10);
+    return true;
+}
+
+// Where the files of a stale receive's folder come among the arrivals of
+// the process that ran it: after every file it had kept (it kept them as
+// they came), in the order of its receives and then of the files.
+unsigned long long staleArrival(unsigned long long receive, std::size_t file) {
+    return (1ULL << 50) + (std::min<unsigned long long>(receive, (1ULL << 30) - 1) << 20) +
+           std::min<std::size_t>(file, (1U << 20) - 1);
+}
+
+// The order kept entries are filed in: by machine, then by the process and
+// the count N of the entry's order (an entry of an earlier build: of its
+// name), as a number ("-9" before "-10"), which is the order their files
 // arrived in; a name of any other form last.
 struct KeptOrder {
     bool other = true;
@@ -217,6 +251,7 @@ struct KeptOrder {
             return;
         count = std::strtoull(countText.c_str(), nullptr, 10);
         other = false;
+        readKeptOrder(entry, pid, count);
     }
     bool operator<(const KeptOrder& o) const {
         return std::tie(other, host, pid, count, name) < std::tie(o.other, o.host, o.pid, o.count, o.name);
@@ -226,7 +261,7 @@ struct KeptOrder {
 }  // namespace
 
 std::optional<KeptFile> CommControl::keepFile(const std::filesystem::path& file, const std::string& senderName,
-                                              bool wanted) {
+                                              bool wanted, std::optional<std::pair<pid_t, unsigned long long>> arrival) {
     std::string error;
     const std::string root = fs::EndingSlash(stagingFolder) + kKeptFolder;
     if (stagingFolder.empty() || !makePrivateFolder(root, &error)) return std::nullopt;
@@ -235,26 +270,31 @@ std::optional<KeptFile> CommControl::keepFile(const std::filesystem::path& file,
         entry = fs::EndingSlash(root) + stagingHost() + "-" + std::to_string(::getpid()) + "-" +
                 std::to_string(++keptCount_);
     } while (std::filesystem::exists(entry));
+    const auto [orderPid, orderCount] = arrival.value_or(std::pair<pid_t, unsigned long long>(::getpid(), keptCount_));
     const std::string data = entry + "/data";
     if (!makePrivateFolder(entry, &error) || !makePrivateFolder(data, &error) ||
+        !writeSynced(entry + "/order", keptOrderText(orderPid, orderCount)) ||
         !writeSynced(entry + "/sender", senderName) || !writeSynced(entry + "/from", receiveTag) ||
         (wanted && !writeSynced(entry + "/wanted", transferTarget_))) {
         std::error_code ec;
         std::filesystem::remove_all(entry, ec);
         return std::nullopt;
     }
+    // The transfer program wrote the file without flushing it: its data is
+    // on disk before the entry names it, and the entry and the kept folder
+    // are before the receive's folder loses it.
+    syncPath(file.string());
     const std::string target = data + "/" + file.filename().string();
     if (::rename(file.c_str(), target.c_str()) != 0) {
         std::error_code ec;
         std::filesystem::remove_all(entry, ec);
         return std::nullopt;
     }
-    // The file and the entry that names it are on disk before anything
-    // counts on them.
     syncPath(target);
     syncPath(data);
     syncPath(entry);
     syncPath(root);
+    syncPath(file.parent_path().string());
     KeptFile kept{entry, target, senderName, receiveTag};
     if (wanted) kept.wanted = transferTarget_;
     return kept;
@@ -309,7 +349,39 @@ void CommControl::keepWholeFiles() {
     }
 }
 
-std::vector<KeptFile> CommControl::claimKeptFiles() {
+namespace {
+
+// Whether process `pid` started after `entry`'s file was kept: it reuses the
+// number of the process that kept it, which has ended.
+bool startedAfter(pid_t pid, const std::filesystem::path& entry) {
+    struct stat kept {};
+    if (::stat((entry / "sender").c_str(), &kept) != 0) return false;
+    const auto stat = fs::readFile("/proc/" + std::to_string(pid) + "/stat");
+    const auto boot = fs::readFile("/proc/stat");
+    if (!stat || !boot) return false;
+    // The start is field 22, counted after the command's closing ")".
+    auto at = stat->rfind(')');
+    if (at == std::string::npos) return false;
+    std::size_t field = 2;
+    while (field < 22 && at != std::string::npos) {
+        at = stat->find(' ', at + 1);
+        ++field;
+    }
+    if (at == std::string::npos) return false;
+    const unsigned long long ticks = std::strtoull(stat->c_str() + at + 1, nullptr, 10);
+    const auto btimeAt = boot->find("\nbtime ");
+    if (btimeAt == std::string::npos) return false;
+    const long long bootSeconds = std::strtoll(boot->c_str() + btimeAt + 7, nullptr, 10);
+    const long perSecond = ::sysconf(_SC_CLK_TCK);
+    if (perSecond <= 0 || bootSeconds <= 0) return false;
+    const long long started = bootSeconds + static_cast<long long>(ticks / static_cast<unsigned long long>(perSecond));
+    // A second's margin each way: the boot time and the start are whole seconds.
+    return started > static_cast<long long>(kept.st_mtim.tv_sec) + 1;
+}
+
+}  // namespace
+
+std::vector<KeptFile> CommControl::claimKeptFiles(std::vector<HeldKeptFile>* held) {
     std::vector<KeptFile> claimed;
     if (stagingFolder.empty()) return claimed;
     const std::string root = fs::EndingSlash(stagingFolder) + kKeptFolder;
@@ -323,12 +395,24 @@ std::vector<KeptFile> CommControl::claimKeptFiles() {
     for (const auto& path : entries) {
         std::string owner;
         pid_t pid = 0;
-        if (!keptOwner(path.filename().string(), owner, pid) || owner != host) continue;  // another machine's
+        auto holdBack = [&] {
+            if (held) held->push_back({fs::readFile((path / "sender").string()).value_or(""), owner, pid});
+        };
+        if (!keptOwner(path.filename().string(), owner, pid)) continue;
+        if (owner != host) {  // another machine's: it files its own
+            holdBack();
+            continue;
+        }
         std::string entry = path.string();
         if (pid == ::getpid()) {
             if (TransferBusy()) continue;  // the running receive's own
         } else {
-            if (::kill(pid, 0) == 0 || errno == EPERM) continue;  // a running program files its own
+            // A running program files its own; a process that only took the
+            // number of the ended one after the file was kept does not.
+            if ((::kill(pid, 0) == 0 || errno == EPERM) && !startedAfter(pid, path)) {
+                holdBack();
+                continue;
+            }
             // Taken over under this process's name; a second program that
             // tries the same finds it gone.
             std::string mine;
@@ -421,6 +505,7 @@ bool CommControl::startTransfer(bool upload, const std::string& program, const s
     reportFd_ = reportPipe[0];
     sessionEndError_.clear();
     uploadSkipped_ = false;
+    uploadMayHaveGone_ = false;
     closingLost_ = false;
     batchComplete_ = false;
     keptNow_.clear();
@@ -564,6 +649,7 @@ bool CommControl::transferAllowed() {
     transferError_.clear();
     sessionEndError_.clear();
     uploadSkipped_ = false;
+    uploadMayHaveGone_ = false;
     if (TransferBusy())
         transferError_ = "A file transfer is already running.";
     else if (!port_.isOpen() || !online_)
@@ -675,6 +761,11 @@ void CommControl::transferEnded() {
             done.sessionEndFailed = true;
             sessionEndError_ = transferError_;
             transferError_.clear();
+        } else if (!completed) {
+            std::error_code ec;
+            const auto size = std::filesystem::file_size(transferTarget_, ec);
+            uploadMayHaveGone_ = !ec && report_.mayHaveReached(name, size);
+            done.mayHaveBeenSent = uploadMayHaveGone_;
         }
         if (onFinishFile) onFinishFile(done);
         return;
@@ -755,7 +846,7 @@ void CommControl::endReport() {
 // Keeps each file of a stale receive's folder that its transfer program had
 // reported whole, or whose end it had taken before it was stopped, under the
 // receive's own tag; nothing else in it is known whole.
-void CommControl::keepStaleWholeFiles(const std::filesystem::path& folder) {
+void CommControl::keepStaleWholeFiles(const std::filesystem::path& folder, pid_t pid, unsigned long long receive) {
     const auto text = fs::readFile(folder.string() + ".report");
     if (!text) return;
     std::string_view body = *text;
@@ -785,12 +876,15 @@ void CommControl::keepStaleWholeFiles(const std::filesystem::path& folder) {
     });
     const std::string ownTag = receiveTag;
     receiveTag = tag;
+    std::size_t kept = 0;
     for (const auto& file : files) {
         std::error_code sizeError;
         const auto size = std::filesystem::file_size(file, sizeError);
         const std::string name = file.filename().string();
         if (sizeError || !(report.isWhole(name, size) || report.endedWhole(name, size))) continue;
-        keepFile(file, report.senderNameOf(name));
+        // They came after every file their process had kept.
+        keepFile(file, report.senderNameOf(name), false,
+                 std::pair<pid_t, unsigned long long>(pid, staleArrival(receive, kept++)));
     }
     receiveTag = ownTag;
 }
@@ -846,7 +940,7 @@ void CommControl::removeStaleStaging() {
         // Its transfer program outlived it and still receives: what it
         // brings is kept by a clean-up after it has ended.
         if (worksIn(folder)) continue;
-        keepStaleWholeFiles(folder);
+        keepStaleWholeFiles(folder, pid, count);
         std::filesystem::remove_all(folder, ec);
         std::filesystem::remove(folder.string() + ".report", ec);
         std::filesystem::remove(folder.string() + std::string(kTagSuffix), ec);

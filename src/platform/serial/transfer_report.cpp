@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <optional>
 
 namespace qm::serial {
 
@@ -24,6 +25,9 @@ constexpr std::string_view kKermitBackup = "zbackup ";
 constexpr std::string_view kZmodemHeader = "zgethdr: ";
 constexpr std::string_view kKermitPacketIn = "PKT<-[";
 constexpr std::string_view kKermitPacketType = "rpacket type=";
+constexpr std::string_view kZmodemEofSent = "zsbhdr: ZEOF";
+constexpr std::string_view kZmodemEofSentHex = "zshhdr: ZEOF";
+constexpr std::string_view kSectorsSent = "modem sectors/kbytes sent:";
 constexpr std::size_t kLongest = 4096;  // a piece, name or line longer than any report is cut
 
 std::string_view trimmed(std::string_view text) {
@@ -50,6 +54,19 @@ bool byteCounts(std::string_view text, std::uint64_t& received, std::uint64_t& s
     return end != sizeAt;
 }
 
+// "Xmodem sectors/kbytes sent: K/ Nk" (or Ymodem) as sector K (of 128
+// bytes) goes -> K.
+std::optional<std::uint64_t> sectorsIn(std::string_view text) {
+    text = trimmed(text);
+    const auto at = text.find(kSectorsSent);
+    if (at == std::string_view::npos || at > 2) return std::nullopt;
+    const std::string rest(trimmed(text.substr(at + kSectorsSent.size())).substr(0, 24));
+    char* end = nullptr;
+    const unsigned long long sectors = std::strtoull(rest.c_str(), &end, 10);
+    if (end == rest.c_str() || *end != '/' || sectors >= (1ULL << 40)) return std::nullopt;
+    return sectors;
+}
+
 // Whether a line after a file's name goes on with that name (the name holds
 // a line feed): a report line has a carriage return in it, or starts with a
 // label ("Blocks received:", "zshhdr:", "mode:", "zmanag="). The programs
@@ -67,6 +84,9 @@ bool continuesName(std::string_view line) {
 void TransferReport::take(std::string_view bytes) {
     for (char c : bytes) {
         zmodemHeaders(c);
+        sendTail_ += c;
+        if (sendTail_.size() > kZmodemEofSent.size()) sendTail_.erase(0, sendTail_.size() - kZmodemEofSent.size());
+        if (sendOpen_ && (sendTail_ == kZmodemEofSent || sendTail_ == kZmodemEofSentHex)) endWentOut();
         if (c == '\n') {
             lineEnded(line_);
             line_.clear();
@@ -80,6 +100,7 @@ void TransferReport::take(std::string_view bytes) {
                 if (nameSent_) {
                     sending_ = std::move(*name_);
                     sendOpen_ = !sending_.empty();  // YModem's empty name ends the batch
+                    sectorsSent_ = 0;
                 } else {
                     started(std::move(*name_));
                     nameMayGoOn_ = true;
@@ -184,8 +205,41 @@ void TransferReport::lineEnded(std::string_view line) {
     kermitLine(line);
 }
 
+namespace {
+
+// Whether a line of G-Kermit's debug log is one of its own reports, never
+// the rest of a name that holds a line feed.
+bool kermitReportLine(std::string_view line) {
+    for (std::string_view token : {"input[", "PKT", "rpacket ", "crc=", "ttinl ", "ttflui ", "zchko(", "zopeno ",
+                                   "zcloso(", "rcvfil ", "sfile ", "seof ", "zbackup ", "exit "})
+        if (startsWith(line, token)) return true;
+    return false;
+}
+
+}  // namespace
+
 void TransferReport::kermitLine(std::string_view line) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    // A name that holds a line feed goes on over the next lines, up to the
+    // line that ends its report ("]" of a file's start, ") cx = " of its
+    // close); a report line of the log's own ends it unfinished.
+    std::string joined;
+    if (!kermitHeld_.empty()) {
+        joined = std::move(kermitHeld_);
+        kermitHeld_.clear();
+        if (kermitReportLine(line) || joined.size() + line.size() >= kLongest) {
+            joined.clear();
+        } else {
+            joined += '\n';
+            joined += line;
+            line = joined;
+        }
+    }
+    if ((startsWith(line, kKermitFile) && (line.size() == kKermitFile.size() || line.back() != ']')) ||
+        (startsWith(line, kKermitClose) && line.find(") cx = ") == std::string_view::npos)) {
+        kermitHeld_ = std::string(line);
+        return;
+    }
     if (startsWith(line, kKermitSendFile)) {
         const auto end = line.rfind("] max = ");
         if (end != std::string_view::npos && end >= kKermitSendFile.size()) {
@@ -195,6 +249,7 @@ void TransferReport::kermitLine(std::string_view line) {
         }
     } else if (startsWith(line, kKermitSendEnd)) {
         kermitEofSent_ = sendOpen_ && !(line.size() > kKermitSendEnd.size() && line[kKermitSendEnd.size()] == 'D');
+        if (kermitEofSent_) endWentOut();
     } else if (line == "input[Y]" && kermitEofSent_) {
         sentEnd();
     } else if (kermitEofSent_ && startsWith(line, "input[")) {
@@ -230,6 +285,9 @@ void TransferReport::kermitLine(std::string_view line) {
 
 void TransferReport::segment(std::string_view raw, bool lineEnd) {
     const std::string_view text = trimmed(raw);
+    if (sendOpen_) {
+        if (const auto sectors = sectorsIn(text)) sectorsSent_ = *sectors;
+    }
     if (startsWith(text, kBytesSent)) {
         // "N   BPS:..." once the file's end is acknowledged; "N/ M" while its data goes.
         std::string_view rest = trimmed(text.substr(kBytesSent.size()));
@@ -314,6 +372,25 @@ void TransferReport::kermitPacket(std::string_view line) {
             at += 2 + static_cast<std::size_t>(n);
         }
     }
+}
+
+void TransferReport::endWentOut() {
+    if (!endAcknowledged(sending_) && !endWentOut(sending_) && endsSent_.size() < 100000) endsSent_.push_back(sending_);
+}
+
+bool TransferReport::endWentOut(const std::string& name) const {
+    return std::find(endsSent_.begin(), endsSent_.end(), name) != endsSent_.end();
+}
+
+bool TransferReport::mayHaveReached(const std::string& name, std::uint64_t size) const {
+    if (endAcknowledged(name) || wasSkipped(name)) return false;
+    if (endWentOut(name)) return true;
+    // YModem (run with 1k blocks): the block that ends the file went (the
+    // count names the sectors before the block going); it may have been
+    // taken, and then its end.
+    // The program's last report may have no line end after it.
+    const std::uint64_t sectors = std::max<std::uint64_t>(sectorsSent_, sectorsIn(piece_).value_or(0));
+    return sendOpen_ && sending_ == name && sectors > 0 && sectors * 128 + 1024 >= size;
 }
 
 void TransferReport::sentEnd() {

@@ -22,10 +22,14 @@
 //
 // A name runs to its line's end; a name that holds a line feed goes on over
 // the next lines, each one that is not a report of its own (no carriage
-// return, no "label:" or "label=" at its start; an empty line goes on).
+// return, no "label:" or "label=" at its start; an empty line goes on). In
+// G-Kermit's log a name goes on up to the "]" or ") cx = " that ends its
+// report, unless a line of the log's own comes first.
 //
 // Sending, lrzsz's sz run with -vv: "Sending: NAME" as a file starts, "Bytes
-// Sent: N/ M" as its data goes, and "Bytes Sent: N   BPS:..." (no "/") once
+// Sent: N/ M" as its data goes (XModem and YModem: "Ymodem sectors/kbytes
+// sent: K/ Nk" as the block after sector K goes; with -vvv ZModem's "zsbhdr: ZEOF" as the
+// file's end goes), and "Bytes Sent: N   BPS:..." (no "/") once
 // the receiver has acknowledged the file's end (ZModem's ZRINIT after ZEOF,
 // the ACK of XModem's and YModem's EOT); "sz: skipped: NAME" (even with -q)
 // when the receiver refused the file (it already holds one of that name).
@@ -95,6 +99,14 @@ public:
     const std::vector<std::string>& skipped() const { return skipped_; }
     bool endAcknowledged(const std::string& name) const;
     bool wasSkipped(const std::string& name) const;
+    // Whether the file's end went to the receiver (ZModem's ZEOF, Kermit's
+    // end packet without the discard mark), acknowledged or not.
+    bool endWentOut(const std::string& name) const;
+    // Whether the receiver may hold the whole file of `size` bytes though it
+    // never acknowledged its end: the end went out (ZModem, Kermit), or the
+    // 1k block that ends its data did (YModem). Never for a file skipped or
+    // whose end was acknowledged.
+    bool mayHaveReached(const std::string& name, std::uint64_t size) const;
 
 private:
     void segment(std::string_view text, bool lineEnd);
@@ -105,6 +117,7 @@ private:
     void zmodemHeaders(char c);
     void lineEnded(std::string_view line);
     void sentEnd();
+    void endWentOut();
 
     std::string piece_;         // the text since the last \r or \n
     std::string tail_;          // its last few bytes, uncut
@@ -116,8 +129,12 @@ private:
     bool sendOpen_ = false;
     bool kermitEofSent_ = false;       // G-Kermit sent the file's end, not yet acknowledged
     std::vector<std::string> acknowledged_;
+    std::vector<std::string> endsSent_;      // the files whose end went out
+    std::string sendTail_;                   // the last few bytes, for "zsbhdr: ZEOF"
+    std::uint64_t sectorsSent_ = 0;          // the sectors of the file being sent gone so far (XModem, YModem)
     std::vector<std::string> skipped_;
     std::string line_;          // the current line, whole (the Kermit log)
+    std::string kermitHeld_;    // a Kermit report whose name goes on over the next line
     std::string file_;          // the file being received, as on disk
     std::string fileSender_;    // its sender's name
     bool fileOpen_ = false;

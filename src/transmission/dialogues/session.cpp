@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "batch/sent_marks.h"
 #include "common/logs.h"
 #include "platform/db/database.h"
 #include "platform/fs/fs.h"
@@ -191,6 +192,11 @@ bool Session::upload() {
         return true;
     }
     if (callEnded()) return false;
+    if (!comm().TransferError().empty() && comm().UploadMayHaveGone()) {
+        trace("Upload failed after its end went out: " + comm().TransferError());
+        failed(batch::kMayHaveBeenSentTitle, term_.mayHaveGoneText(file));
+        return false;
+    }
     if (!comm().TransferError().empty()) {
         trace("Upload failed: " + comm().TransferError());
         failed("Claims not sent", "The claim file " + file + " could not be sent: " + comm().TransferError() +

@@ -244,8 +244,35 @@ bool Terminal::startUpload(const std::string& file) {
     return true;
 }
 
+namespace {
+
+// What the user is told of received files another program holds until it
+// files them.
+std::string heldKeptFilesText(const std::vector<serial::HeldKeptFile>& held, const std::string& ownHost) {
+    std::string text = held.size() == 1
+                           ? "A received file is kept for another Quillmark program, which files it itself:"
+                           : "Received files are kept for other Quillmark programs, which file them themselves:";
+    for (const auto& file : held)
+        text += "\r\n" + (file.senderName.empty() ? std::string("(a file without a name)") : file.senderName) +
+                " (process " + std::to_string(file.pid) +
+                (file.host == ownHost ? std::string(" on this workstation") : " on the workstation " + file.host) + ")";
+    text += held.size() == 1 ? "\r\n\r\nIt is filed when that program files its received files; should the program "
+                               "have stopped, it is filed here once its process has ended."
+                             : "\r\n\r\nThey are filed when those programs file their received files; should a "
+                               "program have stopped, its files are filed here once its process has ended.";
+    return text;
+}
+
+}  // namespace
+
 void Terminal::fileKeptFiles() {
-    const auto kept = comm_.claimKeptFiles();
+    std::vector<serial::HeldKeptFile> held;
+    const auto kept = comm_.claimKeptFiles(&held);
+    if (!held.empty()) {
+        const std::string text = heldKeptFilesText(held, serial::stagingHostName());
+        trace(text);
+        prompter_.messageBox(text, "Receive File", dlg::Buttons::OKOnly, dlg::Icon::Information);
+    }
     if (kept.empty()) return;
     trace("Filing the received files an earlier session kept");
     auto settings = transmissionSettings();
@@ -765,6 +792,10 @@ void Terminal::sendFile() {
         } else if (comm_.UploadSkipped()) {
             setStatus("The file was not sent");
             prompter_.messageBox(skippedText(file), "File Not Sent", dlg::Buttons::OKOnly, dlg::Icon::Exclamation);
+        } else if (comm_.UploadMayHaveGone()) {
+            setStatus("The file may have been sent");
+            prompter_.messageBox(mayHaveGoneText(file), batch::kMayHaveBeenSentTitle, dlg::Buttons::OKOnly,
+                                 dlg::Icon::Exclamation);
         } else {
             setStatus("The file was not sent");
             prompter_.messageBox("The file " + file + " could not be sent: " + comm_.TransferError() +
@@ -773,6 +804,13 @@ void Terminal::sendFile() {
         }
     }
     blnUploadFlag = false;
+}
+
+std::string Terminal::mayHaveGoneText(const std::string& file) const {
+    return "The claim file " + file + " may have been sent: its end went to the carrier's system, but the "
+           "system's acknowledgement never came (" + comm_.TransferError() +
+           "). It is not marked as sent and still shows as waiting in the out-box: check with the carrier "
+           "before you send it again.";
 }
 
 // What the user is told of a claim file the carrier's system skipped.
@@ -979,7 +1017,10 @@ void Terminal::finishFile(const serial::FinishedTransfer& done) {
     if (done.upload) {
         const bool marked = shared_.globlnStatusAvailable && fs::findCaseBlind(dataFolder(), "STATUS.dbf");
         if (!done.completed || done.localPath != shared_.gloTermSendFile) {
-            trace((done.skipped ? "Skipped by the carrier, not stamped: " : "Not stamped: ") + done.localPath);
+            trace((done.skipped           ? "Skipped by the carrier, not stamped: "
+                   : done.mayHaveBeenSent ? "Its end went out unacknowledged, not stamped: "
+                                          : "Not stamped: ") +
+                  done.localPath);
             // The file did not go: the send is no longer under way.
             if (marked) batch::endSendUnderWay(db::Database(dataFolder()));
             return;

@@ -156,6 +156,9 @@ public:
     const std::string& uploadError() const { return uploadError_; }
     // What the user is told of a claim file the carrier's system skipped.
     std::string skippedText(const std::string& file) const;
+    // What the user is told of a claim file whose upload failed after its end
+    // went out: the carrier may have it.
+    std::string mayHaveGoneText(const std::string& file) const;
 
     // ---- waits the dialogues use ----
     void WaitTime(int seconds);
