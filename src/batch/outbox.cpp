@@ -104,6 +104,14 @@ void OutBoxSaveList(const intake::OutboxList& list, const std::string& dataFolde
             const std::string& file = row.field(4);
             const bool found = status->findFirst("FILE = ?", {file});
             if (!found && row.field(6).empty()) return;  // no amount yet: not stored
+            // A file of this batch that another program (another
+            // workstation, the terminal, the web window) marked sent since
+            // the list was read stays sent: a list read before a send never
+            // takes it back. (A new file that took the path of one sent
+            // long ago comes of another batch, and is pending again.)
+            if (found && row.field(11).empty() && !status->text("SENT").empty() &&
+                status->text("BATCH") == row.text())
+                return;
             if (found)
                 status->edit();
             else

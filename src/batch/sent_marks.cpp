@@ -246,6 +246,31 @@ int finishSentMarks(db::Database& data) {
     return static_cast<int>(left.size());
 }
 
+int stampHistoryOfSentFiles(db::Database& data, const std::vector<std::string>& files) {
+    if (!data.tableExists("HISTORY") || !data.tableExists("STATUS")) return 0;
+    int stamped = 0;
+    for (const std::string& file : files) {
+        const std::string name(lastPathPart(file));
+        if (name.empty() || name == "SEND") continue;
+        const auto sent = data.queryAll(
+            "SELECT SENT FROM STATUS WHERE SENT IS NOT NULL AND length(FILE) >= ? AND substr(FILE, -?) = ? "
+            "COLLATE BINARY",
+            {static_cast<std::int64_t>(name.size()), static_cast<std::int64_t>(name.size()), name});
+        if (sent.rows.empty()) continue;
+        // The out-box's "M/D/YYYY ..." of the send, as the history's date.
+        const auto* when = std::get_if<std::string>(&sent.rows[0].at(0));
+        int month = 0, dayOfMonth = 0, year = 0;
+        if (!when || std::sscanf(when->c_str(), "%d/%d/%d", &month, &dayOfMonth, &year) != 3) continue;
+        char day[16];
+        std::snprintf(day, sizeof day, "%04d-%02d-%02d", year, month, dayOfMonth);
+        const std::string unstamped = " WHERE DATE_SENT IS NULL AND ELEXFXD = ? COLLATE BINARY";
+        if (data.queryAll("SELECT 1 FROM HISTORY" + unstamped + " LIMIT 1", {name}).rows.empty()) continue;
+        data.exec("UPDATE HISTORY SET DATE_SENT = ?" + unstamped, {std::string(day), name});
+        ++stamped;
+    }
+    return stamped;
+}
+
 int stampSentFile(db::Database& data, std::string_view sentFile, std::string_view carrierAbbr,
                   const common::DateTime& now) {
     const std::string name(lastPathPart(sentFile));

@@ -44,6 +44,12 @@ public:
 // none waited); it throws nothing for a table that still cannot be written.
 int finishSentMarks(db::Database& data);
 
+// The history rows of `files` (finished files' names) that came into HISTORY
+// after the file was marked sent (another workstation sent it while the run
+// that made it had not appended its claims yet) get the sent date of its
+// out-box row. Returns the files whose rows were stamped.
+int stampHistoryOfSentFiles(db::Database& data, const std::vector<std::string>& files);
+
 // The names of the sent files whose marks wait in the list (an earlier
 // stamp did not finish them).
 std::vector<std::string> waitingSentMarks(const db::Database& data);

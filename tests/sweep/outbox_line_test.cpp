@@ -16,14 +16,7 @@
 namespace qm::sweep {
 namespace {
 
-std::vector<KnownFault> lineSendKnownFaults() {
-    return {// Another workstation sending while the first's run finishes its
-            // carriers, stores its out-box and sends: the first sends the
-            // file again (seen at 89, 100 and 104; not at 1, 20, 43, 50, 66
-            // or 108; the steps between untried).
-            {"out-box send over the line", "second", 1, 1000, kPayerReceivedOnce,
-             "another workstation's send while the first stores and sends its out-box: sent twice"}};
-}
+std::vector<KnownFault> lineSendKnownFaults() { return {}; }
 
 Road lineSend() {
     Road road;
