@@ -150,6 +150,19 @@ bool markSendUnderWay(const db::Database& data, std::string_view sentFile, std::
 
 void endSendUnderWay(const db::Database& data) { removeUnderWay(data, {}, {}); }
 
+bool sentElsewhereMayBeUnderWay(const db::Database& data, std::string_view sentFile, std::string_view carrierAbbr) {
+    const std::string line = std::string(carrierAbbr) + '\t' + std::string(lastPathPart(sentFile)) + '\t';
+    const std::filesystem::path own = underWayPath(data);
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(data.folder(), ec)) {
+        const std::string file = entry.path().filename().string();
+        if (file.rfind(kUnderWayPrefix, 0) != 0 || entry.path() == own || !entry.is_regular_file(ec)) continue;
+        const auto text = fs::readFile(entry.path());
+        if (text && text->compare(0, line.size(), line) == 0) return true;
+    }
+    return false;
+}
+
 std::vector<SendThatMayHaveGone> sendsThatMayHaveGone(db::Database& data) {
     std::vector<SendThatMayHaveGone> sends;
     const std::string host = thisHost();

@@ -65,6 +65,11 @@ bool markSendUnderWay(const db::Database& data, std::string_view sentFile, std::
                       const common::DateTime& now, std::string* error = nullptr);
 void endSendUnderWay(const db::Database& data);
 
+// Whether another program (of this machine or another workstation) has a
+// send of this carrier's file under way, or stopped while it had one: the
+// carrier may have the file already.
+bool sentElsewhereMayBeUnderWay(const db::Database& data, std::string_view sentFile, std::string_view carrierAbbr);
+
 // A send that a program of this machine had under way when it stopped: the
 // carrier may have the file, though it still shows as waiting.
 struct SendThatMayHaveGone {

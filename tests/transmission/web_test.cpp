@@ -91,6 +91,26 @@ TEST_F(WebUploadLoad, AProgramStoppedBeforeTheFileIsMarkedSentLeavesWordThatTheP
     EXPECT_EQ(marksOfThisProgram(), 0);
 }
 
+// Another workstation has the same file under way (or stopped while it
+// had): the user is told it may have been sent before uploading it again.
+TEST_F(WebUploadLoad, AFileAnotherWorkstationIsSendingIsToldOfAsMaybeSent) {
+    db::Database(data).exec("INSERT INTO STATUS (FILE, ABBR, PAYER) VALUES ('WB050103.F00', 'WB', 'Web Payer')");
+    testsupport::writeBytes(carrierFolder("WB") / "WB050103.F00", "ISA");
+    shared.TermCarrierAbbr = "WB";
+    testsupport::writeBytes(data / ".SendUnderWay-otherstation-4242", "WB\tWB050103.F00\t1/3/2005 2:05:09 PM\n");
+    prompter.reply(dlg::UserReply::OK);
+    ASSERT_TRUE(loadWebUpload(shared, prompter));
+    ASSERT_EQ(prompter.calls().size(), 1u);
+    EXPECT_NE(prompter.calls()[0].text.find("may have been sent"), std::string::npos);
+
+    // Another carrier's file of that name is no word of it.
+    std::filesystem::remove(data / ".SendUnderWay-otherstation-4242");
+    testsupport::writeBytes(data / ".SendUnderWay-otherstation-4243", "AB\tWB050103.F00\t1/3/2005 2:05:09 PM\n");
+    endWebSend(shared);
+    ASSERT_TRUE(loadWebUpload(shared, prompter));
+    EXPECT_EQ(prompter.calls().size(), 1u);
+}
+
 TEST_F(WebUploadLoad, WithoutAWebAddressThePhoneTextIsShownAndNoClaimFileIsToldOf) {
     prompter.reply(dlg::UserReply::OK);
     shared.TermCarrierAbbr = "B3";

@@ -97,6 +97,11 @@ std::optional<WebUpload> loadWebUpload(common::SharedValues& shared, dlg::Prompt
     // written down first, so that a program stopped before the file is
     // marked sent leaves word that the payer may have it.
     if (shared.globlnStatusAvailable && fs::exists(shared.gloTermSendFile)) {
+        if (batch::sentElsewhereMayBeUnderWay(db, shared.gloTermSendFile, shared.TermCarrierAbbr))
+            prompter.messageBox("Another program (on this or another workstation) is sending this claim file, or "
+                                "stopped while it was sending it: it may have been sent already. Check with the "
+                                "carrier before you send it again.",
+                                "", dlg::Buttons::OKOnly, dlg::Icon::Exclamation);
         std::string error;
         if (!batch::markSendUnderWay(db, shared.gloTermSendFile, shared.TermCarrierAbbr, common::DateTime::now(),
                                      &error))
