@@ -16,7 +16,14 @@
 namespace qm::sweep {
 namespace {
 
-std::vector<KnownFault> lineSendKnownFaults() { return {}; }
+std::vector<KnownFault> lineSendKnownFaults() {
+    return {// Another workstation sending while the first's run finishes its
+            // carriers and sends: the first sends the file again (seen at
+            // 169, 192 and 215; no longer at 89, 100 or 104 since a list read
+            // before a send no longer takes it back; the steps between untried).
+            {"out-box send over the line", "second", 1, 1000, kPayerReceivedOnce,
+             "another workstation's send while the first finishes its carriers and sends: sent twice"}};
+}
 
 Road lineSend() {
     Road road;

@@ -20,8 +20,10 @@ namespace {
 std::vector<KnownFault> webSendKnownFaults() {
     std::vector<KnownFault> known = knownFaults();
     const std::string road = "out-box send through the web";
-    // Two workstations sending one file at once: the second does not see the
-    // first's send under way (seen at 225; not at 217).
+    // Two workstations sending one file at once: a send written down under
+    // way is told of, but the first held before its own mark is in place,
+    // or while its marks are made, is not seen (seen at 220 and 232; not at
+    // 217, 218, 225, 228 or 236).
     known.push_back({road, "second", 218, 236, kPayerReceivedOnce,
                      "another workstation's send under way is not seen: the file sent twice"});
     return known;
