@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 
+#include "batch/sent_marks.h"
 #include "batch/unmarked_claims.h"
 #include "batch/finished_claims.h"
 #include "batch/practice_run.h"
@@ -1171,9 +1172,27 @@ void RunCompletion::execute(const apdb::Command& command) {
 void RunCompletion::appendToHistory() {
     const fsys::path data = ports_.shared.DataFolder;
     guard_.step(530, [&] { ports_.progress.hideWindow(); });
+    // The run's finished files, read before the append.
+    std::vector<std::string> files;
+    try {
+        db::Database db(data);
+        if (db.tableExists(kRunClaims))
+            for (const auto& row :
+                 db.queryAll(std::string("SELECT DISTINCT ELEXFXD FROM ") + std::string(kRunClaims) +
+                             " WHERE ELEXFXD IS NOT NULL").rows)
+                files.push_back(textOf(row.at(0)));
+    } catch (const std::exception&) {
+        // The append below reports a table it cannot read.
+    }
     const bool appended = guard_.step(550, [&] { AppendRunClaimsToHistory(data); });
     if (!appended)
         return;  // HIST_TMP.dbf stays; the next run or start-up settles it
+    // A file another workstation sent while this run had not appended its
+    // claims: their rows take the send's date.
+    guard_.step(555, [&] {
+        db::Database db(data);
+        stampHistoryOfSentFiles(db, files);
+    });
     try {
         db::Database db(data);
         if (db.tableExists(kRunClaims))

@@ -150,6 +150,19 @@ bool markSendUnderWay(const db::Database& data, std::string_view sentFile, std::
 
 void endSendUnderWay(const db::Database& data) { removeUnderWay(data, {}, {}); }
 
+bool sentElsewhereMayBeUnderWay(const db::Database& data, std::string_view sentFile, std::string_view carrierAbbr) {
+    const std::string line = std::string(carrierAbbr) + '\t' + std::string(lastPathPart(sentFile)) + '\t';
+    const std::filesystem::path own = underWayPath(data);
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(data.folder(), ec)) {
+        const std::string file = entry.path().filename().string();
+        if (file.rfind(kUnderWayPrefix, 0) != 0 || entry.path() == own || !entry.is_regular_file(ec)) continue;
+        const auto text = fs::readFile(entry.path());
+        if (text && text->compare(0, line.size(), line) == 0) return true;
+    }
+    return false;
+}
+
 std::vector<SendThatMayHaveGone> sendsThatMayHaveGone(db::Database& data) {
     std::vector<SendThatMayHaveGone> sends;
     const std::string host = thisHost();
@@ -244,6 +257,31 @@ int finishSentMarks(db::Database& data) {
     }
     if (left.size() != marks.size()) writeSentMarks(data, left);
     return static_cast<int>(left.size());
+}
+
+int stampHistoryOfSentFiles(db::Database& data, const std::vector<std::string>& files) {
+    if (!data.tableExists("HISTORY") || !data.tableExists("STATUS")) return 0;
+    int stamped = 0;
+    for (const std::string& file : files) {
+        const std::string name(lastPathPart(file));
+        if (name.empty() || name == "SEND") continue;
+        const auto sent = data.queryAll(
+            "SELECT SENT FROM STATUS WHERE SENT IS NOT NULL AND length(FILE) >= ? AND substr(FILE, -?) = ? "
+            "COLLATE BINARY",
+            {static_cast<std::int64_t>(name.size()), static_cast<std::int64_t>(name.size()), name});
+        if (sent.rows.empty()) continue;
+        // The out-box's "M/D/YYYY ..." of the send, as the history's date.
+        const auto* when = std::get_if<std::string>(&sent.rows[0].at(0));
+        int month = 0, dayOfMonth = 0, year = 0;
+        if (!when || std::sscanf(when->c_str(), "%d/%d/%d", &month, &dayOfMonth, &year) != 3) continue;
+        char day[16];
+        std::snprintf(day, sizeof day, "%04d-%02d-%02d", year, month, dayOfMonth);
+        const std::string unstamped = " WHERE DATE_SENT IS NULL AND ELEXFXD = ? COLLATE BINARY";
+        if (data.queryAll("SELECT 1 FROM HISTORY" + unstamped + " LIMIT 1", {name}).rows.empty()) continue;
+        data.exec("UPDATE HISTORY SET DATE_SENT = ?" + unstamped, {std::string(day), name});
+        ++stamped;
+    }
+    return stamped;
 }
 
 int stampSentFile(db::Database& data, std::string_view sentFile, std::string_view carrierAbbr,

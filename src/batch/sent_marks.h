@@ -44,6 +44,12 @@ public:
 // none waited); it throws nothing for a table that still cannot be written.
 int finishSentMarks(db::Database& data);
 
+// The history rows of `files` (finished files' names) that came into HISTORY
+// after the file was marked sent (another workstation sent it while the run
+// that made it had not appended its claims yet) get the sent date of its
+// out-box row. Returns the files whose rows were stamped.
+int stampHistoryOfSentFiles(db::Database& data, const std::vector<std::string>& files);
+
 // The names of the sent files whose marks wait in the list (an earlier
 // stamp did not finish them).
 std::vector<std::string> waitingSentMarks(const db::Database& data);
@@ -58,6 +64,11 @@ std::vector<std::string> waitingSentMarks(const db::Database& data);
 bool markSendUnderWay(const db::Database& data, std::string_view sentFile, std::string_view carrierAbbr,
                       const common::DateTime& now, std::string* error = nullptr);
 void endSendUnderWay(const db::Database& data);
+
+// Whether another program (of this machine or another workstation) has a
+// send of this carrier's file under way, or stopped while it had one: the
+// carrier may have the file already.
+bool sentElsewhereMayBeUnderWay(const db::Database& data, std::string_view sentFile, std::string_view carrierAbbr);
 
 // A send that a program of this machine had under way when it stopped: the
 // carrier may have the file, though it still shows as waiting.

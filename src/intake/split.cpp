@@ -1,6 +1,7 @@
 #include "intake/split.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -219,7 +220,9 @@ void DBFParsebyCarrier(common::SharedValues& shared, dlg::Prompter& prompter, re
                 // never given again; reaching the list loads the saved out-box.
                 const std::int32_t batch =
                     FreeBatchNumber(app.getNumber("BATCHID", 0), outbox.list(), shared.DataFolder);
-                if (!app.SetRegistryValue("BATCHID", batch, reg::ValueType::DWord))
+                // A store that cannot be written says why (a full disk, a
+                // folder the user cannot write).
+                if (!settings.set(app.keyPath(), "BATCHID", reg::Value::dword(static_cast<std::uint32_t>(batch))))
                     throw NumberedError(common::kGenericErrorNumber,
                                         "The batch number could not be written to the settings.");
                 shared.BatchNumber = batch;

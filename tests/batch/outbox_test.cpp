@@ -171,6 +171,26 @@ TEST_F(OutBoxTest, FillingCreatesTheTableAndListsOnlyPendingRows) {
     EXPECT_EQ(list.rows()[1].field(3), "SELECTED");  // comes back marked
 }
 
+// A list read before another program sent one of its files, stored after:
+// the file stays sent, and is not offered again.
+TEST_F(OutBoxTest, AListReadBeforeAnotherProgramsSendNeverTakesTheSendBack) {
+    common::tables::OutBoxCreateStatusTable(data());
+    addStatus(data(), {"/f/a.837", "AA", "Payer A", "12", "Ready to Send!", "", 3, 125.5});
+    addStatus(data(), {"/f/b.837", "BB", "Payer B", "13", "Ready to Send!", "", 1, 10});
+    intake::OutboxList list;
+    OutBoxFillList(list, shared.DataFolder, prompter);
+    ASSERT_EQ(list.size(), 2u);
+    db::Database(data()).exec("UPDATE STATUS SET STATUS = 'SENT 12/15/2026', SENT = '12/15/2026' WHERE FILE = ?",
+                              {std::string("/f/a.837")});
+    list.rows()[1].field(3) = "SELECTED";
+    OutBoxSaveList(list, shared.DataFolder, prompter);
+    EXPECT_TRUE(prompter.calls().empty());
+    OutBoxFillList(list, shared.DataFolder, prompter);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list.rows()[0].field(4), "/f/b.837");
+    EXPECT_EQ(list.rows()[0].field(3), "SELECTED");
+}
+
 // Amounts keep '.' whatever numeric form the program's locale would use.
 struct CommaDecimal : std::numpunct<char> {
     char do_decimal_point() const override { return ','; }

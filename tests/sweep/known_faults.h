@@ -5,6 +5,8 @@
 // a change that adds or removes steps of a road moves them.
 #pragma once
 
+#include <initializer_list>
+#include <utility>
 #include <vector>
 
 #include "support/sweep/road_sweep.h"
@@ -18,7 +20,8 @@ inline std::vector<KnownFault> knownFaults() {
     // and its folder entry are never flushed; appends are flushed after the
     // run table's removal), so the run's tables come back zero-length or
     // without their rows, and finished files without their out-box rows.
-    for (const char* road : {"claim run", "stop checking and last file", "history rebuild and purge", "report mailbox unpack"}) {
+    for (const char* road : {"claim run", "out-box send through the web", "stop checking and last file",
+                             "history rebuild and purge", "report mailbox unpack"}) {
         known.push_back(atAnyStep(road, "power", kOneFilePerClaim,
                                   "finished files and out-box rows not flushed before the run's end is"));
         known.push_back(atAnyStep(road, "power", kBilledOnce, "history appends not flushed before the run's end is"));
@@ -52,17 +55,30 @@ inline std::vector<KnownFault> knownFaults() {
         known.push_back(atAnyStep(road, "fault", kTablesWhole, "a failed write leaves a table short"));
         known.push_back(atAnyStep(road, "fault", kFailureTold, "a failed write said nothing"));
     }
-    // A failed write to a carrier's work table ends the run with a word, but
-    // the claims it held are in no file and no history afterwards, and Last
-    // File does not take them up again.
-    known.push_back(atAnyStep("claim run", "fault", kOneFilePerClaim,
-                              "a failed write to a carrier's work table loses its claims"));
-    known.push_back(atAnyStep("claim run", "fault", kBilledOnce,
-                              "a failed write to a carrier's work table loses its claims' history"));
-    known.push_back(atAnyStep("claim run", "fault", kTablesWhole,
-                              "a failed write to a carrier's work table leaves the out-box and history short"));
-    known.push_back(atAnyStep("claim run", "fault", kFailureTold,
-                              "a failed write of the out-box list or the settings store said nothing"));
+    // A failed call of the claim run (a full disk, a failing disk, a folder
+    // the user cannot write) from the raw tables' first rows to the history's
+    // append: the run ends at the user's Abort with a word, but what it had
+    // made stays beside the working copy. The start after it does not settle
+    // it, and Last File takes the claims up again over it: history rows of
+    // the failed run appended again or not at all, claims of a carrier whose
+    // work table failed in no finished file, an out-box row missing. Seen at
+    // these steps (every step tried; the steps between passed or cannot fail).
+    // The web send's road is the claim run's up to its send: the same steps.
+    const auto during = [&](std::initializer_list<std::pair<int, int>> spans, const char* rule, const char* fault) {
+        for (const char* road : {"claim run", "out-box send through the web"})
+            for (const auto& [from, to] : spans) known.push_back({road, "fault", from, to, rule, fault});
+    };
+    // (A run that breaks one rule for many rows shows the first few, so the
+    // three rules of this one fault share its steps.)
+    for (const char* rule : {kBilledOnce, kOneFilePerClaim, kTablesWhole})
+        during({{34, 37}, {39, 44}, {47, 54}, {56, 61}, {64, 70}, {72, 83}, {85, 86}, {89, 92}, {94, 95}, {100, 113},
+                {115, 151}, {153, 156}, {158, 162}, {166, 174}, {176, 179}, {181, 185}, {189, 189}, {191, 197},
+                {199, 201}, {206, 208}},
+               rule,
+               "a failed call of the run: Last File appends its history rows again or never, a carrier's claims in "
+               "no finished file, a finished file not in the out-box");
+    // The history's flush and the run table's removal failing pass without a word.
+    during({{211, 212}}, kFailureTold, "a failed flush of History or removal of HIST_TMP said nothing");
     return known;
 }
 

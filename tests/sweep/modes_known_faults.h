@@ -20,7 +20,7 @@ inline std::vector<KnownFault> modesKnownFaults() {
     // other user's program cannot open them; every step of these roads
     // breaks the rules through it.
     const char* unshared = "files made 0600 in the creator's group: the other user cannot open them";
-    for (const char* road : {"claim run", "AltaPoint 5 get claims"})
+    for (const char* road : {"claim run", "out-box send through the web", "AltaPoint 5 get claims"})
         for (const char* mode : {"second user", "second user setgid"})
             for (const char* rule : {kFolderGroupShared, kOneFilePerClaim, kBilledOnce, kTablesWhole,
                                      kNoFailureAsSuccess, kStartupTells, kSecondIsTold, kRunsEnd})
@@ -29,9 +29,11 @@ inline std::vector<KnownFault> modesKnownFaults() {
     // workstation's New File the next morning: the claims go into a second
     // finished file, and their history rows twice (the same order on the
     // same day keeps the rules).
-    for (const char* rule : {kOneFilePerClaim, kBilledOnce, kTablesWhole, kStartupTells})
-        known.push_back({"claim run", "night", 1, 1000, rule,
-                         "a run killed after its finished file, another's run the next morning: claims in two files"});
+    for (const char* road : {"claim run", "out-box send through the web"})
+        for (const char* rule : {kOneFilePerClaim, kBilledOnce, kTablesWhole, kStartupTells})
+            known.push_back({road, "night", 1, 1000, rule,
+                             "a run killed after its finished file, another's run the next morning: claims in two "
+                             "files"});
     // A zipped report clicked in a mailbox list loaded before another
     // workstation unpacked it is unpacked and registered a second time.
     for (const char* rule : {kTablesWhole, kPayerFilesOnce})

@@ -18,13 +18,11 @@ namespace {
 
 std::vector<KnownFault> lineSendKnownFaults() {
     return {// Another workstation sending while the first's run finishes its
-            // carriers, stores its out-box and sends: the first's run stored
-            // its out-box list, read before the other's stamp, over that
-            // stamp, and sent the file again. The out-box now keeps a stamp
-            // from a stale list (no failure at 6 steps of 236 tried); the
-            // entry goes once a sweep of every step shows it gone.
+            // carriers and sends: the first sends the file again (seen at
+            // 169, 192 and 215; no longer at 89, 100 or 104 since a list read
+            // before a send no longer takes it back; the steps between untried).
             {"out-box send over the line", "second", 1, 1000, kPayerReceivedOnce,
-             "another workstation's send while the first stores and sends its out-box: sent twice"}};
+             "another workstation's send while the first finishes its carriers and sends: sent twice"}};
 }
 
 Road lineSend() {

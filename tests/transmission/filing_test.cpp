@@ -151,6 +151,27 @@ TEST_F(Filing, StampsOnlyTheCarriersPendingRowsOfTheSentFile) {
     EXPECT_TRUE(dbf::isNull(db.queryAll("SELECT SENT FROM STATUS").rows[3][0]));
 }
 
+// Another workstation sent a run's file before that run appended its
+// claims to the history: the rows appended after take the send's date; a
+// file not sent, and rows already dated, are left alone.
+TEST_F(Filing, HistoryRowsAppendedAfterTheirFileWasSentTakeTheSendsDate) {
+    db::Database db(data);
+    EXPECT_EQ(stampSentFile(db, "/anywhere/AB050103.F00", "AB", kDay), 1);  // no history rows of it yet
+    db.exec("INSERT INTO HISTORY (ELEXFXD, PATIENT) VALUES ('AB050103.F00', 'LATE ONE')");
+    db.exec("INSERT INTO HISTORY (ELEXFXD, PATIENT) VALUES ('AB050103.F00', 'LATE TWO')");
+    db.exec("INSERT INTO STATUS (FILE, ABBR) VALUES ('/anywhere/AB050104.F00', 'AB')");
+    db.exec("INSERT INTO HISTORY (ELEXFXD, PATIENT) VALUES ('AB050104.F00', 'NOT SENT')");
+    EXPECT_EQ(batch::stampHistoryOfSentFiles(db, {"AB050103.F00", "AB050104.F00", "SEND"}), 1);
+    const auto dateOf = [&](const char* patient) {
+        const auto rows = db.queryAll("SELECT DATE_SENT FROM HISTORY WHERE PATIENT = ?", {std::string(patient)});
+        return dbf::isNull(rows.rows.at(0).at(0)) ? std::string() : std::get<std::string>(rows.rows[0][0]);
+    };
+    EXPECT_EQ(dateOf("LATE ONE"), "2005-01-03");
+    EXPECT_EQ(dateOf("LATE TWO"), "2005-01-03");
+    EXPECT_EQ(dateOf("NOT SENT"), "");
+    EXPECT_EQ(batch::stampHistoryOfSentFiles(db, {"AB050103.F00"}), 0);  // nothing left to date
+}
+
 TEST_F(Filing, TheWorkingFileSendLeavesTheHistoryAlone) {
     db::Database db(data);
     db.exec("INSERT INTO STATUS (FILE, ABBR) VALUES (?, 'AB')", {(carrierFolder("AB") / "SEND").string()});

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "batch/sent_marks.h"
 #include "terminal_support.h"
 #include "transmission/web/web_upload.h"
 
@@ -43,6 +47,68 @@ TEST_F(WebUploadLoad, ShowsTheCarriersLoginAndClaimFile) {
 
     EXPECT_EQ(markClaimFileSent(shared), 1);
     EXPECT_EQ(markClaimFileSent(shared), 0);  // a sent row keeps its date
+}
+
+// The user may upload as soon as the window shows: a program stopped before
+// the file is marked sent leaves word that the payer may have it; marking
+// it sent, or closing the window without marking, takes the word back.
+TEST_F(WebUploadLoad, AProgramStoppedBeforeTheFileIsMarkedSentLeavesWordThatThePayerMayHaveIt) {
+    db::Database(data).exec("INSERT INTO STATUS (FILE, ABBR, PAYER) VALUES ('WB050103.F00', 'WB', 'Web Payer')");
+    testsupport::writeBytes(carrierFolder("WB") / "WB050103.F00", "ISA");
+    shared.TermCarrierAbbr = "WB";
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {  // the window opened, the user uploading; then the program stops
+        const bool loaded = loadWebUpload(shared, prompter).has_value();
+        ::_exit(loaded ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    db::Database db(data);
+    const auto sends = batch::sendsThatMayHaveGone(db);
+    ASSERT_EQ(sends.size(), 1u);
+    EXPECT_EQ(sends[0].abbr, "WB");
+    EXPECT_EQ(sends[0].name, "WB050103.F00");
+    batch::dismissSendsThatMayHaveGone(sends);
+
+    const auto marksOfThisProgram = [&] {
+        int n = 0;
+        for (const auto& e : std::filesystem::directory_iterator(data))
+            n += e.path().filename().string().rfind(".SendUnderWay-", 0) == 0;
+        return n;
+    };
+    ASSERT_TRUE(loadWebUpload(shared, prompter));
+    EXPECT_EQ(marksOfThisProgram(), 1);
+    EXPECT_EQ(markClaimFileSent(shared), 1);
+    EXPECT_EQ(marksOfThisProgram(), 0);
+
+    db.exec("INSERT INTO STATUS (FILE, ABBR, PAYER) VALUES ('WB050104.F00', 'WB', 'Web Payer')");
+    testsupport::writeBytes(carrierFolder("WB") / "WB050104.F00", "ISA");
+    ASSERT_TRUE(loadWebUpload(shared, prompter));
+    EXPECT_EQ(marksOfThisProgram(), 1);
+    endWebSend(shared);  // closed without marking it sent
+    EXPECT_EQ(marksOfThisProgram(), 0);
+}
+
+// Another workstation has the same file under way (or stopped while it
+// had): the user is told it may have been sent before uploading it again.
+TEST_F(WebUploadLoad, AFileAnotherWorkstationIsSendingIsToldOfAsMaybeSent) {
+    db::Database(data).exec("INSERT INTO STATUS (FILE, ABBR, PAYER) VALUES ('WB050103.F00', 'WB', 'Web Payer')");
+    testsupport::writeBytes(carrierFolder("WB") / "WB050103.F00", "ISA");
+    shared.TermCarrierAbbr = "WB";
+    testsupport::writeBytes(data / ".SendUnderWay-otherstation-4242", "WB\tWB050103.F00\t1/3/2005 2:05:09 PM\n");
+    prompter.reply(dlg::UserReply::OK);
+    ASSERT_TRUE(loadWebUpload(shared, prompter));
+    ASSERT_EQ(prompter.calls().size(), 1u);
+    EXPECT_NE(prompter.calls()[0].text.find("may have been sent"), std::string::npos);
+
+    // Another carrier's file of that name is no word of it.
+    std::filesystem::remove(data / ".SendUnderWay-otherstation-4242");
+    testsupport::writeBytes(data / ".SendUnderWay-otherstation-4243", "AB\tWB050103.F00\t1/3/2005 2:05:09 PM\n");
+    endWebSend(shared);
+    ASSERT_TRUE(loadWebUpload(shared, prompter));
+    EXPECT_EQ(prompter.calls().size(), 1u);
 }
 
 TEST_F(WebUploadLoad, WithoutAWebAddressThePhoneTextIsShownAndNoClaimFileIsToldOf) {

@@ -155,8 +155,15 @@ void frmWebFloat::cmdOK_Click() {
         } catch (const SentMarksLeft& e) {
             prompter_.messageBox(e.what(), "", dlg::Buttons::OKOnly, dlg::Icon::Exclamation);
         }
+    } else {
+        endWebSend(shared_);
     }
     accept();
+}
+
+void frmWebFloat::reject() {
+    endWebSend(shared_);
+    QDialog::reject();
 }
 
 }  // namespace qm::transmission::ui

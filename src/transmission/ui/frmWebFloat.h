@@ -25,6 +25,8 @@ public:
     frmWebFloat(common::SharedValues& shared, dlg::Prompter& prompter, QWidget* parent = nullptr);
     // How long a copied password stays on the clipboard.
     int clipboardClearMs = 30000;
+    // Closed without OK: the file is not marked sent.
+    void reject() override;
 
 protected:
     // Placed again once shown, when the frame the window manager draws is known.

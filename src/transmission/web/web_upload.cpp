@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "batch/sent_marks.h"
+#include "common/date_time.h"
 #include "common/tables/carrier_table.h"
 #include "platform/db/database.h"
 #include "platform/fs/fs.h"
@@ -91,12 +93,38 @@ std::optional<WebUpload> loadWebUpload(common::SharedValues& shared, dlg::Prompt
             prompter.messageBox("Auto Send Capabilities have been disabled due to a lack of known claim file to send",
                                 "", dlg::Buttons::OKOnly, dlg::Icon::None);
     }
+    // The user may upload the file as soon as the window shows: the send is
+    // written down first, so that a program stopped before the file is
+    // marked sent leaves word that the payer may have it.
+    if (shared.globlnStatusAvailable && fs::exists(shared.gloTermSendFile)) {
+        if (batch::sentElsewhereMayBeUnderWay(db, shared.gloTermSendFile, shared.TermCarrierAbbr))
+            prompter.messageBox("Another program (on this or another workstation) is sending this claim file, or "
+                                "stopped while it was sending it: it may have been sent already. Check with the "
+                                "carrier before you send it again.",
+                                "", dlg::Buttons::OKOnly, dlg::Icon::Exclamation);
+        std::string error;
+        if (!batch::markSendUnderWay(db, shared.gloTermSendFile, shared.TermCarrierAbbr, common::DateTime::now(),
+                                     &error))
+            prompter.messageBox("Quillmark cannot write down in the data folder that this file is being sent (" +
+                                    error + "). Should Quillmark stop before you mark it as sent, it cannot tell "
+                                    "you later that the file may have been sent.",
+                                "", dlg::Buttons::OKOnly, dlg::Icon::Exclamation);
+    }
     w.claimFileBox = file;
     w.intro = "Your Claim files are ready to be transmitted via the internet to " + w.carrierName +
               ". For your convenience, we have opened your web browser to " + w.webAddress +
               ". You will need to log in and transmit the file. The following information may be helpful:";
     w.caption = "Web based transmission for " + w.carrierName;
     return w;
+}
+
+void endWebSend(const common::SharedValues& shared) {
+    if (shared.DataFolder.empty()) return;
+    try {
+        batch::endSendUnderWay(db::Database(shared.DataFolder));
+    } catch (const std::exception&) {
+        // The data folder cannot be opened: the next start looks at the mark.
+    }
 }
 
 int markClaimFileSent(const common::SharedValues& shared) {

@@ -24,7 +24,8 @@ struct WebUpload {
 
 // Loads the window for TermCarrierAbbr: sets globlnStatusAvailable and
 // gloTermSendFile (the claim file resolved against the carrier folder, or
-// its SEND file), telling the user when no claim file is found. A CARRIER
+// its SEND file), telling the user when no claim file is found. A file the
+// window will mark sent is written down as a send under way first. A CARRIER
 // table of an older layout is rebuilt once first. nullopt when the carrier
 // is not in CARRIER.
 std::optional<WebUpload> loadWebUpload(common::SharedValues& shared, dlg::Prompter& prompter);
@@ -33,6 +34,10 @@ std::optional<WebUpload> loadWebUpload(common::SharedValues& shared, dlg::Prompt
 // bare host name ("www.payer.org/upload") as http; nullopt for anything
 // else (local files, programs, other schemes, phone numbers).
 std::optional<std::string> browserAddress(std::string_view text);
+
+// The window closes without marking the file sent: what loadWebUpload
+// wrote down of the send goes.
+void endWebSend(const common::SharedValues& shared);
 
 // Done with "Mark claim file as sent": stamps the session carrier's pending
 // out-box rows of the claim file and its history claims. Nothing without

@@ -173,7 +173,8 @@ inline void checkPayerReceivedOnce(const stdfs::path& data, const std::vector<Pa
         if (!told) f.add(kPayerReceivedOnce, claim + " reached the payer in " + file + ", which is not recorded sent");
 }
 
-// What the simulated boards of an installation's lines (<out>/line-*/) have:
+// What the simulated boards of an installation's lines (<out>/line-*/) and
+// the payers' web sites (<out>/web-*/, their files in site-files/) have:
 // their receipt logs, and the files their transfer programs left (a board
 // ends with the program that started it, so a kill may come before it
 // wrote its receipt); each file once.
@@ -181,11 +182,13 @@ inline std::vector<PayerReceipt> boardReceipts(const stdfs::path& out) {
     std::vector<PayerReceipt> all;
     std::error_code ec;
     for (const auto& line : stdfs::directory_iterator(out, ec)) {
-        if (!line.is_directory() || line.path().filename().string().rfind("line-", 0) != 0) continue;
+        const std::string folder = line.path().filename().string();
+        const bool board = folder.rfind("line-", 0) == 0, site = folder.rfind("web-", 0) == 0;
+        if (!line.is_directory() || (!board && !site)) continue;
         std::set<std::string> seen;
         for (auto& r : readReceipts({line.path() / "received.log"}))
             if (seen.insert(r.name).second) all.push_back(r);
-        for (const auto& file : stdfs::directory_iterator(line.path() / "board-files", ec)) {
+        for (const auto& file : stdfs::directory_iterator(line.path() / (board ? "board-files" : "site-files"), ec)) {
             const std::string name = file.path().filename().string();
             if (!file.is_regular_file() || seen.count(name)) continue;
             const std::string bytes = testsupport::readBytes(file.path());
