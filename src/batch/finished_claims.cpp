@@ -917,9 +917,10 @@ bool KeepPendingTakeBacks(const std::filesystem::path& dataFolder, const std::st
                           const std::string& run, const RecordedClaims& claims, std::string* error) {
     std::vector<PendingTakeBack> list = PendingTakeBacks(dataFolder);
     const std::size_t before = list.size();
-    for (const auto& [invoice, batch] : claims) {
+    for (const auto& claim : claims) {
+        const auto& [invoice, batch] = claim;
         const bool there = std::any_of(list.begin(), list.end(), [&](const PendingTakeBack& t) {
-            return t.practice == practice && t.run == run && t.invoice == invoice && t.batch == batch;
+            return t.practice == practice && t.run == run && t.invoice == claim.first && t.batch == claim.second;
         });
         if (!there)
             list.push_back({practice, run, invoice, batch});
