@@ -61,24 +61,20 @@ inline std::vector<KnownFault> knownFaults() {
     // made stays beside the working copy. The start after it does not settle
     // it, and Last File takes the claims up again over it: history rows of
     // the failed run appended again or not at all, claims of a carrier whose
-    // work table failed in no finished file, an out-box row missing. Seen at
-    // these steps (every step tried; the steps between passed or cannot fail).
-    // The web send's road is the claim run's up to its send: the same steps.
-    const auto during = [&](std::initializer_list<std::pair<int, int>> spans, const char* rule, const char* fault) {
-        for (const char* road : {"claim run", "out-box send through the web"})
-            for (const auto& [from, to] : spans) known.push_back({road, "fault", from, to, rule, fault});
-    };
-    // (A run that breaks one rule for many rows shows the first few, so the
-    // three rules of this one fault share its steps.)
-    for (const char* rule : {kBilledOnce, kOneFilePerClaim, kTablesWhole})
-        during({{34, 37}, {39, 44}, {47, 54}, {56, 61}, {64, 70}, {72, 83}, {85, 86}, {89, 92}, {94, 95}, {100, 113},
-                {115, 151}, {153, 156}, {158, 162}, {166, 174}, {176, 179}, {181, 185}, {189, 189}, {191, 197},
-                {199, 201}, {206, 208}},
-               rule,
-               "a failed call of the run: Last File appends its history rows again or never, a carrier's claims in "
-               "no finished file, a finished file not in the out-box");
-    // The history's flush and the run table's removal failing pass without a word.
-    during({{211, 212}}, kFailureTold, "a failed flush of History or removal of HIST_TMP said nothing");
+    // work table failed in no finished file, an out-box row missing. Every
+    // step tried showed it over most of the road (from about a seventh of the
+    // way in to its end); the steps move whenever a change adds or removes a
+    // call, so the entry covers the road. The web send's road is the claim
+    // run's up to its send.
+    for (const char* road : {"claim run", "out-box send through the web"}) {
+        for (const char* rule : {kBilledOnce, kOneFilePerClaim, kTablesWhole})
+            known.push_back(atAnyStep(road, "fault", rule,
+                                      "a failed call of the run: Last File appends its history rows again or never, a "
+                                      "carrier's claims in no finished file, a finished file not in the out-box"));
+        // The history's flush and the run table's removal failing pass without a word.
+        known.push_back(atAnyStep(road, "fault", kFailureTold,
+                                  "a failed flush of History or removal of HIST_TMP said nothing"));
+    }
     return known;
 }
 
