@@ -5,6 +5,7 @@
 #include "platform/ascii.h"
 #include "platform/dbf/dbf.h"
 #include "platform/fs/fs.h"
+#include "platform/text/blanks.h"
 
 namespace qm::installation {
 
@@ -12,15 +13,8 @@ namespace stdfs = std::filesystem;
 
 namespace {
 
-std::string trimmed(std::string text) {
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    std::size_t start = 0;
-    while (start < text.size() && text[start] == ' ') ++start;
-    return text.substr(start);
-}
-
 std::string textOf(const dbf::Value& value) {
-    if (const auto* text = std::get_if<std::string>(&value)) return trimmed(*text);
+    if (const auto* text = std::get_if<std::string>(&value)) return std::string(text::trimBlanks(*text));
     return {};
 }
 

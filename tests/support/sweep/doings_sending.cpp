@@ -16,6 +16,7 @@
 #include "batch/sent_marks.h"
 #include "platform/db/database.h"
 #include "support/pipeline_ports.h"
+#include "support/sweep/outbox_files.h"
 #include "support/sweep/sweep_program.h"
 #include "support/temp_folder.h"
 #include "transmission/terminal/filing.h"
@@ -40,16 +41,7 @@ void siteReceives(const stdfs::path& out, const std::string& file) {
 
 const sweep_program::AddDoing sendWeb{"send-web", [](sweep_program::Context& c) {
     if (c.shared.DataFolder.empty()) return;
-    {
-        db::Database data(c.shared.DataFolder);
-        const int waiting = batch::finishSentMarks(data);
-        if (waiting > 0) tell("send", "marks still waiting " + std::to_string(waiting));
-    }
-    testsupport::ListOutbox outbox;
-    batch::OutBoxFillList(outbox.rows, c.shared.DataFolder, c.user);
-    std::vector<std::string> files;
-    for (const auto& row : outbox.rows.rows())
-        if (row.field(2) == "MC" && !row.field(4).empty()) files.push_back(row.field(4));
+    const std::vector<std::string> files = outboxFilesOf(c, "MC");
     const stdfs::path out = (c.root.filename() == "other" ? c.root.parent_path() : c.root) / "out";
     int sent = 0;
     for (const auto& file : files) {

@@ -29,6 +29,7 @@
 #include "support/pipeline_ports.h"
 #include "support/serial_line.h"
 #include "support/temp_folder.h"
+#include "support/sweep/outbox_files.h"
 #include "support/sweep/sweep_program.h"
 #include "sweep/download_board.h"
 #include "transmission/dialogues/session.h"
@@ -166,16 +167,7 @@ std::string uploadPlan() {
 
 const sweep_program::AddDoing sendLine{"send-line", [](sweep_program::Context& c) {
     if (c.shared.DataFolder.empty()) return;
-    {
-        db::Database data(c.shared.DataFolder);
-        const int waiting = batch::finishSentMarks(data);
-        if (waiting > 0) tell("send", "marks still waiting " + std::to_string(waiting));
-    }
-    testsupport::ListOutbox outbox;
-    batch::OutBoxFillList(outbox.rows, c.shared.DataFolder, c.user);
-    std::vector<std::string> files;
-    for (const auto& row : outbox.rows.rows())
-        if (row.field(2) == "MC" && !row.field(4).empty()) files.push_back(row.field(4));
+    const std::vector<std::string> files = outboxFilesOf(c, "MC");
     int sent = 0;
     for (const auto& file : files) {
         c.shared.TermFirstFile = file;
