@@ -247,15 +247,15 @@ void BM_WholeRoad(benchmark::State& state) {
     reportRoad(state, claims, sum, static_cast<double>(file.size()));
 }
 
-// The light file with one claim in 20 faulty (a service date that is no
-// date), each excluded at its error dialog: set beside BM_WholeRoad of the
-// same size, the exclusions' cost. Its written_MB shows the bytes the run
+// The light file with every claim in `every` faulty: one in 20 (set beside
+// BM_WholeRoad of the same size, the exclusions' cost), or every claim (a run
+// that is nothing but exclusions). Its written_MB shows the bytes the run
 // writes grow with the change, not with the work table.
-void BM_WholeRoadExcluding(benchmark::State& state) {
+void runExcluding(benchmark::State& state, int every) {
     const int claims = static_cast<int>(state.range(0));
     std::string file = bench::cleanMedicareFile(claims);
     int faulty = 0;
-    for (int claim = 20; claim <= claims; claim += 20) {
+    for (int claim = every; claim <= claims; claim += every) {
         const std::string clm = "CLM*CH" + std::to_string(claim) + "*";
         const auto at = file.find(clm);
         const auto date = file.find("DTP*472*D8*20261201", at);
@@ -265,9 +265,15 @@ void BM_WholeRoadExcluding(benchmark::State& state) {
     }
     RoadFigures sum;
     for (auto _ : state)
-        add(sum, runRoad(state, [&](const std::filesystem::path& path) { fs::writeFile(path, file); }, 1, faulty));
+        add(sum, runRoad(state, [&](const std::filesystem::path& path) { fs::writeFile(path, file); },
+                         faulty < claims ? 1 : 0, faulty));
     reportRoad(state, claims, sum, static_cast<double>(file.size()));
 }
+
+// Each faulty claim has a service date that is no date and is excluded at its
+// error dialog.
+void BM_WholeRoadExcluding(benchmark::State& state) { runExcluding(state, 20); }
+void BM_WholeRoadAllExcluded(benchmark::State& state) { runExcluding(state, 1); }
 
 void BM_WholeRoadRealistic(benchmark::State& state) {
     const int claims = static_cast<int>(state.range(0));
@@ -284,6 +290,7 @@ void BM_WholeRoadRealistic(benchmark::State& state) {
 
 BENCHMARK(BM_WholeRoad)->Arg(1000)->Arg(2000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_WholeRoadExcluding)->Arg(1000)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_WholeRoadAllExcluded)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_WholeRoadRealistic)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 // The value of "--name=value" among the arguments, removed from them; empty
