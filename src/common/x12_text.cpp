@@ -307,10 +307,29 @@ Character characterAt(std::string_view value, std::size_t i, Reading reading) {
     return {1, b, false};
 }
 
+// Printable ASCII only: a value that every reading leaves as it is (most
+// values of every claim file).
+bool isPrintableAscii(std::string_view value) {
+    for (char c : value)
+        if (c < 0x20 || c >= 0x7F) return false;
+    return true;
+}
+
+std::string asciiUpper(std::string_view value) {
+    std::string out(value);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return out;
+}
+
 FoldedValue foldAs(std::string_view value, Reading reading) {
     FoldedValue f;
-    f.text.reserve(value.size());
     f.utf8 = reading == Reading::Utf8;
+    if (isPrintableAscii(value)) {
+        f.text.assign(value);
+        return f;
+    }
+    f.text.reserve(value.size());
     for (std::size_t i = 0; i < value.size();) {
         const Character ch = characterAt(value, i, reading);
         const std::string_view character = value.substr(i, ch.length);
@@ -511,6 +530,7 @@ ValueReadings readX12Value(std::string_view value, TextEncoding encoding) {
 }
 
 std::size_t x12LetterCount(std::string_view value, TextEncoding encoding) {
+    if (!hasHighByte(value)) return value.size();
     const Reading reading = lettersReading(value, encoding);
     std::size_t n = 0;
     for (std::size_t i = 0; i < value.size();) {
@@ -522,6 +542,7 @@ std::size_t x12LetterCount(std::string_view value, TextEncoding encoding) {
 }
 
 std::string cutToLetters(std::string_view value, std::size_t letters, TextEncoding encoding) {
+    if (!hasHighByte(value)) return std::string(value.substr(0, std::min(letters, value.size())));
     const Reading reading = lettersReading(value, encoding);
     std::vector<std::size_t> ends;  // where each letter kept ends
     std::size_t n = 0;
@@ -543,6 +564,7 @@ std::string cutToLetters(std::string_view value, std::size_t letters, TextEncodi
 }
 
 std::string upperCaseX12Value(std::string_view value, TextEncoding encoding) {
+    if (!hasHighByte(value)) return asciiUpper(value);
     const Reading reading = lettersReading(value, encoding);
     std::string out;
     out.reserve(value.size());
@@ -573,11 +595,7 @@ std::string upperCaseX12Value(std::string_view value, TextEncoding encoding) {
                 if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
         return a == b;
     };
-    if (!sameLetters()) {
-        out.assign(value);
-        for (char& c : out)
-            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
+    if (!sameLetters()) out = asciiUpper(value);
     return out;
 }
 

@@ -533,12 +533,14 @@ private:
         res.n = result_.kill.n;
         return res;
     }
-    // A sweep of the suite tries a few dozen steps at most, however long its
+    // A sweep of the suite tries a score of steps at most, however long its
     // road (the steps grow as the hook counts more calls): the road's stride
     // grows to keep the runs under the cap, and the offset, which moves each
-    // hour, tries the other steps in later runs of the suite.
+    // hour, tries the other steps in later runs of the suite. A run with a
+    // second program costs three times a kill's (it waits out a held
+    // program's lock), so those modes try fewer steps a run of the suite.
     int strideFor(const std::string& which, int n) const {
-        const int cap = which == "kill" ? 30 : 12;
+        const int cap = which == "kill" ? 20 : which.rfind("second", 0) == 0 ? 6 : 8;
         return std::max(strideOf(which), (n + cap - 1) / cap);
     }
     int strideOf(const std::string& which) const {
