@@ -600,7 +600,8 @@ std::string upperCaseX12Value(std::string_view value, TextEncoding encoding) {
 }
 
 std::string x12SentText(std::string_view value, TextEncoding encoding) {
-    std::string out = readX12Value(upperCaseX12Value(value, encoding), encoding).fold.text;
+    std::string out = isPrintableAscii(value) ? asciiUpper(value)
+                                              : readX12Value(upperCaseX12Value(value, encoding), encoding).fold.text;
     for (char& c : out)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     while (!out.empty() && out.back() == ' ') out.pop_back();

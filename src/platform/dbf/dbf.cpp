@@ -196,9 +196,15 @@ std::set<std::string> g_keptJournals;
 std::mutex g_workTablesMutex;
 std::set<std::tuple<std::uint64_t, std::uint64_t, std::string>> g_workTables;
 
+// Moves whenever a table may leave the work tables or the tables to flush:
+// a handle that noted its table's writes since then need not note them
+// again (a table written record by record notes it once).
+std::atomic<std::uint64_t> g_tableSetsChanged{1};
+
 void noteWorkTable(dev_t dev, ino_t ino, const stdfs::path& real) {
     std::lock_guard lock(g_workTablesMutex);
     g_workTables.insert({std::uint64_t(dev), std::uint64_t(ino), real.lexically_normal().string()});
+    g_tableSetsChanged.fetch_add(1, std::memory_order_relaxed);
 }
 
 bool isWorkTable(dev_t dev, ino_t ino, const stdfs::path& real) {
@@ -227,6 +233,7 @@ void forgetTable(dev_t dev, ino_t ino, const stdfs::path& real) {
                                                                     real.lexically_normal().string()};
     g_workTables.erase(key);
     g_runTables.erase(key);
+    g_tableSetsChanged.fetch_add(1, std::memory_order_relaxed);
 }
 
 void noteUnflushed(dev_t dev, ino_t ino, const stdfs::path& real) {
@@ -237,6 +244,7 @@ void noteUnflushed(dev_t dev, ino_t ino, const stdfs::path& real) {
 void forgetUnflushed(dev_t dev, ino_t ino, const stdfs::path& real) {
     std::lock_guard lock(g_unflushedMutex);
     if (!g_unflushed.empty()) g_unflushed.erase({std::uint64_t(dev), std::uint64_t(ino), real.lexically_normal().string()});
+    g_tableSetsChanged.fetch_add(1, std::memory_order_relaxed);
 }
 
 // The paths at which this process makes its next run or work tables.
@@ -347,6 +355,7 @@ struct Table::Impl {
     std::optional<std::uint32_t> heldCount;  // while holding: the record count, when known
     WriteNote note;                          // what the write under way changed
     bool flushedWrite = false;               // the write under way ended flushed (its file whole)
+    std::uint64_t notedAt = 0;               // g_tableSetsChanged when this file's writes were last noted
     // A statement's read under way (nested reads count) and the file it holds shared.
     int readDepth = 0;
     dev_t readDev = 0;
@@ -433,6 +442,7 @@ struct Table::Impl {
     // reads and locks moves there with it (the old file's share, and its
     // lock descriptor, go when no handle holds that file).
     void holdFileOf(const struct stat& st) {
+        notedAt = 0;
         if (st.st_dev != dev || st.st_ino != ino) {
             attachShare(st.st_dev, st.st_ino);
             if (ino != 0) detachShare(dev, ino);
@@ -634,8 +644,13 @@ struct Table::Impl {
         g_changes.fetch_add(1, std::memory_order_relaxed);
         // What was written stays to be flushed at the next point that counts
         // on it (work tables are never flushed).
-        if (!flushedWrite && (note.otherwise || !note.runs.empty()) && !isWorkTable(dev, ino, real))
-            noteUnflushed(dev, ino, real);
+        if (!flushedWrite && (note.otherwise || !note.runs.empty())) {
+            const std::uint64_t now = g_tableSetsChanged.load(std::memory_order_relaxed);
+            if (notedAt != now) {
+                if (!isWorkTable(dev, ino, real)) noteUnflushed(dev, ino, real);
+                notedAt = now;
+            }
+        }
         flushedWrite = false;
         countChangeOf(dev, ino, note);
         note.clear();
@@ -904,6 +919,7 @@ void flushWrittenTables() {
     {
         std::lock_guard lock(g_unflushedMutex);
         tables.swap(g_unflushed);
+        g_tableSetsChanged.fetch_add(1, std::memory_order_relaxed);
     }
     for (const auto& [dev, ino, path] : tables) {
         FileHandle h(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
