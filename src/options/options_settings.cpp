@@ -314,10 +314,14 @@ bool applyOptions(reg::Store& store, const OptionsState& state, common::SharedVa
         return false;
     }
     if (!notStored.empty()) {
+        // Every setting is saved or none: what was written goes back.
+        putBack(store, written, prompter);
+        shared.APTableType = earlierTableType;
         std::string names;
         for (const std::string& name : notStored) names += (names.empty() ? "" : ", ") + name;
         prompter.messageBox("These settings could not be saved: " + names +
-                                ". Check that the settings file can be written, then apply again.",
+                                ". None of the settings was changed. Check that the settings file can be written, "
+                                "then apply again.",
                             kOptionsTitle, dlg::Buttons::OKOnly, dlg::Icon::Exclamation);
         return false;
     }

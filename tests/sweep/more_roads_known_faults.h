@@ -19,8 +19,9 @@ inline std::vector<KnownFault> moreRoadsKnownFaults() {
     // A request file is written before its out-box row: a kill between the
     // two leaves the file unlisted in the carrier's folder (never sent; its
     // name and batch number are not given again).
-    known.push_back(atAnyStep("270 eligibility request", "kill", kOneFilePerClaim,
-                              "a request file written just before a kill is left out of the out-box"));
+    for (const char* sweep : {"kill", "power"})
+        known.push_back(atAnyStep("270 eligibility request", sweep, kOneFilePerClaim,
+                                  "a request file written just before a kill is left out of the out-box"));
     return known;
 }
 

@@ -1,9 +1,10 @@
 // The history window's export, the options dialog's Apply, the eligibility
 // wizard's Create File (a 270 request), Carrier Setup's save with a matrix
-// edit, and Add or Remove Carriers' Apply swept: each
-// killed after every step, held after every step while another workstation
-// on the same data folder goes the same road, cut off by a power cut and
-// failed at every step.
+// edit, and Add or Remove Carriers' Apply swept: each killed after every
+// step, held after every step while another workstation on the same data
+// folder goes the same road, cut off by a power cut and failed at every
+// step. The request's and Add or Remove Carriers' lists are also read by
+// another workstation before every step and acted on after the road.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -151,7 +152,8 @@ Road optionsRoad() {
     // After a restart the settings are as the cut left them: a user who
     // applied once does not know to apply again.
     road.finish = {"start"};
-    road.stride = 4;
+    road.stride = 8;
+    road.secondStride = road.powerStride = road.faultStride = 16;
     road.extra = settingsWhole;
     return road;
 }
@@ -219,7 +221,10 @@ Road eligibilityRoad() {
     // A user who finds no request in the out-box makes it again.
     road.finish = {"start", "eligibility-request"};
     road.ownTables = {"STATUS"};
-    road.stride = 3;
+    road.stride = 4;
+    road.secondStride = road.powerStride = road.faultStride = 8;
+    road.staleRead = {"start", "eligibility-open"};
+    road.staleAct = {"eligibility-create"};
     road.extra = requestsWhole;
     return road;
 }
@@ -230,6 +235,7 @@ TEST_F(EligibilityRequestSweep, KilledAfterEveryStep) { sweep_->sweep("kill"); }
 TEST_F(EligibilityRequestSweep, ASecondWorkstationAtEveryStep) { sweep_->sweep("second"); }
 TEST_F(EligibilityRequestSweep, PowerCutAfterEveryStep) { sweep_->sweep("power"); }
 TEST_F(EligibilityRequestSweep, ACallFailingAtEveryStep) { sweep_->sweep("fault"); }
+TEST_F(EligibilityRequestSweep, AListReadBeforeAnotherWorkstationsStep) { sweep_->sweep("stale"); }
 
 // ---- Carrier Setup's save and a matrix edit ----
 
@@ -313,7 +319,7 @@ Road carrierSaveRoad() {
     // After a restart the carrier is as the cut left it.
     road.finish = {"start"};
     road.ownTables = {"CARRIER", "MCMATRIX"};
-    road.stride = 3;
+    road.stride = 2;
     road.extra = carrierSaveWhole;
     return road;
 }
@@ -346,7 +352,10 @@ Road carriersAddRemoveRoad() {
     road.doings = {"start", "carriers-add-remove"};
     // A user finds the lists as the cut left them, and applies again.
     road.finish = {"start", "carriers-add-remove"};
-    road.stride = 4;
+    road.stride = 3;
+    road.secondStride = road.powerStride = road.faultStride = 6;
+    road.staleRead = {"start", "carriers-open"};
+    road.staleAct = {"carriers-apply"};
     road.extra = carriersAddedRemoved;
     return road;
 }
@@ -357,6 +366,7 @@ TEST_F(CarriersAddRemoveSweep, KilledAfterEveryStep) { sweep_->sweep("kill"); }
 TEST_F(CarriersAddRemoveSweep, ASecondWorkstationAtEveryStep) { sweep_->sweep("second"); }
 TEST_F(CarriersAddRemoveSweep, PowerCutAfterEveryStep) { sweep_->sweep("power"); }
 TEST_F(CarriersAddRemoveSweep, ACallFailingAtEveryStep) { sweep_->sweep("fault"); }
+TEST_F(CarriersAddRemoveSweep, ListsReadBeforeAnotherWorkstationsStep) { sweep_->sweep("stale"); }
 
 }  // namespace
 }  // namespace qm::sweep

@@ -18,6 +18,8 @@
 //   carriers-add-remove  Add or Remove Carriers: the master carrier AB
 //                   moved to the installed list, BS to the master list,
 //                   applied (the removal's warning answered Yes)
+//   carriers-open, carriers-apply  the same read and acted on apart: the
+//                   window's lists loaded and moved, later Apply on them
 // Each tells how it ended with "end".
 #include <exception>
 #include <filesystem>
@@ -125,16 +127,40 @@ eligibility::RequestRow requestOf(const std::string& name, const std::string& me
     return row;
 }
 
-const sweep_program::AddDoing eligibilityRequest{"eligibility-request", [](Context& c) {
-    if (c.shared.DataFolder.empty()) return;
-    testsupport::ListOutbox outbox;
-    batch::OutBoxFillList(outbox.rows, c.shared.DataFolder, c.user);
-    eligibility::RequestFileContext context{c.shared, c.store, c.user, outbox};
+// The wizard's out-box list as it was loaded ("eligibility-open"), for a
+// Create File pressed later on it.
+testsupport::ListOutbox* loadedOutbox = nullptr;
+
+void openEligibility(Context& c) {
+    if (!loadedOutbox) loadedOutbox = new testsupport::ListOutbox;
+    batch::OutBoxFillList(loadedOutbox->rows, c.shared.DataFolder, c.user);
+}
+
+void createRequest(Context& c) {
+    eligibility::RequestFileContext context{c.shared, c.store, c.user, *loadedOutbox};
     const auto kept =
         eligibility::CreateRequestFiles({requestOf("SMITH", "M1"), requestOf("JONES", "M2")}, context);
-    batch::OutBoxSaveList(outbox.rows, c.shared.DataFolder, c.user);
+    batch::OutBoxSaveList(loadedOutbox->rows, c.shared.DataFolder, c.user);
     for (const auto& w : context.written) tell("written", w.path + " batch " + std::to_string(w.batch));
     tell("end", std::string("eligibility-request ") + (kept.empty() ? "written" : "not written"));
+}
+
+const sweep_program::AddDoing eligibilityRequest{"eligibility-request", [](Context& c) {
+    if (c.shared.DataFolder.empty()) return;
+    openEligibility(c);
+    createRequest(c);
+}};
+const sweep_program::AddDoing eligibilityOpen{"eligibility-open", [](Context& c) {
+    if (c.shared.DataFolder.empty()) return;
+    openEligibility(c);
+    tell("end", "eligibility-open listed");
+}};
+const sweep_program::AddDoing eligibilityCreate{"eligibility-create", [](Context& c) {
+    if (!loadedOutbox) {
+        tell("end", "eligibility-create not opened");
+        return;
+    }
+    createRequest(c);
 }};
 
 const char* endName(carriers::SaveOutcome end) {
@@ -192,25 +218,57 @@ const sweep_program::AddDoing matrixEdit{"matrix-edit", [](Context& c) {
     }
 }};
 
-const sweep_program::AddDoing carriersAddRemove{"carriers-add-remove", [](Context& c) {
-    if (c.shared.DataFolder.empty()) return;
+// The two lists of Add or Remove Carriers as the window loaded them, with
+// AB and BS moved ("carriers-open"), for an Apply pressed later on them.
+struct MovedLists {
+    bool loaded = false;
+    std::vector<std::string> installed, available;
+};
+MovedLists movedLists;
+
+bool openCarrierLists(Context& c) {
     carriers::InstallLists lists;
     try {
         lists = carriers::LoadInstallLists(c.shared.DataFolder);
     } catch (const std::exception& e) {
         tell("box", std::string("the carrier lists could not be read: ") + e.what());
-        tell("end", "carriers-add-remove not listed");
-        return;
+        return false;
     }
-    std::vector<std::string> installed, available;
+    movedLists = {};
     for (const auto& row : lists.installed)
-        (row.abbr == "BS" ? available : installed).push_back(row.abbr);
+        (row.abbr == "BS" ? movedLists.available : movedLists.installed).push_back(row.abbr);
     for (const auto& row : lists.available)
-        (row.abbr == "AB" ? installed : available).push_back(row.abbr);
-    const auto end = carriers::ApplyCarrierChanges(c.shared, c.store, c.user, placesOf(c), installed, available);
+        (row.abbr == "AB" ? movedLists.installed : movedLists.available).push_back(row.abbr);
+    movedLists.loaded = true;
+    return true;
+}
+
+void applyCarrierLists(Context& c) {
+    const auto end = carriers::ApplyCarrierChanges(c.shared, c.store, c.user, placesOf(c), movedLists.installed,
+                                                   movedLists.available);
     tell("end", std::string("carriers-add-remove ") +
                     (end == carriers::ApplyOutcome::Done ? "Done"
                      : end == carriers::ApplyOutcome::Incomplete ? "Incomplete" : "Aborted"));
+}
+
+const sweep_program::AddDoing carriersAddRemove{"carriers-add-remove", [](Context& c) {
+    if (c.shared.DataFolder.empty()) return;
+    if (!openCarrierLists(c)) {
+        tell("end", "carriers-add-remove not listed");
+        return;
+    }
+    applyCarrierLists(c);
+}};
+const sweep_program::AddDoing carriersOpen{"carriers-open", [](Context& c) {
+    if (c.shared.DataFolder.empty()) return;
+    tell("end", std::string("carriers-open ") + (openCarrierLists(c) ? "listed" : "not listed"));
+}};
+const sweep_program::AddDoing carriersApply{"carriers-apply", [](Context& c) {
+    if (!movedLists.loaded) {
+        tell("end", "carriers-apply not opened");
+        return;
+    }
+    applyCarrierLists(c);
 }};
 
 }  // namespace
