@@ -71,6 +71,9 @@ void installOne(common::SharedValues& shared, reg::Store& store, dlg::Prompter& 
     // The carrier is installed whole or not at all: what this attempt
     // unpacked is removed again when any part of it fails, so no row stands
     // for a carrier whose files are incomplete, and Apply can try again.
+    // What an Apply killed while unpacking into this folder left goes first
+    // (the setup lock is held: nothing else unpacks here now).
+    if (fs::isFolder(carPath)) removeUnpackLeftovers(carPath);
     const UnpackedFiles unpacked(carPath);
     try {
         if (!fs::isFolder(carPath)) {

@@ -33,6 +33,17 @@ void removeUnpackingFolders(const stdfs::path& dataFolder) {
         }
 }
 
+void removeUnpackLeftovers(const stdfs::path& folder) {
+    // The name the unpacker gives a member while it writes it.
+    constexpr std::string_view kUnpackTemporary = ".qm-unzip-";
+    std::error_code ec;
+    std::vector<stdfs::path> left;
+    for (auto it = stdfs::recursive_directory_iterator(folder, ec); !ec && it != stdfs::end(it); it.increment(ec))
+        if (it->path().filename().string().rfind(kUnpackTemporary, 0) == 0 && it->is_regular_file(ec))
+            left.push_back(it->path());
+    for (const stdfs::path& file : left) stdfs::remove(file, ec);
+}
+
 UnpackedFiles::UnpackedFiles(stdfs::path folder) : folder_(std::move(folder)) {
     std::error_code ec;
     existed_ = stdfs::is_directory(folder_, ec);
@@ -91,6 +102,10 @@ int unpackCarrierFiles(common::SharedValues& shared, reg::Store& store, dlg::Pro
                               " decompressing your carrier's support files into: " + folder + " (" + abbr + ") ");
     if (errors > 0) return errors;
 
+    // A member that cannot take its plain name leaves the carrier without
+    // that file: it is told like an extraction error, and counted.
+    int renameErrors = 0;
+    std::string lastRenameError;
     const std::string suffix = "." + abbr;
     for (const fs::Entry& file : fs::list(folder, "*" + suffix)) {
         if (file.name.size() <= suffix.size() ||
@@ -102,9 +117,21 @@ int unpackCarrierFiles(common::SharedValues& shared, reg::Store& store, dlg::Pro
             if (prompter.messageBox(OverwriteQuestion(plainName, folder), std::string(kOverwriteTitle),
                                     dlg::Buttons::YesNo, dlg::Icon::None, 2) != dlg::UserReply::Yes)
                 continue;
-            if (!fs::removeFile(fs::resolveCaseBlind(plain))) continue;
+            std::string error;
+            if (!fs::removeFile(fs::resolveCaseBlind(plain), &error)) {
+                ++renameErrors, lastRenameError = error;
+                continue;
+            }
         }
-        fs::renameFile(file.path, plain);
+        std::string error;
+        if (!fs::renameFile(file.path, plain, &error)) ++renameErrors, lastRenameError = error;
+    }
+    if (renameErrors > 0) {
+        const std::string number = std::to_string(renameErrors);
+        prompter.messageBox("Error " + number + " naming your carrier's support files in: " + folder + " (" + abbr +
+                                ")\r\n" + lastRenameError,
+                            "Error: " + number, dlg::Buttons::OKOnly, dlg::Icon::None);
+        return renameErrors;
     }
 
     if (shared.IsAltaPoint) return 0;

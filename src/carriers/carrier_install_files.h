@@ -29,6 +29,11 @@ std::string unpackingFolderName(const std::string& abbr);
 // Removes every unpacking folder of the data folder: what killed setups
 // left. Only while holding the setup lock, when no other setup runs.
 void removeUnpackingFolders(const std::filesystem::path& dataFolder);
+// Removes the unpacker's temporary files (".qm-unzip-...") that a killed
+// unpacking left in `folder` and its sub-folders. Only while holding the
+// setup lock: every road that unpacks into a carrier folder holds it, so
+// none of them is another program's file being written.
+void removeUnpackLeftovers(const std::filesystem::path& folder);
 
 // Extracts the members of <dataFolder>/Support.zip that match `mask` into
 // `target`, replacing files of the same name, with the support archive's
@@ -68,10 +73,14 @@ std::string UnpackFailedText(std::string_view what, std::string_view folder, std
 // plain name; No leaves both), and in the general mode copies every "*.lns"
 // form file of the folder into the form folder (setting FormPath, else the
 // practice forms place below `placesRoot`), replacing files there; a failed
-// copy or rename passes without a message. An abbreviation that is not two
+// copy passes without a message. A member that cannot take its plain name
+// (the rename, or the removal of the file a Yes replaces, fails) is shown
+// once for all in "Error <n> naming your carrier's support files in: ..."
+// with the last reason, and counted. An abbreviation that is not two
 // letters or digits forms no mask and unpacks nothing. Returns the number of
-// extraction errors (shown already); when there were any, nothing is renamed
-// or copied, and the caller decides what becomes of the members written.
+// extraction errors (shown already; nothing is then renamed or copied), or
+// of members left without their names (no form is then copied); the caller
+// decides what becomes of the members written.
 int unpackCarrierFiles(common::SharedValues& shared, reg::Store& store, dlg::Prompter& prompter,
                         const std::filesystem::path& placesRoot, const std::string& folder, const std::string& abbr);
 

@@ -216,7 +216,7 @@ bool CreateEligibilityRequest(const RequestText& text, const std::string& abbr, 
     });
     if (!written) return false;
 
-    bool listed = false;
+    bool listed = false, inStatus = false;
     guard.step(70, [&] {
         intake::OutboxList& list = context.outbox.list();
         auto app = common::RegistryRoutines::at(context.settings, common::kApplicationSettings);
@@ -243,6 +243,7 @@ bool CreateEligibilityRequest(const RequestText& text, const std::string& abbr, 
         db::Database dataDb(context.shared.DataFolder);
         dataDb.exec("INSERT INTO STATUS (FILE, ABBR, PAYER, BATCH, STATUS) VALUES (?, ?, ?, ?, ?)",
                     {row.field(4), row.field(2), row.field(1), row.text(), row.field(3)});
+        inStatus = true;
 
         list.add(std::move(row));
         context.outbox.refresh();
@@ -252,6 +253,10 @@ bool CreateEligibilityRequest(const RequestText& text, const std::string& abbr, 
             requests += level.level == Level::Dependent || (level.level == Level::Subscriber && level.asked);
         context.written.push_back({path, abbr, text.receiverId, requests, batch});
     });
+    // A request the out-box could not list is never sent: its file goes
+    // (no other program writes under its name), and its rows stay in the
+    // wizard's list to be made again.
+    if (!inStatus) fs::removeFile(path);
     return listed;
 }
 

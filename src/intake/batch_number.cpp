@@ -1,6 +1,7 @@
 #include "intake/batch_number.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -47,7 +48,8 @@ constexpr auto kLockLimit = std::chrono::seconds(15);
 
 class FolderNumber {
 public:
-    explicit FolderNumber(const std::filesystem::path& dataFolder) : path_(dataFolder / kLastNumberFile) {
+    explicit FolderNumber(const std::filesystem::path& dataFolder)
+        : folder_(dataFolder), path_(dataFolder / kLastNumberFile) {
         // Every workstation of the folder numbers its batches here.
         fd_ = fs::openFolderSharedFile(path_);
         if (fd_ < 0) {
@@ -57,8 +59,13 @@ public:
                                         fs::sharedFileRefusalNote(path_));
         }
         switch (fs::lockFileWithin(fd_, kLockLimit, std::chrono::milliseconds(20))) {
-        case fs::FileLockWait::Taken:
+        case fs::FileLockWait::Taken: {
+            // An empty file may be one just made: its name is not on the disk
+            // until the folder is flushed.
+            struct stat st {};
+            fresh_ = ::fstat(fd_, &st) != 0 || st.st_size == 0;
             break;
+        }
         case fs::FileLockWait::Failed:
             ::close(fd_);
             throw NumberedError(75, "Path/File access error: the batch number of the data folder (" +
@@ -96,11 +103,21 @@ public:
             ::fsync(fd_) != 0)
             throw NumberedError(57, "Device I/O error: the batch number of the data folder (" + path_.string() +
                                         ") cannot be written: " + std::strerror(errno));
+        // The number is taken only once the file holding it is named on the
+        // disk: a file written with it may be on the disk before it is used.
+        if (fresh_) {
+            if (const int err = fs::syncFolder(folder_))
+                throw NumberedError(57, "Device I/O error: the batch number of the data folder (" + path_.string() +
+                                            ") cannot be written: " + std::strerror(err));
+            fresh_ = false;
+        }
     }
 
 private:
+    std::filesystem::path folder_;
     std::filesystem::path path_;
     int fd_ = -1;
+    bool fresh_ = false;  // the file was empty when locked: perhaps made now
 };
 
 }  // namespace

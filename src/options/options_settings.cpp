@@ -158,6 +158,31 @@ TemplateCheck checkTemplate(const std::string& text, const std::string& dataFold
     return check;
 }
 
+namespace {
+
+// Puts back the values an Apply stopped by Abort had written, the last
+// first: each its earlier value, or none where there was none. A value
+// that cannot be put back is named to the user.
+template <class Earlier>
+void putBack(reg::Store& store, const std::vector<Earlier>& written, dlg::Prompter& prompter) {
+    std::string kept;
+    for (auto it = written.rbegin(); it != written.rend(); ++it) {
+        try {
+            const bool done = it->value ? store.set(it->key, it->name, *it->value)
+                                        : store.deleteValue(it->key, it->name) || !store.getRaw(it->key, it->name);
+            if (!done) kept += (kept.empty() ? "" : ", ") + it->name;
+        } catch (const std::exception&) {
+            kept += (kept.empty() ? "" : ", ") + it->name;
+        }
+    }
+    if (!kept.empty())
+        prompter.messageBox("Apply stopped, and these settings were saved before it did and could not be put back: " +
+                                kept + ". Check that the settings file can be written, then apply again.",
+                            kOptionsTitle, dlg::Buttons::OKOnly, dlg::Icon::Exclamation);
+}
+
+}  // namespace
+
 bool applyOptions(reg::Store& store, const OptionsState& state, common::SharedValues& shared,
                   dlg::Prompter& prompter) {
     // 1. The timeout must be a number.
@@ -209,12 +234,22 @@ bool applyOptions(reg::Store& store, const OptionsState& state, common::SharedVa
     }
     common::ErrorGuard guard(prompter, "cmdApply_Click");
     std::vector<std::string> notStored;
+    // What each value written held before, so that an Apply stopped by Abort
+    // leaves the settings as they were rather than half of them changed.
+    struct Earlier {
+        std::string key, name;
+        std::optional<reg::Value> value;
+    };
+    std::vector<Earlier> written;
+    const std::string earlierTableType = shared.APTableType;
     int stepNumber = 0;
     auto write = [&](std::string_view key, std::string_view name, const std::function<RegistryValue()>& value,
                      ValueType type) {
         guard.step(++stepNumber, [&] {
-            if (!RegistryRoutines::at(store, key).SetRegistryValue(name, value(), type))
-                notStored.emplace_back(name);
+            const RegistryRoutines at = RegistryRoutines::at(store, key);
+            Earlier earlier{at.keyPath(), std::string(name), store.getRaw(at.keyPath(), name)};
+            if (!at.SetRegistryValue(name, value(), type)) notStored.emplace_back(name);
+            else written.push_back(std::move(earlier));
         });
     };
     auto number = [&](std::string_view key, std::string_view name, std::function<std::int32_t()> value) {
@@ -273,12 +308,20 @@ bool applyOptions(reg::Store& store, const OptionsState& state, common::SharedVa
     output("HxOutput", state.history.output);
     text(common::kReports, "HxTemplate", [&] { return state.history.templateName; });
 
-    if (guard.aborted()) return false;
+    if (guard.aborted()) {
+        putBack(store, written, prompter);
+        shared.APTableType = earlierTableType;
+        return false;
+    }
     if (!notStored.empty()) {
+        // Every setting is saved or none: what was written goes back.
+        putBack(store, written, prompter);
+        shared.APTableType = earlierTableType;
         std::string names;
         for (const std::string& name : notStored) names += (names.empty() ? "" : ", ") + name;
         prompter.messageBox("These settings could not be saved: " + names +
-                                ". Check that the settings file can be written, then apply again.",
+                                ". None of the settings was changed. Check that the settings file can be written, "
+                                "then apply again.",
                             kOptionsTitle, dlg::Buttons::OKOnly, dlg::Icon::Exclamation);
         return false;
     }

@@ -116,7 +116,10 @@ TemplateCheck checkTemplate(const std::string& text, const std::string& dataFold
 // Abort). In AltaPoint mode ADSTableType is written and shared.APTableType
 // takes the same text. True when everything was written: the dialog then
 // disables Apply. False (Apply stays enabled) when a test failed, the error
-// box was left by Abort, or a write failed (reported in a box).
+// box was left by Abort, or a write failed (reported in a box). Abort, or a
+// value the store would not take, puts back every value this Apply had
+// written, so the settings are wholly as they were; one that cannot be put
+// back is named in a box.
 bool applyOptions(reg::Store& store, const OptionsState& state, common::SharedValues& shared,
                   dlg::Prompter& prompter);
 

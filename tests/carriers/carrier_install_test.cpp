@@ -187,6 +187,23 @@ TEST_F(CarrierInstallTest, AddingAgainIntoTheFolderAsksForEachFile) {
     EXPECT_EQ(carrierAbbrs().back(), "AB");
 }
 
+// An Apply killed while unpacking leaves the unpacker's temporary in the
+// carrier's folder and no row; the next Apply adds the carrier and takes
+// the temporary away.
+TEST_F(CarrierInstallTest, AddingAfterAKilledUnpackingLeavesNothingOfIt) {
+    makeSupportZip();
+    stdfs::create_directories(data_ / "ABPAYER" / "sub");
+    testsupport::writeBytes(data_ / "ABPAYER" / ".qm-unzip-0123456789abcdef", "half a member");
+    testsupport::writeBytes(data_ / "ABPAYER" / "sub" / ".qm-unzip-fedcba9876543210", "half");
+    testsupport::writeBytes(data_ / "ABPAYER" / "notes.txt", "the practice's own file");
+    ASSERT_EQ(ApplyCarrierChanges(shared_, store_, prompter_, home(), {"AB"}, {}), ApplyOutcome::Done);
+    EXPECT_EQ(carrierAbbrs().back(), "AB");
+    EXPECT_FALSE(stdfs::exists(data_ / "ABPAYER" / ".qm-unzip-0123456789abcdef"));
+    EXPECT_FALSE(stdfs::exists(data_ / "ABPAYER" / "sub" / ".qm-unzip-fedcba9876543210"));
+    EXPECT_EQ(testsupport::readBytes(data_ / "ABPAYER" / "notes.txt"), "the practice's own file");
+    EXPECT_TRUE(stdfs::exists(data_ / "ABPAYER" / "ABMATRIX.dbf"));
+}
+
 TEST_F(CarrierInstallTest, SuffixInAnotherLetterCaseStays) {
     makeSupportZip({{"ABRULES.dbf.ab", "lower-case suffix"}, {"ABNOTE.txt.AB", "note"}});
     unpackCarrierFiles(shared_, store_, prompter_, home(), (data_ / "carriers" / "MC").string(), "AB");
@@ -211,6 +228,28 @@ TEST_F(CarrierInstallTest, MissingArchiveIsReportedAndTheCarrierNotAdded) {
     EXPECT_NE(prompter_.calls()[1].text.find("carrier AB (Acorn Benefit)"), std::string::npos);
     EXPECT_EQ(carrierAbbrs(), (std::vector<std::string>{"ZZ", "MC", "BS", "CU"}));
     EXPECT_FALSE(stdfs::exists(data_ / "ABPAYER"));
+}
+
+// A member that cannot take its plain name (a folder holds it) is told and
+// counted: the carrier gets no row, and what was unpacked for it goes.
+TEST_F(CarrierInstallTest, AMemberThatCannotTakeItsNameIsToldAndTheCarrierNotAdded) {
+    makeSupportZip();
+    stdfs::create_directories(data_ / "ABPAYER" / "ABMATRIX.dbf" / "inside");
+    // Yes to replacing ABMATRIX.dbf, OK to the naming error, Ignore in Apply's box.
+    prompter_.reply(UserReply::Yes).reply(UserReply::OK).reply(UserReply::Ignore);
+    ASSERT_EQ(ApplyCarrierChanges(shared_, store_, prompter_, home(), {"AB"}, {}), ApplyOutcome::Incomplete);
+    ASSERT_EQ(prompter_.calls().size(), 3u);
+    EXPECT_EQ(prompter_.calls()[1].title, "Error: 1");
+    EXPECT_EQ(prompter_.calls()[1].text.rfind("Error 1 naming your carrier's support files in: " +
+                                                  (data_ / "ABPAYER").string() + " (AB)\r\n",
+                                              0),
+              0u)
+        << prompter_.calls()[1].text;
+    EXPECT_NE(prompter_.calls()[2].text.find("in cmdApply_Click"), std::string::npos) << prompter_.calls()[2].text;
+    EXPECT_EQ(carrierAbbrs(), (std::vector<std::string>{"ZZ", "MC", "BS", "CU"}));
+    EXPECT_FALSE(stdfs::exists(data_ / "ABPAYER" / "ABCLAIM.lns"));
+    EXPECT_FALSE(stdfs::exists(data_ / "ABPAYER" / "ABMATRIX.dbf.AB"));
+    EXPECT_TRUE(stdfs::exists(data_ / "ABPAYER" / "ABMATRIX.dbf" / "inside")) << "what was there stays";
 }
 
 // A disk that fills during the installation: the members that came out are

@@ -13,6 +13,7 @@
 #include "eligibility/request_batch.h"
 #include "eligibility/request_file.h"
 #include "platform/db/database.h"
+#include "platform/dbf/dbf.h"
 #include "platform/dialogs/scripted_prompter.h"
 #include "platform/fs/fs.h"
 #include "x12_270_checks.h"
@@ -485,6 +486,22 @@ TEST_F(RequestFiles, RequestsOfACarrierNotWrittenStayInTheList) {
     ASSERT_EQ(prompter.calls().size(), 2u);
     EXPECT_NE(prompter.calls()[0].text.find("abbreviation ''"), std::string::npos);
     EXPECT_NE(prompter.calls()[1].text.find("abbreviation 'QQ'"), std::string::npos);
+}
+
+// A request the out-box cannot list (its STATUS row is refused) is not left
+// behind in the carrier's folder, where nothing would ever send it.
+TEST_F(RequestFiles, ARequestTheOutboxCannotListLeavesNoFile) {
+    for (const auto& e : stdfs::directory_iterator(inst.data()))
+        if (e.path().filename().string().size() >= 6 && e.path().filename().string().substr(0, 6) == "STATUS")
+            stdfs::remove(e.path());
+    // A STATUS table of another layout: the request's row has no ABBR to go to.
+    dbf::Table::create(inst.data() / "STATUS.dbf", {{"FILE", dbf::FieldType::Character, 80, 0}});
+    prompter.reply(dlg::UserReply::Abort);
+    EXPECT_FALSE(CreateEligibilityRequest(oneRequest(), "MC", context));
+    ASSERT_EQ(prompter.calls().size(), 1u);
+    EXPECT_NE(prompter.calls()[0].text.find("CreateEligibilityRequest"), std::string::npos);
+    EXPECT_FALSE(stdfs::exists(mc() / "MC240305-0.270"));
+    EXPECT_TRUE(context.written.empty());
 }
 
 TEST_F(RequestFiles, AnEmptyListMakesAnEmptyTable) {

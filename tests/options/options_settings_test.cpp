@@ -300,5 +300,28 @@ TEST_F(OptionsSettingsTest, AValueThatDoesNotConvertShowsTheErrorBox) {
     EXPECT_FALSE(applyOptions(store(), state, shared_, abort));
 }
 
+// Abort in the error box leaves every setting as it was: those written
+// before the value that failed are put back, those that were absent go.
+TEST_F(OptionsSettingsTest, AbortLeavesTheSettingsAsTheyWere) {
+    withBatchId();
+    put(common::kApplicationSettings, "AutoSearch", Value::dword(0));
+    put(common::kApplicationSettings, "Splash", Value::dword(1));
+    put(common::kApplicationSettings, "Extra", Value::string("kept"));
+    OptionsState state;
+    state.autoSearchNew = 1;
+    state.showSplash = 0;
+    state.segLogSize = "";  // fails after the application settings are written
+    prompter_.reply(dlg::UserReply::Abort);
+    EXPECT_FALSE(applyOptions(store(), state, shared_, prompter_));
+    ASSERT_EQ(prompter_.calls().size(), 1u) << "nothing more to tell: nothing was changed";
+    EXPECT_EQ(stored(common::kApplicationSettings, "AutoSearch"), Value::dword(0));
+    EXPECT_EQ(stored(common::kApplicationSettings, "Splash"), Value::dword(1));
+    EXPECT_EQ(stored(common::kApplicationSettings, "BATCHID"), Value::dword(7));
+    EXPECT_EQ(stored(common::kApplicationSettings, "Extra"), Value::string("kept"));
+    EXPECT_FALSE(stored(common::kApplicationSettings, "Options").has_value());
+    EXPECT_FALSE(stored(common::kApplicationSettings, "AutoAllNew").has_value());
+    EXPECT_FALSE(stored(common::kTroubleshooting, "SegmentLogOn").has_value());
+}
+
 }  // namespace
 }  // namespace qm::options

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "eligibility/x12_270_checks.h"
 #include "pipeline/x12_837_checks.h"
 #include "platform/db/database.h"
 #include "platform/fs/fs.h"
@@ -480,7 +481,11 @@ inline void checkOutboxWhole(const stdfs::path& data, Findings& f) {
                                            "), which does not exist");
             continue;
         }
-        const auto problems = pipeline_testing::x12Problems(testsupport::readBytes(row.file));
+        // An eligibility request is a 270 interchange, checked as one.
+        const std::string bytes = testsupport::readBytes(row.file);
+        const auto problems = stdfs::path(row.file).extension() == ".270"
+                                  ? eligibility_testing::x12_270Problems(bytes)
+                                  : pipeline_testing::x12Problems(bytes);
         if (!problems.empty())
             f.add(kNoFailureAsSuccess, "the out-box lists " + stdfs::path(row.file).filename().string() +
                                            " though it is not whole: " + problems.front());

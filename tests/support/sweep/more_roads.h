@@ -1,0 +1,60 @@
+// What the doings of doings_more_roads.cpp and the roads of
+// tests/sweep/more_roads_test.cpp agree on: where the history export goes,
+// and the settings the options road changes, each with the text the store
+// holds before the road and after it.
+#pragma once
+
+#include <string_view>
+
+namespace qm::sweep_program {
+
+// The history list exported to this file of the data folder.
+inline constexpr const char* kHistoryExportName = "Claim History.csv";
+
+struct OptionsRoadSetting {
+    std::string_view key;  // below the program's settings path
+    std::string_view name;
+    std::string_view before, after;
+};
+
+// Every setting the options road changes, in the order the options write
+// them.
+inline constexpr OptionsRoadSetting kOptionsRoadSettings[] = {
+    {"Application Settings", "AutoAllNew", "0", "1"},
+    {"Application Settings", "AutoSearch", "0", "1"},
+    {"Application Settings", "AutoHCFA", "0", "1"},
+    {"Application Settings", "RecheckValues", "0", "1"},
+    {"Application Settings", "Splash", "0", "1"},
+    {"Application Settings", "AutoExclude", "0", "1"},
+    {"Troubleshooting", "SegmentLogOn", "0", "1"},
+    {"Troubleshooting", "SegmentLogSize", "100", "250"},
+    {"Transmission", "Timeout", "60", "120"},
+    {"Transmission", "Retries", "3", "5"},
+    {"Transmission", "Interval", "30", "45"},
+    {"Transmission", "AutoDial", "0", "1"},
+    {"Transmission", "AutoCloseTerm", "0", "1"},
+    {"Transmission", "DisableMultipleFileSending", "1", "0"},
+    {"Transmission", "DLUseSource", "0", "1"},
+    {"Reports", "SumUseText", "0", "1"},
+    {"Reports", "ErrUseText", "0", "1"},
+    {"Reports", "HxUseText", "0", "1"},
+};
+
+// The CARRIER columns of MC the Carrier Setup road changes, and their new
+// values (the sample carrier holds others).
+struct CarrierRoadValue {
+    std::string_view column, value;
+};
+inline constexpr CarrierRoadValue kCarrierRoadValues[] = {
+    {"CONTACT_NM", "MARIA IBANEZ"}, {"CONTACT_PH", "4195550142"}, {"EMAIL", "billing@clinic.example"},
+    {"SUB_ID", "SUB77"},            {"TEST_PROD", "PROD"},       {"SUB_LSNM", "FAMILY CLINIC"},
+};
+
+// The row of MC's X12 matrix the matrix road edits (by its key) and its new
+// name, least size and most size.
+inline constexpr const char* kMatrixRoadKey = "00000400-NM103";
+inline constexpr const char* kMatrixRoadName = "SUBMITTER NAME EDITED";
+inline constexpr const char* kMatrixRoadSize = "40";
+inline constexpr const char* kMatrixRoadMin = "2";
+
+}  // namespace qm::sweep_program

@@ -1,0 +1,372 @@
+// The history window's export, the options dialog's Apply, the eligibility
+// wizard's Create File (a 270 request), Carrier Setup's save with a matrix
+// edit, and Add or Remove Carriers' Apply swept: each killed after every
+// step, held after every step while another workstation on the same data
+// folder goes the same road, cut off by a power cut and failed at every
+// step. The request's and Add or Remove Carriers' lists are also read by
+// another workstation before every step and acted on after the road.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "common/default_settings.h"
+#include "common/registry_routines.h"
+#include "common/tables/history_tables.h"
+#include "eligibility/x12_270_checks.h"
+#include "history/history_list.h"
+#include "history/history_output.h"
+#include "platform/db/database.h"
+#include "platform/fs/fs.h"
+#include "platform/registry/registry.h"
+#include "support/sample_data_folder.h"
+#include "support/sweep/more_roads.h"
+#include "support/sweep/road_sweep.h"
+#include "support/temp_folder.h"
+#include "sweep/more_roads_known_faults.h"
+#include "sweep/setup_road_checks.h"
+
+namespace qm::sweep {
+namespace {
+
+using sweep_program::kHistoryExportName;
+using sweep_program::kOptionsRoadSettings;
+
+// A data folder with the sample carriers, named by the installation's settings.
+stdfs::path laySampleData(const stdfs::path& root) {
+    const stdfs::path data = root / "data";
+    stdfs::create_directories(data / "Reports");
+    testsupport::makeSampleDataFolder(QM_FIXTURES_DIR, data);
+    nameDataFolder(root / "registry", data);
+    return data;
+}
+
+// Writer's temporaries (".qm-...tmp") left in `folder`.
+void noTemporariesIn(const stdfs::path& folder, Findings& f) {
+    std::error_code ec;
+    for (const auto& e : stdfs::directory_iterator(folder, ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind(".qm-", 0) == 0 && e.path().extension() == ".tmp")
+            f.add(kTablesWhole, name + ", a writer's temporary, is left in " + folder.filename().string());
+    }
+}
+
+// ---- the history export ----
+
+// The history of the road: claims of two carriers, names holding the
+// export's separators (a comma, a double quote) and letters beyond ASCII.
+void layHistory(const stdfs::path& data) {
+    common::tables::CreateHistoryTable(data);
+    db::Database db(data);
+    for (int i = 0; i < 40; ++i) {
+        const std::string n = std::to_string(1000 + i);
+        const std::string last = i == 3 ? "O'NEIL, JR" : i == 7 ? "SMITH \"DOC\"" : i == 11 ? "MU\xD1OZ" : "PATIENT" + n;
+        db.exec("INSERT INTO HISTORY (CHARTNO, LNAME, FNAME, DOS1, CHARGE, CARRIER, DATE_CREA, DATE_SENT, BATCH) "
+                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                {"H" + n, last, std::string("ANN"), std::string("2026-11-0") + std::to_string(1 + i % 9),
+                 50.0 + i, std::string(i % 3 == 0 ? "BLUE SHIELD" : "MEDICARE"), std::string("2026-11-20"),
+                 std::string("2026-11-21"), std::int64_t{400 + i % 4}});
+    }
+}
+
+// The exported file is the whole list of the history table as it stands,
+// and no writer's temporary is left beside it.
+void exportWhole(const stdfs::path& data, Findings& f) {
+    std::vector<history::HistoryRow> rows;
+    history::fillHistoryList(data, nullptr, rows);
+    history::sortHistoryRows(rows, batch::ListSort{0, false, true});
+    const auto written = fs::readFile(data / kHistoryExportName);
+    if (!written) f.add(kTablesWhole, std::string(kHistoryExportName) + " was not written");
+    else if (*written != history::historyExportText(rows))
+        f.add(kTablesWhole, std::string(kHistoryExportName) + " is not the whole list: " +
+                                std::to_string(written->size()) + " bytes");
+    noTemporariesIn(data, f);
+}
+
+Road historyExportRoad() {
+    Road road;
+    road.name = "history export";
+    road.lay = [](const stdfs::path& root) { layHistory(laySampleData(root)); };
+    road.doings = {"start", "history-export"};
+    road.finish = {"start", "history-export"};
+    road.stride = 2;
+    road.extra = exportWhole;
+    return road;
+}
+
+using HistoryExportSweep = RoadSweepSuite<historyExportRoad, moreRoadsKnownFaults>;
+
+TEST_F(HistoryExportSweep, KilledAfterEveryStep) { sweep_->sweep("kill"); }
+TEST_F(HistoryExportSweep, ASecondWorkstationAtEveryStep) { sweep_->sweep("second"); }
+TEST_F(HistoryExportSweep, PowerCutAfterEveryStep) { sweep_->sweep("power"); }
+TEST_F(HistoryExportSweep, ACallFailingAtEveryStep) { sweep_->sweep("fault"); }
+
+// ---- the options ----
+
+// The settings store of the installation, its settings as the road finds
+// them: every one of the program's defaults, the road's own at their old
+// values.
+void layOptions(const stdfs::path& root) {
+    laySampleData(root);
+    reg::Store store(root / "registry");
+    common::FillDefaultRegistryValues(store);
+    for (const auto& s : kOptionsRoadSettings) {
+        const auto at = common::RegistryRoutines::at(store, s.key);
+        if (!at.KeyExists()) at.CreateKey();
+        at.SetRegistryValue(s.name, std::stoi(std::string(s.before)), reg::ValueType::DWord);
+    }
+}
+
+// Each workstation's settings store reads, and holds every setting of the
+// road at its old value or every one at its new value.
+void settingsWhole(const stdfs::path& data, Findings& f) {
+    const stdfs::path root = data.parent_path();
+    for (const stdfs::path& file : {root / "registry", root / "other" / "registry"}) {
+        if (!stdfs::exists(file)) continue;
+        const std::string which = stdfs::relative(file, root).string();
+        try {
+            reg::Store store(file);
+            std::string before, after, neither;
+            for (const auto& s : kOptionsRoadSettings) {
+                const auto value = common::RegistryRoutines::at(store, s.key).find(s.name);
+                const std::string text = value ? common::toText(*value) : "(missing)";
+                (text == s.after ? after : text == s.before ? before : neither) += " " + std::string(s.name);
+                if (text != s.after && text != s.before) neither += "=" + text;
+            }
+            if (!neither.empty()) f.add(kTablesWhole, which + " holds settings of neither value:" + neither);
+            else if (!before.empty() && !after.empty())
+                f.add(kTablesWhole, which + " holds some settings saved, some not; not saved:" + before);
+        } catch (const std::exception& e) {
+            f.add(kTablesWhole, which + " cannot be read: " + e.what());
+        }
+    }
+}
+
+Road optionsRoad() {
+    Road road;
+    road.name = "options apply";
+    road.lay = layOptions;
+    road.doings = {"start", "options-apply"};
+    // After a restart the settings are as the cut left them: a user who
+    // applied once does not know to apply again.
+    road.finish = {"start"};
+    road.stride = 8;
+    road.secondStride = road.powerStride = road.faultStride = 16;
+    road.extra = settingsWhole;
+    return road;
+}
+
+using OptionsSweep = RoadSweepSuite<optionsRoad, moreRoadsKnownFaults>;
+
+TEST_F(OptionsSweep, KilledAfterEveryStep) { sweep_->sweep("kill"); }
+TEST_F(OptionsSweep, ASecondWorkstationAtEveryStep) { sweep_->sweep("second"); }
+TEST_F(OptionsSweep, PowerCutAfterEveryStep) { sweep_->sweep("power"); }
+TEST_F(OptionsSweep, ACallFailingAtEveryStep) { sweep_->sweep("fault"); }
+
+// ---- a 270 eligibility request ----
+
+// The interchange control number of an X12 text (ISA13), without its
+// leading zeros; "" when there is no whole ISA.
+std::string controlNumberOf(const std::string& text) {
+    if (text.size() < 106 || text.rfind("ISA", 0) != 0) return "";
+    const char separator = text[3];
+    std::size_t at = 0;
+    for (int i = 0; i < 13 && at != std::string::npos; ++i) at = text.find(separator, at + 1);
+    if (at == std::string::npos) return "";
+    std::string number = text.substr(at + 1, 9);
+    number.erase(0, std::min(number.find_first_not_of('0'), number.size() - 1));
+    return number;
+}
+
+// Every request file is a whole 270 interchange with a batch number no other
+// request file has, listed in the out-box; every request the out-box lists
+// has its file; and the road made at least one.
+void requestsWhole(const stdfs::path& data, Findings& f) {
+    std::set<std::string> listed;
+    for (const auto& row : statusRows(data)) {
+        if (stdfs::path(row.file).extension() != ".270") continue;
+        listed.insert(stdfs::path(row.file).filename().string());
+        if (!stdfs::exists(row.file))
+            f.add(kOneFilePerClaim, "the out-box lists " + stdfs::path(row.file).filename().string() +
+                                        " without its file");
+    }
+    std::map<std::string, std::vector<std::string>> filesOf;
+    std::error_code ec;
+    for (auto it = stdfs::recursive_directory_iterator(data, ec); it != stdfs::recursive_directory_iterator();
+         it.increment(ec)) {
+        if (!it->is_regular_file(ec) || it->path().extension() != ".270") continue;
+        const std::string name = it->path().filename().string();
+        const std::string text = fs::readFile(it->path()).value_or("");
+        const auto problems = eligibility_testing::x12_270Problems(text);
+        if (!problems.empty()) f.add(kTablesWhole, name + " is not a whole request: " + problems.front());
+        filesOf[controlNumberOf(text)].push_back(name);
+        if (!listed.count(name)) f.add(kOneFilePerClaim, name + " is not in the out-box");
+    }
+    if (filesOf.empty()) f.add(kTablesWhole, "no request file was made");
+    for (const auto& [number, files] : filesOf)
+        if (files.size() > 1) {
+            std::string names;
+            for (const auto& n : files) names += " " + n;
+            f.add(kTablesWhole, "batch number " + number + " is taken by" + names);
+        }
+}
+
+Road eligibilityRoad() {
+    Road road;
+    road.name = "270 eligibility request";
+    road.lay = [](const stdfs::path& root) { laySampleData(root); };
+    road.doings = {"start", "eligibility-request"};
+    // A user who finds no request in the out-box makes it again.
+    road.finish = {"start", "eligibility-request"};
+    road.ownTables = {"STATUS"};
+    road.stride = 4;
+    road.secondStride = road.powerStride = road.faultStride = 8;
+    road.staleRead = {"start", "eligibility-open"};
+    road.staleAct = {"eligibility-create"};
+    road.extra = requestsWhole;
+    return road;
+}
+
+using EligibilityRequestSweep = RoadSweepSuite<eligibilityRoad, moreRoadsKnownFaults>;
+
+TEST_F(EligibilityRequestSweep, KilledAfterEveryStep) { sweep_->sweep("kill"); }
+TEST_F(EligibilityRequestSweep, ASecondWorkstationAtEveryStep) { sweep_->sweep("second"); }
+TEST_F(EligibilityRequestSweep, PowerCutAfterEveryStep) { sweep_->sweep("power"); }
+TEST_F(EligibilityRequestSweep, ACallFailingAtEveryStep) { sweep_->sweep("fault"); }
+TEST_F(EligibilityRequestSweep, AListReadBeforeAnotherWorkstationsStep) { sweep_->sweep("stale"); }
+
+// ---- Carrier Setup's save and a matrix edit ----
+
+// MC's CARRIER values and matrix row as the sample data folder holds them.
+struct SampleCarrierValues {
+    std::map<std::string, std::string> row;  // column -> value
+    std::string matrixRow;                   // NAME|MIN|SIZE
+};
+
+std::string matrixRowOf(const stdfs::path& data) {
+    for (const auto& line : tableRows(data / "carriers" / "MC", "MCMATRIX", {"SEGINDEX", "ELEMENT_ID", "NAME", "MIN", "SIZE"})) {
+        const auto a = line.find('|'), b = line.find('|', a + 1);
+        if (line.substr(a + 1, b - a - 1) == "NM103" && std::stod(line.substr(0, a)) == 400) return line.substr(b + 1);
+    }
+    return "(no row)";
+}
+
+std::map<std::string, std::string> carrierValuesOf(const stdfs::path& data) {
+    std::vector<std::string> columns;
+    for (const auto& v : sweep_program::kCarrierRoadValues) columns.emplace_back(v.column);
+    columns.insert(columns.begin(), "CAR_ABBR");
+    std::map<std::string, std::string> out;
+    for (const auto& line : tableRows(data, "CARRIER", columns)) {
+        std::vector<std::string> cells(1);
+        for (char ch : line) {
+            if (ch == '|') cells.emplace_back();
+            else cells.back() += ch;
+        }
+        if (cells[0] != "MC") continue;
+        for (std::size_t i = 1; i < cells.size() && i < columns.size(); ++i) out[columns[i]] = cells[i];
+    }
+    return out;
+}
+
+const SampleCarrierValues& sampleCarrierValues() {
+    static const SampleCarrierValues values = [] {
+        testsupport::TempFolder tmp("qm-sample");
+        testsupport::makeSampleDataFolder(QM_FIXTURES_DIR, tmp.path());
+        return SampleCarrierValues{carrierValuesOf(tmp.path()), matrixRowOf(tmp.path())};
+    }();
+    return values;
+}
+
+// MC's row holds every value Carrier Setup saved or none of them; the
+// matrix row is wholly old or wholly new; the carrier tables read.
+void carrierSaveWhole(const stdfs::path& data, Findings& f) {
+    const auto now = carrierValuesOf(data);
+    if (now.empty()) {
+        f.add(setup_roads::kCarriersWhole, "MC has no row");
+        return;
+    }
+    std::string saved, old;
+    for (const auto& v : sweep_program::kCarrierRoadValues) {
+        const std::string column(v.column), before = sampleCarrierValues().row.at(column);
+        const std::string value = now.count(column) ? now.at(column) : "";
+        if (before == v.value) continue;
+        if (value == v.value) saved += " " + column;
+        else if (value == before) old += " " + column;
+        else f.add(kTablesWhole, "MC's " + column + " holds neither value: " + value);
+    }
+    if (!saved.empty() && !old.empty())
+        f.add(kTablesWhole, "MC's row holds some values saved, some not; not saved:" + old);
+    const std::string matrix = matrixRowOf(data);
+    const std::string edited = std::string(sweep_program::kMatrixRoadName) + "|" + sweep_program::kMatrixRoadMin + "|" +
+                               sweep_program::kMatrixRoadSize;
+    const auto numbersOf = [](const std::string& row) {  // MIN and SIZE as numbers
+        const auto a = row.find('|');
+        return row.substr(0, a) + "|" + std::to_string(std::atoi(row.substr(a + 1).c_str())) + "|" +
+               std::to_string(std::atoi(row.substr(row.find('|', a + 1) + 1).c_str()));
+    };
+    if (numbersOf(matrix) != numbersOf(edited) && matrix != sampleCarrierValues().matrixRow)
+        f.add(kTablesWhole, "MC's matrix row NM103 is neither old nor new: " + matrix);
+    setup_roads::checkNothingLeft(data, f);
+}
+
+Road carrierSaveRoad() {
+    Road road;
+    road.name = "carrier setup save and matrix edit";
+    road.lay = [](const stdfs::path& root) { laySampleData(root); };
+    road.doings = {"start", "carrier-apply", "matrix-edit"};
+    // After a restart the carrier is as the cut left it.
+    road.finish = {"start"};
+    road.ownTables = {"CARRIER", "MCMATRIX"};
+    road.stride = 2;
+    road.extra = carrierSaveWhole;
+    return road;
+}
+
+using CarrierSaveSweep = RoadSweepSuite<carrierSaveRoad, moreRoadsKnownFaults>;
+
+TEST_F(CarrierSaveSweep, KilledAfterEveryStep) { sweep_->sweep("kill"); }
+TEST_F(CarrierSaveSweep, ASecondWorkstationAtEveryStep) { sweep_->sweep("second"); }
+TEST_F(CarrierSaveSweep, PowerCutAfterEveryStep) { sweep_->sweep("power"); }
+TEST_F(CarrierSaveSweep, ACallFailingAtEveryStep) { sweep_->sweep("fault"); }
+
+// ---- Add or Remove Carriers ----
+
+// AB is installed whole, BS's row is gone, and nothing of a cut-short
+// Apply is left.
+void carriersAddedRemoved(const stdfs::path& data, Findings& f) {
+    setup_roads::checkCarriersWhole(data, {{"AB", false}}, f);
+    if (setup_roads::carrierFolders(data).count("BS")) f.add(setup_roads::kCarriersWhole, "BS, removed, keeps its row");
+    setup_roads::checkNothingLeft(data, f);
+}
+
+Road carriersAddRemoveRoad() {
+    Road road;
+    road.name = "add or remove carriers";
+    road.lay = [](const stdfs::path& root) {
+        const stdfs::path data = laySampleData(root);
+        testsupport::makeTablesFromFolder(stdfs::path(QM_FIXTURES_DIR) / "setup" / "data", data);
+        setup_roads::layArchive(root, data);
+    };
+    road.doings = {"start", "carriers-add-remove"};
+    // A user finds the lists as the cut left them, and applies again.
+    road.finish = {"start", "carriers-add-remove"};
+    road.stride = 3;
+    road.secondStride = road.powerStride = road.faultStride = 6;
+    road.staleRead = {"start", "carriers-open"};
+    road.staleAct = {"carriers-apply"};
+    road.extra = carriersAddedRemoved;
+    return road;
+}
+
+using CarriersAddRemoveSweep = RoadSweepSuite<carriersAddRemoveRoad, moreRoadsKnownFaults>;
+
+TEST_F(CarriersAddRemoveSweep, KilledAfterEveryStep) { sweep_->sweep("kill"); }
+TEST_F(CarriersAddRemoveSweep, ASecondWorkstationAtEveryStep) { sweep_->sweep("second"); }
+TEST_F(CarriersAddRemoveSweep, PowerCutAfterEveryStep) { sweep_->sweep("power"); }
+TEST_F(CarriersAddRemoveSweep, ACallFailingAtEveryStep) { sweep_->sweep("fault"); }
+TEST_F(CarriersAddRemoveSweep, ListsReadBeforeAnotherWorkstationsStep) { sweep_->sweep("stale"); }
+
+}  // namespace
+}  // namespace qm::sweep
