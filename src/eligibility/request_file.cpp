@@ -216,12 +216,23 @@ bool CreateEligibilityRequest(const RequestText& text, const std::string& abbr, 
     });
     if (!written) return false;
 
-    bool listed = false;
+    bool listed = false, recorded = false;
     guard.step(70, [&] {
         intake::OutboxList& list = context.outbox.list();
         auto app = common::RegistryRoutines::at(context.settings, common::kApplicationSettings);
-        if (!app.SetRegistryValue("BATCHID", batch, reg::ValueType::DWord))
-            throw NumberedError(common::kGenericErrorNumber, "The batch number could not be written to the settings.");
+        // A store that cannot be written says why (a full disk, a folder the
+        // user cannot write).
+        std::string why = "the settings have no key " + app.keyPath();
+        try {
+            if (context.settings.set(app.keyPath(), "BATCHID", reg::Value::dword(static_cast<std::uint32_t>(batch))))
+                why.clear();
+        } catch (const reg::Error& failure) {
+            if (failure.kind() != reg::ErrorKind::Io) throw;
+            why = failure.what();
+        }
+        if (!why.empty())
+            throw NumberedError(common::kGenericErrorNumber,
+                                "The batch number could not be written to the settings: " + why);
         context.shared.BatchNumber = batch;
 
         intake::OutboxRow row;
@@ -243,6 +254,7 @@ bool CreateEligibilityRequest(const RequestText& text, const std::string& abbr, 
         db::Database dataDb(context.shared.DataFolder);
         dataDb.exec("INSERT INTO STATUS (FILE, ABBR, PAYER, BATCH, STATUS) VALUES (?, ?, ?, ?, ?)",
                     {row.field(4), row.field(2), row.field(1), row.text(), row.field(3)});
+        recorded = true;
 
         list.add(std::move(row));
         context.outbox.refresh();
@@ -252,6 +264,9 @@ bool CreateEligibilityRequest(const RequestText& text, const std::string& abbr, 
             requests += level.level == Level::Dependent || (level.level == Level::Subscriber && level.asked);
         context.written.push_back({path, abbr, text.receiverId, requests, batch});
     });
+    // A file the out-box never came to know is no request: it is not left to
+    // be found in the carrier's folder.
+    if (!recorded) fs::removeFile(path);
     return listed;
 }
 
