@@ -586,7 +586,18 @@ void SettleLeftOverRunClaims(const fsys::path& data, std::vector<fsys::path>* re
         common::tables::tableHasColumn(data, "History.dbf", "ELEXFXD"))
         notYetInHistory += " AND NOT EXISTS (SELECT 1 FROM HISTORY WHERE Trim(HISTORY.ELEXFXD) = Trim(HIST_TMP.ELEXFXD)"
                            " AND Trim(Coalesce(HISTORY.BATCH, '')) = Trim(Coalesce(HIST_TMP.BATCH, '')))";
+    std::vector<std::string> files;
+    for (const auto& row : db::Database(data)
+                               .queryAll(std::string("SELECT DISTINCT Trim(ELEXFXD) FROM HIST_TMP WHERE ") + kWentOut)
+                               .rows)
+        files.push_back(textOf(row.at(0)));
     AppendRunClaimsToHistory(data, notYetInHistory);
+    // A file sent from the out-box before its claims came into the history
+    // (the run ended first): their rows take the send's date.
+    {
+        db::Database db(data);
+        stampHistoryOfSentFiles(db, files);
+    }
     if (practice && practice != kNoPractice)
         removeUnfinishedGeneratedFiles(data, removed);
     db::Database(data).dropTable(kRunClaims);

@@ -339,6 +339,26 @@ TEST_F(GeneratorRun, AbortInALaterCarrierLeavesNothingOfTheRunBehind) {
     EXPECT_FALSE(fsx::exists(inst.data() / "HIST_TMP.dbf"));
 }
 
+// A settings store that cannot be written (its lock file cannot be opened):
+// the box says why the batch number was not stored, and Abort leaves nothing
+// of the run behind.
+TEST_F(GeneratorRun, ABatchNumberThatCannotBeStoredIsToldWithItsReason) {
+    fsx::path lock = inst.store().file();
+    lock += ".lock";
+    fsx::remove(lock);
+    fsx::create_directory(lock);
+    prompter.reply(dlg::UserReply::Abort);
+    EXPECT_EQ(run(), GeneratorEnd::Stopped);
+    ASSERT_EQ(prompter.calls().size(), 1u);
+    const std::string box = prompter.calls()[0].text;
+    EXPECT_NE(box.find("The batch number could not be written to the settings: "), std::string::npos) << box;
+    EXPECT_NE(box.find("Cannot open the lock file \"" + lock.string() + "\": Is a directory"), std::string::npos)
+        << box;
+    EXPECT_EQ(outbox.rows.size(), 0u);
+    EXPECT_EQ(shared.CarriersToCheck.count(), 0);
+    EXPECT_FALSE(fsx::exists(inst.data() / "HIST_TMP.dbf"));
+}
+
 TEST_F(GeneratorRun, ACarrierWithAllClaimFileNamesTakenIsLeftOutAndNothingIsDeleted) {
     for (int n = 0; n < 100; ++n) {
         const std::string ext = (n < 10 ? ".UN" : ".U") + std::to_string(n);

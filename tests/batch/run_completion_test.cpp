@@ -14,6 +14,9 @@
 #include "batch/finished_claims.h"
 #include "batch/batch_driver.h"
 #include "batch/run_fakes.h"
+#include "batch/sent_marks.h"
+#include "common/date_time.h"
+#include "common/tables/outbox_table.h"
 #include "common/tables/run_tables.h"
 #include "platform/fs/fs.h"
 #include "support/altapoint5_marks_tables.h"
@@ -399,6 +402,42 @@ TEST_F(Completion, ARunTableLeftAfterItsHistoryAppendIsNotAppendedTwice) {
     EXPECT_EQ(text(history, 1, "CHARTNO"), "C-5005");
     EXPECT_EQ(text(history, 2, "CHARTNO"), "C-5006");
     EXPECT_FALSE(run.db().tableExists("HIST_TMP"));
+}
+
+// The run ended before its history append, and its finished file was sent
+// from the out-box before the next start: the claims the settle brings into
+// the history carry the send's date; a file still waiting leaves its claims
+// unsent.
+TEST_F(Completion, AFileSentBeforeItsClaimsReachedTheHistoryGivesThemItsDate) {
+    const fsys::path folder = run.tmp.path() / "carriers" / "BS";
+    fsys::create_directories(folder);
+    const char* insert = "INSERT INTO HIST_TMP (UCN, CAR_ABBR, CARRIER, CHARTNO, LNAME, CHARGE, BATCH, EXCLUDED, "
+                         "ELEXFXD, CAR_PATH) VALUES (?, 'BS', 'Blue Shield', ?, 'DOE', ?, ?, 0, ?, ?)";
+    for (const auto& [ucn, chart, batch, file] :
+         {std::tuple{1, "C-5004", " 3", "BS261214.F00"}, std::tuple{2, "C-5005", " 3", "BS261214.F00"},
+          std::tuple{3, "C-5006", " 4", "BS261214.F01"}}) {
+        ASSERT_TRUE(fs::writeFile(folder / file, "ISA*"));
+        run.db().exec(insert, {std::int64_t{ucn}, std::string(chart), 10.0, std::string(batch), std::string(file),
+                               folder.string() + "/"});
+    }
+    KeepRunPractice(run.data, std::string(kNoPractice));
+    if (!run.tableThere("STATUS"))
+        common::tables::OutBoxCreateStatusTable(run.data);
+    for (const auto& [file, batch] : {std::pair{"BS261214.F00", "3"}, std::pair{"BS261214.F01", "4"}})
+        run.db().exec("INSERT INTO STATUS (FILE, ABBR, PAYER, BATCH, STATUS) VALUES (?, 'BS', 'Blue Shield', ?, ?)",
+                      {(folder / file).string(), std::string(batch), std::string("Ready to Send!")});
+    {
+        db::Database db(run.data);
+        stampSentFile(db, "BS261214.F00", "BS", *common::DateTime::fromParts(2026, 12, 15, 9, 30));
+    }
+
+    SettleLeftOverRunClaims(run.data);
+
+    const auto history = run.db().queryAll("SELECT CHARTNO, DATE_SENT FROM HISTORY ORDER BY CHARTNO");
+    ASSERT_EQ(history.rows.size(), 3u);
+    EXPECT_EQ(text(history, 0, "DATE_SENT"), "2026-12-15");
+    EXPECT_EQ(text(history, 1, "DATE_SENT"), "2026-12-15");
+    EXPECT_EQ(text(history, 2, "DATE_SENT"), "<null>");
 }
 
 // A claim table an earlier run left is settled under the practice it was

@@ -308,6 +308,27 @@ TEST_F(RequestFiles, ACarrierWithoutNameOrFolder) {
     EXPECT_EQ(batchId(), 1);
 }
 
+// A settings store that cannot be written (its lock file cannot be opened):
+// the box says why the batch number was not stored; nothing is listed, and
+// the file written for it is not left in the carrier's folder.
+TEST_F(RequestFiles, ABatchNumberThatCannotBeStoredIsToldWithItsReason) {
+    stdfs::path lock = inst.store().file();
+    lock += ".lock";
+    stdfs::remove(lock);
+    stdfs::create_directory(lock);
+    prompter.reply(dlg::UserReply::Abort);  // the error box
+    EXPECT_FALSE(CreateEligibilityRequest(oneRequest(), "MC", context));
+    ASSERT_EQ(prompter.calls().size(), 1u);
+    const std::string box = prompter.calls()[0].text;
+    EXPECT_EQ(prompter.calls()[0].title, "Error");
+    EXPECT_NE(box.find("The batch number could not be written to the settings: "), std::string::npos) << box;
+    EXPECT_NE(box.find("Cannot open the lock file \"" + lock.string() + "\": Is a directory"), std::string::npos)
+        << box;
+    EXPECT_TRUE(outbox.rows.empty());
+    EXPECT_EQ(batchId(), 0);
+    EXPECT_FALSE(stdfs::exists(mc() / "MC240305-0.270"));
+}
+
 TEST_F(RequestFiles, AnInterchangeThatCannotBeAddressedIsNotWritten) {
     const struct {
         const char* subId;

@@ -20,27 +20,17 @@ inline constexpr const char* kPracticeMarks = "a claim marked billed in the prac
 
 inline std::vector<KnownFault> altaPointKnownFaults() {
     std::vector<KnownFault> known;
-    for (const char* road : {"AltaPoint 5 get claims, Last File after a kill", "AltaPoint 7 get claims, Last File after a kill",
-                             "AltaPoint 5 get claims", "AltaPoint 7 get claims"})
-        known.push_back(atAnyStep(road, "kill", kTablesWhole,
-                                  "rows compared whole: a killed run's History or STATUS rows differ from the clean run's "
-                                  "beyond their batch numbers"));
+    // A failed call: a write in a carrier's finishing that fails, answered
+    // Abort, leaves the carrier's finished file on disk but out of the
+    // out-box, and the next run writes its claims into a second file (with
+    // their History and STATUS rows); a failed flush of History in the run's
+    // history append is not told.
     for (const char* road : {"AltaPoint 5 get claims", "AltaPoint 7 get claims"}) {
-        // A power cut: table headers, appends and new names not flushed.
-        known.push_back(atAnyStep(road, "power", kOneFilePerClaim, "finished files and out-box rows not flushed"));
-        known.push_back(atAnyStep(road, "power", kBilledOnce, "history appends not flushed"));
-        known.push_back(atAnyStep(road, "power", kTablesWhole, "a new table's header and folder entry never flushed"));
-        known.push_back(atAnyStep(road, "power", kPracticeMarks,
-                                  "the practice marked claims billed whose finished file the cut took back"));
-        // A failed call: a write of a work table or finished file that fails
-        // loses the claims it held; the out-box is stamped sent while the
-        // history is not.
-        known.push_back(atAnyStep(road, "fault", kOneFilePerClaim, "a failed write loses the claims it held"));
-        known.push_back(atAnyStep(road, "fault", kBilledOnce,
-                                  "a failed write: history rows missing, or DATE_SENT empty while the out-box is sent"));
-        known.push_back(atAnyStep(road, "fault", kTablesWhole,
-                                  "a failed write leaves HIST_TMP, Errors or History too short for a header"));
-        known.push_back(atAnyStep(road, "fault", kFailureTold, "a failed write of the settings store or a table said nothing"));
+        const char* aborted = "an Abort at a failed write in a carrier's finishing leaves its finished file out of "
+                              "the out-box; the next run writes its claims again";
+        known.push_back(atAnyStep(road, "fault", kOneFilePerClaim, aborted));
+        known.push_back(atAnyStep(road, "fault", kTablesWhole, aborted));
+        known.push_back(atAnyStep(road, "fault", kFailureTold, "a failed flush of History in the history append said nothing"));
     }
     return known;
 }

@@ -196,15 +196,9 @@ std::vector<KnownFault> altaPoint5KnownFaults() {
         known.push_back({road, mode, 1, 1000, kPracticeMarks,
                          "files made 0600 in the creator's group: the other user cannot open them"});
     // A No to the marks question: the claims of the finished files stay
-    // pending in the practice; after a kill, the next Get Claims puts them
-    // in a second out-box file.
-    for (const char* rule : {kPracticeMarks, kOneFilePerClaim, kBilledOnce, kTablesWhole})
-        known.push_back({road, "answers", 1, 1000, rule, "a No to the marks question: claims pending, then in two files"});
-    // The night: the History rows of the claims sent the next morning differ
-    // from the clean run's in a column the row comparison does not mask (not
-    // traced: a date of the next day, or a fault).
-    known.push_back(atAnyStep(road, "night", kTablesWhole,
-                              "History rows of the next morning's run differ from the clean run's (not traced)"));
+    // pending in the practice, as the user chose (the next Get Claims asks
+    // before sending them again).
+    known.push_back({road, "answers", 1, 1000, kPracticeMarks, "a No to the marks question leaves the claims pending"});
     return known;
 }
 

@@ -192,14 +192,15 @@ struct RoadState {
 // A value as the comparison of rows sees it: a date near today and a time of
 // day hold when the road ran, not what it did.
 inline std::string comparableValue(const std::string& value, bool isDate) {
-    if (isDate && value.size() == 8) {
+    // A date column reads as "yyyymmdd" or "yyyy-mm-dd".
+    if (isDate && (value.size() == 8 || value.size() == 10)) {
         const std::time_t now = std::time(nullptr);
         for (int day = -1; day <= 2; ++day) {
             const std::time_t t = now + day * 86400;
             std::tm tm{};
             ::localtime_r(&t, &tm);
             char ymd[16];
-            std::strftime(ymd, sizeof ymd, "%Y%m%d", &tm);
+            std::strftime(ymd, sizeof ymd, value.size() == 8 ? "%Y%m%d" : "%Y-%m-%d", &tm);
             if (value == ymd) return "<today>";
         }
         return value;
