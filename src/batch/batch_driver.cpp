@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <variant>
@@ -15,6 +16,7 @@
 #include "common/registry_routines.h"
 #include "common/routines.h"
 #include "common/tables/run_tables.h"
+#include "finishing/value_refusals.h"
 #include "intake/outbox_row.h"
 #include "intake/finished_carriers.h"
 #include "intake/working_copy.h"
@@ -144,6 +146,16 @@ BatchDriver::FileEnd BatchDriver::processFile(const common::ClaimFileRow& row, i
     std::string checkedCopy;  // the working copy as the check began
     std::string apartBefore;  // its moved-apart name's file as the check began
     std::map<std::string, SavedEdits> savedBefore;  // the carriers' saved edits as the check began
+    finishing::ForgetValueRefusals();
+    keepUnfinished_ = false;
+    // The file's loading or parsing was ended (a failure answered Abort or
+    // Ignore, a record too long) before its check: the working copy stays,
+    // and Last File takes its claims up again, so that none of them is
+    // recorded by this run.
+    const auto unchecked = [&] {
+        guard.step(205, [&] { dropUncheckedClaims(workingCopy, ucnBeforeFile); });
+        return FileEnd::Next;
+    };
 
     if (row.fullPath != kAltaPointEntry) {
         bool empty = false;
@@ -193,7 +205,7 @@ BatchDriver::FileEnd BatchDriver::processFile(const common::ClaimFileRow& row, i
         guard.step(140, [&] { progress.setCurrentAction(kExaminingAction); });
         guard.step(150, [&] { intake.RecordParseFile(s.CurrentClaimFile); });
         if (guard.aborted() || stopped())
-            return FileEnd::Next;
+            return unchecked();
 
         guard.step(160, [&] { progress.setCurrentAction(kCountingAction); });
         guard.step(170, [&] {
@@ -205,18 +217,18 @@ BatchDriver::FileEnd BatchDriver::processFile(const common::ClaimFileRow& row, i
         guard.step(180, [&] { progress.setCurrentAction(kLoadingAction); });
         guard.step(190, [&] { intake.DBFMerge(s.CurrentClaimFile); });
         if (guard.aborted() || stopped())
-            return FileEnd::Next;
+            return unchecked();
 
         guard.step(200, [&] {
             progress.setCurrentAction(kParsingAction);
             intake.DBFParsebyCarrier();
         });
         if (guard.aborted())
-            return FileEnd::Next;
+            return unchecked();
     }
 
     if (!s.ClaimsReadyToCheck)
-        return FileEnd::Next;
+        return row.fullPath != kAltaPointEntry ? unchecked() : FileEnd::Next;
     guard.step(210, [&] {
         progress.setCurrentAction(kCheckingAction);
         // The stop test below must see what this validation decided, not a
@@ -231,7 +243,7 @@ BatchDriver::FileEnd BatchDriver::processFile(const common::ClaimFileRow& row, i
     if (guard.aborted())
         return FileEnd::Next;
     if (s.ErrorDecision != kStopDecision) {
-        guard.step(220, [&] { settleUnmadeFiles(ucnBeforeFile); });
+        guard.step(220, [&] { settleUnmadeFiles(ucnBeforeFile, finishedBefore); });
         guard.step(230, [&] { endWorkingCopy(workingCopy, finishedBefore, checkedCopy, apartBefore, savedBefore); });
         return FileEnd::Next;
     }
@@ -246,7 +258,7 @@ BatchDriver::FileEnd BatchDriver::processFile(const common::ClaimFileRow& row, i
     // after the claim file moved on under a name of its own), and after the
     // progress window's Stop none: the stopped carriers' claims wait in it,
     // also when a carrier before them was finished.
-    guard.step(220, [&] { settleUnmadeFiles(ucnBeforeFile); });
+    guard.step(220, [&] { settleUnmadeFiles(ucnBeforeFile, finishedBefore); });
     guard.step(230, [&] { endWorkingCopy(workingCopy, finishedBefore, checkedCopy, apartBefore, savedBefore); });
     return stoppedInValidation(number, last, ucnBeforeFile, guard);
 }
@@ -280,6 +292,17 @@ std::string UnmadeFileAction(std::int64_t claims) {
            " not sent and not kept in the history. Correct the value and process the claim file again.";
 }
 
+std::string UnfinishedFileReason(std::string_view carrierName, std::string_view batch) {
+    return "The claim file for " + std::string(carrierName) + " (batch " + std::string(batch) +
+           ") was not made: its finishing was ended by the error shown during the run.";
+}
+
+std::string UnfinishedFileAction(std::int64_t claims) {
+    return std::to_string(claims) + (claims == 1 ? " claim waits" : " claims wait") +
+           " in the claim file, not sent and not kept in the history. Mend the cause of the error (free some disk "
+           "space, or check the folder's rights), then process the claim file again with Last File.";
+}
+
 // The claim file was checked to its end (or a carrier's check was stopped
 // in the error dialog, that carrier's claims excluded): an X12 carrier of
 // it whose file was not made (a value refused at the finishing, an Abort
@@ -289,11 +312,15 @@ std::string UnmadeFileAction(std::int64_t claims) {
 // not made, its out-box row leaves the list, and the working copy that
 // still holds them goes, so that no later run takes it up again as an
 // interrupted file.
-void BatchDriver::settleUnmadeFiles(std::int32_t ucnBeforeFile) {
+void BatchDriver::settleUnmadeFiles(std::int32_t ucnBeforeFile, const std::set<std::string>& finishedBefore) {
     common::SharedValues& s = ports_.shared;
     const std::filesystem::path data = s.DataFolder;
     db::Database db(data);
     bool unmade = false;
+    // The working copy still holds the claim file's claims (its name was not
+    // taken by a carrier's saved edits, no stop moved it on).
+    const std::string& copy = s.CurrentClaimFile;
+    const bool copyHolds = !copy.empty() && copy != kStopPath && copy != kAltaPointEntry && fs::exists(copy);
     if (db.tableExists(kRunClaims)) {
         constexpr const char* kUnmade = "UCN > ? AND CAR_ABBR = ? AND Coalesce(EXCLUDED, 0) = 0 AND "
                                         "Trim(Coalesce(ELEXFXD, '')) = ''";
@@ -308,21 +335,34 @@ void BatchDriver::settleUnmadeFiles(std::int32_t ucnBeforeFile) {
             const std::int64_t claims = std::holds_alternative<std::int64_t>(counted) ? std::get<std::int64_t>(counted) : 0;
             if (claims == 0)
                 continue;
-            unmade = true;
+            // A carrier whose finishing a failure ended (no value refused)
+            // is not made by this run: whatever it had made of its file goes,
+            // and its claims wait in the working copy for Last File.
+            const bool waits = copyHolds && !finishing::ValueRefused(carrier.carrierAbbr);
+            if (waits) {
+                undoUnfinishedFile(copy, carrier.carrierAbbr, finishedBefore);
+                keepUnfinished_ = true;
+            } else {
+                unmade = true;
+            }
             db::Value charge = found.rows.at(0).at(1);
             if (!db.tableExists("ERRORS"))
                 common::tables::CreateErrorTable(data);
             std::string batch = carrier.batch;
             while (!batch.empty() && batch.front() == ' ')
                 batch.erase(0, 1);
-            std::string reason = UnmadeFileReason(carrier.carrierName, batch);
-            std::string action = UnmadeFileAction(claims);
+            std::string reason = waits ? UnfinishedFileReason(carrier.carrierName, batch)
+                                       : UnmadeFileReason(carrier.carrierName, batch);
+            std::string action = waits ? UnfinishedFileAction(claims) : UnmadeFileAction(claims);
             reason.resize(std::min<std::size_t>(reason.size(), 254));
             action.resize(std::min<std::size_t>(action.size(), 254));
             db.exec("INSERT INTO ERRORS (PTNAME, CHARGE, R_CODE, REASON, ACTION) VALUES (?, ?, ?, ?, ?)",
                     {std::string(carrier.carrierName).substr(0, 100), charge, std::string(kUnmadeFileCode), reason,
                      action});
-            db.exec(std::string("UPDATE HIST_TMP SET EXCLUDED = 1 WHERE ") + kUnmade, params);
+            // A waiting carrier's claims stamped before its file was undone
+            // leave the run too: they come back with the claim file.
+            db.exec(std::string("UPDATE HIST_TMP SET EXCLUDED = 1 WHERE ") + (waits ? "UCN > ? AND CAR_ABBR = ?" : kUnmade),
+                    params);
             // Its out-box row leaves the list, as it is not in the stored one.
             ports_.outbox.dropRow(intake::outboxKey(carrier.batch));
         }
@@ -331,10 +371,55 @@ void BatchDriver::settleUnmadeFiles(std::int32_t ucnBeforeFile) {
     // of the claim file's last carrier is made; still here, it holds claims
     // that were not sent.
     const std::string& workingCopy = s.CurrentClaimFile;
-    if (unmade && !workingCopy.empty() && workingCopy != kStopPath && workingCopy != kAltaPointEntry &&
-        fs::exists(workingCopy)) {
+    if (unmade && !keepUnfinished_ && !workingCopy.empty() && workingCopy != kStopPath &&
+        workingCopy != kAltaPointEntry && fs::exists(workingCopy)) {
         removeOrFail(workingCopy);
     }
+}
+
+// A carrier's finished file that this check listed and put in place, but
+// whose claims were not all stamped: it goes, so that no file holds claims
+// the run does not record, and the list's entry then counts for nothing
+// (Last File finishes the carrier again, under a name of its own).
+void BatchDriver::undoUnfinishedFile(const std::string& workingCopy, const std::string& carrierAbbr,
+                                     const std::set<std::string>& finishedBefore) {
+    const std::vector<intake::FinishedCarrier> entries = intake::ReadFinishedCarriers(workingCopy);
+    std::vector<intake::FinishedCarrier> kept;
+    bool undone = false;
+    for (const intake::FinishedCarrier& entry : entries) {
+        if (!ascii::equalsCaseBlind(entry.carrierAbbr, carrierAbbr) || finishedBefore.count(entry.file.string())) {
+            kept.push_back(entry);
+            continue;
+        }
+        undone = true;
+        if (!fs::exists(entry.file))
+            continue;
+        // The file goes first: a run that ends before its entry does leaves
+        // an entry naming no file, which counts for nothing.
+        removeOrFail(entry.file.string());
+        if (const int e = fs::syncFolder(entry.file.parent_path()); e != 0)
+            throw NumberedError(75, "Path/File access error: " + entry.file.parent_path().string() + " " +
+                                        std::strerror(e));
+    }
+    if (!undone)
+        return;
+    if (!intake::ForgetFinishedCarriers(workingCopy))
+        throw NumberedError(75, "Path/File access error: " + intake::FinishedCarriersList(workingCopy).string());
+    for (const intake::FinishedCarrier& entry : kept)
+        intake::AddFinishedCarrier(workingCopy, entry);
+}
+
+// The claims of the file being processed that went into no finished file
+// leave the run's claim table while its working copy stays: they come back
+// with it when Last File takes it up.
+void BatchDriver::dropUncheckedClaims(const std::string& workingCopy, std::int32_t ucnBeforeFile) {
+    if (workingCopy.empty() || !fs::exists(workingCopy))
+        return;
+    const std::filesystem::path data = ports_.shared.DataFolder;
+    db::Database db(data);
+    if (!db.tableExists(kRunClaims))
+        return;
+    db.exec("DELETE FROM HIST_TMP WHERE UCN > ? AND Trim(Coalesce(ELEXFXD, '')) = ''", {std::int64_t{ucnBeforeFile}});
 }
 
 // Which file a path names now (device, inode, size and time of its last
@@ -457,6 +542,9 @@ void BatchDriver::endWorkingCopy(const std::string& workingCopy, const std::set<
     }
     // Written anew during the check: a carrier's saved edits took its name.
     if (fs::exists(workingCopy) && FileIdentity(workingCopy) != checkedCopy)
+        return;
+    // A carrier whose finishing a failure ended waits in it for Last File.
+    if (keepUnfinished_ && fs::exists(workingCopy))
         return;
     bool finishedNow = false;
     for (const auto& file : FinishedFilesOf(workingCopy))

@@ -73,6 +73,11 @@ inline constexpr std::string_view kUnmadeFileCode = "Not made";  // R_CODE of a 
 // not sent.
 std::string UnmadeFileReason(std::string_view carrierName, std::string_view batch);
 std::string UnmadeFileAction(std::int64_t claims);
+// The same for a carrier file whose finishing was ended by a failure (a
+// full disk, a failing disk, a folder that cannot be written): its claims
+// wait in the claim file, which Last File takes up again.
+std::string UnfinishedFileReason(std::string_view carrierName, std::string_view batch);
+std::string UnfinishedFileAction(std::int64_t claims);
 inline constexpr std::string_view kDriverProcedure = "tmrGo_Timer";
 inline constexpr std::string_view kApplicationTitle = "Quillmark";
 
@@ -114,7 +119,10 @@ private:
     FileEnd stoppedInValidation(int number, int last, std::int32_t ucnBeforeFile, common::ErrorGuard& guard);
     std::unique_ptr<apdb::Connection> openRunConnection();
     void dropClaimsFrom(std::int32_t ucnBeforeFile);
-    void settleUnmadeFiles(std::int32_t ucnBeforeFile);
+    void settleUnmadeFiles(std::int32_t ucnBeforeFile, const std::set<std::string>& finishedBefore);
+    void dropUncheckedClaims(const std::string& workingCopy, std::int32_t ucnBeforeFile);
+    static void undoUnfinishedFile(const std::string& workingCopy, const std::string& carrierAbbr,
+                                   const std::set<std::string>& finishedBefore);
     void dropHistTmpWhenNothingLeft();
     static std::set<std::string> FinishedFilesOf(const std::string& workingCopy);
     static std::string FileIdentity(const std::string& path);
@@ -135,6 +143,9 @@ private:
 
     BatchRunPorts ports_;
     bool running_ = false;
+    // The current claim file's working copy holds claims of a carrier whose
+    // finishing a failure ended: it stays for Last File.
+    bool keepUnfinished_ = false;
 };
 
 }  // namespace qm::batch

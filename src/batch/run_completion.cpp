@@ -1204,15 +1204,17 @@ void RunCompletion::appendToHistory() {
         db::Database db(data);
         stampHistoryOfSentFiles(db, files);
     });
-    try {
+    // The run table's claims are in the history: a table that cannot be
+    // removed is told (the next start settles it, appending none of its
+    // claims again).
+    guard_.step(560, [&] {
         db::Database db(data);
         if (db.tableExists(kRunClaims))
             db.dropTable(kRunClaims);
         ForgetRunPractice(data);
         if (ports_.shared.IsAltaPoint)
             intake::ForgetFinishedCarriers(GeneratedRunWorkingCopy(data));
-    } catch (const std::exception&) {
-    }
+    });
 }
 
 }  // namespace qm::batch

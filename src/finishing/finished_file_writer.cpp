@@ -1,10 +1,14 @@
 #include "finishing/finished_file_writer.h"
+#include "finishing/value_refusals.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <mutex>
+#include <set>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -178,8 +182,10 @@ private:
                 if (!IsPlainSegment(segment, claim)) {
                     if (!rules) rules = valueRules(swap.result());
                     folded.clear();
-                    if (auto refusal = AppendFoldedSegment(segment, claim, folded, *rules))
+                    if (auto refusal = AppendFoldedSegment(segment, claim, folded, *rules)) {
+                        NoteValueRefused(abbr_);
                         throw NumberedError(kUnsendableValue, *refusal + claimOf(*row, rows, claim));
+                    }
                     segment = folded;
                 }
                 swap.applyInto(segment, text);
@@ -440,6 +446,30 @@ private:
 };
 
 }  // namespace
+
+namespace {
+std::mutex refusalsMutex;
+std::set<std::string> refusals;  // upper-case carrier abbreviations
+std::string upper(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+}  // namespace
+
+void NoteValueRefused(const std::string& carrierAbbr) {
+    const std::lock_guard<std::mutex> lock(refusalsMutex);
+    refusals.insert(upper(carrierAbbr));
+}
+
+bool ValueRefused(const std::string& carrierAbbr) {
+    const std::lock_guard<std::mutex> lock(refusalsMutex);
+    return refusals.count(upper(carrierAbbr)) > 0;
+}
+
+void ForgetValueRefusals() {
+    const std::lock_guard<std::mutex> lock(refusalsMutex);
+    refusals.clear();
+}
 
 std::string ZipErrorText(int errorNumber, std::string_view errorText) {
     return "There was an error number " + std::to_string(errorNumber) + " compressing your claim file.\r\n" +

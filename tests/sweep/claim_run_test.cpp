@@ -65,5 +65,46 @@ TEST_F(ClaimRunSweep, ASecondUserOfASetgidFolderAtEveryStep) {
 
 TEST_F(ClaimRunSweep, EveryAnswerOfTheStartAndTheRunsThatFollowAtEveryStep) { sweep_->sweep("answers"); }
 
+// The step of the clean run whose call and path are `what`, the `nth` such
+// step (from 1) after the first step whose name holds `after` ("" from the
+// start); 0 when there is none.
+int stepOf(const RoadSweep& sweep, const std::string& what, const std::string& after = "", int nth = 1) {
+    bool past = after.empty();
+    for (const std::string& step : sweep.killResult().stepNames) {
+        const std::string name = step.substr(step.find(' ') + 1);
+        if (!past) {
+            past = name.find(after) != std::string::npos;
+            continue;
+        }
+        if (name == what && --nth == 0) return std::stoi(step);
+    }
+    return 0;
+}
+
+// A call that fails while a claim file is loaded, checked or finished, the
+// user answering Abort: the run records nothing of the claims that went into
+// no finished file (no history row, no out-box row, no file half made), and
+// Last File takes them up again, each into one file.
+TEST_F(ClaimRunSweep, ACallFailingWhileAClaimFileIsLoadedOrFinishedLeavesItsClaimsForLastFile) {
+    const struct {
+        const char* when;
+        int step;
+    } cases[] = {
+        {"the claims' first row in the run table", stepOf(*sweep_, "write data/HIST_TMP.dbf")},
+        {"the carrier's file written", stepOf(*sweep_, "write data/carriers/MC/SEND")},
+        {"the finished file's folder flushed after it took its name",
+         stepOf(*sweep_, "fsync data/carriers/MC", ".F0")},
+        {"the finished file's claims stamped", stepOf(*sweep_, "write data/HIST_TMP.dbf", "create data/ClaimFiles/1.txt")},
+        {"the second carrier's claims stamped",
+         stepOf(*sweep_, "write data/HIST_TMP.dbf", "create data/ClaimFiles/2.txt")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.when);
+        ASSERT_GT(c.step, 0) << "no such step in the clean run";
+        const Findings f = sweep_->faultAt(c.step);
+        EXPECT_TRUE(f.empty()) << "k=" << c.step << "\n" << f.text();
+    }
+}
+
 }  // namespace
 }  // namespace qm::sweep
