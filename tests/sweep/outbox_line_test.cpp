@@ -2,27 +2,39 @@
 // carriers, then the out-box sends Medicare's file over a simulated line
 // (ZModem to a board that keeps every file it received whole) and the
 // terminal stamps it sent. Beyond the shared rules, what the payer received:
-// each claim once, or the user told that a file may have been sent. Killed
-// after every step, and held after every step while another workstation on
-// the same data folder goes the same road.
+// each claim once, or the user told that a file may have been sent. Every
+// mode at its steps.
 #include <gtest/gtest.h>
 
 #include "platform/fs/fs.h"
 #include "support/sample_data_folder.h"
 #include "support/sweep/road_sweep.h"
 #include "sweep/claim_file_installation.h"
+#include "sweep/known_faults.h"
 #include "sweep/modes_known_faults.h"
 
 namespace qm::sweep {
 namespace {
 
+// The road is the claim run's up to its send: the claim run's faults show
+// on it too.
 std::vector<KnownFault> lineSendKnownFaults() {
-    return {// Another workstation sending while the first's run finishes its
+    const std::string road = "out-box send over the line";
+    std::vector<KnownFault> known;
+    for (const auto& list : {knownFaults(), modesKnownFaults()})
+        for (KnownFault k : list)
+            if (k.road == "claim run") {
+                k.road = road;
+                known.push_back(k);
+            }
+    for (KnownFault k : std::vector<KnownFault>{// Another workstation sending while the first's run finishes its
             // carriers and sends: the first sends the file again (seen at
             // 169, 192 and 215; no longer at 89, 100 or 104 since a list read
             // before a send no longer takes it back; the steps between untried).
             {"out-box send over the line", "second", 1, 1000, kPayerReceivedOnce,
-             "another workstation's send while the first finishes its carriers and sends: sent twice"}};
+             "another workstation's send while the first finishes its carriers and sends: sent twice"}})
+        known.push_back(k);
+    return known;
 }
 
 Road lineSend() {
@@ -33,15 +45,31 @@ Road lineSend() {
     road.finish = {"start", "new", "last", "send-line"};
     road.stride = 9;
     road.secondStride = 23;
+    road.powerStride = road.faultStride = 23;
+    road.staleRead = {"start", "new-open"};
+    road.staleAct = {"new-go", "send-line"};
+    road.modeStride = {{"order", 40}, {"night", 40}, {"stale", 40}, {"answers", 40}};
     road.extraOfRoot = checkPayerReceivedOnceOfRoot;
     return road;
 }
 
-using LineSendSweep = RoadSweepSuite<lineSend, withModesKnownFaults<lineSendKnownFaults>>;
+using LineSendSweep = RoadSweepSuite<lineSend, lineSendKnownFaults>;
 
 TEST_F(LineSendSweep, KilledAfterEveryStep) { sweep_->sweep("kill"); }
 
 TEST_F(LineSendSweep, ASecondWorkstationAtEveryStep) { sweep_->sweep("second"); }
+
+TEST_F(LineSendSweep, PowerCutAfterEveryStep) { sweep_->sweep("power"); }
+
+TEST_F(LineSendSweep, ACallFailingAtEveryStep) { sweep_->sweep("fault"); }
+
+TEST_F(LineSendSweep, AnotherWorkstationsRunBeforeTheKilledOneStartsAgain) { sweep_->sweep("order"); }
+
+TEST_F(LineSendSweep, AnotherWorkstationsRunTheNextMorningBeforeTheKilledOneStartsAgain) { sweep_->sweep("night"); }
+
+TEST_F(LineSendSweep, ANewFileWindowOpenedBeforeEveryStepAndRunAfterTheRoad) { sweep_->sweep("stale"); }
+
+TEST_F(LineSendSweep, EveryAnswerOfTheStartAndTheRunsThatFollowAtEveryStep) { sweep_->sweep("answers"); }
 
 }  // namespace
 }  // namespace qm::sweep

@@ -200,6 +200,66 @@ TEST_F(UploadOnLine, AnUploadTheBoardSkipsIsNotSent) {
     EXPECT_FALSE(sendUnderWayLeft());
 }
 
+// Another workstation sent the file and marked it sent after this one listed
+// it: it does not go again, and the user is told why.
+TEST_F(UploadOnLine, AFileAnotherProgramMarkedSentSinceItWasListedDoesNotGoAgain) {
+    Terminal& t = connect(R"("run", "rz", "-q", "-b")");
+    ASSERT_TRUE(comm->Online());
+    chooseSessionFile(5);
+    setNumber("TransferTimeout", 2);
+    {
+        db::Database db(data);
+        ASSERT_EQ(stampSentFile(db, sessionFile().string(), "AB", common::DateTime::now()), 1);
+    }
+    const std::string stamped = outboxStatus();
+    prompter.reply(dlg::UserReply::OK);
+    t.sendFile();
+    ASSERT_EQ(prompter.calls().size(), 1u);
+    EXPECT_EQ(prompter.calls()[0].title, "File Not Sent");
+    for (const char* part : {"marked as sent by another Quillmark program", "may already have it",
+                             "is not sent again"})
+        EXPECT_NE(prompter.calls()[0].text.find(part), std::string::npos) << prompter.calls()[0].text;
+    EXPECT_FALSE(std::filesystem::exists(boardFiles() / "AB050103.F00"));
+    EXPECT_EQ(outboxStatus(), stamped);
+    EXPECT_FALSE(sendUnderWayLeft());
+}
+
+// Another workstation has a send of the same file under way (or stopped
+// while it had one): the user is asked before the file goes; No sends
+// nothing and leaves the other's mark, Yes sends it.
+TEST_F(UploadOnLine, AnotherProgramsSendOfTheFileUnderWayIsAskedAbout) {
+    const std::filesystem::path other = data / ".SendUnderWay-otherstation-4242";
+    testsupport::writeBytes(other, "AB\tAB050103.F00\t1/3/2005 2:05:09 PM\n");
+    Terminal& t = connect(R"("run", "rz", "-q", "-b")");
+    ASSERT_TRUE(comm->Online());
+    chooseSessionFile(5);
+    prompter.reply(dlg::UserReply::No);
+    prompter.reply(dlg::UserReply::OK);
+    t.sendFile();
+    ASSERT_EQ(prompter.calls().size(), 2u);
+    EXPECT_EQ(prompter.calls()[0].title, "Claim File May Have Been Sent");
+    EXPECT_NE(prompter.calls()[0].text.find("it may have been sent already"), std::string::npos)
+        << prompter.calls()[0].text;
+    EXPECT_EQ(prompter.calls()[1].title, "File Not Sent");
+    EXPECT_NE(prompter.calls()[1].text.find("was not sent"), std::string::npos) << prompter.calls()[1].text;
+    EXPECT_FALSE(std::filesystem::exists(boardFiles() / "AB050103.F00"));
+    EXPECT_EQ(outboxStatus().rfind("SENT", 0), std::string::npos) << outboxStatus();
+    EXPECT_EQ(unstampedClaims(), claims);
+    EXPECT_TRUE(std::filesystem::exists(other));
+    std::filesystem::remove(other);
+    EXPECT_FALSE(sendUnderWayLeft()) << "this program's own mark is gone";
+
+    testsupport::writeBytes(other, "AB\tAB050103.F00\t1/3/2005 2:05:09 PM\n");
+    prompter = dlg::ScriptedPrompter{};
+    prompter.reply(dlg::UserReply::Yes);
+    comm->SendLine("UPLOAD");
+    t.sendFile();
+    ASSERT_EQ(prompter.calls().size(), 1u);
+    EXPECT_EQ(testsupport::readBytes(boardFiles() / "AB050103.F00"), testsupport::readBytes(sessionFile()));
+    EXPECT_EQ(outboxStatus().rfind("SENT ", 0), 0u) << outboxStatus();
+    EXPECT_EQ(unstampedClaims(), 0u);
+}
+
 // Receive File into a name that is taken: the file is filed under a name of
 // its own, and the box says where and why.
 TEST_F(UploadOnLine, ReceiveFileSaysWhyTheChosenNameWasNotUsed) {
