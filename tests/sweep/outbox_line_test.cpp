@@ -17,13 +17,14 @@ namespace qm::sweep {
 namespace {
 
 // The road is the claim run's up to its send: the claim run's faults show
-// on it too.
+// on it too (a power cut's lost finished files and out-box rows excepted:
+// every step of this road keeps them).
 std::vector<KnownFault> lineSendKnownFaults() {
     const std::string road = "out-box send over the line";
     std::vector<KnownFault> known;
     for (const auto& list : {knownFaults(), modesKnownFaults()})
         for (KnownFault k : list)
-            if (k.road == "claim run") {
+            if (k.road == "claim run" && !(k.sweep == "power" && k.rule == kOneFilePerClaim)) {
                 k.road = road;
                 known.push_back(k);
             }

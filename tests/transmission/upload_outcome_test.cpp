@@ -39,12 +39,17 @@ TEST(TransferReportOfASend, TellsTheAcknowledgedEndAndTheSkippedFile) {
                                "\rYmodem sectors/kbytes sent:  17/ 2k";
     const std::string kstart = "sfile filnam [AB050103.F00] max = 1024\nzopeni AB050103.F00: 0\ninput[Y]\nseof []\n"
                                "PKT->[^A%$Z(,*](8)\n";
+    const std::string xstart = "Sending AB050103.F00, 24 blocks: Give your local XMODEM receive command now.\r\n"
+                               "\rXmodem sectors/kbytes sent:   0/ 0k\rXmodem sectors/kbytes sent:  23/ 2k";
     const Case cases[] = {
         {"ZModem, ZRINIT after ZEOF", zstart + "zgethdr: ZRINIT 23000000\rBytes Sent:   3003   BPS:272925   \n",
          {"AB050103.F00"}, {}},
         {"ZModem, no answer to ZEOF", zstart + "\n", {}, {}},
         {"YModem, EOT acknowledged", ystart + "\rBytes Sent:   3072   BPS:1514      \nSending: \n", {"AB050103.F00"}, {}},
         {"YModem, EOT not acknowledged", ystart, {}, {}},
+        {"XModem, EOT acknowledged", xstart + "\rBytes Sent:   3072   BPS:2913      \r\n\r\nTransfer complete\n",
+         {"AB050103.F00"}, {}},
+        {"XModem, EOT not acknowledged", xstart, {}, {}},
         {"Kermit, end acknowledged", kstart + "PKT<-[^A%$Y+&1](7) rc=0\nrpacket type=Y, seq=04, len=0\ninput[Y]\n",
          {"AB050103.F00"}, {}},
         {"Kermit, end unanswered", kstart + "ttinl timeout\nresend #4 (1/10)\n", {}, {}},
@@ -81,6 +86,8 @@ TEST(TransferReportOfASend, TellsAFileWhoseEndWentOutUnanswered) {
     const std::string ydata = "Sending: AB050103.F00\n\rYmodem sectors/kbytes sent:   0/ 0kwctx:file length=3003\n"
                               "\rYmodem sectors/kbytes sent:   9/ 1k";
     const std::string kdata = "sfile filnam [AB050103.F00] max = 1024\nzopeni AB050103.F00: 0\ninput[Y]\n";
+    const std::string xdata = "Sending AB050103.F00, 24 blocks: Give your local XMODEM receive command now.\r\n"
+                              "\rXmodem sectors/kbytes sent:   0/ 0k\rXmodem sectors/kbytes sent:  22/ 2k";
     const Case cases[] = {
         {"ZModem, ZEOF unanswered", zdata + "zsbhdr: ZEOF bbb\n", true},
         {"ZModem, ZEOF in hex, unanswered", zdata + "zshhdr: ZEOF bbb\n", true},
@@ -89,6 +96,10 @@ TEST(TransferReportOfASend, TellsAFileWhoseEndWentOutUnanswered) {
         {"ZModem, cut in its data", zdata + "\n", false},
         {"YModem, the last block gone", ydata + "\rYmodem sectors/kbytes sent:  17/ 2k", true},
         {"YModem, a block left", ydata, false},
+        {"XModem, the last block gone", xdata + "\rXmodem sectors/kbytes sent:  23/ 2k", true},
+        {"XModem, a block left", xdata, false},
+        {"XModem, EOT acknowledged", xdata + "\rXmodem sectors/kbytes sent:  23/ 2k\rBytes Sent:   3072   BPS:9\n",
+         false},
         {"YModem, EOT acknowledged",
          ydata + "\rYmodem sectors/kbytes sent:  17/ 2k\rBytes Sent:   3072   BPS:1514      \n", false},
         {"Kermit, the end unanswered", kdata + "seof []\nttinl timeout\n", true},
