@@ -218,6 +218,17 @@ TEST_F(UploadOnLine, AFileAnotherProgramMarkedSentSinceItWasListedDoesNotGoAgain
     ASSERT_TRUE(comm->Online());
     chooseSessionFile(5);
     setNumber("TransferTimeout", 2);
+    // Its marks still being made by the other program (their list names it).
+    testsupport::writeBytes(data / ".SentMarks.pending", "AB\tAB050103.F00\t1/3/2005 2:05:09 PM\t2005-01-03\n");
+    prompter.reply(dlg::UserReply::OK);
+    t.sendFile();
+    ASSERT_EQ(prompter.calls().size(), 1u);
+    EXPECT_NE(prompter.calls()[0].text.find("is not sent again"), std::string::npos) << prompter.calls()[0].text;
+    EXPECT_FALSE(std::filesystem::exists(boardFiles() / "AB050103.F00"));
+    EXPECT_FALSE(sendUnderWayLeft());
+    std::filesystem::remove(data / ".SentMarks.pending");
+    prompter = dlg::ScriptedPrompter{};
+    // Marked sent.
     {
         db::Database db(data);
         ASSERT_EQ(stampSentFile(db, sessionFile().string(), "AB", common::DateTime::now()), 1);

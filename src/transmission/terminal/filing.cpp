@@ -162,7 +162,11 @@ void addReportRow(db::Database& data, const std::string& file, std::string_view 
 
 bool markedSentAlready(db::Database& data, std::string_view sentFile, std::string_view carrierAbbr) {
     const std::string name = lastPathPart(sentFile);
-    if (name.empty() || !data.tableExists("STATUS")) return false;
+    if (name.empty()) return false;
+    // Another program's stamp of the file is under way, or waits in the list.
+    for (const std::string& waiting : batch::waitingSentMarks(data))
+        if (waiting == name) return true;
+    if (!data.tableExists("STATUS")) return false;
     // The suffix is compared exactly, as the sent marks match it.
     const std::string ofFile =
         " FROM STATUS WHERE ABBR = ? AND length(FILE) >= ? AND substr(FILE, -?) = ? COLLATE BINARY";

@@ -75,9 +75,10 @@ using batch::stampSentFile;
 // The part of a path after its last '\' or '/'.
 std::string lastPathPart(std::string_view path);
 
-// Whether the out-box holds this carrier's claim file only as sent: another
-// program sent and marked it since it was listed here. A file with no
-// out-box row, or with a row still waiting, is not.
+// Whether another program sent this carrier's claim file since it was listed
+// here: the list of sent marks still to make names it, or the out-box holds
+// it only as sent. A file with no out-box row, or with a row still waiting,
+// is not.
 bool markedSentAlready(db::Database& data, std::string_view sentFile, std::string_view carrierAbbr);
 
 // What the user is told when a claim file about to be sent was sent by
