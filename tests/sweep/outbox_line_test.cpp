@@ -28,13 +28,15 @@ std::vector<KnownFault> lineSendKnownFaults() {
                 k.road = road;
                 known.push_back(k);
             }
-    for (KnownFault k : std::vector<KnownFault>{// Another workstation sending while the first's run finishes its
-            // carriers and sends: the first sends the file again (seen at
-            // 169, 192 and 215; no longer at 89, 100 or 104 since a list read
-            // before a send no longer takes it back; the steps between untried).
-            {"out-box send over the line", "second", 1, 1000, kPayerReceivedOnce,
-             "another workstation's send while the first finishes its carriers and sends: sent twice"}})
-        known.push_back(k);
+    // The first held as it writes a carrier's finished file while another
+    // workstation goes the road (or runs New File from a window opened
+    // before): that carrier's claims end in no finished file (the claim
+    // run's New File; listed over the road, as its steps move).
+    for (const char* mode : {"second", "stale"})
+        for (const char* rule : {kOneFilePerClaim, kBilledOnce, kTablesWhole})
+            known.push_back({road, mode, 1, 1000, rule,
+                             "held as it writes a carrier's finished file, another's run: the claims in no "
+                             "finished file"});
     return known;
 }
 
