@@ -2,27 +2,42 @@
 // carriers, then the out-box sends Medicare's file over a simulated line
 // (ZModem to a board that keeps every file it received whole) and the
 // terminal stamps it sent. Beyond the shared rules, what the payer received:
-// each claim once, or the user told that a file may have been sent. Killed
-// after every step, and held after every step while another workstation on
-// the same data folder goes the same road.
+// each claim once, or the user told that a file may have been sent. Every
+// mode at its steps.
 #include <gtest/gtest.h>
 
 #include "platform/fs/fs.h"
 #include "support/sample_data_folder.h"
 #include "support/sweep/road_sweep.h"
 #include "sweep/claim_file_installation.h"
+#include "sweep/known_faults.h"
 #include "sweep/modes_known_faults.h"
 
 namespace qm::sweep {
 namespace {
 
+// The road is the claim run's up to its send: the claim run's faults show
+// on it too (a power cut's lost finished files and out-box rows excepted:
+// every step of this road keeps them).
 std::vector<KnownFault> lineSendKnownFaults() {
-    return {// Another workstation sending while the first's run finishes its
-            // carriers and sends: the first sends the file again (seen at
-            // 169, 192 and 215; no longer at 89, 100 or 104 since a list read
-            // before a send no longer takes it back; the steps between untried).
-            {"out-box send over the line", "second", 1, 1000, kPayerReceivedOnce,
-             "another workstation's send while the first finishes its carriers and sends: sent twice"}};
+    const std::string road = "out-box send over the line";
+    std::vector<KnownFault> known;
+    for (const auto& list : {knownFaults(), modesKnownFaults()})
+        for (KnownFault k : list)
+            if (k.road == "claim run" && !(k.sweep == "power" && k.rule == kOneFilePerClaim)) {
+                k.road = road;
+                known.push_back(k);
+            }
+    // The first held as it writes a carrier's finished file while another
+    // workstation goes the road (or runs New File from a window opened
+    // before): that carrier's claims end in no finished file (the claim
+    // run's New File; listed over the road, as its steps move).
+    for (const char* mode : {"second", "stale"})
+        for (const char* rule : {kOneFilePerClaim, kBilledOnce, kTablesWhole})
+            known.push_back({road, mode, 1, 1000, rule,
+                             "held as it writes a carrier's finished file, another's run: the claims in no "
+                             "finished file"});
+    return known;
 }
 
 Road lineSend() {
@@ -33,15 +48,31 @@ Road lineSend() {
     road.finish = {"start", "new", "last", "send-line"};
     road.stride = 9;
     road.secondStride = 23;
+    road.powerStride = road.faultStride = 23;
+    road.staleRead = {"start", "new-open"};
+    road.staleAct = {"new-go", "send-line"};
+    road.modeStride = {{"order", 40}, {"night", 40}, {"stale", 40}, {"answers", 40}};
     road.extraOfRoot = checkPayerReceivedOnceOfRoot;
     return road;
 }
 
-using LineSendSweep = RoadSweepSuite<lineSend, withModesKnownFaults<lineSendKnownFaults>>;
+using LineSendSweep = RoadSweepSuite<lineSend, lineSendKnownFaults>;
 
 TEST_F(LineSendSweep, KilledAfterEveryStep) { sweep_->sweep("kill"); }
 
 TEST_F(LineSendSweep, ASecondWorkstationAtEveryStep) { sweep_->sweep("second"); }
+
+TEST_F(LineSendSweep, PowerCutAfterEveryStep) { sweep_->sweep("power"); }
+
+TEST_F(LineSendSweep, ACallFailingAtEveryStep) { sweep_->sweep("fault"); }
+
+TEST_F(LineSendSweep, AnotherWorkstationsRunBeforeTheKilledOneStartsAgain) { sweep_->sweep("order"); }
+
+TEST_F(LineSendSweep, AnotherWorkstationsRunTheNextMorningBeforeTheKilledOneStartsAgain) { sweep_->sweep("night"); }
+
+TEST_F(LineSendSweep, ANewFileWindowOpenedBeforeEveryStepAndRunAfterTheRoad) { sweep_->sweep("stale"); }
+
+TEST_F(LineSendSweep, EveryAnswerOfTheStartAndTheRunsThatFollowAtEveryStep) { sweep_->sweep("answers"); }
 
 }  // namespace
 }  // namespace qm::sweep

@@ -20,13 +20,14 @@ namespace {
 std::vector<KnownFault> webSendKnownFaults() {
     std::vector<KnownFault> known = knownFaults();
     const std::string road = "out-box send through the web";
-    // Two workstations sending one file at once: a send written down under
-    // way is told of, but the first held before its own mark is in place,
-    // or while its marks are made, is not seen (seen in the road's last
-    // steps, the send's own; listed over the road, as its steps move
-    // whenever a change adds or removes a call of the run before it).
-    known.push_back({road, "second", 1, 1000, kPayerReceivedOnce,
-                     "another workstation's send under way is not seen: the file sent twice"});
+    // The first held as it writes a carrier's finished file while another
+    // workstation goes the road: that carrier's claims end in no finished
+    // file (the claim run's New File; listed over the road, as its steps
+    // move).
+    for (const char* rule : {kOneFilePerClaim, kBilledOnce, kTablesWhole})
+        known.push_back({road, "second", 1, 1000, rule,
+                         "held as it writes a carrier's finished file, another's run: the claims in no finished "
+                         "file"});
     return known;
 }
 

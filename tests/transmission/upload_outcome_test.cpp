@@ -39,12 +39,17 @@ TEST(TransferReportOfASend, TellsTheAcknowledgedEndAndTheSkippedFile) {
                                "\rYmodem sectors/kbytes sent:  17/ 2k";
     const std::string kstart = "sfile filnam [AB050103.F00] max = 1024\nzopeni AB050103.F00: 0\ninput[Y]\nseof []\n"
                                "PKT->[^A%$Z(,*](8)\n";
+    const std::string xstart = "Sending AB050103.F00, 24 blocks: Give your local XMODEM receive command now.\r\n"
+                               "\rXmodem sectors/kbytes sent:   0/ 0k\rXmodem sectors/kbytes sent:  23/ 2k";
     const Case cases[] = {
         {"ZModem, ZRINIT after ZEOF", zstart + "zgethdr: ZRINIT 23000000\rBytes Sent:   3003   BPS:272925   \n",
          {"AB050103.F00"}, {}},
         {"ZModem, no answer to ZEOF", zstart + "\n", {}, {}},
         {"YModem, EOT acknowledged", ystart + "\rBytes Sent:   3072   BPS:1514      \nSending: \n", {"AB050103.F00"}, {}},
         {"YModem, EOT not acknowledged", ystart, {}, {}},
+        {"XModem, EOT acknowledged", xstart + "\rBytes Sent:   3072   BPS:2913      \r\n\r\nTransfer complete\n",
+         {"AB050103.F00"}, {}},
+        {"XModem, EOT not acknowledged", xstart, {}, {}},
         {"Kermit, end acknowledged", kstart + "PKT<-[^A%$Y+&1](7) rc=0\nrpacket type=Y, seq=04, len=0\ninput[Y]\n",
          {"AB050103.F00"}, {}},
         {"Kermit, end unanswered", kstart + "ttinl timeout\nresend #4 (1/10)\n", {}, {}},
@@ -81,6 +86,8 @@ TEST(TransferReportOfASend, TellsAFileWhoseEndWentOutUnanswered) {
     const std::string ydata = "Sending: AB050103.F00\n\rYmodem sectors/kbytes sent:   0/ 0kwctx:file length=3003\n"
                               "\rYmodem sectors/kbytes sent:   9/ 1k";
     const std::string kdata = "sfile filnam [AB050103.F00] max = 1024\nzopeni AB050103.F00: 0\ninput[Y]\n";
+    const std::string xdata = "Sending AB050103.F00, 24 blocks: Give your local XMODEM receive command now.\r\n"
+                              "\rXmodem sectors/kbytes sent:   0/ 0k\rXmodem sectors/kbytes sent:  22/ 2k";
     const Case cases[] = {
         {"ZModem, ZEOF unanswered", zdata + "zsbhdr: ZEOF bbb\n", true},
         {"ZModem, ZEOF in hex, unanswered", zdata + "zshhdr: ZEOF bbb\n", true},
@@ -89,6 +96,10 @@ TEST(TransferReportOfASend, TellsAFileWhoseEndWentOutUnanswered) {
         {"ZModem, cut in its data", zdata + "\n", false},
         {"YModem, the last block gone", ydata + "\rYmodem sectors/kbytes sent:  17/ 2k", true},
         {"YModem, a block left", ydata, false},
+        {"XModem, the last block gone", xdata + "\rXmodem sectors/kbytes sent:  23/ 2k", true},
+        {"XModem, a block left", xdata, false},
+        {"XModem, EOT acknowledged", xdata + "\rXmodem sectors/kbytes sent:  23/ 2k\rBytes Sent:   3072   BPS:9\n",
+         false},
         {"YModem, EOT acknowledged",
          ydata + "\rYmodem sectors/kbytes sent:  17/ 2k\rBytes Sent:   3072   BPS:1514      \n", false},
         {"Kermit, the end unanswered", kdata + "seof []\nttinl timeout\n", true},
@@ -198,6 +209,77 @@ TEST_F(UploadOnLine, AnUploadTheBoardSkipsIsNotSent) {
     EXPECT_EQ(unstampedClaims(), claims);
     EXPECT_EQ(testsupport::readBytes(boardFiles() / "AB050103.F00"), "THE EARLIER FILE");
     EXPECT_FALSE(sendUnderWayLeft());
+}
+
+// Another workstation sent the file and marked it sent after this one listed
+// it: it does not go again, and the user is told why.
+TEST_F(UploadOnLine, AFileAnotherProgramMarkedSentSinceItWasListedDoesNotGoAgain) {
+    Terminal& t = connect(R"("run", "rz", "-q", "-b")");
+    ASSERT_TRUE(comm->Online());
+    chooseSessionFile(5);
+    setNumber("TransferTimeout", 2);
+    // Its marks still being made by the other program (their list names it).
+    testsupport::writeBytes(data / ".SentMarks.pending", "AB\tAB050103.F00\t1/3/2005 2:05:09 PM\t2005-01-03\n");
+    prompter.reply(dlg::UserReply::OK);
+    t.sendFile();
+    ASSERT_EQ(prompter.calls().size(), 1u);
+    EXPECT_NE(prompter.calls()[0].text.find("is not sent again"), std::string::npos) << prompter.calls()[0].text;
+    EXPECT_FALSE(std::filesystem::exists(boardFiles() / "AB050103.F00"));
+    EXPECT_FALSE(sendUnderWayLeft());
+    std::filesystem::remove(data / ".SentMarks.pending");
+    prompter = dlg::ScriptedPrompter{};
+    // Marked sent.
+    {
+        db::Database db(data);
+        ASSERT_EQ(stampSentFile(db, sessionFile().string(), "AB", common::DateTime::now()), 1);
+    }
+    const std::string stamped = outboxStatus();
+    prompter.reply(dlg::UserReply::OK);
+    t.sendFile();
+    ASSERT_EQ(prompter.calls().size(), 1u);
+    EXPECT_EQ(prompter.calls()[0].title, "File Not Sent");
+    for (const char* part : {"marked as sent by another Quillmark program", "may already have it",
+                             "is not sent again"})
+        EXPECT_NE(prompter.calls()[0].text.find(part), std::string::npos) << prompter.calls()[0].text;
+    EXPECT_FALSE(std::filesystem::exists(boardFiles() / "AB050103.F00"));
+    EXPECT_EQ(outboxStatus(), stamped);
+    EXPECT_FALSE(sendUnderWayLeft());
+}
+
+// Another workstation has a send of the same file under way (or stopped
+// while it had one): the user is asked before the file goes; No sends
+// nothing and leaves the other's mark, Yes sends it.
+TEST_F(UploadOnLine, AnotherProgramsSendOfTheFileUnderWayIsAskedAbout) {
+    const std::filesystem::path other = data / ".SendUnderWay-otherstation-4242";
+    testsupport::writeBytes(other, "AB\tAB050103.F00\t1/3/2005 2:05:09 PM\n");
+    Terminal& t = connect(R"("run", "rz", "-q", "-b")");
+    ASSERT_TRUE(comm->Online());
+    chooseSessionFile(5);
+    prompter.reply(dlg::UserReply::No);
+    prompter.reply(dlg::UserReply::OK);
+    t.sendFile();
+    ASSERT_EQ(prompter.calls().size(), 2u);
+    EXPECT_EQ(prompter.calls()[0].title, "Claim File May Have Been Sent");
+    EXPECT_NE(prompter.calls()[0].text.find("it may have been sent already"), std::string::npos)
+        << prompter.calls()[0].text;
+    EXPECT_EQ(prompter.calls()[1].title, "File Not Sent");
+    EXPECT_NE(prompter.calls()[1].text.find("was not sent"), std::string::npos) << prompter.calls()[1].text;
+    EXPECT_FALSE(std::filesystem::exists(boardFiles() / "AB050103.F00"));
+    EXPECT_EQ(outboxStatus().rfind("SENT", 0), std::string::npos) << outboxStatus();
+    EXPECT_EQ(unstampedClaims(), claims);
+    EXPECT_TRUE(std::filesystem::exists(other));
+    std::filesystem::remove(other);
+    EXPECT_FALSE(sendUnderWayLeft()) << "this program's own mark is gone";
+
+    testsupport::writeBytes(other, "AB\tAB050103.F00\t1/3/2005 2:05:09 PM\n");
+    prompter = dlg::ScriptedPrompter{};
+    prompter.reply(dlg::UserReply::Yes);
+    comm->SendLine("UPLOAD");
+    t.sendFile();
+    ASSERT_EQ(prompter.calls().size(), 1u);
+    EXPECT_EQ(testsupport::readBytes(boardFiles() / "AB050103.F00"), testsupport::readBytes(sessionFile()));
+    EXPECT_EQ(outboxStatus().rfind("SENT ", 0), 0u) << outboxStatus();
+    EXPECT_EQ(unstampedClaims(), 0u);
 }
 
 // Receive File into a name that is taken: the file is filed under a name of

@@ -351,11 +351,12 @@ void CommControl::keepWholeFiles() {
 
 namespace {
 
-// Whether process `pid` started after `entry`'s file was kept: it reuses the
-// number of the process that kept it, which has ended.
-bool startedAfter(pid_t pid, const std::filesystem::path& entry) {
+// Whether process `pid` started after `left` (a kept file's entry, a
+// receive's folder) was last changed by the process whose number it bears:
+// it reuses the number of that process, which has ended.
+bool startedAfter(pid_t pid, const std::filesystem::path& left) {
     struct stat kept {};
-    if (::stat((entry / "sender").c_str(), &kept) != 0) return false;
+    if (::stat(left.c_str(), &kept) != 0) return false;
     const auto stat = fs::readFile("/proc/" + std::to_string(pid) + "/stat");
     const auto boot = fs::readFile("/proc/stat");
     if (!stat || !boot) return false;
@@ -409,7 +410,7 @@ std::vector<KeptFile> CommControl::claimKeptFiles(std::vector<HeldKeptFile>* hel
         } else {
             // A running program files its own; a process that only took the
             // number of the ended one after the file was kept does not.
-            if ((::kill(pid, 0) == 0 || errno == EPERM) && !startedAfter(pid, path)) {
+            if ((::kill(pid, 0) == 0 || errno == EPERM) && !startedAfter(pid, path / "sender")) {
                 holdBack();
                 continue;
             }
@@ -928,7 +929,10 @@ void CommControl::removeStaleStaging() {
         if (!owner.empty() && owner != host) continue;  // another machine's, on a shared data folder
         if (pidText.empty() || pidText.find_first_not_of("0123456789") != std::string::npos) continue;
         pid_t pid = static_cast<pid_t>(std::strtol(pidText.c_str(), nullptr, 10));
-        if (pid <= 0 || pid == ::getpid() || ::kill(pid, 0) == 0 || errno == EPERM) continue;
+        if (pid <= 0 || pid == ::getpid()) continue;
+        // A running process's receive is its own, unless the process only
+        // took the ended one's number after the folder was left.
+        if ((::kill(pid, 0) == 0 || errno == EPERM) && !startedAfter(pid, entry.path())) continue;
         const std::string countText = rest.substr(lastDash + 1);
         const bool counted = !countText.empty() && countText.size() <= 18 &&
                              countText.find_first_not_of("0123456789") == std::string::npos;

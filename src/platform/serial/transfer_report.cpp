@@ -28,6 +28,8 @@ constexpr std::string_view kKermitPacketType = "rpacket type=";
 constexpr std::string_view kZmodemEofSent = "zsbhdr: ZEOF";
 constexpr std::string_view kZmodemEofSentHex = "zshhdr: ZEOF";
 constexpr std::string_view kSectorsSent = "modem sectors/kbytes sent:";
+constexpr std::string_view kXmodemSending = "Sending ";
+constexpr std::string_view kXmodemBlocks = " blocks: Give your local XMODEM receive command now.";
 constexpr std::size_t kLongest = 4096;  // a piece, name or line longer than any report is cut
 
 std::string_view trimmed(std::string_view text) {
@@ -101,6 +103,7 @@ void TransferReport::take(std::string_view bytes) {
                     sending_ = std::move(*name_);
                     sendOpen_ = !sending_.empty();  // YModem's empty name ends the batch
                     sectorsSent_ = 0;
+                    blockSent_ = 1024;
                 } else {
                     started(std::move(*name_));
                     nameMayGoOn_ = true;
@@ -285,6 +288,20 @@ void TransferReport::kermitLine(std::string_view line) {
 
 void TransferReport::segment(std::string_view raw, bool lineEnd) {
     const std::string_view text = trimmed(raw);
+    if (startsWith(text, kXmodemSending) && endsWith(text, kXmodemBlocks) &&
+        text.size() > kXmodemSending.size() + kXmodemBlocks.size()) {
+        // XModem names its one file in "Sending NAME, N blocks: ...".
+        const std::string_view rest =
+            text.substr(kXmodemSending.size(), text.size() - kXmodemSending.size() - kXmodemBlocks.size());
+        const auto comma = rest.rfind(", ");
+        if (comma != std::string_view::npos && comma > 0 && comma + 2 < rest.size() &&
+            rest.find_first_not_of("0123456789", comma + 2) == std::string_view::npos) {
+            sending_ = std::string(rest.substr(0, comma));
+            sendOpen_ = true;
+            sectorsSent_ = 0;
+            blockSent_ = 128;
+        }
+    }
     if (sendOpen_) {
         if (const auto sectors = sectorsIn(text)) sectorsSent_ = *sectors;
     }
@@ -385,12 +402,12 @@ bool TransferReport::endWentOut(const std::string& name) const {
 bool TransferReport::mayHaveReached(const std::string& name, std::uint64_t size) const {
     if (endAcknowledged(name) || wasSkipped(name)) return false;
     if (endWentOut(name)) return true;
-    // YModem (run with 1k blocks): the block that ends the file went (the
-    // count names the sectors before the block going); it may have been
-    // taken, and then its end.
+    // XModem, YModem (run with 1k blocks): the block that ends the file
+    // went (the count names the sectors before the block going); it may
+    // have been taken, and then its end.
     // The program's last report may have no line end after it.
     const std::uint64_t sectors = std::max<std::uint64_t>(sectorsSent_, sectorsIn(piece_).value_or(0));
-    return sendOpen_ && sending_ == name && sectors > 0 && sectors * 128 + 1024 >= size;
+    return sendOpen_ && sending_ == name && sectors > 0 && sectors * 128 + blockSent_ >= size;
 }
 
 void TransferReport::sentEnd() {

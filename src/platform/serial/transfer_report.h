@@ -26,7 +26,8 @@
 // G-Kermit's log a name goes on up to the "]" or ") cx = " that ends its
 // report, unless a line of the log's own comes first.
 //
-// Sending, lrzsz's sz run with -vv: "Sending: NAME" as a file starts, "Bytes
+// Sending, lrzsz's sz run with -vv: "Sending: NAME" as a file starts (XModem:
+// "Sending NAME, N blocks: Give your local XMODEM receive command now."), "Bytes
 // Sent: N/ M" as its data goes (XModem and YModem: "Ymodem sectors/kbytes
 // sent: K/ Nk" as the block after sector K goes; with -vvv ZModem's "zsbhdr: ZEOF" as the
 // file's end goes), and "Bytes Sent: N   BPS:..." (no "/") once
@@ -132,6 +133,7 @@ private:
     std::vector<std::string> endsSent_;      // the files whose end went out
     std::string sendTail_;                   // the last few bytes, for "zsbhdr: ZEOF"
     std::uint64_t sectorsSent_ = 0;          // the sectors of the file being sent gone so far (XModem, YModem)
+    std::uint64_t blockSent_ = 1024;         // the bytes of its blocks (XModem 128, YModem 1024)
     std::vector<std::string> skipped_;
     std::string line_;          // the current line, whole (the Kermit log)
     std::string kermitHeld_;    // a Kermit report whose name goes on over the next line

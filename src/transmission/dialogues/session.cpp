@@ -174,8 +174,11 @@ bool Session::upload() {
     trace("Sending the claim file " + file);
     if (!term_.startUpload(file)) {
         trace("Upload not started: " + term_.uploadError());
-        failed("Claims not sent", "The claim file " + file + " could not be sent: " + term_.uploadError() +
-                                      " The file is not marked as sent.");
+        if (term_.uploadHeldBack())
+            failed("Claims not sent", term_.uploadError());
+        else
+            failed("Claims not sent", "The claim file " + file + " could not be sent: " + term_.uploadError() +
+                                          " The file is not marked as sent.");
         return false;
     }
     term_.WaitUntilTransferFinished();

@@ -1,6 +1,7 @@
 #include "transmission/terminal/filing.h"
 
 #include <cstdio>
+#include <variant>
 #include <vector>
 
 #include "common/ini_file.h"
@@ -157,6 +158,38 @@ void addReportRow(db::Database& data, const std::string& file, std::string_view 
     common::DateTime when = written ? common::DateTime::fromTimePoint(*written) : common::DateTime::now();
     data.exec("INSERT INTO RPTS (FILE, DATE, \"FROM\", SORTDATE) VALUES (?, ?, ?, ?)",
               {file, common::GeneralDate(when), std::string(carrierAbbr), common::FormatDate(when, "yymmdd hhnn")});
+}
+
+bool markedSentAlready(db::Database& data, std::string_view sentFile, std::string_view carrierAbbr) {
+    const std::string name = lastPathPart(sentFile);
+    if (name.empty()) return false;
+    // Another program's stamp of the file is under way, or waits in the list.
+    for (const std::string& waiting : batch::waitingSentMarks(data))
+        if (waiting == name) return true;
+    if (!data.tableExists("STATUS")) return false;
+    // The suffix is compared exactly, as the sent marks match it.
+    const std::string ofFile =
+        " FROM STATUS WHERE ABBR = ? AND length(FILE) >= ? AND substr(FILE, -?) = ? COLLATE BINARY";
+    const db::Params params{std::string(carrierAbbr), static_cast<std::int64_t>(name.size()),
+                            static_cast<std::int64_t>(name.size()), name};
+    auto count = [&](const std::string& sql) -> std::int64_t {
+        const auto rows = data.queryAll(sql, params);
+        const auto* n = rows.rows.empty() ? nullptr : std::get_if<std::int64_t>(&rows.rows[0].at(0));
+        return n ? *n : 0;
+    };
+    return count("SELECT COUNT(*)" + ofFile) > 0 &&
+           count("SELECT COUNT(*)" + ofFile + " AND (SENT IS NULL OR SENT = '')") == 0;
+}
+
+std::string sentAlreadyText(const std::string& file) {
+    return "The claim file " + file + " was sent and marked as sent by another Quillmark program (on this or "
+           "another workstation) since it was listed here, so the carrier may already have it: it is not sent "
+           "again.";
+}
+
+std::string sendUnderWayElsewhereText() {
+    return "Another program (on this or another workstation) is sending this claim file, or stopped while it was "
+           "sending it: it may have been sent already. Check with the carrier before you send it again.";
 }
 
 }  // namespace qm::transmission

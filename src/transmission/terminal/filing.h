@@ -75,4 +75,18 @@ using batch::stampSentFile;
 // The part of a path after its last '\' or '/'.
 std::string lastPathPart(std::string_view path);
 
+// Whether another program sent this carrier's claim file since it was listed
+// here: the list of sent marks still to make names it, or the out-box holds
+// it only as sent. A file with no out-box row, or with a row still waiting,
+// is not.
+bool markedSentAlready(db::Database& data, std::string_view sentFile, std::string_view carrierAbbr);
+
+// What the user is told when a claim file about to be sent was sent by
+// another program in the meantime.
+std::string sentAlreadyText(const std::string& file);
+
+// What the user is told when another program has a send of the same claim
+// file under way (or stopped while it had one).
+std::string sendUnderWayElsewhereText();
+
 }  // namespace qm::transmission

@@ -222,6 +222,7 @@ void Terminal::tellSendsThatMayHaveGone() {
 // and nothing is written down.
 bool Terminal::startUpload(const std::string& file) {
     uploadError_.clear();
+    uploadHeldBack_ = false;
     std::optional<db::Database> data;
     if (shared_.globlnStatusAvailable && fs::findCaseBlind(dataFolder(), "STATUS.dbf")) {
         std::string error;
@@ -234,6 +235,33 @@ bool Terminal::startUpload(const std::string& file) {
             uploadError_ = "Quillmark cannot write down in the data folder that the file is being sent (" + error +
                            "), so it could not mark it as sent either.";
             return false;
+        }
+        // Another program's send of the file is looked for only once this
+        // one is written down: of two sends starting together, the later one
+        // to look sees the other.
+        bool sentAlready = false;
+        try {
+            sentAlready = markedSentAlready(*data, file, shared_.TermCarrierAbbr);
+        } catch (const std::exception& e) {
+            trace(std::string("The out-box could not be read before the send: ") + e.what());
+        }
+        if (sentAlready) {
+            batch::endSendUnderWay(*data);
+            uploadError_ = sentAlreadyText(file);
+            uploadHeldBack_ = true;
+            return false;
+        }
+        if (batch::sentElsewhereMayBeUnderWay(*data, file, shared_.TermCarrierAbbr)) {
+            trace("Another program's send of " + file + " is under way");
+            if (prompter_.messageBox(sendUnderWayElsewhereText() + "\r\n\r\nSend " + file + " anyway?",
+                                     batch::kMayHaveBeenSentTitle, dlg::Buttons::YesNo, dlg::Icon::Exclamation,
+                                     2) != dlg::UserReply::Yes) {
+                batch::endSendUnderWay(*data);
+                uploadError_ = "The claim file " + file + " was not sent: another program is sending it or may have "
+                               "sent it already. It still shows as waiting in the out-box.";
+                uploadHeldBack_ = true;
+                return false;
+            }
         }
     }
     if (!comm_.SendFile(file)) {

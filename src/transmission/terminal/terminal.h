@@ -154,6 +154,9 @@ public:
     // with uploadError() when it did not start.
     bool startUpload(const std::string& file);
     const std::string& uploadError() const { return uploadError_; }
+    // The upload was held back because another program sent the file or is
+    // sending it: uploadError() is then the whole text for the user.
+    bool uploadHeldBack() const { return uploadHeldBack_; }
     // What the user is told of a claim file the carrier's system skipped.
     std::string skippedText(const std::string& file) const;
     // What the user is told of a claim file whose upload failed after its end
@@ -219,6 +222,7 @@ private:
     void endProgress();
 
     std::string uploadError_;
+    bool uploadHeldBack_ = false;
     std::string chosenNameWhy_;              // why the last name chosen for a received file could not be used
     std::string manualTarget_;               // the name chosen for a manual Receive File
     std::vector<std::string> manualFiled_;   // where its files were filed

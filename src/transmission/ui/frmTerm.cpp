@@ -42,6 +42,9 @@ void showTerminal(TerminalServices& services, QWidget* parent, const std::string
 
 namespace {
 
+// The widest the port panel grows, in pixels.
+constexpr int kPortPanelWidth = 160;
+
 QIcon picture(int number) {
     static const std::map<int, QStyle::StandardPixmap> kPictures = {
         {1, QStyle::SP_DirOpenIcon},         {2, QStyle::SP_DialogYesButton},
@@ -215,6 +218,11 @@ void frmTerm::refresh() {
     }
     transferMenu_->setEnabled(t.controls["mnuTransfer"].enabled);
     for (int i = 0; i < 4; ++i) panels_[i]->setText(fromCp1252(t.panels[static_cast<std::size_t>(i)]));
+    // A long port path (a device's long name, a folder) leaves the message
+    // panel its room: it is shortened in its middle and whole in its tool tip.
+    const QString port = panels_[1]->text();
+    panels_[1]->setToolTip(port);
+    panels_[1]->setText(panels_[1]->fontMetrics().elidedText(port, Qt::ElideMiddle, kPortPanelWidth));
     panels_[2]->setToolTip(panels_[2]->text());
     progress_->setText(fromCp1252(t.transferProgress));
     progress_->setVisible(!t.transferProgress.empty());

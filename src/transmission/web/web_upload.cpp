@@ -81,7 +81,7 @@ std::optional<WebUpload> loadWebUpload(common::SharedValues& shared, dlg::Prompt
     if (w.webAddress.empty()) w.webAddress = textOf(rows, "BBSPHONE");
     w.userName = textOf(rows, "BBSUSERID");
     w.password = textOf(rows, "BBSUSERPW");
-    const std::string file = textOf(rows, "FILE");
+    std::string file = textOf(rows, "FILE");
     const std::string folder = fs::EndingSlash(textOf(rows, "CAR_PATH"));
     if (file.empty()) shared.gloTermSendFile = folder + "SEND";
     else if (file.find_first_of("\\/") != std::string::npos) shared.gloTermSendFile = file;
@@ -97,11 +97,6 @@ std::optional<WebUpload> loadWebUpload(common::SharedValues& shared, dlg::Prompt
     // written down first, so that a program stopped before the file is
     // marked sent leaves word that the payer may have it.
     if (shared.globlnStatusAvailable && fs::exists(shared.gloTermSendFile)) {
-        if (batch::sentElsewhereMayBeUnderWay(db, shared.gloTermSendFile, shared.TermCarrierAbbr))
-            prompter.messageBox("Another program (on this or another workstation) is sending this claim file, or "
-                                "stopped while it was sending it: it may have been sent already. Check with the "
-                                "carrier before you send it again.",
-                                "", dlg::Buttons::OKOnly, dlg::Icon::Exclamation);
         std::string error;
         if (!batch::markSendUnderWay(db, shared.gloTermSendFile, shared.TermCarrierAbbr, common::DateTime::now(),
                                      &error))
@@ -109,6 +104,20 @@ std::optional<WebUpload> loadWebUpload(common::SharedValues& shared, dlg::Prompt
                                     error + "). Should Quillmark stop before you mark it as sent, it cannot tell "
                                     "you later that the file may have been sent.",
                                 "", dlg::Buttons::OKOnly, dlg::Icon::Exclamation);
+        // Another program's send is looked for only once this one is written
+        // down: of two sends starting together, the later one to look sees
+        // the other.
+        if (markedSentAlready(db, shared.gloTermSendFile, shared.TermCarrierAbbr)) {
+            batch::endSendUnderWay(db);
+            prompter.messageBox(sentAlreadyText(shared.gloTermSendFile), "", dlg::Buttons::OKOnly,
+                                dlg::Icon::Exclamation);
+            // The window names no file and marks nothing.
+            shared.gloTermSendFile.clear();
+            shared.globlnStatusAvailable = false;
+            file.clear();
+        } else if (batch::sentElsewhereMayBeUnderWay(db, shared.gloTermSendFile, shared.TermCarrierAbbr)) {
+            prompter.messageBox(sendUnderWayElsewhereText(), "", dlg::Buttons::OKOnly, dlg::Icon::Exclamation);
+        }
     }
     w.claimFileBox = file;
     w.intro = "Your Claim files are ready to be transmitted via the internet to " + w.carrierName +

@@ -246,9 +246,30 @@ TEST(CommStaging, FoldersLeftByEndedReceivesOfThisMachineAreRemoved) {
         std::filesystem::create_directories(folder.path() / ".receiving" / c.name);
         std::ofstream(folder.path() / ".receiving" / c.name / "partial.dat") << "half";
     }
+    // A folder left a while ago whose number a process started since has
+    // taken: that process's receive it is not.
+    int hold[2];
+    ASSERT_EQ(::pipe(hold), 0);
+    const pid_t later = ::fork();
+    if (later == 0) {
+        char c;
+        ::close(hold[1]);
+        while (::read(hold[0], &c, 1) < 0) {
+        }
+        ::_exit(0);
+    }
+    ASSERT_GT(later, 0);
+    ::close(hold[0]);
+    const std::filesystem::path reusedName = folder.path() / ".receiving" / receiveFolderName(later, 3);
+    std::filesystem::create_directories(reusedName);
+    std::filesystem::last_write_time(reusedName,
+                                     std::filesystem::file_time_type::clock::now() - std::chrono::minutes(2));
     comm.removeStaleStaging();
+    ::close(hold[1]);
+    ::waitpid(later, nullptr, 0);
     for (const Case& c : cases)
         EXPECT_EQ(std::filesystem::exists(folder.path() / ".receiving" / c.name), c.stays) << c.name;
+    EXPECT_FALSE(std::filesystem::exists(reusedName)) << "a reused process number kept the folder";
 }
 
 // A line whose other side reads nothing: a write waits for room with the

@@ -55,6 +55,19 @@ TEST_F(TerminalWindows, TheTerminalOpensForTheCarrierAndShowsWhatItAllows) {
         EXPECT_TRUE(action("Properties")->isVisible());
         EXPECT_EQ(window->findChild<QLabel*>("Message")->text(), QString("Auto-Send Available"));
         EXPECT_EQ(window->findChild<QLabel*>("CommStatus")->text(), QString("Off Line (Disconnected)"));
+        // A long port path is shortened and whole in its tool tip; the
+        // message keeps its room.
+        const std::string path = "/home/practice/claims/lines/" + std::string(90, 'p') + "/modem-line";
+        window->terminal().panels[1] = path;
+        window->refresh();
+        QCoreApplication::processEvents();
+        auto* port = window->findChild<QLabel*>("Port");
+        auto* message = window->findChild<QLabel*>("Message");
+        EXPECT_EQ(port->toolTip().toStdString(), path);
+        EXPECT_NE(port->text().toStdString(), path);
+        EXPECT_TRUE(port->text().endsWith("modem-line")) << port->text().toStdString();
+        EXPECT_GE(message->contentsRect().width(), message->fontMetrics().horizontalAdvance(message->text()))
+            << message->width() << " for \"" << message->text().toStdString() << "\"";
         action("mnuViewToolBar")->trigger();
         EXPECT_FALSE(window->findChild<QToolBar*>("Toolbar")->isVisible());
         looked = true;
