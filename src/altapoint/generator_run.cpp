@@ -72,7 +72,8 @@ public:
                 ::close(fd);
             throw NumberedError(75, "Path/File access error: " + path.string());
         }
-        ::fchmod(fd, 0600);
+        // Private to the workstations of its folder (its group's too when shared).
+        fs::givePrivateAccess(fd, path.parent_path());
     }
     ~OwnerOnlyFile() { close(); }
     OwnerOnlyFile(const OwnerOnlyFile&) = delete;

@@ -735,6 +735,9 @@ bool CreateCustomCarrier(const CustomCarrierPorts& ports, const CustomCarrierAns
                 db.exec("INSERT INTO RCVIDS (CARABBR, DESTID, CARRIER_NA) VALUES (?, ?, ?)",
                         {a.abbr, id, a.receiverName});
         }
+        // The routes are on the disk before the row that makes the carrier
+        // is written: a power cut between leaves no carrier without them.
+        dbf::flushWrittenTables();
     });
     if (guard.aborted()) return undoRouting();
 
@@ -771,7 +774,7 @@ bool CreateCustomCarrier(const CustomCarrierPorts& ports, const CustomCarrierAns
                                  {a.abbr, a.abbr});
         if (found.rows.empty()) edit.append();
         else edit.store(a.abbr);
-        // Finished once the row (and the routing before it) is on the disk.
+        // Finished once the row is on the disk.
         dbf::flushWrittenTables();
         if (ports.rowWritten) *ports.rowWritten = a.abbr;
     });

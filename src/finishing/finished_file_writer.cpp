@@ -53,8 +53,9 @@ void removeIfThere(const stdfs::path& path) {
     check(fs::removeFile(path, &error), error);
 }
 
-// Writes a file readable by its owner only, replacing one of that name (in
-// any letter case); a symbolic link there is not followed.
+// Writes a file private to the workstations of its folder (its owner, and
+// the folder's group when the folder is shared with one), replacing one of
+// that name (in any letter case); a symbolic link there is not followed.
 void writeOwnerOnly(const stdfs::path& path, std::string_view text) {
     const stdfs::path target = fs::resolveCaseBlind(path);
     const auto failed = [&](int err) {
@@ -62,7 +63,10 @@ void writeOwnerOnly(const stdfs::path& path, std::string_view text) {
     };
     const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) failed(errno);
-    ::fchmod(fd, 0600);
+    if (const int err = fs::givePrivateAccess(fd, target.parent_path())) {
+        ::close(fd);
+        failed(err);
+    }
     const char* at = text.data();
     std::size_t left = text.size();
     while (left > 0) {

@@ -23,11 +23,12 @@ bool endsWithCaseBlind(const std::string& name, const std::string& tail) {
            ascii::equalsCaseBlind(std::string_view(name).substr(name.size() - tail.size()), tail);
 }
 
-// A table the claim run makes anew in the carrier's folder.
+// A table or file the claim run makes anew in the carrier's folder: its
+// work tables, and SEND, which each finished file is written to first.
 bool isRunWorkTable(const std::string& file, const std::string& abbr) {
     for (const char* kind : {"ANSI.dbf", "NSF.dbf", "ANSI.dbt", "NSF.dbt"})
         if (ascii::equalsCaseBlind(file, abbr + kind)) return true;
-    return false;
+    return ascii::equalsCaseBlind(file, "SEND");
 }
 
 // What is wrong with the file of a carrier's folder, "" when nothing.

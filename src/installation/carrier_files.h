@@ -33,7 +33,7 @@ int removeCutShortWorkTables(const std::filesystem::path& dataFolder);
 // The carriers of the data folder's carrier table (the mixed payer aside)
 // whose folder is missing or holds no file, or holds a file of no bytes or
 // a table too short to read. The carrier's own work tables (<abbr>ANSI,
-// <abbr>NSF), which a run makes anew, are not counted.
+// <abbr>NSF) and its SEND file, which a run makes anew, are not counted.
 std::vector<IncompleteCarrier> incompleteCarriers(const std::filesystem::path& dataFolder);
 
 inline constexpr const char* kIncompleteCarriersTitle = "Carriers Incomplete";

@@ -202,13 +202,13 @@ FileStart readStart(const std::filesystem::path& path) {
     return start;
 }
 
-// Writes the rewritten text to a new file (owner-only) in blocks, so the
-// whole rewritten text is never held in memory.
+// Writes the rewritten text to a new file (private to the workstations of
+// its folder) in blocks, so the whole rewritten text is never held in memory.
 class RewriteFile {
 public:
     explicit RewriteFile(const std::filesystem::path& path) : path_(path) {
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        if (fd < 0 || ::fchmod(fd, 0600) != 0 || !(file_ = ::fdopen(fd, "wb"))) {
+        if (fd < 0 || fs::givePrivateAccess(fd, path.parent_path()) != 0 || !(file_ = ::fdopen(fd, "wb"))) {
             if (fd >= 0) ::close(fd);
             fail();
         }

@@ -59,6 +59,11 @@ TEST_F(IncompleteCarriers, EachWayACarrierIsCutShortIsNamedAndTheStartGoesOn) {
         {"a work table of no bytes",
          [this] { testsupport::writeBytes(mc() / "MCANSI.dbf", ""); },
          {}},
+        // Nor is the send file each finished file is written to first, which
+        // a power cut after a run may leave empty.
+        {"a send file of no bytes",
+         [this] { testsupport::writeBytes(mc() / "SEND", ""); },
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -15,32 +15,31 @@ namespace qm::sweep {
 
 inline std::vector<KnownFault> knownFaults() {
     std::vector<KnownFault> known;
-    // A power cut: the table layer makes a table's header, its appends and
-    // the folder's new names visible before they are flushed (a new table
-    // and its folder entry are never flushed; appends are flushed after the
-    // run table's removal), so the run's tables come back zero-length or
-    // without their rows, and finished files without their out-box rows.
-    for (const char* road : {"claim run", "out-box send through the web", "stop checking and last file",
-                             "history rebuild and purge", "report mailbox unpack"}) {
-        known.push_back(atAnyStep(road, "power", kOneFilePerClaim,
-                                  "finished files and out-box rows not flushed before the run's end is"));
-        known.push_back(atAnyStep(road, "power", kBilledOnce, "history appends not flushed before the run's end is"));
-        known.push_back(atAnyStep(road, "power", kTablesWhole,
-                                  "a new table's header and folder entry never flushed (HIST_TMP, RAW_ANSI, STATUS "
-                                  "zero-length: 'file too short for a header')"));
-    }
+    // A power cut from the first carrier's finished file (its folder
+    // flushed) to the out-box's flush when the run table goes: the start and
+    // Last File after it append that carrier's history rows a second time,
+    // and its out-box row is lost (the clean run sends it). Every step of
+    // both roads was tried: the others keep the rules.
+    for (const char* road : {"claim run", "out-box send through the web"})
+        for (const char* rule : {kBilledOnce, kTablesWhole})
+            known.push_back(atAnyStep(road, "power", rule,
+                                      "cut between a carrier's finished file and the run table's end: its history "
+                                      "rows appended again, its out-box row lost"));
+    // A power cut of Last File after a stop, from the carrier's finished
+    // file (its folder flushed) to the run table's end: that carrier's file
+    // waits with no out-box row and its claim has no history row.
+    for (const char* rule : {kOneFilePerClaim, kBilledOnce, kTablesWhole})
+        known.push_back(atAnyStep("stop checking and last file", "power", rule,
+                                  "cut between a carrier's finished file and the run table's end: its out-box and "
+                                  "history rows lost"));
     // Rows compared whole after a kill: the out-box row of a carrier stopped
     // and finished again differs from the clean run's (its status text).
     known.push_back(atAnyStep("stop checking and last file", "kill", kTablesWhole,
                               "the out-box row of a carrier finished again after a kill differs from the clean run's"));
     known.push_back(atAnyStep("report mailbox unpack", "kill", kTablesWhole,
                               "a report row registered again after a kill differs from the clean run's"));
-    // The mailbox unpack: its members and their rows are not flushed before
-    // the archive's row goes (a power cut leaves rows naming 0-byte files),
-    // and a failed write of a member leaves the report list short with a
-    // word only at the end.
-    known.push_back(atAnyStep("report mailbox unpack", "power", kPayerFilesOnce,
-                              "unpacked members and their rows not flushed before the archive's row goes"));
+    // The mailbox unpack: a failed write of a member leaves the report list
+    // short with a word only at the end.
     known.push_back(atAnyStep("report mailbox unpack", "fault", kTablesWhole,
                               "a failed write of a member leaves the report list short"));
     known.push_back(atAnyStep("report mailbox unpack", "fault", kPayerFilesOnce,

@@ -14,17 +14,11 @@ namespace qm::sweep {
 
 inline std::vector<KnownFault> modesKnownFaults() {
     std::vector<KnownFault> known;
-    // A second user of the data folder's group: the tables, the out-box, the
-    // run's lock and the working copies are made 0600 in their creator's own
-    // group (a folder's setgid bit gives the group, not its rights), so the
-    // other user's program cannot open them; every step of these roads
-    // breaks the rules through it.
-    const char* unshared = "files made 0600 in the creator's group: the other user cannot open them";
-    for (const char* road : {"claim run", "out-box send through the web", "AltaPoint 5 get claims"})
-        for (const char* mode : {"second user", "second user setgid"})
-            for (const char* rule : {kFolderGroupShared, kOneFilePerClaim, kBilledOnce, kTablesWhole,
-                                     kNoFailureAsSuccess, kStartupTells, kSecondIsTold, kRunsEnd})
-                known.push_back({road, mode, 1, 1000, rule, unshared});
+    // A second user of the data folder's group on the AltaPoint road: a
+    // file of the run the other user must open is made 0600 in its creator's
+    // group.
+    known.push_back({"AltaPoint 5 get claims", "second user", 1, 1000, kFolderGroupShared,
+                     "a file of the AltaPoint run made 0600 in the creator's group"});
     // Killed after a carrier's finished file was made, then another
     // workstation's New File the next morning: the claims go into a second
     // finished file, and their history rows twice (the same order on the

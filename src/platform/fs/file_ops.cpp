@@ -124,6 +124,19 @@ bool moveOrRename(const char* verb, const stdfs::path& from, const stdfs::path& 
     return true;
 }
 
+// A folder made inside a folder shared with a group is shared the same way:
+// it takes that group, which may write in it, and the parent's group-id bit,
+// so the other workstations of the data folder can make and change files in
+// it. A user who is not a member of the group keeps the folder as made.
+void shareLikeParent(const stdfs::path& folder, const stdfs::path& parent) {
+    const PrivateAccess access = privateAccessIn(parent);
+    if (access.group == static_cast<gid_t>(-1)) return;
+    struct stat above {}, made {};
+    if (::stat(parent.empty() ? "." : parent.c_str(), &above) != 0 || ::stat(folder.c_str(), &made) != 0) return;
+    if (made.st_gid != access.group && ::chown(folder.c_str(), static_cast<uid_t>(-1), access.group) != 0) return;
+    ::chmod(folder.c_str(), (made.st_mode & 07777) | S_IRWXG | (above.st_mode & S_ISGID));
+}
+
 }  // namespace
 
 bool copyFile(const stdfs::path& from, const stdfs::path& to, bool overwrite, std::string* error) {
@@ -149,6 +162,9 @@ bool moveWorkFile(const stdfs::path& from, const stdfs::path& to, std::string* e
 bool removeFile(const stdfs::path& path, std::string* error) {
     const stdfs::path target = resolveCaseBlind(path);
     if (::unlink(target.c_str()) != 0) return fail(error, errorText("Cannot remove", target, errno));
+    // The removal is on the disk before whatever counts on it (a run's end
+    // after its working copy went): a power cut never brings the file back.
+    syncFolder(detail::folderOf(target));
     return true;
 }
 
@@ -192,9 +208,13 @@ bool makeFolders(const stdfs::path& path, std::string* error) {
             if (::stat(built.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
             return fail(error, errorText("Cannot create folder", path, ENOTDIR));
         }
+        const stdfs::path parent = built;
         built /= part;
-        if (::mkdir(built.c_str(), 0777) != 0 && errno != EEXIST)
-            return fail(error, errorText("Cannot create folder", path, errno));
+        if (::mkdir(built.c_str(), 0777) != 0) {
+            if (errno != EEXIST) return fail(error, errorText("Cannot create folder", path, errno));
+            continue;
+        }
+        shareLikeParent(built, parent);
     }
     return true;
 }

@@ -59,10 +59,11 @@ std::vector<Entry> list(const std::filesystem::path& folder, std::string_view pa
                         ListKind kind = ListKind::Files);
 
 // Operations on single files. Each returns false and fills `error` (when not
-// null) instead of throwing. What they make or rename is on the disk when
-// they return: a copy's bytes before its name, a new or changed name (in
-// both folders of a move) before the call returns, so whatever later names
-// the file (a table's row, a mark) never points to a file a power cut took.
+// null) instead of throwing. What they make, rename or remove is on the disk
+// when they return: a copy's bytes before its name, a new or changed name (in
+// both folders of a move) and a removal before the call returns, so whatever
+// later names the file (a table's row, a mark) never points to a file a power
+// cut took, and nothing that counts on a file's removal sees it come back.
 bool copyFile(const std::filesystem::path& from, const std::filesystem::path& to,
               bool overwrite, std::string* error = nullptr);
 // As copyFile, the copy private to the workstations of its folder (see

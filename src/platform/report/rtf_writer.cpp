@@ -6,8 +6,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <algorithm>
+#include <filesystem>
 #include <numeric>
 
+#include "platform/fs/fs.h"
 #include "platform/report/engine_errors.h"
 
 namespace qm::report {
@@ -123,6 +125,8 @@ int writeRtf(const FilledReport& report, const std::string& path) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
         return errno == EEXIST ? kPrintFileExists : (errno == ENOSPC ? kDiskFull : kFileIoError);
+    // The other workstations of a shared data folder open the saved report too.
+    fs::givePrivateAccess(fd, std::filesystem::path(path).parent_path());
     std::size_t written = 0;
     int failure = 0;
     while (written < text.size()) {

@@ -64,6 +64,44 @@ TEST(SharedFolderFiles, PrivateFilesOpenToTheGroupOfASharedFolderOnly) {
     }
 }
 
+// A folder a workstation makes inside a shared data folder (the saved
+// reports' folder) is shared the same way: it takes the data folder's group,
+// which may write in it, and the group-id bit where the data folder has it.
+TEST(SharedFolderFiles, AFolderMadeInASharedFolderTakesItsGroup) {
+    if (::geteuid() != 0) GTEST_SKIP() << "another user needs root";
+    testsupport::TempFolder tmp("fsshared");
+    struct Case {
+        const char* folder;
+        mode_t mode;
+        gid_t group;
+        gid_t made;
+        unsigned bits;  // the group's write right and the group-id bit of the folder made
+    } cases[] = {
+        {"setgid", 02770, kFolderGroup, kFolderGroup, 02020},
+        {"groupwritable", 0770, kFolderGroup, kFolderGroup, 0020},
+        {"private", 0755, kFirstUser, kFirstUser, 0},
+    };
+    for (const Case& c : cases) {
+        const stdfs::path data = tmp.path() / c.folder;
+        ASSERT_TRUE(testsupport::shareFolder(tmp.path(), data, c.group, c.mode));
+        if (c.group == kFirstUser) {
+            ASSERT_EQ(::chown(data.c_str(), kFirstUser, kFirstUser), 0);
+        }
+        testsupport::ForkedChild first([&](const testsupport::ForkedChild::Line& line) {
+            if (!testsupport::becomeUser(kFirstUser, kFirstUser, kFolderGroup)) return void(line.tell('u'));
+            ::umask(022);
+            std::string error;
+            line.tell(makeFolders(data / "Reports" / "Saved", &error) ? 'm' : 'f');
+        });
+        ASSERT_EQ(first.hear(), 'm') << c.folder;
+        for (const stdfs::path& made : {data / "Reports", data / "Reports" / "Saved"}) {
+            const Made m = madeOf(made);
+            EXPECT_EQ(m.group, c.made) << made;
+            EXPECT_EQ(m.mode & 02020, c.bits) << made;
+        }
+    }
+}
+
 // A claim file another account wrote into the input folder, which this user
 // may read: a private copy of it takes its name, so the run goes on with it.
 TEST(SharedFolderFiles, AFileAnotherUserWroteIsTakenOverWhenItCanBeRead) {
