@@ -47,7 +47,6 @@ namespace {
 
 constexpr std::size_t kRawTextWidth = 250;  // RAWDATA, then RAWDATA2
 constexpr int kPermissionDenied = 70;
-constexpr int kNoCurrentRecord = 3021;
 
 std::string trimmed(std::string_view text) { return std::string(text::trimBlanks(text)); }
 
@@ -691,19 +690,7 @@ bool Run::carrier(const std::string& abbrText, int& n) {
         // kept copy of a finished file takes the next free one.
         auto app = common::RegistryRoutines::at(p_.settings, common::kApplicationSettings);
         const std::int32_t batch = intake::FreeBatchNumber(app.getNumber("BATCHID", 0), p_.outbox.list(), dataFolder_);
-        // A store that cannot be written says why (a full disk, a folder the
-        // user cannot write).
-        std::string why = "the settings have no key " + app.keyPath();
-        try {
-            if (p_.settings.set(app.keyPath(), "BATCHID", reg::Value::dword(static_cast<std::uint32_t>(batch))))
-                why.clear();
-        } catch (const reg::Error& failure) {
-            if (failure.kind() != reg::ErrorKind::Io) throw;
-            why = failure.what();
-        }
-        if (!why.empty())
-            throw NumberedError(common::kGenericErrorNumber,
-                                "The batch number could not be written to the settings: " + why);
+        intake::StoreBatchNumber(p_.settings, batch);
         shared_.BatchNumber = batch;
         batchText = common::Str(batch);
 

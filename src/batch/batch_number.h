@@ -8,5 +8,6 @@ namespace qm::batch {
 
 using intake::BatchNumberHeld;
 using intake::FreeBatchNumber;
+using intake::StoreBatchNumber;
 
 }  // namespace qm::batch

@@ -219,20 +219,7 @@ bool CreateEligibilityRequest(const RequestText& text, const std::string& abbr, 
     bool listed = false, inStatus = false;
     guard.step(70, [&] {
         intake::OutboxList& list = context.outbox.list();
-        auto app = common::RegistryRoutines::at(context.settings, common::kApplicationSettings);
-        // A store that cannot be written says why (a full disk, a folder the
-        // user cannot write).
-        std::string why = "the settings have no key " + app.keyPath();
-        try {
-            if (context.settings.set(app.keyPath(), "BATCHID", reg::Value::dword(static_cast<std::uint32_t>(batch))))
-                why.clear();
-        } catch (const reg::Error& failure) {
-            if (failure.kind() != reg::ErrorKind::Io) throw;
-            why = failure.what();
-        }
-        if (!why.empty())
-            throw NumberedError(common::kGenericErrorNumber,
-                                "The batch number could not be written to the settings: " + why);
+        qm::batch::StoreBatchNumber(context.settings, batch);
         context.shared.BatchNumber = batch;
 
         intake::OutboxRow row;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "common/error_guard.h"
+#include "common/registry_routines.h"
 #include "common/vbformat.h"
 #include "platform/fs/file_lock.h"
 #include "platform/fs/fs.h"
@@ -142,6 +143,18 @@ std::int32_t FreeBatchNumber(std::int64_t stored, const OutboxList& outbox, cons
     }
     throw NumberedError(common::kGenericErrorNumber,
                         "Every batch number is held by a file in the out-box or in ClaimFiles.");
+}
+
+void StoreBatchNumber(reg::Store& settings, std::int32_t batch) {
+    auto app = common::RegistryRoutines::at(settings, common::kApplicationSettings);
+    std::string why = "the settings have no key " + app.keyPath();
+    try {
+        if (settings.set(app.keyPath(), "BATCHID", reg::Value::dword(static_cast<std::uint32_t>(batch)))) return;
+    } catch (const reg::Error& failure) {
+        if (failure.kind() != reg::ErrorKind::Io) throw;
+        why = failure.what();
+    }
+    throw NumberedError(common::kGenericErrorNumber, "The batch number could not be written to the settings: " + why);
 }
 
 }  // namespace qm::intake

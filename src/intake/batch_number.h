@@ -9,6 +9,10 @@
 
 #include "intake/outbox_row.h"
 
+namespace qm::reg {
+class Store;
+}
+
 namespace qm::intake {
 
 // The highest batch number; the one after it is 1.
@@ -32,6 +36,11 @@ bool BatchNumberHeld(std::int32_t batch, const OutboxList& outbox, const std::fi
 // NumberedError when every number is held, or when the lock is not had
 // within a few seconds.
 std::int32_t FreeBatchNumber(std::int64_t stored, const OutboxList& outbox, const std::filesystem::path& dataFolder);
+
+// Stores `batch` as the registry value BATCHID. A NumberedError saying why
+// when the store cannot be written (a full disk, a folder the user cannot
+// write, no settings key).
+void StoreBatchNumber(reg::Store& settings, std::int32_t batch);
 
 // Opens the data folder's .BatchNumber to the folder's group when this
 // user's earlier version made it for its owner only (at the start, so a

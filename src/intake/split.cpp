@@ -220,11 +220,7 @@ void DBFParsebyCarrier(common::SharedValues& shared, dlg::Prompter& prompter, re
                 // never given again; reaching the list loads the saved out-box.
                 const std::int32_t batch =
                     FreeBatchNumber(app.getNumber("BATCHID", 0), outbox.list(), shared.DataFolder);
-                // A store that cannot be written says why (a full disk, a
-                // folder the user cannot write).
-                if (!settings.set(app.keyPath(), "BATCHID", reg::Value::dword(static_cast<std::uint32_t>(batch))))
-                    throw NumberedError(common::kGenericErrorNumber,
-                                        "The batch number could not be written to the settings.");
+                StoreBatchNumber(settings, batch);
                 shared.BatchNumber = batch;
                 shared.CarriersToCheck.row(n).batch = common::Str(batch);
             });
