@@ -81,7 +81,7 @@ TEST(MatrixRows, X12ListIsSortedOnItsKeyAndNsfKeepsStoredOrder) {
     for (std::size_t i = 1; i < x12.size(); ++i) EXPECT_LE(x12[i - 1][kX12KeyCell], x12[i][kX12KeyCell]);
     // An empty MIN leaves its cell empty; numbers show as their digits.
     for (const auto& row : x12) {
-        if (row[0] == "SE09") EXPECT_EQ(row[2], "");
+        if (row[0] == "SE09") { EXPECT_EQ(row[2], ""); }
         if (row[0] == "NM103" && row[kX12KeyCell] == "00000400-NM103") {
             EXPECT_EQ(row[2], "1");
             EXPECT_EQ(row[3], "35");

@@ -48,7 +48,7 @@ TEST(FinishedCarriers, NoSearchForClaimFilesTakesTheList) {
         ASSERT_TRUE(fs::writeFile(copy, "ISA..."));
         AddFinishedCarrier(copy, {"MC", "7", root.path() / "MC261215.F00"});
     }
-    for (const std::string pattern : {std::string(batch::kFinishedPattern), std::string(batch::kUncorrectedPattern),
+    for (const std::string& pattern : {std::string(batch::kFinishedPattern), std::string(batch::kUncorrectedPattern),
                                       std::string("*.F*"), std::string("MC*.pef"), std::string("MC*.wrk")}) {
         SCOPED_TRACE(pattern);
         for (const fs::Entry& e : fs::list(root.path(), pattern))

@@ -92,7 +92,7 @@ TEST_P(LongSegments, ReachTheFinishedFileWhole) {
             if (shown.rfind("Error | ", 0) == 0) box += shown;
         EXPECT_NE(box.find("holds character code 0"), std::string::npos) << diagnostics();
         for (const auto& row : outbox_.rows.rows())
-            if (row.field(2) == "MC") EXPECT_NE(row.field(3), "Ready to Send!");
+            if (row.field(2) == "MC") { EXPECT_NE(row.field(3), "Ready to Send!"); }
         return;
     }
     std::map<std::string, std::string> finished;

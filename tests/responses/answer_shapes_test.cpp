@@ -101,8 +101,8 @@ TEST(AnswerShapes, AMisformedAmountIsNamedNotABox) {
             const bool ofSecondCheck = row.CHECKNUM == shape.checks[1].number;
             EXPECT_EQ(row.EOB_NOTE.find(bad) != std::string::npos, ofSecondCheck) << row.PAT_CHART;
             named = named || (ofSecondCheck && row.EOB_NOTE.find(element) != std::string::npos);
-            if (element == "CLP04" && row.PAT_CHART == shape.checks[1].claims[1].chart) EXPECT_FALSE(row.CLM_PAID);
-            if (element == "BPR02" && ofSecondCheck) EXPECT_FALSE(row.CHK_AMT);
+            if (element == "CLP04" && row.PAT_CHART == shape.checks[1].claims[1].chart) { EXPECT_FALSE(row.CLM_PAID); }
+            if (element == "BPR02" && ofSecondCheck) { EXPECT_FALSE(row.CHK_AMT); }
         }
         EXPECT_TRUE(named);
     }

@@ -59,7 +59,7 @@ void expectCountsMatch(const std::string& saved) {
         if (id == "ISA") isa13 = el(segs[i], 13), groups = 0;
         if (id == "GS") gs06 = el(segs[i], 6), sets = 0, ++groups;
         if (id == "ST") st = i, ++sets;
-        if (id == "SE") EXPECT_EQ(el(segs[i], 1), std::to_string(i - st + 1)) << segs[i];
+        if (id == "SE") { EXPECT_EQ(el(segs[i], 1), std::to_string(i - st + 1)) << segs[i]; }
         if (id == "GE") {
             EXPECT_EQ(el(segs[i], 1), std::to_string(sets));
             EXPECT_EQ(el(segs[i], 2), gs06);

@@ -159,7 +159,7 @@ inline std::vector<std::string> checkSet(const std::string& amount, const std::s
 // transaction set between its ST and SE, without terminators): ISA, GS, each
 // set with its ST and counted SE, GE and IEA, "~" after every segment.
 inline std::string whole835(const std::vector<std::vector<std::string>>& sets, int control = 101) {
-    char isa[120];
+    char isa[160];
     std::snprintf(isa, sizeof isa,
                   "ISA*00*          *00*          *ZZ*PAYERSUBMIT01  *ZZ*QMRECEIVER01   *261212*0930*U*00401*%09d*0*P*:~",
                   control);
@@ -167,13 +167,13 @@ inline std::string whole835(const std::vector<std::vector<std::string>>& sets, i
     text += "GS*HP*PAYER01*QMRCV*20261212*0930*" + std::to_string(control) + "*X*004010X091A1~";
     int number = 0;
     for (const auto& set : sets) {
-        char st[8];
+        char st[16];
         std::snprintf(st, sizeof st, "%04d", ++number);
         text += "ST*835*" + std::string(st) + "~";
         for (const std::string& s : set) text += s + "~";
         text += "SE*" + std::to_string(set.size() + 2) + "*" + st + "~";
     }
-    char iea[16];
+    char iea[24];
     std::snprintf(iea, sizeof iea, "%09d", control);
     text += "GE*" + std::to_string(sets.size()) + "*" + std::to_string(control) + "~IEA*1*" + iea + "~";
     return text;

@@ -61,7 +61,7 @@ TEST(PackDBF, DropsDeletedRowsAndKeepsTheOthersInOrder) {
         EXPECT_EQ(modeOf(file), 0640u);
         struct stat st {};
         ASSERT_EQ(::stat(file.c_str(), &st), 0);
-        if (otherOwner) EXPECT_EQ(std::make_pair(st.st_uid, st.st_gid), std::make_pair(uid_t(1000), gid_t(1000)));
+        if (otherOwner) { EXPECT_EQ(std::make_pair(st.st_uid, st.st_gid), std::make_pair(uid_t(1000), gid_t(1000))); }
         EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"SUM_RPTS.dbf"});
     }
 }

@@ -174,8 +174,9 @@ TEST_F(NotepadWindowTest, SaveWritesTheBytesReadOrKeepsTheFilesForm) {
     for (const Case& c : cases) {
         writeBytes(path("t.txt"), c.read);
         load(path("t.txt"));
-        if (std::string(c.name).rfind("utf-8", 0) == 0)
+        if (std::string(c.name).rfind("utf-8", 0) == 0) {
             EXPECT_TRUE(window_->plainText().startsWith(QString::fromUtf8("Voil\xC3\xA0"))) << c.name;
+        }
         if (c.typed) type(QString::fromUtf8(c.typed));
         window_->mnuSave_Click();
         EXPECT_EQ(readBytes(path("t.txt")), c.written) << c.name;
@@ -239,8 +240,8 @@ TEST_F(NotepadWindowTest, LettersTheFilesCharacterSetLacksAreFoldedOrRefusedName
         }
         EXPECT_EQ(readBytes(path("t.txt")), c.written.empty() ? c.read : c.written);
         // The window shows what was written.
-        if (!c.written.empty()) EXPECT_EQ(window_->plainText().indexOf(QLatin1Char('?')), -1);
-        if (std::string(c.name) == "letters folded") EXPECT_TRUE(window_->plainText().endsWith("LUKASZ DzURO"));
+        if (!c.written.empty()) { EXPECT_EQ(window_->plainText().indexOf(QLatin1Char('?')), -1); }
+        if (std::string(c.name) == "letters folded") { EXPECT_TRUE(window_->plainText().endsWith("LUKASZ DzURO")); }
         delete window_.data();
     }
 }

@@ -112,7 +112,7 @@ struct Line : ::testing::Test {
     }
     void TearDown() override {
         comm.reset();
-        if (line) EXPECT_EQ(line->finish(), "OK");
+        if (line) { EXPECT_EQ(line->finish(), "OK"); }
     }
 };
 
@@ -389,7 +389,7 @@ TEST_F(Line, TheLineStaysRawWhileAKermitTransferEnds) {
         EXPECT_TRUE(comm->SendText("x"));
         EXPECT_EQ(comm->WaitFor("never", "|", 300), -1);  // lets the board read its key
         comm->hangUp();
-        if (upload) EXPECT_EQ(testsupport::readBytes(line->boardFiles() / "claims.txt"), "CLAIMS\r\n");
+        if (upload) { EXPECT_EQ(testsupport::readBytes(line->boardFiles() / "claims.txt"), "CLAIMS\r\n"); }
         TearDown();
         line.reset();
     }

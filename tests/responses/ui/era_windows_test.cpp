@@ -187,7 +187,7 @@ TEST_F(EraWindow, AnIncompleteFileIsNamedAndSavedOnlyWhenConfirmed) {
         expectCaptionsFit(&window);
         // Nothing overlaps the warning.
         for (QWidget* child : window.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-            if (child != warning) EXPECT_FALSE(child->geometry().intersects(warning->geometry())) << child->objectName().toStdString();
+            if (child != warning) { EXPECT_FALSE(child->geometry().intersects(warning->geometry())) << child->objectName().toStdString(); }
         EXPECT_LE(window.frameGeometry().height(), 768);
         if (answer == dlg::UserReply::Yes) chooser.choose(saved.string());
         window.cmdOK_Click();
