@@ -36,8 +36,6 @@ inline std::vector<KnownFault> knownFaults() {
     // and finished again differs from the clean run's (its status text).
     known.push_back(atAnyStep("stop checking and last file", "kill", kTablesWhole,
                               "the out-box row of a carrier finished again after a kill differs from the clean run's"));
-    known.push_back(atAnyStep("report mailbox unpack", "kill", kTablesWhole,
-                              "a report row registered again after a kill differs from the clean run's"));
     // Not a fault of the program: a failed call of the history's rebuild
     // (told) leaves History in its older layout with every row; the purge
     // then deletes from it, and the rebuild that finishes the road sets the
