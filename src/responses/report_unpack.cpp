@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <map>
 #include <cerrno>
+#include <cstring>
 #include <set>
 #include <system_error>
 #include <tuple>
@@ -155,48 +156,56 @@ std::string archiveIdentity(const std::string& archive) {
     return identity;
 }
 
+// Where a write failed and why ("<path>: <reason>"), into `why` when the
+// caller asks and it holds no earlier failure; false.
+bool failedAt(const stdfs::path& path, int error, std::string* why) {
+    if (why && why->empty()) *why = path.string() + ": " + std::strerror(error);
+    return false;
+}
+
 // Writes the file or folder at `path` through to the disk.
-bool flushToDisk(const stdfs::path& path, bool folder) {
+bool flushToDisk(const stdfs::path& path, bool folder, std::string* why = nullptr) {
     const int fd = ::open(path.c_str(), (folder ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0) return failedAt(path, errno, why);
     const bool ok = ::fsync(fd) == 0;
+    const int error = errno;
     ::close(fd);
-    return ok;
+    return ok || failedAt(path, error, why);
 }
 
 // Every file below `folder` and every folder of it, `folder` itself and the
 // folder that holds it, written through to the disk: what a mark or a row
 // will name is on the disk before them.
-bool flushTree(const stdfs::path& folder) {
+bool flushTree(const stdfs::path& folder, std::string* why = nullptr) {
     std::error_code ec;
     bool ok = true;
     for (auto it = stdfs::recursive_directory_iterator(folder, ec); !ec && it != stdfs::recursive_directory_iterator();
          it.increment(ec)) {
         const bool link = it->is_symlink(ec);
         if (link) continue;
-        if (it->is_directory(ec)) ok = flushToDisk(it->path(), true) && ok;
-        else if (it->is_regular_file(ec)) ok = flushToDisk(it->path(), false) && ok;
+        if (it->is_directory(ec)) ok = flushToDisk(it->path(), true, why) && ok;
+        else if (it->is_regular_file(ec)) ok = flushToDisk(it->path(), false, why) && ok;
     }
-    if (ec) return false;
-    ok = flushToDisk(folder, true) && ok;
-    return flushToDisk(folder.parent_path(), true) && ok;
+    if (ec) return failedAt(folder, ec.value(), why);
+    ok = flushToDisk(folder, true, why) && ok;
+    return flushToDisk(folder.parent_path(), true, why) && ok;
 }
 
 // Writes `bytes` as the file `path`, anew, through to the disk, with no
 // temporary file beside it.
-bool writeThrough(const stdfs::path& path, const std::string& bytes) {
+bool writeThrough(const stdfs::path& path, const std::string& bytes, std::string* why = nullptr) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return false;
+    if (fd < 0) return failedAt(path, errno, why);
     std::size_t done = 0;
     bool ok = true;
     while (ok && done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR) continue;
-        ok = n > 0;
+        ok = n > 0 || failedAt(path, n < 0 ? errno : ENOSPC, why);
         if (ok) done += static_cast<std::size_t>(n);
     }
-    ok = ::fsync(fd) == 0 && ok;
-    ok = ::close(fd) == 0 && ok;
+    ok = (::fsync(fd) == 0 || failedAt(path, errno, why)) && ok;
+    ok = (::close(fd) == 0 || failedAt(path, errno, why)) && ok;
     return ok;
 }
 
@@ -233,16 +242,16 @@ std::string markBytes(const std::string& archive, const stdfs::path& dataFolder,
 // Replaces the mark of `folder`: the new one is on the disk, under its
 // name, before this returns true.
 bool writeMark(const std::string& folder, const std::string& archive, const stdfs::path& dataFolder,
-               const std::string& identity, const std::vector<std::string>* files) {
+               const std::string& identity, const std::vector<std::string>* files, std::string* why = nullptr) {
     const stdfs::path mark = stdfs::path(folder) / kUnpackMark;
     const stdfs::path next = stdfs::path(folder) / (std::string(kUnpackMark) + ".next");
-    if (!writeThrough(next, markBytes(archive, dataFolder, identity, files))) {
+    if (!writeThrough(next, markBytes(archive, dataFolder, identity, files), why)) {
         std::error_code ec;
         stdfs::remove(next, ec);
         return false;
     }
-    if (::rename(next.c_str(), mark.c_str()) != 0) return false;
-    return flushToDisk(folder, true);
+    if (::rename(next.c_str(), mark.c_str()) != 0) return failedAt(mark, errno, why);
+    return flushToDisk(folder, true, why);
 }
 
 // The mark in `folder`, when it names `archive` (any archive when empty)
@@ -308,17 +317,22 @@ bool makeMarkedFolder(const std::string& folder, const std::string& archive, con
                                           std::to_string(random()));
     std::error_code ec;
     if (!stdfs::create_directory(staging, ec)) {
-        reason = "The folder " + folder + " cannot be made.";
+        reason = "The folder " + folder + " cannot be made: " + staging.string() + ": " + ec.message() + ".";
         return false;
     }
     // The unpack folder takes the permissions a folder made there gets.
-    const bool marked = writeMark(staging.string(), archive, dataFolder, identity, nullptr);
-    if (!marked || ::renameat2(AT_FDCWD, staging.c_str(), AT_FDCWD, folder.c_str(), RENAME_NOREPLACE) != 0) {
+    std::string why;
+    const bool marked = writeMark(staging.string(), archive, dataFolder, identity, nullptr, &why);
+    const bool named =
+        marked && (::renameat2(AT_FDCWD, staging.c_str(), AT_FDCWD, folder.c_str(), RENAME_NOREPLACE) == 0 ||
+                   failedAt(folder, errno, &why));
+    if (!named || !flushToDisk(parent, true, &why)) {
+        if (named) ::rename(folder.c_str(), staging.c_str());
         stdfs::remove_all(staging, ec);
-        reason = marked ? "The folder " + folder + " cannot be made." : "The folder " + folder + " cannot be written.";
+        reason = std::string("The folder ") + folder + (marked ? " cannot be made: " : " cannot be written: ") + why +
+                 ".";
         return false;
     }
-    flushToDisk(parent, true);
     return true;
 }
 
@@ -609,7 +623,11 @@ ReportUnpack unpackReports(const stdfs::path& dataFolder, const std::string& arc
                 return out;
             }
             removeUnlisted(out.folder);
-            flushTree(out.folder);
+            if (std::string why; !flushTree(out.folder, &why)) {
+                out.code = zip::Code::WriteFailed;
+                out.reason = "The reports unpacked into " + out.folder + " cannot be written to the disk: " + why + ".";
+                return out;
+            }
         }
         const std::vector<std::string> missing = unregistered(*resume);
         const std::uint64_t whole2 = std::max<std::uint64_t>(missing.size() * kRegisterWeight, 1);
@@ -627,7 +645,11 @@ ReportUnpack unpackReports(const stdfs::path& dataFolder, const std::string& arc
         stdfs::remove_all(resume->folder, ec);
     }
 
-    auto fail = [&](zip::Code code, std::string reason) {
+    // `refusal`: the archive itself is at fault (it would fail again). A
+    // folder or file that could not be written (a full disk, a folder the
+    // user cannot write, a failing disk) is no refusal of the archive: the
+    // next try unpacks it afresh.
+    auto fail = [&](zip::Code code, std::string reason, bool refusal = true) {
         out.code = code;
         out.reason = std::move(reason);
         // Everything this unpacking made goes again: its rows, then its folder.
@@ -638,7 +660,8 @@ ReportUnpack unpackReports(const stdfs::path& dataFolder, const std::string& arc
             stdfs::remove_all(out.folder, ec);
         }
         // A password asked for or mistyped, or a cancel, is no refusal of the archive.
-        if (code != zip::Code::NeedsPassword && code != zip::Code::WrongPassword && code != zip::Code::Cancelled)
+        if (refusal && code != zip::Code::NeedsPassword && code != zip::Code::WrongPassword &&
+            code != zip::Code::Cancelled)
             markNotUnpacked(dataFolder, archive, out.reason, code);
         return out;
     };
@@ -668,13 +691,15 @@ ReportUnpack unpackReports(const stdfs::path& dataFolder, const std::string& arc
 
     const std::string folder = UnzipFolderName(archive);
     if (folder.empty())
-        return fail(zip::Code::WriteFailed, "Every folder name for unpacking " + archive + " beside it is taken.");
+        return fail(zip::Code::WriteFailed, "Every folder name for unpacking " + archive + " beside it is taken.",
+                    false);
     if (std::string reason; !makeMarkedFolder(folder, archive, dataFolder, identity, reason))
-        return fail(zip::Code::WriteFailed, reason);  // nothing of ours to remove
+        return fail(zip::Code::WriteFailed, reason, false);  // nothing of ours to remove
     out.folder = folder;
     const zip::ExtractResult result = zip::extract(archive, out.folder, "*.*", password, false, limits, unpacking);
     if (result.code != zip::Code::Ok)
-        return fail(result.code, result.errors.empty() ? zip::codeText(result.code) : result.errors.front());
+        return fail(result.code, result.errors.empty() ? zip::codeText(result.code) : result.errors.front(),
+                    result.code != zip::Code::WriteFailed);
 
     // What would not be listed (hidden names, folders too deep) is not kept.
     out.leftOut = removeUnlisted(out.folder);
@@ -692,12 +717,13 @@ ReportUnpack unpackReports(const stdfs::path& dataFolder, const std::string& arc
                                                     " characters: " + file);
     }
     // The files are on the disk before the mark and the rows that name them.
-    if (!flushTree(out.folder))
-        return fail(zip::Code::WriteFailed, "The reports unpacked into " + out.folder + " cannot be written to the disk.");
-    if (!writeMark(out.folder, archive, dataFolder, identity, &files))
-        return fail(zip::Code::WriteFailed, "The folder " + out.folder + " cannot be written.");
+    if (std::string why; !flushTree(out.folder, &why))
+        return fail(zip::Code::WriteFailed,
+                    "The reports unpacked into " + out.folder + " cannot be written to the disk: " + why + ".", false);
+    if (std::string why; !writeMark(out.folder, archive, dataFolder, identity, &files, &why))
+        return fail(zip::Code::WriteFailed, "The folder " + out.folder + " cannot be written: " + why + ".", false);
     if (auto [code, reason] = registerAll(files, expectedBytes, whole, memberFiles); code != zip::Code::Ok)
-        return fail(code, std::move(reason));
+        return fail(code, std::move(reason), false);
     return finish(std::move(files), whole);
 }
 

@@ -5,7 +5,10 @@
 // name longer than the report register holds, no report file in it, a row
 // that cannot be written) leaves neither the folder nor any row behind, and
 // its own row stays with the reason in its type and note. That refusal is
-// remembered: the zip is not unpacked again, whichever window asks.
+// remembered: the zip is not unpacked again, whichever window asks. A
+// folder, file or row that could not be written (a full disk, a folder the
+// user cannot write) is no refusal: it is told, and the next try unpacks
+// the zip afresh.
 #pragma once
 
 #include <cstdint>

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -228,6 +229,37 @@ TEST_F(StaleList, ALeftOverUnpackingChecksItsFilesAndItsMarkGoes) {
     FillReportsListView(data(), "INBOX", prompter);
     EXPECT_FALSE(fs::exists(data() / "Reports" / "P2" / ".unpacking"));
     EXPECT_EQ(rowsUnder(data() / "Reports" / "P2"), 2u);
+}
+
+// A row that cannot be written (a full disk, a failing disk) ends the
+// unpacking with the reason and leaves nothing of it; it is no refusal of
+// the archive: the next click unpacks it whole, each report listed once.
+TEST_F(StaleList, AWriteThatFailsIsNoRefusalAndTheNextClickUnpacksTheArchive) {
+    const fs::path zip = addZip("W.zip", reports("w", 3));
+    const fs::path folder = data() / "Reports" / "W";
+    const ReportUnpack failed = unpackReports(
+        data(), zip.string(), reportUnpackLimits(),
+        [&](const std::vector<std::string>& files, std::vector<std::string>& added) {
+            db::Database(data()).exec("INSERT INTO RPTS (FILE, \"FROM\") VALUES (?, 'MC')", {files.front()});
+            added.push_back(files.front());
+            throw std::runtime_error("No space left on device");
+        });
+    EXPECT_EQ(failed.code, zip::Code::WriteFailed);
+    EXPECT_FALSE(failed.remembered);
+    EXPECT_NE(failed.reason.find("No space left on device"), std::string::npos) << failed.reason;
+    EXPECT_FALSE(fs::exists(folder));
+    EXPECT_EQ(rowsUnder(folder), 0u);
+    EXPECT_EQ(column("SELECT TYPE FROM RPTS WHERE FILE = ?", {zip.string()}), std::vector<std::string>{""});
+    EXPECT_EQ(column("SELECT NOTE FROM RPTS WHERE FILE = ?", {zip.string()}), std::vector<std::string>{""});
+
+    MailboxList list = mailboxList(zip);
+    EXPECT_EQ(PreviewReport(mailbox(), list).text.value_or(""), kZipPreviewText);
+    EXPECT_TRUE(prompter.calls().empty());
+    EXPECT_EQ(rowsUnder(folder), 3u);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(column("SELECT COUNT(*) FROM RPTS WHERE FILE = ?", {(folder / ("w" + std::to_string(i) + ".txt")).string()}),
+                  std::vector<std::string>{"1"});
+    EXPECT_EQ(column("SELECT COUNT(*) FROM RPTS WHERE FILE = ?", {zip.string()}), std::vector<std::string>{"0"});
 }
 
 // Another program unpacking the archive: a refill's preview says so in the

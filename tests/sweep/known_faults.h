@@ -36,19 +36,15 @@ inline std::vector<KnownFault> knownFaults() {
     // and finished again differs from the clean run's (its status text).
     known.push_back(atAnyStep("stop checking and last file", "kill", kTablesWhole,
                               "the out-box row of a carrier finished again after a kill differs from the clean run's"));
-    known.push_back(atAnyStep("report mailbox unpack", "kill", kTablesWhole,
-                              "a report row registered again after a kill differs from the clean run's"));
-    // The mailbox unpack: a failed write of a member leaves the report list
-    // short with a word only at the end.
-    known.push_back(atAnyStep("report mailbox unpack", "fault", kTablesWhole,
-                              "a failed write of a member leaves the report list short"));
-    known.push_back(atAnyStep("report mailbox unpack", "fault", kPayerFilesOnce,
-                              "a failed write of a member: the archive's reports registered 0 times"));
-    known.push_back(atAnyStep("report mailbox unpack", "fault", kFailureTold,
-                              "a failed write of a member's temporary file ends 'unpack 1' without a word"));
+    // Not a fault of the program: a failed call of the history's rebuild
+    // (told) leaves History in its older layout with every row; the purge
+    // then deletes from it, and the rebuild that finishes the road sets the
+    // purged table aside, so HistOld holds what History held before its
+    // rebuild (160 rows), not the clean run's 240.
     known.push_back(atAnyStep("history rebuild and purge", "fault", kTablesWhole,
-                              "a failed link of the rebuilt History leaves HistOld short"));
-    for (const char* road : {"stop checking and last file", "history rebuild and purge"}) {
+                              "a failed rebuild, then the purge: HistOld holds the purged table"));
+    {
+        const char* road = "stop checking and last file";
         known.push_back(atAnyStep(road, "fault", kOneFilePerClaim, "a failed write loses the claims it held"));
         known.push_back(atAnyStep(road, "fault", kBilledOnce, "a failed write loses history rows"));
         known.push_back(atAnyStep(road, "fault", kTablesWhole, "a failed write leaves a table short"));

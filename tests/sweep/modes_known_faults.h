@@ -29,11 +29,6 @@ inline std::vector<KnownFault> modesKnownFaults() {
             known.push_back({road, "night", 1, 1000, rule,
                              "a run killed after its finished file, another's run the next morning: claims in two "
                              "files"});
-    // A zipped report clicked in a mailbox list loaded before another
-    // workstation unpacked it is unpacked and registered a second time.
-    for (const char* rule : {kTablesWhole, kPayerFilesOnce})
-        known.push_back({"report mailbox unpack", "stale", 1, 1000, rule,
-                         "a stale list's zipped report unpacked again"});
     return known;
 }
 
