@@ -234,9 +234,6 @@ Road altaPoint5() {
 std::vector<KnownFault> altaPoint5KnownFaults() {
     std::vector<KnownFault> known = withModesKnownFaults<altaPointKnownFaults>();
     const char* road = "AltaPoint 5 get claims";
-    for (const char* mode : {"second user", "second user setgid"})
-        known.push_back({road, mode, 1, 1000, kPracticeMarks,
-                         "files made 0600 in the creator's group: the other user cannot open them"});
     // A No to the marks question: the claims of the finished files stay
     // pending in the practice, as the user chose (the next Get Claims asks
     // before sending them again).
