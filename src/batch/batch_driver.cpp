@@ -297,6 +297,12 @@ std::string UnfinishedFileReason(std::string_view carrierName, std::string_view 
            ") was not made: its finishing was ended by the error shown during the run.";
 }
 
+std::string UnfinishedGeneratedFileAction(std::int64_t claims) {
+    return std::to_string(claims) + (claims == 1 ? " claim was" : " claims were") +
+           " not sent and not kept in the history; they stay pending in AltaPoint. Mend the cause of the error (free "
+           "some disk space, or check the folder's rights), then get the claims again with Get Claims.";
+}
+
 std::string UnfinishedFileAction(std::int64_t claims) {
     return std::to_string(claims) + (claims == 1 ? " claim waits" : " claims wait") +
            " in the claim file, not sent and not kept in the history. Mend the cause of the error (free some disk "
@@ -321,6 +327,9 @@ void BatchDriver::settleUnmadeFiles(std::int32_t ucnBeforeFile, const std::set<s
     // taken by a carrier's saved edits, no stop moved it on).
     const std::string& copy = s.CurrentClaimFile;
     const bool copyHolds = !copy.empty() && copy != kStopPath && copy != kAltaPointEntry && fs::exists(copy);
+    // Generated AltaPoint claims have no claim file to wait in: they stay
+    // pending in the practice, and the next Get Claims takes them up again.
+    const bool generated = !copy.empty() && std::filesystem::path(copy) == GeneratedRunWorkingCopy(data);
     if (db.tableExists(kRunClaims)) {
         constexpr const char* kUnmade = "UCN > ? AND CAR_ABBR = ? AND Coalesce(EXCLUDED, 0) = 0 AND "
                                         "Trim(Coalesce(ELEXFXD, '')) = ''";
@@ -339,10 +348,16 @@ void BatchDriver::settleUnmadeFiles(std::int32_t ucnBeforeFile, const std::set<s
             // is not made by this run: whatever it had made of its file goes,
             // and its claims wait in the working copy for Last File.
             const bool waits = copyHolds && !finishing::ValueRefused(carrier.carrierAbbr);
+            // A generated carrier whose finishing a failure ended: what it
+            // had put in place of its file goes, so that no file holds claims
+            // the practice still offers.
+            const bool undone = generated && !finishing::ValueRefused(carrier.carrierAbbr);
             if (waits) {
                 undoUnfinishedFile(copy, carrier.carrierAbbr, finishedBefore);
                 keepUnfinished_ = true;
             } else {
+                if (undone)
+                    undoUnfinishedFile(copy, carrier.carrierAbbr, finishedBefore);
                 unmade = true;
             }
             db::Value charge = found.rows.at(0).at(1);
@@ -353,7 +368,9 @@ void BatchDriver::settleUnmadeFiles(std::int32_t ucnBeforeFile, const std::set<s
                 batch.erase(0, 1);
             std::string reason = waits ? UnfinishedFileReason(carrier.carrierName, batch)
                                        : UnmadeFileReason(carrier.carrierName, batch);
-            std::string action = waits ? UnfinishedFileAction(claims) : UnmadeFileAction(claims);
+            std::string action = waits    ? UnfinishedFileAction(claims)
+                                 : undone ? UnfinishedGeneratedFileAction(claims)
+                                          : UnmadeFileAction(claims);
             reason.resize(std::min<std::size_t>(reason.size(), 254));
             action.resize(std::min<std::size_t>(action.size(), 254));
             db.exec("INSERT INTO ERRORS (PTNAME, CHARGE, R_CODE, REASON, ACTION) VALUES (?, ?, ?, ?, ?)",
@@ -361,7 +378,8 @@ void BatchDriver::settleUnmadeFiles(std::int32_t ucnBeforeFile, const std::set<s
                      action});
             // A waiting carrier's claims stamped before its file was undone
             // leave the run too: they come back with the claim file.
-            db.exec(std::string("UPDATE HIST_TMP SET EXCLUDED = 1 WHERE ") + (waits ? "UCN > ? AND CAR_ABBR = ?" : kUnmade),
+            db.exec(std::string("UPDATE HIST_TMP SET EXCLUDED = 1 WHERE ") +
+                        (waits || undone ? "UCN > ? AND CAR_ABBR = ?" : kUnmade),
                     params);
             // Its out-box row leaves the list, as it is not in the stored one.
             ports_.outbox.dropRow(intake::outboxKey(carrier.batch));

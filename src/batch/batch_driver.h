@@ -78,6 +78,9 @@ std::string UnmadeFileAction(std::int64_t claims);
 // wait in the claim file, which Last File takes up again.
 std::string UnfinishedFileReason(std::string_view carrierName, std::string_view batch);
 std::string UnfinishedFileAction(std::int64_t claims);
+// The same for generated AltaPoint claims, which stay pending in the
+// practice for the next Get Claims.
+std::string UnfinishedGeneratedFileAction(std::int64_t claims);
 inline constexpr std::string_view kDriverProcedure = "tmrGo_Timer";
 inline constexpr std::string_view kApplicationTitle = "Quillmark";
 

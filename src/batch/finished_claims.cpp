@@ -21,6 +21,7 @@
 #include "platform/db/database.h"
 #include "platform/dbf/dbf.h"
 #include "platform/db/field_values.h"
+#include "platform/fs/file_lock.h"
 #include "platform/fs/fs.h"
 #include "platform/text/blanks.h"
 
@@ -259,7 +260,20 @@ std::string DataFolderKey(const std::filesystem::path& dataFolder) {
     const std::string identity = folderIdentity(dataFolder);
     const auto file = fs::findCaseBlind(dataFolder, kFolderKeyName);
     const std::filesystem::path path = file.value_or(dataFolder / kFolderKeyName);
+    // Every workstation of the data folder reads it: of the folder's group
+    // (and open to it) in a folder shared with a group, as its tables are.
     if (file) {
+        // One this user made in its own group (an earlier build did so) is
+        // opened to a shared folder's group.
+        if (fs::privateAccessIn(dataFolder).group != static_cast<gid_t>(-1))
+            fs::openToFolderGroup(path);
+        // A key that cannot be read is never replaced unread: the folder's
+        // runs would no longer know their own claims.
+        std::string error;
+        const std::optional<std::string> text = fs::readFile(path, &error);
+        if (!text)
+            throw std::runtime_error("The key of the data folder (" + path.string() + ") cannot be read: " + error +
+                                     "." + fs::sharedFileRefusalNote(path));
         // The key, then (from this build on) the folder it was made for.
         const std::vector<std::vector<std::string>> lines = listLines(dataFolder, kFolderKeyName);
         const std::string key = !lines.empty() && lines[0].size() == 1 ? lines[0][0] : std::string();
@@ -268,16 +282,15 @@ std::string DataFolderKey(const std::filesystem::path& dataFolder) {
             if (madeFor.empty() || identity.empty() || madeFor == identity) {
                 // An earlier build's key stays this folder's, now with its folder.
                 if (madeFor.empty() && !identity.empty())
-                    fs::replaceFile(path, key + "\r\n" + identity + "\r\n", 0660);
+                    fs::writeFile(path, key + "\r\n" + identity + "\r\n", true);
                 return key;
             }
             // A copy of another data folder: its runs are its own.
         }
     }
-    // Every workstation of the data folder reads it (the folder gives its group).
     const std::string key = randomHex();
     std::string error;
-    if (!fs::replaceFile(path, key + "\r\n" + (identity.empty() ? std::string() : identity + "\r\n"), 0660, &error))
+    if (!fs::writeFile(path, key + "\r\n" + (identity.empty() ? std::string() : identity + "\r\n"), true, &error))
         throw std::runtime_error("The key of the data folder (" + std::string(kFolderKeyName) +
                                  ") cannot be written: " + error);
     return key;

@@ -20,18 +20,6 @@ inline constexpr const char* kPracticeMarks = "a claim marked billed in the prac
 
 inline std::vector<KnownFault> altaPointKnownFaults() {
     std::vector<KnownFault> known;
-    // A failed call: a write in a carrier's finishing that fails, answered
-    // Abort, leaves the carrier's finished file on disk but out of the
-    // out-box, and the next run writes its claims into a second file (with
-    // their History and STATUS rows); a failed flush of History in the run's
-    // history append is not told.
-    for (const char* road : {"AltaPoint 5 get claims", "AltaPoint 7 get claims"}) {
-        const char* aborted = "an Abort at a failed write in a carrier's finishing leaves its finished file out of "
-                              "the out-box; the next run writes its claims again";
-        known.push_back(atAnyStep(road, "fault", kOneFilePerClaim, aborted));
-        known.push_back(atAnyStep(road, "fault", kTablesWhole, aborted));
-        known.push_back(atAnyStep(road, "fault", kFailureTold, "a failed flush of History in the history append said nothing"));
-    }
     return known;
 }
 

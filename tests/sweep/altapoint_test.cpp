@@ -154,6 +154,48 @@ void layDataFolder(const stdfs::path& data, bool ap7) {
         d.exec("INSERT INTO RCVIDS (DESTID, CARABBR, CARRIER_NA) VALUES (?, ?, ?)", {id, abbr, name});
 }
 
+// The step of the clean run whose call and path are `what`, the `nth` such
+// step (from 1) after the first step whose name holds `after` ("" from the
+// start); 0 when there is none.
+int stepOf(const RoadSweep& sweep, const std::string& what, const std::string& after = "", int nth = 1) {
+    bool past = after.empty();
+    for (const std::string& step : sweep.killResult().stepNames) {
+        const std::string name = step.substr(step.find(' ') + 1);
+        if (!past) {
+            past = name.find(after) != std::string::npos;
+            continue;
+        }
+        if (name == what && --nth == 0) return std::stoi(step);
+    }
+    return 0;
+}
+
+// A call that fails while a carrier's file is finished, the user answering
+// Abort: the file it had put in place goes with its claims' records, the
+// claims stay pending in the practice, and the next Get Claims sends each of
+// them in one file; a failed flush of the history is told.
+void failWhileFinishing(RoadSweep& sweep) {
+    const struct {
+        const char* when;
+        int step;
+    } cases[] = {
+        {"the first carrier's folder flushed after its file took its name",
+         stepOf(sweep, "fsync data/carriers/BS", "-> data/carriers/BS/BS")},
+        {"the first carrier's claims stamped", stepOf(sweep, "write data/HIST_TMP.dbf", "create data/ClaimFiles/1.txt")},
+        {"the second carrier's folder flushed after its file took its name",
+         stepOf(sweep, "fsync data/carriers/MC", "-> data/carriers/MC/MC")},
+        {"the second carrier's claims stamped",
+         stepOf(sweep, "write data/HIST_TMP.dbf", "create data/ClaimFiles/2.txt")},
+        {"the history's appended rows flushed", stepOf(sweep, "fdatasync data/History.dbf")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.when);
+        ASSERT_GT(c.step, 0) << "no such step in the clean run";
+        const Findings f = sweep.faultAt(c.step);
+        EXPECT_TRUE(f.empty()) << "k=" << c.step << "\n" << f.text();
+    }
+}
+
 // ---- AltaPoint 5 ----------------------------------------------------------------
 
 Road altaPoint5() {
@@ -192,9 +234,6 @@ Road altaPoint5() {
 std::vector<KnownFault> altaPoint5KnownFaults() {
     std::vector<KnownFault> known = withModesKnownFaults<altaPointKnownFaults>();
     const char* road = "AltaPoint 5 get claims";
-    for (const char* mode : {"second user", "second user setgid"})
-        known.push_back({road, mode, 1, 1000, kPracticeMarks,
-                         "files made 0600 in the creator's group: the other user cannot open them"});
     // A No to the marks question: the claims of the finished files stay
     // pending in the practice, as the user chose (the next Get Claims asks
     // before sending them again).
@@ -230,6 +269,9 @@ TEST_F(AltaPoint5Sweep, ASecondWorkstationWithADataFolderOfItsOwnAtEveryStep) { 
 TEST_F(AltaPoint5Sweep, PowerCutAfterEveryStep) { sweep_->sweep("power"); }
 
 TEST_F(AltaPoint5Sweep, ACallFailingAtEveryStep) { sweep_->sweep("fault"); }
+TEST_F(AltaPoint5Sweep, ACallFailingWhileACarrierIsFinishedLeavesItsClaimsForTheNextGetClaims) {
+    failWhileFinishing(*sweep_);
+}
 
 // ---- AltaPoint 7 ----------------------------------------------------------------
 
@@ -333,6 +375,9 @@ TEST_F(AltaPoint7Sweep, ASecondWorkstationWithADataFolderOfItsOwnAtEveryStep) { 
 TEST_F(AltaPoint7Sweep, PowerCutAfterEveryStep) { sweep_->sweep("power"); }
 
 TEST_F(AltaPoint7Sweep, ACallFailingAtEveryStep) { sweep_->sweep("fault"); }
+TEST_F(AltaPoint7Sweep, ACallFailingWhileACarrierIsFinishedLeavesItsClaimsForTheNextGetClaims) {
+    failWhileFinishing(*sweep_);
+}
 
 }  // namespace
 }  // namespace qm::sweep

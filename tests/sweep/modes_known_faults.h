@@ -14,11 +14,6 @@ namespace qm::sweep {
 
 inline std::vector<KnownFault> modesKnownFaults() {
     std::vector<KnownFault> known;
-    // A second user of the data folder's group on the AltaPoint road: a
-    // file of the run the other user must open is made 0600 in its creator's
-    // group.
-    known.push_back({"AltaPoint 5 get claims", "second user", 1, 1000, kFolderGroupShared,
-                     "a file of the AltaPoint run made 0600 in the creator's group"});
     // Killed after a carrier's finished file was made, then another
     // workstation's New File the next morning: the claims go into a second
     // finished file, and their history rows twice (the same order on the
