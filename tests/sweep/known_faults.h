@@ -48,7 +48,8 @@ inline std::vector<KnownFault> knownFaults() {
                               "a failed write of a member's temporary file ends 'unpack 1' without a word"));
     known.push_back(atAnyStep("history rebuild and purge", "fault", kTablesWhole,
                               "a failed link of the rebuilt History leaves HistOld short"));
-    for (const char* road : {"stop checking and last file", "history rebuild and purge"}) {
+    {
+        const char* road = "history rebuild and purge";
         known.push_back(atAnyStep(road, "fault", kOneFilePerClaim, "a failed write loses the claims it held"));
         known.push_back(atAnyStep(road, "fault", kBilledOnce, "a failed write loses history rows"));
         known.push_back(atAnyStep(road, "fault", kTablesWhole, "a failed write leaves a table short"));
