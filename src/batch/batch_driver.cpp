@@ -331,15 +331,21 @@ void BatchDriver::settleUnmadeFiles(std::int32_t ucnBeforeFile, const std::set<s
     // pending in the practice, and the next Get Claims takes them up again.
     const bool generated = !copy.empty() && std::filesystem::path(copy) == GeneratedRunWorkingCopy(data);
     if (db.tableExists(kRunClaims)) {
-        constexpr const char* kUnmade = "UCN > ? AND CAR_ABBR = ? AND Coalesce(EXCLUDED, 0) = 0 AND "
-                                        "Trim(Coalesce(ELEXFXD, '')) = ''";
+        constexpr const char* kUnstamped = "UCN > ? AND CAR_ABBR = ? AND Coalesce(EXCLUDED, 0) = 0 AND "
+                                           "Trim(Coalesce(ELEXFXD, '')) = ''";
+        // A carrier whose finishing a failure ended may have stamped some of
+        // its claims, or all, before the failure: none of them went into a
+        // file the run made.
+        constexpr const char* kOfTheCheck = "UCN > ? AND CAR_ABBR = ? AND Coalesce(EXCLUDED, 0) = 0";
         for (int i = 1; i <= s.CarriersToCheck.count(); ++i) {
             const common::CarrierCheckRow& carrier = s.CarriersToCheck.row(i);
             if (!carrier.isX12())
                 continue;
+            const bool ended = finishing::FinishingEnded(carrier.carrierAbbr);
+            const char* whereUnmade = ended ? kOfTheCheck : kUnstamped;
             const db::Params params{std::int64_t{ucnBeforeFile}, carrier.carrierAbbr};
             const db::RowSet found = db.queryAll(
-                std::string("SELECT Count(*), Sum(Coalesce(CHARGE, 0)) FROM HIST_TMP WHERE ") + kUnmade, params);
+                std::string("SELECT Count(*), Sum(Coalesce(CHARGE, 0)) FROM HIST_TMP WHERE ") + whereUnmade, params);
             const db::Value& counted = found.rows.at(0).at(0);
             const std::int64_t claims = std::holds_alternative<std::int64_t>(counted) ? std::get<std::int64_t>(counted) : 0;
             if (claims == 0)
@@ -379,10 +385,16 @@ void BatchDriver::settleUnmadeFiles(std::int32_t ucnBeforeFile, const std::set<s
             // A waiting carrier's claims stamped before its file was undone
             // leave the run too: they come back with the claim file.
             db.exec(std::string("UPDATE HIST_TMP SET EXCLUDED = 1 WHERE ") +
-                        (waits || undone ? "UCN > ? AND CAR_ABBR = ?" : kUnmade),
+                        (waits || undone ? "UCN > ? AND CAR_ABBR = ?" : whereUnmade),
                     params);
             // Its out-box row leaves the list, as it is not in the stored one.
             ports_.outbox.dropRow(intake::outboxKey(carrier.batch));
+            // A finishing that went on past a failure (Ignore) stored its
+            // row: it goes too, or the out-box would offer a file that is
+            // gone. The batch number is this check's own.
+            if ((waits || undone) && db.tableExists("STATUS"))
+                db.exec("DELETE FROM STATUS WHERE ABBR = ? AND Trim(BATCH) = ? AND (SENT IS NULL OR SENT = '')",
+                        {carrier.carrierAbbr, batch});
         }
     }
     // The working copy is moved away under its finished name when the file
@@ -540,8 +552,13 @@ void BatchDriver::endWorkingCopy(const std::string& workingCopy, const std::set<
     // The rest of the claim file, moved apart when a carrier's saved edits
     // took the working copy's name, has served: its carriers are finished,
     // saved, excluded or not made.
+    // A carrier whose finishing a failure ended waits in it for Last File
+    // (the carriers with saved edits listed beside it, so that Last File
+    // takes their claims from the saved edits alone).
     const std::string& now = ports_.shared.CurrentClaimFile;
     if (!now.empty() && now != workingCopy && now != kStopPath && now != kAltaPointEntry) {
+        if (keepUnfinished_ && fs::exists(now) && keepForStoppedCarriers(now, savedBefore))
+            return;
         if (fs::exists(now)) {
             removeOrFail(now);
         }

@@ -454,6 +454,7 @@ private:
 namespace {
 std::mutex refusalsMutex;
 std::set<std::string> refusals;  // upper-case carrier abbreviations
+std::set<std::string> endedFinishings;  // upper-case carrier abbreviations
 std::string upper(std::string text) {
     for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return text;
@@ -470,9 +471,20 @@ bool ValueRefused(const std::string& carrierAbbr) {
     return refusals.count(upper(carrierAbbr)) > 0;
 }
 
+void NoteFinishingEnded(const std::string& carrierAbbr) {
+    const std::lock_guard<std::mutex> lock(refusalsMutex);
+    endedFinishings.insert(upper(carrierAbbr));
+}
+
+bool FinishingEnded(const std::string& carrierAbbr) {
+    const std::lock_guard<std::mutex> lock(refusalsMutex);
+    return endedFinishings.count(upper(carrierAbbr)) > 0;
+}
+
 void ForgetValueRefusals() {
     const std::lock_guard<std::mutex> lock(refusalsMutex);
     refusals.clear();
+    endedFinishings.clear();
 }
 
 std::string ZipErrorText(int errorNumber, std::string_view errorText) {

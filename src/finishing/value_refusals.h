@@ -13,7 +13,13 @@ void NoteValueRefused(const std::string& carrierAbbr);
 // Whether a value refused the carrier's file since the last ForgetValueRefusals
 // (letter case aside).
 bool ValueRefused(const std::string& carrierAbbr);
-// Forgets them all (as each claim file begins).
+// Notes that a failure ended the carrier's finishing (the user answered
+// Abort): whatever it stamped or wrote of its file does not count as made.
+void NoteFinishingEnded(const std::string& carrierAbbr);
+// Whether a failure ended the carrier's finishing since the last
+// ForgetValueRefusals (letter case aside).
+bool FinishingEnded(const std::string& carrierAbbr);
+// Forgets them all, refusals and ended finishings (as each claim file begins).
 void ForgetValueRefusals();
 
 }  // namespace qm::finishing

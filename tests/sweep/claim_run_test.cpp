@@ -95,6 +95,11 @@ TEST_F(ClaimRunSweep, ACallFailingWhileAClaimFileIsLoadedOrFinishedLeavesItsClai
         {"the finished file's folder flushed after it took its name",
          stepOf(*sweep_, "fsync data/carriers/MC", ".F0")},
         {"the finished file's claims stamped", stepOf(*sweep_, "write data/HIST_TMP.dbf", "create data/ClaimFiles/1.txt")},
+        // The first rows stamped before the failure: the carrier is not made.
+        {"the finished file's second row stamped",
+         stepOf(*sweep_, "write data/HIST_TMP.dbf", "create data/ClaimFiles/1.txt", 2)},
+        {"the finished file's last row stamped",
+         stepOf(*sweep_, "write data/HIST_TMP.dbf", "create data/ClaimFiles/1.txt", 3)},
         {"the second carrier's claims stamped",
          stepOf(*sweep_, "write data/HIST_TMP.dbf", "create data/ClaimFiles/2.txt")},
     };
@@ -103,6 +108,26 @@ TEST_F(ClaimRunSweep, ACallFailingWhileAClaimFileIsLoadedOrFinishedLeavesItsClai
         ASSERT_GT(c.step, 0) << "no such step in the clean run";
         const Findings f = sweep_->faultAt(c.step);
         EXPECT_TRUE(f.empty()) << "k=" << c.step << "\n" << f.text();
+    }
+}
+
+// The same failed stamps of the first finished file answered Retry (the
+// stamp is written once, the file goes as the clean run's) and Ignore (the
+// file is not sent with a part of its claims unrecorded: its claims wait for
+// Last File).
+TEST(ClaimRunFailedStampAnswers, RetryOrIgnoreLeavesEachClaimInOneFileAndOneHistoryRow) {
+    for (const char* reply : {"Retry", "Ignore"}) {
+        SCOPED_TRACE(reply);
+        Road road = claimRun();
+        road.doings.insert(road.doings.begin(), std::string("answer=") + reply + ":Error | Error");
+        RoadSweep sweep(road, withModesKnownFaults<knownFaults>());
+        sweep.countSteps();
+        for (int nth = 1; nth <= 3; ++nth) {
+            const int k = stepOf(sweep, "write data/HIST_TMP.dbf", "create data/ClaimFiles/1.txt", nth);
+            ASSERT_GT(k, 0) << "no such step in the clean run";
+            const Findings f = sweep.faultAt(k);
+            EXPECT_TRUE(f.empty()) << "k=" << k << "\n" << f.text();
+        }
     }
 }
 

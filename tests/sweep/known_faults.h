@@ -43,35 +43,6 @@ inline std::vector<KnownFault> knownFaults() {
     // rebuild (160 rows), not the clean run's 240.
     known.push_back(atAnyStep("history rebuild and purge", "fault", kTablesWhole,
                               "a failed rebuild, then the purge: HistOld holds the purged table"));
-    {
-        const char* road = "stop checking and last file";
-        known.push_back(atAnyStep(road, "fault", kOneFilePerClaim, "a failed write loses the claims it held"));
-        known.push_back(atAnyStep(road, "fault", kBilledOnce, "a failed write loses history rows"));
-        known.push_back(atAnyStep(road, "fault", kTablesWhole, "a failed write leaves a table short"));
-        known.push_back(atAnyStep(road, "fault", kFailureTold, "a failed write said nothing"));
-    }
-    // A failed call of the claim run answered Abort. Left: a write of the
-    // first carrier's stamps failing after its first rows (the finished
-    // file stays out of the out-box, its claim's history row differs), and a
-    // failed call of the run's end (the run table's flush, the history's
-    // append): the same program sends the files while their claims' history
-    // rows are appended only by the next start, without the send's date.
-    known.push_back(atAnyStep("claim run", "fault", kOneFilePerClaim,
-                              "a failed write of a carrier's stamps after their first rows: its finished file stays "
-                              "out of the out-box"));
-    for (const char* rule : {kBilledOnce, kTablesWhole})
-        known.push_back(atAnyStep("claim run", "fault", rule,
-                                  "a failed write of a carrier's stamps, or a failed call of the run's end: history "
-                                  "rows appended by the next start without the send's date, or differing"));
-    // The web send's road is the claim run's up to its send (not swept again
-    // since the run's Abort path was mended).
-    const char* road = "out-box send through the web";
-    for (const char* rule : {kBilledOnce, kOneFilePerClaim, kTablesWhole})
-        known.push_back(atAnyStep(road, "fault", rule,
-                                  "a failed call of the run: Last File appends its history rows again or never, a "
-                                  "carrier's claims in no finished file, a finished file not in the out-box"));
-    known.push_back(atAnyStep(road, "fault", kFailureTold,
-                              "a failed flush of History or removal of HIST_TMP said nothing"));
     return known;
 }
 

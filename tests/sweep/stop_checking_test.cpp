@@ -37,5 +37,40 @@ TEST_F(StopCheckingSweep, PowerCutAfterEveryStep) { sweep_->sweep("power"); }
 
 TEST_F(StopCheckingSweep, ACallFailingAtEveryStep) { sweep_->sweep("fault"); }
 
+// The step of the clean run whose call and path are `what`, the first after
+// the first step whose name holds `after`; 0 when there is none.
+int stepAfter(const RoadSweep& sweep, const std::string& what, const std::string& after) {
+    bool past = false;
+    for (const std::string& step : sweep.killResult().stepNames) {
+        const std::string name = step.substr(step.find(' ') + 1);
+        if (!past) {
+            past = name.find(after) != std::string::npos;
+            continue;
+        }
+        if (name == what) return std::stoi(step);
+    }
+    return 0;
+}
+
+// A call that fails while the carrier after the stopped one is finished, the
+// user answering Abort: the rest of the claim file, moved apart when the
+// stopped carrier's edits were saved, stays with that carrier's claims, and
+// Last File takes them up, each into one file and one history row.
+TEST_F(StopCheckingSweep, ACallFailingWhileTheCarrierAfterAStoppedOneIsFinishedLeavesItsClaimsForLastFile) {
+    const struct {
+        const char* when;
+        int step;
+    } cases[] = {
+        {"the carrier's file written", stepAfter(*sweep_, "write data/carriers/BS/SEND", "MC261216.wrk")},
+        {"the carrier's claims stamped", stepAfter(*sweep_, "write data/HIST_TMP.dbf", "create data/ClaimFiles/2.txt")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.when);
+        ASSERT_GT(c.step, 0) << "no such step in the clean run";
+        const Findings f = sweep_->faultAt(c.step);
+        EXPECT_TRUE(f.empty()) << "k=" << c.step << "\n" << f.text();
+    }
+}
+
 }  // namespace
 }  // namespace qm::sweep

@@ -17,10 +17,6 @@ inline std::vector<KnownFault> stopRefusedKnownFaults() {
     for (const char* rule : {kOneFilePerClaim, kBilledOnce, kTablesWhole})
         known.push_back(atAnyStep(road, "power", rule,
                                   "cut after the finished file: the first run's History gone, the out-box row lost"));
-    known.push_back(atAnyStep(road, "fault", kOneFilePerClaim, "a failed write loses the claims it held"));
-    known.push_back(atAnyStep(road, "fault", kBilledOnce, "a failed write loses history rows"));
-    known.push_back(atAnyStep(road, "fault", kTablesWhole, "a failed write leaves a table short"));
-    known.push_back(atAnyStep(road, "fault", kFailureTold, "a failed write said nothing"));
     return known;
 }
 
