@@ -1,6 +1,6 @@
-// The steps of the history export's, the options', the 270 request's and
-// the carrier setup roads known to break a rule, kept apart from the other
-// roads' lists.
+// The steps of the history export's, the options', the 270 request's, the
+// carrier setup's and the start-up's settings import and carrier table
+// roads known to break a rule, kept apart from the other roads' lists.
 #pragma once
 
 #include <vector>
@@ -11,11 +11,6 @@ namespace qm::sweep {
 
 inline std::vector<KnownFault> moreRoadsKnownFaults() {
     std::vector<KnownFault> known;
-    // Apply saves each setting as a change of its own to the settings store,
-    // which has no change of several values at once: a kill between two
-    // leaves some saved and some not.
-    known.push_back(atAnyStep("options apply", "kill", kTablesWhole,
-                              "the options are saved one value at a time; a kill between two leaves a part saved"));
     // A request file is written before its out-box row: a kill between the
     // two leaves the file unlisted in the carrier's folder (never sent; its
     // name and batch number are not given again).
