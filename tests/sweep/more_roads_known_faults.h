@@ -53,10 +53,6 @@ inline std::vector<KnownFault> moreRoadsKnownFaults() {
     for (const char* rule : {kFailureTold, kImportWhole})
         known.push_back(atAnyStep("settings import", "fault", rule,
                                   "a failed removal of the import's copy of the carrier table leaves it, untold"));
-    // A failed removal of the update's flag after the rebuild is passed
-    // over: the table is rebuilt again at every start, untold.
-    known.push_back(atAnyStep("carrier table upgrade", "fault", kFailureTold,
-                              "a failed removal of the update's flag is passed over; every start rebuilds again"));
     // The board takes the new password before the carrier's row is written
     // and flushed: a cut between loses it from the row (the rotation finds
     // it again when the next call's login is refused, and does not store it).
