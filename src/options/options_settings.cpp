@@ -158,31 +158,6 @@ TemplateCheck checkTemplate(const std::string& text, const std::string& dataFold
     return check;
 }
 
-namespace {
-
-// Puts back the values an Apply stopped by Abort had written, the last
-// first: each its earlier value, or none where there was none. A value
-// that cannot be put back is named to the user.
-template <class Earlier>
-void putBack(reg::Store& store, const std::vector<Earlier>& written, dlg::Prompter& prompter) {
-    std::string kept;
-    for (auto it = written.rbegin(); it != written.rend(); ++it) {
-        try {
-            const bool done = it->value ? store.set(it->key, it->name, *it->value)
-                                        : store.deleteValue(it->key, it->name) || !store.getRaw(it->key, it->name);
-            if (!done) kept += (kept.empty() ? "" : ", ") + it->name;
-        } catch (const std::exception&) {
-            kept += (kept.empty() ? "" : ", ") + it->name;
-        }
-    }
-    if (!kept.empty())
-        prompter.messageBox("Apply stopped, and these settings were saved before it did and could not be put back: " +
-                                kept + ". Check that the settings file can be written, then apply again.",
-                            kOptionsTitle, dlg::Buttons::OKOnly, dlg::Icon::Exclamation);
-}
-
-}  // namespace
-
 bool applyOptions(reg::Store& store, const OptionsState& state, common::SharedValues& shared,
                   dlg::Prompter& prompter) {
     // 1. The timeout must be a number.
@@ -225,31 +200,22 @@ bool applyOptions(reg::Store& store, const OptionsState& state, common::SharedVa
         }
     }
 
-    // 5. The writes. Every key is created first: a value under a missing key
-    // would not be stored.
-    for (std::string_view key : {common::kApplicationSettings, common::kTroubleshooting, common::kTransmission,
-                                  common::kReports}) {
-        const auto at = RegistryRoutines::at(store, key);
-        if (!at.KeyExists()) at.CreateKey();
-    }
+    // 5. The values, each in its stored form, then written in one change of
+    // the settings file: a reader, or the file after a crash, has every
+    // setting of this Apply or none. A value that does not convert shows the
+    // error box; Ignore leaves that setting as it is, Abort writes nothing.
     common::ErrorGuard guard(prompter, "cmdApply_Click");
-    std::vector<std::string> notStored;
-    // What each value written held before, so that an Apply stopped by Abort
-    // leaves the settings as they were rather than half of them changed.
-    struct Earlier {
-        std::string key, name;
-        std::optional<reg::Value> value;
-    };
-    std::vector<Earlier> written;
+    std::vector<reg::Store::Setting> settings;
     const std::string earlierTableType = shared.APTableType;
     int stepNumber = 0;
     auto write = [&](std::string_view key, std::string_view name, const std::function<RegistryValue()>& value,
                      ValueType type) {
         guard.step(++stepNumber, [&] {
-            const RegistryRoutines at = RegistryRoutines::at(store, key);
-            Earlier earlier{at.keyPath(), std::string(name), store.getRaw(at.keyPath(), name)};
-            if (!at.SetRegistryValue(name, value(), type)) notStored.emplace_back(name);
-            else written.push_back(std::move(earlier));
+            const RegistryValue given = value();
+            reg::Value stored = type == ValueType::DWord
+                                    ? reg::Value::dword(static_cast<std::uint32_t>(common::toNumber(given)))
+                                    : reg::Value::string(common::toText(given));
+            settings.push_back({RegistryRoutines::at(store, key).keyPath(), std::string(name), std::move(stored)});
         });
     };
     auto number = [&](std::string_view key, std::string_view name, std::function<std::int32_t()> value) {
@@ -309,17 +275,18 @@ bool applyOptions(reg::Store& store, const OptionsState& state, common::SharedVa
     text(common::kReports, "HxTemplate", [&] { return state.history.templateName; });
 
     if (guard.aborted()) {
-        putBack(store, written, prompter);
         shared.APTableType = earlierTableType;
         return false;
     }
-    if (!notStored.empty()) {
-        // Every setting is saved or none: what was written goes back.
-        putBack(store, written, prompter);
+    std::string failure;
+    try {
+        if (!store.setAll(settings)) failure = "a setting was refused by the settings store";
+    } catch (const std::exception& e) {
+        failure = e.what();
+    }
+    if (!failure.empty()) {
         shared.APTableType = earlierTableType;
-        std::string names;
-        for (const std::string& name : notStored) names += (names.empty() ? "" : ", ") + name;
-        prompter.messageBox("These settings could not be saved: " + names +
+        prompter.messageBox("The settings could not be saved: " + failure +
                                 ". None of the settings was changed. Check that the settings file can be written, "
                                 "then apply again.",
                             kOptionsTitle, dlg::Buttons::OKOnly, dlg::Icon::Exclamation);

@@ -110,16 +110,16 @@ struct TemplateCheck {
 TemplateCheck checkTemplate(const std::string& text, const std::string& dataFolder);
 
 // Apply: tests the timeout and the three templates (a failing test shows its
-// box and writes nothing), then writes the 28 values in their order and
-// types, creating any of the four keys that is missing first. A value that
-// does not convert shows the error box of "cmdApply_Click" (Retry, Ignore,
-// Abort). In AltaPoint mode ADSTableType is written and shared.APTableType
-// takes the same text. True when everything was written: the dialog then
-// disables Apply. False (Apply stays enabled) when a test failed, the error
-// box was left by Abort, or a write failed (reported in a box). Abort, or a
-// value the store would not take, puts back every value this Apply had
-// written, so the settings are wholly as they were; one that cannot be put
-// back is named in a box.
+// box and writes nothing), then writes the 28 values with their types in one
+// change of the settings store (Store::setAll), creating any of the four
+// keys that is missing: every value of this Apply is saved or none is. A
+// value that does not convert shows the error box of "cmdApply_Click"
+// (Retry, Ignore, Abort); Ignore leaves that setting as it was. In
+// AltaPoint mode ADSTableType is written and shared.APTableType takes the
+// same text. True when everything was written: the dialog then disables
+// Apply. False (Apply stays enabled, nothing written) when a test failed,
+// the error box was left by Abort, or the store could not be written
+// (reported in a box).
 bool applyOptions(reg::Store& store, const OptionsState& state, common::SharedValues& shared,
                   dlg::Prompter& prompter);
 

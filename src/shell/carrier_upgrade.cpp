@@ -45,14 +45,16 @@ CarrierUpgradeReasons carrierUpgradeReasons(reg::Store& store, const std::filesy
     return reasons;
 }
 
-void upgradeCarrierTable(reg::Store& store, const std::filesystem::path& dataFolder,
-                         const std::filesystem::path& programFile) {
+std::string upgradeCarrierTable(reg::Store& store, const std::filesystem::path& dataFolder,
+                                const std::filesystem::path& programFile) {
     common::tables::UpdateCarrierStructure(dataFolder);
     if (auto seconds = programSeconds(programFile))
         common::RegistryRoutines::at(store, common::kApplicationSettings)
             .SetRegistryValue(kProgramDateValue, std::to_string(*seconds), reg::ValueType::String);
-    if (auto flag = fs::findCaseBlind(dataFolder, kCarrierUpgradeFlagName))
-        fs::removeFile(*flag);
+    std::string error;
+    if (auto flag = fs::findCaseBlind(dataFolder, kCarrierUpgradeFlagName); flag && !fs::removeFile(*flag, &error))
+        return error.empty() ? flag->string() + " could not be deleted" : error;
+    return {};
 }
 
 }  // namespace qm::shell

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 #include "platform/registry/registry.h"
 
@@ -31,8 +32,10 @@ CarrierUpgradeReasons carrierUpgradeReasons(reg::Store& store, const std::filesy
 
 // Rebuilds CARRIER (UpdateCarrierStructure), then records the program date
 // and deletes UpdateCar.flg. Throws what the rebuild throws; the old table is
-// then still in place and nothing is recorded.
-void upgradeCarrierTable(reg::Store& store, const std::filesystem::path& dataFolder,
+// then still in place and nothing is recorded. Returns why the flag file
+// could not be deleted ("" when it was, or was not there): every start then
+// rebuilds the table again.
+std::string upgradeCarrierTable(reg::Store& store, const std::filesystem::path& dataFolder,
                          const std::filesystem::path& programFile);
 
 }  // namespace qm::shell

@@ -93,37 +93,6 @@ void planRegistryWrites(reg::Store& store, std::string_view keyName, const Impor
     }
 }
 
-// Puts back what the writes replaced; the first failure wins the error text.
-class RegistryUndo {
-public:
-    explicit RegistryUndo(reg::Store& store) : store_(store) {}
-
-    void write(const RegistryWrite& w) {
-        saved_.push_back({w.keyPath, w.name, store_.getRaw(w.keyPath, w.name)});
-        if (!store_.set(w.keyPath, w.name, w.value))
-            throw ImportError("the key " + w.keyPath + " could not be written.");
-    }
-    void undo() noexcept {
-        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-            try {
-                if (it->old)
-                    store_.set(it->keyPath, it->name, *it->old);
-                else
-                    store_.deleteValue(it->keyPath, it->name);
-            } catch (...) {
-            }
-        }
-    }
-
-private:
-    struct Saved {
-        std::string keyPath, name;
-        std::optional<reg::Value> old;
-    };
-    reg::Store& store_;
-    std::vector<Saved> saved_;
-};
-
 // ---- CARRIER fields ------------------------------------------------------
 
 struct CarrierWrite {
@@ -332,18 +301,20 @@ ImportOutcome importSettings(reg::Store& store, const stdfs::path& dataFolder) {
         std::optional<CarrierBackup> backup;
         if (!carrierWrites.empty())
             backup.emplace(*carrierTable);
-        RegistryUndo registry(store);
         try {
             for (const CarrierWrite& write : carrierWrites) {
                 runCarrierWrite(*db, write);
                 outcome.carrierFields += static_cast<int>(write.fields.size());
             }
-            for (const RegistryWrite& write : registryWrites) {
-                registry.write(write);
-                ++outcome.registryValues;
-            }
+            // The registry values in one change of the settings file: all of
+            // them or none.
+            std::vector<reg::Store::Setting> settings;
+            for (const RegistryWrite& write : registryWrites)
+                settings.push_back({write.keyPath, write.name, write.value});
+            if (!settings.empty() && !store.setAll(settings))
+                throw ImportError("the settings could not be written.");
+            outcome.registryValues = static_cast<int>(settings.size());
         } catch (...) {
-            registry.undo();
             if (backup)
                 backup->restore();
             outcome.registryValues = outcome.carrierFields = 0;

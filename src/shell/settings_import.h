@@ -31,7 +31,10 @@
 //
 // All or nothing: the whole file is read and checked before anything is
 // written; the carrier table is copied aside before its rows change and
-// put back when a write fails, and registry values are put back as they were.
+// put back when a later write fails; the registry values are then written in
+// one change of the settings store (a missing key is made), so the store
+// holds all of them or none. Until the file is deleted, the next start
+// imports it again.
 // A file that fails stays where it is, with nothing changed.
 #pragma once
 

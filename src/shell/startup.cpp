@@ -261,8 +261,15 @@ bool Startup::carrierTableReadable() {
 void Startup::upgradeCarriers() {
     const CarrierUpgradeReasons reasons =
         carrierUpgradeReasons(store_, dataFolder(), env_.programFile, commandLine_.upgradeCarriers);
-    if (reasons.any())
-        upgradeCarrierTable(store_, dataFolder(), env_.programFile);
+    if (!reasons.any())
+        return;
+    const std::string flagLeft = upgradeCarrierTable(store_, dataFolder(), env_.programFile);
+    if (!flagLeft.empty())
+        prompter_.messageBox("The carrier table was brought up to date, but the file " +
+                                 std::string(kCarrierUpgradeFlagName) + " that asked for it could not be deleted (" +
+                                 flagLeft + "), so every start will bring the table up to date again. Delete the "
+                                 "file from the data folder.",
+                             "Carrier Upgrade", dlg::Buttons::OKOnly, dlg::Icon::Exclamation);
 }
 
 // A carrier the table lists whose folder or files are missing or cut short

@@ -323,5 +323,65 @@ TEST_F(OptionsSettingsTest, AbortLeavesTheSettingsAsTheyWere) {
     EXPECT_FALSE(stored(common::kTroubleshooting, "SegmentLogOn").has_value());
 }
 
+// A prompter that answers OK and, at each box, lets the test look at the
+// settings store as another workstation would.
+class LookingPrompter : public dlg::Prompter {
+public:
+    explicit LookingPrompter(std::function<void()> look) : look_(std::move(look)) {}
+    dlg::UserReply messageBox(const std::string&, const std::string&, dlg::Buttons, dlg::Icon, int) override {
+        look_();
+        return dlg::UserReply::OK;
+    }
+    std::optional<std::string> inputBox(const std::string&, const std::string&, const std::string&, bool) override {
+        return std::nullopt;
+    }
+
+private:
+    std::function<void()> look_;
+};
+
+// Apply saves its settings in one change: another reader of the store,
+// looking while Apply is under way (here at the download folder's box,
+// after the settings before it), finds none of them changed yet, and then
+// every one.
+TEST_F(OptionsSettingsTest, AnotherReaderSeesEverySettingOfApplyOrNone) {
+    withBatchId();
+    put(common::kApplicationSettings, "Splash", Value::dword(1));
+    put(common::kTransmission, "Timeout", Value::dword(60));
+    OptionsState state;
+    state.showSplash = 0;
+    state.timeout = "120";
+    state.downloadDir = (data_.path() / "Nowhere").string();
+    reg::Store reader(store().file());
+    int looked = 0;
+    LookingPrompter prompter([&] {
+        ++looked;
+        EXPECT_EQ(reader.get(keyOf(common::kApplicationSettings), "Splash"), Value::dword(1));
+        EXPECT_EQ(reader.get(keyOf(common::kTransmission), "Timeout"), Value::dword(60));
+        EXPECT_FALSE(reader.keyExists(keyOf(common::kReports)));
+    });
+    ASSERT_TRUE(applyOptions(store(), state, shared_, prompter));
+    EXPECT_EQ(looked, 1);
+    EXPECT_EQ(reader.get(keyOf(common::kApplicationSettings), "Splash"), Value::dword(0));
+    EXPECT_EQ(reader.get(keyOf(common::kTransmission), "Timeout"), Value::dword(120));
+    EXPECT_EQ(reader.get(keyOf(common::kReports), "SumTemplate"), Value::string("Summary1.rpt"));
+}
+
+// A store that cannot be written: nothing is saved and the user is told.
+TEST_F(OptionsSettingsTest, AStoreThatCannotBeWrittenSavesNothingAndSays) {
+    withBatchId();
+    const stdfs::path lock = store().file().string() + ".lock";
+    stdfs::remove(lock);
+    stdfs::create_directories(lock);  // the store's lock cannot be opened
+    OptionsState state;
+    prompter_.reply(dlg::UserReply::OK);
+    EXPECT_FALSE(applyOptions(store(), state, shared_, prompter_));
+    ASSERT_EQ(prompter_.calls().size(), 1u);
+    EXPECT_NE(prompter_.calls()[0].text.find("None of the settings was changed"), std::string::npos)
+        << prompter_.calls()[0].text;
+    stdfs::remove(lock);
+    EXPECT_FALSE(store().keyExists(keyOf(common::kTransmission)));
+}
+
 }  // namespace
 }  // namespace qm::options

@@ -74,6 +74,22 @@ TEST_F(StartupTest, CarrierTableIsUpgradedWhenTheProgramIsNewerTheFlagIsThereOrT
     }
 }
 
+// A flag file that cannot be deleted (here a folder holding a file) after the
+// rebuild: the table is up to date and the user is told that every start
+// will rebuild it again.
+TEST_F(StartupTest, AFlagThatCannotBeDeletedIsTold) {
+    setText(kDataPathValue, data_.string());
+    setNumber(kSplashValue, 0);
+    makeOldCarrierTable(data_);
+    writeFile(data_ / "UpdateCar.flg" / "held", "");
+    prompter_.reply(dlg::UserReply::OK);
+    EXPECT_EQ(run(), StartupEnd::Finished);
+    EXPECT_TRUE(common::tables::tableHasColumn(data_, "Carrier.dbf", "BLOCK"));
+    ASSERT_EQ(prompter_.calls().size(), 1u);
+    EXPECT_EQ(prompter_.calls()[0].title, "Carrier Upgrade");
+    EXPECT_NE(prompter_.calls()[0].text.find("UpdateCar.flg"), std::string::npos) << prompter_.calls()[0].text;
+}
+
 TEST_F(StartupTest, ReceiverIdUpdateKeepsLocalIdsTheShippedTableLacks) {
     install();
     const std::vector<dbf::FieldDef> layout = {{"CARABBR", dbf::FieldType::Character, 2, 0},

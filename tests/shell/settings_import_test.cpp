@@ -106,5 +106,40 @@ TEST_F(SettingsImportTest, CarrierSectionWithoutACarrierTableFails) {
     EXPECT_NE(outcome.error.find("Carrier.dbf"), std::string::npos) << outcome.error;
 }
 
+// A section of a settings key the store does not hold makes the key, with
+// every other value of the file.
+TEST_F(SettingsImportTest, AKeyTheStoreLacksIsMade) {
+    const std::string qmail = std::string(reg::kLocalMachine) + "\\" + common::settingsSubKey(common::kQmail);
+    for (const auto& name : store().valueNames(qmail)) store().deleteValue(qmail, name);
+    store().deleteKey(qmail);
+    ASSERT_FALSE(store().keyExists(qmail));
+    writeFile(data_ / "RegImport.ini", "[Application Settings]\nPMS=AltaPoint\n[QMAIL]\nServer=mail.example\n");
+    const ImportOutcome outcome = importSettings(store(), data_);
+    EXPECT_TRUE(outcome.imported) << outcome.error;
+    EXPECT_EQ(outcome.registryValues, 2);
+    EXPECT_EQ(store().get(qmail, "Server"), reg::Value::string("mail.example"));
+    EXPECT_EQ(app().getText("PMS"), "AltaPoint");
+    EXPECT_FALSE(stdfs::exists(data_ / "RegImport.ini"));
+}
+
+// Settings that cannot be written: the carrier row written before them goes
+// back, the file stays for the next start, and no setting changed.
+TEST_F(SettingsImportTest, SettingsThatCannotBeWrittenLeaveEverythingAsItWas) {
+    const std::string carrierBefore = readFile(data_ / "Carrier.dbf");
+    const std::string settingsBefore = readFile(store().file());
+    const stdfs::path lock = store().file().string() + ".lock";
+    stdfs::remove(lock);
+    stdfs::create_directories(lock);  // the store's lock cannot be opened
+    writeFile(data_ / "RegImport.ini", "[CARRIER MC]\nSUB_ID=999\n[Application Settings]\nPMS=AltaPoint\n");
+    const ImportOutcome outcome = importSettings(store(), data_);
+    stdfs::remove(lock);
+    EXPECT_FALSE(outcome.imported);
+    EXPECT_NE(outcome.error, "");
+    EXPECT_TRUE(stdfs::exists(data_ / "RegImport.ini"));
+    EXPECT_EQ(readFile(data_ / "Carrier.dbf"), carrierBefore);
+    EXPECT_EQ(readFile(store().file()), settingsBefore);
+    EXPECT_EQ(app().getText("PMS"), "Lytec");
+}
+
 }  // namespace
 }  // namespace qm::shell::testing

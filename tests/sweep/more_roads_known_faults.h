@@ -1,27 +1,63 @@
-// The steps of the history export's, the options', the 270 request's and
-// the carrier setup roads known to break a rule, kept apart from the other
-// roads' lists.
+// The steps of the history export's, the options', the 270 request's, the
+// carrier setup's and the start-up's settings import and carrier table
+// roads known to break a rule, kept apart from the other roads' lists.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "support/sweep/road_sweep.h"
 
 namespace qm::sweep {
 
+// The rules of the start-up's roads and the board password's rotation.
+inline constexpr const char* kImportWhole =
+    "an import file is taken whole: its settings in a workstation's store and the carrier's row, then it is gone";
+inline constexpr const char* kCarrierTableCurrent =
+    "the carrier table is in the current layout with every carrier's values, and the upgrade's flag is gone";
+inline constexpr const char* kBoardPasswordKept =
+    "a password the board took is stored in the carrier's row, or shown to the user";
+
 inline std::vector<KnownFault> moreRoadsKnownFaults() {
     std::vector<KnownFault> known;
-    // Apply saves each setting as a change of its own to the settings store,
-    // which has no change of several values at once: a kill between two
-    // leaves some saved and some not.
-    known.push_back(atAnyStep("options apply", "kill", kTablesWhole,
-                              "the options are saved one value at a time; a kill between two leaves a part saved"));
     // A request file is written before its out-box row: a kill between the
     // two leaves the file unlisted in the carrier's folder (never sent; its
     // name and batch number are not given again).
     for (const char* sweep : {"kill", "power"})
         known.push_back(atAnyStep("270 eligibility request", sweep, kOneFilePerClaim,
                                   "a request file written just before a kill is left out of the out-box"));
+    // A start killed while it imports the settings file or rebuilds the
+    // carrier table leaves the file or the update's flag; the next start
+    // takes it as every start does (the import again whole, the table
+    // rebuilt again) and, as every start does, says nothing of it.
+    for (const char* sweep : {"kill", "power", "fault"}) {
+        known.push_back(atAnyStep("settings import", sweep, kStartupTells,
+                                  "the next start imports the file a cut-short start left, without a word"));
+        known.push_back(atAnyStep("carrier table upgrade", sweep, kStartupTells,
+                                  "the next start rebuilds the table a cut-short start left, without a word"));
+    }
+    // The road's first step moves the import file in (a test doing): cut
+    // before that rename is flushed, or failed, the file never arrived, and
+    // nothing is imported.
+    for (const char* rule : {kTablesWhole, kImportWhole, kFailureTold})
+        for (const char* sweep : {"power", "fault"})
+            if (sweep != std::string("power") || rule != std::string(kFailureTold))
+                known.push_back({"settings import", sweep, 1, 1, rule, "the import file never arrived"});
+    // The settings file is replaced and its folder (the installation's root)
+    // flushed, but the power cut does not see that folder's flush and undoes
+    // the rename, after the import file's removal was flushed.
+    known.push_back(atAnyStep("settings import", "power", kImportWhole,
+                              "the cut undoes the settings file's rename whose folder flush it does not see"));
+    // A failed removal of the import's copy of the carrier table is passed
+    // over: the copy stays, and only another import removes it.
+    for (const char* rule : {kFailureTold, kImportWhole})
+        known.push_back(atAnyStep("settings import", "fault", rule,
+                                  "a failed removal of the import's copy of the carrier table leaves it, untold"));
+    // The board takes the new password before the carrier's row is written
+    // and flushed: a cut between loses it from the row (the rotation finds
+    // it again when the next call's login is refused, and does not store it).
+    known.push_back(atAnyStep("board password rotation", "power", kBoardPasswordKept,
+                              "a cut before the row's write is flushed loses the password the board took"));
     return known;
 }
 

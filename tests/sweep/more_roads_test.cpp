@@ -4,7 +4,9 @@
 // step, held after every step while another workstation on the same data
 // folder goes the same road, cut off by a power cut and failed at every
 // step. The request's and Add or Remove Carriers' lists are also read by
-// another workstation before every step and acted on after the road.
+// another workstation before every step and acted on after the road. The
+// start-up's settings import, its rebuild of a carrier table of an older
+// layout and a board password's rotation are swept the same way.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -15,6 +17,10 @@
 #include "common/default_settings.h"
 #include "common/registry_routines.h"
 #include "common/tables/history_tables.h"
+#include "common/tables/layouts.h"
+#include "platform/dbf/dbf.h"
+#include "shell/carrier_upgrade.h"
+#include "shell/settings_import.h"
 #include "eligibility/x12_270_checks.h"
 #include "history/history_list.h"
 #include "history/history_output.h"
@@ -367,6 +373,245 @@ TEST_F(CarriersAddRemoveSweep, ASecondWorkstationAtEveryStep) { sweep_->sweep("s
 TEST_F(CarriersAddRemoveSweep, PowerCutAfterEveryStep) { sweep_->sweep("power"); }
 TEST_F(CarriersAddRemoveSweep, ACallFailingAtEveryStep) { sweep_->sweep("fault"); }
 TEST_F(CarriersAddRemoveSweep, ListsReadBeforeAnotherWorkstationsStep) { sweep_->sweep("stale"); }
+
+// ---- the start-up's settings import ----
+
+// What the road's import file sets: settings of three keys (a number by
+// "dword:", a number because the value it replaces is one, texts, one with
+// a blank) and three fields of MC's carrier row.
+struct ImportedSetting {
+    std::string_view key, name;
+    reg::Value value;
+};
+const std::vector<ImportedSetting>& importedSettings() {
+    static const std::vector<ImportedSetting> settings = {
+        {common::kApplicationSettings, "AutoSearch", reg::Value::dword(1)},
+        {common::kTransmission, "Retries", reg::Value::dword(5)},
+        {common::kTransmission, "ImportNote", reg::Value::string("from the support desk")},
+        {common::kReports, "SumTemplate", reg::Value::string("Summary2.rpt")},
+    };
+    return settings;
+}
+const std::map<std::string, std::string>& importedCarrierValues() {
+    static const std::map<std::string, std::string> values = {
+        {"CONTACT_NM", "ANN SMITH"}, {"SUB_ID", "IMP77"}, {"EMAIL", "claims@clinic.example"}};
+    return values;
+}
+
+void laySettingsImport(const stdfs::path& root) {
+    const stdfs::path data = laySampleData(root);
+    reg::Store store(root / "registry");
+    common::FillDefaultRegistryValues(store);
+    // Beside the data folder: the start that prepares the installation
+    // would take it; the road moves it in.
+    stdfs::create_directories(root / "arrivals");
+    testsupport::writeBytes(root / "arrivals" / shell::kSettingsImportName,
+                            "; settings sent by the practice's support\r\n"
+                            "[Application Settings]\r\nAutoSearch=dword:1\r\n"
+                            "[Transmission]\r\nRetries=5\r\nImportNote=\"from the support desk\"\r\n"
+                            "[Reports]\r\nSumTemplate=Summary2.rpt\r\n"
+                            "[CARRIER MC]\r\nCONTACT_NM=\"ANN SMITH\"\r\nSUB_ID=IMP77\r\n"
+                            "EMAIL=claims@clinic.example\r\n");
+}
+
+// The import file is gone and nothing of the import is left beside it; a
+// workstation's store holds every imported setting or none of them, and one
+// holds them all; MC's row holds the imported fields.
+void settingsImportWhole(const stdfs::path& data, Findings& f) {
+    if (fs::findCaseBlind(data, shell::kSettingsImportName))
+        f.add(kImportWhole, std::string(shell::kSettingsImportName) + " is left after the start");
+    std::error_code ec;
+    for (const auto& e : stdfs::directory_iterator(data, ec))
+        if (e.path().filename().string().find("import-backup") != std::string::npos)
+            f.add(kImportWhole, e.path().filename().string() + ", the import's copy of the carrier table, is left");
+    noTemporariesIn(data, f);
+    const stdfs::path root = data.parent_path();
+    bool wholeSomewhere = false;
+    for (const stdfs::path& file : {root / "registry", root / "other" / "registry"}) {
+        if (!stdfs::exists(file)) continue;
+        const std::string which = stdfs::relative(file, root).string();
+        try {
+            reg::Store store(file);
+            std::string taken, notTaken;
+            for (const auto& s : importedSettings()) {
+                const bool held = store.getRaw(common::RegistryRoutines::at(store, s.key).keyPath(), s.name) == s.value;
+                (held ? taken : notTaken) += " " + std::string(s.name);
+            }
+            if (!taken.empty() && !notTaken.empty())
+                f.add(kImportWhole, which + " holds some imported settings, not:" + notTaken);
+            if (notTaken.empty()) wholeSomewhere = true;
+        } catch (const std::exception& e) {
+            f.add(kImportWhole, which + " cannot be read: " + e.what());
+        }
+    }
+    if (!wholeSomewhere) f.add(kImportWhole, "no workstation's store holds the imported settings");
+    const auto now = carrierValuesOf(data);
+    for (const auto& [column, value] : importedCarrierValues()) {
+        const auto it = now.find(column);
+        if (it == now.end() || it->second != value)
+            f.add(kImportWhole, "MC's " + column + " is not the imported value: " + (it == now.end() ? "(none)" : it->second));
+    }
+}
+
+Road settingsImportRoad() {
+    Road road;
+    road.name = "settings import";
+    road.lay = laySettingsImport;
+    road.doings = {"import-arrives", "start"};
+    // A file a cut-short start left is imported by the next start.
+    road.finish = {"start"};
+    road.stride = 4;
+    road.secondStride = road.powerStride = road.faultStride = 8;
+    road.extra = settingsImportWhole;
+    return road;
+}
+
+using SettingsImportSweep = RoadSweepSuite<settingsImportRoad, moreRoadsKnownFaults>;
+
+TEST_F(SettingsImportSweep, KilledAfterEveryStep) { sweep_->sweep("kill"); }
+TEST_F(SettingsImportSweep, ASecondWorkstationAtEveryStep) { sweep_->sweep("second"); }
+TEST_F(SettingsImportSweep, PowerCutAfterEveryStep) { sweep_->sweep("power"); }
+TEST_F(SettingsImportSweep, ACallFailingAtEveryStep) { sweep_->sweep("fault"); }
+
+// ---- the start-up's rebuild of an older carrier table ----
+
+// The sample carrier table laid out again in the older layout the setup's
+// TEMPCAR keeps, its rows' values carried over by column, beside the data
+// folder: the road moves it in with the flag an update leaves.
+void layOlderCarrierTable(const stdfs::path& root) {
+    const stdfs::path data = laySampleData(root);
+    const stdfs::path file = *fs::findCaseBlind(data, "CARRIER.DBF");
+    const auto& older = common::tables::TEMPCAR().fields;
+    std::vector<std::vector<dbf::Value>> rows;
+    {
+        const auto defs = dbf::Table::readDefinitions(file);
+        dbf::Table now = dbf::Table::open(file, dbf::Table::Mode::ReadOnly);
+        for (std::uint32_t r = 0; r < now.recordCount(); ++r) {
+            if (now.isDeleted(r)) continue;
+            const std::vector<dbf::Value> record = now.getRecord(r);
+            std::vector<dbf::Value> row(older.size());
+            for (std::size_t i = 0; i < older.size(); ++i)
+                for (std::size_t j = 0; j < defs.size(); ++j)
+                    if (defs[j].name == older[i].name && defs[j].type == older[i].type) row[i] = record[j];
+            rows.push_back(std::move(row));
+        }
+    }
+    stdfs::create_directories(root / "arrivals");
+    dbf::Table table = dbf::Table::create(root / "arrivals" / "CARRIER.DBF", older);
+    for (const auto& row : rows) table.append(row);
+}
+
+// CARRIER reads in the current layout (its rows are the clean run's, by the
+// shared rule), the flag is gone, the program date is recorded, and nothing
+// of a cut-short rebuild is left.
+void carrierTableCurrent(const stdfs::path& data, Findings& f) {
+    try {
+        const auto file = fs::findCaseBlind(data, "CARRIER.DBF");
+        if (!file) {
+            f.add(kCarrierTableCurrent, "the carrier table is missing");
+        } else {
+            const auto defs = dbf::Table::readDefinitions(*file);
+            const auto& current = common::tables::CARRIER().fields;
+            bool same = defs.size() == current.size();
+            for (std::size_t i = 0; same && i < defs.size(); ++i)
+                same = defs[i].name == current[i].name && defs[i].type == current[i].type &&
+                       defs[i].length == current[i].length;
+            if (!same)
+                f.add(kCarrierTableCurrent, "the carrier table has " + std::to_string(defs.size()) +
+                                                " fields, not the current layout's " + std::to_string(current.size()));
+        }
+    } catch (const std::exception& e) {
+        f.add(kCarrierTableCurrent, std::string("the carrier table cannot be read: ") + e.what());
+    }
+    if (fs::findCaseBlind(data, shell::kCarrierUpgradeFlagName))
+        f.add(kCarrierTableCurrent, std::string(shell::kCarrierUpgradeFlagName) + " is left after the start");
+    try {
+        reg::Store store(data.parent_path() / "registry");
+        if (common::RegistryRoutines::at(store, common::kApplicationSettings)
+                .getText(shell::kProgramDateValue, "")
+                .empty())
+            f.add(kCarrierTableCurrent, "the program date of the rebuild is not recorded");
+    } catch (const std::exception& e) {
+        f.add(kCarrierTableCurrent, std::string("the settings cannot be read: ") + e.what());
+    }
+    setup_roads::checkNothingLeft(data, f);
+}
+
+Road carrierUpgradeRoad() {
+    Road road;
+    road.name = "carrier table upgrade";
+    road.lay = layOlderCarrierTable;
+    road.doings = {"older-carrier-table-arrives", "start"};
+    // The next start finds the flag and rebuilds again.
+    road.finish = {"start"};
+    road.stride = 4;
+    road.secondStride = road.powerStride = road.faultStride = 8;
+    road.extra = carrierTableCurrent;
+    return road;
+}
+
+using CarrierUpgradeSweep = RoadSweepSuite<carrierUpgradeRoad, moreRoadsKnownFaults>;
+
+TEST_F(CarrierUpgradeSweep, KilledAfterEveryStep) { sweep_->sweep("kill"); }
+TEST_F(CarrierUpgradeSweep, ASecondWorkstationAtEveryStep) { sweep_->sweep("second"); }
+TEST_F(CarrierUpgradeSweep, PowerCutAfterEveryStep) { sweep_->sweep("power"); }
+TEST_F(CarrierUpgradeSweep, ACallFailingAtEveryStep) { sweep_->sweep("fault"); }
+
+// ---- a board password's rotation ----
+
+inline constexpr const char* kRotatedFrom = "ROTATE#3";
+inline constexpr const char* kRotatedTo = "ROTATE#4";
+
+void layPasswordRotation(const stdfs::path& root) {
+    const stdfs::path data = laySampleData(root);
+    db::Database db(data);
+    // MC on a board of the CABBS dialogue, its password in the rotated form.
+    db.exec("UPDATE CARRIER SET SCRIPT = ?, BBSUSERID = ?, BBSUSERPW = ?, BBSPHONE = ? WHERE CAR_ABBR = ?",
+            {std::string("BS"), std::string("SUB77"), std::string(kRotatedFrom), std::string("5551234567"),
+             std::string("MC")});
+}
+
+// When a board took the new password (its line's folder holds "taken"), MC's
+// row holds it, or a program showed it to the user; MC's row holds the old
+// password or the new one, nothing else.
+void boardPasswordKept(const stdfs::path& root, Findings& f) {
+    bool taken = false, shown = false;
+    std::error_code ec;
+    for (auto it = stdfs::recursive_directory_iterator(root / "out", ec); it != stdfs::recursive_directory_iterator();
+         it.increment(ec)) {
+        if (it->path().filename() == "taken") taken = true;
+        else if (it->is_regular_file(ec) && it->path().extension() == ".txt" &&
+                 fs::readFile(it->path()).value_or("").find("input: New password not saved") != std::string::npos)
+            shown = true;
+    }
+    std::string stored = "(no row)";
+    for (const auto& line : tableRows(root / "data", "CARRIER", {"CAR_ABBR", "BBSUSERPW"}))
+        if (line.rfind("MC|", 0) == 0) stored = line.substr(3);
+    if (stored != kRotatedFrom && stored != kRotatedTo)
+        f.add(kBoardPasswordKept, "MC's board password is neither the old nor the new one: " + stored);
+    else if (taken && stored != kRotatedTo && !shown)
+        f.add(kBoardPasswordKept, "the board took the new password; MC's row holds the old one and no one was shown it");
+}
+
+Road passwordRotationRoad() {
+    Road road;
+    road.name = "board password rotation";
+    road.lay = layPasswordRotation;
+    road.doings = {"start", "password-rotation"};
+    // After a restart the carrier is as the cut left it.
+    road.finish = {"start"};
+    road.ownTables = {"CARRIER"};
+    road.stride = 2;
+    road.extraOfRoot = boardPasswordKept;
+    return road;
+}
+
+using PasswordRotationSweep = RoadSweepSuite<passwordRotationRoad, moreRoadsKnownFaults>;
+
+TEST_F(PasswordRotationSweep, KilledAfterEveryStep) { sweep_->sweep("kill"); }
+TEST_F(PasswordRotationSweep, ASecondWorkstationAtEveryStep) { sweep_->sweep("second"); }
+TEST_F(PasswordRotationSweep, PowerCutAfterEveryStep) { sweep_->sweep("power"); }
+TEST_F(PasswordRotationSweep, ACallFailingAtEveryStep) { sweep_->sweep("fault"); }
 
 }  // namespace
 }  // namespace qm::sweep

@@ -136,6 +136,18 @@ public:
     // False when the key or the value is absent.
     bool deleteValue(std::string_view key, std::string_view name);
 
+    // One value of setAll.
+    struct Setting {
+        std::string key, name;
+        Value value;
+    };
+    // Stores every value in one change of the file, creating any key that is
+    // missing (with its parents): another reader, or the file after a crash,
+    // holds all of them or none. False, with nothing written, when a key path
+    // is invalid or a type is not one of the five. Values a name already
+    // holds are left as they are; when nothing changes, nothing is written.
+    bool setAll(const std::vector<Setting>& settings);
+
     // Names of the direct sub-keys, sorted case-blind; empty when the key is
     // absent.
     std::vector<std::string> subKeys(std::string_view key);

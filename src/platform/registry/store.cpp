@@ -259,6 +259,32 @@ bool Store::set(std::string_view key, std::string_view name, const Value& value)
     });
 }
 
+bool Store::setAll(const std::vector<Setting>& settings) {
+    std::vector<Setting> clean;
+    clean.reserve(settings.size());
+    for (const Setting& s : settings) {
+        std::optional<Value> value = cleaned(s.value);
+        if (!value || !splitKeyPath(s.key)) return false;
+        clean.push_back({s.key, s.name, std::move(*value)});
+    }
+    return change([&](KeyTree& tree, bool commit) {
+        bool changed = false;
+        for (const Setting& s : clean) {
+            KeyTree::Key* found = tree.find(s.key);
+            if (!found) {
+                changed = true;
+                if (!commit) continue;
+                found = tree.create(s.key);  // the path was checked above
+            }
+            const Value* old = found->findValue(s.name);
+            if (old && *old == s.value) continue;
+            changed = true;
+            if (commit) found->setValue(s.name, s.value);
+        }
+        return changed ? Outcome::Changed : Outcome::Unchanged;
+    });
+}
+
 bool Store::deleteValue(std::string_view key, std::string_view name) {
     return change([&](KeyTree& tree, bool commit) {
         KeyTree::Key* found = tree.find(key);

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
+#include <filesystem>
 
 #include "platform/registry/registry.h"
 #include "store_fixture.h"
@@ -125,6 +128,43 @@ TEST_F(Values, NamesAreCaseBlindAndKeepTheirFirstCase) {
     // Non-ASCII letters are compared as bytes.
     ASSERT_TRUE(store.set(kAppKey, "Caf\xe9", Value::dword(1)));
     EXPECT_FALSE(store.get(kAppKey, "CAF\xc9"));
+}
+
+// Several values across keys go into the file in one change: all of them,
+// missing keys made, or none when one of them cannot be stored.
+TEST_F(Values, SetAllStoresEveryValueOrNone) {
+    Store store;
+    ASSERT_TRUE(store.createKey(kAppKey));
+    ASSERT_TRUE(store.set(kAppKey, "Splash", Value::dword(1)));
+    const std::string transmission = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Zararudoru Ririvo\\Transmission";
+
+    Value unknown = Value::string("x");
+    unknown.type = static_cast<ValueType>(5);
+    const std::string before = slurp();
+    EXPECT_FALSE(store.setAll({{std::string(kAppKey), "Splash", Value::dword(0)},
+                               {transmission, "Timeout", Value::dword(120)},
+                               {std::string(kAppKey), "Bad", unknown}}));
+    EXPECT_FALSE(store.setAll({{std::string(kAppKey), "Splash", Value::dword(0)},
+                               {"HKEY_NOWHERE\\X", "Timeout", Value::dword(120)}}));
+    EXPECT_EQ(slurp(), before) << "nothing written for a refused change";
+
+    ASSERT_TRUE(store.setAll({{std::string(kAppKey), "Splash", Value::dword(0)},
+                              {transmission, "Timeout", Value::dword(120)},
+                              {transmission, "ReceivePath", Value::string("/data/Reports/")}}));
+    Store other;
+    EXPECT_EQ(other.get(kAppKey, "Splash"), Value::dword(0));
+    EXPECT_EQ(other.get(transmission, "Timeout"), Value::dword(120));
+    EXPECT_EQ(other.get(transmission, "ReceivePath"), Value::string("/data/Reports/"));
+
+    // Values already held: the file is not written again.
+    const auto written = std::filesystem::last_write_time(file_);
+    struct stat st {};
+    ASSERT_EQ(::stat(file_.c_str(), &st), 0);
+    EXPECT_TRUE(store.setAll({{transmission, "Timeout", Value::dword(120)}}));
+    struct stat again {};
+    ASSERT_EQ(::stat(file_.c_str(), &again), 0);
+    EXPECT_EQ(again.st_ino, st.st_ino);
+    EXPECT_EQ(std::filesystem::last_write_time(file_), written);
 }
 
 }  // namespace

@@ -32,6 +32,7 @@
 #include "support/sweep/outbox_files.h"
 #include "support/sweep/sweep_program.h"
 #include "sweep/download_board.h"
+#include "transmission/dialogues/dialogues.h"
 #include "transmission/dialogues/session.h"
 #include "transmission/scripting.h"
 #include "transmission/terminal/terminal.h"
@@ -205,5 +206,30 @@ const sweep_program::AddDoing receiveY{"receive-ymodem",
                                        [](sweep_program::Context& c) { manualReceive(c, 3, "mine-y.txt"); }};
 const sweep_program::AddDoing receiveK{"receive-kermit",
                                        [](sweep_program::Context& c) { manualReceive(c, 6, "mine-k.txt"); }};
+
+// The board of a password rotation (the CABBS dialogue on MC): the login,
+// the password called expired, a new one typed twice and taken ("taken"
+// marked in the line's folder once the board has it), then the claims
+// menu, where the board ends the call.
+std::string rotationPlan() {
+    return std::string(R"({"numbers": {"5551234567": "CONNECT 33600"}, "session": [["expect", "GO\r"], )") +
+           R"(["await", "+\r"], ["send", "\r\nSubmitter ID: "], ["await", "\r"], ["send", "\r\nPassword: "], )"
+           R"(["await", "\r"], ["send", "\r\nYour password has expired\r\nEnter a new password: "], )"
+           R"(["await", "\r"], ["send", "\r\nPassword Again: "], ["await", "\r"], ["mark", "taken"], )"
+           R"(["send", "\r\nPassword Updated\r\nSelection: "], ["await", "\r"], ["drop"]]})";
+}
+
+//   password-rotation  a call to MC's board whose password has expired: the
+//                   dialogue gives the next password of the rotation, which
+//                   the board takes, and stores it in the carrier's row
+const sweep_program::AddDoing passwordRotation{"password-rotation", [](sweep_program::Context& c) {
+    terminalSession(c, 5, {},
+                    [&](transmission::Terminal& term, serial::CommControl&, HeadlessTerminalWindow&) {
+                        transmission::dialogues::Session session(term, transmission::dialogues::Procedure::First);
+                        transmission::dialogues::runCabbs(session);
+                        tell("end", "password-rotation called");
+                    },
+                    rotationPlan());
+}};
 
 }  // namespace

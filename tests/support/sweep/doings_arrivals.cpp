@@ -1,0 +1,63 @@
+// What arrives in the data folder between two starts, for the start-up's
+// own roads (the start before the road, which prepares the installation,
+// would take it otherwise):
+//   import-arrives  the settings import file, written beside the data
+//                   folder when the road was laid, moved into it by one
+//                   rename (as a support program drops it)
+//   older-carrier-table-arrives  a carrier table of an older layout, laid
+//                   beside the data folder, moved over CARRIER by one rename
+//                   after the update's flag file is made (as an update
+//                   leaves them)
+// Each tells how it ended with "end".
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "platform/fs/fs.h"
+#include "shell/carrier_upgrade.h"
+#include "shell/settings_import.h"
+#include "support/sweep/sweep_program.h"
+
+namespace {
+
+using namespace qm;
+using sweep_program::Context;
+using sweep_program::tell;
+namespace stdfs = std::filesystem;
+
+// The installation's root (a second workstation's own settings lie in its
+// "other" folder; the data folder and the arrivals are the first's). These
+// doings come before the start, which names the data folder.
+stdfs::path installationOf(const Context& c) { return c.root.filename() == "other" ? c.root.parent_path() : c.root; }
+stdfs::path arrivalsOf(const Context& c) { return installationOf(c) / "arrivals"; }
+stdfs::path dataOf(const Context& c) { return installationOf(c) / "data"; }
+
+bool moveIn(const stdfs::path& from, const stdfs::path& to) {
+    if (std::rename(from.c_str(), to.c_str()) != 0) return false;
+    fs::syncFolder(to.parent_path());
+    return true;
+}
+
+const sweep_program::AddDoing importArrives{"import-arrives", [](Context& c) {
+    const bool moved = moveIn(arrivalsOf(c) / shell::kSettingsImportName, dataOf(c) / shell::kSettingsImportName);
+    tell("end", std::string("import-arrives ") + (moved ? "moved" : "none"));
+}};
+
+const sweep_program::AddDoing olderCarrierTableArrives{"older-carrier-table-arrives", [](Context& c) {
+    const stdfs::path data = dataOf(c);
+    const stdfs::path older = arrivalsOf(c) / "CARRIER.DBF";
+    if (!stdfs::exists(older)) {
+        tell("end", "older-carrier-table-arrives none");
+        return;
+    }
+    std::string error;
+    if (!fs::writeFile(data / shell::kCarrierUpgradeFlagName, "", false, &error)) {
+        tell("end", "older-carrier-table-arrives no flag: " + error);
+        return;
+    }
+    const auto table = fs::findCaseBlind(data, "CARRIER.DBF");
+    const bool moved = moveIn(older, table ? *table : data / "CARRIER.DBF");
+    tell("end", std::string("older-carrier-table-arrives ") + (moved ? "moved" : "not moved"));
+}};
+
+}  // namespace
