@@ -167,18 +167,29 @@ bool markedSentAlready(db::Database& data, std::string_view sentFile, std::strin
     for (const std::string& waiting : batch::waitingSentMarks(data))
         if (waiting == name) return true;
     if (!data.tableExists("STATUS")) return false;
-    // The suffix is compared exactly, as the sent marks match it.
-    const std::string ofFile =
-        " FROM STATUS WHERE ABBR = ? AND length(FILE) >= ? AND substr(FILE, -?) = ? COLLATE BINARY";
-    const db::Params params{std::string(carrierAbbr), static_cast<std::int64_t>(name.size()),
-                            static_cast<std::int64_t>(name.size()), name};
-    auto count = [&](const std::string& sql) -> std::int64_t {
-        const auto rows = data.queryAll(sql, params);
-        const auto* n = rows.rows.empty() ? nullptr : std::get_if<std::int64_t>(&rows.rows[0].at(0));
+    // The file's rows, and those of them still waiting; the suffix is
+    // compared exactly, as the sent marks match it.
+    const auto rows = data.queryAll(
+        "SELECT COUNT(*), SUM(CASE WHEN SENT IS NULL OR SENT = '' THEN 1 ELSE 0 END) FROM STATUS "
+        "WHERE ABBR = ? AND length(FILE) >= ? AND substr(FILE, -?) = ? COLLATE BINARY",
+        {std::string(carrierAbbr), static_cast<std::int64_t>(name.size()), static_cast<std::int64_t>(name.size()),
+         name});
+    if (rows.rows.empty()) return false;
+    auto number = [&](std::size_t column) -> std::int64_t {
+        const auto* n = std::get_if<std::int64_t>(&rows.rows[0].at(column));
         return n ? *n : 0;
     };
-    return count("SELECT COUNT(*)" + ofFile) > 0 &&
-           count("SELECT COUNT(*)" + ofFile + " AND (SENT IS NULL OR SENT = '')") == 0;
+    return number(0) > 0 && number(1) == 0;
+}
+
+OtherSend otherSendOf(db::Database& data, std::string_view sentFile, std::string_view carrierAbbr,
+                      std::string* outboxError) {
+    try {
+        if (markedSentAlready(data, sentFile, carrierAbbr)) return OtherSend::SentAlready;
+    } catch (const std::exception& e) {
+        if (outboxError) *outboxError = e.what();
+    }
+    return batch::sentElsewhereMayBeUnderWay(data, sentFile, carrierAbbr) ? OtherSend::UnderWay : OtherSend::None;
 }
 
 std::string sentAlreadyText(const std::string& file) {

@@ -81,6 +81,19 @@ std::string lastPathPart(std::string_view path);
 // is not.
 bool markedSentAlready(db::Database& data, std::string_view sentFile, std::string_view carrierAbbr);
 
+// What other programs' sends of a claim file about to be sent leave, looked
+// at once this program's own send is written down as under way: of two
+// sends starting together, the later one to look sees the other.
+enum class OtherSend {
+    None,
+    SentAlready,  // stamped sent since it was listed (markedSentAlready)
+    UnderWay,     // another program's send under way, or stopped while it was
+};
+// An out-box that cannot be read counts as no stamp (the reason goes to
+// `outboxError`); another's send under way is still looked for.
+OtherSend otherSendOf(db::Database& data, std::string_view sentFile, std::string_view carrierAbbr,
+                      std::string* outboxError = nullptr);
+
 // What the user is told when a claim file about to be sent was sent by
 // another program in the meantime.
 std::string sentAlreadyText(const std::string& file);

@@ -236,22 +236,16 @@ bool Terminal::startUpload(const std::string& file) {
                            "), so it could not mark it as sent either.";
             return false;
         }
-        // Another program's send of the file is looked for only once this
-        // one is written down: of two sends starting together, the later one
-        // to look sees the other.
-        bool sentAlready = false;
-        try {
-            sentAlready = markedSentAlready(*data, file, shared_.TermCarrierAbbr);
-        } catch (const std::exception& e) {
-            trace(std::string("The out-box could not be read before the send: ") + e.what());
-        }
-        if (sentAlready) {
+        std::string outboxError;
+        const OtherSend other = otherSendOf(*data, file, shared_.TermCarrierAbbr, &outboxError);
+        if (!outboxError.empty()) trace("The out-box could not be read before the send: " + outboxError);
+        if (other == OtherSend::SentAlready) {
             batch::endSendUnderWay(*data);
             uploadError_ = sentAlreadyText(file);
             uploadHeldBack_ = true;
             return false;
         }
-        if (batch::sentElsewhereMayBeUnderWay(*data, file, shared_.TermCarrierAbbr)) {
+        if (other == OtherSend::UnderWay) {
             trace("Another program's send of " + file + " is under way");
             if (prompter_.messageBox(sendUnderWayElsewhereText() + "\r\n\r\nSend " + file + " anyway?",
                                      batch::kMayHaveBeenSentTitle, dlg::Buttons::YesNo, dlg::Icon::Exclamation,
