@@ -1,6 +1,7 @@
 #include "transmission/terminal/filing.h"
 
 #include <cstdio>
+#include <cstring>
 #include <variant>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "common/tables/report_tables.h"
 #include "common/vbformat.h"
 #include "platform/db/database.h"
+#include "platform/dbf/dbf.h"
 #include "platform/fs/fs.h"
 
 namespace qm::transmission {
@@ -134,9 +136,9 @@ std::optional<std::string> fileReceivedFile(const FilingContext& c, const std::f
         }
         target = next;
     }
-    if (!fs::findCaseBlind(c.dataFolder, "rpts.dbf")) common::tables::CreateTerminalReportsTable(c.dataFolder);
     if (!fs::exists(*target)) return std::nullopt;
     try {
+        ensureReportList(c.dataFolder);
         db::Database data(c.dataFolder);
         addReportRow(data, *target, c.carrierAbbr);
     } catch (const std::exception& e) {
@@ -153,11 +155,25 @@ std::optional<std::string> fileReceivedFile(const FilingContext& c, const std::f
     return target;
 }
 
+void ensureReportList(const std::filesystem::path& dataFolder) {
+    if (fs::findCaseBlind(dataFolder, "rpts.dbf")) return;
+    try {
+        common::tables::CreateTerminalReportsTable(dataFolder);
+    } catch (const dbf::DbfError& e) {
+        if (e.kind() != dbf::ErrorKind::Exists) throw;
+    }
+    if (const int err = fs::syncFolder(dataFolder))
+        throw std::runtime_error("the report list's name could not be written to the disk in " +
+                                 dataFolder.string() + " (" + std::strerror(err) + ")");
+}
+
 void addReportRow(db::Database& data, const std::string& file, std::string_view carrierAbbr) {
     auto written = fs::lastWriteTime(file);
     common::DateTime when = written ? common::DateTime::fromTimePoint(*written) : common::DateTime::now();
     data.exec("INSERT INTO RPTS (FILE, DATE, \"FROM\", SORTDATE) VALUES (?, ?, ?, ?)",
               {file, common::GeneralDate(when), std::string(carrierAbbr), common::FormatDate(when, "yymmdd hhnn")});
+    // The row may be all that names the file once its kept copy goes.
+    dbf::flushWrittenTables();
 }
 
 bool markedSentAlready(db::Database& data, std::string_view sentFile, std::string_view carrierAbbr) {

@@ -62,8 +62,15 @@ struct FilingContext {
 std::optional<std::string> fileReceivedFile(const FilingContext& context, const std::filesystem::path& received,
                                             std::string_view remoteName, const common::DateTime& today);
 
+// Makes the data folder's report list (RPTS) when it has none (another
+// workstation may make it at the same moment). Its name is on the disk
+// before the call returns, so that a row made in it, which may be all that
+// names a received file, is not lost with it to a power cut.
+void ensureReportList(const std::filesystem::path& dataFolder);
+
 // Adds the RPTS row of a report file: its path, its file time as a general
-// date and as "YYMMDD hhmm", and the carrier.
+// date and as "YYMMDD hhmm", and the carrier. The row is on the disk when
+// the call returns.
 void addReportRow(db::Database& data, const std::string& file, std::string_view carrierAbbr);
 
 // The marks of a sent file (batch/sent_marks.h), under the names the

@@ -308,6 +308,18 @@ void Terminal::fileKeptFiles() {
             comm_.releaseKept(file);
             continue;
         }
+        const auto atTarget = file.target.empty() ? std::nullopt : fs::readFile(file.target);
+        if (atTarget && atTarget == fs::readFile(file.path)) {
+            // Moved to its place, and a power cut brought back its kept name
+            // too: the file at its place is the one filed.
+            std::string error;
+            if (fs::removeFile(file.path, &error)) {
+                if (auto where = finishMovedFile(file.target, file.tag)) filed.push_back(*where);
+                comm_.releaseKept(file);
+                continue;
+            }
+            trace("The kept copy of " + file.target + " could not be removed: " + error);
+        }
         chosenNameWhy_.clear();
         if (!file.wanted.empty()) {
             // The one file of a Receive File goes to the name the user
@@ -947,7 +959,7 @@ void Terminal::WaitUntilTransferFinished() {
 std::optional<std::string> Terminal::finishMovedFile(const std::string& target, const std::string& carrierAbbr) {
     if (target.empty() || !fs::exists(target)) return std::nullopt;
     try {
-        if (!fs::findCaseBlind(dataFolder(), "rpts.dbf")) common::tables::CreateTerminalReportsTable(dataFolder());
+        ensureReportList(dataFolder());
         db::Database data(dataFolder());
         auto rows = data.query("SELECT COUNT(*) FROM RPTS WHERE FILE = ?", {target});
         if (rows.next() && rows.integer(0) > 0) return std::nullopt;  // filed whole
@@ -980,7 +992,7 @@ Terminal::ChosenName Terminal::fileAtChosenName(const std::string& received, con
     try {
         // The report list is made when the data folder has none, as for
         // every other file received.
-        if (!fs::findCaseBlind(dataFolder(), "rpts.dbf")) common::tables::CreateTerminalReportsTable(dataFolder());
+        ensureReportList(dataFolder());
         db::Database data(dataFolder());
         addReportRow(data, chosen, carrierAbbr);
     } catch (const std::exception& e) {
