@@ -14,20 +14,21 @@ namespace qm::sweep {
 inline std::vector<KnownFault> transmissionKnownFaults() {
     std::vector<KnownFault> known;
     for (const char* road : {"line download", "manual receive"}) {
-        // A power cut between the transfer program's close of a received
-        // file (which it never flushes, after telling the sender it has the
-        // file) and the flush that keeps it: the file is lost. The kept
-        // file, its entry and their folders are flushed before anything
-        // names them, yet the cut still loses the file at later steps, the
-        // filed copy too (seen at every step from 8 to the end of the
-        // download's 88); the cause is not confirmed: a folder made on the
-        // road (the kept folder, the receive folder) not flushed into its
-        // own folder is the likeliest.
+        // A power cut from the transfer program's close of a received file
+        // (it never flushes it, and tells its sender it has the file) until
+        // the first file of the batch is kept: a file is lost (the second
+        // one too while the first is being kept, though its data, the
+        // report and the receive's folder were flushed: not traced yet);
+        // cut between the flushes of the two folders of a file's move into
+        // the kept folder, it is filed twice. After that, and through the
+        // filing (folders made, the report list and its row flushed before
+        // anything names them), every step keeps the files (download: 29
+        // of 107 steps failed, all up to the first file's keeping and the
+        // moves, 80 of 88 before; manual receive, every third step: 8 of
+        // 63 failed, all of this kind).
         known.push_back(atAnyStep(road, "power", kPayerFilesOnce,
-                                  "a received file lost to a power cut: unflushed by its transfer program, or a "
-                                  "folder made on the road not flushed into its own"));
-        if (std::string(road) == "manual receive")
-            known.push_back(atAnyStep(road, "power", kTablesWhole, "report rows not flushed"));
+                                  "a received file lost to a power cut before it is kept (unflushed by its transfer "
+                                  "program), or filed twice when cut during its move into the kept folder"));
         known.push_back(atAnyStep(road, "fault", kPayerFilesOnce, "a failed write of a received file loses it"));
         known.push_back(atAnyStep(road, "fault", kTablesWhole, "a failed write leaves the report list short"));
         known.push_back(atAnyStep(road, "fault", kFailureTold, "a failed write of a received file said nothing"));

@@ -660,6 +660,8 @@ TEST_F(TerminalOnLine, ATransferAStoppedRunLeftOnThePortIsEndedBeforeTheDial) {
     EXPECT_TRUE(comm->Online()) << comm->DialResult();
     EXPECT_EQ(comm->LeftOverTransfersEnded(), 1u);
     EXPECT_FALSE(alive(rz));
+    // The board's greeting may come after the dial returned.
+    loop->runUntil([&] { return shown.find("Welcome") != std::string::npos; }, 30s);
     EXPECT_EQ(shown.find("**\x18" "B0"), std::string::npos) << shown;
     EXPECT_NE(shown.find("Welcome"), std::string::npos) << shown;
     t.disconnect();

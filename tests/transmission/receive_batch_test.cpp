@@ -695,7 +695,8 @@ TEST_F(ReceiveOnLine, AFileToldKeptIsFiledAtTheNextStart) {
 
 // A received file a session moved to its place and then ended (killed)
 // before its report row was made, or before it let go of the file's kept
-// entry: the next start makes the row once, and says so.
+// entry, or a power cut that brought its kept name back beside its new
+// one: the next start makes the row once, and says so.
 TEST_F(ReceiveOnLine, AFileMovedBeforeItsRowIsFiledOnceAtTheNextStart) {
     struct Case {
         const char* name;
@@ -704,12 +705,14 @@ TEST_F(ReceiveOnLine, AFileMovedBeforeItsRowIsFiledOnceAtTheNextStart) {
         std::size_t rows;  // RPTS rows after the next start
         bool told;
         bool listMade = true;  // RPTS was there (a first download makes it after the move)
+        bool keptToo = false;  // a power cut brought back its kept name as well
     };
     const Case cases[] = {
         {"moved, no row", true, false, 1, true},
         {"moved, no row, no report list yet", true, false, 1, true, false},
         {"moved, row made, entry left", true, true, 1, false},
         {"target recorded, not moved", false, false, 1, true},
+        {"moved, no row, its kept name back too", true, false, 1, true, true, true},
     };
     // A process of this machine that has ended: its kept entries are taken over.
     pid_t gone = ::fork();
@@ -732,6 +735,7 @@ TEST_F(ReceiveOnLine, AFileMovedBeforeItsRowIsFiledOnceAtTheNextStart) {
         const std::filesystem::path target = data / "mine.txt";
         testsupport::writeBytes(entry / "target", target.string());
         testsupport::writeBytes(c.moved ? target : entry / "data" / "r1.txt", "REPORT ONE\r\n");
+        if (c.keptToo) testsupport::writeBytes(entry / "data" / "r1.txt", "REPORT ONE\r\n");
         testsupport::writeBytes(carrierFolder("AB") / "AB050103.F00", std::string(3000, 'C') + "END");
         if (c.rowMade) {
             db::Database d(data);
@@ -750,6 +754,7 @@ TEST_F(ReceiveOnLine, AFileMovedBeforeItsRowIsFiledOnceAtTheNextStart) {
                 << prompter.calls()[0].text;
         EXPECT_TRUE(keptNames(comm->stagingFolder).empty());
         EXPECT_FALSE(std::filesystem::exists(entry));
+        if (c.moved) EXPECT_FALSE(std::filesystem::exists(data / "Reports")) << "filed once, at its target";
     }
 }
 

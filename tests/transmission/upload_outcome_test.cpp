@@ -17,6 +17,7 @@
 #include "common/tables/report_tables.h"
 #include "platform/dbf/dbf.h"
 #include "terminal_support.h"
+#include "transmission/dialogues/session.h"
 #include "transmission/terminal/filing.h"
 
 namespace qm::transmission::test {
@@ -382,6 +383,67 @@ TEST_F(UploadOnLine, AFileWhoseEndWentOutUnansweredMayHaveBeenSent) {
         EXPECT_EQ(outboxStatus().rfind("SENT", 0), std::string::npos) << outboxStatus();
         EXPECT_EQ(unstampedClaims(), claims);
         EXPECT_FALSE(sendUnderWayLeft());
+    }
+}
+
+// The board's receiver takes the whole file and dies before its
+// acknowledgement of the file's end reaches the line, and the user hangs up
+// while the program still waits for it: the file may have been sent, from
+// Send File and from a dialogue alike, never plainly "not sent".
+TEST_F(UploadOnLine, ADisconnectDuringTheUploadsLastExchangeSaysItMayHaveBeenSent) {
+    struct Case {
+        int protocol;
+        const char* receiver;
+    };
+    const Case cases[] = {
+        {3, R"("freeze_once_whole_unanswered", "AB050103.F00", 3003, "rz", "--ymodem", "-q", "-b")"},
+        {5, R"("freeze_once_whole_unanswered", "AB050103.F00", 3003, "rz", "-q", "-b", "-u")"},
+        {6, R"("freeze_once_whole_unanswered", "AB050103.F00", 3003, "gkermit", "-q", "-i", "-P", "-r")"},
+    };
+    bool first = true;
+    for (const Case& c : cases) {
+        for (bool dialogue : {false, true}) {
+            SCOPED_TRACE(std::to_string(c.protocol) + (dialogue ? " dialogue" : " Send File"));
+            if (!first) fresh();
+            first = false;
+            prompter = dlg::ScriptedPrompter{};
+            Terminal& t = connect(c.receiver);
+            ASSERT_TRUE(comm->Online());
+            chooseSessionFile(c.protocol);
+            // Far beyond the test's run: the user's Disconnect ends the wait.
+            setNumber("TransferTimeout", 600);
+            comm->SendLine("UPLOAD");
+            prompter.reply(dlg::UserReply::OK);
+            // The Disconnect comes from the loop once the board has frozen.
+            bool disconnected = false;
+            const int timer = loop->addTimer(10ms, true, [&] {
+                if (disconnected || !std::filesystem::exists(boardFiles() / "frozen")) return;
+                disconnected = true;
+                t.disconnect();
+            });
+            if (dialogue) {
+                shared.gloTermSendFile = sessionFile().string();
+                comm->Protocol = c.protocol;
+                dialogues::Session session(t, dialogues::Procedure::First);
+                EXPECT_FALSE(session.upload());
+                EXPECT_EQ(session.lostConnection(), dialogues::Ending::UserDisconnected);
+            } else {
+                t.sendFile();
+                EXPECT_EQ(t.panels[2], "The file may have been sent");
+            }
+            loop->removeTimer(timer);
+            EXPECT_TRUE(disconnected);
+            EXPECT_EQ(testsupport::readBytes(boardFiles() / "AB050103.F00"), testsupport::readBytes(sessionFile()));
+            ASSERT_EQ(prompter.calls().size(), 1u);
+            EXPECT_EQ(prompter.calls()[0].title, "Claim File May Have Been Sent");
+            for (const char* part : {"may have been sent", "not marked as sent",
+                                     "check with the carrier before you send it again"})
+                EXPECT_NE(prompter.calls()[0].text.find(part), std::string::npos) << prompter.calls()[0].text;
+            EXPECT_EQ(outboxStatus().rfind("SENT", 0), std::string::npos) << outboxStatus();
+            EXPECT_EQ(unstampedClaims(), claims);
+            EXPECT_FALSE(sendUnderWayLeft());
+            if (comm->Online()) t.disconnect();
+        }
     }
 }
 

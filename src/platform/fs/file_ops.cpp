@@ -215,6 +215,9 @@ bool makeFolders(const stdfs::path& path, std::string* error) {
             continue;
         }
         shareLikeParent(built, parent);
+        // The new folder's name is on the disk before anything is put in it:
+        // a file flushed into it is not lost with it to a power cut.
+        syncFolder(parent);
     }
     return true;
 }

@@ -112,6 +112,8 @@ int syncFile(const std::filesystem::path& path);
 // folder's names: for a step that lists the folder's files as complete
 // (a carrier table naming a carrier's folder). 0 or the first errno.
 int syncFiles(const std::filesystem::path& folder);
+// Makes a folder and any missing folder above it; the name of each one made
+// is flushed to the disk before the call returns.
 bool makeFolders(const std::filesystem::path& path, std::string* error = nullptr);
 
 // Removes from `folder` the temporary files of copies and writes whose

@@ -262,6 +262,14 @@ struct KeptOrder {
 
 std::optional<KeptFile> CommControl::keepFile(const std::filesystem::path& file, const std::string& senderName,
                                               bool wanted, std::optional<std::pair<pid_t, unsigned long long>> arrival) {
+    // The transfer program wrote the file without flushing it, and may have
+    // told its sender it has the file already: its data, the report that
+    // tells it whole and its name in the receive's folder go to the disk
+    // first, so that from here a power cut leaves it at least where a later
+    // start keeps it from.
+    syncPath(file.string());
+    if (!reportFile_.empty()) syncPath(reportFile_);
+    syncPath(file.parent_path().string());
     std::string error;
     const std::string root = fs::EndingSlash(stagingFolder) + kKeptFolder;
     if (stagingFolder.empty() || !makePrivateFolder(root, &error)) return std::nullopt;
@@ -280,10 +288,8 @@ std::optional<KeptFile> CommControl::keepFile(const std::filesystem::path& file,
         std::filesystem::remove_all(entry, ec);
         return std::nullopt;
     }
-    // The transfer program wrote the file without flushing it: its data is
-    // on disk before the entry names it, and the entry and the kept folder
-    // are before the receive's folder loses it.
-    syncPath(file.string());
+    // The entry and the kept folder are on the disk before the receive's
+    // folder loses the file.
     const std::string target = data + "/" + file.filename().string();
     if (::rename(file.c_str(), target.c_str()) != 0) {
         std::error_code ec;
@@ -316,6 +322,20 @@ void CommControl::keepWholeFiles() {
     if (transferUpload_ || transferFolder_.empty()) return;
     const auto& whole = report_.wholeFiles();
     if (keptDone_.size() < whole.size()) keptDone_.resize(whole.size(), false);
+    // Every file the program closed whole goes to the disk before the first
+    // of them is kept: each was told to its sender as received.
+    bool flushed = false;
+    for (std::size_t i = 0; i < whole.size(); ++i) {
+        const std::string& name = whole[i].name;
+        if (keptDone_[i] || name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
+            continue;
+        const std::filesystem::path path = std::filesystem::path(transferFolder_) / name;
+        struct stat checked {};
+        if (::lstat(path.c_str(), &checked) != 0 || !S_ISREG(checked.st_mode)) continue;
+        if (transfer_.running() && heldOpenBy(transfer_.pid(), path)) continue;
+        flushed = syncPath(path.string()) || flushed;
+    }
+    if (flushed && !reportFile_.empty()) syncPath(reportFile_);
     for (std::size_t i = 0; i < whole.size(); ++i) {
         if (keptDone_[i]) continue;
         const std::string& name = whole[i].name;
@@ -484,6 +504,9 @@ bool CommControl::startTransfer(bool upload, const std::string& program, const s
             reportPipe[0] = r;
             reportPipe[1] = w;
             reportFile_ = path;
+            // The report's and the tag's names are on the disk: a later
+            // start keeps by the report what arrived whole.
+            syncPath(fs::EndingSlash(stagingFolder));
         } else {
             if (w >= 0) ::close(w);
             if (r >= 0) ::close(r);

@@ -194,12 +194,14 @@ bool Session::upload() {
         sentThisRun_.insert(file);
         return true;
     }
-    if (callEnded()) return false;
+    // A file whose end went out may have reached the carrier, also when the
+    // line dropped or the user hung up during its last exchange.
     if (!comm().TransferError().empty() && comm().UploadMayHaveGone()) {
         trace("Upload failed after its end went out: " + comm().TransferError());
         failed(batch::kMayHaveBeenSentTitle, term_.mayHaveGoneText(file));
         return false;
     }
+    if (callEnded()) return false;
     if (!comm().TransferError().empty()) {
         trace("Upload failed: " + comm().TransferError());
         failed("Claims not sent", "The claim file " + file + " could not be sent: " + comm().TransferError() +
@@ -328,7 +330,15 @@ Ending Session::allDone() {
 }
 
 Ending Session::lostConnection() {
-    if (callEnded()) return userDisconnected();
+    if (callEnded()) {
+        // The call's end is the user's (or the line's), but a claim file
+        // that may have reached the carrier is still told of.
+        if (failureTitle_ == batch::kMayHaveBeenSentTitle) {
+            box(failureText_, failureTitle_, dlg::Buttons::OKOnly, dlg::Icon::Exclamation);
+            failed({}, {});
+        }
+        return userDisconnected();
+    }
     if (procedure_ == Procedure::First && term_.FailedStep.empty()) term_.FailedStep = "transmit";
     status("An Error Occurred");
     if (!failureText_.empty()) {

@@ -1,6 +1,7 @@
 #include "transmission/terminal/filing.h"
 
 #include <cstdio>
+#include <cstring>
 #include <variant>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "common/tables/report_tables.h"
 #include "common/vbformat.h"
 #include "platform/db/database.h"
+#include "platform/dbf/dbf.h"
 #include "platform/fs/fs.h"
 
 namespace qm::transmission {
@@ -134,9 +136,9 @@ std::optional<std::string> fileReceivedFile(const FilingContext& c, const std::f
         }
         target = next;
     }
-    if (!fs::findCaseBlind(c.dataFolder, "rpts.dbf")) common::tables::CreateTerminalReportsTable(c.dataFolder);
     if (!fs::exists(*target)) return std::nullopt;
     try {
+        ensureReportList(c.dataFolder);
         db::Database data(c.dataFolder);
         addReportRow(data, *target, c.carrierAbbr);
     } catch (const std::exception& e) {
@@ -153,11 +155,25 @@ std::optional<std::string> fileReceivedFile(const FilingContext& c, const std::f
     return target;
 }
 
+void ensureReportList(const std::filesystem::path& dataFolder) {
+    if (fs::findCaseBlind(dataFolder, "rpts.dbf")) return;
+    try {
+        common::tables::CreateTerminalReportsTable(dataFolder);
+    } catch (const dbf::DbfError& e) {
+        if (e.kind() != dbf::ErrorKind::Exists) throw;
+    }
+    if (const int err = fs::syncFolder(dataFolder))
+        throw std::runtime_error("the report list's name could not be written to the disk in " +
+                                 dataFolder.string() + " (" + std::strerror(err) + ")");
+}
+
 void addReportRow(db::Database& data, const std::string& file, std::string_view carrierAbbr) {
     auto written = fs::lastWriteTime(file);
     common::DateTime when = written ? common::DateTime::fromTimePoint(*written) : common::DateTime::now();
     data.exec("INSERT INTO RPTS (FILE, DATE, \"FROM\", SORTDATE) VALUES (?, ?, ?, ?)",
               {file, common::GeneralDate(when), std::string(carrierAbbr), common::FormatDate(when, "yymmdd hhnn")});
+    // The row may be all that names the file once its kept copy goes.
+    dbf::flushWrittenTables();
 }
 
 bool markedSentAlready(db::Database& data, std::string_view sentFile, std::string_view carrierAbbr) {
@@ -167,18 +183,29 @@ bool markedSentAlready(db::Database& data, std::string_view sentFile, std::strin
     for (const std::string& waiting : batch::waitingSentMarks(data))
         if (waiting == name) return true;
     if (!data.tableExists("STATUS")) return false;
-    // The suffix is compared exactly, as the sent marks match it.
-    const std::string ofFile =
-        " FROM STATUS WHERE ABBR = ? AND length(FILE) >= ? AND substr(FILE, -?) = ? COLLATE BINARY";
-    const db::Params params{std::string(carrierAbbr), static_cast<std::int64_t>(name.size()),
-                            static_cast<std::int64_t>(name.size()), name};
-    auto count = [&](const std::string& sql) -> std::int64_t {
-        const auto rows = data.queryAll(sql, params);
-        const auto* n = rows.rows.empty() ? nullptr : std::get_if<std::int64_t>(&rows.rows[0].at(0));
+    // The file's rows, and those of them still waiting; the suffix is
+    // compared exactly, as the sent marks match it.
+    const auto rows = data.queryAll(
+        "SELECT COUNT(*), SUM(CASE WHEN SENT IS NULL OR SENT = '' THEN 1 ELSE 0 END) FROM STATUS "
+        "WHERE ABBR = ? AND length(FILE) >= ? AND substr(FILE, -?) = ? COLLATE BINARY",
+        {std::string(carrierAbbr), static_cast<std::int64_t>(name.size()), static_cast<std::int64_t>(name.size()),
+         name});
+    if (rows.rows.empty()) return false;
+    auto number = [&](std::size_t column) -> std::int64_t {
+        const auto* n = std::get_if<std::int64_t>(&rows.rows[0].at(column));
         return n ? *n : 0;
     };
-    return count("SELECT COUNT(*)" + ofFile) > 0 &&
-           count("SELECT COUNT(*)" + ofFile + " AND (SENT IS NULL OR SENT = '')") == 0;
+    return number(0) > 0 && number(1) == 0;
+}
+
+OtherSend otherSendOf(db::Database& data, std::string_view sentFile, std::string_view carrierAbbr,
+                      std::string* outboxError) {
+    try {
+        if (markedSentAlready(data, sentFile, carrierAbbr)) return OtherSend::SentAlready;
+    } catch (const std::exception& e) {
+        if (outboxError) *outboxError = e.what();
+    }
+    return batch::sentElsewhereMayBeUnderWay(data, sentFile, carrierAbbr) ? OtherSend::UnderWay : OtherSend::None;
 }
 
 std::string sentAlreadyText(const std::string& file) {

@@ -62,8 +62,15 @@ struct FilingContext {
 std::optional<std::string> fileReceivedFile(const FilingContext& context, const std::filesystem::path& received,
                                             std::string_view remoteName, const common::DateTime& today);
 
+// Makes the data folder's report list (RPTS) when it has none (another
+// workstation may make it at the same moment). Its name is on the disk
+// before the call returns, so that a row made in it, which may be all that
+// names a received file, is not lost with it to a power cut.
+void ensureReportList(const std::filesystem::path& dataFolder);
+
 // Adds the RPTS row of a report file: its path, its file time as a general
-// date and as "YYMMDD hhmm", and the carrier.
+// date and as "YYMMDD hhmm", and the carrier. The row is on the disk when
+// the call returns.
 void addReportRow(db::Database& data, const std::string& file, std::string_view carrierAbbr);
 
 // The marks of a sent file (batch/sent_marks.h), under the names the
@@ -80,6 +87,19 @@ std::string lastPathPart(std::string_view path);
 // it only as sent. A file with no out-box row, or with a row still waiting,
 // is not.
 bool markedSentAlready(db::Database& data, std::string_view sentFile, std::string_view carrierAbbr);
+
+// What other programs' sends of a claim file about to be sent leave, looked
+// at once this program's own send is written down as under way: of two
+// sends starting together, the later one to look sees the other.
+enum class OtherSend {
+    None,
+    SentAlready,  // stamped sent since it was listed (markedSentAlready)
+    UnderWay,     // another program's send under way, or stopped while it was
+};
+// An out-box that cannot be read counts as no stamp (the reason goes to
+// `outboxError`); another's send under way is still looked for.
+OtherSend otherSendOf(db::Database& data, std::string_view sentFile, std::string_view carrierAbbr,
+                      std::string* outboxError = nullptr);
 
 // What the user is told when a claim file about to be sent was sent by
 // another program in the meantime.

@@ -236,22 +236,16 @@ bool Terminal::startUpload(const std::string& file) {
                            "), so it could not mark it as sent either.";
             return false;
         }
-        // Another program's send of the file is looked for only once this
-        // one is written down: of two sends starting together, the later one
-        // to look sees the other.
-        bool sentAlready = false;
-        try {
-            sentAlready = markedSentAlready(*data, file, shared_.TermCarrierAbbr);
-        } catch (const std::exception& e) {
-            trace(std::string("The out-box could not be read before the send: ") + e.what());
-        }
-        if (sentAlready) {
+        std::string outboxError;
+        const OtherSend other = otherSendOf(*data, file, shared_.TermCarrierAbbr, &outboxError);
+        if (!outboxError.empty()) trace("The out-box could not be read before the send: " + outboxError);
+        if (other == OtherSend::SentAlready) {
             batch::endSendUnderWay(*data);
             uploadError_ = sentAlreadyText(file);
             uploadHeldBack_ = true;
             return false;
         }
-        if (batch::sentElsewhereMayBeUnderWay(*data, file, shared_.TermCarrierAbbr)) {
+        if (other == OtherSend::UnderWay) {
             trace("Another program's send of " + file + " is under way");
             if (prompter_.messageBox(sendUnderWayElsewhereText() + "\r\n\r\nSend " + file + " anyway?",
                                      batch::kMayHaveBeenSentTitle, dlg::Buttons::YesNo, dlg::Icon::Exclamation,
@@ -313,6 +307,18 @@ void Terminal::fileKeptFiles() {
             if (auto where = finishMovedFile(file.target, file.tag)) filed.push_back(*where);
             comm_.releaseKept(file);
             continue;
+        }
+        const auto atTarget = file.target.empty() ? std::nullopt : fs::readFile(file.target);
+        if (atTarget && atTarget == fs::readFile(file.path)) {
+            // Moved to its place, and a power cut brought back its kept name
+            // too: the file at its place is the one filed.
+            std::string error;
+            if (fs::removeFile(file.path, &error)) {
+                if (auto where = finishMovedFile(file.target, file.tag)) filed.push_back(*where);
+                comm_.releaseKept(file);
+                continue;
+            }
+            trace("The kept copy of " + file.target + " could not be removed: " + error);
         }
         chosenNameWhy_.clear();
         if (!file.wanted.empty()) {
@@ -953,7 +959,7 @@ void Terminal::WaitUntilTransferFinished() {
 std::optional<std::string> Terminal::finishMovedFile(const std::string& target, const std::string& carrierAbbr) {
     if (target.empty() || !fs::exists(target)) return std::nullopt;
     try {
-        if (!fs::findCaseBlind(dataFolder(), "rpts.dbf")) common::tables::CreateTerminalReportsTable(dataFolder());
+        ensureReportList(dataFolder());
         db::Database data(dataFolder());
         auto rows = data.query("SELECT COUNT(*) FROM RPTS WHERE FILE = ?", {target});
         if (rows.next() && rows.integer(0) > 0) return std::nullopt;  // filed whole
@@ -986,7 +992,7 @@ Terminal::ChosenName Terminal::fileAtChosenName(const std::string& received, con
     try {
         // The report list is made when the data folder has none, as for
         // every other file received.
-        if (!fs::findCaseBlind(dataFolder(), "rpts.dbf")) common::tables::CreateTerminalReportsTable(dataFolder());
+        ensureReportList(dataFolder());
         db::Database data(dataFolder());
         addReportRow(data, chosen, carrierAbbr);
     } catch (const std::exception& e) {

@@ -104,10 +104,8 @@ std::optional<WebUpload> loadWebUpload(common::SharedValues& shared, dlg::Prompt
                                     error + "). Should Quillmark stop before you mark it as sent, it cannot tell "
                                     "you later that the file may have been sent.",
                                 "", dlg::Buttons::OKOnly, dlg::Icon::Exclamation);
-        // Another program's send is looked for only once this one is written
-        // down: of two sends starting together, the later one to look sees
-        // the other.
-        if (markedSentAlready(db, shared.gloTermSendFile, shared.TermCarrierAbbr)) {
+        const OtherSend other = otherSendOf(db, shared.gloTermSendFile, shared.TermCarrierAbbr);
+        if (other == OtherSend::SentAlready) {
             batch::endSendUnderWay(db);
             prompter.messageBox(sentAlreadyText(shared.gloTermSendFile), "", dlg::Buttons::OKOnly,
                                 dlg::Icon::Exclamation);
@@ -115,7 +113,7 @@ std::optional<WebUpload> loadWebUpload(common::SharedValues& shared, dlg::Prompt
             shared.gloTermSendFile.clear();
             shared.globlnStatusAvailable = false;
             file.clear();
-        } else if (batch::sentElsewhereMayBeUnderWay(db, shared.gloTermSendFile, shared.TermCarrierAbbr)) {
+        } else if (other == OtherSend::UnderWay) {
             prompter.messageBox(sendUnderWayElsewhereText(), "", dlg::Buttons::OKOnly, dlg::Icon::Exclamation);
         }
     }
