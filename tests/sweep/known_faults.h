@@ -15,13 +15,6 @@ namespace qm::sweep {
 
 inline std::vector<KnownFault> knownFaults() {
     std::vector<KnownFault> known;
-    // A power cut of Last File after a stop, from the carrier's finished
-    // file (its folder flushed) to the run table's end: that carrier's file
-    // waits with no out-box row and its claim has no history row.
-    for (const char* rule : {kOneFilePerClaim, kBilledOnce, kTablesWhole})
-        known.push_back(atAnyStep("stop checking and last file", "power", rule,
-                                  "cut between a carrier's finished file and the run table's end: its out-box and "
-                                  "history rows lost"));
     // Rows compared whole after a kill: the out-box row of a carrier stopped
     // and finished again differs from the clean run's (its status text).
     known.push_back(atAnyStep("stop checking and last file", "kill", kTablesWhole,
