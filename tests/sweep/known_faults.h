@@ -15,10 +15,6 @@ namespace qm::sweep {
 
 inline std::vector<KnownFault> knownFaults() {
     std::vector<KnownFault> known;
-    // Rows compared whole after a kill: the out-box row of a carrier stopped
-    // and finished again differs from the clean run's (its status text).
-    known.push_back(atAnyStep("stop checking and last file", "kill", kTablesWhole,
-                              "the out-box row of a carrier finished again after a kill differs from the clean run's"));
     known.push_back(atAnyStep("report mailbox unpack", "kill", kTablesWhole,
                               "a report row registered again after a kill differs from the clean run's"));
     // The mailbox unpack: a failed write of a member leaves the report list
