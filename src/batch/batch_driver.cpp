@@ -23,6 +23,7 @@
 #include "platform/ascii.h"
 #include "platform/numbered_error.h"
 #include "platform/db/database.h"
+#include "platform/dbf/dbf.h"
 #include "platform/fs/fs.h"
 
 namespace qm::batch {
@@ -39,8 +40,11 @@ struct RunningFlag {
     bool& flag_;
 };
 
-// Removes a file the run is done with; Error 75 when it stays.
+// Removes a file the run is done with; Error 75 when it stays. A working
+// copy goes after the run table's stamps of its claims are on the disk: the
+// settling finds their finished files by those stamps once it is gone.
 void removeOrFail(const std::string& path) {
+    dbf::flushWrittenTables();
     std::string error;
     if (!fs::removeFile(path, &error))
         throw NumberedError(75, "Path/File access error: " + path + " " + error);

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "platform/ascii.h"
+#include "platform/dbf/dbf.h"
 #include "platform/fs/fs.h"
 #include "platform/numbered_error.h"
 
@@ -52,6 +53,10 @@ void AddFinishedCarrier(const stdfs::path& workingCopy, const FinishedCarrier& e
             text += old.carrierAbbr + "\t" + old.batch + "\t" + old.file.string() + "\n";
     text += entry.carrierAbbr + "\t" + entry.batch + "\t" + entry.file.string() + "\n";
     const stdfs::path list = FinishedCarriersList(workingCopy);
+    // The settling stamps the claims of a listed carrier that the run table
+    // holds as not excluded and not yet stamped: the run table's exclusions
+    // and earlier stamps are on the disk before an entry counts on them.
+    dbf::flushWrittenTables();
     std::string error;
     if (!fs::writeFile(list, text, true, &error))
         throw NumberedError(75, "Path/File access error: " + list.string() + " " + error);

@@ -38,8 +38,10 @@ std::vector<FinishedCarrier> ReadFinishedCarriers(const std::filesystem::path& w
 // The entries whose finished file is in place.
 std::vector<FinishedCarrier> MadeCarriers(const std::filesystem::path& workingCopy);
 
-// Adds an entry (replacing one of the same carrier, letter case aside).
-// Throws NumberedError 75 when the list cannot be written.
+// Adds an entry (replacing one of the same carrier, letter case aside),
+// after what this process wrote to its tables (the run table's exclusions
+// and stamps) is flushed. Throws NumberedError 75 when the list cannot be
+// written, and what flushWrittenTables throws when a table cannot be flushed.
 void AddFinishedCarrier(const std::filesystem::path& workingCopy, const FinishedCarrier& entry);
 
 // Removes the working copy's list; false when it stays (it could not be removed).

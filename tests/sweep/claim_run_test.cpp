@@ -131,5 +131,31 @@ TEST(ClaimRunFailedStampAnswers, RetryOrIgnoreLeavesEachClaimInOneFileAndOneHist
     }
 }
 
+// A power cut while the carriers are finished, after the claims of one were
+// excluded: the settling stamps only claims that went into the carrier's
+// file (an exclusion made before is on the disk with the list that names the
+// file), and a finished file whose working copy is gone is found by its
+// claims' stamps. Each claim is in one file and one history row, and each
+// file in the out-box.
+TEST_F(ClaimRunSweep, APowerCutWhileTheCarriersAreFinishedKeepsEachClaimOnceAndEachFileInTheOutBox) {
+    const struct {
+        const char* when;
+        int step;
+    } cases[] = {
+        {"the first carrier's file in place", stepOf(*sweep_, "fsync data/carriers/MC", ".F00")},
+        {"its claims stamped", stepOf(*sweep_, "write data/HIST_TMP.dbf", "create data/ClaimFiles/1.txt")},
+        {"its out-box row written", stepOf(*sweep_, "write data/STATUS.dbf", "create data/ClaimFiles/1.txt")},
+        {"the second carrier's file in place", stepOf(*sweep_, "fsync data/carriers/BS", ".F00")},
+        {"the working copy removed", stepOf(*sweep_, "fsync data/carriers/MC", "unlink data/carriers/MC/MC")},
+        {"the working copy's list removed", stepOf(*sweep_, "fsync data/carriers/MC", "unlink data/carriers/MC/MC", 2)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.when);
+        ASSERT_GT(c.step, 0) << "no such step in the clean run";
+        const Findings f = sweep_->powerAt(c.step);
+        EXPECT_TRUE(f.empty()) << "k=" << c.step << "\n" << f.text();
+    }
+}
+
 }  // namespace
 }  // namespace qm::sweep

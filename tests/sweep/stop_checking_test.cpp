@@ -4,6 +4,10 @@
 // saved file, and the out-box's send; killed after every step, and held
 // after every step while another workstation on the same data folder goes
 // the same road.
+#include <ctime>
+#include <initializer_list>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "platform/fs/fs.h"
@@ -37,6 +41,14 @@ TEST_F(StopCheckingSweep, PowerCutAfterEveryStep) { sweep_->sweep("power"); }
 
 TEST_F(StopCheckingSweep, ACallFailingAtEveryStep) { sweep_->sweep("fault"); }
 
+// The name MC's saved edits move the rest of the claim file to: the day's.
+std::string movedApartName() {
+    const std::time_t now = std::time(nullptr);
+    char name[32];
+    std::strftime(name, sizeof name, "MC%y%m%d.wrk", std::localtime(&now));
+    return name;
+}
+
 // The step of the clean run whose call and path are `what`, the first after
 // the first step whose name holds `after`; 0 when there is none.
 int stepAfter(const RoadSweep& sweep, const std::string& what, const std::string& after) {
@@ -61,13 +73,49 @@ TEST_F(StopCheckingSweep, ACallFailingWhileTheCarrierAfterAStoppedOneIsFinishedL
         const char* when;
         int step;
     } cases[] = {
-        {"the carrier's file written", stepAfter(*sweep_, "write data/carriers/BS/SEND", "MC261216.wrk")},
+        {"the carrier's file written", stepAfter(*sweep_, "write data/carriers/BS/SEND", movedApartName())},
         {"the carrier's claims stamped", stepAfter(*sweep_, "write data/HIST_TMP.dbf", "create data/ClaimFiles/2.txt")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.when);
         ASSERT_GT(c.step, 0) << "no such step in the clean run";
         const Findings f = sweep_->faultAt(c.step);
+        EXPECT_TRUE(f.empty()) << "k=" << c.step << "\n" << f.text();
+    }
+}
+
+// The first step of the clean run, from step `from`, whose "call path" holds
+// every one of `parts`; 0 when there is none.
+int stepWith(const RoadSweep& sweep, std::initializer_list<const char*> parts, int from = 1) {
+    const auto& names = sweep.killResult().stepNames;
+    for (int k = from; k <= static_cast<int>(names.size()); ++k) {
+        const std::string& name = names[static_cast<std::size_t>(k - 1)];
+        bool all = true;
+        for (const char* p : parts) all = all && name.find(p) != std::string::npos;
+        if (all) return k;
+    }
+    return 0;
+}
+
+// A power cut while Last File finishes the stopped carrier, its run table
+// made in that run: the table is found under its name after the cut, so the
+// carrier's file is kept with its claims' history rows and its out-box row.
+TEST_F(StopCheckingSweep, APowerCutWhileLastFileFinishesTheStoppedCarrierKeepsItsFileAndRows) {
+    const int placed = stepWith(*sweep_, {"rename ", "-> data/carriers/MC/MC", ".F0"});
+    ASSERT_GT(placed, 0) << "no finished file of MC in the clean run";
+    const struct {
+        const char* when;
+        int step;
+    } cases[] = {
+        {"the file in place", stepWith(*sweep_, {"fsync data/carriers/MC"}, placed)},
+        {"its claims stamped", stepWith(*sweep_, {"write data/HIST_TMP.dbf"}, placed)},
+        {"its out-box row written", stepWith(*sweep_, {"write data/STATUS.dbf"}, placed)},
+        {"the working copy removed", stepWith(*sweep_, {"unlink data/carriers/MC/MC", ".pef"}, placed)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.when);
+        ASSERT_GT(c.step, 0) << "no such step in the clean run";
+        const Findings f = sweep_->powerAt(c.step);
         EXPECT_TRUE(f.empty()) << "k=" << c.step << "\n" << f.text();
     }
 }

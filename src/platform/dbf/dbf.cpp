@@ -241,6 +241,11 @@ void noteUnflushed(dev_t dev, ino_t ino, const stdfs::path& real) {
     g_unflushed.insert({std::uint64_t(dev), std::uint64_t(ino), real.lexically_normal().string()});
 }
 
+// Run tables this process made whose names are not flushed yet (by path):
+// the next durable point flushes their folders, so that what it puts on the
+// disk of them is found under their names after a power cut.
+std::set<std::string> g_unflushedNames;
+
 void forgetUnflushed(dev_t dev, ino_t ino, const stdfs::path& real) {
     std::lock_guard lock(g_unflushedMutex);
     if (!g_unflushed.empty()) g_unflushed.erase({std::uint64_t(dev), std::uint64_t(ino), real.lexically_normal().string()});
@@ -916,9 +921,11 @@ bool Table::flushesEachChange() const {
 
 void flushWrittenTables() {
     std::set<std::tuple<std::uint64_t, std::uint64_t, std::string>> tables;
+    std::set<std::string> names;
     {
         std::lock_guard lock(g_unflushedMutex);
         tables.swap(g_unflushed);
+        names.swap(g_unflushedNames);
         g_tableSetsChanged.fetch_add(1, std::memory_order_relaxed);
     }
     for (const auto& [dev, ino, path] : tables) {
@@ -933,9 +940,15 @@ void flushWrittenTables() {
         } catch (...) {
             std::lock_guard lock(g_unflushedMutex);
             g_unflushed.insert({dev, ino, path});
+            g_unflushedNames.insert(names.begin(), names.end());
             throw;
         }
     }
+    // The names of the run tables made since, once their contents are on the
+    // disk: one flush per folder.
+    std::set<std::string> folders;
+    for (const auto& name : names)
+        if (folders.insert(stdfs::path(name).parent_path().string()).second) syncFolderOf(name);
 }
 void Table::releaseWrites() { d_->unhold(); }
 
@@ -964,7 +977,12 @@ void removeTable(const stdfs::path& file) {
     // disk: a power cut that brings it back leaves a table its run makes anew.
     const bool work = isWorkTable(st.st_dev, st.st_ino, real);
     // What was written in this process's other tables (a run's rows, the
-    // out-box) is on the disk before a table that stands for it goes.
+    // out-box) is on the disk before a table that stands for it goes. (Its
+    // own name needs no flush first: its folder is flushed after it goes.)
+    {
+        std::lock_guard lock(g_unflushedMutex);
+        g_unflushedNames.erase(real.lexically_normal().string());
+    }
     if (!work) flushWrittenTables();
     FileHandle h = lockedForChange(file);
     if (::unlink(file.c_str()) != 0) throwErrno(errno, file, "cannot remove the table");
@@ -1138,8 +1156,11 @@ Table Table::create(const stdfs::path& file, const std::vector<FieldDef>& fields
                     std::lock_guard lock(g_workTablesMutex);
                     g_runTables.insert({std::uint64_t(st.st_dev), std::uint64_t(st.st_ino), real.string()});
                 }
-                // Its header goes to the disk with the next durable point.
+                // Its header and its name go to the disk with the next
+                // durable point.
                 noteUnflushed(st.st_dev, st.st_ino, real);
+                std::lock_guard lock(g_unflushedMutex);
+                g_unflushedNames.insert(real.string());
             }
         }
     }
