@@ -463,16 +463,18 @@ SaveOutcome CarrierSetup::saveOnce(CarrierScreen& screen, int position, bool& re
 
     common::ErrorGuard guard(prompter_, "SaveCarrierInfo");
     auto settings = common::RegistryRoutines::at(store_, common::kApplicationSettings);
+    // A setting the store cannot write stops the save in the error box,
+    // which names the settings file and why.
     guard.step(3, [&] {
         if (shared_.IsAltaPoint) {
             writeAltaPointTables(screen);
-            settings.SetRegistryValue(kFormPathValue, screen.formPath, reg::ValueType::String);
+            settings.StoreRegistryValue(kFormPathValue, screen.formPath, reg::ValueType::String);
             shared_.APDataFolder = screen.formPath;
-            settings.SetRegistryValue(kAPDataPrefixValue, screen.apPrefix, reg::ValueType::String);
-            settings.SetRegistryValue(kAPMarkClaimsValue, std::int32_t{screen.markClaims == 1 ? 1 : screen.markClaims == 0 ? 0 : 2},
-                                      reg::ValueType::DWord);
+            settings.StoreRegistryValue(kAPDataPrefixValue, screen.apPrefix, reg::ValueType::String);
+            settings.StoreRegistryValue(kAPMarkClaimsValue, std::int32_t{screen.markClaims == 1 ? 1 : screen.markClaims == 0 ? 0 : 2},
+                                        reg::ValueType::DWord);
         } else {
-            settings.SetRegistryValue(kFormPathValue, screen.formPath, reg::ValueType::String);
+            settings.StoreRegistryValue(kFormPathValue, screen.formPath, reg::ValueType::String);
         }
     });
     if (guard.aborted()) return SaveOutcome::Aborted;

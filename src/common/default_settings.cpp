@@ -51,7 +51,7 @@ constexpr std::array kDefaults = {
 
 std::span<const DefaultSetting> defaultSettings() { return kDefaults; }
 
-void FillDefaultRegistryValues(reg::Store& store, std::int32_t batchIdDefault) {
+void FillDefaultRegistryValues(reg::Store& store, std::int32_t batchIdDefault, bool mustWrite) {
     std::string_view currentKey;
     RegistryRoutines settings(store);
     for (const DefaultSetting& setting : kDefaults) {
@@ -61,11 +61,13 @@ void FillDefaultRegistryValues(reg::Store& store, std::int32_t batchIdDefault) {
             if (!settings.KeyExists()) settings.CreateKey();
         }
         if (settings.find(setting.name)) continue;
-        if (setting.type == reg::ValueType::DWord)
-            settings.SetRegistryValue(setting.name, setting.name == "BATCHID" ? batchIdDefault : setting.number,
-                                      setting.type);
+        const RegistryValue value = setting.type == reg::ValueType::DWord
+                                        ? RegistryValue(setting.name == "BATCHID" ? batchIdDefault : setting.number)
+                                        : RegistryValue(std::string(setting.text));
+        if (mustWrite)
+            settings.StoreRegistryValue(setting.name, value, setting.type);
         else
-            settings.SetRegistryValue(setting.name, std::string(setting.text), setting.type);
+            settings.SetRegistryValue(setting.name, value, setting.type);
     }
 }
 

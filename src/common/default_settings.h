@@ -36,8 +36,10 @@ std::span<const DefaultSetting> defaultSettings();
 
 // See above. Errors of the store (a damaged file) pass through as
 // qm::reg::Error. `batchIdDefault` is the default of BATCHID (the setup
-// wizard gives 2000 on an upgrade).
-void FillDefaultRegistryValues(reg::Store& store, std::int32_t batchIdDefault = 0);
+// wizard gives 2000 on an upgrade). With `mustWrite` (a setup, which cannot
+// finish without them) a key or value the store cannot write throws its
+// qm::reg::Error too; without it the value is passed over.
+void FillDefaultRegistryValues(reg::Store& store, std::int32_t batchIdDefault = 0, bool mustWrite = false);
 
 // Creates HKEY_LOCAL_MACHINE "SOFTWARE\Zararudoru Ririvo\" with its five
 // keys Application Settings, Transmission, Reports, Troubleshooting and

@@ -157,4 +157,12 @@ bool RegistryRoutines::SetRegistryValue(std::string_view name, const RegistryVal
     }
 }
 
+void RegistryRoutines::StoreRegistryValue(std::string_view name, const RegistryValue& value,
+                                          reg::ValueType type) const {
+    const std::string path = keyPath();
+    reg::Value stored = toStored(value, type);
+    if (!store_->keyExists(path)) store_->createKey(path);
+    store_->set(path, name, stored);
+}
+
 }  // namespace qm::common

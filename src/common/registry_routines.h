@@ -125,6 +125,11 @@ public:
     // convert throws (NumberedError 13 or 6) before anything is written.
     bool SetRegistryValue(std::string_view name, const RegistryValue& value, reg::ValueType type) const;
 
+    // As SetRegistryValue, for a value a caller cannot go on without: the
+    // key is created when it does not exist, and a store that cannot be
+    // written throws its qm::reg::Error (which names the file and why).
+    void StoreRegistryValue(std::string_view name, const RegistryValue& value, reg::ValueType type) const;
+
 private:
     reg::Store* store_;
     std::string root_;

@@ -422,8 +422,18 @@ void Run::applicationFiles() {
     stdfs::remove_all(own, ec);
     if (!stdfs::create_directory(own, ec)) throw std::runtime_error("Path not found: " + own.string());
     const Extraction e = extractSupport(store_, data_, "*.app", own);
-    if (e.result != 0)
-        extractionMessage(e, std::string(" decompressing your support files for your application path") + kCrLf);
+    const std::string head = " decompressing your support files for your application path";
+    // Members that could not be written (a full disk, a folder the user
+    // cannot write) stop the step: the data folder is never left without
+    // its own tables while the setup goes on to "Finished".
+    if (e.result == static_cast<int>(zip::Code::WriteFailed)) {
+        stdfs::remove_all(own, ec);
+        throw std::runtime_error("Error " + std::to_string(e.result) + head + kCrLf + e.description + kCrLf +
+                                 "Nothing of them was put in the data folder " + data_ +
+                                 ". Free some space on the disk or ask for the right to write there, then choose "
+                                 "Retry (or Abort, then Finish again).");
+    }
+    if (e.result != 0) extractionMessage(e, head + kCrLf);
     for (const fs::Entry& entry : fs::list(own, "*")) {
         const std::string& name = entry.name;
         const bool suffixed = name.size() > 4 && name.compare(name.size() - 4, 4, ".app") == 0;
@@ -595,9 +605,10 @@ void Run::unpackCarrier(const std::string& abbr, const std::string& own, const s
 
 }
 
+// Every setting the installation stores is written, or the step fails with
+// the settings file and why: a setup never finishes over a setting it lost.
 void Run::settings() {
     common::RegistryRoutines app = common::RegistryRoutines::at(store_, common::kApplicationSettings);
-    if (!app.KeyExists()) app.CreateKey();
     std::string formPath;
     if (!shared_.IsAltaPoint)
         formPath = c_.formPath;
@@ -606,18 +617,18 @@ void Run::settings() {
     else  // AltaPoint 7 has no data folder: what is stored stays
         formPath = app.getText(installation::kFormPathValue, "");
     if (!shared_.IsAltaPoint || c_.apTableType != "postgres")
-        app.SetRegistryValue(installation::kFormPathValue, formPath, reg::ValueType::String);
+        app.StoreRegistryValue(installation::kFormPathValue, formPath, reg::ValueType::String);
     shared_.APDataFolder = formPath;
     if (shared_.IsAltaPoint) {
         if (c_.apTableType != "postgres")
-            app.SetRegistryValue("APDataPrefix", c_.apPrefix, reg::ValueType::String);
-        app.SetRegistryValue(installation::kTableTypeValue, c_.apTableType, reg::ValueType::String);
+            app.StoreRegistryValue("APDataPrefix", c_.apPrefix, reg::ValueType::String);
+        app.StoreRegistryValue(installation::kTableTypeValue, c_.apTableType, reg::ValueType::String);
         shared_.APTableType = c_.apTableType;
         ports_.addToPracticeMenu();
     }
     if (!c_.existingFolder.empty())
-        app.SetRegistryValue("OldProgPath", c_.existingFolder, reg::ValueType::String);
-    common::FillDefaultRegistryValues(store_, c_.upgrade ? 2000 : 0);
+        app.StoreRegistryValue("OldProgPath", c_.existingFolder, reg::ValueType::String);
+    common::FillDefaultRegistryValues(store_, c_.upgrade ? 2000 : 0, /*mustWrite=*/true);
 }
 
 InstallEnd Run::run() {

@@ -454,6 +454,38 @@ TEST_F(CarrierSetupTest, ASecondSaveOfANewFolderAtOnceIsTold) {
 
 // The same change saved on a full disk: nothing of the new folder stays and
 // the row keeps its folder; once there is room the same save completes.
+// The form folder saved on a full disk of the settings: the save stops in
+// the error box, naming the settings file and why, not "Stored".
+TEST_F(CarrierSetupTest, AFormFolderTheSettingsCannotTakeIsTold) {
+    const stdfs::path disk = tmp_ / "settings";
+    stdfs::create_directories(disk);
+    testsupport::SmallDisk small(disk, "64k");
+    if (!small.mounted()) GTEST_SKIP() << "a tmpfs cannot be mounted here";
+    reg::Store store(disk / "registry");
+    common::EnsureSettingsKeys(store);
+    CarrierSetup window(shared_, store, prompter_, {"/dev/ttyS0"}, tmp_ / "home");
+    window.loadLists();
+    int position = -1;
+    for (std::size_t i = 0; i < window.carriers().size(); ++i)
+        if (window.carriers()[i].abbr == "CU") position = static_cast<int>(i);
+    ASSERT_GE(position, 0);
+    CarrierScreen s = window.LoadCarrierInfo(position);
+    s.formPath = (tmp_ / "forms elsewhere").string();
+    {
+        std::FILE* out = std::fopen((disk / "filler").c_str(), "wb");
+        const std::string block(4096, 'f');
+        while (out && std::fwrite(block.data(), 1, block.size(), out) == block.size() && std::fflush(out) == 0) {}
+        if (out) std::fclose(out);
+    }
+    prompter_.reply(UserReply::Abort);
+    EXPECT_EQ(window.SaveCarrierInfo(s, position), SaveOutcome::Aborted);
+    ASSERT_EQ(prompter_.calls().size(), 1u);
+    EXPECT_NE(prompter_.calls()[0].text.find((disk / "registry").string()), std::string::npos)
+        << prompter_.calls()[0].text;
+    EXPECT_NE(prompter_.calls()[0].text.find("No space left on device"), std::string::npos)
+        << prompter_.calls()[0].text;
+}
+
 TEST_F(CarrierSetupTest, ANewFolderOnAFullDiskIsWholeOrNotThere) {
     const stdfs::path disk = tmp_ / "disk";
     stdfs::create_directories(disk);

@@ -333,6 +333,62 @@ TEST_F(InstallRunTest, AnApplicationFileNotPutInPlaceIsTold) {
     EXPECT_FALSE(fs::exists(data_ / "Carrier.dbf"));
 }
 
+// The settings file on a full disk: the setup stops in the error box,
+// naming the file and why, and does not end "Finished" without its
+// settings; once there is room the same Finish installs them.
+TEST_F(InstallRunTest, SettingsThatCannotBeWrittenAreTold) {
+    archive({{"ABVALID.dbf.AB", "valid"}, {"Extra.txt.app", "x"}});
+    InstallChoices c = choices(false, {"AB"});
+    const stdfs::path small = tmp_.path() / "settings";
+    stdfs::create_directories(small);
+    testsupport::SmallDisk disk(small, "64k");
+    if (!disk.mounted()) GTEST_SKIP() << "a tmpfs cannot be mounted here";
+    reg::Store store(small / "registry");
+    // The disk fills up once the carriers are unpacked, before the settings.
+    struct FillingPorts : RecordingPorts {
+        stdfs::path filler;
+        void progress(int value) override {
+            if (value == 25) {
+                std::FILE* out = std::fopen(filler.c_str(), "wb");
+                const std::string block(4096, 'f');
+                while (out && std::fwrite(block.data(), 1, block.size(), out) == block.size() && std::fflush(out) == 0) {}
+                if (out) std::fclose(out);
+            }
+        }
+    } filling;
+    filling.filler = small / "filler";
+    prompter_.reply(dlg::UserReply::Abort);
+    EXPECT_EQ(runInstallation(store, shared_, prompter_, filling, c), InstallEnd::Aborted) << messages();
+    const std::string said = messages();
+    EXPECT_NE(said.find((small / "registry").string()), std::string::npos) << said;
+    EXPECT_NE(said.find("No space left on device"), std::string::npos) << said;
+    EXPECT_FALSE(fs::exists(data_ / "Carrier.dbf"));
+
+    stdfs::remove(filling.filler);
+    c = choices(false, {"AB"});
+    ASSERT_EQ(runInstallation(store, shared_, prompter_, ports_, c), InstallEnd::Finished) << messages();
+    EXPECT_EQ(common::RegistryRoutines::at(store, common::kApplicationSettings).getText("FormPath", ""),
+              forms_.string());
+    EXPECT_TRUE(fs::exists(data_ / "Carrier.dbf"));
+}
+
+// The data folder's own files unpacked on a full disk: the setup stops in
+// the error box, naming the member and why, and leaves no carrier table.
+TEST_F(InstallRunTest, ApplicationFilesThatDoNotFitStopTheSetup) {
+    testsupport::SmallDisk disk(data_, "1m");
+    if (!disk.mounted()) GTEST_SKIP() << "a tmpfs cannot be mounted here";
+    testsupport::makeTablesFromFolder(kFixtures / "data", data_);
+    archive({{"ABVALID.dbf.AB", "valid"}, {"BIGTABLE.dbf.app", std::string(3 << 20, 'b')}});
+    InstallChoices c = choices(false, {"AB"});
+    prompter_.reply(dlg::UserReply::Abort);
+    EXPECT_EQ(runInstallation(store_, shared_, prompter_, ports_, c), InstallEnd::Aborted) << messages();
+    const std::string said = messages();
+    EXPECT_NE(said.find("BIGTABLE.dbf.app"), std::string::npos) << said;
+    EXPECT_NE(said.find("No space left on device"), std::string::npos) << said;
+    EXPECT_FALSE(fs::exists(data_ / "Carrier.dbf"));
+    EXPECT_FALSE(fs::exists(data_ / "BIGTABLE.dbf"));
+}
+
 TEST_F(InstallRunTest, NewInstallationWithTwoCarriers) {
     archive({{"ABVALID.dbf.AB", "valid"}, {"ABFORM.lns.AB", "form"}, {"Extra.txt.app", "x"},
              {"KEEP.APP", "k"}, {"TMFILE.TC", "t"}});

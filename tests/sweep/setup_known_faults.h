@@ -20,16 +20,22 @@ inline std::vector<KnownFault> setupKnownFaults() {
         known.push_back(atAnyStep("setup upgrade history move", "power", rule,
                                   "the dated copy of the earlier History left after a cut"));
     for (const char* road : {"setup new installation", "setup upgrade history move"}) {
-        // A failed copy (a full disk, a failing disk) of a setup's file: the
-        // setup goes on and ends "Finished"; after a new installation's, the
-        // start settles its files without a word.
-        known.push_back(atAnyStep(road, "fault", kFoldersAsClean, "a failed copy leaves the folders short"));
-        known.push_back(atAnyStep(road, "fault", kNothingLeft, "a failed rename leaves a carrier's file half-moved"));
-        known.push_back(atAnyStep(road, "fault", kTablesWhole, "a failed write leaves a table short"));
-        known.push_back(atAnyStep(road, "fault", kFailureTold, "a failed copy ends 'Finished' without a word"));
+        // A failed call the setup gets over without a word: the flush of a
+        // folder's names after its files moved (the data folder, a carrier's
+        // unpacking folder, the form folder), the holder text of the setup's
+        // lock, the unnamed creation of a table, the removal of the run's
+        // emptied unpacking or staging folder (left for the next setup to
+        // clear), the hard link of the history's layout update.
+        known.push_back(atAnyStep(road, "fault", kNothingLeft,
+                                  "a failed removal of the run's emptied unpacking or staging folder leaves it"));
+        known.push_back(atAnyStep(road, "fault", kFailureTold,
+                                  "a failed folder flush, lock holder text, unnamed create, emptied folder's "
+                                  "removal or history link ends 'Finished' without a word"));
     }
+    // A report template the setup could not write is named in its box; the
+    // start that follows writes it without a word of its own.
     known.push_back(atAnyStep("setup new installation", "fault", kStartupTells,
-                              "the start after a failed setup settles its files without a word"));
+                              "the start writes a report template the setup's box named, without a word"));
     // A custom carrier's Finish whose row's flush fails (the step that
     // writes CARRIER to the disk): the routes and the folder are taken back,
     // the row stays.

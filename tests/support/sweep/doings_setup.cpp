@@ -88,13 +88,16 @@ const sweep_program::AddDoing customDoing{"custom", [](Context& c) {
         tell("end", "custom refused " + *refusal);
         return;
     }
-    carriers::CustomCarrierPorts ports{c.shared, c.store, c.user, placesOf(c), nullptr};
+    // A window opened now: it has written no carrier row yet.
+    std::string rowWritten;
+    carriers::CustomCarrierPorts ports{c.shared, c.store, c.user, placesOf(c), nullptr, &rowWritten};
     tell("end", std::string("custom ") + (carriers::CreateCustomCarrier(ports, a) ? "Finished" : "Aborted"));
 }};
 
 // The wizard read and acted on apart: its abbreviation page passed (the
 // abbreviations in use read then), later its Finish as that page left it.
 bool customPagePassed = false;
+std::string customRowWritten;  // the row that window's Finish wrote
 
 const sweep_program::AddDoing customPage{"custom-page", [](Context& c) {
     if (c.shared.DataFolder.empty()) {
@@ -116,7 +119,7 @@ const sweep_program::AddDoing customFinish{"custom-finish", [](Context& c) {
         return;
     }
     const carriers::CustomCarrierAnswers a = carriers::testing::passingAnswers();
-    carriers::CustomCarrierPorts ports{c.shared, c.store, c.user, placesOf(c), nullptr};
+    carriers::CustomCarrierPorts ports{c.shared, c.store, c.user, placesOf(c), nullptr, &customRowWritten};
     tell("end", std::string("custom-finish ") + (carriers::CreateCustomCarrier(ports, a) ? "Finished" : "Aborted"));
 }};
 
