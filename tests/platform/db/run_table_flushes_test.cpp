@@ -76,11 +76,12 @@ TEST_F(TableFlushes, ARunsOwnTablesAreMadeWithoutAFlushEach) {
         db.dropTable("Errors");
     }
     EXPECT_EQ(flushes(), before) << "a work table's rows or removal were flushed";
-    // The run's durable point takes the run table's header with it, once.
+    // The run's durable point takes the run table's header with it, and its
+    // name in the folder, once.
     dbf::flushWrittenTables();
-    EXPECT_EQ(flushes(), before + 1);
+    EXPECT_EQ(flushes(), before + 2);
     dbf::flushWrittenTables();
-    EXPECT_EQ(flushes(), before + 1);
+    EXPECT_EQ(flushes(), before + 2);
     // A table made at the same path after a work table went is flushed as
     // any other.
     {
