@@ -20,12 +20,6 @@ inline constexpr const char* kPracticeMarks = "a claim marked billed in the prac
 
 inline std::vector<KnownFault> altaPointKnownFaults() {
     std::vector<KnownFault> known;
-    // A failed write of the run's error table while MC is finished (the row
-    // of the claim whose carrier is unknown): the program ends with no word
-    // of it (each of the row's writes).
-    for (const char* rule : {kFailureTold, kNoFailureAsSuccess})
-        known.push_back({"AltaPoint 7 get claims", "fault", 295, 306, rule,
-                         "a failed write of the error table's row while MC is finished ends the program unsaid"});
     return known;
 }
 

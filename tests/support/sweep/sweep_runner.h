@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -80,9 +81,11 @@ struct Ended {
     bool ended = true;    // false: still going at the limit, then killed
     bool killed = false;  // ended by SIGKILL (the sweep's own kill included)
     int exitCode = -1;    // when it exited
+    int signal = 0;       // the signal that ended it, when one did
     std::string describe() const {
         if (!ended) return "did not end within its limit";
         if (killed) return "killed";
+        if (signal != 0) return std::string("ended by signal ") + std::to_string(signal) + " (" + ::strsignal(signal) + ")";
         return "exit " + std::to_string(exitCode);
     }
 };
@@ -208,6 +211,7 @@ public:
                 reaped_ = true;
                 e.killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
                 e.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+                e.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
                 return e;
             }
             if (overLimit()) {
