@@ -452,34 +452,32 @@ private:
 }  // namespace
 
 namespace {
+// Carriers noted since the last ForgetValueRefusals, by upper-case
+// abbreviation: those a value refused, those whose finishing a failure ended.
 std::mutex refusalsMutex;
-std::set<std::string> refusals;  // upper-case carrier abbreviations
-std::set<std::string> endedFinishings;  // upper-case carrier abbreviations
+std::set<std::string> refusals;
+std::set<std::string> endedFinishings;
 std::string upper(std::string text) {
     for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return text;
 }
+void note(std::set<std::string>& carriers, const std::string& carrierAbbr) {
+    const std::lock_guard<std::mutex> lock(refusalsMutex);
+    carriers.insert(upper(carrierAbbr));
+}
+bool noted(const std::set<std::string>& carriers, const std::string& carrierAbbr) {
+    const std::lock_guard<std::mutex> lock(refusalsMutex);
+    return carriers.count(upper(carrierAbbr)) > 0;
+}
 }  // namespace
 
-void NoteValueRefused(const std::string& carrierAbbr) {
-    const std::lock_guard<std::mutex> lock(refusalsMutex);
-    refusals.insert(upper(carrierAbbr));
-}
+void NoteValueRefused(const std::string& carrierAbbr) { note(refusals, carrierAbbr); }
 
-bool ValueRefused(const std::string& carrierAbbr) {
-    const std::lock_guard<std::mutex> lock(refusalsMutex);
-    return refusals.count(upper(carrierAbbr)) > 0;
-}
+bool ValueRefused(const std::string& carrierAbbr) { return noted(refusals, carrierAbbr); }
 
-void NoteFinishingEnded(const std::string& carrierAbbr) {
-    const std::lock_guard<std::mutex> lock(refusalsMutex);
-    endedFinishings.insert(upper(carrierAbbr));
-}
+void NoteFinishingEnded(const std::string& carrierAbbr) { note(endedFinishings, carrierAbbr); }
 
-bool FinishingEnded(const std::string& carrierAbbr) {
-    const std::lock_guard<std::mutex> lock(refusalsMutex);
-    return endedFinishings.count(upper(carrierAbbr)) > 0;
-}
+bool FinishingEnded(const std::string& carrierAbbr) { return noted(endedFinishings, carrierAbbr); }
 
 void ForgetValueRefusals() {
     const std::lock_guard<std::mutex> lock(refusalsMutex);

@@ -144,8 +144,8 @@ public:
     // Stores every value in one change of the file, creating any key that is
     // missing (with its parents): another reader, or the file after a crash,
     // holds all of them or none. False, with nothing written, when a key path
-    // is invalid or a type is not one of the five. Values a name already
-    // holds are left as they are; when nothing changes, nothing is written.
+    // is invalid or a type is not one of the five. A name that already holds
+    // the same value is left as it is; when nothing changes, nothing is written.
     bool setAll(const std::vector<Setting>& settings);
 
     // Names of the direct sub-keys, sorted case-blind; empty when the key is
