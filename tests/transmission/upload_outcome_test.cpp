@@ -142,7 +142,7 @@ struct UploadOnLine : TerminalFixture {
     std::size_t claims = 0;  // the file's claims, none sent yet
     void TearDown() override {
         TerminalFixture::TearDown();
-        if (line) EXPECT_EQ(line->finish(), "OK");
+        if (line) { EXPECT_EQ(line->finish(), "OK"); }
         line.reset();
     }
     void fresh() {
@@ -542,7 +542,7 @@ TEST_F(SendMarks, AKillAfterEveryStepLeavesTheFileMarkedSentOrTheUserTold) {
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         const bool killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
-        if (!killed) ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        if (!killed) { ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status; }
         // The next start: the marks left to make are made, and a send left
         // under way is told.
         db::Database db(data);
@@ -554,8 +554,9 @@ TEST_F(SendMarks, AKillAfterEveryStepLeavesTheFileMarkedSentOrTheUserTold) {
         const auto unstamped =
             db.queryAll("SELECT * FROM HISTORY WHERE ELEXFXD = 'AB050103.F00' AND DATE_SENT IS NULL").rows.size();
         EXPECT_EQ(unstamped == 0, marked) << "the history follows the out-box";
-        if (std::filesystem::exists(folder / "carrier-may-have-it"))
+        if (std::filesystem::exists(folder / "carrier-may-have-it")) {
             EXPECT_TRUE(marked || !told.empty()) << "a send that may have reached the carrier left no word";
+        }
         EXPECT_FALSE(marked && !told.empty()) << "a file marked sent is not told as in doubt";
         if (!told.empty()) {
             EXPECT_EQ(told[0].name, "AB050103.F00");
