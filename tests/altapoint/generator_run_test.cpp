@@ -579,8 +579,9 @@ TEST_F(GeneratorRun, AFailureInsideAClaimWritesItWholeOnRetryAndLeavesItWholeOut
                   GeneratorEnd::Completed);
         EXPECT_EQ(answers.pending(), 0u);
         EXPECT_EQ(answers.calls().front().title, "Error");
-        if (c.charts.size() == 2)
+        if (c.charts.size() == 2) {
             EXPECT_EQ(answers.calls().back().text, LeftOutClaimMessage("S2-2", 2));
+        }
 
         const db::RowSet rows =
             db::Database(here.data() / "carriers" / "MC").queryAll("SELECT SEGINDEX, CLAIM, DETAIL FROM MCANSI");

@@ -79,7 +79,7 @@ TEST(PracticeLockGroup, TheOwnersStartOpensAnEarlierBatchNumberToTheGroup) {
         ASSERT_GE(fd, 0);
         ::fchown(fd, kFirstUser, kFirstOwnGroup);
         ::fchmod(fd, 0600);
-        if (name[1] == 'B') ASSERT_EQ(::write(fd, "41\r\n", 4), 4);
+        if (name[1] == 'B') { ASSERT_EQ(::write(fd, "41\r\n", 4), 4); }
         ::close(fd);
     }
     const auto secondTakesANumber = [&] {

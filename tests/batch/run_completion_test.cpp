@@ -219,10 +219,11 @@ TEST_F(Completion, TheMarkingSettingDecidesWhetherInvoicesAreMarked) {
             EXPECT_EQ(fresh.prompter.calls()[0].buttons, dlg::Buttons::YesNo);
             EXPECT_EQ(fresh.prompter.processEventsCalls(), 1) << label;
         }
-        if (c.marked)
+        if (c.marked) {
             EXPECT_EQ(fresh.prompter.calls()[asked].text,
                       UnmarkedClaimsText("\r\n1234 (batch 42, no invoice number in its chart number)"))
                 << label;
+        }
         std::vector<std::string> texts;
         for (const auto& cmd : freshLog->executed) {
             std::string line = cmd.text.substr(0, cmd.text.find(' '));
@@ -676,8 +677,9 @@ TEST(LeftOverMarks, TheKeptAnswerOrTheSettingDecidesAndARefusalTakesTheRowsBack)
         RecordFinishedFileClaims(run.shared, "F1", 42);
         RecordFinishedFileClaims(run.shared, "F2", 43);
         ASSERT_EQ(ap.queryAll("SELECT INVOICE FROM PR24").rows.size(), 2u);
-        if (c.kept)
+        if (c.kept) {
             ASSERT_TRUE(fs::writeFile(run.data / ".HIST_TMP.marks", c.kept));
+        }
         if (c.oneRowGoneAlready)
             ap.exec("DELETE FROM PR24 WHERE INVOICE = 5678");
         if (c.asked)

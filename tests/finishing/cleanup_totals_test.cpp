@@ -114,7 +114,7 @@ TEST(CleanSegment, ReadsSegmentsInPlaceAsTheTextRoutinesDo) {
         for (const intake::X12Separators& seps : {kSeps, noSubElement}) {
             const std::string expected = cleanedByTextRoutines(seps, segment);
             ASSERT_EQ(CleanSegment(seps, segment), expected) << segment;
-            if (expected != segment) ASSERT_TRUE(MayNeedCleaning(seps, segment)) << segment;
+            if (expected != segment) { ASSERT_TRUE(MayNeedCleaning(seps, segment)) << segment; }
             // A value said to be there already is one that putting leaves as it is.
             for (int element = 0; element < 6; ++element)
                 for (const char* value : {"", "1", "2", "D8", "A1"}) {

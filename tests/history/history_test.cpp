@@ -339,7 +339,7 @@ TEST_F(HistoryTest, AddedRowsMergeIntoTheListsOrder) {
     EXPECT_TRUE(std::is_sorted(list.begin(), list.end(),
                                [](const HistoryRow& a, const HistoryRow& b) { return batch::textLess(a[7], b[7]); }));
     for (std::size_t i = 1; i < list.size(); ++i)
-        if (list[i][7] == list[i - 1][7]) EXPECT_FALSE(list[i - 1][16] == "added" && list[i][16] != "added") << i;
+        if (list[i][7] == list[i - 1][7]) { EXPECT_FALSE(list[i - 1][16] == "added" && list[i][16] != "added") << i; }
 }
 
 TEST_F(HistoryTest, EmptyHistoryCreatesNoReportTable) {

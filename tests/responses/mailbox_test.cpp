@@ -172,7 +172,7 @@ TEST_F(Mailbox, AddFolderTakesItsLevelFromTheParentAndRefusesTakenNames) {
         if (c.result == AddFolderResult::AlreadyExists) prompter.reply(UserReply::OK);
         EXPECT_EQ(AddFolder(data(), c.name, c.parent, prompter), c.result);
         const auto level = column("SELECT LEVEL FROM CATEGORY WHERE \"KEY\" = ? AND PARENT = ?", {c.name, c.parent});
-        if (c.result == AddFolderResult::Added) EXPECT_EQ(level, std::vector<std::string>{c.level});
+        if (c.result == AddFolderResult::Added) { EXPECT_EQ(level, std::vector<std::string>{c.level}); }
     }
     EXPECT_EQ(prompter.calls().back().text, "Please choose another name, that folder already exists.");
     EXPECT_EQ(column("SELECT COUNT(*) FROM CATEGORY"), std::vector<std::string>{"6"});
@@ -1033,7 +1033,7 @@ TEST_F(Mailbox, PropertiesRewriteTheRowOrAddAReport) {
         f.received = c.received;
         prompter.reply(UserReply::OK);
         EXPECT_EQ(ApplyReportProperties(data(), prompter, c.add, a, f, list), c.result);
-        if (!c.message.empty()) EXPECT_EQ(prompter.calls().back().text, c.message);
+        if (!c.message.empty()) { EXPECT_EQ(prompter.calls().back().text, c.message); }
     }
     const fs::path added = data() / "new.txt";
     writeBytes(added, "new");

@@ -211,9 +211,10 @@ TEST_F(View, TheUnpackLimitIsASetting) {
     for (char& c : noise) c = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 24);
     for (const int limit : {0, 1}) {
         SCOPED_TRACE(limit);
-        if (limit > 0)
+        if (limit > 0) {
             ASSERT_TRUE(common::RegistryRoutines::at(settings, common::kReports)
                             .SetRegistryValue(kMaxUnpackedSetting, std::int32_t{limit}, reg::ValueType::DWord));
+        }
         list = {};
         const fs::path archive = folder.path() / "Reports" / ("NOISE" + std::to_string(limit) + ".zip");
         testsupport::buildZip(archive, {{"noise.bin", noise}});

@@ -30,6 +30,7 @@
 #include "support/pg_server.h"
 #include "support/pipeline_run.h"
 #include "support/sample_data_folder.h"
+#include "support/sweep/named_steps.h"
 #include "support/sweep/road_sweep.h"
 #include "sweep/altapoint_known_faults.h"
 #include "sweep/modes_known_faults.h"
@@ -154,31 +155,12 @@ void layDataFolder(const stdfs::path& data, bool ap7) {
         d.exec("INSERT INTO RCVIDS (DESTID, CARABBR, CARRIER_NA) VALUES (?, ?, ?)", {id, abbr, name});
 }
 
-// The step of the clean run whose call and path are `what`, the `nth` such
-// step (from 1) after the first step whose name holds `after` ("" from the
-// start); 0 when there is none.
-int stepOf(const RoadSweep& sweep, const std::string& what, const std::string& after = "", int nth = 1) {
-    bool past = after.empty();
-    for (const std::string& step : sweep.killResult().stepNames) {
-        const std::string name = step.substr(step.find(' ') + 1);
-        if (!past) {
-            past = name.find(after) != std::string::npos;
-            continue;
-        }
-        if (name == what && --nth == 0) return std::stoi(step);
-    }
-    return 0;
-}
-
 // A call that fails while a carrier's file is finished, the user answering
 // Abort: the file it had put in place goes with its claims' records, the
 // claims stay pending in the practice, and the next Get Claims sends each of
 // them in one file; a failed flush of the history is told.
 void failWhileFinishing(RoadSweep& sweep) {
-    const struct {
-        const char* when;
-        int step;
-    } cases[] = {
+    const NamedStep cases[] = {
         {"the first carrier's folder flushed after its file took its name",
          stepOf(sweep, "fsync data/carriers/BS", "-> data/carriers/BS/BS")},
         {"the first carrier's claims stamped", stepOf(sweep, "write data/HIST_TMP.dbf", "create data/ClaimFiles/1.txt")},
@@ -188,12 +170,7 @@ void failWhileFinishing(RoadSweep& sweep) {
          stepOf(sweep, "write data/HIST_TMP.dbf", "create data/ClaimFiles/2.txt")},
         {"the history's appended rows flushed", stepOf(sweep, "fdatasync data/History.dbf")},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.when);
-        ASSERT_GT(c.step, 0) << "no such step in the clean run";
-        const Findings f = sweep.faultAt(c.step);
-        EXPECT_TRUE(f.empty()) << "k=" << c.step << "\n" << f.text();
-    }
+    expectTheRulesKeptAt(sweep, &RoadSweep::faultAt, cases);
 }
 
 // ---- AltaPoint 5 ----------------------------------------------------------------

@@ -18,6 +18,7 @@
 #include "responses/era_summary.h"
 #include "support/fixture_tables.h"
 #include "support/sample_data_folder.h"
+#include "support/sweep/road_suite.h"
 #include "support/sweep/road_sweep.h"
 #include "sweep/answers_known_faults.h"
 
@@ -77,23 +78,13 @@ void eraFilesWhole(const stdfs::path& data, Findings& f) {
 }
 
 Road eraSaveRoad() {
-    Road road;
-    road.name = "remittance saved per check";
-    road.lay = [](const stdfs::path& root) { layAnswers(root, {{"ERA1.835", fixture("era_two_checks.835")}}); };
-    road.doings = {"start", "era-save"};
-    road.finish = {"start", "era-save"};
-    road.stride = 4;
-    road.powerStride = road.faultStride = road.secondStride = 7;
-    road.extra = eraFilesWhole;
-    return road;
+    return roadOf(
+        "remittance saved per check",
+        [](const stdfs::path& root) { layAnswers(root, {{"ERA1.835", fixture("era_two_checks.835")}}); },
+        {"start", "era-save"}, {"start", "era-save"}, 4, 7, eraFilesWhole);
 }
 
-using EraSaveSweep = RoadSweepSuite<eraSaveRoad, answersKnownFaults>;
-
-TEST_F(EraSaveSweep, KilledAfterEveryStep) { sweep_->sweep("kill"); }
-TEST_F(EraSaveSweep, ASecondWorkstationAtEveryStep) { sweep_->sweep("second"); }
-TEST_F(EraSaveSweep, PowerCutAfterEveryStep) { sweep_->sweep("power"); }
-TEST_F(EraSaveSweep, ACallFailingAtEveryStep) { sweep_->sweep("fault"); }
+QM_ROAD_SWEEP_SUITE(EraSaveSweep, eraSaveRoad, answersKnownFaults);
 
 // ---- the 997 and 277 translations ----
 
@@ -112,28 +103,18 @@ void translationsWhole(const stdfs::path& data, Findings& f) {
     }
 }
 
-Road translationRoad() {
-    Road road;
-    road.name = "997 and 277 translations";
-    road.lay = [](const stdfs::path& root) {
-        layAnswers(root, {{"ACK1.997", fixture("ack_accepted.997")},
-                          {"ACK2.997", fixture("ack_errors.997")},
-                          {"STAT1.277", fixture("claim_status_crlf.277")}});
-    };
-    road.doings = {"start", "translate"};
-    road.finish = {"start", "translate"};
-    road.stride = 4;
-    road.powerStride = road.faultStride = road.secondStride = 7;
-    road.extra = translationsWhole;
-    return road;
+void layAcknowledgements(const stdfs::path& root) {
+    layAnswers(root, {{"ACK1.997", fixture("ack_accepted.997")},
+                      {"ACK2.997", fixture("ack_errors.997")},
+                      {"STAT1.277", fixture("claim_status_crlf.277")}});
 }
 
-using TranslationSweep = RoadSweepSuite<translationRoad, answersKnownFaults>;
+Road translationRoad() {
+    return roadOf("997 and 277 translations", layAcknowledgements, {"start", "translate"}, {"start", "translate"}, 4, 7,
+                  translationsWhole);
+}
 
-TEST_F(TranslationSweep, KilledAfterEveryStep) { sweep_->sweep("kill"); }
-TEST_F(TranslationSweep, ASecondWorkstationAtEveryStep) { sweep_->sweep("second"); }
-TEST_F(TranslationSweep, PowerCutAfterEveryStep) { sweep_->sweep("power"); }
-TEST_F(TranslationSweep, ACallFailingAtEveryStep) { sweep_->sweep("fault"); }
+QM_ROAD_SWEEP_SUITE(TranslationSweep, translationRoad, answersKnownFaults);
 
 // ---- the mailbox's folder commands ----
 
@@ -167,33 +148,23 @@ void reportsFiled(const stdfs::path& data, Findings& f) {
     }
 }
 
-Road mailboxFoldersRoad() {
-    Road road;
-    road.name = "report mailbox folders";
-    road.lay = [](const stdfs::path& root) {
-        std::vector<std::pair<std::string, std::string>> reports;
-        for (int i = 1; i <= 6; ++i)
-            reports.push_back({(i == 6 ? "Old/" : "") + std::string("R") + std::to_string(i) + ".txt",
-                               "report " + std::to_string(i) + " of the payer\r\n"});
-        layAnswers(root, reports);
-        db::Database(root / "data")
-            .exec("INSERT INTO CATEGORY (\"KEY\", NAME, PARENT, LEVEL) VALUES (?, ?, ?, ?)",
-                  {std::string("Old"), std::string("Old"), std::string("INBOX"), std::int64_t{2}});
-    };
-    road.doings = {"start", "mailbox-file"};
-    road.finish = {"start", "mailbox-file"};
-    road.stride = 4;
-    road.powerStride = road.faultStride = road.secondStride = 7;
-    road.extra = reportsFiled;
-    return road;
+void layMailboxFolders(const stdfs::path& root) {
+    std::vector<std::pair<std::string, std::string>> reports;
+    for (int i = 1; i <= 6; ++i)
+        reports.push_back({(i == 6 ? "Old/" : "") + std::string("R") + std::to_string(i) + ".txt",
+                           "report " + std::to_string(i) + " of the payer\r\n"});
+    layAnswers(root, reports);
+    db::Database(root / "data")
+        .exec("INSERT INTO CATEGORY (\"KEY\", NAME, PARENT, LEVEL) VALUES (?, ?, ?, ?)",
+              {std::string("Old"), std::string("Old"), std::string("INBOX"), std::int64_t{2}});
 }
 
-using MailboxFoldersSweep = RoadSweepSuite<mailboxFoldersRoad, answersKnownFaults>;
+Road mailboxFoldersRoad() {
+    return roadOf("report mailbox folders", layMailboxFolders, {"start", "mailbox-file"}, {"start", "mailbox-file"}, 4,
+                  7, reportsFiled);
+}
 
-TEST_F(MailboxFoldersSweep, KilledAfterEveryStep) { sweep_->sweep("kill"); }
-TEST_F(MailboxFoldersSweep, ASecondWorkstationAtEveryStep) { sweep_->sweep("second"); }
-TEST_F(MailboxFoldersSweep, PowerCutAfterEveryStep) { sweep_->sweep("power"); }
-TEST_F(MailboxFoldersSweep, ACallFailingAtEveryStep) { sweep_->sweep("fault"); }
+QM_ROAD_SWEEP_SUITE(MailboxFoldersSweep, mailboxFoldersRoad, answersKnownFaults);
 
 // ---- the notepad's save ----
 
@@ -209,26 +180,15 @@ void notesSaved(const stdfs::path& data, Findings& f) {
         f.add(kTablesWhole, std::string("notes.txt holds ") + (now == kNotesBefore ? "its old text" : "neither text: " + now));
 }
 
+// Most of its steps are the recent-file list's rewrites; each run starts a
+// window: CI tries few.
 Road notepadSaveRoad() {
-    Road road;
-    road.name = "notepad save";
-    road.lay = [](const stdfs::path& root) { layAnswers(root, {{"notes.txt", kNotesBefore}}); };
-    road.doings = {"start", "notepad-save"};
-    road.finish = {"start", "notepad-save"};
-    // Most of its steps are the recent-file list's rewrites; each run starts
-    // a window.
-    road.stride = 14;
-    road.powerStride = road.faultStride = road.secondStride = 28;
-    road.extra = notesSaved;
-    return road;
+    return roadOf(
+        "notepad save", [](const stdfs::path& root) { layAnswers(root, {{"notes.txt", kNotesBefore}}); },
+        {"start", "notepad-save"}, {"start", "notepad-save"}, 14, 28, notesSaved);
 }
 
-using NotepadSaveSweep = RoadSweepSuite<notepadSaveRoad, answersKnownFaults>;
-
-TEST_F(NotepadSaveSweep, KilledAfterEveryStep) { sweep_->sweep("kill"); }
-TEST_F(NotepadSaveSweep, ASecondWorkstationAtEveryStep) { sweep_->sweep("second"); }
-TEST_F(NotepadSaveSweep, PowerCutAfterEveryStep) { sweep_->sweep("power"); }
-TEST_F(NotepadSaveSweep, ACallFailingAtEveryStep) { sweep_->sweep("fault"); }
+QM_ROAD_SWEEP_SUITE(NotepadSaveSweep, notepadSaveRoad, answersKnownFaults);
 
 }  // namespace
 }  // namespace qm::sweep

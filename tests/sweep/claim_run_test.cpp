@@ -13,6 +13,7 @@
 
 #include "platform/fs/fs.h"
 #include "support/sample_data_folder.h"
+#include "support/sweep/named_steps.h"
 #include "support/sweep/road_sweep.h"
 #include "sweep/claim_file_installation.h"
 #include "sweep/known_faults.h"
@@ -65,31 +66,12 @@ TEST_F(ClaimRunSweep, ASecondUserOfASetgidFolderAtEveryStep) {
 
 TEST_F(ClaimRunSweep, EveryAnswerOfTheStartAndTheRunsThatFollowAtEveryStep) { sweep_->sweep("answers"); }
 
-// The step of the clean run whose call and path are `what`, the `nth` such
-// step (from 1) after the first step whose name holds `after` ("" from the
-// start); 0 when there is none.
-int stepOf(const RoadSweep& sweep, const std::string& what, const std::string& after = "", int nth = 1) {
-    bool past = after.empty();
-    for (const std::string& step : sweep.killResult().stepNames) {
-        const std::string name = step.substr(step.find(' ') + 1);
-        if (!past) {
-            past = name.find(after) != std::string::npos;
-            continue;
-        }
-        if (name == what && --nth == 0) return std::stoi(step);
-    }
-    return 0;
-}
-
 // A call that fails while a claim file is loaded, checked or finished, the
 // user answering Abort: the run records nothing of the claims that went into
 // no finished file (no history row, no out-box row, no file half made), and
 // Last File takes them up again, each into one file.
 TEST_F(ClaimRunSweep, ACallFailingWhileAClaimFileIsLoadedOrFinishedLeavesItsClaimsForLastFile) {
-    const struct {
-        const char* when;
-        int step;
-    } cases[] = {
+    const NamedStep cases[] = {
         {"the claims' first row in the run table", stepOf(*sweep_, "write data/HIST_TMP.dbf")},
         {"the carrier's file written", stepOf(*sweep_, "write data/carriers/MC/SEND")},
         {"the finished file's folder flushed after it took its name",
@@ -103,12 +85,7 @@ TEST_F(ClaimRunSweep, ACallFailingWhileAClaimFileIsLoadedOrFinishedLeavesItsClai
         {"the second carrier's claims stamped",
          stepOf(*sweep_, "write data/HIST_TMP.dbf", "create data/ClaimFiles/2.txt")},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.when);
-        ASSERT_GT(c.step, 0) << "no such step in the clean run";
-        const Findings f = sweep_->faultAt(c.step);
-        EXPECT_TRUE(f.empty()) << "k=" << c.step << "\n" << f.text();
-    }
+    expectTheRulesKeptAt(*sweep_, &RoadSweep::faultAt, cases);
 }
 
 // The same failed stamps of the first finished file answered Retry (the
@@ -138,10 +115,7 @@ TEST(ClaimRunFailedStampAnswers, RetryOrIgnoreLeavesEachClaimInOneFileAndOneHist
 // claims' stamps. Each claim is in one file and one history row, and each
 // file in the out-box.
 TEST_F(ClaimRunSweep, APowerCutWhileTheCarriersAreFinishedKeepsEachClaimOnceAndEachFileInTheOutBox) {
-    const struct {
-        const char* when;
-        int step;
-    } cases[] = {
+    const NamedStep cases[] = {
         {"the first carrier's file in place", stepOf(*sweep_, "fsync data/carriers/MC", ".F00")},
         {"its claims stamped", stepOf(*sweep_, "write data/HIST_TMP.dbf", "create data/ClaimFiles/1.txt")},
         {"its out-box row written", stepOf(*sweep_, "write data/STATUS.dbf", "create data/ClaimFiles/1.txt")},
@@ -149,12 +123,7 @@ TEST_F(ClaimRunSweep, APowerCutWhileTheCarriersAreFinishedKeepsEachClaimOnceAndE
         {"the working copy removed", stepOf(*sweep_, "fsync data/carriers/MC", "unlink data/carriers/MC/MC")},
         {"the working copy's list removed", stepOf(*sweep_, "fsync data/carriers/MC", "unlink data/carriers/MC/MC", 2)},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.when);
-        ASSERT_GT(c.step, 0) << "no such step in the clean run";
-        const Findings f = sweep_->powerAt(c.step);
-        EXPECT_TRUE(f.empty()) << "k=" << c.step << "\n" << f.text();
-    }
+    expectTheRulesKeptAt(*sweep_, &RoadSweep::powerAt, cases);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "common/tables/report_tables.h"
 #include "platform/db/database.h"
 #include "support/sample_data_folder.h"
+#include "support/sweep/named_steps.h"
 #include "support/sweep/road_sweep.h"
 #include "support/zip_builder.h"
 #include "sweep/known_faults.h"
@@ -85,42 +86,18 @@ TEST_F(MailboxSweep, AListLoadedBeforeEveryStepAndClickedAfterTheRoad) { sweep_-
 
 TEST_F(MailboxSweep, AnotherWorkstationsUnpackBeforeTheKilledOneStartsAgain) { sweep_->sweep("order"); }
 
-// The step of the clean run whose call and path begin with `what`, the
-// first after the first step whose name holds `after` ("" from the start); 0
-// when there is none.
-int stepOf(const RoadSweep& sweep, const std::string& what, const std::string& after = "") {
-    bool past = after.empty();
-    for (const std::string& step : sweep.killResult().stepNames) {
-        const std::string name = step.substr(step.find(' ') + 1);
-        if (!past) {
-            past = name.find(after) != std::string::npos;
-            continue;
-        }
-        if (name.rfind(what, 0) == 0) return std::stoi(step);
-    }
-    return 0;
-}
-
 // A call of the unpacking that fails (a full disk, a failing disk): the user
 // is told why, nothing of that unpacking stays, and the archive is not taken
 // for a damaged one: the next click unpacks it whole, each report once.
 TEST_F(MailboxSweep, ACallFailingWhileAZipIsUnpackedIsToldAndTheNextClickUnpacksIt) {
-    const struct {
-        const char* when;
-        int step;
-    } cases[] = {
-        {"the unpack folder made", stepOf(*sweep_, "mkdir data/.qm-unpack.MAILMC1.zip.")},
-        {"its mark flushed", stepOf(*sweep_, "fsync data/.qm-unpack.MAILMC1.zip.")},
-        {"a member's temporary file written", stepOf(*sweep_, "write data/MAILMC1/.qm-unzip-")},
-        {"a report flushed before its row", stepOf(*sweep_, "fsync data/MAILMC1/R1")},
-        {"the rows written", stepOf(*sweep_, "write data/RPTS.dbf", "rename data/MAILMC1/.unpacking.next")},
+    const NamedStep cases[] = {
+        {"the unpack folder made", stepStartingWith(*sweep_, "mkdir data/.qm-unpack.MAILMC1.zip.")},
+        {"its mark flushed", stepStartingWith(*sweep_, "fsync data/.qm-unpack.MAILMC1.zip.")},
+        {"a member's temporary file written", stepStartingWith(*sweep_, "write data/MAILMC1/.qm-unzip-")},
+        {"a report flushed before its row", stepStartingWith(*sweep_, "fsync data/MAILMC1/R1")},
+        {"the rows written", stepStartingWith(*sweep_, "write data/RPTS.dbf", "rename data/MAILMC1/.unpacking.next")},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.when);
-        ASSERT_GT(c.step, 0) << "no such step in the clean run";
-        const Findings f = sweep_->faultAt(c.step);
-        EXPECT_TRUE(f.empty()) << "k=" << c.step << "\n" << f.text();
-    }
+    expectTheRulesKeptAt(*sweep_, &RoadSweep::faultAt, cases);
 }
 
 }  // namespace

@@ -29,6 +29,7 @@
 #include "platform/registry/registry.h"
 #include "support/sample_data_folder.h"
 #include "support/sweep/more_roads.h"
+#include "support/sweep/road_suite.h"
 #include "support/sweep/road_sweep.h"
 #include "support/temp_folder.h"
 #include "sweep/more_roads_known_faults.h"
@@ -92,22 +93,12 @@ void exportWhole(const stdfs::path& data, Findings& f) {
 }
 
 Road historyExportRoad() {
-    Road road;
-    road.name = "history export";
-    road.lay = [](const stdfs::path& root) { layHistory(laySampleData(root)); };
-    road.doings = {"start", "history-export"};
-    road.finish = {"start", "history-export"};
-    road.stride = 2;
-    road.extra = exportWhole;
-    return road;
+    return roadOf(
+        "history export", [](const stdfs::path& root) { layHistory(laySampleData(root)); },
+        {"start", "history-export"}, {"start", "history-export"}, 2, 0, exportWhole);
 }
 
-using HistoryExportSweep = RoadSweepSuite<historyExportRoad, moreRoadsKnownFaults>;
-
-TEST_F(HistoryExportSweep, KilledAfterEveryStep) { sweep_->sweep("kill"); }
-TEST_F(HistoryExportSweep, ASecondWorkstationAtEveryStep) { sweep_->sweep("second"); }
-TEST_F(HistoryExportSweep, PowerCutAfterEveryStep) { sweep_->sweep("power"); }
-TEST_F(HistoryExportSweep, ACallFailingAtEveryStep) { sweep_->sweep("fault"); }
+QM_ROAD_SWEEP_SUITE(HistoryExportSweep, historyExportRoad, moreRoadsKnownFaults);
 
 // ---- the options ----
 
@@ -150,26 +141,13 @@ void settingsWhole(const stdfs::path& data, Findings& f) {
     }
 }
 
+// After a restart the settings are as the cut left them: a user who applied
+// once does not know to apply again.
 Road optionsRoad() {
-    Road road;
-    road.name = "options apply";
-    road.lay = layOptions;
-    road.doings = {"start", "options-apply"};
-    // After a restart the settings are as the cut left them: a user who
-    // applied once does not know to apply again.
-    road.finish = {"start"};
-    road.stride = 8;
-    road.secondStride = road.powerStride = road.faultStride = 16;
-    road.extra = settingsWhole;
-    return road;
+    return roadOf("options apply", layOptions, {"start", "options-apply"}, {"start"}, 8, 16, settingsWhole);
 }
 
-using OptionsSweep = RoadSweepSuite<optionsRoad, moreRoadsKnownFaults>;
-
-TEST_F(OptionsSweep, KilledAfterEveryStep) { sweep_->sweep("kill"); }
-TEST_F(OptionsSweep, ASecondWorkstationAtEveryStep) { sweep_->sweep("second"); }
-TEST_F(OptionsSweep, PowerCutAfterEveryStep) { sweep_->sweep("power"); }
-TEST_F(OptionsSweep, ACallFailingAtEveryStep) { sweep_->sweep("fault"); }
+QM_ROAD_SWEEP_SUITE(OptionsSweep, optionsRoad, moreRoadsKnownFaults);
 
 // ---- a 270 eligibility request ----
 
@@ -219,28 +197,18 @@ void requestsWhole(const stdfs::path& data, Findings& f) {
         }
 }
 
+// A user who finds no request in the out-box makes it again.
 Road eligibilityRoad() {
-    Road road;
-    road.name = "270 eligibility request";
-    road.lay = [](const stdfs::path& root) { laySampleData(root); };
-    road.doings = {"start", "eligibility-request"};
-    // A user who finds no request in the out-box makes it again.
-    road.finish = {"start", "eligibility-request"};
+    Road road = roadOf(
+        "270 eligibility request", [](const stdfs::path& root) { laySampleData(root); },
+        {"start", "eligibility-request"}, {"start", "eligibility-request"}, 4, 8, requestsWhole);
     road.ownTables = {"STATUS"};
-    road.stride = 4;
-    road.secondStride = road.powerStride = road.faultStride = 8;
     road.staleRead = {"start", "eligibility-open"};
     road.staleAct = {"eligibility-create"};
-    road.extra = requestsWhole;
     return road;
 }
 
-using EligibilityRequestSweep = RoadSweepSuite<eligibilityRoad, moreRoadsKnownFaults>;
-
-TEST_F(EligibilityRequestSweep, KilledAfterEveryStep) { sweep_->sweep("kill"); }
-TEST_F(EligibilityRequestSweep, ASecondWorkstationAtEveryStep) { sweep_->sweep("second"); }
-TEST_F(EligibilityRequestSweep, PowerCutAfterEveryStep) { sweep_->sweep("power"); }
-TEST_F(EligibilityRequestSweep, ACallFailingAtEveryStep) { sweep_->sweep("fault"); }
+QM_ROAD_SWEEP_SUITE(EligibilityRequestSweep, eligibilityRoad, moreRoadsKnownFaults);
 TEST_F(EligibilityRequestSweep, AListReadBeforeAnotherWorkstationsStep) { sweep_->sweep("stale"); }
 
 // ---- Carrier Setup's save and a matrix edit ----
@@ -317,25 +285,16 @@ void carrierSaveWhole(const stdfs::path& data, Findings& f) {
     setup_roads::checkNothingLeft(data, f);
 }
 
+// After a restart the carrier is as the cut left it.
 Road carrierSaveRoad() {
-    Road road;
-    road.name = "carrier setup save and matrix edit";
-    road.lay = [](const stdfs::path& root) { laySampleData(root); };
-    road.doings = {"start", "carrier-apply", "matrix-edit"};
-    // After a restart the carrier is as the cut left it.
-    road.finish = {"start"};
+    Road road = roadOf(
+        "carrier setup save and matrix edit", [](const stdfs::path& root) { laySampleData(root); },
+        {"start", "carrier-apply", "matrix-edit"}, {"start"}, 2, 0, carrierSaveWhole);
     road.ownTables = {"CARRIER", "MCMATRIX"};
-    road.stride = 2;
-    road.extra = carrierSaveWhole;
     return road;
 }
 
-using CarrierSaveSweep = RoadSweepSuite<carrierSaveRoad, moreRoadsKnownFaults>;
-
-TEST_F(CarrierSaveSweep, KilledAfterEveryStep) { sweep_->sweep("kill"); }
-TEST_F(CarrierSaveSweep, ASecondWorkstationAtEveryStep) { sweep_->sweep("second"); }
-TEST_F(CarrierSaveSweep, PowerCutAfterEveryStep) { sweep_->sweep("power"); }
-TEST_F(CarrierSaveSweep, ACallFailingAtEveryStep) { sweep_->sweep("fault"); }
+QM_ROAD_SWEEP_SUITE(CarrierSaveSweep, carrierSaveRoad, moreRoadsKnownFaults);
 
 // ---- Add or Remove Carriers ----
 
@@ -347,31 +306,22 @@ void carriersAddedRemoved(const stdfs::path& data, Findings& f) {
     setup_roads::checkNothingLeft(data, f);
 }
 
+void layCarriersAddRemove(const stdfs::path& root) {
+    const stdfs::path data = laySampleData(root);
+    testsupport::makeTablesFromFolder(stdfs::path(QM_FIXTURES_DIR) / "setup" / "data", data);
+    setup_roads::layArchive(root, data);
+}
+
+// A user finds the lists as the cut left them, and applies again.
 Road carriersAddRemoveRoad() {
-    Road road;
-    road.name = "add or remove carriers";
-    road.lay = [](const stdfs::path& root) {
-        const stdfs::path data = laySampleData(root);
-        testsupport::makeTablesFromFolder(stdfs::path(QM_FIXTURES_DIR) / "setup" / "data", data);
-        setup_roads::layArchive(root, data);
-    };
-    road.doings = {"start", "carriers-add-remove"};
-    // A user finds the lists as the cut left them, and applies again.
-    road.finish = {"start", "carriers-add-remove"};
-    road.stride = 3;
-    road.secondStride = road.powerStride = road.faultStride = 6;
+    Road road = roadOf("add or remove carriers", layCarriersAddRemove, {"start", "carriers-add-remove"},
+                       {"start", "carriers-add-remove"}, 3, 6, carriersAddedRemoved);
     road.staleRead = {"start", "carriers-open"};
     road.staleAct = {"carriers-apply"};
-    road.extra = carriersAddedRemoved;
     return road;
 }
 
-using CarriersAddRemoveSweep = RoadSweepSuite<carriersAddRemoveRoad, moreRoadsKnownFaults>;
-
-TEST_F(CarriersAddRemoveSweep, KilledAfterEveryStep) { sweep_->sweep("kill"); }
-TEST_F(CarriersAddRemoveSweep, ASecondWorkstationAtEveryStep) { sweep_->sweep("second"); }
-TEST_F(CarriersAddRemoveSweep, PowerCutAfterEveryStep) { sweep_->sweep("power"); }
-TEST_F(CarriersAddRemoveSweep, ACallFailingAtEveryStep) { sweep_->sweep("fault"); }
+QM_ROAD_SWEEP_SUITE(CarriersAddRemoveSweep, carriersAddRemoveRoad, moreRoadsKnownFaults);
 TEST_F(CarriersAddRemoveSweep, ListsReadBeforeAnotherWorkstationsStep) { sweep_->sweep("stale"); }
 
 // ---- the start-up's settings import ----
@@ -453,25 +403,13 @@ void settingsImportWhole(const stdfs::path& data, Findings& f) {
     }
 }
 
+// A file a cut-short start left is imported by the next start.
 Road settingsImportRoad() {
-    Road road;
-    road.name = "settings import";
-    road.lay = laySettingsImport;
-    road.doings = {"import-arrives", "start"};
-    // A file a cut-short start left is imported by the next start.
-    road.finish = {"start"};
-    road.stride = 4;
-    road.secondStride = road.powerStride = road.faultStride = 8;
-    road.extra = settingsImportWhole;
-    return road;
+    return roadOf("settings import", laySettingsImport, {"import-arrives", "start"}, {"start"}, 4, 8,
+                  settingsImportWhole);
 }
 
-using SettingsImportSweep = RoadSweepSuite<settingsImportRoad, moreRoadsKnownFaults>;
-
-TEST_F(SettingsImportSweep, KilledAfterEveryStep) { sweep_->sweep("kill"); }
-TEST_F(SettingsImportSweep, ASecondWorkstationAtEveryStep) { sweep_->sweep("second"); }
-TEST_F(SettingsImportSweep, PowerCutAfterEveryStep) { sweep_->sweep("power"); }
-TEST_F(SettingsImportSweep, ACallFailingAtEveryStep) { sweep_->sweep("fault"); }
+QM_ROAD_SWEEP_SUITE(SettingsImportSweep, settingsImportRoad, moreRoadsKnownFaults);
 
 // ---- the start-up's rebuild of an older carrier table ----
 
@@ -537,25 +475,13 @@ void carrierTableCurrent(const stdfs::path& data, Findings& f) {
     setup_roads::checkNothingLeft(data, f);
 }
 
+// The next start finds the flag and rebuilds again.
 Road carrierUpgradeRoad() {
-    Road road;
-    road.name = "carrier table upgrade";
-    road.lay = layOlderCarrierTable;
-    road.doings = {"older-carrier-table-arrives", "start"};
-    // The next start finds the flag and rebuilds again.
-    road.finish = {"start"};
-    road.stride = 4;
-    road.secondStride = road.powerStride = road.faultStride = 8;
-    road.extra = carrierTableCurrent;
-    return road;
+    return roadOf("carrier table upgrade", layOlderCarrierTable, {"older-carrier-table-arrives", "start"}, {"start"},
+                  4, 8, carrierTableCurrent);
 }
 
-using CarrierUpgradeSweep = RoadSweepSuite<carrierUpgradeRoad, moreRoadsKnownFaults>;
-
-TEST_F(CarrierUpgradeSweep, KilledAfterEveryStep) { sweep_->sweep("kill"); }
-TEST_F(CarrierUpgradeSweep, ASecondWorkstationAtEveryStep) { sweep_->sweep("second"); }
-TEST_F(CarrierUpgradeSweep, PowerCutAfterEveryStep) { sweep_->sweep("power"); }
-TEST_F(CarrierUpgradeSweep, ACallFailingAtEveryStep) { sweep_->sweep("fault"); }
+QM_ROAD_SWEEP_SUITE(CarrierUpgradeSweep, carrierUpgradeRoad, moreRoadsKnownFaults);
 
 // ---- a board password's rotation ----
 
@@ -593,25 +519,16 @@ void boardPasswordKept(const stdfs::path& root, Findings& f) {
         f.add(kBoardPasswordKept, "the board took the new password; MC's row holds the old one and no one was shown it");
 }
 
+// After a restart the carrier is as the cut left it.
 Road passwordRotationRoad() {
-    Road road;
-    road.name = "board password rotation";
-    road.lay = layPasswordRotation;
-    road.doings = {"start", "password-rotation"};
-    // After a restart the carrier is as the cut left it.
-    road.finish = {"start"};
+    Road road = roadOf("board password rotation", layPasswordRotation, {"start", "password-rotation"}, {"start"}, 2,
+                       0, {});
     road.ownTables = {"CARRIER"};
-    road.stride = 2;
     road.extraOfRoot = boardPasswordKept;
     return road;
 }
 
-using PasswordRotationSweep = RoadSweepSuite<passwordRotationRoad, moreRoadsKnownFaults>;
-
-TEST_F(PasswordRotationSweep, KilledAfterEveryStep) { sweep_->sweep("kill"); }
-TEST_F(PasswordRotationSweep, ASecondWorkstationAtEveryStep) { sweep_->sweep("second"); }
-TEST_F(PasswordRotationSweep, PowerCutAfterEveryStep) { sweep_->sweep("power"); }
-TEST_F(PasswordRotationSweep, ACallFailingAtEveryStep) { sweep_->sweep("fault"); }
+QM_ROAD_SWEEP_SUITE(PasswordRotationSweep, passwordRotationRoad, moreRoadsKnownFaults);
 
 }  // namespace
 }  // namespace qm::sweep

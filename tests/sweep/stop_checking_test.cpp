@@ -12,6 +12,7 @@
 
 #include "platform/fs/fs.h"
 #include "support/sample_data_folder.h"
+#include "support/sweep/named_steps.h"
 #include "support/sweep/road_sweep.h"
 #include "sweep/claim_file_installation.h"
 #include "sweep/known_faults.h"
@@ -49,39 +50,16 @@ std::string movedApartName() {
     return name;
 }
 
-// The step of the clean run whose call and path are `what`, the first after
-// the first step whose name holds `after`; 0 when there is none.
-int stepAfter(const RoadSweep& sweep, const std::string& what, const std::string& after) {
-    bool past = false;
-    for (const std::string& step : sweep.killResult().stepNames) {
-        const std::string name = step.substr(step.find(' ') + 1);
-        if (!past) {
-            past = name.find(after) != std::string::npos;
-            continue;
-        }
-        if (name == what) return std::stoi(step);
-    }
-    return 0;
-}
-
 // A call that fails while the carrier after the stopped one is finished, the
 // user answering Abort: the rest of the claim file, moved apart when the
 // stopped carrier's edits were saved, stays with that carrier's claims, and
 // Last File takes them up, each into one file and one history row.
 TEST_F(StopCheckingSweep, ACallFailingWhileTheCarrierAfterAStoppedOneIsFinishedLeavesItsClaimsForLastFile) {
-    const struct {
-        const char* when;
-        int step;
-    } cases[] = {
-        {"the carrier's file written", stepAfter(*sweep_, "write data/carriers/BS/SEND", movedApartName())},
-        {"the carrier's claims stamped", stepAfter(*sweep_, "write data/HIST_TMP.dbf", "create data/ClaimFiles/2.txt")},
+    const NamedStep cases[] = {
+        {"the carrier's file written", stepOf(*sweep_, "write data/carriers/BS/SEND", movedApartName())},
+        {"the carrier's claims stamped", stepOf(*sweep_, "write data/HIST_TMP.dbf", "create data/ClaimFiles/2.txt")},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.when);
-        ASSERT_GT(c.step, 0) << "no such step in the clean run";
-        const Findings f = sweep_->faultAt(c.step);
-        EXPECT_TRUE(f.empty()) << "k=" << c.step << "\n" << f.text();
-    }
+    expectTheRulesKeptAt(*sweep_, &RoadSweep::faultAt, cases);
 }
 
 // The first step of the clean run, from step `from`, whose "call path" holds
@@ -103,21 +81,13 @@ int stepWith(const RoadSweep& sweep, std::initializer_list<const char*> parts, i
 TEST_F(StopCheckingSweep, APowerCutWhileLastFileFinishesTheStoppedCarrierKeepsItsFileAndRows) {
     const int placed = stepWith(*sweep_, {"rename ", "-> data/carriers/MC/MC", ".F0"});
     ASSERT_GT(placed, 0) << "no finished file of MC in the clean run";
-    const struct {
-        const char* when;
-        int step;
-    } cases[] = {
+    const NamedStep cases[] = {
         {"the file in place", stepWith(*sweep_, {"fsync data/carriers/MC"}, placed)},
         {"its claims stamped", stepWith(*sweep_, {"write data/HIST_TMP.dbf"}, placed)},
         {"its out-box row written", stepWith(*sweep_, {"write data/STATUS.dbf"}, placed)},
         {"the working copy removed", stepWith(*sweep_, {"unlink data/carriers/MC/MC", ".pef"}, placed)},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.when);
-        ASSERT_GT(c.step, 0) << "no such step in the clean run";
-        const Findings f = sweep_->powerAt(c.step);
-        EXPECT_TRUE(f.empty()) << "k=" << c.step << "\n" << f.text();
-    }
+    expectTheRulesKeptAt(*sweep_, &RoadSweep::powerAt, cases);
 }
 
 }  // namespace

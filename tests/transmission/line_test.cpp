@@ -498,7 +498,7 @@ TEST_F(TerminalOnLine, WhatArrivedWholeIsFiledAndAStalledReceiveEnds) {
         t.receiveFile();
         if (shorten) loop->removeTimer(shorten);
         // A talking board is still talking when the receive has ended.
-        if (c.filed == 0) EXPECT_FALSE(std::filesystem::exists(line->boardFiles() / "ended"));
+        if (c.filed == 0) { EXPECT_FALSE(std::filesystem::exists(line->boardFiles() / "ended")); }
         ASSERT_EQ(prompter.calls().size(), 1u);
         std::size_t at = 0;
         for (const auto& part : c.inText) {
@@ -506,7 +506,7 @@ TEST_F(TerminalOnLine, WhatArrivedWholeIsFiledAndAStalledReceiveEnds) {
             EXPECT_NE(at, std::string::npos) << part << " in " << prompter.calls()[0].text;
         }
         EXPECT_EQ(db::Database(data).queryAll("SELECT FILE FROM RPTS").rows.size(), c.filed);
-        if (c.filed) EXPECT_EQ(testsupport::readBytes(mine), "REPORT ONE\r\n");
+        if (c.filed) { EXPECT_EQ(testsupport::readBytes(mine), "REPORT ONE\r\n"); }
         // Nothing partial is kept anywhere.
         EXPECT_FALSE(std::filesystem::exists(data / "Reports"));
         std::error_code ec;

@@ -144,7 +144,7 @@ struct ReceiveOnLine : TerminalFixture {
     }
     void TearDown() override {
         TerminalFixture::TearDown();
-        if (line) EXPECT_EQ(line->finish(), "OK");
+        if (line) { EXPECT_EQ(line->finish(), "OK"); }
         line.reset();
     }
     void fresh() {
@@ -316,8 +316,9 @@ TEST_F(ReceiveOnLine, ABatchIsWholeOnlyWithItsEndAndWhatArrivedWholeIsFiled) {
         if (!first) fresh();
         first = false;
         for (const auto& [name, bytes] : c.files) boardFile(name, bytes);
-        if (std::string(c.session).find("\"fifo\"") != std::string::npos)
+        if (std::string(c.session).find("\"fifo\"") != std::string::npos) {
             ASSERT_EQ(::mkfifo((boardFiles() / "fifo").c_str(), 0600), 0);  // the sender hangs opening it
+        }
         common::tables::CreateTerminalReportsTable(data);
         setNumber("DLUseSource", 1);
         const bool oo = std::string(c.name).find("OO lost") != std::string::npos;
@@ -343,8 +344,9 @@ TEST_F(ReceiveOnLine, ABatchIsWholeOnlyWithItsEndAndWhatArrivedWholeIsFiled) {
                        kept.size() >= c.shortAfterKept;
             },
             [&] {
-                if (!c.killAfterKept.empty())
+                if (!c.killAfterKept.empty()) {
                     EXPECT_TRUE(killSenderIn(boardFiles(), c.protocol == 6 ? "gkermit" : "sz"));
+                }
             });
         EXPECT_EQ(comm->batchComplete(), c.complete);
         EXPECT_EQ(comm->TransferError().empty(), c.complete) << comm->TransferError();
@@ -361,7 +363,7 @@ TEST_F(ReceiveOnLine, ABatchIsWholeOnlyWithItsEndAndWhatArrivedWholeIsFiled) {
         std::multiset<std::string> contents, sent;
         for (std::size_t i = 0; i < filed.size(); ++i) {
             EXPECT_EQ(filed[i].first, c.filedNames[i]);
-            if (!c.filedBytes[i].empty()) EXPECT_EQ(filed[i].second, c.filedBytes[i]) << filed[i].first;
+            if (!c.filedBytes[i].empty()) { EXPECT_EQ(filed[i].second, c.filedBytes[i]) << filed[i].first; }
             contents.insert(filed[i].second);
         }
         // Each file filed holds what one file the sender sent held.
@@ -548,18 +550,20 @@ TEST_F(ReceiveOnLine, AReceiveFileKilledBeforeItsMoveIsFiledUnderTheChosenNameAt
         for (std::size_t i = 0; i < rows.size(); ++i) {
             EXPECT_EQ(testsupport::readBytes(rows[i]), "REPORT " + c.sent[i] + "\r\n");
             EXPECT_NE(text.find("\r\n" + rows[i]), std::string::npos) << text;
-            if (!c.atChosenName)
+            if (!c.atChosenName) {
                 EXPECT_EQ(std::filesystem::path(rows[i]).parent_path(), data / "Reports") << rows[i];
+            }
         }
-        if (c.atChosenName) EXPECT_EQ(rows[0], mine);
-        if (c.taken) EXPECT_EQ(testsupport::readBytes(mine), "THE USER'S OWN\r\n");
-        if (c.taken || c.folderGone)
+        if (c.atChosenName) { EXPECT_EQ(rows[0], mine); }
+        if (c.taken) { EXPECT_EQ(testsupport::readBytes(mine), "THE USER'S OWN\r\n"); }
+        if (c.taken || c.folderGone) {
             EXPECT_NE(text.find("could not be saved under the name chosen for it, and was filed with the received "
                                 "reports instead:\r\n" + rows[0] + " (the name chosen for it, " + mine),
                       std::string::npos)
                 << text;
-        else
+        } else {
             EXPECT_EQ(text.find("name chosen"), std::string::npos) << text;
+        }
         EXPECT_TRUE(keptNames(staging).empty());
         std::error_code ec;
         for (const auto& entry : std::filesystem::directory_iterator(staging, ec))
@@ -747,14 +751,15 @@ TEST_F(ReceiveOnLine, AFileMovedBeforeItsRowIsFiledOnceAtTheNextStart) {
         auto rows = reportRows();
         ASSERT_EQ(rows.size(), c.rows);
         EXPECT_EQ(testsupport::readBytes(rows[0]), "REPORT ONE\r\n");
-        if (c.moved) EXPECT_EQ(rows[0], target.string());
+        if (c.moved) { EXPECT_EQ(rows[0], target.string()); }
         EXPECT_EQ(prompter.calls().size(), c.told ? 1u : 0u);
-        if (c.told && !prompter.calls().empty())
+        if (c.told && !prompter.calls().empty()) {
             EXPECT_NE(prompter.calls()[0].text.find("has now been filed as:\r\n" + rows[0]), std::string::npos)
                 << prompter.calls()[0].text;
+        }
         EXPECT_TRUE(keptNames(comm->stagingFolder).empty());
         EXPECT_FALSE(std::filesystem::exists(entry));
-        if (c.moved) EXPECT_FALSE(std::filesystem::exists(data / "Reports")) << "filed once, at its target";
+        if (c.moved) { EXPECT_FALSE(std::filesystem::exists(data / "Reports")) << "filed once, at its target"; }
     }
 }
 
@@ -908,9 +913,10 @@ TEST_F(ReceiveOnLine, KeptFilesOfARunningProgramAreToldAndAReusedNumberIsNot) {
     EXPECT_EQ(testsupport::readBytes(rows[0]), "REUSED\r\n");
     ASSERT_EQ(prompter.calls().size(), 2u);
     const std::string& told = prompter.calls()[0].text;
-    for (const std::string part : {std::string("kept for other Quillmark programs"), "held.txt (process " + std::to_string(::getppid()) +
-                                                                           " on this workstation)",
-                                   std::string("elsewhere.txt (process 4242 on the workstation another.example)")})
+    for (const std::string& part :
+         {std::string("kept for other Quillmark programs"),
+          "held.txt (process " + std::to_string(::getppid()) + " on this workstation)",
+          std::string("elsewhere.txt (process 4242 on the workstation another.example)")})
         EXPECT_NE(told.find(part), std::string::npos) << told;
     EXPECT_EQ(told.find("reused.txt"), std::string::npos) << told;
     EXPECT_NE(prompter.calls()[1].text.find(rows[0]), std::string::npos) << prompter.calls()[1].text;

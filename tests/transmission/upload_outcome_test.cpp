@@ -11,7 +11,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "support/serial_line.h"
 #include "common/tables/report_tables.h"
@@ -140,7 +142,7 @@ struct UploadOnLine : TerminalFixture {
     std::size_t claims = 0;  // the file's claims, none sent yet
     void TearDown() override {
         TerminalFixture::TearDown();
-        if (line) EXPECT_EQ(line->finish(), "OK");
+        if (line) { EXPECT_EQ(line->finish(), "OK"); }
         line.reset();
     }
     void fresh() {
@@ -166,12 +168,49 @@ struct UploadOnLine : TerminalFixture {
                                 {line->linePath().string()});
         testsupport::writeBytes(sessionFile(), std::string(3000, 'C') + "END");
     }
+    // A receiver of each protocol that takes the whole session file and then
+    // freezes: `freeze` is "freeze_once_whole" (after acknowledging the file's
+    // end) or "freeze_once_whole_unanswered" (before the acknowledgement
+    // reaches the line).
+    struct FreezingReceiver {
+        int protocol;
+        std::string receiver;
+    };
+    static std::vector<FreezingReceiver> freezingReceivers(const std::string& freeze) {
+        const std::string head = "\"" + freeze + R"(", "AB050103.F00", 3003, )";
+        return {
+            {3, head + R"("rz", "--ymodem", "-q", "-b")"},
+            {5, head + R"("rz", "-q", "-b", "-u")"},
+            {6, head + R"("gkermit", "-q", "-i", "-P", "-r")"},
+        };
+    }
     void chooseSessionFile(int protocol) {
         host.sendChooser = [this, protocol] {
             shared.gloTermSendFile = sessionFile().string();
             comm->Protocol = protocol;
             return true;
         };
+    }
+    // The board asked for the upload of the session file by `protocol`, the
+    // transfer waiting `timeout` seconds at the most, and the user's OK to
+    // what the upload then tells.
+    void askForTheUpload(int protocol, int timeout) {
+        chooseSessionFile(protocol);
+        setNumber("TransferTimeout", timeout);
+        comm->SendLine("UPLOAD");
+        prompter.reply(dlg::UserReply::OK);
+    }
+    // The user was told that the file may have been sent, and it is neither
+    // marked sent nor left under way.
+    void expectToldItMayHaveBeenSent() {
+        ASSERT_EQ(prompter.calls().size(), 1u);
+        EXPECT_EQ(prompter.calls()[0].title, "Claim File May Have Been Sent");
+        for (const char* part : {"may have been sent", "not marked as sent",
+                                 "check with the carrier before you send it again"})
+            EXPECT_NE(prompter.calls()[0].text.find(part), std::string::npos) << prompter.calls()[0].text;
+        EXPECT_EQ(outboxStatus().rfind("SENT", 0), std::string::npos) << outboxStatus();
+        EXPECT_EQ(unstampedClaims(), claims);
+        EXPECT_FALSE(sendUnderWayLeft());
     }
     std::string outboxStatus() {
         auto rows = db::Database(data).queryAll("SELECT STATUS FROM STATUS WHERE ABBR = 'AB' AND FILE LIKE '%AB050103.F00'");
@@ -314,25 +353,14 @@ TEST_F(UploadOnLine, ReceiveFileSaysWhyTheChosenNameWasNotUsed) {
 // (the line takes nothing more): the file is sent and marked sent, and the
 // user learns that the session's end failed after it.
 TEST_F(UploadOnLine, AFileWhoseEndTheBoardAcknowledgedIsSent) {
-    struct Case {
-        int protocol;
-        const char* receiver;
-    };
-    const Case cases[] = {
-        {3, R"("freeze_once_whole", "AB050103.F00", 3003, "rz", "--ymodem", "-q", "-b")"},
-        {5, R"("freeze_once_whole", "AB050103.F00", 3003, "rz", "-q", "-b", "-u")"},
-        {6, R"("freeze_once_whole", "AB050103.F00", 3003, "gkermit", "-q", "-i", "-P", "-r")"},
-    };
-    for (const Case& c : cases) {
+    const auto cases = freezingReceivers("freeze_once_whole");
+    for (const FreezingReceiver& c : cases) {
         SCOPED_TRACE(c.protocol);
         if (&c != &cases[0]) fresh();
         prompter = dlg::ScriptedPrompter{};
         Terminal& t = connect(c.receiver);
         ASSERT_TRUE(comm->Online());
-        chooseSessionFile(c.protocol);
-        setNumber("TransferTimeout", 2);
-        comm->SendLine("UPLOAD");
-        prompter.reply(dlg::UserReply::OK);
+        askForTheUpload(c.protocol, 2);
         t.sendFile();
         EXPECT_TRUE(std::filesystem::exists(boardFiles() / "frozen"));
         EXPECT_EQ(testsupport::readBytes(boardFiles() / "AB050103.F00"), testsupport::readBytes(sessionFile()));
@@ -351,38 +379,20 @@ TEST_F(UploadOnLine, AFileWhoseEndTheBoardAcknowledgedIsSent) {
 // acknowledgement of the file's end reaches the line: the file is not
 // marked sent, and the user is told that the carrier may have it.
 TEST_F(UploadOnLine, AFileWhoseEndWentOutUnansweredMayHaveBeenSent) {
-    struct Case {
-        int protocol;
-        const char* receiver;
-    };
-    const Case cases[] = {
-        {3, R"("freeze_once_whole_unanswered", "AB050103.F00", 3003, "rz", "--ymodem", "-q", "-b")"},
-        {5, R"("freeze_once_whole_unanswered", "AB050103.F00", 3003, "rz", "-q", "-b", "-u")"},
-        {6, R"("freeze_once_whole_unanswered", "AB050103.F00", 3003, "gkermit", "-q", "-i", "-P", "-r")"},
-    };
-    for (const Case& c : cases) {
+    const auto cases = freezingReceivers("freeze_once_whole_unanswered");
+    for (const FreezingReceiver& c : cases) {
         SCOPED_TRACE(c.protocol);
         if (&c != &cases[0]) fresh();
         prompter = dlg::ScriptedPrompter{};
         Terminal& t = connect(c.receiver);
         ASSERT_TRUE(comm->Online());
-        chooseSessionFile(c.protocol);
-        setNumber("TransferTimeout", 2);
-        comm->SendLine("UPLOAD");
-        prompter.reply(dlg::UserReply::OK);
+        askForTheUpload(c.protocol, 2);
         t.sendFile();
         EXPECT_TRUE(std::filesystem::exists(boardFiles() / "frozen"));
         EXPECT_EQ(testsupport::readBytes(boardFiles() / "AB050103.F00"), testsupport::readBytes(sessionFile()));
-        ASSERT_EQ(prompter.calls().size(), 1u);
-        EXPECT_EQ(prompter.calls()[0].title, "Claim File May Have Been Sent");
-        for (const char* part : {"may have been sent", "not marked as sent",
-                                 "check with the carrier before you send it again"})
-            EXPECT_NE(prompter.calls()[0].text.find(part), std::string::npos) << prompter.calls()[0].text;
+        ASSERT_NO_FATAL_FAILURE(expectToldItMayHaveBeenSent());
         EXPECT_EQ(prompter.calls()[0].text.find("please send it again"), std::string::npos);
         EXPECT_EQ(t.panels[2], "The file may have been sent");
-        EXPECT_EQ(outboxStatus().rfind("SENT", 0), std::string::npos) << outboxStatus();
-        EXPECT_EQ(unstampedClaims(), claims);
-        EXPECT_FALSE(sendUnderWayLeft());
     }
 }
 
@@ -391,17 +401,9 @@ TEST_F(UploadOnLine, AFileWhoseEndWentOutUnansweredMayHaveBeenSent) {
 // while the program still waits for it: the file may have been sent, from
 // Send File and from a dialogue alike, never plainly "not sent".
 TEST_F(UploadOnLine, ADisconnectDuringTheUploadsLastExchangeSaysItMayHaveBeenSent) {
-    struct Case {
-        int protocol;
-        const char* receiver;
-    };
-    const Case cases[] = {
-        {3, R"("freeze_once_whole_unanswered", "AB050103.F00", 3003, "rz", "--ymodem", "-q", "-b")"},
-        {5, R"("freeze_once_whole_unanswered", "AB050103.F00", 3003, "rz", "-q", "-b", "-u")"},
-        {6, R"("freeze_once_whole_unanswered", "AB050103.F00", 3003, "gkermit", "-q", "-i", "-P", "-r")"},
-    };
+    const auto cases = freezingReceivers("freeze_once_whole_unanswered");
     bool first = true;
-    for (const Case& c : cases) {
+    for (const FreezingReceiver& c : cases) {
         for (bool dialogue : {false, true}) {
             SCOPED_TRACE(std::to_string(c.protocol) + (dialogue ? " dialogue" : " Send File"));
             if (!first) fresh();
@@ -409,11 +411,8 @@ TEST_F(UploadOnLine, ADisconnectDuringTheUploadsLastExchangeSaysItMayHaveBeenSen
             prompter = dlg::ScriptedPrompter{};
             Terminal& t = connect(c.receiver);
             ASSERT_TRUE(comm->Online());
-            chooseSessionFile(c.protocol);
             // Far beyond the test's run: the user's Disconnect ends the wait.
-            setNumber("TransferTimeout", 600);
-            comm->SendLine("UPLOAD");
-            prompter.reply(dlg::UserReply::OK);
+            askForTheUpload(c.protocol, 600);
             // The Disconnect comes from the loop once the board has frozen.
             bool disconnected = false;
             const int timer = loop->addTimer(10ms, true, [&] {
@@ -434,14 +433,7 @@ TEST_F(UploadOnLine, ADisconnectDuringTheUploadsLastExchangeSaysItMayHaveBeenSen
             loop->removeTimer(timer);
             EXPECT_TRUE(disconnected);
             EXPECT_EQ(testsupport::readBytes(boardFiles() / "AB050103.F00"), testsupport::readBytes(sessionFile()));
-            ASSERT_EQ(prompter.calls().size(), 1u);
-            EXPECT_EQ(prompter.calls()[0].title, "Claim File May Have Been Sent");
-            for (const char* part : {"may have been sent", "not marked as sent",
-                                     "check with the carrier before you send it again"})
-                EXPECT_NE(prompter.calls()[0].text.find(part), std::string::npos) << prompter.calls()[0].text;
-            EXPECT_EQ(outboxStatus().rfind("SENT", 0), std::string::npos) << outboxStatus();
-            EXPECT_EQ(unstampedClaims(), claims);
-            EXPECT_FALSE(sendUnderWayLeft());
+            ASSERT_NO_FATAL_FAILURE(expectToldItMayHaveBeenSent());
             if (comm->Online()) t.disconnect();
         }
     }
@@ -550,7 +542,7 @@ TEST_F(SendMarks, AKillAfterEveryStepLeavesTheFileMarkedSentOrTheUserTold) {
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         const bool killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
-        if (!killed) ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        if (!killed) { ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status; }
         // The next start: the marks left to make are made, and a send left
         // under way is told.
         db::Database db(data);
@@ -562,8 +554,9 @@ TEST_F(SendMarks, AKillAfterEveryStepLeavesTheFileMarkedSentOrTheUserTold) {
         const auto unstamped =
             db.queryAll("SELECT * FROM HISTORY WHERE ELEXFXD = 'AB050103.F00' AND DATE_SENT IS NULL").rows.size();
         EXPECT_EQ(unstamped == 0, marked) << "the history follows the out-box";
-        if (std::filesystem::exists(folder / "carrier-may-have-it"))
+        if (std::filesystem::exists(folder / "carrier-may-have-it")) {
             EXPECT_TRUE(marked || !told.empty()) << "a send that may have reached the carrier left no word";
+        }
         EXPECT_FALSE(marked && !told.empty()) << "a file marked sent is not told as in doubt";
         if (!told.empty()) {
             EXPECT_EQ(told[0].name, "AB050103.F00");

@@ -452,7 +452,7 @@ TEST(WholeChanges, ATableWrittenAnewKeepsOwnerGroupAndRights) {
     TempFolder dir;
     const auto file = makeTable(dir / "t.dbf");
     const bool root = ::geteuid() == 0;
-    if (root) ASSERT_EQ(::chown(file.c_str(), 1000, 1000), 0);
+    if (root) { ASSERT_EQ(::chown(file.c_str(), 1000, 1000), 0); }
     ASSERT_EQ(::chmod(file.c_str(), 0664), 0);
     struct stat was {};
     ASSERT_EQ(::stat(file.c_str(), &was), 0);

@@ -1,0 +1,45 @@
+// A road of the common shape and the suite of the four sweeps most roads
+// take, for the test files that each sweep a few short roads.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/sweep/road_sweep.h"
+
+namespace qm::sweep {
+
+// The road `name`: laid out by `lay`, gone by `doings`, finished after a
+// restart by `finish`, and judged beyond the shared rules by `extra` (may be
+// empty). CI tries every `stride`-th step, and every `otherStride`-th of a
+// second workstation, a power cut and a failed call (0: `stride`).
+inline Road roadOf(std::string name, std::function<void(const stdfs::path& root)> lay,
+                   std::vector<std::string> doings, std::vector<std::string> finish, int stride, int otherStride,
+                   std::function<void(const stdfs::path& data, Findings&)> extra) {
+    Road road;
+    road.name = std::move(name);
+    road.lay = std::move(lay);
+    road.doings = std::move(doings);
+    road.finish = std::move(finish);
+    road.stride = stride;
+    road.secondStride = road.powerStride = road.faultStride = otherStride;
+    road.extra = std::move(extra);
+    return road;
+}
+
+}  // namespace qm::sweep
+
+// The suite `Suite` over the road `makeRoad()` with the faults `known()`
+// lists, killed, met by a second workstation, cut off by a power cut and
+// given a failed call at every step.
+#define QM_ROAD_SWEEP_SUITE(Suite, makeRoad, known)                                          \
+    using Suite = ::qm::sweep::RoadSweepSuite<makeRoad, known>;                             \
+    TEST_F(Suite, KilledAfterEveryStep) { sweep_->sweep("kill"); }                         \
+    TEST_F(Suite, ASecondWorkstationAtEveryStep) { sweep_->sweep("second"); }              \
+    TEST_F(Suite, PowerCutAfterEveryStep) { sweep_->sweep("power"); }                      \
+    TEST_F(Suite, ACallFailingAtEveryStep) { sweep_->sweep("fault"); }                     \
+    static_assert(true, "a semicolon follows the suite")
