@@ -26,9 +26,6 @@ inline std::vector<KnownFault> setupKnownFaults() {
     // the user saved). The rule counts that everyday write as a settling.
     known.push_back(atAnyStep("setup new installation", "fault", kStartupTells,
                               "the start writes a report template the setup's box named and told to start again"));
-    for (const char* road : {"setup new installation", "setup upgrade history move"})
-        known.push_back(atAnyStep(road, "kill", kTablesWhole,
-                                  "rows compared whole: a setup killed and run again leaves rows unlike the clean run's"));
     return known;
 }
 
