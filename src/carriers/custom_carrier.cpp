@@ -684,7 +684,9 @@ bool CreateCustomCarrier(const CustomCarrierPorts& ports, const CustomCarrierAns
         if (const int err = fs::syncFiles(folder))
             throw NumberedError(57, "Device I/O error: the files of the carrier in " + folder +
                                         " cannot be written to the disk: " + std::strerror(err));
-        fs::syncFolder(ports.shared.DataFolder);
+        if (const int err = fs::syncFolder(ports.shared.DataFolder))
+            throw NumberedError(57, "Device I/O error: the name of the carrier's folder " + folder +
+                                        " cannot be written to the disk: " + std::strerror(err));
     });
     {
         std::error_code ec;
@@ -741,6 +743,7 @@ bool CreateCustomCarrier(const CustomCarrierPorts& ports, const CustomCarrierAns
     });
     if (guard.aborted()) return undoRouting();
 
+    bool appended = false;  // the row is this run's own (no stopped run made it before)
     const bool wroteRow = guard.step(8, [&] {
         db::Database db(ports.shared.DataFolder);
         common::tables::CarrierRowEdit edit(db);
@@ -772,15 +775,37 @@ bool CreateCustomCarrier(const CustomCarrierPorts& ports, const CustomCarrierAns
         // A run stopped earlier made the row already: write it again.
         auto found = db.queryAll("SELECT CAR_ABBR FROM CARRIER WHERE CAR_ABBR = ? AND CAR_ABBR = ? COLLATE BINARY",
                                  {a.abbr, a.abbr});
-        if (found.rows.empty()) edit.append();
-        else edit.store(a.abbr);
+        if (found.rows.empty()) {
+            edit.append();
+            appended = true;
+        } else {
+            edit.store(a.abbr);
+        }
         // Finished once the row is on the disk.
         dbf::flushWrittenTables();
         if (ports.rowWritten) *ports.rowWritten = a.abbr;
     });
-    // Without its row the carrier is not made, whatever the answer: what
-    // this run put in its folder and its routing go.
-    if (!wroteRow || guard.aborted()) return undoRouting();
+    // Without its row on the disk the carrier is not made, whatever the
+    // answer: the row this run appended goes (a failed flush leaves it in
+    // the table), then what this run put in its folder and its routing. A
+    // row that cannot be taken back keeps its routes and its folder, so the
+    // table never names a carrier without them.
+    if (!wroteRow || guard.aborted()) {
+        if (appended) {
+            try {
+                db::Database db(ports.shared.DataFolder);
+                db.exec("DELETE FROM CARRIER WHERE CAR_ABBR = ? AND CAR_ABBR = ? COLLATE BINARY", {a.abbr, a.abbr});
+                dbf::flushWrittenTables();
+            } catch (const std::exception& failure) {
+                prompter.messageBox("The row of carrier " + a.abbr + " could not be taken back (" + failure.what() +
+                                        "). The carrier stays with its files and routes; open it in Carrier Setup "
+                                        "to check its values, or remove it there.",
+                                    "Add Custom Carrier", dlg::Buttons::OKOnly, dlg::Icon::Exclamation);
+                return false;
+            }
+        }
+        return undoRouting();
+    }
     return true;
 }
 

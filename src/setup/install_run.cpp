@@ -312,6 +312,17 @@ void removeUnfinishedCopies(const std::string& folder) {
     }
 }
 
+// A folder of the run's own, emptied: it goes, or the step fails with the
+// folder and why (a setup never finishes over a folder of its own left in
+// the data folder, which no later run would clear).
+void removeEmptiedFolder(const stdfs::path& folder) {
+    std::error_code ec;
+    stdfs::remove_all(folder, ec);
+    if (ec)
+        throw std::runtime_error("Cannot remove the setup's working folder " + folder.string() + ": " +
+                                 ec.message());
+}
+
 void Run::history() {
     const stdfs::path earlier = fs::EndingSlash(c_.existingFolder) + "HISTORY.dbf";
     const stdfs::path mine = stdfs::path(data_) / "HISTORY.dbf";
@@ -397,6 +408,12 @@ void Run::placeCarrierTable() {
     // files) is on the disk before it is.
     if (const int err = fs::syncFiles(data_))
         throw std::runtime_error(data_ + ": cannot write the setup's files to the disk: " + std::strerror(err));
+    // The earlier installation's folder no longer names the history taken
+    // over from it.
+    if (c_.upgrade && !c_.existingFolder.empty() && fs::isFolder(c_.existingFolder))
+        if (const int err = fs::syncFolder(c_.existingFolder))
+            throw std::runtime_error(c_.existingFolder + ": cannot write the move of its history to the disk: " +
+                                     std::strerror(err));
     for (const fs::Entry& file : fs::list(staging_, "Carrier.*")) {
         const bool last = ascii::equalsCaseBlind(file.name, kCarrierFile);
         const stdfs::path target = last ? waiting : stdfs::path(data_) / file.name;
@@ -406,8 +423,7 @@ void Run::placeCarrierTable() {
         if (!fs::renameFile(file.path, target, &error)) throw std::runtime_error(error);
         if (last) table = stdfs::path(data_) / file.name;
     }
-    std::error_code ec;
-    stdfs::remove_all(staging_, ec);
+    removeEmptiedFolder(staging_);
     if (!table) return;
     std::string error;
     if (fs::exists(*table) && !fs::removeFile(fs::resolveCaseBlind(*table), &error)) throw std::runtime_error(error);
@@ -451,7 +467,7 @@ void Run::applicationFiles() {
         if (!fs::moveFile(entry.path, suffixed ? plain : stdfs::path(data_) / name, true, &error))
             throw std::runtime_error(error);
     }
-    stdfs::remove_all(own, ec);
+    removeEmptiedFolder(own);
 }
 
 void Run::altaPointFiles() {
@@ -502,18 +518,31 @@ void Run::carrierFiles(const std::string& abbr, const std::string& folder, const
         stdfs::remove_all(own, ec);
         throw;
     }
-    stdfs::remove_all(own, ec);
+    removeEmptiedFolder(own);
     // The carrier's files are on the disk, with their names, before the
     // carrier table that lists them is.
     if (const int err = fs::syncFiles(folder))
         throw std::runtime_error(folder + ": cannot write the carrier's files to the disk: " + std::strerror(err));
-    fs::syncFolder(data_);
-    if (!shared_.IsAltaPoint && !c_.formPath.empty())
+    if (const int err = fs::syncFolder(data_))
+        throw std::runtime_error(data_ + ": cannot write the name of the carrier's folder to the disk: " +
+                                 std::strerror(err));
+    if (!shared_.IsAltaPoint && !c_.formPath.empty()) {
+        std::vector<std::string> copied;
         for (const fs::Entry& form : fs::list(folder, "*.lns")) {
             std::string error;
             if (!fs::copyFile(form.path, fs::EndingSlash(c_.formPath) + form.name, true, &error))
                 formsNotCopied_.push_back(form.name + ": " + error);
+            else
+                copied.push_back(form.name);
         }
+        // The copies' names are on the disk, or the forms are named as not
+        // copied: a power cut never takes away a form the setup counted.
+        if (!copied.empty())
+            if (const int err = fs::syncFolder(c_.formPath))
+                for (const std::string& form : copied)
+                    formsNotCopied_.push_back(form + ": its name in the forms folder cannot be written to the disk: " +
+                                              std::strerror(err));
+    }
 }
 
 // The run's own folder goes into place: as the carrier folder itself when

@@ -103,6 +103,29 @@ TEST_F(CustomCarrierSweep, PowerCutAfterEveryStep) { sweep_->sweep("power"); }
 
 TEST_F(CustomCarrierSweep, ACallFailingAtEveryStep) { sweep_->sweep("fault"); }
 
+// The step of the clean run whose call and path are `what` in any letter
+// case, the last such step; 0 when there is none.
+int lastStepOf(const RoadSweep& sweep, const std::string& what) {
+    const auto lower = [](std::string s) {
+        for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return s;
+    };
+    int k = 0;
+    for (const std::string& step : sweep.killResult().stepNames)
+        if (lower(step.substr(step.find(' ') + 1)) == lower(what)) k = std::stoi(step);
+    return k;
+}
+
+// The flush that puts the new carrier's row on the disk fails: the row goes
+// with its routes and its folder (the table never names a carrier without
+// them), the user is told, and the next Finish makes the carrier whole.
+TEST_F(CustomCarrierSweep, AFailedFlushOfTheCarriersRowTakesTheRowBackWithItsRoutesAndFolder) {
+    const int k = lastStepOf(*sweep_, "fdatasync data/CARRIER.dbf");
+    ASSERT_GT(k, 0) << "no flush of the carrier table in the clean run";
+    const Findings f = sweep_->faultAt(k);
+    EXPECT_TRUE(f.empty()) << "k=" << k << "\n" << f.text();
+}
+
 using CarrierFolderSweep = RoadSweepSuite<carrierFolderChange, setupKnownFaults>;
 TEST_F(CarrierFolderSweep, KilledAfterEveryStep) { sweep_->sweep("kill"); }
 TEST_F(CarrierFolderSweep, ASecondWorkstationAtEveryStep) { sweep_->sweep("second"); }

@@ -102,6 +102,42 @@ TEST_F(NewInstallationSweep, PowerCutAfterEveryStep) { sweep_->sweep("power"); }
 
 TEST_F(NewInstallationSweep, ACallFailingAtEveryStep) { sweep_->sweep("fault"); }
 
+// The step of the clean run whose name starts with `head` and ends with
+// `tail`, the last such step; 0 when there is none.
+int lastStepOf(const RoadSweep& sweep, const std::string& head, const std::string& tail = "") {
+    int k = 0;
+    for (const std::string& step : sweep.killResult().stepNames) {
+        const std::string name = step.substr(step.find(' ') + 1);
+        if (name.rfind(head, 0) == 0 && name.size() >= head.size() + tail.size() &&
+            name.compare(name.size() - tail.size(), tail.size(), tail) == 0)
+            k = std::stoi(step);
+    }
+    return k;
+}
+
+// A call that fails where the setup got over it without a word before: the
+// removal of the run's own emptied folders (which no later run clears once
+// the installation finished), and the flush of the forms folder's names
+// after the carriers' forms were copied there. The setup stops at the folder
+// it could not remove, or names the forms, and the next setup finishes whole.
+TEST_F(NewInstallationSweep, ACallFailingAtTheSetupsOwnFoldersAndTheFormsIsTold) {
+    const struct {
+        const char* when;
+        int step;
+    } cases[] = {
+        {"the emptied unpacking folder of the data folder's files removed",
+         lastStepOf(*sweep_, "rmdir data/.qm-setup-", "-app")},
+        {"the emptied staging folder of the carrier table removed", lastStepOf(*sweep_, "rmdir data/.setup-carriers")},
+        {"the names of the copied forms flushed", lastStepOf(*sweep_, "fsync forms")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.when);
+        ASSERT_GT(c.step, 0) << "no such step in the clean run";
+        const Findings f = sweep_->faultAt(c.step);
+        EXPECT_TRUE(f.empty()) << "k=" << c.step << "\n" << f.text();
+    }
+}
+
 using UpgradeSweep = RoadSweepSuite<upgrade, setupKnownFaults>;
 TEST_F(UpgradeSweep, KilledAfterEveryStep) { sweep_->sweep("kill"); }
 TEST_F(UpgradeSweep, ASecondWorkstationAtEveryStep) { sweep_->sweep("second"); }

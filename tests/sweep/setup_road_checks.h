@@ -114,13 +114,22 @@ inline std::map<std::string, std::size_t> filesOf(const stdfs::path& folder, boo
     return out;
 }
 
-// The first look at a folder (the clean run's) is what later looks compare with.
+// The first look at a folder (the clean run's) is what later looks compare
+// with. Work tables are left out, as the table rules leave them out: the
+// clean run's look follows its everyday start, which makes them anew (a look
+// after the road's doings alone would otherwise always differ by them).
 class AsClean {
 public:
     AsClean(std::string sub, bool bytes) : sub_(std::move(sub)), bytes_(bytes) {}
     void check(const stdfs::path& data, Findings& f) {
         const stdfs::path folder = sub_.empty() ? data : data.parent_path() / sub_;
-        const auto now = filesOf(folder, bytes_);
+        auto now = filesOf(folder, bytes_);
+        for (auto it = now.begin(); it != now.end();) {
+            const stdfs::path file(it->first);
+            const std::string ext = file.extension().string();
+            const bool table = ext == ".dbf" || ext == ".DBF";
+            it = table && file.parent_path().empty() && workTable(file.stem().string()) ? now.erase(it) : std::next(it);
+        }
         if (!clean_) {
             clean_ = std::make_unique<std::map<std::string, std::size_t>>(now);
             return;
