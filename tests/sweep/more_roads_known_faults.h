@@ -48,11 +48,10 @@ inline std::vector<KnownFault> moreRoadsKnownFaults() {
     // the rename, after the import file's removal was flushed.
     known.push_back(atAnyStep("settings import", "power", kImportWhole,
                               "the cut undoes the settings file's rename whose folder flush it does not see"));
-    // A failed removal of the import's copy of the carrier table is passed
-    // over: the copy stays, and only another import removes it.
-    for (const char* rule : {kFailureTold, kImportWhole})
-        known.push_back(atAnyStep("settings import", "fault", rule,
-                                  "a failed removal of the import's copy of the carrier table leaves it, untold"));
+    // A removal of the import's copy of the carrier table that fails after
+    // a whole import is told; the copy stays until the next import.
+    known.push_back(atAnyStep("settings import", "fault", kImportWhole,
+                              "a copy of the carrier table that could not be deleted is told, and stays"));
     // The board takes the new password before the carrier's row is written
     // and flushed: a cut between loses it from the row (the rotation finds
     // it again when the next call's login is refused, and does not store it).
