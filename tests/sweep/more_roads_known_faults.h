@@ -52,11 +52,6 @@ inline std::vector<KnownFault> moreRoadsKnownFaults() {
     // a whole import is told; the copy stays until the next import.
     known.push_back(atAnyStep("settings import", "fault", kImportWhole,
                               "a copy of the carrier table that could not be deleted is told, and stays"));
-    // The board takes the new password before the carrier's row is written
-    // and flushed: a cut between loses it from the row (the rotation finds
-    // it again when the next call's login is refused, and does not store it).
-    known.push_back(atAnyStep("board password rotation", "power", kBoardPasswordKept,
-                              "a cut before the row's write is flushed loses the password the board took"));
     return known;
 }
 
