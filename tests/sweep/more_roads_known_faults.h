@@ -20,12 +20,6 @@ inline constexpr const char* kBoardPasswordKept =
 
 inline std::vector<KnownFault> moreRoadsKnownFaults() {
     std::vector<KnownFault> known;
-    // A request file is written before its out-box row: a kill between the
-    // two leaves the file unlisted in the carrier's folder (never sent; its
-    // name and batch number are not given again).
-    for (const char* sweep : {"kill", "power"})
-        known.push_back(atAnyStep("270 eligibility request", sweep, kOneFilePerClaim,
-                                  "a request file written just before a kill is left out of the out-box"));
     // A start killed while it imports the settings file or rebuilds the
     // carrier table leaves the file or the update's flag; the next start
     // takes it as every start does (the import again whole, the table
