@@ -1,6 +1,6 @@
 // The start-up's settings import at the steps after its writes: a copy of
 // the carrier table or an import file that cannot be deleted once the
-// import is whole is told to the user.
+// import is whole stays, and the user is told.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -29,12 +29,21 @@ void layImport(const stdfs::path& root) {
                             "[Transmission]\r\nRetries=5\r\n[CARRIER MC]\r\nSUB_ID=IMP77\r\n");
 }
 
+// What the import leaves beside the data folder's tables once the start has
+// ended: neither the file nor the copy of the carrier table.
+inline constexpr const char* kNothingLeft = "an import leaves neither its file nor its copy of the carrier table";
+void nothingLeft(const stdfs::path& data, Findings& f) {
+    for (const char* name : {shell::kSettingsImportName, ".CARRIER.dbf.import-backup"})
+        if (stdfs::exists(data / name)) f.add(kNothingLeft, std::string(name) + " is left after the start");
+}
+
 Road importRoad() {
     Road road;
     road.name = "settings import, its removals";
     road.lay = layImport;
     road.doings = {"import-arrives", "start"};
     road.finish = {"start"};
+    road.extra = nothingLeft;
     return road;
 }
 
