@@ -4,12 +4,14 @@
 #include <optional>
 #include <set>
 
+#include "batch/claim_run_lock.h"
 #include "common/error_guard.h"
 #include "common/routines.h"
 #include "common/tables/create_table.h"
 #include "common/vbformat.h"
 #include "platform/db/database.h"
 #include "platform/fs/fs.h"
+#include "platform/numbered_error.h"
 
 namespace qm::eligibility {
 
@@ -129,6 +131,23 @@ std::vector<RequestRow> CreateRequestFiles(const std::vector<RequestRow>& list, 
     const std::string& folder = context.shared.DataFolder;
     std::vector<RequestGroups> sorted;
     bool read = false;
+    // One Create File of the data folder at a time, held until each file is
+    // in the out-box: a start that finds a request file no out-box row names
+    // (see SettleUnlistedRequestFiles) knows no program is still listing it.
+    std::optional<batch::ClaimRunHold> hold;
+    guard.step(10, [&] {
+        std::string holder;
+        hold = batch::TakePracticeLock(folder, std::string(kRequestLockName), &holder);
+        if (!hold->held())
+            throw NumberedError(75, holder.empty()
+                                        ? "The data folder " + folder + " cannot be locked to make eligibility "
+                                              "requests (its lock file " + std::string(kRequestLockName) +
+                                              " cannot be made there); no request file was made."
+                                        : "Eligibility requests are being made in the data folder " + folder +
+                                              " by " + holder + ", so no request file was made. Choose Retry "
+                                              "once that has finished.");
+    });
+    if (guard.aborted() || !hold || !hold->held()) return list;
     guard.step(20, [&] {
         if (const auto old = fs::findCaseBlind(folder, "270.dbf")) {
             db::Database dataDb(folder);

@@ -50,7 +50,10 @@ void BuildRequestTexts(const std::vector<RequestGroups>& sorted, const std::func
 // cmdCreateFile_Click without its window: the list's rows through the work
 // table into request files. Returns the rows that stay in the list: those
 // of carriers whose file was not written (not found, names taken, a failure),
-// in list order; all of them when the work table could not be made.
+// in list order; all of them when the work table could not be made, or when
+// the data folder's request lock (kRequestLockName, held until each file is
+// in the out-box) is not had: another program is making requests, and the
+// user is told.
 std::vector<RequestRow> CreateRequestFiles(const std::vector<RequestRow>& list, RequestFileContext& context);
 
 }  // namespace qm::eligibility

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <optional>
+#include <set>
 
 #include "batch/batch_number.h"
+#include "batch/claim_run_lock.h"
 #include "common/error_guard.h"
 #include "common/registry_routines.h"
 #include "common/routines.h"
@@ -256,6 +258,121 @@ bool CreateEligibilityRequest(const RequestText& text, const std::string& abbr, 
     // wizard's list to be made again.
     if (!inStatus) fs::removeFile(path);
     return listed;
+}
+
+namespace {
+
+// The name of a request file of `abbr` (see RequestFileName): the
+// abbreviation, six digits, "-", a number of one or two digits and ".270".
+bool requestFileNameOf(const std::string& name, const std::string& abbr) {
+    if (abbr.empty() || name.size() < abbr.size() + 11 || name.compare(0, abbr.size(), abbr) != 0) return false;
+    std::string_view rest = std::string_view(name).substr(abbr.size());
+    if (rest.size() < 11 || common::UCase(rest.substr(rest.size() - 4)) != ".270") return false;
+    rest.remove_suffix(4);
+    for (std::size_t i = 0; i < 6; ++i)
+        if (rest[i] < '0' || rest[i] > '9') return false;
+    if (rest[6] != '-') return false;
+    const std::string_view n = rest.substr(7);
+    return !n.empty() && n.size() <= 2 && n.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// A path as the out-box and this look compare them: normal and in capitals.
+std::string pathKey(const std::filesystem::path& path) { return common::UCase(path.lexically_normal().string()); }
+
+// The interchange control number (ISA13) of a request file's text; 0 when
+// it holds no whole ISA segment with one.
+std::int32_t controlNumberOf(const std::string& text) {
+    constexpr std::size_t kIsaLength = 106;
+    if (text.size() < kIsaLength || text.compare(0, 3, "ISA") != 0) return 0;
+    const char separator = text[3];
+    std::size_t at = 0;
+    for (int i = 0; i < 13; ++i) {
+        at = text.find(separator, at + 1);
+        if (at == std::string::npos) return 0;
+    }
+    const std::string digits = text.substr(at + 1, 9);
+    if (digits.size() != 9 || digits.find_first_not_of("0123456789") != std::string::npos) return 0;
+    const long n = std::stol(digits);
+    return n > 0 && n <= 9999 ? static_cast<std::int32_t>(n) : 0;
+}
+
+struct UnlistedRequest {
+    std::filesystem::path file;
+    std::string abbr, carrierName;
+};
+
+// The request files of the carriers' folders no STATUS row names (the
+// out-box's rows are read only when a folder holds a request file).
+std::vector<UnlistedRequest> unlistedRequests(const std::string& dataFolder) {
+    db::Database dataDb(dataFolder);
+    std::vector<UnlistedRequest> named;
+    // A carrier table of a layout without the carriers' folders names none.
+    std::set<std::string> columns;
+    for (const dbf::FieldDef& field : dataDb.fields("CARRIER")) columns.insert(common::UCase(field.name));
+    for (const char* column : {"CAR_ABBR", "CAR_NAME", "CAR_PATH"})
+        if (!columns.count(column)) return named;
+    std::set<std::string> looked;
+    auto carriers = dataDb.query("SELECT CAR_ABBR, CAR_NAME, CAR_PATH FROM CARRIER");
+    while (carriers.next()) {
+        const std::string abbr = carriers.text(0), folder = carriers.text(2);
+        if (abbr.empty() || folder.empty() || !fs::isFolder(folder)) continue;
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+            const std::string name = entry.path().filename().string();
+            if (!requestFileNameOf(name, abbr) || !entry.is_regular_file(ec)) continue;
+            const std::filesystem::path file = std::filesystem::path(common::EndingSlash(folder)) / name;
+            if (looked.insert(pathKey(file)).second) named.push_back({file, abbr, carriers.text(1)});
+        }
+    }
+    if (named.empty()) return named;
+    std::set<std::string> listed;
+    if (fs::findCaseBlind(dataFolder, "STATUS.dbf")) {
+        auto rows = dataDb.query("SELECT FILE FROM STATUS");
+        while (rows.next())
+            if (const std::string file = rows.text(0); !file.empty()) listed.insert(pathKey(file));
+    }
+    std::vector<UnlistedRequest> found;
+    for (UnlistedRequest& request : named)
+        if (!listed.count(pathKey(request.file))) found.push_back(std::move(request));
+    return found;
+}
+
+}  // namespace
+
+std::string SettleUnlistedRequestFiles(const std::string& dataFolder) {
+    if (unlistedRequests(dataFolder).empty()) return {};
+    // A Create File of another program may be between a file and its row.
+    std::string holder;
+    const batch::ClaimRunHold hold = batch::TakePracticeLock(dataFolder, std::string(kRequestLockName), &holder);
+    if (!hold.held()) return {};
+    std::string listedText, unreadText;
+    int listedCount = 0;
+    for (const UnlistedRequest& request : unlistedRequests(dataFolder)) {
+        const std::int32_t batch = controlNumberOf(fs::readFile(request.file).value_or(""));
+        if (batch == 0) {
+            unreadText += "\r\n" + request.file.string();
+            continue;
+        }
+        if (!fs::findCaseBlind(dataFolder, "STATUS.dbf")) common::tables::OutBoxCreateStatusTable(dataFolder);
+        db::Database dataDb(dataFolder);
+        dataDb.exec("INSERT INTO STATUS (FILE, ABBR, PAYER, BATCH, STATUS) VALUES (?, ?, ?, ?, ?)",
+                    {request.file.string(), request.abbr, request.carrierName, std::to_string(batch),
+                     std::string(kStatusEligibilityRequest)});
+        ++listedCount;
+        listedText += "\r\n" + request.file.string() + " (carrier " + request.abbr + ", batch " +
+                      std::to_string(batch) + ")";
+    }
+    std::string text;
+    if (listedCount > 0)
+        text = std::string(listedCount == 1 ? "An eligibility request file" : "Eligibility request files") +
+               " made just before the program last ended had not reached the out-box. " +
+               (listedCount == 1 ? "It is" : "They are") + " listed there now with the status \"" +
+               std::string(kStatusEligibilityRequest) + "\", to be sent:" + listedText;
+    if (!unreadText.empty())
+        text += std::string(text.empty() ? "" : "\r\n\r\n") +
+                "These files are named as eligibility requests but are not in the out-box, and their batch "
+                "number cannot be read, so they were left as they are:" + unreadText;
+    return text;
 }
 
 }  // namespace qm::eligibility

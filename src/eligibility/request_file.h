@@ -20,6 +20,10 @@ namespace qm::eligibility {
 // The out-box status of a request file.
 inline constexpr std::string_view kStatusEligibilityRequest = "Eligibility Request";
 
+// The lock file in the data folder a Create File holds until each file it
+// writes is in the out-box (every workstation of the folder takes it).
+inline constexpr std::string_view kRequestLockName = ".EligibilityRequests.lock";
+
 // A request file written: where, for which carrier and payer, how many
 // people it asks about and its batch number.
 struct WrittenRequestFile {
@@ -97,5 +101,17 @@ std::string RequestFileName(const std::string& folder, std::string_view abbr, co
 // names of the day taken is a message; other failures the error box naming
 // "CreateEligibilityRequest". The file is created owner-only.
 bool CreateEligibilityRequest(const RequestText& text, const std::string& abbr, RequestFileContext& context);
+
+// The request files a Create File ended before their out-box rows (killed,
+// or cut off by a power failure, between the file and its row) left in the
+// carriers' folders: files named as CreateEligibilityRequest names them
+// that no STATUS row names. Each is whole (a file takes its name only once
+// its bytes are on the disk) and numbered: it is listed in the out-box
+// (a STATUS row of its own, its batch its interchange's control number) to
+// be sent like the others. Looked at again under the Create File lock, so a
+// file another workstation is still listing is left to it (nothing is done
+// when the lock is not had). Returns what was settled, for the user; "" when
+// nothing was.
+std::string SettleUnlistedRequestFiles(const std::string& dataFolder);
 
 }  // namespace qm::eligibility

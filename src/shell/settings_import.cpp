@@ -182,27 +182,46 @@ void runCarrierWrite(db::Database& db, const CarrierWrite& write) {
     db.exec(sql, params);
 }
 
-// A copy of the carrier table beside it, put back on failure.
+// A copy of the carrier table beside it, put back on failure and removed
+// once the import is whole.
 class CarrierBackup {
 public:
-    explicit CarrierBackup(stdfs::path table) : table_(std::move(table)) {
-        copy_ = table_.parent_path() / ("." + table_.filename().string() + ".import-backup");
+    explicit CarrierBackup(stdfs::path table) : table_(std::move(table)), copy_(copyOf(table_)) {
         std::string error;
         if (!fs::copyFile(table_, copy_, true, &error))
             throw ImportError("the carrier table could not be copied aside: " + error);
         armed_ = true;
     }
+    CarrierBackup(const CarrierBackup&) = delete;
+    CarrierBackup& operator=(const CarrierBackup&) = delete;
     ~CarrierBackup() {
         if (armed_) {
             std::error_code ec;
             stdfs::remove(copy_, ec);
         }
     }
-    void restore() noexcept {
+    static stdfs::path copyOf(const stdfs::path& table) {
+        return table.parent_path() / ("." + table.filename().string() + ".import-backup");
+    }
+    // Puts the copy back in the table's place; "" or why it could not be.
+    std::string restore() noexcept {
         std::error_code ec;
         stdfs::rename(copy_, table_, ec);
-        if (!ec)
+        if (!ec) {
             armed_ = false;
+            fs::syncFolder(table_.parent_path());
+            return {};
+        }
+        armed_ = false;  // the copy holds the table as it was: it stays
+        return "the carrier table could not be put back from its copy " + copy_.string() + ": " + ec.message() +
+               ". Some carrier fields of the file may have been changed; the copy holds them as they were.";
+    }
+    // Removes the copy; "" or why it could not be.
+    std::string discard() {
+        armed_ = false;
+        std::string error;
+        if (fs::removeFile(copy_, &error)) return {};
+        return "the copy of the carrier table " + copy_.string() + " could not be deleted: " + error;
     }
 
 private:
@@ -265,6 +284,7 @@ ImportOutcome importSettings(reg::Store& store, const stdfs::path& dataFolder) {
     std::vector<CarrierWrite> carrierWrites;
     std::optional<db::Database> db;
     std::optional<stdfs::path> carrierTable;
+    std::optional<CarrierBackup> backup;
     try {
         std::string readError;
         auto text = fs::readFile(*file, &readError);
@@ -298,7 +318,6 @@ ImportOutcome importSettings(reg::Store& store, const stdfs::path& dataFolder) {
         }
 
         // Everything checked: write, carrier table first.
-        std::optional<CarrierBackup> backup;
         if (!carrierWrites.empty())
             backup.emplace(*carrierTable);
         try {
@@ -314,10 +333,13 @@ ImportOutcome importSettings(reg::Store& store, const stdfs::path& dataFolder) {
             if (!settings.empty() && !store.setAll(settings))
                 throw ImportError("the settings could not be written.");
             outcome.registryValues = static_cast<int>(settings.size());
-        } catch (...) {
-            if (backup)
-                backup->restore();
+        } catch (const std::exception& e) {
             outcome.registryValues = outcome.carrierFields = 0;
+            std::string notPutBack;
+            if (backup)
+                notPutBack = backup->restore();
+            if (!notPutBack.empty())
+                throw ImportError(std::string(e.what()) + "\r\nThen " + notPutBack);
             throw;
         }
     } catch (const std::exception& e) {
@@ -325,9 +347,15 @@ ImportOutcome importSettings(reg::Store& store, const stdfs::path& dataFolder) {
         return outcome;
     }
     outcome.imported = true;
+    std::vector<std::string> left;
+    if (backup)
+        if (std::string notDeleted = backup->discard(); !notDeleted.empty())
+            left.push_back(std::move(notDeleted));
     std::string error;
     if (!fs::removeFile(*file, &error))
-        outcome.error = "The settings were imported, but " + file->string() + " could not be deleted: " + error;
+        left.push_back(file->string() + " could not be deleted: " + error);
+    for (const std::string& what : left)
+        outcome.error += (outcome.error.empty() ? "The settings were imported, but " : "\r\nAnd ") + what;
     return outcome;
 }
 

@@ -33,9 +33,11 @@
 // written; the carrier table is copied aside before its rows change and
 // put back when a later write fails; the registry values are then written in
 // one change of the settings store (a missing key is made), so the store
-// holds all of them or none. Until the file is deleted, the next start
-// imports it again.
-// A file that fails stays where it is, with nothing changed.
+// holds all of them or none. The copy is then deleted, and the file. Until
+// the file is deleted, the next start imports it again.
+// A file that fails stays where it is, with nothing changed. A copy or a file
+// that cannot be deleted after a whole import, and a copy that cannot be put
+// back, are told (ImportOutcome::error); such a copy stays.
 #pragma once
 
 #include <filesystem>

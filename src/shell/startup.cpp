@@ -12,6 +12,7 @@
 #include "common/registry_routines.h"
 #include "common/routines.h"
 #include "common/vbformat.h"
+#include "eligibility/request_file.h"
 #include "intake/batch_number.h"
 #include "platform/db/database.h"
 #include "platform/dbf/dbf.h"
@@ -116,6 +117,11 @@ StartupEnd Startup::run() {
             if (const auto pending = batch::PendingTakeBacks(dataFolder()); !pending.empty())
                 prompter_.messageBox(batch::PendingTakeBacksText(pending, takeBackFailure), kMessageTitle,
                                      dlg::Buttons::OKOnly, dlg::Icon::Exclamation);
+    });
+    guard.step(135, [&] {
+        // Request files a cut-short Create File left out of the out-box.
+        if (const std::string settled = eligibility::SettleUnlistedRequestFiles(dataFolder()); !settled.empty())
+            prompter_.messageBox(settled, kSettledRunTitle, dlg::Buttons::OKOnly, dlg::Icon::Information);
     });
     guard.step(140, [&] {
         db::Database dataDb(dataFolder());

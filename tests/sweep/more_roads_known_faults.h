@@ -20,12 +20,6 @@ inline constexpr const char* kBoardPasswordKept =
 
 inline std::vector<KnownFault> moreRoadsKnownFaults() {
     std::vector<KnownFault> known;
-    // A request file is written before its out-box row: a kill between the
-    // two leaves the file unlisted in the carrier's folder (never sent; its
-    // name and batch number are not given again).
-    for (const char* sweep : {"kill", "power"})
-        known.push_back(atAnyStep("270 eligibility request", sweep, kOneFilePerClaim,
-                                  "a request file written just before a kill is left out of the out-box"));
     // A start killed while it imports the settings file or rebuilds the
     // carrier table leaves the file or the update's flag; the next start
     // takes it as every start does (the import again whole, the table
@@ -48,16 +42,10 @@ inline std::vector<KnownFault> moreRoadsKnownFaults() {
     // the rename, after the import file's removal was flushed.
     known.push_back(atAnyStep("settings import", "power", kImportWhole,
                               "the cut undoes the settings file's rename whose folder flush it does not see"));
-    // A failed removal of the import's copy of the carrier table is passed
-    // over: the copy stays, and only another import removes it.
-    for (const char* rule : {kFailureTold, kImportWhole})
-        known.push_back(atAnyStep("settings import", "fault", rule,
-                                  "a failed removal of the import's copy of the carrier table leaves it, untold"));
-    // The board takes the new password before the carrier's row is written
-    // and flushed: a cut between loses it from the row (the rotation finds
-    // it again when the next call's login is refused, and does not store it).
-    known.push_back(atAnyStep("board password rotation", "power", kBoardPasswordKept,
-                              "a cut before the row's write is flushed loses the password the board took"));
+    // A removal of the import's copy of the carrier table that fails after
+    // a whole import is told; the copy stays until the next import.
+    known.push_back(atAnyStep("settings import", "fault", kImportWhole,
+                              "a copy of the carrier table that could not be deleted is told, and stays"));
     return known;
 }
 

@@ -5,6 +5,7 @@
 // allow); walks the report view; and captures the mailbox listing, whose
 // items CabbsMailEvaluator downloads.
 #include <exception>
+#include <optional>
 #include <variant>
 
 #include "platform/db/database.h"
@@ -117,15 +118,33 @@ Flow fetchMail(Session& s) {
 Ending runCabbs(Session& session) {
     int refusals = 0;
     Terminal& t = session.terminal();
+    // The rotated password first refused in this call, once the one before
+    // it has been tried.
+    std::optional<std::string> rotatedRefused;
+    // Whether the new password being given to the board is stored already.
+    bool newStored = false;
 
-    // "Login Incorrect": another password by the kind of the one refused.
+    // "Login Incorrect": another password by the kind of the one refused. A
+    // rotated password is stored before the board is given it, so the board
+    // may still hold the one before it (a call cut off before the board took
+    // it): that one is tried first, then the ones after the stored one (a
+    // board that took a rotation an earlier call did not store).
     auto refused = [&](Session& s) {
         if (++refusals >= kMaxRefusals) {
             s.trace("The board refused the login " + std::to_string(refusals) + " times");
             return Flow::end(s.lostConnection());
         }
         switch (ClassifyPassword(t.BBSPassword, defaultBoardPassword(s.settings()))) {
-        case 1: NextPassword(t.BBSPassword); break;
+        case 1:
+            if (!rotatedRefused) {
+                rotatedRefused = t.BBSPassword;
+                PreviousPassword(t.BBSPassword);
+            } else {
+                std::string before = *rotatedRefused;
+                if (PreviousPassword(before) == t.BBSPassword) t.BBSPassword = *rotatedRefused;
+                NextPassword(t.BBSPassword);
+            }
+            break;
         case 3: PreviousPassword(t.BBSPassword); break;
         default:
             s.status("Password was incorrect, trying alternate");
@@ -133,19 +152,30 @@ Ending runCabbs(Session& session) {
         }
         return Flow::jump("login");
     };
+    // A login the board took with a password other than the stored one: it
+    // is the board's password now, and is stored.
+    auto accepted = [&](Session& s) {
+        if (t.BBSPassword != t.row.BBSUSERPW.value_or("")) storeBoardPassword(s, t.BBSPassword, false);
+        return Flow::next();
+    };
+    // The new password is stored before the board is given it.
     auto expired = [&](Session& s) {
         s.status("Password has expired, incrementing last digit");
         NextPassword(t.BBSPassword);
+        newStored = storePendingBoardPassword(s, t.BBSPassword);
         showLogin(t);
         return Flow::next();
     };
     auto refusedNew = [&](Session& s) {
         NextPassword(t.BBSPassword);
+        newStored = storePendingBoardPassword(s, t.BBSPassword);
         s.sendLine(t.BBSPassword);
         return Flow::jump("again");
     };
+    // Updated: a new password that could not be stored before it was given
+    // is stored now, or shown to the user.
     auto storeNew = [&](Session& s) {
-        storeBoardPassword(s, t.BBSPassword, false);
+        if (!newStored) storeBoardPassword(s, t.BBSPassword, false);
         return Flow::next();
     };
     auto mailOrClaims = [&](Session& s) {
@@ -170,6 +200,7 @@ Ending runCabbs(Session& session) {
         line(&Terminal::BBSPassword),
         status("Password has been sent"),
         branch("password has expired|Login Incorrect|selection", {"expired", "refused", ""}),
+        code(accepted),
         status("Password accepted, proceeding to claims submission menu"),
         ifMode({"R"}, "mail"),
         line("3"),

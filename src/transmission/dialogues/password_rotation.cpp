@@ -54,7 +54,12 @@ std::string defaultBoardPassword(const common::RegistryRoutines& settings) {
     return settings.getText("CABBSDefaultPassword", "PLUMV!47");
 }
 
-bool storeBoardPassword(Session& s, const std::string& password, bool clearAlternate) {
+namespace {
+
+// BBSUSERPW (and BBSPW2 emptied when `clearAlternate`) of the session's
+// carrier set to `password`; false, with a trace line that never holds the
+// value, when it cannot be.
+bool writeBoardPassword(Session& s, const std::string& password, bool clearAlternate) {
     bool stored = false;
     try {
         db::Database data(s.terminal().dataFolder());
@@ -72,6 +77,17 @@ bool storeBoardPassword(Session& s, const std::string& password, bool clearAlter
         s.trace("The new board password was not stored");
     }
     s.reloadSessionRow();
+    return stored;
+}
+
+}  // namespace
+
+bool storePendingBoardPassword(Session& s, const std::string& password) {
+    return writeBoardPassword(s, password, false);
+}
+
+bool storeBoardPassword(Session& s, const std::string& password, bool clearAlternate) {
+    const bool stored = writeBoardPassword(s, password, clearAlternate);
     if (!stored)
         s.prompter().inputBox(
             "The bulletin board took a new password, but it could not be saved in the carrier setup. Keep it "

@@ -40,4 +40,12 @@ std::string defaultBoardPassword(const common::RegistryRoutines& settings);
 // masked field the user can reveal, so that it is never lost; false then.
 bool storeBoardPassword(Session& s, const std::string& password, bool clearAlternate);
 
+// Stores the password about to be given to the board in the session
+// carrier's BBSUSERPW before it is sent, so that a password the board takes
+// is never known to the board alone: after a cut before the board took it,
+// the board still holds the one before it in the rotation, which a refused
+// login tries. False (nothing shown) when it cannot be stored; the caller
+// then stores it once the board took it, as storeBoardPassword does.
+bool storePendingBoardPassword(Session& s, const std::string& password);
+
 }  // namespace qm::transmission::dialogues

@@ -85,10 +85,15 @@ TEST_F(Cabbs, ARefusedPasswordIsReplacedByItsKind) {
         bool swapped;                                    // "trying alternate" shown
     };
     const Case cases[] = {
-        {"rotated", "ABCDEF#3", "PW1", "ABCDEF#3", {{"ABCDEF#3", false}, {"ABCDEF#4", true}},
-         {"ABCDEF#3", "next1", "PW1"}, false},
+        // A rotated password: the one before it (the board never took the
+        // stored one), then the ones after it (a rotation never stored); the
+        // one the board took is stored.
+        {"rotated: the board never took it", "ABCDEF#4", "PW1", "ABCDEF#4",
+         {{"ABCDEF#4", false}, {"ABCDEF#3", true}}, {"ABCDEF#3", "next1", "PW1"}, false},
+        {"rotated: a rotation never stored", "ABCDEF#3", "PW1", "ABCDEF#3",
+         {{"ABCDEF#3", false}, {"ABCDEF#2", false}, {"ABCDEF#4", true}}, {"ABCDEF#4", "next1", "PW1"}, false},
         {"blank in nine", "ABCD EFG5", "PW1", "ABCD EFG5", {{"ABCD EFG5", false}, {"ABCD E#4", true}},
-         {"ABCD EFG5", "next1", "PW1"}, false},
+         {"ABCD E#4", "next1", "PW1"}, false},
         {"plain: the alternate", "s3cret", "PW1", "s3cret", {{"s3cret", false}, {"PW1", true}},
          {"PW1", "next1", "s3cret"}, true},
         {"the default: the alternate", "plumv!47", "PW1", "plumv!47", {{"plumv!47", false}, {"PW1", true}},
@@ -125,7 +130,7 @@ TEST_F(Cabbs, TheLoginGivesUpWhereItWouldLoseAPassword) {
         std::vector<std::string> tries;  // each refused
     };
     const Case cases[] = {
-        {"four refusals", "ABCDEF#3", {"ABCDEF#3", "ABCDEF#4", "ABCDEF#5", "ABCDEF#6"}},
+        {"four refusals", "ABCDEF#3", {"ABCDEF#3", "ABCDEF#2", "ABCDEF#4", "ABCDEF#5"}},
         {"board password wider than the alternate's field", "longpassword", {"longpassword"}},
     };
     for (const auto& c : cases) {
@@ -178,6 +183,19 @@ TEST_F(Cabbs, AnExpiredPasswordIsRotatedAndStoredOnceUpdated) {
         EXPECT_TRUE(prompter.calls().empty());
         expectNotShown(*this, statuses, c.stored);
     }
+}
+
+// The new password is in the carrier's row before the board is given it:
+// a line lost before the board says it took it leaves the row holding it,
+// and a refused login tries the one before it.
+TEST_F(Cabbs, ANewPasswordIsStoredBeforeTheBoardIsGivenIt) {
+    Terminal& t = connect(plan("cabbs", {"expired"}), "R");
+    prompter.reply(dlg::UserReply::OK);
+    EXPECT_EQ(run("NH"), Ending::LostConnection);
+    EXPECT_EQ(storedPasswords(data, "AB"), (std::vector<std::string>{"s3cret#0", "next1", "PW1"}));
+    EXPECT_EQ(t.row.BBSUSERPW.value_or(""), "s3cret#0");
+    for (const auto& c : prompter.calls()) EXPECT_NE(c.title, "New password not saved");
+    expectNotShown(*this, statuses, "s3cret#0");
 }
 
 TEST_F(Cabbs, FailuresDuringTheSession) {
