@@ -37,11 +37,6 @@ inline std::vector<KnownFault> moreRoadsKnownFaults() {
         for (const char* sweep : {"power", "fault"})
             if (sweep != std::string("power") || rule != std::string(kFailureTold))
                 known.push_back({"settings import", sweep, 1, 1, rule, "the import file never arrived"});
-    // The settings file is replaced and its folder (the installation's root)
-    // flushed, but the power cut does not see that folder's flush and undoes
-    // the rename, after the import file's removal was flushed.
-    known.push_back(atAnyStep("settings import", "power", kImportWhole,
-                              "the cut undoes the settings file's rename whose folder flush it does not see"));
     // A removal of the import's copy of the carrier table that fails after
     // a whole import is told; the copy stays until the next import.
     known.push_back(atAnyStep("settings import", "fault", kImportWhole,

@@ -174,6 +174,17 @@ static int alsoCounted(const char* abs) {
 /* Counted: under the roots, or one of the paths counted beside them. */
 static int counted(const char* abs) { return underRoots(abs) || alsoCounted(abs); }
 
+/* The folder that holds one of the paths counted beside the roots: its flush
+   is no step, but it puts their names on the disk for a power cut. */
+static int holdsAlso(const char* abs) {
+    const size_t n = strlen(abs);
+    for (int i = 0; i < alsoCount; ++i) {
+        const char* slash = strrchr(also[i], '/');
+        if (slash && (size_t)(slash - also[i]) == n && !strncmp(also[i], abs, n)) return 1;
+    }
+    return 0;
+}
+
 static int ignoredOutside(const char* abs) {
     return !strncmp(abs, "/dev/", 5) || !strncmp(abs, "/proc/", 6) || !strncmp(abs, "/sys/", 5);
 }
@@ -711,7 +722,17 @@ static int flushCall(const char* call, int fd, long nr) {
     char path[PATH_MAX];
     if (fd < MAX_FDS && fdPath[fd]) snprintf(path, sizeof path, "%s", fdPath[fd]);
     else pathOfFd(fd, path);
-    if (!counted(path)) return (int)syscall(nr, fd);
+    if (!counted(path)) {
+        const int r = (int)syscall(nr, fd);
+        if (r == 0 && holdsAlso(path)) {
+            const int saved = errno;
+            pthread_mutex_lock(&lock);
+            flushed(fd);
+            pthread_mutex_unlock(&lock);
+            errno = saved;
+        }
+        return r;
+    }
     pthread_mutex_lock(&lock);
     const int err = failsNow(call, path);
     if (err) {
