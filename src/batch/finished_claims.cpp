@@ -21,6 +21,7 @@
 #include "platform/db/database.h"
 #include "platform/dbf/dbf.h"
 #include "platform/db/field_values.h"
+#include "platform/fs/exclusive_create.h"
 #include "platform/fs/file_lock.h"
 #include "platform/fs/fs.h"
 #include "platform/text/blanks.h"
@@ -74,15 +75,10 @@ std::optional<std::int64_t> wholeNumber(std::string_view text) {
     return value;
 }
 
-// The lines of the data folder's list `name` (found letter case aside),
-// each split at its tabs; none when the list is not there. A line's CR LF
-// end is no part of its last field.
-std::vector<std::vector<std::string>> listLines(const std::filesystem::path& dataFolder, const char* name) {
+// The lines of a list's text, each split at its tabs. A line's CR LF end is
+// no part of its last field.
+std::vector<std::vector<std::string>> textLines(const std::string& text) {
     std::vector<std::vector<std::string>> out;
-    const auto file = fs::findCaseBlind(dataFolder, name);
-    if (!file)
-        return out;
-    const std::string text = fs::readFile(*file).value_or("");
     std::size_t from = 0;
     while (from < text.size()) {
         std::size_t end = text.find('\n', from);
@@ -99,6 +95,15 @@ std::vector<std::vector<std::string>> listLines(const std::filesystem::path& dat
         f.push_back(line.substr(at));
     }
     return out;
+}
+
+// The lines of the data folder's list `name` (found letter case aside); none
+// when the list is not there.
+std::vector<std::vector<std::string>> listLines(const std::filesystem::path& dataFolder, const char* name) {
+    const auto file = fs::findCaseBlind(dataFolder, name);
+    if (!file)
+        return {};
+    return textLines(fs::readFile(*file).value_or(""));
 }
 
 bool markedPractice(const common::SharedValues& shared) {
@@ -258,42 +263,68 @@ std::string folderIdentity(const std::filesystem::path& folder) {
 
 std::string DataFolderKey(const std::filesystem::path& dataFolder) {
     const std::string identity = folderIdentity(dataFolder);
-    const auto file = fs::findCaseBlind(dataFolder, kFolderKeyName);
-    const std::filesystem::path path = file.value_or(dataFolder / kFolderKeyName);
-    // Every workstation of the data folder reads it: of the folder's group
-    // (and open to it) in a folder shared with a group, as its tables are.
-    if (file) {
-        // One this user made in its own group (an earlier build did so) is
-        // opened to a shared folder's group.
-        if (fs::privateAccessIn(dataFolder).group != static_cast<gid_t>(-1))
-            fs::openToFolderGroup(path);
-        // A key that cannot be read is never replaced unread: the folder's
-        // runs would no longer know their own claims.
-        std::string error;
-        const std::optional<std::string> text = fs::readFile(path, &error);
-        if (!text)
-            throw std::runtime_error("The key of the data folder (" + path.string() + ") cannot be read: " + error +
-                                     "." + fs::sharedFileRefusalNote(path));
-        // The key, then (from this build on) the folder it was made for.
-        const std::vector<std::vector<std::string>> lines = listLines(dataFolder, kFolderKeyName);
-        const std::string key = !lines.empty() && lines[0].size() == 1 ? lines[0][0] : std::string();
-        const std::string madeFor = lines.size() > 1 && lines[1].size() == 1 ? lines[1][0] : std::string();
-        if (isKeyPart(key)) {
-            if (madeFor.empty() || identity.empty() || madeFor == identity) {
-                // An earlier build's key stays this folder's, now with its folder.
-                if (madeFor.empty() && !identity.empty())
-                    fs::writeFile(path, key + "\r\n" + identity + "\r\n", true);
-                return key;
+    // Two workstations may make the key at once: it is made only where no
+    // key is (an exclusive create of a finished file), and the one that
+    // finds a key made first reads it.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const auto file = fs::findCaseBlind(dataFolder, kFolderKeyName);
+        const std::filesystem::path path = file.value_or(dataFolder / kFolderKeyName);
+        struct stat seen {};
+        // Every workstation of the data folder reads it: of the folder's group
+        // (and open to it) in a folder shared with a group, as its tables are.
+        if (file && ::stat(path.c_str(), &seen) == 0) {
+            // One this user made in its own group (an earlier build did so) is
+            // opened to a shared folder's group.
+            if (fs::privateAccessIn(dataFolder).group != static_cast<gid_t>(-1))
+                fs::openToFolderGroup(path);
+            // A key that cannot be read is never replaced unread: the folder's
+            // runs would no longer know their own claims.
+            std::string error;
+            const std::optional<std::string> text = fs::readFile(path, &error);
+            // Still the file read (not one another workstation put there since).
+            const auto unchanged = [&] {
+                struct stat now {};
+                return ::stat(path.c_str(), &now) == 0 && now.st_ino == seen.st_ino && now.st_dev == seen.st_dev &&
+                       now.st_ctim.tv_sec == seen.st_ctim.tv_sec && now.st_ctim.tv_nsec == seen.st_ctim.tv_nsec;
+            };
+            if (!text && !unchanged())
+                continue;  // another workstation replaced a copied folder's key meanwhile
+            if (!text)
+                throw std::runtime_error("The key of the data folder (" + path.string() + ") cannot be read: " +
+                                         error + "." + fs::sharedFileRefusalNote(path));
+            // The key, then (from this build on) the folder it was made for.
+            const std::vector<std::vector<std::string>> lines = textLines(*text);
+            const std::string key = !lines.empty() && lines[0].size() == 1 ? lines[0][0] : std::string();
+            const std::string madeFor = lines.size() > 1 && lines[1].size() == 1 ? lines[1][0] : std::string();
+            if (isKeyPart(key)) {
+                if (madeFor.empty() || identity.empty() || madeFor == identity) {
+                    // An earlier build's key stays this folder's, now with its folder.
+                    if (madeFor.empty() && !identity.empty())
+                        fs::writeFile(path, key + "\r\n" + identity + "\r\n", true);
+                    return key;
+                }
             }
-            // A copy of another data folder: its runs are its own.
+            // A copy of another data folder (its runs are its own), or no key:
+            // it goes, unless another workstation has put the folder's own key
+            // in its place since it was read.
+            if (unchanged() && !fs::removeFile(path, &error) && fs::exists(path))
+                throw std::runtime_error("The key of the data folder (" + path.string() +
+                                         ") cannot be replaced: " + error);
+            continue;
         }
+        const std::string key = randomHex();
+        std::string error;
+        const int made = fs::createFileWhole(
+            path, key + "\r\n" + (identity.empty() ? std::string() : identity + "\r\n"), true, &error);
+        if (made < 0)
+            throw std::runtime_error("The key of the data folder (" + std::string(kFolderKeyName) +
+                                     ") cannot be written: " + error);
+        if (made > 0)
+            return key;
+        // Another workstation made it first: its key is the folder's.
     }
-    const std::string key = randomHex();
-    std::string error;
-    if (!fs::writeFile(path, key + "\r\n" + (identity.empty() ? std::string() : identity + "\r\n"), true, &error))
-        throw std::runtime_error("The key of the data folder (" + std::string(kFolderKeyName) +
-                                 ") cannot be written: " + error);
-    return key;
+    throw std::runtime_error("The key of the data folder (" + (dataFolder / kFolderKeyName).string() +
+                             ") keeps changing: another workstation is replacing it.");
 }
 
 std::string NewRunKey(const std::filesystem::path& dataFolder) { return DataFolderKey(dataFolder) + "." + randomHex(); }

@@ -6,6 +6,7 @@
 #include "common/error_guard.h"
 #include "common/routines.h"
 #include "common/vbformat.h"
+#include "intake/finished_carriers.h"
 #include "platform/ascii.h"
 #include "platform/db/database.h"
 #include "platform/fs/fs.h"
@@ -221,7 +222,15 @@ void MoveClaimsFile(common::SharedValues& shared, dlg::Prompter& prompter, std::
         guard.step(90, [&] { moveToWorkingCopy(workingCopy); });
         if (taken) return leaveTaken();
     } else if (input != workingCopy) {
-        guard.step(90, [&] { copyToWorkingCopy(input, workingCopy); });
+        // An earlier day's working copy goes on under today's name with its
+        // list of finished carriers, listed first: the carriers whose files
+        // were made from it are passed over, whatever ends this run.
+        guard.step(90, [&] {
+            const std::vector<FinishedCarrier> finished = ReadFinishedCarriers(input);
+            require(ForgetFinishedCarriers(workingCopy), "Cannot remove " + FinishedCarriersList(workingCopy).string());
+            for (const FinishedCarrier& entry : finished) AddFinishedCarrier(workingCopy, entry);
+            copyToWorkingCopy(input, workingCopy);
+        });
     }
     if (guard.aborted()) return stopped();
     shared.CurrentClaimFile = workingCopy;

@@ -14,16 +14,6 @@ namespace qm::sweep {
 
 inline std::vector<KnownFault> modesKnownFaults() {
     std::vector<KnownFault> known;
-    // Killed after a carrier's finished file was made, then another
-    // workstation's New File the next morning: the claims go into a second
-    // finished file, and their history rows twice (the same order on the
-    // same day keeps the rules).
-    // On the roads that go on to send, the payer then receives them twice.
-    for (const char* road : {"claim run", "out-box send through the web"})
-        for (const char* rule : {kOneFilePerClaim, kBilledOnce, kTablesWhole, kStartupTells, kPayerReceivedOnce})
-            known.push_back({road, "night", 1, 1000, rule,
-                             "a run killed after its finished file, another's run the next morning: claims in two "
-                             "files"});
     return known;
 }
 

@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "platform/fs/detail.h"
+#include "platform/fs/exclusive_create.h"
 #include "platform/fs/fs.h"
 #include "platform/fs/link_target.h"
 
@@ -90,6 +91,47 @@ bool writeFile(const stdfs::path& path, std::string_view bytes, bool ownerOnly, 
     else if (replacing)
         rights = {NewRights::Kind::Exact, static_cast<mode_t>(st.st_mode & 07777)};
     return replaceThroughTemp(target, bytes, rights, error);
+}
+
+int createFileWhole(const stdfs::path& path, std::string_view bytes, bool ownerOnly, std::string* error) {
+    stdfs::path temp;
+    const int fd = detail::createTempBeside(path, ownerOnly ? 0600 : 0666, &temp);
+    if (fd < 0) {
+        fail(error, errorText("Cannot write", path, errno));
+        return -1;
+    }
+    int err = ownerOnly ? givePrivateAccess(fd, detail::folderOf(path)) : 0;
+    if (!err) err = detail::writeAll(fd, bytes.data(), bytes.size());
+    if (!err && ::fsync(fd) != 0) err = errno;
+    // The temporary file keeps its lock until it has its name (or goes).
+    bool taken = false;
+    bool renamed = false;
+    if (!err && ::link(temp.c_str(), path.c_str()) != 0) {
+        if (errno == EEXIST) {
+            taken = true;
+        } else if (errno == EPERM || errno == ENOTSUP || errno == ENOSYS) {
+            // A file system without hard links: made by a rename where no
+            // file is (two programs at the same moment may then both make it).
+            struct stat st;
+            if (::lstat(path.c_str(), &st) == 0)
+                taken = true;
+            else if (::rename(temp.c_str(), path.c_str()) == 0)
+                renamed = true;
+            else
+                err = errno;
+        } else {
+            err = errno;
+        }
+    }
+    if (!renamed) ::unlink(temp.c_str());
+    ::close(fd);
+    if (err) {
+        fail(error, errorText("Cannot write", path, err));
+        return -1;
+    }
+    if (taken) return 0;
+    syncFolder(detail::folderOf(path));
+    return 1;
 }
 
 std::optional<stdfs::path> linkTarget(const stdfs::path& path, std::string* error) {
