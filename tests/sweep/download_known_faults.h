@@ -29,9 +29,6 @@ inline std::vector<KnownFault> transmissionKnownFaults() {
         known.push_back(atAnyStep(road, "power", kPayerFilesOnce,
                                   "a received file lost to a power cut before it is kept (unflushed by its transfer "
                                   "program), or filed twice when cut during its move into the kept folder"));
-        known.push_back(atAnyStep(road, "fault", kPayerFilesOnce, "a failed write of a received file loses it"));
-        known.push_back(atAnyStep(road, "fault", kTablesWhole, "a failed write leaves the report list short"));
-        known.push_back(atAnyStep(road, "fault", kFailureTold, "a failed write of a received file said nothing"));
     }
     return known;
 }

@@ -5,6 +5,7 @@
 #include <variant>
 #include <vector>
 
+#include "common/error_guard.h"
 #include "common/ini_file.h"
 #include "common/tables/report_tables.h"
 #include "common/vbformat.h"
@@ -137,22 +138,72 @@ std::optional<std::string> fileReceivedFile(const FilingContext& c, const std::f
         target = next;
     }
     if (!fs::exists(*target)) return std::nullopt;
-    try {
-        ensureReportList(c.dataFolder);
-        db::Database data(c.dataFolder);
-        addReportRow(data, *target, c.carrierAbbr);
-    } catch (const std::exception& e) {
+    if (!makeReportRow(c.dataFolder, *target, c.carrierAbbr, c.prompter)) {
         // A file without its row is lost to the report list: it goes back to
-        // where it was kept.
+        // where it was kept, and a later filing takes it again.
         std::string back;
         const bool kept = fs::moveFile(*target, received, false, &back);
-        c.prompter.messageBox("The received file could not be added to the report list (" + std::string(e.what()) +
-                                  "). " + (kept ? "It has been kept as " + received.string() + "."
-                                                : "It was saved as " + *target + " without a report row."),
+        c.prompter.messageBox("The received file could not be added to the report list. " +
+                                  (kept ? "It has been kept as " + received.string() +
+                                              " and is filed when you next receive files or open the terminal."
+                                        : "It was saved as " + *target + " without a report row."),
                               c.programTitle, dlg::Buttons::OKOnly, dlg::Icon::Exclamation);
         return std::nullopt;
     }
     return target;
+}
+
+namespace {
+
+// The rows of the report list naming `file`.
+std::int64_t reportRowsOf(db::Database& data, const std::string& file) {
+    auto rows = data.query("SELECT COUNT(*) FROM RPTS WHERE FILE = ?", {file});
+    return rows.next() ? rows.integer(0) : 0;
+}
+
+void insertReportRow(db::Database& data, const std::string& file, std::string_view carrierAbbr) {
+    auto written = fs::lastWriteTime(file);
+    common::DateTime when = written ? common::DateTime::fromTimePoint(*written) : common::DateTime::now();
+    data.exec("INSERT INTO RPTS (FILE, DATE, \"FROM\", SORTDATE) VALUES (?, ?, ?, ?)",
+              {file, common::GeneralDate(when), std::string(carrierAbbr), common::FormatDate(when, "yymmdd hhnn")});
+}
+
+}  // namespace
+
+bool makeReportRow(const std::filesystem::path& dataFolder, const std::string& file, std::string_view carrierAbbr,
+                   dlg::Prompter& prompter) {
+    common::ErrorGuard guard(prompter, "FileReceivedFile");
+    // The rows naming the file before this one (a row an earlier file of
+    // that name left), so that a try whose write failed after the row went
+    // in is known by the count.
+    std::optional<std::int64_t> before;
+    bool listed = false;
+    guard.step(10, [&] {
+        ensureReportList(dataFolder);
+        db::Database data(dataFolder);
+        if (!before) {
+            before = reportRowsOf(data, file);
+        } else if (reportRowsOf(data, file) > *before) {
+            listed = true;  // the failed try made it
+            return;
+        }
+        insertReportRow(data, file, carrierAbbr);
+        listed = true;
+    });
+    if (!listed && before) {
+        // Abort or Ignore: a failed write may still have left the row in.
+        try {
+            db::Database data(dataFolder);
+            listed = reportRowsOf(data, file) > *before;
+        } catch (const std::exception&) {
+        }
+    }
+    if (!listed) return false;
+    // The row may be all that names the file once its kept copy goes. A
+    // flush that fails keeps the row in the list (it is flushed again with
+    // the next one): Retry only flushes.
+    guard.step(20, [] { dbf::flushWrittenTables(); });
+    return true;
 }
 
 void ensureReportList(const std::filesystem::path& dataFolder) {
@@ -168,10 +219,7 @@ void ensureReportList(const std::filesystem::path& dataFolder) {
 }
 
 void addReportRow(db::Database& data, const std::string& file, std::string_view carrierAbbr) {
-    auto written = fs::lastWriteTime(file);
-    common::DateTime when = written ? common::DateTime::fromTimePoint(*written) : common::DateTime::now();
-    data.exec("INSERT INTO RPTS (FILE, DATE, \"FROM\", SORTDATE) VALUES (?, ?, ?, ?)",
-              {file, common::GeneralDate(when), std::string(carrierAbbr), common::FormatDate(when, "yymmdd hhnn")});
+    insertReportRow(data, file, carrierAbbr);
     // The row may be all that names the file once its kept copy goes.
     dbf::flushWrittenTables();
 }

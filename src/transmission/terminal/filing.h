@@ -73,6 +73,17 @@ void ensureReportList(const std::filesystem::path& dataFolder);
 // the call returns.
 void addReportRow(db::Database& data, const std::string& file, std::string_view carrierAbbr);
 
+// Makes the report row of a received file that now lies at `file` (making
+// the report list when the data folder has none), under the error box: a
+// failed write or flush is shown to the user. Retry makes the row only when
+// the failed try left none, and flushes again a row already made; Abort and
+// Ignore leave it as it stands. True when the file's row is in the report
+// list (a row whose flush failed is: it goes to the disk with the next
+// flush); false when it is not, and the caller keeps the file where a later
+// filing finds it.
+bool makeReportRow(const std::filesystem::path& dataFolder, const std::string& file, std::string_view carrierAbbr,
+                   dlg::Prompter& prompter);
+
 // The marks of a sent file (batch/sent_marks.h), under the names the
 // transmission windows use.
 using batch::finishSentMarks;

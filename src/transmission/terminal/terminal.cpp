@@ -304,8 +304,11 @@ void Terminal::fileKeptFiles() {
         if (file.path.empty()) {
             // Moved to its place before the session ended: its report row
             // is made unless it was.
-            if (auto where = finishMovedFile(file.target, file.tag)) filed.push_back(*where);
-            comm_.releaseKept(file);
+            const auto moved = finishMovedFile(file.target, file.tag);
+            if (moved.where) filed.push_back(*moved.where);
+            // A file whose row could not be made keeps its entry: the next
+            // start makes it.
+            if (moved.listed) comm_.releaseKept(file);
             continue;
         }
         const auto atTarget = file.target.empty() ? std::nullopt : fs::readFile(file.target);
@@ -314,8 +317,9 @@ void Terminal::fileKeptFiles() {
             // too: the file at its place is the one filed.
             std::string error;
             if (fs::removeFile(file.path, &error)) {
-                if (auto where = finishMovedFile(file.target, file.tag)) filed.push_back(*where);
-                comm_.releaseKept(file);
+                const auto moved = finishMovedFile(file.target, file.tag);
+                if (moved.where) filed.push_back(*moved.where);
+                if (moved.listed) comm_.releaseKept(file);
                 continue;
             }
             trace("The kept copy of " + file.target + " could not be removed: " + error);
@@ -955,20 +959,19 @@ void Terminal::WaitUntilTransferFinished() {
 
 // The report row of a received file an earlier session had moved to
 // `target` and ended before the row was made (or before it let go of the
-// file's kept entry); the path when a row was made now.
-std::optional<std::string> Terminal::finishMovedFile(const std::string& target, const std::string& carrierAbbr) {
-    if (target.empty() || !fs::exists(target)) return std::nullopt;
+// file's kept entry).
+Terminal::MovedFile Terminal::finishMovedFile(const std::string& target, const std::string& carrierAbbr) {
+    if (target.empty() || !fs::exists(target)) return MovedFile{};
     try {
         ensureReportList(dataFolder());
         db::Database data(dataFolder());
         auto rows = data.query("SELECT COUNT(*) FROM RPTS WHERE FILE = ?", {target});
-        if (rows.next() && rows.integer(0) > 0) return std::nullopt;  // filed whole
-        addReportRow(data, target, carrierAbbr);
-        return target;
+        if (rows.next() && rows.integer(0) > 0) return MovedFile{};  // filed whole
     } catch (const std::exception& e) {
-        trace(std::string("The report row of ") + target + " could not be made: " + e.what());
-        return std::nullopt;
+        trace(std::string("The report list could not be read for ") + target + ": " + e.what());
     }
+    if (!makeReportRow(dataFolder(), target, carrierAbbr, prompter_)) return MovedFile{std::nullopt, false};
+    return MovedFile{target, true};
 }
 
 // Moves a received file to the name the user chose for it, never over
@@ -989,20 +992,17 @@ Terminal::ChosenName Terminal::fileAtChosenName(const std::string& received, con
         chosenNameWhy_ = fs::exists(chosen) ? "a file of that name already exists" : "it could not be moved there (" + error + ")";
         return ChosenName::NotMoved;
     }
-    try {
-        // The report list is made when the data folder has none, as for
-        // every other file received.
-        ensureReportList(dataFolder());
-        db::Database data(dataFolder());
-        addReportRow(data, chosen, carrierAbbr);
-    } catch (const std::exception& e) {
+    // The report list is made when the data folder has none, as for every
+    // other file received.
+    if (!makeReportRow(dataFolder(), chosen, carrierAbbr, prompter_)) {
         // A file without its row is lost to the report list: it goes back
-        // to where it was kept.
+        // to where it was kept, and a later filing takes it again.
         std::string back;
         const bool kept = fs::moveFile(chosen, received, false, &back);
-        prompter_.messageBox("The received file could not be added to the report list (" + std::string(e.what()) +
-                                 "). " + (kept ? "It has been kept as " + received + "."
-                                               : "It was saved as " + chosen + " without a report row."),
+        prompter_.messageBox("The received file could not be added to the report list. " +
+                                 (kept ? "It has been kept as " + received +
+                                             " and is filed when you next receive files or open the terminal."
+                                       : "It was saved as " + chosen + " without a report row."),
                              "", dlg::Buttons::OKOnly, dlg::Icon::Exclamation);
         return ChosenName::NoRow;
     }

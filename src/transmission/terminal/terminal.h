@@ -123,7 +123,15 @@ public:
     // Files the received files an ended session kept (it was killed or
     // could not file them) and tells the user which were filed.
     void fileKeptFiles();
-    std::optional<std::string> finishMovedFile(const std::string& target, const std::string& carrierAbbr);
+    // A file an earlier session moved to its place: where its row was made
+    // now (none when it had one, or is gone), and whether it is in the
+    // report list (false: its row could not be made, and its kept entry
+    // stays for the next start).
+    struct MovedFile {
+        std::optional<std::string> where;
+        bool listed = true;
+    };
+    MovedFile finishMovedFile(const std::string& target, const std::string& carrierAbbr);
     void setUp();  // the session set-up (also Select Carrier's second half)
     void SetConnectionOptions();
     void ChangeButtonsOnCommStatus();
