@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "support/sample_data_folder.h"
+#include "support/sweep/named_steps.h"
 #include "support/sweep/road_sweep.h"
 #include "sweep/download_board.h"
 #include "sweep/download_known_faults.h"
@@ -68,50 +69,28 @@ TEST_F(ManualReceiveSweep, PowerCutAfterEveryStep) { sweep_->sweep("power"); }
 
 TEST_F(ManualReceiveSweep, ACallFailingAtEveryStep) { sweep_->sweep("fault"); }
 
-// The step of the clean run named `what` (its nth after the first step
-// naming `after`); 0 when there is none.
-int stepOf(const RoadSweep& sweep, const std::string& what, const std::string& after = "", int nth = 1) {
-    bool past = after.empty();
-    for (const std::string& step : sweep.killResult().stepNames) {
-        const std::string name = step.substr(step.find(' ') + 1);
-        if (!past) {
-            past = name.find(after) != std::string::npos;
-            continue;
-        }
-        if (name == what && --nth == 0) return std::stoi(step);
-    }
-    return 0;
-}
-
-void expectEachStepClean(RoadSweep& sweep, const std::vector<std::pair<std::string, int>>& cases) {
-    for (const auto& [when, step] : cases) {
-        SCOPED_TRACE(when);
-        ASSERT_GT(step, 0) << "no such step in the clean run";
-        const Findings f = sweep.faultAt(step);
-        EXPECT_TRUE(f.empty()) << "k=" << step << "\n" << f.text();
-    }
-}
-
 // A received file's report row whose write or flush fails (a full disk, a
 // failing disk), the error box answered Abort: the user is told, and each
 // file the board sent is filed once with one row (a row whose flush failed
 // is in the list, so its file stays filed; one never written leaves its file
 // kept for the next start).
 TEST_F(DownloadSweep, AReportRowThatFailsIsToldAndItsFileFiledOnce) {
-    expectEachStepClean(*sweep_, {
-                                     {"the first row written", stepOf(*sweep_, "write data/RPTS.dbf")},
-                                     {"the first row flushed", stepOf(*sweep_, "fdatasync data/RPTS.dbf")},
-                                     {"the second row's count written", stepOf(*sweep_, "write data/RPTS.dbf", "", 4)},
-                                     {"the second row flushed", stepOf(*sweep_, "fdatasync data/RPTS.dbf", "", 2)},
-                                 });
+    const NamedStep steps[] = {
+        {"the first row written", stepOf(*sweep_, "write data/RPTS.dbf")},
+        {"the first row flushed", stepOf(*sweep_, "fdatasync data/RPTS.dbf")},
+        {"the second row's count written", stepOf(*sweep_, "write data/RPTS.dbf", "", 4)},
+        {"the second row flushed", stepOf(*sweep_, "fdatasync data/RPTS.dbf", "", 2)},
+    };
+    expectTheRulesKeptAt(*sweep_, &RoadSweep::faultAt, steps);
 }
 
 // The same for the one file of a Receive File, under the name the user chose.
 TEST_F(ManualReceiveSweep, AReportRowThatFailsIsToldAndTheFileFiledOnce) {
-    expectEachStepClean(*sweep_, {
-                                     {"the row written", stepOf(*sweep_, "write data/RPTS.dbf", "-> data/mine-y.txt")},
-                                     {"the row flushed", stepOf(*sweep_, "fdatasync data/RPTS.dbf", "-> data/mine-y.txt")},
-                                 });
+    const NamedStep steps[] = {
+        {"the row written", stepOf(*sweep_, "write data/RPTS.dbf", "-> data/mine-y.txt")},
+        {"the row flushed", stepOf(*sweep_, "fdatasync data/RPTS.dbf", "-> data/mine-y.txt")},
+    };
+    expectTheRulesKeptAt(*sweep_, &RoadSweep::faultAt, steps);
 }
 
 // A failed flush of the first row answered Retry (the row is flushed again,
@@ -123,7 +102,8 @@ TEST(DownloadFailedRowAnswers, RetryOrIgnoreFilesEachFileOnceWithOneRow) {
             road.doings.insert(road.doings.begin(), std::string("answer=") + reply + ":Error | Error");
             RoadSweep sweep(road, transmissionKnownFaults());
             sweep.countSteps();
-            expectEachStepClean(sweep, {{"the first row flushed", stepOf(sweep, "fdatasync data/RPTS.dbf")}});
+            const NamedStep steps[] = {{"the first row flushed", stepOf(sweep, "fdatasync data/RPTS.dbf")}};
+            expectTheRulesKeptAt(sweep, &RoadSweep::faultAt, steps);
         }
     }
 }

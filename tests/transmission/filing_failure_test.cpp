@@ -80,7 +80,9 @@ TEST_F(FilingFailure, AFailedRowIsToldAndTheFileIsFiledOnceOrKept) {
                 // Back where it was kept, for the next filing, and the user told so.
                 EXPECT_EQ(testsupport::readBytes(received), "REPORT");
                 EXPECT_FALSE(std::filesystem::exists(target));
-                if (std::filesystem::exists(data / "RPTS.dbf")) EXPECT_EQ(rowsNaming(data, target), 0);
+                if (std::filesystem::exists(data / "RPTS.dbf")) {
+                    EXPECT_EQ(rowsNaming(data, target), 0);
+                }
                 ASSERT_EQ(user.calls().size(), 2u);
                 EXPECT_NE(user.calls()[1].text.find("kept as " + received.string()), std::string::npos)
                     << user.calls()[1].text;
