@@ -24,7 +24,7 @@ inline std::vector<KnownFault> moreRoadsKnownFaults() {
     // carrier table leaves the file or the update's flag; the next start
     // takes it as every start does (the import again whole, the table
     // rebuilt again) and, as every start does, says nothing of it.
-    for (const char* sweep : {"kill", "power", "fault"}) {
+    for (const char* sweep : {"kill", "power", "fault", "answers"}) {
         known.push_back(atAnyStep("settings import", sweep, kStartupTells,
                                   "the next start imports the file a cut-short start left, without a word"));
         known.push_back(atAnyStep("carrier table upgrade", sweep, kStartupTells,
@@ -41,6 +41,18 @@ inline std::vector<KnownFault> moreRoadsKnownFaults() {
     // a whole import is told; the copy stays until the next import.
     known.push_back(atAnyStep("settings import", "fault", kImportWhole,
                               "a copy of the carrier table that could not be deleted is told, and stays"));
+    // A second user of a group-shared data folder: the carrier folders the
+    // add-or-remove road unpacks keep the writer's own group; the settings
+    // import's file, moved in by one user, is not imported when another
+    // user's start meets it first.
+    for (const char* mode : {"second user", "second user setgid"}) {
+        if (mode == std::string("second user"))
+            known.push_back(atAnyStep("add or remove carriers", mode, kFolderGroupShared,
+                                      "a carrier folder the road unpacks is not shared with the folder's group"));
+        for (const char* rule : {kTablesWhole, kImportWhole})
+            known.push_back(atAnyStep("settings import", mode, rule,
+                                      "another user's start meets the import file first: nothing imported"));
+    }
     return known;
 }
 

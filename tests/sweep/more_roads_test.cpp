@@ -497,26 +497,57 @@ void layPasswordRotation(const stdfs::path& root) {
              std::string("MC")});
 }
 
-// When a board took the new password (its line's folder holds "taken"), MC's
-// row holds it, or a program showed it to the user; MC's row holds the old
-// password or the new one, nothing else.
+// The new password a board took: the one typed twice in a row (the board
+// asks for it again) in its log of what it received, in the line's folder
+// (`folder` or one above it).
+std::string passwordTyped(const stdfs::path& folder) {
+    std::string log = fs::readFile(folder / "board.log").value_or("");
+    if (log.empty()) log = fs::readFile(folder.parent_path() / "board.log").value_or("");
+    std::vector<std::string> typed;
+    std::string word;
+    for (char c : log + "\r") {
+        if (c != '\r' && c != '\n') {
+            word += c;
+        } else if (!word.empty()) {
+            typed.push_back(word);
+            word.clear();
+        }
+    }
+    std::string twice;
+    for (std::size_t i = 1; i < typed.size(); ++i)
+        if (typed[i] == typed[i - 1] && typed[i].rfind("ROTATE#", 0) == 0) twice = typed[i];
+    return twice;
+}
+
+// MC's row holds the password the board took last (the lines' folders that
+// hold "taken", in the order the boards took them), or a program showed it
+// to the user; when no board took one, the old password or the next one
+// (stored before it was sent).
 void boardPasswordKept(const stdfs::path& root, Findings& f) {
-    bool taken = false, shown = false;
+    std::map<stdfs::file_time_type, std::string> takenAt;  // when a board took it -> the password
+    bool shown = false;
     std::error_code ec;
     for (auto it = stdfs::recursive_directory_iterator(root / "out", ec); it != stdfs::recursive_directory_iterator();
          it.increment(ec)) {
-        if (it->path().filename() == "taken") taken = true;
-        else if (it->is_regular_file(ec) && it->path().extension() == ".txt" &&
-                 fs::readFile(it->path()).value_or("").find("input: New password not saved") != std::string::npos)
+        if (it->path().filename() == "taken") {
+            takenAt[stdfs::last_write_time(it->path(), ec)] = passwordTyped(it->path().parent_path());
+        } else if (it->is_regular_file(ec) && it->path().extension() == ".txt" &&
+                   fs::readFile(it->path()).value_or("").find("input: New password not saved") != std::string::npos) {
             shown = true;
+        }
     }
     std::string stored = "(no row)";
     for (const auto& line : tableRows(root / "data", "CARRIER", {"CAR_ABBR", "BBSUSERPW"}))
         if (line.rfind("MC|", 0) == 0) stored = line.substr(3);
-    if (stored != kRotatedFrom && stored != kRotatedTo)
-        f.add(kBoardPasswordKept, "MC's board password is neither the old nor the new one: " + stored);
-    else if (taken && stored != kRotatedTo && !shown)
-        f.add(kBoardPasswordKept, "the board took the new password; MC's row holds the old one and no one was shown it");
+    if (takenAt.empty()) {
+        if (stored != kRotatedFrom && stored != kRotatedTo)
+            f.add(kBoardPasswordKept, "MC's board password is neither the old nor the new one: " + stored);
+        return;
+    }
+    const std::string last = takenAt.rbegin()->second;
+    if (stored != last && !shown)
+        f.add(kBoardPasswordKept, "the board took " + (last.empty() ? std::string("a new password") : last) +
+                                      " last; MC's row holds " + stored + " and no one was shown it");
 }
 
 // After a restart the carrier is as the cut left it.

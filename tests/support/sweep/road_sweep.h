@@ -664,9 +664,20 @@ private:
         checkStartupTells(before, folderDigest(data), readOutcome(r / "out" / "restart.txt"), f, everydayStart_);
         const Ended finish = run(r, join(chosen(2), road_.finish), log, r / "out" / "finish.txt");
         checkRunEnded("the run that finishes the road", finish, f);
-        const std::vector<stdfs::path> outcomes{r / "out" / "first.txt", r / "out" / "restart.txt",
-                                                r / "out" / "finish.txt"};
-        checkRules(r, {outcomes[1], outcomes[2]}, log, f);
+        std::vector<stdfs::path> outcomes{r / "out" / "first.txt", r / "out" / "restart.txt",
+                                          r / "out" / "finish.txt"};
+        // An answer other than the careful one is followed by the road once
+        // more, as a user who declined goes it again later (a second New
+        // File, a second Get Claims): what the answer left must let it end
+        // as the clean run did.
+        const bool answeredOtherwise =
+            std::any_of(answers.begin(), answers.end(), [](const auto& a) { return !a.empty(); });
+        if (answeredOtherwise) {
+            const Ended follow = run(r, road_.finish, log, r / "out" / "follow.txt");
+            checkRunEnded("the road that follows the answer", follow, f);
+            outcomes.push_back(r / "out" / "follow.txt");
+        }
+        checkRules(r, {outcomes.begin() + 1, outcomes.end()}, log, f);
         if (asked) {
             std::set<std::string> seen;
             for (int i = 0; i < 3; ++i)
