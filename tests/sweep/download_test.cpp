@@ -9,6 +9,7 @@
 
 #include "support/sample_data_folder.h"
 #include "support/sweep/named_steps.h"
+#include "support/sweep/road_suite.h"
 #include "support/sweep/road_sweep.h"
 #include "sweep/download_board.h"
 #include "sweep/download_known_faults.h"
@@ -42,6 +43,10 @@ Road transmissionRoad(const std::string& name, std::vector<std::string> doings, 
     road.countedChildren = "rz:gkermit";
     road.ownTables = {"RPTS"};
     road.extraOfRoot = receivedOnce;
+    // The modes of other orders, days, users and answers try a few steps a
+    // run of the suite.
+    for (const char* mode : {"order", "night", "second user", "second user setgid", "answers"})
+        road.modeStride[mode] = 4 * stride;
     return road;
 }
 
@@ -50,6 +55,7 @@ Road manualReceiveRoad() {
     // Each run receives three times over the line: CI tries few of its steps.
     Road road = transmissionRoad("manual receive", {"receive-zmodem", "receive-ymodem", "receive-kermit"}, 39);
     road.secondStride = 80;
+    for (auto& [mode, stride] : road.modeStride) stride = 80;
     return road;
 }
 
@@ -60,6 +66,8 @@ TEST_F(DownloadSweep, ASecondWorkstationAtEveryStep) { sweep_->sweep("second"); 
 TEST_F(DownloadSweep, PowerCutAfterEveryStep) { sweep_->sweep("power"); }
 
 TEST_F(DownloadSweep, ACallFailingAtEveryStep) { sweep_->sweep("fault"); }
+TEST_F(DownloadSweep, AnotherWorkstationsRoadBeforeTheKilledOneStartsAgain) { sweep_->sweep("order"); }
+QM_SWEEP_NIGHT_USERS_ANSWERS(DownloadSweep);
 
 using ManualReceiveSweep = RoadSweepSuite<manualReceiveRoad, transmissionKnownFaults>;
 TEST_F(ManualReceiveSweep, KilledAfterEveryStep) { sweep_->sweep("kill"); }
@@ -68,6 +76,8 @@ TEST_F(ManualReceiveSweep, ASecondWorkstationAtEveryStep) { sweep_->sweep("secon
 TEST_F(ManualReceiveSweep, PowerCutAfterEveryStep) { sweep_->sweep("power"); }
 
 TEST_F(ManualReceiveSweep, ACallFailingAtEveryStep) { sweep_->sweep("fault"); }
+TEST_F(ManualReceiveSweep, AnotherWorkstationsRoadBeforeTheKilledOneStartsAgain) { sweep_->sweep("order"); }
+QM_SWEEP_NIGHT_USERS_ANSWERS(ManualReceiveSweep);
 
 // A received file's report row whose write or flush fails (a full disk, a
 // failing disk), the error box answered Abort: the user is told, and each

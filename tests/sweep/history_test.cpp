@@ -6,6 +6,7 @@
 
 #include "platform/dbf/dbf.h"
 #include "support/sample_data_folder.h"
+#include "support/sweep/road_suite.h"
 #include "support/sweep/road_sweep.h"
 #include "sweep/known_faults.h"
 
@@ -51,6 +52,8 @@ Road historyRoad() {
     road.finish = {"start", "rebuild", "purge"};
     road.stride = 2;
     road.powerStride = road.faultStride = 3 * road.stride;  // each run of the suite tries other steps
+    for (const char* mode : {"order", "night", "second user", "second user setgid", "answers"})
+        road.modeStride[mode] = 33;
     return road;
 }
 
@@ -63,6 +66,10 @@ TEST_F(HistorySweep, ASecondWorkstationAtEveryStep) { sweep_->sweep("second"); }
 TEST_F(HistorySweep, PowerCutAfterEveryStep) { sweep_->sweep("power"); }
 
 TEST_F(HistorySweep, ACallFailingAtEveryStep) { sweep_->sweep("fault"); }
+
+TEST_F(HistorySweep, AnotherWorkstationsRoadBeforeTheKilledOneStartsAgain) { sweep_->sweep("order"); }
+
+QM_SWEEP_NIGHT_USERS_ANSWERS(HistorySweep);
 
 }  // namespace
 }  // namespace qm::sweep

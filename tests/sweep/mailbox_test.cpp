@@ -10,6 +10,7 @@
 #include "platform/db/database.h"
 #include "support/sample_data_folder.h"
 #include "support/sweep/named_steps.h"
+#include "support/sweep/road_suite.h"
 #include "support/sweep/road_sweep.h"
 #include "support/zip_builder.h"
 #include "sweep/known_faults.h"
@@ -68,7 +69,8 @@ Road mailboxRoad() {
     road.extra = payerReportsOnce;
     road.staleRead = {"start", "mailbox-open"};
     road.staleAct = {"mailbox-click"};
-    road.modeStride = {{"order", 13}, {"stale", 7}};
+    road.modeStride = {{"order", 13}, {"stale", 7}, {"night", 48}, {"second user", 48}, {"second user setgid", 48},
+                       {"answers", 48}};
     return road;
 }
 
@@ -81,6 +83,8 @@ TEST_F(MailboxSweep, ASecondWorkstationAtEveryStep) { sweep_->sweep("second"); }
 TEST_F(MailboxSweep, PowerCutAfterEveryStep) { sweep_->sweep("power"); }
 
 TEST_F(MailboxSweep, ACallFailingAtEveryStep) { sweep_->sweep("fault"); }
+
+QM_SWEEP_NIGHT_USERS_ANSWERS(MailboxSweep);
 
 TEST_F(MailboxSweep, AListLoadedBeforeEveryStepAndClickedAfterTheRoad) { sweep_->sweep("stale"); }
 
