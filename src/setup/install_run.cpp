@@ -323,6 +323,20 @@ void removeEmptiedFolder(const stdfs::path& folder) {
                                  ec.message());
 }
 
+// Whether the earlier installation's history and the data folder's are one
+// history: the same file, or the same bytes. A move cut short by a power
+// cut between the flushes of its two folders leaves the name in the data
+// folder on the disk and the earlier folder's name back, holding what it
+// held; the move is then done, and only the earlier name is left to go.
+bool sameHistory(const stdfs::path& earlier, const stdfs::path& mine) {
+    std::error_code ec;
+    if (stdfs::equivalent(earlier, mine, ec)) return true;
+    const auto size = stdfs::file_size(earlier, ec);
+    if (ec || size != stdfs::file_size(mine, ec) || ec) return false;
+    const auto a = fs::readFile(earlier), b = fs::readFile(mine);
+    return a && b && *a == *b;
+}
+
 void Run::history() {
     const stdfs::path earlier = fs::EndingSlash(c_.existingFolder) + "HISTORY.dbf";
     const stdfs::path mine = stdfs::path(data_) / "HISTORY.dbf";
@@ -330,6 +344,16 @@ void Run::history() {
     removeNamed(data_, "HISTORY.dbf.new");
     std::optional<stdfs::path> kept;
     if (c_.upgrade && !c_.existingFolder.empty()) removeUnfinishedCopies(c_.existingFolder);
+    if (c_.upgrade && !c_.existingFolder.empty() && fs::exists(earlier) && fs::exists(mine) &&
+        sameHistory(fs::resolveCaseBlind(earlier), fs::resolveCaseBlind(mine))) {
+        // The history was taken over by an earlier run; its old name goes,
+        // and the data folder's is brought to the current layout below.
+        std::string error;
+        if (!fs::removeFile(fs::resolveCaseBlind(earlier), &error)) throw std::runtime_error(error);
+        if (const int err = fs::syncFolder(c_.existingFolder))
+            throw std::runtime_error(c_.existingFolder + ": cannot write the move of its history to the disk: " +
+                                     std::strerror(err));
+    }
     if (c_.upgrade && !c_.existingFolder.empty() && fs::exists(earlier)) {
         std::string error;
         // The data folder's own history is kept beside it under a dated name.

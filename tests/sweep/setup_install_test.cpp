@@ -9,6 +9,7 @@
 
 #include "platform/dbf/dbf.h"
 #include "support/fixture_tables.h"
+#include "support/sweep/named_steps.h"
 #include "sweep/setup_known_faults.h"
 #include "sweep/setup_road_checks.h"
 
@@ -121,21 +122,13 @@ int lastStepOf(const RoadSweep& sweep, const std::string& head, const std::strin
 // after the carriers' forms were copied there. The setup stops at the folder
 // it could not remove, or names the forms, and the next setup finishes whole.
 TEST_F(NewInstallationSweep, ACallFailingAtTheSetupsOwnFoldersAndTheFormsIsTold) {
-    const struct {
-        const char* when;
-        int step;
-    } cases[] = {
+    const NamedStep steps[] = {
         {"the emptied unpacking folder of the data folder's files removed",
          lastStepOf(*sweep_, "rmdir data/.qm-setup-", "-app")},
         {"the emptied staging folder of the carrier table removed", lastStepOf(*sweep_, "rmdir data/.setup-carriers")},
         {"the names of the copied forms flushed", lastStepOf(*sweep_, "fsync forms")},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.when);
-        ASSERT_GT(c.step, 0) << "no such step in the clean run";
-        const Findings f = sweep_->faultAt(c.step);
-        EXPECT_TRUE(f.empty()) << "k=" << c.step << "\n" << f.text();
-    }
+    expectTheRulesKeptAt(*sweep_, &RoadSweep::faultAt, steps);
 }
 
 using UpgradeSweep = RoadSweepSuite<upgrade, setupKnownFaults>;
@@ -145,6 +138,18 @@ TEST_F(UpgradeSweep, ASecondWorkstationAtEveryStep) { sweep_->sweep("second"); }
 TEST_F(UpgradeSweep, PowerCutAfterEveryStep) { sweep_->sweep("power"); }
 
 TEST_F(UpgradeSweep, ACallFailingAtEveryStep) { sweep_->sweep("fault"); }
+
+// A power cut between the flushes of the history's move: the data folder's
+// new name is on the disk, the earlier folder's removal is not, so both
+// folders hold the earlier history. The next setup takes it over once: no
+// dated copy of it is kept beside it, and the earlier folder holds none.
+TEST_F(UpgradeSweep, APowerCutBetweenTheFlushesOfTheHistorysMoveLeavesItTakenOverOnce) {
+    const NamedStep steps[] = {
+        {"the data folder's name of the moved history flushed, the earlier folder's not yet",
+         stepOf(*sweep_, "fsync data", "OA/HISTORY.dbf")},
+    };
+    expectTheRulesKeptAt(*sweep_, &RoadSweep::powerAt, steps);
+}
 
 }  // namespace
 }  // namespace qm::sweep

@@ -12,13 +12,6 @@ namespace qm::sweep {
 inline std::vector<KnownFault> setupKnownFaults() {
     using namespace setup_roads;
     std::vector<KnownFault> known;
-    // A power cut of the upgrade right after the data folder's flush that
-    // put the dated copy of the earlier History on the disk: the copy stays
-    // beside the moved History (the clean run leaves none). Every other step
-    // of both setup roads keeps the rules under a power cut.
-    for (const char* rule : {kTablesWhole, kFoldersAsClean})
-        known.push_back(atAnyStep("setup upgrade history move", "power", rule,
-                                  "the dated copy of the earlier History left after a cut"));
     // A report template the setup could not write is named in its box,
     // which tells the user to start again; the start then writes it, as it
     // writes every missing template at every start (the templates are the

@@ -69,9 +69,11 @@ void syncFile(const std::filesystem::path& file) {
 
 void syncFolder(const std::filesystem::path& folder) {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
+    if (fd < 0) fail(folder, "cannot open the folder", std::strerror(errno));
+    const int rc = ::fsync(fd);
+    const int err = errno;
     ::close(fd);
+    if (rc != 0) fail(folder, "cannot write the names of", std::strerror(err));
 }
 
 void linkOrCopy(const std::filesystem::path& from, const std::filesystem::path& to) {

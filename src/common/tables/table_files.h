@@ -25,7 +25,8 @@ void copyPermissions(const std::filesystem::path& from, const std::filesystem::p
 
 // Flushes a file's data to the disk; throws TableError on failure.
 void syncFile(const std::filesystem::path& file);
-// Flushes a folder's entries (after renames); failures are ignored.
+// Flushes a folder's entries (after a rename or a link); throws TableError
+// (FileAccess) on failure: the new names may not survive a power cut.
 void syncFolder(const std::filesystem::path& folder);
 
 // Makes `to` a second name of `from` (a hard link), or a copy with the same
