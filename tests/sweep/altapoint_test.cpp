@@ -199,7 +199,7 @@ Road altaPoint5() {
     road.stride = 4;
     road.powerStride = road.faultStride = 3 * road.stride;  // each run of the suite tries other steps
     road.secondStride = 18;  // a second program waits a few seconds for the held one
-    road.modeStride = {{"night", 19}, {"second user", 23}, {"answers", 23}};
+    road.modeStride = {{"order", 19}, {"night", 19}, {"second user", 23}, {"answers", 23}};
     road.extra = [](const stdfs::path& data, Findings& f) {
         const stdfs::path root = data.parent_path();
         checkPracticeMarks(data, readPracticeFile(root / "out" / "practice-laid.txt"), ap5Practice(root / "alta"), f);
@@ -232,6 +232,7 @@ using AltaPoint5LastFileSweep = RoadSweepSuite<altaPoint5ThenLastFile, altaPoint
 TEST_F(AltaPoint5LastFileSweep, KilledAfterEveryStep) { sweep_->sweep("kill"); }
 
 TEST_F(AltaPoint5Sweep, KilledAfterEveryStep) { sweep_->sweep("kill"); }
+TEST_F(AltaPoint5Sweep, AnotherWorkstationsGetClaimsBeforeTheKilledOneStartsAgain) { sweep_->sweep("order"); }
 TEST_F(AltaPoint5Sweep, AnotherWorkstationsGetClaimsTheNextMorningBeforeTheKilledOneStartsAgain) {
     sweep_->sweep("night");
 }
@@ -313,6 +314,7 @@ Road altaPoint7() {
     road.stride = 16;
     road.powerStride = road.faultStride = 3 * road.stride;  // each run of the suite tries other steps
     road.secondStride = 40;  // a second program waits a few seconds for the held one
+    road.modeStride = {{"order", 40}, {"night", 40}, {"second user", 40}, {"answers", 40}};
     road.extra = [](const stdfs::path& data, Findings& f) {
         const stdfs::path root = data.parent_path();
         std::string name;
@@ -322,7 +324,18 @@ Road altaPoint7() {
     return road;
 }
 
-class AltaPoint7Sweep : public RoadSweepSuite<altaPoint7, altaPointKnownFaults> {
+// The other modes' faults of this road that break the practice's own rule.
+std::vector<KnownFault> altaPoint7KnownFaults() {
+    std::vector<KnownFault> known = withModesKnownFaults<altaPointKnownFaults>();
+    // A No to the marks question: the claims of the finished files stay
+    // pending in the practice, as the user chose (the next Get Claims asks
+    // before sending them again).
+    known.push_back({"AltaPoint 7 get claims", "answers", 1, 1000, kPracticeMarks,
+                     "a No to the marks question leaves the claims pending"});
+    return known;
+}
+
+class AltaPoint7Sweep : public RoadSweepSuite<altaPoint7, altaPoint7KnownFaults> {
 protected:
     static void TearDownTestSuite() {
         RoadSweepSuite::TearDownTestSuite();
@@ -348,6 +361,16 @@ protected:
 TEST_F(AltaPoint7LastFileSweep, KilledAfterEveryStep) { sweep_->sweep("kill"); }
 TEST_F(AltaPoint7Sweep, ASecondWorkstationOnTheSameDataFolderAtEveryStep) { sweep_->sweep("second"); }
 TEST_F(AltaPoint7Sweep, ASecondWorkstationWithADataFolderOfItsOwnAtEveryStep) { sweep_->sweep("second folder"); }
+
+TEST_F(AltaPoint7Sweep, AnotherWorkstationsGetClaimsBeforeTheKilledOneStartsAgain) { sweep_->sweep("order"); }
+TEST_F(AltaPoint7Sweep, AnotherWorkstationsGetClaimsTheNextMorningBeforeTheKilledOneStartsAgain) {
+    sweep_->sweep("night");
+}
+TEST_F(AltaPoint7Sweep, EveryAnswerOfTheStartAndTheRunsThatFollowAtEveryStep) { sweep_->sweep("answers"); }
+TEST_F(AltaPoint7Sweep, ASecondUserOfTheGroupAtEveryStep) {
+    if (::geteuid() != 0) GTEST_SKIP() << "another user needs the tests to run as root";
+    sweep_->sweep("second user");
+}
 
 TEST_F(AltaPoint7Sweep, PowerCutAfterEveryStep) { sweep_->sweep("power"); }
 
