@@ -7,6 +7,11 @@
 // every step (a statement sent to the practice's server is a step), and held
 // after every step while another workstation goes the same road: on the
 // same data folder, and on a data folder of its own on the same practice.
+// Then the other modes: killed, with another workstation's whole Get Claims
+// before the restart (that day, or the next morning); another workstation's
+// preview opened before every step and gone on with after the road; the
+// second workstation another user of the data folder's group; every
+// question of the restart and the runs that follow answered each way.
 //
 // Beyond the shared rules, the practice's: every invoice in a finished file
 // of either workstation is marked billed (not pending) with one new
@@ -199,7 +204,9 @@ Road altaPoint5() {
     road.stride = 4;
     road.powerStride = road.faultStride = 3 * road.stride;  // each run of the suite tries other steps
     road.secondStride = 18;  // a second program waits a few seconds for the held one
-    road.modeStride = {{"order", 19}, {"night", 19}, {"second user", 23}, {"answers", 23}};
+    road.staleRead = {"start", "ap5claims-open"};
+    road.staleAct = {"ap5claims-go", "send"};
+    road.modeStride = {{"order", 19}, {"night", 19}, {"stale", 19}, {"second user", 23}, {"answers", 23}};
     road.extra = [](const stdfs::path& data, Findings& f) {
         const stdfs::path root = data.parent_path();
         checkPracticeMarks(data, readPracticeFile(root / "out" / "practice-laid.txt"), ap5Practice(root / "alta"), f);
@@ -237,6 +244,7 @@ TEST_F(AltaPoint5Sweep, AnotherWorkstationsGetClaimsTheNextMorningBeforeTheKille
     sweep_->sweep("night");
 }
 TEST_F(AltaPoint5Sweep, EveryAnswerOfTheStartAndTheRunsThatFollowAtEveryStep) { sweep_->sweep("answers"); }
+TEST_F(AltaPoint5Sweep, AGetClaimsPreviewOpenedBeforeEveryStepAndGoneOnAfterTheRoad) { sweep_->sweep("stale"); }
 TEST_F(AltaPoint5Sweep, ASecondUserOfTheGroupAtEveryStep) {
     if (::geteuid() != 0) GTEST_SKIP() << "another user needs the tests to run as root";
     sweep_->sweep("second user");
@@ -314,7 +322,9 @@ Road altaPoint7() {
     road.stride = 16;
     road.powerStride = road.faultStride = 3 * road.stride;  // each run of the suite tries other steps
     road.secondStride = 40;  // a second program waits a few seconds for the held one
-    road.modeStride = {{"order", 40}, {"night", 40}, {"second user", 40}, {"answers", 40}};
+    road.staleRead = {"start", "ap7claims-open"};
+    road.staleAct = {"ap7claims-go", "send"};
+    road.modeStride = {{"order", 40}, {"night", 40}, {"stale", 40}, {"second user", 40}, {"answers", 40}};
     road.extra = [](const stdfs::path& data, Findings& f) {
         const stdfs::path root = data.parent_path();
         std::string name;
@@ -367,6 +377,7 @@ TEST_F(AltaPoint7Sweep, AnotherWorkstationsGetClaimsTheNextMorningBeforeTheKille
     sweep_->sweep("night");
 }
 TEST_F(AltaPoint7Sweep, EveryAnswerOfTheStartAndTheRunsThatFollowAtEveryStep) { sweep_->sweep("answers"); }
+TEST_F(AltaPoint7Sweep, AGetClaimsPreviewOpenedBeforeEveryStepAndGoneOnAfterTheRoad) { sweep_->sweep("stale"); }
 TEST_F(AltaPoint7Sweep, ASecondUserOfTheGroupAtEveryStep) {
     if (::geteuid() != 0) GTEST_SKIP() << "another user needs the tests to run as root";
     sweep_->sweep("second user");
