@@ -338,10 +338,11 @@ Road altaPoint7() {
 std::vector<KnownFault> altaPoint7KnownFaults() {
     std::vector<KnownFault> known = withModesKnownFaults<altaPointKnownFaults>();
     // A No to the marks question: the claims of the finished files stay
-    // pending in the practice, as the user chose (the next Get Claims asks
+    // unmarked in the practice, each bill as it was laid out with no new
+    // billing-history row, as the user chose (the next Get Claims asks
     // before sending them again).
     known.push_back({"AltaPoint 7 get claims", "answers", 1, 1000, kPracticeMarks,
-                     "a No to the marks question leaves the claims pending"});
+                     "a No to the marks question leaves the claims unmarked, with no billing-history row"});
     return known;
 }
 
