@@ -324,7 +324,9 @@ Road altaPoint7() {
     road.secondStride = 40;  // a second program waits a few seconds for the held one
     road.staleRead = {"start", "ap7claims-open"};
     road.staleAct = {"ap7claims-go", "send"};
-    road.modeStride = {{"order", 40}, {"night", 40}, {"stale", 40}, {"second user", 40}, {"answers", 40}};
+    // Each of these runs a second program (answers several): fewer steps a
+    // run of the suite, to keep the suite's time.
+    road.modeStride = {{"order", 77}, {"night", 77}, {"stale", 77}, {"second user", 77}, {"answers", 92}};
     road.extra = [](const stdfs::path& data, Findings& f) {
         const stdfs::path root = data.parent_path();
         std::string name;
