@@ -109,7 +109,10 @@ RunEnd BatchDriver::tmrGo_Timer() {
         const std::filesystem::path data = s.DataFolder;
         guard.step(50, [&] {
             SettleInterruptedClaimFiles(data);
-            SettleLeftOverRunClaims(data, nullptr, SettleLeftOverMarks(s, &ports_.settings, &ports_.markQuestion));
+            // An AltaPoint run that ended before its user answered the marks
+            // question: the question says so and names its finished files.
+            InterruptedRunMarkQuestion question(ports_.prompter, data);
+            SettleLeftOverRunClaims(data, nullptr, SettleLeftOverMarks(s, &ports_.settings, &question));
         });
         // Should a left-over table still be there, this run's claims are
         // numbered after its own.

@@ -45,6 +45,15 @@ std::string partiallyEditedText(const std::string& workingCopy) {
            "WARNING: THIS MAY OVERWRITE THE PARTIALLY EDITED FILE";
 }
 
+// A working copy a run of an earlier day left in the carrier's folder
+// (Last File's take-up of it), as against any other input file.
+bool isEarlierWorkingCopy(const std::string& input, const std::string& folder) {
+    const std::filesystem::path path(input);
+    std::error_code ec;
+    return ascii::equalsCaseBlind(path.extension().string(), ".pef") &&
+           std::filesystem::equivalent(path.parent_path(), std::filesystem::path(folder), ec);
+}
+
 std::string folderMissingText(std::string_view abbr, const std::string& folder, std::string_view claimFile) {
     return "The folder of carrier " + std::string(abbr) + ", '" + folder +
            "', does not exist, so the claim file cannot be processed.\r\n"
@@ -221,16 +230,25 @@ void MoveClaimsFile(common::SharedValues& shared, dlg::Prompter& prompter, std::
         guard.step(80, copyToUntouched);
         guard.step(90, [&] { moveToWorkingCopy(workingCopy); });
         if (taken) return leaveTaken();
-    } else if (input != workingCopy) {
+    } else if (input != workingCopy && isEarlierWorkingCopy(input, folder)) {
         // An earlier day's working copy goes on under today's name with its
         // list of finished carriers, listed first: the carriers whose files
-        // were made from it are passed over, whatever ends this run.
+        // were made from it are passed over, whatever ends this run. It is
+        // moved, not copied: left at its old name with its old list, a later
+        // Last File would take it up again and make the files of the
+        // carriers this run finishes a second time.
         guard.step(90, [&] {
             const std::vector<FinishedCarrier> finished = ReadFinishedCarriers(input);
             require(ForgetFinishedCarriers(workingCopy), "Cannot remove " + FinishedCarriersList(workingCopy).string());
             for (const FinishedCarrier& entry : finished) AddFinishedCarrier(workingCopy, entry);
-            copyToWorkingCopy(input, workingCopy);
+            std::string error;
+            require(fs::moveFile(input, workingCopy, false, &error), error);
+            // Its old list names no working copy any more (a list that stays
+            // is never read: Last File looks for working copies).
+            ForgetFinishedCarriers(input);
         });
+    } else if (input != workingCopy) {
+        guard.step(90, [&] { copyToWorkingCopy(input, workingCopy); });
     }
     if (guard.aborted()) return stopped();
     shared.CurrentClaimFile = workingCopy;

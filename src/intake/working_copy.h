@@ -39,9 +39,11 @@ std::string UntouchedCopyExtension(int number);
 // Copies a new input file (one whose path ends in "UNC", any letter case) to
 // its untouched copy and then moves it, in one rename, to the working copy
 // (so that a run ended at any moment leaves it either waiting in its input
-// folder or as the working copy Last File takes up); any other file
-// stays where it is and is itself copied to the working copy (not when it is
-// the working copy). When another working copy of the same name is there, the
+// folder or as the working copy Last File takes up); an earlier day's
+// working copy in the carrier folder moves to today's name with its list of
+// finished carriers (so that no later Last File takes it up again); any
+// other file stays where it is and is itself copied to the working copy (not
+// when it is the working copy). When another working copy of the same name is there, the
 // user chooses between it (Yes), the new file (No: the old working copy is
 // replaced) and stopping (Cancel). Sets shared.CurrentClaimFile to the
 // working copy's path, or "{STOP}" when the user cancels, the carrier folder

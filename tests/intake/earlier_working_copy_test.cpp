@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include "fixture_tables.h"
 #include "intake/finished_carriers.h"
+#include "intake/pending_search.h"
 #include "intake/working_copy.h"
 #include "platform/db/database.h"
 #include "platform/dialogs/scripted_prompter.h"
@@ -61,6 +63,35 @@ TEST_F(EarlierWorkingCopy, TakenUpTheNextMorningItKeepsItsFinishedCarriers) {
     EXPECT_EQ(made[0].file, finished);
     EXPECT_EQ(ReadFinishedCarriers(today).size(), 1u);  // the stale entry went
     EXPECT_TRUE(prompter_.calls().empty());
+}
+
+// Today's run finishes the claim file's other carrier and ends with its
+// working copy; a second Last File that day takes up no working copy that
+// would make either carrier's file again.
+TEST_F(EarlierWorkingCopy, ASecondLastFileThatDayFinishesNoCarrierAgain) {
+    const fsys::path yesterday = at("carriers/MC/MC261215.pef");
+    ASSERT_TRUE(fs::writeFile(yesterday, "claims of MC and BS"));
+    ASSERT_TRUE(fs::writeFile(at("carriers/MC/MC261215.F00"), "MC's claims"));
+    ASSERT_TRUE(fs::writeFile(at("carriers/MC/BS261216.F00"), "BS's claims"));
+    AddFinishedCarrier(yesterday, {"MC", "1", at("carriers/MC/MC261215.F00")});
+    const auto day = *common::DateTime::fromParts(2026, 12, 16);
+    MoveClaimsFile(shared_, prompter_, yesterday.string(), "MC", day);
+    const fsys::path today = shared_.CurrentClaimFile;
+    // The run finishes BS from today's copy; every carrier finished, the
+    // copy and its list go at the run's end.
+    AddFinishedCarrier(today, {"BS", "2", at("carriers/MC/BS261216.F00")});
+    ASSERT_TRUE(fs::removeFile(today));
+    ASSERT_TRUE(ForgetFinishedCarriers(today));
+
+    DAOGetClaimsPendingList(shared_, prompter_, "LAST");
+    for (int i = 1; i <= shared_.FoundFileList.count(); ++i) {
+        const common::ClaimFileRow found = shared_.FoundFileList.row(i);
+        SCOPED_TRACE(found.fullPath);
+        MoveClaimsFile(shared_, prompter_, found.fullPath, found.carrierAbbr, day);
+        std::set<std::string> passedOver;
+        for (const auto& made : MadeCarriers(shared_.CurrentClaimFile)) passedOver.insert(made.carrierAbbr);
+        EXPECT_EQ(passedOver, (std::set<std::string>{"BS", "MC"}));
+    }
 }
 
 TEST_F(EarlierWorkingCopy, OneWithNoFinishedCarrierStartsTodaysWithoutAList) {

@@ -170,12 +170,13 @@ TEST_F(WorkingCopy, InterruptedWorkingCopies) {
     EXPECT_FALSE(fsys::exists(at("carriers/MC/MC261212.UN0")));
     fsys::remove(at("carriers/MC/MC261212.pef"));
 
-    // An earlier day's working copy is copied to today's and stays.
+    // An earlier day's working copy goes on under today's name: moved, so
+    // that no later Last File takes it up a second time.
     write("carriers/MC/MC251201.pef", "earlier");
     MoveClaimsFile(shared_, prompter_, at("carriers/MC/MC251201.pef"), "MC", kDay);
     EXPECT_EQ(shared_.CurrentClaimFile, at("carriers/MC/MC261212.pef"));
     EXPECT_EQ(read("carriers/MC/MC261212.pef"), "earlier");
-    EXPECT_EQ(read("carriers/MC/MC251201.pef"), "earlier");
+    EXPECT_FALSE(fsys::exists(at("carriers/MC/MC251201.pef")));
     EXPECT_FALSE(fsys::exists(at("carriers/MC/MC261212.UN0")));
     EXPECT_TRUE(prompter_.calls().empty());
 }

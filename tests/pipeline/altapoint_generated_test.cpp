@@ -847,6 +847,46 @@ TEST_F(KilledAP7Marks, AsTheFirstFileTookItsNameTheNextRunStampsRecordsAndMarks)
     nextRunCompletesTheMarks(KillAt::Checks, Lost::Stamps);
 }
 
+// A run killed at its marks question, then a claim-file run of the same
+// data folder (New File, no claim generator first): the run settles the
+// left-over run table with the question that says the earlier run was
+// interrupted and names its finished files, and the user's Yes marks their
+// claims billed, each with one billing-history row.
+TEST_F(KilledAP7Marks, AClaimFileRunAfterTheKillAsksTheQuestionThatNamesTheInterruptedRun) {
+    auto connection = practice_.connect();
+    const auto before = bills(*connection);
+    killRun(KillAt::Question);
+    const auto [finished, files] = killedRunsFinished();
+    ASSERT_FALSE(files.empty());
+
+    TitlePrompter answers;  // OK (neither Yes nor No) to every other box
+    answers.answers[batch::kAPMarkCaption] = dlg::UserReply::Yes;
+    shared_.ClaimFileQueue.clear();
+    common::ClaimFileRow queued;
+    queued.carrierAbbr = "MC";
+    queued.fullPath = (data_ / "taken-by-another-workstation.837").string();  // gone: nothing to load
+    shared_.ClaimFileQueue.add(queued);
+    testsupport::ListOutbox box;
+    runQueued(RunParts{shared_, store_, answers, dialogs_, progress_, box, *reports_, mark_});
+
+    EXPECT_EQ(marksQuestions(answers), 1u) << shownDialogsAndPrompts(dialogs_, answers);
+    for (const std::string& shown : answers.shown)
+        if (shown.rfind(std::string(batch::kAPMarkCaption) + " | ", 0) == 0) {
+            EXPECT_NE(shown.find("was interrupted"), std::string::npos) << shown;
+            for (const std::string& file : files) EXPECT_NE(shown.find(file), std::string::npos) << shown;
+        }
+    for (const auto& [invoice, bill] : bills(*connection)) {
+        SCOPED_TRACE(invoice);
+        if (finished.count(invoice)) {
+            EXPECT_FALSE(bill.first);
+            EXPECT_EQ(bill.second, before.at(invoice).second + 1);
+        } else {
+            EXPECT_EQ(bill, before.at(invoice));
+        }
+    }
+    EXPECT_FALSE(db::Database(data_).tableExists("HIST_TMP"));
+}
+
 // A is killed while checking MC, after its BS file was finished and its
 // claims recorded; the night passes; workstation B (a data folder of its
 // own, numbering its batches as A does) runs whole: its generator asks

@@ -7,6 +7,11 @@
 // every step (a statement sent to the practice's server is a step), and held
 // after every step while another workstation goes the same road: on the
 // same data folder, and on a data folder of its own on the same practice.
+// Then the other modes: killed, with another workstation's whole Get Claims
+// before the restart (that day, or the next morning); another workstation's
+// preview opened before every step and gone on with after the road; the
+// second workstation another user of the data folder's group; every
+// question of the restart and the runs that follow answered each way.
 //
 // Beyond the shared rules, the practice's: every invoice in a finished file
 // of either workstation is marked billed (not pending) with one new
@@ -199,7 +204,9 @@ Road altaPoint5() {
     road.stride = 4;
     road.powerStride = road.faultStride = 3 * road.stride;  // each run of the suite tries other steps
     road.secondStride = 18;  // a second program waits a few seconds for the held one
-    road.modeStride = {{"night", 19}, {"second user", 23}, {"answers", 23}};
+    road.staleRead = {"start", "ap5claims-open"};
+    road.staleAct = {"ap5claims-go", "send"};
+    road.modeStride = {{"order", 19}, {"night", 19}, {"stale", 19}, {"second user", 23}, {"answers", 23}};
     road.extra = [](const stdfs::path& data, Findings& f) {
         const stdfs::path root = data.parent_path();
         checkPracticeMarks(data, readPracticeFile(root / "out" / "practice-laid.txt"), ap5Practice(root / "alta"), f);
@@ -232,10 +239,12 @@ using AltaPoint5LastFileSweep = RoadSweepSuite<altaPoint5ThenLastFile, altaPoint
 TEST_F(AltaPoint5LastFileSweep, KilledAfterEveryStep) { sweep_->sweep("kill"); }
 
 TEST_F(AltaPoint5Sweep, KilledAfterEveryStep) { sweep_->sweep("kill"); }
+TEST_F(AltaPoint5Sweep, AnotherWorkstationsGetClaimsBeforeTheKilledOneStartsAgain) { sweep_->sweep("order"); }
 TEST_F(AltaPoint5Sweep, AnotherWorkstationsGetClaimsTheNextMorningBeforeTheKilledOneStartsAgain) {
     sweep_->sweep("night");
 }
 TEST_F(AltaPoint5Sweep, EveryAnswerOfTheStartAndTheRunsThatFollowAtEveryStep) { sweep_->sweep("answers"); }
+TEST_F(AltaPoint5Sweep, AGetClaimsPreviewOpenedBeforeEveryStepAndGoneOnAfterTheRoad) { sweep_->sweep("stale"); }
 TEST_F(AltaPoint5Sweep, ASecondUserOfTheGroupAtEveryStep) {
     if (::geteuid() != 0) GTEST_SKIP() << "another user needs the tests to run as root";
     sweep_->sweep("second user");
@@ -313,6 +322,11 @@ Road altaPoint7() {
     road.stride = 16;
     road.powerStride = road.faultStride = 3 * road.stride;  // each run of the suite tries other steps
     road.secondStride = 40;  // a second program waits a few seconds for the held one
+    road.staleRead = {"start", "ap7claims-open"};
+    road.staleAct = {"ap7claims-go", "send"};
+    // Each of these runs a second program (answers several): fewer steps a
+    // run of the suite, to keep the suite's time.
+    road.modeStride = {{"order", 77}, {"night", 77}, {"stale", 77}, {"second user", 77}, {"answers", 92}};
     road.extra = [](const stdfs::path& data, Findings& f) {
         const stdfs::path root = data.parent_path();
         std::string name;
@@ -322,7 +336,19 @@ Road altaPoint7() {
     return road;
 }
 
-class AltaPoint7Sweep : public RoadSweepSuite<altaPoint7, altaPointKnownFaults> {
+// The other modes' faults of this road that break the practice's own rule.
+std::vector<KnownFault> altaPoint7KnownFaults() {
+    std::vector<KnownFault> known = withModesKnownFaults<altaPointKnownFaults>();
+    // A No to the marks question: the claims of the finished files stay
+    // unmarked in the practice, each bill as it was laid out with no new
+    // billing-history row, as the user chose (the next Get Claims asks
+    // before sending them again).
+    known.push_back({"AltaPoint 7 get claims", "answers", 1, 1000, kPracticeMarks,
+                     "a No to the marks question leaves the claims unmarked, with no billing-history row"});
+    return known;
+}
+
+class AltaPoint7Sweep : public RoadSweepSuite<altaPoint7, altaPoint7KnownFaults> {
 protected:
     static void TearDownTestSuite() {
         RoadSweepSuite::TearDownTestSuite();
@@ -348,6 +374,17 @@ protected:
 TEST_F(AltaPoint7LastFileSweep, KilledAfterEveryStep) { sweep_->sweep("kill"); }
 TEST_F(AltaPoint7Sweep, ASecondWorkstationOnTheSameDataFolderAtEveryStep) { sweep_->sweep("second"); }
 TEST_F(AltaPoint7Sweep, ASecondWorkstationWithADataFolderOfItsOwnAtEveryStep) { sweep_->sweep("second folder"); }
+
+TEST_F(AltaPoint7Sweep, AnotherWorkstationsGetClaimsBeforeTheKilledOneStartsAgain) { sweep_->sweep("order"); }
+TEST_F(AltaPoint7Sweep, AnotherWorkstationsGetClaimsTheNextMorningBeforeTheKilledOneStartsAgain) {
+    sweep_->sweep("night");
+}
+TEST_F(AltaPoint7Sweep, EveryAnswerOfTheStartAndTheRunsThatFollowAtEveryStep) { sweep_->sweep("answers"); }
+TEST_F(AltaPoint7Sweep, AGetClaimsPreviewOpenedBeforeEveryStepAndGoneOnAfterTheRoad) { sweep_->sweep("stale"); }
+TEST_F(AltaPoint7Sweep, ASecondUserOfTheGroupAtEveryStep) {
+    if (::geteuid() != 0) GTEST_SKIP() << "another user needs the tests to run as root";
+    sweep_->sweep("second user");
+}
 
 TEST_F(AltaPoint7Sweep, PowerCutAfterEveryStep) { sweep_->sweep("power"); }
 

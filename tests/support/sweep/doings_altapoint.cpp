@@ -8,9 +8,15 @@
 //              out-box and marks the claims (the user answers Yes)
 //   ap7claims  the same for AltaPoint 7 (the practice on the server the
 //              data folder's settings name, ECLAIMS in the data folder)
+// Each split where a user reads, then acts on what was read:
+//   ap5claims-open, ap7claims-open  the selection and the preview filled
+//              (the excluded invoice unticked), the window left open
+//   ap5claims-go, ap7claims-go      the preview's Next as read, and what
+//              follows it
 // The preview's Next does what the preview window's does; the generator and
 // the batch run are the program's own.
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "altapoint/ap7/batch_table.h"
@@ -182,65 +188,94 @@ void nextThenGenerateThenRun(Context& c, const std::string& doing, const altapoi
     tell("end", doing + " done");
 }
 
-const sweep_program::AddDoing ap5{"ap5claims", [](Context& program) {
-    CarefulAltaPointUser user(program.user);
-    Context c{program.root, program.store, program.shared, user, program.dialogs};
+// The preview a doing opened (its "-open" half), for its Next (its "-go"
+// half): the grid as read then, and for AltaPoint 5 the practice's tables
+// still open, as the preview window keeps them.
+struct OpenedPreview {
+    altapoint::PreviewGrid grid;
+    std::unique_ptr<apdb::Connection> connection;
+};
+std::optional<OpenedPreview> opened;
+
+// AltaPoint 5's selection and preview; false (told) when there is none.
+bool openAP5(Context& c) {
+    opened.reset();
     if (c.shared.DataFolder.empty()) {
         tell("end", "ap5claims no data folder");
-        return;
+        return false;
     }
     altapoint::SelectionChoices choices;
     choices.criteria.practiceEntry = "ABC  -  Smith Clinic";
     if (!altapoint::SelectionNext(choices, c.shared, c.store, c.user)) {
         tell("end", "ap5claims not selected");
-        return;
+        return false;
     }
-    auto connection = apdb::openConnection({c.shared.APTableType, c.shared.APDataFolder, {}, 0, {}, {}, {}});
-    altapoint::PreviewGrid grid;
-    if (!fillPreview(c, *connection, grid, {})) {
+    OpenedPreview preview;
+    preview.connection = apdb::openConnection({c.shared.APTableType, c.shared.APDataFolder, {}, 0, {}, {}, {}});
+    if (!fillPreview(c, *preview.connection, preview.grid, {})) {
         tell("end", "ap5claims nothing to pull");
+        return false;
+    }
+    opened = std::move(preview);
+    return true;
+}
+
+void goAP5(Context& c) {
+    if (!opened || !opened->connection) {
+        tell("end", "ap5claims no preview");
         return;
     }
+    apdb::Connection& connection = *opened->connection;
+    const altapoint::PreviewGrid& grid = opened->grid;
     const altapoint::PracticeChoice practice = altapoint::PracticeChoice::of(c.shared);
     practice.restore(c.shared);
     nextThenGenerateThenRun(
-        c, "ap5claims", grid, [&] { altapoint::WriteBatchTable(*connection, c.shared.APDataFolder, grid); },
+        c, "ap5claims", grid, [&] { altapoint::WriteBatchTable(connection, c.shared.APDataFolder, grid); },
         [&](testsupport::ListOutbox& outbox) {
             testsupport::NoGeneratorView view;
-            altapoint::PracticeClaimData data(*connection, c.shared.APPracticePrefix);
+            altapoint::PracticeClaimData data(connection, c.shared.APPracticePrefix);
             const auto end = altapoint::RunGenerator({c.shared, c.store, c.user, outbox, view}, data,
                                                      altapoint::LoadTemplate(c.shared.APDataFolder, c.shared.ClaimType),
                                                      altapoint::AltaPoint5Policy(), common::DateTime::now());
-            connection->close();
+            connection.close();
             return end;
         });
-}};
+    opened.reset();
+}
 
-const sweep_program::AddDoing ap7{"ap7claims", [](Context& program) {
-    CarefulAltaPointUser user(program.user);
-    Context c{program.root, program.store, program.shared, user, program.dialogs};
+// AltaPoint 7's selection and preview; false (told) when there is none.
+bool openAP7(Context& c) {
+    opened.reset();
     if (c.shared.DataFolder.empty()) {
         tell("end", "ap7claims no data folder");
-        return;
+        return false;
     }
     altapoint::ap7::LoadAP7ServerInfo(c.shared, c.store);
     altapoint::SelectionChoices choices;
     choices.criteria.practiceEntry = c.shared.PGLastDatabase;
     if (!altapoint::ap7::AP7SelectionNext(choices, c.shared, c.store, c.user)) {
         tell("end", "ap7claims not selected");
+        return false;
+    }
+    OpenedPreview preview;
+    auto connection = apdb::openConnection(altapoint::ap7::previewSettings(c.shared));
+    auto carriers = std::make_shared<altapoint::ap7::PayerCarriers>(
+        altapoint::ap7::PayerCarriers::fromRoutingTable(c.shared, c.user));
+    if (!fillPreview(c, *connection, preview.grid, [carriers](const std::string& id) { return (*carriers)(id); })) {
+        tell("end", "ap7claims nothing to pull");
+        return false;
+    }
+    connection->close();
+    opened = std::move(preview);
+    return true;
+}
+
+void goAP7(Context& c) {
+    if (!opened) {
+        tell("end", "ap7claims no preview");
         return;
     }
-    altapoint::PreviewGrid grid;
-    {
-        auto preview = apdb::openConnection(altapoint::ap7::previewSettings(c.shared));
-        auto carriers = std::make_shared<altapoint::ap7::PayerCarriers>(
-            altapoint::ap7::PayerCarriers::fromRoutingTable(c.shared, c.user));
-        if (!fillPreview(c, *preview, grid, [carriers](const std::string& id) { return (*carriers)(id); })) {
-            tell("end", "ap7claims nothing to pull");
-            return;
-        }
-        preview->close();
-    }
+    const altapoint::PreviewGrid& grid = opened->grid;
     nextThenGenerateThenRun(
         c, "ap7claims", grid, [&] { altapoint::ap7::WriteAP7BatchTable(c.shared.DataFolder, grid); },
         [&](testsupport::ListOutbox& outbox) {
@@ -254,6 +289,34 @@ const sweep_program::AddDoing ap7{"ap7claims", [](Context& program) {
             connection->close();
             return end;
         });
+    opened.reset();
+}
+
+// Each doing as the careful user of the AltaPoint roads goes it.
+void asCarefulUser(Context& program, void (*doing)(Context&)) {
+    CarefulAltaPointUser user(program.user);
+    Context c{program.root, program.store, program.shared, user, program.dialogs};
+    doing(c);
+}
+
+const sweep_program::AddDoing ap5{"ap5claims", [](Context& program) {
+    asCarefulUser(program, [](Context& c) {
+        if (openAP5(c)) goAP5(c);
+    });
 }};
+const sweep_program::AddDoing ap5Open{"ap5claims-open", [](Context& program) {
+    asCarefulUser(program, [](Context& c) { openAP5(c); });
+}};
+const sweep_program::AddDoing ap5Go{"ap5claims-go", [](Context& program) { asCarefulUser(program, goAP5); }};
+
+const sweep_program::AddDoing ap7{"ap7claims", [](Context& program) {
+    asCarefulUser(program, [](Context& c) {
+        if (openAP7(c)) goAP7(c);
+    });
+}};
+const sweep_program::AddDoing ap7Open{"ap7claims-open", [](Context& program) {
+    asCarefulUser(program, [](Context& c) { openAP7(c); });
+}};
+const sweep_program::AddDoing ap7Go{"ap7claims-go", [](Context& program) { asCarefulUser(program, goAP7); }};
 
 }  // namespace
