@@ -10,35 +10,12 @@
 #include "support/sample_data_folder.h"
 #include "support/sweep/road_sweep.h"
 #include "sweep/claim_file_installation.h"
-#include "sweep/known_faults.h"
-#include "sweep/modes_known_faults.h"
+#include "sweep/line_send_known_faults.h"
 
 namespace qm::sweep {
 namespace {
 
-// The road is the claim run's up to its send: the claim run's faults show
-// on it too (a power cut's lost finished files and out-box rows excepted:
-// every step of this road keeps them).
-std::vector<KnownFault> lineSendKnownFaults() {
-    const std::string road = "out-box send over the line";
-    std::vector<KnownFault> known;
-    for (const auto& list : {knownFaults(), modesKnownFaults()})
-        for (KnownFault k : list)
-            if (k.road == "claim run" && !(k.sweep == "power" && k.rule == kOneFilePerClaim)) {
-                k.road = road;
-                known.push_back(k);
-            }
-    // The first held as it writes a carrier's finished file while another
-    // workstation goes the road (or runs New File from a window opened
-    // before): that carrier's claims end in no finished file (the claim
-    // run's New File; listed over the road, as its steps move).
-    for (const char* mode : {"second", "stale"})
-        for (const char* rule : {kOneFilePerClaim, kBilledOnce, kTablesWhole})
-            known.push_back({road, mode, 1, 1000, rule,
-                             "held as it writes a carrier's finished file, another's run: the claims in no "
-                             "finished file"});
-    return known;
-}
+std::vector<KnownFault> lineSendKnownFaults() { return lineSendKnownFaultsOf("out-box send over the line"); }
 
 Road lineSend() {
     Road road;

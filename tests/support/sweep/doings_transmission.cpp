@@ -12,6 +12,9 @@
 //                   with rz and keeping every file it received whole under
 //                   a name of its own); the terminal stamps a file sent
 //                   when its transfer completed
+//   send-line-xmodem  the same in XModem (CRC; the board receives with rx
+//   send-line-ymodem  and strips the last block's padding), YModem (rb)
+//   send-line-kermit  and Kermit (gkermit -r)
 // Opening the terminal files what an earlier run kept, as the window does.
 #include <unistd.h>
 
@@ -159,20 +162,34 @@ const sweep_program::AddDoing download{"download", [](sweep_program::Context& c)
                     });
 }};
 
-// The board of an upload: it waits for "GO", then receives one ZModem
-// session, renaming a file whose name it already has.
-std::string uploadPlan() {
+// The board of an upload in `protocol`: it waits for "GO", then receives
+// one session, keeping each file whole under a name of its own (each call
+// has a board folder of its own). XModem carries no name and pads the last
+// block with ^Z: the board keeps the file as "upload.x" without the padding,
+// as a board that knows its files' form does.
+std::string uploadPlan(int protocol) {
+    std::string run;
+    if (protocol <= 2)
+        run = R"("run_socket", "sh", "-c", "rx -c -q -b upload.part && /usr/bin/python3 -c \"import os; )"
+              R"(d = open('upload.part', 'rb').read().rstrip(bytes([26])); open('upload.x', 'wb').write(d); )"
+              R"(os.remove('upload.part')\"")";
+    else if (protocol == 3 || protocol == 4) run = R"("run_socket", "rb", "-q", "-b", "-E")";
+    else if (protocol == 6) run = R"("run_socket", "gkermit", "-q", "-i", "-P", "-r")";
+    else run = R"("run_socket", "rz", "-q", "-b", "-E")";
     return std::string(R"({"numbers": {"5551234567": "CONNECT 33600"}, "run_may_fail": true, )") +
-           R"("session": [["expect", "GO\r"], ["run_socket", "rz", "-q", "-b", "-E"], ["mark", "ended"]]})";
+           R"("session": [["expect", "GO\r"], [)" + run + R"(], ["mark", "ended"]]})";
 }
 
-const sweep_program::AddDoing sendLine{"send-line", [](sweep_program::Context& c) {
+// The out-box's send of each waiting file of MC over the line in `protocol`,
+// a call of its own per file, stamped by the terminal as the dialogue's
+// upload completes.
+void sendOverLine(sweep_program::Context& c, int protocol, const std::string& doing) {
     if (c.shared.DataFolder.empty()) return;
     const std::vector<std::string> files = outboxFilesOf(c, "MC");
     int sent = 0;
     for (const auto& file : files) {
         c.shared.TermFirstFile = file;
-        terminalSession(c, 5, {},
+        terminalSession(c, protocol, {},
                         [&](transmission::Terminal& term, serial::CommControl&, HeadlessTerminalWindow&) {
                             c.shared.gloTermSendFile = file;
                             c.shared.globlnStatusAvailable = true;
@@ -184,11 +201,20 @@ const sweep_program::AddDoing sendLine{"send-line", [](sweep_program::Context& c
                                 session.lostConnection();
                             }
                         },
-                        uploadPlan());
+                        uploadPlan(protocol));
     }
     c.shared.TermFirstFile.clear();
-    tell("end", "send-line " + std::to_string(sent));
-}};
+    tell("end", doing + " " + std::to_string(sent));
+}
+
+const sweep_program::AddDoing sendLine{"send-line",
+                                       [](sweep_program::Context& c) { sendOverLine(c, 5, "send-line"); }};
+const sweep_program::AddDoing sendLineX{"send-line-xmodem",
+                                        [](sweep_program::Context& c) { sendOverLine(c, 1, "send-line-xmodem"); }};
+const sweep_program::AddDoing sendLineY{"send-line-ymodem",
+                                        [](sweep_program::Context& c) { sendOverLine(c, 3, "send-line-ymodem"); }};
+const sweep_program::AddDoing sendLineK{"send-line-kermit",
+                                        [](sweep_program::Context& c) { sendOverLine(c, 6, "send-line-kermit"); }};
 
 void manualReceive(sweep_program::Context& c, int protocol, const std::string& target) {
     terminalSession(c, protocol, {"manual-" + target.substr(5)},

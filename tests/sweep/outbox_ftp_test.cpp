@@ -1,0 +1,34 @@
+// The out-box's FTP send swept: New File over a claim file for two carriers,
+// then Medicare's file goes to the payer's FTP server (the loopback server)
+// and is stamped sent once the upload completed. Beyond the shared rules,
+// what the payer received: each claim once, or the user told that a file
+// may have been sent.
+#include <gtest/gtest.h>
+
+#include "support/sweep/road_suite.h"
+#include "support/sweep/road_sweep.h"
+#include "sweep/claim_file_installation.h"
+#include "sweep/line_send_known_faults.h"
+
+namespace qm::sweep {
+namespace {
+
+Road ftpSend() {
+    Road road;
+    road.name = "out-box send over FTP";
+    road.lay = layClaimFileInstallation;
+    road.doings = {"start", "new", "send-ftp"};
+    road.finish = {"start", "new", "last", "send-ftp"};
+    road.stride = 13;
+    road.secondStride = 29;
+    road.powerStride = road.faultStride = 29;
+    road.extraOfRoot = checkPayerReceivedOnceOfRoot;
+    return road;
+}
+
+std::vector<KnownFault> ftpSendKnownFaults() { return lineSendKnownFaultsOf(ftpSend().name); }
+
+QM_ROAD_SWEEP_SUITE(FtpSendSweep, ftpSend, ftpSendKnownFaults);
+
+}  // namespace
+}  // namespace qm::sweep

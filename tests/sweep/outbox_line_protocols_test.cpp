@@ -1,0 +1,45 @@
+// The out-box's send over the line swept in the other protocols a carrier
+// can choose: New File over a claim file for two carriers, then the out-box
+// sends Medicare's file over a simulated line in XModem, YModem or Kermit
+// to a board that keeps each file it received whole, and the terminal
+// stamps it sent. Beyond the shared rules, what the payer received: each
+// claim once, or the user told that a file may have been sent.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/sweep/road_sweep.h"
+#include "sweep/claim_file_installation.h"
+#include "sweep/line_send_known_faults.h"
+#include "support/sweep/road_suite.h"
+
+namespace qm::sweep {
+namespace {
+
+Road lineSendIn(const std::string& protocol) {
+    const std::string doing = "send-line-" + protocol;
+    Road road;
+    road.name = "out-box send over the line in " + protocol;
+    road.lay = layClaimFileInstallation;
+    road.doings = {"start", "new", doing};
+    road.finish = {"start", "new", "last", doing};
+    road.stride = 13;
+    road.secondStride = 29;
+    road.powerStride = road.faultStride = 29;
+    road.extraOfRoot = checkPayerReceivedOnceOfRoot;
+    return road;
+}
+
+Road xmodemSend() { return lineSendIn("xmodem"); }
+Road ymodemSend() { return lineSendIn("ymodem"); }
+Road kermitSend() { return lineSendIn("kermit"); }
+std::vector<KnownFault> xmodemKnownFaults() { return lineSendKnownFaultsOf(xmodemSend().name); }
+std::vector<KnownFault> ymodemKnownFaults() { return lineSendKnownFaultsOf(ymodemSend().name); }
+std::vector<KnownFault> kermitKnownFaults() { return lineSendKnownFaultsOf(kermitSend().name); }
+
+QM_ROAD_SWEEP_SUITE(XModemSendSweep, xmodemSend, xmodemKnownFaults);
+QM_ROAD_SWEEP_SUITE(YModemSendSweep, ymodemSend, ymodemKnownFaults);
+QM_ROAD_SWEEP_SUITE(KermitSendSweep, kermitSend, kermitKnownFaults);
+
+}  // namespace
+}  // namespace qm::sweep
