@@ -89,7 +89,10 @@ const Dialogue kAnthem{30, 5, nullptr, {
     line(&Terminal::BBSLoginID),
     wait("Password:", "send a password"),
     line(&Terminal::BBSPassword),
-    branch("AECN: START|New password:|login:", {"accepted", "change", "refused"}, orFail("choose the send command")),
+    // A login prompt on a line of its own after the password is a refusal (a
+    // banner's "Last login:" is not).
+    branch("AECN: START|New password:|\nlogin:", {"accepted", "change", "refused"},
+           orFail("choose the send command")),
 
     label("refused"),
     step("log in"),

@@ -62,6 +62,18 @@ TEST_F(AnthemPassword, ARefusedLoginTriesTheSecondPasswordAndStoresItWhenTaken) 
     expectNotShown(*this, statuses, "s3cret");
 }
 
+// A banner naming the last login before the START prompt is no refusal:
+// the stored password logs in and nothing stored changes.
+TEST_F(AnthemPassword, ABannerNamingTheLastLoginIsNoRefusal) {
+    storePasswords("s3cret", "s3cret#0");
+    session(joinPlans({R"([["send", "\r\nlogin: "], ["expect", "JDOE\r"], ["send", "Password: "],
+                           ["expect", "s3cret\r"], ["send", "\r\nLast login: Mon Dec 14 09:12\r\nAECN: START\r\n"]])",
+                       transcript("anthem/receive.json"), transcript("anthem/reports.json")}));
+    EXPECT_EQ(run("AN"), Ending::AllDone);
+    EXPECT_EQ(storedPasswords(data, "AB"), (std::vector<std::string>{"s3cret", "s3cret#0", "PW1"}));
+    EXPECT_TRUE(prompter.calls().empty());
+}
+
 // A refusal with no second password to try, or of the second password too,
 // fails the login naming it, and changes nothing stored.
 TEST_F(AnthemPassword, ARefusedLoginWithNothingElseToTryFailsAndKeepsThePasswords) {
