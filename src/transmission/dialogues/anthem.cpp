@@ -69,7 +69,8 @@ Flow refused(Session& s) {
 // password now, and is stored (the second password emptied).
 Flow accepted(Session& s) {
     Terminal& t = s.terminal();
-    if (t.BBSPassword != t.row.BBSUSERPW.value_or("")) {
+    const std::string second = t.row.BBSPW2.value_or("");
+    if (!second.empty() && t.BBSPassword == second && second != t.row.BBSUSERPW.value_or("")) {
         storeBoardPassword(s, t.BBSPassword, true);
         t.BBSNewPassword.clear();
     }
