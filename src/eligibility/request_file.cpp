@@ -346,20 +346,27 @@ std::string SettleUnlistedRequestFiles(const std::string& dataFolder) {
     const batch::ClaimRunHold hold = batch::TakePracticeLock(dataFolder, std::string(kRequestLockName), &holder);
     if (!hold.held()) return {};
     std::string listedText, unreadText;
-    int listedCount = 0;
-    for (const UnlistedRequest& request : unlistedRequests(dataFolder)) {
+    // Each file's batch number first: the out-box is opened (and its table
+    // made when missing) once, and only when a file is to be listed.
+    std::vector<std::pair<const UnlistedRequest*, std::int32_t>> readable;
+    const std::vector<UnlistedRequest> requests = unlistedRequests(dataFolder);
+    for (const UnlistedRequest& request : requests) {
         const std::int32_t batch = controlNumberOf(fs::readFile(request.file).value_or(""));
-        if (batch == 0) {
-            unreadText += "\r\n" + request.file.string();
-            continue;
-        }
+        if (batch == 0) unreadText += "\r\n" + request.file.string();
+        else readable.emplace_back(&request, batch);
+    }
+    int listedCount = 0;
+    std::optional<db::Database> dataDb;
+    if (!readable.empty()) {
         if (!fs::findCaseBlind(dataFolder, "STATUS.dbf")) common::tables::OutBoxCreateStatusTable(dataFolder);
-        db::Database dataDb(dataFolder);
-        dataDb.exec("INSERT INTO STATUS (FILE, ABBR, PAYER, BATCH, STATUS) VALUES (?, ?, ?, ?, ?)",
-                    {request.file.string(), request.abbr, request.carrierName, std::to_string(batch),
-                     std::string(kStatusEligibilityRequest)});
+        dataDb.emplace(dataFolder);
+    }
+    for (const auto& [request, batch] : readable) {
+        dataDb->exec("INSERT INTO STATUS (FILE, ABBR, PAYER, BATCH, STATUS) VALUES (?, ?, ?, ?, ?)",
+                     {request->file.string(), request->abbr, request->carrierName, std::to_string(batch),
+                      std::string(kStatusEligibilityRequest)});
         ++listedCount;
-        listedText += "\r\n" + request.file.string() + " (carrier " + request.abbr + ", batch " +
+        listedText += "\r\n" + request->file.string() + " (carrier " + request->abbr + ", batch " +
                       std::to_string(batch) + ")";
     }
     std::string text;
