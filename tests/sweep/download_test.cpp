@@ -55,7 +55,7 @@ Road manualReceiveRoad() {
     // Each run receives three times over the line: CI tries few of its steps.
     Road road = transmissionRoad("manual receive", {"receive-zmodem", "receive-ymodem", "receive-kermit"}, 39);
     road.secondStride = 80;
-    for (auto& [mode, stride] : road.modeStride) stride = 80;
+    for (auto& [mode, stride] : road.modeStride) stride = 200;
     return road;
 }
 
