@@ -77,8 +77,7 @@ void installOne(common::SharedValues& shared, reg::Store& store, dlg::Prompter& 
     const UnpackedFiles unpacked(carPath);
     try {
         if (!fs::isFolder(carPath)) {
-            std::error_code ec;
-            if (!stdfs::create_directory(carPath, ec)) throw NumberedError(kPathNotFound, "Path not found: " + carPath);
+            if (!fs::makeFolders(carPath)) throw NumberedError(kPathNotFound, "Path not found: " + carPath);
         }
         int errors = 0;
         {

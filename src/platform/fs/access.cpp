@@ -27,6 +27,16 @@ int givePrivateAccess(int fd, const std::filesystem::path& folder) {
     return ::fchmod(fd, mode) == 0 ? 0 : errno;
 }
 
+void shareWithFolder(int fd, const std::filesystem::path& folder) {
+    const PrivateAccess access = privateAccessIn(folder);
+    if (access.group == static_cast<gid_t>(-1)) return;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return;
+    if (st.st_gid != access.group && ::fchown(fd, static_cast<uid_t>(-1), access.group) != 0) return;
+    const mode_t mode = st.st_mode & 07777;
+    if ((mode & (S_IRGRP | S_IWGRP)) != (S_IRGRP | S_IWGRP)) ::fchmod(fd, mode | S_IRGRP | S_IWGRP);
+}
+
 int syncFolder(const std::filesystem::path& folder) {
     const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return errno;

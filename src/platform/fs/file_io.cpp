@@ -66,6 +66,7 @@ bool replaceThroughTemp(const stdfs::path& target, std::string_view bytes, NewRi
     int err = 0;
     if (rights.kind == NewRights::Kind::Exact && ::fchmod(fd, rights.mode) != 0) err = errno;
     if (rights.kind == NewRights::Kind::Private) err = givePrivateAccess(fd, detail::folderOf(target));
+    else if (!err) shareWithFolder(fd, detail::folderOf(target));
     if (!err) err = detail::writeAll(fd, bytes.data(), bytes.size());
     if (!err && ::fsync(fd) != 0) err = errno;
     // The temporary file stays open (its lock held) until it has its name.
@@ -100,7 +101,11 @@ int createFileWhole(const stdfs::path& path, std::string_view bytes, bool ownerO
         fail(error, errorText("Cannot write", path, errno));
         return -1;
     }
-    int err = ownerOnly ? givePrivateAccess(fd, detail::folderOf(path)) : 0;
+    int err = 0;
+    if (ownerOnly)
+        err = givePrivateAccess(fd, detail::folderOf(path));
+    else
+        shareWithFolder(fd, detail::folderOf(path));
     if (!err) err = detail::writeAll(fd, bytes.data(), bytes.size());
     if (!err && ::fsync(fd) != 0) err = errno;
     // The temporary file keeps its lock until it has its name (or goes).
@@ -160,9 +165,15 @@ bool appendFile(const stdfs::path& path, std::string_view bytes, bool ownerOnly,
     const stdfs::path target = resolveCaseBlind(path);
     const int fd = ::open(target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, ownerOnly ? 0600 : 0666);
     if (fd < 0) return fail(error, errorText("Cannot append to", target, errno));
+    // A file of this user's is given its rights: private ones each time, the
+    // folder's group's when it is new (still empty).
     struct stat st {};
-    if (ownerOnly && ::fstat(fd, &st) == 0 && st.st_uid == ::geteuid())
-        givePrivateAccess(fd, detail::folderOf(target));
+    if (::fstat(fd, &st) == 0 && st.st_uid == ::geteuid()) {
+        if (ownerOnly)
+            givePrivateAccess(fd, detail::folderOf(target));
+        else if (st.st_size == 0)
+            shareWithFolder(fd, detail::folderOf(target));
+    }
     int err = detail::writeAll(fd, bytes.data(), bytes.size());
     if (::close(fd) != 0 && !err) err = errno;
     if (err) return fail(error, errorText("Cannot append to", target, err));

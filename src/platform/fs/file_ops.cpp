@@ -72,7 +72,10 @@ bool copyResolved(const stdfs::path& src, const stdfs::path& dst, bool overwrite
         if (n == 0) break;
         if (int err = detail::writeAll(out.get(), buf, static_cast<std::size_t>(n))) return abandon(err);
     }
-    if (!ownerOnly) ::fchmod(out.get(), st.st_mode & 07777);
+    if (!ownerOnly) {
+        ::fchmod(out.get(), st.st_mode & 07777);
+        shareWithFolder(out.get(), detail::folderOf(dst));
+    }
     else if (const int err = givePrivateAccess(out.get(), detail::folderOf(dst))) return abandon(err);
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
     ::futimens(out.get(), times);

@@ -102,6 +102,11 @@ PrivateAccess privateAccessIn(const std::filesystem::path& folder);
 // a member of the folder's group keeps the file 0600 in the user's own
 // group. 0, or the errno of the change of rights that failed.
 int givePrivateAccess(int fd, const std::filesystem::path& folder);
+// Gives the open file `fd`, made anew in `folder` for the other workstations
+// to open, the folder's group with read and write for it when the folder is
+// shared with a group; the other rights stay as made. Elsewhere, or for a
+// user who is not a member of the folder's group, the file stays as made.
+void shareWithFolder(int fd, const std::filesystem::path& folder);
 
 // Flushes the names of a folder (files made, renamed or removed in it) to
 // the disk. 0 or an errno value.

@@ -65,7 +65,8 @@ std::optional<stdfs::path> memberFolder(const stdfs::path& dest, const std::vect
         std::error_code ec;
         stdfs::file_status status = stdfs::symlink_status(next, ec);
         if (status.type() == stdfs::file_type::not_found) {
-            stdfs::create_directory(next, ec);
+            // Made as every folder of the program is: shared like its parent.
+            qm::fs::makeFolders(next);
             status = stdfs::symlink_status(next, ec);
         }
         if (status.type() == stdfs::file_type::symlink) {
@@ -100,7 +101,10 @@ int createTemporary(const stdfs::path& folder, stdfs::path& tempPath, int& err) 
         std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(random()));
         tempPath = folder / (".qm-unzip-" + std::string(suffix));
         int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-        if (fd >= 0) return fd;
+        if (fd >= 0) {
+            qm::fs::shareWithFolder(fd, folder);
+            return fd;
+        }
         if (errno != EEXIST) break;
     }
     err = errno;

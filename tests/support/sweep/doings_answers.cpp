@@ -99,8 +99,7 @@ const sweep_program::AddDoing eraSave{"era-save", [](sweep_program::Context& c) 
     const stdfs::path data = c.shared.DataFolder;
     const stdfs::path report = data / "Reports" / "ERA1.835";
     const stdfs::path folder = data / "ERAs";
-    std::error_code ec;
-    stdfs::create_directories(folder, ec);
+    fs::makeFolders(folder);
     const std::string bytes = fs::readFile(report).value_or("");
     responses::EraSummary summary = responses::DisplayERAStatistics(bytes, c.user);
     std::string text = summary.ERAText;
