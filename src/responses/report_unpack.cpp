@@ -316,12 +316,13 @@ bool makeMarkedFolder(const std::string& folder, const std::string& archive, con
     const stdfs::path staging = parent / (stagingPrefix(archive) + std::to_string(::getpid()) + "." +
                                           std::to_string(random()));
     std::error_code ec;
-    if (!stdfs::create_directory(staging, ec)) {
-        reason = "The folder " + folder + " cannot be made: " + staging.string() + ": " + ec.message() + ".";
+    std::string why;
+    // The unpack folder takes the permissions a folder made there gets: in a
+    // data folder shared with a group, its group, which may write in it.
+    if (!fs::makeFolders(staging, &why)) {
+        reason = "The folder " + folder + " cannot be made: " + why + ".";
         return false;
     }
-    // The unpack folder takes the permissions a folder made there gets.
-    std::string why;
     const bool marked = writeMark(staging.string(), archive, dataFolder, identity, nullptr, &why);
     const bool named =
         marked && (::renameat2(AT_FDCWD, staging.c_str(), AT_FDCWD, folder.c_str(), RENAME_NOREPLACE) == 0 ||
