@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "outside_environment.h"
+
 namespace qm::testsupport {
 
 class FtpServer {
@@ -31,12 +33,7 @@ public:
         // The server is the world outside the program under test: none of
         // the sweeps' preloads, and it ends with the process that started it
         // (a program killed mid-upload leaves no server behind).
-        std::vector<std::string> env;
-        for (char** e = environ; *e; ++e) {
-            const std::string v = *e;
-            if (v.rfind("LD_PRELOAD=", 0) == 0 || v.rfind("QM_SWEEP_", 0) == 0) continue;
-            env.push_back(v);
-        }
+        std::vector<std::string> env = outsideEnvironment();
         std::vector<char*> envp;
         for (auto& v : env) envp.push_back(v.data());
         envp.push_back(nullptr);

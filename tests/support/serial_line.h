@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "outside_environment.h"
+
 namespace qm::testsupport {
 
 class SimulatedLine {
@@ -141,12 +143,7 @@ private:
         // The line and the board are the world outside the program under
         // test: none of its preloads, and they end with the process that
         // started them (a program killed mid-call leaves no board behind).
-        std::vector<std::string> env;
-        for (char** e = environ; *e; ++e) {
-            const std::string v = *e;
-            if (v.rfind("LD_PRELOAD=", 0) == 0 || v.rfind("QM_SWEEP_", 0) == 0) continue;
-            env.push_back(v);
-        }
+        std::vector<std::string> env = outsideEnvironment();
         std::vector<char*> envp;
         for (auto& v : env) envp.push_back(v.data());
         envp.push_back(nullptr);
