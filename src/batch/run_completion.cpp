@@ -1119,8 +1119,9 @@ bool RunCompletion::markAtOnce(const APMarkStatements& statements, std::int32_t 
 
 // The other sessions of the practice database in the middle of a change to
 // the bills (a row of the bills held in an open transaction): what holds an
-// invoice when AltaPoint's own screen does not. Nothing when the server
-// cannot tell.
+// invoice when AltaPoint's own screen does not. Another database on the same
+// server (a copy of the practice) has tables of the same numbers, so its
+// sessions are left out. Nothing when the server cannot tell.
 std::vector<std::string> RunCompletion::billHolders() {
     std::vector<std::string> out;
     if (!connection_)
@@ -1130,6 +1131,7 @@ std::vector<std::string> RunCompletion::billHolders() {
             {"SELECT a.pid, Coalesce(a.application_name, '') AS app, Coalesce(host(a.client_addr), '') AS host, "
              "Coalesce(a.state, '') AS state, Coalesce(to_char(a.xact_start, 'YYYY-MM-DD HH24:MI:SS'), '') AS since "
              "FROM pg_locks l JOIN pg_stat_activity a ON a.pid = l.pid WHERE l.locktype = 'relation' AND l.granted "
+             "AND l.database = (SELECT oid FROM pg_database WHERE datname = current_database()) "
              "AND l.relation = to_regclass('billing') AND l.mode IN ('RowShareLock', 'RowExclusiveLock') "
              "AND a.pid <> pg_backend_pid() ORDER BY a.xact_start, a.pid",
              {}});

@@ -87,10 +87,15 @@ public:
 };
 
 // While another session holds the bill (a server process that hangs in its
-// transaction), the box says what holds it; once the hold goes, Retry marks
-// the invoice, once.
+// transaction), the box says what holds it, and no session of another
+// database on the server (a copy of the practice, whose tables have the same
+// numbers); once the hold goes, Retry marks the invoice, once.
 TEST_F(AP7Marks, RetryMarksTheInvoiceOnceTheHoldGoes) {
     claim(1, "GUA001-1001", " 42");
+    testsupport::PgDatabase copy{"qm_ap7_marks_copy"};
+    auto copyHolder = copy.connect();
+    copyHolder->execute({"BEGIN", {}});
+    copyHolder->execute({"SELECT invoice FROM billing WHERE invoice = ? FOR UPDATE", {std::int64_t{1001}}});
     auto holder = practice.connect();
     holder->execute({"BEGIN", {}});
     holder->execute({"SELECT invoice FROM billing WHERE invoice = ? FOR UPDATE", {std::int64_t{1001}}});
@@ -118,6 +123,7 @@ TEST_F(AP7Marks, RetryMarksTheInvoiceOnceTheHoldGoes) {
               std::string::npos)
         << box;
     EXPECT_NE(box.find("idle in transaction"), std::string::npos) << box;
+    EXPECT_EQ(box.find("server process", box.find("server process") + 1), std::string::npos) << box;
     EXPECT_EQ(historyRows(1001), 1);
     EXPECT_EQ(billed(1001), 1);
 }
