@@ -539,8 +539,9 @@ private:
     // hour, tries the other steps in later runs of the suite. A run with a
     // second program costs three times a kill's (it waits out a held
     // program's lock), so those modes try fewer steps a run of the suite.
+    // Every step of every mode is the every-step run's (QM_SWEEP_EVERY_STEP).
     int strideFor(const std::string& which, int n) const {
-        const int cap = which == "kill" ? 20 : which.rfind("second", 0) == 0 ? 6 : 8;
+        const int cap = which == "kill" ? 10 : 3;
         return std::max(strideOf(which), (n + cap - 1) / cap);
     }
     int strideOf(const std::string& which) const {

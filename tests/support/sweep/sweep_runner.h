@@ -57,6 +57,19 @@ inline int sweepOffset() {
     return hourly;
 }
 
+// The program under test and the step hook: the ones beside the running test
+// program when it has them (a copy of the build folder sweeps its own copy
+// while the build is rebuilt), otherwise those the build named.
+inline std::string besideTestProgram(const std::string& built) {
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        const std::filesystem::path beside = self.parent_path() / std::filesystem::path(built).filename();
+        if (std::filesystem::exists(beside, ec)) return beside.string();
+    }
+    return built;
+}
+
 inline std::vector<int> stepsToTry(int n, int stride, int offset = 0) {
     std::vector<int> out;
     if (n <= 0) return out;
@@ -125,7 +138,7 @@ public:
         }
         std::string roots;
         for (const auto& r : launch.counted) roots += (roots.empty() ? "" : ":") + r.string();
-        env.push_back(std::string("LD_PRELOAD=") + QM_SWEEP_HOOK);
+        env.push_back("LD_PRELOAD=" + besideTestProgram(QM_SWEEP_HOOK));
         env.push_back("QM_SWEEP_ROOTS=" + roots);
         env.push_back("QM_SWEEP_LOG=" + launch.log.string());
         env.push_back("QM_SWEEP_OUTCOME=" + launch.outcome.string());
@@ -140,7 +153,7 @@ public:
         env.push_back("QM_SWEEP_HELD=" + std::to_string(held[1]));
         env.push_back("QM_SWEEP_GO=" + std::to_string(go[0]));
         if (!launch.countedChildren.empty()) env.push_back("QM_SWEEP_CHILDREN=" + launch.countedChildren);
-        std::vector<std::string> args{QM_SWEEP_PROGRAM, launch.root.string()};
+        std::vector<std::string> args{besideTestProgram(QM_SWEEP_PROGRAM), launch.root.string()};
         args.insert(args.end(), launch.doings.begin(), launch.doings.end());
         std::vector<char*> argv, envp;
         for (auto& a : args) argv.push_back(a.data());
