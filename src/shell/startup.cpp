@@ -5,6 +5,7 @@
 #include "batch/finished_claims.h"
 #include "batch/interrupted_claim_files.h"
 #include "batch/sent_marks.h"
+#include "batch/unlisted_files.h"
 #include "batch/run_completion.h"
 #include "common/default_places.h"
 #include "common/default_settings.h"
@@ -121,6 +122,11 @@ StartupEnd Startup::run() {
     guard.step(135, [&] {
         // Request files a cut-short Create File left out of the out-box.
         if (const std::string settled = eligibility::SettleUnlistedRequestFiles(dataFolder()); !settled.empty())
+            prompter_.messageBox(settled, kSettledRunTitle, dlg::Buttons::OKOnly, dlg::Icon::Information);
+    });
+    guard.step(137, [&] {
+        // Finished claim files whose out-box row a run could not write.
+        if (const std::string settled = batch::SettleUnlistedFinishedFiles(dataFolder()); !settled.empty())
             prompter_.messageBox(settled, kSettledRunTitle, dlg::Buttons::OKOnly, dlg::Icon::Information);
     });
     guard.step(140, [&] {

@@ -22,14 +22,6 @@ inline std::vector<KnownFault> knownFaults() {
     // rebuild (160 rows), not the clean run's 240.
     known.push_back(atAnyStep("history rebuild and purge", "fault", kTablesWhole,
                               "a failed rebuild, then the purge: HistOld holds the purged table"));
-    // Another workstation held while it writes the out-box list: this one's
-    // New File cannot write its carrier's out-box row ("in use"); answered
-    // Abort, the finished file stays with no out-box row, and no later start
-    // lists it (found this round, not mended yet).
-    for (const char* rule : {kOneFilePerClaim, kTablesWhole})
-        known.push_back({"stop checking and last file", "second", 161, 161, rule,
-                         "an out-box row refused while another holds the list, answered Abort: the file is in no "
-                         "out-box row"});
     return known;
 }
 
