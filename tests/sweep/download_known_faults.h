@@ -29,14 +29,6 @@ inline std::vector<KnownFault> transmissionKnownFaults() {
         known.push_back(atAnyStep(road, "power", kPayerFilesOnce,
                                   "a received file lost to a power cut before it is kept (unflushed by its transfer "
                                   "program), or filed twice when cut during its move into the kept folder"));
-        // A second user of a group-shared data folder: the receive folder is
-        // made owner-only, and a received file keeps the transfer program's
-        // rights in the receiving user's own group when it is filed, so
-        // another workstation's user can neither file what this one kept
-        // nor change the reports it filed.
-        for (const char* mode : {"second user", "second user setgid"})
-            known.push_back(atAnyStep(road, mode, kFolderGroupShared,
-                                      "the receive folder and the filed files are not shared with the folder's group"));
     }
     return known;
 }

@@ -42,17 +42,9 @@ inline std::vector<KnownFault> moreRoadsKnownFaults() {
     known.push_back(atAnyStep("settings import", "fault", kImportWhole,
                               "a copy of the carrier table that could not be deleted is told, and stays"));
     // A second user of a group-shared data folder: the carrier folders the
-    // add-or-remove road unpacks keep the writer's own group; the settings
-    // import's file, moved in by one user, is not imported when another
-    // user's start meets it first.
-    for (const char* mode : {"second user", "second user setgid"}) {
-        if (mode == std::string("second user"))
-            known.push_back(atAnyStep("add or remove carriers", mode, kFolderGroupShared,
-                                      "a carrier folder the road unpacks is not shared with the folder's group"));
-        for (const char* rule : {kTablesWhole, kImportWhole})
-            known.push_back(atAnyStep("settings import", mode, rule,
-                                      "another user's start meets the import file first: nothing imported"));
-    }
+    // add-or-remove road unpacks keep the writer's own group.
+    known.push_back(atAnyStep("add or remove carriers", "second user", kFolderGroupShared,
+                              "a carrier folder the road unpacks is not shared with the folder's group"));
     return known;
 }
 

@@ -403,10 +403,14 @@ void settingsImportWhole(const stdfs::path& data, Findings& f) {
     }
 }
 
-// A file a cut-short start left is imported by the next start.
+// A file a cut-short start left is imported by the next start. The folder
+// the file arrives from is the practice's, as the data folder is: a second
+// user of the group moves it in as the first would.
 Road settingsImportRoad() {
-    return roadOf("settings import", laySettingsImport, {"import-arrives", "start"}, {"start"}, 4, 8,
-                  settingsImportWhole);
+    Road road = roadOf("settings import", laySettingsImport, {"import-arrives", "start"}, {"start"}, 4, 8,
+                       settingsImportWhole);
+    road.alsoCounted = {"arrivals"};
+    return road;
 }
 
 QM_ROAD_SWEEP_SUITE(SettingsImportSweep, settingsImportRoad, moreRoadsKnownFaults);

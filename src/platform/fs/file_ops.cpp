@@ -131,13 +131,14 @@ bool moveOrRename(const char* verb, const stdfs::path& from, const stdfs::path& 
 // it takes that group, which may write in it, and the parent's group-id bit,
 // so the other workstations of the data folder can make and change files in
 // it. A user who is not a member of the group keeps the folder as made.
-void shareLikeParent(const stdfs::path& folder, const stdfs::path& parent) {
+void shareLikeParent(const stdfs::path& folder, const stdfs::path& parent, bool groupId = false) {
     const PrivateAccess access = privateAccessIn(parent);
     if (access.group == static_cast<gid_t>(-1)) return;
     struct stat above {}, made {};
     if (::stat(parent.empty() ? "." : parent.c_str(), &above) != 0 || ::stat(folder.c_str(), &made) != 0) return;
     if (made.st_gid != access.group && ::chown(folder.c_str(), static_cast<uid_t>(-1), access.group) != 0) return;
-    ::chmod(folder.c_str(), (made.st_mode & 07777) | S_IRWXG | (above.st_mode & S_ISGID));
+    const mode_t mode = (made.st_mode & 07777) | S_IRWXG | (above.st_mode & S_ISGID) | (groupId ? S_ISGID : 0);
+    if (mode != (made.st_mode & 07777) || made.st_gid != access.group) ::chmod(folder.c_str(), mode);
 }
 
 }  // namespace
@@ -189,6 +190,10 @@ bool makeOwnerOnly(const stdfs::path& path, std::string* error) {
                         true) &&
            moveOrRename("Cannot restrict access to", target.parent_path() / (".qm-own-" + target.filename().string()),
                         target, true, error);
+}
+
+void shareFolderLikeParent(const stdfs::path& folder, bool groupId) {
+    shareLikeParent(folder, folder.parent_path(), groupId);
 }
 
 bool makeFolders(const stdfs::path& path, std::string* error) {

@@ -120,6 +120,13 @@ int syncFiles(const std::filesystem::path& folder);
 // Makes a folder and any missing folder above it; the name of each one made
 // is flushed to the disk before the call returns.
 bool makeFolders(const std::filesystem::path& path, std::string* error = nullptr);
+// Shares `folder`, in a folder shared with a group, as makeFolders shares a
+// folder it makes: that group, with read, write and search for it, and the
+// parent's group-id bit; with `groupId`, the bit whether the parent has it
+// or not (files other programs make in it then take the group too). In a
+// private folder, or for a user who may not change the folder, it stays as
+// it is.
+void shareFolderLikeParent(const std::filesystem::path& folder, bool groupId = false);
 
 // Removes from `folder` the temporary files of copies and writes whose
 // program is gone (killed, or cut off by a power failure): only files of the

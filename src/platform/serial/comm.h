@@ -140,7 +140,8 @@ public:
     // Starts sending a file with Protocol; false, with TransferError(), when
     // nothing started (no call, no file, no transfer program).
     bool SendFile(const std::string& path);
-    // Starts receiving with Protocol. Files land in a private staging folder
+    // Starts receiving with Protocol. Files land in a staging folder (its
+    // owner's only, or shared with the data folder's group like its parent)
     // under the names the sender gives them (XModem, which gives none: a
     // generated name); with a `localName` the one file received is handed
     // on with that name (FinishedTransfer::localName), for its filing to put
@@ -166,7 +167,8 @@ public:
     // went out, with no acknowledgement: the receiver may have the file
     // whole. TransferError says what failed.
     bool UploadMayHaveGone() const { return uploadMayHaveGone_; }
-    // The staging folder for received files (made owner-only on first use).
+    // The staging folder for received files, made on first use: owner-only,
+    // or in a folder shared with a group, shared with it like its parent.
     std::string stagingFolder;
     // Removes the staging sub-folders that receives of this machine left
     // behind when their program ended without cleaning up (a crash or a

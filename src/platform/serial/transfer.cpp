@@ -97,8 +97,17 @@ std::string receiveFolderName(long pid, unsigned count) {
 
 namespace {
 
-bool makePrivateFolder(const std::string& folder, std::string* error) {
+// A folder of the receives, made as a folder of the data folder. In a
+// folder shared with a group it takes that group, which may write in it,
+// and the group-id bit, so that what a transfer program writes in it takes
+// the group too: another workstation's user keeps and files what this one
+// received. In a private folder, its owner's only.
+bool makeReceiveFolder(const std::string& folder, std::string* error) {
     if (!fs::makeFolders(folder, error)) return false;
+    if (fs::privateAccessIn(std::filesystem::path(folder).parent_path()).group != static_cast<gid_t>(-1)) {
+        fs::shareFolderLikeParent(folder, true);
+        return true;
+    }
     if (::chmod(folder.c_str(), 0700) != 0) {
         if (error) *error = std::strerror(errno);
         return false;
@@ -132,6 +141,7 @@ bool syncPath(const std::string& path) {
 bool writeSynced(const std::string& path, std::string_view text) {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return false;
+    fs::shareWithFolder(fd, std::filesystem::path(path).parent_path());
     bool ok = true;
     while (ok && !text.empty()) {
         ssize_t n = ::write(fd, text.data(), text.size());
@@ -272,7 +282,7 @@ std::optional<KeptFile> CommControl::keepFile(const std::filesystem::path& file,
     syncPath(file.parent_path().string());
     std::string error;
     const std::string root = fs::EndingSlash(stagingFolder) + kKeptFolder;
-    if (stagingFolder.empty() || !makePrivateFolder(root, &error)) return std::nullopt;
+    if (stagingFolder.empty() || !makeReceiveFolder(root, &error)) return std::nullopt;
     std::string entry;
     do {
         entry = fs::EndingSlash(root) + stagingHost() + "-" + std::to_string(::getpid()) + "-" +
@@ -280,13 +290,20 @@ std::optional<KeptFile> CommControl::keepFile(const std::filesystem::path& file,
     } while (std::filesystem::exists(entry));
     const auto [orderPid, orderCount] = arrival.value_or(std::pair<pid_t, unsigned long long>(::getpid(), keptCount_));
     const std::string data = entry + "/data";
-    if (!makePrivateFolder(entry, &error) || !makePrivateFolder(data, &error) ||
+    if (!makeReceiveFolder(entry, &error) || !makeReceiveFolder(data, &error) ||
         !writeSynced(entry + "/order", keptOrderText(orderPid, orderCount)) ||
         !writeSynced(entry + "/sender", senderName) || !writeSynced(entry + "/from", receiveTag) ||
         (wanted && !writeSynced(entry + "/wanted", transferTarget_))) {
         std::error_code ec;
         std::filesystem::remove_all(entry, ec);
         return std::nullopt;
+    }
+    // The transfer program wrote the file with this user's rights: in a
+    // shared folder it takes the folder's group, which may read and change
+    // it, as another workstation's user files it and opens its report.
+    if (const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW); fd >= 0) {
+        fs::shareWithFolder(fd, data);
+        ::close(fd);
     }
     // The entry and the kept folder are on the disk before the receive's
     // folder loses the file.
@@ -500,6 +517,7 @@ bool CommControl::startTransfer(bool upload, const std::string& program, const s
         int w = tagged ? ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600)
                        : -1;
         int r = w >= 0 ? ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW) : -1;
+        if (w >= 0) fs::shareWithFolder(w, stagingFolder);
         if (w >= 0 && r >= 0) {
             reportPipe[0] = r;
             reportPipe[1] = w;
@@ -700,7 +718,7 @@ bool CommControl::SendFile(const std::string& path) {
 bool CommControl::ReceiveFile(const std::string& localName) {
     if (!transferAllowed()) return false;
     std::string error;
-    if (stagingFolder.empty() || !makePrivateFolder(stagingFolder, &error)) {
+    if (stagingFolder.empty() || !makeReceiveFolder(stagingFolder, &error)) {
         transferError_ = "The folder for received files cannot be made: " + (stagingFolder.empty() ? "none set" : error);
         return false;
     }
@@ -710,7 +728,7 @@ bool CommControl::ReceiveFile(const std::string& localName) {
     do {
         folder = fs::EndingSlash(stagingFolder) + receiveFolderName(::getpid(), ++transferCount_);
     } while (std::filesystem::exists(folder));
-    if (!makePrivateFolder(folder, &error)) {
+    if (!makeReceiveFolder(folder, &error)) {
         transferError_ = "The folder for received files cannot be made: " + error;
         return false;
     }

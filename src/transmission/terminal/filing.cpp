@@ -1,5 +1,8 @@
 #include "transmission/terminal/filing.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <variant>
@@ -24,6 +27,13 @@ constexpr std::size_t kReportPathWidth = 254;
 bool taken(const std::string& path) { return fs::exists(path); }
 
 }  // namespace
+
+void shareFiledFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return;
+    fs::shareWithFolder(fd, std::filesystem::path(path).parent_path());
+    ::close(fd);
+}
 
 std::string lastPathPart(std::string_view path) {
     std::size_t at = path.find_last_of("\\/");
@@ -138,6 +148,7 @@ std::optional<std::string> fileReceivedFile(const FilingContext& c, const std::f
         target = next;
     }
     if (!fs::exists(*target)) return std::nullopt;
+    shareFiledFile(*target);
     if (!makeReportRow(c.dataFolder, *target, c.carrierAbbr, c.prompter)) {
         // A file without its row is lost to the report list: it goes back to
         // where it was kept, and a later filing takes it again.

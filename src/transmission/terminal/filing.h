@@ -55,6 +55,11 @@ struct FilingContext {
     std::function<void(const std::string& target)> beforeMove = {};
 };
 
+// Gives a received file filed in a folder shared with a group that group,
+// which may read and change it (another workstation's user opens and deletes
+// its reports); elsewhere, or a file of another user, it stays as it is.
+void shareFiledFile(const std::string& path);
+
 // Moves a received file into the receive folder under its new name and adds
 // its RPTS row (creating RPTS when the data folder has none). The new path,
 // or nullopt when the file could not be filed: then it stays where it is,

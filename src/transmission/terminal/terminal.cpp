@@ -992,6 +992,7 @@ Terminal::ChosenName Terminal::fileAtChosenName(const std::string& received, con
         chosenNameWhy_ = fs::exists(chosen) ? "a file of that name already exists" : "it could not be moved there (" + error + ")";
         return ChosenName::NotMoved;
     }
+    shareFiledFile(chosen);
     // The report list is made when the data folder has none, as for every
     // other file received.
     if (!makeReportRow(dataFolder(), chosen, carrierAbbr, prompter_)) {
