@@ -14,12 +14,7 @@ class LeftOverRequestsTest : public StartupTest {
 protected:
     void SetUp() override {
         StartupTest::SetUp();
-        install();
-        folder_ = data_ / "carriers" / "MC";
-        stdfs::create_directories(folder_);
-        db::Database db(data_);
-        db.exec("UPDATE CARRIER SET CAR_PATH = ? WHERE CAR_ABBR = 'MC'", {folder_.string() + "/"});
-        common::tables::OutBoxCreateStatusTable(data_);
+        folder_ = installWithOutBox();
     }
     // A whole request file numbered `batch`, as Create File writes it.
     void writeRequest(const std::string& name, std::int32_t batch) {

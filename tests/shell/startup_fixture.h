@@ -17,6 +17,7 @@
 #include "common/registry_routines.h"
 #include "common/shared_values.h"
 #include "common/tables/carrier_table.h"
+#include "common/tables/outbox_table.h"
 #include "platform/db/database.h"
 #include "platform/dialogs/scripted_prompter.h"
 #include "platform/registry/registry.h"
@@ -117,6 +118,17 @@ protected:
         db::Database db(data_);
         db.exec("INSERT INTO CARRIER (CAR_ABBR, CAR_NAME, SUB_ID) VALUES (?, ?, ?)",
                 {std::string("MC"), std::string("MEDICARE"), std::string("111")});
+    }
+    // The usual installation with MC's folder under the data folder and an
+    // empty out-box list: the folder.
+    stdfs::path installWithOutBox() {
+        install();
+        const stdfs::path folder = data_ / "carriers" / "MC";
+        stdfs::create_directories(folder);
+        db::Database db(data_);
+        db.exec("UPDATE CARRIER SET CAR_PATH = ? WHERE CAR_ABBR = 'MC'", {folder.string() + "/"});
+        common::tables::OutBoxCreateStatusTable(data_);
+        return folder;
     }
     void writeFile(const stdfs::path& file, const std::string& bytes) {
         stdfs::create_directories(file.parent_path());

@@ -20,12 +20,7 @@ class UnlistedFinishedFilesTest : public StartupTest {
 protected:
     void SetUp() override {
         StartupTest::SetUp();
-        install();
-        folder_ = data_ / "carriers" / "MC";
-        stdfs::create_directories(folder_);
-        db::Database db(data_);
-        db.exec("UPDATE CARRIER SET CAR_PATH = ? WHERE CAR_ABBR = 'MC'", {folder_.string() + "/"});
-        common::tables::OutBoxCreateStatusTable(data_);
+        folder_ = installWithOutBox();
         common::tables::CreateHistoryTable(data_);
     }
     // A finished file and its claims' history rows (sent on `sent`, "" for not).
