@@ -41,10 +41,6 @@ inline std::vector<KnownFault> moreRoadsKnownFaults() {
     // a whole import is told; the copy stays until the next import.
     known.push_back(atAnyStep("settings import", "fault", kImportWhole,
                               "a copy of the carrier table that could not be deleted is told, and stays"));
-    // A second user of a group-shared data folder: the carrier folders the
-    // add-or-remove road unpacks keep the writer's own group.
-    known.push_back(atAnyStep("add or remove carriers", "second user", kFolderGroupShared,
-                              "a carrier folder the road unpacks is not shared with the folder's group"));
     return known;
 }
 
