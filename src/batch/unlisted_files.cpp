@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <set>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "platform/db/database.h"
 #include "platform/fs/fs.h"
 #include "platform/numbered_error.h"
+#include "platform/text/blanks.h"
 
 namespace qm::batch {
 
@@ -27,13 +29,7 @@ std::string textOf(const db::Value& v) {
     return {};
 }
 
-std::string trimmed(std::string text) {
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string::npos) return {};
-    text.erase(0, first);
-    text.erase(text.find_last_not_of(' ') + 1);
-    return text;
-}
+std::string trimmed(std::string_view text) { return std::string(text::trimBlanks(text)); }
 
 std::string upper(std::string text) { return common::UCase(text); }
 
