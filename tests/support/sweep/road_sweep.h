@@ -72,6 +72,7 @@
 
 #include "common/registry_routines.h"
 #include "platform/registry/registry.h"
+#include "support/sweep/count_cache.h"
 #include "support/sweep/rules.h"
 #include "support/sweep/rules_more.h"
 #include "support/sweep/sweep_runner.h"
@@ -175,6 +176,30 @@ public:
         ASSERT_TRUE(f.empty()) << road_.name << ": the clean run\n" << f.text();
         ASSERT_GT(result_.kill.n, 0) << road_.name << ": the road made no step";
         measureEverydayStart();  // lays out anew: after the clean run's checks
+        counted_ = true;
+    }
+
+    // The same, once for all the tests of `suite`: the first process to
+    // count the road keeps its figures beside the test program, and the
+    // others read them (see count_cache.h).
+    void countStepsOnce(const std::string& suite) {
+        std::error_code ec;
+        const stdfs::path self = stdfs::read_symlink("/proc/self/exe", ec);
+        const char* show = std::getenv("QM_SWEEP_SHOW_STEPS");  // shows the clean run: runs it
+        if (ec || suite.empty() || (show && *show && std::string(show) != "0")) return countSteps();
+        const stdfs::path folder = self.parent_path() / "sweep-counts";
+        stdfs::create_directories(folder, ec);
+        std::vector<stdfs::path> programs{self, besideTestProgram(QM_SWEEP_PROGRAM), besideTestProgram(QM_SWEEP_HOOK)};
+#ifdef QM_FIXTURES_DIR
+        const stdfs::path sources = stdfs::path(QM_FIXTURES_DIR).parent_path();
+#else
+        const stdfs::path sources;
+#endif
+        const stdfs::path record = count_cache::recordFile(folder, suite, programs, sources);
+        count_cache::Lock lock(record);
+        if (readCount(count_cache::readAll(record))) return;
+        countSteps();
+        if (counted_) count_cache::writeRecord(record, writtenCount());
     }
 
     // Kill after step k, start again, finish the road.
@@ -823,8 +848,78 @@ private:
         checkOutboxWhole(otherData, f);
     }
 
+    // The figures countSteps leaves, as a record of the count cache.
+    std::string writtenCount() const {
+        count_cache::Writer w;
+        w.number(result_.kill.n);
+        w.texts(result_.kill.stepNames);
+        w.texts(everydayStart_);
+        w.number(static_cast<long long>(clean_.claimFiles.size()));
+        for (const auto& [claim, files] : clean_.claimFiles) {
+            w.text(claim);
+            w.number(files);
+        }
+        w.texts(clean_.history);
+        w.number(static_cast<long long>(clean_.tableCounts.size()));
+        for (const auto& [table, count] : clean_.tableCounts) {
+            w.text(table);
+            w.number(static_cast<long long>(count));
+        }
+        w.texts(clean_.unreadable);
+        w.number(static_cast<long long>(clean_.tableRows.size()));
+        for (const auto& [table, rows] : clean_.tableRows) {
+            w.text(table);
+            w.number(static_cast<long long>(rows.size()));
+            for (const auto& row : rows) w.texts(row);
+        }
+        w.number(static_cast<long long>(clean_.tableColumns.size()));
+        for (const auto& [table, columns] : clean_.tableColumns) {
+            w.text(table);
+            w.texts(columns);
+        }
+        w.texts(clean_.volatileColumns);
+        return w.str();
+    }
+    // Takes the figures of a record; false (nothing taken) when it is
+    // missing or not whole.
+    bool readCount(const std::string& bytes) {
+        if (bytes.empty()) return false;
+        count_cache::Reader r(bytes);
+        const int n = static_cast<int>(r.number());
+        const std::vector<std::string> names = r.texts();
+        const std::vector<std::string> everyday = r.texts();
+        RoadState clean;
+        for (long long i = 0, count = r.number(); r.ok() && i < count; ++i) {
+            std::string claim = r.text();
+            clean.claimFiles[claim] = static_cast<int>(r.number());
+        }
+        for (auto& h : r.texts()) clean.history.insert(std::move(h));
+        for (long long i = 0, count = r.number(); r.ok() && i < count; ++i) {
+            std::string table = r.text();
+            clean.tableCounts[table] = static_cast<std::size_t>(r.number());
+        }
+        clean.unreadable = r.texts();
+        for (long long i = 0, count = r.number(); r.ok() && i < count; ++i) {
+            auto& rows = clean.tableRows[r.text()];
+            for (long long j = 0, m = r.number(); r.ok() && j < m; ++j) rows.push_back(r.texts());
+        }
+        for (long long i = 0, count = r.number(); r.ok() && i < count; ++i) {
+            std::string table = r.text();
+            clean.tableColumns[table] = r.texts();
+        }
+        for (auto& c : r.texts()) clean.volatileColumns.insert(std::move(c));
+        if (!r.atEnd() || n <= 0 || static_cast<std::size_t>(n) != names.size()) return false;
+        result_.kill.n = result_.second.n = result_.secondFolder.n = result_.power.n = result_.fault.n = n;
+        result_.kill.stepNames = names;
+        everydayStart_ = std::set<std::string>(everyday.begin(), everyday.end());
+        clean_ = std::move(clean);
+        counted_ = true;
+        return true;
+    }
+
     Road road_;
     std::vector<KnownFault> known_;
+    bool counted_ = false;  // the clean run's figures are taken
     RoadState clean_;
     std::set<std::string> everydayStart_;  // what a start after the whole road changes
     struct {
@@ -840,7 +935,8 @@ class RoadSweepSuite : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         sweep_ = new RoadSweep(MakeRoad(), Known());
-        sweep_->countSteps();
+        const auto* suite = ::testing::UnitTest::GetInstance()->current_test_suite();
+        sweep_->countStepsOnce(suite ? suite->name() : "");
     }
     static void TearDownTestSuite() {
         delete sweep_;
