@@ -53,6 +53,7 @@ Road customCarrier() {
     road.staleRead = {"start", "custom-page"};
     road.staleAct = {"custom-finish"};
     road.modeStride = {{"stale", 9}};
+    road.checksLearnTheCleanRun = true;
     road.extra = [data = std::make_shared<AsClean>("", false)](const stdfs::path& d, Findings& f) {
         checkCarriersWhole(d, {{"SU", true}}, f);
         checkRouting(d, f);
@@ -83,6 +84,7 @@ Road carrierFolderChange() {
     road.stride = 4;
     road.powerStride = road.faultStride = 3 * road.stride;  // each run of the suite tries other steps
     road.secondStride = 9;
+    road.checksLearnTheCleanRun = true;
     road.extra = [data = std::make_shared<AsClean>("", false)](const stdfs::path& d, Findings& f) {
         checkCarriersWhole(d, {{"SU", true}}, f);
         const auto rows = carrierFolders(d);

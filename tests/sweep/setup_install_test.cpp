@@ -37,6 +37,7 @@ Road newInstallation() {
     road.powerStride = road.faultStride = 3 * road.stride;  // each run of the suite tries other steps
     road.secondStride = 23;
     road.alsoCounted = {"forms"};  // the practice system's form folder takes AB's form
+    road.checksLearnTheCleanRun = true;
     road.extra = [data = std::make_shared<AsClean>("", false)](const stdfs::path& d, Findings& f) {
         checkCarriersWhole(d, {{"AB", false}, {"CD", false}}, f);
         checkNothingLeft(d, f);
@@ -73,6 +74,7 @@ Road upgrade() {
     road.powerStride = road.faultStride = 3 * road.stride;  // each run of the suite tries other steps
     road.secondStride = 23;
     road.alsoCounted = {"OA", "forms"};
+    road.checksLearnTheCleanRun = true;
     road.extra = [data = std::make_shared<AsClean>("", false), earlier = std::make_shared<AsClean>("OA", true)](
                      const stdfs::path& d, Findings& f) {
         checkCarriersWhole(d, {{"AB", false}, {"BX", false}, {"QQ", false}}, f);

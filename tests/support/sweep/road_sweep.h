@@ -117,6 +117,9 @@ struct Road {
     // ("order", "night", "stale", "second user", "second user setgid",
     // "answers"): every n-th; a mode not named takes the second's stride.
     std::map<std::string, int> modeStride = {};
+    // Its checks take their first look at the clean run (they compare later
+    // runs with it): each test's process counts the road itself.
+    bool checksLearnTheCleanRun = false;
 };
 
 // A fault not mended yet: the rule it breaks at the steps from..to of a sweep.
@@ -186,7 +189,8 @@ public:
         std::error_code ec;
         const stdfs::path self = stdfs::read_symlink("/proc/self/exe", ec);
         const char* show = std::getenv("QM_SWEEP_SHOW_STEPS");  // shows the clean run: runs it
-        if (ec || suite.empty() || (show && *show && std::string(show) != "0")) return countSteps();
+        if (ec || suite.empty() || road_.checksLearnTheCleanRun || (show && *show && std::string(show) != "0"))
+            return countSteps();
         const stdfs::path folder = self.parent_path() / "sweep-counts";
         stdfs::create_directories(folder, ec);
         std::vector<stdfs::path> programs{self, besideTestProgram(QM_SWEEP_PROGRAM), besideTestProgram(QM_SWEEP_HOOK)};
