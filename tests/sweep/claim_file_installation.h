@@ -2,6 +2,9 @@
 // with a claim file for two carriers waiting in MC's input folder.
 #pragma once
 
+#include <sstream>
+#include <string>
+
 #include "platform/fs/fs.h"
 #include "support/sample_data_folder.h"
 #include "support/sweep/road_sweep.h"
@@ -15,6 +18,19 @@ inline void layClaimFileInstallation(const stdfs::path& root) {
     nameDataFolder(root / "registry", data);
     fs::copyFile(stdfs::path(QM_FIXTURES_DIR) / "pipeline/three_payers_defects.837", data / "input/mc/MCELEX.UNC",
                  true);
+}
+
+// A New File whose list was read before another workstation took the claim
+// file is told so in words, never shown the raw error of a file not found.
+inline void takenFileTold(const stdfs::path& root, Findings& f) {
+    std::error_code ec;
+    for (const auto& e : stdfs::directory_iterator(root / "out", ec)) {
+        if (e.path().extension() != ".txt") continue;
+        std::istringstream lines(fs::readFile(e.path()).value_or(""));
+        for (std::string line; std::getline(lines, line);)
+            if (line.rfind("box\t", 0) == 0 && line.find("Error 53: File not found") != std::string::npos)
+                f.add(kSecondIsTold, e.path().filename().string() + " showed the raw error: " + line.substr(4));
+    }
 }
 
 }  // namespace qm::sweep

@@ -3,7 +3,8 @@
 // saving the edits (BS is finished), then Last File finishing MC from the
 // saved file, and the out-box's send; killed after every step, and held
 // after every step while another workstation on the same data folder goes
-// the same road.
+// the same road; and another workstation's New File window opened before
+// every step and run after it.
 #include <ctime>
 #include <initializer_list>
 #include <string>
@@ -29,6 +30,12 @@ Road stopChecking() {
     road.stride = 7;
     road.powerStride = road.faultStride = 3 * road.stride;  // each run of the suite tries other steps
     road.secondStride = 13;  // a second program waits a few seconds for the held one
+    // Another workstation's New File window, opened before each step and run
+    // after the road: the claim file it listed has gone into the first's run.
+    road.staleRead = {"start", "new-open"};
+    road.staleAct = {"new-go", "send"};
+    road.modeStride = {{"stale", 37}};
+    road.extraOfRoot = takenFileTold;
     return road;
 }
 
@@ -41,6 +48,8 @@ TEST_F(StopCheckingSweep, ASecondWorkstationAtEveryStep) { sweep_->sweep("second
 TEST_F(StopCheckingSweep, PowerCutAfterEveryStep) { sweep_->sweep("power"); }
 
 TEST_F(StopCheckingSweep, ACallFailingAtEveryStep) { sweep_->sweep("fault"); }
+
+TEST_F(StopCheckingSweep, ANewFileWindowOpenedBeforeEveryStepAndRunAfterTheRoad) { sweep_->sweep("stale"); }
 
 // The name MC's saved edits move the rest of the claim file to: the day's.
 std::string movedApartName() {

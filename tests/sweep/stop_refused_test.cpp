@@ -8,28 +8,14 @@
 // workstation's New File window opened before every step and run after it.
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 #include "platform/fs/fs.h"
 #include "support/sample_data_folder.h"
 #include "support/sweep/road_sweep.h"
+#include "sweep/claim_file_installation.h"
 #include "sweep/stop_refused_known_faults.h"
 
 namespace qm::sweep {
 namespace {
-
-// A New File whose list was read before another workstation took the claim
-// file is told so in words, never shown the raw error of a file not found.
-void takenFileTold(const stdfs::path& root, Findings& f) {
-    std::error_code ec;
-    for (const auto& e : stdfs::directory_iterator(root / "out", ec)) {
-        if (e.path().extension() != ".txt") continue;
-        std::istringstream lines(fs::readFile(e.path()).value_or(""));
-        for (std::string line; std::getline(lines, line);)
-            if (line.rfind("box\t", 0) == 0 && line.find("Error 53: File not found") != std::string::npos)
-                f.add(kSecondIsTold, e.path().filename().string() + " showed the raw error: " + line.substr(4));
-    }
-}
 
 Road stopWithRefusal() {
     Road road;

@@ -12,6 +12,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -143,14 +145,6 @@ public:
 private:
     int fd_ = -1;
 };
-
-inline std::string readAll(const stdfs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    if (!in) return {};
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // Writes `bytes` as the record, whole or not at all.
 inline void writeRecord(const stdfs::path& record, const std::string& bytes) {

@@ -201,7 +201,7 @@ public:
 #endif
         const stdfs::path record = count_cache::recordFile(folder, suite, programs, sources);
         count_cache::Lock lock(record);
-        if (readCount(count_cache::readAll(record))) return;
+        if (readCount(testsupport::readBytes(record))) return;
         countSteps();
         if (counted_) count_cache::writeRecord(record, writtenCount());
     }
