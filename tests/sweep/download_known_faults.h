@@ -16,19 +16,15 @@ inline std::vector<KnownFault> transmissionKnownFaults() {
     for (const char* road : {"line download", "manual receive"}) {
         // A power cut from the transfer program's close of a received file
         // (it never flushes it, and tells its sender it has the file) until
-        // the first file of the batch is kept: a file is lost (the second
-        // one too while the first is being kept, though its data, the
-        // report and the receive's folder were flushed: not traced yet);
-        // cut between the flushes of the two folders of a file's move into
-        // the kept folder, it is filed twice. After that, and through the
-        // filing (folders made, the report list and its row flushed before
-        // anything names them), every step keeps the files (download: 29
-        // of 107 steps failed, all up to the first file's keeping and the
-        // moves, 80 of 88 before; manual receive, every third step: 8 of
-        // 63 failed, all of this kind).
+        // that file, its name and the report that tells it whole are
+        // flushed, before it is kept: the file is lost. From there, through
+        // its keeping (a name a cut brings back in the receive's folder
+        // beside its kept copy is not filed again) and the filing (folders
+        // made, the report list and its row flushed before anything names
+        // them), every step keeps the files.
         known.push_back(atAnyStep(road, "power", kPayerFilesOnce,
-                                  "a received file lost to a power cut before it is kept (unflushed by its transfer "
-                                  "program), or filed twice when cut during its move into the kept folder"));
+                                  "a received file lost to a power cut before it is flushed (unflushed by its transfer "
+                                  "program)"));
     }
     return known;
 }

@@ -869,6 +869,65 @@ TEST_F(ReceiveOnLine, AKillWhileKeepingTheSecondFileKeepsTheArrivalOrder) {
     EXPECT_TRUE(keptNames(staging).empty());
 }
 
+// A power cut during the move of a received file into the kept folder,
+// after the kept folder's flush and before the receive folder's: the file's
+// old name is back in the stale receive's folder beside its kept copy. The
+// next start files it once, and a file of the same name with other bytes is
+// still its own.
+TEST_F(ReceiveOnLine, AFileWhoseOldNameAPowerCutBroughtBackIsFiledOnce) {
+    struct Case {
+        const char* name;
+        const char* leftBytes;  // r1.txt as the receive's folder holds it
+        std::size_t rows;
+    };
+    const Case cases[] = {
+        {"the same bytes: the move's old name", "FILE 1\r\n", 2},
+        {"other bytes: a file of its own", "FILE X\r\n", 3},
+    };
+    pid_t gone = ::fork();
+    ASSERT_GE(gone, 0);
+    if (gone == 0) ::_exit(0);
+    int status = 0;
+    ::waitpid(gone, &status, 0);
+    bool first = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!first) fresh();
+        first = false;
+        common::tables::CreateTerminalReportsTable(data);
+        const std::filesystem::path staging = comm->stagingFolder;
+        const std::filesystem::path entry =
+            staging / "kept" / (serial::stagingHostName() + "-" + std::to_string(gone) + "-1");
+        std::filesystem::create_directories(entry / "data");
+        testsupport::writeBytes(entry / "sender", "r1.txt");
+        testsupport::writeBytes(entry / "from", "AB");
+        testsupport::writeBytes(entry / "data" / "r1.txt", "FILE 1\r\n");
+        const std::filesystem::path receive = staging / serial::receiveFolderName(gone, 1);
+        std::filesystem::create_directories(receive);
+        testsupport::writeBytes(receive / "r1.txt", c.leftBytes);
+        testsupport::writeBytes(receive / "r2.txt", "FILE 2\r\n");
+        testsupport::writeBytes(receive.string() + ".from", "AB");
+        auto zfile = [](const std::string& name) {
+            return "\r     \rReceiving: " + name +
+                   "\nzshhdr: ZRPOS 0zgethdr: ZDATA 0zrdat32: 8 ZCRCE\n\rBytes received: 8/ 8   BPS:2747    \r\n";
+        };
+        testsupport::writeBytes(receive.string() + ".report", zfile("r1.txt") + zfile("r2.txt"));
+        testsupport::writeBytes(carrierFolder("AB") / "AB050103.F00", std::string(3000, 'C') + "END");
+        comm->removeStaleStaging();
+        prompter = dlg::ScriptedPrompter{};
+        prompter.reply(dlg::UserReply::OK);
+        open("AB");
+        const auto rows = reportRows();
+        ASSERT_EQ(rows.size(), c.rows);
+        std::multiset<std::string> filed;
+        for (const auto& row : rows) filed.insert(testsupport::readBytes(row));
+        EXPECT_EQ(filed.count("FILE 1\r\n"), 1u);
+        EXPECT_EQ(filed.count("FILE 2\r\n"), 1u);
+        EXPECT_TRUE(keptNames(staging).empty());
+        EXPECT_FALSE(std::filesystem::exists(receive));
+    }
+}
+
 // Kept files whose entry names a running program are that program's to
 // file, and the user is told which and for whom; an entry whose number a
 // process took only after the file was kept is filed here.

@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <tuple>
 
 #include "platform/fs/fs.h"
@@ -268,6 +270,29 @@ struct KeptOrder {
     }
 };
 
+// Whether a kept entry of process `pid` of this machine already holds `file`
+// (the same name and the same bytes): a power cut during the file's move
+// into the kept folder may bring back its name in the receive's folder
+// beside the new one, which is then not a second file.
+bool keptAlready(const std::string& keptRoot, const std::filesystem::path& file, pid_t pid) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(file, ec);
+    if (ec) return false;
+    std::optional<std::string> bytes;
+    for (const auto& entry : std::filesystem::directory_iterator(keptRoot, ec)) {
+        const KeptOrder order(entry.path());
+        if (order.other || order.host != stagingHost() || order.pid != pid) continue;
+        const std::filesystem::path copy = entry.path() / "data" / file.filename();
+        std::error_code sizeError;
+        if (std::filesystem::is_symlink(copy, sizeError) || std::filesystem::file_size(copy, sizeError) != size ||
+            sizeError)
+            continue;
+        if (!bytes) bytes = fs::readFile(file.string());
+        if (bytes && fs::readFile(copy.string()) == bytes) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 std::optional<KeptFile> CommControl::keepFile(const std::filesystem::path& file, const std::string& senderName,
@@ -339,8 +364,9 @@ void CommControl::keepWholeFiles() {
     if (transferUpload_ || transferFolder_.empty()) return;
     const auto& whole = report_.wholeFiles();
     if (keptDone_.size() < whole.size()) keptDone_.resize(whole.size(), false);
-    // Every file the program closed whole goes to the disk before the first
-    // of them is kept: each was told to its sender as received.
+    // Every file the program closed whole goes to the disk, with its name in
+    // the receive's folder, before the first of them is kept: each was told
+    // to its sender as received.
     bool flushed = false;
     for (std::size_t i = 0; i < whole.size(); ++i) {
         const std::string& name = whole[i].name;
@@ -352,7 +378,10 @@ void CommControl::keepWholeFiles() {
         if (transfer_.running() && heldOpenBy(transfer_.pid(), path)) continue;
         flushed = syncPath(path.string()) || flushed;
     }
-    if (flushed && !reportFile_.empty()) syncPath(reportFile_);
+    if (flushed) {
+        if (!reportFile_.empty()) syncPath(reportFile_);
+        syncPath(transferFolder_);
+    }
     for (std::size_t i = 0; i < whole.size(); ++i) {
         if (keptDone_[i]) continue;
         const std::string& name = whole[i].name;
@@ -924,6 +953,7 @@ void CommControl::keepStaleWholeFiles(const std::filesystem::path& folder, pid_t
         const auto size = std::filesystem::file_size(file, sizeError);
         const std::string name = file.filename().string();
         if (sizeError || !(report.isWhole(name, size) || report.endedWhole(name, size))) continue;
+        if (keptAlready(fs::EndingSlash(stagingFolder) + kKeptFolder, file, pid)) continue;
         // They came after every file their process had kept.
         keepFile(file, report.senderNameOf(name), false,
                  std::pair<pid_t, unsigned long long>(pid, staleArrival(receive, kept++)));
