@@ -34,6 +34,24 @@ using namespace std::chrono_literals;
 
 // ---- the report of the transfer programs ----
 
+// What rz reports of one file of `size` bytes received whole.
+std::string zmodemFileReport(const std::string& name, int size) {
+    const std::string n = std::to_string(size);
+    return "\r     \rReceiving: " + name + "\nzshhdr: ZRPOS 0zgethdr: ZDATA 0zrdat32: " + n +
+           " ZCRCE\n\rBytes received: " + n + "/ " + n + "   BPS:2747    \r\n";
+}
+
+// A process of this machine that has ended: what it left is taken over.
+pid_t endedProcess() {
+    const pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    if (gone > 0) {
+        int status = 0;
+        ::waitpid(gone, &status, 0);
+    }
+    return gone;
+}
+
 TEST(TransferReportOfABatch, TellsWholeFilesByTheirNamesOnDiskAndTheEndOfTheBatch) {
     struct Case {
         const char* name;
@@ -42,11 +60,7 @@ TEST(TransferReportOfABatch, TellsWholeFilesByTheirNamesOnDiskAndTheEndOfTheBatc
         bool ended;
     };
     const std::string zfin = "zshhdr: ZRINIT 23000000zgethdr: ZFIN 0ackbibi:\n";
-    auto zfile = [](const std::string& name, int size) {
-        const std::string n = std::to_string(size);
-        return "\r     \rReceiving: " + name + "\nzshhdr: ZRPOS 0zgethdr: ZDATA 0zrdat32: " + n +
-               " ZCRCE\n\rBytes received: " + n + "/ " + n + "   BPS:2747    \r\n";
-    };
+    const auto zfile = zmodemFileReport;
     const Case cases[] = {
         {"ZModem batch with its end", zfile("r1.txt", 12) + zfile("r2.txt", 9000) + zfin,
          {{"r1.txt", "r1.txt"}, {"r2.txt", "r2.txt"}}, true},
@@ -719,11 +733,8 @@ TEST_F(ReceiveOnLine, AFileMovedBeforeItsRowIsFiledOnceAtTheNextStart) {
         {"moved, no row, its kept name back too", true, false, 1, true, true, true},
     };
     // A process of this machine that has ended: its kept entries are taken over.
-    pid_t gone = ::fork();
-    ASSERT_GE(gone, 0);
-    if (gone == 0) ::_exit(0);
-    int status = 0;
-    ::waitpid(gone, &status, 0);
+    const pid_t gone = endedProcess();
+    ASSERT_GT(gone, 0);
     const std::string folderName = serial::receiveFolderName(gone, 1);  // receive-HOST-PID-1
     const std::string entryName = folderName.substr(8);
     bool first = true;
@@ -768,11 +779,8 @@ TEST_F(ReceiveOnLine, AFileMovedBeforeItsRowIsFiledOnceAtTheNextStart) {
 // the ninth, as the MAIL names of one day count them.
 TEST_F(ReceiveOnLine, FilesLeftByAnEndedProgramAreFiledInTheOrderTheyArrived) {
     constexpr int kFiles = 12;
-    pid_t gone = ::fork();
-    ASSERT_GE(gone, 0);
-    if (gone == 0) ::_exit(0);
-    int status = 0;
-    ::waitpid(gone, &status, 0);
+    const pid_t gone = endedProcess();
+    ASSERT_GT(gone, 0);
     auto bytesOf = [](int n) { return "FILE " + std::to_string(n) + "\r\n"; };
     for (bool stale : {false, true}) {
         SCOPED_TRACE(stale ? "whole files in stale receives' folders" : "kept entries");
@@ -828,11 +836,8 @@ TEST_F(ReceiveOnLine, FilesLeftByAnEndedProgramAreFiledInTheOrderTheyArrived) {
 // killed after it took the kept files over and before it filed them: the
 // start after that files them in the order they arrived.
 TEST_F(ReceiveOnLine, AKillWhileKeepingTheSecondFileKeepsTheArrivalOrder) {
-    pid_t gone = ::fork();
-    ASSERT_GE(gone, 0);
-    if (gone == 0) ::_exit(0);
-    int status = 0;
-    ::waitpid(gone, &status, 0);
+    const pid_t gone = endedProcess();
+    ASSERT_GT(gone, 0);
     common::tables::CreateTerminalReportsTable(data);
     const std::filesystem::path staging = comm->stagingFolder;
     const std::string host = serial::stagingHostName();
@@ -847,11 +852,7 @@ TEST_F(ReceiveOnLine, AKillWhileKeepingTheSecondFileKeepsTheArrivalOrder) {
     std::filesystem::create_directories(receive);
     testsupport::writeBytes(receive / "r2.txt", "FILE 2\r\n");
     testsupport::writeBytes(receive.string() + ".from", "AB");
-    auto zfile = [](const std::string& name) {
-        return "\r     \rReceiving: " + name +
-               "\nzshhdr: ZRPOS 0zgethdr: ZDATA 0zrdat32: 8 ZCRCE\n\rBytes received: 8/ 8   BPS:2747    \r\n";
-    };
-    testsupport::writeBytes(receive.string() + ".report", zfile("r1.txt") + zfile("r2.txt"));
+    testsupport::writeBytes(receive.string() + ".report", zmodemFileReport("r1.txt", 8) + zmodemFileReport("r2.txt", 8));
     testsupport::writeBytes(carrierFolder("AB") / "AB050103.F00", std::string(3000, 'C') + "END");
     // The next start keeps the stale file, takes the kept ones over, and is killed.
     comm->removeStaleStaging();
@@ -884,11 +885,8 @@ TEST_F(ReceiveOnLine, AFileWhoseOldNameAPowerCutBroughtBackIsFiledOnce) {
         {"the same bytes: the move's old name", "FILE 1\r\n", 2},
         {"other bytes: a file of its own", "FILE X\r\n", 3},
     };
-    pid_t gone = ::fork();
-    ASSERT_GE(gone, 0);
-    if (gone == 0) ::_exit(0);
-    int status = 0;
-    ::waitpid(gone, &status, 0);
+    const pid_t gone = endedProcess();
+    ASSERT_GT(gone, 0);
     bool first = true;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -907,11 +905,7 @@ TEST_F(ReceiveOnLine, AFileWhoseOldNameAPowerCutBroughtBackIsFiledOnce) {
         testsupport::writeBytes(receive / "r1.txt", c.leftBytes);
         testsupport::writeBytes(receive / "r2.txt", "FILE 2\r\n");
         testsupport::writeBytes(receive.string() + ".from", "AB");
-        auto zfile = [](const std::string& name) {
-            return "\r     \rReceiving: " + name +
-                   "\nzshhdr: ZRPOS 0zgethdr: ZDATA 0zrdat32: 8 ZCRCE\n\rBytes received: 8/ 8   BPS:2747    \r\n";
-        };
-        testsupport::writeBytes(receive.string() + ".report", zfile("r1.txt") + zfile("r2.txt"));
+        testsupport::writeBytes(receive.string() + ".report", zmodemFileReport("r1.txt", 8) + zmodemFileReport("r2.txt", 8));
         testsupport::writeBytes(carrierFolder("AB") / "AB050103.F00", std::string(3000, 'C') + "END");
         comm->removeStaleStaging();
         prompter = dlg::ScriptedPrompter{};
@@ -1125,11 +1119,8 @@ TEST_F(ReceiveOnLine, AWholeFileLeftInAStaleReceiveIsFiledAtTheNextStart) {
         {"Kermit, closed whole, the report emptied by the log, the tag beside it",
          std::string("rcvfil filename [r1.txt]\ninput[Z]\nzcloso(r1.txt) cx = 0 keep = 0\n"), true, true},
     };
-    pid_t gone = ::fork();
-    ASSERT_GE(gone, 0);
-    if (gone == 0) ::_exit(0);
-    int status = 0;
-    ::waitpid(gone, &status, 0);
+    const pid_t gone = endedProcess();
+    ASSERT_GT(gone, 0);
     bool first = true;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
