@@ -578,6 +578,7 @@ void CarrierSetup::makeCarrierFolder(const CarrierScreen& screen) {
     if (!common::IsUsableCarrierAbbr(abbr) || target.filename().empty()) {  // never forms a file name
         if (!stdfs::create_directory(screen.carrierPath, ec))
             throw NumberedError(76, "Path not found: " + screen.carrierPath);
+        fs::shareFolderLikeParent(screen.carrierPath);
         return;
     }
     // One setup of the data folder at a time: two saves at once would unpack
@@ -600,6 +601,7 @@ void CarrierSetup::makeCarrierFolder(const CarrierScreen& screen) {
     const stdfs::path part = target.parent_path() / ("." + target.filename().string() + ".unpacking");
     stdfs::remove_all(part, ec);
     if (!stdfs::create_directory(part, ec)) throw NumberedError(76, "Path not found: " + screen.carrierPath);
+    fs::shareFolderLikeParent(part);  // the carrier's folder and its files take a shared data folder's group
     try {
         if (unpackSupport("*." + abbr, part,
                           " decompressing your carrier's support files into: " + screen.carrierPath + " (" + abbr +

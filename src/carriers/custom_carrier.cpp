@@ -603,6 +603,7 @@ bool CreateCustomCarrier(const CustomCarrierPorts& ports, const CustomCarrierAns
         std::error_code ec;
         stdfs::remove_all(own, ec);
         if (!stdfs::create_directory(own, ec)) throw NumberedError(76, "Path not found: " + own.string());
+        fs::shareFolderLikeParent(own);  // what is unpacked in it takes a shared data folder's group
     });
     if (guard.aborted()) return undo();
     const bool extracted = guard.step(4, [&] {

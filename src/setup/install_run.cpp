@@ -461,6 +461,7 @@ void Run::applicationFiles() {
     std::error_code ec;
     stdfs::remove_all(own, ec);
     if (!stdfs::create_directory(own, ec)) throw std::runtime_error("Path not found: " + own.string());
+    fs::shareFolderLikeParent(own);  // what is unpacked in it takes a shared data folder's group
     const Extraction e = extractSupport(store_, data_, "*.app", own);
     const std::string head = " decompressing your support files for your application path";
     // Members that could not be written (a full disk, a folder the user
@@ -535,6 +536,7 @@ void Run::carrierFiles(const std::string& abbr, const std::string& folder, const
     std::error_code ec;
     stdfs::remove_all(own, ec);
     if (!stdfs::create_directory(own, ec)) throw std::runtime_error("Path not found: " + own.string());
+    fs::shareFolderLikeParent(own);  // what is unpacked in it takes a shared data folder's group
     try {
         unpackCarrier(abbr, own.string(), folder, name);
         placeCarrierFiles(own, folder);

@@ -14,6 +14,7 @@
 #include "carriers/custom_carrier.h"
 #include "common/shared_values.h"
 #include "platform/dialogs/scripted_prompter.h"
+#include "support/sweep/road_suite.h"
 #include "sweep/modes_known_faults.h"
 #include "sweep/setup_known_faults.h"
 #include "sweep/setup_road_checks.h"
@@ -105,6 +106,10 @@ TEST_F(CustomCarrierSweep, PowerCutAfterEveryStep) { sweep_->sweep("power"); }
 
 TEST_F(CustomCarrierSweep, ACallFailingAtEveryStep) { sweep_->sweep("fault"); }
 
+TEST_F(CustomCarrierSweep, AnotherWorkstationsRoadBeforeTheKilledOneStartsAgain) { sweep_->sweep("order"); }
+
+QM_SWEEP_NIGHT_USERS_ANSWERS(CustomCarrierSweep);
+
 // The step of the clean run whose call and path are `what` in any letter
 // case, the last such step; 0 when there is none.
 int lastStepOf(const RoadSweep& sweep, const std::string& what) {
@@ -135,6 +140,10 @@ TEST_F(CarrierFolderSweep, ASecondWorkstationAtEveryStep) { sweep_->sweep("secon
 TEST_F(CarrierFolderSweep, PowerCutAfterEveryStep) { sweep_->sweep("power"); }
 
 TEST_F(CarrierFolderSweep, ACallFailingAtEveryStep) { sweep_->sweep("fault"); }
+
+TEST_F(CarrierFolderSweep, AnotherWorkstationsRoadBeforeTheKilledOneStartsAgain) { sweep_->sweep("order"); }
+
+QM_SWEEP_NIGHT_USERS_ANSWERS(CarrierFolderSweep);
 
 }  // namespace
 }  // namespace qm::sweep

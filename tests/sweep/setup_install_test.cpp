@@ -10,6 +10,7 @@
 #include "platform/dbf/dbf.h"
 #include "support/fixture_tables.h"
 #include "support/sweep/named_steps.h"
+#include "support/sweep/road_suite.h"
 #include "sweep/setup_known_faults.h"
 #include "sweep/setup_road_checks.h"
 
@@ -105,6 +106,10 @@ TEST_F(NewInstallationSweep, PowerCutAfterEveryStep) { sweep_->sweep("power"); }
 
 TEST_F(NewInstallationSweep, ACallFailingAtEveryStep) { sweep_->sweep("fault"); }
 
+TEST_F(NewInstallationSweep, AnotherWorkstationsRoadBeforeTheKilledOneStartsAgain) { sweep_->sweep("order"); }
+
+QM_SWEEP_NIGHT_USERS_ANSWERS(NewInstallationSweep);
+
 // The step of the clean run whose name starts with `head` and ends with
 // `tail`, the last such step; 0 when there is none.
 int lastStepOf(const RoadSweep& sweep, const std::string& head, const std::string& tail = "") {
@@ -140,6 +145,10 @@ TEST_F(UpgradeSweep, ASecondWorkstationAtEveryStep) { sweep_->sweep("second"); }
 TEST_F(UpgradeSweep, PowerCutAfterEveryStep) { sweep_->sweep("power"); }
 
 TEST_F(UpgradeSweep, ACallFailingAtEveryStep) { sweep_->sweep("fault"); }
+
+TEST_F(UpgradeSweep, AnotherWorkstationsRoadBeforeTheKilledOneStartsAgain) { sweep_->sweep("order"); }
+
+QM_SWEEP_NIGHT_USERS_ANSWERS(UpgradeSweep);
 
 // A power cut between the flushes of the history's move: the data folder's
 // new name is on the disk, the earlier folder's removal is not, so both

@@ -14,6 +14,7 @@
 #include "platform/fs/fs.h"
 #include "support/sample_data_folder.h"
 #include "support/sweep/named_steps.h"
+#include "support/sweep/road_suite.h"
 #include "support/sweep/road_sweep.h"
 #include "sweep/claim_file_installation.h"
 #include "sweep/known_faults.h"
@@ -50,6 +51,10 @@ TEST_F(StopCheckingSweep, PowerCutAfterEveryStep) { sweep_->sweep("power"); }
 TEST_F(StopCheckingSweep, ACallFailingAtEveryStep) { sweep_->sweep("fault"); }
 
 TEST_F(StopCheckingSweep, ANewFileWindowOpenedBeforeEveryStepAndRunAfterTheRoad) { sweep_->sweep("stale"); }
+
+TEST_F(StopCheckingSweep, AnotherWorkstationsRoadBeforeTheKilledOneStartsAgain) { sweep_->sweep("order"); }
+
+QM_SWEEP_NIGHT_USERS_ANSWERS(StopCheckingSweep);
 
 // The name MC's saved edits move the rest of the claim file to: the day's.
 std::string movedApartName() {

@@ -10,6 +10,7 @@
 
 #include "platform/fs/fs.h"
 #include "support/sample_data_folder.h"
+#include "support/sweep/road_suite.h"
 #include "support/sweep/road_sweep.h"
 #include "sweep/claim_file_installation.h"
 #include "sweep/stop_refused_known_faults.h"
@@ -57,6 +58,10 @@ TEST_F(StopWithRefusalSweep, PowerCutAfterEveryStep) { sweep_->sweep("power"); }
 TEST_F(StopWithRefusalSweep, ACallFailingAtEveryStep) { sweep_->sweep("fault"); }
 
 TEST_F(StopWithRefusalSweep, ANewFileWindowOpenedBeforeEveryStepAndRunAfterTheRoad) { sweep_->sweep("stale"); }
+
+TEST_F(StopWithRefusalSweep, AnotherWorkstationsRoadBeforeTheKilledOneStartsAgain) { sweep_->sweep("order"); }
+
+QM_SWEEP_NIGHT_USERS_ANSWERS(StopWithRefusalSweep);
 
 }  // namespace
 }  // namespace qm::sweep
