@@ -22,6 +22,8 @@ Road ftpSend() {
     road.stride = 13;
     road.secondStride = 29;
     road.powerStride = road.faultStride = 29;
+    road.staleRead = {"start", "new-open"};
+    road.staleAct = {"new-go", "send-ftp"};
     road.extraOfRoot = checkPayerReceivedOnceOfRoot;
     return road;
 }
@@ -29,6 +31,7 @@ Road ftpSend() {
 std::vector<KnownFault> ftpSendKnownFaults() { return lineSendKnownFaultsOf(ftpSend().name); }
 
 QM_ROAD_SWEEP_SUITE(FtpSendSweep, ftpSend, ftpSendKnownFaults);
+TEST_F(FtpSendSweep, ANewFileWindowOpenedBeforeEveryStepAndRunAfterTheRoad) { sweep_->sweep("stale"); }
 
 }  // namespace
 }  // namespace qm::sweep

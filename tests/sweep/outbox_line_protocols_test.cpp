@@ -26,6 +26,10 @@ Road lineSendIn(const std::string& protocol) {
     road.stride = 13;
     road.secondStride = 29;
     road.powerStride = road.faultStride = 29;
+    // Another workstation's New File window, opened before each step and run
+    // after the road, then its send.
+    road.staleRead = {"start", "new-open"};
+    road.staleAct = {"new-go", doing};
     road.extraOfRoot = checkPayerReceivedOnceOfRoot;
     return road;
 }
@@ -40,6 +44,9 @@ std::vector<KnownFault> kermitKnownFaults() { return lineSendKnownFaultsOf(kermi
 QM_ROAD_SWEEP_SUITE(XModemSendSweep, xmodemSend, xmodemKnownFaults);
 QM_ROAD_SWEEP_SUITE(YModemSendSweep, ymodemSend, ymodemKnownFaults);
 QM_ROAD_SWEEP_SUITE(KermitSendSweep, kermitSend, kermitKnownFaults);
+TEST_F(XModemSendSweep, ANewFileWindowOpenedBeforeEveryStepAndRunAfterTheRoad) { sweep_->sweep("stale"); }
+TEST_F(YModemSendSweep, ANewFileWindowOpenedBeforeEveryStepAndRunAfterTheRoad) { sweep_->sweep("stale"); }
+TEST_F(KermitSendSweep, ANewFileWindowOpenedBeforeEveryStepAndRunAfterTheRoad) { sweep_->sweep("stale"); }
 
 }  // namespace
 }  // namespace qm::sweep

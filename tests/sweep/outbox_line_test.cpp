@@ -51,5 +51,9 @@ TEST_F(LineSendSweep, ANewFileWindowOpenedBeforeEveryStepAndRunAfterTheRoad) { s
 
 TEST_F(LineSendSweep, EveryAnswerOfTheStartAndTheRunsThatFollowAtEveryStep) { sweep_->sweep("answers"); }
 
+TEST_F(LineSendSweep, ASecondUserOfTheGroupAtEveryStep) { sweep_->sweep("second user"); }
+
+TEST_F(LineSendSweep, ASecondUserOfASetgidFolderAtEveryStep) { sweep_->sweep("second user setgid"); }
+
 }  // namespace
 }  // namespace qm::sweep
