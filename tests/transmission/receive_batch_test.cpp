@@ -852,7 +852,8 @@ TEST_F(ReceiveOnLine, AKillWhileKeepingTheSecondFileKeepsTheArrivalOrder) {
     std::filesystem::create_directories(receive);
     testsupport::writeBytes(receive / "r2.txt", "FILE 2\r\n");
     testsupport::writeBytes(receive.string() + ".from", "AB");
-    testsupport::writeBytes(receive.string() + ".report", zmodemFileReport("r1.txt", 8) + zmodemFileReport("r2.txt", 8));
+    testsupport::writeBytes(receive.string() + ".report",
+                            zmodemFileReport("r1.txt", 8) + zmodemFileReport("r2.txt", 8));
     testsupport::writeBytes(carrierFolder("AB") / "AB050103.F00", std::string(3000, 'C') + "END");
     // The next start keeps the stale file, takes the kept ones over, and is killed.
     comm->removeStaleStaging();
@@ -894,8 +895,8 @@ TEST_F(ReceiveOnLine, AFileWhoseOldNameAPowerCutBroughtBackIsFiledOnce) {
         first = false;
         common::tables::CreateTerminalReportsTable(data);
         const std::filesystem::path staging = comm->stagingFolder;
-        const std::filesystem::path entry =
-            staging / "kept" / (serial::stagingHostName() + "-" + std::to_string(gone) + "-1");
+        // receive-HOST-PID-1: its first kept entry is HOST-PID-1.
+        const std::filesystem::path entry = staging / "kept" / serial::receiveFolderName(gone, 1).substr(8);
         std::filesystem::create_directories(entry / "data");
         testsupport::writeBytes(entry / "sender", "r1.txt");
         testsupport::writeBytes(entry / "from", "AB");
@@ -905,7 +906,8 @@ TEST_F(ReceiveOnLine, AFileWhoseOldNameAPowerCutBroughtBackIsFiledOnce) {
         testsupport::writeBytes(receive / "r1.txt", c.leftBytes);
         testsupport::writeBytes(receive / "r2.txt", "FILE 2\r\n");
         testsupport::writeBytes(receive.string() + ".from", "AB");
-        testsupport::writeBytes(receive.string() + ".report", zmodemFileReport("r1.txt", 8) + zmodemFileReport("r2.txt", 8));
+        testsupport::writeBytes(receive.string() + ".report",
+                                zmodemFileReport("r1.txt", 8) + zmodemFileReport("r2.txt", 8));
         testsupport::writeBytes(carrierFolder("AB") / "AB050103.F00", std::string(3000, 'C') + "END");
         comm->removeStaleStaging();
         prompter = dlg::ScriptedPrompter{};
