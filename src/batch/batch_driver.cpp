@@ -241,6 +241,7 @@ BatchDriver::FileEnd BatchDriver::processFile(const common::ClaimFileRow& row, i
         // The stop test below must see what this validation decided, not a
         // decision left from an earlier file.
         s.ErrorDecision.clear();
+        s.CarrierStoppedUnsaved = false;
         checkedCopy = FileIdentity(workingCopy);
         apartBefore = FileIdentity(ApartCopyOf(workingCopy));
         if (!workingCopy.empty())
@@ -406,9 +407,11 @@ void BatchDriver::settleUnmadeFiles(std::int32_t ucnBeforeFile, const std::set<s
     }
     // The working copy is moved away under its finished name when the file
     // of the claim file's last carrier is made; still here, it holds claims
-    // that were not sent.
+    // that were not sent. A carrier stopped with its edits not saved waits
+    // in it for Last File (generated claims wait in the practice).
     const std::string& workingCopy = s.CurrentClaimFile;
-    if (unmade && !keepUnfinished_ && !workingCopy.empty() && workingCopy != kStopPath &&
+    const bool stoppedWaits = s.CarrierStoppedUnsaved && !generated;
+    if (unmade && !keepUnfinished_ && !stoppedWaits && !workingCopy.empty() && workingCopy != kStopPath &&
         workingCopy != kAltaPointEntry && fs::exists(workingCopy)) {
         removeOrFail(workingCopy);
     }
@@ -497,9 +500,10 @@ std::map<std::string, BatchDriver::SavedEdits> BatchDriver::SavedEditsOf() const
 
 // After the progress window's Stop (or a stop at a missing segment) every
 // carrier after the stopped one ended with neither a finished file nor
-// saved edits: its claims are in the working copy alone. True when the
-// claim file has such a carrier: the working copy stays for Last File,
-// which passes over the carriers its list names. A carrier whose edits were
+// saved edits, as does a carrier stopped with its edits not saved: its
+// claims are in the working copy alone. True when the claim file has such
+// a carrier: the working copy stays for Last File, which passes over the
+// carriers its list names. A carrier whose edits were
 // saved in a file of their own during this check is listed there too (with
 // no batch: saved edits, not a finished file), so that its claims are taken
 // up from its saved edits alone.
@@ -541,7 +545,8 @@ bool BatchDriver::keepForStoppedCarriers(const std::string& workingCopy,
 // saved edits) and goes, with its list of finished carriers. A working copy
 // none of whose carriers this run finished stays, as it was (a stop before
 // the first carrier was finished: Last File takes it up again); so does one
-// that still holds the claims of carriers the progress window's Stop ended.
+// that still holds the claims of carriers the progress window's Stop ended,
+// or of a carrier stopped with its edits not saved.
 // When a carrier's saved edits took the working copy's name, the claim file
 // went on under a name of its own: the saved edits stay, and only that
 // name's list goes.
@@ -563,8 +568,9 @@ void BatchDriver::endWorkingCopy(const std::string& workingCopy, const std::set<
     // (the carriers with saved edits listed beside it, so that Last File
     // takes their claims from the saved edits alone).
     const std::string& now = ports_.shared.CurrentClaimFile;
+    const bool stoppedUnsaved = ports_.shared.CarrierStoppedUnsaved;
     if (!now.empty() && now != workingCopy && now != kStopPath && now != kAltaPointEntry) {
-        if (keepUnfinished_ && fs::exists(now) && keepForStoppedCarriers(now, savedBefore))
+        if ((keepUnfinished_ || stoppedUnsaved) && fs::exists(now) && keepForStoppedCarriers(now, savedBefore))
             return;
         if (fs::exists(now)) {
             removeOrFail(now);
@@ -591,7 +597,7 @@ void BatchDriver::endWorkingCopy(const std::string& workingCopy, const std::set<
     bool finishedNow = false;
     for (const auto& file : FinishedFilesOf(workingCopy))
         finishedNow = finishedNow || !finishedBefore.count(file);
-    if (finishedNow && fs::exists(workingCopy) && ports_.shared.CurrentClaimFile == kStopPath &&
+    if (finishedNow && fs::exists(workingCopy) && (now == kStopPath || stoppedUnsaved) &&
         keepForStoppedCarriers(workingCopy, savedBefore))
         return;
     if (finishedNow && fs::exists(workingCopy)) {

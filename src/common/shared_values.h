@@ -156,6 +156,9 @@ struct SharedValues {
     // ---- the validation engine and its error dialogs ----
     ::qm::common::ErrorDescriptor ErrorDescriptor;
     std::string ErrorDecision;       // "{Stop}", "{Ignore}", "{Exclude}" or the corrected value
+    // A carrier of the file being checked was stopped with its edits not
+    // saved: its claims are in the claim file's working copy alone.
+    bool CarrierStoppedUnsaved = false;
     std::vector<std::string> ValidValueList;  // the valid values of a "V-" error, from index 0
     std::string RenderingProviderID; // element 9 of the last rendering-provider segment met
 

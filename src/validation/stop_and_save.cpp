@@ -101,6 +101,10 @@ StepResult StopCarrierCheck(EngineContext& ctx) {
         PutCorrectedValue(ctx);
         writeBackWorkingText(ctx);
         SavePartiallyEditedFile(ctx);
+    } else {
+        // The working copy keeps the carrier's claims as the intake made
+        // them: it must outlast the file's end for Last File.
+        ctx.shared.CarrierStoppedUnsaved = true;
     }
     ExcludeUnfinishedClaims(ctx);
     appendErrorLogRow(ctx, LogRowKind::Stop);

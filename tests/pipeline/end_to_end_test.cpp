@@ -118,6 +118,13 @@ protected:
         return out;
     }
 
+    // The history rows naming `claim`.
+    int historyRowsOf(const std::string& claim) {
+        int n = 0;
+        for (const auto& h : historyClaims()) n += h.find(claim) != std::string::npos;
+        return n;
+    }
+
     // The names of a folder's files matching `pattern`.
     static std::vector<std::string> folderFiles(const stdfs::path& folder, const char* pattern) {
         std::vector<std::string> out;
@@ -271,14 +278,9 @@ TEST_F(EndToEnd, StoppedFileKeepsItsEditsAndIsFinishedThroughLastFile) {
     EXPECT_TRUE(folderFiles(data_ / "carriers/MC", "*.wrk").empty());
     EXPECT_TRUE(folderFiles(data_ / "carriers/BS", "*.pef").empty());
 
-    const auto rowsOf = [this](const std::string& claim) {
-        int n = 0;
-        for (const auto& h : historyClaims()) n += h.find(claim) != std::string::npos;
-        return n;
-    };
-    const int bsRows = rowsOf("CH2001");
+    const int bsRows = historyRowsOf("CH2001");
     EXPECT_GT(bsRows, 0);
-    EXPECT_EQ(rowsOf("CH1001"), 0);
+    EXPECT_EQ(historyRowsOf("CH1001"), 0);
 
     // Last File finds it; the resumed check starts where the edits stand (a
     // second SBR01 dialog would now be ignored and leave the X in the file).
@@ -293,7 +295,42 @@ TEST_F(EndToEnd, StoppedFileKeepsItsEditsAndIsFinishedThroughLastFile) {
     EXPECT_FALSE(fs::exists(pef));
     expectFinishedRun();
     // BS's claims went out with the first run only.
-    EXPECT_EQ(rowsOf("CH2001"), bsRows);
+    EXPECT_EQ(historyRowsOf("CH2001"), bsRows);
+}
+
+// A No to "Save Edits Thus Far?" keeps none of the corrections, and loses
+// no claim: the stopped carrier's claims wait in the working copy as the
+// intake made it, also when another carrier of the file was finished, and
+// Last File takes up the stopped carrier alone.
+TEST_F(EndToEnd, AStopWithoutSavingLeavesTheStoppedCarriersClaimsForLastFile) {
+    placeClaimFile();
+    prompter_.answers["Save Edits Thus Far?"] = dlg::UserReply::No;
+    dialogs_.stopAt = "V-2500-SBR09";
+    searchAndRun("NEW");
+    ASSERT_EQ(found_, 1) << diagnostics();
+    std::set<std::string> carriers;
+    for (const auto& row : outbox_.rows.rows()) carriers.insert(row.field(2));
+    EXPECT_FALSE(carriers.count("MC")) << diagnostics();
+    EXPECT_TRUE(carriers.count("BS")) << diagnostics();
+    const int bsRows = historyRowsOf("CH2001");
+    EXPECT_GT(bsRows, 0);
+    EXPECT_EQ(historyRowsOf("CH1001"), 0);
+
+    const auto left = folderFiles(data_ / "carriers/MC", "*.pef");
+    ASSERT_EQ(left.size(), 1u) << diagnostics();
+    const std::string kept = fs::readFile(data_ / "carriers/MC" / left[0]).value_or("");
+    EXPECT_NE(kept.find("CH1001"), std::string::npos) << kept;
+    EXPECT_EQ(kept.find("SBR*P*18*GRP100~"), std::string::npos) << "the correction was not to be saved";
+
+    dialogs_.shown.clear();
+    EXPECT_EQ(searchAndRun("LAST"), batch::RunEnd::Completed) << diagnostics();
+    ASSERT_EQ(found_, 1) << diagnostics();
+    EXPECT_EQ(dialogs_.shown, (std::vector<std::string>{"MC:V-2500-SBR01", "MC:V-2500-SBR09", "MC:M-2700-NM103"}))
+        << diagnostics();
+    expectFinishedRun();
+    EXPECT_EQ(historyRowsOf("CH2001"), bsRows);
+    EXPECT_GT(historyRowsOf("CH1001"), 0);
+    EXPECT_TRUE(folderFiles(data_ / "carriers/MC", "*.pef").empty()) << diagnostics();
 }
 
 }  // namespace

@@ -4,7 +4,8 @@
 // the refusal: the refused carrier counts as not processed (no history
 // rows, no out-box row, the error report says its file was not made, the
 // box names the claim and the element, no working copy left to be taken up
-// again), the stopped carrier's saved edits wait for Last File, and after
+// again), the stopped carrier's saved edits (or, its edits not saved, the
+// claim file with its claims) wait for Last File, and after
 // Last File and a run of the corrected claims every claim is in the
 // history once, with its finished file.
 #include <gtest/gtest.h>
@@ -42,8 +43,8 @@ const StopAndRefusal kCases[] = {
     {"RefusedAfterTheStopAborted", "BS", "claims CH2001, CH2002 of", "MC:V-2500-SBR09", kYes, kAbort},
     {"RefusedBeforeTheStopIgnored", "MC", "claim CH1001 of", "BS:V-2500-SBR01", kYes, kIgnore},
     {"RefusedBeforeTheStopAborted", "MC", "claim CH1001 of", "BS:V-2500-SBR01", kYes, kAbort},
-    // Edits not saved: the stopped carrier's claims go with the claim file,
-    // as when the other carrier's file is made.
+    // Edits not saved: the stopped carrier's claims wait in the claim file,
+    // which Last File takes up with the refused carrier's claims.
     {"RefusedAfterAStopNotSaved", "BS", "claims CH2001, CH2002 of", "MC:V-2500-SBR09", kNo, kIgnore},
     {"RefusedBeforeAStopNotSaved", "MC", "claim CH1001 of", "BS:V-2500-SBR01", kNo, kAbort},
     // The progress window's Stop during Blue Shield's check: the claim file
@@ -83,6 +84,9 @@ TEST_P(StoppedAndRefused, TheRefusedCarrierIsNotProcessedAndEveryClaimIsRecorded
     window_.carrier = button ? 2 : 0;
     prompter_.answers["Save Edits Thus Far?"] = c.save;
     const bool saved = c.save == kYes && !button;
+    // The claim file waits for Last File, in the folder of the carrier it
+    // was found for (MC).
+    const bool waits = button || c.save == kNo;
     prompter_.answers["Error"] = c.answer;
     boxes_.first["Error"].assign(c.retries, kRetry);
 
@@ -113,9 +117,12 @@ TEST_P(StoppedAndRefused, TheRefusedCarrierIsNotProcessedAndEveryClaimIsRecorded
     EXPECT_EQ(reportsText().find(unmadeRow(stoppedName)), std::string::npos) << stoppedName;
     // The stopped carrier's saved edits wait in its folder; nothing else of
     // the claim file is left to be taken up again but the claim file the
-    // progress window's Stop left (in the folder of the carrier it was found for).
-    EXPECT_EQ(folderFiles(stopped.c_str(), "*.pef").size(), saved ? 1u : 0u) << diagnostics();
-    EXPECT_EQ(folderFiles(refused.c_str(), "*.pef").size(), button ? 1u : 0u) << diagnostics();
+    // progress window's Stop or the No left.
+    const auto pefs = [&](const std::string& carrier, bool savedHere) {
+        return (savedHere ? 1u : 0u) + (waits && carrier == "MC" ? 1u : 0u);
+    };
+    EXPECT_EQ(folderFiles(stopped.c_str(), "*.pef").size(), pefs(stopped, saved)) << diagnostics();
+    EXPECT_EQ(folderFiles(refused.c_str(), "*.pef").size(), pefs(refused, false)) << diagnostics();
     for (const char* carrier : {"MC", "BS"}) {
         EXPECT_TRUE(folderFiles(carrier, "*.wrk").empty()) << carrier;
         EXPECT_TRUE(folderFiles(carrier, "*.done").empty()) << carrier;
@@ -128,9 +135,9 @@ TEST_P(StoppedAndRefused, TheRefusedCarrierIsNotProcessedAndEveryClaimIsRecorded
     prompter_.shown.clear();
     dialogs_.shown.clear();
     searchAndRun("LAST");
-    EXPECT_EQ(found_, saved || button ? 1 : 0) << diagnostics();
-    ASSERT_EQ(outbox_.rows.size(), saved || button ? 1u : 0u) << diagnostics();
-    if (saved || button) {
+    EXPECT_EQ(found_, saved || waits ? 1 : 0) << diagnostics();
+    ASSERT_EQ(outbox_.rows.size(), saved || waits ? 1u : 0u) << diagnostics();
+    if (saved || waits) {
         EXPECT_EQ(outbox_.rows.rows()[0].field(2), stopped);
         EXPECT_EQ(outbox_.rows.rows()[0].field(3), "Ready to Send!");
         EXPECT_EQ(x12Problems(fs::readFile(outbox_.rows.rows()[0].field(4)).value_or("")), std::vector<std::string>{});
@@ -151,11 +158,11 @@ TEST_P(StoppedAndRefused, TheRefusedCarrierIsNotProcessedAndEveryClaimIsRecorded
     // claims not at all.
     const auto recorded = history();
     for (const char* claim : {"CH1001", "CH2001", "CH2002", "CH2003"}) {
-        const bool sent = saved || button || std::string(claim).substr(0, 3) == (refused == "MC" ? "CH1" : "CH2");
+        const bool sent = saved || waits || std::string(claim).substr(0, 3) == (refused == "MC" ? "CH1" : "CH2");
         EXPECT_EQ(recorded.count(claim), sent ? 1u : 0u) << claim << "\n" << historyText();
     }
     for (const auto& [claim, file] : recorded) EXPECT_NE(file, "no file") << claim;
-    EXPECT_EQ(recorded.size(), saved || button ? 4u : refused == "MC" ? 1u : 3u) << historyText();
+    EXPECT_EQ(recorded.size(), saved || waits ? 4u : refused == "MC" ? 1u : 3u) << historyText();
 }
 
 INSTANTIATE_TEST_SUITE_P(StopWithRefusal, StoppedAndRefused, ::testing::ValuesIn(kCases),

@@ -55,7 +55,8 @@ public:
 };
 
 // Error dialogs answered by error key (slot 1, e.g. "V-2500-SBR01"); "{Ignore}"
-// for keys without an answer; "TWO:<value>" corrects the conditional
+// for keys without an answer (an answer for "<carrier>:<key>" comes before
+// the key's own); "TWO:<value>" corrects the conditional
 // dialog's second entry. The dialog of the key `stopAt` (or of
 // "<carrier>:<key>") is answered "{Stop}" the first time it comes.
 class KeyedDialogs : public validation::ErrorDialogPort {
@@ -78,6 +79,8 @@ private:
         if (!stopAt.empty() && (key == stopAt || r.ctx.shared.CurrentCarrierAbbr + ":" + key == stopAt)) {
             decision = "{Stop}";
             stopAt.clear();
+        } else if (auto own = answers.find(r.ctx.shared.CurrentCarrierAbbr + ":" + key); own != answers.end()) {
+            decision = own->second;
         } else if (auto it = answers.find(key); it != answers.end()) {
             decision = it->second;
         }

@@ -14,20 +14,6 @@
 
 namespace qm::sweep {
 
-// A No to "Save Edits Thus Far?" stops the carrier's check without saving:
-// its claims are then in the claim file's working copy alone, and the
-// working copy goes at the file's end once another carrier of the file was
-// finished, so Last File finds nothing and the stopped carrier's claims are
-// in no file and no history (the Stop Checking roads, from the question's
-// step on). Not mended yet.
-inline std::vector<KnownFault> stopUnsavedKnownFaults(const std::string& road) {
-    std::vector<KnownFault> known;
-    for (const char* rule : {kOneFilePerClaim, kBilledOnce, kTablesWhole})
-        known.push_back({road, "answers", 100, 1 << 30, rule,
-                         "a No to Save Edits Thus Far?: the working copy goes, the stopped carrier's claims with it"});
-    return known;
-}
-
 inline std::vector<KnownFault> knownFaults() {
     std::vector<KnownFault> known;
     // Not a fault of the program: a failed call of the history's rebuild
@@ -37,7 +23,6 @@ inline std::vector<KnownFault> knownFaults() {
     // rebuild (160 rows), not the clean run's 240.
     known.push_back(atAnyStep("history rebuild and purge", "fault", kTablesWhole,
                               "a failed rebuild, then the purge: HistOld holds the purged table"));
-    for (const KnownFault& k : stopUnsavedKnownFaults("stop checking and last file")) known.push_back(k);
     return known;
 }
 

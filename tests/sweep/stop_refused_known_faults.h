@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "support/sweep/road_sweep.h"
-#include "sweep/known_faults.h"
 
 namespace qm::sweep {
 
 inline std::vector<KnownFault> stopRefusedKnownFaults() {
-    return stopUnsavedKnownFaults("stop checking with a refused carrier");
+    std::vector<KnownFault> known;
+    return known;
 }
 
 }  // namespace qm::sweep
