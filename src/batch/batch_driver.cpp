@@ -503,10 +503,10 @@ std::map<std::string, BatchDriver::SavedEdits> BatchDriver::SavedEditsOf() const
 // saved edits, as does a carrier stopped with its edits not saved: its
 // claims are in the working copy alone. True when the claim file has such
 // a carrier: the working copy stays for Last File, which passes over the
-// carriers its list names. A carrier whose edits were
-// saved in a file of their own during this check is listed there too (with
-// no batch: saved edits, not a finished file), so that its claims are taken
-// up from its saved edits alone.
+// carriers its list names. A carrier whose edits were saved in a file of
+// their own during this check is listed there too (with no batch: saved
+// edits, not a finished file), so that its claims are taken up from its
+// saved edits alone.
 bool BatchDriver::keepForStoppedCarriers(const std::string& workingCopy,
                                          const std::map<std::string, SavedEdits>& savedBefore) {
     const common::CarrierCheckList& carriers = ports_.shared.CarriersToCheck;

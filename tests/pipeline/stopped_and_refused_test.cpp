@@ -4,10 +4,10 @@
 // the refusal: the refused carrier counts as not processed (no history
 // rows, no out-box row, the error report says its file was not made, the
 // box names the claim and the element, no working copy left to be taken up
-// again), the stopped carrier's saved edits (or, its edits not saved, the
-// claim file with its claims) wait for Last File, and after
-// Last File and a run of the corrected claims every claim is in the
-// history once, with its finished file.
+// again but for the stopped carrier), the stopped carrier's saved edits (or,
+// its edits not saved, the claim file with its claims) wait for Last File,
+// and after Last File and a run of the corrected claims every claim is in
+// the history once, with its finished file.
 #include <gtest/gtest.h>
 
 #include <ostream>
