@@ -98,12 +98,26 @@ bool renamed(const stdfs::path& from, const stdfs::path& to) {
     return true;
 }
 
+// Flushes the bytes of the file at `path` before it takes another name: a
+// power cut that keeps the new name never keeps it without the bytes (a file
+// written without a flush and renamed into place, over a file or not). A
+// file this user may not open, and anything but a plain file, is left as it
+// is. 0 or the errno of the flush that failed.
+int flushBeforeRename(const stdfs::path& path) {
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    struct stat st {};
+    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+    return ::fsync(fd.get()) == 0 ? 0 : errno;
+}
+
 bool moveOrRename(const char* verb, const stdfs::path& from, const stdfs::path& to, bool overwrite,
                   std::string* error, bool flush = true) {
     // The new names are flushed unless the file is a run's work file.
     const auto named = [flush](const stdfs::path& a, const stdfs::path& b) { return flush ? renamed(a, b) : true; };
     const stdfs::path src = resolveCaseBlind(from);
     if (!detail::present(src)) return fail(error, errorText(verb, from, to, ENOENT));
+    if (flush)
+        if (const int err = flushBeforeRename(src)) return fail(error, errorText(verb, src, to, err));
     const stdfs::path dst = resolveCaseBlind(to);
 
     // The target is the source itself (e.g. a change of letter case only).

@@ -1,0 +1,74 @@
+// A power cut tried directly in a test: the test runs itself again as a
+// child with the sweeps' step counter preloaded, journaling what the child
+// flushes under a folder; the state a power cut may leave is then made from
+// the journal (cutPower of the sweeps' runner). The child's part of the test
+// runs when `kPowerCutChildRoot` is set (temporary folders, a fixture's
+// too, are then made below that root), and ends with _exit.
+#pragma once
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// The sweeps' runner names the program the sweeps run; these tests run only
+// themselves.
+#ifndef QM_SWEEP_PROGRAM
+#define QM_SWEEP_PROGRAM ""
+#endif
+#include "support/sweep/sweep_runner.h"
+
+namespace qm::testsupport {
+
+// The environment variable that tells the child where to take its steps.
+inline constexpr const char* kPowerCutChildRoot = "QM_POWER_CUT_ROOT";
+
+// The root the child takes its steps in; empty in the test itself.
+inline std::string powerCutChildRoot() {
+    const char* root = std::getenv(kPowerCutChildRoot);
+    return root ? std::string(root) : std::string();
+}
+
+// Runs the current test again as a child journaling into `side` what it
+// flushes under `root` (and, with `log`, its steps there, one line each:
+// "<k> <call> <path>"), and waits for it to end with exit code 0.
+inline void runJournaledChild(const std::filesystem::path& root, const std::filesystem::path& side,
+                              const std::filesystem::path& log = {}) {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string filter = std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
+    const auto exe = std::filesystem::read_symlink("/proc/self/exe");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int quiet = ::open("/dev/null", O_WRONLY);
+        ::dup2(quiet, 1);
+        ::dup2(quiet, 2);
+        ::setenv(kPowerCutChildRoot, root.c_str(), 1);
+        ::setenv("TMPDIR", root.c_str(), 1);  // a fixture's own folder is made under the root
+        ::setenv("LD_PRELOAD", QM_SWEEP_HOOK, 1);
+        ::setenv("QM_SWEEP_ROOTS", root.c_str(), 1);
+        ::setenv("QM_SWEEP_POWER", side.c_str(), 1);
+        if (!log.empty()) ::setenv("QM_SWEEP_LOG", log.c_str(), 1);
+        ::execl(exe.c_str(), exe.c_str(), filter.c_str(), static_cast<char*>(nullptr));
+        ::_exit(5);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child ended with status " << status;
+}
+
+// The power cut after the child: what was not flushed under `folders` is lost.
+inline std::string cutPowerAfterChild(const std::filesystem::path& side,
+                                      const std::vector<std::filesystem::path>& folders) {
+    std::string out;
+    for (const auto& line : sweep::cutPower(side, folders, {})) out += line + "\n";
+    return out;
+}
+
+}  // namespace qm::testsupport
