@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qm::installation {
@@ -30,11 +31,29 @@ std::vector<IncompleteCarrier> listedCarriers(const std::filesystem::path& dataF
 // were made without a flush, and their run starts over. The number removed.
 int removeCutShortWorkTables(const std::filesystem::path& dataFolder);
 
+// The suffix of a carrier's members in the data folder's support archive
+// ("*.<suffix>"): its abbreviation, TC for TM and TH.
+std::string carrierSupportSuffix(std::string_view abbr);
+
 // The carriers of the data folder's carrier table (the mixed payer aside)
-// whose folder is missing or holds no file, or holds a file of no bytes or
-// a table too short to read. The carrier's own work tables (<abbr>ANSI,
-// <abbr>NSF) and its SEND file, which a run makes anew, are not counted.
+// whose folder is missing or holds none of the files a setup installs, or
+// holds such a file of no bytes, a table too short to read, or a rule table
+// (<abbr>MATRIX, <abbr>VALID) without rows. The files a
+// setup installs are the carrier's tables (but its work tables <abbr>ANSI
+// and <abbr>NSF) and the support archive's members for the carrier; what a
+// claim run makes in the folder (working copies and their rewrites, kept
+// copies, finished files, SEND) is never counted.
 std::vector<IncompleteCarrier> incompleteCarriers(const std::filesystem::path& dataFolder);
+
+// True when the data folder's carrier table can be read and holds no
+// carrier, not even the mixed payer, while a carrier's folder (one holding
+// a rule table) lies in the data folder or a folder of it: the table of a
+// setup whose rows a power failure took after it was put in place. A table
+// that cannot be read is left to the start's own check.
+bool carrierTableWithoutCarriers(const std::filesystem::path& dataFolder);
+
+// Where the start keeps such a table when it offers the setup again.
+inline constexpr const char* kUnfinishedCarrierTableName = "Carrier-unfinished.dbf";
 
 inline constexpr const char* kIncompleteCarriersTitle = "Carriers Incomplete";
 

@@ -32,6 +32,7 @@
 #include "platform/report/report_registry.h"
 #include "platform/zip/zip.h"
 #include "setup/earlier_carriers.h"
+#include "installation/carrier_files.h"
 #include "installation/report_templates.h"
 #include "installation/settings_names.h"
 
@@ -807,9 +808,7 @@ InstallEnd Run::run() {
 
 }  // namespace
 
-std::string carrierSupportSuffix(std::string_view abbr) {
-    return abbr == "TM" || abbr == "TH" ? std::string("TC") : std::string(abbr);
-}
+std::string carrierSupportSuffix(std::string_view abbr) { return installation::carrierSupportSuffix(abbr); }
 
 std::vector<CarrierValueProblem> carrierValueProblems(reg::Store& store, const std::string& dataFolder,
                                                      const InstallChoices& choices) {

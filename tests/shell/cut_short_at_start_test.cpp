@@ -64,6 +64,32 @@ TEST_F(IncompleteCarriers, EachWayACarrierIsCutShortIsNamedAndTheStartGoesOn) {
         {"a send file of no bytes",
          [this] { testsupport::writeBytes(mc() / "SEND", ""); },
          {}},
+        // Nor the files a claim run makes in the folder, which a cut while
+        // it writes them leaves empty: the rewrite of a working copy, the
+        // working copy, the kept copies (the generator's too), a finished
+        // file, a copy's temporary file.
+        {"a run's own files of no bytes",
+         [this] {
+             for (const char* name : {"MC261217.pefF", "MC261217.pef", "MC261217.UN0", "MC261217.UN1",
+                                      "MC261217.U12", "MC261217.F00", "MC261217.wrk", "CLM57.837",
+                                      ".qm-copy-0123456789abcdef.tmp"})
+                 testsupport::writeBytes(mc() / name, "");
+         },
+         {}},
+        // A rule table a setup installs that kept its header but lost its
+        // rows checks nothing.
+        {"rule tables with their header only",
+         [this] {
+             for (const char* table : {"MCVALID.dbf", "MCMATRIX.dbf"}) {
+                 const stdfs::path file = mc() / table;
+                 const std::string bytes = testsupport::readBytes(file);
+                 const auto headerLength = static_cast<std::size_t>(static_cast<unsigned char>(bytes[8]) |
+                                                                    static_cast<unsigned char>(bytes[9]) << 8);
+                 testsupport::writeBytes(file, bytes.substr(0, 4) + std::string(4, '\0') +
+                                                   bytes.substr(8, headerLength - 8));
+             }
+         },
+         {"(MC)", "MCVALID.dbf holds no rows", "MCMATRIX.dbf holds no rows"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
