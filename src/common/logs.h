@@ -16,7 +16,9 @@ inline constexpr const char* kTraceLogName = "Log.txt";
 // Replaces errorlog.txt in the data folder with three lines: the current date
 // and time in the general date form, the message, and LastRawRecord. When the
 // file cannot be written the common error box names "WriteErrorFile"; Retry
-// tries again, Abort and Ignore give up.
+// tries again, Abort and Ignore give up. The file is written without a flush
+// of its own: it goes to the disk with the next durable point of the run
+// that writes it (see dbf::flushWrittenTables).
 void WriteErrorFile(const SharedValues& shared, dlg::Prompter& prompter, std::string_view message);
 
 // The trace log: while TroubleshooterLogOn is set ("/LOG" on the command

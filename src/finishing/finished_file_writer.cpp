@@ -28,6 +28,7 @@
 #include "platform/db/database.h"
 #include "platform/db/field_values.h"
 #include "platform/ascii.h"
+#include "platform/dbf/written_files.h"
 #include "platform/fs/fs.h"
 #include "platform/numbered_error.h"
 #include "platform/zip/zip.h"
@@ -321,7 +322,10 @@ private:
             // The same text as SEND; the folder is expected to exist.
             const stdfs::path claimFiles =
                 fs::findCaseBlind(data_, kClaimFilesFolder).value_or(stdfs::path(data_) / kClaimFilesFolder);
-            writeOwnerOnly(claimFiles / (std::to_string(shared_.BatchNumber) + ".txt"), text_);
+            const stdfs::path list = claimFiles / (std::to_string(shared_.BatchNumber) + ".txt");
+            writeOwnerOnly(list, text_);
+            // On the disk, with its name, before the out-box row that stands for it.
+            dbf::flushWithWrittenTables(fs::resolveCaseBlind(list), /*made=*/true);
         });
     }
 

@@ -6,7 +6,9 @@
 #include <string>
 
 #include "common/vbformat.h"
+#include "platform/dbf/dbf.h"
 #include "platform/dialogs/scripted_prompter.h"
+#include "support/power_cut_child.h"
 #include "support/temp_folder.h"
 
 namespace qm::common {
@@ -62,6 +64,39 @@ TEST_F(LogsTest, WriteErrorFileFailureShowsTheErrorBox) {
     EXPECT_EQ(box.title, "Error");
     EXPECT_EQ(box.buttons, dlg::Buttons::AbortRetryIgnore);
     EXPECT_EQ(box.text, "Error 76: Path not found\r\nin WriteErrorFile\r\nThe error occured at line: 10");
+}
+
+// A run writes the error log at every box: each write costs no flush of its
+// own, and the run's next durable point puts the log on the disk, so a power
+// cut after it keeps the last entry.
+TEST(ErrorLogFlushes, TheLogGoesToTheDiskWithTheRunsNextDurablePoint) {
+    if (const std::string root = testsupport::powerCutChildRoot(); !root.empty()) {
+        SharedValues shared;
+        shared.DataFolder = root;
+        dlg::ScriptedPrompter prompter;
+        for (const char* record : {"CLM*1~", "CLM*2~", "CLM*3~"}) {
+            shared.LastRawRecord = record;
+            WriteErrorFile(shared, prompter, "DBFMerge");
+        }
+        dbf::flushWrittenTables();
+        ::_exit(prompter.calls().empty() ? 0 : 3);
+    }
+    testsupport::TempFolder folder("qm-logs-power");
+    const stdfs::path root = folder.path() / "data";
+    stdfs::create_directories(root);
+    testsupport::runJournaledChild(root, folder.path() / "side", folder.path() / "steps");
+    int flushes = 0;
+    std::string steps;
+    for (const std::string& line : sweep::linesOf(folder.path() / "steps")) {
+        steps += line + "\n";
+        const auto call = line.substr(line.find(' ') + 1, line.find(' ', line.find(' ') + 1) - line.find(' ') - 1);
+        if (call == "fsync" || call == "fdatasync") ++flushes;
+    }
+    EXPECT_EQ(flushes, 2) << "the log and its folder, once\n" << steps;
+    const std::string changed = testsupport::cutPowerAfterChild(folder.path() / "side", {root});
+    const std::string text = testsupport::readBytes(root / "errorlog.txt");
+    EXPECT_NE(text.find("\r\nDBFMerge\r\nCLM*3~\r\n"), std::string::npos) << text << "\n" << changed;
+    EXPECT_EQ(text.find("CLM*2~"), std::string::npos) << text;
 }
 
 TEST_F(LogsTest, TLogAppendsOnlyWhileTracing) {

@@ -28,6 +28,7 @@
 #include "platform/fs/fs.h"
 #include "platform/registry/registry.h"
 #include "platform/zip/zip.h"
+#include "support/power_cut_child.h"
 #include "temp_folder.h"
 
 namespace qm::finishing {
@@ -231,6 +232,32 @@ protected:
     std::vector<std::string> finishedSegments() { return linesOf(kFixtures / "finishing/small_finished.txt"); }
 
 };
+
+// The batch's list in ClaimFiles goes to the disk, with its name, at the
+// run's next durable point (the out-box row's, the run's end; Stop Checking
+// too): a power cut after it keeps the list whole.
+TEST_F(Finishing, TheBatchListIsOnTheDiskAtTheRunsNextDurablePoint) {
+    if (const std::string root = testsupport::powerCutChildRoot(); !root.empty()) {
+        setCarrier("UNWRAP = -1, BLOCK = 0");
+        const FinishResult result = finish();
+        dbf::flushWrittenTables();
+        testsupport::writeBytes(fsys::path(root) / "data", data_.string());
+        // The folders the fixture made are on the disk (the list's own
+        // folder is the run's to flush).
+        for (fsys::path folder = data_; folder != fsys::path(root).parent_path(); folder = folder.parent_path())
+            fs::syncFolder(folder);
+        fs::syncFile(fsys::path(root) / "data");
+        ::_exit(result.finished ? 0 : 3);
+    }
+    testsupport::TempFolder folder("qm-list-power");
+    const fsys::path root = folder.path() / "root";
+    fsys::create_directories(root);
+    testsupport::runJournaledChild(root, folder.path() / "side");
+    const fsys::path data = testsupport::readBytes(root / "data");
+    ASSERT_FALSE(data.empty());
+    const std::string changed = testsupport::cutPowerAfterChild(folder.path() / "side", {data});
+    EXPECT_EQ(readAll(data / "ClaimFiles/57.txt"), joined(finishedSegments(), "\r\n")) << changed;
+}
 
 TEST_F(Finishing, WritesTheFinishedFileItsCopiesTheHistoryStampsAndTheOutboxRow) {
     setCarrier("UNWRAP = -1, BLOCK = 0");

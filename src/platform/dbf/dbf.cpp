@@ -15,6 +15,7 @@
 // file length holds, so a crash in the middle of an append loses at most the
 // record being written.
 #include "platform/dbf/dbf.h"
+#include "platform/dbf/written_files.h"
 
 #include <algorithm>
 #include <atomic>
@@ -950,6 +951,16 @@ void flushWrittenTables() {
     for (const auto& name : names)
         if (folders.insert(stdfs::path(name).parent_path().string()).second) syncFolderOf(name);
 }
+void flushWithWrittenTables(const stdfs::path& file, bool made) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+    const stdfs::path real = realFileOf(file);
+    noteUnflushed(st.st_dev, st.st_ino, real);
+    if (!made) return;
+    std::lock_guard lock(g_unflushedMutex);
+    g_unflushedNames.insert(real.lexically_normal().string());
+}
+
 void Table::releaseWrites() { d_->unhold(); }
 
 namespace {
