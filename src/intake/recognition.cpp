@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -17,6 +18,7 @@
 #include "common/x12_text.h"
 #include "intake/claim_file_reader.h"
 #include "platform/fs/fs.h"
+#include "platform/fs/full_disk.h"
 #include "platform/numbered_error.h"
 
 namespace qm::intake {
@@ -230,6 +232,7 @@ public:
 
 private:
     [[noreturn]] void fail() const {
+        if (errno == ENOSPC || errno == EDQUOT) fs::noteFullDisk(path_.parent_path());
         throw NumberedError(kFileAccessError, "Path/File access error: " + path_.string());
     }
 

@@ -81,6 +81,55 @@ std::string UntouchedCopyExtension(int number) {
     return number < 10 ? ".UN" + std::to_string(number) : ".U" + std::to_string(number);
 }
 
+std::vector<EmptyWorkingCopy> RestoreEmptyWorkingCopies(const std::string& folder) {
+    std::vector<EmptyWorkingCopy> found;
+    for (const fs::Entry& entry : fs::list(folder, "*.pef")) {
+        if (entry.isFolder || entry.isLink || entry.size != 0 || !ascii::equalsCaseBlind(
+                                                                      std::filesystem::path(entry.name).extension().string(), ".pef"))
+            continue;
+        const std::string stem = entry.name.substr(0, entry.name.size() - 4);
+        EmptyWorkingCopy empty;
+        empty.workingCopy = entry.path.string();
+        // The untouched copies are numbered in the order they were made: the
+        // last one that holds bytes is the one of this working copy.
+        std::optional<std::filesystem::path> kept;
+        for (int i = 0; i < kUntouchedCopies; ++i) {
+            const auto copy = fs::findCaseBlind(folder, stem + UntouchedCopyExtension(i));
+            if (!copy) continue;
+            empty.keptCopy = copy->string();
+            if (const auto size = fs::fileSize(*copy); size && *size > 0) kept = *copy;
+        }
+        if (empty.keptCopy.empty()) continue;  // an empty claim file taken in as it was
+        if (kept) {
+            empty.keptCopy = kept->string();
+            empty.restored = fs::copyFileOwnerOnly(*kept, entry.path, /*overwrite=*/true);
+        }
+        found.push_back(std::move(empty));
+    }
+    return found;
+}
+
+std::string EmptyWorkingCopiesText(const std::vector<EmptyWorkingCopy>& found) {
+    std::string restored, named;
+    for (const EmptyWorkingCopy& copy : found) {
+        if (copy.restored)
+            restored += "\r\n    " + copy.workingCopy + " (from " + copy.keptCopy + ")";
+        else
+            named += "\r\n    " + copy.workingCopy + ": its kept copy " + copy.keptCopy +
+                     (fs::fileSize(copy.keptCopy).value_or(0) > 0 ? " could not be copied to it" : " is empty too");
+    }
+    if (restored.empty() && named.empty()) return {};
+    std::string text = "Quillmark was stopped (a power failure, for example) while it was checking a claim file, "
+                       "before the file's checked copy reached the disk: the copy was found empty.";
+    if (!restored.empty())
+        text += "\r\n\r\nThese claim files were taken again from the copies kept when they were taken in; choose "
+                "Last File to process their claims:" + restored;
+    if (!named.empty())
+        text += "\r\n\r\nThese claim files are empty and could not be taken again; take them again from "
+                "the kept copy named, or make their claims again in the practice system:" + named;
+    return text;
+}
+
 void MoveClaimsFile(common::SharedValues& shared, dlg::Prompter& prompter, std::string_view claimFile,
                     std::string_view carrierAbbr) {
     MoveClaimsFile(shared, prompter, claimFile, carrierAbbr, common::DateTime::now());

@@ -11,6 +11,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/date_time.h"
 #include "common/shared_values.h"
@@ -35,6 +36,25 @@ std::string WorkingCopyStem(std::string_view claimFile, const common::DateTime& 
 
 // The extension of untouched copy number 0..99: ".UN0" .. ".UN9", ".U10" .. ".U99".
 std::string UntouchedCopyExtension(int number);
+
+// A working copy that a power cut left empty: its rewrite took its name
+// before the rewrite's bytes were on the disk. The kept (untouched) copy of
+// the same name that holds bytes, when there is one, has taken its place
+// (`restored`), so Last File takes its claims up again; otherwise the user
+// is told of it and of the kept copies.
+struct EmptyWorkingCopy {
+    std::string workingCopy;
+    std::string keptCopy;  // the kept copy it was made from, or the last one there
+    bool restored = false;
+};
+// Looks at the working copies (<stem>.pef) directly in `folder`: each one of
+// no bytes beside a kept copy (<stem>.UN0 .. <stem>.U99) that holds bytes
+// takes the bytes of the last such copy (the one made for it); one whose
+// kept copies are all empty too is only found. Only while no claim run of
+// the data folder is going on. What was found, in name order.
+std::vector<EmptyWorkingCopy> RestoreEmptyWorkingCopies(const std::string& folder);
+// The start's message of them; "" when there are none.
+std::string EmptyWorkingCopiesText(const std::vector<EmptyWorkingCopy>& found);
 
 // Copies a new input file (one whose path ends in "UNC", any letter case) to
 // its untouched copy and then moves it, in one rename, to the working copy

@@ -15,9 +15,12 @@
 #include "common/vbformat.h"
 #include "eligibility/request_file.h"
 #include "intake/batch_number.h"
+#include "intake/working_copy.h"
 #include "platform/db/database.h"
 #include "platform/dbf/dbf.h"
+#include "platform/fs/file_lock.h"
 #include "platform/fs/fs.h"
+#include "platform/fs/full_disk.h"
 #include "common/tables/table_error.h"
 #include "shell/carrier_upgrade.h"
 #include "shell/menu_commands.h"
@@ -99,9 +102,11 @@ StartupEnd Startup::run() {
     guard.step(100, [&] { ends = !carrierTableReadable(); });
     if (leave())
         return ends ? StartupEnd::ProgramEnds : StartupEnd::Aborted;
+    guard.step(105, [&] { openEarlierFilesToGroup(); });
     guard.step(110, [&] { upgradeCarriers(); });
     guard.step(115, [&] { tellIncompleteCarriers(); });
     guard.step(117, [&] { removeDeadCopies(); });
+    guard.step(118, [&] { restoreEmptyWorkingCopies(); });
     guard.step(120, [&] {
         db::Database dataDb(dataFolder());
         mergeReceiverIdUpdate(dataDb, dataFolder());
@@ -239,15 +244,59 @@ void Startup::showSettingMenusAndSplash() {
         window_.showSplash();
 }
 
+std::string unfinishedSetupText(const std::string& keptAs) {
+    return "The carrier table of this data folder holds no carrier, while the folders of carriers are there: the "
+           "setup that made it was cut short before the table's rows reached the disk (a power failure, for "
+           "example). The setup is offered again; the carrier files already in place are used as they are.\r\n"
+           "The empty table is kept as " + keptAs + ".";
+}
+
 // No carrier table: the setup wizard makes one. Still none: the program ends.
+// A carrier table without carriers beside carrier folders is a setup a power
+// failure cut short: it is set aside and the setup offered again.
 bool Startup::firstRunCheck() {
-    if (fs::exists(dataFolder() / kCarrierFile))
+    if (fs::exists(dataFolder() / kCarrierFile) && !setAsideCarrierTableWithoutCarriers())
         return true;
     window_.runSetupWizard();
     if (fs::exists(dataFolder() / kCarrierFile))
         return true;
     window_.quit();
     return false;
+}
+
+bool Startup::setAsideCarrierTableWithoutCarriers() {
+    if (!installation::carrierTableWithoutCarriers(dataFolder()))
+        return false;
+    const stdfs::path table = fs::resolveCaseBlind(dataFolder() / kCarrierFile);
+    const stdfs::path kept = dataFolder() / installation::kUnfinishedCarrierTableName;
+    std::string error;
+    if (!fs::moveFile(table, kept, /*overwrite=*/true, &error))
+        throw NumberedError(75, "Path/File access error: " + error);
+    prompter_.messageBox(unfinishedSetupText(kept.string()), kUnfinishedSetupTitle, dlg::Buttons::OKOnly,
+                         dlg::Icon::Exclamation);
+    return true;
+}
+
+// The tables and files an earlier version made for their owner only, in a
+// data folder shared with a group: this user's are opened to the group, so
+// the folder's other users are not refused (another user's wait for that
+// user's start, and a refusal names them).
+void Startup::openEarlierFilesToGroup() {
+    const stdfs::path data = dataFolder();
+    if (fs::privateAccessIn(data).group == static_cast<gid_t>(-1))
+        return;
+    fs::openFilesToFolderGroup(data);
+    std::vector<stdfs::path> folders;
+    for (const char* sub : {"ClaimFiles", "Reports", "Mixed"})
+        if (const auto folder = fs::findCaseBlind(data, sub)) folders.push_back(*folder);
+    for (const installation::IncompleteCarrier& carrier : installation::listedCarriers(data))
+        if (fs::isFolder(carrier.folder)) folders.emplace_back(carrier.folder);
+    for (const stdfs::path& folder : folders) {
+        // The folder itself too, when it is this user's: the others must
+        // make and change files in it.
+        fs::shareFolderLikeParent(folder.has_filename() ? folder : folder.parent_path());
+        fs::openFilesToFolderGroup(folder);
+    }
 }
 
 // A carrier table that cannot be read ends the program before anything
@@ -309,6 +358,30 @@ void Startup::removeDeadCopies() {
     installation::removeCutShortWorkTables(data);
 }
 
+// Working copies a power cut left empty beside their kept copies take the
+// kept copy's bytes again (or are named), while no claim run of the data
+// folder goes on.
+void Startup::restoreEmptyWorkingCopies() {
+    const stdfs::path data = dataFolder();
+    std::vector<std::string> folders;
+    for (const installation::IncompleteCarrier& carrier : installation::listedCarriers(data))
+        folders.push_back(carrier.folder);
+    if (const auto mixed = fs::findCaseBlind(data, "Mixed")) folders.push_back(mixed->string());
+    std::vector<intake::EmptyWorkingCopy> found;
+    batch::ClaimRunHold hold;
+    for (const std::string& folder : folders) {
+        if (fs::list(folder, "*.pef").empty()) continue;
+        if (!hold.held()) {
+            hold = batch::TakeClaimRun(data);
+            if (!hold.held()) return;  // a run goes on: its working copies are its own
+        }
+        for (intake::EmptyWorkingCopy& copy : intake::RestoreEmptyWorkingCopies(folder))
+            found.push_back(std::move(copy));
+    }
+    if (const std::string text = intake::EmptyWorkingCopiesText(found); !text.empty())
+        prompter_.messageBox(text, kSettledRunTitle, dlg::Buttons::OKOnly, dlg::Icon::Exclamation);
+}
+
 // The report templates the settings and template lists point at: the
 // missing ones are written; a message only for those that cannot be.
 void Startup::installReportTemplateFiles() {
@@ -326,7 +399,7 @@ std::string settledRunText(const SettledRun& settled) {
             text += "\r\n    " + name;
         return text;
     };
-    std::string text = std::string(kSettledRunLead);
+    std::string text = std::string(settled.fullDisk ? kSettledFullDiskLead : kSettledRunLead);
     if (!settled.keptFiles.empty())
         text += "\r\n\r\nThese finished claim files were kept: they wait in the out-box, and their claims are in the "
                 "claim history." +
@@ -356,6 +429,8 @@ std::string settledRunText(const SettledRun& settled) {
         text += "\r\n\r\nThese claim files had been sent; they are now marked sent in the out-box and the claim "
                 "history:" +
                 joined(settled.sentMarks);
+    if (settled.fullDisk)
+        text += "\r\n\r\n" + std::string(kSettledFullDiskEnd);
     return text;
 }
 
@@ -394,6 +469,20 @@ void Startup::deleteLeftOverRunTable() {
     // Looked at again under the hold: a run of another workstation that
     // ended meanwhile took its run table with it.
     settled.runTable = fs::findCaseBlind(data, kRunTableFile).has_value();
+    // A run whose last write came no later than a write that found the disk
+    // full was stopped by the full disk. The marks are told once.
+    if (settled.runTable) {
+        const auto runTable = fs::findCaseBlind(data, kRunTableFile);
+        const auto lastWrite = runTable ? fs::lastWriteTime(*runTable) : std::nullopt;
+        std::vector<stdfs::path> folders{data};
+        for (const installation::IncompleteCarrier& carrier : installation::listedCarriers(data))
+            folders.emplace_back(carrier.folder);
+        for (const stdfs::path& folder : folders) {
+            const auto noted = fs::fullDiskNoted(folder);
+            if (noted && lastWrite && *noted + std::chrono::seconds(2) >= *lastWrite) settled.fullDisk = true;
+            if (noted) fs::forgetFullDisk(folder);
+        }
+    }
     // A run table whose making never reached the disk (a power cut before
     // the run's first durable point) holds nothing the run counted on: it
     // goes as a run table that never got its name would have.

@@ -62,11 +62,21 @@ struct SettledRun {
     std::vector<std::string> sentMarks;          // sent files whose marks were made
     std::int64_t claimsMarked = 0;               // kept claims whose invoices were marked billed now
     bool altaPoint = false;                      // AltaPoint mode: generated claims have no claim file
+    bool fullDisk = false;                       // the run stopped because the disk was full
 };
 inline constexpr const char* kSettledRunTitle = "Quillmark";
 inline constexpr const char* kSettledRunLead =
     "Quillmark was closed (or the computer stopped) while it was processing or sending claims. What that run left "
     "was settled now:";
+inline constexpr const char* kSettledFullDiskLead =
+    "Quillmark stopped a run that was processing or sending claims because the disk was full (no space was left "
+    "on it to write to), and the run was not taken up again before Quillmark was closed. What that run left was "
+    "settled now:";
+inline constexpr const char* kSettledFullDiskEnd =
+    "Free some space on the disk of the data folder before you process or send claims again.";
+inline constexpr const char* kUnfinishedSetupTitle = "Quillmark Setup";
+// The box of a carrier table without carriers beside carrier folders.
+std::string unfinishedSetupText(const std::string& keptAs);
 // The one box that tells what was settled.
 std::string settledRunText(const SettledRun& settled);
 
@@ -92,8 +102,11 @@ private:
     bool firstRunCheck();
     bool carrierTableReadable();
     void upgradeCarriers();
+    bool setAsideCarrierTableWithoutCarriers();
+    void openEarlierFilesToGroup();
     void tellIncompleteCarriers();
     void removeDeadCopies();
+    void restoreEmptyWorkingCopies();
     void installReportTemplateFiles();
     void deleteLeftOverRunTable();
     void tellSettled(const SettledRun& settled);

@@ -11,6 +11,7 @@
 
 #include "common/tables/table_error.h"
 #include "platform/dbf/dbf.h"
+#include "platform/fs/file_lock.h"
 #include "platform/fs/fs.h"
 
 namespace qm::common::tables::detail {
@@ -35,7 +36,7 @@ void removeAllNamed(const std::filesystem::path& folder, std::string_view name) 
     while (auto found = fs::findCaseBlind(folder, name)) {
         std::error_code ec;
         if (!std::filesystem::remove(*found, ec) || ec)
-            fail(*found, "cannot delete", ec ? ec.message() : "not removed");
+            fail(*found, "cannot delete", (ec ? ec.message() : "not removed") + fs::stickyFolderNote(*found));
     }
 }
 

@@ -1,5 +1,8 @@
 #include "platform/dbf/file_io.h"
 
+#include "platform/fs/file_lock.h"
+#include "platform/fs/full_disk.h"
+
 #include <algorithm>
 #include <atomic>
 #include <functional>
@@ -33,7 +36,15 @@ void throwErrno(int err, const std::filesystem::path& file, const std::string& w
     case EEXIST: kind = ErrorKind::Exists; break;
     default: break;
     }
-    fail(kind, file, what + ": " + std::strerror(err));
+    // Why, where the system's word does not say it: another user's file of
+    // a shared folder that an earlier version made for its owner only, a
+    // folder whose sticky bit keeps another user's file; a full disk is
+    // marked for the next start.
+    std::string note;
+    if (err == EACCES) note = fs::sharedFileRefusalNote(file);
+    else if (err == EPERM) note = fs::stickyFolderNote(file);
+    else if (err == ENOSPC || err == EDQUOT) fs::noteFullDisk(file.has_parent_path() ? file.parent_path() : ".");
+    fail(kind, file, what + ": " + std::strerror(err) + note);
 }
 
 FileHandle& FileHandle::operator=(FileHandle&& o) noexcept {

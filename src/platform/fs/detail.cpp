@@ -1,4 +1,5 @@
 #include "platform/fs/detail.h"
+#include "platform/fs/full_disk.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -32,11 +33,13 @@ std::string randomSuffix() {
 }  // namespace
 
 std::string errorText(std::string_view what, const std::filesystem::path& path, int err) {
+    if (err == ENOSPC || err == EDQUOT) noteFullDisk(folderOf(path));
     return std::string(what) + " \"" + path.string() + "\": " + reason(err);
 }
 
 std::string errorText(std::string_view what, const std::filesystem::path& from,
                       const std::filesystem::path& to, int err) {
+    if (err == ENOSPC || err == EDQUOT) noteFullDisk(folderOf(to));
     return std::string(what) + " \"" + from.string() + "\" to \"" + to.string() + "\": " + reason(err);
 }
 

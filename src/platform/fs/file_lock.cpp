@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
+#include <system_error>
 #include <thread>
 
 namespace qm::fs {
@@ -59,6 +61,41 @@ void openToFolderGroup(const std::filesystem::path& file) {
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
         shareWithFolderGroup(fd, file, false);
     ::close(fd);
+}
+
+int openFilesToFolderGroup(const std::filesystem::path& folder) {
+    struct stat in {};
+    if (::stat(folder.c_str(), &in) != 0 || !S_ISDIR(in.st_mode) || (in.st_mode & (S_ISGID | S_IWGRP)) == 0)
+        return 0;
+    int opened = 0;
+    std::error_code ec;
+    for (auto it = std::filesystem::directory_iterator(folder, ec); !ec && it != std::filesystem::directory_iterator();
+         it.increment(ec)) {
+        struct stat st {};
+        // Only a plain file of this user that the group cannot read and write.
+        if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
+            ((st.st_mode & 0660) == 0660 && st.st_gid == in.st_gid))
+            continue;
+        const int fd = ::open(it->path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0) continue;
+        shareWithFolderGroup(fd, it->path(), false);
+        ::close(fd);
+        ++opened;
+    }
+    return opened;
+}
+
+std::string stickyFolderNote(const std::filesystem::path& file) {
+    const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+    struct stat in {}, st {};
+    if (::stat(folder.c_str(), &in) != 0 || (in.st_mode & S_ISVTX) == 0 || ::lstat(file.c_str(), &st) != 0 ||
+        st.st_uid == ::geteuid() || in.st_uid == ::geteuid())
+        return {};
+    return " The folder " + folder.string() + " has its sticky bit set, so only the owner of a file in it (user " +
+           std::to_string(st.st_uid) +
+           " for this one) may delete or replace it, and the workstations of the folder cannot take turns with its "
+           "files. Ask whoever looks after the computer to take the sticky bit off the folder (chmod -t \"" +
+           folder.string() + "\"), keeping its group-id bit, then try again.";
 }
 
 std::string sharedFileRefusalNote(const std::filesystem::path& file) {

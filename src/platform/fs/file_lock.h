@@ -34,9 +34,21 @@ int openFolderSharedFile(const std::filesystem::path& file);
 // the folder is not refused until the first one runs a claim run.
 void openToFolderGroup(const std::filesystem::path& file);
 
+// Opens to the folder's group, as openToFolderGroup does, every file of
+// this user directly in `folder` (tables, lists, logs) that an earlier
+// version made for its owner only, when the folder is shared with a group
+// (its group-id bit set, or writable by its group); a private folder stays
+// as it is. The number of files opened.
+int openFilesToFolderGroup(const std::filesystem::path& folder);
+
 // Why another user's file could not be opened, for a message: who owns it
 // and what to do when an earlier version made it for its owner only; ""
 // otherwise.
 std::string sharedFileRefusalNote(const std::filesystem::path& file);
+
+// Why a file of a folder with the sticky bit could not be removed or
+// replaced by this user: only its owner may, and what to change; ""
+// otherwise (the folder has no sticky bit, or the file is this user's).
+std::string stickyFolderNote(const std::filesystem::path& file);
 
 }  // namespace qm::fs

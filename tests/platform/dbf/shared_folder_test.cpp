@@ -122,6 +122,54 @@ TEST(DbfSharedFolder, AJournalTheReaderCannotReadRefusesTheRead) {
     EXPECT_EQ(second.hear(), 'x') << "r: the half-changed records were read";
 }
 
+// A table another user cannot open or remove says why: an earlier
+// version's table made for its owner only names the owner and what to do;
+// a folder whose sticky bit keeps another user's table names the bit and
+// what to change.
+TEST(DbfSharedFolder, ARefusalNamesTheOwnerOrTheStickyBitAndWhatToDo) {
+    if (::geteuid() != 0) GTEST_SKIP() << "a second user needs root";
+    test::TempFolder tmp;
+    const stdfs::path shared = tmp.path() / "shared", sticky = tmp.path() / "sticky";
+    ASSERT_TRUE(testsupport::shareFolder(tmp.path(), shared, kFolderGroup, 02770));
+    ASSERT_TRUE(testsupport::shareFolder(tmp.path(), sticky, kFolderGroup, 03770));
+    for (const stdfs::path& folder : {shared, sticky}) {
+        Table::create(folder / "STATUS.dbf", {{"NAME", FieldType::Character, 10, 0}});
+        ::chown((folder / "STATUS.dbf").c_str(), kFirstUser, kFolderGroup);
+    }
+    ::chmod((shared / "STATUS.dbf").c_str(), 0600);  // as the earlier version left it
+    ::chmod((sticky / "STATUS.dbf").c_str(), 0660);
+    testsupport::ForkedChild second([&](const testsupport::ForkedChild::Line& line) {
+        if (!testsupport::becomeUser(kSecondUser, kSecondUser, kFolderGroup)) {
+            line.tell('\0');
+            return;
+        }
+        std::string said;
+        try {
+            Table::open(shared / "STATUS.dbf");
+        } catch (const DbfError& e) {
+            said += e.what();
+        }
+        said += "\n";
+        try {
+            removeTable(sticky / "STATUS.dbf");
+        } catch (const DbfError& e) {
+            said += e.what();
+        }
+        for (char c : said) line.tell(c);
+        line.tell('\0');
+    });
+    std::string said;
+    for (char c = second.hear(); c != '\0'; c = second.hear()) said += c;
+    ASSERT_NE(said, "") << "the second user could not be taken";
+    const std::string refused = said.substr(0, said.find('\n')), removal = said.substr(said.find('\n') + 1);
+    EXPECT_NE(refused.find("STATUS.dbf"), std::string::npos) << refused;
+    EXPECT_NE(refused.find("belongs to user 2001"), std::string::npos) << refused;
+    EXPECT_NE(refused.find("start the program once as that user"), std::string::npos) << refused;
+    EXPECT_NE(removal.find("sticky bit"), std::string::npos) << removal;
+    EXPECT_NE(removal.find("chmod -t"), std::string::npos) << removal;
+    EXPECT_TRUE(stdfs::exists(sticky / "STATUS.dbf"));
+}
+
 // The header is on the disk before the table has its name: a power cut
 // never leaves a table too short to open.
 TEST(DbfFlushes, ANewTableIsFlushedBeforeItGetsItsName) {
