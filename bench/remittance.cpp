@@ -67,8 +67,24 @@ std::string remittance(int claims, int first, std::size_t* segments = nullptr, i
     return t;
 }
 
+namespace fsys = std::filesystem;
+
 struct NoReport : finishing::ReportWindow {
     void show() override {}
+};
+
+// Keeps copies of the tables the report showed in `folder` (a run removes
+// its own once the report window has closed).
+struct KeepTables : finishing::ReportWindow {
+    KeepTables(const common::SharedValues& shared, fsys::path folder) : shared(shared), folder(std::move(folder)) {}
+    void show() override {
+        const fsys::path tables = fsys::path(shared.ReportDataFile).parent_path();
+        for (const char* name : {"ERADATA.dbf", "ERAFOOTE.dbf", "ERAFOOTE.dbt"})
+            if (fsys::exists(tables / name))
+                fsys::copy_file(tables / name, folder / name, fsys::copy_options::overwrite_existing);
+    }
+    const common::SharedValues& shared;
+    fsys::path folder;
 };
 
 void BM_ParseRemittance(benchmark::State& state) {
@@ -87,7 +103,7 @@ void BM_ParseRemittance(benchmark::State& state) {
     state.counters["segments_per_second"] =
         benchmark::Counter(static_cast<double>(segments) * state.iterations(), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_ParseRemittance)->Arg(1250)->Arg(2500)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseRemittance)->Arg(1250)->Arg(2500)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void BM_SearchRemittances(benchmark::State& state) {
     bench::TempFolder data("qm_bench_era_search");
@@ -114,7 +130,7 @@ void BM_EobPreview(benchmark::State& state) {
     common::SharedValues shared;
     shared.DataFolder = data.path.string();
     bench::CountingPrompter prompter;
-    NoReport window;
+    KeepTables window(shared, data.path);
     responses::EraHandlerContext context{shared, prompter, window};
     if (!responses::ERAHandler(remittance(static_cast<int>(state.range(0)), 1000, nullptr, 2), true, context))
         throw std::runtime_error("the parse did not finish");

@@ -97,10 +97,8 @@ std::string noMatchText(const std::string& line) {
            "this record will be ignored.";
 }
 
-void writeSentSegments(const std::filesystem::path& dataFolder, const std::vector<SentSegment>& segments) {
-    const auto file = fs::findCaseBlind(dataFolder, RAW997D().fileName);
-    if (!file) return;
-    dbf::Table table = dbf::Table::open(*file);
+void writeSentSegments(const std::filesystem::path& workFolder, const std::vector<SentSegment>& segments) {
+    dbf::Table table = dbf::Table::open(workFolder / RAW997D().fileName);
     dbf::Table::Appender appender(table);
     for (const SentSegment& s : segments) {
         appender.append({fit(s.carAbbr, 10), fit(s.carPath, 254), fit(s.payer, 100), fit(s.loop, 10),
@@ -112,10 +110,8 @@ void writeSentSegments(const std::filesystem::path& dataFolder, const std::vecto
 
 std::string dbfDate(const common::DateTime& date) { return common::FormatDate(date, "yyyymmdd"); }
 
-void writeReportRows(const std::filesystem::path& dataFolder, const std::vector<AckErrorRow>& rows) {
-    const auto file = fs::findCaseBlind(dataFolder, RPT997().fileName);
-    if (!file) return;
-    dbf::Table table = dbf::Table::open(*file);
+void writeReportRows(const std::filesystem::path& workFolder, const std::vector<AckErrorRow>& rows) {
+    dbf::Table table = dbf::Table::open(workFolder / RPT997().fileName);
     dbf::Table::Appender appender(table);
     for (const AckErrorRow& r : rows) {
         appender.append({dbfDate(r.fileDate), fit(r.testProd, 4), fit(r.senderId, 254), fit(r.carrier, 254),
@@ -172,8 +168,10 @@ const tables::TableDef& RPT997() {
     return def;
 }
 
-void Create997RawDataTable(const std::filesystem::path& dataFolder) { tables::createTable(dataFolder, RAW997D()); }
-void Create997RPTTable(const std::filesystem::path& dataFolder) { tables::createTable(dataFolder, RPT997()); }
+void Create997RawDataTable(const std::filesystem::path& folder) {
+    tables::createTable(folder, RAW997D(), dbf::Keeping::Work);
+}
+void Create997RPTTable(const std::filesystem::path& folder) { tables::createTable(folder, RPT997(), dbf::Keeping::Work); }
 
 std::optional<std::filesystem::path> claimFileOfBatch(const std::filesystem::path& dataFolder, std::string_view batch) {
     if (batch.empty() || !std::all_of(batch.begin(), batch.end(), [](char c) { return c >= '0' && c <= '9'; }))
@@ -184,7 +182,7 @@ std::optional<std::filesystem::path> claimFileOfBatch(const std::filesystem::pat
 }
 
 SentClaimFile DBFMergeFor997(common::SharedValues& shared, dlg::Prompter& prompter, AckReportProgress& progress,
-                             const std::filesystem::path& claimFile) {
+                             const std::filesystem::path& claimFile, const std::filesystem::path& workFolder) {
     SentClaimFile result;
     const std::filesystem::path dataFolder = shared.DataFolder;
     common::ErrorGuard guard(prompter, "DBFMergeFor997");
@@ -194,9 +192,9 @@ SentClaimFile DBFMergeFor997(common::SharedValues& shared, dlg::Prompter& prompt
     };
 
     guard.step(10, [&] {
-        deleteTableFile(dataFolder, RAW997D().fileName);
+        deleteTableFile(workFolder, RAW997D().fileName);
         common::ErrorGuard create(prompter, "Create997RawDataTable");
-        create.step(1, [&] { Create997RawDataTable(dataFolder); });
+        create.step(1, [&] { Create997RawDataTable(workFolder); });
     });
     std::vector<CatalogueRow> catalogue;
     guard.step(20, [&] { catalogue = readCatalogue(dataFolder); });
@@ -305,7 +303,7 @@ SentClaimFile DBFMergeFor997(common::SharedValues& shared, dlg::Prompter& prompt
         s.carAbbr = carAbbr;
         s.carPath = carPath;
     }
-    guard.step(210, [&] { writeSentSegments(dataFolder, result.segments); });
+    guard.step(210, [&] { writeSentSegments(workFolder, result.segments); });
     return finish();
 }
 
@@ -315,10 +313,12 @@ AckReport Build997Report(common::SharedValues& shared, dlg::Prompter& prompter, 
     const std::filesystem::path dataFolder = shared.DataFolder;
     common::ErrorGuard guard(prompter, "tmrGo_Timer");
 
+    // The run's own tables: another workstation's or window's detail report
+    // made at the same time fills its own.
     guard.step(10, [&] {
-        deleteTableFile(dataFolder, RPT997().fileName);
+        report.tables = ReportWorkFolder::make();
         common::ErrorGuard create(prompter, "Create997RPTTable");
-        create.step(1, [&] { Create997RPTTable(dataFolder); });
+        create.step(1, [&] { Create997RPTTable(report.tables->path()); });
     });
     NormalisedAck ack;
     std::vector<std::string> lines;
@@ -330,7 +330,7 @@ AckReport Build997Report(common::SharedValues& shared, dlg::Prompter& prompter, 
         ack = normaliseAck(*raw);
         lines = ack.lines;
     });
-    if (guard.aborted()) return report;
+    if (guard.aborted() || !report.tables) return report;
 
     progress.setBarMax(static_cast<std::int64_t>(lines.size()));
     progress.setBarValue(0);
@@ -356,7 +356,7 @@ AckReport Build997Report(common::SharedValues& shared, dlg::Prompter& prompter, 
     const std::string ackNote = envelope.whole() ? std::string() : incompleteFileWarning(envelope.problem);
 
     common::DateTime fileDate;
-    std::string sender, testProd, batch, setControl;
+    std::string sender, receiver, testProd, batch, setControl;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (i == envelope.cutSegment || std::find(cutLines.begin(), cutLines.end(), i) != cutLines.end()) continue;
         const std::string& line = lines[i];
@@ -365,6 +365,7 @@ AckReport Build997Report(common::SharedValues& shared, dlg::Prompter& prompter, 
         if (kind == "ISA") {
             guard.step(step, [&] {
                 sender = value(6, line);
+                receiver = Get997Value(ack.separators, 8, 0, line, true);
                 const std::string date = value(9, line);
                 testProd = value(15, line) == "T" ? "TEST" : "PROD";
                 if (date != kBlank) {
@@ -391,6 +392,7 @@ AckReport Build997Report(common::SharedValues& shared, dlg::Prompter& prompter, 
             row.fileDate = fileDate;
             row.testProd = testProd;
             row.senderId = sender;
+            row.receiverId = receiver;
             row.batch = batch;
             const std::string segmentId = value(1, line);
             guard.step(step, [&] {
@@ -417,7 +419,9 @@ AckReport Build997Report(common::SharedValues& shared, dlg::Prompter& prompter, 
     }
     report.batch = batch;
     auto finishWith = [&](AckReportOutcome outcome) {
-        guard.step(900, [&] { writeReportRows(dataFolder, report.rows); });
+        guard.step(900, [&] {
+            if (report.tables) writeReportRows(report.tables->path(), report.rows);
+        });
         report.outcome = guard.aborted() ? AckReportOutcome::Aborted : outcome;
         return report;
     };
@@ -435,23 +439,67 @@ AckReport Build997Report(common::SharedValues& shared, dlg::Prompter& prompter, 
     for (const AckErrorRow& row : report.rows)
         if (std::find(batches.begin(), batches.end(), row.batch) == batches.end()) batches.push_back(row.batch);
     const bool several = batches.size() > 1;
-    auto batchLine = [&](const std::string& b) { return several ? "\r\n\r\nBatch: " + b : std::string(); };
     std::optional<AckReportOutcome> failure;
     bool anyReady = false;
+    // The batches whose claim files are not on this computer are named in one box.
+    std::vector<std::string> missing;
     for (const std::string& rowBatch : batches) {
         const std::optional<std::filesystem::path> claimFile = claimFileOfBatch(dataFolder, rowBatch);
-        if (!claimFile || !fs::exists(*claimFile)) {
-            prompter.messageBox(
-                "The Claim file referred to in your Aknowledgement file was not found on this computer. This can "
-                "occur if you did not send the claim file from this computer that this report refers to. A detailed "
-                "report is thus not available." + batchLine(rowBatch),
-                kApplicationTitle, dlg::Buttons::OKOnly, dlg::Icon::None);
-            if (!failure) failure = AckReportOutcome::ClaimFileMissing;
-            continue;
-        }
+        if (!claimFile || !fs::exists(*claimFile)) missing.push_back(rowBatch);
+    }
+    if (!missing.empty()) {
+        std::string named;
+        for (const std::string& b : missing) named += (named.empty() ? "" : ", ") + b;
+        prompter.messageBox(
+            "The Claim file referred to in your Aknowledgement file was not found on this computer. This can "
+            "occur if you did not send the claim file from this computer that this report refers to. A detailed "
+            "report is thus not available." +
+                (several ? std::string(missing.size() > 1 ? "\r\n\r\nBatches: " : "\r\n\r\nBatch: ") + named
+                         : std::string()),
+            kApplicationTitle, dlg::Buttons::OKOnly, dlg::Icon::None);
+        failure = AckReportOutcome::ClaimFileMissing;
+    }
+    for (const std::string& rowBatch : batches) {
+        if (std::find(missing.begin(), missing.end(), rowBatch) != missing.end()) continue;
+        const std::filesystem::path claimFile = *claimFileOfBatch(dataFolder, rowBatch);
 
-        const SentClaimFile sent = DBFMergeFor997(shared, prompter, progress, *claimFile);
+        const SentClaimFile sent = DBFMergeFor997(shared, prompter, progress, claimFile, report.tables->path());
         if (sent.aborted) return finishWith(AckReportOutcome::Aborted);
+
+        // The claim file of this number must be the one the 997 answers: sent
+        // by the 997's receiver to its sender. Another submitter's batch of
+        // the same number (another data folder, another office) is not it.
+        if (!sent.segments.empty()) {
+            const AckErrorRow* first = nullptr;
+            for (const AckErrorRow& row : report.rows)
+                if (row.batch == rowBatch) {
+                    first = &row;
+                    break;
+                }
+            const common::X12Separators claimSeps = common::X12Separators::of(shared);
+            const std::string& isa = sent.segments.front().rawData;
+            auto trimmed = [](std::string v) {
+                if (v == common::kBlankMarker) v.clear();
+                while (!v.empty() && (v.back() == ' ' || v.back() == '\r' || v.back() == '\n')) v.pop_back();
+                while (!v.empty() && v.front() == ' ') v.erase(0, 1);
+                return v;
+            };
+            const std::string claimSender = trimmed(common::GetFieldValue(claimSeps, 6, 0, isa, true));
+            const std::string claimReceiver = trimmed(common::GetFieldValue(claimSeps, 8, 0, isa, true));
+            const std::string ackSender = first ? trimmed(first->senderId) : std::string();
+            const std::string ackReceiver = first ? trimmed(first->receiverId) : std::string();
+            if (first && isa.starts_with("ISA") && (claimSender != ackReceiver || claimReceiver != ackSender)) {
+                prompter.messageBox(
+                    "The 997 answering batch " + rowBatch + " was sent by " + ackSender + " to " + ackReceiver +
+                        ", but the claim file " + rowBatch + ".txt on this computer was sent by " + claimSender +
+                        " to " + claimReceiver +
+                        ". The 997 answers another submitter's batch of the same number, so a detailed report of "
+                        "this batch is not available.",
+                    "Claim File - 997 Report mismatch", dlg::Buttons::OKOnly, dlg::Icon::None);
+                if (!failure || *failure == AckReportOutcome::ClaimFileMissing) failure = AckReportOutcome::Mismatch;
+                continue;
+            }
+        }
 
         std::vector<AckErrorRow*> rows;
         for (AckErrorRow& row : report.rows)

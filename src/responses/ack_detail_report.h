@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,7 @@
 #include "common/shared_values.h"
 #include "common/tables/table_def.h"
 #include "platform/dialogs/prompter.h"
+#include "responses/report_work_folder.h"
 
 namespace qm::responses {
 
@@ -36,13 +38,14 @@ public:
     void setBarValue(std::int64_t) override {}
 };
 
-// The work tables (deleted and made anew by every run).
+// The work tables, made by every run in a work folder of its own (see
+// ReportWorkFolder).
 const common::tables::TableDef& RAW997D();
 const common::tables::TableDef& RPT997();
 
-// Creates the empty tables in the data folder.
-void Create997RawDataTable(const std::filesystem::path& dataFolder);
-void Create997RPTTable(const std::filesystem::path& dataFolder);
+// Creates the empty table in `folder`.
+void Create997RawDataTable(const std::filesystem::path& folder);
+void Create997RPTTable(const std::filesystem::path& folder);
 
 // One segment of the sent claim file as RAW997D holds it.
 struct SentSegment {
@@ -62,20 +65,21 @@ struct SentClaimFile {
     bool aborted = false;               // the user chose Abort in an error box
 };
 
-// Reloads the sent claim file into RAW997D: rewrites it one segment per line,
+// Reloads the sent claim file into RAW997D of `workFolder`: rewrites it one segment per line,
 // sets the shared separators to its own (characters 104-106), keys every
 // segment with the ANSI_SEG catalogue and the claim, patient and payer in
 // force, and gives every row the carrier of the file's (last) receiver
 // segment. A line the catalogue has no row for shows a message and still
 // gets its row. Errors show the error box ("in DBFMergeFor997").
 SentClaimFile DBFMergeFor997(common::SharedValues& shared, dlg::Prompter& prompter, AckReportProgress& progress,
-                             const std::filesystem::path& claimFile);
+                             const std::filesystem::path& claimFile, const std::filesystem::path& workFolder);
 
 // One 997RPT row.
 struct AckErrorRow {
     common::DateTime fileDate;  // the zero date when ISA09 is empty
     std::string testProd;       // "TEST" or "PROD"
     std::string senderId;
+    std::string receiverId;  // ISA08 of the 997's interchange (not a column)
     std::string carrier;
     std::string batch;
     std::string ptName;
@@ -110,6 +114,10 @@ struct AckReport {
     AckReportOutcome outcome = AckReportOutcome::Aborted;
     std::vector<AckErrorRow> rows;  // as written to 997RPT
     std::string batch;              // the AK102 of the last AK1
+    // The run's work folder, holding 997RPT.dbf (and RAW997D.dbf); removed
+    // when the last copy of the report goes. Null when it could not be made.
+    std::shared_ptr<ReportWorkFolder> tables;
+    std::filesystem::path table() const { return tables ? tables->path() / RPT997().fileName : std::filesystem::path(); }
 };
 
 // The whole run of the detail report for the 997 at `ackFile` (rewritten one

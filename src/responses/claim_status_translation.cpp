@@ -49,14 +49,26 @@ public:
             const std::string date = d.size() == 6 ? d.substr(2, 2) + "/" + d.substr(4, 2) + "/20" + d.substr(0, 2) : d;
             add(out, "Status Date:" + date + std::string(30, ' ') + "Batch ID:" + flagged(2, seg));
             add(out, "");
+        } else if (seg.starts_with("HL" + sep)) {
+            // Each level begins anew what it names: a claim shows only the
+            // payer, provider, subscriber and patient of its own loops.
+            const std::string level = Get997Value(seps_, 3, 0, seg, false);
+            if (level == "20") payer_.clear();
+            if (level == "20" || level == "21" || level == "19") providerPending_ = level == "19";
+            if (level != "23") subscriber_.clear();
+            patient_.clear();
+            trace_.clear();
         } else if (seg.starts_with("NM1" + sep + "PR")) {
             payer_ = flagged(3, seg);
-        } else if (seg.starts_with("NM1" + sep + "85")) {
+        } else if (seg.starts_with("NM1" + sep + "85") || seg.starts_with("NM1" + sep + "1P")) {
+            // The provider as the 5010 guide (85) or the 4010 one (1P) codes it.
             const std::string provider = flagged(2, seg) == "2" ? flagged(3, seg) : personName(seg);
             add(out, "The Following Claims are for Provider: " + provider);
+            providerPending_ = false;
         } else if (seg.starts_with("NM1" + sep + "IL")) {
             subscriber_ = personName(seg);
-        } else if (seg.starts_with("NM1" + sep + "03")) {
+        } else if (seg.starts_with("NM1" + sep + "03") || seg.starts_with("NM1" + sep + "QC")) {
+            // The patient, coded 03 or QC.
             patient_ = personName(seg);
         } else if (seg.starts_with("TRN")) {
             trace_ = flagged(2, seg);
@@ -90,6 +102,12 @@ private:
     }
 
     void statusBlock(std::string_view seg, std::string& out) {
+        // A provider level that names no provider: its claims are not
+        // shown under the provider before it.
+        if (providerPending_) {
+            add(out, "The Following Claims are for Provider: (not named)");
+            providerPending_ = false;
+        }
         std::string row(80, ' ');
         place(row, 1, payer_, 10);
         place(row, 12, subscriber_, 15);
@@ -134,6 +152,7 @@ private:
     AckSeparators seps_;
     std::optional<db::Database> db_;
     std::string interchangeDate_, payer_, subscriber_, patient_, trace_;
+    bool providerPending_ = false;  // a provider level began and named no provider yet
 };
 
 }  // namespace

@@ -6,10 +6,12 @@
 #include <cmath>
 
 #include "common/error_guard.h"
+#include "common/tables/create_table.h"
 #include "common/vbformat.h"
 #include "platform/fs/fs.h"
 #include "platform/numbered_error.h"
 #include "responses/era_tables.h"
+#include "responses/report_work_folder.h"
 #include "responses/x12_envelope.h"
 
 namespace qm::responses {
@@ -75,13 +77,6 @@ std::string_view trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
     return s;
-}
-
-std::string deleteTableFile(const std::filesystem::path& folder, const std::string& fileName) {
-    if (auto existing = fs::findCaseBlind(folder, fileName)) {
-        if (!fs::removeFile(*existing)) throw NumberedError(75, "Path/File access error: " + existing->string());
-    }
-    return fileName;
 }
 
 }  // namespace
@@ -559,14 +554,13 @@ bool ERAHandler(const std::string& text, bool multiple, EraHandlerContext& conte
     const std::filesystem::path folder = fs::EndingSlash(context.shared.DataFolder);
     common::ErrorGuard guard(context.prompter, "ERAHandler");
     EraRemarkTable remarks;
-    guard.step(1, [&] {
-        deleteTableFile(folder, ERADATA().fileName);
-        deleteTableFile(folder, ERAFOOTE().fileName);
-        deleteTableFile(folder, "ERAFOOTE.dbt");
-    });
+    // The run's own tables: another workstation's or window's EOB made at
+    // the same time fills its own.
+    std::shared_ptr<ReportWorkFolder> work;
+    guard.step(1, [&] { work = ReportWorkFolder::make(); });
     guard.step(2, [&] {
-        CreateERATable(folder);
-        CreateERAFooter(folder);
+        common::tables::createTable(work->path(), ERADATA(), dbf::Keeping::Work);
+        common::tables::createTable(work->path(), ERAFOOTE(), dbf::Keeping::Work);
     });
     guard.step(3, [&] { remarks = EraRemarkTable::load(folder); });
     if (guard.aborted()) return false;
@@ -583,23 +577,19 @@ bool ERAHandler(const std::string& text, bool multiple, EraHandlerContext& conte
     // The rows collected so far are written even after an Abort.
     common::ErrorGuard write(context.prompter, "ERAHandler");
     write.step(200, [&] {
-        const auto file = fs::findCaseBlind(folder, ERADATA().fileName);
-        if (!file) throw NumberedError(3078, "The table ERADATA does not exist.");
-        dbf::Table data = dbf::Table::open(*file);
+        dbf::Table data = dbf::Table::open(work->path() / ERADATA().fileName);
         dbf::Table::Appender appender(data);
         for (const EraRow& row : parser.rows()) appender.append(row.record());
         appender.flush();
     });
     write.step(210, [&] {
-        const auto file = fs::findCaseBlind(folder, ERAFOOTE().fileName);
-        if (!file) throw NumberedError(3078, "The table ERAFOOTE does not exist.");
-        dbf::Table footer = dbf::Table::open(*file);
+        dbf::Table footer = dbf::Table::open(work->path() / ERAFOOTE().fileName);
         footer.holdWrites();
         for (const EraFooterCode& code : parser.footer()) footer.append({code.REM_CODE, code.REM_DEF});
         footer.releaseWrites();
     });
     if (aborted || write.aborted()) return false;
-    ShowERAReport(multiple, context.shared, context.prompter, context.reportWindow);
+    ShowERAReport(multiple, work->path(), context.shared, context.prompter, context.reportWindow);
     return true;
 }
 

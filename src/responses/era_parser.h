@@ -191,11 +191,13 @@ struct EraHandlerContext {
 // The note on a check's EOB that names the values of it that were not read.
 std::string unreadValuesWarning(const std::vector<std::string>& unread);
 
-// The whole run: deletes and recreates ERADATA and ERAFOOTE, parses `text`
+// The whole run: makes ERADATA and ERAFOOTE in a work folder of this run
+// alone (see ReportWorkFolder), parses `text`
 // (each segment under the error box "in ERAHandler": Ignore goes on with the
 // next segment, Abort stops the run before the report; a value the payer
 // misformed is no error: its row shows it empty and the EOB names it), writes the tables
-// and shows "ERAS.rpt" (multiple) or "ERA.rpt". Returns false when aborted.
+// and shows "ERAS.rpt" (multiple) or "ERA.rpt" over them; the folder is
+// removed once the report window has closed. Returns false when aborted.
 // The EOB of a remittance cut short names it incomplete on its checks.
 bool ERAHandler(const std::string& text, bool multiple, EraHandlerContext& context);
 

@@ -202,27 +202,6 @@ std::optional<std::string> numberedEraName(const std::string& name) {
 
 namespace {
 
-// What tells check `k` apart from the other checks of its number, in file
-// names and dialog titles: its payer's name, its payer's identifier where
-// one name covers two, its date where one payer sent two; nothing for a
-// number no other check has.
-struct CheckDistinction {
-    std::string payer, payerId, date, payee;
-};
-CheckDistinction distinctionOf(const std::vector<EraCheck>& checks, std::size_t k) {
-    CheckDistinction d;
-    const EraCheck& c = checks[k];
-    for (std::size_t j = 1; j < checks.size(); ++j) {
-        const EraCheck& o = checks[j];
-        if (j == k || o.number != c.number) continue;
-        if (o.payer != c.payer) d.payer = c.payer.empty() ? c.payerId : c.payer;
-        else if (o.payerId != c.payerId) d.payerId = c.payerId;
-        else if (o.date != c.date) d.date = c.date;
-        else if (o.payee != c.payee || o.payeeId != c.payeeId) d.payee = c.payee.empty() ? c.payeeId : c.payee;
-    }
-    return d;
-}
-
 std::vector<EraSaveOutcome> splitAndSave(const std::string& reportFile, const std::vector<EraCheck>& checks,
                                          bool byNumberAlone, EraSaveContext& context) {
     std::vector<EraSaveOutcome> outcomes;
@@ -269,7 +248,8 @@ std::vector<EraSaveOutcome> splitAndSave(const std::string& reportFile, const st
         const std::string& check = wanted.number;
         const CheckDistinction distinction = byNumberAlone ? CheckDistinction{} : distinctionOf(checks, k);
         std::string label = check;
-        for (const std::string* part : {&distinction.payer, &distinction.payerId, &distinction.date, &distinction.payee})
+        for (const std::string* part :
+             {&distinction.payer, &distinction.payerId, &distinction.date, &distinction.payee, &distinction.payeeId})
             if (!part->empty()) label += "_" + *part;
         // The names are looked up where the dialog will propose them: the
         // folder of the last save when it still exists, else the report's.
@@ -351,7 +331,9 @@ std::vector<EraSaveOutcome> splitAndSave(const std::string& reportFile, const st
         if (!distinction.payerId.empty() && !wanted.payer.empty()) title += " (" + distinction.payerId + ")";
         if (!distinction.date.empty()) title += " of " + distinction.date;
         if (!wanted.payee.empty()) payee = wanted.payee;
-        title += "(for " + (payee.empty() ? lastPayee : payee) + ")";
+        title += "(for " + (payee.empty() ? lastPayee : payee);
+        if (!distinction.payeeId.empty()) title += " " + distinction.payeeId;
+        title += ")";
         outcomes.push_back(SaveERAFile(*fileName, title, header + trimBlanks(body) + trimBlanks(trailer), context));
     }
     return outcomes;

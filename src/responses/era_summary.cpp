@@ -1,6 +1,7 @@
 #include "responses/era_summary.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "common/error_guard.h"
 #include "common/vbformat.h"
@@ -35,6 +36,33 @@ EraCheck checkOfSet(const std::vector<std::string>& segments, std::size_t first,
     return check;
 }
 
+CheckDistinction distinctionOf(const std::vector<EraCheck>& checks, std::size_t k) {
+    CheckDistinction d;
+    const EraCheck& c = checks[k];
+    for (std::size_t j = 1; j < checks.size(); ++j) {
+        const EraCheck& o = checks[j];
+        if (j == k || o.number != c.number) continue;
+        if (o.payer != c.payer) d.payer = c.payer.empty() ? c.payerId : c.payer;
+        else if (o.payerId != c.payerId) d.payerId = c.payerId;
+        else if (o.date != c.date) d.date = c.date;
+        else if (o.payee != c.payee) d.payee = c.payee.empty() ? c.payeeId : c.payee;
+        else if (o.payeeId != c.payeeId) d.payeeId = c.payeeId;
+    }
+    return d;
+}
+
+namespace {
+
+// CCYYMMDD as m/d/yyyy; anything else as it is.
+std::string shownDate(const std::string& ccyymmdd) {
+    if (ccyymmdd.size() != 8 || !std::all_of(ccyymmdd.begin(), ccyymmdd.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return ccyymmdd;
+    return std::to_string(std::stoi(ccyymmdd.substr(4, 2))) + "/" + std::to_string(std::stoi(ccyymmdd.substr(6, 2))) +
+           "/" + ccyymmdd.substr(0, 4);
+}
+
+}  // namespace
+
 EraSummary DisplayERAStatistics(const std::string& fileText, dlg::Prompter& prompter) {
     EraSummary s;
     if (fileText.empty()) return s;
@@ -54,14 +82,22 @@ EraSummary DisplayERAStatistics(const std::string& fileText, dlg::Prompter& prom
     common::ErrorGuard guard(prompter, "DisplayERAStatistics");
     bool payerSet = false;
     std::string payer;
+    // The amounts of the transaction set being read: they count towards
+    // the totals only when its check is listed (a total sums only what the
+    // summary lists).
+    double setPayments = 0, setAdjustments = 0;
     // Each transaction set (and what stands before the first) names its check.
     auto addCheck = [&](std::size_t first, std::size_t end) {
+        const double payments = std::exchange(setPayments, 0.0);
+        const double adjustments = std::exchange(setAdjustments, 0.0);
         const EraCheck check = checkOfSet(pieces, first, end, seps);
         bool hasTrn = false;
         for (std::size_t i = first; i < end && !hasTrn; ++i) hasTrn = pieces[i].compare(0, 3, "TRN") == 0;
         if (!hasTrn || std::find(s.ERAChecks.begin() + 1, s.ERAChecks.end(), check) != s.ERAChecks.end()) return;
         s.ERAChecks.push_back(check);
         s.ERACheckNumbers.push_back(check.number);
+        s.totalPayments += payments;
+        s.totalAdjustments += adjustments;
     };
     std::size_t setStart = 0;
     for (std::size_t i = 0; i < pieces.size() && !guard.aborted(); ++i) {
@@ -87,7 +123,7 @@ EraSummary DisplayERAStatistics(const std::string& fileText, dlg::Prompter& prom
                 }
             };
             if (starts("BPR")) {
-                count(s.totalPayments, 2, "The check amount BPR02");
+                count(setPayments, 2, "The check amount BPR02");
             } else if (starts("N1" + e + "PR")) {
                 if (!payerSet) {
                     payerSet = true;
@@ -96,7 +132,7 @@ EraSummary DisplayERAStatistics(const std::string& fileText, dlg::Prompter& prom
             } else if (starts("NM1" + e + "QC")) {
                 if (std::find(s.patients.begin(), s.patients.end(), p) == s.patients.end()) s.patients.push_back(p);
             } else if (starts("CAS")) {
-                count(s.totalAdjustments, 3, "The adjustment amount CAS03");
+                count(setAdjustments, 3, "The adjustment amount CAS03");
             }
         });
     }
@@ -106,18 +142,14 @@ EraSummary DisplayERAStatistics(const std::string& fileText, dlg::Prompter& prom
         const bool shared = std::count(s.ERACheckNumbers.begin() + 1, s.ERACheckNumbers.end(), check.number) > 1;
         s.checkListText += (k > 1 ? "; " : "") + check.number;
         if (!shared) continue;
-        // Two checks of one number: what tells this one apart, its payer
-        // where the payers differ, else its payee.
-        bool otherPayer = false;
-        for (std::size_t j = 1; j < s.ERAChecks.size(); ++j)
-            if (j != k && s.ERAChecks[j].number == check.number &&
-                (s.ERAChecks[j].payer != check.payer || s.ERAChecks[j].payerId != check.payerId))
-                otherPayer = true;
-        const std::string payee = check.payee.empty() ? check.payeeId : check.payee;
-        if (otherPayer || payee.empty())
-            s.checkListText += " (" + (check.payer.empty() ? check.payerId : check.payer) + ")";
-        else
-            s.checkListText += " (" + payee + ")";
+        // Two checks of one number: what tells this one apart (its payer, its
+        // payer's identifier, its date, its payee or its payee's identifier).
+        const CheckDistinction d = distinctionOf(s.ERAChecks, k);
+        std::string apart;
+        for (const std::string& part : {d.payer, d.payerId, d.date.empty() ? d.date : shownDate(d.date), d.payee, d.payeeId})
+            if (!part.empty()) apart += (apart.empty() ? "" : ", ") + part;
+        if (apart.empty()) apart = check.payer.empty() ? check.payerId : check.payer;
+        if (!apart.empty()) s.checkListText += " (" + apart + ")";
     }
     if (payerSet) s.lblPayerName = std::string(kEraPayerCaption) + payer;
     s.lblTotalPmts = "Total Payments: $" + common::FormatNumber(s.totalPayments, "0.00");

@@ -31,6 +31,16 @@ struct EraCheck {
     bool operator==(const EraCheck&) const = default;
 };
 
+// What tells check `k` of `checks` (the first entry is a placeholder) apart
+// from the other checks of its number, for the summary, file names and
+// dialog titles: against each of them, the first that differs of its payer's
+// name, its payer's identifier, its date, its payee's name and its payee's
+// identifier. All empty for a number no other check has.
+struct CheckDistinction {
+    std::string payer, payerId, date, payee, payeeId;
+};
+CheckDistinction distinctionOf(const std::vector<EraCheck>& checks, std::size_t k);
+
 // The warning the window shows for amounts not counted.
 std::string unreadAmountsWarning(const std::vector<std::string>& unread);
 
@@ -50,8 +60,9 @@ struct EraSummary {
     // Element 0 is "", then the distinct NM1*QC segment texts.
     std::vector<std::string> patients{""};
     // The check numbers joined by "; "; a number that two checks share is
-    // followed by each one's payer in brackets.
+    // followed in brackets by what tells each apart (distinctionOf).
     std::string checkListText;
+    // The check amounts and adjustments of the listed checks only.
     double totalPayments = 0;
     double totalAdjustments = 0;
 

@@ -1,7 +1,6 @@
 #include "responses/era_tables.h"
 
 #include "common/error_guard.h"
-#include "common/tables/create_table.h"
 #include "platform/fs/fs.h"
 
 namespace qm::responses {
@@ -46,17 +45,14 @@ const common::tables::TableDef& ERAFOOTE() {
     return def;
 }
 
-void CreateERATable(const std::filesystem::path& dataFolder) { common::tables::createTable(dataFolder, ERADATA()); }
-void CreateERAFooter(const std::filesystem::path& dataFolder) { common::tables::createTable(dataFolder, ERAFOOTE()); }
-
-void ShowERAReport(bool multiple, common::SharedValues& shared, dlg::Prompter& prompter,
-                   finishing::ReportWindow& window) {
+void ShowERAReport(bool multiple, const std::filesystem::path& tables, common::SharedValues& shared,
+                   dlg::Prompter& prompter, finishing::ReportWindow& window) {
     common::ErrorGuard guard(prompter, "ShowERAReport");
     guard.step(1, [&] {
         const std::string folder = fs::EndingSlash(shared.DataFolder);
         shared.ReportTemplate = folder + (multiple ? kEraMultipleTemplate : kEraSingleTemplate);
-        shared.ReportDataFile = folder + ERADATA().fileName;
-        shared.ReportSubDataFile = folder + ERAFOOTE().fileName;
+        shared.ReportDataFile = (tables / ERADATA().fileName).string();
+        shared.ReportSubDataFile = (tables / ERAFOOTE().fileName).string();
         shared.ReportKind = finishing::kKindERA;
     });
     guard.step(2, [&] { window.show(); });

@@ -1,4 +1,4 @@
-// The remittance report tables of the data folder: ERADATA (one row per
+// The remittance report tables: ERADATA (one row per
 // service line of every claim payment of an 835, or per claim without lines)
 // and ERAFOOTE (the adjustment and remark codes met, with their texts), and
 // the report request that shows them.
@@ -16,16 +16,12 @@ namespace qm::responses {
 const common::tables::TableDef& ERADATA();   // ERADATA.dbf, 51 columns
 const common::tables::TableDef& ERAFOOTE();  // ERAFOOTE.dbf (+ .dbt): REM_CODE, REM_DEF memo
 
-// Each creates its empty table in the data folder; an existing table is an
-// error (dbf::DbfError, Exists): the caller deletes the old file first.
-void CreateERATable(const std::filesystem::path& dataFolder);
-void CreateERAFooter(const std::filesystem::path& dataFolder);
-
-// Names "ERAS.rpt" (several EOBs) or "ERA.rpt", ERADATA.dbf and ERAFOOTE.dbf
-// of the data folder and kind "ERA" in the report request, then shows the
-// report window modally. Errors go to the error box "in ShowERAReport".
-void ShowERAReport(bool multiple, common::SharedValues& shared, dlg::Prompter& prompter,
-                   finishing::ReportWindow& window);
+// Names "ERAS.rpt" (several EOBs) or "ERA.rpt" of the data folder,
+// ERADATA.dbf and ERAFOOTE.dbf of `tables` (the run's own folder) and kind
+// "ERA" in the report request, then shows the report window modally. Errors
+// go to the error box "in ShowERAReport".
+void ShowERAReport(bool multiple, const std::filesystem::path& tables, common::SharedValues& shared,
+                   dlg::Prompter& prompter, finishing::ReportWindow& window);
 
 inline constexpr const char* kEraSingleTemplate = "ERA.rpt";
 inline constexpr const char* kEraMultipleTemplate = "ERAS.rpt";

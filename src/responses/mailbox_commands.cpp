@@ -164,21 +164,70 @@ bool containsAny(const std::string& text, std::initializer_list<const char*> wor
 
 }  // namespace
 
+namespace {
+
+// The batches of a several-batch acknowledgment by what it says of them, in
+// the order the note names them: errors first, then errors of a part cut
+// short, then parts cut short, then the batches that are OK.
+struct BatchGroups {
+    std::vector<std::string> errors, cutErrors, cut, ok;
+    int unknown = 0;  // parts cut before they named their batch
+};
+
+BatchGroups groupBatches(const std::vector<AckBatchStatus>& batches) {
+    BatchGroups g;
+    for (const AckBatchStatus& b : batches) {
+        if (b.batch.empty()) ++g.unknown;
+        else if (b.errors) (b.whole ? g.errors : g.cutErrors).push_back(b.batch);
+        else (b.whole ? g.ok : g.cut).push_back(b.batch);
+    }
+    return g;
+}
+
+// "Batch 7", "Batches 7, 9", or with `keep` fewer than all: "12 Batches: 7, 9, …".
+std::string batchList(const std::vector<std::string>& batches, std::size_t keep) {
+    if (batches.size() == 1) return "Batch " + batches[0];
+    std::string list;
+    for (std::size_t i = 0; i < batches.size() && i < keep; ++i) list += (i ? ", " : "") + batches[i];
+    if (keep >= batches.size()) return "Batches " + list;
+    return std::to_string(batches.size()) + " Batches: " + list + (keep ? ", " : "") + kNoteCut;
+}
+
+}  // namespace
+
 std::string ackBatchNote(const std::string& text, std::int64_t batch) {
-    // A file answering several batches names each with its own status.
+    // A file answering several batches leads with the batches that need a
+    // look and counts the others; a list too long for the note is cut.
     if (const std::vector<AckBatchStatus> batches = acknowledgedBatches(text); batches.size() > 1) {
-        std::string note;
-        for (const AckBatchStatus& b : batches) {
-            std::string part;
-            if (b.batch.empty()) {
-                note += std::string(note.empty() ? "" : " ") + "Incomplete Report on " + kUnknownBatch + "!";
-                continue;
+        const BatchGroups g = groupBatches(batches);
+        const bool problems = !g.errors.empty() || !g.cutErrors.empty() || !g.cut.empty() || g.unknown > 0;
+        // How many batches of each list are named: all, until the note is too long.
+        std::size_t keep[4] = {g.errors.size(), g.cutErrors.size(), g.cut.size(), problems ? 0 : g.ok.size()};
+        auto render = [&] {
+            std::vector<std::string> parts;
+            if (!g.errors.empty()) parts.push_back("Errors Reported on " + batchList(g.errors, keep[0]));
+            if (!g.cutErrors.empty())
+                parts.push_back("Errors Reported on " + batchList(g.cutErrors, keep[1]) + kIncompleteNoteSuffix);
+            if (!g.cut.empty()) parts.push_back("Incomplete Report on " + batchList(g.cut, keep[2]));
+            if (g.unknown == 1) parts.push_back(std::string("Incomplete Report on ") + kUnknownBatch);
+            else if (g.unknown > 1) parts.push_back("Incomplete Report on " + std::to_string(g.unknown) + " Unknown Batches");
+            if (!g.ok.empty()) {
+                if (problems) parts.push_back(std::to_string(g.ok.size()) + (g.ok.size() == 1 ? " other OK" : " others OK"));
+                else parts.push_back("Claim " + batchList(g.ok, keep[3]) + " OK");
             }
-            if (b.whole) part = b.errors ? "Errors Reported on Batch " + b.batch + "!" : "Claim Batch " + b.batch + " OK";
-            else part = b.errors ? "Errors Reported on Batch " + b.batch + "!" + kIncompleteNoteSuffix
-                                 : "Incomplete Report on Batch " + b.batch + "!";
-            note += (note.empty() ? "" : " ") + part;
+            std::string note;
+            for (const std::string& part : parts) note += (note.empty() ? "" : "; ") + part;
+            return note;
+        };
+        std::string note = render();
+        // The later lists are cut first; the first batch of the errors stays named.
+        for (int list = 3; note.size() > kNoteWidth && list >= 0; --list) {
+            while (note.size() > kNoteWidth && keep[list] > (list == 0 ? 1u : 0u)) {
+                --keep[list];
+                note = render();
+            }
         }
+        if (note.size() > kNoteWidth) note = note.substr(0, kNoteWidth - 1) + kNoteCut;
         return note;
     }
     bool errors = containsAny(text, {"AK3", "AK4"});
@@ -205,6 +254,24 @@ std::string ackBatchNote(const std::string& text, std::int64_t batch) {
     return errors ? "Errors Reported on Batch " + n + "!" : "Claim Batch " + n + " OK";
 }
 
+std::string ackBatchListing(const std::string& text) {
+    const std::vector<AckBatchStatus> batches = acknowledgedBatches(text);
+    if (batches.size() < 2) return {};
+    const BatchGroups g = groupBatches(batches);
+    std::string listing = "This acknowledgment answers " + std::to_string(batches.size()) + " batches.\r\n";
+    auto group = [&](const char* heading, const std::vector<std::string>& list) {
+        if (list.empty()) return;
+        listing += std::string(heading) + "\r\n";
+        for (const std::string& b : list) listing += "    Batch " + b + "\r\n";
+    };
+    group("Errors Reported on:", g.errors);
+    group("Errors Reported on (Incomplete Report):", g.cutErrors);
+    group("Incomplete Report on:", g.cut);
+    if (g.unknown > 0) listing += "Incomplete Report on " + std::to_string(g.unknown) + " Unknown Batch(es)\r\n";
+    group("OK:", g.ok);
+    return listing + "\r\n";
+}
+
 PreviewOutcome PreviewReport(const MailboxContext& context, MailboxList& list, bool automatic) {
     PreviewOutcome outcome;
     const std::size_t index = list.firstSelected();
@@ -212,7 +279,30 @@ PreviewOutcome PreviewReport(const MailboxContext& context, MailboxList& list, b
     if (outcome.clearFirst) outcome.text = std::string();
     if (index == list.rows.size()) return outcome;
     MailboxRow& row = list.rows[index];
-    if (!isFile(row.file)) return outcome;
+    if (!isFile(row.file)) {
+        // A row of a report another workstation or window deleted since the
+        // list was read (its file and its RPTS row gone): said, and dropped.
+        bool listed = true;
+        try {
+            db::Rows rows = db::Database(context.dataFolder()).query("SELECT FILE FROM RPTS WHERE FILE = ?", {row.file});
+            listed = rows.next();
+        } catch (const std::exception&) {
+        }
+        const std::string reason =
+            listed ? "The report \r\n" + row.file + "\r\n could not be located on your computer. This can occur if "
+                                                     "you have deleted the file this record refers to."
+                   : "The report \r\n" + row.file + "\r\n is no longer in the mailbox: it was deleted (on this or "
+                                                     "another workstation) after this list was shown.";
+        if (!automatic)
+            context.prompter.messageBox(reason, listed ? "File not found" : "Report no longer there",
+                                        dlg::Buttons::OKOnly, dlg::Icon::Information);
+        outcome.text = reason;
+        if (!listed) {
+            list.remove(index);
+            list.stale = true;
+        }
+        return outcome;
+    }
     common::ErrorGuard guard(context.prompter, "lsvReports_ItemClick");
     guard.step(10, [&] {
         // A large report is read and shown only as far as its start.
@@ -225,7 +315,7 @@ PreviewOutcome PreviewReport(const MailboxContext& context, MailboxList& list, b
             const AckTranslationContext ackContext{context.dataFolder(), context.prompter, context.today};
             // A preview writes nothing: the report stays as it arrived.
             const std::optional<AckTranslation> preview = TranslateAckFile(row.file, ackContext);
-            if (preview) outcome.text = previewText(preview->text);
+            if (preview) outcome.text = previewText(ackBatchListing(original) + preview->text);
             double value = common::Val(preview && preview->batchNumber ? *preview->batchNumber : std::string());
             const std::int64_t batch = std::isfinite(value) ? static_cast<std::int64_t>(value) : 0;
             recordKind(context, row, kTypeAck, ackBatchNote(original, batch));

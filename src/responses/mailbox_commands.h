@@ -73,10 +73,21 @@ inline constexpr const char* kTypeClaimFile = "Claim File";
 // acknowledgment that is not whole (checkEnvelope) is never OK: "Incomplete
 // Report on Batch n!", or the error note followed by kIncompleteNoteSuffix;
 // one cut before it named a batch (n 0) says "an Unknown Batch" for "Batch n".
-// A file answering several batches names each with the status of its own
-// part ("Errors Reported on Batch 101! Claim Batch 102 OK"); `batch` is then
-// not used.
+// A file answering several batches leads with the batches that need a look
+// and counts the others ("Errors Reported on Batches 1003, 1014; 12 others
+// OK"; "Errors Reported on Batch 101 (Incomplete Report)"; "Incomplete Report
+// on an Unknown Batch"; all OK: "Claim Batches 101, 102 OK"); `batch` is then
+// not used. The note never passes kNoteWidth: a list too long is cut with
+// kNoteCut after the count of its batches ("40 Batches: 1001, 1002, …"), and
+// the preview lists them all (ackBatchListing).
 std::string ackBatchNote(const std::string& text, std::int64_t batch);
+// The width of RPTS's NOTE, and the mark of a list cut to fit it (an
+// ellipsis, in the program's Windows-1252 text).
+inline constexpr std::size_t kNoteWidth = 254;
+inline constexpr const char* kNoteCut = "\x85";
+// For the preview of a file answering several batches: each batch on a line
+// of its own under what the file says of it; "" for one batch.
+std::string ackBatchListing(const std::string& text);
 inline constexpr const char* kIncompleteNoteSuffix = " (Incomplete Report)";
 inline constexpr const char* kUnknownBatch = "an Unknown Batch";
 

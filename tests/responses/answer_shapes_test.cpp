@@ -166,12 +166,12 @@ TEST(AnswerShapes, AnAcknowledgmentOfTwoBatchesNamesEach) {
         std::string note;
         std::string batch;
     } cases[] = {
-        {"one group", one, "Errors Reported on Batch 101! Claim Batch 102 OK", "101"},
-        {"two interchanges", first + interchange(2, accepted102), "Errors Reported on Batch 101! Claim Batch 102 OK", "101"},
+        {"one group", one, "Errors Reported on Batch 101; 1 other OK", "101"},
+        {"two interchanges", first + interchange(2, accepted102), "Errors Reported on Batch 101; 1 other OK", "101"},
         {"the first cut", cutFirst + interchange(2, accepted102),
-         "Errors Reported on Batch 101! (Incomplete Report) Claim Batch 102 OK", "101"},
+         "Errors Reported on Batch 101 (Incomplete Report); 1 other OK", "101"},
         {"the first cut inside its batch number", first.substr(0, first.find("AK1*HC*10") + 9) + interchange(2, accepted102),
-         "Incomplete Report on an Unknown Batch! Claim Batch 102 OK", "102"},
+         "Incomplete Report on an Unknown Batch; 1 other OK", "102"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -51,11 +51,16 @@ protected:
         return file;
     }
     AckReport run(const fs::path& file) {
-        return Build997Report(shared, prompter, progress, file, *common::DateTime::fromParts(2026, 12, 13));
+        last = Build997Report(shared, prompter, progress, file, *common::DateTime::fromParts(2026, 12, 13));
+        return last;
     }
+    // A work table of the last run (in its own folder).
     db::RowSet table(const char* name) {
-        return db::Database(install.data()).queryAll(std::string("SELECT * FROM \"") + name + "\"");
+        EXPECT_TRUE(last.tables);
+        if (!last.tables) return {};
+        return db::Database(last.tables->path()).queryAll(std::string("SELECT * FROM \"") + name + "\"");
     }
+    AckReport last;
     testsupport::SampleInstallation install;
     common::SharedValues shared;
     dlg::ScriptedPrompter prompter;
@@ -163,13 +168,47 @@ TEST_F(DetailReport, EachBatchIsLookedUpInItsOwnClaimFile) {
     EXPECT_TRUE(dbf::isNull(rows.at(1, "SEGVALUE")));
     EXPECT_TRUE(dbf::isNull(rows.at(1, "BILLNO")));
 
-    // Both claim files missing: no report, each batch named.
+    // Both claim files missing: no report, one box naming both batches.
     fs::remove(install.data() / "ClaimFiles" / "1.txt");
-    prompter.reply(dlg::UserReply::OK).reply(dlg::UserReply::OK);
+    prompter.reply(dlg::UserReply::OK);
     EXPECT_EQ(run(ack("ack_two_groups.997")).outcome, AckReportOutcome::ClaimFileMissing);
-    ASSERT_EQ(prompter.calls().size(), 3u);
-    EXPECT_NE(prompter.calls()[1].text.find("Batch: 1"), std::string::npos);
-    EXPECT_NE(prompter.calls()[2].text.find("Batch: 2"), std::string::npos);
+    ASSERT_EQ(prompter.calls().size(), 2u);
+    EXPECT_NE(prompter.calls()[1].text.find("Batches: 1, 2"), std::string::npos) << prompter.calls()[1].text;
+}
+
+// A 997 of twelve batches whose claim files are not on this computer: one
+// box names them all.
+TEST_F(DetailReport, MissingClaimFilesOfManyBatchesAreNamedInOneBox) {
+    std::string text = "ISA*00*          *00*          *ZZ*12345          *ZZ*QMSUBMIT01     *261213*1015*U*00401*"
+                       "000000790*0*P*:~GS*FA*12345*QMSUBMIT01*20261213*1015*90*X*004010~";
+    std::string named;
+    for (int b = 0; b < 12; ++b) {
+        const std::string st = std::to_string(2001 + b), batch = std::to_string(501 + b);
+        text += "ST*997*" + st + "~AK1*HC*" + batch + "~AK2*837*0001~AK3*CLM*20**8~AK5*R*5~AK9*R*1*1*0~SE*7*" + st + "~";
+        named += (b ? ", " : "") + batch;
+    }
+    text += "GE*12*90~IEA*1*000000790~";
+    prompter.reply(dlg::UserReply::OK);
+    EXPECT_EQ(run(ack("twelve.997", text)).outcome, AckReportOutcome::ClaimFileMissing);
+    ASSERT_EQ(prompter.calls().size(), 1u);
+    EXPECT_NE(prompter.calls()[0].text.find("Batches: " + named), std::string::npos) << prompter.calls()[0].text;
+}
+
+// A 997 addressed to another submitter (its receiver SUBMIT02) answering a
+// batch of the number this folder's claim file (sent by QMSUBMIT01) has: the
+// claim file is not related to it, and the user is told why.
+TEST_F(DetailReport, AnAcknowledgmentOfAnotherSubmitterIsNotRelatedToThisFoldersBatch) {
+    std::string text = readBytes(kResponses / "ack_errors.997");
+    const std::string ours = "QMSUBMIT01     ";
+    ASSERT_NE(text.find(ours), std::string::npos);
+    text.replace(text.find(ours), ours.size(), "SUBMIT02       ");
+    prompter.reply(dlg::UserReply::OK);
+    const AckReport report = run(ack("other.997", text));
+    EXPECT_EQ(report.outcome, AckReportOutcome::Mismatch);
+    ASSERT_EQ(prompter.calls().size(), 1u);
+    EXPECT_NE(prompter.calls()[0].text.find("SUBMIT02"), std::string::npos) << prompter.calls()[0].text;
+    EXPECT_NE(prompter.calls()[0].text.find("QMSUBMIT01"), std::string::npos);
+    for (const AckErrorRow& row : report.rows) EXPECT_EQ(row.billNo, "");
 }
 
 // A 997 answering batch 101 (its claim's NM103 rejected) and then batch 102
@@ -324,7 +363,7 @@ TEST_F(DetailReport, ACutAcknowledgmentSaysSoOnItsReport) {
     // The report itself names it under its batch heading.
     run(ack("cut.997", upTo("AK4*9*67*1*111223333A~")));
     const report::FilledReport filled =
-        report::fillReport(report::ackDetailReport(), (install.data() / "997RPT.dbf").string(), "", "12/13/2026");
+        report::fillReport(report::ackDetailReport(), last.table().string(), "", "12/13/2026");
     ASSERT_EQ(filled.body.groups.size(), 1u);
     ASSERT_FALSE(filled.body.groups[0].headingLines.empty());
     EXPECT_EQ(filled.body.groups[0].headingLines[0].rfind("WARNING: THIS FILE IS INCOMPLETE.", 0), 0u);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fixture_tables.h"
+#include "kept_report_window.h"
 #include "platform/dbf/dbf.h"
 #include "platform/dialogs/scripted_prompter.h"
 #include "platform/numbered_error.h"
@@ -526,18 +527,13 @@ TEST(EraParser, BadValuesAreNotReadButNamed) {
 
 // ---- a whole run into the data folder ----
 
-struct RecordingReportWindow : finishing::ReportWindow {
-    int shown = 0;
-    void show() override { ++shown; }
-};
-
 TEST(EraHandler, WritesTablesAndShowsTheReport) {
     testsupport::TempFolder data;
     testsupport::makeTablesFromFolder(kFixtures / "era_data", data.path());
     common::SharedValues shared;
     shared.DataFolder = data.path().string();
     dlg::ScriptedPrompter prompter;
-    RecordingReportWindow window;
+    KeptReportWindow window(shared);
     EraHandlerContext context{shared, prompter, window};
     const std::string text = readBytes(kFixtures / "era_worked_example.835");
     for (int run = 0; run < 2; ++run) {  // a second run starts from fresh tables
@@ -545,18 +541,22 @@ TEST(EraHandler, WritesTablesAndShowsTheReport) {
     }
     EXPECT_EQ(window.shown, 2);
     EXPECT_EQ(shared.ReportTemplate, (data.path() / "ERAS.rpt").string());
-    EXPECT_EQ(shared.ReportDataFile, (data.path() / "ERADATA.dbf").string());
-    EXPECT_EQ(shared.ReportSubDataFile, (data.path() / "ERAFOOTE.dbf").string());
+    // The run's own tables, gone once the report was shown; none in the data folder.
+    EXPECT_EQ(sfs::path(shared.ReportDataFile).filename(), "ERADATA.dbf");
+    EXPECT_EQ(sfs::path(shared.ReportSubDataFile).filename(), "ERAFOOTE.dbf");
+    EXPECT_EQ(sfs::path(shared.ReportDataFile).parent_path(), sfs::path(shared.ReportSubDataFile).parent_path());
+    EXPECT_FALSE(sfs::exists(sfs::path(shared.ReportDataFile).parent_path()));
+    EXPECT_FALSE(sfs::exists(data.path() / "ERADATA.dbf"));
     EXPECT_EQ(shared.ReportKind, "ERA");
 
-    dbf::Table rows = dbf::Table::open(data.path() / "ERADATA.dbf", dbf::Table::Mode::ReadOnly);
+    dbf::Table rows = dbf::Table::open(window.dataFile, dbf::Table::Mode::ReadOnly);
     ASSERT_EQ(rows.fields().size(), 54u);  // the check's payer identifier and date close the row
     ASSERT_EQ(rows.recordCount(), 2u);
     EXPECT_EQ(std::get<std::string>(rows.get(0, rows.fieldIndex("CPT"))), "P1");
     EXPECT_DOUBLE_EQ(std::get<double>(rows.get(1, rows.fieldIndex("CLM_ALLOW"))), 110.0);
     EXPECT_EQ(std::get<std::string>(rows.get(0, rows.fieldIndex("DOS"))), "20261101");
-    EXPECT_EQ(testsupport::fileMode(data.path() / "ERADATA.dbf"), 0600u);
-    dbf::Table footer = dbf::Table::open(data.path() / "ERAFOOTE.dbf", dbf::Table::Mode::ReadOnly);
+    EXPECT_EQ(window.dataMode, 0600u);
+    dbf::Table footer = dbf::Table::open(window.subDataFile, dbf::Table::Mode::ReadOnly);
     ASSERT_EQ(footer.recordCount(), 3u);
     EXPECT_EQ(std::get<std::string>(footer.get(0, 0)), "CO-45");
     // A description over 255 characters is kept whole in the memo.
@@ -572,11 +572,11 @@ TEST(EraHandler, ABadAmountIsNamedOnTheEobNotABox) {
     common::SharedValues shared;
     shared.DataFolder = data.path().string();
     dlg::ScriptedPrompter prompter;
-    RecordingReportWindow window;
+    KeptReportWindow window(shared);
     EraHandlerContext context{shared, prompter, window};
     ASSERT_TRUE(ERAHandler(make835({"ST*835*1", "BPR*I*ABC", "CLP*A*1*5*5", "SE*4*1"}), false, context));
     EXPECT_TRUE(prompter.calls().empty());
-    dbf::Table rows = dbf::Table::open(data.path() / "ERADATA.dbf", dbf::Table::Mode::ReadOnly);
+    dbf::Table rows = dbf::Table::open(window.dataFile, dbf::Table::Mode::ReadOnly);
     ASSERT_EQ(rows.recordCount(), 1u);
     EXPECT_TRUE(dbf::isNull(rows.get(0, rows.fieldIndex("CHK_AMT"))));
     EXPECT_EQ(rows.get(0, rows.fieldIndex("CLM_PAID")), dbf::Value(5.0));
@@ -591,11 +591,12 @@ TEST(EraHandler, AbortStopsBeforeTheReport) {
     testsupport::TempFolder data;
     common::SharedValues shared;
     shared.DataFolder = data.path().string();
-    // A table that cannot be made anew.
-    sfs::create_directories(data.path() / "ERADATA.dbf" / "x");
     dlg::ScriptedPrompter prompter;
     prompter.reply(dlg::UserReply::Abort);
-    RecordingReportWindow window;
+    KeptReportWindow window(shared);
+    // No work folder can be made: the temporary folder is a file.
+    testsupport::writeBytes(data.path() / "not-a-folder", "x");
+    ScopedTempDir temp(data.path() / "not-a-folder");
     EraHandlerContext context{shared, prompter, window};
     EXPECT_FALSE(ERAHandler(make835({"ST*835*1", "DTM*405*20260101", "SE*3*1"}), false, context));
     EXPECT_EQ(prompter.calls().size(), 1u);

@@ -5,6 +5,7 @@
 
 #include "common/ini_file.h"
 #include "fixture_tables.h"
+#include "kept_report_window.h"
 #include "platform/dialogs/file_chooser.h"
 #include "platform/dialogs/scripted_prompter.h"
 #include "platform/report/remittance_report_definitions.h"
@@ -22,20 +23,22 @@ namespace {
 namespace sfs = std::filesystem;
 const sfs::path kFixtures = sfs::path(QM_FIXTURES_DIR) / "responses";
 
-struct NoWindow : finishing::ReportWindow {
-    void show() override {}
-};
-
-// Runs the remittance handler on `text` into fresh tables in `data`; the
-// shared values then name the report and its tables.
+// Runs the remittance handler on `text` with the support tables of `data`;
+// the shared values then name the report and copies of the tables it showed.
 void runHandler(const std::string& text, bool multiple, testsupport::TempFolder& data, common::SharedValues& shared) {
     testsupport::makeTablesFromFolder(kFixtures / "era_data", data.path());
     shared.DataFolder = data.path().string();
     dlg::ScriptedPrompter prompter;
-    NoWindow window;
+    KeptReportWindow window(shared);
     EraHandlerContext context{shared, prompter, window};
     ASSERT_TRUE(ERAHandler(text, multiple, context));
     EXPECT_TRUE(prompter.calls().empty());
+    ASSERT_EQ(window.shown, 1);
+    const sfs::path shown = data.path() / "shown";
+    sfs::remove_all(shown);
+    sfs::copy(window.dataFile.parent_path(), shown);
+    shared.ReportDataFile = (shown / window.dataFile.filename()).string();
+    shared.ReportSubDataFile = (shown / window.subDataFile.filename()).string();
 }
 
 TEST(EraReport, SeveralEobsOnePagePerCheck) {

@@ -305,6 +305,67 @@ TEST(EraSave, TwoChecksOfOneNumberAreSavedApart) {
     EXPECT_TRUE(f.prompter.calls().empty());
 }
 
+// Three checks of one number from one payer to one payee name: two dates,
+// and one date to two payee identifiers. The summary and the save dialogs
+// tell each apart; none is named like another.
+TEST(EraSave, ChecksOfOneNumberAndPayeeNameAreToldApartByDateAndPayeeId) {
+    using testing::checkSet;
+    auto set = [&](const char* amount, const char* account, const char* date, const char* payeeId) {
+        std::vector<std::string> s = checkSet(amount, "CHK1001",
+                                              {std::string("CLP*") + account + "*1*80*" + amount + "*0*MB*I1",
+                                               std::string("SVC*HC:99213*80*") + amount + "**1"});
+        for (std::string& segment : s) {
+            if (segment.rfind("BPR*", 0) == 0) segment = std::string("BPR*I*") + amount + "*C*CHK************" + date;
+            if (segment.rfind("N1*PE*", 0) == 0) segment = std::string("N1*PE*RIVERSIDE CLINIC*XX*") + payeeId;
+        }
+        return s;
+    };
+    SaveFixture f;
+    const sfs::path report = f.data / "three.835";
+    writeBytes(report, testing::whole835({set("10", "A1", "20261210", "1234567893"),
+                                          set("20", "B1", "20261211", "1234567893"),
+                                          set("30", "C1", "20261211", "1999999999")}));
+    const EraSummary summary = DisplayERAStatistics(readBytes(report), f.prompter);
+    ASSERT_EQ(summary.checkCount(), 3u);
+    std::vector<std::string> labels;
+    std::string list = summary.checkListText + "; ";
+    for (std::size_t at; (at = list.find("; ")) != std::string::npos; list.erase(0, at + 2)) labels.push_back(list.substr(0, at));
+    ASSERT_EQ(labels.size(), 3u) << summary.checkListText;
+    EXPECT_NE(labels[0], labels[1]);
+    EXPECT_NE(labels[1], labels[2]);
+    EXPECT_NE(labels[0], labels[2]);
+    EXPECT_NE(labels[0].find("12/10/2026"), std::string::npos) << labels[0];
+    EXPECT_NE(labels[2].find("1999999999"), std::string::npos) << labels[2];
+
+    f.eraText = summary.ERAText;
+    f.chooser.choose((f.data / "a.era").string()).choose((f.data / "b.era").string()).choose((f.data / "c.era").string());
+    const auto outcomes = SplitNSaveERAFIle(report.string(), summary.ERAChecks, f.context);
+    ASSERT_EQ(outcomes.size(), 3u);
+    const auto& requests = f.chooser.requests();
+    ASSERT_EQ(requests.size(), 3u);
+    for (std::size_t i = 0; i < requests.size(); ++i)
+        for (std::size_t j = i + 1; j < requests.size(); ++j) {
+            EXPECT_NE(requests[i].title, requests[j].title);
+            EXPECT_EQ(requests[i].fileName.find("(1)"), std::string::npos) << requests[i].fileName;
+            EXPECT_EQ(requests[j].fileName.find("(1)"), std::string::npos) << requests[j].fileName;
+        }
+    EXPECT_NE(requests[2].title.find("1999999999"), std::string::npos) << requests[2].title;
+}
+
+// The first interchange cut just after its check amount, then a whole one:
+// the totals sum only the checks the summary lists.
+TEST(EraSummary, TotalsSumOnlyTheListedChecks) {
+    dlg::ScriptedPrompter prompter;
+    const std::string whole = testing::sameNumberChecks("payers", true);
+    const std::string second = whole.substr(whole.find("ISA", 1));
+    const std::string first = whole.substr(0, whole.find("BPR*I*60") + 8);
+    const EraSummary s = DisplayERAStatistics(first + "~" + second, prompter);
+    ASSERT_EQ(s.checkCount(), 1u);
+    EXPECT_EQ(s.lblCheckNumbers, "EOB for Check Number: CHK1001");
+    EXPECT_EQ(s.lblTotalPmts, "Total Payments: $28.00");
+    EXPECT_EQ(s.lblTotalWO, "Total Adjustments: $12.00");
+}
+
 TEST(EraSave, SplitNumberingLimit) {
     SaveFixture f;
     const sfs::path report = f.data / "r.835";

@@ -451,7 +451,7 @@ TEST_F(Mailbox, AnInterchangeCutInTheMiddleIsNeverOk) {
          "Incomplete Report on Batch 101!", "101"},
         // The second interchange answers a batch it was cut before naming: a part of its own.
         {"cut_in_second_ak1.997", first + second.substr(0, second.find("AK1*HC*10") + 9),
-         "Errors Reported on Batch 101! Incomplete Report on an Unknown Batch!", "101"},
+         "Errors Reported on Batch 101; Incomplete Report on an Unknown Batch", "101"},
         {"cut_in_first_ak1.997", head + "ST*997*0001~AK1*HC*1", "Incomplete Report on an Unknown Batch!", ""},
         {"one_into_isa.997", whole + "I", "Incomplete Report on Batch 101!", "101"},
         {"two_into_isa.997", whole + "IS", "Incomplete Report on Batch 101!", "101"},
@@ -481,6 +481,83 @@ TEST_F(Mailbox, AnInterchangeCutInTheMiddleIsNeverOk) {
         const std::string note = ackBatchNote(whole.substr(0, n) + second, 101);
         EXPECT_NE(note.find("Incomplete Report"), std::string::npos) << whole.substr(0, n) << "\n" << note;
     }
+}
+
+// A 997 answering any number of batches is noted: the note fits RPTS's NOTE,
+// leads with the batches that need a look and counts the others; the
+// preview lists every batch.
+TEST_F(Mailbox, AnAcknowledgmentOfManyBatchesIsNotedWithinItsField) {
+    auto ack = [](int batches, const std::vector<int>& rejected) {
+        std::string text =
+            "ISA*00*          *00*          *ZZ*12345          *ZZ*QMSUBMIT01     *261213*1016*U*00401*000000778*0*P*:~"
+            "GS*FA*12345*QMSUBMIT01*20261213*1016*78*X*004010~";
+        for (int b = 0; b < batches; ++b) {
+            const bool r = std::find(rejected.begin(), rejected.end(), b) != rejected.end();
+            const std::string st = std::to_string(1001 + b);
+            std::string set = "ST*997*" + st + "~AK1*HC*" + std::to_string(1001 + b) + "~AK2*837*0001~";
+            set += r ? "AK3*NM1*15*2010*8~AK4*3**1~AK5*R*5~AK9*R*1*1*0~" : "AK5*A~AK9*A*1*1*1~";
+            set += "SE*" + std::to_string(r ? 8 : 6) + "*" + st + "~";
+            text += set;
+        }
+        return text + "GE*" + std::to_string(batches) + "*78~IEA*1*000000778~";
+    };
+    struct Case {
+        std::string name, text, note;
+    } cases[] = {
+        {"thirteen_ok.997", ack(13, {}), ""},
+        {"one_of_fourteen.997", ack(14, {2}), "Errors Reported on Batch 1003; 13 others OK"},
+        {"two_of_fourteen.997", ack(14, {2, 13}), "Errors Reported on Batches 1003, 1014; 12 others OK"},
+        {"nine_rejected.997", ack(9, {0, 1, 2, 3, 4, 5, 6, 7, 8}), ""},
+        {"sixty_rejected.997", ack(60, std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17,
+                                                         18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32,
+                                                         33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47,
+                                                         48, 49}),
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = addReport(c.name, "", c.text);
+        MailboxList list = listOf("INBOX");
+        for (std::size_t i = 0; i < list.rows.size(); ++i) list.selected[i] = list.rows[i].file == file;
+        const std::size_t index = list.firstSelected();
+        const PreviewOutcome shown = PreviewReport(context(), list);
+        EXPECT_TRUE(prompter.calls().empty()) << (prompter.calls().empty() ? "" : prompter.calls().back().text);
+        const std::string note = list.rows[index].note;
+        EXPECT_EQ(list.rows[index].type, kTypeAck);
+        EXPECT_LE(note.size(), kNoteWidth);
+        EXPECT_EQ(column("SELECT NOTE FROM RPTS WHERE FILE = ?", {file}), std::vector<std::string>{note});
+        if (!c.note.empty()) EXPECT_EQ(note, c.note);
+        ASSERT_TRUE(shown.text);
+        // The preview names every batch.
+        for (int b = 0; b < 60 && c.text.find("AK1*HC*" + std::to_string(1001 + b) + "~") != std::string::npos; ++b)
+            EXPECT_NE(shown.text->find("Batch " + std::to_string(1001 + b) + "\r\n"), std::string::npos) << b;
+    }
+    const std::string sixty = column("SELECT NOTE FROM RPTS WHERE FILE = ?", {(data() / "sixty_rejected.997").string()})[0];
+    EXPECT_EQ(sixty.rfind("Errors Reported on 50 Batches: 1001, 1002, ", 0), 0u) << sixty;
+    EXPECT_NE(sixty.find(std::string(kNoteCut) + "; 10 others OK"), std::string::npos) << sixty;
+    EXPECT_EQ(column("SELECT NOTE FROM RPTS WHERE FILE = ?", {(data() / "thirteen_ok.997").string()})[0],
+              "Claim Batches 1001, 1002, 1003, 1004, 1005, 1006, 1007, 1008, 1009, 1010, 1011, 1012, 1013 OK");
+}
+
+// A row of a report another workstation deleted (file and row) after the
+// list was read: a click says so and drops the row.
+TEST_F(Mailbox, AClickOnAReportDeletedElsewhereSaysSoAndDropsItsRow) {
+    const std::string gone = addReport("gone.txt", "", "text");
+    addReport("kept.txt", "", "text");
+    MailboxList list = listOf("INBOX");
+    ASSERT_EQ(list.rows.size(), 2u);
+    fs::remove(gone);
+    db::Database(data()).exec("DELETE FROM RPTS WHERE FILE = ?", {gone});
+    for (std::size_t i = 0; i < list.rows.size(); ++i) list.selected[i] = list.rows[i].file == gone;
+    prompter.reply(dlg::UserReply::OK);
+    const PreviewOutcome shown = PreviewReport(context(), list);
+    ASSERT_EQ(prompter.calls().size(), 1u);
+    EXPECT_EQ(prompter.calls()[0].title, "Report no longer there");
+    EXPECT_NE(prompter.calls()[0].text.find(gone), std::string::npos);
+    ASSERT_EQ(list.rows.size(), 1u);
+    EXPECT_EQ(list.rows[0].file, (data() / "kept.txt").string());
+    EXPECT_TRUE(list.stale);
+    ASSERT_TRUE(shown.text);
 }
 
 TEST_F(Mailbox, ZippedReportUnpacksIntoReportsOfItsOwn) {

@@ -355,6 +355,50 @@ TEST_F(Translations, ClaimStatusMatchesGoldenInEveryLineForm) {
     EXPECT_EQ(prompter.calls().size(), 0u);
 }
 
+// A 4010 status file codes the provider 1P and the patient QC: each claim
+// names its own provider, subscriber and patient, or none, never the claim's
+// before it.
+TEST_F(Translations, ClaimStatusNamesEachClaimsOwnPeopleInBothCodes) {
+    const std::string isa =
+        "ISA*00*          *00*          *ZZ*12345          *ZZ*QMSUBMIT01     *261214*0800*U*00401*000000889*0*P*:~";
+    std::string text = isa + "GS*HN*12345*QMSUBMIT01*20261214*0800*89*X*004010X070~ST*277*0001~"
+                             "HL*1**20*1~NM1*PR*2*ACME HEALTH PLAN*****PI*12345~HL*2*1*21*1~NM1*41*2*BILLING~"
+                             "HL*3*2*19*1~NM1*1P*2*NORTH CLINIC*****XX*1000000001~"
+                             "HL*4*3*22*1~NM1*IL*1*ROE*RICHARD~HL*5*4*23~NM1*QC*1*ROE*SALLY~TRN*2*C1~STC*A1*20261214~"
+                             "HL*6*3*22*0~NM1*QC*1*DOE*JANE~TRN*2*C2~STC*A1*20261214~"
+                             "HL*7*2*19*1~HL*8*7*22*0~TRN*2*C3~STC*A1*20261214~"
+                             "SE*19*0001~GE*1*89~IEA*1*000000889~";
+    const std::string out = Translate277(text, folder.path(), prompter);
+    auto row = [&](const std::string& trace) {
+        const std::size_t at = out.find(trace + " ");
+        if (at == std::string::npos) return std::string();
+        const std::size_t begin = out.rfind("\r\n", at) + 2;
+        return out.substr(begin, out.find("\r\n", at) - begin);
+    };
+    auto cell = [](const std::string& line, std::size_t column, std::size_t width) {
+        std::string v = line.substr(column - 1, width);
+        while (!v.empty() && v.back() == ' ') v.pop_back();
+        return v;
+    };
+    ASSERT_FALSE(row("C1").empty()) << out;
+    EXPECT_EQ(cell(row("C1"), 12, 15), "RICHARD ROE");
+    EXPECT_EQ(cell(row("C1"), 38, 22), "SALLY ROE");
+    // A subscriber coded QC is the patient; the subscriber before is not carried over.
+    EXPECT_EQ(cell(row("C2"), 12, 15), "");
+    EXPECT_EQ(cell(row("C2"), 38, 22), "JANE DOE");
+    EXPECT_EQ(cell(row("C3"), 12, 15), "");
+    EXPECT_EQ(cell(row("C3"), 38, 22), "");
+    // The provider coded 1P heads its claims; a provider level naming none says so.
+    const std::size_t north = out.find("The Following Claims are for Provider: NORTH CLINIC");
+    const std::size_t none = out.find("The Following Claims are for Provider: (not named)");
+    ASSERT_NE(north, std::string::npos) << out;
+    ASSERT_NE(none, std::string::npos) << out;
+    EXPECT_LT(north, out.find("C1 "));
+    EXPECT_LT(out.find("C2 "), none);
+    EXPECT_LT(none, out.find("C3 "));
+    EXPECT_EQ(prompter.calls().size(), 0u);
+}
+
 TEST_F(Translations, MissingClaimStatusTableIsAnErrorNamingIt) {
     fs::remove(folder.path() / "277CODES.dbf");
     std::string text = fixture("claim_status_crlf.277");

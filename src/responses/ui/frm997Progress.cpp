@@ -94,7 +94,7 @@ void frm997Progress::tmrGo_Timer() {
                                      : shared_.DataFolder + "/";
         shared_.ReportKind = finishing::kKind997;
         shared_.ReportTemplate = data + "997.rpt";
-        shared_.ReportDataFile = data + "997RPT.dbf";
+        shared_.ReportDataFile = report.table().string();
         reportWindow_.show();
     }
     accept();
