@@ -68,8 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             kept += c == '*' || c == ':' || c == '~';
             foldedDashes += c == '-' || c == '\'';
         }
-        if (kept != separators || foldedDashes != dashes) std::abort();
-        if (bytes.substr(0, 4) == "ISA*" && folded.size() != size) std::abort();
+        // (The separators of blank values at the segment's end go with them.)
+        if (kept > separators || foldedDashes != dashes) std::abort();
     }
     // The value oracle: the segment read as a file of each encoding reads
     // it goes out as the fold of its values, within their elements, or is
@@ -80,7 +80,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         qm::finishing::ValueRules read = rules;
         read.encoding = encoding;
         qm::fuzzing::checkGate(bytes, claim, read);
-        for (std::string_view v : qm::fuzzing::valuesOf(bytes, claim)) qm::fuzzing::checkCutAndCase(v, encoding);
+        for (std::string_view v : qm::fuzzing::valuesOf(bytes, claim)) {
+            qm::fuzzing::checkCutAndCase(v, encoding);
+            qm::fuzzing::checkBlank(v, encoding);
+        }
     }
     const qm::common::FoldedValue value = qm::common::foldX12Value(bytes);
     for (char c : value.text)

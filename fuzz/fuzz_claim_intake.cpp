@@ -100,8 +100,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (std::size_t i = 0; i < rows.rows.size(); ++i) {
             const std::string segment = qm::db::asText(rows.rows[i][0]) + qm::db::asText(rows.rows[i][1]);
             qm::fuzzing::checkGate(segment, claim, rules);
-            for (std::string_view v : qm::fuzzing::valuesOf(segment, claim))
+            for (std::string_view v : qm::fuzzing::valuesOf(segment, claim)) {
                 qm::fuzzing::checkCutAndCase(v, rules.encoding);
+                qm::fuzzing::checkBlank(v, rules.encoding);
+            }
         }
     }
     if (db.tableExists("HIST_TMP")) {

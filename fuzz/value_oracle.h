@@ -3,6 +3,7 @@
 // element, or the segment is refused with a message naming the element.
 #pragma once
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -43,9 +44,53 @@ inline std::string asciiUpper(std::string text) {
 // each value is itself (plain) or its one clean fold without blanks at its
 // end, grown only within a maximum the gate knows; refused, the message
 // names an element.
+inline std::string trimmedBlanks(std::string text) {
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    text.erase(0, std::min(text.size(), text.find_first_not_of(' ')));
+    return text;
+}
+
+// The fixed widths of the ISA's elements (the segment's name at 0).
+inline constexpr std::size_t kIsaWidths[] = {3, 2, 10, 2, 10, 2, 15, 2, 15, 6, 4, 1, 5, 9, 1, 1, 1};
+
+// The gate over the ISA: accepted, each value that was not plain is its
+// fold padded to the element's width in characters, whatever its bytes.
+inline void checkIsa(std::string_view segment, const finishing::Separators& claim,
+                     const finishing::ValueRules& rules) {
+    std::string out;
+    if (finishing::AppendFoldedSegment(segment, claim, out, rules)) return;
+    const std::vector<std::string_view> in = valuesOf(segment, claim);
+    const std::vector<std::string_view> sent = valuesOf(out, claim);
+    if (in.size() != sent.size()) std::abort();
+    // Element by element: a component separator in the ISA parts no element.
+    int element = 0;
+    for (std::size_t i = 0, at = 0; i < in.size(); ++i) {
+        at += in[i].size();
+        if (!plainValue(sent[i])) std::abort();
+        if (!plainValue(in[i]) && element <= 16) {
+            if (sent[i].size() != kIsaWidths[element]) std::abort();
+            const common::ValueReadings r = common::readX12Value(in[i], rules.encoding);
+            if (trimmedBlanks(std::string(sent[i])) != trimmedBlanks(r.fold.text) &&
+                r.fold.text.rfind(std::string(trimmedBlanks(std::string(sent[i]))), 0) != 0)
+                std::abort();
+        }
+        if (at < segment.size() && segment[at] == claim.element) ++element;
+        ++at;
+    }
+}
+
+// The check's reading of a blank: a value is blank to the checks exactly
+// when its one reading folds to blanks (no-break spaces, tabs) or nothing.
+inline void checkBlank(std::string_view value, common::TextEncoding encoding) {
+    const common::ValueReadings r = common::readX12Value(value, encoding);
+    if (r.twoReadings || !r.fold.unfoldable.empty()) return;
+    if (common::trimX12Blanks(value, encoding).empty() != trimmedBlanks(r.fold.text).empty()) std::abort();
+}
+
 inline void checkGate(std::string_view segment, const finishing::Separators& claim,
                       const finishing::ValueRules& rules) {
-    if (segment.substr(0, 3) == "ISA") return;
+    if (segment.substr(0, 3) == "ISA" && (segment.size() == 3 || segment[3] == claim.element))
+        return checkIsa(segment, claim, rules);
     std::string out;
     const std::optional<std::string> refusal = finishing::AppendFoldedSegment(segment, claim, out, rules);
     if (refusal) {
@@ -53,10 +98,21 @@ inline void checkGate(std::string_view segment, const finishing::Separators& cla
         if (!out.empty()) std::abort();
         return;
     }
-    const std::vector<std::string_view> in = valuesOf(segment, claim);
+    std::vector<std::string_view> in = valuesOf(segment, claim);
     const std::vector<std::string_view> sent = valuesOf(out, claim);
-    if (in.size() != sent.size()) std::abort();
-    for (std::size_t i = 0; i < in.size(); ++i) {
+    // Every segment that goes carries a value; values the fold left blank at
+    // a segment's end go with their separators, none other.
+    if (in.size() >= 2 && sent.size() < 2) std::abort();
+    if (sent.size() > in.size()) std::abort();
+    const bool terminated = !segment.empty() && segment.back() == claim.terminator;
+    const std::size_t last = in.size() - (terminated ? 1 : 0);
+    const std::size_t sentLast = sent.size() - (terminated && !out.empty() && out.back() == claim.terminator ? 1 : 0);
+    for (std::size_t i = sentLast; i < last; ++i) {
+        if (plainValue(in[i]) && !in[i].empty()) std::abort();
+        if (!plainValue(in[i]) && !trimmedBlanks(common::readX12Value(in[i], rules.encoding).fold.text).empty())
+            std::abort();
+    }
+    for (std::size_t i = 0; i < sentLast; ++i) {
         if (!plainValue(sent[i])) std::abort();
         if (plainValue(in[i])) {
             if (sent[i] != in[i]) std::abort();
@@ -64,8 +120,7 @@ inline void checkGate(std::string_view segment, const finishing::Separators& cla
         }
         const common::ValueReadings r = common::readX12Value(in[i], rules.encoding);
         if (r.twoReadings || !r.fold.unfoldable.empty()) std::abort();
-        std::string folded = r.fold.text;
-        while (!folded.empty() && folded.back() == ' ') folded.pop_back();
+        const std::string folded = trimmedBlanks(r.fold.text);
         if (sent[i] != folded) std::abort();
         if (folded.size() > common::x12LetterCount(in[i], rules.encoding)) {
             // Grown: only within a maximum the gate knows (the tests' and the fuzzers' fixtures keep

@@ -16,7 +16,6 @@
 #include "common/registry_routines.h"
 #include "common/routines.h"
 #include "common/tables/run_tables.h"
-#include "finishing/value_refusals.h"
 #include "intake/outbox_row.h"
 #include "intake/finished_carriers.h"
 #include "intake/working_copy.h"
@@ -153,7 +152,8 @@ BatchDriver::FileEnd BatchDriver::processFile(const common::ClaimFileRow& row, i
     std::string checkedCopy;  // the working copy as the check began
     std::string apartBefore;  // its moved-apart name's file as the check began
     std::map<std::string, SavedEdits> savedBefore;  // the carriers' saved edits as the check began
-    finishing::ForgetValueRefusals();
+    s.CarriersRefused.clear();
+    s.CarriersFinishingEnded.clear();
     keepUnfinished_ = false;
     // The file's loading or parsing was ended (a failure answered Abort or
     // Ignore, a record too long) before its check: the working copy stays,
@@ -349,7 +349,7 @@ void BatchDriver::settleUnmadeFiles(std::int32_t ucnBeforeFile, const std::set<s
             const common::CarrierCheckRow& carrier = s.CarriersToCheck.row(i);
             if (!carrier.isX12())
                 continue;
-            const bool ended = finishing::FinishingEnded(carrier.carrierAbbr);
+            const bool ended = common::CarrierNoted(s.CarriersFinishingEnded, carrier.carrierAbbr);
             const char* whereUnmade = ended ? kOfTheCheck : kUnstamped;
             const db::Params params{std::int64_t{ucnBeforeFile}, carrier.carrierAbbr};
             const db::RowSet found = db.queryAll(
@@ -361,11 +361,11 @@ void BatchDriver::settleUnmadeFiles(std::int32_t ucnBeforeFile, const std::set<s
             // A carrier whose finishing a failure ended (no value refused)
             // is not made by this run: whatever it had made of its file goes,
             // and its claims wait in the working copy for Last File.
-            const bool waits = copyHolds && !finishing::ValueRefused(carrier.carrierAbbr);
+            const bool waits = copyHolds && !common::CarrierNoted(s.CarriersRefused, carrier.carrierAbbr);
             // A generated carrier whose finishing a failure ended: what it
             // had put in place of its file goes, so that no file holds claims
             // the practice still offers.
-            const bool undone = generated && !finishing::ValueRefused(carrier.carrierAbbr);
+            const bool undone = generated && !common::CarrierNoted(s.CarriersRefused, carrier.carrierAbbr);
             if (waits) {
                 undoUnfinishedFile(copy, carrier.carrierAbbr, finishedBefore);
                 keepUnfinished_ = true;

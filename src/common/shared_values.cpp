@@ -40,4 +40,21 @@ const std::string& CarrierCheckRow::column(int number) const {
     }
 }
 
+namespace {
+std::string upperAbbr(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return out;
+}
+}  // namespace
+
+void NoteCarrier(std::set<std::string>& carriers, std::string_view carrierAbbr) {
+    carriers.insert(upperAbbr(carrierAbbr));
+}
+
+bool CarrierNoted(const std::set<std::string>& carriers, std::string_view carrierAbbr) {
+    return carriers.count(upperAbbr(carrierAbbr)) > 0;
+}
+
 }  // namespace qm::common

@@ -18,8 +18,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <set>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/db/value.h"
@@ -159,6 +161,15 @@ struct SharedValues {
     // A carrier of the file being checked was stopped with its edits not
     // saved: its claims are in the claim file's working copy alone.
     bool CarrierStoppedUnsaved = false;
+    // The carriers of the claim file being processed (upper-case
+    // abbreviations) whose file cannot be made as it is: a value refused it
+    // at the finishing, or a rule row refused a value at the check. Such a
+    // file would be refused again, so the claim run lets their claims go
+    // with the claim file instead of keeping them for Last File.
+    std::set<std::string> CarriersRefused;
+    // The carriers whose finishing a failure ended (the user answered
+    // Abort): whatever it stamped or wrote of its file does not count as made.
+    std::set<std::string> CarriersFinishingEnded;
     std::vector<std::string> ValidValueList;  // the valid values of a "V-" error, from index 0
     std::string RenderingProviderID; // element 9 of the last rendering-provider segment met
 
@@ -201,5 +212,11 @@ struct SharedValues {
     std::string PGPassword;        // kept in memory only; never logged
     std::string PGLastDatabase;
 };
+
+// Notes a carrier in one of the run's carrier sets (CarriersRefused,
+// CarriersFinishingEnded), letter case aside.
+void NoteCarrier(std::set<std::string>& carriers, std::string_view carrierAbbr);
+// Whether the set notes the carrier, letter case aside.
+bool CarrierNoted(const std::set<std::string>& carriers, std::string_view carrierAbbr);
 
 }  // namespace qm::common

@@ -33,13 +33,17 @@ const std::array<const char*, 128>& upperHalf() {
     return table;
 }
 
-// Punctuation of Windows-1252's row 0x80 to 0x9F, by code point.
+// Punctuation of Windows-1252's row 0x80 to 0x9F, by code point, and the
+// hyphens and apostrophes names are written with beside them (the
+// non-breaking hyphen, the okina of Hawaiian names and addresses).
 const char* punctuationFold(char32_t c) {
     switch (c) {
     case 0x201A: case 0x2018: case 0x2019: case 0x2039: case 0x203A: return "'";
+    case 0x02BB: case 0x02BC: return "'";
     case 0x201E: case 0x201C: case 0x201D: return "\"";
     case 0x2026: return "...";
     case 0x2013: case 0x2014: return "-";
+    case 0x2010: case 0x2011: case 0x2012: return "-";
     default: return nullptr;
     }
 }
@@ -256,14 +260,21 @@ bool isWindows1252Punctuation(unsigned char b) {
     }
 }
 
+// The letters of Windows-1252's rows 0x80 and 0x90 (Š, Œ, Ž, š, œ, ž, Ÿ).
+bool isWindows1252RowLetter(unsigned char b) {
+    return b == 0x8A || b == 0x8C || b == 0x8E || b == 0x9A || b == 0x9C || b == 0x9E || b == 0x9F;
+}
+
 // A sequence that reads as natural Windows-1252 too: a capital other than
 // "Â" and "Ã" (whose pairs are what UTF-8 letters look like there), or a
 // small letter, followed by dashes, curly quotes, an ellipsis or a no-break
-// space only.
+// space only, or (two letters side by side) by one of Š, Œ, Ž, š, œ, ž, Ÿ
+// ("PÄŠKA", "MÅžE").
 bool readsAsWindows1252Too(std::string_view sequence) {
     const auto lead = static_cast<unsigned char>(sequence.front());
     const bool letter = sequence.size() == 2 ? (lead >= 0xC4 && lead <= 0xDE && lead != 0xD7) : lead >= 0xE0;
     if (!letter) return false;
+    if (sequence.size() == 2 && isWindows1252RowLetter(static_cast<unsigned char>(sequence[1]))) return true;
     for (std::size_t k = 1; k < sequence.size(); ++k)
         if (!isWindows1252Punctuation(static_cast<unsigned char>(sequence[k]))) return false;
     return true;
@@ -393,6 +404,31 @@ char32_t capitalOf(char32_t c) {
     return c;
 }
 
+// A reading for a message: its fold, or, when it has letters with no fold,
+// its letters as they stand with those letters named by their code point
+// ("[U+0394]") or byte ("[code 129]").
+std::string shownReading(std::string_view value, Reading reading, const FoldedValue& fold) {
+    if (fold.unfoldable.empty()) return fold.text;
+    std::string out;
+    for (std::size_t i = 0; i < value.size();) {
+        const Character ch = characterAt(value, i, reading);
+        const std::string_view character = value.substr(i, ch.length);
+        i += ch.length;
+        const FoldedValue one = foldAs(character, ch.utf8 ? Reading::Utf8 : Reading::Windows1252);
+        if (one.unfoldable.empty()) {
+            out += one.text;
+            continue;
+        }
+        char code[24];
+        if (ch.utf8)
+            std::snprintf(code, sizeof code, "[U+%04X]", static_cast<unsigned>(ch.code));
+        else
+            std::snprintf(code, sizeof code, "[code %u]", static_cast<unsigned>(ch.code));
+        out += code;
+    }
+    return out;
+}
+
 bool sameFold(const FoldedValue& a, const FoldedValue& b) { return a.text == b.text && a.unfoldable.empty() == b.unfoldable.empty(); }
 
 }  // namespace
@@ -500,18 +536,18 @@ ValueReadings readX12Value(std::string_view value, TextEncoding encoding) {
             r.fold = std::move(utf8);
             return r;
         }
-        // Either: both readings are the file's; one that does not fold is none.
+        // Either: both readings are the file's. Readings that differ are
+        // refused with both, also when only one of them folds: the one that
+        // happens to fold is no more what was meant than the other.
         FoldedValue cp1252 = foldAs(value, Reading::Windows1252);
         const bool utf8Folds = utf8.unfoldable.empty();
         const bool cp1252Folds = cp1252.unfoldable.empty();
-        if (sameFold(utf8, cp1252) || !cp1252Folds) {
+        if (sameFold(utf8, cp1252) || (!utf8Folds && !cp1252Folds)) {
             r.fold = std::move(utf8);
-        } else if (!utf8Folds) {
-            r.fold = std::move(cp1252);
         } else {
             r.twoReadings = true;
-            r.asUtf8 = utf8.text;
-            r.asWindows1252 = cp1252.text;
+            r.asUtf8 = shownReading(value, Reading::Utf8, utf8);
+            r.asWindows1252 = shownReading(value, Reading::Windows1252, cp1252);
             r.fold = std::move(utf8);
         }
         return r;
@@ -539,6 +575,48 @@ std::size_t x12LetterCount(std::string_view value, TextEncoding encoding) {
         if (!(ch.utf8 && text::isCombiningMark(ch.code) && n > 0)) ++n;
     }
     return n;
+}
+
+std::string windows1252ForFile(std::string_view value, TextEncoding encoding) {
+    if (encoding != TextEncoding::Utf8 || !hasHighByte(value)) return std::string(value);
+    std::string out;
+    out.reserve(value.size() + 8);
+    for (char ch : value) {
+        const auto b = static_cast<unsigned char>(ch);
+        if (b < 0x80) {
+            out += ch;
+            continue;
+        }
+        // The five holes of the row 0x80 keep their code point (a control
+        // character the gate refuses, as it refuses the byte).
+        const char32_t c = b < 0xA0 && kWindows1252Row8[b - 0x80] != 0 ? kWindows1252Row8[b - 0x80] : char32_t{b};
+        qm::text::appendUtf8(out, c);
+    }
+    return out;
+}
+
+std::string_view trimX12Blanks(std::string_view value, TextEncoding encoding) {
+    const auto blank = [](char32_t c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == 0xA0; };
+    if (!hasHighByte(value)) {
+        const std::size_t first = value.find_first_not_of(" \t\r\n");
+        if (first == std::string_view::npos) return value.substr(0, 0);
+        return value.substr(first, value.find_last_not_of(" \t\r\n") - first + 1);
+    }
+    // A Windows-1252 file's bytes are its letters ("\xC2\xA0" is "Â" and a
+    // no-break space there); elsewhere UTF-8 sequences stay whole.
+    const Reading reading =
+        encoding == TextEncoding::Windows1252 ? Reading::Windows1252 : lettersReading(value, encoding);
+    std::size_t begin = value.size(), end = 0;
+    for (std::size_t i = 0; i < value.size();) {
+        const Character ch = characterAt(value, i, reading);
+        if (!blank(ch.code)) {
+            if (begin == value.size()) begin = i;
+            end = i + ch.length;
+        }
+        i += ch.length;
+    }
+    if (begin == value.size()) return value.substr(0, 0);
+    return value.substr(begin, end - begin);
 }
 
 std::string cutToLetters(std::string_view value, std::size_t letters, TextEncoding encoding) {

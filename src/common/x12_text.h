@@ -94,6 +94,18 @@ ValueReadings readX12Value(std::string_view value, TextEncoding encoding);
 // letter does not count).
 std::size_t x12LetterCount(std::string_view value, TextEncoding encoding);
 
+// A value read as Windows-1252 text (the carrier setup's values, a carrier
+// matrix's fixed values, a correction typed in the error dialog) as a claim
+// file of `encoding` writes its letters: in UTF-8 for a UTF-8 file, so that
+// the file reads it as the letters it is; as it stands for any other.
+std::string windows1252ForFile(std::string_view value, TextEncoding encoding);
+
+// `value` without the characters at its start and end that fold to blanks
+// (blanks, tabs, line breaks, no-break spaces), letter by letter as a file of
+// `encoding` reads it: a value of no-break spaces or tabs is "", as one of
+// blanks is.
+std::string_view trimX12Blanks(std::string_view value, TextEncoding encoding);
+
 // `value` cut after its first `letters` letters (never inside a letter:
 // the marks that follow the last letter kept stay with it).
 std::string cutToLetters(std::string_view value, std::size_t letters, TextEncoding encoding);

@@ -8,6 +8,7 @@
 #include "errordialogs/correction_acceptance.h"
 #include "errordialogs/explanation_texts.h"
 #include "errordialogs/rendering_provider_memory.h"
+#include "finishing/x12_values.h"
 
 namespace qm::errordialogs {
 
@@ -50,7 +51,12 @@ void FoundErrorDialog::load() {
     guard.step(6, [&] { loadIdentity(); });
     guard.step(7, [&] { view_.errorCode = slot(1); });
     guard.step(8, [&] { loadExplanation(); });
-    guard.step(9, [&] { view_.currentValue = shownCurrentValue(slot(4)); });
+    // The value as the claim file reads its letters: the window shows
+    // Windows-1252 text ("MÜLLER", never the bytes of its UTF-8 letters).
+    guard.step(9, [&] {
+        view_.currentValue = shownCurrentValue(
+            finishing::ShownValue(slot(4), common::textEncodingFromName(shared.ClaimFileEncoding)));
+    });
     guard.step(10, [&] {
         const ErrorKindTexts texts = errorKindTexts(slot(1));
         view_.caption += texts.captionSuffix;

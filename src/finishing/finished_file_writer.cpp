@@ -1,5 +1,4 @@
 #include "finishing/finished_file_writer.h"
-#include "finishing/value_refusals.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,7 +6,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <mutex>
 #include <set>
 #include <cerrno>
 #include <cstring>
@@ -188,8 +186,8 @@ private:
                     if (!rules) rules = valueRules(swap.result());
                     folded.clear();
                     if (auto refusal = AppendFoldedSegment(segment, claim, folded, *rules)) {
-                        NoteValueRefused(abbr_);
-                        throw NumberedError(kUnsendableValue, *refusal + claimOf(*row, rows, claim));
+                        common::NoteCarrier(shared_.CarriersRefused, abbr_);
+                        throw NumberedError(kUnsendableValue, *refusal + claimOf(*row, rows, claim, rules->encoding));
                     }
                     segment = folded;
                 }
@@ -251,7 +249,8 @@ private:
     // The claims a refused segment belongs to, for the message: their patient
     // account numbers (CLM01) and the patient's name. "" for a segment above
     // the subscribers (the submitter, the receiver, the billing provider).
-    static std::string claimOf(const WorkRow& refused, const std::vector<WorkRow*>& rows, const Separators& claim) {
+    static std::string claimOf(const WorkRow& refused, const std::vector<WorkRow*>& rows, const Separators& claim,
+                               common::TextEncoding encoding) {
         if (refused.sbrhl == 0) return {};
         const auto element = [&](const std::string& segment, int n) {
             std::size_t at = 0;
@@ -289,8 +288,9 @@ private:
         }
         if (account.empty() && patient.empty()) return {};
         std::string text = claims > 1 ? "\r\nThe value belongs to the claims" : "\r\nThe value belongs to the claim";
-        if (!account.empty()) text += " " + account;
-        if (!patient.empty()) text += " of " + patient;
+        // Shown as the file reads its letters: the message is Windows-1252 text.
+        if (!account.empty()) text += " " + ShownValue(account, encoding);
+        if (!patient.empty()) text += " of " + ShownValue(patient, encoding);
         return text + ".";
     }
 
@@ -454,40 +454,6 @@ private:
 };
 
 }  // namespace
-
-namespace {
-// Carriers noted since the last ForgetValueRefusals, by upper-case
-// abbreviation: those a value refused, those whose finishing a failure ended.
-std::mutex refusalsMutex;
-std::set<std::string> refusals;
-std::set<std::string> endedFinishings;
-std::string upper(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
-void note(std::set<std::string>& carriers, const std::string& carrierAbbr) {
-    const std::lock_guard<std::mutex> lock(refusalsMutex);
-    carriers.insert(upper(carrierAbbr));
-}
-bool noted(const std::set<std::string>& carriers, const std::string& carrierAbbr) {
-    const std::lock_guard<std::mutex> lock(refusalsMutex);
-    return carriers.count(upper(carrierAbbr)) > 0;
-}
-}  // namespace
-
-void NoteValueRefused(const std::string& carrierAbbr) { note(refusals, carrierAbbr); }
-
-bool ValueRefused(const std::string& carrierAbbr) { return noted(refusals, carrierAbbr); }
-
-void NoteFinishingEnded(const std::string& carrierAbbr) { note(endedFinishings, carrierAbbr); }
-
-bool FinishingEnded(const std::string& carrierAbbr) { return noted(endedFinishings, carrierAbbr); }
-
-void ForgetValueRefusals() {
-    const std::lock_guard<std::mutex> lock(refusalsMutex);
-    refusals.clear();
-    endedFinishings.clear();
-}
 
 std::string ZipErrorText(int errorNumber, std::string_view errorText) {
     return "There was an error number " + std::to_string(errorNumber) + " compressing your claim file.\r\n" +

@@ -114,10 +114,22 @@ std::string LayOutFinishedText(std::string text, const LineLayout& layout) {
     joined.resize(kept);
     if (!layout.block) return joined;
 
-    // The ISA segment is 106 characters long; its last one is the terminator.
+    // The terminator is the character after ISA16 (the 106th of an ISA of
+    // its width; found by the ISA's element separators all the same, so that
+    // no ISA of another length cuts the file at a character of its own).
     constexpr std::size_t kIsaLength = 106;
-    const bool haveTerminator = joined.size() >= kIsaLength;
-    const char terminator = haveTerminator ? joined[kIsaLength - 1] : '\0';
+    bool haveTerminator = joined.size() >= kIsaLength;
+    char terminator = haveTerminator ? joined[kIsaLength - 1] : '\0';
+    if (joined.size() > 4 && joined.compare(0, 3, "ISA") == 0) {
+        const char element = joined[3];
+        std::size_t at = 3;
+        int seen = 1;
+        while (seen < 16 && (at = joined.find(element, at + 1)) != std::string::npos) ++seen;
+        if (seen == 16 && at != std::string::npos && at + 2 < joined.size()) {
+            haveTerminator = true;
+            terminator = joined[at + 2];
+        }
+    }
     if (*layout.block > 0) joined = AddBlockSizing(joined, *layout.block);
     if (haveTerminator)
         while (!joined.empty() && joined.back() != terminator) joined.pop_back();

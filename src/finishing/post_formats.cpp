@@ -7,7 +7,6 @@
 #include "common/error_guard.h"
 #include "finishing/cleanup_totals.h"
 #include "finishing/finished_file_writer.h"
-#include "finishing/value_refusals.h"
 #include "finishing/work_table.h"
 #include "platform/db/database.h"
 
@@ -82,7 +81,7 @@ FinishResult AnsiPostFormats(FinishingPorts& ports, int carrierRow, WorkRowsRead
     // Ended after its file or some of its claims' stamps were written: the
     // claim run takes back what the finishing made of it.
     if (result.aborted)
-        NoteFinishingEnded(ports.shared.CarriersToCheck.row(carrierRow).carrierAbbr);
+        common::NoteCarrier(ports.shared.CarriersFinishingEnded, ports.shared.CarriersToCheck.row(carrierRow).carrierAbbr);
     result.finished = written.ready;
     result.finishedFile = written.finishedFile;
     result.outputFile = written.outputFile;

@@ -176,11 +176,23 @@ std::string shown(std::string_view value, bool utf8) {
     return out;
 }
 
+// The fixed width of an element of the ISA segment, by its position (the
+// segment's name at 0); nullopt past ISA16.
+std::optional<std::size_t> isaWidth(int element) {
+    static constexpr std::size_t kWidths[] = {3, 2, 10, 2, 10, 2, 15, 2, 15, 6, 4, 1, 5, 9, 1, 1, 1};
+    if (element < 0 || element > 16) return std::nullopt;
+    return kWidths[element];
+}
+
 constexpr const char* kCorrectWhereKept =
     "Correct the value where it is kept (the carrier setup, the carrier's matrix, the practice data or the claim "
     "file) and check the claims again.";
 
 }  // namespace
+
+std::string ShownValue(std::string_view value, common::TextEncoding encoding) {
+    return shown(value, common::readX12Value(value, encoding).fold.utf8);
+}
 
 std::optional<std::size_t> X12ElementMaximum(std::string_view name) {
     const std::size_t dash = name.find('-');
@@ -206,6 +218,7 @@ std::optional<std::string> AppendFoldedSegment(std::string_view segment, const S
     int element = 0;
     std::size_t component = 0;  // 0 in a simple element, else from 1
     std::size_t at = 0;
+    std::string blanked;  // the first value the fold left blank, named for a message
     while (at <= segment.size()) {
         std::size_t end = at;
         while (end < segment.size() && !isSeparator(segment[end], claim)) ++end;
@@ -251,25 +264,23 @@ std::optional<std::string> AppendFoldedSegment(std::string_view segment, const S
             }
             std::string folded = fold.text;
             if (isa) {
-                // A fixed-width element keeps its width: blanks at its end give
-                // room to a value that grows and fill in for one that shrinks.
-                const std::size_t width = common::x12LetterCount(value, rules.encoding);
-                if (folded.size() > width) {
-                    std::size_t blanks = 0;
-                    while (blanks < folded.size() && folded[folded.size() - 1 - blanks] == ' ') ++blanks;
-                    const std::size_t over = folded.size() - width;
-                    if (blanks < over)
-                        return refuse(named + " becomes \"" + folded + "\" in the X12 character set, longer than the " +
-                                      std::to_string(width) +
-                                      " characters the element holds. Shorten the value where it is kept and check "
-                                      "the claims again.");
-                    folded.resize(folded.size() - over);
-                }
-                // The width in bytes is what the header's layout counts.
-                if (folded.size() < value.size()) folded.append(value.size() - folded.size(), ' ');
-            } else {
-                // A blank the fold leaves at the end (a tab, a no-break space) is no part of the value.
+                // A fixed-width element keeps its width in characters: blanks at
+                // its end give room to a value that grows and fill in for one
+                // that shrinks, whatever the bytes the value was written with.
+                const std::size_t width = isaWidth(element).value_or(common::x12LetterCount(value, rules.encoding));
                 while (!folded.empty() && folded.back() == ' ') folded.pop_back();
+                if (folded.size() > width)
+                    return refuse(named + " becomes \"" + folded + "\" in the X12 character set, " +
+                                  std::to_string(folded.size()) + " characters, longer than the " +
+                                  std::to_string(width) +
+                                  " characters the element holds. Shorten the value where it is kept and check "
+                                  "the claims again.");
+                folded.append(width - folded.size(), ' ');
+            } else {
+                // A blank the fold leaves at either end (a tab, a no-break space) is no part of the value.
+                while (!folded.empty() && folded.back() == ' ') folded.pop_back();
+                folded.erase(0, std::min(folded.size(), folded.find_first_not_of(' ')));
+                if (folded.empty() && blanked.empty()) blanked = named;
                 const std::size_t letters = common::x12LetterCount(value, rules.encoding);
                 if (folded.size() > letters) {
                     const std::optional<std::size_t> maximum = maximumOf(elementName, component, rules);
@@ -298,6 +309,20 @@ std::optional<std::string> AppendFoldedSegment(std::string_view segment, const S
             ++component;
         }
         at = end + 1;
+    }
+    if (!isa && !blanked.empty()) {
+        // A value the fold left blank is no value: when it ends its segment,
+        // its separator goes too, as for any empty value there. A segment
+        // left with no value at all cannot go.
+        const std::size_t cut = out.size() > start && out.back() == claim.terminator ? out.size() - 1 : out.size();
+        std::size_t keep = cut;
+        while (keep > start + 1 && (out[keep - 1] == claim.element || out[keep - 1] == claim.subElement)) --keep;
+        out.erase(keep, cut - keep);
+        if (out.find(claim.element, start) == std::string::npos) {
+            out.resize(start);
+            return blanked + " holds no letter in the X12 character set, only blanks, and the segment would go out "
+                             "with no value. " + kCorrectWhereKept;
+        }
     }
     return std::nullopt;
 }

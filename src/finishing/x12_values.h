@@ -46,6 +46,12 @@ struct ValueRules {
     common::TextEncoding encoding = common::TextEncoding::Undecided;
 };
 
+// A value for a message (Windows-1252 text), its letters as a file of
+// `encoding` reads them: a UTF-8 letter as the Windows-1252 letter the
+// message can show, else by its code point ("NGUY[U+1EC4]N"); a control
+// character by its code in brackets ("DOE[7]").
+std::string ShownValue(std::string_view value, common::TextEncoding encoding);
+
 // The most characters a 4010 element of the 837 holds, by its name ("NTE02",
 // a component as "SV101-2"), for an element the carrier's matrix does not
 // list; nullopt when it is none the gate knows.
@@ -53,15 +59,17 @@ std::optional<std::size_t> X12ElementMaximum(std::string_view name);
 
 // Appends `segment` to `out` with each element's value folded to the X12
 // character set (common::foldX12Value) and the claim separators kept. In the
-// ISA segment, whose elements have fixed widths, a value that grows by its
-// fold gives up blanks at its end to keep its width. Returns the refusal
-// (nothing appended) when a value holds a character with no fold, its fold
-// gives a separator, an ISA value cannot keep its width, a value grown by
-// its fold passes its element's maximum (by the matrix, else by the 4010
-// maxima the gate knows) or grows where no maximum is known, or a value
-// reads two ways that differ (rules.encoding): "The value "<value>" of
-// <ID><nn> ...". Blanks a fold leaves at a value's end (a tab, a no-break
-// space) are dropped; an ISA value keeps its width with blanks.
+// ISA segment, whose elements have fixed widths, a value is folded first and
+// then padded with blanks to its element's width in characters, whatever the
+// bytes it was written with. Returns the refusal (nothing appended) when a
+// value holds a character with no fold, its fold gives a separator, an ISA
+// value is longer than its element's width, a value grown by its fold passes
+// its element's maximum (by the matrix, else by the 4010 maxima the gate
+// knows) or grows where no maximum is known, a value reads two ways that
+// differ (rules.encoding), or the segment would go out with no value: "The
+// value "<value>" of <ID><nn> ...". Blanks a fold leaves at either end of a
+// value (a tab, a no-break space) are dropped; a value they leave blank at
+// the segment's end goes with its separator.
 std::optional<std::string> AppendFoldedSegment(std::string_view segment, const Separators& claim,
                                                std::string& out, const ValueRules& rules = {});
 

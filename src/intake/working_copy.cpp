@@ -237,6 +237,14 @@ void MoveClaimsFile(common::SharedValues& shared, dlg::Prompter& prompter, std::
                             dlg::Icon::Exclamation);
         stopped();
     };
+    // A new claim file's working copy starts with no list of finished
+    // carriers: a list left at its name (the earlier working copy the user
+    // chose to overwrite, or one a run removed before its list) belongs to
+    // another claim file, whose carriers are not this one's. It goes before
+    // the new file takes the name.
+    const auto forgetEarlierList = [&](const std::string& workingCopy) {
+        require(ForgetFinishedCarriers(workingCopy), "Cannot remove " + FinishedCarriersList(workingCopy).string());
+    };
     auto copyToWorkingCopy = [&](const std::string& source, const std::string& workingCopy) {
         std::string error;
         require(fs::copyFileOwnerOnly(source, workingCopy, false, &error), error);
@@ -267,7 +275,10 @@ void MoveClaimsFile(common::SharedValues& shared, dlg::Prompter& prompter, std::
         prompter.messageBox(input + ";" + untouched, std::string(kApplicationTitle), dlg::Buttons::OKOnly,
                             dlg::Icon::None);
         guard.step(60, copyToUntouched);
-        guard.step(70, [&] { moveToWorkingCopy(workingCopy); });
+        guard.step(70, [&] {
+            forgetEarlierList(workingCopy);
+            moveToWorkingCopy(workingCopy);
+        });
         if (taken) return leaveTaken();
         if (guard.aborted()) return stopped();
         shared.CurrentClaimFile = workingCopy;
@@ -277,7 +288,10 @@ void MoveClaimsFile(common::SharedValues& shared, dlg::Prompter& prompter, std::
     // No earlier working copy, or the working copy itself was picked.
     if (isNewInputFile(input)) {
         guard.step(80, copyToUntouched);
-        guard.step(90, [&] { moveToWorkingCopy(workingCopy); });
+        guard.step(90, [&] {
+            forgetEarlierList(workingCopy);
+            moveToWorkingCopy(workingCopy);
+        });
         if (taken) return leaveTaken();
     } else if (input != workingCopy && isEarlierWorkingCopy(input, folder)) {
         // An earlier day's working copy goes on under today's name with its
@@ -297,7 +311,10 @@ void MoveClaimsFile(common::SharedValues& shared, dlg::Prompter& prompter, std::
             ForgetFinishedCarriers(input);
         });
     } else if (input != workingCopy) {
-        guard.step(90, [&] { copyToWorkingCopy(input, workingCopy); });
+        guard.step(90, [&] {
+            forgetEarlierList(workingCopy);
+            copyToWorkingCopy(input, workingCopy);
+        });
     }
     if (guard.aborted()) return stopped();
     shared.CurrentClaimFile = workingCopy;

@@ -6,6 +6,7 @@
 #include "common/registry_routines.h"
 #include "common/vbformat.h"
 #include "common/x12_codec.h"
+#include "common/x12_text.h"
 #include "platform/numbered_error.h"
 #include "validation/engine_internals.h"
 #include "validation/stop_and_save.h"
@@ -95,14 +96,18 @@ std::string errorFixingRecordText(const std::string& targetSegIndex, const std::
 
 StepResult ApplyCorrection(EngineContext& ctx) {
     auto& d = ctx.shared.ErrorDescriptor;
+    // The dialog hands typed text over as Windows-1252: it goes in as the
+    // claim file writes its letters.
+    const std::string typed = common::windows1252ForFile(ctx.shared.ErrorDecision,
+                                                         common::textEncodingFromName(ctx.shared.ClaimFileEncoding));
     if (d[19] != "TWO") {
-        ctx.row.valueUnderTest = ctx.shared.ErrorDecision;
+        ctx.row.valueUnderTest = typed;
     } else {
         RuleRowValues::PendingPut put;
         put.targetSEGINDEX = d[14];
         put.targetElement = wholeSlot(d[16]);
         put.targetSubElement = wholeSlot(d[18]);
-        put.value = ctx.shared.ErrorDecision;
+        put.value = typed;
         // Every element keeps its own correction until the row's checks end;
         // a later reply for the same element replaces the earlier one.
         auto& puts = ctx.row.pendingPuts;

@@ -197,21 +197,31 @@ void fillFixedValue(EngineContext& ctx) {
     // A separator inside the value would add an element, a component or a
     // segment to the finished file: the rule row is an error of the run.
     const std::string found = common::x12SeparatorsIn(*ctx.rule.Format, runSeparators(ctx));
-    if (!found.empty())
+    if (!found.empty()) {
+        // The carrier's file cannot be made until the row is corrected: its
+        // claims go with the claim file (as for a value refused at the
+        // finishing), never kept to be taken up again beside the corrected one.
+        common::NoteCarrier(ctx.shared.CarriersRefused, ctx.shared.CurrentCarrierAbbr);
         throw NumberedError(kFixedValueSeparator,
                             "The fixed value \"" + std::string(*ctx.rule.Format) + "\" of " + ctx.rule.ELEMENT_ID +
                                 " (segment " + std::to_string(ctx.rule.SEGINDEX) + ") in " + ctx.matrixTableName() +
                                 " holds " + quotedList(found) +
                                 ", which separate the parts of the claim file. Correct the row in the carrier's "
                                 "matrix.");
-    ctx.row.valueUnderTest = FixedFill(ctx.row.valueUnderTest, *ctx.rule.Format);
+    }
+    // The matrix holds Windows-1252 text: it goes in as the claim file writes its letters.
+    ctx.row.valueUnderTest = FixedFill(ctx.row.valueUnderTest,
+                                       common::windows1252ForFile(*ctx.rule.Format,
+                                                                  common::textEncodingFromName(ctx.shared.ClaimFileEncoding)));
 }
 
 void fillCarrierValue(EngineContext& ctx) {
     const std::string column(ctx.rule.formatText());
     if (!ctx.carrierHasColumn(column))
         throw NumberedError(3265, "Item not found in this collection. (CARRIER." + column + ")");
-    const std::string value = carrierText(ctx, column);
+    // The carrier setup holds Windows-1252 text: it goes in as the claim file writes its letters.
+    const std::string value = common::windows1252ForFile(
+        carrierText(ctx, column), common::textEncodingFromName(ctx.shared.ClaimFileEncoding));
     if (!value.empty()) ctx.row.valueUnderTest = value;
 }
 

@@ -1,6 +1,7 @@
 #include "validation/rule_dispatch.h"
 
 #include "common/x12_codec.h"
+#include "common/x12_text.h"
 #include "validation/element_checks.h"
 
 namespace qm::validation {
@@ -8,12 +9,10 @@ namespace qm::validation {
 void readRuleValue(EngineContext& ctx) {
     std::string value = intake::GetFieldValue(ctx.shared, static_cast<int>(ctx.rule.ELEMENT),
                                               static_cast<int>(ctx.rule.SUBELEMENT), ctx.workingText, false);
-    const std::size_t first = value.find_first_not_of(' ');
-    const std::size_t last = value.find_last_not_of(' ');
-    if (first == std::string::npos)
-        ctx.row.valueUnderTest.clear();
-    else
-        ctx.row.valueUnderTest.assign(value, first, last - first + 1);
+    // Blanks at either end go, and so do the characters that fold to blanks
+    // (tabs, no-break spaces): a value of them only is blank to every check.
+    ctx.row.valueUnderTest.assign(
+        common::trimX12Blanks(value, common::textEncodingFromName(ctx.shared.ClaimFileEncoding)));
     ctx.row.valueAsRead = std::move(value);
 }
 

@@ -5,6 +5,7 @@
 
 #include "batch/finished_claims.h"
 #include "batch/run_completion.h"
+#include "common/x12_text.h"
 #include "common/shared_values.h"
 #include "common/vbformat.h"
 #include "intake/finished_carriers.h"
@@ -119,7 +120,12 @@ std::filesystem::path SavePartiallyEditedFile(EngineContext& ctx) {
     for (const auto& entry : fs::list(folder, "*.pef"))
         if (isCarrierPef(entry.name, abbr)) fs::removeFile(folder / entry.name);
 
+    // A claim file read as UTF-8 is saved with the byte-order mark, so that
+    // Last File reads every value of it as UTF-8 again (its letters alone
+    // may read two ways: "ŠIMON").
     std::string content;
+    if (common::textEncodingFromName(ctx.shared.ClaimFileEncoding) == common::TextEncoding::Utf8)
+        content = "\xEF\xBB\xBF";
     auto& work = ctx.internals().workRS;
     if (work && work->recordCount() > 0) {
         work->moveFirst();

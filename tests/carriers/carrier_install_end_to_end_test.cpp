@@ -16,6 +16,7 @@
 #include "carriers/custom_answers.h"
 #include "carriers/custom_carrier.h"
 #include "common/technician_login.h"
+#include "intake/working_copy.h"
 #include "platform/db/database.h"
 #include "pipeline/x12_837_checks.h"
 #include "platform/fs/fs.h"
@@ -178,6 +179,49 @@ TEST_F(InstalledCarrierRun, AFixedValueHoldingSeparatorsStopsTheRunAndOffersNoFi
     for (const auto& row : outbox_.rows.rows()) EXPECT_NE(row.field(3), "Ready to Send!") << row.field(4);
     for (const fs::Entry& file : fs::list((data_ / "SU").string(), "*.F??"))
         ADD_FAILURE() << "a finished file was written: " << file.name;
+}
+
+// The same refusal answered Abort: the carrier's file cannot be made, so
+// its claims go with the claim file (the error report says the file was not
+// made) and no working copy of them is left to be taken up again. Placed
+// again with the row corrected, the claim file is sent once, whatever the
+// answer to a question about an earlier copy, and nothing is left to send a
+// second time.
+TEST_F(InstalledCarrierRun, AClaimFileRefusedAtTheCheckIsSentOnceWhenPlacedAgain) {
+    CustomCarrierPorts ports{shared_, store_, prompter_, home(), {}};
+    ASSERT_TRUE(CreateCustomCarrier(ports, testing::passingAnswers())) << diagnostics();
+    const auto setName = [&](const std::string& name) {
+        ASSERT_EQ(db::Database(data_ / "SU").exec("UPDATE SUMATRIX SET FORMAT = ? WHERE SEGINDEX = 3400 AND "
+                                                  "ELEMENT_ID = 'NM103'",
+                                                  {name}),
+                  1);
+    };
+    setName("SUN*RISE PLAN");
+    prompter_.answers["Error"] = dlg::UserReply::Abort;
+    prompter_.answers[std::string(intake::kPartiallyEditedTitle)] = dlg::UserReply::Yes;
+    placeClaimFile("SR001", "SUELEX.UNC");
+    run();
+    for (const fs::Entry& file : fs::list((data_ / "SU").string(), "*.pef"))
+        ADD_FAILURE() << "a working copy waits to be taken up again: " << file.name;
+
+    setName("SUNRISE PLAN");
+    prompter_.answers.erase("Error");
+    placeClaimFile("SR001", "SUELEX.UNC");
+    EXPECT_EQ(run(), batch::RunEnd::Completed) << diagnostics();
+    EXPECT_EQ(found_, 1) << diagnostics();
+    for (const std::string& shown : prompter_.shown)
+        EXPECT_NE(shown.rfind(std::string(intake::kPartiallyEditedTitle) + " | ", 0), 0u) << shown;
+    EXPECT_NE(finishedText("SU", data_ / "SU").find("NM1*PR*2*SUNRISE PLAN"), std::string::npos) << diagnostics();
+    found_ = 0;
+    run();
+    EXPECT_EQ(found_, 0) << "a second copy of the claims was sent\n" << diagnostics();
+    int ready = 0;
+    for (const auto& row : outbox_.rows.rows()) ready += row.field(3) == "Ready to Send!" ? 1 : 0;
+    EXPECT_EQ(ready, 1) << diagnostics();
+    db::Database d(data_);
+    ASSERT_TRUE(d.tableExists("HISTORY"));
+    const db::RowSet rows = d.queryAll("SELECT Count(*) FROM HISTORY");
+    EXPECT_EQ(std::get<std::int64_t>(rows.rows.at(0).at(0)), 2) << diagnostics();
 }
 
 }  // namespace

@@ -101,6 +101,8 @@ TEST(X12TextEncoding, IsDecidedForTheWholeFile) {
         {"UTF-8 dash", "NM1*IL*1*SMITH\xE2\x80\x93JONES~", TextEncoding::Utf8},
         {"only pairs that read both ways", "NM1*IL*1*ANDR\xC8\x96PIERRE*H\xC5\x96KON~", TextEncoding::Either},
         {"byte-order mark", "\xEF\xBB\xBFNM1*IL*1*ANDR\xC8\x96PIERRE~", TextEncoding::Utf8},
+        {"a capital before a letter of the row 0x80", "NM1*IL*1*P\xC4\x8AKA~NM1*QC*1*M\xC5\x9E" "E~",
+         TextEncoding::Either},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(DecideTextEncoding(c.text), c.expected) << c.name;
@@ -136,7 +138,13 @@ TEST(X12TextEncoding, ValuesAreReadAsTheirFileOrRefusedWhenTheyReadTwoWays) {
         {"UTF-8 file, dash pair", "ANDR\xC8\x96PIERRE", TextEncoding::Utf8, "ANDRUPIERRE"},
         {"1252 typed into a UTF-8 file", "JOS\xC9", TextEncoding::Utf8, "JOSE"},
         {"either, both fold", "ANDR\xC8\x96PIERRE", TextEncoding::Either, "", "ANDRUPIERRE", "ANDRE-PIERRE"},
-        {"either, one folds", "JOS\xC9\x92S", TextEncoding::Either, "JOSE'S"},
+        // Readings that differ are refused with both, also when only one
+        // of them folds.
+        {"either, one folds", "JOS\xC9\x92S", TextEncoding::Either, "", "JOS[U+0252]S", "JOSE'S"},
+        {"either, Greek", "\xCE\x94\xCE\x97\xCE\x9B\xCE\x91", TextEncoding::Either, "",
+         "[U+0394][U+0397][U+039B][U+0391]", "I\"I-I'I'"},
+        {"either, a capital before a letter", "P\xC4\x8AKA", TextEncoding::Either, "", "PCKA", "PASKA"},
+        {"either, the same fold", "ANDR\xC9", TextEncoding::Either, "ANDRE"},
         {"ligature", "\xEF\xAC\x81NN", TextEncoding::Utf8, "FINN"},
     };
     for (const Case& c : cases) {

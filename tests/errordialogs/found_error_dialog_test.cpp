@@ -41,6 +41,19 @@ TEST(FoundErrorLoad, ShowsTheClaimTheFieldAndTheValidValues) {
     EXPECT_FALSE(dialog.answered());
 }
 
+// The current value shows the letters the claim file holds, in the
+// window's Windows-1252 text: a UTF-8 "Ü" as "Ü", a letter Windows-1252 has
+// not by its code.
+TEST(FoundErrorLoad, TheCurrentValueShowsTheClaimFilesLetters) {
+    DialogFixture f;
+    f.shared.ClaimFileEncoding = "UTF-8";
+    f.describe({{1, "V-2500-NM103"}, {2, "2500-NM103"}, {4, "M\xC3\x9CLLER \xC5\x81UKASZ"}, {6, "Patient Last Name"},
+                {9, "1"}});
+    FoundErrorDialog dialog(f.env(), patientLastName());
+    dialog.load();
+    EXPECT_EQ(dialog.view().currentValue, "M\xDCLLER [U+0141]UKASZ");
+}
+
 TEST(FoundErrorLoad, WithoutClaimOrMessageRows) {
     DialogFixture f;
     f.dataDb->exec("DELETE FROM ANSIMSGS");

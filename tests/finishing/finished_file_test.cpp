@@ -175,6 +175,14 @@ TEST(LineLayout, CutsJoinsAndTrimsAsTheCarrierAsks) {
     EXPECT_EQ(LayOutFinishedText(perLine, {1, std::nullopt}), flat);
     EXPECT_EQ(LayOutFinishedText(perLine, {std::nullopt, 100}), flat.substr(0, 100) + "\r\n" + flat.substr(100));
     EXPECT_EQ(LayOutFinishedText(perLine + "JUNK", {1, 0}), flat);  // nothing after the last terminator
+    // The terminator is the one after ISA16, wherever it stands: an ISA of
+    // another length never cuts the file at one of its own characters.
+    const std::string longIsa =
+        "ISA*00*          *00*          *ZZ*SUBMIT\xC3\x861       *ZZ*12345          *261212*0930*U*00401*000000001*0*"
+        "P*:~";
+    const std::string claimLines = "SV1*HC:99213*50~\r\nSE*9*0001~\r\nGE*1*1~\r\nIEA*1*000000001~\r\n";
+    EXPECT_EQ(LayOutFinishedText(longIsa + "\r\n" + claimLines, {1, 0}),
+              longIsa + "SV1*HC:99213*50~SE*9*0001~GE*1*1~IEA*1*000000001~");
     // Only CR LF pairs go, read left to right; a lone CR or LF stays.
     const std::pair<std::string, std::string> pairs[] = {
         {"A\rB\r\n", "A\rB"},   {"A\r\r\nB", "A\rB"}, {"AB\r", "AB\r"},
@@ -630,6 +638,8 @@ TEST_F(Finishing, ValuesAreFoldedToTheX12CharacterSetOrTheFileIsRefused) {
         {"UTF-8 euro sign", il, "NM1*IL*1*DOE\xE2\x82\xAC*JANE*Q***MI*111223333A~", "", "NM103", "U+20AC"},
         // The claim is named with the element.
         {"the claim named", il, "NM1*IL*1*DOE\x80*JANE*Q***MI*111223333A~", "", "NM103", "claim K.001 of DOE"},
+        {"the claim named in its letters", il, "NM1*IL*1*\xC5\xA0IMON\xE2\x82\xAC*JANE*Q***MI*111223333A~", "", "NM103",
+         "claim K.001 of \x8AIMON\x80, JANE.", "", "UTF-8"},
         // A fold that gives one of the file's separators.
         {"dash as element separator", il, "NM1*IL*1*SMITH\x96JONES*JANE*Q***MI*111223333A~", "", "NM103",
          "\"-\" separates", ", ELEMENT = 45"},
@@ -672,12 +682,42 @@ TEST_F(Finishing, ValuesAreFoldedToTheX12CharacterSetOrTheFileIsRefused) {
         {"tab at the end", per, "PER*IC*TERRY BILLER\t*TE*~", "PER*IC*TERRY BILLER~", nullptr},
         {"no-break space at the end", per, "PER*IC*TERRY BILLER\xA0*TE*~", "PER*IC*TERRY BILLER~", nullptr, {}, "",
          "1252"},
+        // A value the fold leaves blank is no value: its separator goes where
+        // it ends its segment, a segment of no value at all is refused, and a
+        // blank the fold leaves at a value's start goes as one at its end does.
+        {"no-break spaces ending the segment", il, "N3*45 OAK STREET*\xA0\xA0~", "N3*45 OAK STREET~", nullptr, {},
+         "", "1252"},
+        {"UTF-8 no-break space ending the segment", il, "N3*45 OAK STREET*\xC2\xA0~", "N3*45 OAK STREET~", nullptr,
+         {}, "", "UTF-8"},
+        {"a tab ending the segment", il, "N4*SPRINGFIELD*OH*\t~", "N4*SPRINGFIELD*OH~", nullptr, {}, "", "1252"},
+        {"no-break spaces only", il, "N3*\xC2\xA0\xC2\xA0~", "", "N301", "holds no letter", "", "UTF-8"},
+        {"a no-break space at the start", il, "NM1*IL*1*\xA0" "DOE*JANE*Q***MI*111223333A~",
+         "NM1*IL*1*DOE*JANE*Q***MI*111223333A~", nullptr, {}, "", "1252"},
+        {"a tab at the start", il, "NM1*IL*1*\tDOE*JANE*Q***MI*111223333A~", "NM1*IL*1*DOE*JANE*Q***MI*111223333A~",
+         nullptr},
         // UTF-8 in the envelope: the ISA keeps its width in bytes.
         {"ISA06 UTF-8 letter", isa,
          "ISA*00*          *00*          *ZZ*QMSUBM\xC5\x85T01    *ZZ*12345          *261212*0930*U*00401*000000001*"
          "0*P*:~",
          "ISA*00*          *00*          *ZZ*QMSUBMNT01     *ZZ*12345          *261212*0930*U*00401*000000001*0*P*:~",
          nullptr, {}, "", "UTF-8"},
+        // Folded first, then padded to the element's width in characters,
+        // whatever the bytes of the value as written.
+        {"ISA06 UTF-8 letter written to its width in letters", isa,
+         "ISA*00*          *00*          *ZZ*SUBMIT\xC3\x861       *ZZ*12345          *261212*0930*U*00401*000000001*"
+         "0*P*:~",
+         "ISA*00*          *00*          *ZZ*SUBMITAE1      *ZZ*12345          *261212*0930*U*00401*000000001*0*P*:~",
+         nullptr, {}, "", "UTF-8"},
+        {"ISA08 UTF-8 letters written short in bytes", isa,
+         "ISA*00*          *00*          *ZZ*QMSUBMIT01     *ZZ*\xC3\x89\xC3\x89345       *261212*0930*U*00401*"
+         "000000001*0*P*:~",
+         "ISA*00*          *00*          *ZZ*QMSUBMIT01     *ZZ*EE345          *261212*0930*U*00401*000000001*0*P*:~",
+         nullptr, {}, "", "UTF-8"},
+        {"ISA06 UTF-8 one letter over its width", isa,
+         "ISA*00*          *00*          *ZZ*ABCDEFGHIJKLMN\xC3\x89P*ZZ*12345          *261212*0930*U*00401*"
+         "000000001*0*P*:~",
+         "", "ISA06", "\"ABCDEFGHIJKLMN\xC9P\" of ISA06 becomes \"ABCDEFGHIJKLMNEP\" in the X12 character set, 16 "
+         "characters, longer than the 15 characters", "", "UTF-8"},
         {"GS02 UTF-8 letter", gs, "GS*HC*GSSENDER\xC5\x85*12345*20261212*0930*1*X*004010X098A1~",
          "GS*HC*GSSENDERN*12345*20261212*0930*1*X*004010X098A1~", nullptr, {}, "", "UTF-8"},
     };

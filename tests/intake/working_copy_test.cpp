@@ -6,6 +6,7 @@
 #include <string>
 
 #include "fixture_tables.h"
+#include "intake/finished_carriers.h"
 #include "platform/db/database.h"
 #include "platform/dialogs/scripted_prompter.h"
 #include "platform/fs/fs.h"
@@ -125,6 +126,38 @@ TEST_F(WorkingCopy, AnEarlierWorkingCopyOfTheDayAsksAndEachAnswerKeepsTheOrigina
             EXPECT_FALSE(fsys::exists(at("carriers/MC/MC261212.UN1")));
         }
     }
+}
+
+// The list of finished carriers belongs to the working copy it was written
+// for: a new claim file that takes the name (the earlier copy overwritten
+// after No, or a name whose copy is gone but whose list stayed) starts with
+// none, so that none of its carriers is passed over. Yes keeps the list with
+// the earlier copy.
+TEST_F(WorkingCopy, ANewClaimFileStartsWithoutTheEarlierCopysListOfFinishedCarriers) {
+    fsys::create_directories(data_ / "carriers/BS");
+    const FinishedCarrier earlier{"BS", "7", data_ / "carriers/BS/BS261212.F00"};
+    ASSERT_TRUE(fs::writeFile(earlier.file, "the earlier claim file's BS claims"));
+    for (const UserReply answer : {UserReply::Yes, UserReply::No}) {
+        SCOPED_TRACE(dlg::replyName(answer));
+        write("input/mc/MCELEX.UNC", "second file");
+        write("carriers/MC/MC261212.pef", "edited");
+        ASSERT_TRUE(ForgetFinishedCarriers(at("carriers/MC/MC261212.pef")));
+        AddFinishedCarrier(at("carriers/MC/MC261212.pef"), earlier);
+        dlg::ScriptedPrompter prompter;
+        prompter.reply(answer);
+        prompter.reply(UserReply::OK);
+        MoveClaimsFile(shared_, prompter, at("input/mc/MCELEX.UNC"), "MC", kDay);
+        EXPECT_EQ(read("carriers/MC/MC261212.pef"), answer == UserReply::Yes ? "edited" : "second file");
+        EXPECT_EQ(MadeCarriers(at("carriers/MC/MC261212.pef")).size(), answer == UserReply::Yes ? 1u : 0u);
+    }
+    // The working copy gone, its list left behind.
+    fsys::remove(at("carriers/MC/MC261212.pef"));
+    ASSERT_TRUE(ForgetFinishedCarriers(at("carriers/MC/MC261212.pef")));
+    AddFinishedCarrier(at("carriers/MC/MC261212.pef"), earlier);
+    write("input/mc/MCELEX.UNC", "third file");
+    MoveClaimsFile(shared_, prompter_, at("input/mc/MCELEX.UNC"), "MC", kDay);
+    EXPECT_EQ(read("carriers/MC/MC261212.pef"), "third file");
+    EXPECT_TRUE(ReadFinishedCarriers(at("carriers/MC/MC261212.pef")).empty());
 }
 
 TEST_F(WorkingCopy, WithAllUntouchedNamesTakenTheFirstIsReplacedOnlyWhenTheNewFileMovesIn) {

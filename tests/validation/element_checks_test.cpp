@@ -159,6 +159,41 @@ TEST_F(ElementChecks, MissingAndInvalidEntries) {
     EXPECT_EQ(rowsStartingWith("MC", "N4*SPRINGFIELD*OH*45502"), (Keys{"N4*SPRINGFIELD*OH*45502~"}));
 }
 
+// A value of characters that fold to blanks (no-break spaces, tabs) is as
+// blank to the checks as one of blanks: a required element meets the
+// missing-value dialog, and what stands in the segment is no value.
+TEST_F(ElementChecks, AValueThatFoldsToBlanksIsBlank) {
+    const std::string claims = fs::readFile(kFixtures / "validation/claims/usage_and_values.837").value();
+    const struct {
+        const char* name;
+        std::string blanks;
+    } cases[] = {
+        {"Windows-1252 no-break spaces", "\xA0\xA0"},
+        {"UTF-8 no-break spaces", "\xC2\xA0\xC2\xA0"},
+        {"a tab", "\t"},
+        {"blanks and a tab around a no-break space", " \t\xA0 "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.shown.clear();
+        std::string text = claims;
+        const std::size_t at = text.find("NM1*IL*1**JANE");
+        ASSERT_NE(at, std::string::npos);
+        text.insert(at + 9, c.blanks);
+        const std::size_t n3 = text.find("N3*45 OAK STREET~");
+        text.replace(n3, 17, "N3*" + c.blanks + "~");
+        const fsys::path file = tmp.path() / "blanks.837";
+        ASSERT_TRUE(fs::writeFile(file, text));
+        takeIn(file);
+        check();
+        EXPECT_EQ(shownKeys(), (Keys{"V-2500-SBR01", "V-2500-SBR09", "M-2700-NM103", "M-2800-N301"}));
+        ASSERT_EQ(dialogs.shown.size(), 4u);
+        EXPECT_EQ(dialogs.shown[2].slots[4], "{BLANK}");
+        EXPECT_EQ(dialogs.shown[3].slots[4], "{BLANK}");
+        EXPECT_EQ(rowsStartingWith("MC", "NM1*IL"), (Keys{"NM1*IL*1**JANE****MI*111223333A~"}));
+    }
+}
+
 TEST_F(ElementChecks, ACorrectedValueIsWrittenIntoTheSegment) {
     takeInClaims("usage_and_values.837");
     reply("P");

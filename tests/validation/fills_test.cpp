@@ -166,6 +166,31 @@ protected:
     }
 };
 
+// The carrier setup's values and a correction typed in the error dialog are
+// Windows-1252 text: in a UTF-8 claim file they go in as UTF-8, so that the
+// file reads them as the letters they are ("ANDRÈ–PIERRE", never
+// "ANDRUPIERRE"); in a Windows-1252 file as they stand.
+TEST_F(FillChecks, CarrierValuesAndTypedCorrectionsGoInAsTheClaimFileWritesItsLetters) {
+    const std::string claims = fs::readFile(checks_testing::kFixtures / "validation/claims/program_fills.837").value();
+    for (const bool utf8 : {true, false}) {
+        SCOPED_TRACE(utf8 ? "UTF-8" : "Windows-1252");
+        std::string text = claims;
+        const std::size_t at = text.find("NM1*IL*1*");
+        ASSERT_NE(at, std::string::npos);
+        text.insert(at + 9, utf8 ? "M\xC3\x9CLLER " : "M\xDCLLER ");
+        const std::filesystem::path file = tmp.path() / "letters.837";
+        ASSERT_TRUE(fs::writeFile(file, text));
+        takeIn(file);
+        ASSERT_EQ(shared.ClaimFileEncoding, utf8 ? "UTF-8" : "1252");
+        fillCarrierRow();
+        setCarrierColumn("CONTACT_NM", std::string("ANDR\xC8\x96PIERRE DUPONT"));
+        check();
+        EXPECT_EQ(rowsStartingWith("MC", "PER*"),
+                  (Keys{utf8 ? "PER*IC*ANDR\xC3\x88\xE2\x80\x93PIERRE DUPONT*TE*5550001111~"
+                             : "PER*IC*ANDR\xC8\x96PIERRE DUPONT*TE*5550001111~"}));
+    }
+}
+
 TEST_F(FillChecks, ProgramCarrierAndNameFillsChangeTheFileSilently) {
     takeInClaims("program_fills.837");
     fillCarrierRow();

@@ -4,9 +4,26 @@
 #include <QLabel>
 #include <QListWidget>
 
+#include "common/x12_text.h"
 #include "platform/ui/cp1252.h"
 
 namespace qm::errordialogs {
+
+std::string typedToCp1252(const QString& text) {
+    std::string out;
+    for (const char32_t c : text.toUcs4()) {
+        const QString one = QString::fromUcs4(&c, 1);
+        const std::string bytes = ui::toCp1252(one);
+        if (bytes != "?" || c == U'?') {
+            out += bytes;
+            continue;
+        }
+        bool lost = false;
+        const std::string folded = common::toX12CharsetFromUtf8(one.toUtf8().toStdString(), &lost);
+        out += lost || folded.empty() ? bytes : folded;
+    }
+    return out;
+}
 
 QFrame* makePanel(QWidget* parent, const char* name, const QRect& place, const char* color) {
     auto* panel = new QFrame(parent);

@@ -26,6 +26,12 @@ using ui::makeEditableCombo;
 using ui::makeLabel;
 using ui::twips;
 
+// Text typed into a window as the Windows-1252 text the dialog models take:
+// a letter Windows-1252 has no place for goes in folded to its plain form
+// ("Ł" as "L", a non-breaking hyphen as "-"), never as "?"; one with no
+// plain form stays "?".
+std::string typedToCp1252(const QString& text);
+
 // The coloured panel at the top of a window, with rounded corners;
 // `color` is a style sheet colour ("rgb(0, 0, 128)").
 QFrame* makePanel(QWidget* parent, const char* name, const QRect& place, const char* color);

@@ -221,7 +221,7 @@ void frmFoundConditionalError::cboNewValueTwoIs_Click() {
 }
 
 void frmFoundConditionalError::cmdOK_Click() {
-    if (model_.ok(ui::toCp1252(txtNewValueOne_->text()), ui::toCp1252(cboNewValueTwoIs_->currentText())))
+    if (model_.ok(typedToCp1252(txtNewValueOne_->text()), typedToCp1252(cboNewValueTwoIs_->currentText())))
         finish();
 }
 

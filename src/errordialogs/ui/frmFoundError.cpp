@@ -173,7 +173,7 @@ void frmFoundError::txtNewValue_Change() {
     if (upperCasing_)
         return;
     const QString current = txtNewValue_->text();
-    const QString upper = ui::fromCp1252(common::UCase(ui::toCp1252(current)));
+    const QString upper = ui::fromCp1252(common::UCase(typedToCp1252(current)));
     if (upper != current) {
         upperCasing_ = true;
         txtNewValue_->setText(upper);
@@ -189,7 +189,7 @@ void frmFoundError::cboValidValues_Change() { cmdOK_->setEnabled(true); }
 void frmFoundError::cmdOK_Click() {
     FoundErrorDialog::OkInput input;
     input.comboText = ui::toCp1252(cboValidValues_->currentText());
-    input.typedText = ui::toCp1252(txtNewValue_->text());
+    input.typedText = typedToCp1252(txtNewValue_->text());
     input.fixInAltaPoint = ckFixInAP_->isChecked();
     switch (model_.ok(input)) {
     case FoundErrorDialog::OkResult::Accepted:

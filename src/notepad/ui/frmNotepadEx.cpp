@@ -459,17 +459,10 @@ std::optional<std::string> frmNotepadEx::fitToStoredText(std::string& refusal) {
         std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(code));
         return std::string(hex);
     };
-    // A refused character is named as it shows and by its code; one that
-    // does not show (a control or formatting character) by its code alone.
-    const auto shownName = [&name](char32_t code) {
-        const QChar::Category category = QChar::category(code);
-        const bool invisible = category == QChar::Other_Control || category == QChar::Other_Format ||
-                               category == QChar::Other_Surrogate || category == QChar::Other_NotAssigned ||
-                               category == QChar::Other_PrivateUse || QChar::isSpace(code) ||
-                               QChar::isMark(code);
-        if (invisible) return name(code);
-        return "\"" + QString::fromUcs4(&code, 1).toStdString() + "\" (" + name(code) + ")";
-    };
+    // Messages are Windows-1252 text, which has no place for a refused
+    // character: it is named by its code ("character U+738B"), never by the
+    // bytes it is written with in UTF-8.
+    const auto shownName = [&name](char32_t code) { return "character " + name(code); };
     const auto note = [](std::vector<std::string>& list, std::string item) {
         if (std::find(list.begin(), list.end(), item) == list.end()) list.push_back(std::move(item));
     };
@@ -480,7 +473,7 @@ std::optional<std::string> frmNotepadEx::fitToStoredText(std::string& refusal) {
             fitted += one;
         } else if (const char* letters = text::latinLetterFold(code)) {
             fitted += QString::fromLatin1(letters);
-            note(folded, one.toStdString() + " (" + name(code) + ") as " + letters);
+            note(folded, "character " + name(code) + " as " + letters);
             changed = true;
         } else if (text::isCombiningMark(code) && !fitted.isEmpty() && fitted.back().isLetter()) {
             changed = true;  // a mark written after its letter falls away

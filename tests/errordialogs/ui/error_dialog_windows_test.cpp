@@ -183,6 +183,21 @@ TEST(FoundErrorWindow, TypedValueUpperCasedAndEnterRunsOk) {
               "The value for Patient Last Name was changed from {BLANK} to SMITH");
 }
 
+// A letter Windows-1252 has no place for is folded as it is typed, never
+// turned into a "?" that would go out in the claim file.
+TEST(FoundErrorWindow, LettersWindowsHasNotAreFoldedAsTheyAreTyped) {
+    DialogFixture f;
+    describeMissingLastName(f);
+    FoundErrorDialog model(f.env(), {2500, "NM103"});
+    const auto shown = shownWindow<frmFoundError>(model);
+    frmFoundError& window = *shown;
+    auto* text = child<QLineEdit>(window, "txtNewValue");
+    QTest::keyClicks(text, QString::fromUtf8("\xC5\x81ukasz smith\xE2\x80\x91jones"));
+    EXPECT_EQ(text->text(), QString("LUKASZ SMITH-JONES"));
+    QTest::keyClick(text, Qt::Key_Return);
+    EXPECT_EQ(f.shared.ErrorDecision, "LUKASZ SMITH-JONES");
+}
+
 TEST(FoundErrorWindow, FocusTimerShowsDatesAndExcludesByItself) {
     DialogFixture f;
     f.setting("AutoExclude", reg::Value::dword(1));
