@@ -3,9 +3,12 @@
 // one-segment-per-line copy of a claim file. Checks that the recorded note of
 // a 997 is one of its two forms and that the copy holds every byte of the
 // report besides line breaks. A note says "OK" only for an acknowledgment
-// that arrived whole, and an unknown batch only for one that did not.
+// that arrived whole, and an unknown batch only for one that did not. A 997
+// of 1 to 60 batches shaped by the bytes checks each batch's own status,
+// the note's width and the preview's listing of every batch.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -48,27 +51,63 @@ std::string withoutLineBreaks(const std::string& text) {
     return out;
 }
 
-// A 997 the bytes shape: batches 101 and 102 (and 103), each in an
-// interchange of its own or all in one, each accepted or rejected with an
-// AK3, the file whole or cut at any byte of one batch's part (and the parts
-// after it whole). Each batch's status comes from its own part only.
+// The properties every note of a 997 answering `batches` has: it fits RPTS's
+// NOTE; it leads with errors when a batch has errors, says "OK" only of
+// batches that are OK, and names an unknown batch only for a part cut before
+// it named one; a note of batches all OK names them "Claim Batch(es) ... OK".
+// `shaped`: the batches are numbers (the shaped 997), so every property is
+// checked; for any input only the width and what the note leads with.
+void checkSeveralBatchNote(const std::string& note, const std::vector<qm::responses::AckBatchStatus>& batches,
+                           bool shaped) {
+    if (note.size() > qm::responses::kNoteWidth) std::abort();
+    bool errors = false, problems = false, ok = false, unknown = false;
+    for (const auto& b : batches) {
+        errors = errors || (!b.batch.empty() && b.errors);
+        problems = problems || b.batch.empty() || b.errors || !b.whole;
+        ok = ok || (!b.batch.empty() && b.whole && !b.errors);
+        unknown = unknown || b.batch.empty();
+    }
+    if (errors != note.starts_with("Errors Reported on ")) std::abort();
+    if (!problems && !note.starts_with("Claim Batch")) std::abort();
+    if (!shaped) return;
+    if ((note.find(" OK") != std::string::npos) != ok) std::abort();
+    if (unknown != (note.find("Unknown Batch") != std::string::npos)) std::abort();
+    // The first batch with errors is always named.
+    for (const auto& b : batches)
+        if (!b.batch.empty() && b.errors && b.whole) {
+            if (note.find(b.batch) == std::string::npos) std::abort();
+            break;
+        }
+}
+
+// A 997 the bytes shape: 1 to 60 batches from 101, each in an interchange
+// of its own or all in one, each accepted or rejected with an AK3, the file
+// whole or cut at any byte of one batch's part (and the parts after it
+// whole). Each batch's status comes from its own part only; the note fits
+// its field and the preview's listing names every batch.
 void answeredBatches(const std::uint8_t* data, std::size_t size) {
     std::size_t at = 0;
     auto next = [&]() -> unsigned { return at < size ? data[at++] : 0u; };
     const unsigned form = next();
-    const std::size_t count = 2 + form % 2;
+    const std::size_t count = 1 + next() % 60;
     const bool oneInterchange = (form & 4) != 0;
     std::vector<std::string> parts;
     std::vector<bool> rejected;
-    auto isa = [](std::size_t n) {
-        return "ISA*00*          *00*          *ZZ*PAYER          *ZZ*SUBMITTER      *240105*1200*^*00401*00000000" +
-               std::to_string(n) + "*0*P*:~";
+    auto control = [](std::size_t n) {
+        char digits[16];
+        std::snprintf(digits, sizeof digits, "%09zu", n);
+        return std::string(digits);
+    };
+    auto isa = [&](std::size_t n) {
+        return "ISA*00*          *00*          *ZZ*PAYER          *ZZ*SUBMITTER      *240105*1200*^*00401*" + control(n) +
+               "*0*P*:~";
     };
     for (std::size_t b = 0; b < count; ++b) {
-        const bool bad = (form >> (3 + b)) & 1;
+        const bool bad = (b < 5 ? (form >> (3 + b)) & 1 : next() & 1) != 0;
         rejected.push_back(bad);
         const std::string batch = std::to_string(101 + b);
-        std::string set = "ST*997*000" + std::to_string(b + 1) + "~AK1*HC*" + batch + "~AK2*837*0001~";
+        const std::string st = std::to_string(1001 + b);
+        std::string set = "ST*997*" + st + "~AK1*HC*" + batch + "~AK2*837*0001~";
         std::size_t segs = 3;
         if (bad) {
             set += "AK3*NM1*15*2010*8~AK4*3**1~AK5*R*5~AK9*R*1*1*0~";
@@ -77,10 +116,10 @@ void answeredBatches(const std::uint8_t* data, std::size_t size) {
             set += "AK5*A~AK9*A*1*1*1~";
             segs += 2;
         }
-        set += "SE*" + std::to_string(segs + 1) + "*000" + std::to_string(b + 1) + "~";
+        set += "SE*" + std::to_string(segs + 1) + "*" + st + "~";
         const std::string group = "GS*FA*PAYER*SUBMITTER*20240105*1200*" + std::to_string(b + 1) + "*X*004010~" + set +
                                   "GE*1*" + std::to_string(b + 1) + "~";
-        parts.push_back(oneInterchange ? group : isa(b + 1) + group + "IEA*1*00000000" + std::to_string(b + 1) + "~");
+        parts.push_back(oneInterchange ? group : isa(b + 1) + group + "IEA*1*" + control(b + 1) + "~");
     }
     const std::size_t cutPart = next() % (count + 1);  // count: nothing cut
     std::string text = oneInterchange ? isa(1) : std::string();
@@ -92,7 +131,7 @@ void answeredBatches(const std::uint8_t* data, std::size_t size) {
         if (b == cutPart && !oneInterchange) part = part.substr(0, 106 + (next() | next() << 8) % (part.size() - 106));
         text += part;
     }
-    if (oneInterchange) text += "IEA*" + std::to_string(count) + "*000000001~";
+    if (oneInterchange) text += "IEA*" + std::to_string(count) + "*" + control(1) + "~";
     const std::vector<qm::responses::AckBatchStatus> batches = qm::responses::acknowledgedBatches(text);
     for (const auto& b : batches) {
         if (b.batch.empty()) {
@@ -115,6 +154,12 @@ void answeredBatches(const std::uint8_t* data, std::size_t size) {
         bool named = false;
         for (const auto& s : batches) named = named || s.batch == std::to_string(101 + b);
         if (!named) std::abort();
+    }
+    if (batches.size() > 1) {
+        checkSeveralBatchNote(qm::responses::ackBatchNote(text, 0), batches, true);
+        const std::string listing = qm::responses::ackBatchListing(text);
+        for (const auto& b : batches)
+            if (!b.batch.empty() && listing.find("Batch " + b.batch + "\r\n") == std::string::npos) std::abort();
     }
 }
 
@@ -157,20 +202,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const qm::responses::MailboxRow& row : list.rows) {
         if (row.type != qm::responses::kTypeAck) continue;
         if (batches.size() > 1) {
-            // A file answering several batches names each, with its own part's status only.
-            std::string expected;
-            for (const auto& b : batches) {
-                if (b.batch.empty()) {
-                    expected += std::string(expected.empty() ? "" : " ") + "Incomplete Report on an Unknown Batch!";
-                    continue;
-                }
-                const std::string part =
-                    b.whole ? (b.errors ? "Errors Reported on Batch " + b.batch + "!" : "Claim Batch " + b.batch + " OK")
-                            : (b.errors ? "Errors Reported on Batch " + b.batch + "! (Incomplete Report)"
-                                        : "Incomplete Report on Batch " + b.batch + "!");
-                expected += (expected.empty() ? "" : " ") + part;
-            }
-            if (row.note != expected) std::abort();
+            // A file answering several batches: what the note says of them.
+            checkSeveralBatchNote(row.note, batches, false);
             continue;
         }
         if (!row.note.starts_with("Errors Reported on Batch ") && !row.note.starts_with("Claim Batch ") &&

@@ -293,9 +293,10 @@ PreviewOutcome PreviewReport(const MailboxContext& context, MailboxList& list, b
                                                      "you have deleted the file this record refers to."
                    : "The report \r\n" + row.file + "\r\n is no longer in the mailbox: it was deleted (on this or "
                                                      "another workstation) after this list was shown.";
-        if (!automatic)
-            context.prompter.messageBox(reason, listed ? "File not found" : "Report no longer there",
-                                        dlg::Buttons::OKOnly, dlg::Icon::Information);
+        // A file still listed but missing is named in the pane only (Open
+        // Report tells it); a report gone from the mailbox is told.
+        if (!automatic && !listed)
+            context.prompter.messageBox(reason, "Report no longer there", dlg::Buttons::OKOnly, dlg::Icon::Information);
         outcome.text = reason;
         if (!listed) {
             list.remove(index);

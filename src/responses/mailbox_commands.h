@@ -103,7 +103,11 @@ struct PreviewOutcome {
 // zip's row removed; when that fails nothing it made stays, the zip's row
 // shows the reason, and the zip is not unpacked again); anything
 // else shows as text, a large report only its first kPreviewBytes. The type
-// and note are written only into empty cells (and their RPTS columns).
+// and note are written only into empty cells (and their RPTS columns). A row
+// whose report is gone from the mailbox (deleted, on this or another
+// workstation, after the list was read) is told, in a box for a click, and
+// dropped (the list is then stale); a listed report whose file is missing is
+// named in the pane.
 // `automatic`: the preview a refill runs, which does not try again a zip
 // that has a type (one that could not be unpacked).
 PreviewOutcome PreviewReport(const MailboxContext& context, MailboxList& list, bool automatic = false);
