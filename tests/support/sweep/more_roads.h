@@ -1,7 +1,8 @@
-// What the doings of doings_more_roads.cpp and the roads of
-// tests/sweep/more_roads_test.cpp agree on: where the history export goes,
-// and the settings the options road changes, each with the text the store
-// holds before the road and after it.
+// What the doings of doings_*.cpp and the roads of tests/sweep/*_test.cpp
+// agree on: where the history export goes, the settings the options road
+// changes (each with the text the store holds before the road and after
+// it), and the files the reports', FTP window's and cross-check list's roads
+// read and write.
 #pragma once
 
 #include <string_view>
@@ -56,5 +57,23 @@ inline constexpr const char* kMatrixRoadKey = "00000400-NM103";
 inline constexpr const char* kMatrixRoadName = "SUBMITTER NAME EDITED";
 inline constexpr const char* kMatrixRoadSize = "40";
 inline constexpr const char* kMatrixRoadMin = "2";
+
+// The reports' roads: two remittances and two acknowledgments in the data
+// folder's Reports (the second of each for a pair of workstations that open
+// different files).
+inline constexpr const char* kEobRemittanceA = "era_a.835";
+inline constexpr const char* kEobRemittanceB = "era_b.835";
+inline constexpr const char* kAckA = "ack_a.997";
+inline constexpr const char* kAckB = "ack_b.997";
+
+// The FTP window's road: the file the payer's server holds for download, and
+// the claim file of the data folder the road uploads.
+inline constexpr const char* kFtpRemittance = "REMIT.835";
+inline constexpr const char* kFtpClaimFile = "Outgoing/MCCLAIMS.TXT";
+
+// The CPT/ICD-9 cross-check list's road: the list imported into MC's table,
+// and the file the table is exported to, both in the data folder.
+inline constexpr const char* kCptImportList = "CPTList.txt";
+inline constexpr const char* kCptExportList = "CPTExport.txt";
 
 }  // namespace qm::sweep_program
