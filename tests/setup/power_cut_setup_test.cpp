@@ -24,24 +24,28 @@ namespace stdfs = std::filesystem;
 TEST(SetupPowerCut, TheCarrierTableKeepsItsRowsBesideTheCarriersFiles) {
     if (const std::string root = testsupport::powerCutChildRoot(); !root.empty()) {
         const stdfs::path data(root);
-        reg::Store store(data.parent_path() / "registry");
-        common::SharedValues shared;
-        shared.DataFolder = data.string();
-        dlg::ScriptedPrompter prompter;
-        InstallPorts ports;
-        InstallChoices c;
-        c.formPath = (data.parent_path() / "forms").string();
-        c.openCarrierScreen = false;
-        prepareTempCarrierTable(data, false, "");
-        {
-            db::Database db(data);
-            std::vector<WizardCarrierRow> none;
-            for (const WizardCarrierRow& row : FillMCarrierListbox(db, false, none))
-                if (row.abbr() == "AB") c.chosen.push_back(row);
+        bool finished = false;
+        try {
+            reg::Store store(data.parent_path() / "registry");
+            common::SharedValues shared;
+            shared.DataFolder = data.string();
+            dlg::ScriptedPrompter prompter;
+            InstallPorts ports;
+            InstallChoices c;
+            c.formPath = (data.parent_path() / "forms").string();
+            c.openCarrierScreen = false;
+            prepareTempCarrierTable(data, false, "");
+            {
+                db::Database db(data);
+                std::vector<WizardCarrierRow> none;
+                for (const WizardCarrierRow& row : FillMCarrierListbox(db, false, none))
+                    if (row.abbr() == "AB") c.chosen.push_back(row);
+            }
+            finished = c.chosen.size() == 1 && runInstallation(store, shared, prompter, ports, c) == InstallEnd::Finished;
+        } catch (const std::exception& e) {
+            testsupport::writeBytes(data.parent_path() / "boxes.txt", e.what());
         }
-        ::_exit(c.chosen.size() == 1 && runInstallation(store, shared, prompter, ports, c) == InstallEnd::Finished
-                    ? 0
-                    : 3);
+        ::_exit(finished ? 0 : 3);
     }
     testsupport::TempFolder folder("qm-setup-power");
     const stdfs::path data = folder.path() / "data";
@@ -51,9 +55,10 @@ TEST(SetupPowerCut, TheCarrierTableKeepsItsRowsBesideTheCarriersFiles) {
     {
         reg::Store store(folder.path() / "registry");
         ASSERT_TRUE(testsupport::makeSupportArchive(data, common::supportArchivePassword(store),
-                                                    {{"ABVALID.dbf.AB", "valid"}, {"ABFORM.lns.AB", "form"}}));
+                                                    {{"ABVALID.dbf.AB", "valid"}, {"ABFORM.lns.AB", "form"}, {"Extra.txt.app", "x"}}));
     }
     testsupport::runJournaledChild(data, folder.path() / "side");
+    ASSERT_FALSE(stdfs::exists(folder.path() / "boxes.txt")) << testsupport::readBytes(folder.path() / "boxes.txt");
     const std::string changed = testsupport::cutPowerAfterChild(folder.path() / "side", {data});
     ASSERT_TRUE(stdfs::exists(data / "AB" "PAYER" / "ABVALID.dbf")) << changed;
     db::Database db(data);

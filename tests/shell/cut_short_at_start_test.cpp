@@ -66,11 +66,11 @@ TEST_F(IncompleteCarriers, EachWayACarrierIsCutShortIsNamedAndTheStartGoesOn) {
          {}},
         // Nor the files a claim run makes in the folder, which a cut while
         // it writes them leaves empty: the rewrite of a working copy, the
-        // working copy, the kept copies (the generator's too), a finished
-        // file, a copy's temporary file.
+        // kept copies (the generator's too), a finished file, an output
+        // copy, a copy's temporary file.
         {"a run's own files of no bytes",
          [this] {
-             for (const char* name : {"MC261217.pefF", "MC261217.pef", "MC261217.UN0", "MC261217.UN1",
+             for (const char* name : {"MC261217.pefF", "MC261217.UN0", "MC261217.UN1",
                                       "MC261217.U12", "MC261217.F00", "MC261217.wrk", "CLM57.837",
                                       ".qm-copy-0123456789abcdef.tmp"})
                  testsupport::writeBytes(mc() / name, "");

@@ -123,6 +123,7 @@ TEST_F(PowerCutAtStart, AnEarlierVersionsOwnerOnlyFilesAreOpenedToTheFoldersGrou
         ::chown(file->c_str(), 0, 0);
         ::chmod(file->c_str(), 0600);
     }
+    prompter_.reply(dlg::UserReply::OK);  // MC's folder holds none of its files
     EXPECT_EQ(run(), StartupEnd::Finished);
     for (const char* name : {"Carrier.dbf", "STATUS.dbf", "HISTORY.dbf"}) {
         const auto file = fs::findCaseBlind(data_, name);
