@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "altapoint/claim_file_name.h"
+#include "altapoint/claim_keys_rights.h"
 #include "altapoint/field_reference.h"
 #include "batch/unmarked_claims.h"
 #include "intake/batch_number.h"
@@ -88,6 +89,18 @@ public:
             std::fclose(file_);
             file_ = nullptr;
         }
+    }
+    // Flushes the written lines to the disk and closes the file: whatever
+    // names the file afterwards (its own name, a carrier's check) finds its
+    // bytes after a power cut.
+    void finish() {
+        if (!file_)
+            return;
+        FILE* file = file_;
+        file_ = nullptr;
+        const bool written = std::fflush(file) == 0 && ::fsync(::fileno(file)) == 0;
+        if (std::fclose(file) != 0 || !written)
+            throw NumberedError(57, "Device I/O error: " + path_.string());
     }
     const std::filesystem::path& path() const { return path_; }
 
@@ -183,7 +196,7 @@ public:
     // half-way leaves a part file (PartNameOf), which the next run removes.
     void finish() {
         appender_->flush();
-        claimFile_.close();
+        claimFile_.finish();
         std::string error;
         if (!fs::renameFile(PartNameOf(claimFilePath_), claimFilePath_, &error))
             throw NumberedError(75, "Path/File access error: " + error);
@@ -360,6 +373,8 @@ private:
     std::string practice_;  // the practice the claims come from (unmarked_claims.h)
     std::string runKey_;    // this run's key (finished_claims.h)
     std::optional<batch::PracticeClaimKeys> keys_;
+    // Why the claims other runs hold could not be read ("" while they can).
+    std::string claimKeysUnreadable_;
     // The user's word on the claims held back, by invoice (Yes: sent again).
     std::map<std::int32_t, bool> answered_;
     apdb::Connection* keysConnection_ = nullptr;
@@ -453,6 +468,18 @@ GeneratorEnd Run::run() {
         practiceHold_ = std::move(practice.hold);
         practiceNotHeld_ = std::move(practice.unavailable);
         runHold_.keepWithRun(practiceHold_);
+        // Every claim is weighed against the claims other runs hold: a login
+        // that cannot read and write them is refused now, its right named.
+        std::optional<std::string> refusal;
+        try {
+            refusal = PrepareClaimKeys(*data_.practiceConnection(), shared_);
+        } catch (const std::exception& e) {
+            refusal = ClaimKeysUnreadableText(e.what());
+        }
+        if (refusal) {
+            p_.prompter.messageBox(*refusal, "Quillmark", dlg::Buttons::OKOnly, dlg::Icon::Critical);
+            return GeneratorEnd::Stopped;
+        }
     }
 
     std::vector<std::string> carriers;
@@ -526,6 +553,11 @@ GeneratorEnd Run::run() {
     if (guard_.aborted())
         return GeneratorEnd::Stopped;
     answered_ = askAboutHeldClaims(all, unmarked);
+    if (!claimKeysUnreadable_.empty()) {
+        p_.prompter.messageBox(ClaimKeysUnreadableText(claimKeysUnreadable_), "Quillmark", dlg::Buttons::OKOnly,
+                               dlg::Icon::Critical);
+        return GeneratorEnd::Stopped;
+    }
     if (guard_.aborted())
         return GeneratorEnd::Stopped;
 
@@ -534,6 +566,9 @@ GeneratorEnd Run::run() {
     for (const std::string& abbr : carriers) {
         if (!carrier(abbr, n)) {
             dropFinishedCarriers();
+            if (!claimKeysUnreadable_.empty())
+                p_.prompter.messageBox(ClaimKeysUnreadableText(claimKeysUnreadable_), "Quillmark",
+                                       dlg::Buttons::OKOnly, dlg::Icon::Critical);
             return GeneratorEnd::Stopped;
         }
     }
@@ -841,6 +876,8 @@ bool Run::claimPass(const std::vector<BatchClaim>& claims, const std::string& ca
             if (listed && !guard_.step(260, [&] { ForgetUnmarkedClaim(dataFolder_, practice_, claim.invoice); }))
                 continue;
         } else if (!sendAgain(claim, unmarked) || !sendAgainToday(claim)) {
+            if (!claimKeysUnreadable_.empty())
+                return false;  // the run stops: no claim is weighed unread
             continue;
         }
         // A claim is written whole or not at all: its segments are held aside
@@ -1039,6 +1076,8 @@ std::map<std::int32_t, bool> Run::askAboutHeldClaims(const std::vector<BatchClai
             return {};
         if (const auto elsewhere = claimedElsewhere(claim))
             why += (why.empty() ? "" : "; ") + *elsewhere;
+        if (!claimKeysUnreadable_.empty())
+            return {};
         if (why.empty())
             continue;
         held.push_back(claim.invoice);
@@ -1098,6 +1137,8 @@ bool Run::markRecorded(std::int32_t invoice, const std::string& batchText) {
 // selected.
 bool Run::sendAgainToday(const BatchClaim& claim) {
     const auto where = claimedElsewhere(claim);
+    if (!claimKeysUnreadable_.empty())
+        return false;
     if (!where)
         return true;
     const std::string name = trimmed(claim.sbrCode) + "-" + std::to_string(claim.invoice);
@@ -1124,14 +1165,15 @@ std::optional<std::string> Run::claimedElsewhere(const BatchClaim& claim) {
     if (!practice)
         return std::nullopt;
     std::optional<std::int64_t> marked, claimed;
+    // A practice without a prefix (AltaPoint 5 and 6) keeps no claims of runs.
+    const bool keyed = practice->dialect() == apdb::Dialect::PostgreSql || !shared_.APPracticePrefix.empty();
     try {
-        const batch::APMarkStatements statements =
-            batch::MarkStatements(practice->dialect(), shared_.APTableType, shared_.APPracticePrefix);
-        if (!keys_ || keysConnection_ != practice) {
+        if (!keyed) {
+        } else if (!keys_ || keysConnection_ != practice) {
             keys_.emplace(*practice, shared_);
             keysConnection_ = practice;
         }
-        for (const batch::ClaimKey& k : keys_->of(claim.invoice)) {
+        for (const batch::ClaimKey& k : keyed ? keys_->of(claim.invoice) : std::vector<batch::ClaimKey>{}) {
             if (k.run == runKey_)
                 continue;
             if (!k.marked)
@@ -1139,18 +1181,29 @@ std::optional<std::string> Run::claimedElsewhere(const BatchClaim& claim) {
             else if (k.today)
                 marked = k.batch;
         }
+    } catch (const std::exception& e) {
+        // The claims other runs hold that cannot be read are never read as
+        // not claimed: the run stops.
+        log_->line("The claims other runs hold could not be read for invoice " + std::to_string(claim.invoice) +
+                   ": " + e.what());
+        if (claimKeysUnreadable_.empty())
+            claimKeysUnreadable_ = e.what();
+        return std::nullopt;
+    }
+    try {
+        const batch::APMarkStatements statements =
+            batch::MarkStatements(practice->dialect(), shared_.APTableType, shared_.APPracticePrefix);
         // A row of today without a key: an earlier build's.
         for (const auto& row : practice->query({statements.billingBatchesToday, {std::int64_t{claim.invoice}}}).rows) {
             const auto batch = static_cast<std::int64_t>(db::asReal(row.at(0)));
-            if (!keys_->keyed(claim.invoice, batch))
+            if (!keyed || !keys_->keyed(claim.invoice, batch))
                 marked = batch;
         }
     } catch (const std::exception& e) {
-        // A practice without a billing history to read (or one that cannot
-        // be read now) does not hold the claim back.
+        // A practice without a billing history of this program's rows to
+        // read: no earlier build's row holds the claim back.
         log_->line("The billing history could not be read for invoice " + std::to_string(claim.invoice) + ": " +
                    e.what());
-        return std::nullopt;
     }
     if (claimed)
         return "is in batch " + std::to_string(*claimed) +

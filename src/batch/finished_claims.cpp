@@ -444,6 +444,20 @@ void ReleaseRecordedClaim(apdb::Connection& connection, PracticeClaimKeys& keys,
     inPracticeTransaction(connection, [&] { releaseClaim(connection, statements, keys, {invoice, batch, run}); });
 }
 
+void ForgoRecordedMark(apdb::Connection& connection, PracticeClaimKeys& keys, std::string_view apTableType,
+                       std::string_view prefix, std::int32_t invoice, std::int64_t batch, const std::string& run) {
+    const APMarkStatements statements = MarkStatements(connection.dialect(), apTableType, prefix);
+    inPracticeTransaction(connection, [&] {
+        if (!run.empty())
+            keys.claim(invoice, batch, run);
+        bool others = false;
+        for (const ClaimKey& k : keys.of(invoice))
+            others = others || (k.batch == batch && k.run != run);
+        if (!others)
+            connection.execute({statements.billingRelease, {std::int64_t{invoice}, batch}});
+    });
+}
+
 bool RunClaimsAreRecorded(const common::SharedValues& shared, reg::Store* settings) {
     if (!markedPractice(shared))
         return false;
@@ -935,7 +949,7 @@ bool writeTakeBacks(const std::filesystem::path& data, const std::vector<Pending
     std::string text;
     for (const PendingTakeBack& t : list)
         text += plainField(t.practice) + "\t" + plainField(t.run) + "\t" + std::to_string(t.invoice) + "\t" +
-                std::to_string(t.batch) + "\r\n";
+                std::to_string(t.batch) + (t.wentOut ? "\tunmarked" : "") + "\r\n";
     const std::filesystem::path file = fs::findCaseBlind(data, kTakeBackName).value_or(data / kTakeBackName);
     // Another workstation of the data folder may retry them (the folder gives its group).
     if (!fs::writeFile(file, text, true, error))
@@ -948,17 +962,17 @@ bool writeTakeBacks(const std::filesystem::path& data, const std::vector<Pending
 std::vector<PendingTakeBack> PendingTakeBacks(const std::filesystem::path& dataFolder) {
     std::vector<PendingTakeBack> out;
     for (const std::vector<std::string>& f : listLines(dataFolder, kTakeBackName)) {
-        if (f.size() != 4 || f[0].empty())
+        if (f.size() < 4 || f.size() > 5 || f[0].empty())
             continue;
         const auto invoice = wholeNumber(f[2]), batch = wholeNumber(f[3]);
         if (invoice && batch && *invoice <= INT32_MAX)
-            out.push_back({f[0], f[1], static_cast<std::int32_t>(*invoice), *batch});
+            out.push_back({f[0], f[1], static_cast<std::int32_t>(*invoice), *batch, f.size() == 5 && f[4] == "unmarked"});
     }
     return out;
 }
 
 bool KeepPendingTakeBacks(const std::filesystem::path& dataFolder, const std::string& practice,
-                          const std::string& run, const RecordedClaims& claims, std::string* error) {
+                          const std::string& run, const RecordedClaims& claims, std::string* error, bool wentOut) {
     std::vector<PendingTakeBack> list = PendingTakeBacks(dataFolder);
     const std::size_t before = list.size();
     for (const auto& claim : claims) {
@@ -967,7 +981,7 @@ bool KeepPendingTakeBacks(const std::filesystem::path& dataFolder, const std::st
             return t.practice == practice && t.run == run && t.invoice == claim.first && t.batch == claim.second;
         });
         if (!there)
-            list.push_back({practice, run, invoice, batch});
+            list.push_back({practice, run, invoice, batch, wentOut});
     }
     return list.size() == before || writeTakeBacks(dataFolder, list, error);
 }
@@ -995,8 +1009,12 @@ std::vector<PendingTakeBack> RetryPendingTakeBacks(const common::SharedValues& s
             PracticeClaimKeys keys(*connection, shared.APTableType, practice->prefix, practice->login.dataFolder);
             for (; done < takeBacks.size(); ++done) {
                 const PendingTakeBack& t = takeBacks[done];
-                ReleaseRecordedClaim(*connection, keys, shared.APTableType, practice->prefix, t.invoice, t.batch,
-                                     t.run);
+                if (t.wentOut)
+                    ForgoRecordedMark(*connection, keys, shared.APTableType, practice->prefix, t.invoice, t.batch,
+                                      t.run);
+                else
+                    ReleaseRecordedClaim(*connection, keys, shared.APTableType, practice->prefix, t.invoice,
+                                         t.batch, t.run);
             }
         } catch (const std::exception& e) {
             if (why)

@@ -101,6 +101,16 @@ private:
 void ReleaseRecordedClaim(apdb::Connection& connection, PracticeClaimKeys& keys, std::string_view apTableType,
                           std::string_view prefix, std::int32_t invoice, std::int64_t batch, const std::string& run);
 
+// A recorded claim that went out and is not to be marked (the marks question
+// or the start's question answered No, or marks never made): its
+// billing-history row goes unless another run keys the pair, and the run's
+// key stays (made again when a take-back killed half-way took it), so the
+// claim stays claimed against every workstation and data folder until it is
+// marked or given back. One transaction on AltaPoint 7. Throws when the
+// practice cannot be written.
+void ForgoRecordedMark(apdb::Connection& connection, PracticeClaimKeys& keys, std::string_view apTableType,
+                       std::string_view prefix, std::int32_t invoice, std::int64_t batch, const std::string& run);
+
 // True when the run's claims are marked (and so recorded as they finish):
 // AltaPoint mode, a practice named, and a marks setting other than never
 // (`settings` null: the default, which asks).
@@ -229,19 +239,24 @@ RecordedClaims UnfinishedRecordedClaims(const std::filesystem::path& dataFolder)
 
 // Take-backs of recorded claims that could not reach the practice (its
 // server down, its folder out of reach): kept in the data folder
-// (APTakeBacks.txt, a line each: practice key, run key, invoice, batch) so
-// that the next start tries them again. Until they are taken back, the rows
-// keep the claims claimed against every run of the practice.
+// (APTakeBacks.txt, a line each: practice key, run key, invoice, batch, and
+// "unmarked" for a claim that went out unmarked) so that the next start
+// tries them again. Until they are taken back, the rows keep the claims
+// claimed against every run of the practice. A claim that went out unmarked
+// keeps its key when it is taken back (ForgoRecordedMark); one that never
+// went out is let go whole (a line of an earlier build too).
 struct PendingTakeBack {
     std::string practice;
     std::string run;
     std::int32_t invoice = 0;
     std::int64_t batch = 0;
+    bool wentOut = false;
 };
-// Adds the claims of run `run` of practice `practice`; false (and `error`)
-// when the list cannot be written.
+// Adds the claims of run `run` of practice `practice` (`wentOut`: they went
+// out unmarked); false (and `error`) when the list cannot be written.
 bool KeepPendingTakeBacks(const std::filesystem::path& dataFolder, const std::string& practice,
-                          const std::string& run, const RecordedClaims& claims, std::string* error = nullptr);
+                          const std::string& run, const RecordedClaims& claims, std::string* error = nullptr,
+                          bool wentOut = false);
 // The take-backs the list holds (lines that are not whole are left out).
 std::vector<PendingTakeBack> PendingTakeBacks(const std::filesystem::path& dataFolder);
 // Tries the list's take-backs whose practice these shared values reach (a

@@ -445,13 +445,30 @@ void takeBackLeftOverRecorded(const common::SharedValues& shared, const LeftOver
             }
             PracticeClaimKeys keys(*connection, shared.APTableType, practice.prefix, practice.login.dataFolder);
             const std::string run = RunKey(data);
-            for (const auto& [invoice, batch] : recorded)
-                ReleaseRecordedClaim(*connection, keys, shared.APTableType, practice.prefix, invoice, batch, run);
+            // A claim that went out unmarked stays claimed (its key stays);
+            // one whose file never took its name was not sent, and goes.
+            const RecordedClaims unfinished = UnfinishedRecordedClaims(data);
+            for (const auto& [invoice, batch] : recorded) {
+                if (unfinished.count({invoice, batch}))
+                    ReleaseRecordedClaim(*connection, keys, shared.APTableType, practice.prefix, invoice, batch, run);
+                else
+                    ForgoRecordedMark(*connection, keys, shared.APTableType, practice.prefix, invoice, batch, run);
+            }
         } catch (const std::exception&) {
             // The practice cannot be reached or written now: the rows stay,
             // and still claim the claims against other workstations; the
             // take-backs are kept for the next start to try again.
-            if (!KeepPendingTakeBacks(data, RunPractice(data).value_or(std::string()), RunKey(data), recorded))
+            RecordedClaims unfinished, wentOut;
+            try {
+                unfinished = UnfinishedRecordedClaims(data);
+            } catch (const std::exception&) {
+            }
+            for (const auto& pair : recorded)
+                if (!unfinished.count(pair))
+                    wentOut.insert(pair);
+            const std::string key = RunPractice(data).value_or(std::string());
+            if (!KeepPendingTakeBacks(data, key, RunKey(data), unfinished) ||
+                !KeepPendingTakeBacks(data, key, RunKey(data), wentOut, nullptr, true))
                 return;
         }
     }
@@ -831,10 +848,20 @@ void RunCompletion::takeBackRecorded() {
     PracticeClaimKeys* claimKeys = nullptr;
     if (!guard_.step(465, [&] { claimKeys = &keys(); }))
         return;
+    // The claims went out unmarked: each stays claimed (its key stays)
+    // against every workstation and data folder; only its billing-history
+    // row goes. A claim whose file never took its name was not sent: it goes.
+    RecordedClaims unfinished;
+    if (!guard_.step(465, [&] { unfinished = UnfinishedRecordedClaims(data); }))
+        return;
     for (const auto& claim : recorded) {
         if (!guard_.step(466, [&] {
-                ReleaseRecordedClaim(*connection_, *claimKeys, ports_.shared.APTableType,
-                                     ports_.shared.APPracticePrefix, claim.first, claim.second, run);
+                if (unfinished.count(claim))
+                    ReleaseRecordedClaim(*connection_, *claimKeys, ports_.shared.APTableType,
+                                         ports_.shared.APPracticePrefix, claim.first, claim.second, run);
+                else
+                    ForgoRecordedMark(*connection_, *claimKeys, ports_.shared.APTableType,
+                                      ports_.shared.APPracticePrefix, claim.first, claim.second, run);
             }) &&
             guard_.aborted())
             return;

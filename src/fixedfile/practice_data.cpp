@@ -4,6 +4,7 @@
 
 #include "common/vbformat.h"
 #include "platform/apdb/connection.h"
+#include "platform/db/field_values.h"
 #include "platform/dbf/dbf.h"
 #include "platform/fs/fs.h"
 
@@ -98,6 +99,29 @@ const PracticeRow* ApTovrelPracticeData::provider(const PracticeRow& bill) {
 
 void ApTovrelPracticeData::mark(const PracticeRow& bill) {
     connection_.execute({"UPDATE " + prefix_ + "11 SET LAST_RX = Date() WHERE INVOICE = ?", {bill.at("INVOICE")}});
+}
+
+namespace {
+// An invoice's key text as the value its column compares with.
+db::Value invoiceValue(const std::string& invoice) {
+    if (!invoice.empty() && invoice.size() < 16 && invoice.find_first_not_of("0123456789") == std::string::npos)
+        return static_cast<std::int64_t>(std::stoll(invoice));
+    return invoice;
+}
+}  // namespace
+
+void ApTovrelPracticeData::markInvoice(const std::string& invoice) {
+    connection_.execute({"UPDATE " + prefix_ + "11 SET LAST_RX = Date() WHERE INVOICE = ?", {invoiceValue(invoice)}});
+}
+
+void ApTovrelPracticeData::unmarkInvoice(const std::string& invoice) {
+    connection_.execute({"UPDATE " + prefix_ + "11 SET LAST_RX = NULL WHERE INVOICE = ?", {invoiceValue(invoice)}});
+}
+
+bool ApTovrelPracticeData::invoiceMarked(const std::string& invoice) {
+    const db::RowSet set = connection_.query(
+        {"SELECT count(*) FROM " + prefix_ + "11 WHERE INVOICE = ? AND LAST_RX IS NOT NULL", {invoiceValue(invoice)}});
+    return !set.rows.empty() && !set.rows[0].empty() && db::asReal(set.rows[0][0]) > 0;
 }
 
 }  // namespace qm::fixedfile

@@ -34,6 +34,12 @@ public:
     virtual const PracticeRow* provider(const PracticeRow& bill) = 0;
     // Writes today's date into the bill's LAST_RX.
     virtual void mark(const PracticeRow& bill) = 0;
+    // The same by the bill's invoice (a key text, keyOf), for a run cut short.
+    virtual void markInvoice(const std::string& invoice) = 0;
+    // Empties the bill's LAST_RX again: the bill is offered again.
+    virtual void unmarkInvoice(const std::string& invoice) = 0;
+    // True when the bill's LAST_RX holds a date.
+    virtual bool invoiceMarked(const std::string& invoice) = 0;
 };
 
 // AltaPoint 5 practice data on a connection, with the practice prefix
@@ -51,6 +57,9 @@ public:
     std::vector<const PracticeRow*> chargeLines(const PracticeRow& bill) override;
     const PracticeRow* provider(const PracticeRow& bill) override;
     void mark(const PracticeRow& bill) override;
+    void markInvoice(const std::string& invoice) override;
+    void unmarkInvoice(const std::string& invoice) override;
+    bool invoiceMarked(const std::string& invoice) override;
 
     // The key text of a value ("" for null): numbers without decimals as
     // whole numbers, so an invoice 100 and 100.0 meet.

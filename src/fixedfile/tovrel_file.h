@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "common/date_time.h"
 
@@ -27,5 +28,32 @@ bool MakeCountedCopy(const std::filesystem::path& file, long long count, std::st
 // to another. False with `error` filled at the first failure.
 bool CopyPracticeFiles(const std::filesystem::path& from, const std::filesystem::path& to,
                        const std::string& prefix, std::string* error);
+
+// What a Tovrel run has made so far, kept in the data folder
+// (TovrelRun.txt) from before its file is made until its bills are marked,
+// so that a run cut short (a kill, a power cut) is named at the next Next.
+// Written whole and flushed at each change: the file being written and the
+// practice whose bills it marks; once the file and its counted copy are on
+// the disk, the copy, the record count and the bills to mark, and then the
+// marks begin.
+struct TovrelRunJournal {
+    std::filesystem::path file;
+    std::filesystem::path copy;        // set once the file and its copy are on the disk
+    std::filesystem::path practiceFolder;
+    std::string prefix;
+    long long records = 0;
+    std::vector<std::string> bills;    // the invoices to mark (key texts)
+    bool marking = false;              // the marks may have begun
+};
+
+std::filesystem::path TovrelJournalPath(const std::filesystem::path& dataFolder);
+// The journal a run left; nullopt when there is none. Throws when it is
+// there but cannot be read (it is never passed over unread).
+std::optional<TovrelRunJournal> ReadTovrelJournal(const std::filesystem::path& dataFolder);
+// Writes it whole, flushed (file and folder). False with `error` filled.
+bool WriteTovrelJournal(const std::filesystem::path& dataFolder, const TovrelRunJournal& journal,
+                        std::string* error);
+// Removes it, the removal flushed. False with `error` filled.
+bool RemoveTovrelJournal(const std::filesystem::path& dataFolder, std::string* error);
 
 }  // namespace qm::fixedfile

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <optional>
 
@@ -20,6 +21,8 @@
 #include "intake/working_copy.h"
 #include "platform/apdb/connection.h"
 #include "platform/db/database.h"
+#include "platform/dbf/dbf.h"
+#include "platform/fs/file_lock.h"
 #include "platform/fs/fs.h"
 
 namespace qm::fixedfile {
@@ -59,6 +62,18 @@ public:
     void close() {
         if (fd_ >= 0) ::close(fd_);
         fd_ = -1;
+    }
+    // Flushes the written records to the disk and closes the file: nothing
+    // counts on the file before its bytes are there.
+    void finish() {
+        if (fd_ < 0) return;
+        const int fd = fd_;
+        fd_ = -1;
+        const bool synced = ::fsync(fd) == 0;
+        const int err = errno;
+        if (::close(fd) != 0 || !synced)
+            throw NumberedError(61, "Disk full or write failed: " + path_.string() + ": " +
+                                        std::strerror(synced ? errno : err));
     }
 
 private:
@@ -106,7 +121,12 @@ class TovrelGenerator::Run {
 public:
     Run(TovrelGenerator& g, const TovrelRunOptions& o) : g_(g), o_(o) {}
 
+    ~Run() {
+        if (lockFd_ >= 0) ::close(lockFd_);
+    }
+
     TovrelResult go() {
+        if (!lockRuns() || !settleCutShort()) return result_;
         if (!checks()) return result_;
         progressView();
         return write();
@@ -115,6 +135,123 @@ public:
 private:
     void tell(const std::string& text) {
         g_.prompter_.messageBox(text, std::string(intake::kApplicationTitle), dlg::Buttons::OKOnly, dlg::Icon::None);
+    }
+
+    std::filesystem::path dataFolder() const { return std::filesystem::path(common::EndingSlash(g_.shared_.DataFolder)); }
+
+    // One Tovrel run at a time in the data folder (every workstation of it):
+    // the file's name and the record of the run are its own. A lock that
+    // cannot be taken stops the run.
+    bool lockRuns() {
+        const std::filesystem::path lock = dataFolder() / "TovrelRun.lck";
+        lockFd_ = fs::openFolderSharedFile(lock);
+        if (lockFd_ < 0) {
+            tell("The Tovrel lock file " + lock.string() + " cannot be opened: " + std::strerror(errno) +
+                 ".\r\nNo Tovrel file was made.");
+            return false;
+        }
+        switch (fs::lockFileWithin(lockFd_, std::chrono::seconds(2), std::chrono::milliseconds(50))) {
+        case fs::FileLockWait::Taken: return true;
+        case fs::FileLockWait::HeldElsewhere:
+            tell("Another workstation (or another window) is making a Tovrel file from this data folder. Try again "
+                 "when it has finished.\r\nNo Tovrel file was made.");
+            return false;
+        case fs::FileLockWait::Failed: break;
+        }
+        tell("The Tovrel lock file " + lock.string() + " cannot be locked: " + std::strerror(errno) +
+             ".\r\nNo Tovrel file was made.");
+        return false;
+    }
+
+    static std::string billList(const std::vector<std::string>& bills) {
+        std::string list;
+        for (const std::string& b : bills) list += (list.empty() ? "" : ", ") + b;
+        return list.empty() ? std::string("none") : list;
+    }
+
+    // A run cut short (a kill, a power cut) left its record: it is named now,
+    // with its file and the bills it marked, before anything else is done.
+    bool settleCutShort() {
+        const std::filesystem::path data = dataFolder();
+        std::optional<TovrelRunJournal> journal;
+        try {
+            journal = ReadTovrelJournal(data);
+        } catch (const std::exception& e) {
+            tell(std::string(e.what()) + "\r\nNo Tovrel file was made.");
+            return false;
+        }
+        if (!journal) return true;
+        const TovrelRunJournal& j = *journal;
+        std::string error;
+        if (!j.marking) {
+            // Cut short before its file and copy were on the disk: no bill was
+            // marked, and the unfinished file is never to be transmitted.
+            std::string removed;
+            for (const std::filesystem::path& f : {j.file, j.copy.empty() ? std::filesystem::path() : j.copy})
+                if (!f.empty() && fs::exists(f)) {
+                    if (!fs::removeFile(f, &error)) {
+                        tell("An earlier Tovrel run was cut short before its file was finished; its unfinished file " +
+                             f.string() + " cannot be removed: " + error +
+                             "\r\nRemove it (it is not to be transmitted) and try again.");
+                        return false;
+                    }
+                    removed += "\r\n" + f.string();
+                }
+            if (!RemoveTovrelJournal(data, &error)) return (tell(journalError(error)), false);
+            tell("An earlier Tovrel run was cut short before its file was finished. None of its bills was marked; "
+                 "they are offered again." +
+                 (removed.empty() ? std::string() : "\r\nIts unfinished file was removed:" + removed));
+            return true;
+        }
+        // Its file and counted copy are on the disk; some of its bills may be marked.
+        std::vector<std::string> marked, unmarked;
+        std::unique_ptr<TovrelPracticeData> practice;
+        try {
+            practice = g_.openData_(j.practiceFolder, j.prefix);
+            for (const std::string& bill : j.bills) (practice->invoiceMarked(bill) ? marked : unmarked).push_back(bill);
+        } catch (const std::exception& e) {
+            tell("An earlier Tovrel run was cut short while it marked its bills, and the practice at " +
+                 j.practiceFolder.string() + " cannot be read now: " + common::errorDescription(e) +
+                 "\r\nNo Tovrel file was made. Try again when the practice can be read.");
+            return false;
+        }
+        const dlg::UserReply reply = g_.prompter_.messageBox(
+            "An earlier Tovrel run was cut short while it marked its bills in the practice. Its file\r\n" +
+                j.file.string() + "\r\nwhich has " + std::to_string(j.records) + " records (its counted copy " +
+                j.copy.filename().string() + "), is complete and was not transmitted by Quillmark.\r\n\r\n"
+                "Bills marked: " + billList(marked) + "\r\nBills not marked yet: " + billList(unmarked) +
+                "\r\n\r\nYes marks the rest: the file is ready to be transmitted.\r\n"
+                "No takes the marks back: the file and its copy are removed, and the bills are offered again.",
+            std::string(intake::kApplicationTitle), dlg::Buttons::YesNo, dlg::Icon::Question, 2);
+        try {
+            if (reply == dlg::UserReply::Yes) {
+                for (const std::string& bill : unmarked) practice->markInvoice(bill);
+            } else {
+                for (const std::string& bill : marked) practice->unmarkInvoice(bill);
+            }
+            dbf::flushWrittenTables();
+        } catch (const std::exception& e) {
+            tell("The marks of the earlier Tovrel run could not be " +
+                 std::string(reply == dlg::UserReply::Yes ? "made" : "taken back") + ": " +
+                 common::errorDescription(e) + "\r\nThe next Next asks again. No Tovrel file was made.");
+            return false;
+        }
+        if (reply != dlg::UserReply::Yes)
+            for (const std::filesystem::path& f : {j.copy, j.file})
+                if (fs::exists(f) && !fs::removeFile(f, &error)) {
+                    tell("The marks of the earlier Tovrel run were taken back, but " + f.string() +
+                         " cannot be removed: " + error + "\r\nRemove it: it is not to be transmitted.");
+                    break;
+                }
+        if (!RemoveTovrelJournal(data, &error)) return (tell(journalError(error)), false);
+        if (reply == dlg::UserReply::Yes)
+            tell("Your Tovrel file:\r\n" + j.file.string() + "\r\nwhich has " + std::to_string(j.records) +
+                 " records, is now ready to be transmitted.");
+        return true;
+    }
+
+    static std::string journalError(const std::string& error) {
+        return "The record of the earlier Tovrel run cannot be removed: " + error + "\r\nNo Tovrel file was made.";
     }
 
     // Everything that can refuse the run, before anything is written.
@@ -196,6 +333,14 @@ private:
                 const auto name = FreeTovrelName(outFolder, o_.today);
                 if (!name) throw NumberedError(58, "File already exists: every Tovrel name of today is taken.");
                 result_.file = *name;
+                // The run is on record before its file is made.
+                journal_.file = *name;
+                journal_.practiceFolder = folder_;
+                journal_.prefix = prefix_;
+                std::string error;
+                if (!WriteTovrelJournal(dataFolder(), journal_, &error))
+                    throw NumberedError(75, "Path/File access error: " + TovrelJournalPath(dataFolder()).string() +
+                                                ": " + error);
                 out_.open(*name);
             } catch (const std::exception& e) { failed(e); throw; }
         });
@@ -204,6 +349,7 @@ private:
 
         const PracticeRow* practice = data->practice();
         std::int64_t done = 0;
+        std::vector<const PracticeRow*> toMark;
         for (const PracticeRow& bill : bills) {
             Answer answer = Answer::Written;
             guard.step(60, [&] {
@@ -211,28 +357,68 @@ private:
             });
             if (guard.aborted()) return fail(failure);
             if (answer == Answer::Stopped) break;
-            if (o_.markBills && answer != Answer::Excluded) {
-                guard.step(70, [&] {
-                    try { data->mark(bill); } catch (const std::exception& e) { failed(e); throw; }
-                });
-                if (guard.aborted()) return fail(failure);
-            }
+            // Marked only once the file and its copy are on the disk.
+            if (o_.markBills && answer != Answer::Excluded) toMark.push_back(&bill);
             if (done < static_cast<std::int64_t>(bills.size())) g_.progress_.setBarValue(++done);
         }
 
-        out_.close();
         std::string error;
+        try {
+            out_.finish();
+        } catch (const std::exception& e) {
+            return fail(common::errorDescription(e));
+        }
         if (!MakeCountedCopy(result_.file, result_.records, &error))
             return fail("The counted copy could not be made: " + error);
+        if (const int err = fs::syncFolder(result_.file.parent_path()))
+            return fail("The Tovrel folder could not be flushed: " + std::string(std::strerror(err)));
         result_.copy = CountedCopyPath(result_.file, result_.records);
+
+        // The bills to mark are on record before the first mark.
+        journal_.copy = result_.copy;
+        journal_.records = result_.records;
+        for (const PracticeRow* bill : toMark) journal_.bills.push_back(ApTovrelPracticeData::keyOf(bill->at("INVOICE")));
+        journal_.marking = !toMark.empty();
+        if (journal_.marking && !WriteTovrelJournal(dataFolder(), journal_, &error))
+            return fail("The record of the run could not be written (no bill was marked): " + error);
+        for (const PracticeRow* bill : toMark) {
+            guard.step(70, [&] {
+                try { data->mark(*bill); } catch (const std::exception& e) { failed(e); throw; }
+            });
+            if (guard.aborted()) return failMarking(failure);
+        }
+        try {
+            dbf::flushWrittenTables();
+        } catch (const std::exception& e) {
+            return failMarking(common::errorDescription(e));
+        }
+        if (!RemoveTovrelJournal(dataFolder(), &error))
+            return failMarking("the record of the run could not be removed: " + error);
         result_.outcome = TovrelOutcome::Done;
         tell("Your Tovrel file:\r\n" + result_.file.string() + "\r\nwhich has " + std::to_string(result_.records) +
              " records, is now ready to be transmitted.");
         return result_;
     }
 
+    // The file and its copy are whole; the marks did not all reach the
+    // practice. The record of the run stays: the next Next names it.
+    TovrelResult failMarking(const std::string& failure) {
+        result_.outcome = TovrelOutcome::Failed;
+        tell("The Tovrel file\r\n" + result_.file.string() + "\r\nwhich has " + std::to_string(result_.records) +
+             " records, was made, but its bills could not all be marked: " + failure +
+             "\r\nThe next Next names the bills marked so far, and asks whether to mark the rest or to take the "
+             "marks back.");
+        return result_;
+    }
+
     TovrelResult fail(const std::string& failure) {
         out_.close();
+        // Nothing was marked: the run is told now, and its record goes (one
+        // that stays is named at the next Next, which removes the file).
+        if (!journal_.file.empty()) RemoveTovrelJournal(dataFolder(), nullptr);
+        // A copy made before the failure is not left to be taken for a ready one.
+        if (!result_.copy.empty() && fs::exists(result_.copy)) fs::removeFile(result_.copy);
+        result_.copy.clear();
         result_.outcome = TovrelOutcome::Failed;
         std::string text = "The Tovrel file could not be finished";
         if (!failure.empty()) text += ": " + failure;
@@ -321,6 +507,8 @@ private:
     std::vector<TovrelLayoutRow> layout_;
     BillSelection selection_;
     OutputFile out_;
+    TovrelRunJournal journal_;
+    int lockFd_ = -1;
 };
 
 TovrelResult TovrelGenerator::run(const TovrelRunOptions& options) { return Run(*this, options).go(); }

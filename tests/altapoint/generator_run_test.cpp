@@ -5,6 +5,10 @@
 #include <csignal>
 #include <unistd.h>
 
+#include <fcntl.h>
+
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 
@@ -91,6 +95,61 @@ protected:
     NullView view;
     common::DateTime now = *common::DateTime::fromParts(2026, 12, 13, 10, 15);
 };
+
+// Each claim file is on the disk before it takes its name (and before the
+// carriers' check counts on it): the run is made again in a child under the
+// sweeps' step counter, whose log shows each flush and each rename in order.
+TEST_F(GeneratorRun, EachClaimFileIsFlushedBeforeItTakesItsName) {
+    if (std::getenv("QM_CLAIM_FLUSH_CHILD")) {
+        // The child, in its own folders.
+        prompter.reply(dlg::UserReply::OK);  // the claim without a qualifying line
+        ::_exit(run() == GeneratorEnd::Completed ? 0 : 1);
+    }
+    testsupport::TempFolder room{"apflush"};
+    const fsx::path tmp = room / "tmp", log = room / "steps.log";
+    fsx::create_directories(tmp);
+    const auto exe = fsx::read_symlink("/proc/self/exe");
+    const auto hook = exe.parent_path() / "libqm_sweep_hook.so";
+    ASSERT_TRUE(fsx::exists(hook)) << hook << " (the sweeps' step counter) is built with the tests";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int quiet = ::open("/dev/null", O_WRONLY);
+        ::dup2(quiet, 1);
+        ::dup2(quiet, 2);
+        ::setenv("QM_CLAIM_FLUSH_CHILD", "1", 1);
+        ::setenv("TMPDIR", tmp.c_str(), 1);
+        ::setenv("LD_PRELOAD", hook.c_str(), 1);
+        ::setenv("QM_SWEEP_ROOTS", tmp.c_str(), 1);
+        ::setenv("QM_SWEEP_LOG", log.c_str(), 1);
+        ::setenv("QM_SWEEP_AT", "0", 1);
+        const std::string filter = "--gtest_filter=*GeneratorRun.EachClaimFileIsFlushedBeforeItTakesItsName";
+        ::execl(exe.c_str(), exe.c_str(), filter.c_str(), static_cast<char*>(nullptr));
+        ::_exit(5);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    std::ifstream in(log);
+    std::vector<std::string> flushed;
+    int named = 0;
+    for (std::string line; std::getline(in, line);) {
+        const std::size_t call = line.find(' ');
+        if (call == std::string::npos)
+            continue;
+        const std::string rest = line.substr(call + 1);
+        if (rest.rfind("fsync ", 0) == 0)
+            flushed.push_back(rest.substr(6));
+        if (rest.rfind("rename ", 0) != 0)
+            continue;
+        const std::string from = rest.substr(7, rest.find(" -> ") - 7);
+        if (from.size() < 9 || from.compare(from.size() - 9, 9, ".UN0.part") != 0)
+            continue;
+        ++named;
+        EXPECT_NE(std::find(flushed.begin(), flushed.end(), from), flushed.end()) << from << " took its name unflushed";
+    }
+    EXPECT_EQ(named, 2);  // BS and MC
+}
 
 TEST_F(GeneratorRun, TwoCarriersMakeTheGoldenFilesTablesAndHistory) {
     prompter.reply(dlg::UserReply::OK);  // the claim without a qualifying line

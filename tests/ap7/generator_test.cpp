@@ -6,7 +6,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "altapoint/claim_keys_rights.h"
 #include "altapoint/generator_run.h"
+#include "batch/finished_claims.h"
 #include "altapoint/template_table.h"
 #include "batch/practice_run.h"
 #include "batch/unmarked_claims.h"
@@ -289,6 +291,89 @@ void AP7Generator::heldClaimsAnswered(dlg::UserReply answer) {
         }
     }
 }
+// A practice login that may only read and write rows, and a second login.
+class AP7GeneratorLogins : public AP7Generator {
+protected:
+    // Get Claims with `login`'s connection and settings.
+    GeneratorEnd runAs(const testsupport::PgLogin& login) {
+        const apdb::ConnectionSettings s = login.settings();
+        shared.PGUser = s.user;
+        shared.PGPassword = s.password;
+        auto own = login.connect();
+        AP7ClaimData data(*own, inst.data());
+        return RunGenerator({shared, inst.store(), prompter, outbox, view}, data, LoadTemplate(inst.data(), "PROF"),
+                            AltaPoint7Policy(), now);
+    }
+    std::vector<std::string> charts() {
+        std::vector<std::string> out;
+        if (!fsx::exists(inst.data() / "HIST_TMP.dbf"))
+            return out;
+        db::Database data(inst.data());
+        const db::RowSet hx = data.queryAll("SELECT CHARTNO FROM HIST_TMP ORDER BY UCN");
+        for (std::size_t r = 0; r < hx.rows.size(); ++r)
+            out.push_back(text(hx.at(r, "CHARTNO")));
+        return out;
+    }
+};
+
+// No claims table yet, and a login that may not make one: the run is
+// refused before anything is written, the right it lacks named.
+TEST_F(AP7GeneratorLogins, ALoginThatMayNotMakeTheClaimsTableIsRefusedNamingTheRight) {
+    testsupport::PgLogin rows(practice);
+    prompter.reply(dlg::UserReply::OK);
+    EXPECT_EQ(runAs(rows), GeneratorEnd::Stopped);
+    ASSERT_EQ(prompter.calls().size(), 1u);
+    const std::string said = prompter.calls()[0].text;
+    EXPECT_NE(said.find("The login " + rows.name() + " may not make it: it lacks the right CREATE on the schema "
+                        "public"),
+              std::string::npos)
+        << said;
+    EXPECT_FALSE(fsx::exists(claimFile("MC")));
+    EXPECT_TRUE(charts().empty());
+}
+
+// The claims table an earlier build made belongs to its maker alone: a
+// second login is refused with the rights it lacks, never reads it as "not
+// claimed".
+TEST_F(AP7GeneratorLogins, ASecondLoginWithoutRightsOnTheClaimsTableIsRefusedNamingThem) {
+    testsupport::PgLogin second(practice);
+    batch::PracticeClaimKeys made(*connection, shared);  // as the owner's first run made it
+    made.claim(1001, 7, "aaaaaaaa.bbbbbbbb");
+    prompter.reply(dlg::UserReply::OK);
+    EXPECT_EQ(runAs(second), GeneratorEnd::Stopped);
+    ASSERT_EQ(prompter.calls().size(), 1u);
+    const std::string said = prompter.calls()[0].text;
+    EXPECT_NE(said.find("The login " + second.name() + " lacks the right SELECT, INSERT, UPDATE, DELETE on it"),
+              std::string::npos)
+        << said;
+    EXPECT_FALSE(fsx::exists(claimFile("BS")));
+    EXPECT_TRUE(charts().empty());
+}
+
+// Made (or kept) by its owner's run, the table is every billing login's: a
+// second login that may only read and write rows bills, and holds back the
+// claim another run holds.
+TEST_F(AP7GeneratorLogins, TheOwnersTableServesEveryLoginThatBills) {
+    testsupport::PgLogin second(practice);
+    testsupport::PgLogin third(practice, "qm_later");  // not a billing login yet
+    connection->execute({"REVOKE UPDATE ON billing FROM " + third.name(), {}});
+    shared.PGUser = practice.settings().user;
+    ASSERT_FALSE(PrepareClaimKeys(*connection, shared));  // the owner's run
+    batch::PracticeClaimKeys(*connection, shared).claim(1001, 7, "aaaaaaaa.bbbbbbbb");
+    prompter.reply(dlg::UserReply::No);
+    ASSERT_EQ(runAs(second), GeneratorEnd::Completed);
+    ASSERT_EQ(prompter.calls().size(), 1u);
+    EXPECT_EQ(prompter.calls()[0].text.rfind("Claim GUA001-1001 is in batch 7 of another run", 0), 0u)
+        << prompter.calls()[0].text;
+    EXPECT_EQ(charts(), (std::vector<std::string>{"MUL001-1004", "GUA001-1002", "O'NE01-1005", "MUL001-1008"}));
+    // A third login given the bills later gets the table at the owner's next run.
+    auto thirds = third.connect();
+    EXPECT_TRUE(PrepareClaimKeys(*thirds, shared).has_value());
+    connection->execute({"GRANT UPDATE ON billing TO " + third.name(), {}});
+    EXPECT_FALSE(PrepareClaimKeys(*connection, shared));
+    EXPECT_FALSE(PrepareClaimKeys(*thirds, shared)) << "the owner's run gave the later login its rights";
+}
+
 TEST_F(AP7Generator, ClaimsThatWentOutUnmarkedAreSentAgainAllAtTheUsersYes) { heldClaimsAnswered(dlg::UserReply::Yes); }
 TEST_F(AP7Generator, ClaimsThatWentOutUnmarkedAreLeftOutAllAtTheUsersNo) { heldClaimsAnswered(dlg::UserReply::No); }
 

@@ -4,7 +4,9 @@
 #include <functional>
 #include <string>
 
+#include "batch/finished_claims.h"
 #include "batch/run_completion.h"
+#include "batch/unmarked_claims.h"
 #include "batch/run_fakes.h"
 #include "common/tables/run_tables.h"
 #include "platform/apdb/pg_connection.h"
@@ -162,6 +164,34 @@ TEST_F(AP7Marks, ASecondDataFolderOnThePracticeMarksNothingTwiceAndSaysSo) {
     EXPECT_EQ(historyRows(1001), 1);
     EXPECT_EQ(historyRows(1005), 2);
     EXPECT_EQ(billed(1001), 1);
+}
+
+// A No to the marks question leaves the claims unmarked, not unclaimed: the
+// run's key stays in the practice (its billing-history row goes), so another
+// data folder's Get Claims asks before it sends them again, and this data
+// folder's out-box flags its file once another run has sent and marked them.
+TEST_F(AP7Marks, ANoKeepsTheClaimsClaimedAndTheOutboxFlagSeesAnotherRunsMark) {
+    run.store.set(testing::kAppSettingsKey, "ApMarkClaims", reg::Value::dword(kMarkAsk));
+    KeepRunPractice(run.data, PracticeKey(run.shared));
+    ASSERT_FALSE(RunKey(run.data).empty());
+    claim(1, "GUA001-1001", " 42");
+    RecordFinishedFileClaims(run.shared, "MC0042.F01", 42, watcher.get());  // as its file was finished
+    ASSERT_EQ(historyRows(1001), 1);
+    run.prompter.reply(UserReply::No);
+    complete();
+    EXPECT_EQ(historyRows(1001), 0);
+    EXPECT_EQ(billed(1001), 0);
+    EXPECT_EQ(count("SELECT count(*) AS n FROM quillmark_claims WHERE invoice = ? AND NOT marked", 1001), 1);
+    PracticeClaimKeys keys(*watcher, run.shared);
+    bool claimedThere = false;
+    for (const ClaimKey& k : keys.of(1001))
+        claimedThere = claimedThere || (k.batch == 42 && !k.marked && k.run.rfind(DataFolderKey(run.data), 0) == 0);
+    EXPECT_TRUE(claimedThere);
+
+    // Another data folder sends it again (at its user's word) and marks it.
+    keys.mark(1001, 7, "0badf00d.0badf00d");
+    EXPECT_EQ(ClaimsMarkedElsewhere(run.shared, "42", watcher.get()),
+              (std::vector<std::string>{"GUA001-1001 (batch 42)"}));
 }
 
 }  // namespace

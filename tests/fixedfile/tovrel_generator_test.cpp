@@ -1,10 +1,17 @@
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 #include "fixedfile/tovrel_file.h"
 #include "fixedfile/tovrel_layout.h"
 #include "platform/apdb/dbf_connection.h"
 #include "platform/db/database.h"
 #include "platform/numbered_error.h"
+#include "forked_child.h"
 #include "tovrel_run.h"
 
 namespace qm::fixedfile::testing {
@@ -176,6 +183,208 @@ TEST(TovrelGenerator, MarkingLeavesProcessedBillsOutOfTheNextRun) {
     EXPECT_NE(lastMessage(b.prompter).find("No bill"), std::string::npos);
 }
 
+// The real practice data with a hook before each mark and each bill's
+// charge lines are read.
+struct Watched : TovrelPracticeData {
+    std::unique_ptr<TovrelPracticeData> real;
+    std::function<void(int)> beforeMark, beforeLines;
+    int marks = 0, lines = 0;
+    std::vector<PracticeRow> bills(const BillSelection& s) override { return real->bills(s); }
+    const PracticeRow* practice() override { return real->practice(); }
+    const PracticeRow* patient(const PracticeRow& b) override { return real->patient(b); }
+    std::vector<const PracticeRow*> chargeLines(const PracticeRow& b) override {
+        if (beforeLines) beforeLines(++lines);
+        return real->chargeLines(b);
+    }
+    const PracticeRow* provider(const PracticeRow& b) override { return real->provider(b); }
+    void mark(const PracticeRow& b) override {
+        if (beforeMark) beforeMark(++marks);
+        real->mark(b);
+    }
+    void markInvoice(const std::string& i) override { real->markInvoice(i); }
+    void unmarkInvoice(const std::string& i) override { real->unmarkInvoice(i); }
+    bool invoiceMarked(const std::string& i) override { return real->invoiceMarked(i); }
+};
+
+TovrelResult runWatched(TovrelBench& b, const TovrelRunOptions& o, std::function<void(int)> beforeMark,
+                        std::function<void(int)> beforeLines = {}) {
+    const auto realOpener = AltaPointPracticeData("ADS_CDX");
+    TovrelGenerator g(b.shared, b.prompter, b.missing, b.progress,
+                      [&](const fsys::path& folder, const std::string& prefix) {
+                          auto w = std::make_unique<Watched>();
+                          w->real = realOpener(folder, prefix);
+                          w->beforeMark = beforeMark;
+                          w->beforeLines = beforeLines;
+                          return std::unique_ptr<TovrelPracticeData>(std::move(w));
+                      });
+    return g.run(o);
+}
+
+TovrelRunOptions marking() {
+    auto o = TovrelBench::options();
+    o.markBills = true;
+    return o;
+}
+
+// A bill is marked only once the file and its counted copy hold every record.
+TEST(TovrelGenerator, BillsAreMarkedOnlyOnceTheFileAndItsCopyAreWhole) {
+    TovrelBench b;
+    b.missing.answers = {"{Exclude}"};
+    b.prompter.reply(UserReply::OK);
+    const fsys::path file = b.outFolder() / "Tovrel100607.txt", copy = b.outFolder() / "Tovrel100607-2.txt";
+    std::vector<std::string> seen;
+    const TovrelResult r = runWatched(b, marking(), [&](int) {
+        seen.push_back(fsys::exists(copy) ? std::to_string(linesOf(testsupport::readBytes(copy)).size()) + "/" +
+                                                std::to_string(linesOf(testsupport::readBytes(file)).size())
+                                          : "no copy");
+    });
+    ASSERT_EQ(r.outcome, TovrelOutcome::Done);
+    EXPECT_EQ(seen, (std::vector<std::string>{"2/2", "2/2", "2/2"}));
+    EXPECT_FALSE(fsys::exists(TovrelJournalPath(b.tmp / "data")));
+}
+
+// The file and its counted copy reach the disk before the first bill is
+// marked: the run is made again in a child under the sweeps' step counter,
+// whose log shows each flush and each write in order.
+TEST(TovrelGenerator, TheFileAndItsCopyAreFlushedBeforeTheFirstMark) {
+    if (const char* root = std::getenv("QM_TOVREL_FLUSH_ROOT")) {
+        // The child: the run on the parent's folders.
+        common::SharedValues shared;
+        shared.DataFolder = (fsys::path(root) / "data").string();
+        shared.APDataFolder = (fsys::path(root) / "alta").string();
+        shared.APTableType = "ADS_CDX";
+        dlg::ScriptedPrompter prompter;
+        prompter.reply(UserReply::OK);
+        ScriptedMissingField missing;
+        missing.answers = {"{Exclude}"};
+        RecordingTovrelProgress progress;
+        int code = 1;
+        try {
+            TovrelGenerator g(shared, prompter, missing, progress, AltaPointPracticeData("ADS_CDX"));
+            code = g.run(marking()).outcome == TovrelOutcome::Done ? 0 : 1;
+        } catch (...) {
+        }
+        ::_exit(code);
+    }
+    TovrelBench b;
+    const auto exe = fsys::read_symlink("/proc/self/exe");
+    const auto hook = exe.parent_path() / "libqm_sweep_hook.so";
+    ASSERT_TRUE(fsys::exists(hook)) << hook << " (the sweeps' step counter) is built with the tests";
+    const fsys::path log = b.tmp / "steps.log";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int quiet = ::open("/dev/null", O_WRONLY);
+        ::dup2(quiet, 1);
+        ::dup2(quiet, 2);
+        ::setenv("QM_TOVREL_FLUSH_ROOT", b.tmp.path().c_str(), 1);
+        ::setenv("LD_PRELOAD", hook.c_str(), 1);
+        ::setenv("QM_SWEEP_ROOTS", (b.tmp / "data").c_str(), 1);
+        ::setenv("QM_SWEEP_ALSO", (b.tmp / "alta").c_str(), 1);
+        ::setenv("QM_SWEEP_LOG", log.c_str(), 1);
+        ::setenv("QM_SWEEP_AT", "0", 1);
+        const std::string filter = "--gtest_filter=*TheFileAndItsCopyAreFlushedBeforeTheFirstMark";
+        ::execl(exe.c_str(), exe.c_str(), filter.c_str(), static_cast<char*>(nullptr));
+        ::_exit(5);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    // The first change of the bills' table, and the flushes before it.
+    const std::string steps = testsupport::readBytes(log);
+    const std::size_t firstMark = steps.find("T111.dbf");
+    ASSERT_NE(firstMark, std::string::npos) << steps;
+    const std::string before = steps.substr(0, firstMark);
+    const fsys::path file = b.outFolder() / "Tovrel100607.txt", copy = b.outFolder() / "Tovrel100607-2.txt";
+    EXPECT_NE(before.find(" fsync " + file.string() + "\n"), std::string::npos) << steps;
+    EXPECT_NE(before.find(" -> " + copy.string() + "\n"), std::string::npos) << steps;  // flushed, then named
+    EXPECT_NE(before.find(" fsync " + b.outFolder().string() + "\n"), std::string::npos) << steps;
+}
+
+// A run killed between its marks: the next Next names its file and the bills
+// it marked; No takes the marks back and removes the file, Yes marks the rest.
+TEST(TovrelGenerator, ARunKilledInItsMarksIsNamedAndItsMarksCanBeTakenBack) {
+    for (const UserReply answer : {UserReply::No, UserReply::Yes}) {
+        SCOPED_TRACE(answer == UserReply::No ? "No" : "Yes");
+        TovrelBench b;
+        {
+            testsupport::ForkedChild child([&](const testsupport::ForkedChild::Line&) {
+                b.missing.answers = {"{Exclude}"};
+                runWatched(b, marking(), [](int n) {
+                    if (n == 2) ::_exit(9);  // killed after the first mark
+                });
+            });
+            child.wait();
+        }
+        const fsys::path file = b.outFolder() / "Tovrel100607.txt";
+        ASSERT_TRUE(fsys::exists(file));
+        EXPECT_EQ(unmarked(b.tmp / "alta"), (std::vector<std::int64_t>{1002, 1003, 1004}));
+
+        b.prompter.reply(answer);
+        if (answer == UserReply::No) {
+            // The bills are offered again in the same Next.
+            b.missing.answers = {"{Exclude}"};
+            b.prompter.reply(UserReply::OK);
+        } else {
+            // The cut run's file is ready; the new one holds bill 1002.
+            b.missing.answers = {"987654321", "19700515"};
+            b.prompter.reply(UserReply::OK).reply(UserReply::OK);
+        }
+        const TovrelResult r = b.run(marking());
+        ASSERT_FALSE(b.prompter.calls().empty());
+        const std::string asked = b.prompter.calls().front().text;
+        EXPECT_NE(asked.find("cut short"), std::string::npos) << asked;
+        EXPECT_NE(asked.find(file.string()), std::string::npos) << asked;
+        EXPECT_NE(asked.find("Bills marked: 1001\r\n"), std::string::npos) << asked;
+        EXPECT_NE(asked.find("Bills not marked yet: 1003, 1004"), std::string::npos) << asked;
+        if (answer == UserReply::No) {
+            ASSERT_EQ(r.outcome, TovrelOutcome::Done);
+            EXPECT_EQ(r.file, file);  // the cut run's file went; its bills are in the new one
+            EXPECT_EQ(r.records, 2);
+            EXPECT_FALSE(fsys::exists(b.outFolder() / "Tovrel100607(1).txt"));
+            EXPECT_EQ(unmarked(b.tmp / "alta"), (std::vector<std::int64_t>{1002}));
+        } else {
+            ASSERT_EQ(r.outcome, TovrelOutcome::Done);
+            EXPECT_EQ(r.file.filename(), "Tovrel100607(1).txt");
+            EXPECT_EQ(r.records, 1);
+            EXPECT_TRUE(unmarked(b.tmp / "alta").empty());
+            EXPECT_EQ(linesOf(testsupport::readBytes(file)).size(), 2u);
+            EXPECT_TRUE(fsys::exists(b.outFolder() / "Tovrel100607-2.txt"));
+            const std::string ready = b.prompter.calls().at(1).text;
+            EXPECT_NE(ready.find(file.string() + "\r\nwhich has 2 records, is now ready"), std::string::npos) << ready;
+        }
+        EXPECT_FALSE(fsys::exists(TovrelJournalPath(b.tmp / "data")));
+    }
+}
+
+// A run killed while it writes its file marked nothing: the next Next says
+// so, removes the unfinished file and makes the whole one under its name.
+TEST(TovrelGenerator, ARunKilledWhileWritingIsNamedAndItsFileRemoved) {
+    TovrelBench b;
+    {
+        testsupport::ForkedChild child([&](const testsupport::ForkedChild::Line&) {
+            b.missing.answers = {"{Exclude}"};
+            runWatched(b, marking(), {}, [](int n) {
+                if (n == 3) ::_exit(9);  // killed with the first record written
+            });
+        });
+        child.wait();
+    }
+    const fsys::path file = b.outFolder() / "Tovrel100607.txt";
+    ASSERT_TRUE(fsys::exists(file));
+    EXPECT_EQ(unmarked(b.tmp / "alta"), (std::vector<std::int64_t>{1001, 1002, 1003, 1004}));
+    b.missing.answers = {"{Exclude}"};
+    b.prompter.reply(UserReply::OK).reply(UserReply::OK);
+    const TovrelResult r = b.run(marking());
+    ASSERT_EQ(b.prompter.calls().size(), 2u);
+    EXPECT_NE(b.prompter.calls()[0].text.find("cut short before its file was finished"), std::string::npos);
+    EXPECT_NE(b.prompter.calls()[0].text.find(file.string()), std::string::npos);
+    ASSERT_EQ(r.outcome, TovrelOutcome::Done);
+    EXPECT_EQ(r.file, file);
+    EXPECT_EQ(r.records, 2);
+    EXPECT_EQ(unmarked(b.tmp / "alta"), (std::vector<std::int64_t>{1002}));
+}
+
 struct RefusalCase {
     const char* label;
     std::function<void(TovrelBench&, TovrelRunOptions&)> set;
@@ -315,6 +524,9 @@ TEST(TovrelGenerator, EmptySelectionAndFailureMidRun) {
             }
             const PracticeRow* provider(const PracticeRow& b) override { return real->provider(b); }
             void mark(const PracticeRow& b) override { real->mark(b); }
+            void markInvoice(const std::string& i) override { real->markInvoice(i); }
+            void unmarkInvoice(const std::string& i) override { real->unmarkInvoice(i); }
+            bool invoiceMarked(const std::string& i) override { return real->invoiceMarked(i); }
         };
         const auto realOpener = AltaPointPracticeData("ADS_CDX");
         TovrelGenerator g(b.shared, b.prompter, b.missing, b.progress,

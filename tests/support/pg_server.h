@@ -132,4 +132,55 @@ private:
     std::string name_;
 };
 
+// A login of the test server that is not the database's owner: it may only
+// read and write the rows of the practice's tables (and use their
+// sequences), as an office's practice login may. Dropped at the end, with
+// every right it was given. Make it once the database's tables are there
+// (it is given rights on those), and let it go before the database and
+// after its own connections.
+class PgLogin {
+public:
+    PgLogin(const PgDatabase& database, const std::string& stem = "qm_rows") : database_(database.name()) {
+        static std::atomic<int> counter{0};
+        name_ = stem + "_" + std::to_string(::getpid()) + "_" + std::to_string(++counter);
+        std::string hex;
+        for (unsigned char c : std::to_string(::getpid() * 7919u + static_cast<unsigned>(counter) * 104729u) + name_)
+            hex += "0123456789abcdef"[c % 16];
+        password_ = "pw" + hex;
+        PgDatabase::admin().execute({"CREATE ROLE " + name_ + " LOGIN PASSWORD '" + password_ + "'", {}});
+        apdb::PgConnection owner(pgSettings(database_));
+        owner.execute({"GRANT USAGE ON SCHEMA public TO " + name_, {}});
+        owner.execute({"GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO " + name_, {}});
+        owner.execute({"GRANT USAGE, SELECT, UPDATE ON ALL SEQUENCES IN SCHEMA public TO " + name_, {}});
+    }
+    ~PgLogin() {
+        try {
+            try {
+                apdb::PgConnection owner(pgSettings(database_));
+                owner.execute({"DROP OWNED BY " + name_, {}});
+            } catch (const std::exception&) {
+                // The database went first: so did every right given in it.
+            }
+            PgDatabase::admin().execute({"DROP ROLE IF EXISTS " + name_, {}});
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "the test login " << name_ << " was not dropped: " << e.what();
+        }
+    }
+    PgLogin(const PgLogin&) = delete;
+    PgLogin& operator=(const PgLogin&) = delete;
+
+    const std::string& name() const { return name_; }
+    // The database's settings with this login.
+    apdb::ConnectionSettings settings() const {
+        apdb::ConnectionSettings s = pgSettings(database_);
+        s.user = name_;
+        s.password = password_;
+        return s;
+    }
+    std::unique_ptr<apdb::PgConnection> connect() const { return std::make_unique<apdb::PgConnection>(settings()); }
+
+private:
+    std::string database_, name_, password_;
+};
+
 }  // namespace qm::testsupport
