@@ -178,7 +178,7 @@ TEST(LineLayout, CutsJoinsAndTrimsAsTheCarrierAsks) {
     // The terminator is the one after ISA16, wherever it stands: an ISA of
     // another length never cuts the file at one of its own characters.
     const std::string longIsa =
-        "ISA*00*          *00*          *ZZ*SUBMIT\xC3\x861       *ZZ*12345          *261212*0930*U*00401*000000001*0*"
+        "ISA*00*          *00*          *ZZ*SUBMIT\xC3\x86" "1       *ZZ*12345          *261212*0930*U*00401*000000001*0*"
         "P*:~";
     const std::string claimLines = "SV1*HC:99213*50~\r\nSE*9*0001~\r\nGE*1*1~\r\nIEA*1*000000001~\r\n";
     EXPECT_EQ(LayOutFinishedText(longIsa + "\r\n" + claimLines, {1, 0}),
@@ -638,8 +638,8 @@ TEST_F(Finishing, ValuesAreFoldedToTheX12CharacterSetOrTheFileIsRefused) {
         {"UTF-8 euro sign", il, "NM1*IL*1*DOE\xE2\x82\xAC*JANE*Q***MI*111223333A~", "", "NM103", "U+20AC"},
         // The claim is named with the element.
         {"the claim named", il, "NM1*IL*1*DOE\x80*JANE*Q***MI*111223333A~", "", "NM103", "claim K.001 of DOE"},
-        {"the claim named in its letters", il, "NM1*IL*1*\xC5\xA0IMON\xE2\x82\xAC*JANE*Q***MI*111223333A~", "", "NM103",
-         "claim K.001 of \x8AIMON\x80, JANE.", "", "UTF-8"},
+        {"the claim named in its letters", "NM1*QC*1*DOE*JIMMY~", "NM1*QC*1*\xC5\xA0IMON\xE2\x82\xAC*JIMMY~", "",
+         "NM103", "claim K.001 of \x8AIMON\x80, JIMMY.", "", "UTF-8"},
         // A fold that gives one of the file's separators.
         {"dash as element separator", il, "NM1*IL*1*SMITH\x96JONES*JANE*Q***MI*111223333A~", "", "NM103",
          "\"-\" separates", ", ELEMENT = 45"},
@@ -704,12 +704,12 @@ TEST_F(Finishing, ValuesAreFoldedToTheX12CharacterSetOrTheFileIsRefused) {
         // Folded first, then padded to the element's width in characters,
         // whatever the bytes of the value as written.
         {"ISA06 UTF-8 letter written to its width in letters", isa,
-         "ISA*00*          *00*          *ZZ*SUBMIT\xC3\x861       *ZZ*12345          *261212*0930*U*00401*000000001*"
+         "ISA*00*          *00*          *ZZ*SUBMIT\xC3\x86" "1       *ZZ*12345          *261212*0930*U*00401*000000001*"
          "0*P*:~",
          "ISA*00*          *00*          *ZZ*SUBMITAE1      *ZZ*12345          *261212*0930*U*00401*000000001*0*P*:~",
          nullptr, {}, "", "UTF-8"},
         {"ISA08 UTF-8 letters written short in bytes", isa,
-         "ISA*00*          *00*          *ZZ*QMSUBMIT01     *ZZ*\xC3\x89\xC3\x89345       *261212*0930*U*00401*"
+         "ISA*00*          *00*          *ZZ*QMSUBMIT01     *ZZ*\xC3\x89\xC3\x89" "345       *261212*0930*U*00401*"
          "000000001*0*P*:~",
          "ISA*00*          *00*          *ZZ*QMSUBMIT01     *ZZ*EE345          *261212*0930*U*00401*000000001*0*P*:~",
          nullptr, {}, "", "UTF-8"},

@@ -168,6 +168,7 @@ TEST_F(ElementChecks, AValueThatFoldsToBlanksIsBlank) {
         const char* name;
         std::string blanks;
     } cases[] = {
+        {"blanks, as the others are", "  "},
         {"Windows-1252 no-break spaces", "\xA0\xA0"},
         {"UTF-8 no-break spaces", "\xC2\xA0\xC2\xA0"},
         {"a tab", "\t"},
@@ -188,8 +189,8 @@ TEST_F(ElementChecks, AValueThatFoldsToBlanksIsBlank) {
         check();
         EXPECT_EQ(shownKeys(), (Keys{"V-2500-SBR01", "V-2500-SBR09", "M-2700-NM103", "M-2800-N301"}));
         ASSERT_EQ(dialogs.shown.size(), 4u);
-        EXPECT_EQ(dialogs.shown[2].slots[4], "{BLANK}");
-        EXPECT_EQ(dialogs.shown[3].slots[4], "{BLANK}");
+        EXPECT_EQ(dialogs.shown[2].slots[4], "");
+        EXPECT_EQ(dialogs.shown[3].slots[4], "");
         EXPECT_EQ(rowsStartingWith("MC", "NM1*IL"), (Keys{"NM1*IL*1**JANE****MI*111223333A~"}));
     }
 }
