@@ -176,11 +176,11 @@ TEST_F(FrmMainTest, StartUpRunsFromItsTimerAndEndsWithoutACarrierTable) {
     EXPECT_FALSE(window_->isVisible());
 }
 
-// Alt with a letter in a child window of the main window presses the button
-// of that window whose caption marks the letter, though a menu of the menu
-// bar marks the same letter (the out-box's "&Transmit Selected" and the
-// Tools menu); the menus themselves mark letters of their own.
-TEST_F(FrmMainTest, AChildWindowsMnemonicsComeBeforeTheMenuBars) {
+// Alt with a letter of the menu bar opens that menu, also while a child
+// window of the main window is in front whose button marks the same letter
+// (the button is not pressed); Alt with a letter no menu marks presses the
+// child window's button. The menus mark letters of their own.
+TEST_F(FrmMainTest, TheMenuBarsLettersOpenTheirMenusBeforeAChildWindowsButtons) {
     std::set<QString> menuLetters;
     for (QAction* m : window_->menuBar()->actions()) {
         if (m->text().isEmpty()) continue;
@@ -194,27 +194,38 @@ TEST_F(FrmMainTest, AChildWindowsMnemonicsComeBeforeTheMenuBars) {
     auto* layout = new QVBoxLayout(child);
     layout->addWidget(list);
     std::map<QString, int> clicks;
-    for (QAction* m : window_->menuBar()->actions()) {
-        const int at = m->text().indexOf(QLatin1Char('&'));
-        if (at < 0) continue;
-        // A caption marking the menu's letter, as a window's own button.
-        const QString caption = QStringLiteral("&") + m->text().mid(at + 1, 1) + QStringLiteral(" button");
+    std::map<QString, QMenu*> menuOfButton;
+    const auto addButton = [&](const QString& caption) {
         auto* button = new QPushButton(caption, child);
         layout->addWidget(button);
         QObject::connect(button, &QPushButton::clicked, [&clicks, caption] { ++clicks[caption]; });
+        return button;
+    };
+    for (QAction* m : window_->menuBar()->actions()) {
+        const int at = m->text().indexOf(QLatin1Char('&'));
+        if (at < 0 || !m->isVisible()) continue;
+        // A caption marking the menu's letter, as a window's own button.
+        menuOfButton[addButton(QStringLiteral("&") + m->text().mid(at + 1, 1) + QStringLiteral(" button"))->text()] =
+            m->menu();
     }
+    ASSERT_GE(menuOfButton.size(), 5u);
+    QPushButton* own = addButton(QStringLiteral("&Z button"));  // a letter no menu marks
     QMdiSubWindow* sub = window_->mdiArea()->addSubWindow(child);
     sub->show();
     window_->mdiArea()->setActiveSubWindow(sub);
-    list->setFocus();
-    for (QPushButton* button : child->findChildren<QPushButton*>()) {
-        const QKeySequence key = QKeySequence::mnemonic(button->text());
+    for (const auto& [caption, menu] : menuOfButton) {
+        const QKeySequence key = QKeySequence::mnemonic(caption);
         list->setFocus();
         QTest::keyClick(list, static_cast<Qt::Key>(key[0].key()), Qt::AltModifier);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return clicks[button->text()] == 1; }, 5000))
-            << button->text().toStdString() << " was not pressed";
-        EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "a menu opened for " << key.toString().toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() == menu; }, 5000))
+            << "Alt+" << key.toString().toStdString() << " did not open " << menu->title().toStdString();
+        if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+        EXPECT_EQ(clicks[caption], 0) << caption.toStdString() << " was pressed";
     }
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Z, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return clicks[own->text()] == 1; }, 5000)) << "&Z button was not pressed";
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 }
 
 TEST_F(FrmMainTest, ReportMailboxOpensOnceFromItsMenuItem) {
