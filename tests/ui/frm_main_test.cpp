@@ -31,6 +31,7 @@
 #include "notepad/ui/frmNotepadEx.h"
 #include "platform/ui/modal_helper.h"
 #include "responses/report_register.h"
+#include "responses/ui/frmERADetected.h"
 #include "responses/ui/frmReports.h"
 #include "platform/dialogs/scripted_prompter.h"
 #include "platform/registry/registry.h"
@@ -73,15 +74,15 @@ TEST_F(FrmMainTest, MenusCarryTheirNamesCaptionsAndShortcuts) {
         {"mnuNewFile", "&New File", ""},
         {"mnuLastFile", "&Last File", ""},
         {"mnuPreviousFile", "Prev&ious File", ""},
-        {"mnuTovrel", "Tovrel", ""},
+        {"mnuTovrel", "&Tovrel", ""},
         {"mnuExit", "E&xit", ""},
         {"mnuPendingClaims", "Pending &Claims", ""},
         {"mnuView", "View/Search History", "Ctrl+H"},
         {"mnuPurge", "Pur&ge History", "Ctrl+G"},
         {"mnuNotePadEx", "Quillmark Notepad", "F11"},
         {"mnuOptions", "Program &Options", ""},
-        {"mnuRcvIds", "Receiver IDs", ""},
-        {"mnuERASearchAssistant", "ERA Search Assistant", ""},
+        {"mnuRcvIds", "&Receiver IDs", ""},
+        {"mnuERASearchAssistant", "ERA &Search Assistant", ""},
         {"mnuEligibility", "&Eligibility", ""},
         {"mnuAbout", "&About Quillmark", ""},
     };
@@ -382,6 +383,59 @@ TEST_F(FrmMainTest, ReportsViewedTogetherEachStayUntilTheNotepadCloses) {
     QCoreApplication::processEvents();
     EXPECT_EQ(shown(), nullptr) << "a notepad opened with nothing left to show";
     EXPECT_EQ(asked.size(), 2u);
+}
+
+// A remittance viewed together with a 997 opens in its turn: the 997's
+// translate question and the ERA window never stand open at once, in
+// whichever order the list holds them; each is seen once.
+TEST_F(FrmMainTest, AnEraViewedWithA997OpensOneAfterTheOther) {
+    const stdfs::path data = root_ / "data";
+    shared_.DataFolder = data.string();
+    const stdfs::path fixtures = stdfs::path(QM_FIXTURES_DIR) / "responses";
+    const stdfs::path ack = data / "Reports" / "MC261213-01.997";
+    const stdfs::path era = data / "Reports" / "MC261213-02.835";
+    stdfs::create_directories(ack.parent_path());
+    stdfs::copy_file(fixtures / "ack_accepted.997", ack);
+    stdfs::copy_file(fixtures / "era_two_checks.835", era);
+    for (const stdfs::path& p : {ack, era}) ASSERT_TRUE(responses::AddReportByHand(data, p));
+    window_->show();
+    action("mnuReports")->trigger();
+    auto* reports = window_->findChild<responses::frmReports*>("frmReports");
+    ASSERT_NE(reports, nullptr);
+    ASSERT_EQ(reports->list()->topLevelItemCount(), 2);
+    reports->list()->selectAll();
+
+    int questions = 0, eraWindows = 0, together = 0;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        QWidget* question = nullptr;
+        QWidget* eraWindow = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (!w->isVisible()) continue;
+            if (qobject_cast<notepad::frmMessageBox*>(w)) question = w;
+            if (qobject_cast<responses::frmERADetected*>(w)) eraWindow = w;
+        }
+        if (question && eraWindow) ++together;
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal && modal == question) {
+            ++questions;
+            question->findChild<QPushButton*>("cmdNo")->click();
+        } else if (modal && modal == eraWindow) {
+            ++eraWindows;
+            eraWindow->close();
+        } else if (!modal && notepad::frmNotepadEx::loaded() && notepad::frmNotepadEx::loaded()->openingDecided()) {
+            notepad::frmNotepadEx::loaded()->close();
+        }
+    });
+    watcher.start(20);
+    reports->findChild<QPushButton*>("cmdView")->click();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return eraWindows >= 1 && questions >= 1 && !notepad::frmNotepadEx::loaded(); }, 60000))
+        << questions << " questions, " << eraWindows << " ERA windows";
+    watcher.stop();
+    EXPECT_EQ(together, 0) << "the 997's question and the ERA window stood open at once";
+    EXPECT_EQ(questions, 1);
+    EXPECT_EQ(eraWindows, 1);
 }
 
 }  // namespace

@@ -372,13 +372,26 @@ void frmMain::showReportList() {
     // acknowledgment or a claim status.
     if (!reportHandOvers_)
         reportHandOvers_ = std::make_unique<MainReportHandOvers>(
-            [this](const std::string& file) { showEraWindow(file); },
+            [this](const std::string& file) { showEraAfterTheNotepad(file); },
             [this](const std::string& file) { openInNotepad(file); });
     ui::showChildWindow(mdiArea_, new responses::frmReports(shared_, store_, prompter_, *fileChooser_,
                                                             *reportHandOvers_));
 }
 
 void frmMain::mnuReports_Click() { showReportList(); }
+
+// A remittance viewed together with reports for the notepad opens in its
+// turn, after those handed over before it, so that its window and their
+// questions never stand open at once.
+void frmMain::showEraAfterTheNotepad(const std::string& file) {
+    QPointer<notepad::frmNotepadEx> open = notepad::frmNotepadEx::loaded();
+    if ((open && open == reportNotepad_ && !open->openingDecided()) || (reportNotepad_ && !waitingReports_.empty())) {
+        waitingReports_.push_back({file, true});
+        if (open && open == reportNotepad_) open->setWaitingReports(static_cast<int>(waitingReports_.size()));
+        return;
+    }
+    showEraWindow(file);
+}
 
 void frmMain::showEraWindow(const std::string& file) {
     if (!fileChooser_) fileChooser_ = std::make_unique<ui::QtFileChooser>(this);
@@ -401,7 +414,7 @@ void frmMain::mnuERASearchAssistant_Click() {
 void frmMain::openInNotepad(const std::string& file) {
     QPointer<notepad::frmNotepadEx> open = notepad::frmNotepadEx::loaded();
     if (open && open == reportNotepad_ && !open->openingDecided()) {
-        waitingReports_.push_back(file);
+        waitingReports_.push_back({file, false});
         open->setWaitingReports(static_cast<int>(waitingReports_.size()));
         // The notepad's file stays the one it shows (Save and the
         // translations write under that name).
@@ -427,9 +440,14 @@ void frmMain::openInNotepad(const std::string& file) {
 
 void frmMain::openNextWaitingReport() {
     if (QCoreApplication::closingDown() || waitingReports_.empty() || reportNotepad_) return;
-    const std::string next = waitingReports_.front();
+    const WaitingReport next = waitingReports_.front();
     waitingReports_.pop_front();
-    openInNotepad(next);
+    if (!next.era) {
+        openInNotepad(next.file);
+        return;
+    }
+    showEraWindow(next.file);  // modal: the next report opens once it is closed
+    if (!reportNotepad_) QTimer::singleShot(0, this, [this] { openNextWaitingReport(); });
 }
 
 // The report mailbox, a modeless window of its own (closed with the main
