@@ -16,6 +16,19 @@ namespace {
 constexpr int kFileNotFound = 53;
 constexpr int kPathNotFound = 76;
 
+std::string textOf(const db::Value& v) {
+    if (const auto* s = std::get_if<std::string>(&v)) return *s;
+    if (const auto* n = std::get_if<std::int64_t>(&v)) return std::to_string(*n);
+    if (const auto* d = std::get_if<double>(&v)) return common::CStr(*d);
+    return {};
+}
+
+// A finished claim file: its extension begins with F.
+bool isFinished(std::string_view name) {
+    const auto dot = name.rfind('.');
+    return dot != std::string_view::npos && dot + 1 < name.size() && (name[dot + 1] == 'F' || name[dot + 1] == 'f');
+}
+
 std::string trimmed(std::string_view text) {
     const auto first = text.find_first_not_of(' ');
     if (first == std::string_view::npos) return {};
@@ -24,6 +37,46 @@ std::string trimmed(std::string_view text) {
 }
 
 }  // namespace
+
+std::string ProcessAgainText(const std::string& fileName, const EarlierSend& earlier) {
+    const std::string batch = earlier.batch.empty() ? "" : " as batch " + earlier.batch;
+    std::string text = earlier.sent.empty()
+                           ? fileName + " is already in the Out-Box" + batch + ", waiting to be sent."
+                           : fileName + " was already sent" + batch + " on " + earlier.sent + ".";
+    return text +
+           "\r\n\r\nProcessing it again puts the same claims into a new batch, and the carrier may receive them "
+           "twice.\r\n\r\nProcess " +
+           fileName + " again?";
+}
+
+std::optional<EarlierSend> FindEarlierSend(const std::string& dataFolder, const std::string& fileName,
+                                           const std::string& abbr) {
+    db::Database dataDb(dataFolder);
+    const auto length = static_cast<std::int64_t>(fileName.size() + 1);
+    if (dataDb.tableExists("STATUS")) {
+        // Of several rows of the file, a sent one is named.
+        const db::RowSet rows = dataDb.queryAll(
+            "SELECT Trim(BATCH) AS BATCH, Trim(Coalesce(SENT, '')) AS SENT FROM STATUS WHERE length(FILE) > ? "
+            "AND substr(FILE, -?) = ? COLLATE BINARY AND (Trim(ABBR) = Trim(?) OR Trim(Coalesce(ABBR, '')) = '')",
+            {length, length, "/" + fileName, abbr});
+        std::optional<EarlierSend> found;
+        for (std::size_t r = 0; r < rows.rows.size(); ++r) {
+            EarlierSend row{textOf(rows.at(r, "BATCH")), textOf(rows.at(r, "SENT"))};
+            if (!found || (found->sent.empty() && !row.sent.empty())) found = row;
+        }
+        if (found) return found;
+    }
+    if (dataDb.tableExists("HISTORY")) {
+        // Taken out of the out-box since: its claims in the history say it went out.
+        const db::RowSet rows = dataDb.queryAll(
+            "SELECT Trim(BATCH) AS BATCH, DATE_SENT FROM HISTORY WHERE Trim(ELEXFXD) = ? COLLATE BINARY "
+            "AND DATE_SENT IS NOT NULL LIMIT 1",
+            {fileName});
+        if (!rows.rows.empty())
+            return EarlierSend{textOf(rows.at(0, "BATCH")), textOf(rows.at(0, "DATE_SENT"))};
+    }
+    return std::nullopt;
+}
 
 std::string MissingCarrierPathText(const std::string& folder) {
     return "The path for this carrier: " + folder +
@@ -152,6 +205,14 @@ bool PreviousFileList::Process() {
                 prompter_.messageBox(std::string(kRunInProgressText), std::string(kRunInProgressTitle),
                                      dlg::Buttons::OKOnly, dlg::Icon::Information);
                 return;
+            }
+            if (isFinished(row.fileName)) {
+                if (const auto earlier = FindEarlierSend(shared_.DataFolder, row.fileName, carrierAbbr_)) {
+                    const dlg::UserReply answer =
+                        prompter_.messageBox(ProcessAgainText(row.fileName, *earlier), std::string(kProcessAgainTitle),
+                                             dlg::Buttons::YesNo, dlg::Icon::Exclamation, 2);
+                    if (answer != dlg::UserReply::Yes) return;
+                }
             }
             common::ClaimFileRow entry;
             entry.fullPath = carrier->folder + row.fileName;

@@ -27,6 +27,21 @@ inline constexpr std::string_view kCarrierClickHandler = "cboLCarrier_Click";
 inline constexpr std::string_view kShowFinishedHandler = "ckShowFinished_Click";
 inline constexpr std::string_view kShowUncorrectedHandler = "ckShowUncorrected_Click";
 
+// The question before a finished file the out-box already holds, or that
+// was sent, is processed again: its claims would go out a second time.
+inline constexpr std::string_view kProcessAgainTitle = "Process This File Again?";
+// Where the file stands: `batch` its out-box batch, `sent` when it went out
+// ("" while it waits in the out-box).
+struct EarlierSend {
+    std::string batch;
+    std::string sent;
+};
+std::string ProcessAgainText(const std::string& fileName, const EarlierSend& earlier);
+// The out-box row (or, without one, the history) of the finished file
+// `fileName` of carrier `abbr`; nullopt for a file never put in the out-box.
+std::optional<EarlierSend> FindEarlierSend(const std::string& dataFolder, const std::string& fileName,
+                                           const std::string& abbr);
+
 // The message of a carrier folder that is not there.
 inline constexpr std::string_view kMissingCarrierPathTitle = "Error: 7020";
 std::string MissingCarrierPathText(const std::string& folder);
@@ -86,8 +101,10 @@ public:
     void ColumnClick(int header);
 
     // lstPreviousFiles_DblClick (also the Process button and Enter): queues
-    // the first selected row and starts the run. True when the window is to
-    // close.
+    // the first selected row and starts the run. A finished file the out-box
+    // holds or that was sent is queued only once the user answers Yes to a
+    // question naming it and its batch (No is the default). True when the
+    // window is to close.
     bool Process();
 
 private:

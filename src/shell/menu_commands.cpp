@@ -21,7 +21,7 @@ constexpr std::array kCommands = {
     MenuCommand{"mnuProcess", "mnuLastFile", "&Last File", "", true, false, false},
     MenuCommand{"mnuProcess", "mnuPendingClaims", "Pending &Claims", "", true, false, false},
     MenuCommand{"mnuProcess", "mnuPreviousFile", "Prev&ious File", "", true, false, false},
-    MenuCommand{"mnuProcess", "mnuTovrel", "Tovrel", "", true, true, false},
+    MenuCommand{"mnuProcess", "mnuTovrel", "&Tovrel", "", true, true, false},
     MenuCommand{"mnuProcess", "mnuExit", "E&xit", "", true, false, true},
 
     MenuCommand{"mnuHistory", "mnuView", "View/Search History", "Ctrl+H", true, false, false},
@@ -29,14 +29,14 @@ constexpr std::array kCommands = {
 
     MenuCommand{"mnuReportsMenu", "mnuReports", "View &Reports", "F9", true, false, false},
     MenuCommand{"mnuReportsMenu", "mnuQMail", "Report &Mailbox", "", true, true, false},
-    MenuCommand{"mnuReportsMenu", "mnuERASearchAssistant", "ERA Search Assistant", "", true, false, false},
+    MenuCommand{"mnuReportsMenu", "mnuERASearchAssistant", "ERA &Search Assistant", "", true, false, false},
     MenuCommand{"mnuReportsMenu", "mnuEligibility", "&Eligibility", "", true, true, false},
 
     MenuCommand{"mnuSetup", "mnuOptions", "Program &Options", "", true, false, false},
     MenuCommand{"mnuSetup", "mnuCarrierSetup", "&Carrier Setup Options", "", true, false, false},
     MenuCommand{"mnuSetup", "mnuAddCarriers", "A&dd/Remove Carriers", "", true, false, false},
     MenuCommand{"mnuSetup", "mnuAddCustomCarrier", "Add New C&ustom Carrier", "", true, false, false},
-    MenuCommand{"mnuSetup", "mnuRcvIds", "Receiver IDs", "", true, false, false},
+    MenuCommand{"mnuSetup", "mnuRcvIds", "&Receiver IDs", "", true, false, false},
 
     MenuCommand{"mnuTools", "mnuNotePadEx", "Quillmark Notepad", "F11", true, false, false},
     MenuCommand{"mnuTools", "mnuSecureFTP", "&Secure FTP", "", true, true, false},

@@ -9,7 +9,7 @@
 
 namespace qm::shell {
 
-inline constexpr const char* kAlreadyRunningText = "The Quillmark is already running on this machine.";
+inline constexpr const char* kAlreadyRunningText = "Quillmark is already running on this machine.";
 
 class SingleInstance {
 public:

@@ -3,11 +3,15 @@
 // remembered column, the queue each choice makes, and AutoAllNew.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "batch/pick_list_helpers.h"
 #include "batch/pick_lists.h"
 #include "batch/pick_previous.h"
 #include "common/registry_routines.h"
 #include "common/tables/carrier_table.h"
+#include "common/tables/history_tables.h"
+#include "common/tables/outbox_table.h"
 #include "platform/db/database.h"
 #include "platform/dialogs/scripted_prompter.h"
 #include "platform/registry/registry.h"
@@ -339,6 +343,77 @@ TEST_F(PreviousFileTest, ProcessQueuesTheSelectedFileOfTheFirstCarrierOfThatName
     l.setCarrierText("Typed by hand");  // names no loaded carrier: nothing is queued
     EXPECT_FALSE(l.Process());
     EXPECT_EQ(runs.started, 1);
+}
+
+// A finished file the out-box holds, or that was sent (its out-box row, or
+// only its claims in the history), is queued again only on Yes to a question
+// naming it and its batch, No being the default; a file never put in the
+// out-box, and an uncorrected one, is queued without a question.
+TEST_F(PreviousFileTest, AFinishedFileAlreadyQueuedOrSentIsProcessedAgainOnlyOnYes) {
+    common::tables::OutBoxCreateStatusTable(temp.path());
+    common::tables::CreateHistoryTable(temp.path());
+    db::Database data(temp.path());
+    struct Case {
+        const char* where;  // the file's out-box row or history, set up by `setUp`
+        std::function<void()> setUp;
+        const char* says;  // "" for no question
+    };
+    const std::string waiting = (temp / "mc/MC0315.F01").string();
+    const Case cases[] = {
+        {"never put in the out-box", [] {}, ""},
+        {"waiting in the out-box",
+         [&] {
+             data.exec("INSERT INTO STATUS (FILE, ABBR, PAYER, BATCH, STATUS) VALUES (?, 'MC', 'Medicare', '1', "
+                       "'Ready to Send!')",
+                       {waiting});
+         },
+         "MC0315.F01 is already in the Out-Box as batch 1, waiting to be sent."},
+        {"sent from the out-box",
+         [&] { data.exec("UPDATE STATUS SET SENT = '12/13/2026 10:15:00 AM'"); },
+         "MC0315.F01 was already sent as batch 1 on 12/13/2026 10:15:00 AM."},
+        {"sent, its out-box row removed since",
+         [&] {
+             data.exec("DELETE FROM STATUS");
+             data.exec("INSERT INTO HISTORY (CHARTNO, BATCH, ELEXFXD, DATE_SENT) VALUES ('C1', '4', 'MC0315.F01', "
+                       "'2026-12-14')");
+         },
+         "MC0315.F01 was already sent as batch 4 on 2026-12-14."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        c.setUp();
+        for (const UserReply answer : {UserReply::No, UserReply::Yes}) {
+            PreviousFileList l = loaded();
+            for (auto& row : l.rows()) row.selected = row.fileName == "MC0315.F01";
+            const int before = runs.started;
+            const std::size_t asked = prompter.calls().size();
+            shared.ClaimFileQueue.clear();
+            const bool question = *c.says != '\0';
+            if (question) prompter.reply(answer);
+            const bool started = l.Process();
+            if (!question) {
+                EXPECT_EQ(prompter.calls().size(), asked);
+            } else {
+                ASSERT_EQ(prompter.calls().size(), asked + 1);
+                const dlg::PromptCall& call = prompter.calls().back();
+                EXPECT_EQ(call.title, kProcessAgainTitle);
+                EXPECT_EQ(call.text.rfind(c.says, 0), 0u) << call.text;
+                EXPECT_NE(call.text.find("Process MC0315.F01 again?"), std::string::npos) << call.text;
+                EXPECT_EQ(call.buttons, dlg::Buttons::YesNo);
+                EXPECT_EQ(call.defaultButton, 2);
+            }
+            const bool queued = !question || answer == UserReply::Yes;
+            EXPECT_EQ(started, queued);
+            EXPECT_EQ(runs.started, before + (queued ? 1 : 0));
+            EXPECT_EQ(shared.ClaimFileQueue.count(), queued ? 1 : 0);
+        }
+    }
+    // An uncorrected file is its carrier's working copy: no question.
+    PreviousFileList l = loaded();
+    for (auto& row : l.rows()) row.selected = row.fileName == "MC0210.U01";
+    const std::size_t asked = prompter.calls().size();
+    EXPECT_TRUE(l.Process());
+    EXPECT_EQ(prompter.calls().size(), asked);
 }
 
 TEST_F(PreviousFileTest, AnEmptyCarrierTableLoadsAnEmptyWindow) {

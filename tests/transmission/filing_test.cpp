@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "common/tables/carrier_table.h"
+
 #include "common/ini_file.h"
 #include "platform/dbf/file_io.h"
 #include "terminal_support.h"
@@ -85,8 +87,19 @@ TEST_F(Filing, FilesReceivedReportsUnderMailNamesWithTheirRows) {
     auto rows = db.queryAll("SELECT FILE, \"FROM\", SORTDATE, DATE FROM RPTS");
     ASSERT_EQ(rows.rows.size(), 2u);
     EXPECT_EQ(std::get<std::string>(rows.at(1, "FILE")), (data / "Reports" / "MAIL-AB50103-2.txt").string());
-    EXPECT_EQ(std::get<std::string>(rows.at(0, "FROM")), "AB");
+    EXPECT_EQ(std::get<std::string>(rows.at(0, "FROM")), "AB");  // no carrier list: the abbreviation
     EXPECT_EQ(std::get<std::string>(rows.at(0, "SORTDATE")).size(), 11u);  // YYMMDD hhmm
+
+    // A listed carrier: its name, as the other rows of the list read.
+    common::tables::CreateCarrierTable(data);
+    db.exec("INSERT INTO CARRIER (CAR_NAME, CAR_ABBR) VALUES ('Medicare ', 'AB')");
+    auto received = folder / "got3";
+    testsupport::writeBytes(received, "report");
+    const auto filed = fileReceivedFile(context, received, "R.TXT", kDay);
+    ASSERT_TRUE(filed);
+    rows = db.queryAll("SELECT \"FROM\" FROM RPTS WHERE FILE = ?", {*filed});
+    ASSERT_EQ(rows.rows.size(), 1u);
+    EXPECT_EQ(std::get<std::string>(rows.at(0, "FROM")), "Medicare");
 }
 
 TEST_F(Filing, TheReceiveFolderComesFromTheIniFileThenTheSetting) {

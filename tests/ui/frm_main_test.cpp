@@ -31,6 +31,7 @@
 #include "notepad/ui/frmNotepadEx.h"
 #include "platform/ui/modal_helper.h"
 #include "responses/report_register.h"
+#include "responses/ui/frmERADetected.h"
 #include "responses/ui/frmReports.h"
 #include "platform/dialogs/scripted_prompter.h"
 #include "platform/registry/registry.h"
@@ -73,15 +74,15 @@ TEST_F(FrmMainTest, MenusCarryTheirNamesCaptionsAndShortcuts) {
         {"mnuNewFile", "&New File", ""},
         {"mnuLastFile", "&Last File", ""},
         {"mnuPreviousFile", "Prev&ious File", ""},
-        {"mnuTovrel", "Tovrel", ""},
+        {"mnuTovrel", "&Tovrel", ""},
         {"mnuExit", "E&xit", ""},
         {"mnuPendingClaims", "Pending &Claims", ""},
         {"mnuView", "View/Search History", "Ctrl+H"},
         {"mnuPurge", "Pur&ge History", "Ctrl+G"},
         {"mnuNotePadEx", "Quillmark Notepad", "F11"},
         {"mnuOptions", "Program &Options", ""},
-        {"mnuRcvIds", "Receiver IDs", ""},
-        {"mnuERASearchAssistant", "ERA Search Assistant", ""},
+        {"mnuRcvIds", "&Receiver IDs", ""},
+        {"mnuERASearchAssistant", "ERA &Search Assistant", ""},
         {"mnuEligibility", "&Eligibility", ""},
         {"mnuAbout", "&About Quillmark", ""},
     };
@@ -176,11 +177,11 @@ TEST_F(FrmMainTest, StartUpRunsFromItsTimerAndEndsWithoutACarrierTable) {
     EXPECT_FALSE(window_->isVisible());
 }
 
-// Alt with a letter in a child window of the main window presses the button
-// of that window whose caption marks the letter, though a menu of the menu
-// bar marks the same letter (the out-box's "&Transmit Selected" and the
-// Tools menu); the menus themselves mark letters of their own.
-TEST_F(FrmMainTest, AChildWindowsMnemonicsComeBeforeTheMenuBars) {
+// Alt with a letter of the menu bar opens that menu, also while a child
+// window of the main window is in front whose button marks the same letter
+// (the button is not pressed); Alt with a letter no menu marks presses the
+// child window's button. The menus mark letters of their own.
+TEST_F(FrmMainTest, TheMenuBarsLettersOpenTheirMenusBeforeAChildWindowsButtons) {
     std::set<QString> menuLetters;
     for (QAction* m : window_->menuBar()->actions()) {
         if (m->text().isEmpty()) continue;
@@ -194,27 +195,38 @@ TEST_F(FrmMainTest, AChildWindowsMnemonicsComeBeforeTheMenuBars) {
     auto* layout = new QVBoxLayout(child);
     layout->addWidget(list);
     std::map<QString, int> clicks;
-    for (QAction* m : window_->menuBar()->actions()) {
-        const int at = m->text().indexOf(QLatin1Char('&'));
-        if (at < 0) continue;
-        // A caption marking the menu's letter, as a window's own button.
-        const QString caption = QStringLiteral("&") + m->text().mid(at + 1, 1) + QStringLiteral(" button");
+    std::map<QString, QMenu*> menuOfButton;
+    const auto addButton = [&](const QString& caption) {
         auto* button = new QPushButton(caption, child);
         layout->addWidget(button);
         QObject::connect(button, &QPushButton::clicked, [&clicks, caption] { ++clicks[caption]; });
+        return button;
+    };
+    for (QAction* m : window_->menuBar()->actions()) {
+        const int at = m->text().indexOf(QLatin1Char('&'));
+        if (at < 0 || !m->isVisible()) continue;
+        // A caption marking the menu's letter, as a window's own button.
+        menuOfButton[addButton(QStringLiteral("&") + m->text().mid(at + 1, 1) + QStringLiteral(" button"))->text()] =
+            m->menu();
     }
+    ASSERT_GE(menuOfButton.size(), 5u);
+    QPushButton* own = addButton(QStringLiteral("&Z button"));  // a letter no menu marks
     QMdiSubWindow* sub = window_->mdiArea()->addSubWindow(child);
     sub->show();
     window_->mdiArea()->setActiveSubWindow(sub);
-    list->setFocus();
-    for (QPushButton* button : child->findChildren<QPushButton*>()) {
-        const QKeySequence key = QKeySequence::mnemonic(button->text());
+    for (const auto& [caption, menu] : menuOfButton) {
+        const QKeySequence key = QKeySequence::mnemonic(caption);
         list->setFocus();
         QTest::keyClick(list, static_cast<Qt::Key>(key[0].key()), Qt::AltModifier);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return clicks[button->text()] == 1; }, 5000))
-            << button->text().toStdString() << " was not pressed";
-        EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "a menu opened for " << key.toString().toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() == menu; }, 5000))
+            << "Alt+" << key.toString().toStdString() << " did not open " << menu->title().toStdString();
+        if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+        EXPECT_EQ(clicks[caption], 0) << caption.toStdString() << " was pressed";
     }
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Z, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return clicks[own->text()] == 1; }, 5000)) << "&Z button was not pressed";
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 }
 
 TEST_F(FrmMainTest, ReportMailboxOpensOnceFromItsMenuItem) {
@@ -371,6 +383,59 @@ TEST_F(FrmMainTest, ReportsViewedTogetherEachStayUntilTheNotepadCloses) {
     QCoreApplication::processEvents();
     EXPECT_EQ(shown(), nullptr) << "a notepad opened with nothing left to show";
     EXPECT_EQ(asked.size(), 2u);
+}
+
+// A remittance viewed together with a 997 opens in its turn: the 997's
+// translate question and the ERA window never stand open at once, in
+// whichever order the list holds them; each is seen once.
+TEST_F(FrmMainTest, AnEraViewedWithA997OpensOneAfterTheOther) {
+    const stdfs::path data = root_ / "data";
+    shared_.DataFolder = data.string();
+    const stdfs::path fixtures = stdfs::path(QM_FIXTURES_DIR) / "responses";
+    const stdfs::path ack = data / "Reports" / "MC261213-01.997";
+    const stdfs::path era = data / "Reports" / "MC261213-02.835";
+    stdfs::create_directories(ack.parent_path());
+    stdfs::copy_file(fixtures / "ack_accepted.997", ack);
+    stdfs::copy_file(fixtures / "era_two_checks.835", era);
+    for (const stdfs::path& p : {ack, era}) ASSERT_TRUE(responses::AddReportByHand(data, p));
+    window_->show();
+    action("mnuReports")->trigger();
+    auto* reports = window_->findChild<responses::frmReports*>("frmReports");
+    ASSERT_NE(reports, nullptr);
+    ASSERT_EQ(reports->list()->topLevelItemCount(), 2);
+    reports->list()->selectAll();
+
+    int questions = 0, eraWindows = 0, together = 0;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        QWidget* question = nullptr;
+        QWidget* eraWindow = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (!w->isVisible()) continue;
+            if (qobject_cast<notepad::frmMessageBox*>(w)) question = w;
+            if (qobject_cast<responses::frmERADetected*>(w)) eraWindow = w;
+        }
+        if (question && eraWindow) ++together;
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal && modal == question) {
+            ++questions;
+            question->findChild<QPushButton*>("cmdNo")->click();
+        } else if (modal && modal == eraWindow) {
+            ++eraWindows;
+            eraWindow->close();
+        } else if (!modal && notepad::frmNotepadEx::loaded() && notepad::frmNotepadEx::loaded()->openingDecided()) {
+            notepad::frmNotepadEx::loaded()->close();
+        }
+    });
+    watcher.start(20);
+    reports->findChild<QPushButton*>("cmdView")->click();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return eraWindows >= 1 && questions >= 1 && !notepad::frmNotepadEx::loaded(); }, 60000))
+        << questions << " questions, " << eraWindows << " ERA windows";
+    watcher.stop();
+    EXPECT_EQ(together, 0) << "the 997's question and the ERA window stood open at once";
+    EXPECT_EQ(questions, 1);
+    EXPECT_EQ(eraWindows, 1);
 }
 
 }  // namespace

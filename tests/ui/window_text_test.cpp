@@ -31,6 +31,8 @@
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPrinter>
@@ -129,6 +131,7 @@
 #include "support/fixture_tables.h"
 #include "platform/report/template_files.h"
 #include "platform/ui/help_viewer.h"
+#include "platform/ui/menu_letters.h"
 #include "platform/ui/modal_helper.h"
 #include "platform/ui/qt_event_driver.h"
 #include "platform/ui/qt_prompter.h"
@@ -143,6 +146,7 @@
 #include "responses/ui/frmQMailProps.h"
 #include "common/tables/report_tables.h"
 #include "responses/mailbox_list.h"
+#include "shell/menu_commands.h"
 #include "shell/ui/frm_about.h"
 #include "shell/ui/frm_main.h"
 #include "shell/ui/frm_reminder.h"
@@ -606,6 +610,13 @@ std::function<bool()> filled(QWidget* window, const char* combo) {
 // expect, in the size the program starts with.
 struct MainArea {
     MainArea() {
+        // The program's menu bar, its letters routed as the program routes them.
+        for (const shell::MenuDef& def : shell::mainMenus()) {
+            QMenu* menu = main.menuBar()->addMenu(QString::fromLatin1(def.caption.data(), def.caption.size()));
+            menu->setObjectName(QString::fromLatin1(def.objectName.data(), def.objectName.size()));
+            menu->addAction(QStringLiteral("Item"));
+        }
+        ui::routeAltLetters(&main, area);
         main.setCentralWidget(area);
         main.resize(1024, 720);
         main.show();
@@ -1855,6 +1866,69 @@ TEST_P(WindowText, HelpHidesNoneOfTheWindowsButtons) {
                 << w->objectName().toStdString();
         }
     });
+}
+
+// In a child window of the main window, Alt with a letter of the menu bar
+// opens that menu wherever the focus is, and presses no button: no button,
+// check box, option or labelled field of the window marks a menu's letter
+// (it would be out of reach), and each key opens its menu.
+TEST_P(WindowText, TheMenuBarsLettersOpenTheirMenus) {
+    const WindowCase& c = GetParam();
+    int children = 0;
+    c.open([&](QWidget* window, const char* state) {
+        ASSERT_NE(window, nullptr) << c.name << " did not open";
+        QMdiSubWindow* sub = nullptr;
+        for (QWidget* w = window; w && !sub; w = w->parentWidget()) sub = qobject_cast<QMdiSubWindow*>(w);
+        auto* main = qobject_cast<QMainWindow*>(window->window());
+        if (!sub || !main || !qobject_cast<QMenuBar*>(main->menuWidget())) return;
+        ++children;
+        QCoreApplication::processEvents();
+        std::map<QKeySequence, QMenu*> menus;
+        for (QAction* m : main->menuBar()->actions())
+            if (m->menu() && m->isVisible()) menus[QKeySequence::mnemonic(m->text())] = m->menu();
+        ASSERT_FALSE(menus.empty());
+        QWidget* inner = sub->widget();
+        int pressed = 0;
+        QList<QMetaObject::Connection> watched;
+        for (QAbstractButton* b : inner->findChildren<QAbstractButton*>())
+            watched << QObject::connect(b, &QAbstractButton::pressed, [&pressed] { ++pressed; });
+        for (QWidget* w : inner->findChildren<QWidget*>()) {
+            if (!w->isVisibleTo(inner)) continue;
+            QString caption;
+            if (auto* b = qobject_cast<QAbstractButton*>(w)) caption = b->text();
+            else if (auto* l = qobject_cast<QLabel*>(w); l && l->buddy()) caption = l->text();
+            const auto menu = menus.find(QKeySequence::mnemonic(caption));
+            if (!caption.isEmpty() && menu != menus.end())
+                ADD_FAILURE() << c.name << " (" << state << "): " << nameOf(w).toStdString() << " \""
+                              << caption.toStdString() << "\" marks " << menu->first.toString().toStdString()
+                              << ", the letter of the " << plain(menu->second->title()).toStdString() << " menu";
+        }
+        // The key goes where the focus is, or to the first control that can take it.
+        sub->mdiArea()->setActiveSubWindow(sub);
+        QWidget* focus = inner->focusWidget();
+        for (QWidget* control : inner->findChildren<QWidget*>()) {
+            if (focus) break;
+            if (control->isVisible() && control->isEnabled() && (control->focusPolicy() & Qt::TabFocus)) focus = control;
+        }
+        if (!focus) focus = inner;
+        for (const auto& [key, menu] : menus) {
+            focus->setFocus();
+            QTest::keyClick(focus, static_cast<Qt::Key>(key[0].key()), Qt::AltModifier);
+            EXPECT_TRUE(QTest::qWaitFor([&, m = menu] { return QApplication::activePopupWidget() == m; }, 5000))
+                << c.name << " (" << state << "): " << key.toString().toStdString() << " in "
+                << nameOf(focus).toStdString() << " did not open the " << plain(menu->title()).toStdString()
+                << " menu";
+            if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                ADD_FAILURE() << c.name << " (" << state << "): " << key.toString().toStdString() << " opened \""
+                              << modal->windowTitle().toStdString() << "\"";
+                modal->close();
+            }
+        }
+        for (const auto& connection : watched) QObject::disconnect(connection);
+        EXPECT_EQ(pressed, 0) << c.name << " (" << state << "): a menu's letter pressed a button";
+    });
+    if (children == 0) GTEST_SKIP() << c.name << " is no child window of the main window";
 }
 
 INSTANTIATE_TEST_SUITE_P(AllWindows, WindowText, ::testing::ValuesIn(kWindows),

@@ -91,7 +91,7 @@ frmPreviousFile::frmPreviousFile(common::SharedValues& shared, dlg::Prompter& pr
     connect(lstPreviousFiles_, &QTreeWidget::itemSelectionChanged, this, &frmPreviousFile::selectionChanged);
     connect(lstPreviousFiles_, &QTreeWidget::itemDoubleClicked, this, [this] { lstPreviousFiles_DblClick(); });
 
-    auto* cmdProcess = new QPushButton(QStringLiteral("&Process"), this);
+    auto* cmdProcess = new QPushButton(QStringLiteral("Pr&ocess"), this);
     cmdProcess->setObjectName(QStringLiteral("cmdProcessPrevFile"));
     cmdProcess->setGeometry(twipsRect(2880, 3960, 1695, 375));
     connect(cmdProcess, &QPushButton::clicked, this, &frmPreviousFile::lstPreviousFiles_DblClick);

@@ -97,7 +97,7 @@ frmStatus::frmStatus(QMdiArea* area, common::SharedValues& shared, reg::Store& s
     label(this, "Image1", QString(), twipsRect(6000, 0, 1665, 675));
     connect(button(this, "cmdXmitAll", "Transmit &All", twipsRect(6000, 720, 1695, 375)), &QPushButton::clicked, this,
             &frmStatus::cmdXmitAll_Click);
-    connect(button(this, "cmdNext", "&Transmit Selected", twipsRect(6000, 1200, 1695, 375)), &QPushButton::clicked,
+    connect(button(this, "cmdNext", "Transmit S&elected", twipsRect(6000, 1200, 1695, 375)), &QPushButton::clicked,
             this, &frmStatus::cmdNext_Click);
     connect(button(this, "cmdDiscard", "&Discard Selected", twipsRect(6000, 1680, 1695, 375)), &QPushButton::clicked,
             this, &frmStatus::cmdDiscard_Click);

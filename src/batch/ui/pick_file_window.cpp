@@ -82,7 +82,7 @@ PickFileWindow::PickFileWindow(PickListKind kind, common::SharedValues& shared, 
         ckNeverShowAgain_->setGeometry(twipsRect(150, 2680, 6615, 255));
     }
 
-    cmdProcessSelected_ = new QPushButton(QStringLiteral("Process &Selected Claim File(s)"), this);
+    cmdProcessSelected_ = new QPushButton(QStringLiteral("Process S&elected Claim File(s)"), this);
     cmdProcessSelected_->setObjectName(QStringLiteral("cmdProcessSelected"));
     cmdProcessSelected_->setGeometry(twipsRect(4440, 3000, 2295, 375));
     cmdProcessSelected_->setToolTip(QStringLiteral("Quillmark will process the selected claim file(s)"));

@@ -210,7 +210,7 @@ frmHx::frmHx(HistoryServices services, QWidget* parent) : QWidget(parent), servi
     auto* cmdClearFilters =
         place(named(new QPushButton(QStringLiteral("&Clear Filters"), frmLookup), "cmdClearFilters"), 7320, 720, 1215, 255);
     auto* frame2 = place(new QWidget(frmLookup), 2400, 1080, 4455, 375);
-    optReplace_ = place(named(new QRadioButton(QStringLiteral("&Replace Lookup"), frame2), "optReplace"), 480, 60, 1695, 300);
+    optReplace_ = place(named(new QRadioButton(QStringLiteral("R&eplace Lookup"), frame2), "optReplace"), 480, 60, 1695, 300);
     optAdd_ = place(named(new QRadioButton(QStringLiteral("&Add to Lookup"), frame2), "optAdd"), 2640, 60, 1815, 300);
     optReplace_->setChecked(true);
     auto* cmdLookup = cmdLookup_ =
@@ -227,7 +227,7 @@ frmHx::frmHx(HistoryServices services, QWidget* parent) : QWidget(parent), servi
     connect(lstHx_->header(), &QHeaderView::sectionClicked, this, &frmHx::lstHx_ColumnClick);
 
     auto* cmdPrintLookup = cmdPrintLookup_ =
-        place(named(new QPushButton(QStringLiteral("&Print this List"), this), "cmdPrintLookup"), 7320, 4320, 1455, 300);
+        place(named(new QPushButton(QStringLiteral("Pri&nt this List"), this), "cmdPrintLookup"), 7320, 4320, 1455, 300);
     QFont big = font();
     big.setPointSize(12);
     lblShowing_ = named(new QLabel(QStringLiteral("Showing All Claims"), this), "lblShowing");
@@ -470,7 +470,7 @@ frmPurgeHx::frmPurgeHx(HistoryServices services, QWidget* parent) : QWidget(pare
     frmLookup->move(frmLookup->x(), frmLookup->y() + shift);
     filters_ = makeFilterRows(frmLookup, "Purge Claims where", 600);
     auto* cmdDone = place(named(new QPushButton(QStringLiteral("&Done"), this), "cmdDone"), 5400, 2400, 1455, 375);
-    auto* cmdPurge = place(named(new QPushButton(QStringLiteral("&Purge"), this), "cmdPurge"), 7200, 2400, 1455, 375);
+    auto* cmdPurge = place(named(new QPushButton(QStringLiteral("P&urge"), this), "cmdPurge"), 7200, 2400, 1455, 375);
     cmdDone->move(cmdDone->x(), cmdDone->y() + shift);
     cmdPurge->move(cmdPurge->x(), cmdPurge->y() + shift);
 

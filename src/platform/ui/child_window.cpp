@@ -1,5 +1,7 @@
 #include "platform/ui/child_window.h"
 
+#include <algorithm>
+
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -23,6 +25,13 @@ void showChildWindow(QMdiArea* area, QWidget* form) {
     sub->show();
     sub->adjustSize();
     if (sized && form->size() != wanted) sub->resize(sub->size() + (wanted - form->size()));
+    // The area places a new child window beside the ones open; one that
+    // would then reach past the area's edge moves back inside it (its
+    // buttons in reach), to the top left when it is larger than the area.
+    const QSize room = area->viewport() ? area->viewport()->size() : area->size();
+    const int x = std::max(0, std::min(sub->x(), room.width() - sub->width()));
+    const int y = std::max(0, std::min(sub->y(), room.height() - sub->height()));
+    if (x != sub->x() || y != sub->y()) sub->move(x, y);
 }
 
 QWidget* frameOf(QWidget* form) {

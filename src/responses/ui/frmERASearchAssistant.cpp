@@ -96,8 +96,8 @@ frmERASearchAssistant::frmERASearchAssistant(common::SharedValues& shared,
     lsvSearchCriteria_ = list(criteria, "lsvSearchCriteria", {QStringLiteral("Chart"), QStringLiteral("Date of Service")},
                               ui::toPixels(QRect(0, 780, 5160, 2160)));
     cmdAdd_ = button(criteria, "cmdAdd", "&Add ", ui::toPixels(QRect(5400, 780, 1260, 375)));
-    cmdRemove_ = button(criteria, "cmdRemove", "&Remove", ui::toPixels(QRect(5400, 1260, 1260, 375)));
-    cmdEdit_ = button(criteria, "cmdEdit", "&Edit", ui::toPixels(QRect(5400, 1740, 1260, 375)));
+    cmdRemove_ = button(criteria, "cmdRemove", "Re&move", ui::toPixels(QRect(5400, 1260, 1260, 375)));
+    cmdEdit_ = button(criteria, "cmdEdit", "E&dit", ui::toPixels(QRect(5400, 1740, 1260, 375)));
     prgBar_ = new QProgressBar(criteria);
     prgBar_->setObjectName(QStringLiteral("prgBar"));
     prgBar_->setGeometry(ui::toPixels(QRect(0, 3060, 5160, 255)));
@@ -109,10 +109,10 @@ frmERASearchAssistant::frmERASearchAssistant(common::SharedValues& shared,
                              {QStringLiteral("Chart"), QStringLiteral("DOS"), QStringLiteral("EOB File")},
                              ui::toPixels(QRect(0, 60, 5160, 3240)));
     cmdView_ = button(results, "cmdView", "&View Report", ui::toPixels(QRect(5400, 60, 1260, 375)));
-    cmdRemoveResult_ = button(results, "cmdRemoveResult", "&Remove", ui::toPixels(QRect(5400, 540, 1260, 375)));
-    cmdPrintEobs_ = button(results, "cmdPrintEobs", "&Print EOBs", ui::toPixels(QRect(5400, 1020, 1260, 375)));
+    cmdRemoveResult_ = button(results, "cmdRemoveResult", "Re&move", ui::toPixels(QRect(5400, 540, 1260, 375)));
+    cmdPrintEobs_ = button(results, "cmdPrintEobs", "Print E&OBs", ui::toPixels(QRect(5400, 1020, 1260, 375)));
 
-    cmdSearch_ = button(this, "cmdSearch", "&Search", ui::toPixels(QRect(4320, 4200, 1260, 375)));
+    cmdSearch_ = button(this, "cmdSearch", "S&earch", ui::toPixels(QRect(4320, 4200, 1260, 375)));
     cmdCancel_ = button(this, "cmdCancel", "&Cancel", ui::toPixels(QRect(5700, 4200, 1260, 375)));
 
     connect(cmdAdd_, &QPushButton::clicked, this, &frmERASearchAssistant::cmdAdd_Click);

@@ -52,7 +52,7 @@ frmReports::frmReports(common::SharedValues& shared, reg::Store& settings, dlg::
     txtSearchWithin_ = new QLineEdit(this);
     txtSearchWithin_->setObjectName(QStringLiteral("txtSearchWithin"));
     txtSearchWithin_->setGeometry(ui::toPixels(QRect(120, 120, 2655, 285)));
-    cmdSearch_ = button(this, "cmdSearch", "&Search", 2880, 120, 1215, 285);
+    cmdSearch_ = button(this, "cmdSearch", "S&earch", 2880, 120, 1215, 285);
     cboDisplay_ = new QComboBox(this);
     cboDisplay_->setObjectName(QStringLiteral("cboDisplay"));
     cboDisplay_->setGeometry(ui::toPixels(QRect(4200, 120, 2175, 315)));

@@ -77,7 +77,7 @@ frmNewInstall::frmNewInstall(NewInstallServices services, QWidget* parent)
     : QDialog(parent), s_(std::move(services)), flow_(s_.prompter, s_.shared.DataFolder) {
     setObjectName(QStringLiteral("frmNewInstall"));
     flow_.supportArchivePassword = [this] { return common::supportArchivePassword(s_.store); };
-    setWindowTitle(tr("Welcome to the Quillmark 5.0 Setup Wizard"));
+    setWindowTitle(tr("Welcome to the Quillmark Setup Wizard"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setMinimumSize(qm::ui::toPixels(8550), qm::ui::toPixels(5115));
 
@@ -428,7 +428,7 @@ void frmNewInstall::load() {
         const std::string place = common::defaultPlace(common::DefaultPlace::EarlierProgram);
         if (fs::isFolder(place) && fs::exists(fs::EndingSlash(place) + "TLB3.exe")) {
             optUpdate_->setChecked(true);
-            setWindowTitle(tr("Welcome to the Quillmark5 for Lytec Upgrade Wizard"));
+            setWindowTitle(tr("Welcome to the Quillmark for Lytec Upgrade Wizard"));
         }
     });
     guard.step(6, [&] {
@@ -443,7 +443,7 @@ void frmNewInstall::load() {
             const QSignalBlocker block(cboAPVersion_);
             for (const char* version : kVersions) cboAPVersion_->addItem(QString::fromLatin1(version));
             cboAPVersion_->setCurrentIndex(0);
-            setWindowTitle(tr("Welcome to the Quillmark5 for AltaPoint Setup Wizard"));
+            setWindowTitle(tr("Welcome to the Quillmark for AltaPoint Setup Wizard"));
         }
     });
     if (s_.shared.IsAltaPoint) versionChanged();

@@ -38,6 +38,7 @@
 #include "platform/serial/ports.h"
 #include "platform/ui/screen_room.h"
 #include "platform/ui/help_viewer.h"
+#include "platform/ui/menu_letters.h"
 #include "platform/ui/qt_file_chooser.h"
 #include "platform/ui/qt_event_driver.h"
 #include "transmission/dialogues/payer_scripting.h"
@@ -107,11 +108,6 @@ constexpr const char* kNoPendingText =
 
 namespace {
 
-// Alt with a letter in a child window of the main window: the control of
-// that window whose caption marks the letter takes it (a button is pressed,
-// a label's field gets the focus) before the menu bar, whose menus share
-// letters with the child windows' buttons. A letter the child window does
-// not mark goes to the menu bar as before.
 class MainReportHandOvers : public responses::ReportHandOvers {
 public:
     using Open = std::function<void(const std::string&)>;
@@ -121,59 +117,6 @@ public:
 
 private:
     Open era_, notepad_;
-};
-
-class ChildWindowMnemonics : public QObject {
-public:
-    ChildWindowMnemonics(QMainWindow* main, QMdiArea* area) : QObject(main), main_(main), area_(area) {
-        QCoreApplication::instance()->installEventFilter(this);
-    }
-    ~ChildWindowMnemonics() override {
-        if (QCoreApplication::instance()) QCoreApplication::instance()->removeEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress) return false;
-        auto* widget = qobject_cast<QWidget*>(watched);
-        if (!widget || widget->window() != main_) return false;
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::AltModifier) return false;
-        const int letter = key->key();
-        if (!((letter >= Qt::Key_A && letter <= Qt::Key_Z) || (letter >= Qt::Key_0 && letter <= Qt::Key_9)))
-            return false;
-        QMdiSubWindow* child = nullptr;
-        for (QWidget* w = widget; w && !child; w = w->parentWidget()) child = qobject_cast<QMdiSubWindow*>(w);
-        if (!child || !child->widget() || child != area_->currentSubWindow()) return false;
-        QWidget* target = markedControl(child->widget(), QKeySequence(Qt::ALT | letter));
-        if (!target) return false;
-        if (event->type() == QEvent::ShortcutOverride) {
-            event->accept();  // the key comes as a key press, to be taken here
-            return true;
-        }
-        target->setFocus(Qt::ShortcutFocusReason);
-        if (auto* button = qobject_cast<QAbstractButton*>(target)) button->animateClick();
-        return true;
-    }
-
-private:
-    // The visible, enabled control of `window` whose caption marks `key`: a
-    // button, or the field a label names.
-    static QWidget* markedControl(QWidget* window, const QKeySequence& key) {
-        for (QWidget* w : window->findChildren<QWidget*>()) {
-            if (!w->isVisibleTo(window) || !w->isEnabled()) continue;
-            if (auto* button = qobject_cast<QAbstractButton*>(w)) {
-                if (QKeySequence::mnemonic(button->text()) == key) return button;
-            } else if (auto* label = qobject_cast<QLabel*>(w)) {
-                if (label->buddy() && label->buddy()->isEnabled() && QKeySequence::mnemonic(label->text()) == key)
-                    return label->buddy();
-            }
-        }
-        return nullptr;
-    }
-
-    QMainWindow* main_;
-    QMdiArea* area_;
 };
 
 }  // namespace
@@ -200,7 +143,7 @@ frmMain::frmMain(reg::Store& store, common::SharedValues& shared, dlg::Prompter&
     help_ = std::make_unique<ui::HelpViewer>(ui::HelpViewer::programHelpFolder(), prompter_, this);
     helpKey_ = std::make_unique<ui::HelpKey>(
         *help_, [this] { return shared_.IsAltaPoint ? dlg::HelpSet::AltaPoint : dlg::HelpSet::General; });
-    new ChildWindowMnemonics(this, mdiArea_);
+    ui::routeAltLetters(this, mdiArea_);
 }
 
 frmMain::~frmMain() { closeSplash(); }
@@ -429,13 +372,26 @@ void frmMain::showReportList() {
     // acknowledgment or a claim status.
     if (!reportHandOvers_)
         reportHandOvers_ = std::make_unique<MainReportHandOvers>(
-            [this](const std::string& file) { showEraWindow(file); },
+            [this](const std::string& file) { showEraAfterTheNotepad(file); },
             [this](const std::string& file) { openInNotepad(file); });
     ui::showChildWindow(mdiArea_, new responses::frmReports(shared_, store_, prompter_, *fileChooser_,
                                                             *reportHandOvers_));
 }
 
 void frmMain::mnuReports_Click() { showReportList(); }
+
+// A remittance viewed together with reports for the notepad opens in its
+// turn, after those handed over before it, so that its window and their
+// questions never stand open at once.
+void frmMain::showEraAfterTheNotepad(const std::string& file) {
+    QPointer<notepad::frmNotepadEx> open = notepad::frmNotepadEx::loaded();
+    if ((open && open == reportNotepad_ && !open->openingDecided()) || (reportNotepad_ && !waitingReports_.empty())) {
+        waitingReports_.push_back({file, true});
+        if (open && open == reportNotepad_) open->setWaitingReports(static_cast<int>(waitingReports_.size()));
+        return;
+    }
+    showEraWindow(file);
+}
 
 void frmMain::showEraWindow(const std::string& file) {
     if (!fileChooser_) fileChooser_ = std::make_unique<ui::QtFileChooser>(this);
@@ -458,7 +414,7 @@ void frmMain::mnuERASearchAssistant_Click() {
 void frmMain::openInNotepad(const std::string& file) {
     QPointer<notepad::frmNotepadEx> open = notepad::frmNotepadEx::loaded();
     if (open && open == reportNotepad_ && !open->openingDecided()) {
-        waitingReports_.push_back(file);
+        waitingReports_.push_back({file, false});
         open->setWaitingReports(static_cast<int>(waitingReports_.size()));
         // The notepad's file stays the one it shows (Save and the
         // translations write under that name).
@@ -484,9 +440,14 @@ void frmMain::openInNotepad(const std::string& file) {
 
 void frmMain::openNextWaitingReport() {
     if (QCoreApplication::closingDown() || waitingReports_.empty() || reportNotepad_) return;
-    const std::string next = waitingReports_.front();
+    const WaitingReport next = waitingReports_.front();
     waitingReports_.pop_front();
-    openInNotepad(next);
+    if (!next.era) {
+        openInNotepad(next.file);
+        return;
+    }
+    showEraWindow(next.file);  // modal: the next report opens once it is closed
+    if (!reportNotepad_) QTimer::singleShot(0, this, [this] { openNextWaitingReport(); });
 }
 
 // The report mailbox, a modeless window of its own (closed with the main

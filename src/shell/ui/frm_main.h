@@ -135,6 +135,7 @@ private slots:
     void mnuERASearchAssistant_Click();
     void mnuEligibility_Click();
     void showEraWindow(const std::string& file);
+    void showEraAfterTheNotepad(const std::string& file);
     // The next report waiting for the notepad, once the one before is closed.
     void openNextWaitingReport();
     void mnuAddCarriers_Click();
@@ -172,7 +173,11 @@ private:
     common::ProgramEndTasks programEnd_;
     QPointer<QWidget> mailbox_;                                    // the report mailbox, while open
     QPointer<QWidget> reportNotepad_;                              // the notepad showing a handed-over report
-    std::deque<std::string> waitingReports_;                       // reports that open when it closes
+    struct WaitingReport {
+        std::string file;
+        bool era = false;  // a remittance, for the ERA window
+    };
+    std::deque<WaitingReport> waitingReports_;                     // reports that open when it closes
     std::string handedFile_;                                       // the report last handed to it
     QPointer<QWidget> tovrel_;                                     // the Tovrel window while it is open
 };

@@ -172,11 +172,28 @@ std::int64_t reportRowsOf(db::Database& data, const std::string& file) {
     return rows.next() ? rows.integer(0) : 0;
 }
 
+// Who a received file is from, as the report list and the mailbox show it:
+// the carrier's name in the carrier list, else its abbreviation.
+std::string senderOf(db::Database& data, std::string_view carrierAbbr) {
+    if (carrierAbbr.empty() || !data.tableExists("CARRIER")) return std::string(carrierAbbr);
+    try {
+        auto rows = data.query("SELECT CAR_NAME FROM CARRIER WHERE CAR_ABBR = ?", {std::string(carrierAbbr)});
+        if (rows.next()) {
+            const std::string name = rows.text(0);
+            const auto first = name.find_first_not_of(' ');
+            if (first != std::string::npos) return name.substr(first, name.find_last_not_of(' ') - first + 1);
+        }
+    } catch (const std::exception&) {
+        // The carrier list cannot be read: the abbreviation names the sender.
+    }
+    return std::string(carrierAbbr);
+}
+
 void insertReportRow(db::Database& data, const std::string& file, std::string_view carrierAbbr) {
     auto written = fs::lastWriteTime(file);
     common::DateTime when = written ? common::DateTime::fromTimePoint(*written) : common::DateTime::now();
     data.exec("INSERT INTO RPTS (FILE, DATE, \"FROM\", SORTDATE) VALUES (?, ?, ?, ?)",
-              {file, common::GeneralDate(when), std::string(carrierAbbr), common::FormatDate(when, "yymmdd hhnn")});
+              {file, common::GeneralDate(when), senderOf(data, carrierAbbr), common::FormatDate(when, "yymmdd hhnn")});
 }
 
 }  // namespace

@@ -68,9 +68,9 @@ frmWebFloat::frmWebFloat(common::SharedValues& shared, dlg::Prompter& prompter, 
     bold.setBold(true);
     frame->setFont(bold);
     auto* options = new QVBoxLayout(frame);
-    optMark = new QRadioButton("Mark claim file as sent", frame);
+    optMark = new QRadioButton("&Mark claim file as sent", frame);
     optMark->setObjectName("optMark");
-    optDoNotMark = new QRadioButton("Do NOT mark claim file as sent", frame);
+    optDoNotMark = new QRadioButton("Do &NOT mark claim file as sent", frame);
     optDoNotMark->setObjectName("optDoNotMark");
     for (QRadioButton* o : {optMark, optDoNotMark}) {
         o->setFont(QDialog::font());
