@@ -96,7 +96,64 @@ void OutBoxController::fillList() {
         dismissSendsThatMayHaveGone(mayHaveGone);
     }
     OutBoxFillList(list_, shared_.DataFolder, prompter_);
+    showSendsInDoubt();
     resort();
+}
+
+// A file in doubt (the carrier may have it) shows so until the user settles
+// it; a row settled since shows as ready again.
+void OutBoxController::showSendsInDoubt() {
+    try {
+        db::Database data(shared_.DataFolder);
+        for (intake::OutboxRow& row : list_.rows()) {
+            if (sendInDoubt(data, row.field(4), row.field(2)))
+                row.field(3) = kStatusMayHaveBeenSent;
+            else if (row.field(3) == kStatusMayHaveBeenSent)
+                row.field(3) = std::string(kStatusReadyToSend);
+        }
+    } catch (const std::exception&) {
+        // The data folder cannot be read: every send of a file still asks.
+    }
+}
+
+// Every send of a file in doubt asks first: Yes sends it again, No marks it
+// as sent (it leaves the list), Cancel keeps it in doubt and not chosen.
+// True when the user was asked.
+bool OutBoxController::askAboutSendsInDoubt() {
+    bool marked = false, asked = false;
+    for (intake::OutboxRow& row : list_.rows()) {
+        if (row.field(3) != kStatusSelected) continue;
+        try {
+            db::Database data(shared_.DataFolder);
+            if (!sendInDoubt(data, row.field(4), row.field(2))) continue;
+            asked = true;
+            const dlg::UserReply reply =
+                prompter_.messageBox(sendInDoubtQuestion(row.field(4), row.field(2)), kMayHaveBeenSentTitle,
+                                     dlg::Buttons::YesNoCancel, dlg::Icon::Exclamation, 3);
+            if (reply == dlg::UserReply::Yes) {
+                settleSendInDoubt(data, row.field(4), row.field(2));
+            } else if (reply == dlg::UserReply::No) {
+                stampSentFile(data, row.field(4), row.field(2), common::DateTime::now());
+                marked = true;
+            } else {
+                row.field(3) = kStatusMayHaveBeenSent;
+            }
+        } catch (const SentMarksLeft& e) {
+            prompter_.messageBox(e.what(), "", dlg::Buttons::OKOnly, dlg::Icon::Exclamation);
+            row.field(3) = kStatusMayHaveBeenSent;
+        } catch (const std::exception& e) {
+            prompter_.messageBox("Quillmark cannot read whether the claim file " + row.field(4) +
+                                     " may have been sent already (" + e.what() + "), so it is not sent now.",
+                                 "", dlg::Buttons::OKOnly, dlg::Icon::Exclamation);
+            row.field(3) = kStatusMayHaveBeenSent;
+        }
+    }
+    if (marked) {
+        // The rows still chosen keep their choice; the ones marked sent leave the list.
+        saveList();
+        fillList();
+    }
+    return asked;
 }
 
 void OutBoxController::saveList() { OutBoxSaveList(list_, shared_.DataFolder, prompter_); }
@@ -122,7 +179,17 @@ void OutBoxController::click(const std::vector<std::size_t>& selectedRows) {
                     if (!started.started) throw NumberedError(kFileNotFound, "File not found: " + viewer.program);
                 }
             } else {
-                row.field(3) = std::string(row.field(3) == kStatusSelected ? kStatusReadyToSend : kStatusSelected);
+                if (row.field(3) != kStatusSelected) {
+                    row.field(3) = std::string(kStatusSelected);
+                } else {
+                    // A file in doubt shows so again.
+                    bool inDoubt = false;
+                    try {
+                        inDoubt = sendInDoubt(db::Database(shared_.DataFolder), row.field(4), row.field(2));
+                    } catch (const std::exception&) {
+                    }
+                    row.field(3) = inDoubt ? std::string(kStatusMayHaveBeenSent) : std::string(kStatusReadyToSend);
+                }
             }
         });
     }
@@ -159,6 +226,7 @@ bool OutBoxController::transmitSelected() {
         saveList();
         return false;
     }
+    const bool askedAboutDoubts = askAboutSendsInDoubt();
 
     // The walk knows a row by its file (and a row of this run also by its
     // key), so a reload can neither make it skip a row nor hand one over twice.
@@ -227,6 +295,12 @@ bool OutBoxController::transmitSelected() {
         port_.showReportList();
         return true;
     }
+    if (askedAboutDoubts) {
+        // The user chose not to send the files in doubt.
+        resort();
+        saveList();
+        return false;
+    }
     prompter_.messageBox(std::string(kNothingToTransmitText), "", dlg::Buttons::OKOnly, dlg::Icon::None);
     return false;
 }
@@ -283,6 +357,14 @@ void OutBoxController::discardSelected() {
         return;
     }
     saveList();
+    // A discarded file is never sent: its doubt, if any, goes with it.
+    try {
+        db::Database data(shared_.DataFolder);
+        for (const intake::OutboxRow& row : list_.rows())
+            if (row.field(3) == kStatusDiscarded) settleSendInDoubt(data, row.field(4), row.field(2));
+    } catch (const std::exception&) {
+        // The doubt stays: a send of the file still asks.
+    }
     fillList();
 }
 

@@ -143,6 +143,8 @@ private:
     // False when a file about to be sent holds claims another run has sent
     // since, and the user chose not to send it.
     bool noClaimSentElsewhere();
+    void showSendsInDoubt();
+    bool askAboutSendsInDoubt();
 
     common::SharedValues& shared_;
     reg::Store& settings_;

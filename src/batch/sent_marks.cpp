@@ -5,17 +5,21 @@
 
 #include <cerrno>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <algorithm>
+#include <chrono>
 #include <string>
+#include <optional>
 #include <variant>
 #include <vector>
 
 #include "common/vbformat.h"
 #include "platform/db/database.h"
 #include "platform/fs/fs.h"
+#include "platform/process/identity.h"
 
 namespace qm::batch {
 
@@ -106,9 +110,15 @@ int applySentMark(db::Database& data, const SentMark& m, bool takeBackOnFailure)
     }
 }
 
-// A send under way: ".SendUnderWay-HOST-PID" in the data folder, one line
-// "ABBR<tab>NAME<tab>WHEN".
+// A send under way: ".SendUnderWay-HOST-PID-BOOT-START" in the data folder
+// (BOOT: the first digits of the boot's id; START: the process's start in
+// clock ticks since the boot), a line "ABBR<tab>NAME<tab>WHEN" and a line
+// "process<tab>MACHINE<tab>BOOT<tab>PIDS<tab>PID<tab>START" naming the process
+// whole (PIDS: the process-number space its number counts in):
+// its number and host name may repeat. An earlier build's mark,
+// ".SendUnderWay-HOST-PID", holds only the first line.
 constexpr std::string_view kUnderWayPrefix = ".SendUnderWay-";
+constexpr std::string_view kProcessLine = "process\t";
 
 std::string thisHost() {
     char name[256] = {};
@@ -119,8 +129,95 @@ std::string thisHost() {
     return host;
 }
 
+// This process, as its marks name it.
+struct ThisProcess {
+    std::string machine = proc::machineId();
+    std::string boot = proc::bootId();
+    std::string pids = proc::pidNamespace();
+    pid_t pid = ::getpid();
+    std::uint64_t start = proc::startTicks(::getpid()).value_or(0);
+};
+// Read afresh each time: a forked child is a process of its own.
+ThisProcess thisProcess() { return ThisProcess{}; }
+
 std::filesystem::path underWayPath(const db::Database& data) {
-    return data.folder() / (std::string(kUnderWayPrefix) + thisHost() + "-" + std::to_string(::getpid()));
+    const ThisProcess self = thisProcess();
+    return data.folder() / (std::string(kUnderWayPrefix) + thisHost() + "-" + std::to_string(self.pid) + "-" +
+                            (self.boot.empty() ? std::string("0") : self.boot.substr(0, 12)) + "-" +
+                            std::to_string(self.start));
+}
+
+std::string processLine() {
+    const ThisProcess self = thisProcess();
+    return std::string(kProcessLine) + self.machine + '\t' + self.boot + '\t' + self.pids + '\t' +
+           std::to_string(self.pid) + '\t' + std::to_string(self.start) + '\n';
+}
+
+std::optional<std::uint64_t> number(std::string_view text) {
+    if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string_view::npos)
+        return std::nullopt;
+    return std::strtoull(std::string(text).c_str(), nullptr, 10);
+}
+
+std::vector<std::string> tabFields(std::string_view line) {
+    std::vector<std::string> fields;
+    std::size_t from = 0;
+    for (std::size_t tab; (tab = line.find('\t', from)) != std::string_view::npos; from = tab + 1)
+        fields.emplace_back(line.substr(from, tab - from));
+    fields.emplace_back(line.substr(from));
+    return fields;
+}
+
+// Whose send a mark is, as far as this program can tell.
+enum class MarkOwner {
+    Running,  // its process runs (this program's own included)
+    Ended,    // its process is known to have ended on this machine
+    Unknown,  // another machine's, or one this program cannot tell
+};
+
+MarkOwner ownerOf(const std::filesystem::path& mark, const std::string& text) {
+    const std::string file = mark.filename().string();
+    const auto lineEnd = text.find('\n');
+    const std::string_view second =
+        lineEnd == std::string::npos ? std::string_view() : std::string_view(text).substr(lineEnd + 1);
+    if (second.substr(0, kProcessLine.size()) == kProcessLine) {
+        const auto end = second.find('\n');
+        if (end == std::string_view::npos) return MarkOwner::Unknown;  // cut short: it is being written
+        const auto fields = tabFields(second.substr(kProcessLine.size(), end - kProcessLine.size()));
+        if (fields.size() != 5) return MarkOwner::Unknown;
+        const auto pid = number(fields[3]);
+        const auto start = number(fields[4]);
+        const ThisProcess self = thisProcess();
+        if (!pid || !start || *pid == 0 || *pid > 0x7fffffff) return MarkOwner::Unknown;
+        if (!self.boot.empty() && fields[1] == self.boot) {
+            // This running machine: in the same number space, the process
+            // runs while its number names a process of the same start; a
+            // sandbox's (or the machine's, seen from one) cannot be told.
+            if (self.pids.empty() || fields[2] != self.pids) return MarkOwner::Unknown;
+            const auto running = proc::startTicks(static_cast<int>(*pid));
+            return running && *running == *start ? MarkOwner::Running : MarkOwner::Ended;
+        }
+        // The machine has started again since (its id is this machine's, the
+        // boot's is not); any other machine's send is not this one's to end.
+        if (!self.machine.empty() && fields[0] == self.machine && !fields[1].empty()) return MarkOwner::Ended;
+        return MarkOwner::Unknown;
+    }
+    // An earlier build's mark: ".SendUnderWay-HOST-PID".
+    const std::string owner = file.substr(kUnderWayPrefix.size());
+    const auto dash = owner.rfind('-');
+    if (dash == std::string::npos || owner.substr(0, dash) != thisHost()) return MarkOwner::Unknown;
+    const auto pid = number(owner.substr(dash + 1));
+    if (!pid || *pid == 0 || *pid > 0x7fffffff) return MarkOwner::Unknown;
+    // This program writes its marks whole: one of its number is another's.
+    if (static_cast<pid_t>(*pid) == ::getpid()) return MarkOwner::Ended;
+    if (::kill(static_cast<pid_t>(*pid), 0) != 0 && errno != EPERM) return MarkOwner::Ended;
+    // A process that took the number after the mark was written is another.
+    std::error_code ec;
+    const auto written = std::filesystem::last_write_time(mark, ec);
+    if (ec) return MarkOwner::Running;
+    const auto when = std::chrono::time_point_cast<std::chrono::system_clock::duration>(
+        std::chrono::file_clock::to_sys(written));
+    return proc::startedAfter(static_cast<int>(*pid), when) ? MarkOwner::Ended : MarkOwner::Running;
 }
 
 // The mark of this process goes when it names `name` ("" any).
@@ -135,6 +232,40 @@ void removeUnderWay(const db::Database& data, std::string_view abbr, std::string
     fs::removeFile(path);
 }
 
+// A send in doubt: ".SendInDoubt-KEY" in the data folder (KEY: a hash of the
+// carrier and the file's name), one line "ABBR<tab>NAME<tab>WHEN".
+constexpr std::string_view kInDoubtPrefix = ".SendInDoubt-";
+
+std::filesystem::path inDoubtPath(const std::filesystem::path& folder, std::string_view abbr, std::string_view name) {
+    std::uint64_t hash = 1469598103934665603ULL;
+    auto add = [&](std::string_view text) {
+        for (unsigned char c : text) hash = (hash ^ c) * 1099511628211ULL;
+    };
+    add(abbr);
+    add("\t");
+    add(name);
+    char key[17];
+    std::snprintf(key, sizeof key, "%016llx", static_cast<unsigned long long>(hash));
+    return folder / (std::string(kInDoubtPrefix) + key);
+}
+
+// The doubt's line when the file at `path` is the doubt of this file.
+std::optional<std::string> inDoubtLine(const std::filesystem::path& path, std::string_view abbr, std::string_view name) {
+    const auto text = fs::readFile(path);
+    const std::string head = std::string(abbr) + '\t' + std::string(name) + '\t';
+    if (!text || text->compare(0, head.size(), head) != 0 || text->find('\n') == std::string::npos) return std::nullopt;
+    return text->substr(0, text->find('\n'));
+}
+
+bool keepInDoubt(const std::filesystem::path& folder, std::string_view abbr, std::string_view name,
+                 std::string_view when) {
+    const std::string line = std::string(abbr) + '\t' + std::string(name) + '\t' + std::string(when);
+    if (line.find_first_of("\r\n") != std::string::npos || name.find('\t') != std::string_view::npos ||
+        abbr.find('\t') != std::string_view::npos)
+        return false;
+    return fs::writeFile(inDoubtPath(folder, abbr, name), line + '\n');
+}
+
 }  // namespace
 
 bool markSendUnderWay(const db::Database& data, std::string_view sentFile, std::string_view carrierAbbr,
@@ -145,7 +276,8 @@ bool markSendUnderWay(const db::Database& data, std::string_view sentFile, std::
         if (error) *error = "the file's name cannot be written down";
         return false;
     }
-    return fs::writeFile(underWayPath(data), mark.abbr + '\t' + mark.name + '\t' + mark.when + '\n', false, error);
+    return fs::writeFile(underWayPath(data), mark.abbr + '\t' + mark.name + '\t' + mark.when + '\n' + processLine(),
+                         false, error);
 }
 
 void endSendUnderWay(const db::Database& data) { removeUnderWay(data, {}, {}); }
@@ -165,21 +297,19 @@ bool sentElsewhereMayBeUnderWay(const db::Database& data, std::string_view sentF
 
 std::vector<SendThatMayHaveGone> sendsThatMayHaveGone(db::Database& data) {
     std::vector<SendThatMayHaveGone> sends;
-    const std::string host = thisHost();
+    const std::filesystem::path own = underWayPath(data);
     const std::vector<SentMark> listed = readSentMarks(data);
     std::error_code ec;
     std::vector<std::filesystem::path> marks;
     for (const auto& entry : std::filesystem::directory_iterator(data.folder(), ec)) {
         const std::string file = entry.path().filename().string();
         if (file.rfind(kUnderWayPrefix, 0) != 0 || !entry.is_regular_file(ec)) continue;
-        const std::string owner = file.substr(kUnderWayPrefix.size());
-        const auto dash = owner.rfind('-');
-        if (dash == std::string::npos || owner.substr(0, dash) != host) continue;  // another machine's
-        const std::string pidText = owner.substr(dash + 1);
-        if (pidText.empty() || pidText.size() > 9 || pidText.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        const pid_t pid = static_cast<pid_t>(std::strtol(pidText.c_str(), nullptr, 10));
-        if (pid <= 0 || pid == ::getpid() || ::kill(pid, 0) == 0 || errno == EPERM) continue;  // still sending
+        if (entry.path() == own) continue;
+        // Only a send whose process is known to have ended is told of here;
+        // a running one's, or another machine's, stays, and every send of
+        // its file asks first.
+        const auto text = fs::readFile(entry.path());
+        if (!text || ownerOf(entry.path(), *text) != MarkOwner::Ended) continue;
         marks.push_back(entry.path());
     }
     std::sort(marks.begin(), marks.end());
@@ -221,7 +351,28 @@ std::vector<SendThatMayHaveGone> sendsThatMayHaveGone(db::Database& data) {
 }
 
 void dismissSendsThatMayHaveGone(const std::vector<SendThatMayHaveGone>& sends) {
-    for (const auto& send : sends) fs::removeFile(send.mark);
+    // The doubt is written down (on the disk) before the mark that told of it goes.
+    for (const auto& send : sends)
+        if (keepInDoubt(std::filesystem::path(send.mark).parent_path(), send.abbr, send.name, send.when))
+            fs::removeFile(send.mark);
+}
+
+bool keepSendInDoubt(const db::Database& data, std::string_view sentFile, std::string_view carrierAbbr,
+                     const common::DateTime& when) {
+    const std::string name(lastPathPart(sentFile));
+    return !name.empty() && keepInDoubt(data.folder(), carrierAbbr, name, common::GeneralDate(when));
+}
+
+bool sendInDoubt(const db::Database& data, std::string_view sentFile, std::string_view carrierAbbr) {
+    const std::string name(lastPathPart(sentFile));
+    return !name.empty() && inDoubtLine(inDoubtPath(data.folder(), carrierAbbr, name), carrierAbbr, name).has_value();
+}
+
+void settleSendInDoubt(const db::Database& data, std::string_view sentFile, std::string_view carrierAbbr) {
+    const std::string name(lastPathPart(sentFile));
+    if (name.empty()) return;
+    const auto path = inDoubtPath(data.folder(), carrierAbbr, name);
+    if (inDoubtLine(path, carrierAbbr, name)) fs::removeFile(path);
 }
 
 std::string sendsThatMayHaveGoneText(const std::vector<SendThatMayHaveGone>& sends) {
@@ -231,11 +382,20 @@ std::string sendsThatMayHaveGoneText(const std::vector<SendThatMayHaveGone>& sen
                            : "Quillmark stopped while these claim files were being sent, before the carrier's "
                              "answer was recorded, so the carrier may have them:";
     for (const auto& send : sends) text += "\r\n" + send.name + " (" + send.abbr + ", " + send.when + ")";
-    text += sends.size() == 1 ? "\r\n\r\nIt still shows as waiting in the out-box: check with the carrier before "
-                                "you send it again."
-                              : "\r\n\r\nThey still show as waiting in the out-box: check with the carrier before "
-                                "you send them again.";
+    text += sends.size() == 1 ? "\r\n\r\nIt shows as \"May Have Been Sent\" in the out-box until you send it again "
+                                "or mark it as sent there: check with the carrier before you send it again."
+                              : "\r\n\r\nThey show as \"May Have Been Sent\" in the out-box until you send them "
+                                "again or mark them as sent there: check with the carrier before you send them "
+                                "again.";
     return text;
+}
+
+std::string sendInDoubtQuestion(const std::string& file, std::string_view carrierAbbr) {
+    return "The claim file " + file + " (" + std::string(carrierAbbr) +
+           ") may have been sent already: Quillmark was told it may have reached the carrier, and it shows as \"" +
+           kStatusMayHaveBeenSent + "\" in the out-box. Check with the carrier before you send it again."
+           "\r\n\r\nYes: Send again. No: Mark as sent (the carrier has it; it is not sent). Cancel: leave it as it "
+           "is, not sent.";
 }
 
 std::vector<std::string> waitingSentMarks(const db::Database& data) {
@@ -317,6 +477,8 @@ int stampSentFile(db::Database& data, std::string_view sentFile, std::string_vie
         std::erase(rest, mark);
         writeSentMarks(data, rest);
     }
+    // Marked sent, the file is no longer in doubt.
+    settleSendInDoubt(data, name, mark.abbr);
     return marked;
 }
 

@@ -55,7 +55,8 @@ int stampHistoryOfSentFiles(db::Database& data, const std::vector<std::string>& 
 std::vector<std::string> waitingSentMarks(const db::Database& data);
 
 // A send about to start is written down, and flushed, in the data folder
-// first (one mark per process: the carrier, the file's name, the time), so
+// first (one mark per process: the carrier, the file's name, the time, and
+// the process by its machine, boot, number and start), so
 // that a program stopped after the carrier may have had the file and before
 // its sent marks were written down leaves word of it. stampSentFile takes the
 // mark away once the file's marks are safe; endSendUnderWay when the file
@@ -70,8 +71,11 @@ void endSendUnderWay(const db::Database& data);
 // carrier may have the file already.
 bool sentElsewhereMayBeUnderWay(const db::Database& data, std::string_view sentFile, std::string_view carrierAbbr);
 
-// A send that a program of this machine had under way when it stopped: the
-// carrier may have the file, though it still shows as waiting.
+// A send that a program of this machine had under way when it stopped (its
+// process is known to have ended here: a process number that names another
+// program now, or a machine started again since, counts as ended; another
+// machine's send, of whatever host name, is never this program's to tell):
+// the carrier may have the file, though it still shows as waiting.
 struct SendThatMayHaveGone {
     std::string abbr, name, when;
     std::string mark;  // the mark's path
@@ -80,10 +84,25 @@ struct SendThatMayHaveGone {
 // own; one whose file has been marked sent since, or whose marks wait in
 // the list, is no longer in doubt and its mark just goes).
 std::vector<SendThatMayHaveGone> sendsThatMayHaveGone(db::Database& data);
-// The user has been told: their marks go.
+// The user has been told: each send stays in doubt (below), and its mark goes.
 void dismissSendsThatMayHaveGone(const std::vector<SendThatMayHaveGone>& sends);
 // What the user is told of them.
 std::string sendsThatMayHaveGoneText(const std::vector<SendThatMayHaveGone>& sends);
 inline constexpr const char* kMayHaveBeenSentTitle = "Claim File May Have Been Sent";
+
+// A send the user was told may have reached the carrier stays in doubt, for
+// every workstation of the data folder, until the user settles it: sends
+// the file again, or marks it as sent (a stamp of the file settles it too).
+// Meanwhile its out-box row shows kStatusMayHaveBeenSent, and every send of
+// the file asks first. The doubt is written down in the data folder, on the
+// disk when keepSendInDoubt returns true.
+inline constexpr const char* kStatusMayHaveBeenSent = "May Have Been Sent";
+bool keepSendInDoubt(const db::Database& data, std::string_view sentFile, std::string_view carrierAbbr,
+                     const common::DateTime& when);
+bool sendInDoubt(const db::Database& data, std::string_view sentFile, std::string_view carrierAbbr);
+void settleSendInDoubt(const db::Database& data, std::string_view sentFile, std::string_view carrierAbbr);
+// The question every send of a file in doubt asks first: Yes sends it again,
+// No marks it as sent, Cancel leaves it in doubt.
+std::string sendInDoubtQuestion(const std::string& file, std::string_view carrierAbbr);
 
 }  // namespace qm::batch

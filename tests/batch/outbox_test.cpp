@@ -4,6 +4,8 @@
 // its arguments), discarding, the countdown driven by hand, and the slide.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
@@ -13,6 +15,7 @@
 #include "batch/outbox.h"
 #include "batch/outbox_controller.h"
 #include "batch/outbox_slide.h"
+#include "batch/sent_marks.h"
 #include "common/tables/carrier_table.h"
 #include "common/tables/outbox_table.h"
 #include "common/vbformat.h"
@@ -441,6 +444,75 @@ TEST_F(OutBoxTest, TheCompanionProgramTakesItsRowAndEndsThePass) {
     prompter.reply(UserReply::Abort);  // no BRSFT.exe: the error box; Abort keeps the out-box open
     EXPECT_FALSE(box.transmitSelected());
     EXPECT_NE(prompter.calls().at(0).text.find("in cmdNext_Click"), std::string::npos);
+}
+
+// Programs stopped while they sent three files: the out-box tells of them
+// once, and the files show "May Have Been Sent" on every workstation until
+// the user settles them. Transmit All (here the countdown's) asks of each
+// first: "Send again" (Yes) hands it over, "Mark as sent" (No) stamps it and
+// starts nothing (not even the companion program), Cancel keeps the doubt.
+TEST_F(OutBoxTest, AFileThatMayHaveBeenSentShowsSoAndEverySendOfItAsksFirst) {
+    carriers();
+    common::tables::OutBoxCreateStatusTable(data());
+    int batch = 1;
+    for (const std::string abbr : {"AA", "BB", "CC"}) {
+        addStatus(data(), {file(abbr + ".837"), abbr, abbr + " Payer", std::to_string(batch++), "Ready to Send!", "",
+                           1, 10.5});
+        const pid_t child = ::fork();
+        if (child == 0) ::_exit(markSendUnderWay(db::Database(data()), file(abbr + ".837"), abbr,
+                                                 common::DateTime::now()) ? 0 : 1);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    const stdfs::path brsft = recordingProgram(temp / "BRSFT.exe");
+    prompter.reply(UserReply::OK);
+    box.load();
+    ASSERT_EQ(prompter.calls().size(), 1u);
+    EXPECT_EQ(prompter.calls()[0].title, kMayHaveBeenSentTitle);
+    for (const std::string abbr : {"AA", "BB", "CC"}) EXPECT_EQ(row(abbr)->field(3), "May Have Been Sent") << abbr;
+
+    // Another workstation's out-box: not told again, the same status.
+    dlg::ScriptedPrompter otherPrompter;
+    common::SharedValues otherShared;
+    otherShared.DataFolder = shared.DataFolder;
+    RecordingPort otherPort(otherShared);
+    OutBoxMemory otherMemory;
+    OutBoxController other(otherShared, store, otherPrompter, otherPort, otherMemory);
+    other.load();
+    EXPECT_TRUE(otherPrompter.calls().empty());
+    ASSERT_EQ(other.list().size(), 3u);
+    for (const OutboxRow& r : other.list().rows()) EXPECT_EQ(r.field(3), "May Have Been Sent") << r.field(2);
+    // A click chooses it; a second one shows the doubt again.
+    other.click({0});
+    EXPECT_EQ(other.list().rows()[0].field(3), "SELECTED");
+    other.click({0});
+    EXPECT_EQ(other.list().rows()[0].field(3), "May Have Been Sent");
+
+    store.set(kTransmissionKey, std::string(kAutoXmitValue), reg::Value::dword(1));
+    ASSERT_TRUE(other.settle());
+    otherPrompter.reply(UserReply::Yes).reply(UserReply::No).reply(UserReply::Cancel);
+    OutBoxController::Tick last;
+    for (int i = 0; i < 15; ++i) last = other.countdownTick();
+    ASSERT_TRUE(last.reachedZero);
+    ASSERT_EQ(otherPrompter.calls().size(), 3u);
+    for (const auto& call : otherPrompter.calls()) {
+        EXPECT_EQ(call.title, kMayHaveBeenSentTitle);
+        EXPECT_EQ(call.buttons, dlg::Buttons::YesNoCancel);
+    }
+    EXPECT_NE(otherPrompter.calls()[0].text.find("AA.837"), std::string::npos);
+    EXPECT_NE(otherPrompter.calls()[1].text.find("BB.837"), std::string::npos);
+    EXPECT_EQ(otherPort.calls, (std::vector<std::string>{"terminal AA []", "reports"}));
+    EXPECT_FALSE(stdfs::exists(brsft.string() + ".args")) << "the companion program was started";
+    const auto bb = db::Database(data()).queryAll("SELECT STATUS FROM STATUS WHERE ABBR = 'BB' AND SENT IS NOT NULL");
+    EXPECT_EQ(bb.rows.size(), 1u) << "marked as sent";
+
+    // The next opening: AA was sent again (its doubt settled), BB is marked
+    // sent, CC is still in doubt.
+    box.load();
+    ASSERT_EQ(box.list().size(), 2u);
+    EXPECT_NE(row("AA")->field(3), "May Have Been Sent");
+    EXPECT_EQ(row("CC")->field(3), "May Have Been Sent");
 }
 
 TEST_F(OutBoxTest, NothingMarkedOrAnUnknownCarrierIsSaid) {

@@ -9,8 +9,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,6 +23,8 @@
 #include "terminal_support.h"
 #include "transmission/dialogues/session.h"
 #include "transmission/terminal/filing.h"
+#include "platform/process/identity.h"
+#include "batch/sent_marks.h"
 
 namespace qm::transmission::test {
 namespace {
@@ -119,6 +123,51 @@ TEST(TransferReportOfASend, TellsAFileWhoseEndWentOutUnanswered) {
             report.take(std::string_view(c.output).substr(0, cut));
             report.take(std::string_view(c.output).substr(cut));
             EXPECT_EQ(report.mayHaveReached("AB050103.F00", 3003), c.mayHaveReached) << cut;
+        }
+    }
+}
+
+// XModem with 1k blocks (sz -k): its data goes in blocks of 1024 bytes while
+// more than 896 are left, then of 128; the count names 128-byte sectors. As
+// with 128-byte blocks, the file may have reached the board once the block
+// that ends it went, whatever its size.
+TEST(TransferReportOfASend, TellsAnXmodem1kFileWhoseLastBlockWentUnanswered) {
+    struct Case {
+        const char* name;
+        std::uint64_t size;
+        std::string counts;
+        bool mayHaveReached;
+    };
+    const auto counts = [](std::initializer_list<int> sectors) {
+        std::string text;
+        for (int n : sectors) {
+            char line[64];
+            std::snprintf(line, sizeof line, "\rXmodem sectors/kbytes sent: %3d/%2dk", n, n / 8);
+            text += line;
+        }
+        return text;
+    };
+    const Case cases[] = {
+        {"a 1k block left of 3003", 3003, counts({0, 8}), false},
+        {"the last 1k block of 3003 gone", 3003, counts({0, 8, 16}), true},
+        {"the last 1k block of 3072 gone", 3072, counts({0, 8, 16}), true},
+        {"the end acknowledged", 3003, counts({0, 8, 16}) + "\rBytes Sent:   3072   BPS:2975      \n", false},
+        {"two 128-byte blocks left of 2200", 2200, counts({0, 8, 16}), false},
+        {"the last 128-byte block of 2200 gone", 2200, counts({0, 8, 16, 17}), true},
+        {"the only block of 1000 gone", 1000, counts({0}), true},
+        {"nothing gone yet", 1000, "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string output =
+            "Sending AB050103.F00, " + std::to_string((c.size + 127) / 128) +
+            " blocks: Give your local XMODEM receive command now.\r\n" + c.counts;
+        for (std::size_t cut : {std::size_t(0), output.size() / 2 + 1}) {
+            serial::TransferReport report;
+            report.sendsXmodem1k(true);
+            report.take(std::string_view(output).substr(0, cut));
+            report.take(std::string_view(output).substr(cut));
+            EXPECT_EQ(report.mayHaveReached("AB050103.F00", c.size), c.mayHaveReached) << cut;
         }
     }
 }
@@ -322,6 +371,74 @@ TEST_F(UploadOnLine, AnotherProgramsSendOfTheFileUnderWayIsAskedAbout) {
     EXPECT_EQ(unstampedClaims(), 0u);
 }
 
+// A program of this machine stopped while it sent the file: the start tells
+// of it once, and the doubt stays. Every later send of the file asks first,
+// also where the user was never told: Cancel sends nothing, "Mark as sent"
+// (No) stamps the claim history and the out-box without sending, and only
+// "Send again" (Yes) sends it.
+TEST_F(UploadOnLine, AFileThatMayHaveBeenSentAsksAtEverySendUntilTheUserSettlesIt) {
+    for (const dlg::UserReply settle : {dlg::UserReply::No, dlg::UserReply::Yes}) {
+        SCOPED_TRACE(settle == dlg::UserReply::Yes ? "Send again" : "Mark as sent");
+        if (settle == dlg::UserReply::Yes) fresh();
+        testsupport::writeBytes(sessionFile(), std::string(3000, 'C') + "END");
+        const pid_t child = ::fork();
+        if (child == 0) {
+            db::Database db(data);
+            ::_exit(batch::markSendUnderWay(db, sessionFile().string(), "AB", common::DateTime::now()) ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        prompter = dlg::ScriptedPrompter{};
+        prompter.reply(dlg::UserReply::OK);
+        Terminal& t = connect(R"("run", "rz", "-q", "-b")");
+        ASSERT_TRUE(comm->Online());
+        ASSERT_EQ(prompter.calls().size(), 1u);
+        EXPECT_EQ(prompter.calls()[0].title, "Claim File May Have Been Sent");
+        EXPECT_NE(prompter.calls()[0].text.find("\"May Have Been Sent\" in the out-box"), std::string::npos)
+            << prompter.calls()[0].text;
+        // Told once; each send of the file asks. Cancel sends nothing.
+        {
+            db::Database db(data);
+            EXPECT_TRUE(batch::sendsThatMayHaveGone(db).empty());
+        }
+        chooseSessionFile(5);
+        for (int round = 0; round < 2; ++round) {
+            prompter = dlg::ScriptedPrompter{};
+            prompter.reply(dlg::UserReply::Cancel);
+            prompter.reply(dlg::UserReply::OK);
+            t.sendFile();
+            ASSERT_EQ(prompter.calls().size(), 2u) << round;
+            EXPECT_EQ(prompter.calls()[0].title, "Claim File May Have Been Sent");
+            EXPECT_EQ(prompter.calls()[0].buttons, dlg::Buttons::YesNoCancel);
+            EXPECT_EQ(prompter.calls()[0].defaultButton, 3);
+            EXPECT_FALSE(std::filesystem::exists(boardFiles() / "AB050103.F00"));
+            EXPECT_EQ(unstampedClaims(), claims);
+        }
+        prompter = dlg::ScriptedPrompter{};
+        prompter.reply(settle);
+        if (settle == dlg::UserReply::Yes) {
+            comm->SendLine("UPLOAD");
+        } else {
+            prompter.reply(dlg::UserReply::OK);
+        }
+        t.sendFile();
+        if (settle == dlg::UserReply::No) {
+            comm->SendLine("UPLOAD");  // the board's session goes on, with nothing sent
+        }
+        EXPECT_EQ(prompter.calls().at(0).title, "Claim File May Have Been Sent");
+        // Marked sent either way; the board has the file only when sent again.
+        EXPECT_EQ(outboxStatus().rfind("SENT ", 0), 0u) << outboxStatus();
+        EXPECT_EQ(unstampedClaims(), 0u);
+        EXPECT_EQ(std::filesystem::exists(boardFiles() / "AB050103.F00"), settle == dlg::UserReply::Yes);
+        EXPECT_FALSE(sendUnderWayLeft());
+        // Settled: no doubt is left behind.
+        for (const auto& entry : std::filesystem::directory_iterator(data))
+            EXPECT_NE(entry.path().filename().string().rfind(".SendInDoubt-", 0), 0u) << entry.path();
+        if (comm->Online()) t.disconnect();
+    }
+}
+
 // Receive File into a name that is taken: the file is filed under a name of
 // its own, and the box says where and why.
 TEST_F(UploadOnLine, ReceiveFileSaysWhyTheChosenNameWasNotUsed) {
@@ -439,6 +556,48 @@ TEST_F(UploadOnLine, ADisconnectDuringTheUploadsLastExchangeSaysItMayHaveBeenSen
     }
 }
 
+// XModem with 1k blocks: the board takes the whole file (padded to 3072
+// bytes) and dies before its answer to the end reaches the line. Send File
+// (the transfer stalls) and a dialogue (the user disconnects) both say the
+// file may have been sent, as with every other protocol.
+TEST_F(UploadOnLine, AnXmodem1kUploadWhoseEndWentOutUnansweredMayHaveBeenSent) {
+    const std::string receiver = R"("freeze_once_whole_unanswered", "AB050103.F00", 3072, "rz", "--xmodem", "-q", )"
+                                 R"("-b", "AB050103.F00")";
+    for (bool dialogue : {false, true}) {
+        SCOPED_TRACE(dialogue ? "dialogue, Disconnect" : "Send File");
+        if (dialogue) fresh();
+        prompter = dlg::ScriptedPrompter{};
+        Terminal& t = connect(receiver);
+        ASSERT_TRUE(comm->Online());
+        bool disconnected = false;
+        int timer = 0;
+        if (dialogue) {
+            askForTheUpload(2, 600);
+            timer = loop->addTimer(10ms, true, [&] {
+                if (disconnected || !std::filesystem::exists(boardFiles() / "frozen")) return;
+                disconnected = true;
+                t.disconnect();
+            });
+            shared.gloTermSendFile = sessionFile().string();
+            comm->Protocol = 2;
+            dialogues::Session session(t, dialogues::Procedure::First);
+            EXPECT_FALSE(session.upload());
+            EXPECT_EQ(session.lostConnection(), dialogues::Ending::UserDisconnected);
+            loop->removeTimer(timer);
+            EXPECT_TRUE(disconnected);
+        } else {
+            askForTheUpload(2, 2);
+            t.sendFile();
+            EXPECT_EQ(t.panels[2], "The file may have been sent");
+        }
+        EXPECT_TRUE(std::filesystem::exists(boardFiles() / "frozen"));
+        const std::string board = testsupport::readBytes(boardFiles() / "AB050103.F00");
+        EXPECT_EQ(board.substr(0, 3003), testsupport::readBytes(sessionFile()));
+        ASSERT_NO_FATAL_FAILURE(expectToldItMayHaveBeenSent());
+        if (comm->Online()) t.disconnect();
+    }
+}
+
 // The program is killed after the board acknowledged the whole file and
 // before the carrier's answer was recorded: the next start says the file
 // may have been sent, once, and the out-box still offers it.
@@ -485,6 +644,90 @@ TEST_F(UploadOnLine, AKillDuringTheUploadsLastExchangeIsToldAtTheNextStart) {
     prompter = dlg::ScriptedPrompter{};
     open("AB");
     EXPECT_TRUE(prompter.calls().empty()) << "told once";
+}
+
+// Which program a send's mark is is known by its process whole, not by its
+// number or its host name alone: a stopped program's send is told whatever
+// process has its number now (this program included, whose own send then
+// overwrites nothing), and a send of another machine with the same host
+// name is never declared stopped here, though every send of its file asks.
+TEST_F(SendMarks, AStoppedProgramsSendIsToldWhateverProcessHasItsNumberNow) {
+    char hostName[256] = {};
+    ASSERT_EQ(::gethostname(hostName, sizeof hostName - 1), 0);
+    std::string host(hostName);
+    for (char& c : host)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.') c = '_';
+    // A process that runs until the test ends, started now.
+    int hold[2];
+    ASSERT_EQ(::pipe(hold), 0);
+    const pid_t running = ::fork();
+    if (running == 0) {
+        char c;
+        ::close(hold[1]);
+        while (::read(hold[0], &c, 1) < 0) {
+        }
+        ::_exit(0);
+    }
+    ASSERT_GT(running, 0);
+    ::close(hold[0]);
+    const auto dayAgo = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24);
+    auto mark = [&](const std::string& owner, const std::string& text, bool old) {
+        const auto path = data / (".SendUnderWay-" + owner);
+        testsupport::writeBytes(path, text);
+        if (old) std::filesystem::last_write_time(path, dayAgo);
+    };
+    const std::string boot = proc::bootId();
+    // An earlier build's marks (no process line): one of this program's
+    // number and one of the running process's number, both left before
+    // those processes started; and one the running process left itself.
+    mark(host + "-" + std::to_string(::getpid()), "AB\tA1.F00\t1/3/2005 2:05:09 PM\n", true);
+    mark(host + "-" + std::to_string(running), "AB\tA2.F00\t1/3/2005 2:05:09 PM\n", true);
+    // This build's: the running number with another start, and another
+    // machine of the same host name (a clone) whose process has that number.
+    const std::string pids = proc::pidNamespace();
+    mark(host + "-" + std::to_string(running) + "-x-1",
+         "AB\tA4.F00\tW\nprocess\t" + proc::machineId() + "\t" + boot + "\t" + pids + "\t" +
+             std::to_string(running) + "\t1\n",
+         false);
+    mark(host + "-" + std::to_string(running) + "-y-2",
+         "AB\tA5.F00\tW\nprocess\tfeedfacefeedfacefeedfacefeedface\tdeadbeefdeadbeefdeadbeefdeadbeef\t" + pids +
+             "\t" + std::to_string(running) + "\t1\n",
+         false);
+    // A sandbox's on this machine: its number counts in another space.
+    mark(host + "-1-z-3", "AB\tA7.F00\tW\nprocess\t" + proc::machineId() + "\t" + boot + "\tpid:[1]\t1\t1\n",
+         false);
+    db::Database db(data);
+    for (const char* name : {"A1.F00", "A2.F00", "A4.F00", "A5.F00", "A6.F00", "A7.F00"})
+        db.exec("INSERT INTO STATUS (FILE, ABBR, PAYER) VALUES (?, 'AB', 'Payer')", {std::string(name)});
+    // This program's own send, of another file: it overwrites no mark.
+    ASSERT_TRUE(batch::markSendUnderWay(db, "A6.F00", "AB", common::DateTime::now()));
+
+    std::set<std::string> told;
+    const auto sends = batch::sendsThatMayHaveGone(db);
+    for (const auto& send : sends) told.insert(send.name);
+    EXPECT_EQ(told, (std::set<std::string>{"A1.F00", "A2.F00", "A4.F00"}));
+    // This program's mark names its machine and boot beyond the host name.
+    int own = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(data)) {
+        if (!entry.is_regular_file()) continue;
+        const auto text = testsupport::readBytes(entry.path());
+        if (text.rfind("AB\tA6.F00\t", 0) != 0) continue;
+        ++own;
+        EXPECT_NE(text.find("\nprocess\t" + proc::machineId() + "\t" + boot + "\t" + pids + "\t" +
+                            std::to_string(::getpid())),
+                  std::string::npos) << text;
+    }
+    EXPECT_EQ(own, 1);
+    // The clone's send stays under way: a send of its file asks.
+    EXPECT_TRUE(batch::sentElsewhereMayBeUnderWay(db, "A5.F00", "AB"));
+    EXPECT_TRUE(batch::sentElsewhereMayBeUnderWay(db, "A7.F00", "AB"));
+    batch::dismissSendsThatMayHaveGone(sends);
+    EXPECT_TRUE(batch::sendsThatMayHaveGone(db).empty());
+    for (const char* name : {"A1.F00", "A2.F00", "A4.F00"}) EXPECT_TRUE(batch::sendInDoubt(db, name, "AB")) << name;
+    EXPECT_FALSE(batch::sendInDoubt(db, "A5.F00", "AB"));
+    EXPECT_FALSE(batch::sendInDoubt(db, "A7.F00", "AB"));
+    ::close(hold[1]);
+    ::waitpid(running, nullptr, 0);
 }
 
 // The road of a send from its mark to its stamp, killed after each durable

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "batch/sent_marks.h"
+#include "platform/dbf/dbf.h"
 #include "terminal_support.h"
 #include "transmission/web/web_upload.h"
 
@@ -78,7 +79,11 @@ TEST_F(WebUploadLoad, AProgramStoppedBeforeTheFileIsMarkedSentLeavesWordThatTheP
             n += e.path().filename().string().rfind(".SendUnderWay-", 0) == 0;
         return n;
     };
+    // Told, the file is in doubt: the window asks first (Yes: send again).
+    prompter.reply(dlg::UserReply::Yes);
     ASSERT_TRUE(loadWebUpload(shared, prompter));
+    ASSERT_EQ(prompter.calls().size(), 1u);
+    EXPECT_EQ(prompter.calls()[0].title, batch::kMayHaveBeenSentTitle);
     EXPECT_EQ(marksOfThisProgram(), 1);
     EXPECT_EQ(markClaimFileSent(shared), 1);
     EXPECT_EQ(marksOfThisProgram(), 0);
@@ -109,6 +114,49 @@ TEST_F(WebUploadLoad, AFileAnotherWorkstationIsSendingIsToldOfAsMaybeSent) {
     endWebSend(shared);
     ASSERT_TRUE(loadWebUpload(shared, prompter));
     EXPECT_EQ(prompter.calls().size(), 1u);
+}
+
+// A program stopped while the window was open: once the user was told, the
+// file stays in doubt, and the window asks before it offers the file again.
+// Cancel offers nothing; "Mark as sent" (No) stamps the claim history and
+// the out-box and offers nothing; then the file is sent, and not offered.
+TEST_F(WebUploadLoad, AFileThatMayHaveBeenSentIsAskedAboutBeforeItIsOfferedAgain) {
+    db::Database(data).exec("INSERT INTO STATUS (FILE, ABBR, PAYER) VALUES ('WB050103.F00', 'WB', 'Web Payer')");
+    db::Database(data).exec("INSERT INTO HISTORY (ELEXFXD, PATIENT) VALUES ('WB050103.F00', 'CLAIM 1')");
+    testsupport::writeBytes(carrierFolder("WB") / "WB050103.F00", "ISA");
+    shared.TermCarrierAbbr = "WB";
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) ::_exit(loadWebUpload(shared, prompter).has_value() ? 0 : 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    {
+        db::Database db(data);
+        batch::dismissSendsThatMayHaveGone(batch::sendsThatMayHaveGone(db));  // the start told the user
+    }
+    const auto sentDates = [&] {
+        return db::Database(data)
+            .queryAll("SELECT * FROM HISTORY WHERE ELEXFXD = 'WB050103.F00' AND DATE_SENT IS NOT NULL")
+            .rows.size();
+    };
+    for (const dlg::UserReply reply : {dlg::UserReply::Cancel, dlg::UserReply::No}) {
+        SCOPED_TRACE(reply == dlg::UserReply::No ? "Mark as sent" : "Cancel");
+        prompter = dlg::ScriptedPrompter{};
+        prompter.reply(reply);
+        shared.globlnStatusAvailable = true;
+        auto w = loadWebUpload(shared, prompter);
+        ASSERT_TRUE(w);
+        ASSERT_EQ(prompter.calls().size(), 1u);
+        EXPECT_EQ(prompter.calls()[0].title, batch::kMayHaveBeenSentTitle);
+        EXPECT_EQ(prompter.calls()[0].buttons, dlg::Buttons::YesNoCancel);
+        EXPECT_EQ(w->claimFileBox, "");
+        EXPECT_FALSE(shared.globlnStatusAvailable);
+        EXPECT_EQ(markClaimFileSent(shared), 0);
+        EXPECT_EQ(sentDates(), reply == dlg::UserReply::No ? 1u : 0u);
+    }
+    const auto sent = db::Database(data).queryAll("SELECT SENT FROM STATUS WHERE FILE = 'WB050103.F00'");
+    EXPECT_FALSE(dbf::isNull(sent.rows.at(0).at(0)));
 }
 
 TEST_F(WebUploadLoad, WithoutAWebAddressThePhoneTextIsShownAndNoClaimFileIsToldOf) {

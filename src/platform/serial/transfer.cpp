@@ -9,6 +9,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include <tuple>
 
 #include "platform/fs/fs.h"
+#include "platform/process/identity.h"
 #include "platform/serial/comm.h"
 #include "platform/serial/control_filter.h"
 
@@ -423,27 +425,10 @@ namespace {
 bool startedAfter(pid_t pid, const std::filesystem::path& left) {
     struct stat kept {};
     if (::stat(left.c_str(), &kept) != 0) return false;
-    const auto stat = fs::readFile("/proc/" + std::to_string(pid) + "/stat");
-    const auto boot = fs::readFile("/proc/stat");
-    if (!stat || !boot) return false;
-    // The start is field 22, counted after the command's closing ")".
-    auto at = stat->rfind(')');
-    if (at == std::string::npos) return false;
-    std::size_t field = 2;
-    while (field < 22 && at != std::string::npos) {
-        at = stat->find(' ', at + 1);
-        ++field;
-    }
-    if (at == std::string::npos) return false;
-    const unsigned long long ticks = std::strtoull(stat->c_str() + at + 1, nullptr, 10);
-    const auto btimeAt = boot->find("\nbtime ");
-    if (btimeAt == std::string::npos) return false;
-    const long long bootSeconds = std::strtoll(boot->c_str() + btimeAt + 7, nullptr, 10);
-    const long perSecond = ::sysconf(_SC_CLK_TCK);
-    if (perSecond <= 0 || bootSeconds <= 0) return false;
-    const long long started = bootSeconds + static_cast<long long>(ticks / static_cast<unsigned long long>(perSecond));
-    // A second's margin each way: the boot time and the start are whole seconds.
-    return started > static_cast<long long>(kept.st_mtim.tv_sec) + 1;
+    const auto changed = std::chrono::system_clock::time_point(std::chrono::duration_cast<
+        std::chrono::system_clock::duration>(std::chrono::seconds(kept.st_mtim.tv_sec) +
+                                            std::chrono::nanoseconds(kept.st_mtim.tv_nsec)));
+    return proc::startedAfter(pid, changed);
 }
 
 }  // namespace
@@ -573,6 +558,7 @@ bool CommControl::startTransfer(bool upload, const std::string& program, const s
     auto child = proc::startChild(program, args, port_.fd(), port_.fd(), reportPipe[1], folder, &error);
     if (reportPipe[1] >= 0) ::close(reportPipe[1]);
     report_ = TransferReport();
+    report_.sendsXmodem1k(upload && Protocol == 2);  // sz --xmodem -k
     reportFd_ = reportPipe[0];
     sessionEndError_.clear();
     uploadSkipped_ = false;
@@ -1000,10 +986,12 @@ void CommControl::removeStaleStaging() {
         if (!owner.empty() && owner != host) continue;  // another machine's, on a shared data folder
         if (pidText.empty() || pidText.find_first_not_of("0123456789") != std::string::npos) continue;
         pid_t pid = static_cast<pid_t>(std::strtol(pidText.c_str(), nullptr, 10));
-        if (pid <= 0 || pid == ::getpid()) continue;
-        // A running process's receive is its own, unless the process only
-        // took the ended one's number after the folder was left.
-        if ((::kill(pid, 0) == 0 || errno == EPERM) && !startedAfter(pid, entry.path())) continue;
+        if (pid <= 0) continue;
+        // A running process's receive is its own (this program's too), unless
+        // the process only took the ended one's number after the folder was
+        // left.
+        if ((pid == ::getpid() || ::kill(pid, 0) == 0 || errno == EPERM) && !startedAfter(pid, entry.path()))
+            continue;
         const std::string countText = rest.substr(lastDash + 1);
         const bool counted = !countText.empty() && countText.size() <= 18 &&
                              countText.find_first_not_of("0123456789") == std::string::npos;

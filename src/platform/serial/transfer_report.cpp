@@ -70,15 +70,23 @@ std::optional<std::uint64_t> sectorsIn(std::string_view text) {
 }
 
 // Whether a line after a file's name goes on with that name (the name holds
-// a line feed): a report line has a carriage return in it, or starts with a
-// label ("Blocks received:", "zshhdr:", "mode:", "zmanag="). The programs
-// write no empty line after a name: one goes on with it.
+// a line feed), read by what the programs write after a name: every report
+// of the file's data ("Bytes received: ...", "Blocks received: ...") ends in
+// a carriage return, and with -vvv the ZModem headers come first
+// ("zshhdr: ZRPOS 0zgethdr: ZDATA 0..." up to "rzfile: normal EOF" for a
+// short file). Any other line, one that looks like a label ("mode: x")
+// included, is the name's. The programs write no empty line after a name:
+// one goes on with it.
 bool continuesName(std::string_view line) {
     if (line.find('\r') != std::string_view::npos) return false;
-    std::size_t at = 0;
-    while (at < line.size() && (std::isalpha(static_cast<unsigned char>(line[at])) || line[at] == ' ' || line[at] == '_'))
-        ++at;
-    return !(at > 0 && at < line.size() && (line[at] == ':' || line[at] == '='));
+    for (std::string_view header : {"zshhdr: Z", "zgethdr: Z"})
+        if (line.substr(0, header.size()) == header) {
+            // The header's name is capitals ("ZRPOS 0"), then its argument.
+            std::size_t at = header.size();
+            while (at < line.size() && std::isupper(static_cast<unsigned char>(line[at]))) ++at;
+            if (at < line.size() && line[at] == ' ') return false;
+        }
+    return true;
 }
 
 }  // namespace
@@ -103,6 +111,7 @@ void TransferReport::take(std::string_view bytes) {
                     sending_ = std::move(*name_);
                     sendOpen_ = !sending_.empty();  // YModem's empty name ends the batch
                     sectorsSent_ = 0;
+                    sectorsSeen_ = false;
                     blockSent_ = 1024;
                 } else {
                     started(std::move(*name_));
@@ -299,11 +308,15 @@ void TransferReport::segment(std::string_view raw, bool lineEnd) {
             sending_ = std::string(rest.substr(0, comma));
             sendOpen_ = true;
             sectorsSent_ = 0;
+            sectorsSeen_ = false;
             blockSent_ = 128;
         }
     }
     if (sendOpen_) {
-        if (const auto sectors = sectorsIn(text)) sectorsSent_ = *sectors;
+        if (const auto sectors = sectorsIn(text)) {
+            sectorsSent_ = *sectors;
+            sectorsSeen_ = true;
+        }
     }
     if (startsWith(text, kBytesSent)) {
         // "N   BPS:..." once the file's end is acknowledged; "N/ M" while its data goes.
@@ -402,12 +415,25 @@ bool TransferReport::endWentOut(const std::string& name) const {
 bool TransferReport::mayHaveReached(const std::string& name, std::uint64_t size) const {
     if (endAcknowledged(name) || wasSkipped(name)) return false;
     if (endWentOut(name)) return true;
-    // XModem, YModem (run with 1k blocks): the block that ends the file
-    // went (the count names the sectors before the block going); it may
-    // have been taken, and then its end.
-    // The program's last report may have no line end after it.
-    const std::uint64_t sectors = std::max<std::uint64_t>(sectorsSent_, sectorsIn(piece_).value_or(0));
-    return sendOpen_ && sending_ == name && sectors > 0 && sectors * 128 + blockSent_ >= size;
+    if (!sendOpen_ || sending_ != name) return false;
+    // XModem, YModem: the block that ends the file went (the count names the
+    // sectors of 128 bytes acknowledged before the block going); it may have
+    // been taken, and then its end. The program's last report may have no
+    // line end after it.
+    const auto pending = sectorsIn(piece_);
+    const std::uint64_t sectors = std::max<std::uint64_t>(sectorsSent_, pending.value_or(0));
+    if (blockSent_ == 128) {
+        // XModem: the first count (0) comes before the first block. Its
+        // blocks are of 1024 bytes (with -k) while more than 896 are left.
+        if (!sectorsSeen_ && !pending) return false;
+        const std::uint64_t gone = sectors * 128;
+        if (gone >= size) return true;
+        const std::uint64_t left = size - gone;
+        const std::uint64_t block = xmodem1k_ && left > 896 ? 1024 : 128;
+        return block >= left;
+    }
+    // YModem (run with 1k blocks): its first sector is the file's header.
+    return sectors > 0 && sectors * 128 + blockSent_ >= size;
 }
 
 void TransferReport::sentEnd() {

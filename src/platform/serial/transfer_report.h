@@ -21,8 +21,9 @@
 // to make room, and "input[B]" as the sender ends the batch.
 //
 // A name runs to its line's end; a name that holds a line feed goes on over
-// the next lines, each one that is not a report of its own (no carriage
-// return, no "label:" or "label=" at its start; an empty line goes on). In
+// the next lines up to the program's next report, known by its form (a
+// line with a carriage return, or the ZModem headers -vvv names), never by
+// a line's look: "mode: x" after a name is the name's. In
 // G-Kermit's log a name goes on up to the "]" or ") cx = " that ends its
 // report, unless a line of the log's own comes first.
 //
@@ -105,9 +106,12 @@ public:
     bool endWentOut(const std::string& name) const;
     // Whether the receiver may hold the whole file of `size` bytes though it
     // never acknowledged its end: the end went out (ZModem, Kermit), or the
-    // 1k block that ends its data did (YModem). Never for a file skipped or
-    // whose end was acknowledged.
+    // block that ends its data did (XModem, YModem). Never for a file skipped
+    // or whose end was acknowledged.
     bool mayHaveReached(const std::string& name, std::uint64_t size) const;
+    // An XModem send runs with 1k blocks (sz -k): its data goes in blocks of
+    // 1024 bytes while more than 896 are left, then in blocks of 128.
+    void sendsXmodem1k(bool oneK) { xmodem1k_ = oneK; }
 
 private:
     void segment(std::string_view text, bool lineEnd);
@@ -134,6 +138,8 @@ private:
     std::string sendTail_;                   // the last few bytes, for "zsbhdr: ZEOF"
     std::uint64_t sectorsSent_ = 0;          // the sectors of the file being sent gone so far (XModem, YModem)
     std::uint64_t blockSent_ = 1024;         // the bytes of its blocks (XModem 128, YModem 1024)
+    bool sectorsSeen_ = false;               // a sector count of the file being sent came
+    bool xmodem1k_ = false;                  // an XModem send runs with 1k blocks
     std::vector<std::string> skipped_;
     std::string line_;          // the current line, whole (the Kermit log)
     std::string kermitHeld_;    // a Kermit report whose name goes on over the next line

@@ -281,6 +281,7 @@ OtherSend otherSendOf(db::Database& data, std::string_view sentFile, std::string
     } catch (const std::exception& e) {
         if (outboxError) *outboxError = e.what();
     }
+    if (batch::sendInDoubt(data, sentFile, carrierAbbr)) return OtherSend::InDoubt;
     return batch::sentElsewhereMayBeUnderWay(data, sentFile, carrierAbbr) ? OtherSend::UnderWay : OtherSend::None;
 }
 

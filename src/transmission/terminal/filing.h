@@ -110,6 +110,7 @@ bool markedSentAlready(db::Database& data, std::string_view sentFile, std::strin
 enum class OtherSend {
     None,
     SentAlready,  // stamped sent since it was listed (markedSentAlready)
+    InDoubt,      // the user was told it may have been sent, and has not settled that
     UnderWay,     // another program's send under way, or stopped while it was
 };
 // An out-box that cannot be read counts as no stamp (the reason goes to

@@ -237,13 +237,41 @@ bool Terminal::startUpload(const std::string& file) {
             return false;
         }
         std::string outboxError;
-        const OtherSend other = otherSendOf(*data, file, shared_.TermCarrierAbbr, &outboxError);
+        OtherSend other = otherSendOf(*data, file, shared_.TermCarrierAbbr, &outboxError);
         if (!outboxError.empty()) trace("The out-box could not be read before the send: " + outboxError);
         if (other == OtherSend::SentAlready) {
             batch::endSendUnderWay(*data);
             uploadError_ = sentAlreadyText(file);
             uploadHeldBack_ = true;
             return false;
+        }
+        if (other == OtherSend::InDoubt) {
+            trace("The send of " + file + " is in doubt: the carrier may have it");
+            const dlg::UserReply reply =
+                prompter_.messageBox(batch::sendInDoubtQuestion(file, shared_.TermCarrierAbbr),
+                                     batch::kMayHaveBeenSentTitle, dlg::Buttons::YesNoCancel, dlg::Icon::Exclamation, 3);
+            if (reply == dlg::UserReply::No) {
+                uploadHeldBack_ = true;
+                try {
+                    stampSentFile(*data, file, shared_.TermCarrierAbbr, common::DateTime::now());
+                    uploadError_ = "The claim file " + file + " was marked as sent, as you chose: it is not sent again.";
+                } catch (const SentMarksLeft& e) {
+                    uploadError_ = e.what();
+                }
+                batch::endSendUnderWay(*data);
+                return false;
+            }
+            if (reply != dlg::UserReply::Yes) {
+                batch::endSendUnderWay(*data);
+                uploadError_ = "The claim file " + file + " was not sent: it may have been sent already. It shows as \"" +
+                               batch::kStatusMayHaveBeenSent + "\" in the out-box until you send it again or mark it "
+                               "as sent.";
+                uploadHeldBack_ = true;
+                return false;
+            }
+            batch::settleSendInDoubt(*data, file, shared_.TermCarrierAbbr);
+            other = batch::sentElsewhereMayBeUnderWay(*data, file, shared_.TermCarrierAbbr) ? OtherSend::UnderWay
+                                                                                           : OtherSend::None;
         }
         if (other == OtherSend::UnderWay) {
             trace("Another program's send of " + file + " is under way");
@@ -847,8 +875,9 @@ void Terminal::sendFile() {
 std::string Terminal::mayHaveGoneText(const std::string& file) const {
     return "The claim file " + file + " may have been sent: its end went to the carrier's system, but the "
            "system's acknowledgement never came (" + comm_.TransferError() +
-           "). It is not marked as sent and still shows as waiting in the out-box: check with the carrier "
-           "before you send it again.";
+           "). It is not marked as sent, and it shows as \"" + std::string(batch::kStatusMayHaveBeenSent) +
+           "\" in the out-box until you send it again or mark it as sent: check with the carrier before you send "
+           "it again.";
 }
 
 // What the user is told of a claim file the carrier's system skipped.
@@ -1056,8 +1085,17 @@ void Terminal::finishFile(const serial::FinishedTransfer& done) {
                    : done.mayHaveBeenSent ? "Its end went out unacknowledged, not stamped: "
                                           : "Not stamped: ") +
                   done.localPath);
-            // The file did not go: the send is no longer under way.
-            if (marked) batch::endSendUnderWay(db::Database(dataFolder()));
+            // The file did not go, or may have: the send is no longer under
+            // way, and one the carrier may have stays in doubt.
+            if (marked) {
+                db::Database data(dataFolder());
+                if (done.mayHaveBeenSent && done.localPath == shared_.gloTermSendFile &&
+                    !batch::keepSendInDoubt(data, done.localPath, shared_.TermCarrierAbbr, common::DateTime::now())) {
+                    trace("The doubt could not be written down: the send's mark stays");
+                    return;
+                }
+                batch::endSendUnderWay(data);
+            }
             return;
         }
         if (!marked) return;

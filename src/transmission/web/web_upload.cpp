@@ -104,7 +104,32 @@ std::optional<WebUpload> loadWebUpload(common::SharedValues& shared, dlg::Prompt
                                     error + "). Should Quillmark stop before you mark it as sent, it cannot tell "
                                     "you later that the file may have been sent.",
                                 "", dlg::Buttons::OKOnly, dlg::Icon::Exclamation);
-        const OtherSend other = otherSendOf(db, shared.gloTermSendFile, shared.TermCarrierAbbr);
+        OtherSend other = otherSendOf(db, shared.gloTermSendFile, shared.TermCarrierAbbr);
+        if (other == OtherSend::InDoubt) {
+            // Yes sends it again; No marks it as sent; Cancel sends nothing.
+            const dlg::UserReply reply =
+                prompter.messageBox(batch::sendInDoubtQuestion(shared.gloTermSendFile, shared.TermCarrierAbbr),
+                                    batch::kMayHaveBeenSentTitle, dlg::Buttons::YesNoCancel, dlg::Icon::Exclamation, 3);
+            if (reply == dlg::UserReply::Yes) {
+                batch::settleSendInDoubt(db, shared.gloTermSendFile, shared.TermCarrierAbbr);
+                other = batch::sentElsewhereMayBeUnderWay(db, shared.gloTermSendFile, shared.TermCarrierAbbr)
+                            ? OtherSend::UnderWay
+                            : OtherSend::None;
+            } else {
+                if (reply == dlg::UserReply::No) {
+                    try {
+                        stampSentFile(db, shared.gloTermSendFile, shared.TermCarrierAbbr, common::DateTime::now());
+                    } catch (const SentMarksLeft& e) {
+                        prompter.messageBox(e.what(), "", dlg::Buttons::OKOnly, dlg::Icon::Exclamation);
+                    }
+                }
+                batch::endSendUnderWay(db);
+                // The window names no file and marks nothing.
+                shared.gloTermSendFile.clear();
+                shared.globlnStatusAvailable = false;
+                file.clear();
+            }
+        }
         if (other == OtherSend::SentAlready) {
             batch::endSendUnderWay(db);
             prompter.messageBox(sentAlreadyText(shared.gloTermSendFile), "", dlg::Buttons::OKOnly,

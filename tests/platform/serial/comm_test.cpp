@@ -264,7 +264,34 @@ TEST(CommStaging, FoldersLeftByEndedReceivesOfThisMachineAreRemoved) {
     std::filesystem::create_directories(reusedName);
     std::filesystem::last_write_time(reusedName,
                                      std::filesystem::file_time_type::clock::now() - std::chrono::minutes(2));
+    // A number taken again within the second the folder was left (a loaded
+    // machine hands numbers out fast), and this program's own number, which
+    // an ended program had before it started (a sandbox, a restart).
+    int hold2[2];
+    ASSERT_EQ(::pipe(hold2), 0);
+    const pid_t soon = ::fork();
+    if (soon == 0) {
+        char c;
+        ::close(hold2[1]);
+        while (::read(hold2[0], &c, 1) < 0) {
+        }
+        ::_exit(0);
+    }
+    ASSERT_GT(soon, 0);
+    ::close(hold2[0]);
+    const std::filesystem::path soonReused = folder.path() / ".receiving" / receiveFolderName(soon, 5);
+    std::filesystem::create_directories(soonReused);
+    std::filesystem::last_write_time(soonReused, std::filesystem::file_time_type::clock::now() -
+                                                     std::chrono::milliseconds(300));
+    const std::filesystem::path ownEarlier = folder.path() / ".receiving" / receiveFolderName(::getpid(), 6);
+    std::filesystem::create_directories(ownEarlier);
+    std::filesystem::last_write_time(ownEarlier,
+                                     std::filesystem::file_time_type::clock::now() - std::chrono::hours(24));
     comm.removeStaleStaging();
+    ::close(hold2[1]);
+    ::waitpid(soon, nullptr, 0);
+    EXPECT_FALSE(std::filesystem::exists(soonReused)) << "a number taken again within a second kept the folder";
+    EXPECT_FALSE(std::filesystem::exists(ownEarlier)) << "this program's number kept an earlier program's folder";
     ::close(hold[1]);
     ::waitpid(later, nullptr, 0);
     for (const Case& c : cases)
