@@ -162,10 +162,10 @@ std::vector<IncompleteCarrier> incompleteCarriers(const stdfs::path& dataFolder)
                 // members of the support archive. The files a claim run
                 // makes here (working and kept copies, finished files) are
                 // its own, and its own settling looks after them.
-                const bool ofTheSetup = (isTableFile(file.name) && !isRunWorkTable(file.name, carrier.abbr)) ||
-                                        installed->installs(carrier.abbr, file.name);
-                if (!ofTheSetup) continue;
+                if (isRunWorkTable(file.name, carrier.abbr) || ascii::equalsCaseBlind(file.name, "SEND")) continue;
                 any = true;
+                const bool ofTheSetup = isTableFile(file.name) || installed->installs(carrier.abbr, file.name);
+                if (!ofTheSetup) continue;
                 if (std::string problem = fileProblem(file, carrier.abbr); !problem.empty())
                     carrier.problems.push_back(std::move(problem));
             }

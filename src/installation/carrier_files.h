@@ -36,8 +36,8 @@ int removeCutShortWorkTables(const std::filesystem::path& dataFolder);
 std::string carrierSupportSuffix(std::string_view abbr);
 
 // The carriers of the data folder's carrier table (the mixed payer aside)
-// whose folder is missing or holds none of the files a setup installs, or
-// holds such a file of no bytes, a table too short to read, or a rule table
+// whose folder is missing or holds no file, or holds a file a setup
+// installs of no bytes, a table too short to read, or a rule table
 // (<abbr>MATRIX, <abbr>VALID) without rows. The files a
 // setup installs are the carrier's tables (but its work tables <abbr>ANSI
 // and <abbr>NSF) and the support archive's members for the carrier; what a

@@ -38,7 +38,9 @@ TEST(IntakePowerCut, TheRewrittenWorkingCopyKeepsItsClaims) {
     const std::filesystem::path root = folder.path() / "root";
     std::filesystem::create_directories(root / "MC");
     testsupport::writeBytes(root / "MC" / "MC261217.pef", kWrapped);  // there before: on the disk
-    testsupport::runJournaledChild(root, folder.path() / "side");
+    testsupport::runJournaledChild(root, folder.path() / "side", folder.path() / "steps");
+    for (const std::string& rename : testsupport::renamesBeforeFlush(folder.path() / "steps"))
+        ADD_FAILURE() << "renamed before its bytes were flushed: " << rename;
     const std::string changed = testsupport::cutPowerAfterChild(folder.path() / "side", {root});
     const std::string after = testsupport::readBytes(root / "MC" / "MC261217.pef");
     EXPECT_NE(after.find("CLM*CH1001*10~\r\n"), std::string::npos) << "after the cut: [" << after << "]\n" << changed;

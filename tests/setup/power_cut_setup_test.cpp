@@ -57,7 +57,10 @@ TEST(SetupPowerCut, TheCarrierTableKeepsItsRowsBesideTheCarriersFiles) {
         ASSERT_TRUE(testsupport::makeSupportArchive(data, common::supportArchivePassword(store),
                                                     {{"ABVALID.dbf.AB", "valid"}, {"ABFORM.lns.AB", "form"}, {"Extra.txt.app", "x"}}));
     }
-    testsupport::runJournaledChild(data, folder.path() / "side");
+    testsupport::runJournaledChild(data, folder.path() / "side", folder.path() / "steps");
+    for (const std::string& rename : testsupport::renamesBeforeFlush(folder.path() / "steps"))
+        if (rename.find("Carrier") != std::string::npos)
+            ADD_FAILURE() << "the carrier table renamed before its rows were flushed: " << rename;
     ASSERT_FALSE(stdfs::exists(folder.path() / "boxes.txt")) << testsupport::readBytes(folder.path() / "boxes.txt");
     const std::string changed = testsupport::cutPowerAfterChild(folder.path() / "side", {data});
     ASSERT_TRUE(stdfs::exists(data / "AB" "PAYER" / "ABVALID.dbf")) << changed;

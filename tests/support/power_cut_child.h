@@ -14,6 +14,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,37 @@ inline void runJournaledChild(const std::filesystem::path& root, const std::file
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child ended with status " << status;
+}
+
+// The renames of the child's step log whose file had been written since it
+// was last flushed, one line each ("<from> -> <to>"): a name a power cut
+// may keep without the bytes behind it.
+inline std::vector<std::string> renamesBeforeFlush(const std::filesystem::path& log) {
+    std::map<std::string, bool> written;
+    std::vector<std::string> out;
+    for (const std::string& line : sweep::linesOf(log)) {
+        const auto first = line.find(' ');
+        if (first == std::string::npos) continue;
+        const auto second = line.find(' ', first + 1);
+        if (second == std::string::npos) continue;
+        const std::string call = line.substr(first + 1, second - first - 1), rest = line.substr(second + 1);
+        if (call == "fsync" || call == "fdatasync") {
+            written.erase(rest);
+        } else if (call == "rename") {
+            const auto arrow = rest.find(" -> ");
+            if (arrow == std::string::npos) continue;
+            const std::string from = rest.substr(0, arrow), to = rest.substr(arrow + 4);
+            const bool dirty = written.count(from) > 0;
+            if (dirty) out.push_back(rest);
+            written.erase(from);
+            if (dirty) written[to] = true;
+            else written.erase(to);
+        } else if (call != "unlink" && call != "remove" && call != "mkdir" && call != "rmdir" && call != "link" &&
+                   call != "syncfs" && call != "sync" && call != "pgsend") {
+            written[rest] = true;
+        }
+    }
+    return out;
 }
 
 // The power cut after the child: what was not flushed under `folders` is lost.

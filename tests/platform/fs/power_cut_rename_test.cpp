@@ -28,7 +28,9 @@ TEST(RenamePowerCut, AFileTakesItsNewNameOnlyWithItsBytes) {
     const stdfs::path root = folder.path() / "root";
     stdfs::create_directories(root);
     testsupport::writeBytes(root / "MC261217.pef", "ISA*RAW~");  // there before: on the disk
-    testsupport::runJournaledChild(root, folder.path() / "side");
+    testsupport::runJournaledChild(root, folder.path() / "side", folder.path() / "steps");
+    for (const std::string& rename : testsupport::renamesBeforeFlush(folder.path() / "steps"))
+        ADD_FAILURE() << "renamed before its bytes were flushed: " << rename;
     const std::string changed = testsupport::cutPowerAfterChild(folder.path() / "side", {root});
     EXPECT_EQ(testsupport::readBytes(root / "MC261217.pef"), "CLM*CH1001~\r\n") << changed;
     EXPECT_EQ(testsupport::readBytes(root / "Carrier.dbf"), "ROWS") << changed;
