@@ -448,12 +448,19 @@ void ForgoRecordedMark(apdb::Connection& connection, PracticeClaimKeys& keys, st
                        std::string_view prefix, std::int32_t invoice, std::int64_t batch, const std::string& run) {
     const APMarkStatements statements = MarkStatements(connection.dialect(), apTableType, prefix);
     inPracticeTransaction(connection, [&] {
-        if (!run.empty())
-            keys.claim(invoice, batch, run);
-        bool others = false;
+        // A run of an earlier build keeps no key: its row goes as before.
+        if (run.empty()) {
+            releaseClaim(connection, statements, keys, {invoice, batch, run});
+            return;
+        }
+        keys.claim(invoice, batch, run);
+        // The row stays for another run's mark of the pair; an unmarked
+        // claim of another run is kept by its key, and its marks write the
+        // row again.
+        bool markedElsewhere = false;
         for (const ClaimKey& k : keys.of(invoice))
-            others = others || (k.batch == batch && k.run != run);
-        if (!others)
+            markedElsewhere = markedElsewhere || (k.batch == batch && k.run != run && k.marked);
+        if (!markedElsewhere)
             connection.execute({statements.billingRelease, {std::int64_t{invoice}, batch}});
     });
 }

@@ -103,7 +103,7 @@ void ReleaseRecordedClaim(apdb::Connection& connection, PracticeClaimKeys& keys,
 
 // A recorded claim that went out and is not to be marked (the marks question
 // or the start's question answered No, or marks never made): its
-// billing-history row goes unless another run keys the pair, and the run's
+// billing-history row goes unless another run marked the pair, and the run's
 // key stays (made again when a take-back killed half-way took it), so the
 // claim stays claimed against every workstation and data folder until it is
 // marked or given back. One transaction on AltaPoint 7. Throws when the

@@ -191,10 +191,11 @@ TEST_F(SavedFileClaimsTest, TwoDataFoldersWithEqualBatchNumbersKeepTheirOwnClaim
     EXPECT_EQ(ClaimsMarkedElsewhere(shared_, "1"), (std::vector<std::string>{"SMITH01-1001 (batch 1)"}));
     EXPECT_TRUE(ClaimsMarkedElsewhere(b, "1").empty());  // A claimed it before B
 
-    // A's user refuses the marks at the next start: A's claim goes, B's stays.
+    // A's user refuses the marks at the next start: the row goes (B's
+    // marks write it again), A's and B's keys keep the claim claimed.
     KeepRunMarksAnswer(data_, false);
     SettleLeftOverMarks(shared_, nullptr, nullptr);
-    EXPECT_EQ(rows(), (Rows{{1001, 1}}));
+    EXPECT_EQ(rows(), Rows{});
     KeepRunMarksAnswer(other, false);
     SettleLeftOverMarks(b, nullptr, nullptr);
     EXPECT_EQ(rows(), Rows{});

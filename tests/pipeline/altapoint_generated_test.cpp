@@ -1000,10 +1000,11 @@ protected:
             }
         }
         // A's finished file waits in the out-box, flagged when B sent its
-        // claims too.
+        // claims too, whether A's start marked them or not (a No keeps A's
+        // claim, which B's run came after).
         shared_.DataFolder = data_.string();
         const std::vector<std::string> flagged = batch::ClaimsMarkedElsewhere(shared_, bsBatch);
-        EXPECT_EQ(flagged.size(), c.bSends && c.aMarks == dlg::UserReply::Yes ? 2u : 0u);
+        EXPECT_EQ(flagged.size(), c.bSends ? 2u : 0u);
         // A claim A's user chose not to mark is listed: A's next Get Claims
         // asks before it writes one into a second file.
         std::size_t listed = 0;
