@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "common/tables/carrier_table.h"
-
 #include "common/ini_file.h"
 #include "platform/dbf/file_io.h"
 #include "terminal_support.h"
@@ -87,19 +85,19 @@ TEST_F(Filing, FilesReceivedReportsUnderMailNamesWithTheirRows) {
     auto rows = db.queryAll("SELECT FILE, \"FROM\", SORTDATE, DATE FROM RPTS");
     ASSERT_EQ(rows.rows.size(), 2u);
     EXPECT_EQ(std::get<std::string>(rows.at(1, "FILE")), (data / "Reports" / "MAIL-AB50103-2.txt").string());
-    EXPECT_EQ(std::get<std::string>(rows.at(0, "FROM")), "AB");  // no carrier list: the abbreviation
+    // From the carrier as the carrier list names it, as the list's other rows read.
+    EXPECT_EQ(std::get<std::string>(rows.at(0, "FROM")), "Anthem Test");
     EXPECT_EQ(std::get<std::string>(rows.at(0, "SORTDATE")).size(), 11u);  // YYMMDD hhmm
 
-    // A listed carrier: its name, as the other rows of the list read.
-    common::tables::CreateCarrierTable(data);
-    db.exec("INSERT INTO CARRIER (CAR_NAME, CAR_ABBR) VALUES ('Medicare ', 'AB')");
+    // A carrier the list does not hold: its abbreviation.
+    FilingContext unlisted{data, settingsKey(), "ZQ", prompter, ""};
     auto received = folder / "got3";
     testsupport::writeBytes(received, "report");
-    const auto filed = fileReceivedFile(context, received, "R.TXT", kDay);
+    const auto filed = fileReceivedFile(unlisted, received, "R.TXT", kDay);
     ASSERT_TRUE(filed);
     rows = db.queryAll("SELECT \"FROM\" FROM RPTS WHERE FILE = ?", {*filed});
     ASSERT_EQ(rows.rows.size(), 1u);
-    EXPECT_EQ(std::get<std::string>(rows.at(0, "FROM")), "Medicare");
+    EXPECT_EQ(std::get<std::string>(rows.at(0, "FROM")), "ZQ");
 }
 
 TEST_F(Filing, TheReceiveFolderComesFromTheIniFileThenTheSetting) {

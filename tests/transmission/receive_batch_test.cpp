@@ -1171,7 +1171,7 @@ TEST_F(ReceiveOnLine, AWholeFileLeftInAStaleReceiveIsFiledAtTheNextStart) {
             ASSERT_EQ(prompter.calls().size(), 1u);
             EXPECT_NE(prompter.calls()[0].text.find("has now been filed as:\r\n" + rows[0]), std::string::npos);
             auto from = db::Database(data).queryAll("SELECT \"FROM\" FROM RPTS").rows;
-            EXPECT_EQ(std::get<std::string>(from[0][0]), "AB");
+            EXPECT_EQ(std::get<std::string>(from[0][0]), "Anthem Test");  // the carrier as the carrier list names it
         }
         std::error_code ec;
         for (const auto& entry : std::filesystem::directory_iterator(comm->stagingFolder, ec))

@@ -385,9 +385,9 @@ TEST_F(FrmMainTest, ReportsViewedTogetherEachStayUntilTheNotepadCloses) {
     EXPECT_EQ(asked.size(), 2u);
 }
 
-// A remittance viewed together with a 997 opens in its turn: the 997's
-// translate question and the ERA window never stand open at once, in
-// whichever order the list holds them; each is seen once.
+// A remittance viewed together with a 997 opens in its turn: the ERA window
+// never stands open while the 997's translate question is open or still to
+// come, in whichever order the list holds them; each is seen once.
 TEST_F(FrmMainTest, AnEraViewedWithA997OpensOneAfterTheOther) {
     const stdfs::path data = root_ / "data";
     shared_.DataFolder = data.string();
@@ -415,7 +415,9 @@ TEST_F(FrmMainTest, AnEraViewedWithA997OpensOneAfterTheOther) {
             if (qobject_cast<notepad::frmMessageBox*>(w)) question = w;
             if (qobject_cast<responses::frmERADetected*>(w)) eraWindow = w;
         }
-        if (question && eraWindow) ++together;
+        // The ERA window up while the 997's question is up or still to come.
+        const notepad::frmNotepadEx* pad = notepad::frmNotepadEx::loaded();
+        if (eraWindow && (question || (pad && !pad->openingDecided()))) ++together;
         QWidget* modal = QApplication::activeModalWidget();
         if (modal && modal == question) {
             ++questions;

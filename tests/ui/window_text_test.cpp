@@ -130,6 +130,7 @@
 #include "support/pipeline_ports.h"
 #include "support/fixture_tables.h"
 #include "platform/report/template_files.h"
+#include "platform/ui/child_window.h"
 #include "platform/ui/help_viewer.h"
 #include "platform/ui/menu_letters.h"
 #include "platform/ui/modal_helper.h"
@@ -1529,11 +1530,13 @@ void openEraDetected(const Inspect& check) {
 
 void openEraSearch(const Inspect& check) {
     common::SharedValues shared;
-    responses::frmERASearchAssistant window(shared, {});
-    window.show();
-    check(&window, "criteria");
-    window.findChild<QTabBar*>(QStringLiteral("TabStrip1"))->setCurrentIndex(1);
-    check(&window, "results");
+    // A child window of the main window, as the program opens it.
+    MainArea main;
+    auto* window = new responses::frmERASearchAssistant(shared, {});
+    ui::showChildWindow(main.area, window);
+    check(window, "criteria");
+    window->findChild<QTabBar*>(QStringLiteral("TabStrip1"))->setCurrentIndex(1);
+    check(window, "results");
 }
 
 // The eligibility wizard on each of its pages, with one request in the list.

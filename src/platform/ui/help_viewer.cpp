@@ -223,6 +223,37 @@ void HelpViewer::makeWindow(QWidget* owner) {
     window_ = dialog;
 }
 
+namespace {
+
+// A dialog with no room beside it for the help at its own size moves over,
+// where the screen is wide (or tall) enough for both side by side, so that
+// the help stands beside it and hides none of its fields.
+void makeRoomBeside(const QWidget* help, QWidget* explained) {
+    if (!explained || !explained->isWindow() || !qobject_cast<QDialog*>(explained) || !explained->isVisible()) return;
+    const QScreen* screen = explained->screen();
+    if (!screen) return;
+    const QRect room = screen->availableGeometry();
+    const QRect frame = explained->frameGeometry();
+    const QSize decoration(std::max(0, frame.width() - explained->width()), std::max(0, frame.height() - explained->height()));
+    const QSize own = help->property(kOwnSize).isValid() ? help->property(kOwnSize).toSize() : help->size();
+    const QSize needed = own + decoration;
+    const bool roomBeside = frame.right() + needed.width() <= room.right() ||
+                            frame.left() - needed.width() >= room.left() ||
+                            frame.bottom() + needed.height() <= room.bottom() ||
+                            frame.top() - needed.height() >= room.top();
+    if (roomBeside) return;
+    QPoint to = frame.topLeft();
+    if (frame.width() + needed.width() <= room.width())
+        to.setX(room.left() + (room.width() - frame.width() - needed.width()) / 2);
+    else if (frame.height() + needed.height() <= room.height())
+        to.setY(room.top() + (room.height() - frame.height() - needed.height()) / 2);
+    else
+        return;  // no room beside it anywhere: the help stands over it and says so
+    explained->move(to);
+}
+
+}  // namespace
+
 void HelpViewer::showHelp(std::int32_t context, dlg::HelpSet set) {
     std::filesystem::path page = fs::resolveCaseBlind(dlg::helpPage(helpFolder_, set, context));
     // Without a page of its own the topic opens the set's contents.
@@ -249,6 +280,7 @@ void HelpViewer::showHelp(std::int32_t context, dlg::HelpSet set) {
 
     if (!window_) makeWindow(owner);
     browser_->setSource(QUrl::fromLocalFile(QString::fromStdString(page.string())));
+    makeRoomBeside(window_, explained);
     // Each page is placed for the window it explains, an open help too.
     const bool clear = placeBeside(window_, explained);
     static_cast<HelpWindow*>(window_.data())->standOver(clear || !explained ? nullptr : explained);

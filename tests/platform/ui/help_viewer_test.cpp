@@ -318,6 +318,47 @@ TEST(HelpViewer, EachPageIsPlacedForItsWindowFromTheHelpsOwnSize) {
     EXPECT_TRUE(prompter.calls().empty());
 }
 
+// A dialog in the middle of a screen with room for both side by side, but
+// not on either side of where it stands, moves over: the help stands beside
+// it, hiding none of its fields, and does not say it stands over it.
+TEST(HelpViewer, ADialogMovesOverSoTheHelpStandsBesideIt) {
+    testsupport::TempFolder folder;
+    std::filesystem::create_directories(folder / "general");
+    testsupport::writeBytes(folder / "general" / "500.html", "<html><body>Page 500</body></html>");
+    dlg::ScriptedPrompter prompter;
+    QWidget main;
+    main.setGeometry(0, 0, 200, 150);
+    main.show();
+    HelpViewer viewer(folder.path(), prompter, &main);
+    HelpKey key(viewer, [] { return dlg::HelpSet::General; });
+    const QRect room = main.screen()->availableGeometry();
+    const QSize size(room.width() - 720, room.height() - 100);
+    ASSERT_GT(size.width(), 50);
+    QDialog dialog(&main);
+    auto* field = new QLineEdit(&dialog);
+    (new QVBoxLayout(&dialog))->addWidget(field);
+    setHelpTopic(&dialog, 500);
+    dialog.setGeometry(QRect(room.center() - QPoint(size.width() / 2, size.height() / 2), size));
+    bool checked = false;
+    QTimer::singleShot(0, &dialog, [&] {
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_F1);
+        QWidget* help = viewer.window();
+        ASSERT_TRUE(help && help->isVisible());
+        EXPECT_EQ(help->size(), QSize(640, 480));
+        EXPECT_FALSE(help->frameGeometry().intersects(dialog.frameGeometry()))
+            << "the help stands over the dialog at " << help->x() << "," << help->y();
+        EXPECT_FALSE(help->findChild<QLabel*>("lblStandsOver")->isVisibleTo(help));
+        EXPECT_TRUE(room.contains(dialog.frameGeometry()));
+        EXPECT_TRUE(room.contains(help->frameGeometry()));
+        checked = true;
+        dialog.accept();
+    });
+    QTimer::singleShot(60000, &dialog, [&] { dialog.reject(); });
+    dialog.exec();
+    EXPECT_TRUE(checked);
+}
+
 // A window opened while the help is up is never under it: the help moves
 // beside a window that leaves it room, and steps aside for one that does
 // not; F1 there brings it back at its own size, over the window, saying so,
