@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDeadlineTimer>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -192,7 +193,11 @@ TEST(FoundErrorWindow, LettersWindowsHasNotAreFoldedAsTheyAreTyped) {
     const auto shown = shownWindow<frmFoundError>(model);
     frmFoundError& window = *shown;
     auto* text = child<QLineEdit>(window, "txtNewValue");
-    QTest::keyClicks(text, QString::fromUtf8("\xC5\x81ukasz smith\xE2\x80\x91jones"));
+    // Typed key by key (QTest's key clicks take Latin-1 letters only).
+    for (const QChar c : QString::fromUtf8("\xC5\x81ukasz smith\xE2\x80\x91jones")) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(text, &press);
+    }
     EXPECT_EQ(text->text(), QString("LUKASZ SMITH-JONES"));
     QTest::keyClick(text, Qt::Key_Return);
     EXPECT_EQ(f.shared.ErrorDecision, "LUKASZ SMITH-JONES");

@@ -204,7 +204,7 @@ TEST_F(NotepadWindowTest, LettersTheFilesCharacterSetLacksAreFoldedOrRefusedName
         // Named by their codes: the message is Windows-1252 text, never their UTF-8 bytes.
         {"letters folded", "a\r\n", "\xC5\x81UKASZ \xC7\x85URO", "a\r\nLUKASZ DzURO\r\n", "character U+0141 as L"},
         {"no plain form", "a\r\n", "\xE7\x8E\x8B\xE8\x8A\xB3", "", "character U+738B and character U+82B3"},
-        {"a control character by its code", "a\r\n", "x\xE2\x80\x8Ey", "", ": U+200E."},
+        {"a control character by its code", "a\r\n", "x\xE2\x80\x8Ey", "", ": character U+200E."},
         {"windows-1252 letters kept", "a\r\n", "\xC3\x89\xE2\x82\xAC", "a\r\n\xC9\x80\r\n", nullptr},
         {"utf-8 keeps them", "\xC3\xA9\r\n", "\xC5\x81\xE7\x8E\x8B", "\xC3\xA9\r\n\xC5\x81\xE7\x8E\x8B\r\n", nullptr},
     };
