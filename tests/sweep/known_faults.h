@@ -46,6 +46,13 @@ inline std::vector<KnownFault> knownFaults() {
         known.push_back(betweenSteps("claim run", state, "^create data/carriers/MC/MC[0-9]+\\.pefF$",
                                      "^rename data/carriers/MC/MC[0-9]+\\.pefF -> ", kStartTellsTrue,
                                      "an empty rewrite of the claim file told as an incomplete carrier"));
+    // The working copy the unflushed rewrite left empty, until it is
+    // removed: every start tells "Carriers Incomplete" of it.
+    for (const char* state : {"power", "power kept"})
+        known.push_back(betweenSteps("claim run", state, "^rename data/carriers/MC/MC[0-9]+\\.pefF -> ",
+                                     "^unlink data/carriers/MC/MC[0-9]+\\.pef$", kStartTellsTrue,
+                                     "the working copy the unflushed rewrite left empty told as an incomplete "
+                                     "carrier"));
     return known;
 }
 
