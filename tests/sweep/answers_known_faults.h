@@ -15,8 +15,8 @@ inline std::vector<KnownFault> answersKnownFaults() {
     // A No to "Would you like to save the reports?" as a folder is deleted
     // deletes its reports with it, as the user chose: the report list then
     // differs from the clean run's, which saved them.
-    known.push_back(atAnyStep("report mailbox folders", "answers", kTablesWhole,
-                              "a No to saving a deleted folder's reports deletes them, as the user chose"));
+    known.push_back(onAnswer("report mailbox folders", "No:Would you like to save the reports?", kTablesWhole,
+                             "a No to saving a deleted folder's reports deletes them, as the user chose"));
     return known;
 }
 

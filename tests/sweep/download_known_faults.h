@@ -22,9 +22,14 @@ inline std::vector<KnownFault> transmissionKnownFaults() {
         // beside its kept copy is not filed again) and the filing (folders
         // made, the report list and its row flushed before anything names
         // them), every step keeps the files.
-        known.push_back(atAnyStep(road, "power", kPayerFilesOnce,
-                                  "a received file lost to a power cut before it is flushed (unflushed by its transfer "
-                                  "program)"));
+        // The steps: a received file made and closed in the receive's folder,
+        // and each flush there until the file, the report and the folder are
+        // on the disk (each receive of the road).
+        for (const char* state : {"power", "power kept", "power rename"})
+            known.push_back(atSteps(road, state, "^(create|fclose\\[[0-9]+\\]|fsync) data/\\.receiving/receive-",
+                                    kPayerFilesOnce,
+                                    "a received file lost to a power cut before it is flushed (unflushed by its "
+                                    "transfer program)"));
     }
     return known;
 }

@@ -25,10 +25,14 @@ inline std::vector<KnownFault> moreRoadsKnownFaults() {
     // takes it as every start does (the import again whole, the table
     // rebuilt again) and, as every start does, says nothing of it.
     for (const char* sweep : {"kill", "power", "fault", "answers"}) {
-        known.push_back(atAnyStep("settings import", sweep, kStartupTells,
-                                  "the next start imports the file a cut-short start left, without a word"));
-        known.push_back(atAnyStep("carrier table upgrade", sweep, kStartupTells,
-                                  "the next start rebuilds the table a cut-short start left, without a word"));
+        // From the import file moved in to its removal.
+        known.push_back(betweenSteps("settings import", sweep, "^rename arrivals/RegImport\\.ini -> ",
+                                     "^unlink data/RegImport\\.ini$", kStartupTells,
+                                     "the next start imports the file a cut-short start left, without a word"));
+        // From the update's flag made to its removal.
+        known.push_back(betweenSteps("carrier table upgrade", sweep, "^create data/\\.qm-copy-",
+                                     "^unlink data/UpdateCar\\.flg$", kStartupTells,
+                                     "the next start rebuilds the table a cut-short start left, without a word"));
     }
     // The road's first step moves the import file in (a test doing): cut
     // before that rename is flushed, or failed, the file never arrived, and
@@ -39,8 +43,8 @@ inline std::vector<KnownFault> moreRoadsKnownFaults() {
                 known.push_back({"settings import", sweep, 1, 1, rule, "the import file never arrived"});
     // A removal of the import's copy of the carrier table that fails after
     // a whole import is told; the copy stays until the next import.
-    known.push_back(atAnyStep("settings import", "fault", kImportWhole,
-                              "a copy of the carrier table that could not be deleted is told, and stays"));
+    known.push_back(atSteps("settings import", "fault", "^unlink ", kImportWhole,
+                            "a copy of the carrier table that could not be deleted is told, and stays"));
     return known;
 }
 

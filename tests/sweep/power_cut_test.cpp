@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "common/registry_routines.h"
@@ -101,6 +102,73 @@ TEST(PowerCutDirect, AFiledReceivedFileAndItsRowSurviveIt) {
     EXPECT_EQ(filed, (data / "Reports" / "MAIL-AB50103-1.txt").string());
     EXPECT_EQ(testsupport::readBytes(filed), "REPORT ONE\r\n") << lines(changed);
 }
+
+// What each state of a power cut leaves of a file written without a flush
+// and renamed into place: over an existing file (a, its folder flushed
+// after), to a name that held none (b, its folder flushed), a file made and
+// written with nothing flushed (c), and a file flushed, then renamed over an
+// existing file with its folder unflushed (d: names undone, the old file is
+// back and the new name, made since, gone). A rename is no flush: a file
+// renamed into place holds what was flushed of it (nothing) unless the file
+// system flushes a file renamed over another.
+struct RenamedCase {
+    PowerState state;
+    // What a/f, b/f, c/f and d/f hold after the cut (nullopt: no file), and d/f.tmp.
+    std::optional<std::string> a, b, c, d, dTmp;
+};
+
+class PowerCutStates : public ::testing::TestWithParam<RenamedCase> {};
+
+void writeFile(const stdfs::path& p, const std::string& bytes, bool flush) {
+    const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) ::_exit(3);
+    if (flush && ::fsync(fd) != 0) ::_exit(4);
+    ::close(fd);
+}
+void flushFolder(const stdfs::path& p) {
+    const int fd = ::open(p.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0 || ::fsync(fd) != 0) ::_exit(5);
+    ::close(fd);
+}
+
+TEST_P(PowerCutStates, ARenameIsNoFlush) {
+    if (const char* root = std::getenv(kChildRoot)) {
+        const stdfs::path r(root);
+        writeFile(r / "a" / "f.tmp", "NEW", false);
+        if (::rename((r / "a" / "f.tmp").c_str(), (r / "a" / "f").c_str()) != 0) ::_exit(6);
+        flushFolder(r / "a");
+        writeFile(r / "b" / "f.tmp", "NEW", false);
+        if (::rename((r / "b" / "f.tmp").c_str(), (r / "b" / "f").c_str()) != 0) ::_exit(6);
+        flushFolder(r / "b");
+        writeFile(r / "c" / "f", "NEW", false);
+        writeFile(r / "d" / "f.tmp", "NEW", true);
+        if (::rename((r / "d" / "f.tmp").c_str(), (r / "d" / "f").c_str()) != 0) ::_exit(6);
+        ::_exit(0);
+    }
+    testsupport::TempFolder folder("qm-power");
+    const stdfs::path root = folder / "root";
+    for (const char* sub : {"a", "b", "c", "d"}) stdfs::create_directories(root / sub);
+    testsupport::writeBytes(root / "a" / "f", "OLD");  // there before: flushed
+    testsupport::writeBytes(root / "d" / "f", "OLD");
+    runJournaled(root, folder / "side");
+    const auto changed = cutPower(folder / "side", {root}, {}, GetParam().state);
+    auto held = [](const stdfs::path& p) -> std::optional<std::string> {
+        if (!stdfs::exists(p)) return std::nullopt;
+        return testsupport::readBytes(p);
+    };
+    const RenamedCase& c = GetParam();
+    EXPECT_EQ(held(root / "a" / "f"), c.a) << powerStateName(c.state) << "\n" << lines(changed);
+    EXPECT_EQ(held(root / "b" / "f"), c.b) << powerStateName(c.state) << "\n" << lines(changed);
+    EXPECT_EQ(held(root / "c" / "f"), c.c) << powerStateName(c.state) << "\n" << lines(changed);
+    EXPECT_EQ(held(root / "d" / "f"), c.d) << powerStateName(c.state) << "\n" << lines(changed);
+    EXPECT_EQ(held(root / "d" / "f.tmp"), c.dTmp) << powerStateName(c.state) << "\n" << lines(changed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachState, PowerCutStates,
+    ::testing::Values(RenamedCase{PowerState::NamesUndone, "", "", std::nullopt, "OLD", std::nullopt},
+                      RenamedCase{PowerState::NamesKept, "", "", "", "NEW", std::nullopt},
+                      RenamedCase{PowerState::RenameOverFlushes, "NEW", "", "", "NEW", std::nullopt}));
 
 }  // namespace
 }  // namespace qm::sweep

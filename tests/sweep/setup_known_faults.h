@@ -17,8 +17,9 @@ inline std::vector<KnownFault> setupKnownFaults() {
     // writes every missing template at every start (the templates are the
     // program's own files, made from its built-in layouts, and hold nothing
     // the user saved). The rule counts that everyday write as a settling.
-    known.push_back(atAnyStep("setup new installation", "fault", kStartupTells,
-                              "the start writes a report template the setup's box named and told to start again"));
+    // The steps: the report template's, in the forms folder.
+    known.push_back(atSteps("setup new installation", "fault", "^[a-z-]+ forms(/|$)", kStartupTells,
+                            "the start writes a report template the setup's box named and told to start again"));
     return known;
 }
 

@@ -10,12 +10,18 @@
 // finished; the rules are checked.
 //
 // The power sweep: as the kill sweep, but after the kill each file is left
-// as it was last flushed and each name change of a folder not flushed since
-// is undone (`cutPower`), as a power cut may leave a journaling file system.
+// as it was last flushed (a rename is no flush), in each of the states a
+// journaling file system with delayed allocation may leave (`cutPower`,
+// `PowerState`): each name change of a folder not flushed since undone
+// ("power"); every name kept ("power kept"); every name kept, a file renamed
+// over another flushed with the rename ("power rename").
 //
 // The fault sweep: for each k the call of step k fails instead (a full disk,
 // a folder the user cannot write, a failing disk: ENOSPC, EACCES and EIO by
-// turns, `faultErrno`; QM_SWEEP_ERRNO names one for all), once; the program
+// turns, `faultErrno`; QM_SWEEP_ERRNO names one for all), once ("fault"),
+// or lasting to the program's end ("fault lasts"), or the first call beside
+// the steps after step k-1 fails ("fault call": an open for writing, a read,
+// a close, chmod or chown, a statement; `otherCallAt`); the program
 // goes on to its end, and the user must have been told when it left anything
 // else than the clean run leaves; then it is started again and the road
 // finished as after a kill. Steps that cannot fail (a statement
@@ -63,11 +69,13 @@
 #include <ctime>
 #include <fstream>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <functional>
 #include <map>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "common/registry_routines.h"
@@ -122,22 +130,65 @@ struct Road {
     bool checksLearnTheCleanRun = false;
 };
 
-// A fault not mended yet: the rule it breaks at the steps from..to of a sweep.
+// A fault not mended yet (or a finding kept by decision): the rule it breaks
+// at the steps from..to of a sweep, and, when `steps` is set, only at those
+// of them whose call and path as the clean run counted them ("write
+// data/MC/SEND") the regular expression finds; when `answer` is set, only in
+// the findings of a run that gave that answer ("No:Would you like to save",
+// as the answers sweep names it: "answered No to 'Would you like to save'").
+// An entry names its steps (a range short of the whole road, or `steps`) or
+// its answer: one over every step and every answer is refused by the sweep.
 struct KnownFault {
     std::string road;
-    std::string sweep;  // "kill", "power", "fault", "second", "second folder", or one of the other modes
+    std::string sweep;  // "kill", "power", "power kept", "fault", "fault lasts", "second", ... (the sweep's name)
     int from, to;
     std::string rule;
-    std::string fault;  // what is wrong, in a few words
+    std::string fault;       // what is wrong, in a few words
+    std::string steps = {};  // see above
+    std::string answer = {};
+    // Set: only the steps from the first whose call and path `fromStep`
+    // finds to the first from there that `toStep` finds.
+    std::string fromStep = {}, toStep = {};
     bool covers(const std::string& r, const std::string& s, int k) const {
         return road == r && sweep == s && from <= k && k <= to;
     }
+    bool coversStep(const std::string& stepName) const {
+        return steps.empty() || std::regex_search(stepName, std::regex(steps));
+    }
+    bool coversFinding(const std::string& what) const {
+        if (answer.empty()) return true;
+        const auto colon = answer.find(':');
+        const std::string said = colon == std::string::npos ? "answered " + answer
+                                                            : "answered " + answer.substr(0, colon) + " to '" +
+                                                                  answer.substr(colon + 1);
+        return what.find(said) != std::string::npos;
+    }
 };
 
-// A fault not mended yet that breaks its rule at steps all over the road (a
-// power cut or a failed call anywhere in a stretch no flush or check guards).
-inline KnownFault atAnyStep(std::string road, std::string sweep, std::string rule, std::string fault) {
-    return {std::move(road), std::move(sweep), 1, 1 << 30, std::move(rule), std::move(fault)};
+// A fault at the steps of a sweep whose call and path (as the clean run
+// counted them) `steps` finds, wherever the road's steps move.
+inline KnownFault atSteps(std::string road, std::string sweep, std::string steps, std::string rule,
+                          std::string fault) {
+    KnownFault k{std::move(road), std::move(sweep), 1, 1 << 30, std::move(rule), std::move(fault)};
+    k.steps = std::move(steps);
+    return k;
+}
+// A fault at the steps of a sweep from the first whose call and path `from`
+// finds to the first after it that `to` finds (as the clean run counted
+// them), wherever the road's steps move.
+inline KnownFault betweenSteps(std::string road, std::string sweep, std::string from, std::string to,
+                               std::string rule, std::string fault) {
+    KnownFault k{std::move(road), std::move(sweep), 1, 1 << 30, std::move(rule), std::move(fault)};
+    k.fromStep = std::move(from);
+    k.toStep = std::move(to);
+    return k;
+}
+// A finding of the answers sweep kept by decision: the answer it follows
+// ("No:Would you like to save": the reply, and the question's lead).
+inline KnownFault onAnswer(std::string road, std::string answer, std::string rule, std::string fault) {
+    KnownFault k{std::move(road), "answers", 1, 1 << 30, std::move(rule), std::move(fault)};
+    k.answer = std::move(answer);
+    return k;
 }
 
 // The result of one sweep, for the report and the assertion.
@@ -172,6 +223,7 @@ public:
                 std::printf("[sweep] %s clean run: %s\n", road_.name.c_str(), line.c_str());
         }
         clean_ = readRoadState(r / "data");
+        learnRoadFiles(r);
         Findings f;
         checkNothingOutside(steps, allowedOutside(r), f);
         if (road_.extra) road_.extra(r / "data", f);
@@ -226,9 +278,10 @@ public:
         return f;
     }
 
-    // Kill after step k and cut the power: what was not flushed is lost; start
-    // again, finish the road.
-    Findings powerAt(int k) {
+    // Kill after step k and cut the power: what was not flushed is lost, as
+    // the file system leaves it in `state`; start again, finish the road.
+    Findings powerAt(int k) { return powerAtIn(k, PowerState::NamesUndone); }
+    Findings powerAtIn(int k, PowerState state) {
         Findings f;
         testsupport::TempFolder root("qm-sweep");
         const stdfs::path r = layOut(root.path());
@@ -239,9 +292,10 @@ public:
         const Ended first = runToEnd(cut);
         if (!first.ended) f.add(kRunsEnd, "the run to be cut at step " + std::to_string(k) + " " + first.describe());
         std::vector<stdfs::path> folders = cut.counted;
-        const auto lost = cutPower(cut.power, folders, cut.also);
+        const auto lost = cutPower(cut.power, folders, cut.also, state);
         {
             std::ofstream out(r / "out" / "first.txt", std::ios::app);
+            out << "power\t" << powerStateName(state) << "\n";
             for (const auto& l : lost) out << "power\t" << l << "\n";
         }
         const auto before = folderDigest(data);
@@ -263,21 +317,72 @@ public:
         static const char* turns[] = {"ENOSPC", "EIO", "EACCES"};
         const std::string chosen = turns[k % 3];
         const std::string call = stepCall(k);
+        // A statement is refused (no right to the table) or lost with its line.
+        if (call == "pgsend") return chosen == "EIO" ? "EIO" : "EACCES";
         const bool onName = call == "create" || call == "create-unnamed" || call == "truncate" || call == "mkstemp" ||
                             call == "mkdtemp" || call == "rename" || call == "unlink" || call == "link" ||
                             call == "mkdir" || call == "rmdir" || call == "symlink";
         return chosen == "EACCES" && !onName ? "ENOSPC" : chosen;
     }
-    // Whether the call of step k can be made to fail.
-    bool failable(int k) const {
+    // Whether the call of step k can be made to fail (a statement too, when
+    // `statements`: it fails before it goes; the "fault call" sweep fails
+    // statements by turns).
+    bool failable(int k, bool statements = false) const {
         const std::string call = stepCall(k);
-        return !call.empty() && call != "pgsend" && call != "fwrite" && call != "fflush" && call != "fclose" &&
-               call.rfind("fclose[", 0) != 0;
+        return !call.empty() && (statements || call != "pgsend") && call != "fwrite" && call != "fflush" &&
+               call != "fclose" && call.rfind("fclose[", 0) != 0;
     }
 
-    // The call of step k fails (once); the program goes on to its end and
-    // must have told the user; then it starts again and the road is finished.
-    Findings faultAt(int k) {
+    // The calls beside the steps that the "fault call" sweep fails: opening
+    // an existing file for writing, a read, a close, chmod or chown, and a
+    // statement sent, each with the errnos it may meet.
+    struct OtherCall {
+        const char* call;
+        std::vector<const char*> errnos;
+    };
+    static const std::vector<OtherCall>& otherCalls() {
+        static const std::vector<OtherCall> all{{"open", {"EACCES", "EIO", "ENOSPC"}},
+                                                {"read", {"EIO"}},
+                                                {"close", {"EIO", "ENOSPC"}},
+                                                {"chmod", {"EACCES", "EIO"}},
+                                                {"pgsend", {"EACCES", "EIO"}}};
+        return all;
+    }
+    // The call and errno the "fault call" sweep fails after step k-1: by
+    // turns with k and the run's offset (QM_SWEEP_FAIL_CALL and
+    // QM_SWEEP_ERRNO name them).
+    std::pair<std::string, std::string> otherCallAt(int k) const {
+        const auto& calls = otherCalls();
+        const int turn = k + sweepOffset();
+        std::string call = calls[static_cast<std::size_t>(turn) % calls.size()].call;
+        if (const char* c = std::getenv("QM_SWEEP_FAIL_CALL"); c && *c) call = c;
+        std::vector<const char*> errnos{"EIO"};
+        for (const auto& o : calls)
+            if (call == o.call) errnos = o.errnos;
+        std::string err = errnos[static_cast<std::size_t>(turn / static_cast<int>(calls.size())) % errnos.size()];
+        if (const char* e = std::getenv("QM_SWEEP_ERRNO"); e && *e) err = e;
+        return {call, err};
+    }
+
+    // The fault sweep's kinds, each a sweep of its own: "fault" (the call of
+    // step k fails once), "fault lasts" (from the call of step k every call
+    // the errno reaches fails, to the program's end: a disk that stays full,
+    // a folder that stays unwritable, a disk that keeps failing; the next
+    // start runs with the space freed) and "fault call" (the first call
+    // beside the steps after step k-1 fails: an open of an existing file for
+    // writing, a read, a close, chmod or chown, a statement).
+    // QM_SWEEP_FAULT_KINDS ("fault,fault lasts") names those to try.
+    static const std::vector<std::string>& faultKinds() {
+        static const std::vector<std::string> all{"fault", "fault lasts", "fault call"};
+        return all;
+    }
+
+    // The call of step k fails (once; or lasting, `lasts`; or, `other`, the
+    // first call beside the steps after step k-1); the program goes on to its
+    // end and must have told the user; then it starts again and the road is
+    // finished.
+    Findings faultAt(int k) { return faultWith(k, false, false); }
+    Findings faultWith(int k, bool lasts, bool other) {
         Findings f;
         testsupport::TempFolder root("qm-sweep");
         const stdfs::path r = layOut(root.path());
@@ -285,6 +390,8 @@ public:
         const stdfs::path log = r / "out" / "steps.log";
         Launch l = launch(r, road_.doings, log, r / "out" / "first.txt", k);
         l.failErrno = faultErrno(k);
+        l.failLasts = lasts;
+        if (other) std::tie(l.failCall, l.failErrno) = otherCallAt(k);
         const Ended first = runToEnd(l);
         checkRunEnded("the run whose call failed at step " + std::to_string(k), first, f);
         // A failure the program got over (it left what the clean run leaves)
@@ -304,6 +411,11 @@ public:
         checkRunEnded("the run that finishes the road", finish, f);
         checkRules(r, {r / "out" / "first.txt", r / "out" / "restart.txt", r / "out" / "finish.txt"}, log, f);
         if (!f.empty()) showOutcomes(k, {r / "out" / "first.txt", r / "out" / "restart.txt", r / "out" / "finish.txt"});
+        if (other || lasts)
+            for (auto& x : f.list)
+                x.what = (other ? "the first " + l.failCall + " after step " + std::to_string(k - 1) + " failed"
+                                : "every call from step " + std::to_string(k) + " on failed") +
+                         " with " + l.failErrno + ": " + x.what;
         return f;
     }
 
@@ -484,16 +596,63 @@ public:
         return f;
     }
 
+    // The power sweep's states, each a sweep of its own: "power" (names
+    // undone), "power kept" (names kept, data at its last flush) and "power
+    // rename" (names kept, a rename over a file flushing its data).
+    // QM_SWEEP_POWER_STATES ("power,power kept") names those to try.
+    static const std::vector<std::pair<std::string, PowerState>>& powerStates() {
+        static const std::vector<std::pair<std::string, PowerState>> all{
+            {"power", PowerState::NamesUndone},
+            {"power kept", PowerState::NamesKept},
+            {"power rename", PowerState::RenameOverFlushes}};
+        return all;
+    }
+
     // Runs the sweep over its steps, compares with the known faults, and
-    // fails on what is not known. Returns the figures.
+    // fails on what is not known. Returns the figures. The power sweep runs
+    // each of its states (`powerStates`): in a run of the suite each takes a
+    // share of the power sweep's steps (every third of its stride's, by
+    // turns, the ends to the first), at every step each.
     void sweep(const std::string& which) {
+        if (which == "power") {
+            for (std::size_t i = 0; i < powerStates().size(); ++i)
+                if (chosen("QM_SWEEP_POWER_STATES", powerStates()[i].first))
+                    sweepOne(powerStates()[i].first, static_cast<int>(i), "power");
+            return;
+        }
+        if (which == "fault") {
+            for (std::size_t i = 0; i < faultKinds().size(); ++i)
+                if (chosen("QM_SWEEP_FAULT_KINDS", faultKinds()[i]))
+                    sweepOne(faultKinds()[i], static_cast<int>(i), "fault");
+            return;
+        }
+        sweepOne(which, -1, which);
+    }
+    static bool chosen(const char* setting, const std::string& which) {
+        const char* v = std::getenv(setting);
+        if (!v || !*v) return true;
+        std::stringstream list(v);
+        for (std::string s; std::getline(list, s, ',');)
+            if (s == which) return true;
+        return false;
+    }
+    // `share`: the index of a power state or a fault's kind sharing the
+    // stride of the sweep `whole` ("power", "fault"; -1: the sweep takes its
+    // stride whole).
+    void sweepOne(const std::string& which, int share, const std::string& whole) {
         SweepResult& res = resultOf(which);
         ASSERT_GT(res.n, 0) << road_.name << ": the clean run counted no step";
         const auto started = std::chrono::steady_clock::now();
-        const int stride = strideFor(which, res.n);
-        const int offset = static_cast<int>(road_.name.size()) + sweepOffset();
-        for (int k : stepsToTry(res.n, stride, offset)) {
-            if (which == "fault" && !failable(k)) continue;
+        int stride = strideFor(whole, res.n);
+        int offset = static_cast<int>(road_.name.size()) + sweepOffset();
+        const int shares = static_cast<int>(whole == "power" ? powerStates().size() : faultKinds().size());
+        if (share >= 0 && stride > 1) {
+            offset += share * stride;
+            stride *= shares;
+        }
+        const bool ends = share <= 0;
+        for (int k : stepsToTry(res.n, stride, offset, ends)) {
+            if ((which == "fault" && !failable(k)) || (which == "fault lasts" && !failable(k, true))) continue;
             Findings f = runAt(which, k);
             ++res.runs;
             if (!f.empty()) res.failed[k] = f;
@@ -501,30 +660,50 @@ public:
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         std::string unknown, gone, seen;
-        for (const auto& [k, f] : res.failed) {
-            std::set<std::string> knownRules;
+        auto knownAt = [&](const KnownFault& kf, int k) {
+            if (!kf.covers(road_.name, which, k) || !kf.coversStep(stepName(k))) return false;
+            if (kf.fromStep.empty()) return true;
+            int first = 0, last = 0;
+            for (int i = 1; i <= res.n && !last; ++i) {
+                if (!first && std::regex_search(stepName(i), std::regex(kf.fromStep))) first = i;
+                if (first && std::regex_search(stepName(i), std::regex(kf.toStep.empty() ? "$^" : kf.toStep)))
+                    last = i;
+            }
+            return first && first <= k && k <= (last ? last : res.n);
+        };
+        auto isKnown = [&](int k, const Finding& finding) {
             for (const auto& kf : known_)
-                if (kf.covers(road_.name, which, k)) knownRules.insert(kf.rule);
+                if (knownAt(kf, k) && kf.rule == finding.rule && kf.coversFinding(finding.what)) return true;
+            return false;
+        };
+        for (const auto& [k, f] : res.failed) {
             int shown = 0;
             for (const auto& finding : f.list) {
                 // A run that broke a rule for many rows shows the first few.
                 if (++shown > 6) {
-                    (knownRules.count(finding.rule) ? seen : unknown) +=
+                    (isKnown(k, finding) ? seen : unknown) +=
                         "  k=" + std::to_string(k) + " ... and " + std::to_string(f.list.size() - 6) + " more\n";
                     break;
                 }
                 const std::string line = "  k=" + std::to_string(k) + " (" + stepName(k) + ") [" + finding.rule +
                                          "] " + finding.what + "\n";
-                if (knownRules.count(finding.rule)) seen += line;
+                if (isKnown(k, finding)) seen += line;
                 else unknown += line;
             }
         }
+        std::string everyStepEntries;
         for (const auto& kf : known_) {
             if (kf.road != road_.name || kf.sweep != which) continue;
+            // An entry names its steps or its answer, never every step.
+            if (kf.from <= 1 && kf.to >= res.n && kf.steps.empty() && kf.answer.empty() && kf.fromStep.empty())
+                everyStepEntries += "  [" + kf.rule + "] " + kf.fault + "\n";
             bool shows = false, tried = false;
-            for (const auto& [k, f] : res.failed) shows = shows || (kf.covers(road_.name, which, k) && f.rules().count(kf.rule));
-            for (int k : stepsToTry(res.n, stride, offset))
-                tried = tried || (kf.covers(road_.name, which, k) && (which != "fault" || failable(k)));
+            for (const auto& [k, f] : res.failed)
+                for (const auto& finding : f.list)
+                    shows = shows || (knownAt(kf, k) && kf.rule == finding.rule && kf.coversFinding(finding.what));
+            for (int k : stepsToTry(res.n, stride, offset, ends))
+                tried = tried || (knownAt(kf, k) && (which != "fault" || failable(k)) &&
+                                  (which != "fault lasts" || failable(k, true)));
             if (tried && !shows)
                 gone += "  k=" + std::to_string(kf.from) + ".." + std::to_string(kf.to) + " [" + kf.rule + "] " +
                         kf.fault + "\n";
@@ -533,11 +712,17 @@ public:
                     "it), %zu failed, %.1f s\n",
                     road_.name.c_str(), which.c_str(), res.n, res.runs, everyStep() ? 1 : stride, offset,
                     sweepOffset(), res.failed.size(), seconds);
+        if (share >= 0 && whole == "power")
+            std::printf("[sweep] road %s, %s sweep: the power cut's state: %s\n", road_.name.c_str(), which.c_str(),
+                        powerStateName(powerStates()[static_cast<std::size_t>(share)].second));
         if (!seen.empty()) std::printf("[sweep] known faults seen:\n%s", seen.c_str());
         if (!gone.empty())
             std::printf("[sweep] known faults that no longer show (remove their entries):\n%s", gone.c_str());
         EXPECT_TRUE(unknown.empty()) << road_.name << ", " << which << " sweep over " << res.n
                                      << " steps: rules broken\n" << unknown;
+        EXPECT_TRUE(everyStepEntries.empty()) << road_.name << ", " << which
+                                              << " sweep: known faults that name every step (name their steps or "
+                                                 "answer):\n" << everyStepEntries;
     }
 
     const SweepResult& killResult() const { return result_.kill; }
@@ -583,8 +768,10 @@ private:
     }
     Findings runAt(const std::string& which, int k) {
         if (which == "kill") return killAt(k);
-        if (which == "power") return powerAt(k);
-        if (which == "fault") return faultAt(k);
+        for (const auto& [name, state] : powerStates())
+            if (which == name) return powerAtIn(k, state);
+        if (which == "fault" || which == "fault lasts" || which == "fault call")
+            return faultWith(k, which == "fault lasts", which == "fault call");
         if (which == "second" || which == "second folder") return secondAt(k, which == "second folder");
         if (which == "order" || which == "night") return orderAt(k, which == "night");
         if (which == "stale") return staleAt(k);
@@ -718,6 +905,37 @@ private:
         return f;
     }
 
+    // The files the clean run's steps write that its end leaves (their names,
+    // in lower case), and the folders its steps make (under the root): what
+    // a box telling a carrier incomplete may name.
+    void learnRoadFiles(const stdfs::path& r) {
+        auto lower = [](std::string t) {
+            for (char& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            return t;
+        };
+        std::set<std::string> kept;
+        std::error_code ec;
+        for (auto it = stdfs::recursive_directory_iterator(r / "data", ec); it != stdfs::recursive_directory_iterator();
+             it.increment(ec))
+            if (it->is_regular_file(ec)) kept.insert(lower(it->path().filename().string()));
+        roadFiles_.clear();
+        roadFolders_.clear();
+        for (const auto& step : result_.kill.stepNames) {
+            // "<k> <call> <path>[ -> <path>]", relative to the root
+            const auto a = step.find(' '), b = step.find(' ', a + 1);
+            if (b == std::string::npos) continue;
+            const std::string call = step.substr(a + 1, b - a - 1);
+            std::string paths = step.substr(b + 1);
+            for (std::size_t arrow; (arrow = paths.find(" -> ")) != std::string::npos; paths.replace(arrow, 4, "\n")) {}
+            std::stringstream list(paths);
+            for (std::string p; std::getline(list, p);) {
+                if (call == "mkdir" || call == "mkdtemp") roadFolders_.insert(p);
+                const std::string name = lower(stdfs::path(p).filename().string());
+                if (kept.count(name)) roadFiles_.insert(name);
+            }
+        }
+    }
+
     // What a start right after the road run whole changes in the data folder,
     // on an installation of its own.
     void measureEverydayStart() {
@@ -812,7 +1030,11 @@ private:
         if (untouchedOther) {
             checkRulesOverTwoFolders(root, *untouchedOther, f);
             checkNothingOutside(readStepLog(log), allowedOutside(root), f);
-            for (const auto& o : outcomes) checkNoFailureAsSuccess(o.filename().string(), readOutcome(o), f);
+            for (const auto& o : outcomes) {
+                const Outcome told = readOutcome(o);
+                checkNoFailureAsSuccess(o.filename().string(), told, f);
+                checkStartTellsTrue(o.stem().string(), told, root, roadFiles_, roadFolders_, f);
+            }
             if (road_.extra) road_.extra(data, f);
             return;
         }
@@ -822,7 +1044,11 @@ private:
         checkTablesWhole(clean_, now, f, road_.ownTables);
         checkNothingOutside(readStepLog(log), allowedOutside(root), f);
         checkOutboxWhole(data, f);
-        for (const auto& o : outcomes) checkNoFailureAsSuccess(o.filename().string(), readOutcome(o), f);
+        for (const auto& o : outcomes) {
+            const Outcome told = readOutcome(o);
+            checkNoFailureAsSuccess(o.filename().string(), told, f);
+            checkStartTellsTrue(o.stem().string(), told, root, roadFiles_, roadFolders_, f);
+        }
         if (road_.extra) road_.extra(data, f);
         if (road_.extraOfRoot) road_.extraOfRoot(root, f);
     }
@@ -882,6 +1108,8 @@ private:
             w.texts(columns);
         }
         w.texts(clean_.volatileColumns);
+        w.texts(roadFiles_);
+        w.texts(roadFolders_);
         return w.str();
     }
     // Takes the figures of a record; false (nothing taken) when it is
@@ -912,11 +1140,14 @@ private:
             clean.tableColumns[table] = r.texts();
         }
         for (auto& c : r.texts()) clean.volatileColumns.insert(std::move(c));
+        const std::vector<std::string> roadFiles = r.texts(), roadFolders = r.texts();
         if (!r.atEnd() || n <= 0 || static_cast<std::size_t>(n) != names.size()) return false;
         result_.kill.n = result_.second.n = result_.secondFolder.n = result_.power.n = result_.fault.n = n;
         result_.kill.stepNames = names;
         everydayStart_ = std::set<std::string>(everyday.begin(), everyday.end());
         clean_ = std::move(clean);
+        roadFiles_ = std::set<std::string>(roadFiles.begin(), roadFiles.end());
+        roadFolders_ = std::set<std::string>(roadFolders.begin(), roadFolders.end());
         counted_ = true;
         return true;
     }
@@ -926,6 +1157,7 @@ private:
     bool counted_ = false;  // the clean run's figures are taken
     RoadState clean_;
     std::set<std::string> everydayStart_;  // what a start after the whole road changes
+    std::set<std::string> roadFiles_, roadFolders_;  // see learnRoadFiles
     struct {
         SweepResult kill, second, secondFolder, power, fault;
     } result_;

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <set>
 #include <string>
@@ -20,6 +21,8 @@
 namespace qm::sweep {
 
 inline constexpr const char* kFolderGroupShared = "every file of the data folder takes its group, which may write it";
+inline constexpr const char* kStartTellsTrue =
+    "the start tells only what is true, and never asks for a repair that deletes settings after an ordinary cut";
 inline constexpr const char* kPayerReceivedOnce =
     "what a payer received: each claim once, or the user told it may have been sent";
 
@@ -205,6 +208,58 @@ inline void checkPayerReceivedOnceOfRoot(const stdfs::path& root, Findings& f) {
     for (const auto& file : stdfs::directory_iterator(root / "out", ec))
         if (file.path().extension() == ".txt") outcomes.push_back(readOutcome(file.path()));
     checkPayerReceivedOnce(root / "data", boardReceipts(root / "out"), outcomes, f);
+}
+
+// What a box that tells a carrier's files incomplete (or asks the user to
+// remove a carrier and add it again, which deletes its settings) says,
+// checked against the road: each file it names as empty or cut short must
+// be one of the carrier's own files that the road itself writes and keeps
+// (`roadFiles`: the names, in lower case, of the files the clean run's steps
+// write and its end leaves; a setup cut short may leave them so), and each
+// folder it names missing or without files one the road's steps make
+// (`roadFolders`, their paths under the installation's root, which
+// `root` names). A file a run makes for itself (a working copy of a claim
+// file) or a carrier's file the road never writes is no carrier left
+// incomplete by the cut: the box is false, and its repair needless.
+inline void checkStartTellsTrue(const std::string& which, const Outcome& o, const stdfs::path& root,
+                                const std::set<std::string>& roadFiles, const std::set<std::string>& roadFolders,
+                                Findings& f) {
+    auto lower = [](std::string t) {
+        for (char& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return t;
+    };
+    static const std::regex namedFile(R"(([^\s,]+) is (empty \(0 bytes\)|cut short))");
+    static const std::regex namedFolder(R"(, folder (\S+)\s+its folder (is missing|holds none of its files))");
+    for (const auto& [kind, text] : o.lines) {
+        if (kind != "box") continue;
+        const std::string t = lower(text);
+        const bool incomplete = t.rfind("carriers incomplete", 0) == 0;
+        const bool deletingRepair = t.find("remove the carrier") != std::string::npos &&
+                                    t.find("add it again") != std::string::npos;
+        if (!incomplete && !deletingRepair) continue;
+        const std::string lead = text.substr(0, 160);
+        bool named = false;
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), namedFile); it != std::sregex_iterator(); ++it) {
+            named = true;
+            const std::string file = (*it)[1].str();
+            if (!roadFiles.count(lower(stdfs::path(file).filename().string())))
+                f.add(kStartTellsTrue, which + " told that " + file + " is " + (*it)[2].str() +
+                                           ", a file that is no carrier's own file the road writes: '" + lead + "'");
+        }
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), namedFolder); it != std::sregex_iterator();
+             ++it) {
+            named = true;
+            std::string folder = (*it)[1].str();
+            const std::string r = root.string() + "/";
+            if (folder.rfind(r, 0) == 0) folder.erase(0, r.size());
+            if (!roadFolders.count(folder))
+                f.add(kStartTellsTrue, which + " told that the folder " + (*it)[1].str() + " " + (*it)[2].str() +
+                                           ", a folder the road never makes: '" + lead + "'");
+        }
+        if (!named)
+            f.add(kStartTellsTrue, which + " asked for a repair that deletes settings and named nothing wrong: '" +
+                                       lead + "'");
+    }
 }
 
 }  // namespace qm::sweep

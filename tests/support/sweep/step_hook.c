@@ -27,9 +27,24 @@
  *                    the program goes on; the log's line of that step ends
  *                    " FAILED <ERRNO>", and a line "fault\t<k> <call> <path>
  *                    <ERRNO>" is appended to QM_SWEEP_OUTCOME. Steps that only
- *                    show after the call (a stdio call, a statement sent, a
- *                    transfer program's close) cannot fail; at such a step
- *                    nothing fails.
+ *                    show after the call (a stdio call, a transfer program's
+ *                    close) cannot fail; at such a step nothing fails. A
+ *                    statement sent fails before it goes (a failed result,
+ *                    or the send refused).
+ *   QM_SWEEP_FAIL_LASTS  "1" (with "fail"): the failure lasts from step k to
+ *                    the end of the program, as a disk that stays full, a
+ *                    folder that stays unwritable or a disk that keeps
+ *                    failing: every later call the errno reaches fails too
+ *                    (ENOSPC: what writes, makes or flushes; EACCES: what
+ *                    makes, opens for writing, renames, removes or changes a
+ *                    file's mode or owner, and the statements; EIO: every
+ *                    call, reads and closes too), each logged "- <call>
+ *                    <path> FAILED <ERRNO>".
+ *   QM_SWEEP_FAIL_CALL   "open", "read", "close", "chmod" or "pgsend" (with
+ *                    "fail"): instead of step k, the first call of that kind
+ *                    on a counted file (opening an existing one for writing,
+ *                    a read, a close, chmod or chown; a statement) once k-1
+ *                    steps were made fails, once (or lasting, as above).
  *   QM_SWEEP_POWER   a folder (outside the counted ones) where what was last
  *                    flushed is kept for a power cut: a journal of lines
  *                      B <dev:ino>          a file made (it starts empty)
@@ -41,8 +56,14 @@
  *                                           ("-": nothing, "dir", or <dev:ino>)
  *                      X <dev:ino>          its last name gone (its number may
  *                                           come back for another file)
+ *                      R <dev:ino>          renamed over an existing file (a
+ *                                           file system that flushes such a
+ *                                           file's data with the rename may
+ *                                           count it flushed here)
  *                      D <folder>           the folder flushed
  *                      S                    everything flushed
+ *                    (a rename is no flush: the file keeps its unflushed data
+ *                    under its new name)
  *                    from which the harness makes, after the kill, the state a
  *                    journaling file system with delayed allocation may leave.
  *
@@ -97,6 +118,10 @@ static long stopAt;
 static int holdAction, failAction;
 static int failErrno = ENOSPC;
 static const char* failName = "ENOSPC";
+static int failLasts;            /* the failure lasts to the program's end */
+static int failing;              /* a lasting failure began */
+static char failCall[16];        /* the kind of call that fails instead of step k ("": step k's) */
+static int failCallDone;         /* that call failed */
 static int outcomeFd = -1;
 static int heldFd = -1, goFd = -1;
 static long steps;
@@ -233,8 +258,60 @@ static void stepMade(const char* call, const char* path) {
 /* Before a call that would make the next step: in the fail mode, when that
  * step is the one to fail, it is numbered and logged here, the outcome is
  * told, and the errno to fail with returned (0: make the call). */
+static void failureTold(long k, const char* call, const char* path) {
+    char line[PATH_MAX * 2 + 96];
+    if (k > 0) snprintf(line, sizeof line, "%ld %s %s FAILED %s\n", k, call, path, failName);
+    else snprintf(line, sizeof line, "- %s %s FAILED %s\n", call, path, failName);
+    logLine(line);
+    /* The first failure is the one the outcome names. */
+    static int told;
+    if (outcomeFd >= 0 && !told) {
+        told = 1;
+        snprintf(line, sizeof line, "fault\t%ld %s %s %s\n", k > 0 ? k : steps, call, path, failName);
+        rawWrite(outcomeFd, line, strlen(line));
+    }
+}
+
+/* Whether a lasting failure with the errno of this run reaches `call`. */
+static int lastingReaches(const char* call) {
+    if (failErrno == EIO) return 1;
+    static const char* const full[] = {"write", "create", "create-unnamed", "truncate", "ftruncate", "mkstemp",
+                                       "mkdtemp", "mkdir", "rename", "link", "symlink", "fsync", "fdatasync",
+                                       "syncfs", "close", NULL};
+    static const char* const refused[] = {"create", "create-unnamed", "truncate", "mkstemp", "mkdtemp", "mkdir",
+                                          "rename", "unlink", "rmdir", "link", "symlink", "open", "chmod",
+                                          "pgsend", NULL};
+    for (const char* const* c = failErrno == EACCES ? refused : full; *c; ++c)
+        if (!strcmp(*c, call)) return 1;
+    return 0;
+}
+
+/* A lasting failure that began: this call fails too (logged). */
+static int failsLasting(const char* call, const char* path) {
+    if (!failing || !lastingReaches(call)) return 0;
+    failureTold(0, call, path);
+    return failErrno;
+}
+
+/* Before a call of a kind that makes no step (opening an existing file for
+ * writing, a read, a close, chmod or chown), or a statement: the errno to
+ * fail it with (0: make the call). */
+static int otherFails(const char* call, const char* path) {
+    if (!failAction || stopAt <= 0) return 0;
+    if (failing) return failsLasting(call, path);
+    if (!failCall[0] || failCallDone || strcmp(call, failCall)) return 0;
+    const long made = sharedSteps ? __atomic_load_n(sharedSteps, __ATOMIC_SEQ_CST) : steps;
+    if (made < stopAt - 1) return 0;
+    failCallDone = 1;
+    failing = failLasts;
+    failureTold(0, call, path);
+    return failErrno;
+}
+
 static int failsNow(const char* call, const char* path) {
     if (!failAction || stopAt <= 0) return 0;
+    if (failing) return failsLasting(call, path);
+    if (failCall[0]) return !strcmp(call, failCall) ? otherFails(call, path) : 0;
     long k;
     if (sharedSteps) {
         long expected = stopAt - 1;
@@ -246,13 +323,8 @@ static int failsNow(const char* call, const char* path) {
         k = ++steps;
     }
     steps = k;
-    char line[PATH_MAX * 2 + 96];
-    snprintf(line, sizeof line, "%ld %s %s FAILED %s\n", k, call, path, failName);
-    logLine(line);
-    if (outcomeFd >= 0) {
-        snprintf(line, sizeof line, "fault\t%ld %s %s %s\n", k, call, path, failName);
-        rawWrite(outcomeFd, line, strlen(line));
-    }
+    failing = failLasts;
+    failureTold(k, call, path);
     return failErrno;
 }
 
@@ -432,6 +504,10 @@ static void init(void) {
         const char* e = getenv("QM_SWEEP_ERRNO");
         if (e && !strcmp(e, "EACCES")) failErrno = EACCES, failName = "EACCES";
         else if (e && !strcmp(e, "EIO")) failErrno = EIO, failName = "EIO";
+        const char* lasts = getenv("QM_SWEEP_FAIL_LASTS");
+        failLasts = lasts && !strcmp(lasts, "1");
+        const char* kind = getenv("QM_SWEEP_FAIL_CALL");
+        if (kind) snprintf(failCall, sizeof failCall, "%s", kind);
         const char* o = getenv("QM_SWEEP_OUTCOME");
         if (o) outcomeFd = (int)syscall(SYS_openat, AT_FDCWD, o, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     }
@@ -517,10 +593,43 @@ static void trackOpen(int fd, const char* abs, int flags) {
 
 static int isTracked(int fd) { return tracking() && fd >= 0 && fd < MAX_FDS && fdPath[fd]; }
 
+/* Counted files opened for reading only, kept when a read or a close may
+ * fail (their path; none otherwise). */
+static char* fdReadPath[MAX_FDS];
+static int readsMayFail(void) {
+    return failAction && (failLasts || !strcmp(failCall, "read") || !strcmp(failCall, "close"));
+}
+static const char* failablePath(int fd) {
+    if (!tracking() || fd < 0 || fd >= MAX_FDS) return NULL;
+    if (fdPath[fd]) return fdPath[fd];
+    if (!fdReadPath[fd]) return NULL;
+    /* Closed behind this library's back (a stream's close) and its number
+     * taken again: forgotten. */
+    char now[PATH_MAX];
+    pathOfFd(fd, now);
+    if (strcmp(now, fdReadPath[fd])) {
+        free(fdReadPath[fd]);
+        fdReadPath[fd] = NULL;
+    }
+    return fdReadPath[fd];
+}
+
 /* open, open64, openat, openat64, creat */
 static int doOpen(int dirfd, const char* path, int flags, mode_t mode) {
     const int tmpfile = (flags & __O_TMPFILE) == __O_TMPFILE;
     const int writing = (flags & O_ACCMODE) != O_RDONLY || (flags & (O_CREAT | O_TRUNC)) || tmpfile;
+    if (tracking() && !writing && readsMayFail()) {
+        const int fd = (int)syscall(SYS_openat, dirfd, path, flags, mode);
+        if (fd >= 0 && fd < MAX_FDS) {
+            char abs[PATH_MAX];
+            absolutePath(dirfd, path, abs);
+            pthread_mutex_lock(&lock);
+            free(fdReadPath[fd]);
+            fdReadPath[fd] = counted(abs) ? strdup(abs) : NULL;
+            pthread_mutex_unlock(&lock);
+        }
+        return fd;
+    }
     if (!tracking() || !writing) return (int)syscall(SYS_openat, dirfd, path, flags, mode);
     char abs[PATH_MAX];
     absolutePath(dirfd, path, abs);
@@ -535,7 +644,7 @@ static int doOpen(int dirfd, const char* path, int flags, mode_t mode) {
         char named[PATH_MAX + 16];
         snprintf(named, sizeof named, tmpfile ? "%s/(unnamed)" : "%s", abs);
         const char* call = tmpfile ? "create-unnamed" : !existed ? "create" : truncating ? "truncate" : NULL;
-        const int err = call ? failsNow(call, named) : 0;
+        const int err = call ? failsNow(call, named) : otherFails("open", named);
         if (err) {
             pthread_mutex_unlock(&lock);
             errno = err;
@@ -781,14 +890,83 @@ void sync(void) {
     pthread_mutex_unlock(&lock);
 }
 
+/* A close of a counted file: the descriptor goes in every case; in the fail
+ * mode the close may report the failure (as a file system that writes late
+ * reports a write it could not make). */
 int close(int fd) {
-    if (isTracked(fd)) {
+    int err = 0;
+    if (failablePath(fd)) {
         pthread_mutex_lock(&lock);
+        const char* path = failablePath(fd);
+        if (path) err = otherFails("close", path);
         free(fdPath[fd]);
         fdPath[fd] = NULL;
+        free(fdReadPath[fd]);
+        fdReadPath[fd] = NULL;
         pthread_mutex_unlock(&lock);
     }
-    return (int)syscall(SYS_close, fd);
+    const int r = (int)syscall(SYS_close, fd);
+    if (err) {
+        errno = err;
+        return -1;
+    }
+    return r;
+}
+
+/* Reads of a counted file: no step, but one that may fail in the fail mode. */
+static int readFails(int fd) {
+    if (!failAction || !failablePath(fd)) return 0;
+    pthread_mutex_lock(&lock);
+    const char* path = failablePath(fd);
+    const int err = path ? otherFails("read", path) : 0;
+    pthread_mutex_unlock(&lock);
+    return err;
+}
+#define READ_CALL(expr)          \
+    const int err = readFails(fd); \
+    if (err) {                   \
+        errno = err;             \
+        return -1;               \
+    }                            \
+    return expr;
+ssize_t read(int fd, void* p, size_t n) { READ_CALL(syscall(SYS_read, fd, p, n)) }
+ssize_t pread(int fd, void* p, size_t n, off_t off) { READ_CALL(syscall(SYS_pread64, fd, p, n, off)) }
+ssize_t pread64(int fd, void* p, size_t n, off64_t off) { READ_CALL(syscall(SYS_pread64, fd, p, n, off)) }
+ssize_t readv(int fd, const struct iovec* v, int n) { READ_CALL(syscall(SYS_readv, fd, v, n)) }
+
+/* A file's mode or owner changed: no step, but a call that may fail. */
+static int modeFails(int dirfd, const char* path, int fd) {
+    if (!failAction || !tracking()) return 0;
+    char abs[PATH_MAX];
+    if (path) absolutePath(dirfd, path, abs);
+    else if (fd >= 0 && fd < MAX_FDS && fdPath[fd]) snprintf(abs, sizeof abs, "%s", fdPath[fd]);
+    else pathOfFd(fd, abs);
+    if (!counted(abs)) return 0;
+    pthread_mutex_lock(&lock);
+    const int err = otherFails("chmod", abs);
+    pthread_mutex_unlock(&lock);
+    return err;
+}
+#define MODE_CALL(dirfd, path, fd, expr) \
+    const int err = modeFails(dirfd, path, fd); \
+    if (err) {                                \
+        errno = err;                          \
+        return -1;                            \
+    }                                         \
+    return (int)(expr);
+int chmod(const char* p, mode_t m) { MODE_CALL(AT_FDCWD, p, -1, syscall(SYS_fchmodat, AT_FDCWD, p, m)) }
+int fchmod(int fd, mode_t m) { MODE_CALL(AT_FDCWD, NULL, fd, syscall(SYS_fchmod, fd, m)) }
+int fchmodat(int d, const char* p, mode_t m, int flags) {
+    NEXT(fchmodat);
+    MODE_CALL(d, p, -1, ((int (*)(int, const char*, mode_t, int))next_fchmodat)(d, p, m, flags))
+}
+int chown(const char* p, uid_t u, gid_t g) { MODE_CALL(AT_FDCWD, p, -1, syscall(SYS_fchownat, AT_FDCWD, p, u, g, 0)) }
+int lchown(const char* p, uid_t u, gid_t g) {
+    MODE_CALL(AT_FDCWD, p, -1, syscall(SYS_fchownat, AT_FDCWD, p, u, g, AT_SYMLINK_NOFOLLOW))
+}
+int fchown(int fd, uid_t u, gid_t g) { MODE_CALL(AT_FDCWD, NULL, fd, syscall(SYS_fchown, fd, u, g)) }
+int fchownat(int d, const char* p, uid_t u, gid_t g, int flags) {
+    MODE_CALL(d, p, -1, syscall(SYS_fchownat, d, p, u, g, flags))
 }
 
 int ftruncate(int fd, off_t length) {
@@ -811,7 +989,9 @@ int ftruncate(int fd, off_t length) {
 int ftruncate64(int fd, off64_t length) { return ftruncate(fd, (off_t)length); }
 
 /* Calls on one or two paths: counted when a path is counted. `losing`: 1
- * when the first path loses its name, 2 when the second may (renamed over). */
+ * when the first path loses its name, 2 when the second may (renamed over),
+ * 4 when the first path's file moves to the second (a rename: it keeps its
+ * unflushed data under the new name). */
 static int pathCall(const char* call, int dirfd1, const char* p1, int dirfd2, const char* p2, long (*run)(void*),
                     void* args, int made, int losing) {
     if (!tracking()) return (int)run(args);
@@ -832,12 +1012,22 @@ static int pathCall(const char* call, int dirfd1, const char* p1, int dirfd2, co
         }
         /* What the names held before, for a power cut. */
         if (counted(a1) && (losing & 1)) beforeNameChange(a1, 1);
-        if (counted(a1) && made) beforeNameChange(a1, 0);
+        if (counted(a1) && (made || (losing & 4))) beforeNameChange(a1, 0);
         if (p2 && counted(a2)) beforeNameChange(a2, losing & 2);
     }
+    /* A regular file renamed over an existing regular file: journaled after
+     * the rename (some file systems flush its data with it). */
+    struct stat moved, over;
+    const int overExisting = isCounted && powerFd >= 0 && (losing & 4) && p2 && lstat(a1, &moved) == 0 &&
+                             S_ISREG(moved.st_mode) && lstat(a2, &over) == 0 && S_ISREG(over.st_mode) &&
+                             !(moved.st_dev == over.st_dev && moved.st_ino == over.st_ino);
     const int r = (int)run(args);
     const int saved = errno;
     if (r == 0) {
+        if (overExisting) {
+            journal("R %lu:%lu", (unsigned long)moved.st_dev, (unsigned long)moved.st_ino);
+            clearPending(&moved);
+        }
         if (isCounted) stepMade(call, both);
         else outside(call, p2 ? a2 : a1);
     }
@@ -875,15 +1065,15 @@ static long runSymlink(void* v) {
 
 int rename(const char* from, const char* to) {
     struct Args a = {AT_FDCWD, AT_FDCWD, from, to, 0, 0};
-    return pathCall("rename", AT_FDCWD, from, AT_FDCWD, to, runRename, &a, 0, 1 | 2);
+    return pathCall("rename", AT_FDCWD, from, AT_FDCWD, to, runRename, &a, 0, 4 | 2);
 }
 int renameat(int d1, const char* from, int d2, const char* to) {
     struct Args a = {d1, d2, from, to, 0, 0};
-    return pathCall("rename", d1, from, d2, to, runRename, &a, 0, 1 | 2);
+    return pathCall("rename", d1, from, d2, to, runRename, &a, 0, 4 | 2);
 }
 int renameat2(int d1, const char* from, int d2, const char* to, unsigned flags) {
     struct Args a = {d1, d2, from, to, flags, 0};
-    return pathCall("rename", d1, from, d2, to, runRename, &a, 0, 1 | 2);
+    return pathCall("rename", d1, from, d2, to, runRename, &a, 0, 4 | 2);
 }
 int unlink(const char* path) {
     struct Args a = {AT_FDCWD, 0, path, NULL, 0, 0};
@@ -940,6 +1130,28 @@ typedef struct pg_conn PGconn;
 typedef struct pg_result PGresult;
 typedef unsigned int Oid;
 
+/* In the fail mode, a statement whose step is the one to fail (or one a
+ * lasting failure reaches) is not sent: true, and the caller answers as the
+ * library does when a statement fails. */
+static int statementFails(const char* text) {
+    if (!failAction || !tracking()) return 0;
+    char shown[96];
+    size_t n = 0;
+    for (const char* p = text ? text : "?"; *p && n + 1 < sizeof shown; ++p)
+        shown[n++] = (*p == '\n' || *p == '\r' || *p == '\t') ? ' ' : *p;
+    shown[n] = 0;
+    pthread_mutex_lock(&lock);
+    const int err = failsNow("pgsend", shown);
+    pthread_mutex_unlock(&lock);
+    return err != 0;
+}
+/* A failed result, as the library makes one (its status PGRES_FATAL_ERROR). */
+static PGresult* failedResult(PGconn* c) {
+    static void* make;
+    if (!make) make = dlsym(RTLD_NEXT, "PQmakeEmptyPGresult");
+    return make ? ((PGresult * (*)(PGconn*, int)) make)(c, 7) : NULL;
+}
+
 /* Prepared statements by connection and name, so that a step names the
  * statement it runs (the last 256 prepared). */
 #define MAX_PREPARED 256
@@ -976,6 +1188,7 @@ static const char* preparedText(const PGconn* c, const char* name) {
 }
 
 PGresult* PQexec(PGconn* c, const char* q) {
+    if (statementFails(q)) return failedResult(c);
     NEXT(PQexec);
     PGresult* r = ((PGresult * (*)(PGconn*, const char*)) next_PQexec)(c, q);
     statementSent(q);
@@ -983,6 +1196,7 @@ PGresult* PQexec(PGconn* c, const char* q) {
 }
 PGresult* PQexecParams(PGconn* c, const char* q, int n, const Oid* t, const char* const* v, const int* l,
                        const int* f, int rf) {
+    if (statementFails(q)) return failedResult(c);
     NEXT(PQexecParams);
     PGresult* r = ((PGresult * (*)(PGconn*, const char*, int, const Oid*, const char* const*, const int*,
                                    const int*, int)) next_PQexecParams)(c, q, n, t, v, l, f, rf);
@@ -990,6 +1204,7 @@ PGresult* PQexecParams(PGconn* c, const char* q, int n, const Oid* t, const char
     return r;
 }
 PGresult* PQexecPrepared(PGconn* c, const char* s, int n, const char* const* v, const int* l, const int* f, int rf) {
+    if (statementFails(preparedText(c, s))) return failedResult(c);
     NEXT(PQexecPrepared);
     PGresult* r = ((PGresult * (*)(PGconn*, const char*, int, const char* const*, const int*, const int*, int))
                        next_PQexecPrepared)(c, s, n, v, l, f, rf);
@@ -997,6 +1212,7 @@ PGresult* PQexecPrepared(PGconn* c, const char* s, int n, const char* const* v, 
     return r;
 }
 PGresult* PQprepare(PGconn* c, const char* s, const char* q, int n, const Oid* t) {
+    if (statementFails(q)) return failedResult(c);
     NEXT(PQprepare);
     PGresult* r = ((PGresult * (*)(PGconn*, const char*, const char*, int, const Oid*)) next_PQprepare)(c, s, q, n, t);
     rememberPrepared(c, s, q);
@@ -1004,6 +1220,7 @@ PGresult* PQprepare(PGconn* c, const char* s, const char* q, int n, const Oid* t
     return r;
 }
 int PQsendQuery(PGconn* c, const char* q) {
+    if (statementFails(q)) return 0;
     NEXT(PQsendQuery);
     const int r = ((int (*)(PGconn*, const char*))next_PQsendQuery)(c, q);
     if (r) statementSent(q);
@@ -1011,6 +1228,7 @@ int PQsendQuery(PGconn* c, const char* q) {
 }
 int PQsendQueryParams(PGconn* c, const char* q, int n, const Oid* t, const char* const* v, const int* l, const int* f,
                       int rf) {
+    if (statementFails(q)) return 0;
     NEXT(PQsendQueryParams);
     const int r = ((int (*)(PGconn*, const char*, int, const Oid*, const char* const*, const int*, const int*, int))
                        next_PQsendQueryParams)(c, q, n, t, v, l, f, rf);
@@ -1018,6 +1236,7 @@ int PQsendQueryParams(PGconn* c, const char* q, int n, const Oid* t, const char*
     return r;
 }
 int PQsendPrepare(PGconn* c, const char* s, const char* q, int n, const Oid* t) {
+    if (statementFails(q)) return 0;
     NEXT(PQsendPrepare);
     const int r = ((int (*)(PGconn*, const char*, const char*, int, const Oid*))next_PQsendPrepare)(c, s, q, n, t);
     if (r) {
@@ -1027,6 +1246,7 @@ int PQsendPrepare(PGconn* c, const char* s, const char* q, int n, const Oid* t) 
     return r;
 }
 int PQsendQueryPrepared(PGconn* c, const char* s, int n, const char* const* v, const int* l, const int* f, int rf) {
+    if (statementFails(preparedText(c, s))) return 0;
     NEXT(PQsendQueryPrepared);
     const int r = ((int (*)(PGconn*, const char*, int, const char* const*, const int*, const int*, int))
                        next_PQsendQueryPrepared)(c, s, n, v, l, f, rf);

@@ -70,7 +70,9 @@ inline std::string besideTestProgram(const std::string& built) {
     return built;
 }
 
-inline std::vector<int> stepsToTry(int n, int stride, int offset = 0) {
+// `ends`: steps 1 and n are tried whatever the stride (a share of a sweep
+// that others take the ends of tries only its stride's steps).
+inline std::vector<int> stepsToTry(int n, int stride, int offset = 0, bool ends = true) {
     std::vector<int> out;
     if (n <= 0) return out;
     // QM_SWEEP_STEPS="k,k,..." tries those steps alone (to look at one again).
@@ -85,7 +87,7 @@ inline std::vector<int> stepsToTry(int n, int stride, int offset = 0) {
         return out;
     }
     for (int k = 1; k <= n; ++k)
-        if (k == 1 || k == n || (k + offset) % stride == 0) out.push_back(k);
+        if ((ends && (k == 1 || k == n)) || (k + offset) % stride == 0) out.push_back(k);
     return out;
 }
 
@@ -113,6 +115,9 @@ struct Launch {
     long stopAt = 0;                  // 0: not stopped
     bool hold = false;                // held instead of killed at stopAt
     std::string failErrno;            // set: the call of stopAt fails with it ("ENOSPC", "EACCES", "EIO")
+    bool failLasts = false;           // the failure lasts to the program's end (a disk that stays full)
+    std::string failCall;             // set: the first such call after step stopAt-1 fails instead
+                                      // ("open", "read", "close", "chmod", "pgsend")
     stdfs::path power;                // set: what was flushed is journaled here for a power cut
     std::vector<stdfs::path> also;    // paths outside `counted` whose steps count too (prefixes)
     std::chrono::seconds limit{120};
@@ -146,6 +151,8 @@ public:
         env.push_back(std::string("QM_SWEEP_ACTION=") +
                       (launch.hold ? "hold" : launch.failErrno.empty() ? "kill" : "fail"));
         if (!launch.failErrno.empty()) env.push_back("QM_SWEEP_ERRNO=" + launch.failErrno);
+        if (launch.failLasts) env.push_back("QM_SWEEP_FAIL_LASTS=1");
+        if (!launch.failCall.empty()) env.push_back("QM_SWEEP_FAIL_CALL=" + launch.failCall);
         if (!launch.power.empty()) env.push_back("QM_SWEEP_POWER=" + launch.power.string());
         std::string also;
         for (const auto& a : launch.also) also += (also.empty() ? "" : ":") + a.string();
@@ -285,19 +292,48 @@ inline StepLog readStepLog(const stdfs::path& log) {
 
 // ---- the power cut ---------------------------------------------------------
 
+// The states a journaling file system with delayed allocation may leave
+// after a power cut. In each, a file's data is what was last flushed of it
+// (a file never flushed since it was made: empty); a rename is no flush.
+enum class PowerState {
+    // Each name changed in a folder not flushed since is put back as it was
+    // at the folder's last flush.
+    NamesUndone,
+    // Every name as the program left it (the journal committed them), each
+    // file's data at its last flush: a file renamed into place holds what
+    // was flushed of it, 0 bytes when never (a file system that allocates
+    // late and never flushes on a rename).
+    NamesKept,
+    // The same, on a file system that flushes a file's data when it is
+    // renamed over an existing file: only a rename to a name that held no
+    // file leaves its data unflushed.
+    RenameOverFlushes,
+};
+
+inline const char* powerStateName(PowerState s) {
+    switch (s) {
+        case PowerState::NamesUndone: return "names undone";
+        case PowerState::NamesKept: return "names kept, data at its last flush";
+        case PowerState::RenameOverFlushes: return "names kept, a rename over a file flushing its data";
+    }
+    return "?";
+}
+
 // After a program journaling into `side` (QM_SWEEP_POWER) was killed: each
 // file is brought back to what was last flushed of it (a file never flushed
-// since it was made: empty), and each name changed in a folder not flushed
-// since (made, removed, renamed, linked, a folder made or removed) is put
-// back as it was at the folder's last flush, with the flushed content of the
-// file it named then (a file renamed over comes back): the state a
-// journaling file system with delayed allocation may leave. Files under
-// `folders`, and those beside them whose path begins with one of `prefixes`
-// (the settings store and its temporary files), are brought back; what was
-// there before the program started counts as flushed. Returns what it
-// changed, one line each.
+// since it was made: empty), and, in the state `NamesUndone`, each name
+// changed in a folder not flushed since (made, removed, renamed, linked, a
+// folder made or removed) is put back as it was at the folder's last flush,
+// with the flushed content of the file it named then (a file renamed over
+// comes back): the states a journaling file system with delayed allocation
+// may leave (see PowerState). Files under `folders`, and those beside them
+// whose path begins with one of `prefixes` (the settings store and its
+// temporary files), are brought back; what was there before the program
+// started counts as flushed. Returns what it changed, one line each.
 inline std::vector<std::string> cutPower(const stdfs::path& side, const std::vector<stdfs::path>& folders,
-                                         const std::vector<stdfs::path>& prefixes) {
+                                         const std::vector<stdfs::path>& prefixes,
+                                         PowerState state = PowerState::NamesUndone) {
+    const bool namesUndone = state == PowerState::NamesUndone;
     using Inode = std::pair<std::string, int>;  // "dev:ino", generation (inode numbers come back)
     std::map<std::string, int> gen;
     std::map<Inode, std::string> firstChange, kept;  // a copy's path, or "-" (empty)
@@ -317,13 +353,13 @@ inline std::vector<std::string> cutPower(const stdfs::path& side, const std::vec
             const Inode i{key, gen[key]};
             if (op == 'K') kept[i] = copy;
             else if (!firstChange.count(i)) firstChange[i] = copy;
-        } else if (op == 'F') {
+        } else if (op == 'F' || (op == 'R' && state == PowerState::RenameOverFlushes)) {
             firstChange.erase({rest, gen[rest]});
-        } else if (op == 'N') {
+        } else if (op == 'N' && namesUndone) {
             const auto [path, what] = split(rest);
             if (names.count(path)) continue;
             names[path] = what == "-" || what == "dir" ? what : what + "#" + std::to_string(gen[what]);
-        } else if (op == 'D') {
+        } else if (op == 'D' && namesUndone) {
             for (auto it = names.begin(); it != names.end();)
                 it = stdfs::path(it->first).parent_path() == stdfs::path(rest) ? names.erase(it) : std::next(it);
         } else if (op == 'S') {
