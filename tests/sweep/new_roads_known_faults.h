@@ -24,6 +24,27 @@ inline constexpr const char* kOutputNamesWhole =
 
 inline std::vector<KnownFault> newRoadsKnownFaults() {
     std::vector<KnownFault> known;
+    // Each bill is marked in the practice right after its record goes into
+    // the day's Tovrel file, before the file is flushed and before its
+    // counted copy exists: a kill from the first mark (step 5) to the copy's
+    // rename (step 17) leaves marked bills in no counted file, and the next
+    // run finds nothing to bill; a power cut from step 6 to the end (19)
+    // also loses the unflushed file or its copy's data. Goes with the
+    // Tovrel mend (bills marked only once the file and its copy are on the
+    // disk).
+    for (const char* sweep : {"kill", "order", "night", "answers"})
+        known.push_back({"tovrel", sweep, 5, 17, kTovrelBillsOnce,
+                         "bills marked before their Tovrel file and its counted copy are on the disk"});
+    known.push_back({"tovrel", "power", 6, 19, kTovrelBillsOnce,
+                     "bills marked before their Tovrel file and its counted copy are flushed"});
+    // The EOB's work tables ERADATA and ERAFOOTE are the data folder's:
+    // another workstation's EOB of another remittance, made between two
+    // steps of this one, leaves this EOB showing the other's rows, with no
+    // box (seen at every step tried: 14, 27 and 39 of 39). Goes with the
+    // mend that gives each report work tables of its own (or one lock from
+    // the delete through the report).
+    known.push_back({"eob", "stale", 1, 39, kReportOwnRows,
+                     "two workstations' EOBs share ERADATA and ERAFOOTE: one shows the other's rows"});
     return known;
 }
 
