@@ -48,10 +48,6 @@ inline std::vector<KnownFault> newRoadsKnownFaults() {
     for (const char* sweep : {"second", "second user", "second user setgid"})
         known.push_back({"tovrel", sweep, 1, 17, kTovrelBillsOnce,
                          "two workstations' Tovrel runs at once write the same bills into two counted files"});
-    // An answer other than the careful one (the road followed once more)
-    // at step 4 leaves the bills in two counted files.
-    known.push_back({"tovrel", "answers", 4, 4, kTovrelBillsOnce,
-                     "after the other answer the bills of the cut-short file are written again"});
     // Files a second user of the practice's group must open are made in
     // the user's own group, some owner-only, when the folders are not
     // setgid: the Tovrel file (0600), the downloaded file (0600) and its
