@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -35,7 +36,16 @@ const std::vector<CptPair>& newList() {
     return pairs;
 }
 
+// The pairs as the table keeps them: each code's letters and digits alone,
+// each pair once, ordered by CPT.
 std::vector<CptPair> sortedDistinct(std::vector<CptPair> pairs) {
+    const auto filtered = [](const std::string& code) {
+        std::string out;
+        for (const char ch : code)
+            if (std::isalnum(static_cast<unsigned char>(ch))) out += ch;
+        return out;
+    };
+    for (auto& p : pairs) p = {filtered(p.cpt), filtered(p.icd9)};
     std::sort(pairs.begin(), pairs.end(),
               [](const CptPair& a, const CptPair& b) { return std::tie(a.cpt, a.icd9) < std::tie(b.cpt, b.icd9); });
     pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
@@ -48,7 +58,9 @@ void layCptList(const stdfs::path& root) {
     testsupport::makeSampleDataFolder(QM_FIXTURES_DIR, data);
     nameDataFolder(root / "registry", data);
     dlg::ScriptedPrompter prompter;
-    for (int i = 0; i < 4; ++i) prompter.reply(dlg::UserReply::Yes);
+    // The sample's table replaced by the old list, and said so.
+    prompter.reply(dlg::UserReply::Yes);
+    prompter.reply(dlg::UserReply::OK);
     carriers::ReplaceCptTableFromList(prompter, data / "carriers" / "MC", "MC", oldPairs());
     testsupport::writeBytes(data / sweep_program::kCptImportList, carriers::FormatCptList(newList()));
 }

@@ -24,6 +24,57 @@ inline constexpr const char* kOutputNamesWhole =
 
 inline std::vector<KnownFault> newRoadsKnownFaults() {
     std::vector<KnownFault> known;
+    // Each bill is marked in the practice right after its record goes into
+    // the day's Tovrel file, before the file is flushed and before its
+    // counted copy exists: a kill from the first mark (step 5) to the copy's
+    // rename (step 17) leaves marked bills in no counted file, and the next
+    // run finds nothing to bill; a power cut from step 6 to the end (19)
+    // also loses the unflushed file or its copy's data. Goes with the
+    // Tovrel mend (bills marked only once the file and its copy are on the
+    // disk).
+    for (const char* sweep : {"kill", "order", "night", "answers"})
+        known.push_back({"tovrel", sweep, 5, 17, kTovrelBillsOnce,
+                         "bills marked before their Tovrel file and its counted copy are on the disk"});
+    known.push_back({"tovrel", "power", 6, 19, kTovrelBillsOnce,
+                     "bills marked before their Tovrel file and its counted copy are flushed"});
+    // A failed write of a mark or of the counted copy (told) leaves the
+    // bills marked before it in no counted file (seen at 11 and 18).
+    known.push_back({"tovrel", "fault", 5, 19, kTovrelBillsOnce,
+                     "a failed mark or counted copy leaves the bills marked before it in no counted file"});
+    // Two workstations' Tovrel runs at once both take the same unmarked
+    // bills: each bill lies in two counted files (seen at 1 and 4, the
+    // steps tried of the file's writing; no hold is taken on the practice's
+    // bills before they are read).
+    for (const char* sweep : {"second", "second user", "second user setgid"})
+        known.push_back({"tovrel", sweep, 1, 17, kTovrelBillsOnce,
+                         "two workstations' Tovrel runs at once write the same bills into two counted files"});
+    // Files a second user of the practice's group must open are made in
+    // the user's own group, some owner-only, when the folders are not
+    // setgid: the Tovrel file (0600), the downloaded file (0600) and its
+    // Downloads folder, the cross-check table (0660) and its export; when
+    // they are setgid, the owner-only Tovrel and downloaded files stay
+    // closed to the group.
+    for (const char* road : {"tovrel", "ftp window", "cpt icd9 list"})
+        known.push_back(atAnyStep(road, "second user", kFolderGroupShared,
+                                  "a file or folder the road makes is not in the data folder's group"));
+    for (const char* road : {"tovrel", "ftp window"})
+        known.push_back(atAnyStep(road, "second user setgid", kFolderGroupShared,
+                                  "the road's file is made owner-only (0600)"));
+    // The EOB's work tables ERADATA and ERAFOOTE are the data folder's:
+    // another workstation's EOB of another remittance, made between two
+    // steps of this one, leaves this EOB showing the other's rows, with no
+    // box (seen at every step tried: 14, 27 and 39 of 39). Goes with the
+    // mend that gives each report work tables of its own (or one lock from
+    // the delete through the report).
+    known.push_back({"eob", "stale", 1, 39, kReportOwnRows,
+                     "two workstations' EOBs share ERADATA and ERAFOOTE: one shows the other's rows"});
+    // The same for the 997 detail report's RAW997D and 997RPT: a second
+    // workstation's report of the same acknowledgment between two steps of
+    // this one leaves this report listing every row twice (seen at 1, 45,
+    // 117 and 189 of 216), and another acknowledgment's report its rows.
+    for (const char* sweep : {"second", "second user", "second user setgid", "stale"})
+        known.push_back({"997 detail report", sweep, 1, 216, kReportOwnRows,
+                         "two workstations' 997 detail reports share RAW997D and 997RPT: rows twice or the other's"});
     return known;
 }
 

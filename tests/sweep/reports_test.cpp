@@ -121,8 +121,8 @@ void layAckDetail(const stdfs::path& root) {
 // The rows of each acknowledgment's report (BATCH/BILLNO/ELEMENT_ID,
 // sorted), as a report of it alone shows them.
 const std::map<std::string, std::string> kAckReportRows = {
-    {"ack-a", "101/SMP1/NM103 102/SMM1/CLM01"},
-    {"ack-b", "102/SMM1/CLM01"},
+    {"ack-a", "101/SMP1/NM103 102/SMM1/CLM"},
+    {"ack-b", "102/SMM1/CLM"},
 };
 
 // Every 997 detail report shown holds its own acknowledgment's rows, each

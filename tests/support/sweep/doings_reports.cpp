@@ -32,10 +32,14 @@ using sweep_program::Context;
 using sweep_program::tell;
 namespace stdfs = std::filesystem;
 
-// One EOB row as the report lists it: its check, its claim and its service.
+// One EOB row as the report lists it: its check, its claim and its service
+// (its date's digits alone, as the table and the parser each write it).
 std::string eobRowOf(const std::string& check, const std::string& chart, const std::string& cpt,
                      const std::string& dos) {
-    return check + "/" + chart + "/" + cpt + "/" + dos;
+    std::string day;
+    for (const char ch : dos)
+        if (ch >= '0' && ch <= '9') day += ch;
+    return check + "/" + chart + "/" + cpt + "/" + day;
 }
 
 std::string joined(std::vector<std::string> rows) {

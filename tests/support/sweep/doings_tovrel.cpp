@@ -23,7 +23,7 @@ namespace stdfs = std::filesystem;
 
 struct TypedMissingField : fixedfile::MissingFieldPort {
     std::string ask(const common::ErrorDescriptor& d) override {
-        tell("asked", "missing field " + d[1] + " of invoice " + d[9]);
+        tell("missing", "field " + d[1] + " of invoice " + d[9]);
         if (d[1] == "3") return "987654321";
         if (d[1] == "5") return "19700515";
         return "{Ignore}";
