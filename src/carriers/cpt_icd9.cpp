@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 #include <system_error>
+#include <fcntl.h>
 #include <unistd.h>
 #include <cstdint>
 #include <functional>
@@ -31,7 +32,12 @@ stdfs::path scratchFolder(const stdfs::path& carrierFolder) {
     for (int i = 0;; ++i) {
         stdfs::path p = carrierFolder / (".cpt-new-" + std::to_string(::getpid()) + "-" + std::to_string(i));
         std::error_code ec;
-        if (stdfs::create_directory(p, ec)) return p;
+        if (stdfs::create_directory(p, ec)) {
+            // The table made in it takes a shared folder's group, as the
+            // carrier's other tables have it.
+            fs::shareFolderLikeParent(p, true);
+            return p;
+        }
         if (ec || i > 100) throw NumberedError(75, "Path/File access error: cannot make a folder in " +
                                                        carrierFolder.string() + ".");
     }
@@ -242,6 +248,11 @@ bool WriteCptListFile(const stdfs::path& file, const std::vector<CptPair>& pairs
             error = "The file " + file.string() + " could not be written.";
             return false;
         }
+    }
+    // In a folder shared with a group the other workstations open the list too.
+    if (const int fd = ::open(temp.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW); fd >= 0) {
+        fs::shareWithFolder(fd, file.parent_path());
+        ::close(fd);
     }
     std::error_code ec;
     stdfs::rename(temp, file, ec);

@@ -46,7 +46,9 @@ public:
     void open(const std::filesystem::path& path) {
         fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         if (fd_ < 0) throw NumberedError(75, "Path/File access error: " + path.string() + ": " + std::strerror(errno));
-        ::fchmod(fd_, 0600);  // patient data: owner only, also for a file that was there
+        // Patient data: owner only, also for a file that was there; in a
+        // folder shared with a group, the group's workstations open it too.
+        fs::givePrivateAccess(fd_, path.parent_path());
         path_ = path;
     }
     void writeLine(const std::string& record) {

@@ -3,6 +3,7 @@
 #include "ftp/listing_parser.h"
 #include "ftp/pasv_reply.h"
 #include "ftp/reply_parser.h"
+#include "platform/fs/fs.h"
 #include "platform/net/raised_error.h"
 #include "platform/net/socket_support.h"
 #include "platform/net/winsock_errors.h"
@@ -792,6 +793,8 @@ void CFtpClient::OpenLocalFile() {
         if (fileHandle_ >= 0) ::close(fileHandle_);
         fileHandle_ = ::open(localFile_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (fileHandle_ < 0) throw fileError(errno, "CFtpClient.OpenLocalFile");
+        // Owner only; in a folder shared with a group, its workstations open it too.
+        fs::givePrivateAccess(fileHandle_, std::filesystem::path(localFile_).parent_path());
         if (length > 0) {
             bytesReceived_ = length;
             ::lseek(fileHandle_, 0, SEEK_END);

@@ -48,33 +48,14 @@ inline std::vector<KnownFault> newRoadsKnownFaults() {
     for (const char* sweep : {"second", "second user", "second user setgid"})
         known.push_back({"tovrel", sweep, 1, 17, kTovrelBillsOnce,
                          "two workstations' Tovrel runs at once write the same bills into two counted files"});
-    // Files a second user of the practice's group must open are made in
-    // the user's own group, some owner-only, when the folders are not
-    // setgid: the Tovrel file (0600), the downloaded file (0600) and its
-    // Downloads folder, the cross-check table (0660) and its export; when
-    // they are setgid, the owner-only Tovrel and downloaded files stay
-    // closed to the group.
-    for (const char* road : {"tovrel", "ftp window", "cpt icd9 list"})
-        known.push_back(atAnyStep(road, "second user", kFolderGroupShared,
-                                  "a file or folder the road makes is not in the data folder's group"));
-    for (const char* road : {"tovrel", "ftp window"})
-        known.push_back(atAnyStep(road, "second user setgid", kFolderGroupShared,
-                                  "the road's file is made owner-only (0600)"));
-    // The EOB's work tables ERADATA and ERAFOOTE are the data folder's:
-    // another workstation's EOB of another remittance, made between two
-    // steps of this one, leaves this EOB showing the other's rows, with no
-    // box (seen at every step tried: 14, 27 and 39 of 39). Goes with the
-    // mend that gives each report work tables of its own (or one lock from
-    // the delete through the report).
-    known.push_back({"eob", "stale", 1, 39, kReportOwnRows,
-                     "two workstations' EOBs share ERADATA and ERAFOOTE: one shows the other's rows"});
-    // The same for the 997 detail report's RAW997D and 997RPT: a second
-    // workstation's report of the same acknowledgment between two steps of
-    // this one leaves this report listing every row twice (seen at 1, 45,
-    // 117 and 189 of 216), and another acknowledgment's report its rows.
-    for (const char* sweep : {"second", "second user", "second user setgid", "stale"})
-        known.push_back({"997 detail report", sweep, 1, 216, kReportOwnRows,
-                         "two workstations' 997 detail reports share RAW997D and 997RPT: rows twice or the other's"});
+    // A run killed while its counted copy is flushed, then another
+    // workstation's run the next morning: the settle of the cut run leaves
+    // its file counted beside the new run's, and the bills lie in two
+    // counted files (seen at the copy's flush; the settle of a run cut
+    // before its marks is to be mended).
+    known.push_back(atSteps("tovrel", "night", "^fsync data/\\.qm-copy-", kTovrelBillsOnce,
+                            "a run killed at its counted copy's flush is settled the next morning beside a new run: "
+                            "its bills lie in two counted files"));
     return known;
 }
 

@@ -24,6 +24,7 @@
 
 #include "ftp/ftp_client.h"
 #include "ftp/ui/frmFTP.h"
+#include "platform/fs/fs.h"
 #include "platform/dialogs/file_chooser.h"
 #include "platform/ui/qt_event_driver.h"
 #include "support/ftp_server.h"
@@ -131,8 +132,9 @@ void ftpDownload(Context& c) {
         return;
     }
     const stdfs::path to = stdfs::path(c.shared.DataFolder) / "Downloads" / sweep_program::kFtpRemittance;
-    std::error_code ec;
-    stdfs::create_directories(to.parent_path(), ec);
+    // The user's folder for downloads, made as the program makes a folder
+    // of the data folder (a shared folder's group).
+    fs::makeFolders(to.parent_path());
     w.chooser.choose(to.string());
     w.form.cmdDownload_Click();
     if (!w.form.client().Busy()) {

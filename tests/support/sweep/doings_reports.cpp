@@ -107,10 +107,10 @@ void ackDetail(Context& c, const std::string& doing, const char* acknowledgment)
         tell("end", doing + " not shown");
         return;
     }
-    // The window shows 997.rpt over 997RPT of the data folder.
+    // The window shows 997.rpt over the run's own 997RPT.
     std::vector<std::string> rows;
     try {
-        db::Database folder(data);
+        db::Database folder(report.table().parent_path());
         db::Rows r = folder.query("SELECT BATCH, BILLNO, ELEMENT_ID FROM \"997RPT\"");
         while (r.next()) rows.push_back(r.text(0) + "/" + r.text(1) + "/" + r.text(2));
     } catch (const std::exception& e) {

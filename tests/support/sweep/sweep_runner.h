@@ -138,11 +138,21 @@ public:
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e) {
             const std::string v = *e;
-            if (v.rfind("QM_SWEEP_", 0) == 0 || v.rfind("LD_PRELOAD=", 0) == 0) continue;
+            if (v.rfind("QM_SWEEP_", 0) == 0 || v.rfind("LD_PRELOAD=", 0) == 0 || v.rfind("TMPDIR=", 0) == 0)
+                continue;
             env.push_back(v);
         }
         std::string roots;
         for (const auto& r : launch.counted) roots += (roots.empty() ? "" : ":") + r.string();
+        // The program's temporary folder (a report's work tables) lies beside
+        // the step log, open to every user as /tmp is; its steps count as
+        // the data folder's do.
+        const stdfs::path tmp = launch.log.parent_path() / "tmp";
+        std::error_code tmpError;
+        stdfs::create_directories(tmp, tmpError);
+        ::chmod(tmp.c_str(), 01777);
+        env.push_back("TMPDIR=" + tmp.string());
+        roots += ":" + tmp.string();
         env.push_back("LD_PRELOAD=" + besideTestProgram(QM_SWEEP_HOOK));
         env.push_back("QM_SWEEP_ROOTS=" + roots);
         env.push_back("QM_SWEEP_LOG=" + launch.log.string());
