@@ -52,7 +52,8 @@ void grantToBillingLogins(apdb::Connection& c) {
 }  // namespace
 
 std::optional<std::string> PrepareClaimKeys(apdb::Connection& c, const common::SharedValues& shared) {
-    if (c.dialect() != apdb::Dialect::PostgreSql)
+    // The claims table is the AltaPoint 7 practice's (others keep theirs by prefix).
+    if (c.dialect() != apdb::Dialect::PostgreSql || apdb::versionOf(shared.APTableType) != apdb::Version::AltaPoint7)
         return std::nullopt;
     const std::string login = one(c, "SELECT CAST(current_user AS text)");
     const std::string schema = one(c, "SELECT CAST(current_schema() AS text)");

@@ -25,7 +25,9 @@
 #include "common/carrier_abbr.h"
 #include "common/error_guard.h"
 #include "common/registry_routines.h"
+#include "platform/apdb/connection.h"
 #include "common/routines.h"
+#include "common/table_prefix.h"
 #include "common/tables/history_tables.h"
 #include "common/tables/raw_tables.h"
 #include "common/vbformat.h"
@@ -1166,7 +1168,8 @@ std::optional<std::string> Run::claimedElsewhere(const BatchClaim& claim) {
         return std::nullopt;
     std::optional<std::int64_t> marked, claimed;
     // A practice without a prefix (AltaPoint 5 and 6) keeps no claims of runs.
-    const bool keyed = practice->dialect() == apdb::Dialect::PostgreSql || !shared_.APPracticePrefix.empty();
+    const bool keyed = apdb::versionOf(shared_.APTableType) == apdb::Version::AltaPoint7 ||
+                       common::IsUsableTablePrefix(shared_.APPracticePrefix);
     try {
         if (!keyed) {
         } else if (!keys_ || keysConnection_ != practice) {

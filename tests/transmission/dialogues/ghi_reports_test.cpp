@@ -137,7 +137,11 @@ TEST_F(GhiReports, TheTerminalsMailCommandFilesTheReports) {
     ASSERT_EQ(filed.size(), 2u);
     for (const auto& f : filed) EXPECT_EQ(std::filesystem::path(f).parent_path(), data / "Reports");
     db::Database db(data);
-    EXPECT_EQ(db.queryAll("SELECT FILE FROM RPTS WHERE \"FROM\" = 'AB'").rows.size(), 2u);
+    // Filed as from the carrier, by its name in the carrier list.
+    EXPECT_EQ(db.queryAll("SELECT FILE FROM RPTS WHERE \"FROM\" = "
+                          "(SELECT TRIM(CAR_NAME) FROM CARRIER WHERE CAR_ABBR = 'AB')")
+                  .rows.size(),
+              2u);
     EXPECT_FALSE(claimFileStamped());
     expectSecretsKept(*term, {kPassword});
 }
