@@ -20,6 +20,13 @@ inline constexpr const char* kPracticeMarks = "a claim marked billed in the prac
 
 inline std::vector<KnownFault> altaPointKnownFaults() {
     std::vector<KnownFault> known;
+    // A No to marking (after the run, or at the start after a cut-short
+    // run) leaves the claims in their finished file and pending in the
+    // practice, as the user chose; the claims stay held against every
+    // workstation and data folder until they are marked or given back.
+    for (const char* road : {"AltaPoint 5 get claims", "AltaPoint 7 get claims"})
+        known.push_back(onAnswer(road, "No:Mark these claims as printed in AltaPoint?", kPracticeMarks,
+                                 "a No to marking leaves the filed claims pending, as the user chose"));
     return known;
 }
 

@@ -217,11 +217,8 @@ Road altaPoint5() {
 // The other modes' faults of this road that break the practice's own rule.
 std::vector<KnownFault> altaPoint5KnownFaults() {
     std::vector<KnownFault> known = withModesKnownFaults<altaPointKnownFaults>();
-    const char* road = "AltaPoint 5 get claims";
-    // A No to the marks question: the claims of the finished files stay
-    // pending in the practice, as the user chose (the next Get Claims asks
-    // before sending them again).
-    known.push_back({road, "answers", 1, 1000, kPracticeMarks, "a No to the marks question leaves the claims pending"});
+    // A No to the marks question is listed with the other AltaPoint faults
+    // kept by decision (by its answer).
     return known;
 }
 
@@ -339,12 +336,8 @@ Road altaPoint7() {
 // The other modes' faults of this road that break the practice's own rule.
 std::vector<KnownFault> altaPoint7KnownFaults() {
     std::vector<KnownFault> known = withModesKnownFaults<altaPointKnownFaults>();
-    // A No to the marks question: the claims of the finished files stay
-    // unmarked in the practice, each bill as it was laid out with no new
-    // billing-history row, as the user chose (the next Get Claims asks
-    // before sending them again).
-    known.push_back({"AltaPoint 7 get claims", "answers", 1, 1000, kPracticeMarks,
-                     "a No to the marks question leaves the claims unmarked, with no billing-history row"});
+    // A No to the marks question is listed with the other AltaPoint faults
+    // kept by decision (by its answer).
     return known;
 }
 

@@ -24,10 +24,14 @@ std::vector<KnownFault> webSendKnownFaults() {
     // workstation goes the road: that carrier's claims end in no finished
     // file (the claim run's New File; listed over the road, as its steps
     // move).
+    // The steps: from the carrier's SEND made to its finished file renamed
+    // into place, for each carrier.
     for (const char* rule : {kOneFilePerClaim, kBilledOnce, kTablesWhole})
-        known.push_back({road, "second", 1, 1000, rule,
-                         "held as it writes a carrier's finished file, another's run: the claims in no finished "
-                         "file"});
+        for (const std::string carrier : {"MC", "BS"})
+            known.push_back(betweenSteps(road, "second", "^create data/carriers/" + carrier + "/SEND$",
+                                         "-> data/carriers/" + carrier + "/" + carrier + "[0-9]+\\.F[0-9]+$", rule,
+                                         "held as it writes a carrier's finished file, another's run: the claims in "
+                                         "no finished file"));
     return known;
 }
 

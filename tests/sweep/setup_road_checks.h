@@ -99,6 +99,9 @@ inline void checkNothingLeft(const stdfs::path& folder, Findings& f) {
         auto ends = [&](const std::string& tail) {
             return name.size() >= tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0;
         };
+        // The mark a write that found the disk full leaves is for the next
+        // claim run's start to tell, not a setup's left-over.
+        if (name == ".qm-full-disk") continue;
         if (name.rfind(".qm-", 0) == 0 || name == ".setup-carriers" || ends(".unpacking") || ends(".tmp") ||
             ends(".New") || ends(".new") || name.rfind("XX", 0) == 0)
             f.add(kNothingLeft, stdfs::relative(it->path(), folder.parent_path()).string() + " is left");
@@ -128,7 +131,10 @@ public:
             const stdfs::path file(it->first);
             const std::string ext = file.extension().string();
             const bool table = ext == ".dbf" || ext == ".DBF";
-            it = table && file.parent_path().empty() && workTable(file.stem().string()) ? now.erase(it) : std::next(it);
+            const bool fullDiskMark = file.filename() == ".qm-full-disk";
+            it = (table && file.parent_path().empty() && workTable(file.stem().string())) || fullDiskMark
+                     ? now.erase(it)
+                     : std::next(it);
         }
         if (!clean_) {
             clean_ = std::make_unique<std::map<std::string, std::size_t>>(now);

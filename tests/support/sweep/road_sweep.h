@@ -600,6 +600,7 @@ public:
     // undone), "power kept" (names kept, data at its last flush) and "power
     // rename" (names kept, a rename over a file flushing its data).
     // QM_SWEEP_POWER_STATES ("power,power kept") names those to try.
+    int shares_ = 1;  // how many states share the power or fault sweep's stride
     static const std::vector<std::pair<std::string, PowerState>>& powerStates() {
         static const std::vector<std::pair<std::string, PowerState>> all{
             {"power", PowerState::NamesUndone},
@@ -614,23 +615,27 @@ public:
     // share of the power sweep's steps (every third of its stride's, by
     // turns, the ends to the first), at every step each.
     void sweep(const std::string& which) {
-        if (which == "power") {
-            for (std::size_t i = 0; i < powerStates().size(); ++i)
-                if (chosen("QM_SWEEP_POWER_STATES", powerStates()[i].first))
-                    sweepOne(powerStates()[i].first, static_cast<int>(i), "power");
-            return;
-        }
-        if (which == "fault") {
-            for (std::size_t i = 0; i < faultKinds().size(); ++i)
-                if (chosen("QM_SWEEP_FAULT_KINDS", faultKinds()[i]))
-                    sweepOne(faultKinds()[i], static_cast<int>(i), "fault");
+        if (which == "power" || which == "fault") {
+            // The states chosen share the sweep's stride, by turns.
+            std::vector<std::string> states;
+            if (which == "power")
+                for (const auto& st : powerStates())
+                    if (chosen("QM_SWEEP_POWER_STATES", st.first)) states.push_back(st.first);
+            if (which == "fault")
+                for (const auto& kind : faultKinds())
+                    if (chosen("QM_SWEEP_FAULT_KINDS", kind)) states.push_back(kind);
+            shares_ = static_cast<int>(states.size());
+            for (std::size_t i = 0; i < states.size(); ++i) sweepOne(states[i], static_cast<int>(i), which);
             return;
         }
         sweepOne(which, -1, which);
     }
+    // Unset, the states every road has been swept in (names undone; a call
+    // failing once); "all", every state.
     static bool chosen(const char* setting, const std::string& which) {
         const char* v = std::getenv(setting);
-        if (!v || !*v) return true;
+        if (!v || !*v) return which == "power" || which == "fault";
+        if (std::string(v) == "all") return true;
         std::stringstream list(v);
         for (std::string s; std::getline(list, s, ',');)
             if (s == which) return true;
@@ -645,7 +650,7 @@ public:
         const auto started = std::chrono::steady_clock::now();
         int stride = strideFor(whole, res.n);
         int offset = static_cast<int>(road_.name.size()) + sweepOffset();
-        const int shares = static_cast<int>(whole == "power" ? powerStates().size() : faultKinds().size());
+        const int shares = shares_;
         if (share >= 0 && stride > 1) {
             offset += share * stride;
             stride *= shares;
@@ -713,8 +718,10 @@ public:
                     road_.name.c_str(), which.c_str(), res.n, res.runs, everyStep() ? 1 : stride, offset,
                     sweepOffset(), res.failed.size(), seconds);
         if (share >= 0 && whole == "power")
-            std::printf("[sweep] road %s, %s sweep: the power cut's state: %s\n", road_.name.c_str(), which.c_str(),
-                        powerStateName(powerStates()[static_cast<std::size_t>(share)].second));
+            for (const auto& [name, state] : powerStates())
+                if (name == which)
+                    std::printf("[sweep] road %s, %s sweep: the power cut's state: %s\n", road_.name.c_str(),
+                                which.c_str(), powerStateName(state));
         if (!seen.empty()) std::printf("[sweep] known faults seen:\n%s", seen.c_str());
         if (!gone.empty())
             std::printf("[sweep] known faults that no longer show (remove their entries):\n%s", gone.c_str());
@@ -928,8 +935,11 @@ private:
             std::string paths = step.substr(b + 1);
             for (std::size_t arrow; (arrow = paths.find(" -> ")) != std::string::npos; paths.replace(arrow, 4, "\n")) {}
             std::stringstream list(paths);
+            // A folder made aside and renamed into place is the road's too.
+            bool madeFolderMoved = false;
             for (std::string p; std::getline(list, p);) {
-                if (call == "mkdir" || call == "mkdtemp") roadFolders_.insert(p);
+                if (call == "mkdir" || call == "mkdtemp" || madeFolderMoved) roadFolders_.insert(p);
+                madeFolderMoved = call == "rename" && roadFolders_.count(p) > 0;
                 const std::string name = lower(stdfs::path(p).filename().string());
                 if (kept.count(name)) roadFiles_.insert(name);
             }
