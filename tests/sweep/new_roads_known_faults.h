@@ -48,14 +48,14 @@ inline std::vector<KnownFault> newRoadsKnownFaults() {
     for (const char* sweep : {"second", "second user", "second user setgid"})
         known.push_back({"tovrel", sweep, 1, 17, kTovrelBillsOnce,
                          "two workstations' Tovrel runs at once write the same bills into two counted files"});
-    // A run killed while its counted copy is flushed, then another
-    // workstation's run the next morning: the settle of the cut run leaves
-    // its file counted beside the new run's, and the bills lie in two
-    // counted files (seen at the copy's flush; the settle of a run cut
-    // before its marks is to be mended).
-    known.push_back(atSteps("tovrel", "night", "^fsync data/\\.qm-copy-", kTovrelBillsOnce,
-                            "a run killed at its counted copy's flush is settled the next morning beside a new run: "
-                            "its bills lie in two counted files"));
+    // A run killed from its file's rename into place to its counted copy's
+    // flush, then another workstation's run the next morning: the settle of
+    // the cut run leaves its file counted beside the new run's, and the
+    // bills lie in two counted files (the settle is to be mended).
+    known.push_back(betweenSteps("tovrel", "night", "^rename data/Tovrel/\\.qm-copy-", "^fsync data/\\.qm-copy-",
+                                 kTovrelBillsOnce,
+                                 "a run killed while its file and counted copy are made is settled the next morning "
+                                 "beside a new run: its bills lie in two counted files"));
     return known;
 }
 
