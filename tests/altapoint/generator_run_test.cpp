@@ -24,6 +24,7 @@
 #include "platform/dialogs/scripted_prompter.h"
 #include "support/fixture_tables.h"
 #include "support/forked_child.h"
+#include "support/power_cut_child.h"
 #include "support/pipeline_ports.h"
 #include "support/sample_installation.h"
 #include "support/temp_folder.h"
@@ -108,26 +109,12 @@ TEST_F(GeneratorRun, EachClaimFileIsFlushedBeforeItTakesItsName) {
     testsupport::TempFolder room{"apflush"};
     const fsx::path tmp = room / "tmp", log = room / "steps.log";
     fsx::create_directories(tmp);
-    const auto exe = fsx::read_symlink("/proc/self/exe");
-    const auto hook = exe.parent_path() / "libqm_sweep_hook.so";
-    ASSERT_TRUE(fsx::exists(hook)) << hook << " (the sweeps' step counter) is built with the tests";
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const int quiet = ::open("/dev/null", O_WRONLY);
-        ::dup2(quiet, 1);
-        ::dup2(quiet, 2);
-        ::setenv("QM_CLAIM_FLUSH_CHILD", "1", 1);
-        ::setenv("TMPDIR", tmp.c_str(), 1);
-        ::setenv("LD_PRELOAD", hook.c_str(), 1);
-        ::setenv("QM_SWEEP_ROOTS", tmp.c_str(), 1);
-        ::setenv("QM_SWEEP_LOG", log.c_str(), 1);
-        ::setenv("QM_SWEEP_AT", "0", 1);
-        const std::string filter = "--gtest_filter=*GeneratorRun.EachClaimFileIsFlushedBeforeItTakesItsName";
-        ::execl(exe.c_str(), exe.c_str(), filter.c_str(), static_cast<char*>(nullptr));
-        ::_exit(5);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const int status = testsupport::runHookedChild({{"QM_CLAIM_FLUSH_CHILD", "1"},
+                                                    {"TMPDIR", tmp.string()},
+                                                    {"QM_SWEEP_ROOTS", tmp.string()},
+                                                    {"QM_SWEEP_LOG", log.string()},
+                                                    {"QM_SWEEP_AT", "0"}});
+    ASSERT_NE(status, -1);
     ASSERT_TRUE(WIFEXITED(status));
     ASSERT_EQ(WEXITSTATUS(status), 0);
     std::ifstream in(log);

@@ -12,6 +12,7 @@
 #include "platform/db/database.h"
 #include "platform/numbered_error.h"
 #include "forked_child.h"
+#include "support/power_cut_child.h"
 #include "tovrel_run.h"
 
 namespace qm::fixedfile::testing {
@@ -267,27 +268,13 @@ TEST(TovrelGenerator, TheFileAndItsCopyAreFlushedBeforeTheFirstMark) {
         ::_exit(code);
     }
     TovrelBench b;
-    const auto exe = fsys::read_symlink("/proc/self/exe");
-    const auto hook = exe.parent_path() / "libqm_sweep_hook.so";
-    ASSERT_TRUE(fsys::exists(hook)) << hook << " (the sweeps' step counter) is built with the tests";
     const fsys::path log = b.tmp / "steps.log";
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const int quiet = ::open("/dev/null", O_WRONLY);
-        ::dup2(quiet, 1);
-        ::dup2(quiet, 2);
-        ::setenv("QM_TOVREL_FLUSH_ROOT", b.tmp.path().c_str(), 1);
-        ::setenv("LD_PRELOAD", hook.c_str(), 1);
-        ::setenv("QM_SWEEP_ROOTS", (b.tmp / "data").c_str(), 1);
-        ::setenv("QM_SWEEP_ALSO", (b.tmp / "alta").c_str(), 1);
-        ::setenv("QM_SWEEP_LOG", log.c_str(), 1);
-        ::setenv("QM_SWEEP_AT", "0", 1);
-        const std::string filter = "--gtest_filter=*TheFileAndItsCopyAreFlushedBeforeTheFirstMark";
-        ::execl(exe.c_str(), exe.c_str(), filter.c_str(), static_cast<char*>(nullptr));
-        ::_exit(5);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const int status = testsupport::runHookedChild({{"QM_TOVREL_FLUSH_ROOT", b.tmp.path().string()},
+                                                    {"QM_SWEEP_ROOTS", (b.tmp / "data").string()},
+                                                    {"QM_SWEEP_ALSO", (b.tmp / "alta").string()},
+                                                    {"QM_SWEEP_LOG", log.string()},
+                                                    {"QM_SWEEP_AT", "0"}});
+    ASSERT_NE(status, -1);
     ASSERT_TRUE(WIFEXITED(status));
     ASSERT_EQ(WEXITSTATUS(status), 0);
     // The first change of the bills' table, and the flushes before it.

@@ -83,6 +83,12 @@ protected:
         list.selected.resize(list.rows.size(), false);
         return list;
     }
+    // The inbox's list with only `file` selected.
+    MailboxList inboxWithOnly(const std::string& file) {
+        MailboxList list = listOf("INBOX");
+        for (std::size_t i = 0; i < list.rows.size(); ++i) list.selected[i] = list.rows[i].file == file;
+        return list;
+    }
     static std::string withAckSegment(std::string text, const std::string& from, const std::string& to) {
         text.replace(text.find(from), from.size(), to);
         return text;
@@ -366,8 +372,7 @@ TEST_F(Mailbox, PreviewRecordsEachKindWithItsNote) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string file = addReport(c.name, "", c.text, c.presetType);
-        MailboxList list = listOf("INBOX");
-        for (std::size_t i = 0; i < list.rows.size(); ++i) list.selected[i] = list.rows[i].file == file;
+        MailboxList list = inboxWithOnly(file);
         const std::size_t index = list.firstSelected();
         const PreviewOutcome shown = PreviewReport(context(), list);
         EXPECT_EQ(list.rows[index].type, c.type);
@@ -401,8 +406,7 @@ TEST_F(Mailbox, ACutAcknowledgmentIsNotedIncomplete) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string file = addReport(c.name, "", c.text);
-        MailboxList list = listOf("INBOX");
-        for (std::size_t i = 0; i < list.rows.size(); ++i) list.selected[i] = list.rows[i].file == file;
+        MailboxList list = inboxWithOnly(file);
         const std::size_t index = list.firstSelected();
         PreviewReport(context(), list);
         EXPECT_EQ(list.rows[index].note, c.note);
@@ -459,8 +463,7 @@ TEST_F(Mailbox, AnInterchangeCutInTheMiddleIsNeverOk) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string file = addReport(c.name, "", c.text);
-        MailboxList list = listOf("INBOX");
-        for (std::size_t i = 0; i < list.rows.size(); ++i) list.selected[i] = list.rows[i].file == file;
+        MailboxList list = inboxWithOnly(file);
         const std::size_t index = list.firstSelected();
         const PreviewOutcome shown = PreviewReport(context(), list);
         EXPECT_EQ(list.rows[index].note, c.note);
@@ -517,8 +520,7 @@ TEST_F(Mailbox, AnAcknowledgmentOfManyBatchesIsNotedWithinItsField) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string file = addReport(c.name, "", c.text);
-        MailboxList list = listOf("INBOX");
-        for (std::size_t i = 0; i < list.rows.size(); ++i) list.selected[i] = list.rows[i].file == file;
+        MailboxList list = inboxWithOnly(file);
         const std::size_t index = list.firstSelected();
         const PreviewOutcome shown = PreviewReport(context(), list);
         EXPECT_TRUE(prompter.calls().empty()) << (prompter.calls().empty() ? "" : prompter.calls().back().text);
@@ -526,7 +528,9 @@ TEST_F(Mailbox, AnAcknowledgmentOfManyBatchesIsNotedWithinItsField) {
         EXPECT_EQ(list.rows[index].type, kTypeAck);
         EXPECT_LE(note.size(), kNoteWidth);
         EXPECT_EQ(column("SELECT NOTE FROM RPTS WHERE FILE = ?", {file}), std::vector<std::string>{note});
-        if (!c.note.empty()) EXPECT_EQ(note, c.note);
+        if (!c.note.empty()) {
+            EXPECT_EQ(note, c.note);
+        }
         ASSERT_TRUE(shown.text);
         // The preview names every batch.
         for (int b = 0; b < 60 && c.text.find("AK1*HC*" + std::to_string(1001 + b) + "~") != std::string::npos; ++b)
@@ -1007,8 +1011,7 @@ TEST_F(Mailbox, ViewClaimFileOfAViewed997FindsTheBatchItsPreviewShows) {
         SCOPED_TRACE(viewFirst);
         const std::string name = viewFirst ? "viewed.997" : "unviewed.997";
         const std::string file = addReport(name, "", readBytes(kFixtures / "responses" / "ack_errors.997"));
-        MailboxList list = listOf("INBOX");
-        for (std::size_t i = 0; i < list.rows.size(); ++i) list.selected[i] = list.rows[i].file == file;
+        MailboxList list = inboxWithOnly(file);
         if (viewFirst) {
             const PreviewOutcome shown = PreviewReport(context(), list);
             ASSERT_NE(shown.text.value_or("").find("Claim Batch Number:1"), std::string::npos);

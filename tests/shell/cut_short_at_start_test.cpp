@@ -14,12 +14,6 @@ namespace {
 
 class IncompleteCarriers : public StartupTest {
 protected:
-    void installSample() {
-        testsupport::makeSampleDataFolder(QM_FIXTURES_DIR, data_);
-        setText(kDataPathValue, data_.string());
-        setNumber(kSplashValue, 0);
-    }
-    stdfs::path mc() const { return data_ / "carriers" / "MC"; }
     // The first table of MC's folder other than its work tables.
     stdfs::path mcTable() const {
         for (const auto& entry : stdfs::directory_iterator(mc()))

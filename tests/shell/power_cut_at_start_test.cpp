@@ -24,12 +24,6 @@ namespace {
 
 class PowerCutAtStart : public StartupTest {
 protected:
-    void installSample() {
-        testsupport::makeSampleDataFolder(QM_FIXTURES_DIR, data_);
-        setText(kDataPathValue, data_.string());
-        setNumber(kSplashValue, 0);
-    }
-    stdfs::path mc() const { return data_ / "carriers" / "MC"; }
     const dlg::PromptCall* boxTitled(const std::string& title) const {
         for (const dlg::PromptCall& call : prompter_.calls())
             if (call.title == title) return &call;

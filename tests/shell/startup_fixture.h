@@ -23,6 +23,7 @@
 #include "platform/registry/registry.h"
 #include "shell/shell_window.h"
 #include "shell/startup.h"
+#include "support/sample_data_folder.h"
 #include "support/temp_folder.h"
 
 namespace qm::shell::testing {
@@ -109,6 +110,15 @@ protected:
     void setNumber(const char* name, std::int32_t value) {
         app().SetRegistryValue(name, value, reg::ValueType::DWord);
     }
+    // The sample data folder's installation (its carriers and their files),
+    // named by DataPath; no splash.
+    void installSample() {
+        testsupport::makeSampleDataFolder(QM_FIXTURES_DIR, data_);
+        setText(kDataPathValue, data_.string());
+        setNumber(kSplashValue, 0);
+    }
+    // Medicare's carrier folder in the sample installation.
+    stdfs::path mc() const { return data_ / "carriers" / "MC"; }
     // The usual installation: DataPath names the data folder, which holds a
     // carrier table with one carrier; no splash.
     void install() {

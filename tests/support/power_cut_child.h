@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The sweeps' runner names the program the sweeps run; these tests run only
@@ -36,32 +37,41 @@ inline std::string powerCutChildRoot() {
     return root ? std::string(root) : std::string();
 }
 
+// Runs the current test again as a child with the sweeps' step counter
+// preloaded and the variables `env` set, its output quieted, and returns its
+// wait status (-1 when it could not be started).
+inline int runHookedChild(const std::vector<std::pair<std::string, std::string>>& env) {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string filter = std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
+    const auto exe = std::filesystem::read_symlink("/proc/self/exe");
+    const pid_t child = ::fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+        const int quiet = ::open("/dev/null", O_WRONLY);
+        ::dup2(quiet, 1);
+        ::dup2(quiet, 2);
+        ::setenv("LD_PRELOAD", QM_SWEEP_HOOK, 1);
+        for (const auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
+        ::execl(exe.c_str(), exe.c_str(), filter.c_str(), static_cast<char*>(nullptr));
+        ::_exit(5);
+    }
+    int status = 0;
+    return ::waitpid(child, &status, 0) == child ? status : -1;
+}
+
 // Runs the current test again as a child journaling into `side` what it
 // flushes under `root` (and, with `log`, its steps there, one line each:
 // "<k> <call> <path>"), and waits for it to end with exit code 0.
 inline void runJournaledChild(const std::filesystem::path& root, const std::filesystem::path& side,
                               const std::filesystem::path& log = {}) {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string filter = std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
-    const auto exe = std::filesystem::read_symlink("/proc/self/exe");
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        const int quiet = ::open("/dev/null", O_WRONLY);
-        ::dup2(quiet, 1);
-        ::dup2(quiet, 2);
-        ::setenv(kPowerCutChildRoot, root.c_str(), 1);
-        ::setenv("TMPDIR", root.c_str(), 1);  // a fixture's own folder is made under the root
-        ::setenv("LD_PRELOAD", QM_SWEEP_HOOK, 1);
-        ::setenv("QM_SWEEP_ROOTS", root.c_str(), 1);
-        ::setenv("QM_SWEEP_POWER", side.c_str(), 1);
-        if (!log.empty()) ::setenv("QM_SWEEP_LOG", log.c_str(), 1);
-        ::execl(exe.c_str(), exe.c_str(), filter.c_str(), static_cast<char*>(nullptr));
-        ::_exit(5);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child ended with status " << status;
+    std::vector<std::pair<std::string, std::string>> env{
+        {kPowerCutChildRoot, root.string()},
+        {"TMPDIR", root.string()},  // a fixture's own folder is made under the root
+        {"QM_SWEEP_ROOTS", root.string()},
+        {"QM_SWEEP_POWER", side.string()}};
+    if (!log.empty()) env.emplace_back("QM_SWEEP_LOG", log.string());
+    const int status = runHookedChild(env);
+    ASSERT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child ended with status " << status;
 }
 
 // The renames of the child's step log whose file had been written since it

@@ -16,7 +16,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "support/power_cut_child.h"
 #include "support/sweep/sweep_runner.h"
 #include "support/temp_folder.h"
 
@@ -94,30 +97,17 @@ TEST_P(FaultCalls, FailAsTheModeSays) {
     testsupport::TempFolder folder("qm-fault-calls");
     const stdfs::path root = folder / "root";
     stdfs::create_directories(root);
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const std::string filter = std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
-    const auto exe = stdfs::read_symlink("/proc/self/exe");
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        const int quiet = ::open("/dev/null", O_WRONLY);
-        ::dup2(quiet, 1);
-        ::dup2(quiet, 2);
-        ::setenv(kChildRoot, root.c_str(), 1);
-        ::setenv("LD_PRELOAD", QM_SWEEP_HOOK, 1);
-        ::setenv("QM_SWEEP_ROOTS", root.c_str(), 1);
-        ::setenv("QM_SWEEP_LOG", (folder / "steps.log").c_str(), 1);
-        ::setenv("QM_SWEEP_OUTCOME", (folder / "outcome.txt").c_str(), 1);
-        ::setenv("QM_SWEEP_ACTION", "fail", 1);
-        ::setenv("QM_SWEEP_AT", std::to_string(c.at).c_str(), 1);
-        ::setenv("QM_SWEEP_ERRNO", c.errnoName, 1);
-        if (c.lasts) ::setenv("QM_SWEEP_FAIL_LASTS", "1", 1);
-        if (*c.failCall) ::setenv("QM_SWEEP_FAIL_CALL", c.failCall, 1);
-        ::execl(exe.c_str(), exe.c_str(), filter.c_str(), static_cast<char*>(nullptr));
-        ::_exit(5);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    std::vector<std::pair<std::string, std::string>> env{{kChildRoot, root.string()},
+                                                          {"QM_SWEEP_ROOTS", root.string()},
+                                                          {"QM_SWEEP_LOG", (folder / "steps.log").string()},
+                                                          {"QM_SWEEP_OUTCOME", (folder / "outcome.txt").string()},
+                                                          {"QM_SWEEP_ACTION", "fail"},
+                                                          {"QM_SWEEP_AT", std::to_string(c.at)},
+                                                          {"QM_SWEEP_ERRNO", c.errnoName}};
+    if (c.lasts) env.emplace_back("QM_SWEEP_FAIL_LASTS", "1");
+    if (*c.failCall) env.emplace_back("QM_SWEEP_FAIL_CALL", c.failCall);
+    const int status = testsupport::runHookedChild(env);
+    ASSERT_NE(status, -1);
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 0) << c.name << ": the call the exit code names did otherwise\n"
                                       << testsupport::readBytes(folder / "steps.log");

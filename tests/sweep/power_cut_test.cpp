@@ -17,6 +17,7 @@
 #include "platform/dialogs/scripted_prompter.h"
 #include "platform/fs/fs.h"
 #include "platform/registry/registry.h"
+#include "support/power_cut_child.h"
 #include "support/sweep/sweep_runner.h"
 #include "support/temp_folder.h"
 #include "transmission/terminal/filing.h"
@@ -30,25 +31,9 @@ constexpr const char* kChildRoot = "QM_POWER_CUT_ROOT";
 // Runs this test again as a child with the step counter journaling into
 // `side` what it flushes under `root`, and waits for it to end well.
 void runJournaled(const stdfs::path& root, const stdfs::path& side) {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const std::string filter = std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
-    const auto exe = stdfs::read_symlink("/proc/self/exe");
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        const int quiet = ::open("/dev/null", O_WRONLY);
-        ::dup2(quiet, 1);
-        ::dup2(quiet, 2);
-        ::setenv(kChildRoot, root.c_str(), 1);
-        ::setenv("LD_PRELOAD", QM_SWEEP_HOOK, 1);
-        ::setenv("QM_SWEEP_ROOTS", root.c_str(), 1);
-        ::setenv("QM_SWEEP_POWER", side.c_str(), 1);
-        ::execl(exe.c_str(), exe.c_str(), filter.c_str(), static_cast<char*>(nullptr));
-        ::_exit(5);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    const int status = testsupport::runHookedChild(
+        {{kChildRoot, root.string()}, {"QM_SWEEP_ROOTS", root.string()}, {"QM_SWEEP_POWER", side.string()}});
+    ASSERT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 std::string lines(const std::vector<std::string>& changed) {

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
 
 #include "platform/dialogs/scripted_prompter.h"
 #include "platform/ui/qt_file_chooser.h"
@@ -21,6 +22,14 @@
 
 namespace qm::ui {
 namespace {
+
+// General help pages under `folder`, each saying only "Page <n>".
+void writePlainPages(const std::filesystem::path& folder, std::initializer_list<const char*> pages) {
+    std::filesystem::create_directories(folder / "general");
+    for (const char* page : pages)
+        testsupport::writeBytes(folder / "general" / (std::string(page) + ".html"),
+                                std::string("<html><body>Page ") + page + "</body></html>");
+}
 
 TEST(HelpViewer, ShowsTheSetsPageOrSaysThereIsNone) {
     testsupport::TempFolder folder;
@@ -217,10 +226,7 @@ TEST(HelpViewer, HelpAlreadyOpenStaysUsableWhenModalWindowsOpen) {
 // size (a size the user gave it included).
 TEST(HelpViewer, EachPageIsPlacedForItsWindowFromTheHelpsOwnSize) {
     testsupport::TempFolder folder;
-    std::filesystem::create_directories(folder / "general");
-    for (const char* page : {"100", "200", "300", "400"})
-        testsupport::writeBytes(folder / "general" / (std::string(page) + ".html"),
-                                std::string("<html><body>Page ") + page + "</body></html>");
+    writePlainPages(folder.path(), {"100", "200", "300", "400"});
     dlg::ScriptedPrompter prompter;
     QWidget main;
     main.setGeometry(0, 0, 200, 150);
@@ -323,8 +329,7 @@ TEST(HelpViewer, EachPageIsPlacedForItsWindowFromTheHelpsOwnSize) {
 // it, hiding none of its fields, and does not say it stands over it.
 TEST(HelpViewer, ADialogMovesOverSoTheHelpStandsBesideIt) {
     testsupport::TempFolder folder;
-    std::filesystem::create_directories(folder / "general");
-    testsupport::writeBytes(folder / "general" / "500.html", "<html><body>Page 500</body></html>");
+    writePlainPages(folder.path(), {"500"});
     dlg::ScriptedPrompter prompter;
     QWidget main;
     main.setGeometry(0, 0, 200, 150);
@@ -365,10 +370,7 @@ TEST(HelpViewer, ADialogMovesOverSoTheHelpStandsBesideIt) {
 // and it steps aside again when the user goes back to the window.
 TEST(HelpViewer, AWindowOpenedLaterIsNeverUnderTheHelp) {
     testsupport::TempFolder folder;
-    std::filesystem::create_directories(folder / "general");
-    for (const char* page : {"100", "200"})
-        testsupport::writeBytes(folder / "general" / (std::string(page) + ".html"),
-                                std::string("<html><body>Page ") + page + "</body></html>");
+    writePlainPages(folder.path(), {"100", "200"});
     dlg::ScriptedPrompter prompter;
     QWidget main;
     main.setGeometry(0, 0, 200, 150);

@@ -29,6 +29,7 @@
 #include "platform/ui/qt_event_driver.h"
 #include "support/ftp_server.h"
 #include "support/sweep/more_roads.h"
+#include "support/sweep/offscreen_application.h"
 #include "support/sweep/sweep_program.h"
 
 namespace {
@@ -37,28 +38,6 @@ using namespace qm;
 using sweep_program::Context;
 using sweep_program::tell;
 namespace stdfs = std::filesystem;
-
-// The application, offscreen, made once and left to the end of the process;
-// its runtime folder lies beside the program's outcome.
-QApplication& application() {
-    static int argc = 1;
-    static char name[] = "qm_sweep_program";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        ::setenv("QT_LOGGING_RULES", "qt.qpa.*=false", 0);
-        if (const char* outcome = std::getenv("QM_SWEEP_OUTCOME"); outcome && *outcome) {
-            const stdfs::path runtime =
-                stdfs::path(outcome).parent_path() / ("runtime-" + std::to_string(::getpid()));
-            std::error_code ec;
-            stdfs::create_directories(runtime, ec);
-            stdfs::permissions(runtime, stdfs::perms::owner_all, ec);
-            ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-        }
-        return new QApplication(argc, argv);
-    }();
-    return *app;
-}
 
 // Serves the window's events until `done` holds; false when it did not
 // within the time a transfer of the road's files may take.
@@ -120,7 +99,7 @@ struct ConnectedWindow {
 
 void ftpDownload(Context& c) {
     if (c.shared.DataFolder.empty()) return;
-    application();
+    sweep_program::offscreenApplication();
     ConnectedWindow w(c);
     if (!w.connected) {
         tell("box", "ftp | the server could not be reached: " + w.panel2());
@@ -147,7 +126,7 @@ void ftpDownload(Context& c) {
 
 void ftpUpload(Context& c) {
     if (c.shared.DataFolder.empty()) return;
-    application();
+    sweep_program::offscreenApplication();
     ConnectedWindow w(c);
     if (!w.connected) {
         tell("box", "ftp | the server could not be reached: " + w.panel2());
