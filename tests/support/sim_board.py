@@ -76,6 +76,10 @@ The plan (JSON):
       program makes (a handshake) reaches the line that much later
   "slow_after": count  slow_small_writes only once the program has written
       that many bytes (the goodbye after the data, not the opening)
+  "hold_after_sent": count  once a run_socket program has written that many
+      bytes to the line, the board relays nothing more from it (the sender
+      stalls, its file half sent) and makes a file "held" in --folder, until
+      a file "go" appears there
   "drop_final": text  a run_socket program's writes that end in this text
       (lrzsz's closing "OO") keep it back until the program writes again;
       what it wrote last is never relayed: the line lost it
@@ -217,6 +221,8 @@ def run_on_socket(line, args, folder, plan=None, freeze_after=None, die_after_se
     slow = float((plan or {}).get("slow_small_writes", 0))
     slow_after = int((plan or {}).get("slow_after", 0))
     drop_final = (plan or {}).get("drop_final", "").encode("latin-1")
+    hold_after = (plan or {}).get("hold_after_sent")
+    go = os.path.join(folder, "go")
     held = b""  # the end of the program's last write, kept back (drop_final)
     sent = 0
     given = 0
@@ -227,7 +233,10 @@ def run_on_socket(line, args, folder, plan=None, freeze_after=None, die_after_se
     theirs.close()
     while True:
         running = child.poll() is None
-        watched = [ours] + ([line.fd] if running else [])
+        holding = hold_after is not None and sent >= int(hold_after) and not os.path.exists(go)
+        if holding and not os.path.exists(os.path.join(folder, "held")):
+            open(os.path.join(folder, "held"), "w").close()
+        watched = ([] if holding else [ours]) + ([line.fd] if running else [])
         ready, _, _ = select.select(watched, [], [], 0.2)
         if ours in ready:
             try:

@@ -642,19 +642,24 @@ TEST_F(ReceiveOnLine, AReceiveWhoseProgramOutlivesItsProgramIsLeftToItUntilItEnd
     boardFile("big.dat", big);
     common::tables::CreateTerminalReportsTable(data);
     setNumber("DLUseSource", 1);
-    useLine(kStart + R"("session": [["expect", "GO\r"], ["pause", 0.3],
+    // The board holds the sender once a megabyte of the second file went
+    // out, until told to go on.
+    useLine(kStart + R"("hold_after_sent": 1048576, "session": [["expect", "GO\r"], ["pause", 0.3],
         ["run_socket", "sz", "-q", "-b", "r1.txt", "big.dat"], ["mark", "ended"]]})");
     const std::string staging = comm->stagingFolder;
     const auto [child, kept] = receiveInAChildUntilAFileIsKept([this] { comm->stallLimit = 120s; });
     ASSERT_GT(child, 0);
-    // The sender holds (the second file half sent), the program is killed
+    // The sender held (the second file half sent), the program is killed
     // alone: its transfer program goes on, waiting for the rest.
-    const bool held = killSenderIn(boardFiles(), "sz", SIGSTOP);
+    bool held = false;
+    for (auto until = std::chrono::steady_clock::now() + 120s; !held && std::chrono::steady_clock::now() < until;
+         std::this_thread::sleep_for(20ms))
+        held = std::filesystem::exists(boardFiles() / "held");
     ::kill(child, SIGKILL);
     int status = 0;
     ::waitpid(child, &status, 0);
     ASSERT_TRUE(kept) << "the child ended with " << status;
-    ASSERT_TRUE(held) << "the sender had ended";
+    ASSERT_TRUE(held) << "the board never held the sender";
     ASSERT_EQ(transferProgramsUnder(staging, "rz").size(), 1u);
     // The next start, the transfer program still receiving.
     comm->removeStaleStaging();
@@ -666,7 +671,7 @@ TEST_F(ReceiveOnLine, AReceiveWhoseProgramOutlivesItsProgramIsLeftToItUntilItEnd
     EXPECT_EQ(testsupport::readBytes(rows[0]), "REPORT ONE\r\n");
     term.reset();
     // The sender goes on, and the batch ends.
-    killSenderIn(boardFiles(), "sz", SIGCONT);
+    testsupport::writeBytes(boardFiles() / "go", "");
     for (auto until = std::chrono::steady_clock::now() + 120s;
          !transferProgramsUnder(staging, "rz").empty() && std::chrono::steady_clock::now() < until;)
         loop->runOnce(20ms);
