@@ -1969,6 +1969,35 @@ TEST_P(WindowText, TheMenuBarsLettersOpenTheirMenus) {
     if (children == 0) GTEST_SKIP() << c.name << " is no child window of the main window";
 }
 
+// In a child window of the main window whose buttons have letters, every
+// button, check box and option with a caption has one too.
+TEST_P(WindowText, EveryButtonOfAChildWindowHasALetterWhereOthersHave) {
+    const WindowCase& c = GetParam();
+    int children = 0;
+    c.open([&](QWidget* window, const char* state) {
+        ASSERT_NE(window, nullptr) << c.name << " did not open";
+        QMdiSubWindow* sub = nullptr;
+        for (QWidget* w = window; w && !sub; w = w->parentWidget()) sub = qobject_cast<QMdiSubWindow*>(w);
+        if (!sub) return;
+        ++children;
+        std::vector<QAbstractButton*> buttons;
+        bool anyLetter = false;
+        for (QAbstractButton* b : sub->widget()->findChildren<QAbstractButton*>()) {
+            if (!b->isVisibleTo(sub->widget()) || plain(b->text()).trimmed().isEmpty() ||
+                !(qobject_cast<QPushButton*>(b) || qobject_cast<QCheckBox*>(b) || qobject_cast<QRadioButton*>(b)))
+                continue;
+            buttons.push_back(b);
+            if (!QKeySequence::mnemonic(b->text()).isEmpty()) anyLetter = true;
+        }
+        if (!anyLetter) return;
+        for (QAbstractButton* b : buttons)
+            EXPECT_FALSE(QKeySequence::mnemonic(b->text()).isEmpty())
+                << c.name << " (" << state << "): " << nameOf(b).toStdString() << " \"" << b->text().toStdString()
+                << "\" has no letter";
+    });
+    if (children == 0) GTEST_SKIP() << c.name << " is no child window of the main window";
+}
+
 INSTANTIATE_TEST_SUITE_P(AllWindows, WindowText, ::testing::ValuesIn(kWindows),
                          [](const ::testing::TestParamInfo<WindowCase>& info) { return std::string(info.param.name); });
 
