@@ -1,5 +1,7 @@
 #include "shell/startup.h"
 
+#include <map>
+
 #include "altapoint/ap7/server_settings.h"
 #include "batch/claim_run_lock.h"
 #include "batch/finished_claims.h"
@@ -392,6 +394,23 @@ void Startup::installReportTemplateFiles() {
                              dlg::Icon::Exclamation);
 }
 
+namespace {
+
+// ": 7 of Medicare and 5 of Blue Shield", ", all of Medicare" (", of
+// Medicare" for one claim); "" when the carriers are not known.
+std::string carriersOfClaims(std::int64_t claims, const std::vector<std::pair<std::string, std::int64_t>>& byCarrier) {
+    if (byCarrier.empty()) return {};
+    if (byCarrier.size() == 1) return (claims == 1 ? ", of " : ", all of ") + byCarrier.front().first;
+    std::string text = ":";
+    for (std::size_t i = 0; i < byCarrier.size(); ++i) {
+        text += i == 0 ? " " : i + 1 == byCarrier.size() ? " and " : ", ";
+        text += std::to_string(byCarrier[i].second) + " of " + byCarrier[i].first;
+    }
+    return text;
+}
+
+}  // namespace
+
 std::string settledRunText(const SettledRun& settled) {
     const auto joined = [](const std::vector<std::string>& names) {
         std::string text;
@@ -406,10 +425,14 @@ std::string settledRunText(const SettledRun& settled) {
                 joined(settled.keptFiles);
     if (settled.claimsTakenUp > 0) {
         text += "\r\n\r\n" + std::to_string(settled.claimsTakenUp) +
-                (settled.claimsTakenUp == 1 ? " claim was" : " claims were") + " in no finished file. ";
+                (settled.claimsTakenUp == 1 ? " claim was" : " claims were") + " in no finished file" +
+                carriersOfClaims(settled.claimsTakenUp, settled.claimsTakenUpByCarrier) + ". ";
         if (!settled.claimFilesTakenUp.empty())
-            text += "They were taken up again and wait in these claim files; choose Last File to process them:" +
-                    joined(settled.claimFilesTakenUp);
+            text += std::string("They were taken up again and wait in these claim files") +
+                    (settled.claimsTakenUpByCarrier.size() > 1
+                         ? " (a claim file holds the claims of all its carriers, whichever carrier's folder it is in)"
+                         : "") +
+                    "; choose Last File to process them:" + joined(settled.claimFilesTakenUp);
         else
             text += settled.altaPoint ? "They were not sent and are not in the claim history: they stay pending in "
                                         "AltaPoint, and Get Claims selects them again."
@@ -433,6 +456,39 @@ std::string settledRunText(const SettledRun& settled) {
         text += "\r\n\r\n" + std::string(kSettledFullDiskEnd);
     return text;
 }
+
+namespace {
+
+// The claims of the run table in no finished file, by carrier: the name the
+// carrier list gives its abbreviation, else the claims' payer, else the
+// abbreviation; in name order. Claims of no carrier at all are not named.
+std::vector<std::pair<std::string, std::int64_t>> unfinishedClaimsByCarrier(db::Database& dataDb,
+                                                                            const stdfs::path& data) {
+    const db::RowSet rows = dataDb.queryAll(
+        "SELECT Trim(Coalesce(CAR_ABBR, '')) AS ABBR, Max(Trim(Coalesce(CARRIER, ''))) AS PAYER, Count(*) AS CLAIMS "
+        "FROM HIST_TMP WHERE Coalesce(EXCLUDED, 0) = 0 AND Trim(Coalesce(ELEXFXD, '')) = '' "
+        "GROUP BY Trim(Coalesce(CAR_ABBR, ''))");
+    const std::vector<installation::IncompleteCarrier> listed = installation::listedCarriers(data);
+    const auto text = [](const db::Value& v) {
+        const auto* s = std::get_if<std::string>(&v);
+        return s ? *s : std::string();
+    };
+    std::map<std::string, std::int64_t> byName;
+    for (std::size_t r = 0; r < rows.rows.size(); ++r) {
+        const std::string abbr = text(rows.at(r, "ABBR"));
+        std::string name = text(rows.at(r, "PAYER"));
+        for (const installation::IncompleteCarrier& carrier : listed)
+            if (!abbr.empty() && common::UCase(carrier.abbr) == common::UCase(abbr) && !carrier.name.empty())
+                name = carrier.name;
+        if (name.empty()) name = abbr;
+        const auto* claims = std::get_if<std::int64_t>(&rows.at(r, "CLAIMS"));
+        if (name.empty() || !claims || *claims <= 0) continue;
+        byName[name] += *claims;
+    }
+    return {byName.begin(), byName.end()};
+}
+
+}  // namespace
 
 // What a claim run that did not end left is settled, and the user is told
 // in one box: the sent marks it had still to make are made; the claims of
@@ -504,6 +560,7 @@ void Startup::deleteLeftOverRunTable() {
             "SELECT Count(*) FROM HIST_TMP WHERE Coalesce(EXCLUDED, 0) = 0 AND Trim(Coalesce(ELEXFXD, '')) = ''");
         if (const auto* n = std::get_if<std::int64_t>(&unfinished.rows.at(0).at(0)))
             settled.claimsTakenUp = *n;
+        settled.claimsTakenUpByCarrier = unfinishedClaimsByCarrier(dataDb, data);
     }
     if (settled.runTable || files.changed)
         settled.claimFilesTakenUp = files.waitingCopies;

@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/shared_values.h"
@@ -58,6 +59,10 @@ struct SettledRun {
     bool listsChanged = false;                   // a working copy's list of finished carriers was settled
     std::vector<std::string> keptFiles;          // finished files kept (their claims to the history)
     std::int64_t claimsTakenUp = 0;              // claims in no finished file
+    // Those claims by carrier, in the order of the carriers' names: the
+    // carrier's name (its abbreviation where the carrier list has none) and
+    // its claims. One claim file holds the claims of every carrier it names.
+    std::vector<std::pair<std::string, std::int64_t>> claimsTakenUpByCarrier;
     std::vector<std::string> claimFilesTakenUp;  // the claim files Last File takes up
     std::vector<std::string> sentMarks;          // sent files whose marks were made
     std::int64_t claimsMarked = 0;               // kept claims whose invoices were marked billed now

@@ -44,6 +44,65 @@ TEST_F(StartupTest, ALeftOverRunTablesFinishedClaimsReachTheHistory) {
     EXPECT_EQ(history.at(0, "ELEXFXD"), db::Value{std::string("MC241212.F00")});
 }
 
+// A claim file of two carriers killed before either was finished: its
+// working copy, in the first carrier's folder, holds the claims of both.
+// The start's box names each carrier with its claims and says that the one
+// claim file holds them all; a carrier the list does not know is named by
+// its claims' payer.
+TEST_F(StartupTest, TheBoxAfterAKilledRunNamesEveryCarrierWhoseClaimsWait) {
+    const stdfs::path mc = installWithOutBox();
+    {
+        db::Database db(data_);
+        db.exec("INSERT INTO CARRIER (CAR_ABBR, CAR_NAME, CAR_PATH) VALUES (?, ?, ?)",
+                {std::string("BS"), std::string("Blue Shield"), (data_ / "carriers" / "BS").string() + "/"});
+    }
+    stdfs::create_directories(data_ / "carriers" / "BS");
+    writeFile(mc / "MC261217.pef", "the claim file of both carriers");
+    common::tables::CreateTempHXTable(data_);
+    {
+        db::Database db(data_);
+        const char* insert = "INSERT INTO HIST_TMP (UCN, CAR_ABBR, CARRIER, CHARTNO, EXCLUDED) VALUES (?, ?, ?, ?, ?)";
+        int ucn = 0;
+        for (const char* abbr : {"MC", "MC", "MC", "BS", "BS", "ZZ"})
+            db.exec(insert, {std::int64_t{++ucn}, std::string(abbr),
+                             std::string(std::string(abbr) == "ZZ" ? "ACME HEALTH PLAN" : "PAYER"),
+                             "CHART" + std::to_string(ucn), false});
+    }
+    for (int i = 0; i < 4; ++i) prompter_.reply(dlg::UserReply::OK);
+
+    EXPECT_EQ(run(), StartupEnd::Finished);
+    std::string told;
+    for (const auto& call : prompter_.calls())
+        if (call.text.find("in no finished file") != std::string::npos) told = call.text;
+    EXPECT_NE(told.find("6 claims were in no finished file: 1 of ACME HEALTH PLAN, 2 of Blue Shield and 3 of MEDICARE."),
+              std::string::npos)
+        << told;
+    EXPECT_NE(told.find("a claim file holds the claims of all its carriers"), std::string::npos) << told;
+    EXPECT_NE(told.find((mc / "MC261217.pef").string()), std::string::npos) << told;
+}
+
+// Claims of one carrier: the box names it.
+TEST_F(StartupTest, TheBoxAfterAKilledRunNamesTheOneCarrierWhoseClaimsWait) {
+    const stdfs::path mc = installWithOutBox();
+    writeFile(mc / "MC261217.pef", "the claim file");
+    common::tables::CreateTempHXTable(data_);
+    {
+        db::Database db(data_);
+        for (std::int64_t ucn : {1, 2})
+            db.exec("INSERT INTO HIST_TMP (UCN, CAR_ABBR, CHARTNO, EXCLUDED) VALUES (?, ?, ?, ?)",
+                    {ucn, std::string("MC"), "CHART" + std::to_string(ucn), false});
+    }
+    prompter_.reply(dlg::UserReply::OK);
+
+    EXPECT_EQ(run(), StartupEnd::Finished);
+    ASSERT_FALSE(prompter_.calls().empty());
+    const std::string& told = prompter_.calls()[0].text;
+    EXPECT_NE(told.find("2 claims were in no finished file, all of MEDICARE. They were taken up again and wait in "
+                        "these claim files; choose Last File"),
+              std::string::npos)
+        << told;
+}
+
 // The run table of a claim run another workstation is making is that run's:
 // a start meanwhile leaves it, and the history, as they are.
 TEST_F(StartupTest, TheRunTableOfARunGoingOnElsewhereIsLeftToIt) {

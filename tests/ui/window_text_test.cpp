@@ -1827,12 +1827,15 @@ TEST_P(WindowText, F1OpensTheWindowsHelpPage) {
     });
 }
 
-// Help for a window keeps its own size (640 by 480) inside the screen; it
-// stands beside the window where the screen has room, and otherwise over it,
-// which it reports (the help then says so and steps aside when the user goes
-// back to the window). Where it reports standing clear, it hides none of the
-// window's buttons (push, check and option buttons, tabs) and fields: on
-// every window, at 1280x1024 and at 1024x768.
+// Help for a window stands inside the screen, beside the window where the
+// screen has room (the window moved over where that makes room), at its own
+// size (640 by 480) or, where the screen leaves no more, no smaller than
+// 400 by 300; where it stands over the window, it hides none of the fields
+// and buttons the user can use there, unless the screen holds no place for
+// that (a window as large as the screen, with fields all over it). Where it
+// reports standing clear, it hides none of the window's buttons (push, check
+// and option buttons, tabs) and fields at all: on every window, at 1280x1024
+// and at 1024x768.
 TEST_P(WindowText, HelpHidesNoneOfTheWindowsButtons) {
     const WindowCase& c = GetParam();
     if (std::string(c.name) == "frmHelp") GTEST_SKIP() << "the help itself";
@@ -1849,13 +1852,25 @@ TEST_P(WindowText, HelpHidesNoneOfTheWindowsButtons) {
             }
         QDialog help;
         help.resize(640, 480);
-        const bool clear = ui::placeBeside(&help, explained);
+        const bool clear = ui::placeHelp(&help, explained);
         const QRect at = help.geometry();
         const QRect screen = explained->screen()->availableGeometry();
         EXPECT_TRUE(screen.contains(at)) << c.name << " (" << state << "): the help reaches past the screen";
-        EXPECT_EQ(help.size(), QSize(640, 480).boundedTo(screen.size()))
-            << c.name << " (" << state << "): the help was made smaller";
-        if (!clear) return;
+        const QSize own = QSize(640, 480).boundedTo(screen.size());
+        EXPECT_TRUE(help.width() <= own.width() && help.height() <= own.height() &&
+                    help.width() >= own.width() * 5 / 8 && help.height() >= own.height() * 5 / 8)
+            << c.name << " (" << state << "): the help is " << help.width() << "x" << help.height();
+        if (const auto* sub = qobject_cast<QMdiSubWindow*>(explained); sub && sub->mdiArea()) {
+            const QRect area(sub->mdiArea()->viewport()->mapToGlobal(QPoint(0, 0)), sub->mdiArea()->viewport()->size());
+            EXPECT_TRUE(area.contains(QRect(sub->mapToGlobal(QPoint(0, 0)), sub->size())) ||
+                        sub->isMaximized())
+                << c.name << " (" << state << "): the window was moved past the main window's area";
+        } else {
+            EXPECT_TRUE(screen.contains(explained->frameGeometry()))
+                << c.name << " (" << state << "): the window was moved past the screen";
+        }
+        // The window's fields and buttons, and those of them the user can use.
+        std::vector<std::pair<QWidget*, QRect>> parts, usable;
         for (QWidget* w : explained->findChildren<QWidget*>()) {
             const bool field = qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) ||
                                qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QAbstractItemView*>(w) ||
@@ -1863,11 +1878,31 @@ TEST_P(WindowText, HelpHidesNoneOfTheWindowsButtons) {
             if (!w->isVisibleTo(explained) ||
                 !(field || qobject_cast<QAbstractButton*>(w) || qobject_cast<QTabBar*>(w)))
                 continue;
-            const QRect part(w->mapToGlobal(QPoint(0, 0)), w->size());
-            EXPECT_FALSE(at.intersects(part))
-                << c.name << " (" << state << "): the help hides " << w->metaObject()->className() << " "
-                << w->objectName().toStdString();
+            // A control of a child window of its own (the main window's) is not part of it.
+            bool inOtherWindow = false;
+            for (const QWidget* up = w->parentWidget(); up && up != explained; up = up->parentWidget())
+                if (qobject_cast<const QMdiSubWindow*>(up)) inOtherWindow = true;
+            if (inOtherWindow) continue;
+            parts.emplace_back(w, QRect(w->mapToGlobal(QPoint(0, 0)), w->size()));
+            if (w->isEnabled()) usable.push_back(parts.back());
         }
+        // Standing over the window, the help may hide what the user can use
+        // only where the screen holds no place of the smallest help that
+        // hides none of it (a window as large as the screen, fields all over).
+        const QSize smallest(own.width() * 5 / 8, own.height() * 5 / 8);
+        bool roomSomewhere = false;
+        for (int y = screen.top(); y + smallest.height() <= screen.bottom() + 1 && !roomSomewhere; y += 4)
+            for (int x = screen.left(); x + smallest.width() <= screen.right() + 1 && !roomSomewhere; x += 4) {
+                const QRect r(QPoint(x, y), smallest);
+                roomSomewhere = std::none_of(usable.begin(), usable.end(),
+                                             [&](const auto& part) { return r.intersects(part.second); });
+            }
+        if (!clear && !roomSomewhere) return;
+        for (const auto& [w, part] : clear ? parts : usable)
+            EXPECT_FALSE(at.intersects(part))
+                << c.name << " (" << state << "): the help at " << at.x() << "," << at.y() << " " << at.width()
+                << "x" << at.height() << " hides " << w->metaObject()->className() << " "
+                << w->objectName().toStdString() << (clear ? "" : " (standing over the window)");
     });
 }
 
@@ -1930,6 +1965,35 @@ TEST_P(WindowText, TheMenuBarsLettersOpenTheirMenus) {
         }
         for (const auto& connection : watched) QObject::disconnect(connection);
         EXPECT_EQ(pressed, 0) << c.name << " (" << state << "): a menu's letter pressed a button";
+    });
+    if (children == 0) GTEST_SKIP() << c.name << " is no child window of the main window";
+}
+
+// In a child window of the main window whose buttons have letters, every
+// button, check box and option with a caption has one too.
+TEST_P(WindowText, EveryButtonOfAChildWindowHasALetterWhereOthersHave) {
+    const WindowCase& c = GetParam();
+    int children = 0;
+    c.open([&](QWidget* window, const char* state) {
+        ASSERT_NE(window, nullptr) << c.name << " did not open";
+        QMdiSubWindow* sub = nullptr;
+        for (QWidget* w = window; w && !sub; w = w->parentWidget()) sub = qobject_cast<QMdiSubWindow*>(w);
+        if (!sub) return;
+        ++children;
+        std::vector<QAbstractButton*> buttons;
+        bool anyLetter = false;
+        for (QAbstractButton* b : sub->widget()->findChildren<QAbstractButton*>()) {
+            if (!b->isVisibleTo(sub->widget()) || plain(b->text()).trimmed().isEmpty() ||
+                !(qobject_cast<QPushButton*>(b) || qobject_cast<QCheckBox*>(b) || qobject_cast<QRadioButton*>(b)))
+                continue;
+            buttons.push_back(b);
+            if (!QKeySequence::mnemonic(b->text()).isEmpty()) anyLetter = true;
+        }
+        if (!anyLetter) return;
+        for (QAbstractButton* b : buttons)
+            EXPECT_FALSE(QKeySequence::mnemonic(b->text()).isEmpty())
+                << c.name << " (" << state << "): " << nameOf(b).toStdString() << " \"" << b->text().toStdString()
+                << "\" has no letter";
     });
     if (children == 0) GTEST_SKIP() << c.name << " is no child window of the main window";
 }

@@ -77,7 +77,7 @@ PickFileWindow::PickFileWindow(PickListKind kind, common::SharedValues& shared, 
 
     if (isNew) {
         ckNeverShowAgain_ = new QCheckBox(
-            QStringLiteral("Never show this message again (always process all new claim batches found)"), this);
+            QStringLiteral("&Never show this message again (always process all new claim batches found)"), this);
         ckNeverShowAgain_->setObjectName(QStringLiteral("ckNeverShowAgain"));
         ckNeverShowAgain_->setGeometry(twipsRect(150, 2680, 6615, 255));
     }

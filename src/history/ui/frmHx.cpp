@@ -61,16 +61,19 @@ W* named(W* w, const char* name) {
 }
 
 // The filter rows of both windows, inside `frame`.
-FilterControls makeFilterRows(QGroupBox* frame, const char* optionCaption, int containsTop) {
+// The rows' options take the captions `dateCaption` and `containsCaption`
+// (the same words, each with a letter of its own).
+FilterControls makeFilterRows(QGroupBox* frame, const char* dateCaption, const char* containsCaption,
+                              int containsTop) {
     FilterControls c;
-    c.optDateLookup = place(named(new QRadioButton(QString::fromLatin1(optionCaption), frame), "optDateLookup"), 120,
+    c.optDateLookup = place(named(new QRadioButton(QString::fromLatin1(dateCaption), frame), "optDateLookup"), 120,
                             240, 1815, 255);
     c.cboDateField = place(combo(frame, "cboDateField", dateFields()), 2040, 240, 1935, 315);
     place(new QLabel(QStringLiteral("is "), frame), 4200, 240, 255, 255);
     c.cboDateSign = place(combo(frame, "cboDateSign", dateSigns()), 4560, 240, 2175, 315);
     c.txtDateValue = place(named(new QLineEdit(frame), "txtDateValue"), 6960, 240, 1335, 285);
     c.optContainsLookup = place(
-        named(new QRadioButton(QString::fromLatin1(optionCaption), frame), "optContainsLookup"), 120, containsTop,
+        named(new QRadioButton(QString::fromLatin1(containsCaption), frame), "optContainsLookup"), 120, containsTop,
         2055, 255);
     c.cboContainsField = place(combo(frame, "cboContainsField", containsFields()), 2040, containsTop, 1935, 315);
     auto* contains = place(new QLabel(QStringLiteral("contains the value"), frame), 4080, containsTop, 1575, 255);
@@ -206,7 +209,7 @@ frmHx::frmHx(HistoryServices services, QWidget* parent) : QWidget(parent), servi
 
     auto* frmLookup = place(named(new QGroupBox(QStringLiteral("Please select a lookup criteria:"), this), "frmLookup"),
                             120, 0, 8655, 1575);
-    filters_ = makeFilterRows(frmLookup, "Lookup Claims where", 720);
+    filters_ = makeFilterRows(frmLookup, "Lookup Claims &where", "Loo&kup Claims where", 720);
     auto* cmdClearFilters =
         place(named(new QPushButton(QStringLiteral("&Clear Filters"), frmLookup), "cmdClearFilters"), 7320, 720, 1215, 255);
     auto* frame2 = place(new QWidget(frmLookup), 2400, 1080, 4455, 375);
@@ -238,7 +241,7 @@ frmHx::frmHx(HistoryServices services, QWidget* parent) : QWidget(parent), servi
     place(lblSortedBy_, 3960, 4440, 2895, 375);
     lblSortedBy_->setMinimumWidth(lblSortedBy_->fontMetrics().horizontalAdvance(QStringLiteral("Sorted by Date Created")) + 4);
     auto* cmdExport = cmdExport_ =
-        place(named(new QPushButton(QStringLiteral("Export this List"), this), "cmdExport"), 7320, 4680, 1455, 300);
+        place(named(new QPushButton(QStringLiteral("E&xport this List"), this), "cmdExport"), 7320, 4680, 1455, 300);
     prbGettingData_ = place(named(new QProgressBar(this), "prbGettingData"), 120, 4920, 6375, 255);
     prbGettingData_->setMinimum(0);
     prbGettingData_->hide();
@@ -468,7 +471,7 @@ frmPurgeHx::frmPurgeHx(HistoryServices services, QWidget* parent) : QWidget(pare
         place(named(new QGroupBox(QStringLiteral("Please Select a range of claims to purge:"), this), "frmLookup"), 120,
               1200, 8535, 1095);
     frmLookup->move(frmLookup->x(), frmLookup->y() + shift);
-    filters_ = makeFilterRows(frmLookup, "Purge Claims where", 600);
+    filters_ = makeFilterRows(frmLookup, "Purge Claims &where", "Pur&ge Claims where", 600);
     auto* cmdDone = place(named(new QPushButton(QStringLiteral("&Done"), this), "cmdDone"), 5400, 2400, 1455, 375);
     auto* cmdPurge = place(named(new QPushButton(QStringLiteral("P&urge"), this), "cmdPurge"), 7200, 2400, 1455, 375);
     cmdDone->move(cmdDone->x(), cmdDone->y() + shift);

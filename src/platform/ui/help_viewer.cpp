@@ -62,6 +62,9 @@ HelpTopicHolder* holderOf(const QWidget* widget) {
 }
 
 constexpr QSize kHelpSize(640, 480);
+// Places the help for `explained` (placeBeside), moving `movable` where that
+// makes room, and making the help smaller when `mayShrink`.
+bool placeFor(QWidget* help, const QWidget* explained, QWidget* movable, bool mayShrink);
 // The help's own size, and the size the last placement gave it.
 constexpr const char* kOwnSize = "qmHelpOwnSize";
 constexpr const char* kPlacedSize = "qmHelpPlacedSize";
@@ -148,7 +151,7 @@ private:
         if (!frameGeometry().intersects(at)) return;
         const QPoint was = pos();
         const QSize size = this->size();
-        if (placeBeside(this, later)) return;
+        if (placeFor(this, later, nullptr, false) && !frameGeometry().intersects(at)) return;
         // No room beside it: back where it was, out of sight until F1.
         resize(size);
         move(was);
@@ -223,37 +226,6 @@ void HelpViewer::makeWindow(QWidget* owner) {
     window_ = dialog;
 }
 
-namespace {
-
-// A dialog with no room beside it for the help at its own size moves over,
-// where the screen is wide (or tall) enough for both side by side, so that
-// the help stands beside it and hides none of its fields.
-void makeRoomBeside(const QWidget* help, QWidget* explained) {
-    if (!explained || !explained->isWindow() || !qobject_cast<QDialog*>(explained) || !explained->isVisible()) return;
-    const QScreen* screen = explained->screen();
-    if (!screen) return;
-    const QRect room = screen->availableGeometry();
-    const QRect frame = explained->frameGeometry();
-    const QSize decoration(std::max(0, frame.width() - explained->width()), std::max(0, frame.height() - explained->height()));
-    const QSize own = help->property(kOwnSize).isValid() ? help->property(kOwnSize).toSize() : help->size();
-    const QSize needed = own + decoration;
-    const bool roomBeside = frame.right() + needed.width() <= room.right() ||
-                            frame.left() - needed.width() >= room.left() ||
-                            frame.bottom() + needed.height() <= room.bottom() ||
-                            frame.top() - needed.height() >= room.top();
-    if (roomBeside) return;
-    QPoint to = frame.topLeft();
-    if (frame.width() + needed.width() <= room.width())
-        to.setX(room.left() + (room.width() - frame.width() - needed.width()) / 2);
-    else if (frame.height() + needed.height() <= room.height())
-        to.setY(room.top() + (room.height() - frame.height() - needed.height()) / 2);
-    else
-        return;  // no room beside it anywhere: the help stands over it and says so
-    explained->move(to);
-}
-
-}  // namespace
-
 void HelpViewer::showHelp(std::int32_t context, dlg::HelpSet set) {
     std::filesystem::path page = fs::resolveCaseBlind(dlg::helpPage(helpFolder_, set, context));
     // Without a page of its own the topic opens the set's contents.
@@ -280,9 +252,8 @@ void HelpViewer::showHelp(std::int32_t context, dlg::HelpSet set) {
 
     if (!window_) makeWindow(owner);
     browser_->setSource(QUrl::fromLocalFile(QString::fromStdString(page.string())));
-    makeRoomBeside(window_, explained);
     // Each page is placed for the window it explains, an open help too.
-    const bool clear = placeBeside(window_, explained);
+    const bool clear = placeHelp(window_, explained);
     static_cast<HelpWindow*>(window_.data())->standOver(clear || !explained ? nullptr : explained);
     window_->show();
     static_cast<HelpWindow*>(window_.data())->followModalWindow();
@@ -294,9 +265,17 @@ namespace {
 
 // What the help must keep clear of in the window it explains, in screen
 // coordinates: its buttons (push, check and option buttons, tabs), its
-// other controls (fields, lists), and the texts it shows.
+// other controls (fields, lists), and the texts it shows; and among the
+// buttons and controls, those the user can use (enabled), which the help
+// hides only where no place on the screen keeps them clear.
 struct WindowParts {
-    std::vector<QRect> buttons, controls, texts;
+    std::vector<QRect> buttons, controls, texts, reach;
+    WindowParts shifted(const QPoint& by) const {
+        WindowParts moved = *this;
+        for (auto* list : {&moved.buttons, &moved.controls, &moved.texts, &moved.reach})
+            for (QRect& r : *list) r.translate(by);
+        return moved;
+    }
 };
 
 WindowParts partsOf(const QWidget* window) {
@@ -311,12 +290,14 @@ WindowParts partsOf(const QWidget* window) {
         const QRect at(w->mapToGlobal(QPoint(0, 0)), w->size());
         if (qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QTabBar*>(w)) {
             parts.buttons.push_back(at);
+            if (w->isEnabled()) parts.reach.push_back(at);
         } else if (qobject_cast<const QLabel*>(w) || qobject_cast<const QGroupBox*>(w)) {
             if (const auto* label = qobject_cast<const QLabel*>(w); label && label->text().isEmpty()) continue;
             parts.texts.push_back(at);
         } else if ((w->focusPolicy() & Qt::TabFocus) && !qobject_cast<const QMdiArea*>(w) &&
                    !qobject_cast<const QScrollBar*>(w)) {
             parts.controls.push_back(at);
+            if (w->isEnabled()) parts.reach.push_back(at);
         }
     }
     return parts;
@@ -338,18 +319,119 @@ int coveredCount(const QRect& r, const std::vector<QRect>& parts) {
     return n;
 }
 
-// How much a place for the help costs, compared in this order: buttons
-// hidden, area of other controls hidden, area of texts hidden, area of the
-// window hidden; then the larger help, then the place nearer the window.
+// How much a place for the help costs, compared in this order: fields and
+// buttons the user can use hidden, buttons hidden, area of other controls
+// hidden, area of texts hidden, area of the window hidden; then the place
+// nearer the window.
 struct PlaceCost {
-    int buttons = 0;
-    std::int64_t controls = 0, texts = 0, window = 0, size = 0, distance = 0;
-    auto key() const { return std::tuple(buttons, controls, texts, window, -size, distance); }
+    int reach = 0, buttons = 0;
+    std::int64_t controls = 0, texts = 0, window = 0, distance = 0;
+    auto key() const { return std::tuple(reach, buttons, controls, texts, window, distance); }
+    bool hidesNothing() const { return reach == 0 && buttons == 0 && controls == 0 && texts == 0; }
 };
 
-}  // namespace
+struct Place {
+    QRect frame;
+    PlaceCost cost;
+};
 
-bool placeBeside(QWidget* help, const QWidget* explained) {
+// The best place of `size` on the screen's `room` for the help of the
+// window standing at `beside` with `parts`: beside it (right, left, below,
+// above), else over it, flush with the screen's edges or with the edges of
+// the window's parts.
+std::optional<Place> bestPlace(const QSize& size, const QRect& beside, const WindowParts& parts, const QRect& room) {
+    std::optional<Place> best;
+    const auto consider = [&](const QRect& r) {
+        if (!room.contains(r)) return;
+        PlaceCost cost;
+        cost.reach = coveredCount(r, parts.reach);
+        if (best && cost.reach > best->cost.reach) return;
+        cost.buttons = coveredCount(r, parts.buttons);
+        cost.controls = coveredArea(r, parts.controls);
+        cost.texts = coveredArea(r, parts.texts);
+        const QRect onWindow = r.intersected(beside);
+        cost.window = onWindow.isEmpty() ? 0 : std::int64_t(onWindow.width()) * onWindow.height();
+        const int dx = std::max({0, beside.left() - r.right(), r.left() - beside.right()});
+        const int dy = std::max({0, beside.top() - r.bottom(), r.top() - beside.bottom()});
+        cost.distance = dx + dy;
+        if (!best || cost.key() < best->cost.key()) best = Place{r, cost};
+    };
+    const auto clampX = [&](int x, int w) { return std::clamp(x, room.left(), room.right() - w + 1); };
+    const auto clampY = [&](int y, int h) { return std::clamp(y, room.top(), room.bottom() - h + 1); };
+    const int w = size.width(), h = size.height();
+    consider(QRect(QPoint(beside.right() + 1, clampY(beside.top(), h)), size));
+    consider(QRect(QPoint(beside.left() - w, clampY(beside.top(), h)), size));
+    consider(QRect(QPoint(clampX(beside.left(), w), beside.bottom() + 1), size));
+    consider(QRect(QPoint(clampX(beside.left(), w), beside.top() - h), size));
+    if (best && best->cost.window == 0) return best;
+    std::vector<int> xs{clampX(room.left(), w), clampX(beside.left(), w), clampX(room.right() - w + 1, w),
+                        clampX(beside.right() - w + 1, w)};
+    std::vector<int> ys{clampY(room.top(), h), clampY(beside.top(), h), clampY(room.bottom() - h + 1, h),
+                        clampY(beside.bottom() - h + 1, h)};
+    for (const auto* list : {&parts.buttons, &parts.controls, &parts.texts})
+        for (const QRect& p : *list) {
+            xs.push_back(clampX(p.right() + 1, w));
+            xs.push_back(clampX(p.left() - w, w));
+            ys.push_back(clampY(p.bottom() + 1, h));
+            ys.push_back(clampY(p.top() - h, h));
+        }
+    for (auto* v : {&xs, &ys}) {
+        std::sort(v->begin(), v->end());
+        v->erase(std::unique(v->begin(), v->end()), v->end());
+    }
+    for (const int x : xs)
+        for (const int y : ys) consider(QRect(QPoint(x, y), size));
+    return best;
+}
+
+// The sizes the help may take where its own size leaves it no place that
+// hides none of the window's fields and buttons: each side a step smaller,
+// down to five eighths of its own (400 by 300 for 640 by 480), the larger
+// first.
+std::vector<QSize> smallerSizes(const QSize& own, const QSize& frame) {
+    std::vector<QSize> sizes;
+    for (const int fw : {8, 7, 6, 5})
+        for (const int fh : {8, 7, 6, 5})
+            if (fw < 8 || fh < 8) sizes.push_back(QSize(own.width() * fw / 8, own.height() * fh / 8) + frame);
+    std::stable_sort(sizes.begin(), sizes.end(), [](const QSize& a, const QSize& b) {
+        return std::int64_t(a.width()) * a.height() > std::int64_t(b.width()) * b.height();
+    });
+    return sizes;
+}
+
+// The places a window the help explains may move to, within what holds it
+// (the screen for a dialog, the main window's work area for a child window
+// of it), so that the help finds room beside it: where it stands first,
+// then flush with the corners and edges of what holds it, nearest first.
+std::vector<QPoint> windowPlaces(const QWidget* window, const QRect& at, const QRect& room) {
+    std::vector<QPoint> places{at.topLeft()};
+    if (!window || !window->isVisible()) return places;
+    QRect holder;
+    if (const auto* sub = qobject_cast<const QMdiSubWindow*>(window)) {
+        if (sub->isMaximized() || sub->isMinimized() || !sub->parentWidget()) return places;
+        holder = QRect(sub->parentWidget()->mapToGlobal(QPoint(0, 0)), sub->parentWidget()->size()).intersected(room);
+    } else if (window->isWindow() && qobject_cast<const QDialog*>(window)) {
+        holder = room;
+    } else {
+        return places;
+    }
+    if (!holder.contains(at)) return places;
+    const std::vector<int> xs{holder.left(), at.left(), holder.right() - at.width() + 1};
+    const std::vector<int> ys{holder.top(), at.top(), holder.bottom() - at.height() + 1};
+    std::vector<QPoint> others;
+    for (const int x : xs)
+        for (const int y : ys)
+            if (QPoint(x, y) != at.topLeft() &&
+                std::find(others.begin(), others.end(), QPoint(x, y)) == others.end())
+                others.emplace_back(x, y);
+    std::stable_sort(others.begin(), others.end(), [&](const QPoint& a, const QPoint& b) {
+        return (a - at.topLeft()).manhattanLength() < (b - at.topLeft()).manhattanLength();
+    });
+    places.insert(places.end(), others.begin(), others.end());
+    return places;
+}
+
+bool placeFor(QWidget* help, const QWidget* explained, QWidget* movable, bool mayShrink) {
     // Every placement starts from the help's own size: the size it had
     // before a placement made it smaller, unless it was resized since.
     const QVariant placed = help->property(kPlacedSize);
@@ -369,74 +451,63 @@ bool placeBeside(QWidget* help, const QWidget* explained) {
         sides = std::max(0, explained->frameGeometry().width() - explained->width());
         top = std::max(0, explained->frameGeometry().height() - explained->height());
     }
-    const int width = std::min(help->width() + sides, room.width());
-    const int height = std::min(help->height() + top, room.height());
-    QRect best(room.center() - QPoint(width / 2, height / 2), QSize(width, height));
+    const QSize own(std::min(help->width() + sides, room.width()), std::min(help->height() + top, room.height()));
+    QRect best(room.center() - QPoint(own.width() / 2, own.height() / 2), own);
     bool clear = true;
     if (explained && explained->isVisible()) {
         const QRect beside = explained->isWindow() ? explained->frameGeometry()
                                                    : QRect(explained->mapToGlobal(QPoint(0, 0)), explained->size());
         const WindowParts parts = partsOf(explained);
-        // The help keeps its own size (within the screen): made smaller it
-        // would no longer read well.
-        const std::vector<QSize> sizes{QSize(width, height)};
-        std::optional<PlaceCost> bestCost;
-        const auto consider = [&](const QRect& r) {
-            if (!room.contains(r)) return;
-            PlaceCost cost;
-            cost.buttons = coveredCount(r, parts.buttons);
-            if (bestCost && cost.buttons > bestCost->buttons) return;
-            cost.controls = coveredArea(r, parts.controls);
-            cost.texts = coveredArea(r, parts.texts);
-            const QRect onWindow = r.intersected(beside);
-            cost.window = onWindow.isEmpty() ? 0 : std::int64_t(onWindow.width()) * onWindow.height();
-            cost.size = std::int64_t(r.width()) * r.height();
-            const int dx = std::max({0, beside.left() - r.right(), r.left() - beside.right()});
-            const int dy = std::max({0, beside.top() - r.bottom(), r.top() - beside.bottom()});
-            cost.distance = dx + dy;
-            if (!bestCost || cost.key() < bestCost->key()) {
-                bestCost = cost;
-                best = r;
+        const std::vector<QPoint> windowAt = windowPlaces(movable, beside, room);
+        // The window where it stands and the places it may move to, each
+        // with the help's best place of `size` there.
+        const auto placesOf = [&](const QSize& size) {
+            std::vector<std::optional<Place>> found;
+            for (const QPoint& at : windowAt) {
+                const QPoint by = at - beside.topLeft();
+                found.push_back(bestPlace(size, beside.translated(by), by.isNull() ? parts : parts.shifted(by), room));
             }
+            return found;
         };
-        const auto clampX = [&](int x, int w) { return std::clamp(x, room.left(), room.right() - w + 1); };
-        const auto clampY = [&](int y, int h) { return std::clamp(y, room.top(), room.bottom() - h + 1); };
-        // Beside the window: right, left, below, above, each as large as the
-        // screen allows.
-        for (const QSize& s : sizes) {
-            const int w = s.width(), h = s.height();
-            consider(QRect(QPoint(beside.right() + 1, clampY(beside.top(), h)), s));
-            consider(QRect(QPoint(beside.left() - w, clampY(beside.top(), h)), s));
-            consider(QRect(QPoint(clampX(beside.left(), w), beside.bottom() + 1), s));
-            consider(QRect(QPoint(clampX(beside.left(), w), beside.top() - h), s));
+        // In this order, the first that holds: the help at its own size
+        // beside the window (or over a part of it where it hides nothing),
+        // the window staying where it stands, else moved; the same a size
+        // smaller (as large as it can be); at its own size, hiding texts but
+        // no field or button the user can use; the same a size smaller; at
+        // its own size where the window stands, hiding the least.
+        const std::vector<QSize> smaller =
+            mayShrink ? smallerSizes(QSize(own.width() - sides, own.height() - top), QSize(sides, top))
+                      : std::vector<QSize>{};
+        std::optional<Place> chosen;
+        std::size_t movedTo = 0;
+        const auto take = [&](const std::vector<std::optional<Place>>& found, bool nothing) {
+            for (std::size_t i = 0; i < found.size() && !chosen; ++i)
+                if (found[i] && found[i]->cost.reach == 0 && (!nothing || found[i]->cost.hidesNothing())) {
+                    chosen = found[i];
+                    movedTo = i;
+                }
+        };
+        const auto atOwnSize = placesOf(own);
+        take(atOwnSize, true);
+        std::vector<std::vector<std::optional<Place>>> atSmaller;
+        for (std::size_t i = 0; i < smaller.size() && !chosen; ++i) {
+            atSmaller.push_back(placesOf(smaller[i]));
+            take(atSmaller.back(), true);
         }
-        // No room beside it: over it, where the help hides the least, flush
-        // with the screen's edges or with the edges of the window's parts.
-        if (!bestCost || bestCost->window > 0) {
-            std::vector<int> lefts{room.left(), beside.left()}, tops{room.top(), beside.top()};
-            std::vector<int> rights{room.right(), beside.right()}, bottoms{room.bottom(), beside.bottom()};
-            for (const auto* list : {&parts.buttons, &parts.controls, &parts.texts})
-                for (const QRect& p : *list) {
-                    lefts.push_back(p.right() + 1);
-                    rights.push_back(p.left() - 1);
-                    tops.push_back(p.bottom() + 1);
-                    bottoms.push_back(p.top() - 1);
-                }
-            for (const QSize& s : sizes) {
-                std::vector<int> xs, ys;
-                for (const int x : lefts) xs.push_back(clampX(x, s.width()));
-                for (const int x : rights) xs.push_back(clampX(x - s.width() + 1, s.width()));
-                for (const int y : tops) ys.push_back(clampY(y, s.height()));
-                for (const int y : bottoms) ys.push_back(clampY(y - s.height() + 1, s.height()));
-                for (auto* v : {&xs, &ys}) {
-                    std::sort(v->begin(), v->end());
-                    v->erase(std::unique(v->begin(), v->end()), v->end());
-                }
-                for (const int x : xs)
-                    for (const int y : ys) consider(QRect(QPoint(x, y), s));
+        if (!chosen) take(atOwnSize, false);
+        for (std::size_t i = 0; i < atSmaller.size() && !chosen; ++i) take(atSmaller[i], false);
+        if (!chosen) {
+            chosen = atOwnSize.front();
+            movedTo = 0;
+        }
+        if (chosen) {
+            best = chosen->frame;
+            clear = chosen->cost.hidesNothing();
+            if (movedTo > 0 && movable) {
+                const QPoint by = windowAt[movedTo] - beside.topLeft();
+                movable->move(movable->pos() + by);
             }
         }
-        clear = !bestCost || (bestCost->buttons == 0 && bestCost->controls == 0 && bestCost->texts == 0);
     }
     best.moveTopLeft(QPoint(std::clamp(best.left(), room.left(), room.right() - best.width() + 1),
                             std::clamp(best.top(), room.top(), room.bottom() - best.height() + 1)));
@@ -445,6 +516,12 @@ bool placeBeside(QWidget* help, const QWidget* explained) {
     help->setProperty(kPlacedSize, help->size());
     return clear;
 }
+
+}  // namespace
+
+bool placeBeside(QWidget* help, const QWidget* explained) { return placeFor(help, explained, nullptr, true); }
+
+bool placeHelp(QWidget* help, QWidget* explained) { return placeFor(help, explained, explained, true); }
 
 void setHelpTopic(QWidget* window, std::int32_t topic) {
     setHelpTopic(window, std::function<std::int32_t()>([topic] { return topic; }));

@@ -5,10 +5,13 @@
 // The help window can be read, scrolled, followed and closed whatever window
 // is modal: one opened while the help is up included (it then belongs to
 // the modal window in front, a window that modality does not block). It
-// stands beside the window it explains, inside the screen, or where the
-// screen has no room for that, over it where it hides the fewest of that
-// window's buttons and as little of the rest as it can; it then says so, and steps aside
-// when the user goes back to that window. A window opened while the help is
+// stands beside the window it explains, inside the screen (the window moves
+// over to make room, and the help is made smaller where the screen has
+// room for no more), or over a part of it that holds no field or button;
+// where the screen has no room for that, over it where it hides the fewest
+// of that window's buttons and as little of the rest as it can. Standing
+// over it, it says so, and steps aside when the user goes back to that
+// window. A window opened while the help is
 // up is never under it: the help moves beside that window, or steps aside
 // where there is no room. Back goes to the page before; Close (or Esc)
 // closes it.
@@ -57,13 +60,20 @@ private:
     QTextBrowser* browser_ = nullptr;
 };
 
-// Places `help` inside the screen at its own size (the size it was given,
-// never made smaller to keep clear), beside `explained` (a window, or a
-// child window of the main window) where the screen has room; where it has
-// none, over the window where it hides the fewest of its buttons, then the
-// least of its other controls and texts. True when the help hides none of
-// the window's buttons, controls and texts.
+// Places `help` inside the screen beside `explained` (a window, or a child
+// window of the main window), or over a part of it where it hides nothing,
+// at its own size (the size it was given) where the screen has room for
+// that, else as large as it can be down to five eighths of each side; where
+// no such place exists, at its own size where it hides none of the fields
+// and buttons the user can use, then a size smaller; else over the window,
+// at its own size, where it hides the fewest of its buttons, then the least
+// of its other controls and texts. True when the help hides none of the
+// window's buttons, controls and texts.
 bool placeBeside(QWidget* help, const QWidget* explained);
+// The same, moving `explained` (a dialog within the screen, a child window
+// within the main window's work area) where that gives the help a better
+// place than where the window stands.
+bool placeHelp(QWidget* help, QWidget* explained);
 
 // The help topic of `window` for F1 anywhere inside it: a number, or worked
 // out when the key is pressed (for a window whose topic follows its page).

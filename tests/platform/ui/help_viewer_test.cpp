@@ -295,11 +295,27 @@ TEST(HelpViewer, EachPageIsPlacedForItsWindowFromTheHelpsOwnSize) {
         });
     }
 
-    // A window that leaves the help only a strip below it: the help keeps
-    // its own size, stands over it and says so.
+    // A window that leaves the help only a strip below it: the help is made
+    // smaller, no smaller than five eighths of each side, and hides none of
+    // the window's field and buttons.
     const QSize own(640, 480);
     {
-        Window purge(&main, QRect(room.left(), room.top(), room.width(), room.height() - 260), 300);
+        Window purge(&main, QRect(room.left(), room.top(), room.width(), room.height() - 300), 300);
+        purge.f1([&] {
+            EXPECT_TRUE(pageShown("Page 300"));
+            EXPECT_TRUE(help->width() >= own.width() * 5 / 8 && help->height() >= own.height() * 5 / 8 &&
+                        help->width() <= own.width() && help->height() <= own.height())
+                << help->width() << "x" << help->height();
+            EXPECT_EQ(purge.hiddenButtons(help), "");
+            EXPECT_FALSE(help->frameGeometry().intersects(QRect(purge.field->mapToGlobal(QPoint(0, 0)),
+                                                               purge.field->size())));
+            EXPECT_FALSE(help->findChild<QLabel*>("lblStandsOver")->isVisibleTo(help));
+        });
+    }
+    // A window as large as the screen with buttons all over it: no place
+    // keeps them clear; the help keeps its own size, stands over it and says so.
+    {
+        Window purge(&main, room, 300);
         purge.f1([&] {
             EXPECT_TRUE(pageShown("Page 300"));
             EXPECT_EQ(help->size(), own) << "the help was made smaller";
@@ -366,8 +382,8 @@ TEST(HelpViewer, ADialogMovesOverSoTheHelpStandsBesideIt) {
 
 // A window opened while the help is up is never under it: the help moves
 // beside a window that leaves it room, and steps aside for one that does
-// not; F1 there brings it back at its own size, over the window, saying so,
-// and it steps aside again when the user goes back to the window.
+// not; F1 there brings it back, smaller, over a part of the window that
+// holds no field.
 TEST(HelpViewer, AWindowOpenedLaterIsNeverUnderTheHelp) {
     testsupport::TempFolder folder;
     writePlainPages(folder.path(), {"100", "200"});
@@ -396,6 +412,7 @@ TEST(HelpViewer, AWindowOpenedLaterIsNeverUnderTheHelp) {
         SCOPED_TRACE(c.what);
         viewer.showHelp(100, dlg::HelpSet::General);
         ASSERT_TRUE(help->isVisible());
+        const QSize before = help->size();
         // Opened where the help stands (Ctrl+G opening Purge).
         QDialog later(&main);
         auto* field = new QLineEdit(&later);
@@ -409,22 +426,23 @@ TEST(HelpViewer, AWindowOpenedLaterIsNeverUnderTheHelp) {
         const auto clear = [&] { return !help->isVisible() || !help->frameGeometry().intersects(later.frameGeometry()); };
         ASSERT_TRUE(QTest::qWaitFor(clear, 5000)) << "the later window is under the help";
         EXPECT_EQ(help->isVisible(), c.room);
-        EXPECT_EQ(help->size(), own);
+        EXPECT_EQ(help->size(), before) << "the help was made smaller to keep clear of the later window";
         if (c.room) continue;
-        // F1 in it: the help comes back for it, at its own size, and says
-        // that it stands over it; back in the window, it steps aside.
+        // F1 in it: the help comes back for it, no smaller than five eighths
+        // of each side, over a part of it that holds no field; saying so only
+        // where it hides any of its texts, and then stepping aside when the
+        // user goes back to the window.
         later.activateWindow();
         ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &later; }, 5000));
         field->setFocus();
         QTest::keyClick(field, Qt::Key_F1);
         ASSERT_TRUE(QTest::qWaitFor([&] { return help->isVisible(); }, 5000));
         EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == help; }, 5000));
-        EXPECT_EQ(help->size(), own);
-        EXPECT_TRUE(note->isVisibleTo(help));
+        EXPECT_TRUE(help->width() >= own.width() * 5 / 8 && help->height() >= own.height() * 5 / 8 &&
+                    help->width() <= own.width() && help->height() <= own.height());
+        EXPECT_FALSE(help->frameGeometry().intersects(QRect(field->mapToGlobal(QPoint(0, 0)), field->size())));
+        EXPECT_FALSE(note->isVisibleTo(help));
         EXPECT_TRUE(room.contains(help->frameGeometry()));
-        later.activateWindow();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !help->isVisible(); }, 5000))
-            << "the help stays over the window the user went back to";
     }
     EXPECT_TRUE(prompter.calls().empty());
 }
