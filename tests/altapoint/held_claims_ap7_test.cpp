@@ -196,51 +196,88 @@ TEST_F(HeldClaimsAP7, TheOneBoxOfSeveralLostClaimsGivesThemAllBackAtYes) {
     EXPECT_EQ(charts().size(), 5u);
 }
 
-// Under the "always" marks setting, the run of this data folder that
-// finished both carriers' files was interrupted before its marks. The next
-// Get Claims finishes those marks as it begins: it says so, naming each
-// claim and its batch, and leaves them out of its own file without calling
-// them another run's (they are marked billed now, in the out-box's files).
-TEST_F(HeldClaimsAP7, UnderAlwaysTheFinishedMarksOfAnInterruptedRunAreToldAndItsClaimsLeftOut) {
-    common::RegistryRoutines::at(inst.store(), common::kApplicationSettings)
-        .SetRegistryValue("ApMarkClaims", std::int32_t{1}, reg::ValueType::DWord);
-    connection->execute({"UPDATE billing SET pending = True WHERE invoice IN (1001, 1002, 1004, 1005, 1008)", {}});
-    ASSERT_EQ(run(), GeneratorEnd::Completed);
-    ASSERT_TRUE(prompter.calls().empty()) << prompter.calls().front().text;
-    // Both carriers' files finished and their claims recorded, as the batch
-    // run does; then the run ends before its marks.
-    db::Database data(inst.data());
-    const db::RowSet files = data.queryAll("SELECT DISTINCT Trim(CAR_ABBR), Trim(BATCH) FROM HIST_TMP");
-    ASSERT_EQ(files.rows.size(), 2u);
-    for (const auto& row : files.rows) {
-        const std::string abbr = text(row.at(0)), number = text(row.at(1));
-        const std::string name = abbr + "1213" + number + ".F01";
-        data.exec("UPDATE HIST_TMP SET ELEXFXD = ? WHERE Trim(CAR_ABBR) = ?", {name, abbr});
-        batch::RecordFinishedFileClaims(shared, name, std::stoll(number));
-    }
-    std::string names;
-    const db::RowSet finished = data.queryAll(
-        "SELECT CHARTNO, BATCH FROM HIST_TMP WHERE Coalesce(EXCLUDED, 0) = 0 AND Trim(Coalesce(ELEXFXD, '')) <> ''");
-    for (std::size_t r = 0; r < finished.rows.size(); ++r) {
-        std::string number = text(finished.at(r, "BATCH"));
-        number.erase(0, number.find_first_not_of(' '));
-        names += "\r\n" + text(finished.at(r, "CHARTNO")) + " (batch " + number + ")";
-    }
-    ASSERT_EQ(finished.rows.size(), 5u);
-    ASSERT_EQ(count(*connection, "SELECT count(*) FROM billing WHERE pending AND invoice IN (1001, 1002, 1004, 1005, "
-                                 "1008)"),
-              5);
+// The run of this data folder that finished both carriers' files was
+// interrupted before its marks. The next Get Claims finishes those marks as
+// it begins, under the "always" marks setting without a question, under
+// "ask" at the start's question answered Yes: either way it says so, naming
+// each claim and its batch, and leaves them out of its own file without
+// calling them another run's (they are marked billed now, in the out-box's
+// files).
+TEST_F(HeldClaimsAP7, TheFinishedMarksOfAnInterruptedRunAreToldAndItsClaimsLeftOut) {
+    for (const std::int32_t setting : {1, 2}) {
+        SCOPED_TRACE(setting == 1 ? "always" : "ask, answered Yes");
+        common::RegistryRoutines::at(inst.store(), common::kApplicationSettings)
+            .SetRegistryValue("ApMarkClaims", setting, reg::ValueType::DWord);
+        connection->execute({"UPDATE billing SET pending = True WHERE invoice IN (1001, 1002, 1004, 1005, 1008)", {}});
+        connection->execute({"DELETE FROM billing_history", {}});
+        batch::PracticeClaimKeys(*connection, shared);
+        connection->execute({"DELETE FROM quillmark_claims", {}});
+        const std::size_t before = prompter.calls().size();
+        ASSERT_EQ(run(), GeneratorEnd::Completed);
+        ASSERT_EQ(prompter.calls().size(), before) << prompter.calls().back().text;
+        // Both carriers' files finished and their claims recorded, as the
+        // batch run does; then the run ends before its marks.
+        db::Database data(inst.data());
+        const db::RowSet files = data.queryAll("SELECT DISTINCT Trim(CAR_ABBR), Trim(BATCH) FROM HIST_TMP");
+        ASSERT_EQ(files.rows.size(), 2u);
+        for (const auto& row : files.rows) {
+            const std::string abbr = text(row.at(0)), number = text(row.at(1));
+            const std::string name = abbr + "1213" + number + ".F01";
+            data.exec("UPDATE HIST_TMP SET ELEXFXD = ? WHERE Trim(CAR_ABBR) = ?", {name, abbr});
+            batch::RecordFinishedFileClaims(shared, name, std::stoll(number));
+        }
+        std::string names;
+        const db::RowSet finished = data.queryAll("SELECT CHARTNO, BATCH FROM HIST_TMP WHERE Coalesce(EXCLUDED, 0) = 0 "
+                                                  "AND Trim(Coalesce(ELEXFXD, '')) <> ''");
+        for (std::size_t r = 0; r < finished.rows.size(); ++r) {
+            std::string number = text(finished.at(r, "BATCH"));
+            number.erase(0, number.find_first_not_of(' '));
+            names += "\r\n" + text(finished.at(r, "CHARTNO")) + " (batch " + number + ")";
+        }
+        ASSERT_EQ(finished.rows.size(), 5u);
+        const std::string pending =
+            "SELECT count(*) FROM billing WHERE pending AND invoice IN (1001, 1002, 1004, 1005, 1008)";
+        ASSERT_EQ(count(*connection, pending), 5);
 
-    prompter.reply(dlg::UserReply::OK);
-    ASSERT_EQ(run(), GeneratorEnd::Completed);
-    ASSERT_EQ(prompter.calls().size(), 1u) << prompter.calls().back().text;
-    EXPECT_EQ(prompter.calls()[0].text, FinishedMarksText(names));
-    EXPECT_EQ(prompter.calls()[0].buttons, dlg::Buttons::OKOnly);
-    EXPECT_EQ(count(*connection, "SELECT count(*) FROM billing WHERE pending AND invoice IN (1001, 1002, 1004, 1005, "
-                                 "1008)"),
-              0);
-    EXPECT_TRUE(charts().empty());
-    EXPECT_TRUE(batch::UnmarkedClaims(inst.data()).empty());
+        if (setting == 2)
+            prompter.reply(dlg::UserReply::Yes);  // the start's question
+        prompter.reply(dlg::UserReply::OK);
+        ASSERT_EQ(run(), GeneratorEnd::Completed);
+        ASSERT_EQ(prompter.calls().size(), before + (setting == 2 ? 2u : 1u)) << prompter.calls().back().text;
+        EXPECT_EQ(prompter.calls().back().text, FinishedMarksText(names));
+        EXPECT_EQ(prompter.calls().back().buttons, dlg::Buttons::OKOnly);
+        EXPECT_EQ(count(*connection, pending), 0);
+        EXPECT_TRUE(charts().empty());
+        EXPECT_TRUE(batch::UnmarkedClaims(inst.data()).empty());
+    }
+}
+
+// A practice login that may only read and write rows (not the database's
+// owner) gives a lost run's claim back as the owner does.
+TEST_F(HeldClaimsAP7, ALoginOfRowsAloneGivesALostRunsClaimBack) {
+    const std::string lostRun = batch::DataFolderKey(inst.data()) + ".0badc0de";
+    batch::PracticeClaimKeys(*connection, shared).claim(1004, 9, lostRun);
+    connection->execute({"INSERT INTO billing_history (invoice, batch, method, date) VALUES (1004, 9, 'Quillmark', "
+                         "CURRENT_DATE - 30)",
+                         {}});
+    testsupport::PgLogin rows(practice);
+    {
+        const apdb::ConnectionSettings s = rows.settings();
+        shared.PGUser = s.user;
+        shared.PGPassword = s.password;
+        auto own = rows.connect();
+        AP7ClaimData data(*own, inst.data());
+        prompter.reply(dlg::UserReply::Yes);
+        ASSERT_EQ(RunGenerator({shared, inst.store(), prompter, outbox, view}, data, LoadTemplate(inst.data(), "PROF"),
+                               AltaPoint7Policy(), now),
+                  GeneratorEnd::Completed);
+    }
+    ASSERT_EQ(prompter.calls().size(), 1u);
+    EXPECT_EQ(prompter.calls()[0].text.rfind("Claim MUL001-1004 " + LostRunClaimText(9) + ":", 0), 0u)
+        << prompter.calls()[0].text;
+    EXPECT_EQ(count(*connection, "SELECT count(*) FROM quillmark_claims WHERE run = ?", {lostRun}), 0);
+    EXPECT_EQ(count(*connection, "SELECT count(*) FROM billing_history WHERE invoice = 1004 AND batch = 9"), 0);
+    EXPECT_EQ(charts().size(), 5u);
 }
 
 }  // namespace
