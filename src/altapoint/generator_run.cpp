@@ -334,6 +334,24 @@ std::string notConfiguredText(const std::string& fullName, const std::string& ab
            "carriers. These claims will not be processed";
 }
 
+// The finished claims (CHARTNO, batch) of a claim table an earlier run
+// left in the data folder; none without one.
+std::vector<std::pair<std::string, std::int64_t>> LeftOverFinishedClaims(const std::filesystem::path& data) {
+    std::vector<std::pair<std::string, std::int64_t>> out;
+    db::Database db(data);
+    if (!db.tableExists("HIST_TMP"))
+        return out;
+    const db::RowSet rows = db.queryAll(
+        "SELECT CHARTNO, BATCH FROM HIST_TMP WHERE Coalesce(EXCLUDED, 0) = 0 AND Trim(Coalesce(ELEXFXD, '')) <> ''");
+    for (std::size_t r = 0; r < rows.rows.size(); ++r) {
+        const std::string number = trimmed(textOf(rows.at(r, "BATCH")));
+        if (number.empty() || number.size() > 18 || number.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        out.emplace_back(trimmed(textOf(rows.at(r, "CHARTNO"))), std::stoll(number));
+    }
+    return out;
+}
+
 class Run {
 public:
     Run(const GeneratorPorts& ports, ClaimData& data, TemplateCursor cursor, const GeneratorPolicy& policy,
@@ -359,6 +377,11 @@ private:
     std::map<std::int32_t, bool> askAboutHeldClaims(const std::vector<BatchClaim>& claims,
                                                     const std::vector<UnmarkedClaim>& unmarked);
     bool markRecorded(std::int32_t invoice, const std::string& batchText);
+    void nameFinishedMarks(const std::vector<std::pair<std::string, std::int64_t>>& leftOver,
+                           const batch::RecordedClaims& marked);
+    bool finishedNow(const BatchClaim& claim);
+    bool runFileWaitsHere(const batch::ClaimKey& key);
+    void giveBackLostClaims(std::int32_t invoice, const std::string& name);
     void leftOutUnreadable(const BatchClaim& claim, const std::vector<std::string>& values);
     void dropCarrier(int n, const std::string& key);
     void dropFinishedCarriers();
@@ -379,6 +402,20 @@ private:
     std::string claimKeysUnreadable_;
     // The user's word on the claims held back, by invoice (Yes: sent again).
     std::map<std::int32_t, bool> answered_;
+    // The claims of an interrupted run of this data folder whose marks the
+    // start of this run finished, by invoice: their bills are marked billed
+    // and their files are in the out-box, so they are not taken up again.
+    std::map<std::int32_t, std::int64_t> finishedNow_;
+    // What of this data folder's earlier runs still waits here: the saved
+    // files' claims and the take-backs kept for the next start (read as the
+    // claims are weighed).
+    std::vector<batch::SavedClaim> savedClaims_;
+    std::vector<batch::PendingTakeBack> takeBacks_;
+    // The claims of this data folder's earlier runs whose claim files wait
+    // nowhere in it any more (they went out, or the folder was restored from
+    // a backup), by invoice: nothing but their keys holds them, and a Yes
+    // that sends the claim again gives them back.
+    std::map<std::int32_t, std::vector<batch::ClaimKey>> lostClaims_;
     apdb::Connection* keysConnection_ = nullptr;
     batch::ClaimRunHold runHold_;
     // The practice's claim run, held until the marks of this run are done
@@ -507,14 +544,20 @@ GeneratorEnd Run::run() {
     // went out in a finished file reach the history before it goes.
     std::vector<std::filesystem::path> unfinished;
     batch::InterruptedRunMarkQuestion question(p_.prompter, dataFolder_);
+    // The claims of the earlier run's finished files, read before the table
+    // goes: the user is told which of them the settling marked billed.
+    std::vector<std::pair<std::string, std::int64_t>> leftOver;
+    batch::RecordedClaims marked;
     if (!guard_.step(75, [&] {
             batch::SettleInterruptedClaimFiles(dataFolder_);
-            batch::SettleLeftOverRunClaims(dataFolder_, &unfinished,
-                                           batch::SettleLeftOverMarks(shared_, &p_.settings, &question));
+            leftOver = LeftOverFinishedClaims(dataFolder_);
+            marked = batch::SettleLeftOverMarks(shared_, &p_.settings, &question);
+            batch::SettleLeftOverRunClaims(dataFolder_, &unfinished, marked);
         }))
         return GeneratorEnd::Stopped;
     for (const auto& file : unfinished)
         log_->line("Removed a claim file whose claims an earlier run never finished: " + file.string());
+    nameFinishedMarks(leftOver, marked);
     if (!removeAsked(dataFolder_ / "HIST_TMP.dbf",
                      "in DizuVIDERuvid. The Quillmark program attempted to delete a temporary file called "
                      "'HIST_TEMP.dbf', but was unable to do so. Either the file is in use by another client or "
@@ -551,6 +594,8 @@ GeneratorEnd Run::run() {
                 all.push_back(std::move(claim));
         }
         unmarked = UnmarkedClaims(dataFolder_);
+        savedClaims_ = batch::SavedFileClaims(dataFolder_);
+        takeBacks_ = batch::PendingTakeBacks(dataFolder_);
     });
     if (guard_.aborted())
         return GeneratorEnd::Stopped;
@@ -865,6 +910,8 @@ bool Run::claimPass(const std::vector<BatchClaim>& claims, const std::string& ca
     // claim another run took up since is asked about as it is taken up.
     const std::map<std::int32_t, bool>& answered = answered_;
     for (const BatchClaim& claim : claims) {
+        if (finishedNow(claim))
+            continue;
         if (const auto word = answered.find(claim.invoice); word != answered.end()) {
             const std::string name = trimmed(claim.sbrCode) + "-" + std::to_string(claim.invoice);
             if (!word->second) {
@@ -1053,6 +1100,49 @@ const UnmarkedClaim* Run::listedUnmarked(const BatchClaim& claim, const std::vec
     return nullptr;
 }
 
+// The marks of an interrupted run of this data folder that the settling
+// made as this run began (the marks setting, or the user's answer to the
+// start's question) are told: the claims they marked are named, and they
+// are not taken up again (they are marked billed, and in the interrupted
+// run's files in the out-box), nor called another run's.
+void Run::nameFinishedMarks(const std::vector<std::pair<std::string, std::int64_t>>& leftOver,
+                            const batch::RecordedClaims& marked) {
+    if (marked.empty())
+        return;
+    std::string names;
+    batch::RecordedClaims named;
+    for (const auto& [chart, number] : leftOver) {
+        const auto invoice = batch::UnmarkedInvoiceOf(chart);
+        if (!invoice || !marked.count({*invoice, number}) || !named.insert({*invoice, number}).second)
+            continue;
+        finishedNow_[*invoice] = number;
+        names += "\r\n" + chart + " (batch " + std::to_string(number) + ")";
+    }
+    for (const auto& [invoice, number] : marked) {
+        if (named.count({invoice, number}))
+            continue;
+        finishedNow_[invoice] = number;
+        names += "\r\nInvoice " + std::to_string(invoice) + " (batch " + std::to_string(number) + ")";
+    }
+    std::string logged = names;
+    std::replace(logged.begin(), logged.end(), '\r', ' ');
+    std::replace(logged.begin(), logged.end(), '\n', ' ');
+    log_->line("The marks of an interrupted run were finished:" + logged);
+    p_.prompter.messageBox(FinishedMarksText(names), "Quillmark", dlg::Buttons::OKOnly, dlg::Icon::Information);
+}
+
+// True when the claim's bill was marked billed as the settling finished an
+// interrupted run's marks (nameFinishedMarks).
+bool Run::finishedNow(const BatchClaim& claim) {
+    const auto it = finishedNow_.find(claim.invoice);
+    if (it == finishedNow_.end())
+        return false;
+    log_->line("Claim left out: it is in batch " + std::to_string(it->second) +
+               " of the interrupted run whose marks were finished: " + trimmed(claim.sbrCode) + "-" +
+               std::to_string(claim.invoice));
+    return true;
+}
+
 // The claims of the run held back (gone out unmarked, or claimed by another
 // run) are named in one box when there are several: Yes sends them
 // all again, No leaves them all out. One such claim keeps its own question.
@@ -1063,7 +1153,7 @@ std::map<std::int32_t, bool> Run::askAboutHeldClaims(const std::vector<BatchClai
     std::vector<std::int32_t> held;
     std::string lines;
     for (const BatchClaim& claim : claims) {
-        if (std::find(held.begin(), held.end(), claim.invoice) != held.end())
+        if (std::find(held.begin(), held.end(), claim.invoice) != held.end() || finishedNow_.count(claim.invoice))
             continue;
         const std::string name = trimmed(claim.sbrCode) + "-" + std::to_string(claim.invoice);
         std::string why;
@@ -1080,6 +1170,8 @@ std::map<std::int32_t, bool> Run::askAboutHeldClaims(const std::vector<BatchClai
             why += (why.empty() ? "" : "; ") + *elsewhere;
         if (!claimKeysUnreadable_.empty())
             return {};
+        if (lostClaims_.count(claim.invoice))
+            why += "; Yes gives back the earlier run's claim of it";
         if (why.empty())
             continue;
         held.push_back(claim.invoice);
@@ -1091,6 +1183,9 @@ std::map<std::int32_t, bool> Run::askAboutHeldClaims(const std::vector<BatchClai
         p_.prompter.messageBox(HeldClaimsQuestion(lines), "Quillmark", dlg::Buttons::YesNo, dlg::Icon::Question, 2);
     for (const std::int32_t invoice : held)
         answers[invoice] = reply == dlg::UserReply::Yes;
+    if (reply == dlg::UserReply::Yes)
+        for (const BatchClaim& claim : claims)
+            giveBackLostClaims(claim.invoice, trimmed(claim.sbrCode) + "-" + std::to_string(claim.invoice));
     return answers;
 }
 
@@ -1144,11 +1239,14 @@ bool Run::sendAgainToday(const BatchClaim& claim) {
     if (!where)
         return true;
     const std::string name = trimmed(claim.sbrCode) + "-" + std::to_string(claim.invoice);
+    const bool lost = lostClaims_.count(claim.invoice) > 0;
     const dlg::UserReply reply = p_.prompter.messageBox(
         "Claim " + name + " " + *where +
             ": it went out already, or it is in a claim file that waits to be sent or to be finished with Last "
-            "File.\r\n\r\n"
-            "Yes sends it again in this claim file (only when the payer did not receive the first one).\r\n"
+            "File.\r\n\r\n" +
+            (lost ? "Yes sends it again in this claim file (only when the payer did not receive the first one) and "
+                    "gives back the earlier run's claim of it, which is then never asked about again.\r\n"
+                  : "Yes sends it again in this claim file (only when the payer did not receive the first one).\r\n") +
             "No leaves it out.",
         "Quillmark", dlg::Buttons::YesNo, dlg::Icon::Question, 2);
     if (reply != dlg::UserReply::Yes) {
@@ -1156,7 +1254,52 @@ bool Run::sendAgainToday(const BatchClaim& claim) {
         return false;
     }
     log_->line("Claim sent again at the user's word: " + name);
+    giveBackLostClaims(claim.invoice, name);
     return true;
+}
+
+// True when the claim file of the run of `key` (a run of this data folder)
+// still waits here: a file of its batch in the out-box that was not sent, a
+// saved file's claim of the run, or a take-back of the run kept for the next
+// start. A batch number another file of the folder holds now counts too.
+bool Run::runFileWaitsHere(const batch::ClaimKey& key) {
+    if (batch::BatchWaitsInOutbox(dataFolder_, std::to_string(key.batch)))
+        return true;
+    for (const batch::SavedClaim& saved : savedClaims_)
+        if (saved.run == key.run || (saved.practice == practice_ && saved.batch == key.batch))
+            return true;
+    for (const batch::PendingTakeBack& back : takeBacks_)
+        if (back.run == key.run)
+            return true;
+    return false;
+}
+
+// The user chose to send the claim again: the claims of this data folder's
+// earlier runs whose files wait nowhere any more are given back (their keys,
+// and the billing-history row of a pair no other run keeps), so that no
+// later Get Claims asks about them again. This run's own claim of it is
+// recorded as its file is finished.
+void Run::giveBackLostClaims(std::int32_t invoice, const std::string& name) {
+    const auto it = lostClaims_.find(invoice);
+    if (it == lostClaims_.end())
+        return;
+    const std::vector<batch::ClaimKey> lost = std::move(it->second);
+    lostClaims_.erase(it);
+    apdb::Connection* practice = data_.practiceConnection();
+    if (!practice || !keys_ || keysConnection_ != practice)
+        return;
+    for (const batch::ClaimKey& k : lost) {
+        try {
+            batch::ReleaseRecordedClaim(*practice, *keys_, shared_.APTableType, shared_.APPracticePrefix, invoice,
+                                        k.batch, k.run);
+            log_->line("Gave back the claim of an earlier run whose file waits nowhere any more: " + name +
+                       " (batch " + std::to_string(k.batch) + ")");
+        } catch (const std::exception& e) {
+            // It stays claimed: the next Get Claims asks about it again.
+            log_->line("The claim of an earlier run could not be given back: " + name + " (batch " +
+                       std::to_string(k.batch) + "): " + e.what());
+        }
+    }
 }
 
 // Where another run holds the claim ("is in batch 3 of another run ...",
@@ -1176,14 +1319,26 @@ std::optional<std::string> Run::claimedElsewhere(const BatchClaim& claim) {
             keys_.emplace(*practice, shared_);
             keysConnection_ = practice;
         }
+        // A key of this data folder's earlier run whose file waits nowhere
+        // here any more holds the claim by itself: named so, and given back
+        // at the user's Yes.
+        const std::string::size_type dot = runKey_.find('.');
+        const std::string folder = dot == std::string::npos ? std::string() : runKey_.substr(0, dot + 1);
+        std::vector<batch::ClaimKey> lost;
         for (const batch::ClaimKey& k : keyed ? keys_->of(claim.invoice) : std::vector<batch::ClaimKey>{}) {
             if (k.run == runKey_)
                 continue;
-            if (!k.marked)
+            if (!k.marked && !folder.empty() && k.run.rfind(folder, 0) == 0 && !runFileWaitsHere(k))
+                lost.push_back(k);
+            else if (!k.marked)
                 claimed = k.batch;
             else if (k.today)
                 marked = k.batch;
         }
+        if (lost.empty())
+            lostClaims_.erase(claim.invoice);
+        else
+            lostClaims_[claim.invoice] = std::move(lost);
     } catch (const std::exception& e) {
         // The claims other runs hold that cannot be read are never read as
         // not claimed: the run stops.
@@ -1212,6 +1367,8 @@ std::optional<std::string> Run::claimedElsewhere(const BatchClaim& claim) {
         return "is in batch " + std::to_string(*claimed) +
                " of another run (this workstation or another one, on this data folder or another), whose invoice "
                "is not marked billed yet";
+    if (const auto lost = lostClaims_.find(claim.invoice); lost != lostClaims_.end())
+        return LostRunClaimText(lost->second.front().batch);
     if (marked)
         return "was marked billed today in batch " + std::to_string(*marked) + " (by this workstation or another one)";
     return std::nullopt;
@@ -1279,6 +1436,19 @@ void Run::historyRow(const BatchClaim& claim, const std::string& carrierName, co
 }
 
 }  // namespace
+
+std::string LostRunClaimText(std::int64_t batch) {
+    return "is in batch " + std::to_string(batch) +
+           " of another run (an earlier run of this data folder), whose claim file waits nowhere in this data folder "
+           "any more (it went out, or the folder was restored from a backup) and whose invoice is not marked billed";
+}
+
+std::string FinishedMarksText(const std::string& names) {
+    return "Quillmark finished the marks of a claim run that was interrupted before it made them: these claims of "
+           "its claim files are now marked billed in AltaPoint:" +
+           names +
+           "\r\n\r\nTheir claim files are in the out-box. These claims are not taken up again in this claim file.";
+}
 
 std::string HeldClaimsQuestion(const std::string& lines) {
     return "These claims went out already, or they are in claim files that wait to be sent or to be finished with "

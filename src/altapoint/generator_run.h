@@ -81,6 +81,16 @@ std::string UnreadableClaimMessage(const std::string& claim, std::int32_t invoic
 // The message for a kept claim that has no service line to bill.
 std::string NoQualifyingLineMessage(std::int32_t invoice);
 
+// Why a claim is held back when only an earlier run of this data folder
+// claims it in `batch`, and that run's claim file waits nowhere in the
+// folder any more (a Yes that sends the claim again gives that claim back).
+std::string LostRunClaimText(std::int64_t batch);
+
+// The box naming the claims (`names`: one "\r\n<CHARTNO> (batch <n>)" each)
+// whose marks Get Claims finished for an interrupted run of the data folder
+// as it began: they are marked billed, and not taken up again.
+std::string FinishedMarksText(const std::string& names);
+
 // The one question about several claims held back, `lines` naming each
 // ("\r\nSMITH01-5004: why", one a line): Yes sends them all again, No leaves
 // them all out.

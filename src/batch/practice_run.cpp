@@ -258,7 +258,9 @@ PracticeRunTake TakePracticeRun(const common::SharedValues& shared) {
     return take;
 }
 
-std::string EnsurePracticeRunHeld(const common::SharedValues& shared) {
+std::string EnsurePracticeRunHeld(const common::SharedValues& shared, std::string* takenAgain) {
+    if (takenAgain)
+        takenAgain->clear();
     const std::string key = PracticeKey(shared);
     std::lock_guard lock(keptMutex());
     const auto it = keptHolds().find(key);
@@ -299,8 +301,11 @@ std::string EnsurePracticeRunHeld(const common::SharedValues& shared) {
                    "in the out-box; before sending them, look in AltaPoint which of their claims another run has "
                    "billed.";
         }
-        if (sent.empty())
+        if (sent.empty()) {
+            if (takenAgain)
+                *takenAgain = PracticeRunTakenAgainText(lost);
             return {};
+        }
         std::string names;
         for (const std::string& claim : sent)
             names += "\r\n" + claim;
@@ -317,6 +322,12 @@ std::string EnsurePracticeRunHeld(const common::SharedValues& shared) {
     text += ".\r\nThis run stops here, so that no claim goes out twice. The claim files this run finished wait in "
             "the out-box; before sending them, look in AltaPoint which of their claims the other run has billed.";
     return text;
+}
+
+std::string PracticeRunTakenAgainText(const std::string& lost) {
+    return "The connection to the practice database was lost (" + lost +
+           "; the practice database may have been restarted). Quillmark connected to it again and holds the "
+           "practice's claims again; no other run sent the claims this run has not finished yet.";
 }
 
 std::string PracticeRunTakenText(const PracticeRunTake& take) {

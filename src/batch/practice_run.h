@@ -58,7 +58,16 @@ std::string PracticeRunNotHeldText(const std::string& unavailable);
 // restart or a lost connection ends it without a word, and another
 // workstation may take the practice meanwhile. A hold found gone is taken
 // again; when that fails, the text says why the run cannot go on.
-std::string EnsurePracticeRunHeld(const common::SharedValues& shared);
+// `takenAgain` (when given) receives, when the hold was found gone and taken
+// again so that the run goes on, what the user is told of it: the
+// connection to the practice database was lost (the server may have been
+// restarted) and Quillmark connected again. Every other connection of the
+// run to the practice was lost with it: its next statement connects again.
+std::string EnsurePracticeRunHeld(const common::SharedValues& shared, std::string* takenAgain = nullptr);
+
+// What the user is told of a hold taken again after it was lost (`lost`
+// says how it was found gone).
+std::string PracticeRunTakenAgainText(const std::string& lost);
 
 // The AltaPoint 7 practice on the database `settings` name.
 PracticeRunTake TakeServerPracticeRun(const apdb::ConnectionSettings& settings);
