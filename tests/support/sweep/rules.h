@@ -4,6 +4,7 @@
 // name) which rule broke at which step.
 #pragma once
 
+#include <cctype>
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -522,6 +523,14 @@ inline void checkStartupTells(const std::map<std::string, std::size_t>& before,
         const stdfs::path file = stdfs::path(name).filename();
         const bool emptyTable = digest == noBytes && (file.extension() == ".dbf" || file.extension() == ".DBF");
         if ((file.string().rfind(".qm-copy-", 0) == 0 || emptyTable) && !after.count(name)) passOver.insert("-" + name);
+    }
+    // A report template the start writes where it is missing (a setup or an
+    // earlier start that could not write it said so) is the program's own
+    // layout: writing it again settles nothing the user made.
+    for (const auto& [name, digest] : after) {
+        std::string extension = stdfs::path(name).extension().string();
+        for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (extension == ".rpt" && !before.count(name)) passOver.insert("+" + name);
     }
     const std::string changes = digestChanges(before, after, passOver);
     if (changes.empty()) return;
