@@ -50,6 +50,18 @@ bool CopyPracticeFiles(const std::filesystem::path& from, const std::filesystem:
     return true;
 }
 
+std::filesystem::path CountedCopyOfCutRun(const TovrelRunJournal& j) {
+    if (!j.copy.empty()) return j.copy;
+    if (j.file.empty()) return {};
+    const std::optional<std::string> text = fs::readFile(j.file);
+    if (!text) return {};
+    long long records = 0;
+    for (std::size_t at = text->find("\r\n"); at != std::string::npos; at = text->find("\r\n", at + 2)) ++records;
+    const std::filesystem::path copy = CountedCopyPath(j.file, records);
+    if (!fs::exists(copy) || fs::readFile(copy) != text) return {};
+    return copy;
+}
+
 std::filesystem::path TovrelJournalPath(const std::filesystem::path& dataFolder) {
     return fs::findCaseBlind(dataFolder, "TovrelRun.txt").value_or(dataFolder / "TovrelRun.txt");
 }

@@ -33,18 +33,24 @@ bool CopyPracticeFiles(const std::filesystem::path& from, const std::filesystem:
 // (TovrelRun.txt) from before its file is made until its bills are marked,
 // so that a run cut short (a kill, a power cut) is named at the next Next.
 // Written whole and flushed at each change: the file being written and the
-// practice whose bills it marks; once the file and its counted copy are on
-// the disk, the copy, the record count and the bills to mark, and then the
-// marks begin.
+// practice whose bills it marks; once the file is on the disk, the name of
+// its counted copy and the record count, before the copy is begun; once the
+// copy is on the disk, the bills to mark, and then the marks begin.
 struct TovrelRunJournal {
     std::filesystem::path file;
-    std::filesystem::path copy;        // set once the file and its copy are on the disk
+    std::filesystem::path copy;        // set once the file is on the disk, before its copy is begun
     std::filesystem::path practiceFolder;
     std::string prefix;
     long long records = 0;
     std::vector<std::string> bills;    // the invoices to mark (key texts)
     bool marking = false;              // the marks may have begun
 };
+
+// The counted copy a run cut short before its marks may have left: the one
+// its record names, or, for a record an earlier build wrote (which named the
+// copy only once its marks began), the file's counted copy when it holds the
+// file's records; empty when there is none to name.
+std::filesystem::path CountedCopyOfCutRun(const TovrelRunJournal& journal);
 
 std::filesystem::path TovrelJournalPath(const std::filesystem::path& dataFolder);
 // The journal a run left; nullopt when there is none. Throws when it is

@@ -188,8 +188,10 @@ private:
         if (!j.marking) {
             // Cut short before its file and copy were on the disk: no bill was
             // marked, and the unfinished file is never to be transmitted.
+            // The counted copy goes before the file: the copy is never left
+            // without the file it is named after.
             std::string removed;
-            for (const std::filesystem::path& f : {j.file, j.copy.empty() ? std::filesystem::path() : j.copy})
+            for (const std::filesystem::path& f : {CountedCopyOfCutRun(j), j.file})
                 if (!f.empty() && fs::exists(f)) {
                     if (!fs::removeFile(f, &error)) {
                         tell("An earlier Tovrel run was cut short before its file was finished; its unfinished file " +
@@ -370,15 +372,20 @@ private:
         } catch (const std::exception& e) {
             return fail(common::errorDescription(e));
         }
+        // The copy's name is on record before the copy is begun: a run that
+        // fails or is cut short from here takes its copy away with its file,
+        // never leaving a counted file whose bills are not marked.
+        journal_.copy = CountedCopyPath(result_.file, result_.records);
+        journal_.records = result_.records;
+        if (!WriteTovrelJournal(dataFolder(), journal_, &error))
+            return fail("The record of the run could not be written: " + error);
         if (!MakeCountedCopy(result_.file, result_.records, &error))
             return fail("The counted copy could not be made: " + error);
         if (const int err = fs::syncFolder(result_.file.parent_path()))
             return fail("The Tovrel folder could not be flushed: " + std::string(std::strerror(err)));
-        result_.copy = CountedCopyPath(result_.file, result_.records);
+        result_.copy = journal_.copy;
 
         // The bills to mark are on record before the first mark.
-        journal_.copy = result_.copy;
-        journal_.records = result_.records;
         for (const PracticeRow* bill : toMark) journal_.bills.push_back(ApTovrelPracticeData::keyOf(bill->at("INVOICE")));
         journal_.marking = !toMark.empty();
         if (journal_.marking && !WriteTovrelJournal(dataFolder(), journal_, &error))
@@ -415,11 +422,18 @@ private:
 
     TovrelResult fail(const std::string& failure) {
         out_.close();
-        // Nothing was marked: the run is told now, and its record goes (one
-        // that stays is named at the next Next, which removes the file).
-        if (!journal_.file.empty()) RemoveTovrelJournal(dataFolder(), nullptr);
-        // A copy made before the failure is not left to be taken for a ready one.
-        if (!result_.copy.empty() && fs::exists(result_.copy)) fs::removeFile(result_.copy);
+        // Nothing was marked. A counted copy made (or begun) before the
+        // failure is not left to be taken for a ready one: it goes first,
+        // its removal on the disk, and only then the record of the run (one
+        // that stays is named at the next Next, which removes the file and
+        // its copy).
+        std::string copyLeft;
+        if (!journal_.copy.empty() && fs::exists(journal_.copy)) {
+            std::string error;
+            if (!fs::removeFile(journal_.copy, &error) || fs::exists(journal_.copy))
+                copyLeft = journal_.copy.string() + " cannot be removed: " + error;
+        }
+        if (!journal_.file.empty() && copyLeft.empty()) RemoveTovrelJournal(dataFolder(), nullptr);
         result_.copy.clear();
         result_.outcome = TovrelOutcome::Failed;
         std::string text = "The Tovrel file could not be finished";
@@ -427,7 +441,10 @@ private:
         text += ".";
         if (!result_.file.empty())
             text += "\r\n" + result_.file.string() + "\r\nholds the " + std::to_string(result_.records) +
-                    " records written before the failure; no counted copy was made.";
+                    " records written before the failure; " +
+                    (copyLeft.empty() ? std::string("no counted copy was made.")
+                                      : "its counted copy " + copyLeft +
+                                            ". It is not to be transmitted; the next Next removes it.");
         tell(text);
         return result_;
     }

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
+#include <regex>
 
 #include "fixedfile/tovrel_file.h"
 #include "fixedfile/tovrel_layout.h"
@@ -286,6 +288,176 @@ TEST(TovrelGenerator, TheFileAndItsCopyAreFlushedBeforeTheFirstMark) {
     EXPECT_NE(before.find(" fsync " + file.string() + "\n"), std::string::npos) << steps;
     EXPECT_NE(before.find(" -> " + copy.string() + "\n"), std::string::npos) << steps;  // flushed, then named
     EXPECT_NE(before.find(" fsync " + b.outFolder().string() + "\n"), std::string::npos) << steps;
+}
+
+// A run made in a child under the sweeps' step counter, on the bench's
+// folders: its steps logged to <tmp>/steps.log, and, with `at`, `action`
+// ("kill", "fail") done at the step `at` (a failure with `error`). The child
+// is the test binary again, running `test`, whose first line calls
+// runIfStepCounterChild.
+void runIfStepCounterChild() {
+    const char* root = std::getenv("QM_TOVREL_STEPS_ROOT");
+    if (!root) return;
+    common::SharedValues shared;
+    shared.DataFolder = (fsys::path(root) / "data").string();
+    shared.APDataFolder = (fsys::path(root) / "alta").string();
+    shared.APTableType = "ADS_CDX";
+    dlg::ScriptedPrompter prompter;
+    prompter.reply(UserReply::OK);
+    ScriptedMissingField missing;
+    missing.answers = {"{Exclude}"};
+    RecordingTovrelProgress progress;
+    int code = 1;
+    try {
+        TovrelGenerator g(shared, prompter, missing, progress, AltaPointPracticeData("ADS_CDX"));
+        code = g.run(marking()).outcome == TovrelOutcome::Done ? 0 : 1;
+    } catch (...) {
+    }
+    ::_exit(code);
+}
+
+// The step log of the run, "<k> <call> <path>" a line.
+std::string runUnderStepCounter(TovrelBench& b, const std::string& test, int at = 0, const char* action = "",
+                                const char* error = "EIO") {
+    const auto exe = fsys::read_symlink("/proc/self/exe");
+    const auto hook = exe.parent_path() / "libqm_sweep_hook.so";
+    EXPECT_TRUE(fsys::exists(hook)) << hook << " (the sweeps' step counter) is built with the tests";
+    const fsys::path log = b.tmp / "steps.log";
+    fsys::remove(log);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int quiet = ::open("/dev/null", O_WRONLY);
+        ::dup2(quiet, 1);
+        ::dup2(quiet, 2);
+        ::setenv("QM_TOVREL_STEPS_ROOT", b.tmp.path().c_str(), 1);
+        ::setenv("LD_PRELOAD", hook.c_str(), 1);
+        ::setenv("QM_SWEEP_ROOTS", (b.tmp / "data").c_str(), 1);
+        ::setenv("QM_SWEEP_ALSO", (b.tmp / "alta").c_str(), 1);
+        ::setenv("QM_SWEEP_LOG", log.c_str(), 1);
+        ::setenv("QM_SWEEP_AT", std::to_string(at).c_str(), 1);
+        ::setenv("QM_SWEEP_ACTION", action, 1);
+        ::setenv("QM_SWEEP_ERRNO", error, 1);
+        const std::string filter = "--gtest_filter=*" + test;
+        ::execl(exe.c_str(), exe.c_str(), filter.c_str(), static_cast<char*>(nullptr));
+        ::_exit(5);
+    }
+    int status = 0;
+    EXPECT_EQ(::waitpid(child, &status, 0), child);
+    return fsys::exists(log) ? testsupport::readBytes(log) : std::string();
+}
+
+// The number of the first step of the log at or after `from` whose line
+// holds `text`; 0 when there is none.
+int stepOf(const std::string& steps, const std::string& text, int from = 1) {
+    std::size_t at = 0;
+    while (at < steps.size()) {
+        std::size_t end = steps.find('\n', at);
+        if (end == std::string::npos) end = steps.size();
+        const std::string line = steps.substr(at, end - at);
+        at = end + 1;
+        const int k = std::atoi(line.c_str());
+        if (k >= from && line.find(text) != std::string::npos) return k;
+    }
+    return 0;
+}
+
+// For each invoice of a record of a counted Tovrel file in `folder`, the
+// counted files that hold it.
+std::map<std::string, int> countedFilesOf(const fsys::path& folder) {
+    std::map<std::string, int> files;
+    const std::regex counted(R"(Tovrel\d{6}(?:\(\d+\))?-\d+\.txt)");
+    for (const auto& e : fsys::directory_iterator(folder)) {
+        if (!std::regex_match(e.path().filename().string(), counted)) continue;
+        for (const std::string& line : linesOf(testsupport::readBytes(e.path()))) {
+            std::string invoice = field(line, 109, 8);
+            while (!invoice.empty() && invoice.back() == ' ') invoice.pop_back();
+            ++files[invoice];
+        }
+    }
+    return files;
+}
+
+// A run whose counted copy was put in place while a flush of its folder
+// failed (the run told of the failure and marked nothing, or flushed the
+// folder again and finished) leaves its bills, after the next Next, in
+// exactly one counted file, marked.
+TEST(TovrelGenerator, AFailedFlushOfTheCopysFolderLeavesTheBillsInOneCountedFile) {
+    runIfStepCounterChild();
+    const std::string test = "AFailedFlushOfTheCopysFolderLeavesTheBillsInOneCountedFile";
+    TovrelBench b;
+    const fsys::path copy = b.outFolder() / "Tovrel100607-2.txt";
+    const std::string clean = runUnderStepCounter(b, test);
+    const int named = stepOf(clean, " -> " + copy.string());
+    ASSERT_GT(named, 0) << clean;
+    // Each flush of the Tovrel folder from the copy's rename to the next
+    // file made.
+    std::vector<int> flushes;
+    for (int k = stepOf(clean, " ", named + 1); k > 0 && clean.find("\n" + std::to_string(k) + " create ") ==
+                                                           std::string::npos;
+         k = stepOf(clean, " ", k + 1))
+        if (clean.find("\n" + std::to_string(k) + " fsync " + b.outFolder().string() + "\n") != std::string::npos)
+            flushes.push_back(k);
+    ASSERT_FALSE(flushes.empty()) << clean;
+
+    for (const int flush : flushes) {
+        SCOPED_TRACE("the flush at step " + std::to_string(flush));
+        TovrelBench again;
+        const std::string failed = runUnderStepCounter(again, test, flush, "fail");
+        ASSERT_NE(failed.find(std::to_string(flush) + " fsync " + again.outFolder().string() + " FAILED"),
+                  std::string::npos)
+            << failed;
+        again.missing.answers = {"{Exclude}"};
+        again.prompter.reply(UserReply::OK);
+        const TovrelResult r = again.run(marking());
+        EXPECT_NE(r.outcome, TovrelOutcome::Failed) << lastMessage(again.prompter);
+        EXPECT_EQ(countedFilesOf(again.outFolder()), (std::map<std::string, int>{{"1001", 1}, {"1003", 1}}))
+            << failed;
+        EXPECT_EQ(unmarked(again.tmp / "alta"), (std::vector<std::int64_t>{1002}));
+    }
+}
+
+// A run killed once its counted copy had its name, before its bills were
+// on record, is settled by another workstation's run the next morning: the
+// cut run's file and copy go, and the new run's file is the only counted
+// one holding the bills; also when the cut run's record is as an earlier
+// build wrote it (the copy named only with the marks).
+TEST(TovrelGenerator, ARunCutAfterItsCopyWasNamedIsSettledBesideTheNextDaysRun) {
+    runIfStepCounterChild();
+    const std::string test = "ARunCutAfterItsCopyWasNamedIsSettledBesideTheNextDaysRun";
+    for (const bool earlierRecord : {false, true}) {
+        SCOPED_TRACE(earlierRecord ? "the record as an earlier build wrote it" : "the record as written");
+        TovrelBench b;
+        const fsys::path file = b.outFolder() / "Tovrel100607.txt", copy = b.outFolder() / "Tovrel100607-2.txt";
+        const std::string clean = runUnderStepCounter(b, test);
+        const int named = stepOf(clean, " -> " + copy.string());
+        ASSERT_GT(named, 0) << clean;
+
+        TovrelBench cut;
+        runUnderStepCounter(cut, test, named, "kill");
+        ASSERT_TRUE(fsys::exists(cut.outFolder() / copy.filename()));
+        EXPECT_EQ(unmarked(cut.tmp / "alta"), (std::vector<std::int64_t>{1001, 1002, 1003, 1004}));
+        const fsys::path journal = TovrelJournalPath(cut.tmp / "data");
+        if (earlierRecord) {
+            std::string kept;
+            for (const std::string& line : linesOf(testsupport::readBytes(journal)))
+                if (line.rfind("copy\t", 0) != 0 && line.rfind("records\t", 0) != 0) kept += line + "\r\n";
+            testsupport::writeBytes(journal, kept);
+        }
+
+        auto nextMorning = marking();
+        nextMorning.today = *common::DateTime::fromParts(2010, 6, 8);
+        cut.missing.answers = {"{Exclude}"};
+        cut.prompter.reply(UserReply::OK).reply(UserReply::OK);
+        const TovrelResult r = cut.run(nextMorning);
+        ASSERT_EQ(r.outcome, TovrelOutcome::Done) << lastMessage(cut.prompter);
+        EXPECT_EQ(r.file.filename(), "Tovrel100608.txt");
+        EXPECT_NE(cut.prompter.calls().front().text.find("cut short"), std::string::npos);
+        EXPECT_FALSE(fsys::exists(cut.outFolder() / file.filename()));
+        EXPECT_FALSE(fsys::exists(cut.outFolder() / copy.filename()));
+        EXPECT_EQ(countedFilesOf(cut.outFolder()), (std::map<std::string, int>{{"1001", 1}, {"1003", 1}}));
+        EXPECT_EQ(unmarked(cut.tmp / "alta"), (std::vector<std::int64_t>{1002}));
+        EXPECT_FALSE(fsys::exists(journal));
+    }
 }
 
 // A run killed between its marks: the next Next names its file and the bills

@@ -24,38 +24,7 @@ inline constexpr const char* kOutputNamesWhole =
 
 inline std::vector<KnownFault> newRoadsKnownFaults() {
     std::vector<KnownFault> known;
-    // Each bill is marked in the practice right after its record goes into
-    // the day's Tovrel file, before the file is flushed and before its
-    // counted copy exists: a kill from the first mark (step 5) to the copy's
-    // rename (step 17) leaves marked bills in no counted file, and the next
-    // run finds nothing to bill; a power cut from step 6 to the end (19)
-    // also loses the unflushed file or its copy's data. Goes with the
-    // Tovrel mend (bills marked only once the file and its copy are on the
-    // disk).
-    for (const char* sweep : {"kill", "order", "night", "answers"})
-        known.push_back({"tovrel", sweep, 5, 17, kTovrelBillsOnce,
-                         "bills marked before their Tovrel file and its counted copy are on the disk"});
-    known.push_back({"tovrel", "power", 6, 19, kTovrelBillsOnce,
-                     "bills marked before their Tovrel file and its counted copy are flushed"});
-    // A failed write of a mark or of the counted copy (told) leaves the
-    // bills marked before it in no counted file (seen at 11 and 18).
-    known.push_back({"tovrel", "fault", 5, 19, kTovrelBillsOnce,
-                     "a failed mark or counted copy leaves the bills marked before it in no counted file"});
-    // Two workstations' Tovrel runs at once both take the same unmarked
-    // bills: each bill lies in two counted files (seen at 1 and 4, the
-    // steps tried of the file's writing; no hold is taken on the practice's
-    // bills before they are read).
-    for (const char* sweep : {"second", "second user", "second user setgid"})
-        known.push_back({"tovrel", sweep, 1, 17, kTovrelBillsOnce,
-                         "two workstations' Tovrel runs at once write the same bills into two counted files"});
-    // A run killed from its file's rename into place to its counted copy's
-    // flush, then another workstation's run the next morning: the settle of
-    // the cut run leaves its file counted beside the new run's, and the
-    // bills lie in two counted files (the settle is to be mended).
-    known.push_back(betweenSteps("tovrel", "night", "^rename data/Tovrel/\\.qm-copy-", "^fsync data/\\.qm-copy-",
-                                 kTovrelBillsOnce,
-                                 "a run killed while its file and counted copy are made is settled the next morning "
-                                 "beside a new run: its bills lie in two counted files"));
+    // The Tovrel road breaks no rule at any step of any mode.
     return known;
 }
 
