@@ -293,7 +293,7 @@ TEST(TovrelGenerator, TheFileAndItsCopyAreFlushedBeforeTheFirstMark) {
 // A run made in a child under the sweeps' step counter, on the bench's
 // folders: its steps logged to <tmp>/steps.log, and, with `at`, `action`
 // ("kill", "fail") done at the step `at` (a failure with `error`). The child
-// is the test binary again, running `test`, whose first line calls
+// is the test binary again, running the current test, whose first line calls
 // runIfStepCounterChild.
 void runIfStepCounterChild() {
     const char* root = std::getenv("QM_TOVREL_STEPS_ROOT");
@@ -317,32 +317,16 @@ void runIfStepCounterChild() {
 }
 
 // The step log of the run, "<k> <call> <path>" a line.
-std::string runUnderStepCounter(TovrelBench& b, const std::string& test, int at = 0, const char* action = "",
-                                const char* error = "EIO") {
-    const auto exe = fsys::read_symlink("/proc/self/exe");
-    const auto hook = exe.parent_path() / "libqm_sweep_hook.so";
-    EXPECT_TRUE(fsys::exists(hook)) << hook << " (the sweeps' step counter) is built with the tests";
+std::string runUnderStepCounter(TovrelBench& b, int at = 0, const char* action = "", const char* error = "EIO") {
     const fsys::path log = b.tmp / "steps.log";
     fsys::remove(log);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const int quiet = ::open("/dev/null", O_WRONLY);
-        ::dup2(quiet, 1);
-        ::dup2(quiet, 2);
-        ::setenv("QM_TOVREL_STEPS_ROOT", b.tmp.path().c_str(), 1);
-        ::setenv("LD_PRELOAD", hook.c_str(), 1);
-        ::setenv("QM_SWEEP_ROOTS", (b.tmp / "data").c_str(), 1);
-        ::setenv("QM_SWEEP_ALSO", (b.tmp / "alta").c_str(), 1);
-        ::setenv("QM_SWEEP_LOG", log.c_str(), 1);
-        ::setenv("QM_SWEEP_AT", std::to_string(at).c_str(), 1);
-        ::setenv("QM_SWEEP_ACTION", action, 1);
-        ::setenv("QM_SWEEP_ERRNO", error, 1);
-        const std::string filter = "--gtest_filter=*" + test;
-        ::execl(exe.c_str(), exe.c_str(), filter.c_str(), static_cast<char*>(nullptr));
-        ::_exit(5);
-    }
-    int status = 0;
-    EXPECT_EQ(::waitpid(child, &status, 0), child);
+    testsupport::runHookedChild({{"QM_TOVREL_STEPS_ROOT", b.tmp.path().string()},
+                                 {"QM_SWEEP_ROOTS", (b.tmp / "data").string()},
+                                 {"QM_SWEEP_ALSO", (b.tmp / "alta").string()},
+                                 {"QM_SWEEP_LOG", log.string()},
+                                 {"QM_SWEEP_AT", std::to_string(at)},
+                                 {"QM_SWEEP_ACTION", action},
+                                 {"QM_SWEEP_ERRNO", error}});
     return fsys::exists(log) ? testsupport::readBytes(log) : std::string();
 }
 
@@ -383,10 +367,9 @@ std::map<std::string, int> countedFilesOf(const fsys::path& folder) {
 // exactly one counted file, marked.
 TEST(TovrelGenerator, AFailedFlushOfTheCopysFolderLeavesTheBillsInOneCountedFile) {
     runIfStepCounterChild();
-    const std::string test = "AFailedFlushOfTheCopysFolderLeavesTheBillsInOneCountedFile";
     TovrelBench b;
     const fsys::path copy = b.outFolder() / "Tovrel100607-2.txt";
-    const std::string clean = runUnderStepCounter(b, test);
+    const std::string clean = runUnderStepCounter(b);
     const int named = stepOf(clean, " -> " + copy.string());
     ASSERT_GT(named, 0) << clean;
     // Each flush of the Tovrel folder from the copy's rename to the next
@@ -402,7 +385,7 @@ TEST(TovrelGenerator, AFailedFlushOfTheCopysFolderLeavesTheBillsInOneCountedFile
     for (const int flush : flushes) {
         SCOPED_TRACE("the flush at step " + std::to_string(flush));
         TovrelBench again;
-        const std::string failed = runUnderStepCounter(again, test, flush, "fail");
+        const std::string failed = runUnderStepCounter(again, flush, "fail");
         ASSERT_NE(failed.find(std::to_string(flush) + " fsync " + again.outFolder().string() + " FAILED"),
                   std::string::npos)
             << failed;
@@ -423,17 +406,16 @@ TEST(TovrelGenerator, AFailedFlushOfTheCopysFolderLeavesTheBillsInOneCountedFile
 // build wrote it (the copy named only with the marks).
 TEST(TovrelGenerator, ARunCutAfterItsCopyWasNamedIsSettledBesideTheNextDaysRun) {
     runIfStepCounterChild();
-    const std::string test = "ARunCutAfterItsCopyWasNamedIsSettledBesideTheNextDaysRun";
     for (const bool earlierRecord : {false, true}) {
         SCOPED_TRACE(earlierRecord ? "the record as an earlier build wrote it" : "the record as written");
         TovrelBench b;
         const fsys::path file = b.outFolder() / "Tovrel100607.txt", copy = b.outFolder() / "Tovrel100607-2.txt";
-        const std::string clean = runUnderStepCounter(b, test);
+        const std::string clean = runUnderStepCounter(b);
         const int named = stepOf(clean, " -> " + copy.string());
         ASSERT_GT(named, 0) << clean;
 
         TovrelBench cut;
-        runUnderStepCounter(cut, test, named, "kill");
+        runUnderStepCounter(cut, named, "kill");
         ASSERT_TRUE(fsys::exists(cut.outFolder() / copy.filename()));
         EXPECT_EQ(unmarked(cut.tmp / "alta"), (std::vector<std::int64_t>{1001, 1002, 1003, 1004}));
         const fsys::path journal = TovrelJournalPath(cut.tmp / "data");
