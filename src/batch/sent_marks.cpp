@@ -20,6 +20,7 @@
 #include "platform/db/database.h"
 #include "platform/fs/fs.h"
 #include "platform/process/identity.h"
+#include "platform/text/fields.h"
 
 namespace qm::batch {
 
@@ -159,15 +160,6 @@ std::optional<std::uint64_t> number(std::string_view text) {
     return std::strtoull(std::string(text).c_str(), nullptr, 10);
 }
 
-std::vector<std::string> tabFields(std::string_view line) {
-    std::vector<std::string> fields;
-    std::size_t from = 0;
-    for (std::size_t tab; (tab = line.find('\t', from)) != std::string_view::npos; from = tab + 1)
-        fields.emplace_back(line.substr(from, tab - from));
-    fields.emplace_back(line.substr(from));
-    return fields;
-}
-
 // Whose send a mark is, as far as this program can tell.
 enum class MarkOwner {
     Running,  // its process runs (this program's own included)
@@ -183,7 +175,7 @@ MarkOwner ownerOf(const std::filesystem::path& mark, const std::string& text) {
     if (second.substr(0, kProcessLine.size()) == kProcessLine) {
         const auto end = second.find('\n');
         if (end == std::string_view::npos) return MarkOwner::Unknown;  // cut short: it is being written
-        const auto fields = tabFields(second.substr(kProcessLine.size(), end - kProcessLine.size()));
+        const auto fields = qm::text::splitFields(second.substr(kProcessLine.size(), end - kProcessLine.size()));
         if (fields.size() != 5) return MarkOwner::Unknown;
         const auto pid = number(fields[3]);
         const auto start = number(fields[4]);

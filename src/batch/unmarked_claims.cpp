@@ -9,6 +9,7 @@
 #include "platform/db/database.h"
 #include "platform/fs/fs.h"
 #include "platform/text/blanks.h"
+#include "platform/text/fields.h"
 
 namespace qm::batch {
 
@@ -35,15 +36,6 @@ std::string plain(std::string text) {
         if (c == '\t' || c == '\r' || c == '\n')
             c = ' ';
     return text;
-}
-
-std::vector<std::string> fieldsOf(const std::string& line) {
-    std::vector<std::string> fields;
-    std::size_t from = 0;
-    for (std::size_t tab; (tab = line.find('\t', from)) != std::string::npos; from = tab + 1)
-        fields.push_back(line.substr(from, tab - from));
-    fields.push_back(line.substr(from));
-    return fields;
 }
 
 void writeList(const std::filesystem::path& dataFolder, const std::vector<UnmarkedClaim>& claims) {
@@ -113,7 +105,7 @@ std::vector<UnmarkedClaim> UnmarkedClaims(const std::filesystem::path& dataFolde
         start = end + 1;
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
-        const std::vector<std::string> f = fieldsOf(line);
+        const std::vector<std::string> f = qm::text::splitFields(line);
         if (line.empty() || f.size() < 2)
             continue;
         UnmarkedClaim c;
