@@ -5,6 +5,7 @@
 // can find each value again in the finished file.
 #pragma once
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -118,12 +119,14 @@ void forEachSite(const std::vector<std::vector<std::string>>& segments, F each) 
 
 // A claim file drawn from `base` (an 837 of '*' and '~'): each site's value
 // replaced with a chance of one in three (one at least), the kinds that are
-// always refused drawn only when `refusable`.
-inline DrawnClaimFile drawClaimFile(Draw& d, const std::string& base, bool refusable) {
+// always refused drawn only when `refusable`; values of blanks alone only
+// when `blanks`.
+inline DrawnClaimFile drawClaimFile(Draw& d, const std::string& base, bool refusable, bool blanks = true) {
     DrawnClaimFile file;
     file.encoding = d.chance(0.5) ? Encoding::Utf8 : Encoding::Windows1252;
     auto segments = splitX12(base, '*', '~');
-    const auto kinds = valueKinds(refusable);
+    auto kinds = valueKinds(refusable);
+    if (!blanks) kinds.erase(std::remove(kinds.begin(), kinds.end(), ValueKind::BlanksAlone), kinds.end());
     std::vector<std::pair<std::size_t, PlacedValue>> chosen;
     forEachSite(segments, [&](std::size_t i, const ValueSite& site, int occurrence) {
         if (!d.chance(1.0 / 3)) return;
