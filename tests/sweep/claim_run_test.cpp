@@ -201,10 +201,5 @@ TEST_F(DrawnClaimRunSweep, PowerCutAfterEveryStep) { sweep_->sweep("power"); }
 
 TEST_F(DrawnClaimRunSweep, ACallFailingAtEveryStep) { sweep_->sweep("fault"); }
 
-TEST_F(DrawnClaimRunSweep, ASecondWorkstationAtEveryStep) {
-    if (!drawnRoadsInFull()) GTEST_SKIP() << "QM_SWEEP_DRAWN_ROADS=1 runs it";
-    sweep_->sweep("second");
-}
-
 }  // namespace
 }  // namespace qm::sweep

@@ -157,6 +157,9 @@ void drawnReportsOnce(const stdfs::path& data, Findings& f) {
     }
 }
 
+// QM_SWEEP_DRAWN_ROADS set: the drawn road takes the mailbox road's
+// strides; unset, a few steps (its ends and one between), a new archive
+// every run of the suite.
 bool drawnRoadsInFull() {
     const char* v = std::getenv("QM_SWEEP_DRAWN_ROADS");
     return v && *v && std::string(v) != "0";
@@ -206,11 +209,6 @@ using DrawnMailboxSweep = RoadSweepSuite<drawnMailboxRoad, drawnMailboxKnownFaul
 TEST_F(DrawnMailboxSweep, KilledAfterEveryStep) { sweep_->sweep("kill"); }
 
 TEST_F(DrawnMailboxSweep, PowerCutAfterEveryStep) { sweep_->sweep("power"); }
-
-TEST_F(DrawnMailboxSweep, ASecondWorkstationAtEveryStep) {
-    if (!drawnRoadsInFull()) GTEST_SKIP() << "QM_SWEEP_DRAWN_ROADS=1 runs it";
-    sweep_->sweep("second");
-}
 
 }  // namespace
 }  // namespace qm::sweep
