@@ -7,11 +7,15 @@
 // (that day, or the next morning); another workstation's New File window
 // opened before every step and run after the road; the second workstation
 // another user of the data folder's group; every question of the restart
-// and the runs that follow answered each way it offers.
+// and the runs that follow answered each way it offers. And the same road
+// over a claim file drawn at random for each run of the suite.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
+
 #include "platform/fs/fs.h"
+#include "support/random_inputs/claim_files.h"
 #include "support/sample_data_folder.h"
 #include "support/sweep/named_steps.h"
 #include "support/sweep/road_sweep.h"
@@ -125,6 +129,77 @@ TEST_F(ClaimRunSweep, APowerCutWhileTheCarriersAreFinishedKeepsEachClaimOnceAndE
     };
     expectTheRulesKeptAt(*sweep_, &RoadSweep::powerAt, cases);
 }
+
+// ---- the claim run over a claim file drawn at random ----
+
+// The sample claim file for two carriers with its names, addresses and
+// contact drawn (support/random_inputs): values at their element's maximum,
+// in UTF-8 or Windows-1252, some of which no claim file may carry. Each test
+// program draws its own file from the run's seed (printed), and counts the
+// road over it.
+void layDrawnClaimFile(const stdfs::path& root) {
+    layClaimFileInstallation(root);
+    random_inputs::Draw d("claim run");
+    const std::string base =
+        fs::readFile(stdfs::path(QM_FIXTURES_DIR) / "pipeline/three_payers_defects.837").value_or("");
+    // Values of blanks alone are left out: the check tells them missing, and
+    // a user who goes on sends the claim without them (the plain test of
+    // drawn claim files holds them).
+    const auto drawn = random_inputs::drawClaimFile(d, base, d.chance(0.5), false);
+    testsupport::writeBytes(root / "data" / "input/mc/MCELEX.UNC", drawn.text);
+    static const bool shown = [&] {
+        std::printf("[sweep] claim run, drawn claim file: %s\n[sweep] %s\n", random_inputs::seedNote().c_str(),
+                    drawn.describe().c_str());
+        return true;
+    }();
+    (void)shown;
+}
+
+// QM_SWEEP_DRAWN_ROADS set: the drawn roads take the strides of the roads
+// they vary; unset, a few steps each (their ends and one between), a new
+// file every run of the suite.
+bool drawnRoadsInFull() {
+    const char* v = std::getenv("QM_SWEEP_DRAWN_ROADS");
+    return v && *v && std::string(v) != "0";
+}
+
+Road drawnClaimRun() {
+    Road road = claimRun();
+    road.name = "claim run, drawn claim file";
+    road.lay = layDrawnClaimFile;
+    road.checksLearnTheCleanRun = true;
+    if (!drawnRoadsInFull()) {
+        road.stride = 97;
+        road.powerStride = road.faultStride = road.secondStride = 191;
+        road.modeStride.clear();
+    }
+    return road;
+}
+
+// The claim run's known faults, on the drawn road too (they name their steps).
+std::vector<KnownFault> drawnClaimRunKnownFaults() {
+    std::vector<KnownFault> known = withModesKnownFaults<knownFaults>();
+    for (auto& k : known)
+        if (k.road == "claim run") k.road = "claim run, drawn claim file";
+    // A drawn file a carrier's finishing refuses (a value with no fold): the
+    // run that goes whole leaves no History table, while a run cut once its
+    // claims are in the run table is settled at the next start into an
+    // empty History table (nothing lost, nothing doubled; the table is only
+    // there).
+    for (const char* sweep : {"kill", "power", "fault", "order", "night", "answers"})
+        known.push_back(betweenSteps("claim run, drawn claim file", sweep, "^link .* -> data/HIST_TMP\\.dbf$", "",
+                                     kTablesWhole,
+                                     "a cut run of a refused file settled into an empty History table"));
+    return known;
+}
+
+using DrawnClaimRunSweep = RoadSweepSuite<drawnClaimRun, drawnClaimRunKnownFaults>;
+
+TEST_F(DrawnClaimRunSweep, KilledAfterEveryStep) { sweep_->sweep("kill"); }
+
+TEST_F(DrawnClaimRunSweep, PowerCutAfterEveryStep) { sweep_->sweep("power"); }
+
+TEST_F(DrawnClaimRunSweep, ACallFailingAtEveryStep) { sweep_->sweep("fault"); }
 
 }  // namespace
 }  // namespace qm::sweep

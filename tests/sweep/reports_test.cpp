@@ -6,7 +6,10 @@
 // at every step, and in the other modes. Each is also paired with the other
 // report of its kind: another workstation opens an EOB of another
 // remittance (a 997 detail report of another acknowledgment) before every
-// step of the road and again after it.
+// step of the road and again after it. And each is paired with the other
+// report: while the first workstation is held after each step of its EOB,
+// another opens a 997 detail report on the same data folder (and the other
+// way round); both fill their work tables in the program's temporary folder.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -60,19 +63,24 @@ void finishShows(const stdfs::path& root, const std::string& doing, Findings& f)
 
 // ---- the EOB ----
 
-void layEob(const stdfs::path& root) {
-    const stdfs::path data = laySampleData(root);
+void eobFiles(const stdfs::path& data) {
     testsupport::makeTablesFromFolder(kFixtures / "responses" / "era_data", data);
     fs::copyFile(kFixtures / "responses" / "era_two_checks.835", data / "Reports" / sweep_program::kEobRemittanceA, true);
     fs::copyFile(kFixtures / "responses" / "era_worked_example.835", data / "Reports" / sweep_program::kEobRemittanceB,
                  true);
 }
 
-// Every EOB shown holds its own remittance's rows, each once, and the run
-// that finishes the road shows its EOB.
-void eobsOwnRows(const stdfs::path& root, Findings& f) {
+void layEob(const stdfs::path& root) { eobFiles(laySampleData(root)); }
+
+// Every EOB shown holds its own remittance's rows, each once.
+void eobsHoldTheirOwnRows(const stdfs::path& root, Findings& f) {
     for (const auto& [file, line] : reportLines(root))
         if (line.find(" other: ") != std::string::npos) f.add(kReportOwnRows, file + ": " + line);
+}
+
+// ... and the run that finishes the road shows its EOB.
+void eobsOwnRows(const stdfs::path& root, Findings& f) {
+    eobsHoldTheirOwnRows(root, f);
     finishShows(root, "eob-a", f);
 }
 
@@ -95,8 +103,7 @@ TEST_F(EobSweep, AnotherRemittancesEobBeforeEveryStepAndAfter) { sweep_->sweep("
 // Batch 101 sent PAUL's claim, batch 102 MARY's, in the layout of the
 // sample claim file; ack_a rejects an element of each, ack_b only MARY's
 // claim.
-void layAckDetail(const stdfs::path& root) {
-    const stdfs::path data = laySampleData(root);
+void ackFiles(const stdfs::path& data) {
     fs::copyFile(kFixtures / "responses" / "data" / "997CODES", data / "997CODES", true);
     const std::string sent = fs::readFile(kFixtures / "claims" / "prof_small.837").value_or("");
     std::string paul = sent, mary = sent;
@@ -118,6 +125,8 @@ void layAckDetail(const stdfs::path& root) {
     testsupport::writeBytes(data / "Reports" / sweep_program::kAckB, ack("000000791", maryRejected, 1));
 }
 
+void layAckDetail(const stdfs::path& root) { ackFiles(laySampleData(root)); }
+
 // The rows of each acknowledgment's report (BATCH/BILLNO/ELEMENT_ID,
 // sorted), as a report of it alone shows them.
 const std::map<std::string, std::string> kAckReportRows = {
@@ -126,8 +135,8 @@ const std::map<std::string, std::string> kAckReportRows = {
 };
 
 // Every 997 detail report shown holds its own acknowledgment's rows, each
-// once, and the run that finishes the road shows its report.
-void ackReportsOwnRows(const stdfs::path& root, Findings& f) {
+// once.
+void ackReportsHoldTheirOwnRows(const stdfs::path& root, Findings& f) {
     for (const auto& [file, line] : reportLines(root)) {
         const std::string doing = line.substr(0, line.find(' '));
         const auto own = kAckReportRows.find(doing);
@@ -135,6 +144,11 @@ void ackReportsOwnRows(const stdfs::path& root, Findings& f) {
         if (line != doing + " rows [" + own->second + "]")
             f.add(kReportOwnRows, file + ": " + line + "; its acknowledgment has [" + own->second + "]");
     }
+}
+
+// ... and the run that finishes the road shows its report.
+void ackReportsOwnRows(const stdfs::path& root, Findings& f) {
+    ackReportsHoldTheirOwnRows(root, f);
     finishShows(root, "ack-a", f);
 }
 
@@ -149,6 +163,61 @@ Road ackDetailRoad() {
 
 QM_ROAD_SWEEP_SUITE(AckDetailSweep, ackDetailRoad, newRoadsKnownFaults);
 TEST_F(AckDetailSweep, AnotherAcknowledgmentsReportBeforeEveryStepAndAfter) { sweep_->sweep("stale"); }
+
+// ---- the EOB beside the 997 detail report ----
+
+// The data folder of both roads: the remittances and the acknowledgments
+// with the claim files they answer.
+void layBothReports(const stdfs::path& root) {
+    const stdfs::path data = laySampleData(root);
+    eobFiles(data);
+    ackFiles(data);
+}
+
+// Each program of a pair showed its report, or told its user why not.
+void eachReportShownOrTold(const stdfs::path& root, Findings& f) {
+    for (const char* name : {"first.txt", "second.txt"}) {
+        const std::string text = fs::readFile(root / "out" / name).value_or("");
+        if (text.empty()) continue;
+        for (const char* doing : {"eob-a", "ack-a"}) {
+            const std::string end = std::string("end\t") + doing + " ";
+            if (text.find(end) == std::string::npos || text.find(end + "shown") != std::string::npos) continue;
+            if (text.find("box\t") == std::string::npos)
+                f.add(kReportOwnRows, std::string(name) + ": its " + doing + " report was not shown, without a word");
+        }
+    }
+}
+
+// The EOB of one workstation, held after each of its steps while another
+// workstation makes a 997 detail report; `eobFirst` false: the other way
+// round. Every report holds its own file's rows, the first workstation's
+// report is shown again when the road is finished.
+Road pairOfReports(bool eobFirst) {
+    Road road = roadOf(eobFirst ? "eob beside a 997 detail report" : "997 detail report beside an eob", layBothReports,
+                       {"start", eobFirst ? "eob-or-ack" : "ack-or-eob"},
+                       {"start", eobFirst ? "eob-a" : "ack-a"}, 4, 8, {});
+    road.extraOfRoot = [eobFirst](const stdfs::path& root, Findings& f) {
+        eobsHoldTheirOwnRows(root, f);
+        ackReportsHoldTheirOwnRows(root, f);
+        finishShows(root, eobFirst ? "eob-a" : "ack-a", f);
+        eachReportShownOrTold(root, f);
+        // The other workstation made the other report.
+        const std::string second = fs::readFile(root / "out" / "second.txt").value_or("");
+        const std::string other = std::string("end\t") + (eobFirst ? "ack-a " : "eob-a ");
+        if (!second.empty() && second.find(other) == std::string::npos)
+            f.add(kReportOwnRows, "second.txt: the other workstation made no " + other.substr(4) + "report");
+    };
+    road.ownTables = {"ERADATA", "ERAFOOTE", "RAW997D", "997RPT"};
+    return road;
+}
+Road eobBesideAckDetail() { return pairOfReports(true); }
+Road ackDetailBesideEob() { return pairOfReports(false); }
+
+using EobBesideAckDetailSweep = RoadSweepSuite<eobBesideAckDetail, newRoadsKnownFaults>;
+TEST_F(EobBesideAckDetailSweep, A997DetailReportOfAnotherWorkstationAtEveryStep) { sweep_->sweep("second"); }
+
+using AckDetailBesideEobSweep = RoadSweepSuite<ackDetailBesideEob, newRoadsKnownFaults>;
+TEST_F(AckDetailBesideEobSweep, AnEobOfAnotherWorkstationAtEveryStep) { sweep_->sweep("second"); }
 
 }  // namespace
 }  // namespace qm::sweep

@@ -8,6 +8,11 @@
 //   ack-a, ack-b  the 997 detail report of an acknowledgment of Reports:
 //                 RAW997D and 997RPT filled from it and the claim files it
 //                 names, then the report shown
+//   eob-or-ack    a pair of roads: the EOB of the first remittance at the
+//                 first workstation, the 997 detail report of the first
+//                 acknowledgment at another (its settings beside the first's,
+//                 in a folder named "other")
+//   ack-or-eob    the same the other way round
 // What each shown report holds is written as "report<TAB><doing> ...": its
 // rows as the report's table holds them at the moment it is shown.
 #include <algorithm>
@@ -124,5 +129,17 @@ void ackDetail(Context& c, const std::string& doing, const char* acknowledgment)
 
 const sweep_program::AddDoing ackA{"ack-a", [](Context& c) { ackDetail(c, "ack-a", sweep_program::kAckA); }};
 const sweep_program::AddDoing ackB{"ack-b", [](Context& c) { ackDetail(c, "ack-b", sweep_program::kAckB); }};
+
+// The second workstation of a sweep runs from its own settings in "other".
+bool atAnotherWorkstation(const Context& c) { return c.root.filename() == "other"; }
+
+const sweep_program::AddDoing eobOrAck{"eob-or-ack", [](Context& c) {
+                                           if (atAnotherWorkstation(c)) ackDetail(c, "ack-a", sweep_program::kAckA);
+                                           else eob(c, "eob-a", sweep_program::kEobRemittanceA);
+                                       }};
+const sweep_program::AddDoing ackOrEob{"ack-or-eob", [](Context& c) {
+                                           if (atAnotherWorkstation(c)) eob(c, "eob-a", sweep_program::kEobRemittanceA);
+                                           else ackDetail(c, "ack-a", sweep_program::kAckA);
+                                       }};
 
 }  // namespace
