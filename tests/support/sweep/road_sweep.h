@@ -478,6 +478,9 @@ public:
         checkRunEnded("the run that finishes the road", finish, f);
         checkTold(r / "out" / "first.txt", "the first program", f);
         checkTold(r / "out" / "second.txt", "the second program", f);
+        // No program was stopped: none may say one was.
+        for (const char* which : {"first", "second", "finish"})
+            checkNoneSaidStopped(which, readOutcome(r / "out" / (std::string(which) + ".txt")), f);
         checkRules(r, {r / "out" / "first.txt", r / "out" / "second.txt", r / "out" / "finish.txt"}, log, f,
                    ownFolder ? &untouched : nullptr);
         if (!f.empty()) showOutcomes(k, {r / "out" / "first.txt", r / "out" / "second.txt", r / "out" / "finish.txt"});
@@ -1106,6 +1109,7 @@ private:
                 checkStartTellsTrue(o.stem().string(), told, root, roadFiles_, roadFolders_, f);
             }
             if (road_.extra) road_.extra(data, f);
+            if (road_.extraOfRoot) road_.extraOfRoot(root, f);
             return;
         }
         const RoadState now = readRoadState(data);

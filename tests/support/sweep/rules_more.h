@@ -236,6 +236,16 @@ inline void checkPayerReceivedOnceOfRoot(const stdfs::path& root, Findings& f) {
     checkPayerReceivedOnce(root / "data", boardReceipts(root / "out"), outcomes, f);
 }
 
+// In a run where no program was stopped (two programs that each went on
+// to their end), no box tells that Quillmark stopped while a file was
+// being sent: the other program's send was live.
+inline void checkNoneSaidStopped(const std::string& which, const Outcome& o, Findings& f) {
+    for (const auto& [kind, text] : o.lines)
+        if (kind == "box" && text.find("Quillmark stopped while") != std::string::npos)
+            f.add(kStartTellsTrue, which + " told of a stopped send though no program stopped: '" +
+                                       text.substr(0, 200) + "'");
+}
+
 // What a box that tells a carrier's files incomplete (or asks the user to
 // remove a carrier and add it again, which deletes its settings) says,
 // checked against the road: each file it names as empty or cut short must
