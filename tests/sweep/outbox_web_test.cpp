@@ -37,7 +37,7 @@ std::vector<KnownFault> webSendKnownFaults() {
     // sent it, and the upload goes on without asking whether to send it
     // again, so the payer has it twice. The steps: from the first's send
     // mark in place to its removal.
-    for (const char* mode : {"second", "stale", "second user", "second user setgid", "same host"})
+    for (const char* mode : {"second", "second user", "second user setgid", "same host"})
         known.push_back(betweenSteps(road, mode, "-> data/\\.SendUnderWay-", "^unlink data/\\.SendUnderWay-",
                                      kPayerReceivedOnce,
                                      "a web send beside another's live send told, not asked: the payer has it "
