@@ -134,7 +134,7 @@ private:
 
 // A login of the test server that is not the database's owner: it may only
 // read and write the rows of the practice's tables (and use their
-// sequences), as an office's practice login may. Dropped at the end, with
+// sequences), and make no table, as an office's practice login may. Dropped at the end, with
 // every right it was given. Make it once the database's tables are there
 // (it is given rights on those), and let it go before the database and
 // after its own connections.
@@ -149,6 +149,9 @@ public:
         password_ = "pw" + hex;
         PgDatabase::admin().execute({"CREATE ROLE " + name_ + " LOGIN PASSWORD '" + password_ + "'", {}});
         apdb::PgConnection owner(pgSettings(database_));
+        // No login but the owner makes tables there (a server older than 15
+        // gives every login CREATE on the schema public).
+        owner.execute({"REVOKE CREATE ON SCHEMA public FROM PUBLIC", {}});
         owner.execute({"GRANT USAGE ON SCHEMA public TO " + name_, {}});
         owner.execute({"GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO " + name_, {}});
         owner.execute({"GRANT USAGE, SELECT, UPDATE ON ALL SEQUENCES IN SCHEMA public TO " + name_, {}});

@@ -17,6 +17,9 @@ namespace qm::sweep {
 // A claim marked billed in the practice exactly when it is in a finished
 // file of some workstation, once (one billing-history row).
 inline constexpr const char* kPracticeMarks = "a claim marked billed in the practice exactly when its file exists, once";
+// Every login of the practice that may bill gets the claims table: a login
+// that may only read and write rows, or a second login, bills as the owner.
+inline constexpr const char* kLoginsServed = "every login that may bill is served the practice's claims table";
 
 inline std::vector<KnownFault> altaPointKnownFaults() {
     std::vector<KnownFault> known;
@@ -24,7 +27,8 @@ inline std::vector<KnownFault> altaPointKnownFaults() {
     // run) leaves the claims in their finished file and pending in the
     // practice, as the user chose; the claims stay held against every
     // workstation and data folder until they are marked or given back.
-    for (const char* road : {"AltaPoint 5 get claims", "AltaPoint 7 get claims"})
+    for (const char* road : {"AltaPoint 5 get claims", "AltaPoint 7 get claims", "AltaPoint 7 get claims, a login of rows",
+                             "AltaPoint 7 get claims, a second login"})
         known.push_back(onAnswer(road, "No:Mark these claims as printed in AltaPoint?", kPracticeMarks,
                                  "a No to marking leaves the filed claims pending, as the user chose"));
     return known;

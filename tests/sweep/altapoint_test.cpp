@@ -20,12 +20,17 @@
 #include <unistd.h>
 
 #include <array>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "altapoint/ap7/server_settings.h"
+#include "altapoint/claim_keys_rights.h"
 #include "common/registry_routines.h"
 #include "platform/db/database.h"
 #include "platform/fs/fs.h"
@@ -265,6 +270,17 @@ std::unique_ptr<testsupport::PgDatabase>& currentPractice() {
     return practice;
 }
 
+// The logins of that practice an office's roads give its workstations
+// (they go before the practice does).
+std::vector<std::unique_ptr<testsupport::PgLogin>>& currentLogins() {
+    static std::vector<std::unique_ptr<testsupport::PgLogin>> logins;
+    return logins;
+}
+void dropPractice() {
+    currentLogins().clear();
+    currentPractice().reset();
+}
+
 // Runs each statement of a script (statements end in ";" at a line end).
 void runScript(apdb::Connection& connection, const stdfs::path& file) {
     std::string statement;
@@ -280,12 +296,14 @@ void runScript(apdb::Connection& connection, const stdfs::path& file) {
     }
 }
 
-// The practice's server in the data folder's settings.
-void nameServerPractice(const stdfs::path& registry, const stdfs::path& data, const std::string& database) {
+// The practice's server in the data folder's settings, reached by the
+// database's owner or by `login`.
+void nameServerPractice(const stdfs::path& registry, const stdfs::path& data, const std::string& database,
+                        const testsupport::PgLogin* login = nullptr) {
     reg::Store store(registry);
     common::SharedValues shared;
     shared.DataFolder = data.string();
-    const apdb::ConnectionSettings s = testsupport::pgSettings(database);
+    const apdb::ConnectionSettings s = login ? login->settings() : testsupport::pgSettings(database);
     shared.PGServer = s.server;
     shared.PGPort = s.port;
     shared.PGUser = s.user;
@@ -298,8 +316,8 @@ Road altaPoint7() {
     Road road;
     road.name = "AltaPoint 7 get claims";
     road.lay = [](const stdfs::path& root) {
+        dropPractice();
         auto& practice = currentPractice();
-        practice.reset();
         practice = std::make_unique<testsupport::PgDatabase>("qm_sweep_ap7");
         runScript(*practice->connect(), kFixtures / "altapoint7" / "generator.sql");
         const stdfs::path data = root / "data";
@@ -345,7 +363,7 @@ class AltaPoint7Sweep : public RoadSweepSuite<altaPoint7, altaPoint7KnownFaults>
 protected:
     static void TearDownTestSuite() {
         RoadSweepSuite::TearDownTestSuite();
-        currentPractice().reset();
+        dropPractice();
     }
 };
 
@@ -361,7 +379,7 @@ class AltaPoint7LastFileSweep : public RoadSweepSuite<altaPoint7ThenLastFile, al
 protected:
     static void TearDownTestSuite() {
         RoadSweepSuite::TearDownTestSuite();
-        currentPractice().reset();
+        dropPractice();
     }
 };
 TEST_F(AltaPoint7LastFileSweep, KilledAfterEveryStep) { sweep_->sweep("kill"); }
@@ -385,6 +403,127 @@ TEST_F(AltaPoint7Sweep, ACallFailingAtEveryStep) { sweep_->sweep("fault"); }
 TEST_F(AltaPoint7Sweep, ACallFailingWhileACarrierIsFinishedLeavesItsClaimsForTheNextGetClaims) {
     failWhileFinishing(*sweep_);
 }
+
+// ---- AltaPoint 7 through an office's logins ---------------------------------------
+
+// The practice reached as an office reaches it, each a sweep run when
+// QM_SWEEP_OFFICE names it ("rows login", "second login", or "all"):
+//   rows login    every workstation logs in with a login that may only read
+//                 and write the practice's rows (no CREATE on its schema);
+//                 the claims table is there, as the owner's first Get Claims
+//                 made it
+//   second login  the first workstation logs in as the database's owner
+//                 (its run makes the claims table); a second workstation,
+//                 with a data folder of its own, with a login of rows
+testsupport::PgLogin& addLogin(const std::string& stem) {
+    currentLogins().push_back(std::make_unique<testsupport::PgLogin>(*currentPractice(), stem));
+    return *currentLogins().back();
+}
+
+// Every login that may bill gets the claims table the owner's run made:
+// no program of the installation was refused for a right on it (nor, once
+// the table is there from the start, for the right to make it), and the
+// road's end has the practice's claims in finished files.
+void checkLoginsServed(const stdfs::path& root, bool tableLaid, Findings& f) {
+    std::error_code ec;
+    for (const auto& file : stdfs::directory_iterator(root / "out", ec)) {
+        if (file.path().extension() != ".txt") continue;
+        for (const auto& [kind, text] : readOutcome(file.path()).lines) {
+            if (kind != "box") continue;
+            const bool rights = text.find(" lacks the right ") != std::string::npos &&
+                                text.find("quillmark_claims") != std::string::npos;
+            const bool create = text.find("may not make it: it lacks the right CREATE") != std::string::npos;
+            if ((rights && !create) || (create && tableLaid))
+                f.add(kLoginsServed, file.path().stem().string() + " was refused: '" + text.substr(0, 200) + "'");
+        }
+    }
+    if (invoicesInFiles(root / "data").empty())
+        f.add(kLoginsServed, "no claim of the practice is in a finished file at the road's end");
+}
+
+Road altaPoint7RowsLogin() {
+    Road road = altaPoint7();
+    road.extraOfRoot = [](const stdfs::path& root, Findings& f) { checkLoginsServed(root, true, f); };
+    road.name = "AltaPoint 7 get claims, a login of rows";
+    const auto lay = road.lay;
+    road.lay = [lay](const stdfs::path& root) {
+        lay(root);
+        const testsupport::PgLogin& rows = addLogin("qm_rows");
+        {
+            // The claims table as the owner's first Get Claims made it, for
+            // every login that may bill.
+            auto owner = currentPractice()->connect();
+            common::SharedValues shared;
+            shared.APTableType = "postgres";
+            if (const auto refused = altapoint::PrepareClaimKeys(*owner, shared))
+                throw std::runtime_error("the owner could not make the claims table: " + *refused);
+        }
+        nameServerPractice(root / "registry", root / "data", currentPractice()->name(), &rows);
+    };
+    road.laySecondDataFolder = [](const stdfs::path& other, const stdfs::path&) {
+        layDataFolder(other / "data", true);
+        nameAltaPointInstallation(other / "registry", other / "data", "postgres", {});
+        nameServerPractice(other / "registry", other / "data", currentPractice()->name(),
+                           currentLogins().front().get());
+    };
+    return road;
+}
+
+Road altaPoint7SecondLogin() {
+    Road road = altaPoint7();
+    road.name = "AltaPoint 7 get claims, a second login";
+    road.extraOfRoot = [](const stdfs::path& root, Findings& f) { checkLoginsServed(root, false, f); };
+    road.laySecondDataFolder = [](const stdfs::path& other, const stdfs::path&) {
+        layDataFolder(other / "data", true);
+        nameAltaPointInstallation(other / "registry", other / "data", "postgres", {});
+        nameServerPractice(other / "registry", other / "data", currentPractice()->name(), &addLogin("qm_second"));
+    };
+    return road;
+}
+
+// A suite of an office's road: counted, and swept, only when named.
+template <Road (*MakeRoad)(), const char* Office>
+class OfficeLoginSweep : public RoadSweepSuite<MakeRoad, altaPoint7KnownFaults> {
+protected:
+    using Base = RoadSweepSuite<MakeRoad, altaPoint7KnownFaults>;
+    static void SetUpTestSuite() {
+        if (officeNamed(Office)) Base::SetUpTestSuite();
+    }
+    static void TearDownTestSuite() {
+        Base::TearDownTestSuite();
+        dropPractice();
+    }
+    void sweep(const std::string& which) {
+        if (!Base::sweep_) GTEST_SKIP() << "an office's environment: run when QM_SWEEP_OFFICE names '" << Office
+                                        << "' (or all)";
+        Base::sweep_->sweep(which);
+    }
+};
+
+constexpr char kRowsLogin[] = "rows login";
+constexpr char kSecondLogin[] = "second login";
+using AltaPoint7RowsLoginSweep = OfficeLoginSweep<altaPoint7RowsLogin, kRowsLogin>;
+using AltaPoint7SecondLoginSweep = OfficeLoginSweep<altaPoint7SecondLogin, kSecondLogin>;
+
+TEST_F(AltaPoint7RowsLoginSweep, KilledAfterEveryStep) { sweep("kill"); }
+TEST_F(AltaPoint7RowsLoginSweep, ASecondWorkstationOnTheSameDataFolderAtEveryStep) { sweep("second"); }
+TEST_F(AltaPoint7RowsLoginSweep, ASecondWorkstationWithADataFolderOfItsOwnAtEveryStep) { sweep("second folder"); }
+TEST_F(AltaPoint7RowsLoginSweep, EveryAnswerOfTheStartAndTheRunsThatFollowAtEveryStep) { sweep("answers"); }
+TEST_F(AltaPoint7SecondLoginSweep, ASecondWorkstationWithADataFolderOfItsOwnAtEveryStep) { sweep("second folder"); }
+
+
+// An office's environment, run when QM_SWEEP_OFFICE names it: both users
+// with umask 022 or 077; every program a sandbox's, the restarted one with
+// the killed one's process number; two cloned machines of one host name.
+TEST_F(AltaPoint5Sweep, ASecondUserWithUmask022AtEveryStep) { sweep_->sweep("second user umask 022"); }
+TEST_F(AltaPoint5Sweep, ASecondUserWithUmask077AtEveryStep) { sweep_->sweep("second user umask 077"); }
+TEST_F(AltaPoint5Sweep, KilledAfterEveryStepAndStartedAgainWithTheSameProcessNumber) { sweep_->sweep("same pid"); }
+TEST_F(AltaPoint5Sweep, ASecondWorkstationOfTheSameHostNameAtEveryStep) { sweep_->sweep("same host"); }
+
+TEST_F(AltaPoint7Sweep, ASecondUserWithUmask022AtEveryStep) { sweep_->sweep("second user umask 022"); }
+TEST_F(AltaPoint7Sweep, ASecondUserWithUmask077AtEveryStep) { sweep_->sweep("second user umask 077"); }
+TEST_F(AltaPoint7Sweep, KilledAfterEveryStepAndStartedAgainWithTheSameProcessNumber) { sweep_->sweep("same pid"); }
+TEST_F(AltaPoint7Sweep, ASecondWorkstationOfTheSameHostNameAtEveryStep) { sweep_->sweep("same host"); }
 
 }  // namespace
 }  // namespace qm::sweep

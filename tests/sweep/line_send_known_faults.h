@@ -18,6 +18,8 @@ inline std::vector<KnownFault> lineSendKnownFaultsOf(const std::string& road) {
             if (k.road == "claim run") {
                 k.road = road;
                 known.push_back(k);
+            } else if (k.road == road) {
+                known.push_back(k);  // the send's own
             }
     // The first held as it writes a carrier's finished file while another
     // workstation goes the road (or runs New File from a window opened

@@ -53,6 +53,19 @@
 //   answers killed at k; every question the programs asked answered once
 //           each other way it offers, with the road that follows
 //
+// An office's environment, each a mode run when QM_SWEEP_OFFICE names it
+// ("second user umask 022,same pid", or "all"; it needs root):
+//   second user umask 022, second user umask 077  the second-user sweep
+//           (setgid folders) with both users' umask 022 or 077, not 002
+//   same pid  the kill sweep with every program a sandbox's: number 2 of a
+//           process-number space of its own, so the program started again
+//           has the killed one's number
+//   same host  the second-program sweep on two cloned machines: one host
+//           name and machine id, each its own boot and process numbers (the
+//           same ones), neither seeing the other's processes
+// (The practice database's logins are the AltaPoint roads' own: a login that
+// may only read and write rows, and a second login.)
+//
 // Known faults (mended elsewhere) are listed per road, sweep and step with the
 // rule they break: the sweep fails on any other finding, and names a known
 // fault that no longer shows so that its entry can go.
@@ -189,6 +202,18 @@ inline KnownFault onAnswer(std::string road, std::string answer, std::string rul
     KnownFault k{std::move(road), "answers", 1, 1 << 30, std::move(rule), std::move(fault)};
     k.answer = std::move(answer);
     return k;
+}
+
+// Whether QM_SWEEP_OFFICE names the office's environment `which` (a list
+// "same pid,rows login", or "all"): those sweeps run only when named.
+inline bool officeNamed(const std::string& which) {
+    const char* v = std::getenv("QM_SWEEP_OFFICE");
+    if (!v || !*v) return false;
+    if (std::string(v) == "all") return true;
+    std::stringstream list(v);
+    for (std::string s; std::getline(list, s, ',');)
+        if (s == which) return true;
+    return false;
 }
 
 // The result of one sweep, for the report and the assertion.
@@ -453,6 +478,9 @@ public:
         checkRunEnded("the run that finishes the road", finish, f);
         checkTold(r / "out" / "first.txt", "the first program", f);
         checkTold(r / "out" / "second.txt", "the second program", f);
+        // No program was stopped: none may say one was.
+        for (const char* which : {"first", "second", "finish"})
+            checkNoneSaidStopped(which, readOutcome(r / "out" / (std::string(which) + ".txt")), f);
         checkRules(r, {r / "out" / "first.txt", r / "out" / "second.txt", r / "out" / "finish.txt"}, log, f,
                    ownFolder ? &untouched : nullptr);
         if (!f.empty()) showOutcomes(k, {r / "out" / "first.txt", r / "out" / "second.txt", r / "out" / "finish.txt"});
@@ -531,7 +559,7 @@ public:
     // folders, or without), the first program run by one user, held after
     // step k while the second, another user, goes the whole road, then
     // finishing it. Every file either made must be one the other can open.
-    Findings secondUserAt(int k, bool setgidFolder) {
+    Findings secondUserAt(int k, bool setgidFolder, mode_t umask = 002) {
         Findings f;
         testsupport::TempFolder root("qm-sweep");
         const stdfs::path r = layOut(root.path());
@@ -546,6 +574,7 @@ public:
         Launch finish = launch(r, road_.finish, log, r / "out" / "finish.txt");
         finish.uid = kFirstUser;
         finish.groups = {kPracticeGroup};
+        first.umask = second.umask = finish.umask = umask;
         {
             Running running(first);
             if (running.waitHeld()) {
@@ -641,10 +670,20 @@ public:
             if (s == which) return true;
         return false;
     }
+    // The modes of an office's environment, run when named (see above).
+    static bool officeMode(const std::string& which) {
+        return which == "second user umask 022" || which == "second user umask 077" || which == "same pid" ||
+               which == "same host";
+    }
     // `share`: the index of a power state or a fault's kind sharing the
     // stride of the sweep `whole` ("power", "fault"; -1: the sweep takes its
     // stride whole).
     void sweepOne(const std::string& which, int share, const std::string& whole) {
+        if (officeMode(which)) {
+            if (!officeNamed(which))
+                GTEST_SKIP() << "an office's environment: run when QM_SWEEP_OFFICE names '" << which << "' (or all)";
+            if (::geteuid() != 0) GTEST_SKIP() << "another user, or a machine of its own, needs the tests to run as root";
+        }
         SweepResult& res = resultOf(which);
         ASSERT_GT(res.n, 0) << road_.name << ": the clean run counted no step";
         const auto started = std::chrono::steady_clock::now();
@@ -743,6 +782,10 @@ private:
     // own, both in the practice's group, which owns the data folder.
     static constexpr uid_t kFirstUser = 2001, kSecondUser = 2002;
     static constexpr gid_t kPracticeGroup = 3000;
+    // The machines the programs of a run are on: this one's, each in a
+    // sandbox of its own ("same pid"), or two cloned machines ("same host").
+    enum class Machines { Shared, Sandboxed, Cloned };
+    Machines machines_ = Machines::Shared;
 
     SweepResult& resultOf(const std::string& which) {
         if (which == "kill") return result_.kill;
@@ -783,6 +826,17 @@ private:
         if (which == "order" || which == "night") return orderAt(k, which == "night");
         if (which == "stale") return staleAt(k);
         if (which == "second user" || which == "second user setgid") return secondUserAt(k, which != "second user");
+        if (which == "second user umask 022" || which == "second user umask 077")
+            return secondUserAt(k, true, which.back() == '2' ? 022 : 077);
+        if (which == "same pid" || which == "same host") {
+            // The runs of this step on sandboxes or cloned machines.
+            struct Back {
+                Machines& m;
+                ~Back() { m = Machines::Shared; }
+            } back{machines_};
+            machines_ = which == "same pid" ? Machines::Sandboxed : Machines::Cloned;
+            return which == "same pid" ? killAt(k) : secondAt(k);
+        }
         if (which == "answers") return answersAt(k);
         Findings f;
         f.add(kRunsEnd, "no sweep called '" + which + "'");
@@ -983,6 +1037,15 @@ private:
         l.countedChildren = road_.countedChildren;
         // The settings store (and its temporary files) counts too, outside.
         l.also = {root / "registry", root / ".qm-"};
+        if (machines_ != Machines::Shared) {
+            l.ownPidSpace = true;
+            if (machines_ == Machines::Cloned) {
+                // The second workstation's machine is the first's clone.
+                l.hostName = "qm-office-pc";
+                l.bootId = root.filename() == "other" ? "0b0c1dd2-0000-4000-8000-00000000000b"
+                                                      : "0a0c1dd2-0000-4000-8000-00000000000a";
+            }
+        }
         return l;
     }
     Ended run(const stdfs::path& root, const std::vector<std::string>& doings, const stdfs::path& log,
@@ -1046,6 +1109,7 @@ private:
                 checkStartTellsTrue(o.stem().string(), told, root, roadFiles_, roadFolders_, f);
             }
             if (road_.extra) road_.extra(data, f);
+            if (road_.extraOfRoot) road_.extraOfRoot(root, f);
             return;
         }
         const RoadState now = readRoadState(data);
@@ -1189,6 +1253,21 @@ protected:
         sweep_ = nullptr;
     }
     static inline RoadSweep* sweep_ = nullptr;
+};
+
+// A suite whose every sweep is an office's environment (run when named):
+// the road is counted only when QM_SWEEP_OFFICE names one.
+template <Road (*MakeRoad)(), std::vector<KnownFault> (*Known)()>
+class OfficeSweepSuite : public RoadSweepSuite<MakeRoad, Known> {
+protected:
+    static void SetUpTestSuite() {
+        if (const char* v = std::getenv("QM_SWEEP_OFFICE"); v && *v) RoadSweepSuite<MakeRoad, Known>::SetUpTestSuite();
+    }
+    void sweep(const std::string& which) {
+        if (!officeNamed(which))
+            GTEST_SKIP() << "an office's environment: run when QM_SWEEP_OFFICE names '" << which << "' (or all)";
+        RoadSweepSuite<MakeRoad, Known>::sweep_->sweep(which);
+    }
 };
 
 // Sets the data folder a settings store names.

@@ -24,7 +24,7 @@ inline constexpr const char* kFolderGroupShared = "every file of the data folder
 inline constexpr const char* kStartTellsTrue =
     "the start tells only what is true, and never asks for a repair that deletes settings after an ordinary cut";
 inline constexpr const char* kPayerReceivedOnce =
-    "what a payer received: each claim once, or the user told it may have been sent";
+    "a payer has a file once, unless the user, told it may have gone, chose to send it again";
 
 // Every file and folder under `data` belongs to the group `gid` and that
 // group may read and write it (and enter a folder): what one user of the
@@ -145,33 +145,59 @@ inline bool toldMayHaveBeenSent(const std::vector<Outcome>& outcomes) {
     return false;
 }
 
+// How many times the user, asked whether to send the file `name` that may
+// have reached the payer already, chose to send it (Yes to "Claim File May
+// Have Been Sent": send it again, or send it anyway while another
+// program's send may be under way), by the programs' "replied" lines.
+inline int choseToSendAgain(const std::vector<Outcome>& outcomes, const std::string& name) {
+    int times = 0;
+    for (const auto& o : outcomes)
+        for (const auto& [kind, text] : o.lines)
+            if (kind == "replied" && text.rfind("Yes | Claim File May Have Been Sent | ", 0) == 0 &&
+                text.find(name) != std::string::npos)
+                ++times;
+    return times;
+}
+
 // What the payer received, by the receipts of its board or server: a file
 // it has whole is one of our finished claim files, byte for byte (a file cut
-// short is none of them, and counts as not received). Each claim reaches the
-// payer at most once, and a claim the payer has is in a file the out-box
-// records sent; where either fails, a program told its user that a file may
-// have been sent.
+// short is none of them, and counts as not received). The payer has each
+// claim once, unless the user, told the file holding it may have gone,
+// chose to send it again: each further copy needs a choice of its own. A
+// claim the payer has is in a file the out-box records sent, or a program
+// told its user that a file may have been sent.
 inline void checkPayerReceivedOnce(const stdfs::path& data, const std::vector<PayerReceipt>& receipts,
                                    const std::vector<Outcome>& outcomes, Findings& f) {
     std::map<std::string, stdfs::path> finishedBySha;
     for (const auto& file : finishedFiles(data)) finishedBySha[sha256Hex(testsupport::readBytes(file))] = file;
     std::map<std::string, std::string> sentOf;  // file name -> SENT
     for (const auto& s : statusRows(data)) sentOf[stdfs::path(s.file).filename().string()] = s.sent;
-    std::map<std::string, int> received;            // claim -> times the payer has it
-    std::map<std::string, std::string> unrecorded;  // claim -> the file not recorded sent
+    std::map<std::string, int> received;               // claim -> times the payer has it
+    std::map<std::string, std::set<std::string>> via;  // claim -> the files it came in
+    std::map<std::string, std::string> unrecorded;     // claim -> the file not recorded sent
     for (const auto& r : receipts) {
         auto it = finishedBySha.find(r.sha256);
         if (it == finishedBySha.end()) continue;  // not one of our files whole
         const std::string name = it->second.filename().string();
         for (const auto& claim : claimsInX12(testsupport::readBytes(it->second))) {
             ++received[claim];
+            via[claim].insert(name);
             if (sentOf[name].empty()) unrecorded[claim] = name;
         }
     }
     const bool told = toldMayHaveBeenSent(outcomes);
-    for (const auto& [claim, times] : received)
-        if (times > 1 && !told)
-            f.add(kPayerReceivedOnce, claim + " reached the payer " + std::to_string(times) + " times");
+    for (const auto& [claim, times] : received) {
+        int chosen = 0;
+        std::string files;
+        for (const auto& name : via[claim]) {
+            chosen += choseToSendAgain(outcomes, name);
+            files += (files.empty() ? "" : ", ") + name;
+        }
+        if (times > 1 + chosen)
+            f.add(kPayerReceivedOnce, claim + " reached the payer " + std::to_string(times) + " times (in " + files +
+                                          "); the user chose to send it again " + std::to_string(chosen) +
+                                          (told ? " times, though told it may have gone" : " times"));
+    }
     for (const auto& [claim, file] : unrecorded)
         if (!told) f.add(kPayerReceivedOnce, claim + " reached the payer in " + file + ", which is not recorded sent");
 }
@@ -208,6 +234,16 @@ inline void checkPayerReceivedOnceOfRoot(const stdfs::path& root, Findings& f) {
     for (const auto& file : stdfs::directory_iterator(root / "out", ec))
         if (file.path().extension() == ".txt") outcomes.push_back(readOutcome(file.path()));
     checkPayerReceivedOnce(root / "data", boardReceipts(root / "out"), outcomes, f);
+}
+
+// In a run where no program was stopped (two programs that each went on
+// to their end), no box tells that Quillmark stopped while a file was
+// being sent: the other program's send was live.
+inline void checkNoneSaidStopped(const std::string& which, const Outcome& o, Findings& f) {
+    for (const auto& [kind, text] : o.lines)
+        if (kind == "box" && text.find("Quillmark stopped while") != std::string::npos)
+            f.add(kStartTellsTrue, which + " told of a stopped send though no program stopped: '" +
+                                       text.substr(0, 200) + "'");
 }
 
 // What a box that tells a carrier's files incomplete (or asks the user to

@@ -33,8 +33,9 @@
 // Message boxes are answered as a careful user would (Abort in an error box,
 // Yes to a question, OK otherwise), the error dialogs by the answers of the
 // sample claim file; each question that offers more than one answer is
-// written as "asked<TAB><answers>/... | <title> | <text>". What the program showed, and how each step ended, is
-// written to the file named by QM_SWEEP_OUTCOME as lines of
+// written as "asked<TAB><answers>/... | <title> | <text>", and the answer
+// given after it as "replied<TAB><Reply> | <title> | <text>". What the
+// program showed, and how each step ended, is written to the file named by QM_SWEEP_OUTCOME as lines of
 // "<kind>\t<text>", appended (the file lies outside the data folder).
 #include <unistd.h>
 
@@ -167,7 +168,14 @@ public:
     dlg::UserReply messageBox(const std::string& text, const std::string& title, dlg::Buttons buttons, dlg::Icon,
                               int) override {
         tell("box", title + " | " + text);
-        if (auto chosen = sweep_program::answerOf(title + " | " + text, dlg::repliesOf(buttons))) return *chosen;
+        const dlg::UserReply reply = replyTo(title + " | " + text, buttons);
+        // What the user chose, where there was a choice.
+        if (dlg::repliesOf(buttons).size() > 1)
+            tell("replied", std::string(dlg::replyName(reply)) + " | " + title + " | " + text);
+        return reply;
+    }
+    static dlg::UserReply replyTo(const std::string& question, dlg::Buttons buttons) {
+        if (auto chosen = sweep_program::answerOf(question, dlg::repliesOf(buttons))) return *chosen;
         switch (buttons) {
         case dlg::Buttons::AbortRetryIgnore: return dlg::UserReply::Abort;
         case dlg::Buttons::YesNo:

@@ -10,6 +10,9 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <signal.h>
 #include <sys/types.h>
@@ -19,6 +22,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cerrno>
 #include <cstring>
 #include <cstdlib>
 #include <ctime>
@@ -127,7 +131,65 @@ struct Launch {
     // first, `groups` beside it, with the umask of a group-shared folder.
     uid_t uid = 0;
     std::vector<gid_t> groups;
+    mode_t umask = 002;               // that user's umask (an office's: 002, 022 or 077)
+    // A machine of its own (needs root): the program runs as number 2 of a
+    // process-number space of its own, with its own /proc (so every program
+    // so run has the same number, as after a sandbox's restart); `hostName`
+    // set: that host name; `bootId` set: the id of the machine's current
+    // boot it reads (a cloned machine: the same host name and machine id,
+    // a boot of its own).
+    bool ownPidSpace = false;
+    std::string hostName;
+    std::string bootId;
 };
+
+// Becomes the machine a launch names (see Launch::ownPidSpace), in a child
+// of the sweep: returns in the program's process (number 2 of the new
+// space); the processes between wait for it and end as it ends. False when
+// the system refuses.
+// `bootFile`: a file holding the boot id (written before the fork), or "".
+inline bool enterOwnMachine(const Launch& launch, const char* bootFile) {
+    const int flags = CLONE_NEWPID | CLONE_NEWNS | (launch.hostName.empty() ? 0 : CLONE_NEWUTS);
+    if (::unshare(flags) != 0) return false;
+    if (!launch.hostName.empty() && ::sethostname(launch.hostName.data(), launch.hostName.size()) != 0) return false;
+    // An ended program's status, handed up: a signal as 200 + its number.
+    const auto passOn = [](int status) {
+        if (WIFSIGNALED(status)) ::_exit(200 + WTERMSIG(status));
+        ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 125);
+    };
+    const pid_t init = ::fork();
+    if (init < 0) return false;
+    if (init > 0) {
+        // Between the sweep and the space: ends as its program ended.
+        int status = 0;
+        while (::waitpid(init, &status, 0) < 0 && errno == EINTR) {}
+        if (WIFEXITED(status) && WEXITSTATUS(status) >= 200 && WEXITSTATUS(status) < 265) {
+            const int sig = WEXITSTATUS(status) - 200;
+            ::signal(sig, SIG_DFL);
+            ::kill(::getpid(), sig);
+        }
+        passOn(status);
+    }
+    // Number 1 of the space: its own /proc (and boot id), then the program.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) != 0)
+        ::_exit(125);
+    if (*bootFile && ::mount(bootFile, "/proc/sys/kernel/random/boot_id", nullptr, MS_BIND, nullptr) != 0)
+        ::_exit(125);
+    const pid_t program = ::fork();
+    if (program < 0) ::_exit(125);
+    if (program == 0) {
+        ::setpgid(0, 0);
+        return true;
+    }
+    for (;;) {
+        int status = 0;
+        const pid_t ended = ::waitpid(-1, &status, 0);
+        if (ended == program) passOn(status);
+        if (ended < 0 && errno != EINTR) ::_exit(125);
+    }
+}
 
 // A program started; its descriptors and process go with the object.
 class Running {
@@ -177,16 +239,22 @@ public:
         argv.push_back(nullptr);
         for (auto& e : env) envp.push_back(e.data());
         envp.push_back(nullptr);
+        std::string bootFile;
+        if (!launch.bootId.empty()) {
+            bootFile = (launch.log.parent_path() / ("boot-" + launch.bootId)).string();
+            std::ofstream(bootFile) << launch.bootId << "\n";
+        }
         pid_ = ::fork();
         if (pid_ < 0) throw std::runtime_error("no process for the program");
         if (pid_ == 0) {
             ::close(held[0]);
             ::close(go[1]);
             ::setpgid(0, 0);
+            if (launch.ownPidSpace && !enterOwnMachine(launch, bootFile.c_str())) ::_exit(125);
             if (launch.uid > 0 && (::setgroups(launch.groups.size(), launch.groups.data()) != 0 ||
                                    ::setgid(launch.uid) != 0 || ::setuid(launch.uid) != 0))
                 ::_exit(126);
-            if (launch.uid > 0) ::umask(002);
+            if (launch.uid > 0) ::umask(launch.umask);
             const int devnull = ::open("/dev/null", O_RDWR);
             if (devnull >= 0) {
                 ::dup2(devnull, 0);
