@@ -21,6 +21,7 @@ const std::array<const char*, 128>& upperHalf() {
         t.fill("");
         const auto set = [&t](unsigned char code, const char* text) { t[code - 0x80] = text; };
         set(0x8A, "S"); set(0x8C, "OE"); set(0x8E, "Z");
+        set(0x83, "f");  // the florin, a small f with a hook, as its UTF-8 letter folds
         set(0x9A, "s"); set(0x9C, "oe"); set(0x9E, "z"); set(0x9F, "Y");
         set(0x82, "'"); set(0x84, "\""); set(0x85, "..."); set(0x8B, "'"); set(0x91, "'"); set(0x92, "'");
         set(0x93, "\""); set(0x94, "\""); set(0x96, "-"); set(0x97, "-"); set(0x9B, "'");
