@@ -130,7 +130,8 @@ std::optional<std::size_t> builtInMaximum(std::string_view element, std::size_t 
         if (position < 1 || static_cast<std::size_t>(position) > s.maxima.size()) return std::nullopt;
         const std::size_t most = s.maxima.begin()[position - 1];
         // A composite's parts are its components': a simple value there is its first.
-        if (most == 0) return component <= 1 ? builtInMaximum(element, 1) : std::nullopt;
+        // (A composite whose components are not listed has no maximum known.)
+        if (most == 0) return component == 0 ? builtInMaximum(element, 1) : std::nullopt;
         return most;
     }
     return std::nullopt;

@@ -692,6 +692,8 @@ TEST_F(Finishing, ValuesAreFoldedToTheX12CharacterSetOrTheFileIsRefused) {
         {"UTF-8 NTE02 past the 4010 maximum", per, "NTE*ADD*" + a79 + "\xC3\x86~", "", "NTE02",
          "81 characters, more than the 80", "", "UTF-8"},
         {"grown where no maximum is known", per, "NTE*ADD*X*\xC6~", "", "NTE03", "is not known", "", "1252"},
+        {"grown in a composite whose components are not listed", per, "CLM*CH1*1*********\xC6~", "", "CLM11",
+         "is not known", "", "1252"},
         // A blank a fold leaves at a value's end is dropped.
         {"tab at the end", per, "PER*IC*TERRY BILLER\t*TE*~", "PER*IC*TERRY BILLER~", nullptr},
         {"no-break space at the end", per, "PER*IC*TERRY BILLER\xA0*TE*~", "PER*IC*TERRY BILLER~", nullptr, {}, "",
