@@ -80,10 +80,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         qm::finishing::ValueRules read = rules;
         read.encoding = encoding;
         qm::fuzzing::checkGate(bytes, claim, read);
+        // Values of other sources keep their own reading: the carrier
+        // setup's (Windows-1252) in a file of each encoding, and the
+        // practice database's (UTF-8) in an AltaPoint run.
+        qm::fuzzing::checkSetupValue(bytes, claim, read);
         for (std::string_view v : qm::fuzzing::valuesOf(bytes, claim)) {
             qm::fuzzing::checkCutAndCase(v, encoding);
             qm::fuzzing::checkBlank(v, encoding);
         }
+    }
+    {
+        qm::finishing::ValueRules run = rules;
+        run.encoding = qm::common::TextEncoding::Undecided;
+        std::string practice;
+        for (char c : bytes.substr(0, 60))
+            if (c != '*' && c != ':' && c != '~') practice += c;
+        if (qm::common::foldX12Value(practice, true).utf8)
+            qm::fuzzing::checkOwnSource("NM1*IL*1*", practice, "*JANE~", practice, true, claim, run, "NM103");
     }
     const qm::common::FoldedValue value = qm::common::foldX12Value(bytes);
     for (char c : value.text)

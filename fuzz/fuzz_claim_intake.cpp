@@ -100,12 +100,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (std::size_t i = 0; i < rows.rows.size(); ++i) {
             const std::string segment = qm::db::asText(rows.rows[i][0]) + qm::db::asText(rows.rows[i][1]);
             qm::fuzzing::checkGate(segment, claim, rules);
+            qm::fuzzing::checkFileReading(segment, claim, rules);
             for (std::string_view v : qm::fuzzing::valuesOf(segment, claim)) {
                 qm::fuzzing::checkCutAndCase(v, rules.encoding);
                 qm::fuzzing::checkBlank(v, rules.encoding);
             }
         }
     }
+    // A carrier setup value in this file keeps its own reading too.
+    qm::fuzzing::checkSetupValue(input.substr(size / 2), claim, rules);
     if (db.tableExists("HIST_TMP")) {
         const qm::db::RowSet rows = db.queryAll("SELECT LNAME, FNAME, PROVIDER FROM HIST_TMP");
         for (const auto& row : rows.rows)

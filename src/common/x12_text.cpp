@@ -21,6 +21,7 @@ const std::array<const char*, 128>& upperHalf() {
         t.fill("");
         const auto set = [&t](unsigned char code, const char* text) { t[code - 0x80] = text; };
         set(0x8A, "S"); set(0x8C, "OE"); set(0x8E, "Z");
+        set(0x83, "f");  // the florin, a small f with a hook, as its UTF-8 letter folds
         set(0x9A, "s"); set(0x9C, "oe"); set(0x9E, "z"); set(0x9F, "Y");
         set(0x82, "'"); set(0x84, "\""); set(0x85, "..."); set(0x8B, "'"); set(0x91, "'"); set(0x92, "'");
         set(0x93, "\""); set(0x94, "\""); set(0x96, "-"); set(0x97, "-"); set(0x9B, "'");
@@ -310,7 +311,11 @@ Character characterAt(std::string_view value, std::size_t i, Reading reading) {
     const auto b = static_cast<unsigned char>(value[i]);
     if (b >= 0x80 && reading != Reading::Windows1252) {
         const std::size_t n = sequenceAt(value, i);
-        if (n > 0 && (reading == Reading::Utf8 || !readsAsWindows1252Too(value.substr(i, n)))) {
+        // A capital before a letter of the row 0x80 ("ÄŠ") is natural
+        // Windows-1252 and a UTF-8 letter ("Ċ") alike: in a value of a
+        // Windows-1252 file it is a second reading, as any UTF-8 letter is.
+        const bool rowLetter = n == 2 && isWindows1252RowLetter(static_cast<unsigned char>(value[i + 1]));
+        if (n > 0 && (reading == Reading::Utf8 || rowLetter || !readsAsWindows1252Too(value.substr(i, n)))) {
             std::size_t at = i;
             return {n, *nextCodePoint(value, at), true};
         }
@@ -577,8 +582,35 @@ std::size_t x12LetterCount(std::string_view value, TextEncoding encoding) {
     return n;
 }
 
-std::string windows1252ForFile(std::string_view value, TextEncoding encoding) {
-    if (encoding != TextEncoding::Utf8 || !hasHighByte(value)) return std::string(value);
+std::string windows1252ForFile(std::string_view value, TextEncoding encoding, std::string_view separators) {
+    if (!hasHighByte(value)) return std::string(value);
+    // A file that reads its values two ways (Either), or each one as UTF-8
+    // wherever it is well formed (Undecided: an AltaPoint run), has no bytes
+    // for a Windows-1252 letter that it reads as that letter alone; nor has a
+    // Windows-1252 file for a value it would read as UTF-8 letters too
+    // ("PÄŠKA"). There each letter goes in as its fold, which reads alike
+    // every way. A character with no fold, or whose fold is a separator,
+    // stays as its byte, for the gate to refuse by name.
+    const bool folded = encoding == TextEncoding::Either || encoding == TextEncoding::Undecided ||
+                        (encoding == TextEncoding::Windows1252 && readX12Value(value, encoding).twoReadings);
+    if (folded) {
+        std::string out;
+        out.reserve(value.size() + 8);
+        for (char ch : value) {
+            const auto b = static_cast<unsigned char>(ch);
+            if (b < 0x80) {
+                out += ch;
+                continue;
+            }
+            const std::string_view made = windows1252Fold(out, b);
+            const bool separator = made.find_first_of(kStandardX12Separators) != std::string_view::npos ||
+                                   (!separators.empty() && made.find_first_of(separators) != std::string_view::npos);
+            if (made.empty() || separator) out += ch;
+            else out += made;
+        }
+        return out;
+    }
+    if (encoding != TextEncoding::Utf8) return std::string(value);
     std::string out;
     out.reserve(value.size() + 8);
     for (char ch : value) {

@@ -96,9 +96,15 @@ std::size_t x12LetterCount(std::string_view value, TextEncoding encoding);
 
 // A value read as Windows-1252 text (the carrier setup's values, a carrier
 // matrix's fixed values, a correction typed in the error dialog) as a claim
-// file of `encoding` writes its letters: in UTF-8 for a UTF-8 file, so that
-// the file reads it as the letters it is; as it stands for any other.
-std::string windows1252ForFile(std::string_view value, TextEncoding encoding);
+// file of `encoding` writes its letters, so that the gate reads it as the
+// letters it is: in UTF-8 for a UTF-8 file; as it stands for a Windows-1252
+// file, unless that file would read it two ways ("PÄŠKA"); there, and in a
+// file that reads values two ways (Either) or each one as UTF-8 wherever it
+// is well formed (Undecided: an AltaPoint run), each letter as its fold
+// ("ANDRÈ–PIERRE" as "ANDRE-PIERRE"), a character with no fold as its byte
+// (which the gate refuses), and so does one whose fold is one of the standard
+// separators or of `separators` (the run's).
+std::string windows1252ForFile(std::string_view value, TextEncoding encoding, std::string_view separators = {});
 
 // `value` without the characters at its start and end that fold to blanks
 // (blanks, tabs, line breaks, no-break spaces), letter by letter as a file of

@@ -182,7 +182,11 @@ private:
             std::optional<ValueRules> rules;
             for (const WorkRow* row : rows) {
                 std::string_view segment = row->text;
-                if (!IsPlainSegment(segment, claim)) {
+                // The interchange header goes through the gate whatever it
+                // holds: each of its elements is its width.
+                const bool header = segment.substr(0, 3) == "ISA" &&
+                                    (segment.size() == 3 || segment[3] == claim.element);
+                if (header || !IsPlainSegment(segment, claim)) {
                     if (!rules) rules = valueRules(swap.result());
                     folded.clear();
                     if (auto refusal = AppendFoldedSegment(segment, claim, folded, *rules)) {

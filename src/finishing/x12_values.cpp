@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <vector>
 
 #include "common/x12_text.h"
 
@@ -129,7 +130,8 @@ std::optional<std::size_t> builtInMaximum(std::string_view element, std::size_t 
         if (position < 1 || static_cast<std::size_t>(position) > s.maxima.size()) return std::nullopt;
         const std::size_t most = s.maxima.begin()[position - 1];
         // A composite's parts are its components': a simple value there is its first.
-        if (most == 0) return component <= 1 ? builtInMaximum(element, 1) : std::nullopt;
+        // (A composite whose components are not listed has no maximum known.)
+        if (most == 0) return component == 0 ? builtInMaximum(element, 1) : std::nullopt;
         return most;
     }
     return std::nullopt;
@@ -205,14 +207,94 @@ std::optional<std::size_t> X12ElementMaximum(std::string_view name) {
     return builtInMaximum(name.substr(0, dash), component);
 }
 
+namespace {
+
+// The interchange header: each of its 16 elements goes out at its width in
+// characters. A plain value of another width is padded with blanks where the
+// element is text (ISA02, ISA04, ISA06, ISA08) and refused elsewhere; any
+// other value is folded, then padded to the width. The separators of the
+// claim are characters of the header like any other (ISA16 is one).
+std::optional<std::string> appendHeader(std::string_view segment, const Separators& claim, std::string& out,
+                                        const ValueRules& rules) {
+    std::string_view body = segment;
+    const bool terminated = !body.empty() && body.back() == claim.terminator;
+    if (terminated) body.remove_suffix(1);
+    std::vector<std::string_view> elements;
+    for (std::size_t at = 0;;) {
+        const std::size_t end = body.find(claim.element, at);
+        elements.push_back(body.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at));
+        if (end == std::string_view::npos) break;
+        at = end + 1;
+    }
+    if (elements.size() != 17)
+        return "The interchange header (ISA) holds " + std::to_string(elements.size() - 1) +
+               " elements where it holds 16 of fixed widths: the claim file's header is not whole. Correct the "
+               "claim file and check the claims again.";
+    const std::string separators = std::string{claim.element, claim.subElement, claim.terminator} + rules.separators;
+    std::string made = "ISA";
+    for (int element = 1; element <= 16; ++element) {
+        const std::string_view value = elements[static_cast<std::size_t>(element)];
+        const std::size_t width = *isaWidth(element);
+        const std::string name = std::string("ISA") + (element < 10 ? "0" : "") + std::to_string(element);
+        bool plain = true;
+        for (char c : value)
+            if (!isPrintable(static_cast<unsigned char>(c)) && !isSeparator(c, claim)) plain = false;
+        std::string kept;
+        if (plain) {
+            const bool text = element == 2 || element == 4 || element == 6 || element == 8;
+            if (value.size() > width || (value.size() < width && !text))
+                return "The value \"" + shown(value, false) + "\" of " + name + " is " +
+                       std::to_string(value.size()) + " characters, and the element holds exactly " +
+                       std::to_string(width) + ". " + kCorrectWhereKept;
+            kept = std::string(value);
+            kept.append(width - kept.size(), ' ');
+        } else {
+            const common::ValueReadings read = common::readX12Value(value, rules.encoding);
+            const std::string named = "The value \"" + shown(value, read.fold.utf8) + "\" of " + name;
+            if (read.twoReadings)
+                return named + " reads two ways: as \"" + read.asUtf8 + "\" when its letters are UTF-8 and as \"" +
+                       read.asWindows1252 + "\" when they are Windows-1252, and nothing in the claim file tells "
+                       "which was meant. " + kCorrectWhereKept;
+            const common::FoldedValue& fold = read.fold;
+            if (!fold.unfoldable.empty())
+                return named + " holds " + common::describeX12Characters(fold.unfoldable, fold.utf8) +
+                       ", which a claim file cannot carry: X12 files hold plain letters, digits and punctuation "
+                       "only. " + kCorrectWhereKept;
+            for (char c : fold.added)
+                if (separators.find(c) != std::string::npos)
+                    return named + " becomes \"" + fold.text + "\" in the X12 character set, and \"" +
+                           std::string(1, c) + "\" separates the parts of the claim file: the value would be "
+                           "split. " + kCorrectWhereKept;
+            // Blanks at its end give room to a value that grows and fill in
+            // for one that shrinks, whatever the bytes it was written with.
+            kept = fold.text;
+            while (!kept.empty() && kept.back() == ' ') kept.pop_back();
+            if (kept.size() > width)
+                return named + " becomes \"" + kept + "\" in the X12 character set, " + std::to_string(kept.size()) +
+                       " characters, longer than the " + std::to_string(width) +
+                       " characters the element holds. Shorten the value where it is kept and check the claims "
+                       "again.";
+            kept.append(width - kept.size(), ' ');
+        }
+        made += claim.element;
+        made += kept;
+    }
+    if (terminated) made += claim.terminator;
+    out += made;
+    return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<std::string> AppendFoldedSegment(std::string_view segment, const Separators& claim, std::string& out,
                                                const ValueRules& rules) {
+    const bool isa = segment.substr(0, 3) == "ISA" && (segment.size() == 3 || segment[3] == claim.element);
+    if (isa) return appendHeader(segment, claim, out, rules);
     if (IsPlainSegment(segment, claim)) {
         out.append(segment);
         return std::nullopt;
     }
     const std::size_t start = out.size();
-    const bool isa = segment.substr(0, 3) == "ISA" && (segment.size() == 3 || segment[3] == claim.element);
     const std::string separators = std::string{claim.element, claim.subElement, claim.terminator} + rules.separators;
     std::string id;
     int element = 0;
@@ -224,7 +306,7 @@ std::optional<std::string> AppendFoldedSegment(std::string_view segment, const S
         while (end < segment.size() && !isSeparator(segment[end], claim)) ++end;
         const std::string_view value = segment.substr(at, end - at);
         if (element == 0 && id.empty()) id = std::string(value);
-        if (component == 0 && !isa && end < segment.size() && segment[end] == claim.subElement) component = 1;
+        if (component == 0 && end < segment.size() && segment[end] == claim.subElement) component = 1;
         bool plain = true;
         for (char c : value)
             if (!isPrintable(static_cast<unsigned char>(c))) plain = false;
@@ -263,20 +345,7 @@ std::optional<std::string> AppendFoldedSegment(std::string_view segment, const S
                               " the parts of the claim file: the value would be split. " + kCorrectWhereKept);
             }
             std::string folded = fold.text;
-            if (isa) {
-                // A fixed-width element keeps its width in characters: blanks at
-                // its end give room to a value that grows and fill in for one
-                // that shrinks, whatever the bytes the value was written with.
-                const std::size_t width = isaWidth(element).value_or(common::x12LetterCount(value, rules.encoding));
-                while (!folded.empty() && folded.back() == ' ') folded.pop_back();
-                if (folded.size() > width)
-                    return refuse(named + " becomes \"" + folded + "\" in the X12 character set, " +
-                                  std::to_string(folded.size()) + " characters, longer than the " +
-                                  std::to_string(width) +
-                                  " characters the element holds. Shorten the value where it is kept and check "
-                                  "the claims again.");
-                folded.append(width - folded.size(), ' ');
-            } else {
+            {
                 // A blank the fold leaves at either end (a tab, a no-break space) is no part of the value.
                 while (!folded.empty() && folded.back() == ' ') folded.pop_back();
                 folded.erase(0, std::min(folded.size(), folded.find_first_not_of(' ')));
@@ -305,12 +374,12 @@ std::optional<std::string> AppendFoldedSegment(std::string_view segment, const S
         if (segment[end] == claim.element) {
             ++element;
             component = 0;
-        } else if (segment[end] == claim.subElement && !isa) {
+        } else if (segment[end] == claim.subElement) {
             ++component;
         }
         at = end + 1;
     }
-    if (!isa && !blanked.empty()) {
+    if (!blanked.empty()) {
         // A value the fold left blank is no value: when it ends its segment,
         // its separator goes too, as for any empty value there. A segment
         // left with no value at all cannot go.

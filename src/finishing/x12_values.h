@@ -58,10 +58,12 @@ std::string ShownValue(std::string_view value, common::TextEncoding encoding);
 std::optional<std::size_t> X12ElementMaximum(std::string_view name);
 
 // Appends `segment` to `out` with each element's value folded to the X12
-// character set (common::foldX12Value) and the claim separators kept. In the
-// ISA segment, whose elements have fixed widths, a value is folded first and
-// then padded with blanks to its element's width in characters, whatever the
-// bytes it was written with. Returns the refusal (nothing appended) when a
+// character set (common::foldX12Value) and the claim separators kept. The ISA
+// segment goes out with its 16 elements at their fixed widths in characters:
+// a value is folded first and then padded with blanks to its element's width,
+// whatever the bytes it was written with; a plain value of another width is
+// padded where the element is text (ISA02, ISA04, ISA06, ISA08) and refused
+// elsewhere, and a header of another number of elements is refused. Returns the refusal (nothing appended) when a
 // value holds a character with no fold, its fold gives a separator, an ISA
 // value is longer than its element's width, a value grown by its fold passes
 // its element's maximum (by the matrix, else by the 4010 maxima the gate

@@ -98,8 +98,9 @@ StepResult ApplyCorrection(EngineContext& ctx) {
     auto& d = ctx.shared.ErrorDescriptor;
     // The dialog hands typed text over as Windows-1252: it goes in as the
     // claim file writes its letters.
-    const std::string typed = common::windows1252ForFile(ctx.shared.ErrorDecision,
-                                                         common::textEncodingFromName(ctx.shared.ClaimFileEncoding));
+    const std::string typed = common::windows1252ForFile(
+        ctx.shared.ErrorDecision, common::textEncodingFromName(ctx.shared.ClaimFileEncoding),
+        ctx.shared.ElementSeparator + ctx.shared.SubElementSeparator + ctx.shared.SegmentTerminator);
     if (d[19] != "TWO") {
         ctx.row.valueUnderTest = typed;
     } else {

@@ -212,7 +212,8 @@ void fillFixedValue(EngineContext& ctx) {
     // The matrix holds Windows-1252 text: it goes in as the claim file writes its letters.
     ctx.row.valueUnderTest = FixedFill(ctx.row.valueUnderTest,
                                        common::windows1252ForFile(*ctx.rule.Format,
-                                                                  common::textEncodingFromName(ctx.shared.ClaimFileEncoding)));
+                                                                  common::textEncodingFromName(ctx.shared.ClaimFileEncoding),
+                                                                  runSeparators(ctx)));
 }
 
 void fillCarrierValue(EngineContext& ctx) {
@@ -220,8 +221,9 @@ void fillCarrierValue(EngineContext& ctx) {
     if (!ctx.carrierHasColumn(column))
         throw NumberedError(3265, "Item not found in this collection. (CARRIER." + column + ")");
     // The carrier setup holds Windows-1252 text: it goes in as the claim file writes its letters.
-    const std::string value = common::windows1252ForFile(
-        carrierText(ctx, column), common::textEncodingFromName(ctx.shared.ClaimFileEncoding));
+    const std::string value =
+        common::windows1252ForFile(carrierText(ctx, column), common::textEncodingFromName(ctx.shared.ClaimFileEncoding),
+                                   runSeparators(ctx));
     if (!value.empty()) ctx.row.valueUnderTest = value;
 }
 

@@ -672,12 +672,28 @@ TEST_F(Finishing, ValuesAreFoldedToTheX12CharacterSetOrTheFileIsRefused) {
         // The refusal names the letters typed, never their bytes read as Windows-1252.
         {"UTF-8 letter named", il, "NM1*IL*1*M\xC3\x9CLLER\xE2\x82\xAC*JANE*Q***MI*111223333A~", "", "NM103",
          "\"M\xDCLLER\x80\" of NM103 holds \"\x80\" (U+20AC)", "", "UTF-8"},
+        // A reading that does not fold is no less a reading: letters that
+        // read two ways are refused naming both, never sent as the reading
+        // that happens to fold.
+        {"Greek letters of a file that reads two ways", il,
+         "NM1*IL*1*\xCE\x94\xCE\x97\xCE\x9B\xCE\x91*JANE*Q***MI*111223333A~", "", "NM103",
+         "as \"[U+0394][U+0397][U+039B][U+0391]\" when its letters are UTF-8 and as \"I", "", "EITHER"},
+        {"1252 file: a capital before a letter Windows-1252 adds", il, "NM1*IL*1*P\xC4\x8AKA*JANE*Q***MI*111223333A~",
+         "", "NM103", "reads two ways", "", "1252"},
+        {"1252 file: a capital before a small letter Windows-1252 adds", il,
+         "NM1*IL*1*M\xC5\x9E" "E*JANE*Q***MI*111223333A~", "", "NM103", "reads two ways", "", "1252"},
+        // The non-breaking hyphen and the okina fold as the hyphen and the apostrophe.
+        {"a non-breaking hyphen", il, "NM1*IL*1*SMITH\xE2\x80\x91JONES*JANE*Q***MI*111223333A~",
+         "NM1*IL*1*SMITH-JONES*JANE*Q***MI*111223333A~", nullptr, {}, "", "UTF-8"},
+        {"an okina", il, "N3*45 KA\xCA\xBBU ROAD~", "N3*45 KA'U ROAD~", nullptr, {}, "", "UTF-8"},
         // An element the matrix does not list keeps its 4010 maximum.
         {"NTE02 past the 4010 maximum", per, "NTE*ADD*" + a79 + "\x85~", "", "NTE02",
          "82 characters, more than the 80", "", "1252"},
         {"UTF-8 NTE02 past the 4010 maximum", per, "NTE*ADD*" + a79 + "\xC3\x86~", "", "NTE02",
          "81 characters, more than the 80", "", "UTF-8"},
         {"grown where no maximum is known", per, "NTE*ADD*X*\xC6~", "", "NTE03", "is not known", "", "1252"},
+        {"grown in a composite whose components are not listed", per, "CLM*CH1*1*********\xC6~", "", "CLM11",
+         "is not known", "", "1252"},
         // A blank a fold leaves at a value's end is dropped.
         {"tab at the end", per, "PER*IC*TERRY BILLER\t*TE*~", "PER*IC*TERRY BILLER~", nullptr},
         {"no-break space at the end", per, "PER*IC*TERRY BILLER\xA0*TE*~", "PER*IC*TERRY BILLER~", nullptr, {}, "",

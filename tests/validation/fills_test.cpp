@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "element_checks_harness.h"
+#include "finishing/x12_values.h"
 #include "platform/db/database.h"
 #include "support/temp_folder.h"
 
@@ -188,6 +190,59 @@ TEST_F(FillChecks, CarrierValuesAndTypedCorrectionsGoInAsTheClaimFileWritesItsLe
         EXPECT_EQ(rowsStartingWith("MC", "PER*"),
                   (Keys{utf8 ? "PER*IC*ANDR\xC3\x88\xE2\x80\x93PIERRE DUPONT*TE*5550001111~"
                              : "PER*IC*ANDR\xC8\x96PIERRE DUPONT*TE*5550001111~"}));
+    }
+}
+
+// Whatever the claim file's encoding, a carrier setup value reaches the
+// finished file's gate in its own reading: as the letters the setup holds
+// ("HÅ–KON BERG" goes out "HA-KON BERG"), never read as the UTF-8 letter its
+// two bytes also spell ("HRKON"), nor refused as reading two ways ("PÄŠKA"
+// in a Windows-1252 file, which would read it as "PCKA" too). A file
+// that reads two ways (Either) and the practice database's values of an
+// AltaPoint run (read as UTF-8 wherever they are well formed) too.
+TEST_F(FillChecks, CarrierValuesReachTheGateInTheSetupsOwnReading) {
+    const std::string claims = fs::readFile(checks_testing::kFixtures / "validation/claims/program_fills.837").value();
+    struct Case {
+        const char* name;
+        std::string inserted;     // a name put before the subscriber's, as the claim file writes it
+        const char* decided;      // the file's encoding as recognition decides it
+        const char* readAs;       // as the check reads it ("" for an AltaPoint run's)
+    };
+    const Case cases[] = {
+        {"UTF-8", "M\xC3\x9CLLER ", "UTF-8", "UTF-8"},
+        {"Windows-1252", "M\xDCLLER ", "1252", "1252"},
+        {"either", "ANDR\xC8\x96PIERRE ", "EITHER", "EITHER"},
+        {"AltaPoint run", "M\xC3\x9CLLER ", "UTF-8", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text = claims;
+        const std::size_t at = text.find("NM1*IL*1*");
+        ASSERT_NE(at, std::string::npos);
+        text.insert(at + 9, c.inserted);
+        const std::filesystem::path file = tmp.path() / "letters.837";
+        ASSERT_TRUE(fs::writeFile(file, text));
+        takeIn(file);
+        ASSERT_EQ(shared.ClaimFileEncoding, c.decided);
+        shared.ClaimFileEncoding = c.readAs;
+        // Letters a Windows-1252 file would also read as UTF-8 ("PÄŠKA").
+        for (const auto& [setup, sentName] : {std::pair<std::string, std::string>{"H\xC5\x96KON BERG", "HA-KON BERG"},
+                                              {"P\xC4\x8AKA DESK", "PASKA DESK"}}) {
+            SCOPED_TRACE(sentName);
+            takeIn(file);
+            shared.ClaimFileEncoding = c.readAs;
+            fillCarrierRow();
+            setCarrierColumn("CONTACT_NM", setup);
+            check();
+            const std::vector<std::string> per = rowsStartingWith("MC", "PER*");
+            ASSERT_EQ(per.size(), 1u);
+            finishing::ValueRules rules;
+            rules.encoding = common::textEncodingFromName(c.readAs);
+            std::string sent;
+            const auto refused = finishing::AppendFoldedSegment(per[0], {'*', ':', '~'}, sent, rules);
+            EXPECT_FALSE(refused) << *refused;
+            EXPECT_EQ(sent, "PER*IC*" + sentName + "*TE*5550001111~");
+        }
     }
 }
 
