@@ -306,8 +306,10 @@ std::string DataFolderKey(const std::filesystem::path& dataFolder) {
             }
             // A copy of another data folder (its runs are its own), or no key:
             // it goes, unless another workstation has put the folder's own key
-            // in its place since it was read.
-            if (unchanged() && !fs::removeFile(path, &error) && fs::exists(path))
+            // in its place since it was read. A removal that failed only
+            // because another workstation removed or replaced the key first
+            // is that workstation's replacement: it is read again.
+            if (unchanged() && !fs::removeFile(path, &error) && unchanged())
                 throw std::runtime_error("The key of the data folder (" + path.string() +
                                          ") cannot be replaced: " + error);
             continue;
