@@ -31,6 +31,14 @@ inline std::vector<KnownFault> transmissionKnownFaults() {
                                     "a received file lost to a power cut before it is flushed (unflushed by its "
                                     "transfer program)"));
     }
+    // A batch of two files cut by a power cut while the first is being kept
+    // (from the kept folder's making to the flush of the receive's folder
+    // once the first file has left it): the next start files the first file,
+    // and the second one, whole and flushed in the receive's folder, is lost.
+    for (const char* state : {"power", "power kept", "power rename"})
+        known.push_back(betweenSteps("line download", state, "^mkdir data/\\.receiving/kept$",
+                                     "^fsync data/\\.receiving/receive-[^/]+$", kPayerFilesOnce,
+                                     "a second file of the batch lost to a power cut while the first is kept"));
     return known;
 }
 
