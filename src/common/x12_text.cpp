@@ -593,38 +593,32 @@ std::string windows1252ForFile(std::string_view value, TextEncoding encoding, st
     // stays as its byte, for the gate to refuse by name.
     const bool folded = encoding == TextEncoding::Either || encoding == TextEncoding::Undecided ||
                         (encoding == TextEncoding::Windows1252 && readX12Value(value, encoding).twoReadings);
-    if (folded) {
+    // Plain ASCII goes as it is; each byte of the row 0x80 and above as `high` writes it.
+    const auto eachHighByte = [&](auto&& high) {
         std::string out;
         out.reserve(value.size() + 8);
         for (char ch : value) {
             const auto b = static_cast<unsigned char>(ch);
-            if (b < 0x80) {
-                out += ch;
-                continue;
-            }
+            if (b < 0x80) out += ch;
+            else high(out, ch, b);
+        }
+        return out;
+    };
+    if (folded)
+        return eachHighByte([&](std::string& out, char ch, unsigned char b) {
             const std::string_view made = windows1252Fold(out, b);
             const bool separator = made.find_first_of(kStandardX12Separators) != std::string_view::npos ||
                                    (!separators.empty() && made.find_first_of(separators) != std::string_view::npos);
             if (made.empty() || separator) out += ch;
             else out += made;
-        }
-        return out;
-    }
+        });
     if (encoding != TextEncoding::Utf8) return std::string(value);
-    std::string out;
-    out.reserve(value.size() + 8);
-    for (char ch : value) {
-        const auto b = static_cast<unsigned char>(ch);
-        if (b < 0x80) {
-            out += ch;
-            continue;
-        }
+    return eachHighByte([](std::string& out, char, unsigned char b) {
         // The five holes of the row 0x80 keep their code point (a control
         // character the gate refuses, as it refuses the byte).
         const char32_t c = b < 0xA0 && kWindows1252Row8[b - 0x80] != 0 ? kWindows1252Row8[b - 0x80] : char32_t{b};
         qm::text::appendUtf8(out, c);
-    }
-    return out;
+    });
 }
 
 std::string_view trimX12Blanks(std::string_view value, TextEncoding encoding) {

@@ -246,50 +246,6 @@ TEST(TovrelGenerator, BillsAreMarkedOnlyOnceTheFileAndItsCopyAreWhole) {
     EXPECT_FALSE(fsys::exists(TovrelJournalPath(b.tmp / "data")));
 }
 
-// The file and its counted copy reach the disk before the first bill is
-// marked: the run is made again in a child under the sweeps' step counter,
-// whose log shows each flush and each write in order.
-TEST(TovrelGenerator, TheFileAndItsCopyAreFlushedBeforeTheFirstMark) {
-    if (const char* root = std::getenv("QM_TOVREL_FLUSH_ROOT")) {
-        // The child: the run on the parent's folders.
-        common::SharedValues shared;
-        shared.DataFolder = (fsys::path(root) / "data").string();
-        shared.APDataFolder = (fsys::path(root) / "alta").string();
-        shared.APTableType = "ADS_CDX";
-        dlg::ScriptedPrompter prompter;
-        prompter.reply(UserReply::OK);
-        ScriptedMissingField missing;
-        missing.answers = {"{Exclude}"};
-        RecordingTovrelProgress progress;
-        int code = 1;
-        try {
-            TovrelGenerator g(shared, prompter, missing, progress, AltaPointPracticeData("ADS_CDX"));
-            code = g.run(marking()).outcome == TovrelOutcome::Done ? 0 : 1;
-        } catch (...) {
-        }
-        ::_exit(code);
-    }
-    TovrelBench b;
-    const fsys::path log = b.tmp / "steps.log";
-    const int status = testsupport::runHookedChild({{"QM_TOVREL_FLUSH_ROOT", b.tmp.path().string()},
-                                                    {"QM_SWEEP_ROOTS", (b.tmp / "data").string()},
-                                                    {"QM_SWEEP_ALSO", (b.tmp / "alta").string()},
-                                                    {"QM_SWEEP_LOG", log.string()},
-                                                    {"QM_SWEEP_AT", "0"}});
-    ASSERT_NE(status, -1);
-    ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_EQ(WEXITSTATUS(status), 0);
-    // The first change of the bills' table, and the flushes before it.
-    const std::string steps = testsupport::readBytes(log);
-    const std::size_t firstMark = steps.find("T111.dbf");
-    ASSERT_NE(firstMark, std::string::npos) << steps;
-    const std::string before = steps.substr(0, firstMark);
-    const fsys::path file = b.outFolder() / "Tovrel100607.txt", copy = b.outFolder() / "Tovrel100607-2.txt";
-    EXPECT_NE(before.find(" fsync " + file.string() + "\n"), std::string::npos) << steps;
-    EXPECT_NE(before.find(" -> " + copy.string() + "\n"), std::string::npos) << steps;  // flushed, then named
-    EXPECT_NE(before.find(" fsync " + b.outFolder().string() + "\n"), std::string::npos) << steps;
-}
-
 // A run made in a child under the sweeps' step counter, on the bench's
 // folders: its steps logged to <tmp>/steps.log, and, with `at`, `action`
 // ("kill", "fail") done at the step `at` (a failure with `error`). The child
@@ -317,17 +273,40 @@ void runIfStepCounterChild() {
 }
 
 // The step log of the run, "<k> <call> <path>" a line.
-std::string runUnderStepCounter(TovrelBench& b, int at = 0, const char* action = "", const char* error = "EIO") {
+std::string runUnderStepCounter(TovrelBench& b, int at = 0, const char* action = "", const char* error = "EIO",
+                                int* status = nullptr) {
     const fsys::path log = b.tmp / "steps.log";
     fsys::remove(log);
-    testsupport::runHookedChild({{"QM_TOVREL_STEPS_ROOT", b.tmp.path().string()},
-                                 {"QM_SWEEP_ROOTS", (b.tmp / "data").string()},
-                                 {"QM_SWEEP_ALSO", (b.tmp / "alta").string()},
-                                 {"QM_SWEEP_LOG", log.string()},
-                                 {"QM_SWEEP_AT", std::to_string(at)},
-                                 {"QM_SWEEP_ACTION", action},
-                                 {"QM_SWEEP_ERRNO", error}});
+    const int ended = testsupport::runHookedChild({{"QM_TOVREL_STEPS_ROOT", b.tmp.path().string()},
+                                                   {"QM_SWEEP_ROOTS", (b.tmp / "data").string()},
+                                                   {"QM_SWEEP_ALSO", (b.tmp / "alta").string()},
+                                                   {"QM_SWEEP_LOG", log.string()},
+                                                   {"QM_SWEEP_AT", std::to_string(at)},
+                                                   {"QM_SWEEP_ACTION", action},
+                                                   {"QM_SWEEP_ERRNO", error}});
+    if (status) *status = ended;
     return fsys::exists(log) ? testsupport::readBytes(log) : std::string();
+}
+
+// The file and its counted copy reach the disk before the first bill is
+// marked: the run is made again in a child under the sweeps' step counter,
+// whose log shows each flush and each write in order.
+TEST(TovrelGenerator, TheFileAndItsCopyAreFlushedBeforeTheFirstMark) {
+    runIfStepCounterChild();
+    TovrelBench b;
+    int status = -1;
+    const std::string steps = runUnderStepCounter(b, 0, "", "EIO", &status);
+    ASSERT_NE(status, -1);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    // The first change of the bills' table, and the flushes before it.
+    const std::size_t firstMark = steps.find("T111.dbf");
+    ASSERT_NE(firstMark, std::string::npos) << steps;
+    const std::string before = steps.substr(0, firstMark);
+    const fsys::path file = b.outFolder() / "Tovrel100607.txt", copy = b.outFolder() / "Tovrel100607-2.txt";
+    EXPECT_NE(before.find(" fsync " + file.string() + "\n"), std::string::npos) << steps;
+    EXPECT_NE(before.find(" -> " + copy.string() + "\n"), std::string::npos) << steps;  // flushed, then named
+    EXPECT_NE(before.find(" fsync " + b.outFolder().string() + "\n"), std::string::npos) << steps;
 }
 
 // The number of the first step of the log at or after `from` whose line

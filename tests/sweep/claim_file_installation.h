@@ -33,4 +33,17 @@ inline void takenFileTold(const stdfs::path& root, Findings& f) {
     }
 }
 
+// The everyday claim run on that installation: Start, New File, Send; after a
+// restart the user finishes it with New File, Last File and Send.
+inline Road claimRunRoad() {
+    Road road;
+    road.name = "claim run";
+    road.lay = layClaimFileInstallation;
+    road.doings = {"start", "new", "send"};
+    road.finish = {"start", "new", "last", "send"};
+    road.stride = 6;
+    road.secondStride = 11;  // a second program waits a few seconds for the held one
+    return road;
+}
+
 }  // namespace qm::sweep

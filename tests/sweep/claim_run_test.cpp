@@ -27,14 +27,8 @@ namespace qm::sweep {
 namespace {
 
 Road claimRun() {
-    Road road;
-    road.name = "claim run";
-    road.lay = layClaimFileInstallation;
-    road.doings = {"start", "new", "send"};
-    road.finish = {"start", "new", "last", "send"};
-    road.stride = 6;
+    Road road = claimRunRoad();
     road.powerStride = road.faultStride = 3 * road.stride;  // each run of the suite tries other steps
-    road.secondStride = 11;  // a second program waits a few seconds for the held one
     road.staleRead = {"start", "new-open"};
     road.staleAct = {"new-go", "send"};
     road.modeStride = {{"order", 17}, {"night", 17}, {"stale", 17}, {"second user", 19}, {"second user setgid", 19},

@@ -15,13 +15,7 @@ namespace qm::sweep {
 namespace {
 
 Road claimRunInAnOffice() {
-    Road road;
-    road.name = "claim run";
-    road.lay = layClaimFileInstallation;
-    road.doings = {"start", "new", "send"};
-    road.finish = {"start", "new", "last", "send"};
-    road.stride = 6;
-    road.secondStride = 11;
+    Road road = claimRunRoad();
     road.modeStride = {{"second user umask 022", 19}, {"second user umask 077", 19}, {"same pid", 6},
                        {"same host", 11}};
     return road;

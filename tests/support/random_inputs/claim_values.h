@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/text/utf8.h"
+
 #include "support/random_inputs/random_seed.h"
 
 namespace qm::random_inputs {
@@ -62,21 +64,7 @@ inline std::vector<ValueKind> valueKinds(bool refusable) {
 // One code point in UTF-8.
 inline std::string utf8Of(char32_t c) {
     std::string out;
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
+    qm::text::appendUtf8(out, c);
     return out;
 }
 
