@@ -24,7 +24,7 @@ constexpr std::array kCommands = {
     MenuCommand{"mnuProcess", "mnuTovrel", "&Tovrel", "", true, true, false},
     MenuCommand{"mnuProcess", "mnuExit", "E&xit", "", true, false, true},
 
-    MenuCommand{"mnuHistory", "mnuView", "View/Search History", "Ctrl+H", true, false, false},
+    MenuCommand{"mnuHistory", "mnuView", "&View/Search History", "Ctrl+H", true, false, false},
     MenuCommand{"mnuHistory", "mnuPurge", "Pur&ge History", "Ctrl+G", true, false, false},
 
     MenuCommand{"mnuReportsMenu", "mnuReports", "View &Reports", "F9", true, false, false},
@@ -38,7 +38,7 @@ constexpr std::array kCommands = {
     MenuCommand{"mnuSetup", "mnuAddCustomCarrier", "Add New C&ustom Carrier", "", true, false, false},
     MenuCommand{"mnuSetup", "mnuRcvIds", "&Receiver IDs", "", true, false, false},
 
-    MenuCommand{"mnuTools", "mnuNotePadEx", "Quillmark Notepad", "F11", true, false, false},
+    MenuCommand{"mnuTools", "mnuNotePadEx", "Quillmark &Notepad", "F11", true, false, false},
     MenuCommand{"mnuTools", "mnuSecureFTP", "&Secure FTP", "", true, true, false},
 
     MenuCommand{"mnuHelp", "mnuRemoteSupport", "&Remote Assistance", "", true, true, false},

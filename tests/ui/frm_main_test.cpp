@@ -77,9 +77,9 @@ TEST_F(FrmMainTest, MenusCarryTheirNamesCaptionsAndShortcuts) {
         {"mnuTovrel", "&Tovrel", ""},
         {"mnuExit", "E&xit", ""},
         {"mnuPendingClaims", "Pending &Claims", ""},
-        {"mnuView", "View/Search History", "Ctrl+H"},
+        {"mnuView", "&View/Search History", "Ctrl+H"},
         {"mnuPurge", "Pur&ge History", "Ctrl+G"},
-        {"mnuNotePadEx", "Quillmark Notepad", "F11"},
+        {"mnuNotePadEx", "Quillmark &Notepad", "F11"},
         {"mnuOptions", "Program &Options", ""},
         {"mnuRcvIds", "&Receiver IDs", ""},
         {"mnuERASearchAssistant", "ERA &Search Assistant", ""},
@@ -180,15 +180,35 @@ TEST_F(FrmMainTest, StartUpRunsFromItsTimerAndEndsWithoutACarrierTable) {
 // Alt with a letter of the menu bar opens that menu, also while a child
 // window of the main window is in front whose button marks the same letter
 // (the button is not pressed); Alt with a letter no menu marks presses the
-// child window's button. The menus mark letters of their own.
+// child window's button. The menus mark letters of their own, and so does
+// every item of a menu, shown or waiting for its setting (AltaPoint's Get
+// Claims in the place of New File too).
 TEST_F(FrmMainTest, TheMenuBarsLettersOpenTheirMenusBeforeAChildWindowsButtons) {
     std::set<QString> menuLetters;
+    const auto checkItems = [](QMenu* menu) {
+        std::map<QString, QString> itemLetters;
+        for (QAction* item : menu->actions()) {
+            if (item->isSeparator()) continue;
+            const QString letter = QKeySequence::mnemonic(item->text()).toString();
+            EXPECT_FALSE(letter.isEmpty()) << "\"" << item->text().toStdString() << "\" of the "
+                                           << menu->title().toStdString() << " menu has no letter";
+            if (letter.isEmpty()) continue;
+            const auto [other, added] = itemLetters.emplace(letter, item->text());
+            EXPECT_TRUE(added) << "\"" << item->text().toStdString() << "\" and \"" << other->second.toStdString()
+                               << "\" of the " << menu->title().toStdString() << " menu both take "
+                               << letter.toStdString();
+        }
+    };
     for (QAction* m : window_->menuBar()->actions()) {
         if (m->text().isEmpty()) continue;
         const QString letter = QKeySequence::mnemonic(m->text()).toString();
         EXPECT_FALSE(letter.isEmpty()) << m->text().toStdString();
         EXPECT_TRUE(menuLetters.insert(letter).second) << "two menus take " << letter.toStdString();
+        if (m->menu()) checkItems(m->menu());
     }
+    EXPECT_EQ(menuLetters.size(), mainMenus().size());
+    static_cast<ShellWindow&>(*window_).setMenuCaption("mnuNewFile", std::string(kGetClaimsCaption));
+    checkItems(menu("mnuProcess"));
     window_->show();
     auto* child = new QWidget;
     auto* list = new QTreeWidget(child);
