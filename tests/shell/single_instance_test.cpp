@@ -45,6 +45,8 @@ TEST_F(SingleInstanceTest, SecondStartIsRefusedWhileTheFirstRunsAndAllowedAfterI
         EXPECT_FALSE(second.acquire());
         EXPECT_FALSE(second.held());
     }
+    // What the refused start says, the program named as everywhere else.
+    EXPECT_STREQ(kAlreadyRunningText, "Quillmark is already running on this machine.");
 
     // A crash leaves the lock file behind, but not the lock.
     ::kill(child, SIGKILL);

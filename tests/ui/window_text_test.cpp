@@ -1765,13 +1765,19 @@ const WindowCase kWindows[] = {
 
 class WindowText : public ::testing::TestWithParam<WindowCase> {};
 
+// Every caption shows whole, and a window's title calls the program by its
+// name alone: no version number after it, and no title begins "The Quillmark".
 TEST_P(WindowText, EveryCaptionShowsWhole) {
     const WindowCase& c = GetParam();
     int inspected = 0;
+    static const QRegularExpression versioned(QStringLiteral("Quillmark\\s*\\d|^The Quillmark"));
     c.open([&](QWidget* window, const char* state) {
         ASSERT_NE(window, nullptr) << c.name << " did not open";
         ++inspected;
         inspect(c.name, window, state);
+        for (QWidget* w = window; w; w = w->parentWidget())
+            EXPECT_FALSE(versioned.match(w->windowTitle()).hasMatch())
+                << c.name << " (" << state << "): the title \"" << w->windowTitle().toStdString() << "\"";
     });
     EXPECT_GT(inspected, 0) << c.name << " was never looked at";
 }
@@ -1996,6 +2002,41 @@ TEST_P(WindowText, EveryButtonOfAChildWindowHasALetterWhereOthersHave) {
                 << "\" has no letter";
     });
     if (children == 0) GTEST_SKIP() << c.name << " is no child window of the main window";
+}
+
+// The web upload window's two options are chosen by keys too: each marks a
+// letter of its own, which no other control of the window marks.
+TEST(WebUploadWindow, EachOptionHasALetterOfItsOwn) {
+    TerminalWindowFixture f;
+    f.shared.TermCarrierAbbr = "B3";
+    f.prompter.reply(dlg::UserReply::OK);  // its phone number is no web address
+    transmission::ui::frmWebFloat window(f.shared, f.prompter);
+    window.show();
+    const auto options = window.findChildren<QRadioButton*>();
+    ASSERT_EQ(options.size(), 2);
+    std::map<QKeySequence, QString> letters;
+    for (QAbstractButton* b : window.findChildren<QAbstractButton*>()) {
+        const QKeySequence key = QKeySequence::mnemonic(b->text());
+        if (qobject_cast<QRadioButton*>(b)) {
+            EXPECT_FALSE(key.isEmpty()) << "\"" << b->text().toStdString() << "\" has no letter";
+        }
+        if (key.isEmpty()) continue;
+        const auto [other, added] = letters.emplace(key, b->text());
+        EXPECT_TRUE(added) << "\"" << b->text().toStdString() << "\" and \"" << other->second.toStdString()
+                           << "\" both mark " << key.toString().toStdString();
+    }
+    // Each letter chooses its option (twice round, so that each is chosen
+    // from the other).
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    for (int round = 0; round < 2; ++round)
+        for (QRadioButton* option : options) {
+            const QKeySequence key = QKeySequence::mnemonic(option->text());
+            if (key.isEmpty()) continue;
+            QTest::keyClick(&window, static_cast<Qt::Key>(key[0].key()), Qt::AltModifier);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return option->isChecked(); }, 5000))
+                << key.toString().toStdString() << " did not choose \"" << option->text().toStdString() << "\"";
+        }
 }
 
 INSTANTIATE_TEST_SUITE_P(AllWindows, WindowText, ::testing::ValuesIn(kWindows),
