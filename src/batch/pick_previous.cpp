@@ -54,11 +54,13 @@ std::optional<EarlierSend> FindEarlierSend(const std::string& dataFolder, const 
     db::Database dataDb(dataFolder);
     const auto length = static_cast<std::int64_t>(fileName.size() + 1);
     if (dataDb.tableExists("STATUS")) {
-        // Of several rows of the file, a sent one is named.
+        // A row names the file by its full path, or by its bare name in the
+        // carrier's folder. Of several rows of the file, a sent one is named.
         const db::RowSet rows = dataDb.queryAll(
-            "SELECT Trim(BATCH) AS BATCH, Trim(Coalesce(SENT, '')) AS SENT FROM STATUS WHERE length(FILE) > ? "
-            "AND substr(FILE, -?) = ? COLLATE BINARY AND (Trim(ABBR) = Trim(?) OR Trim(Coalesce(ABBR, '')) = '')",
-            {length, length, "/" + fileName, abbr});
+            "SELECT Trim(BATCH) AS BATCH, Trim(Coalesce(SENT, '')) AS SENT FROM STATUS WHERE ((length(FILE) > ? "
+            "AND substr(FILE, -?) = ? COLLATE BINARY) OR Trim(FILE) = ? COLLATE BINARY) "
+            "AND (Trim(ABBR) = Trim(?) OR Trim(Coalesce(ABBR, '')) = '')",
+            {length, length, "/" + fileName, fileName, abbr});
         std::optional<EarlierSend> found;
         for (std::size_t r = 0; r < rows.rows.size(); ++r) {
             EarlierSend row{textOf(rows.at(r, "BATCH")), textOf(rows.at(r, "SENT"))};

@@ -378,6 +378,13 @@ TEST_F(PreviousFileTest, AFinishedFileAlreadyQueuedOrSentIsProcessedAgainOnlyOnY
                        "'2026-12-14')");
          },
          "MC0315.F01 was already sent as batch 4 on 2026-12-14."},
+        {"waiting in the out-box under its bare name (in its carrier's folder)",
+         [&] {
+             data.exec("DELETE FROM HISTORY");
+             data.exec("INSERT INTO STATUS (FILE, ABBR, PAYER, BATCH, STATUS) VALUES ('MC0315.F01', 'MC', "
+                       "'Medicare', '5', 'Ready to Send!')");
+         },
+         "MC0315.F01 is already in the Out-Box as batch 5, waiting to be sent."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.where);
