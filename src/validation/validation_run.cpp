@@ -5,7 +5,6 @@
 #include <optional>
 #include <string>
 
-#include "batch/finished_claims.h"
 #include "common/registry_routines.h"
 #include "common/tables/run_tables.h"
 #include "common/vbformat.h"
@@ -192,14 +191,6 @@ void dbfCheckforErrors(const EnginePorts& ports, RuleApplier applier) {
     auto& in = ctx.internals();
     in.applier = applier ? std::move(applier) : RuleApplier(applyRuleRow);
     common::ErrorGuard guard(ports.prompter, "dbfCheckforErrors");
-
-    // Claims generated from the practice (an AltaPoint run) come from no
-    // claim file: no encoding was decided for them, whatever a claim file
-    // this program ran before decided, and each value is read as its own
-    // text.
-    if (!ports.shared.CurrentClaimFile.empty() && !ports.shared.DataFolder.empty() &&
-        std::filesystem::path(ports.shared.CurrentClaimFile) == batch::GeneratedRunWorkingCopy(ports.shared.DataFolder))
-        ports.shared.ClaimFileEncoding.clear();
 
     guard.step(10, [&] {
         auto app = common::RegistryRoutines::at(ports.settings, common::kApplicationSettings);
