@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
-#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -256,16 +255,14 @@ inline void checkRequired(std::string_view segment, const finishing::Separators&
     if (segment.substr(0, 3) == "ISA" && (segment.size() == 3 || segment[3] == claim.element)) return;
     std::string out;
     if (finishing::AppendFoldedSegment(segment, claim, out, rules)) return;
-    std::map<std::string, std::string_view> sent;
-    const std::vector<std::string_view> outValues = valuesOf(out, claim);
-    const std::vector<std::string> outNames = namesOf(out, claim);
-    for (std::size_t i = 0; i < outValues.size() && i < outNames.size(); ++i) sent.emplace(outNames[i], outValues[i]);
+    // The gate keeps every value in its place (it leaves out only values
+    // blank to the checks at the segment's end).
+    const std::vector<std::string_view> sent = valuesOf(out, claim);
     const std::vector<std::string_view> in = valuesOf(segment, claim);
     const std::vector<std::string> names = namesOf(segment, claim);
     for (std::size_t i = 1; i < in.size() && i < names.size(); ++i) {
         if (!required.count(names[i]) || !valueToTheChecks(in[i], rules.encoding)) continue;
-        const auto it = sent.find(names[i]);
-        if (it == sent.end() || trimmedBlanks(std::string(it->second)).empty()) std::abort();
+        if (i >= sent.size() || trimmedBlanks(std::string(sent[i])).empty()) std::abort();
     }
 }
 
