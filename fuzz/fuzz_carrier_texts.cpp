@@ -7,11 +7,13 @@
 // out in printable ASCII with the separators where they were and none made
 // by a fold, or is refused; read as a file of each encoding reads it, each
 // value goes out as its fold within its element, or the segment is refused
-// naming the element (the value oracle);
+// naming the element, and every element the matrix requires that the checks
+// read as a value goes out with one (the value oracle);
 // the value refusals of the carrier pages never throw.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -51,6 +53,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ChooseAltPhone(view, true, pattern);
 
     const qm::finishing::Separators claim{'*', ':', '~'};
+    // The elements the tests' Medicare matrix requires.
+    static const std::set<std::string> required =
+        qm::fuzzing::requiredElements(std::string(QM_FIXTURES_DIR) + "/validation/carrier/MCMATRIX.csv");
+    if (required.empty()) std::abort();
     qm::finishing::ValueRules rules;
     rules.separators = "-'";
     rules.maxima["NM103"] = 35;
@@ -80,6 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         qm::finishing::ValueRules read = rules;
         read.encoding = encoding;
         qm::fuzzing::checkGate(bytes, claim, read);
+        qm::fuzzing::checkRequired(bytes, claim, read, required);
         // Values of other sources keep their own reading: the carrier
         // setup's (Windows-1252) in a file of each encoding, and the
         // practice database's (UTF-8) in an AltaPoint run.

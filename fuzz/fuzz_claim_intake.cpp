@@ -5,10 +5,13 @@
 // is answered as a user would go on (Ignore in the error box, else the first
 // button); the steps report their failures through those boxes, so nothing
 // may come out of them. The value oracle: the file's encoding is the one its
-// whole text decides; every value loaded goes through the finished file's
+// whole text decides, and the working copy taken up again is read in it;
+// every value loaded goes through the finished file's
 // gate as the fold of what came in, within its element, or is refused naming
-// the element; the validation's cut and upper-casing keep whole letters; the
-// history keeps the names as they go out (printable ASCII capitals).
+// the element; every element the matrix requires that the checks read as a
+// value goes out with one; the validation's cut and upper-casing keep whole
+// letters; the history keeps the names as they go out (printable ASCII
+// capitals).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -23,6 +26,7 @@
 #include "platform/db/database.h"
 #include "platform/db/field_values.h"
 #include "value_oracle.h"
+#include "intake/claim_file_reader.h"
 #include "intake/recognition.h"
 #include "intake/x12_load.h"
 #include "platform/dialogs/prompter.h"
@@ -82,11 +86,44 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     qm::intake::RecordParseFile(shared, prompter, progress, workingCopy);
     if (shared.CurrentClaimFile == qm::intake::kStopped) return 0;
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    const std::string_view afterMark = input.starts_with(qm::intake::kByteOrderMark) ? input.substr(3) : input;
+    const bool x12 = afterMark.starts_with("ISA");
+    // The file's encoding is the one its whole text decides as its values
+    // are read: an X12 file's with its CR LF pairs removed.
+    std::string text;
+    if (x12) {
+        text.reserve(input.size());
+        for (std::size_t i = 0; i < input.size(); ++i) {
+            if (input[i] == '\r' && i + 1 < input.size() && input[i + 1] == '\n') {
+                ++i;
+                continue;
+            }
+            text += input[i];
+        }
+    } else {
+        text.assign(input);
+    }
+    if (shared.ClaimFileEncoding != qm::common::textEncodingName(qm::common::DecideTextEncoding(text))) std::abort();
+    // The working copy taken up again (Last File) is read in the encoding
+    // decided for the claim file (its separators printable ASCII: a
+    // separator of the upper half is no claim file's).
+    const auto ascii = [](const std::string& one) {
+        return one.size() == 1 && static_cast<unsigned char>(one[0]) >= 0x20 && static_cast<unsigned char>(one[0]) < 0x7F;
+    };
+    if (x12 && ascii(shared.ElementSeparator) && ascii(shared.SubElementSeparator) && ascii(shared.SegmentTerminator)) {
+        const stdfs::path again = folder.path / "MC261212.wrk";
+        if (!qm::fs::writeFile(again, qm::fs::readFile(workingCopy).value_or(""), true)) std::abort();
+        qm::common::SharedValues later;
+        later.DataFolder = shared.DataFolder;
+        later.CurrentClaimFile = again.string();
+        qm::intake::RecordParseFile(later, prompter, progress, again);
+        if (later.CurrentClaimFile == qm::intake::kStopped || later.ClaimFileEncoding != shared.ClaimFileEncoding)
+            std::abort();
+    }
     shared.TotalClaimCount = qm::intake::GetClaimCount(shared, prompter, progress, workingCopy);
     qm::intake::DBFMerge(shared, prompter, progress, workingCopy);
 
-    const std::string_view input(reinterpret_cast<const char*>(data), size);
-    if (shared.ClaimFileEncoding != qm::common::textEncodingName(qm::common::DecideTextEncoding(input))) std::abort();
     if (shared.ClaimFileFormat != "ANSI" || shared.ElementSeparator.size() != 1 ||
         shared.SubElementSeparator.size() != 1 || shared.SegmentTerminator.size() != 1)
         return 0;
@@ -94,12 +131,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                           shared.SegmentTerminator[0]};
     qm::finishing::ValueRules rules;
     rules.encoding = qm::common::textEncodingFromName(shared.ClaimFileEncoding);
+    // The elements the tests' Medicare matrix requires.
+    static const std::set<std::string> required =
+        qm::fuzzing::requiredElements(std::string(QM_FIXTURES_DIR) + "/validation/carrier/MCMATRIX.csv");
+    if (required.empty()) std::abort();
     qm::db::Database db(folder.path);
     if (db.tableExists("RAW_ANSI")) {
         const qm::db::RowSet rows = db.queryAll("SELECT RAWDATA, RAWDATA2 FROM RAW_ANSI");
         for (std::size_t i = 0; i < rows.rows.size(); ++i) {
             const std::string segment = qm::db::asText(rows.rows[i][0]) + qm::db::asText(rows.rows[i][1]);
             qm::fuzzing::checkGate(segment, claim, rules);
+            qm::fuzzing::checkRequired(segment, claim, rules, required);
             qm::fuzzing::checkFileReading(segment, claim, rules);
             for (std::string_view v : qm::fuzzing::valuesOf(segment, claim)) {
                 qm::fuzzing::checkCutAndCase(v, rules.encoding);

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -220,6 +222,47 @@ inline void checkGate(std::string_view segment, const finishing::Separators& cla
             }
             if (!known) std::abort();
         }
+    }
+}
+
+// The elements a carrier's matrix requires (REQ "R"), by name ("NM103",
+// "SV101-2"), from a matrix written as the fixtures write one: a header
+// line, then one comma-separated row per element (ELEMENT_ID fourth, REQ
+// ninth).
+inline std::set<std::string> requiredElements(const std::string& matrixCsv) {
+    std::set<std::string> required;
+    std::ifstream in(matrixCsv);
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line)) {
+        std::vector<std::string> fields(1);
+        for (char c : line) {
+            if (c == ',') fields.emplace_back();
+            else if (c != '\r') fields.back() += c;
+        }
+        if (fields.size() >= 9 && fields[8] == "R" && !fields[3].empty()) required.insert(fields[3]);
+    }
+    return required;
+}
+
+// Every required element has a value: an element the matrix requires whose
+// value the checks read as a value (one blank to them is asked for in the
+// missing-value dialog before the file is made) goes out with one, never
+// empty and never left out, unless the gate refuses the segment naming an
+// element.
+inline void checkRequired(std::string_view segment, const finishing::Separators& claim,
+                          const finishing::ValueRules& rules, const std::set<std::string>& required) {
+    if (segment.substr(0, 3) == "ISA" && (segment.size() == 3 || segment[3] == claim.element)) return;
+    std::string out;
+    if (finishing::AppendFoldedSegment(segment, claim, out, rules)) return;
+    // The gate keeps every value in its place (it leaves out only values
+    // blank to the checks at the segment's end).
+    const std::vector<std::string_view> sent = valuesOf(out, claim);
+    const std::vector<std::string_view> in = valuesOf(segment, claim);
+    const std::vector<std::string> names = namesOf(segment, claim);
+    for (std::size_t i = 1; i < in.size() && i < names.size(); ++i) {
+        if (!required.count(names[i]) || !valueToTheChecks(in[i], rules.encoding)) continue;
+        if (i >= sent.size() || trimmedBlanks(std::string(sent[i])).empty()) std::abort();
     }
 }
 

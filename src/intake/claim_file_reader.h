@@ -11,6 +11,11 @@
 
 namespace qm::intake {
 
+// The UTF-8 byte-order mark. A claim file that begins with it before "ISA"
+// is UTF-8 text; its working copy keeps it, so that each reading of the
+// working copy decides the same encoding.
+inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 // The file's bytes, one block after the other. Opening a missing file throws
 // NumberedError 53 ("File not found"), one that cannot be read 75
 // ("Path/File access error"); so does a read that fails.

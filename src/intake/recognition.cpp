@@ -178,10 +178,8 @@ bool headerIsReadable(std::string_view text) {
 struct FileStart {
     std::string firstBytes;
     std::string header;
-    bool byteOrderMark = false;  // a UTF-8 byte-order mark stands before "ISA"; it is left out
+    bool byteOrderMark = false;  // a UTF-8 byte-order mark stands before "ISA"
 };
-
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 FileStart readStart(const std::filesystem::path& path) {
     FileBlocks blocks(path, 64 * 1024);
@@ -241,8 +239,10 @@ private:
 };
 
 // X12: CR LF pairs removed, special characters blanked, each segment
-// terminator followed by CR LF. Answers whether the institutional version
-// occurs anywhere in the text.
+// terminator followed by CR LF. A byte-order mark before the header stays
+// at the start of the rewritten text: it decided the file's encoding, and a
+// working copy taken up again (Last File) is read as this run read it.
+// Answers whether the institutional version occurs anywhere in the text.
 bool rewriteX12(FileBlocks& in, RewriteFile& out, const BlankTable& blank, char terminator,
                 common::TextEncodingDecider& encoding, bool byteOrderMark) {
     CrLfPairRemover crlf;
@@ -264,14 +264,22 @@ bool rewriteX12(FileBlocks& in, RewriteFile& out, const BlankTable& blank, char 
     };
     std::string_view block;
     bool first = true;
+    if (byteOrderMark) {
+        out.put(kByteOrderMark);
+        encoding.feed(kByteOrderMark);
+    }
     while (in.next(block)) {
-        encoding.feed(block);
         if (first && byteOrderMark) block.remove_prefix(std::min(block.size(), kByteOrderMark.size()));
         first = false;
         crlf.feed(block, text);
+        // The encoding is decided on the text as its values are read: a
+        // file wrapped at a width may cut a UTF-8 letter with CR LF, and the
+        // working copy, taken up again, has the letter whole.
+        encoding.feed(text);
         emit();
     }
     crlf.finish(text);
+    encoding.feed(text);
     emit();
     return institutional.found();
 }
@@ -412,7 +420,11 @@ std::int32_t GetClaimCount(common::SharedValues& shared, dlg::Prompter& prompter
             length = 0;
         };
         std::string_view block;
+        bool firstBlock = true;
         while (!stop && blocks->next(block)) {
+            // A working copy keeps the byte-order mark of its claim file.
+            if (firstBlock && block.starts_with(kByteOrderMark)) block.remove_prefix(kByteOrderMark.size());
+            firstBlock = false;
             const char* p = block.data();
             const char* const end = p + block.size();
             while (p < end && !stop) {

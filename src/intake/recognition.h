@@ -69,7 +69,12 @@ inline constexpr std::string_view kUnreadableHeaderText =
 //  - In both, the special characters # ! @ $ % ^ & ( ) < > ? / \ [ ] become
 //    blanks unless one of the three separators (as they stand then) is that
 //    character; the file is written back followed by one CR LF.
-//  - Anything else (an empty file, a byte-order mark, lower-case "isa"...):
+//  - ClaimFileEncoding: what the whole text decides (common::
+//    DecideTextEncoding), an X12 file's with its CR LF pairs removed, as its
+//    values are read. A UTF-8 byte-order mark before "ISA" decides UTF-8 and
+//    stays at the start of the rewritten text (read past by GetClaimCount
+//    and the load), so that the working copy taken up again decides alike.
+//  - Anything else (an empty file, a byte-order mark alone, lower-case "isa"...):
 //    the "Error 1300" box, CurrentClaimFile = "{STOP}", the file untouched.
 //    So is a file that begins "ISA" whose header is shorter than 106
 //    characters or does not carry its element separator at position 104, or
@@ -83,9 +88,10 @@ void RecordParseFile(common::SharedValues& shared, dlg::Prompter& prompter, Inta
 // GetClaimCount: the number of claims in the rewritten working copy: the
 // lines after the first that begin "CLM" (X12, first line "ISA") or "CA0"
 // (NSF, first line "AA0"). Sets ClaimFileFormat to "ANSI" or "NSF" from the
-// first line; leaves it unchanged and answers 0 for an empty or unrecognised
-// file. Lines end at CR LF, CR or LF. Failures show the common error box
-// naming "GetClaimCount" and answer what was counted.
+// first line (a byte-order mark before it passed over); leaves it unchanged
+// and answers 0 for an empty or unrecognised file. Lines end at CR LF, CR or
+// LF. Failures show the common error box naming "GetClaimCount" and answer
+// what was counted.
 std::int32_t GetClaimCount(common::SharedValues& shared, dlg::Prompter& prompter, IntakeProgress& progress,
                            const std::filesystem::path& path);
 

@@ -155,10 +155,14 @@ public:
         }
 
         std::string_view line;
+        bool first = true;
         while (!guard_.aborted() && !stopped_) {
             bool more = false;
             guard_.step(90, [&] { more = lines_->next(line); });
             if (!more) break;
+            // The byte-order mark the working copy keeps of its claim file.
+            if (first && line.starts_with(kByteOrderMark)) line.remove_prefix(kByteOrderMark.size());
+            first = false;
             dropStrayLineEnds(line);
             if (line.empty()) continue;
             guard_.step(100, [this, &line] { processLine(line); });

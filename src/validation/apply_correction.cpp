@@ -9,6 +9,7 @@
 #include "common/x12_text.h"
 #include "platform/numbered_error.h"
 #include "validation/engine_internals.h"
+#include "validation/fills.h"
 #include "validation/stop_and_save.h"
 #include "validation/value_text.h"
 
@@ -97,10 +98,11 @@ std::string errorFixingRecordText(const std::string& targetSegIndex, const std::
 StepResult ApplyCorrection(EngineContext& ctx) {
     auto& d = ctx.shared.ErrorDescriptor;
     // The dialog hands typed text over as Windows-1252: it goes in as the
-    // claim file writes its letters.
+    // claim file writes its letters (a letter whose fold is a separator of
+    // the run, the carrier's own included, stays a letter for the gate to
+    // refuse by name).
     const std::string typed = common::windows1252ForFile(
-        ctx.shared.ErrorDecision, common::textEncodingFromName(ctx.shared.ClaimFileEncoding),
-        ctx.shared.ElementSeparator + ctx.shared.SubElementSeparator + ctx.shared.SegmentTerminator);
+        ctx.shared.ErrorDecision, common::textEncodingFromName(ctx.shared.ClaimFileEncoding), RunSeparators(ctx));
     if (d[19] != "TWO") {
         ctx.row.valueUnderTest = typed;
     } else {

@@ -167,9 +167,11 @@ std::string quotedList(std::string_view chars) {
     return out;
 }
 
-// The separators a fixed value may not hold: the standard ones, the claim
-// file's and the carrier's own (CARRIER ELEMENT, SUBEL, SEGMENT codes).
-std::string runSeparators(const EngineContext& ctx) {
+std::string batchDigits(const EngineContext& ctx) { return common::CStr(std::int64_t{ctx.shared.BatchNumber}); }
+
+}  // namespace
+
+std::string RunSeparators(const EngineContext& ctx) {
     std::string out = ctx.shared.ElementSeparator + ctx.shared.SubElementSeparator + ctx.shared.SegmentTerminator;
     for (const char* column : {"ELEMENT", "SUBEL", "SEGMENT"}) {
         if (!ctx.carrierHasColumn(column)) continue;
@@ -182,10 +184,6 @@ std::string runSeparators(const EngineContext& ctx) {
     return out;
 }
 
-std::string batchDigits(const EngineContext& ctx) { return common::CStr(std::int64_t{ctx.shared.BatchNumber}); }
-
-}  // namespace
-
 void fillNamePart(EngineContext& ctx) {
     if (IsBlankValue(ctx.row.valueUnderTest)) return;
     ctx.row.valueUnderTest = GetNamePart(ctx.row.valueUnderTest, ctx.rule.typeText(),
@@ -196,7 +194,7 @@ void fillFixedValue(EngineContext& ctx) {
     if (!ctx.rule.Format) throw NumberedError(kInvalidUseOfNull, "Invalid use of Null");
     // A separator inside the value would add an element, a component or a
     // segment to the finished file: the rule row is an error of the run.
-    const std::string found = common::x12SeparatorsIn(*ctx.rule.Format, runSeparators(ctx));
+    const std::string found = common::x12SeparatorsIn(*ctx.rule.Format, RunSeparators(ctx));
     if (!found.empty()) {
         // The carrier's file cannot be made until the row is corrected: its
         // claims go with the claim file (as for a value refused at the
@@ -213,7 +211,7 @@ void fillFixedValue(EngineContext& ctx) {
     ctx.row.valueUnderTest = FixedFill(ctx.row.valueUnderTest,
                                        common::windows1252ForFile(*ctx.rule.Format,
                                                                   common::textEncodingFromName(ctx.shared.ClaimFileEncoding),
-                                                                  runSeparators(ctx)));
+                                                                  RunSeparators(ctx)));
 }
 
 void fillCarrierValue(EngineContext& ctx) {
@@ -223,7 +221,7 @@ void fillCarrierValue(EngineContext& ctx) {
     // The carrier setup holds Windows-1252 text: it goes in as the claim file writes its letters.
     const std::string value =
         common::windows1252ForFile(carrierText(ctx, column), common::textEncodingFromName(ctx.shared.ClaimFileEncoding),
-                                   runSeparators(ctx));
+                                   RunSeparators(ctx));
     if (!value.empty()) ctx.row.valueUnderTest = value;
 }
 

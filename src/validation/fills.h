@@ -85,6 +85,11 @@ struct PaperworkRow {
 // value wider than its column is cut to the column.
 void RecordPaperworkRow(db::Database& dataDb, const PaperworkRow& row);
 
+// The separators no value of the run may come to hold: the standard ones,
+// the claim file's and the carrier's own (the CARRIER row's ELEMENT, SUBEL
+// and SEGMENT codes, which the finished file is written with).
+std::string RunSeparators(const EngineContext& ctx);
+
 // ---- the fills of the element checks (on ctx.row.valueUnderTest) ----
 
 // Type "LN" / "FN": a value that is not blank becomes the name part.

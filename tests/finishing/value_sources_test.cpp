@@ -33,12 +33,6 @@ protected:
             if (row.field(3) == "Ready to Send!") out.emplace(row.field(2), row.field(4));
         return out;
     }
-    // Where the test's finished files are copied for a look by hand (when
-    // QM_KEEP_FINISHED names a folder).
-    void keep(const std::string& path, const std::string& name) {
-        if (const char* folder = std::getenv("QM_KEEP_FINISHED"))
-            fs::writeFile(std::filesystem::path(folder) / name, fs::readFile(path).value_or(""));
-    }
 };
 
 constexpr const char* kPraxis = "M\xC3\x9CLLER PRAXIS";  // UTF-8, the claim file's own
@@ -71,7 +65,6 @@ TEST_F(ValueSources, SetupValuesAndTypedCorrectionsKeepTheirReadingThroughSavedE
     const auto sent = sentFiles();
     ASSERT_EQ(sent.count("MC"), 1u) << diagnostics();
     const std::string finished = fs::readFile(sent.find("MC")->second).value_or("");
-    keep(sent.find("MC")->second, "setup_and_typed.837");
     EXPECT_EQ(x12Problems(finished), std::vector<std::string>{});
     EXPECT_NE(finished.find("NM1*QC*1*MULLER PRAXIS*SAMMY"), std::string::npos) << finished;
     EXPECT_NE(finished.find("PER*IC*HA-KON BERG*"), std::string::npos) << finished;
@@ -79,10 +72,11 @@ TEST_F(ValueSources, SetupValuesAndTypedCorrectionsKeepTheirReadingThroughSavedE
 }
 
 // A file decided UTF-8 by its byte-order mark alone ("ŠIMON" reads as
-// Windows-1252 too): stopped with its edits saved, Last File reads it as
-// UTF-8 again and sends its letters.
+// Windows-1252 too): stopped with its edits saved, or not saved (Last File
+// then takes the working copy up as the intake made it), Last File reads it
+// as UTF-8 again and sends its letters.
 TEST_F(ValueSources, AFileDecidedByItsByteOrderMarkStaysUtfEightForLastFile) {
-    for (const dlg::UserReply save : {dlg::UserReply::Yes}) {
+    for (const dlg::UserReply save : {dlg::UserReply::Yes, dlg::UserReply::No}) {
         SCOPED_TRACE(save == dlg::UserReply::Yes ? "saved" : "not saved");
         std::string file = "\xEF\xBB\xBF" + splitThreePayers().medicare;
         const std::size_t at = file.find("NM1*IL*1*DOE*");
@@ -106,8 +100,6 @@ TEST_F(ValueSources, AFileDecidedByItsByteOrderMarkStaysUtfEightForLastFile) {
             return all;
         }();
         const std::string finished = fs::readFile(sent.find("MC")->second).value_or("");
-        keep(sent.find("MC")->second, std::string("byte_order_mark_") + (save == dlg::UserReply::Yes ? "saved" : "kept") +
-                                          ".837");
         EXPECT_EQ(x12Problems(finished), std::vector<std::string>{});
         EXPECT_NE(finished.find("NM1*IL*1*SIMON*JANE"), std::string::npos) << finished;
         for (std::size_t i = boxesBefore; i < prompter_.shown.size(); ++i)
@@ -131,7 +123,6 @@ TEST_F(ValueSources, AnSeBeforeItsStNeverPutsAClaimInTwoCarriersFiles) {
     std::map<std::string, std::vector<std::string>> carriersOf;  // claim -> carriers whose file holds it
     for (const auto& [carrier, path] : sentFiles()) {
         const std::string finished = fs::readFile(path).value_or("");
-        keep(path, "broken_structure_" + carrier + ".837");
         EXPECT_EQ(x12Problems(finished), std::vector<std::string>{}) << carrier;
         for (std::size_t at = finished.find("CLM*"); at != std::string::npos; at = finished.find("CLM*", at + 1))
             carriersOf[finished.substr(at + 4, finished.find('*', at + 4) - at - 4)].push_back(carrier);

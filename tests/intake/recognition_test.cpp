@@ -76,15 +76,44 @@ TEST_F(Recognition, WrappedX12BecomesOneSegmentPerLine) {
 }
 
 // A UTF-8 claim file that begins with a byte-order mark is read (the mark
-// left out), and its encoding is decided for the whole file: UTF-8 then,
-// Windows-1252 for a file holding bytes that are no UTF-8.
+// read past), and its encoding is decided for the whole file: UTF-8 then,
+// Windows-1252 for a file holding bytes that are no UTF-8. The working copy
+// keeps the mark, so that taken up again (Last File) it is read as UTF-8
+// again, also when its letters alone read as Windows-1252 too ("ŠIMON"),
+// and its claims are counted as before.
 TEST_F(Recognition, TheEncodingIsDecidedForTheFileAndAByteOrderMarkIsReadPast) {
     const std::string body = "GS*HC*A*B*20261212*0930*1*X*004010X098A1~NM1*IL*1*M\xC3\x9CLLER~";
     const auto p = write("\xEF\xBB\xBF" + isa() + body);
     parse(p);
     EXPECT_EQ(shared.CurrentClaimFile, p.string());
     EXPECT_EQ(shared.ClaimFileEncoding, "UTF-8");
-    EXPECT_EQ(read(p), isa() + "\r\nGS*HC*A*B*20261212*0930*1*X*004010X098A1~\r\nNM1*IL*1*M\xC3\x9CLLER~\r\n\r\n");
+    EXPECT_EQ(read(p), "\xEF\xBB\xBF" + isa() + "\r\nGS*HC*A*B*20261212*0930*1*X*004010X098A1~\r\nNM1*IL*1*M\xC3\x9CLLER~\r\n\r\n");
+
+    const std::string simon = "\xEF\xBB\xBF" + isa() + "ST*837*0001~CLM*1*10~NM1*IL*1*\xC5\xA0IMON~SE*4*0001~";
+    const auto s = write(simon);
+    for (int reading = 1; reading <= 2; ++reading) {
+        SCOPED_TRACE(reading == 1 ? "claim file" : "working copy taken up again");
+        shared.ClaimFileEncoding.clear();
+        parse(s);
+        EXPECT_EQ(shared.CurrentClaimFile, s.string());
+        EXPECT_EQ(shared.ClaimFileEncoding, "UTF-8");
+        EXPECT_EQ(read(s), "\xEF\xBB\xBF" + isa() + "\r\nST*837*0001~\r\nCLM*1*10~\r\nNM1*IL*1*\xC5\xA0IMON~\r\nSE*4*0001~\r\n\r\n");
+        shared.ClaimFileFormat.clear();
+        EXPECT_EQ(intake::GetClaimCount(shared, prompter, progress, s), 1);
+        EXPECT_EQ(shared.ClaimFileFormat, "ANSI");
+    }
+
+    // A file wrapped at a width whose CR LF cuts a UTF-8 letter: its text,
+    // as its values are read, is UTF-8, the first time and when taken up again.
+    const std::string wrapped = isa() + "ST*837*0001~NM1*IL*1*M\xC3\r\n\x9CLLER~SE*3*0001~";
+    const auto w = write(wrapped);
+    for (int reading = 1; reading <= 2; ++reading) {
+        SCOPED_TRACE(reading == 1 ? "wrapped claim file" : "its working copy taken up again");
+        shared.ClaimFileEncoding.clear();
+        parse(w);
+        EXPECT_EQ(shared.ClaimFileEncoding, "UTF-8");
+        EXPECT_EQ(read(w), isa() + "\r\nST*837*0001~\r\nNM1*IL*1*M\xC3\x9CLLER~\r\nSE*3*0001~\r\n\r\n");
+    }
 
     const auto q = write(isa() + "NM1*IL*1*CL\xCDNICA SAN JOS\xC9~NM1*QC*1*ANDR\xC8\x96PIERRE~");
     parse(q);

@@ -564,6 +564,49 @@ TEST_F(AltaPoint7Generated, GeneratedClaimsAreCheckedAndFinished) {
     });
 }
 
+// A claim file run first in the same program decides the encoding of its
+// own text; the claims generated from the practice next come from no claim
+// file, and each of their values is read as its own text: a UTF-8 name on
+// the server ("Müller, José") goes out as its letters, whatever the claim
+// file before was decided, and is never refused as reading two ways.
+class AltaPoint7AfterAClaimFile : public AltaPoint7Generated {
+protected:
+    void claimFileThenGeneratedRun(const std::string& patient, const char* decided) {
+        std::string file =
+            fs::readFile(stdfs::path(QM_FIXTURES_DIR) / "pipeline/three_payers_defects.837").value_or("");
+        file.resize(file.find("ISA*", 1));  // the Medicare interchange
+        const std::size_t at = file.find("NM1*IL*1*DOE*");
+        ASSERT_NE(at, std::string::npos);
+        file.replace(at, 13, "NM1*IL*1*" + patient + "*");
+        ASSERT_TRUE(fs::writeFile(data_ / "input/mc/MCELEX.UNC", file));
+        dialogs_.answers["V-2500-SBR01"] = "P";
+        dialogs_.answers["M-2700-NM103"] = "{Exclude}";
+        EXPECT_EQ(searchAndRun(runParts(*reports_), "NEW"), batch::RunEnd::Completed) << diagnostics();
+        ASSERT_EQ(shared_.ClaimFileEncoding, decided);
+
+        outbox_.rows.rows().clear();
+        prompter_.shown.clear();
+        dialogs_.answers.clear();
+        ASSERT_EQ(generate(), altapoint::GeneratorEnd::Completed) << diagnostics();
+        ASSERT_TRUE(shared_.ClaimsReadyToCheck);
+        EXPECT_EQ(batchRun(), batch::RunEnd::Completed) << diagnostics();
+        ASSERT_EQ(outbox_.rows.size(), 2u) << diagnostics();
+        for (const std::string& box : prompter_.shown) EXPECT_EQ(box.find("two ways"), std::string::npos) << box;
+        expectFinished837s([](const std::string& abbr, const std::string& text) {
+            if (abbr == "MC") {
+                EXPECT_NE(text.find("CLM*1001*"), std::string::npos) << text;
+                EXPECT_NE(text.find("NM1*IL*1*MULLER*JOSE*"), std::string::npos) << text;  // "Müller, José"
+            }
+        });
+    }
+};
+
+TEST_F(AltaPoint7AfterAClaimFile, AfterAUtfEightClaimFile) { claimFileThenGeneratedRun("M\xC3\x9CLLER", "UTF-8"); }
+TEST_F(AltaPoint7AfterAClaimFile, AfterAWindows1252ClaimFile) { claimFileThenGeneratedRun("M\xDCLLER", "1252"); }
+TEST_F(AltaPoint7AfterAClaimFile, AfterAClaimFileThatReadsTwoWays) {
+    claimFileThenGeneratedRun("ANDR\xC8\x96PIERRE", "EITHER");
+}
+
 // The practice stays held from the generator through the batch run that
 // marks its claims, and is let go when that run ends: a run of another data
 // folder that follows finds the claims marked.

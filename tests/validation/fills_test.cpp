@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "element_checks_harness.h"
 #include "finishing/x12_values.h"
@@ -242,6 +244,51 @@ TEST_F(FillChecks, CarrierValuesReachTheGateInTheSetupsOwnReading) {
             const auto refused = finishing::AppendFoldedSegment(per[0], {'*', ':', '~'}, sent, rules);
             EXPECT_FALSE(refused) << *refused;
             EXPECT_EQ(sent, "PER*IC*" + sentName + "*TE*5550001111~");
+        }
+    }
+}
+
+// A letter whose fold is one of the carrier's own separators, not one of the
+// claim file's ("’" folds to "'", the carrier's segment terminator here):
+// from the carrier setup, the matrix or a correction typed in the error
+// dialog, it reaches the gate as the letter, which refuses it naming the
+// element, however the file reads its values; it never goes in as the
+// separator, which the finished file would read as one.
+TEST_F(FillChecks, ALetterThatFoldsToOneOfTheCarriersOwnSeparatorsIsRefusedByName) {
+    std::string claims = fs::readFile(checks_testing::kFixtures / "validation/claims/program_fills.837").value();
+    const std::size_t at = claims.find("NM1*IL*1*DOE*");
+    ASSERT_NE(at, std::string::npos);
+    claims.replace(at, 13, "NM1*IL*1**");  // the subscriber's name is typed in the error dialog
+    const std::filesystem::path file = tmp.path() / "letters.837";
+    ASSERT_TRUE(fs::writeFile(file, claims));
+    changeMC("UPDATE MCMATRIX SET TYPE = 'F', FORMAT = ? WHERE SEGINDEX = 700 AND ELEMENT = 3",
+             {std::string("MEDICARE\x92S PLAN")});
+    for (const char* readAs : {"UTF-8", "1252", "EITHER", ""}) {
+        SCOPED_TRACE(*readAs ? readAs : "AltaPoint run");
+        takeIn(file);
+        shared.ClaimFileEncoding = readAs;
+        fillCarrierRow();
+        setCarrierColumn("SEGMENT", std::int64_t{39});
+        setCarrierColumn("CONTACT_NM", std::string("PAT O\x92" "BRIEN"));
+        dialogs.shown.clear();
+        dialogs.replies.clear();
+        reply("O\x92" "BRIEN");
+        check();
+        ASSERT_EQ(shownKeys(), (Keys{"M-2700-NM103"}));
+        finishing::ValueRules rules;
+        rules.separators = "*:'";  // the carrier's
+        rules.encoding = common::textEncodingFromName(readAs);
+        for (const auto& [prefix, element] : {std::pair<std::string, std::string>{"PER*", "PER02"},
+                                              {"NM1*40*", "NM103"},
+                                              {"NM1*IL*", "NM103"}}) {
+            SCOPED_TRACE(prefix);
+            const std::vector<std::string> rows = rowsStartingWith("MC", prefix);
+            ASSERT_EQ(rows.size(), 1u);
+            std::string sent;
+            const auto refused = finishing::AppendFoldedSegment(rows[0], {'*', ':', '~'}, sent, rules);
+            ASSERT_TRUE(refused) << rows[0];
+            EXPECT_NE(refused->find(" of " + element + " becomes "), std::string::npos) << *refused;
+            EXPECT_NE(refused->find("and \"'\" separates"), std::string::npos) << *refused;
         }
     }
 }
