@@ -861,9 +861,16 @@ TEST_F(ReceiveOnLine, FilesLeftByAnEndedProgramAreFiledInTheOrderTheyArrived) {
 // entry made, the file still in the receive's folder), then the next start
 // killed after it took the kept files over and before it filed them: the
 // start after that files them in the order they arrived.
+// The ended process's number may be above this one's, or below it (the
+// numbers wrapped round): the order is the same.
 TEST_F(ReceiveOnLine, AKillWhileKeepingTheSecondFileKeepsTheArrivalOrder) {
-    const pid_t gone = endedProcess();
-    ASSERT_GT(gone, 0);
+    pid_t below = 0;  // a number below this process's that names no process
+    for (pid_t p = ::getpid() - 1; p > 300 && !below; --p)
+        if (::kill(p, 0) != 0 && errno == ESRCH) below = p;
+    for (const pid_t gone : {endedProcess(), below}) {
+    if (gone <= 0) continue;
+    SCOPED_TRACE("the ended process " + std::to_string(gone) + ", this one " + std::to_string(::getpid()));
+    fresh();
     common::tables::CreateTerminalReportsTable(data);
     const std::filesystem::path staging = comm->stagingFolder;
     const std::string host = serial::stagingHostName();
@@ -895,6 +902,7 @@ TEST_F(ReceiveOnLine, AKillWhileKeepingTheSecondFileKeepsTheArrivalOrder) {
         EXPECT_EQ(testsupport::readBytes(file), "FILE " + std::to_string(n) + "\r\n") << name;
     }
     EXPECT_TRUE(keptNames(staging).empty());
+    }
 }
 
 // The transfer program closes each received file without flushing it, and

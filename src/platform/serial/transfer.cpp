@@ -483,6 +483,14 @@ std::vector<KeptFile> CommControl::claimKeptFiles(std::vector<HeldKeptFile>* hel
                 holdBack();
                 continue;
             }
+            // An earlier build's entry has no order of its own: the one its
+            // name gives goes with it, as its new name no longer tells it.
+            pid_t orderPid = 0;
+            unsigned long long orderCount = 0;
+            if (!readKeptOrder(path, orderPid, orderCount)) {
+                const KeptOrder order(path);
+                if (!order.other) writeSynced((path / "order").string(), keptOrderText(order.pid, order.count));
+            }
             // Taken over under this process's name; a second program that
             // tries the same finds it gone.
             std::string mine;
