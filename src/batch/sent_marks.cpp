@@ -1,6 +1,9 @@
 #include "batch/sent_marks.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +14,8 @@
 #include <filesystem>
 #include <algorithm>
 #include <chrono>
+#include <map>
+#include <mutex>
 #include <string>
 #include <optional>
 #include <variant>
@@ -18,6 +23,7 @@
 
 #include "common/vbformat.h"
 #include "platform/db/database.h"
+#include "platform/fs/detail.h"
 #include "platform/fs/fs.h"
 #include "platform/process/identity.h"
 #include "platform/text/fields.h"
@@ -116,10 +122,86 @@ int applySentMark(db::Database& data, const SentMark& m, bool takeBackOnFailure)
 // clock ticks since the boot), a line "ABBR<tab>NAME<tab>WHEN" and a line
 // "process<tab>MACHINE<tab>BOOT<tab>PIDS<tab>PID<tab>START" naming the process
 // whole (PIDS: the process-number space its number counts in):
-// its number and host name may repeat. An earlier build's mark,
-// ".SendUnderWay-HOST-PID", holds only the first line.
+// its number and host name may repeat. A third line "lock<tab>flock" says
+// that the program holds the mark's lock (flock, which every workstation of
+// a shared folder sees) from before the mark has its name until it takes
+// the mark away: a program that can take that lock knows the sender is
+// gone, one that cannot knows it sends, whatever the ids say (machines
+// cloned from one another share their machine id and host name). An
+// earlier build's mark, ".SendUnderWay-HOST-PID", holds only the first line.
 constexpr std::string_view kUnderWayPrefix = ".SendUnderWay-";
 constexpr std::string_view kProcessLine = "process\t";
+constexpr std::string_view kLockLine = "lock\tflock\n";
+
+// The open marks of this process's sends, each holding its lock, by path.
+std::mutex heldMarksGuard;
+std::map<std::string, int>& heldMarks() {
+    static std::map<std::string, int> marks;
+    return marks;
+}
+
+// The mark at `path` no longer holds its lock (it has gone, or another
+// mark of this process took its name).
+void releaseMark(const std::filesystem::path& path) {
+    std::lock_guard<std::mutex> guard(heldMarksGuard);
+    auto& marks = heldMarks();
+    if (auto it = marks.find(path.string()); it != marks.end()) {
+        ::close(it->second);
+        marks.erase(it);
+    }
+}
+
+// Writes a mark whole under a temporary name, flushed, locked from its
+// making, and renames it into place (its name flushed); the lock stays held
+// until releaseMark.
+bool writeHeldMark(const std::filesystem::path& path, std::string_view text, std::string* error) {
+    namespace detail = fs::detail;
+    std::filesystem::path temp;
+    const int fd = detail::createTempBeside(path, 0666, &temp);  // holds the temporary file's lock
+    if (fd < 0) return detail::fail(error, detail::errorText("Cannot write", path, errno));
+    fs::shareWithFolder(fd, detail::folderOf(path));
+    int err = detail::writeAll(fd, text.data(), text.size());
+    if (!err && ::fsync(fd) != 0) err = errno;
+    if (!err && ::rename(temp.c_str(), path.c_str()) != 0) err = errno;
+    if (err) {
+        ::unlink(temp.c_str());
+        ::close(fd);
+        return detail::fail(error, detail::errorText("Cannot write", path, err));
+    }
+    fs::syncFolder(detail::folderOf(path));
+    std::lock_guard<std::mutex> guard(heldMarksGuard);
+    auto& marks = heldMarks();
+    if (auto it = marks.find(path.string()); it != marks.end()) ::close(it->second);  // the mark it replaced
+    marks[path.string()] = fd;
+    return true;
+}
+
+// Whether the program that wrote the mark at `path` still holds its lock.
+enum class MarkLock {
+    Held,     // it sends
+    Free,     // taken here: its program is gone
+    Gone,     // the mark went (or was replaced) meanwhile: its program took it away
+    Unknown,  // the lock cannot be tried here
+};
+
+MarkLock lockOf(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return errno == ENOENT ? MarkLock::Gone : MarkLock::Unknown;
+    MarkLock lock = MarkLock::Unknown;
+    if (::flock(fd, LOCK_SH | LOCK_NB) == 0) {
+        // Still the mark of that name: its writer holds the lock until it
+        // takes the mark away, so one taken here after that says nothing.
+        struct stat held, named;
+        if (::fstat(fd, &held) == 0)
+            lock = ::stat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino
+                       ? MarkLock::Free
+                       : MarkLock::Gone;
+    } else if (errno == EWOULDBLOCK) {
+        lock = MarkLock::Held;
+    }
+    ::close(fd);  // a lock taken here goes with it
+    return lock;
+}
 
 std::string thisHost() {
     char name[256] = {};
@@ -175,6 +257,18 @@ MarkOwner ownerOf(const std::filesystem::path& mark, const std::string& text) {
     if (second.substr(0, kProcessLine.size()) == kProcessLine) {
         const auto end = second.find('\n');
         if (end == std::string_view::npos) return MarkOwner::Unknown;  // cut short: it is being written
+        // A mark whose program holds its lock while it sends: the lock tells.
+        if (second.substr(end + 1, kLockLine.size()) == kLockLine) {
+            switch (lockOf(mark)) {
+            case MarkLock::Held:
+            case MarkLock::Gone:
+                return MarkOwner::Running;
+            case MarkLock::Free:
+                return MarkOwner::Ended;
+            case MarkLock::Unknown:
+                break;  // the ids tell what they can
+            }
+        }
         const auto fields = qm::text::splitFields(second.substr(kProcessLine.size(), end - kProcessLine.size()));
         if (fields.size() != 5) return MarkOwner::Unknown;
         const auto pid = number(fields[3]);
@@ -222,6 +316,7 @@ void removeUnderWay(const db::Database& data, std::string_view abbr, std::string
         if (text->compare(0, line.size(), line) != 0) return;
     }
     fs::removeFile(path);
+    releaseMark(path);
 }
 
 // A send in doubt: ".SendInDoubt-KEY" in the data folder (KEY: a hash of the
@@ -268,8 +363,9 @@ bool markSendUnderWay(const db::Database& data, std::string_view sentFile, std::
         if (error) *error = "the file's name cannot be written down";
         return false;
     }
-    return fs::writeFile(underWayPath(data), mark.abbr + '\t' + mark.name + '\t' + mark.when + '\n' + processLine(),
-                         false, error);
+    return writeHeldMark(underWayPath(data),
+                         mark.abbr + '\t' + mark.name + '\t' + mark.when + '\n' + processLine() + std::string(kLockLine),
+                         error);
 }
 
 void endSendUnderWay(const db::Database& data) { removeUnderWay(data, {}, {}); }

@@ -58,7 +58,9 @@ std::vector<std::string> waitingSentMarks(const db::Database& data);
 // first (one mark per process: the carrier, the file's name, the time, and
 // the process by its machine, boot, number and start), so
 // that a program stopped after the carrier may have had the file and before
-// its sent marks were written down leaves word of it. stampSentFile takes the
+// its sent marks were written down leaves word of it. The program holds the
+// mark's lock for as long as it sends, so every workstation of the folder
+// can tell a live send from a stopped one. stampSentFile takes the
 // mark away once the file's marks are safe; endSendUnderWay when the file
 // did not go. False, with the reason, when the mark cannot be written (the
 // file is then not sent: its marks could not be made either).
@@ -71,11 +73,13 @@ void endSendUnderWay(const db::Database& data);
 // carrier may have the file already.
 bool sentElsewhereMayBeUnderWay(const db::Database& data, std::string_view sentFile, std::string_view carrierAbbr);
 
-// A send that a program of this machine had under way when it stopped (its
-// process is known to have ended here: a process number that names another
-// program now, or a machine started again since, counts as ended; another
-// machine's send, of whatever host name, is never this program's to tell):
-// the carrier may have the file, though it still shows as waiting.
+// A send that a program had under way when it stopped (its process is known
+// to have ended: it no longer holds its mark's lock; for an earlier build's
+// mark, which holds none, a process number of this machine that names
+// another program now, or this machine started again since; an earlier
+// build's send of another machine, of whatever host name, is never this
+// program's to tell): the carrier may have the file, though it still shows
+// as waiting.
 struct SendThatMayHaveGone {
     std::string abbr, name, when;
     std::string mark;  // the mark's path

@@ -31,14 +31,20 @@ inline std::vector<KnownFault> transmissionKnownFaults() {
                                     "a received file lost to a power cut before it is flushed (unflushed by its "
                                     "transfer program)"));
     }
-    // A batch of two files cut by a power cut while the first is being kept
-    // (from the kept folder's making to the flush of the receive's folder
-    // once the first file has left it): the next start files the first file,
-    // and the second one, whole and flushed in the receive's folder, is lost.
+    // The same fault of the transfer program when it closes the batch's
+    // second file while the program keeps the first: the second, closed
+    // and told to its sender as received, is on the disk only at the
+    // program's next flush of the receive's folder (every closed file of it
+    // is flushed before each file is kept), so a power cut in the first
+    // file's keeping meanwhile loses it. It shows at times (when the second
+    // file ends during that keeping).
+    // The steps: from the kept folder's making to the flush of the
+    // receive's folder once the first file has left it.
     for (const char* state : {"power", "power kept", "power rename"})
         known.push_back(betweenSteps("line download", state, "^mkdir data/\\.receiving/kept$",
                                      "^fsync data/\\.receiving/receive-[^/]+$", kPayerFilesOnce,
-                                     "a second file of the batch lost to a power cut while the first is kept"));
+                                     "a second file of the batch, closed by its transfer program while the first "
+                                     "is kept, lost to a power cut before it is flushed"));
     return known;
 }
 

@@ -14,18 +14,6 @@ namespace qm::sweep {
 
 inline std::vector<KnownFault> modesKnownFaults() {
     std::vector<KnownFault> known;
-    // Two cloned workstations (one host name and machine id, each its own
-    // boot): a send mark of the same machine id from another boot is taken
-    // for one the machine's restart ended, so while the first sends, the
-    // second's start tells "Quillmark stopped while this claim file was
-    // being sent" and its send asks to send it again. The steps: from the
-    // first's send mark in place to its removal.
-    for (const char* road : {"out-box send over the line", "out-box send through the web", "out-box send over FTP",
-                             "out-box send over the line in xmodem", "out-box send over the line in ymodem",
-                             "out-box send over the line in kermit"})
-        known.push_back(betweenSteps(road, "same host", "-> data/\\.SendUnderWay-", "^unlink data/\\.SendUnderWay-",
-                                     kStartTellsTrue,
-                                     "a cloned machine's live send taken for one its restart ended: told stopped"));
     return known;
 }
 

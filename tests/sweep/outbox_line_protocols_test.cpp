@@ -47,6 +47,11 @@ QM_ROAD_SWEEP_SUITE(KermitSendSweep, kermitSend, kermitKnownFaults);
 TEST_F(XModemSendSweep, ANewFileWindowOpenedBeforeEveryStepAndRunAfterTheRoad) { sweep_->sweep("stale"); }
 TEST_F(YModemSendSweep, ANewFileWindowOpenedBeforeEveryStepAndRunAfterTheRoad) { sweep_->sweep("stale"); }
 TEST_F(KermitSendSweep, ANewFileWindowOpenedBeforeEveryStepAndRunAfterTheRoad) { sweep_->sweep("stale"); }
+// Two cloned workstations (one host name and machine id, each its own
+// boot), run when QM_SWEEP_OFFICE names "same host".
+TEST_F(XModemSendSweep, ASecondWorkstationOfTheSameHostNameAtEveryStep) { sweep_->sweep("same host"); }
+TEST_F(YModemSendSweep, ASecondWorkstationOfTheSameHostNameAtEveryStep) { sweep_->sweep("same host"); }
+TEST_F(KermitSendSweep, ASecondWorkstationOfTheSameHostNameAtEveryStep) { sweep_->sweep("same host"); }
 
 }  // namespace
 }  // namespace qm::sweep

@@ -32,16 +32,6 @@ std::vector<KnownFault> webSendKnownFaults() {
                                          "-> data/carriers/" + carrier + "/" + carrier + "[0-9]+\\.F[0-9]+$", rule,
                                          "held as it writes a carrier's finished file, another's run: the claims in "
                                          "no finished file"));
-    // A second workstation's web send while the first's is under way: the
-    // window tells that another program is sending the file or may have
-    // sent it, and the upload goes on without asking whether to send it
-    // again, so the payer has it twice. The steps: from the first's send
-    // mark in place to its removal.
-    for (const char* mode : {"second", "second user", "second user setgid", "same host"})
-        known.push_back(betweenSteps(road, mode, "-> data/\\.SendUnderWay-", "^unlink data/\\.SendUnderWay-",
-                                     kPayerReceivedOnce,
-                                     "a web send beside another's live send told, not asked: the payer has it "
-                                     "twice"));
     return known;
 }
 

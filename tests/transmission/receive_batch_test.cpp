@@ -861,9 +861,16 @@ TEST_F(ReceiveOnLine, FilesLeftByAnEndedProgramAreFiledInTheOrderTheyArrived) {
 // entry made, the file still in the receive's folder), then the next start
 // killed after it took the kept files over and before it filed them: the
 // start after that files them in the order they arrived.
+// The ended process's number may be above this one's, or below it (the
+// numbers wrapped round): the order is the same.
 TEST_F(ReceiveOnLine, AKillWhileKeepingTheSecondFileKeepsTheArrivalOrder) {
-    const pid_t gone = endedProcess();
-    ASSERT_GT(gone, 0);
+    pid_t below = 0;  // a number below this process's that names no process
+    for (pid_t p = ::getpid() - 1; p > 300 && !below; --p)
+        if (::kill(p, 0) != 0 && errno == ESRCH) below = p;
+    for (const pid_t gone : {endedProcess(), below}) {
+    if (gone <= 0) continue;
+    SCOPED_TRACE("the ended process " + std::to_string(gone) + ", this one " + std::to_string(::getpid()));
+    fresh();
     common::tables::CreateTerminalReportsTable(data);
     const std::filesystem::path staging = comm->stagingFolder;
     const std::string host = serial::stagingHostName();
@@ -895,6 +902,80 @@ TEST_F(ReceiveOnLine, AKillWhileKeepingTheSecondFileKeepsTheArrivalOrder) {
         EXPECT_EQ(testsupport::readBytes(file), "FILE " + std::to_string(n) + "\r\n") << name;
     }
     EXPECT_TRUE(keptNames(staging).empty());
+    }
+}
+
+// The transfer program closes each received file without flushing it, and
+// may have told its sender it has the file: every file it closed in a
+// receive's folder goes to the disk before the first of them is kept, none
+// waits for the keeping of another (a power cut meanwhile would lose it).
+// Here a stale receive's two files, kept by the next start (the step
+// counter of the sweeps, preloaded into this test program run again as a
+// child, logs the order of its steps).
+TEST_F(ReceiveOnLine, EveryClosedFileOfAReceiveIsFlushedBeforeTheFirstIsKept) {
+    if (const char* staging = std::getenv("QM_STALE_RECEIVE_STAGING")) {
+        comm->stagingFolder = staging;
+        comm->removeStaleStaging();
+        ::_exit(0);
+    }
+    const auto exe = std::filesystem::read_symlink("/proc/self/exe");
+    const auto hook = exe.parent_path() / "libqm_sweep_hook.so";
+    ASSERT_TRUE(std::filesystem::exists(hook)) << hook << " (the sweeps' step counter) is built with the tests";
+    const pid_t gone = endedProcess();
+    ASSERT_GT(gone, 0);
+    const std::filesystem::path staging = comm->stagingFolder;
+    const std::filesystem::path receive = staging / serial::receiveFolderName(gone, 1);
+    std::filesystem::create_directories(receive);
+    testsupport::writeBytes(receive / "r1.txt", "FILE 1\r\n");
+    testsupport::writeBytes(receive / "r2.txt", "FILE 2\r\n");
+    testsupport::writeBytes(receive.string() + ".from", "AB");
+    testsupport::writeBytes(receive.string() + ".report",
+                            zmodemFileReport("r1.txt", 8) + zmodemFileReport("r2.txt", 8));
+    const auto log = folder / "steps.log";
+    const std::string test = std::string(::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name()) +
+                             "." + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int quiet = ::open("/dev/null", O_WRONLY);
+        ::dup2(quiet, 1);
+        ::dup2(quiet, 2);
+        ::setenv("QM_STALE_RECEIVE_STAGING", staging.c_str(), 1);
+        ::setenv("LD_PRELOAD", hook.c_str(), 1);
+        ::setenv("QM_SWEEP_ROOTS", staging.c_str(), 1);
+        ::setenv("QM_SWEEP_LOG", log.c_str(), 1);
+        ::setenv("QM_SWEEP_AT", "0", 1);
+        const std::string filter = "--gtest_filter=" + test;
+        ::execl(exe.c_str(), exe.c_str(), filter.c_str(), static_cast<char*>(nullptr));
+        ::_exit(5);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    std::vector<std::string> steps;
+    {
+        std::ifstream in(log);
+        for (std::string line; std::getline(in, line);) steps.push_back(line);
+    }
+    const auto firstStep = [&](const std::string& call, const std::filesystem::path& path) {
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            const std::string& line = steps[i];
+            const auto at = line.find(" " + call + " ");
+            if (at == std::string::npos || line.rfind("outside ", 0) == 0) continue;
+            const std::string named = line.substr(at + call.size() + 2);
+            if (named == path.string() || named.rfind(path.string() + " ", 0) == 0) return i;
+        }
+        return steps.size();
+    };
+    const std::size_t keptMade = firstStep("mkdir", staging / "kept");
+    const std::size_t secondFlushed = firstStep("fsync", receive / "r2.txt");
+    std::string all;
+    for (const auto& line : steps) all += line + "\n";
+    ASSERT_LT(keptMade, steps.size()) << all;
+    ASSERT_LT(secondFlushed, steps.size()) << all;
+    EXPECT_LT(secondFlushed, keptMade) << "the second file waited for the first's keeping:\n" << all;
+    // Both are kept.
+    EXPECT_EQ(comm->claimKeptFiles().size(), 2u);
 }
 
 // A power cut during the move of a received file into the kept folder,

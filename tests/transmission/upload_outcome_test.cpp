@@ -730,6 +730,65 @@ TEST_F(SendMarks, AStoppedProgramsSendIsToldWhateverProcessHasItsNumberNow) {
     ::waitpid(running, nullptr, 0);
 }
 
+// Two cloned workstations (one host name and machine id, each its own boot)
+// on one data folder: the other's send is told as stopped only once its
+// program no longer holds the mark's lock, whatever the mark's ids say. While
+// it sends, nothing is told here and a send of its file asks; once it is
+// killed, its send is told, once.
+TEST_F(SendMarks, ACloneWorkstationsLiveSendIsNeverToldAsStopped) {
+    {
+        db::Database db(data);
+        db.exec("INSERT INTO STATUS (FILE, ABBR, PAYER) VALUES ('A8.F00', 'AB', 'Payer')");
+    }
+    int ready[2], hold[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(hold), 0);
+    const pid_t clone = ::fork();
+    ASSERT_GE(clone, 0);
+    if (clone == 0) {
+        ::close(ready[0]);
+        ::close(hold[1]);
+        db::Database db(data);
+        if (!batch::markSendUnderWay(db, "A8.F00", "AB", common::DateTime::now())) ::_exit(1);
+        // The clone's boot is not this one's: its mark names another boot
+        // (written in place, so the mark keeps its lock).
+        const std::string boot = proc::bootId();
+        for (const auto& entry : std::filesystem::directory_iterator(data)) {
+            if (entry.path().filename().string().rfind(".SendUnderWay-", 0) != 0) continue;
+            std::string text = testsupport::readBytes(entry.path());
+            const auto at = text.find("\t" + boot + "\t");
+            if (boot.empty() || at == std::string::npos) ::_exit(2);
+            text.replace(at + 1, boot.size(), std::string(boot.size(), boot[0] == '0' ? '1' : '0'));
+            const int fd = ::open(entry.path().c_str(), O_WRONLY | O_TRUNC);
+            if (fd < 0 || ::write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) ::_exit(3);
+            ::close(fd);
+        }
+        char c = 'r';
+        if (::write(ready[1], &c, 1) != 1) ::_exit(4);
+        while (::read(hold[0], &c, 1) < 0) {
+        }
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(hold[0]);
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1) << "the clone's send was not written down";
+    ::close(ready[0]);
+    db::Database db(data);
+    EXPECT_TRUE(batch::sendsThatMayHaveGone(db).empty()) << "a live send told as stopped";
+    EXPECT_TRUE(batch::sentElsewhereMayBeUnderWay(db, "A8.F00", "AB"));
+
+    ::kill(clone, SIGKILL);
+    ::waitpid(clone, nullptr, 0);
+    ::close(hold[1]);
+    const auto sends = batch::sendsThatMayHaveGone(db);
+    ASSERT_EQ(sends.size(), 1u);
+    EXPECT_EQ(sends[0].name, "A8.F00");
+    batch::dismissSendsThatMayHaveGone(sends);
+    EXPECT_TRUE(batch::sendsThatMayHaveGone(db).empty()) << "told once";
+    EXPECT_TRUE(batch::sendInDoubt(db, "A8.F00", "AB"));
+}
+
 // The road of a send from its mark to its stamp, killed after each durable
 // step it takes in the data folder (the step counter of the sweeps, preloaded
 // into this test program run again as a child): the next start finds the

@@ -97,23 +97,54 @@ TEST_F(WebUploadLoad, AProgramStoppedBeforeTheFileIsMarkedSentLeavesWordThatTheP
 }
 
 // Another workstation has the same file under way (or stopped while it
-// had): the user is told it may have been sent before uploading it again.
-TEST_F(WebUploadLoad, AFileAnotherWorkstationIsSendingIsToldOfAsMaybeSent) {
+// had): the user is asked before the window offers the file, as a send over
+// the line asks. No (the default) offers nothing and leaves the other's
+// mark; Yes offers it.
+TEST_F(WebUploadLoad, AFileAnotherWorkstationIsSendingIsAskedAboutBeforeItIsOffered) {
     db::Database(data).exec("INSERT INTO STATUS (FILE, ABBR, PAYER) VALUES ('WB050103.F00', 'WB', 'Web Payer')");
     testsupport::writeBytes(carrierFolder("WB") / "WB050103.F00", "ISA");
     shared.TermCarrierAbbr = "WB";
-    testsupport::writeBytes(data / ".SendUnderWay-otherstation-4242", "WB\tWB050103.F00\t1/3/2005 2:05:09 PM\n");
-    prompter.reply(dlg::UserReply::OK);
-    ASSERT_TRUE(loadWebUpload(shared, prompter));
+    const auto other = data / ".SendUnderWay-otherstation-4242";
+    testsupport::writeBytes(other, "WB\tWB050103.F00\t1/3/2005 2:05:09 PM\n");
+    const auto marks = [&] {
+        int n = 0;
+        for (const auto& e : std::filesystem::directory_iterator(data))
+            n += e.path().filename().string().rfind(".SendUnderWay-", 0) == 0;
+        return n;
+    };
+    prompter.reply(dlg::UserReply::No);
+    auto w = loadWebUpload(shared, prompter);
+    ASSERT_TRUE(w);
     ASSERT_EQ(prompter.calls().size(), 1u);
     EXPECT_NE(prompter.calls()[0].text.find("may have been sent"), std::string::npos);
+    EXPECT_EQ(prompter.calls()[0].title, batch::kMayHaveBeenSentTitle);
+    EXPECT_EQ(prompter.calls()[0].buttons, dlg::Buttons::YesNo);
+    EXPECT_EQ(prompter.calls()[0].defaultButton, 2) << "No is the default";
+    EXPECT_EQ(w->claimFileBox, "");
+    EXPECT_FALSE(shared.globlnStatusAvailable);
+    EXPECT_EQ(markClaimFileSent(shared), 0);
+    EXPECT_TRUE(std::filesystem::exists(other));
+    EXPECT_EQ(marks(), 1) << "this program's own mark goes";
+
+    prompter = dlg::ScriptedPrompter{};
+    prompter.reply(dlg::UserReply::Yes);
+    shared.globlnStatusAvailable = true;
+    w = loadWebUpload(shared, prompter);
+    ASSERT_TRUE(w);
+    EXPECT_EQ(prompter.calls().size(), 1u);
+    EXPECT_EQ(w->claimFileBox, "WB050103.F00");
+    EXPECT_EQ(shared.gloTermSendFile, (carrierFolder("WB") / "WB050103.F00").string());
+    EXPECT_TRUE(shared.globlnStatusAvailable);
+    endWebSend(shared);
 
     // Another carrier's file of that name is no word of it.
-    std::filesystem::remove(data / ".SendUnderWay-otherstation-4242");
+    std::filesystem::remove(other);
     testsupport::writeBytes(data / ".SendUnderWay-otherstation-4243", "AB\tWB050103.F00\t1/3/2005 2:05:09 PM\n");
-    endWebSend(shared);
-    ASSERT_TRUE(loadWebUpload(shared, prompter));
-    EXPECT_EQ(prompter.calls().size(), 1u);
+    prompter = dlg::ScriptedPrompter{};
+    w = loadWebUpload(shared, prompter);
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(prompter.calls().empty());
+    EXPECT_EQ(w->claimFileBox, "WB050103.F00");
 }
 
 // A program stopped while the window was open: once the user was told, the

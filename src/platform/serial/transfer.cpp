@@ -170,6 +170,26 @@ bool heldOpenBy(pid_t pid, const std::filesystem::path& file) {
     return false;
 }
 
+// Flushes every file of a receive's folder that the transfer program
+// `pid` (0: none runs) no longer holds open, with `also`, then the report
+// and the folder: the program may have told its sender it has a file as
+// soon as it closed it, and it flushes none, so none waits for the keeping
+// of another (a power cut meanwhile would lose one its sender counts as
+// delivered).
+void flushClosedFiles(const std::filesystem::path& folder, pid_t pid, const std::filesystem::path& also,
+                      const std::string& report) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        struct stat st {};
+        if (::lstat(entry.path().c_str(), &st) != 0 || !S_ISREG(st.st_mode) || entry.path() == also) continue;
+        if (pid > 0 && heldOpenBy(pid, entry.path())) continue;
+        syncPath(entry.path().string());
+    }
+    syncPath(also.string());
+    if (!report.empty()) syncPath(report);
+    syncPath(folder.string());
+}
+
 // Whether the folder holds G-Kermit's renamed copy of a file called `name`
 // ("NAME.~N~"): it made room for a second file of that name, so while the
 // program runs, and its report lags, the file now called `name` may be the
@@ -304,9 +324,7 @@ std::optional<KeptFile> CommControl::keepFile(const std::filesystem::path& file,
     // tells it whole and its name in the receive's folder go to the disk
     // first, so that from here a power cut leaves it at least where a later
     // start keeps it from.
-    syncPath(file.string());
-    if (!reportFile_.empty()) syncPath(reportFile_);
-    syncPath(file.parent_path().string());
+    flushClosedFiles(file.parent_path(), transfer_.running() ? transfer_.pid() : 0, file, reportFile_);
     std::string error;
     const std::string root = fs::EndingSlash(stagingFolder) + kKeptFolder;
     if (stagingFolder.empty() || !makeReceiveFolder(root, &error)) return std::nullopt;
@@ -464,6 +482,14 @@ std::vector<KeptFile> CommControl::claimKeptFiles(std::vector<HeldKeptFile>* hel
             if ((::kill(pid, 0) == 0 || errno == EPERM) && !startedAfter(pid, path / "sender")) {
                 holdBack();
                 continue;
+            }
+            // An earlier build's entry has no order of its own: the one its
+            // name gives goes with it, as its new name no longer tells it.
+            pid_t orderPid = 0;
+            unsigned long long orderCount = 0;
+            if (!readKeptOrder(path, orderPid, orderCount)) {
+                const KeptOrder order(path);
+                if (!order.other) writeSynced((path / "order").string(), keptOrderText(order.pid, order.count));
             }
             // Taken over under this process's name; a second program that
             // tries the same finds it gone.

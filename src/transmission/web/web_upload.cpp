@@ -130,16 +130,23 @@ std::optional<WebUpload> loadWebUpload(common::SharedValues& shared, dlg::Prompt
                 file.clear();
             }
         }
-        if (other == OtherSend::SentAlready) {
+        // Another program's send of the file is under way, or stopped while
+        // it was: the user is asked, as a send over the line asks, before the
+        // window offers the file (No, the default, offers nothing).
+        const bool sendAnyway =
+            other == OtherSend::UnderWay &&
+            prompter.messageBox(sendUnderWayElsewhereText() + "\r\n\r\nSend " + shared.gloTermSendFile + " anyway?",
+                                batch::kMayHaveBeenSentTitle, dlg::Buttons::YesNo, dlg::Icon::Exclamation,
+                                2) == dlg::UserReply::Yes;
+        if (other == OtherSend::SentAlready || (other == OtherSend::UnderWay && !sendAnyway)) {
             batch::endSendUnderWay(db);
-            prompter.messageBox(sentAlreadyText(shared.gloTermSendFile), "", dlg::Buttons::OKOnly,
-                                dlg::Icon::Exclamation);
+            if (other == OtherSend::SentAlready)
+                prompter.messageBox(sentAlreadyText(shared.gloTermSendFile), "", dlg::Buttons::OKOnly,
+                                    dlg::Icon::Exclamation);
             // The window names no file and marks nothing.
             shared.gloTermSendFile.clear();
             shared.globlnStatusAvailable = false;
             file.clear();
-        } else if (other == OtherSend::UnderWay) {
-            prompter.messageBox(sendUnderWayElsewhereText(), "", dlg::Buttons::OKOnly, dlg::Icon::Exclamation);
         }
     }
     w.claimFileBox = file;
