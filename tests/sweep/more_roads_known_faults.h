@@ -24,7 +24,8 @@ inline std::vector<KnownFault> moreRoadsKnownFaults() {
     // carrier table leaves the file or the update's flag; the next start
     // takes it as every start does (the import again whole, the table
     // rebuilt again) and, as every start does, says nothing of it.
-    for (const char* sweep : {"kill", "power", "fault", "answers"}) {
+    for (const char* sweep :
+         {"kill", "power", "power kept", "power rename", "fault", "fault lasts", "fault call", "answers"}) {
         // From the import file moved in to its removal.
         known.push_back(betweenSteps("settings import", sweep, "^rename arrivals/RegImport\\.ini -> ",
                                      "^unlink data/RegImport\\.ini$", kStartupTells,
@@ -35,10 +36,10 @@ inline std::vector<KnownFault> moreRoadsKnownFaults() {
                                      "the next start rebuilds the table a cut-short start left, without a word"));
     }
     // The road's first step moves the import file in (a test doing): cut
-    // before that rename is flushed, or failed, the file never arrived, and
-    // nothing is imported.
+    // before that rename is flushed, or failed (once or lasting), the file
+    // never arrived, and nothing is imported.
     for (const char* rule : {kTablesWhole, kImportWhole, kFailureTold})
-        for (const char* sweep : {"power", "fault"})
+        for (const char* sweep : {"power", "fault", "fault lasts"})
             if (sweep != std::string("power") || rule != std::string(kFailureTold))
                 known.push_back({"settings import", sweep, 1, 1, rule, "the import file never arrived"});
     // A removal of the import's copy of the carrier table that fails after

@@ -15,6 +15,7 @@
 #include "common/shared_values.h"
 #include "platform/dialogs/scripted_prompter.h"
 #include "support/sweep/road_suite.h"
+#include "sweep/custom_carrier_road.h"
 #include "sweep/modes_known_faults.h"
 #include "sweep/setup_known_faults.h"
 #include "sweep/setup_road_checks.h"
@@ -23,24 +24,6 @@ namespace qm::sweep {
 namespace {
 
 using namespace setup_roads;
-
-void layPractice(const stdfs::path& root) {
-    const stdfs::path data = root / "data";
-    stdfs::create_directories(data);
-    testsupport::makeSampleDataFolder(QM_FIXTURES_DIR, data);
-    nameDataFolder(root / "registry", data);
-    layArchive(root, data);
-}
-
-// SU routes its receiver ID exactly when it has its row.
-void checkRouting(const stdfs::path& data, Findings& f) {
-    const bool row = carrierFolders(data).count("SU") > 0;
-    const auto routes = tableRows(data, "RCVIDS", {"CARABBR"});
-    const bool routed = std::find(routes.begin(), routes.end(), "SU") != routes.end();
-    if (row != routed)
-        f.add(kCarriersWhole, std::string("SR001 is ") + (routed ? "" : "not ") + "routed to SU, which " +
-                                  (row ? "has" : "has no") + " row");
-}
 
 Road customCarrier() {
     Road road;

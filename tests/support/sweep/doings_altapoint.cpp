@@ -197,6 +197,14 @@ struct OpenedPreview {
 };
 std::optional<OpenedPreview> opened;
 
+// The preview closed when its Next ends, however it ends (a doing that
+// throws ends the program's doing, as the window's one guard does): a
+// preview left open would close its practice tables only as the program
+// exits, after the table layer's own records are gone.
+struct ClosesPreview {
+    ~ClosesPreview() { opened.reset(); }
+};
+
 // AltaPoint 5's selection and preview; false (told) when there is none.
 bool openAP5(Context& c) {
     opened.reset();
@@ -221,6 +229,7 @@ bool openAP5(Context& c) {
 }
 
 void goAP5(Context& c) {
+    const ClosesPreview closes;
     if (!opened || !opened->connection) {
         tell("end", "ap5claims no preview");
         return;
@@ -240,7 +249,6 @@ void goAP5(Context& c) {
             connection.close();
             return end;
         });
-    opened.reset();
 }
 
 // AltaPoint 7's selection and preview; false (told) when there is none.
@@ -271,6 +279,7 @@ bool openAP7(Context& c) {
 }
 
 void goAP7(Context& c) {
+    const ClosesPreview closes;
     if (!opened) {
         tell("end", "ap7claims no preview");
         return;
@@ -289,7 +298,6 @@ void goAP7(Context& c) {
             connection->close();
             return end;
         });
-    opened.reset();
 }
 
 // Each doing as the careful user of the AltaPoint roads goes it.

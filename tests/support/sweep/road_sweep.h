@@ -141,6 +141,12 @@ struct Road {
     // Its checks take their first look at the clean run (they compare later
     // runs with it): each test's process counts the road itself.
     bool checksLearnTheCleanRun = false;
+    // Power states and failure kinds ("power kept", "fault lasts", ...) kept
+    // out of this road's sweeps unless QM_SWEEP_POWER_STATES or
+    // QM_SWEEP_FAULT_KINDS names them ("all" included): states whose
+    // findings the road's known faults do not list yet. Each goes once its
+    // findings are entered or mended.
+    std::set<std::string> statesKeptOut = {};
 };
 
 // A fault not mended yet (or a finding kept by decision): the rule it breaks
@@ -396,7 +402,9 @@ public:
     // start runs with the space freed) and "fault call" (the first call
     // beside the steps after step k-1 fails: an open of an existing file for
     // writing, a read, a close, chmod or chown, a statement).
-    // QM_SWEEP_FAULT_KINDS ("fault,fault lasts") names those to try.
+    // Every kind is tried but those a road keeps out (`statesKeptOut`);
+    // QM_SWEEP_FAULT_KINDS ("fault,fault lasts", or "all") names those to
+    // try instead.
     static const std::vector<std::string>& faultKinds() {
         static const std::vector<std::string> all{"fault", "fault lasts", "fault call"};
         return all;
@@ -628,7 +636,9 @@ public:
     // The power sweep's states, each a sweep of its own: "power" (names
     // undone), "power kept" (names kept, data at its last flush) and "power
     // rename" (names kept, a rename over a file flushing its data).
-    // QM_SWEEP_POWER_STATES ("power,power kept") names those to try.
+    // Every state is tried but those a road keeps out (`statesKeptOut`);
+    // QM_SWEEP_POWER_STATES ("power,power kept", or "all") names those to
+    // try instead.
     int shares_ = 1;  // how many states share the power or fault sweep's stride
     static const std::vector<std::pair<std::string, PowerState>>& powerStates() {
         static const std::vector<std::pair<std::string, PowerState>> all{
@@ -649,21 +659,21 @@ public:
             std::vector<std::string> states;
             if (which == "power")
                 for (const auto& st : powerStates())
-                    if (chosen("QM_SWEEP_POWER_STATES", st.first)) states.push_back(st.first);
+                    if (chosen("QM_SWEEP_POWER_STATES", st.first, road_.statesKeptOut)) states.push_back(st.first);
             if (which == "fault")
                 for (const auto& kind : faultKinds())
-                    if (chosen("QM_SWEEP_FAULT_KINDS", kind)) states.push_back(kind);
+                    if (chosen("QM_SWEEP_FAULT_KINDS", kind, road_.statesKeptOut)) states.push_back(kind);
             shares_ = static_cast<int>(states.size());
             for (std::size_t i = 0; i < states.size(); ++i) sweepOne(states[i], static_cast<int>(i), which);
             return;
         }
         sweepOne(which, -1, which);
     }
-    // Unset, the states every road has been swept in (names undone; a call
-    // failing once); "all", every state.
-    static bool chosen(const char* setting, const std::string& which) {
+    // Unset, every state but those the road keeps out (`statesKeptOut`);
+    // "all", every state; else those the list names.
+    static bool chosen(const char* setting, const std::string& which, const std::set<std::string>& keptOut = {}) {
         const char* v = std::getenv(setting);
-        if (!v || !*v) return which == "power" || which == "fault";
+        if (!v || !*v) return !keptOut.count(which);
         if (std::string(v) == "all") return true;
         std::stringstream list(v);
         for (std::string s; std::getline(list, s, ',');)

@@ -28,6 +28,11 @@
 //                  question
 //   clock+<seconds>  the program's clock (its dates and times, not the
 //                  machine's) runs that many seconds ahead
+// A doing may be one workstation's alone, for a pair of roads whose second
+// program (another workstation, its settings in a folder named "other") goes
+// another road than the first:
+//   first:<doing>  done only by the first workstation (not from "other")
+//   other:<doing>  done only by the other workstation
 // Other roads add their doings in files of their own (doings_*.cpp, through
 // sweep_program.h); a doing not named here is looked up among those.
 // Message boxes are answered as a careful user would (Abort in an error box,
@@ -448,7 +453,14 @@ int main(int argc, char** argv) {
     qm::sweep_program::outcome.open(out ? out : "/dev/null", std::ios::app);
     Program program{stdfs::path(argv[1])};
     for (int i = 2; i < argc; ++i) {
-        const std::string what = argv[i];
+        std::string what = argv[i];
+        // One workstation's doing of a pair of roads.
+        for (const std::string at : {"first:", "other:"}) {
+            if (what.rfind(at, 0) != 0) continue;
+            what.erase(0, at.size());
+            if ((program.root.filename() == "other") != (at == "other:")) what.clear();
+        }
+        if (what.empty()) continue;
         // What a doing throws reaches the user as the program's error box
         // does (its one guard), and the program goes on.
         try {
