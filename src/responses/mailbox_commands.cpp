@@ -16,6 +16,7 @@
 #include "platform/zip/zip.h"
 #include "responses/ack_detail_report.h"
 #include "responses/ack_translation.h"
+#include "responses/claim_file_match.h"
 #include "responses/file_kind.h"
 #include "responses/mailbox_folders.h"
 #include "responses/report_unpack.h"
@@ -437,7 +438,14 @@ void ViewClaimFiles(const MailboxContext& context, MailboxList& list) {
             const std::optional<stdfs::path> kept = claimFileOfBatch(context.dataFolder(), batch);
             const std::string expected = kept ? kept->string() : (claimFiles / (batch + ".txt")).string();
             if (kept && isFile(kept->string())) {
-                show(kept->string());
+                // An acknowledgment from or to another submitter answers
+                // another office's batch of the same number: said first.
+                const std::optional<std::string> other =
+                    anotherSubmittersBatchOfReport(list.rows[i].file, batch, *kept);
+                if (!other || context.prompter.messageBox(*other + kOpenAnotherSubmittersBatch + batch + ".txt anyway?",
+                                                          kAnotherSubmittersBatchTitle, dlg::Buttons::YesNo,
+                                                          dlg::Icon::None) == dlg::UserReply::Yes)
+                    show(kept->string());
                 continue;
             }
             context.prompter.messageBox("The following claim file: \r\n\"" + expected +

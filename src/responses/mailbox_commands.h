@@ -123,7 +123,8 @@ void OpenReports(const MailboxContext& context, MailboxList& list);
 // View Claim File: the kept claim file of each selected report's batch
 // (ClaimFiles/<batch>.txt, a batch of digits only), or one the user picks,
 // shown one segment per line from "<file>_unwrapped.txt", which joins
-// TempFileList.
+// TempFileList. An acknowledgment sent to or by another submitter than the
+// kept claim file of its batch is told, and that file shown only on Yes.
 void ViewClaimFiles(const MailboxContext& context, MailboxList& list);
 
 // The claim file's text one segment per line (terminator: its 106th

@@ -12,6 +12,7 @@
 #include "platform/zip/zip.h"
 #include "responses/ack_detail_report.h"
 #include "responses/ack_translation.h"
+#include "responses/claim_file_match.h"
 #include "responses/file_kind.h"
 #include "responses/report_unpack.h"
 #include "responses/x12_envelope.h"
@@ -388,6 +389,13 @@ void ViewClaimBatch(const ReportListContext& context, ReportListState& list) {
     const std::string shownPath =
         claimFile ? claimFile->string() : (dataFolder / "ClaimFiles" / (row.batch + ".txt")).string();
     if (claimFile && exists(claimFile->string())) {
+        // An acknowledgment from or to another submitter answers another
+        // office's batch of the same number: said before this one is shown.
+        if (const std::optional<std::string> other = anotherSubmittersBatchOfReport(row.fileWithPath, row.batch, *claimFile);
+            other && context.prompter.messageBox(*other + kOpenAnotherSubmittersBatch + row.batch + ".txt anyway?",
+                                                 kAnotherSubmittersBatchTitle, dlg::Buttons::YesNo,
+                                                 dlg::Icon::None) != dlg::UserReply::Yes)
+            return;
         try {
             openInViewer(context, claimFile->string());
         } catch (const std::exception&) {

@@ -88,7 +88,9 @@ std::vector<AckBatchStatus> acknowledgedBatches(const std::string& text);
 // last; "" when it names none.
 std::string acknowledgedBatch(const std::string& text);
 
-// View Claim Batch: the first selected row decides.
+// View Claim Batch: the first selected row decides. An acknowledgment sent
+// to or by another submitter than this folder's claim file of its batch is
+// told, and the claim file opened only on Yes.
 void ViewClaimBatch(const ReportListContext& context, ReportListState& list);
 
 // The claim file with a CR LF after every "~" (and one at the end), written

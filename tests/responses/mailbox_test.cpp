@@ -14,6 +14,7 @@
 #include "platform/db/database.h"
 #include "platform/dialogs/file_chooser.h"
 #include "platform/dialogs/scripted_prompter.h"
+#include "responses/claim_file_match.h"
 #include "responses/mailbox_commands.h"
 #include "responses/mailbox_folders.h"
 #include "responses/mailbox_layout.h"
@@ -546,22 +547,32 @@ TEST_F(Mailbox, AnAcknowledgmentOfManyBatchesIsNotedWithinItsField) {
 // A row of a report another workstation deleted (file and row) after the
 // list was read: a click says so and drops the row.
 TEST_F(Mailbox, AClickOnAReportDeletedElsewhereSaysSoAndDropsItsRow) {
-    const std::string gone = addReport("gone.txt", "", "text");
-    addReport("kept.txt", "", "text");
-    MailboxList list = listOf("INBOX");
-    ASSERT_EQ(list.rows.size(), 2u);
-    fs::remove(gone);
-    db::Database(data()).exec("DELETE FROM RPTS WHERE FILE = ?", {gone});
-    for (std::size_t i = 0; i < list.rows.size(); ++i) list.selected[i] = list.rows[i].file == gone;
-    prompter.reply(dlg::UserReply::OK);
-    const PreviewOutcome shown = PreviewReport(context(), list);
-    ASSERT_EQ(prompter.calls().size(), 1u);
-    EXPECT_EQ(prompter.calls()[0].title, "Report no longer there");
-    EXPECT_NE(prompter.calls()[0].text.find(gone), std::string::npos);
-    ASSERT_EQ(list.rows.size(), 1u);
-    EXPECT_EQ(list.rows[0].file, (data() / "kept.txt").string());
-    EXPECT_TRUE(list.stale);
-    ASSERT_TRUE(shown.text);
+    // A report, and an archive not yet unpacked (the payer's zipped mail).
+    for (const bool archive : {false, true}) {
+        SCOPED_TRACE(archive ? "archive" : "report");
+        const fs::path zip = data() / "GONE.zip";
+        if (archive) testsupport::buildZip(zip, {{"one.txt", "first"}});
+        const std::string gone = archive ? addReport(zip.string(), "", "") : addReport("gone.txt", "", "text");
+        const std::string kept = addReport(archive ? "kept2.txt" : "kept.txt", "", "text");
+        MailboxList list = listOf("INBOX");
+        ASSERT_EQ(list.rows.size(), 2u);
+        fs::remove(gone);
+        db::Database(data()).exec("DELETE FROM RPTS WHERE FILE = ?", {gone});
+        for (std::size_t i = 0; i < list.rows.size(); ++i) list.selected[i] = list.rows[i].file == gone;
+        prompter.reply(dlg::UserReply::OK);
+        const std::size_t boxes = prompter.calls().size();
+        const PreviewOutcome shown = PreviewReport(context(), list);
+        ASSERT_EQ(prompter.calls().size(), boxes + 1);
+        EXPECT_EQ(prompter.calls().back().title, "Report no longer there");
+        EXPECT_NE(prompter.calls().back().text.find(gone), std::string::npos);
+        ASSERT_EQ(list.rows.size(), 1u);
+        EXPECT_EQ(list.rows[0].file, kept);
+        EXPECT_TRUE(list.stale);
+        ASSERT_TRUE(shown.text);
+        // Nothing was unpacked from a deleted archive.
+        EXPECT_FALSE(fs::exists(data() / "GONE"));
+        db::Database(data()).exec("DELETE FROM RPTS WHERE FILE = ?", {kept});
+    }
 }
 
 TEST_F(Mailbox, ZippedReportUnpacksIntoReportsOfItsOwn) {
@@ -1022,6 +1033,39 @@ TEST_F(Mailbox, ViewClaimFileOfAViewed997FindsTheBatchItsPreviewShows) {
         ViewClaimFiles(context(), list);
         EXPECT_TRUE(prompter.calls().empty());
         EXPECT_EQ(handOvers.notepad, std::vector<std::string>{kept.string() + "_unwrapped.txt"});
+    }
+}
+
+// Claim File on two 997s of batch 1, one to this folder's submitter and one
+// to another (SUBMIT02), with another report between: the other
+// submitter's is told, naming both ids, and its claim file shown only on
+// Yes; the rows after it are still handled.
+TEST_F(Mailbox, ViewClaimFileTellsAnAcknowledgmentOfAnotherSubmitter) {
+    fs::create_directories(data() / "ClaimFiles");
+    const fs::path kept = data() / "ClaimFiles" / "1.txt";
+    writeBytes(kept, readBytes(kFixtures / "claims" / "prof_small.837"));
+    const std::string ack = readBytes(kFixtures / "responses" / "ack_errors.997");
+    const std::string other = addReport("other.997", "", withAckSegment(ack, "QMSUBMIT01     ", "SUBMIT02       "));
+    const std::string ours = addReport("ours.997", "", ack);
+    for (const UserReply answer : {UserReply::No, UserReply::Yes}) {
+        SCOPED_TRACE(answer == UserReply::Yes ? "Yes" : "No");
+        MailboxList list = listOf("INBOX");
+        for (std::size_t i = 0; i < list.rows.size(); ++i)
+            list.selected[i] = list.rows[i].file == other || list.rows[i].file == ours;
+        handOvers.notepad.clear();
+        prompter.reply(answer);
+        const std::size_t boxes = prompter.calls().size();
+        ViewClaimFiles(context(), list);
+        ASSERT_EQ(prompter.calls().size(), boxes + 1);
+        const auto& box = prompter.calls().back();
+        EXPECT_EQ(box.title, kAnotherSubmittersBatchTitle);
+        EXPECT_NE(box.text.find("SUBMIT02"), std::string::npos) << box.text;
+        EXPECT_NE(box.text.find("QMSUBMIT01"), std::string::npos) << box.text;
+        EXPECT_EQ(box.buttons, dlg::Buttons::YesNo);
+        const std::string shown = kept.string() + "_unwrapped.txt";
+        const std::vector<std::string> expected =
+            answer == UserReply::Yes ? std::vector<std::string>{shown, shown} : std::vector<std::string>{shown};
+        EXPECT_EQ(handOvers.notepad, expected);
     }
 }
 

@@ -15,6 +15,7 @@
 #include "platform/dialogs/scripted_prompter.h"
 #include "platform/process/process.h"
 #include "platform/registry/registry.h"
+#include "responses/claim_file_match.h"
 #include "responses/report_unpack.h"
 #include "responses/report_view.h"
 #include "report_hand_overs.h"
@@ -292,6 +293,73 @@ TEST_F(View, ClaimBatchFromAnAcknowledgment) {
     ViewClaimBatch(context(), list);
     EXPECT_EQ(prompter.calls().back().title, "Batch Number Unknown!");
     EXPECT_EQ(acknowledgedBatch(readBytes(kFixtures / "responses" / "ack_two_groups.997")), "2");
+}
+
+// An acknowledgment answering a batch of the number this folder's claim file
+// has, but sent to another submitter (or by another payer), answers another
+// office's batch: View Claim Batch says so, naming both pairs of ids, and
+// opens this folder's claim file only on Yes. The ids compared are those of
+// the interchange that names the batch, with the claim file wrapped or one
+// segment per line; a claim file that names no ids (not X12) is opened as before.
+TEST_F(View, ClaimBatchOfAnotherSubmitterIsToldBeforeItIsOpened) {
+    const std::string claim = readBytes(kFixtures / "claims" / "prof_small.837");
+    std::string wrapped = claim;
+    std::erase(wrapped, '\n');
+    std::erase(wrapped, '\r');
+    const std::string ack = readBytes(kFixtures / "responses" / "ack_errors.997");
+    auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+        text.replace(text.find(from), from.size(), to);
+        return text;
+    };
+    const std::string ours = "QMSUBMIT01     ";
+    const std::string toOther = replaced(ack, ours, "SUBMIT02       ");
+    const std::string fromOther = replaced(ack, "12345          ", "99999          ");
+    // Two interchanges: batch 7 of another submitter, then batch 1 of ours.
+    const std::string twoInterchanges =
+        replaced(replaced(ack, ours, "SUBMIT02       "), "AK1*HC*1~", "AK1*HC*7~") + ack;
+    const struct {
+        const char* name;
+        std::string ack, claim;
+        const char* other;  // the id the box names, or none: opened without a box
+    } cases[] = {
+        {"ours", ack, claim, nullptr},
+        {"ours, wrapped claim file", ack, wrapped, nullptr},
+        {"to SUBMIT02", toOther, claim, "SUBMIT02"},
+        {"to SUBMIT02, wrapped claim file", toOther, wrapped, "SUBMIT02"},
+        {"from another payer", fromOther, claim, "99999"},
+        {"batch 1 in the second interchange", twoInterchanges, claim, nullptr},
+        {"a claim file that is not X12", toOther, "claim file", nullptr},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        for (const dlg::UserReply answer : {dlg::UserReply::No, dlg::UserReply::Yes}) {
+            SCOPED_TRACE(std::string(c.name) + (answer == dlg::UserReply::Yes ? ", Yes" : ", No"));
+            const fs::path claimFile = folder.path() / "ClaimFiles" / "1.txt";
+            writeBytes(claimFile, c.claim);
+            list = {};
+            addReport("ack" + std::to_string(++n) + ".997", c.ack);
+            handOvers.notepad.clear();
+            const std::size_t boxes = prompter.calls().size();
+            if (c.other) prompter.reply(answer);
+            ViewClaimBatch(context(), list);
+            EXPECT_EQ(list.rows[0].batch, "1");
+            if (!c.other) {
+                EXPECT_EQ(prompter.calls().size(), boxes);
+                EXPECT_EQ(handOvers.notepad, std::vector<std::string>{claimFile.string()});
+                continue;
+            }
+            ASSERT_EQ(prompter.calls().size(), boxes + 1);
+            const dlg::PromptCall& box = prompter.calls().back();
+            EXPECT_EQ(box.title, kAnotherSubmittersBatchTitle);
+            EXPECT_NE(box.text.find(c.other), std::string::npos) << box.text;
+            EXPECT_NE(box.text.find("QMSUBMIT01"), std::string::npos) << box.text;
+            EXPECT_NE(box.text.find("batch 1 "), std::string::npos) << box.text;
+            EXPECT_EQ(box.buttons, dlg::Buttons::YesNo);
+            EXPECT_EQ(handOvers.notepad,
+                      answer == dlg::UserReply::Yes ? std::vector<std::string>{claimFile.string()}
+                                                    : std::vector<std::string>{});
+        }
+    }
 }
 
 TEST(Unwrap, OneSegmentPerLineBesideTheFile) {

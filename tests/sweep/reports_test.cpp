@@ -9,9 +9,15 @@
 // step of the road and again after it. And each is paired with the other
 // report: while the first workstation is held after each step of its EOB,
 // another opens a 997 detail report on the same data folder (and the other
-// way round); both fill their work tables in the program's temporary folder.
+// way round), also as another user of the folder's group, on a cloned
+// machine, after the first was killed (the same day or the next morning),
+// and having read its list before the step; both fill their work tables in
+// the program's temporary folder. An office's environments (another user's
+// umask, a repeated process number, a cloned machine) run when
+// QM_SWEEP_OFFICE names them.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 #include <sstream>
 #include <string>
@@ -95,8 +101,19 @@ Road eobRoad() {
     return road;
 }
 
+// An office's environments over a report road (each skipped unless
+// QM_SWEEP_OFFICE names it): another user's umask, a process number that
+// repeats, two cloned machines.
+#define QM_REPORT_OFFICE_SWEEPS(Suite)                                                                  \
+    TEST_F(Suite, ASecondUserOfUmask022AtEveryStep) { sweep_->sweep("second user umask 022"); }       \
+    TEST_F(Suite, ASecondUserOfUmask077AtEveryStep) { sweep_->sweep("second user umask 077"); }       \
+    TEST_F(Suite, KilledAndStartedAgainWithTheSameProcessNumber) { sweep_->sweep("same pid"); }       \
+    TEST_F(Suite, ASecondWorkstationOfTheSameHostNameAtEveryStep) { sweep_->sweep("same host"); }     \
+    static_assert(true, "a semicolon follows the tests")
+
 QM_ROAD_SWEEP_SUITE(EobSweep, eobRoad, newRoadsKnownFaults);
 TEST_F(EobSweep, AnotherRemittancesEobBeforeEveryStepAndAfter) { sweep_->sweep("stale"); }
+QM_REPORT_OFFICE_SWEEPS(EobSweep);
 
 // ---- the 997 detail report ----
 
@@ -163,6 +180,7 @@ Road ackDetailRoad() {
 
 QM_ROAD_SWEEP_SUITE(AckDetailSweep, ackDetailRoad, newRoadsKnownFaults);
 TEST_F(AckDetailSweep, AnotherAcknowledgmentsReportBeforeEveryStepAndAfter) { sweep_->sweep("stale"); }
+QM_REPORT_OFFICE_SWEEPS(AckDetailSweep);
 
 // ---- the EOB beside the 997 detail report ----
 
@@ -201,23 +219,59 @@ Road pairOfReports(bool eobFirst) {
         ackReportsHoldTheirOwnRows(root, f);
         finishShows(root, eobFirst ? "eob-a" : "ack-a", f);
         eachReportShownOrTold(root, f);
-        // The other workstation made the other report.
+        // The other workstation made the other report (of the first file, or
+        // of the second when it read before the step).
         const std::string second = fs::readFile(root / "out" / "second.txt").value_or("");
-        const std::string other = std::string("end\t") + (eobFirst ? "ack-a " : "eob-a ");
-        if (!second.empty() && second.find(other) == std::string::npos)
-            f.add(kReportOwnRows, "second.txt: the other workstation made no " + other.substr(4) + "report");
+        const std::string kind = eobFirst ? "ack-" : "eob-";
+        if (!second.empty() && second.find("end\t" + kind + "a ") == std::string::npos &&
+            second.find("end\t" + kind + "b ") == std::string::npos)
+            f.add(kReportOwnRows, "second.txt: the other workstation made no " + kind + "a or " + kind + "b report");
     };
     road.ownTables = {"ERADATA", "ERAFOOTE", "RAW997D", "997RPT"};
+    // Another workstation opens the other report of another file before the
+    // step, and once more after the road.
+    road.staleRead = {"start", eobFirst ? "ack-b" : "eob-b"};
+    road.staleAct = {eobFirst ? "ack-b" : "eob-b"};
+    // The pair's modes beyond the second workstation try the road's two ends
+    // (every step with QM_SWEEP_EVERY_STEP).
+    for (const char* mode : {"second user", "second user setgid", "order", "night", "stale"})
+        road.modeStride[mode] = 1 << 20;
     return road;
+}
+
+// The pair's modes beyond the second workstation run when named: by
+// QM_SWEEP_REPORT_PAIRS (the road's two ends), or in the every-step run.
+void pairSweep(RoadSweep* sweep, const std::string& mode) {
+    const char* pairs = std::getenv("QM_SWEEP_REPORT_PAIRS");
+    if (!everyStep() && !(pairs && *pairs && std::string(pairs) != "0"))
+        GTEST_SKIP() << "the pair's other modes run when QM_SWEEP_REPORT_PAIRS or QM_SWEEP_EVERY_STEP is set";
+    sweep->sweep(mode);
 }
 Road eobBesideAckDetail() { return pairOfReports(true); }
 Road ackDetailBesideEob() { return pairOfReports(false); }
 
+// The pair in every mode that has another workstation: held beside it (also
+// as another user of the group, on a cloned machine), killed before it goes
+// the whole road (the same day, the next morning), and its list read before
+// the step.
+#define QM_REPORT_PAIR_SWEEPS(Suite)                                                                         \
+    TEST_F(Suite, ASecondUserOfTheGroupAtEveryStep) { pairSweep(sweep_, "second user"); }                   \
+    TEST_F(Suite, ASecondUserOfASetgidFolderAtEveryStep) { pairSweep(sweep_, "second user setgid"); }       \
+    TEST_F(Suite, AnotherWorkstationsReportBeforeTheKilledOneStartsAgain) { pairSweep(sweep_, "order"); }   \
+    TEST_F(Suite, AnotherWorkstationsReportTheNextMorning) { pairSweep(sweep_, "night"); }                  \
+    TEST_F(Suite, AnotherWorkstationsReportOfAnotherFileBeforeEveryStepAndAfter) {                           \
+        pairSweep(sweep_, "stale");                                                                          \
+    }                                                                                                        \
+    TEST_F(Suite, ASecondWorkstationOfTheSameHostNameAtEveryStep) { sweep_->sweep("same host"); }            \
+    static_assert(true, "a semicolon follows the tests")
+
 using EobBesideAckDetailSweep = RoadSweepSuite<eobBesideAckDetail, newRoadsKnownFaults>;
 TEST_F(EobBesideAckDetailSweep, A997DetailReportOfAnotherWorkstationAtEveryStep) { sweep_->sweep("second"); }
+QM_REPORT_PAIR_SWEEPS(EobBesideAckDetailSweep);
 
 using AckDetailBesideEobSweep = RoadSweepSuite<ackDetailBesideEob, newRoadsKnownFaults>;
 TEST_F(AckDetailBesideEobSweep, AnEobOfAnotherWorkstationAtEveryStep) { sweep_->sweep("second"); }
+QM_REPORT_PAIR_SWEEPS(AckDetailBesideEobSweep);
 
 }  // namespace
 }  // namespace qm::sweep
