@@ -334,24 +334,6 @@ std::string notConfiguredText(const std::string& fullName, const std::string& ab
            "carriers. These claims will not be processed";
 }
 
-// The finished claims (CHARTNO, batch) of a claim table an earlier run
-// left in the data folder; none without one.
-std::vector<std::pair<std::string, std::int64_t>> LeftOverFinishedClaims(const std::filesystem::path& data) {
-    std::vector<std::pair<std::string, std::int64_t>> out;
-    db::Database db(data);
-    if (!db.tableExists("HIST_TMP"))
-        return out;
-    const db::RowSet rows = db.queryAll(
-        "SELECT CHARTNO, BATCH FROM HIST_TMP WHERE Coalesce(EXCLUDED, 0) = 0 AND Trim(Coalesce(ELEXFXD, '')) <> ''");
-    for (std::size_t r = 0; r < rows.rows.size(); ++r) {
-        const std::string number = trimmed(textOf(rows.at(r, "BATCH")));
-        if (number.empty() || number.size() > 18 || number.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        out.emplace_back(trimmed(textOf(rows.at(r, "CHARTNO"))), std::stoll(number));
-    }
-    return out;
-}
-
 class Run {
 public:
     Run(const GeneratorPorts& ports, ClaimData& data, TemplateCursor cursor, const GeneratorPolicy& policy,
@@ -550,7 +532,7 @@ GeneratorEnd Run::run() {
     batch::RecordedClaims marked;
     if (!guard_.step(75, [&] {
             batch::SettleInterruptedClaimFiles(dataFolder_);
-            leftOver = LeftOverFinishedClaims(dataFolder_);
+            leftOver = batch::LeftOverFinishedClaims(dataFolder_);
             marked = batch::SettleLeftOverMarks(shared_, &p_.settings, &question);
             batch::SettleLeftOverRunClaims(dataFolder_, &unfinished, marked);
         }))
@@ -1109,21 +1091,9 @@ void Run::nameFinishedMarks(const std::vector<std::pair<std::string, std::int64_
                             const batch::RecordedClaims& marked) {
     if (marked.empty())
         return;
-    std::string names;
-    batch::RecordedClaims named;
-    for (const auto& [chart, number] : leftOver) {
-        const auto invoice = batch::UnmarkedInvoiceOf(chart);
-        if (!invoice || !marked.count({*invoice, number}) || !named.insert({*invoice, number}).second)
-            continue;
-        finishedNow_[*invoice] = number;
-        names += "\r\n" + chart + " (batch " + std::to_string(number) + ")";
-    }
-    for (const auto& [invoice, number] : marked) {
-        if (named.count({invoice, number}))
-            continue;
+    for (const auto& [invoice, number] : marked)
         finishedNow_[invoice] = number;
-        names += "\r\nInvoice " + std::to_string(invoice) + " (batch " + std::to_string(number) + ")";
-    }
+    const std::string names = batch::FinishedMarksNames(leftOver, marked);
     std::string logged = names;
     std::replace(logged.begin(), logged.end(), '\r', ' ');
     std::replace(logged.begin(), logged.end(), '\n', ' ');
@@ -1444,10 +1414,7 @@ std::string LostRunClaimText(std::int64_t batch) {
 }
 
 std::string FinishedMarksText(const std::string& names) {
-    return "Quillmark finished the marks of a claim run that was interrupted before it made them: these claims of "
-           "its claim files are now marked billed in AltaPoint:" +
-           names +
-           "\r\n\r\nTheir claim files are in the out-box. These claims are not taken up again in this claim file.";
+    return batch::InterruptedMarksFinishedText(names) + " These claims are not taken up again in this claim file.";
 }
 
 std::string HeldClaimsQuestion(const std::string& lines) {

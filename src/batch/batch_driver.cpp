@@ -106,13 +106,25 @@ RunEnd BatchDriver::tmrGo_Timer() {
         generated = generated || queue.row(i).fullPath == kAltaPointEntry;
     if (!generated) {
         const std::filesystem::path data = s.DataFolder;
+        std::string finishedMarks;
         guard.step(50, [&] {
             SettleInterruptedClaimFiles(data);
             // An AltaPoint run that ended before its user answered the marks
             // question: the question says so and names its finished files.
             InterruptedRunMarkQuestion question(ports_.prompter, data);
-            SettleLeftOverRunClaims(data, nullptr, SettleLeftOverMarks(s, &ports_.settings, &question));
+            // Its finished claims, read before the table goes: the marks the
+            // settling finishes are told claim by claim.
+            const auto leftOver = LeftOverFinishedClaims(data);
+            const auto marked = SettleLeftOverMarks(s, &ports_.settings, &question);
+            SettleLeftOverRunClaims(data, nullptr, marked);
+            finishedMarks = FinishedMarksNames(leftOver, marked);
         });
+        if (!finishedMarks.empty())
+            guard.step(55, [&] {
+                ports_.prompter.messageBox(InterruptedMarksFinishedText(finishedMarks),
+                                           std::string(kApplicationTitle), dlg::Buttons::OKOnly,
+                                           dlg::Icon::Information);
+            });
         // Should a left-over table still be there, this run's claims are
         // numbered after its own.
         guard.step(60, [&] { s.ClaimUCNCounter = HighestRunClaimNumber(data); });

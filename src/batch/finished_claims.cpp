@@ -12,6 +12,7 @@
 
 #include <sys/stat.h>
 
+#include "batch/practice_run.h"
 #include "batch/run_completion.h"
 #include "batch/unmarked_claims.h"
 #include "common/carrier_abbr.h"
@@ -467,12 +468,11 @@ void ForgoRecordedMark(apdb::Connection& connection, PracticeClaimKeys& keys, st
     });
 }
 
-bool RunClaimsAreRecorded(const common::SharedValues& shared, reg::Store* settings) {
-    if (!markedPractice(shared))
-        return false;
-    return !settings ||
-           common::RegistryRoutines::at(*settings, common::kApplicationSettings).getNumber(kMarkSetting, kMarkAsk) !=
-               kMarkNever;
+bool RunClaimsAreRecorded(const common::SharedValues& shared, reg::Store* /*settings*/) {
+    // Whatever the marks setting: claims that are never marked went out all
+    // the same, and stay claimed against every workstation (their marks
+    // take back only the billing-history rows).
+    return markedPractice(shared);
 }
 
 // The claims kept beside the claim table before the practice records them,
@@ -539,6 +539,11 @@ void RecordCarrierClaims(const common::SharedValues& shared, std::string_view ca
         claims.insert({invoice, batch});
     if (claims.empty())
         return;
+    // The claims are claimed only while the run still holds the practice:
+    // the hold may have been lost since the carrier's check (a server
+    // restart), and another workstation may have sent them meanwhile.
+    if (const std::string lost = EnsurePracticeRunHeld(shared); !lost.empty())
+        throw std::runtime_error(lost);
     keepRecordedClaims(data, claims, "carrier " + std::string(carrierAbbr));
     // A saved file's row stays until the finished file's claims are stamped.
     changePractice(shared, claims, RunKey(data), {}, connection);

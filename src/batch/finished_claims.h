@@ -15,8 +15,11 @@
 // them back when the user chooses not to mark the claims. The file goes
 // with the run's practice file (ForgetRunPractice).
 //
-// Nothing is recorded outside AltaPoint mode, for a practice without a
-// prefix (AltaPoint 5 and 6), or when the marks setting says never to mark.
+// Nothing is recorded outside AltaPoint mode, or for a practice without a
+// prefix (AltaPoint 5 and 6). Under every marks setting the claims are
+// recorded: claims never to be marked went out all the same, and, as after a
+// No, their marks step takes back only the billing-history rows, so that
+// the run's keys keep them claimed against every workstation.
 #pragma once
 
 #include <cstdint>
@@ -111,9 +114,9 @@ void ReleaseRecordedClaim(apdb::Connection& connection, PracticeClaimKeys& keys,
 void ForgoRecordedMark(apdb::Connection& connection, PracticeClaimKeys& keys, std::string_view apTableType,
                        std::string_view prefix, std::int32_t invoice, std::int64_t batch, const std::string& run);
 
-// True when the run's claims are marked (and so recorded as they finish):
-// AltaPoint mode, a practice named, and a marks setting other than never
-// (`settings` null: the default, which asks).
+// True when the run's claims are recorded as they finish: AltaPoint mode
+// and a practice named, whatever the marks setting (`settings`, kept for
+// the callers, is not read).
 bool RunClaimsAreRecorded(const common::SharedValues& shared, reg::Store* settings);
 
 // Records the claims of the finished file `finishedName` (the HIST_TMP rows

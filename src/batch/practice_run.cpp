@@ -56,6 +56,9 @@ struct ServerHold {
 struct KeptHold {
     std::weak_ptr<void> hold;
     ServerHold* server = nullptr;
+    // The hold was lost and taken again where no one was told (a check that
+    // asked for no text): the next check that asks is given it.
+    std::string untold;
 };
 std::mutex& keptMutex() {
     static std::mutex m;
@@ -270,10 +273,14 @@ std::string EnsurePracticeRunHeld(const common::SharedValues& shared, std::strin
     if (!held || !it->second.server)
         return {};  // no hold of this program any longer, or a lock file, which its holder never loses
     ServerHold& hold = *it->second.server;
+    std::string& untold = it->second.untold;
     std::string lost;
     try {
-        if (stillHeld(*hold.connection))
+        if (stillHeld(*hold.connection)) {
+            if (takenAgain)
+                takenAgain->swap(untold);
             return {};
+        }
         lost = "the practice database no longer knew it";
     } catch (const std::exception& e) {
         lost = e.what();
@@ -302,8 +309,9 @@ std::string EnsurePracticeRunHeld(const common::SharedValues& shared, std::strin
                    "billed.";
         }
         if (sent.empty()) {
+            untold = PracticeRunTakenAgainText(lost);
             if (takenAgain)
-                *takenAgain = PracticeRunTakenAgainText(lost);
+                takenAgain->swap(untold);
             return {};
         }
         std::string names;

@@ -63,6 +63,9 @@ std::string PracticeRunNotHeldText(const std::string& unavailable);
 // connection to the practice database was lost (the server may have been
 // restarted) and Quillmark connected again. Every other connection of the
 // run to the practice was lost with it: its next statement connects again.
+// A hold taken again by a check that asked for no text (`takenAgain` null)
+// is told to the next check that asks, so the run that goes on reopens its
+// connections and tells its user once.
 std::string EnsurePracticeRunHeld(const common::SharedValues& shared, std::string* takenAgain = nullptr);
 
 // What the user is told of a hold taken again after it was lost (`lost`

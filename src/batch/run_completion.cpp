@@ -642,6 +642,44 @@ std::string InterruptedRunMarksText(const fsys::path& data) {
     return text + "\r\n\r\n" + kAPMarkText;
 }
 
+std::vector<std::pair<std::string, std::int64_t>> LeftOverFinishedClaims(const fsys::path& data) {
+    std::vector<std::pair<std::string, std::int64_t>> out;
+    db::Database db(data);
+    if (!db.tableExists(kRunClaims))
+        return out;
+    const db::RowSet rows = db.queryAll(
+        "SELECT CHARTNO, BATCH FROM HIST_TMP WHERE Coalesce(EXCLUDED, 0) = 0 AND Trim(Coalesce(ELEXFXD, '')) <> ''");
+    for (std::size_t r = 0; r < rows.rows.size(); ++r) {
+        const std::string number(trimBlanks(textOf(rows.at(r, "BATCH"))));
+        if (number.empty() || number.size() > 18 || number.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        out.emplace_back(std::string(trimBlanks(textOf(rows.at(r, "CHARTNO")))), std::stoll(number));
+    }
+    return out;
+}
+
+std::string FinishedMarksNames(const std::vector<std::pair<std::string, std::int64_t>>& leftOver,
+                               const std::set<std::pair<std::int32_t, std::int64_t>>& marked) {
+    std::string names;
+    std::set<std::pair<std::int32_t, std::int64_t>> named;
+    for (const auto& [chart, number] : leftOver) {
+        const auto invoice = UnmarkedInvoiceOf(chart);
+        if (!invoice || !marked.count({*invoice, number}) || !named.insert({*invoice, number}).second)
+            continue;
+        names += "\r\n" + chart + " (batch " + std::to_string(number) + ")";
+    }
+    for (const auto& [invoice, number] : marked)
+        if (!named.count({invoice, number}))
+            names += "\r\nInvoice " + std::to_string(invoice) + " (batch " + std::to_string(number) + ")";
+    return names;
+}
+
+std::string InterruptedMarksFinishedText(const std::string& names) {
+    return "Quillmark finished the marks of a claim run that was interrupted before it made them: these claims of "
+           "its claim files are now marked billed in AltaPoint:" +
+           names + "\r\n\r\nTheir claim files are in the out-box.";
+}
+
 std::string InterruptedRunMarkQuestion::ask() {
     return prompter_.messageBox(InterruptedRunMarksText(dataFolder_), kAPMarkCaption, dlg::Buttons::YesNo,
                                 dlg::Icon::Question) == dlg::UserReply::Yes
@@ -741,7 +779,7 @@ void RunCompletion::markInvoices() {
     // The marks are made only while the run still holds the practice:
     // another workstation may have taken it and marked these invoices.
     std::string lost;
-    guard_.step(435, [&] { lost = EnsurePracticeRunHeld(s); });
+    guard_.step(435, [&] { holdTakenAgain(lost); });
     if (guard_.aborted())
         return;
     if (!lost.empty()) {
@@ -930,6 +968,7 @@ void RunCompletion::markRows(bool inUseHandling, db::RowSet& rows,
                              std::set<std::pair<std::int32_t, std::string>>& done) {
     const common::SharedValues& s = ports_.shared;
     APMarkStatements statements;
+    bool server = false;  // AltaPoint 7: each mark is one transaction
     bool ready = guard_.step(470, [&] {
         // The whole table, in its stored order.
         rows = db::Database(fsys::path(s.DataFolder))
@@ -940,6 +979,7 @@ void RunCompletion::markRows(bool inUseHandling, db::RowSet& rows,
             connection_ = reopen_();
         const apdb::Dialect dialect = connection_ ? connection_->dialect() : apdb::Dialect::LocalTables;
         statements = MarkStatements(dialect, s.APTableType, s.APPracticePrefix);
+        server = dialect == apdb::Dialect::PostgreSql;
     });
     if (!ready)
         return;
@@ -964,14 +1004,24 @@ void RunCompletion::markRows(bool inUseHandling, db::RowSet& rows,
                 return;
             continue;  // no batch to record: the invoice is not marked either
         }
-        if (connection_ && connection_->dialect() == apdb::Dialect::PostgreSql) {
+        // (The connection may be closed here: the hold was taken again and
+        // the mark opens it again.)
+        if (server) {
             bool marked = false;
+            std::string lost;
             if (!guard_.step(490, [&] {
-                    marked = markAtOnce(statements, *invoice, batch, inUseHandling, textAt("CHARTNO"));
+                    marked = markHeld(statements, *invoice, batch, inUseHandling, textAt("CHARTNO"), lost);
                 })) {
                 if (guard_.aborted())
                     return;
                 continue;
+            }
+            if (!lost.empty()) {
+                // The practice is no longer this run's: no further mark is
+                // made (the claims not marked are listed and named).
+                ports_.prompter.messageBox(lost, std::string(kProductName), dlg::Buttons::OKOnly,
+                                           dlg::Icon::Critical);
+                return;
             }
             if (marked)
                 done.insert(key);
@@ -1142,6 +1192,44 @@ bool RunCompletion::markAtOnce(const APMarkStatements& statements, std::int32_t 
         if (reply != dlg::UserReply::Retry)
             return false;
     }
+}
+
+bool RunCompletion::holdTakenAgain(std::string& lost) {
+    std::string again;
+    lost = EnsurePracticeRunHeld(ports_.shared, &again);
+    if (!lost.empty() || again.empty())
+        return false;
+    // The run's connection was lost with the hold: it is opened again for
+    // its next statement, never used as it is.
+    keys_.reset();
+    keysConnection_ = nullptr;
+    if (connection_) {
+        try {
+            connection_->close();
+        } catch (const std::exception&) {
+        }
+        connection_.reset();
+    }
+    ports_.prompter.messageBox(again, std::string(kProductName), dlg::Buttons::OKOnly, dlg::Icon::Information);
+    return true;
+}
+
+bool RunCompletion::markHeld(const APMarkStatements& statements, std::int32_t invoice, std::int64_t batch,
+                             bool inUseHandling, const std::string& chartNo, std::string& lost) {
+    try {
+        return markAtOnce(statements, invoice, batch, inUseHandling, chartNo);
+    } catch (const apdb::ApdbError& e) {
+        // Not a lost session (the hold is still there): the failure is the
+        // mark's own.
+        if (!holdTakenAgain(lost)) {
+            if (!lost.empty())
+                return false;
+            throw;
+        }
+    }
+    // The mark's answer was lost with its session: markAtOnce knows it as
+    // tried, so a mark the server made before it went is not made twice.
+    return markAtOnce(statements, invoice, batch, inUseHandling, chartNo);
 }
 
 // The other sessions of the practice database in the middle of a change to

@@ -187,6 +187,18 @@ std::set<std::pair<std::int32_t, std::int64_t>> SettleLeftOverMarks(const common
 // folder's claim table as it is asked, before the mark-as-billed question
 // of the window (Yes "1", No "0").
 std::string InterruptedRunMarksText(const std::filesystem::path& dataFolder);
+// The finished claims (CHARTNO, batch) of a claim table an earlier run
+// left in the data folder; none without one. Read before the settling
+// removes the table, so that the marks it finished can be named.
+std::vector<std::pair<std::string, std::int64_t>> LeftOverFinishedClaims(const std::filesystem::path& dataFolder);
+// The marks the settling finished (`marked`, SettleLeftOverMarks), claim by
+// claim: "\r\n<CHARTNO> (batch <n>)" for each claim of `leftOver` marked, then
+// "\r\nInvoice <n> (batch <m>)" for any other pair marked. Empty when none.
+std::string FinishedMarksNames(const std::vector<std::pair<std::string, std::int64_t>>& leftOver,
+                               const std::set<std::pair<std::int32_t, std::int64_t>>& marked);
+// The box telling them.
+std::string InterruptedMarksFinishedText(const std::string& names);
+
 class InterruptedRunMarkQuestion : public APMarkQuestion {
 public:
     InterruptedRunMarkQuestion(dlg::Prompter& prompter, std::filesystem::path dataFolder)
@@ -244,6 +256,16 @@ private:
     // The run lost the practice (`why`): the finished claims are listed as
     // not marked billed and named with the reason.
     void marksNotMade(const std::string& why);
+    // Checks the run's hold on the practice (practice_run.h). When it was
+    // lost and taken again, the run's connection to the practice, lost with
+    // it, is opened again and the user is told; true then. `lost` receives
+    // why the run cannot go on ("" when it can).
+    bool holdTakenAgain(std::string& lost);
+    // A mark made on AltaPoint 7 (markAtOnce) whose connection failed because
+    // the server ended the run's sessions is made again once the hold is
+    // taken again; `lost` receives why the marks cannot go on.
+    bool markHeld(const APMarkStatements& statements, std::int32_t invoice, std::int64_t batch, bool inUseHandling,
+                  const std::string& chartNo, std::string& lost);
     static std::vector<UnmarkedClaim> finishedClaims(const common::SharedValues& s);
     void rollBack();
     std::vector<std::string> billHolders();

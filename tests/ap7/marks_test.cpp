@@ -5,6 +5,7 @@
 #include <string>
 
 #include "batch/finished_claims.h"
+#include "batch/practice_run.h"
 #include "batch/run_completion.h"
 #include "batch/unmarked_claims.h"
 #include "batch/run_fakes.h"
@@ -47,6 +48,44 @@ protected:
     std::int64_t billed(std::int64_t invoice) {
         return count("SELECT count(*) AS n FROM billing WHERE invoice = ? AND ins1_stat = 'S' AND NOT pending",
                      invoice);
+    }
+
+    // The shared values name the practice, as a run's do (the run's hold
+    // and the connections it opens itself).
+    void onPractice() {
+        const apdb::ConnectionSettings server = practice.settings();
+        run.shared.PGServer = server.server;
+        run.shared.PGPort = server.port;
+        run.shared.PGLastDatabase = server.database;
+        run.shared.PGUser = server.user;
+        run.shared.PGPassword = server.password;
+    }
+    // Ends every session on the practice but the watcher's, as a server
+    // restart does.
+    void endSessions() {
+        const std::int64_t watcherPid =
+            std::get<std::int64_t>(watcher->query({"SELECT pg_backend_pid()::bigint AS n", {}}).at(0, "n"));
+        testsupport::PgDatabase::admin().query(
+            {"SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = ? AND pid <> ?",
+             {practice.name(), watcherPid}});
+    }
+    // The run's completion as the batch run makes it: its connection opened
+    // again when it is gone.
+    void completeWith(APMarkQuestion& question) {
+        BatchRunPorts ports{run.shared,     run.store,   run.prompter, run.progress, run.intake,
+                            run.validation, run.reports, question,     run.outbox};
+        common::ErrorGuard guard(run.prompter, "tmrGo_Timer");
+        const apdb::ConnectionSettings settings = practice.settings();
+        RunCompletion(ports, guard, apdb::openConnection(settings), [settings] {
+            return apdb::openConnection(settings);
+        }).run();
+    }
+    // The boxes the run showed, one text each.
+    std::vector<std::string> boxes() const {
+        std::vector<std::string> out;
+        for (const auto& call : run.prompter.calls())
+            out.push_back(call.text);
+        return out;
     }
 
     testsupport::PgDatabase practice{"qm_ap7_marks"};
@@ -192,6 +231,133 @@ TEST_F(AP7Marks, ANoKeepsTheClaimsClaimedAndTheOutboxFlagSeesAnotherRunsMark) {
     keys.mark(1001, 7, "0badf00d.0badf00d");
     EXPECT_EQ(ClaimsMarkedElsewhere(run.shared, "42", watcher.get()),
               (std::vector<std::string>{"GUA001-1001 (batch 42)"}));
+}
+
+// Under the "never mark" setting a finished file's claims are claimed all
+// the same, and the marks step leaves them as a No does: unmarked, their
+// billing-history rows gone, the run's keys kept, so that another data
+// folder's Get Claims asks before it sends them again and this data folder's
+// out-box flags the file once another run has sent and marked them.
+TEST_F(AP7Marks, UnderNeverMarkTheClaimsStayClaimedAsAfterANo) {
+    run.store.set(testing::kAppSettingsKey, "ApMarkClaims", reg::Value::dword(kMarkNever));
+    KeepRunPractice(run.data, PracticeKey(run.shared));
+    run.db().exec("INSERT INTO HIST_TMP (UCN, CAR_ABBR, CARRIER, CHARTNO, LNAME, BATCH, EXCLUDED, ELEXFXD) "
+                  "VALUES (1, 'MC', 'Medicare', 'GUA001-1001', 'DOE', ' 42', 0, '')");
+    // As the carrier's file is about to take its name.
+    EXPECT_TRUE(RunClaimsAreRecorded(run.shared, &run.store));
+    if (RunClaimsAreRecorded(run.shared, &run.store))
+        RecordCarrierClaims(run.shared, "MC", 42, watcher.get());
+    EXPECT_EQ(historyRows(1001), 1);
+    run.db().exec("UPDATE HIST_TMP SET ELEXFXD = 'MC0042.F01'");
+
+    complete();
+    EXPECT_TRUE(run.prompter.calls().empty()) << run.prompter.calls().front().text;
+    EXPECT_EQ(historyRows(1001), 0);
+    EXPECT_EQ(billed(1001), 0);
+    PracticeClaimKeys keys(*watcher, run.shared);
+    bool claimedThere = false;
+    for (const ClaimKey& k : keys.of(1001))
+        claimedThere = claimedThere || (k.batch == 42 && !k.marked && k.run.rfind(DataFolderKey(run.data), 0) == 0);
+    EXPECT_TRUE(claimedThere);
+    EXPECT_EQ(UnmarkedClaims(run.data).size(), 1u);
+
+    keys.mark(1001, 7, "0badf00d.0badf00d");  // another data folder sends and marks it
+    EXPECT_EQ(ClaimsMarkedElsewhere(run.shared, "42", watcher.get()),
+              (std::vector<std::string>{"GUA001-1001 (batch 42)"}));
+}
+
+// A question that does something (ends the practice's sessions) before it
+// answers.
+class ActingQuestion : public APMarkQuestion {
+public:
+    std::function<void()> before;
+    std::string answer = "1";
+    std::string ask() override {
+        if (before)
+            before();
+        return answer;
+    }
+};
+
+bool saysConnectedAgain(const std::string& box) {
+    return box.rfind("The connection to the practice database was lost (", 0) == 0 &&
+           box.find("Quillmark connected to it again and holds the practice's claims again") != std::string::npos;
+}
+
+// The practice's sessions end (a server restart) after the run checked its
+// hold at the last carrier, or after the marks checked it: the marks take the
+// hold again, open their connection again, tell the user so once, and mark
+// the invoice; never the client library's "server closed the connection".
+class AP7MarksLostHold : public AP7Marks, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(AP7MarksLostHold, IsTakenAgainTheMarksConnectionOpenedAgainAndTheUserTold) {
+    const bool inTheMarks = GetParam();
+    onPractice();
+    run.store.set(testing::kAppSettingsKey, "ApMarkClaims", reg::Value::dword(kMarkAsk));
+    KeepRunPractice(run.data, PracticeKey(run.shared));
+    claim(1, "GUA001-1001", " 42");
+    const PracticeRunTake take = TakePracticeRun(run.shared);
+    ASSERT_TRUE(take.hold) << take.unavailable;
+
+    ActingQuestion question;
+    if (inTheMarks)
+        question.before = [&] { endSessions(); };
+    else
+        endSessions();
+    run.prompter.reply(UserReply::OK);
+    completeWith(question);
+
+    const std::vector<std::string> shown = boxes();
+    ASSERT_EQ(shown.size(), 1u) << (shown.empty() ? std::string("no box") : shown.back());
+    EXPECT_TRUE(saysConnectedAgain(shown[0])) << shown[0];
+    EXPECT_EQ(historyRows(1001), 1);
+    EXPECT_EQ(billed(1001), 1);
+    // The practice is this run's again: no other workstation takes it.
+    EXPECT_FALSE(TakeServerPracticeRun(practice.settings()).hold);
+}
+
+INSTANTIATE_TEST_SUITE_P(, AP7MarksLostHold, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "BetweenTheMarksHoldCheckAndTheMarks" : "BeforeTheMarks");
+                         });
+
+// A carrier's claims are claimed in the practice only under the run's hold,
+// checked there: lost since the carrier's check (a server restart) and taken
+// meanwhile by another workstation, nothing is claimed and the run is
+// stopped; lost and free, it is taken again, and the marks tell it once.
+TEST_F(AP7Marks, ACarriersClaimsAreClaimedOnlyUnderTheHoldTakenAgain) {
+    onPractice();
+    KeepRunPractice(run.data, PracticeKey(run.shared));
+    run.db().exec("INSERT INTO HIST_TMP (UCN, CAR_ABBR, CARRIER, CHARTNO, LNAME, BATCH, EXCLUDED, ELEXFXD) "
+                  "VALUES (1, 'MC', 'Medicare', 'GUA001-1001', 'DOE', ' 42', 0, '')");
+    const PracticeRunTake take = TakePracticeRun(run.shared);
+    ASSERT_TRUE(take.hold) << take.unavailable;
+
+    endSessions();
+    {
+        const PracticeRunTake other = TakeServerPracticeRun(practice.settings());  // another workstation
+        ASSERT_TRUE(other.hold) << other.unavailable;
+        try {
+            RecordCarrierClaims(run.shared, "MC", 42);
+            ADD_FAILURE() << "the claims were recorded while another workstation had the practice";
+        } catch (const std::exception& e) {
+            EXPECT_NE(std::string(e.what()).find("could not be taken again"), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(historyRows(1001), 0);
+    }
+
+    RecordCarrierClaims(run.shared, "MC", 42);  // free again: taken again
+    EXPECT_EQ(historyRows(1001), 1);
+    EXPECT_FALSE(TakeServerPracticeRun(practice.settings()).hold);
+    run.db().exec("UPDATE HIST_TMP SET ELEXFXD = 'MC0042.F01'");  // the file took its name
+    run.prompter.reply(UserReply::OK);
+    ActingQuestion question;
+    completeWith(question);
+    const std::vector<std::string> shown = boxes();
+    ASSERT_EQ(shown.size(), 1u) << (shown.empty() ? std::string("no box") : shown.back());
+    EXPECT_TRUE(saysConnectedAgain(shown[0])) << shown[0];
+    EXPECT_EQ(historyRows(1001), 1);
+    EXPECT_EQ(billed(1001), 1);
 }
 
 }  // namespace

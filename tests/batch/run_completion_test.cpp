@@ -715,6 +715,60 @@ TEST(LeftOverMarks, TheKeptAnswerOrTheSettingDecidesAndARefusalTakesTheRowsBack)
     }
 }
 
+// The batch run's own settling (claim files run directly, not Get Claims)
+// of a left-over table whose marks it finishes, by the setting or by the
+// user's Yes: the user is told which claims it marked billed, claim by claim
+// with their batches, as Get Claims tells it.
+TEST(LeftOverMarks, TheBatchRunsOwnSettlingTellsTheMarksItFinishedClaimByClaim) {
+    for (const bool asked : {false, true}) {
+        SCOPED_TRACE(asked ? "asked: Yes" : "always");
+        RunSetup run;
+        const fsys::path practice = run.tmp.path() / "altapoint";
+        fsys::create_directories(practice);
+        db::Database ap(practice);
+        testsupport::makeAltaPoint5MarksTables(ap);
+        for (std::int64_t invoice : {5678, 91})
+            ap.exec("INSERT INTO PR11 VALUES (?, 'Y', 'Y', 1, 1, 1, 1, NULL, 'P')", {invoice});
+        run.shared.IsAltaPoint = true;
+        run.shared.APDataFolder = practice.string();
+        run.shared.APTableType = "ADS_CDX";
+        run.shared.APPracticePrefix = "PR";
+        run.store.set(testing::kAppSettingsKey, "ApMarkClaims", reg::Value::dword(asked ? kMarkAsk : kMarkAlways));
+        common::tables::CreateTempHXTable(run.data);
+        KeepRunPractice(run.data, PracticeKey(run.shared));
+        run.db().exec("INSERT INTO HIST_TMP (UCN, CHARTNO, BATCH, EXCLUDED, ELEXFXD) VALUES (1, 'ACC1-5678', ' 42', 0, "
+                      "'F1'), (2, 'ACC2-91', ' 43', 0, 'F2')");
+        RecordFinishedFileClaims(run.shared, "F1", 42);
+        RecordFinishedFileClaims(run.shared, "F2", 43);
+
+        // A claim file run directly: its one claim stops before its check.
+        ASSERT_TRUE(fs::writeFile(run.data / "claims.837", "ISA*"));
+        run.queue("Medicare", "MC", (run.data / "claims.837").string());
+        run.intake.stopAfter[(run.data / "claims.837").string()] = "move";
+        if (asked)
+            run.prompter.reply(UserReply::Yes);
+        run.prompter.reply(UserReply::OK);
+        BatchDriver driver(run.ports());
+        EXPECT_EQ(driver.tmrGo_Timer(), RunEnd::Completed);
+
+        std::vector<std::string> told;
+        for (const auto& call : run.prompter.calls())
+            if (call.icon == dlg::Icon::Information)
+                told.push_back(call.text);
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0], InterruptedMarksFinishedText("\r\nACC1-5678 (batch 42)\r\nACC2-91 (batch 43)"));
+        EXPECT_EQ(told[0].rfind("Quillmark finished the marks of a claim run that was interrupted before it made "
+                                "them: these claims of its claim files are now marked billed in AltaPoint:\r\n"
+                                "ACC1-5678 (batch 42)\r\nACC2-91 (batch 43)",
+                                0),
+                  0u)
+            << told[0];
+        const auto bills = ap.queryAll("SELECT INVOICE, PENDING FROM PR11 ORDER BY INVOICE");
+        EXPECT_EQ(text(bills, 0, "PENDING"), "N");
+        EXPECT_EQ(text(bills, 1, "PENDING"), "N");
+    }
+}
+
 // A refusal whose take-back cannot reach the practice (its folder out of
 // reach): the rows stay, claiming the claims; the take-backs are kept, named
 // to the user, and the next start makes them once the practice is back.

@@ -24,6 +24,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -411,7 +412,8 @@ TEST_F(AltaPoint7Sweep, ACallFailingWhileACarrierIsFinishedLeavesItsClaimsForThe
 // ---- AltaPoint 7 through an office's logins ---------------------------------------
 
 // The practice reached as an office reaches it, each a sweep run when
-// QM_SWEEP_OFFICE names it ("rows login", "second login", or "all"):
+// QM_SWEEP_OFFICE names it ("rows login", "second login", "after a no"
+// below, or "all"):
 //   rows login    every workstation logs in with a login that may only read
 //                 and write the practice's rows (no CREATE on its schema);
 //                 the claims table is there, as the owner's first Get Claims
@@ -515,6 +517,77 @@ TEST_F(AltaPoint7RowsLoginSweep, ASecondWorkstationWithADataFolderOfItsOwnAtEver
 TEST_F(AltaPoint7RowsLoginSweep, EveryAnswerOfTheStartAndTheRunsThatFollowAtEveryStep) { sweep("answers"); }
 TEST_F(AltaPoint7SecondLoginSweep, ASecondWorkstationWithADataFolderOfItsOwnAtEveryStep) { sweep("second folder"); }
 
+
+// ---- AltaPoint 7 after a No to the marks ----------------------------------------
+
+// Every program answers No to marking (after its run, and at its start after
+// a cut-short run): no invoice is ever marked billed, and a claim the No left
+// unmarked stays claimed against every workstation and data folder. So
+// every invoice stays as it was laid (pending, no new billing-history row);
+// every invoice in a finished file keeps an unmarked claim in the practice's
+// claims table; and an invoice in both data folders' finished files went
+// into the second only at its user's word (a program asked about it).
+inline constexpr const char* kClaimedAfterANo = "a claim a No left unmarked stays claimed against every data folder";
+
+void checkClaimedAfterANo(const stdfs::path& root, Findings& f) {
+    std::string name;
+    std::ifstream(root / "out" / "practice-name.txt") >> name;
+    const Practice laid = readPracticeFile(root / "out" / "practice-laid.txt"), now = ap7Practice(name);
+    for (const auto& [invoice, before] : laid) {
+        const auto it = now.find(invoice);
+        if (it == now.end() || it->second.pending != before.pending || it->second.history != before.history)
+            f.add(kClaimedAfterANo, "invoice " + invoice + " was changed in the practice, though every program "
+                                    "answered No to marking");
+    }
+    std::set<std::string> claimed;
+    try {
+        auto c = std::make_unique<apdb::PgConnection>(testsupport::pgSettings(name));
+        const db::RowSet keys = c->query({"SELECT DISTINCT invoice::text AS invoice FROM quillmark_claims WHERE NOT marked", {}});
+        for (std::size_t r = 0; r < keys.rows.size(); ++r) claimed.insert(textOf(keys.at(r, "invoice")));
+    } catch (const std::exception&) {
+        // no claims table: nothing is claimed
+    }
+    std::map<std::string, int> first, second;
+    for (const auto& file : finishedFiles(root / "data"))
+        for (const auto& claim : claimsInX12(testsupport::readBytes(file))) ++first[claim];
+    if (stdfs::exists(root / "other" / "data"))
+        for (const auto& file : finishedFiles(root / "other" / "data"))
+            for (const auto& claim : claimsInX12(testsupport::readBytes(file))) ++second[claim];
+    std::string asked;
+    std::error_code ec;
+    for (const auto& file : stdfs::directory_iterator(root / "out", ec)) {
+        if (file.path().extension() != ".txt") continue;
+        for (const auto& [kind, text] : readOutcome(file.path()).lines)
+            if (kind == "asked") asked += text + "\n";
+    }
+    for (const auto* files : {&first, &second})
+        for (const auto& [invoice, n] : *files)
+            if (laid.count(invoice) && !claimed.count(invoice))
+                f.add(kClaimedAfterANo, "invoice " + invoice + " is in a finished file, unmarked, and claimed by no "
+                                        "run in the practice");
+    for (const auto& [invoice, n] : second)
+        if (first.count(invoice) && asked.find("-" + invoice) == std::string::npos)
+            f.add(kClaimedAfterANo, "invoice " + invoice + " is in both data folders' finished files, and no "
+                                    "program asked before sending it again");
+}
+
+Road altaPoint7AfterANo() {
+    Road road = altaPoint7();
+    road.name = "AltaPoint 7 get claims, a No to the marks";
+    // The answer to the start's question and to the run's.
+    const std::string no = "answer=No:Mark these claims as printed in AltaPoint?";
+    road.doings = {no, no, "start", "ap7claims", "send"};
+    road.finish = {no, no, "start", "ap7claims", "send"};
+    road.extra = nullptr;
+    road.extraOfRoot = checkClaimedAfterANo;
+    return road;
+}
+
+constexpr char kAfterANo[] = "after a no";
+using AltaPoint7AfterANoSweep = OfficeLoginSweep<altaPoint7AfterANo, kAfterANo>;
+
+TEST_F(AltaPoint7AfterANoSweep, KilledAfterEveryStep) { sweep("kill"); }
+TEST_F(AltaPoint7AfterANoSweep, ASecondWorkstationWithADataFolderOfItsOwnAtEveryStep) { sweep("second folder"); }
 
 // An office's environment, run when QM_SWEEP_OFFICE names it: both users
 // with umask 022 or 077; every program a sandbox's, the restarted one with
