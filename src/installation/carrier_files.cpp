@@ -28,10 +28,12 @@ bool endsWithCaseBlind(const std::string& name, const std::string& tail) {
 }
 
 // A table the claim run makes anew in the carrier's folder: its work
-// tables.
+// tables, and the raw table Get Claims makes there before it takes the
+// work table's name.
 bool isRunWorkTable(const std::string& file, const std::string& abbr) {
     for (const char* kind : {"ANSI.dbf", "NSF.dbf", "ANSI.dbt", "NSF.dbt"})
-        if (ascii::equalsCaseBlind(file, abbr + kind)) return true;
+        if (ascii::equalsCaseBlind(file, abbr + kind) || ascii::equalsCaseBlind(file, std::string("RAW_") + kind))
+            return true;
     return false;
 }
 
@@ -134,6 +136,7 @@ int removeCutShortWorkTables(const stdfs::path& dataFolder) {
         for (const char* kind : {"ANSI.dbf", "NSF.dbf"}) {
             candidates.emplace_back(dataFolder, carrier.abbr + kind);
             candidates.emplace_back(carrier.folder, carrier.abbr + kind);
+            candidates.emplace_back(carrier.folder, std::string("RAW_") + kind);
         }
     int removed = 0;
     for (const auto& [folder, name] : candidates) {

@@ -27,8 +27,9 @@ std::vector<IncompleteCarrier> listedCarriers(const std::filesystem::path& dataF
 
 // Removes the tables a claim run makes anew (the run's raw and error tables
 // in the data folder, each carrier's work tables in its folder and in the
-// data folder) that a power failure left too short to hold their header: they
-// were made without a flush, and their run starts over. The number removed.
+// data folder, the raw tables Get Claims makes in the carrier's folder) that
+// a power failure left too short to hold their header: they were made
+// without a flush, and their run starts over. The number removed.
 int removeCutShortWorkTables(const std::filesystem::path& dataFolder);
 
 // The suffix of a carrier's members in the data folder's support archive
@@ -40,9 +41,10 @@ std::string carrierSupportSuffix(std::string_view abbr);
 // installs of no bytes, a table too short to read, or a rule table
 // (<abbr>MATRIX, <abbr>VALID) without rows. The files a
 // setup installs are the carrier's tables (but its work tables <abbr>ANSI
-// and <abbr>NSF) and the support archive's members for the carrier; what a
-// claim run makes in the folder (working copies and their rewrites, kept
-// copies, finished files, SEND) is never counted.
+// and <abbr>NSF, and the raw tables RAW_ANSI and RAW_NSF made there) and
+// the support archive's members for the carrier; what a claim run makes in
+// the folder (working copies and their rewrites, kept copies, finished
+// files, SEND) is never counted.
 std::vector<IncompleteCarrier> incompleteCarriers(const std::filesystem::path& dataFolder);
 
 // True when the data folder's carrier table can be read and holds no
