@@ -213,10 +213,6 @@ Road altaPoint5() {
     road.staleRead = {"start", "ap5claims-open"};
     road.staleAct = {"ap5claims-go", "send"};
     road.modeStride = {{"order", 19}, {"night", 19}, {"stale", 19}, {"second user", 23}, {"answers", 23}};
-    // A disk that stays full from the write of the data folder's claim-run
-    // lock on: the box that follows blames the practice's lock file and the
-    // folder's rights, never the full disk (not listed yet).
-    road.statesKeptOut = {"fault lasts"};
     road.extra = [](const stdfs::path& data, Findings& f) {
         const stdfs::path root = data.parent_path();
         checkPracticeMarks(data, readPracticeFile(root / "out" / "practice-laid.txt"), ap5Practice(root / "alta"), f);

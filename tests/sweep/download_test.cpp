@@ -51,11 +51,7 @@ Road transmissionRoad(const std::string& name, std::vector<std::string> doings, 
 }
 
 Road downloadRoad() {
-    Road road = transmissionRoad("line download", {"download"}, 8);
-    // A disk that stays full from the flush of the kept batch's folder on
-    // loses the second file, which had arrived whole: not listed yet.
-    road.statesKeptOut = {"fault lasts"};
-    return road;
+    return transmissionRoad("line download", {"download"}, 8);
 }
 Road manualReceiveRoad() {
     // Each run receives three times over the line: CI tries few of its steps.

@@ -914,7 +914,12 @@ void CommControl::transferEnded() {
         if (!kept.entry.empty()) releaseKept(kept);
     }
     std::filesystem::remove(transferFolder_, ec);  // only when it is empty: a whole file not kept stays
-    endReport();
+    // A whole file that could be neither kept nor filed (a disk that stays
+    // full) stays with the report that tells it whole, so that a later start
+    // keeps it; only a folder every file has left loses its report.
+    std::error_code gone;
+    if (!std::filesystem::exists(transferFolder_, gone) && !gone) endReport();
+    else reportFile_.clear();
 }
 
 // The report file of the receive that ended goes once its files are handed on.
