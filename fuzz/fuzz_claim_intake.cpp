@@ -21,6 +21,7 @@
 #include <string>
 #include <system_error>
 
+#include "common/line_ends.h"
 #include "common/shared_values.h"
 #include "fuzz_scratch.h"
 #include "platform/db/database.h"
@@ -91,19 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool x12 = afterMark.starts_with("ISA");
     // The file's encoding is the one its whole text decides as its values
     // are read: an X12 file's with its CR LF pairs removed.
-    std::string text;
-    if (x12) {
-        text.reserve(input.size());
-        for (std::size_t i = 0; i < input.size(); ++i) {
-            if (input[i] == '\r' && i + 1 < input.size() && input[i + 1] == '\n') {
-                ++i;
-                continue;
-            }
-            text += input[i];
-        }
-    } else {
-        text.assign(input);
-    }
+    const std::string text = x12 ? qm::common::withoutCrLf(input) : std::string(input);
     if (shared.ClaimFileEncoding != qm::common::textEncodingName(qm::common::DecideTextEncoding(text))) std::abort();
     // The working copy taken up again (Last File) is read in the encoding
     // decided for the claim file (its separators printable ASCII: a

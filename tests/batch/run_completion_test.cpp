@@ -4,6 +4,7 @@
 
 #include <ctime>
 #include <filesystem>
+#include <initializer_list>
 #include <optional>
 #include <set>
 #include <string>
@@ -628,6 +629,24 @@ TEST(RunMarksAnswer, AnAnswerThatCannotBeKeptGetsTheErrorBox) {
     }
 }
 
+// An AltaPoint 5 practice in the run's folder ("altapoint") whose bills
+// `invoices` wait pending, and the run's marks set as `markSetting` says.
+db::Database pendingPractice(RunSetup& run, std::initializer_list<std::int64_t> invoices,
+                             std::uint32_t markSetting) {
+    const fsys::path practice = run.tmp.path() / "altapoint";
+    fsys::create_directories(practice);
+    db::Database ap(practice);
+    testsupport::makeAltaPoint5MarksTables(ap);
+    for (std::int64_t invoice : invoices)
+        ap.exec("INSERT INTO PR11 VALUES (?, 'Y', 'Y', 1, 1, 1, 1, NULL, 'P')", {invoice});
+    run.shared.IsAltaPoint = true;
+    run.shared.APDataFolder = practice.string();
+    run.shared.APTableType = "ADS_CDX";
+    run.shared.APPracticePrefix = "PR";
+    run.store.set(testing::kAppSettingsKey, "ApMarkClaims", reg::Value::dword(markSetting));
+    return ap;
+}
+
 // A claim table left by a run that ended in its marks (AltaPoint 5): the
 // answer its user gave decides, whatever the setting says now; without one
 // the setting decides as at the end of a run, the same question put when it
@@ -654,17 +673,7 @@ TEST(LeftOverMarks, TheKeptAnswerOrTheSettingDecidesAndARefusalTakesTheRowsBack)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         RunSetup run;
-        const fsys::path practice = run.tmp.path() / "altapoint";
-        fsys::create_directories(practice);
-        db::Database ap(practice);
-        testsupport::makeAltaPoint5MarksTables(ap);
-        for (std::int64_t invoice : {5678, 91, 9999})
-            ap.exec("INSERT INTO PR11 VALUES (?, 'Y', 'Y', 1, 1, 1, 1, NULL, 'P')", {invoice});
-        run.shared.IsAltaPoint = true;
-        run.shared.APDataFolder = practice.string();
-        run.shared.APTableType = "ADS_CDX";
-        run.shared.APPracticePrefix = "PR";
-        run.store.set(testing::kAppSettingsKey, "ApMarkClaims", reg::Value::dword(c.setting));
+        db::Database ap = pendingPractice(run, {5678, 91, 9999}, c.setting);
 
         // What the run left: its finished claims, recorded as their files were finished.
         common::tables::CreateTempHXTable(run.data);
@@ -723,17 +732,7 @@ TEST(LeftOverMarks, TheBatchRunsOwnSettlingTellsTheMarksItFinishedClaimByClaim) 
     for (const bool asked : {false, true}) {
         SCOPED_TRACE(asked ? "asked: Yes" : "always");
         RunSetup run;
-        const fsys::path practice = run.tmp.path() / "altapoint";
-        fsys::create_directories(practice);
-        db::Database ap(practice);
-        testsupport::makeAltaPoint5MarksTables(ap);
-        for (std::int64_t invoice : {5678, 91})
-            ap.exec("INSERT INTO PR11 VALUES (?, 'Y', 'Y', 1, 1, 1, 1, NULL, 'P')", {invoice});
-        run.shared.IsAltaPoint = true;
-        run.shared.APDataFolder = practice.string();
-        run.shared.APTableType = "ADS_CDX";
-        run.shared.APPracticePrefix = "PR";
-        run.store.set(testing::kAppSettingsKey, "ApMarkClaims", reg::Value::dword(asked ? kMarkAsk : kMarkAlways));
+        db::Database ap = pendingPractice(run, {5678, 91}, asked ? kMarkAsk : kMarkAlways);
         common::tables::CreateTempHXTable(run.data);
         KeepRunPractice(run.data, PracticeKey(run.shared));
         run.db().exec("INSERT INTO HIST_TMP (UCN, CHARTNO, BATCH, EXCLUDED, ELEXFXD) VALUES (1, 'ACC1-5678', ' 42', 0, "
@@ -775,16 +774,7 @@ TEST(LeftOverMarks, TheBatchRunsOwnSettlingTellsTheMarksItFinishedClaimByClaim) 
 TEST(LeftOverMarks, ATakeBackThatCannotReachThePracticeIsKeptForTheNextStart) {
     RunSetup run;
     const fsys::path practice = run.tmp.path() / "altapoint", away = run.tmp.path() / "away";
-    fsys::create_directories(practice);
-    db::Database ap(practice);
-    testsupport::makeAltaPoint5MarksTables(ap);
-    for (std::int64_t invoice : {5678, 91})
-        ap.exec("INSERT INTO PR11 VALUES (?, 'Y', 'Y', 1, 1, 1, 1, NULL, 'P')", {invoice});
-    run.shared.IsAltaPoint = true;
-    run.shared.APDataFolder = practice.string();
-    run.shared.APTableType = "ADS_CDX";
-    run.shared.APPracticePrefix = "PR";
-    run.store.set(testing::kAppSettingsKey, "ApMarkClaims", reg::Value::dword(2));
+    db::Database ap = pendingPractice(run, {5678, 91}, 2);
     common::tables::CreateTempHXTable(run.data);
     KeepRunPractice(run.data, PracticeKey(run.shared));
     run.db().exec("INSERT INTO HIST_TMP (UCN, CHARTNO, BATCH, EXCLUDED, ELEXFXD) VALUES (1, 'ACC1-5678', ' 42', 0, "
