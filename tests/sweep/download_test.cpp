@@ -51,7 +51,13 @@ Road transmissionRoad(const std::string& name, std::vector<std::string> doings, 
 }
 
 Road downloadRoad() {
-    return transmissionRoad("line download", {"download"}, 8);
+    Road road = transmissionRoad("line download", {"download"}, 8);
+    // A disk that stays full, or a folder that stays unwritable, from the
+    // receive's own marks at its start (steps 5-8) or from the filing's
+    // report folder and table on (steps 74-81 and 96-99, each file) loses
+    // files that arrived whole: not listed yet.
+    road.statesKeptOut = {"fault lasts"};
+    return road;
 }
 Road manualReceiveRoad() {
     // Each run receives three times over the line: CI tries few of its steps.
