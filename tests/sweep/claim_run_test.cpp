@@ -180,7 +180,8 @@ std::vector<KnownFault> drawnClaimRunKnownFaults() {
     // claims are in the run table is settled at the next start into an
     // empty History table (nothing lost, nothing doubled; the table is only
     // there).
-    for (const char* sweep : {"kill", "power", "fault", "order", "night", "answers"})
+    for (const char* sweep : {"kill", "power", "power kept", "power rename", "fault", "fault lasts", "fault call",
+                              "order", "night", "answers"})
         known.push_back(betweenSteps("claim run, drawn claim file", sweep, "^link .* -> data/HIST_TMP\\.dbf$", "",
                                      kTablesWhole,
                                      "a cut run of a refused file settled into an empty History table"));
