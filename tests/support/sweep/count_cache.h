@@ -3,7 +3,7 @@
 // would otherwise run the whole road twice more before its first step: the
 // first process to count a suite's road keeps what it found, the others
 // (waiting on a lock while it counts) read it. A record is keyed by the
-// suite, the hour, and the test program, the program under test, the step
+// suite, the hour, the seed of drawn inputs, and the test program, the program under test, the step
 // hook and the newest file of the tests' sources: any change counts anew.
 #pragma once
 
@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -115,6 +116,8 @@ inline std::string newestUnder(const stdfs::path& folder) {
 inline stdfs::path recordFile(const stdfs::path& folder, const std::string& suite,
                               const std::vector<stdfs::path>& programs, const stdfs::path& sources) {
     std::string key = suite;
+    // A road may draw its inputs: a record counted under another seed is another road's.
+    if (const char* seed = std::getenv("QM_RANDOM_SEED")) key += "|seed " + std::string(seed);
     for (const auto& p : programs) key += "|" + identityOf(p);
     if (!sources.empty()) key += "|" + newestUnder(sources);
     const std::time_t now = std::time(nullptr);

@@ -93,6 +93,7 @@
 
 #include "common/registry_routines.h"
 #include "platform/registry/registry.h"
+#include "support/random_inputs/random_seed.h"
 #include "support/sweep/count_cache.h"
 #include "support/sweep/rules.h"
 #include "support/sweep/rules_more.h"
@@ -232,7 +233,11 @@ struct SweepResult {
 
 class RoadSweep {
 public:
-    RoadSweep(Road road, std::vector<KnownFault> known) : road_(std::move(road)), known_(std::move(known)) {}
+    // The programs a sweep starts draw what they draw from the test's own
+    // seed, so that every run of a road is fed the same inputs.
+    RoadSweep(Road road, std::vector<KnownFault> known) : road_(std::move(road)), known_(std::move(known)) {
+        ::setenv("QM_RANDOM_SEED", std::to_string(random_inputs::runSeed()).c_str(), 1);
+    }
 
     // The clean run: counts the steps and keeps the state the rules compare with.
     void countSteps() {
@@ -762,10 +767,12 @@ public:
                 gone += "  k=" + std::to_string(kf.from) + ".." + std::to_string(kf.to) + " [" + kf.rule + "] " +
                         kf.fault + "\n";
         }
-        std::printf("[sweep] road %s, %s sweep: n=%d steps, %d runs (stride %d, offset %d: QM_SWEEP_OFFSET=%d repeats "
-                    "it), %zu failed, %.1f s\n",
+        const std::string repeat = "QM_SWEEP_OFFSET=" + std::to_string(sweepOffset()) +
+                                   " QM_RANDOM_SEED=" + std::to_string(random_inputs::runSeed());
+        std::printf("[sweep] road %s, %s sweep: n=%d steps, %d runs (stride %d, offset %d: %s repeats it), %zu "
+                    "failed, %.1f s\n",
                     road_.name.c_str(), which.c_str(), res.n, res.runs, everyStep() ? 1 : stride, offset,
-                    sweepOffset(), res.failed.size(), seconds);
+                    repeat.c_str(), res.failed.size(), seconds);
         if (share >= 0 && whole == "power")
             for (const auto& [name, state] : powerStates())
                 if (name == which)
@@ -774,8 +781,8 @@ public:
         if (!seen.empty()) std::printf("[sweep] known faults seen:\n%s", seen.c_str());
         if (!gone.empty())
             std::printf("[sweep] known faults that no longer show (remove their entries):\n%s", gone.c_str());
-        EXPECT_TRUE(unknown.empty()) << road_.name << ", " << which << " sweep over " << res.n
-                                     << " steps: rules broken\n" << unknown;
+        EXPECT_TRUE(unknown.empty()) << road_.name << ", " << which << " sweep over " << res.n << " steps ("
+                                     << repeat << " repeats it): rules broken\n" << unknown;
         EXPECT_TRUE(everyStepEntries.empty()) << road_.name << ", " << which
                                               << " sweep: known faults that name every step (name their steps or "
                                                  "answer):\n" << everyStepEntries;
