@@ -76,11 +76,32 @@ const sweep_program::AddDoing sendFtp{"send-ftp", [](sweep_program::Context& c) 
             tell("box", "ftp | the send could not be written down (" + error + "); " + name + " not sent");
             continue;
         }
-        const transmission::OtherSend other = transmission::otherSendOf(data, file, "MC");
+        transmission::OtherSend other = transmission::otherSendOf(data, file, "MC");
         if (other == transmission::OtherSend::SentAlready) {
             batch::endSendUnderWay(data);
             tell("box", "ftp | " + transmission::sentAlreadyText(file));
             continue;
+        }
+        // A file the carrier may have: Yes sends it again, No marks it as
+        // sent, Cancel leaves it in doubt, not sent.
+        if (other == transmission::OtherSend::InDoubt) {
+            const dlg::UserReply reply =
+                c.user.messageBox(batch::sendInDoubtQuestion(file, "MC"), batch::kMayHaveBeenSentTitle,
+                                  dlg::Buttons::YesNoCancel, dlg::Icon::Exclamation, 3);
+            if (reply != dlg::UserReply::Yes) {
+                if (reply == dlg::UserReply::No) {
+                    try {
+                        batch::stampSentFile(data, file, "MC", common::DateTime::now());
+                    } catch (const batch::SentMarksLeft& e) {
+                        tell("box", std::string(" | ") + e.what());
+                    }
+                }
+                batch::endSendUnderWay(data);
+                continue;
+            }
+            batch::settleSendInDoubt(data, file, "MC");
+            other = batch::sentElsewhereMayBeUnderWay(data, file, "MC") ? transmission::OtherSend::UnderWay
+                                                                         : transmission::OtherSend::None;
         }
         if (other == transmission::OtherSend::UnderWay &&
             c.user.messageBox(transmission::sendUnderWayElsewhereText() + "\r\n\r\nSend " + file + " anyway?",
