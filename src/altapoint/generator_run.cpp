@@ -482,7 +482,7 @@ GeneratorEnd Run::run() {
         }
         if (!practice.hold && practice.refused) {
             // A hold that cannot be taken is no hold: the run never goes on unheld.
-            p_.prompter.messageBox(batch::PracticeRunNotHeldText(practice.unavailable), "Quillmark",
+            p_.prompter.messageBox(batch::PracticeRunNotHeldText(practice.unavailable, practice.refusedByRights), "Quillmark",
                                    dlg::Buttons::OKOnly, dlg::Icon::Exclamation);
             return GeneratorEnd::Stopped;
         }

@@ -23,7 +23,7 @@ SelectionHold TakeSelectionHold(const common::SharedValues& shared) {
     if (!practice.hold && practice.refused) {
         // A hold that cannot be taken is no hold: the run never goes on unheld.
         hold.run = batch::ClaimRunHold();
-        hold.refusal = batch::PracticeRunNotHeldText(practice.unavailable);
+        hold.refusal = batch::PracticeRunNotHeldText(practice.unavailable, practice.refusedByRights);
         return hold;
     }
     hold.practice = std::move(practice.hold);

@@ -124,11 +124,11 @@ void ClaimRunHold::letGoOfKept() {
 // followed through a link.
 struct ClaimRunLocks {
     static ClaimRunHold take(const std::filesystem::path& folder, const std::string& name, bool practice,
-                             std::string* holder);
+                             std::string* holder, int* failure = nullptr);
 };
 
 ClaimRunHold ClaimRunLocks::take(const std::filesystem::path& folder, const std::string& name, bool practice,
-                      std::string* holder) {
+                      std::string* holder, int* failure) {
     const std::string key = (std::filesystem::path(keyOf(folder)) / name).string();
     {
         std::lock_guard lock(registryMutex());
@@ -152,6 +152,8 @@ ClaimRunHold ClaimRunLocks::take(const std::filesystem::path& folder, const std:
                                     "same files." + fs::sharedFileRefusalNote(key));
     }
     if (fd < 0) {
+        if (failure)
+            *failure = errno;
         if (holder)
             *holder = "";
         return ClaimRunHold();  // the caller says why nothing is held
@@ -164,6 +166,15 @@ ClaimRunHold ClaimRunLocks::take(const std::filesystem::path& folder, const std:
                                     ") cannot be locked: " + std::strerror(err) +
                                     ". The claims were not got or checked: two runs at once would write the "
                                     "same files.");
+    }
+    if (wait == fs::FileLockWait::Failed) {
+        // A lock that cannot be tried is no one's hold: the caller says why.
+        if (failure)
+            *failure = errno;
+        if (holder)
+            *holder = "";
+        ::close(fd);
+        return ClaimRunHold();
     }
     if (wait != fs::FileLockWait::Taken) {
         if (holder)
@@ -192,8 +203,9 @@ ClaimRunHold TakeClaimRun(const std::filesystem::path& dataFolder, std::string* 
     return ClaimRunLocks::take(dataFolder, kLockName, false, holder);
 }
 
-ClaimRunHold TakePracticeLock(const std::filesystem::path& folder, const std::string& name, std::string* holder) {
-    return ClaimRunLocks::take(folder, name, true, holder);
+ClaimRunHold TakePracticeLock(const std::filesystem::path& folder, const std::string& name, std::string* holder,
+                              int* failure) {
+    return ClaimRunLocks::take(folder, name, true, holder, failure);
 }
 
 void OpenClaimRunLockToGroup(const std::filesystem::path& dataFolder) {

@@ -56,9 +56,10 @@ ClaimRunHold TakeClaimRun(const std::filesystem::path& dataFolder, std::string* 
 // workstation of a practice shares: the file is of the folder's group, open
 // to the group, and never followed through a link. A lock file that cannot
 // be opened or locked gives a hold that holds nothing and an empty
-// `holder`: the caller stops and says why.
+// `holder`, and `failure` (when given) the system's error number: the caller
+// stops and says why.
 ClaimRunHold TakePracticeLock(const std::filesystem::path& folder, const std::string& name,
-                              std::string* holder = nullptr);
+                              std::string* holder = nullptr, int* failure = nullptr);
 
 // Opens the data folder's claim-run lock to the folder's group when this
 // user's earlier version made it for its owner only (at the start, so a

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <map>
 #include <mutex>
@@ -232,12 +233,16 @@ PracticeRunTake TakeFolderPracticeRun(const std::string& folder, const std::stri
         return take;
     }
     const std::string file = ".ClaimRun." + name + ".lock";
-    auto hold = std::make_shared<ClaimRunHold>(TakePracticeLock(folder, file, &take.holder));
+    int failure = 0;
+    auto hold = std::make_shared<ClaimRunHold>(TakePracticeLock(folder, file, &take.holder, &failure));
     if (hold->held())
         take.hold = hold;
     else if (take.holder.empty()) {
         take.unavailable = "the lock file " + (std::filesystem::path(folder) / file).string() + " cannot be made";
+        if (failure)
+            take.unavailable += ": " + std::string(std::strerror(failure));
         take.refused = true;
+        take.refusedByRights = failure == 0 || failure == EACCES || failure == EPERM || failure == EROFS;
     }
     return take;
 }
@@ -347,12 +352,13 @@ std::string PracticeRunTakenText(const PracticeRunTake& take) {
            "practice stays held, ask whoever looks after the practice database to end that session.";
 }
 
-std::string PracticeRunNotHeldText(const std::string& unavailable) {
+std::string PracticeRunNotHeldText(const std::string& unavailable, bool byRights) {
     return "Claims of this practice cannot be got or checked here: the practice's hold, which keeps two "
            "workstations from getting the same claims, cannot be taken (" +
-           unavailable +
-           "). Nothing was written. Ask whoever looks after the practice's folder to let this user write there "
-           "(the folder's group), then try again.";
+           unavailable + "). Nothing was written. " +
+           (byRights ? "Ask whoever looks after the practice's folder to let this user write there (the folder's "
+                       "group), then try again."
+                     : "Once that is mended (space freed on its disk, or the folder reachable again), try again.");
 }
 
 std::string PracticeRunTakenText(const std::string& holder) {

@@ -34,6 +34,9 @@ struct PracticeRunTake {
     // The practice's lock file is there to be taken but this user cannot
     // take it: the run stops and says why (`unavailable`).
     bool refused = false;
+    // The refusal is the folder's rights (this user may not write there),
+    // not a full disk or a failing device.
+    bool refusedByRights = true;
     // The holder is a program of this computer that has ended: the practice
     // database has not closed its session (the session's server process
     // does not answer), so the hold lasts until it does.
@@ -50,7 +53,9 @@ PracticeRunTake TakePracticeRun(const common::SharedValues& shared);
 // The message for a run whose practice could not be held (`unavailable`
 // says why): the run stops, since another workstation's run of the same
 // practice would select the same claims.
-std::string PracticeRunNotHeldText(const std::string& unavailable);
+// `byRights`: the refusal is the folder's rights, and the text asks for
+// them; otherwise it asks that the cause be mended.
+std::string PracticeRunNotHeldText(const std::string& unavailable, bool byRights = true);
 
 // Before a run finishes a carrier file or marks its claims: "" when this
 // program still holds the practice the shared values name (or took no hold

@@ -8,12 +8,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <string>
+
 #include "batch/claim_run_lock.h"
 #include "batch/practice_run.h"
 #include "intake/batch_number.h"
 #include "intake/outbox_row.h"
 #include "support/forked_child.h"
 #include "support/other_user.h"
+#include "setup/small_disk.h"
 #include "support/temp_folder.h"
 
 namespace qm::batch {
@@ -64,6 +69,31 @@ TEST(PracticeLockGroup, ALockFileThatCannotBeMadeIsSaid) {
     });
     EXPECT_EQ(second.hear(), 'x');
     EXPECT_NE(PracticeRunNotHeldText("the lock file cannot be made").find("Nothing was written"), std::string::npos);
+}
+
+// A practice's folder on a disk with no room left for the lock file: the
+// refusal names the full disk and asks for space, never for rights the
+// user already has.
+TEST(PracticeLockGroup, ALockFileAFullDiskRefusesIsToldAsTheFullDisk) {
+    testsupport::TempFolder tmp("practice");
+    const fsx::path practice = tmp.path() / "practice";
+    fsx::create_directories(practice);
+    testsupport::SmallDisk disk(practice, "64k,nr_inodes=3");
+    if (!disk.mounted()) GTEST_SKIP() << "mounting a small disk needs root";
+    for (int i = 0; i < 8; ++i) {  // every file the disk can hold
+        const int fd = ::open((practice / ("f" + std::to_string(i))).c_str(), O_WRONLY | O_CREAT, 0644);
+        if (fd < 0) break;
+        ::close(fd);
+    }
+    const PracticeRunTake take = TakeFolderPracticeRun(practice.string(), "p1");
+    ASSERT_FALSE(take.hold);
+    EXPECT_TRUE(take.refused);
+    EXPECT_TRUE(take.holder.empty()) << "told as held by " << take.holder;
+    EXPECT_FALSE(take.refusedByRights);
+    const std::string text = PracticeRunNotHeldText(take.unavailable, take.refusedByRights);
+    EXPECT_NE(text.find(std::strerror(ENOSPC)), std::string::npos) << text;
+    EXPECT_EQ(text.find("let this user write there"), std::string::npos) << text;
+    EXPECT_NE(text.find("space freed"), std::string::npos) << text;
 }
 
 // After an upgrade: the folder's last batch number an earlier version made

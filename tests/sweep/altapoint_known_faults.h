@@ -31,12 +31,6 @@ inline std::vector<KnownFault> altaPointKnownFaults() {
                              "AltaPoint 7 get claims, a second login"})
         known.push_back(onAnswer(road, "No:Mark these claims as printed in AltaPoint?", kPracticeMarks,
                                  "a No to marking leaves the filed claims pending, as the user chose"));
-    // A disk that stays full from the write of the data folder's claim-run
-    // lock on: the box that follows blames the practice's lock file and the
-    // folder's rights, never the full disk.
-    known.push_back(betweenSteps("AltaPoint 5 get claims", "fault lasts", "^ftruncate data/\\.ClaimRun\\.lock$",
-                                 "^write data/\\.ClaimRun\\.lock$", kFailureTold,
-                                 "a full disk at the claim-run lock told as the practice's rights"));
     return known;
 }
 
