@@ -15,8 +15,8 @@
 // first workstation (the other's road in the run that finishes it), so the
 // state it leaves is the one both roads leave.
 //
-// They run when QM_SWEEP_PAIRS is set ("1", or "all"; each pair's test at
-// its stride, every step with QM_SWEEP_EVERY_STEP); unset, they are skipped.
+// Each pair's test runs at its stride (every step with QM_SWEEP_EVERY_STEP);
+// QM_SWEEP_PAIRS=0 skips them.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -37,20 +37,20 @@ namespace {
 
 inline constexpr const char* kPairRoadsEnd = "each road of a pair ends, or its program tells why not";
 
-bool pairsNamed() {
+bool pairsSkipped() {
     const char* v = std::getenv("QM_SWEEP_PAIRS");
-    return v && *v && std::string(v) != "0";
+    return v && std::string(v) == "0";
 }
 
-// A suite whose road is a pair: counted and swept only when QM_SWEEP_PAIRS is set.
+// A suite whose road is a pair: counted and swept unless QM_SWEEP_PAIRS is 0.
 template <Road (*MakeRoad)(), std::vector<KnownFault> (*Known)()>
 class PairSweepSuite : public RoadSweepSuite<MakeRoad, Known> {
 protected:
     static void SetUpTestSuite() {
-        if (pairsNamed()) RoadSweepSuite<MakeRoad, Known>::SetUpTestSuite();
+        if (!pairsSkipped()) RoadSweepSuite<MakeRoad, Known>::SetUpTestSuite();
     }
     void sweepSecond() {
-        if (!pairsNamed()) GTEST_SKIP() << "a pair of roads: run when QM_SWEEP_PAIRS is set";
+        if (pairsSkipped()) GTEST_SKIP() << "a pair of roads: skipped as QM_SWEEP_PAIRS=0 asks";
         RoadSweepSuite<MakeRoad, Known>::sweep_->sweep("second");
     }
 };
