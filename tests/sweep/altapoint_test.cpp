@@ -407,9 +407,7 @@ TEST_F(AltaPoint7Sweep, ACallFailingWhileACarrierIsFinishedLeavesItsClaimsForThe
 
 // ---- AltaPoint 7 through an office's logins ---------------------------------------
 
-// The practice reached as an office reaches it, each a sweep run when
-// QM_SWEEP_OFFICE names it ("rows login", "second login", "after a no"
-// below, or "all"):
+// The practice reached as an office reaches it (and "after a no" below):
 //   rows login    every workstation logs in with a login that may only read
 //                 and write the practice's rows (no CREATE on its schema);
 //                 the claims table is there, as the owner's first Get Claims
@@ -483,29 +481,21 @@ Road altaPoint7SecondLogin() {
     return road;
 }
 
-// A suite of an office's road: counted, and swept, only when named.
-template <Road (*MakeRoad)(), const char* Office>
-class OfficeLoginSweep : public RoadSweepSuite<MakeRoad, altaPoint7KnownFaults> {
+// A suite of a road on another login of the practice database: its own
+// practice, dropped when the suite ends.
+template <Road (*MakeRoad)()>
+class LoginSweep : public RoadSweepSuite<MakeRoad, altaPoint7KnownFaults> {
 protected:
     using Base = RoadSweepSuite<MakeRoad, altaPoint7KnownFaults>;
-    static void SetUpTestSuite() {
-        if (officeNamed(Office)) Base::SetUpTestSuite();
-    }
     static void TearDownTestSuite() {
         Base::TearDownTestSuite();
         dropPractice();
     }
-    void sweep(const std::string& which) {
-        if (!Base::sweep_) GTEST_SKIP() << "an office's environment: run when QM_SWEEP_OFFICE names '" << Office
-                                        << "' (or all)";
-        Base::sweep_->sweep(which);
-    }
+    void sweep(const std::string& which) { Base::sweep_->sweep(which); }
 };
 
-constexpr char kRowsLogin[] = "rows login";
-constexpr char kSecondLogin[] = "second login";
-using AltaPoint7RowsLoginSweep = OfficeLoginSweep<altaPoint7RowsLogin, kRowsLogin>;
-using AltaPoint7SecondLoginSweep = OfficeLoginSweep<altaPoint7SecondLogin, kSecondLogin>;
+using AltaPoint7RowsLoginSweep = LoginSweep<altaPoint7RowsLogin>;
+using AltaPoint7SecondLoginSweep = LoginSweep<altaPoint7SecondLogin>;
 
 TEST_F(AltaPoint7RowsLoginSweep, KilledAfterEveryStep) { sweep("kill"); }
 TEST_F(AltaPoint7RowsLoginSweep, ASecondWorkstationOnTheSameDataFolderAtEveryStep) { sweep("second"); }
@@ -573,14 +563,14 @@ Road altaPoint7AfterANo() {
     // The answer to the start's question and to the run's.
     const std::string no = "answer=No:Mark these claims as printed in AltaPoint?";
     road.doings = {no, no, "start", "ap7claims", "send"};
+    road.restart = {no, "start"};
     road.finish = {no, no, "start", "ap7claims", "send"};
     road.extra = nullptr;
     road.extraOfRoot = checkClaimedAfterANo;
     return road;
 }
 
-constexpr char kAfterANo[] = "after a no";
-using AltaPoint7AfterANoSweep = OfficeLoginSweep<altaPoint7AfterANo, kAfterANo>;
+using AltaPoint7AfterANoSweep = LoginSweep<altaPoint7AfterANo>;
 
 TEST_F(AltaPoint7AfterANoSweep, KilledAfterEveryStep) { sweep("kill"); }
 TEST_F(AltaPoint7AfterANoSweep, ASecondWorkstationWithADataFolderOfItsOwnAtEveryStep) { sweep("second folder"); }

@@ -63,8 +63,9 @@
 //   same host  the second-program sweep on two cloned machines: one host
 //           name and machine id, each its own boot and process numbers (the
 //           same ones), neither seeing the other's processes
-// (The practice database's logins are the AltaPoint roads' own: a login that
-// may only read and write rows, and a second login.)
+// (The practice database's logins are the AltaPoint roads' own, run in
+// every run of the suite: a login that may only read and write rows, and a
+// second login.)
 //
 // Known faults (mended elsewhere) are listed per road, sweep and step with the
 // rule they break: the sweep fails on any other finding, and names a known
@@ -108,6 +109,10 @@ struct Road {
     // the settings store <root>/registry naming it.
     std::function<void(const stdfs::path& root)> lay;
     std::vector<std::string> doings;  // the road
+    // What a program started again after a cut-short run (or before the
+    // road) does: the start, after the answers every program of the road
+    // gives ("answer=No:..."), if the road has such.
+    std::vector<std::string> restart = {"start"};
     std::vector<std::string> finish;  // what a user does after a restart to finish it
     int stride = 8;                   // steps tried in CI: every stride-th
     int secondStride = 0;             // the same for the second-program sweep (0: stride)
@@ -212,7 +217,7 @@ inline KnownFault onAnswer(std::string road, std::string answer, std::string rul
 }
 
 // Whether QM_SWEEP_OFFICE names the office's environment `which` (a list
-// "same pid,rows login", or "all"): those sweeps run only when named.
+// "same pid,same host", or "all"): those sweeps run only when named.
 inline bool officeNamed(const std::string& which) {
     const char* v = std::getenv("QM_SWEEP_OFFICE");
     if (!v || !*v) return false;
@@ -304,7 +309,7 @@ public:
         const Ended first = run(r, road_.doings, log, r / "out" / "first.txt", k, false);
         if (!first.ended) f.add(kRunsEnd, "the run to be killed at step " + std::to_string(k) + " " + first.describe());
         const auto before = folderDigest(data);
-        const Ended restart = run(r, {"start"}, log, r / "out" / "restart.txt");
+        const Ended restart = run(r, road_.restart, log, r / "out" / "restart.txt");
         checkRunEnded("the start after the kill", restart, f);
         checkStartupTells(before, folderDigest(data), readOutcome(r / "out" / "restart.txt"), f, everydayStart_);
         const Ended finish = run(r, road_.finish, log, r / "out" / "finish.txt");
@@ -335,7 +340,7 @@ public:
             for (const auto& l : lost) out << "power\t" << l << "\n";
         }
         const auto before = folderDigest(data);
-        const Ended restart = run(r, {"start"}, log, r / "out" / "restart.txt");
+        const Ended restart = run(r, road_.restart, log, r / "out" / "restart.txt");
         checkRunEnded("the start after the power cut", restart, f);
         checkStartupTells(before, folderDigest(data), readOutcome(r / "out" / "restart.txt"), f, everydayStart_);
         const Ended finish = run(r, road_.finish, log, r / "out" / "finish.txt");
@@ -442,7 +447,7 @@ public:
         if (road_.extra) road_.extra(data, changed);
         if (!changed.empty()) checkFailureTold(readOutcome(r / "out" / "first.txt"), f);
         const auto before = folderDigest(data);
-        const Ended restart = run(r, {"start"}, log, r / "out" / "restart.txt");
+        const Ended restart = run(r, road_.restart, log, r / "out" / "restart.txt");
         checkRunEnded("the start after the failed call", restart, f);
         checkStartupTells(before, folderDigest(data), readOutcome(r / "out" / "restart.txt"), f, everydayStart_);
         const Ended finish = run(r, road_.finish, log, r / "out" / "finish.txt");
@@ -474,7 +479,7 @@ public:
         if (ownFolder) {
             road_.laySecondDataFolder(other, r);
             stdfs::create_directories(other / "out");
-            runProgram(other, {"start"}, r / "out" / "prepare-other.txt");
+            runProgram(other, road_.restart, r / "out" / "prepare-other.txt");
             untouched = readRoadState(other / "data");
         }
         Launch first = launch(r, road_.doings, log, r / "out" / "first.txt", k, true);
@@ -518,7 +523,7 @@ public:
         checkRunEnded("the second program", second, f);
         checkTold(r / "out" / "second.txt", "the second program", f);
         const auto before = folderDigest(data);
-        const Ended restart = run(r, join(clock, {"start"}), log, r / "out" / "restart.txt");
+        const Ended restart = run(r, join(clock, road_.restart), log, r / "out" / "restart.txt");
         checkRunEnded("the start after the kill", restart, f);
         checkStartupTells(before, folderDigest(data), readOutcome(r / "out" / "restart.txt"), f, everydayStart_);
         const Ended finish = run(r, join(clock, road_.finish), log, r / "out" / "finish.txt");
@@ -1026,7 +1031,7 @@ private:
         // What differs between two clean runs holds when the road ran.
         clean_.volatileColumns = volatileColumnsBetween(clean_, readRoadState(r / "data"));
         const auto before = folderDigest(r / "data");
-        runProgram(r, {"start"}, r / "out" / "start.txt");
+        runProgram(r, road_.restart, r / "out" / "start.txt");
         everydayStart_ = digestChangeSet(before, folderDigest(r / "data"));
     }
 
@@ -1035,7 +1040,7 @@ private:
     stdfs::path layOut(const stdfs::path& root) {
         stdfs::create_directories(root / "out");
         road_.lay(root);
-        runProgram(root, {"start"}, root / "out" / "prepare.txt");
+        runProgram(root, road_.restart, root / "out" / "prepare.txt");
         return root;
     }
 
