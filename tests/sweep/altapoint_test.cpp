@@ -575,7 +575,7 @@ using AltaPoint7AfterANoSweep = LoginSweep<altaPoint7AfterANo>;
 TEST_F(AltaPoint7AfterANoSweep, KilledAfterEveryStep) { sweep("kill"); }
 TEST_F(AltaPoint7AfterANoSweep, ASecondWorkstationWithADataFolderOfItsOwnAtEveryStep) { sweep("second folder"); }
 
-// An office's environment, run when QM_SWEEP_OFFICE names it: both users
+// An office's environment (as root; see road_sweep.h): both users
 // with umask 022 or 077; every program a sandbox's, the restarted one with
 // the killed one's process number; two cloned machines of one host name.
 TEST_F(AltaPoint5Sweep, ASecondUserWithUmask022AtEveryStep) { sweep_->sweep("second user umask 022"); }

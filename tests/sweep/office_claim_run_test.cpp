@@ -1,6 +1,6 @@
 // The claim run (New File over a claim file for two carriers, then the
 // out-box's send with its sent stamp) in an office's environment, each a
-// sweep run when QM_SWEEP_OFFICE names it (see road_sweep.h): both users of
+// sweep run as root (see road_sweep.h): both users of
 // the data folder's group with umask 022 or 077; every program a sandbox's,
 // the one started after the kill with the killed one's process number; two
 // cloned workstations of one host name.

@@ -33,7 +33,7 @@ std::vector<KnownFault> ftpSendKnownFaults() { return lineSendKnownFaultsOf(ftpS
 QM_ROAD_SWEEP_SUITE(FtpSendSweep, ftpSend, ftpSendKnownFaults);
 TEST_F(FtpSendSweep, ANewFileWindowOpenedBeforeEveryStepAndRunAfterTheRoad) { sweep_->sweep("stale"); }
 
-// An office's environment, run when QM_SWEEP_OFFICE names it: both users
+// An office's environment (as root; see road_sweep.h): both users
 // with umask 022 or 077; every program a sandbox's, the restarted one with
 // the killed one's process number; two cloned machines of one host name.
 TEST_F(FtpSendSweep, ASecondUserWithUmask022AtEveryStep) { sweep_->sweep("second user umask 022"); }

@@ -83,7 +83,7 @@ TEST_F(WebSendSweep, ASecondUserOfASetgidFolderAtEveryStep) {
 
 TEST_F(WebSendSweep, EveryAnswerOfTheStartAndTheRunsThatFollowAtEveryStep) { sweep_->sweep("answers"); }
 
-// An office's environment, run when QM_SWEEP_OFFICE names it: both users
+// An office's environment (as root; see road_sweep.h): both users
 // with umask 022 or 077; every program a sandbox's, the restarted one with
 // the killed one's process number; two cloned machines of one host name.
 TEST_F(WebSendSweep, ASecondUserWithUmask022AtEveryStep) { sweep_->sweep("second user umask 022"); }

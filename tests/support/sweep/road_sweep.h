@@ -53,8 +53,9 @@
 //   answers killed at k; every question the programs asked answered once
 //           each other way it offers, with the road that follows
 //
-// An office's environment, each a mode run when QM_SWEEP_OFFICE names it
-// ("second user umask 022,same pid", or "all"; it needs root):
+// An office's environment, each a mode run in every run of the suite as
+// root (QM_SWEEP_OFFICE names those to run instead: "second user umask
+// 022,same pid", "all" or "none"):
 //   second user umask 022, second user umask 077  the second-user sweep
 //           (setgid folders) with both users' umask 022 or 077, not 002
 //   same pid  the kill sweep with every program a sandbox's: number 2 of a
@@ -216,12 +217,12 @@ inline KnownFault onAnswer(std::string road, std::string answer, std::string rul
     return k;
 }
 
-// Whether QM_SWEEP_OFFICE names the office's environment `which` (a list
-// "same pid,same host", or "all"): those sweeps run only when named.
+// Whether the office's environment `which` is swept: every one unless
+// QM_SWEEP_OFFICE is set, then those it names (a list "same pid,same host",
+// "all", or "none").
 inline bool officeNamed(const std::string& which) {
     const char* v = std::getenv("QM_SWEEP_OFFICE");
-    if (!v || !*v) return false;
-    if (std::string(v) == "all") return true;
+    if (!v || !*v || std::string(v) == "all") return true;
     std::stringstream list(v);
     for (std::string s; std::getline(list, s, ',');)
         if (s == which) return true;
@@ -701,7 +702,7 @@ public:
     void sweepOne(const std::string& which, int share, const std::string& whole) {
         if (officeMode(which)) {
             if (!officeNamed(which))
-                GTEST_SKIP() << "an office's environment: run when QM_SWEEP_OFFICE names '" << which << "' (or all)";
+                GTEST_SKIP() << "an office's environment that QM_SWEEP_OFFICE leaves out: '" << which << "'";
             if (::geteuid() != 0) GTEST_SKIP() << "another user, or a machine of its own, needs the tests to run as root";
         }
         SweepResult& res = resultOf(which);
@@ -1278,16 +1279,17 @@ protected:
 };
 
 // A suite whose every sweep is an office's environment (run when named):
-// the road is counted only when QM_SWEEP_OFFICE names one.
+// the road is counted only when one is swept (QM_SWEEP_OFFICE=none: none).
 template <Road (*MakeRoad)(), std::vector<KnownFault> (*Known)()>
 class OfficeSweepSuite : public RoadSweepSuite<MakeRoad, Known> {
 protected:
     static void SetUpTestSuite() {
-        if (const char* v = std::getenv("QM_SWEEP_OFFICE"); v && *v) RoadSweepSuite<MakeRoad, Known>::SetUpTestSuite();
+        const char* v = std::getenv("QM_SWEEP_OFFICE");
+        if ((!v || std::string(v) != "none") && ::geteuid() == 0) RoadSweepSuite<MakeRoad, Known>::SetUpTestSuite();
     }
     void sweep(const std::string& which) {
         if (!officeNamed(which))
-            GTEST_SKIP() << "an office's environment: run when QM_SWEEP_OFFICE names '" << which << "' (or all)";
+            GTEST_SKIP() << "an office's environment that QM_SWEEP_OFFICE leaves out: '" << which << "'";
         RoadSweepSuite<MakeRoad, Known>::sweep_->sweep(which);
     }
 };
