@@ -598,6 +598,26 @@ TEST_F(Mailbox, ZippedReportUnpacksIntoReportsOfItsOwn) {
     EXPECT_TRUE(fs::exists(zip));
 }
 
+// A payer's report whose received name ends in blanks (or holds line ends)
+// is listed under a name that finds it: the table keeps no blank at the end
+// of a value, so the report must not depend on one.
+TEST_F(Mailbox, AReportWhoseReceivedNameEndsInABlankIsFoundWhereItIsListed) {
+    const fs::path zip = data() / "MAILBC1.zip";
+    testsupport::buildZip(zip, {{" R6 ", "sixth"}, {"R7\n\n", "seventh"}, {"R8 .txt", "eighth"}});
+    addReport(zip.string(), "", "", "", "");
+    MailboxList list = listOf("INBOX", {true});
+    PreviewReport(context(), list);
+    list = listOf("INBOX");
+    ASSERT_EQ(list.rows.size(), 3u);
+    std::vector<std::string> texts;
+    for (const MailboxRow& row : list.rows) {
+        EXPECT_TRUE(fs::exists(row.file)) << "'" << row.file << "'";
+        texts.push_back(readBytes(row.file));
+    }
+    std::sort(texts.begin(), texts.end());
+    EXPECT_EQ(texts, (std::vector<std::string>{"eighth", "seventh", "sixth"}));
+}
+
 // Reports that all lie in sub-folders of the archive are listed, each where
 // it was unpacked; the zip's row gives way to them.
 TEST_F(Mailbox, ReportsInSubFoldersAreListed) {
