@@ -11,18 +11,18 @@ namespace qm::responses {
 
 namespace {
 
+// "8" and "0008" are one batch.
+std::string batchNumber(std::string_view text) { return common::CStr(common::Val(text)); }
+
+}  // namespace
+
 // An ISA holds 16 elements; the ids are its 6th and 8th.
-std::optional<InterchangeIds> idsOfIsa(const AckSeparators& separators, const std::string& isa) {
+std::optional<InterchangeIds> idsOfInterchange(const AckSeparators& separators, std::string_view isa) {
     if (!isa.starts_with("ISA") || separators.element.empty()) return std::nullopt;
     InterchangeIds ids{Get997Value(separators, 6, 0, isa, true), Get997Value(separators, 8, 0, isa, true)};
     if (ids.sender.empty() && ids.receiver.empty()) return std::nullopt;
     return ids;
 }
-
-// "8" and "0008" are one batch.
-std::string batchNumber(std::string_view text) { return common::CStr(common::Val(text)); }
-
-}  // namespace
 
 std::optional<InterchangeIds> ackIdsOfBatch(std::string_view ackText, std::string_view batch) {
     if (batch.empty()) return std::nullopt;
@@ -31,7 +31,7 @@ std::optional<InterchangeIds> ackIdsOfBatch(std::string_view ackText, std::strin
     std::optional<InterchangeIds> current;
     for (const std::string& line : ack.lines) {
         if (line.starts_with("ISA")) {
-            current = idsOfIsa(ack.separators, line);
+            current = idsOfInterchange(ack.separators, line);
             continue;
         }
         const bool ta1 = line.starts_with("TA1");
@@ -47,7 +47,7 @@ std::optional<InterchangeIds> interchangeIds(std::string_view text) {
     // it, or after every segment, a few more): a large file is not read whole.
     const NormalisedAck x12 = normaliseAck(text.substr(0, 512));
     if (x12.lines.empty()) return std::nullopt;
-    return idsOfIsa(x12.separators, x12.lines.front());
+    return idsOfInterchange(x12.separators, x12.lines.front());
 }
 
 std::optional<std::string> anotherSubmittersBatch(std::string_view ackText, std::string_view batch,
@@ -55,7 +55,7 @@ std::optional<std::string> anotherSubmittersBatch(std::string_view ackText, std:
     const std::optional<InterchangeIds> ack = ackIdsOfBatch(ackText, batch);
     const std::optional<InterchangeIds> claim = interchangeIds(claimText);
     if (!ack || !claim) return std::nullopt;
-    if (claim->sender == ack->receiver && claim->receiver == ack->sender) return std::nullopt;
+    if (answersClaimFile(*ack, *claim)) return std::nullopt;
     const std::string number(batch);
     return "The acknowledgment of batch " + number + " was sent by " + ack->sender + " to " + ack->receiver +
            ", but the claim file " + number + ".txt on this computer was sent by " + claim->sender + " to " +

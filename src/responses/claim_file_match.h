@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "responses/ack_translation.h"
+
 namespace qm::responses {
 
 // The sender (ISA06) and receiver (ISA08) of an interchange, trimmed.
@@ -19,6 +21,16 @@ struct InterchangeIds {
     std::string sender;
     std::string receiver;
 };
+
+// Whether a claim file sent with the ids `claim` is one the answer with the
+// ids `ack` answers: it came back the other way.
+inline bool answersClaimFile(const InterchangeIds& ack, const InterchangeIds& claim) {
+    return claim.sender == ack.receiver && claim.receiver == ack.sender;
+}
+
+// The ids of an ISA segment read with `separators`; nothing when it is no
+// ISA or names neither id.
+std::optional<InterchangeIds> idsOfInterchange(const AckSeparators& separators, std::string_view isa);
 
 // The ids of the interchange of `ackText` that answers `batch` (its AK1, or
 // its TA1, names it, compared as a number); nothing when no part names it.

@@ -28,6 +28,7 @@ inline std::string zeroPadded(long long n, int width) {
 struct AnsweredBatch {
     std::string batch;  // AK102: the group control number of the claim file answered
     bool accepted;
+    std::string element = {};  // a rejected one's: the element its AK3/AK4 names ("NM103", "CLM")
 };
 
 struct DrawnAck {
@@ -56,15 +57,18 @@ inline DrawnAck drawAck(Draw& d, int firstBatch, int count = 0, const std::strin
         const std::string st = zeroPadded(i + 1, 4);
         std::string set = "ST*997*" + st + "~AK1*HC*" + batch + "~AK2*837*0001~";
         int segments = 4;  // ST, AK1, AK2, SE
+        std::string element;
         if (!accepted) {
-            set += d.chance(0.5) ? "AK3*NM1*15*2010BA*8~AK4*3*66*1~" : "AK3*CLM*20**8~";
-            segments += set.find("AK4") != std::string::npos ? 2 : 1;
+            const bool name = d.chance(0.5);
+            set += name ? "AK3*NM1*15*2010BA*8~AK4*3*66*1~" : "AK3*CLM*20**8~";
+            segments += name ? 2 : 1;
+            element = name ? "NM103" : "CLM";
         }
         set += accepted ? "AK5*A~AK9*A*1*1*1~" : "AK5*R*5~AK9*R*1*1*0~";
         segments += 2;
         set += "SE*" + std::to_string(segments) + "*" + st + "~";
         ack.text += set;
-        ack.batches.push_back({batch, accepted});
+        ack.batches.push_back({batch, accepted, element});
     }
     ack.text += "GE*" + std::to_string(count) + "*" + group + "~IEA*1*" + control + "~";
     return ack;
