@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <vector>
 
 #include "common/vbformat.h"
 #include "platform/fs/fs.h"
@@ -24,22 +25,44 @@ std::optional<InterchangeIds> idsOfInterchange(const AckSeparators& separators, 
     return ids;
 }
 
-std::optional<InterchangeIds> ackIdsOfBatch(std::string_view ackText, std::string_view batch) {
-    if (batch.empty()) return std::nullopt;
+namespace {
+
+// The ids of every interchange of `ackText` that answers `batch`, in order
+// (the first alone when `firstOnly`); none when an answer to it stands in
+// an interchange that names no ids.
+std::vector<InterchangeIds> ackIdsOfBatchAll(std::string_view ackText, std::string_view batch, bool firstOnly) {
+    std::vector<InterchangeIds> out;
+    if (batch.empty()) return out;
     const NormalisedAck ack = normaliseAck(ackText);
     const std::string wanted = batchNumber(batch);
     std::optional<InterchangeIds> current;
+    bool named = false;  // the current interchange is taken already
     for (const std::string& line : ack.lines) {
         if (line.starts_with("ISA")) {
             current = idsOfInterchange(ack.separators, line);
+            named = false;
             continue;
         }
         const bool ta1 = line.starts_with("TA1");
         if (!ta1 && !line.starts_with("AK1")) continue;
-        const std::string named = Get997Value(ack.separators, ta1 ? 1 : 2, 0, line, true);
-        if (!named.empty() && batchNumber(named) == wanted) return current;
+        const std::string value = Get997Value(ack.separators, ta1 ? 1 : 2, 0, line, true);
+        if (value.empty() || batchNumber(value) != wanted || named) continue;
+        // An answer in no interchange naming its ids: the file cannot be told
+        // apart by its ids.
+        if (!current) return {};
+        out.push_back(*current);
+        named = true;
+        if (firstOnly) return out;
     }
-    return std::nullopt;
+    return out;
+}
+
+}  // namespace
+
+std::optional<InterchangeIds> ackIdsOfBatch(std::string_view ackText, std::string_view batch) {
+    const std::vector<InterchangeIds> all = ackIdsOfBatchAll(ackText, batch, true);
+    if (all.empty()) return std::nullopt;
+    return all.front();
 }
 
 std::optional<InterchangeIds> interchangeIds(std::string_view text) {
@@ -52,10 +75,15 @@ std::optional<InterchangeIds> interchangeIds(std::string_view text) {
 
 std::optional<std::string> anotherSubmittersBatch(std::string_view ackText, std::string_view batch,
                                                   std::string_view claimText) {
-    const std::optional<InterchangeIds> ack = ackIdsOfBatch(ackText, batch);
+    // One file may answer several submitters' batches of a number: it goes
+    // with the claim file when any of its interchanges answering the batch
+    // does.
+    const std::vector<InterchangeIds> answers = ackIdsOfBatchAll(ackText, batch, false);
     const std::optional<InterchangeIds> claim = interchangeIds(claimText);
-    if (!ack || !claim) return std::nullopt;
-    if (answersClaimFile(*ack, *claim)) return std::nullopt;
+    if (answers.empty() || !claim) return std::nullopt;
+    for (const InterchangeIds& ids : answers)
+        if (answersClaimFile(ids, *claim)) return std::nullopt;
+    const InterchangeIds* ack = &answers.front();
     const std::string number(batch);
     return "The acknowledgment of batch " + number + " was sent by " + ack->sender + " to " + ack->receiver +
            ", but the claim file " + number + ".txt on this computer was sent by " + claim->sender + " to " +

@@ -1089,6 +1089,22 @@ TEST_F(Mailbox, ViewClaimFileTellsAnAcknowledgmentOfAnotherSubmitter) {
     }
 }
 
+// Claim File on one 997 file of two interchanges answering batch 1, the
+// first to another submitter (SUBMIT02) and the second to this folder's:
+// the file answers this folder's batch too, so its claim file opens without
+// a question.
+TEST_F(Mailbox, ViewClaimFileOfAFileAnsweringTwoSubmittersOpensTheOwnBatchUnasked) {
+    fs::create_directories(data() / "ClaimFiles");
+    const fs::path kept = data() / "ClaimFiles" / "1.txt";
+    writeBytes(kept, readBytes(kFixtures / "claims" / "prof_small.837"));
+    const std::string ack = readBytes(kFixtures / "responses" / "ack_errors.997");
+    const std::string both = addReport("both.997", "", withAckSegment(ack, "QMSUBMIT01     ", "SUBMIT02       ") + ack);
+    MailboxList list = inboxWithOnly(both);
+    ViewClaimFiles(context(), list);
+    EXPECT_TRUE(prompter.calls().empty()) << prompter.calls().front().text;
+    EXPECT_EQ(handOvers.notepad, std::vector<std::string>{kept.string() + "_unwrapped.txt"});
+}
+
 TEST_F(Mailbox, ViewClaimFileAsksWhenTheBatchNamesNoKeptFile) {
     addReport("a.997", "", "x", "", "", "../17");
     addReport("b.997", "", "x", "", "", "18");
