@@ -43,8 +43,10 @@ std::optional<InterchangeIds> interchangeIds(std::string_view text);
 
 // When the acknowledgment `ackText` answers `batch` from another submitter
 // than the one that sent the claim file text `claimText` (or to another
-// receiver), the sentence saying so, naming both pairs of ids; nothing when
-// they agree or when either side does not name its ids.
+// receiver), the sentence saying so, naming both pairs of ids (the first
+// interchange's that answers the batch); nothing when any of its
+// interchanges answering the batch agrees, or when either side does not
+// name its ids.
 std::optional<std::string> anotherSubmittersBatch(std::string_view ackText, std::string_view batch,
                                                   std::string_view claimText);
 
