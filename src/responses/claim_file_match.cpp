@@ -59,6 +59,10 @@ std::vector<InterchangeIds> ackIdsOfBatchAll(std::string_view ackText, std::stri
 
 }  // namespace
 
+std::vector<InterchangeIds> everyAckIdsOfBatch(std::string_view ackText, std::string_view batch) {
+    return ackIdsOfBatchAll(ackText, batch, false);
+}
+
 std::optional<InterchangeIds> ackIdsOfBatch(std::string_view ackText, std::string_view batch) {
     const std::vector<InterchangeIds> all = ackIdsOfBatchAll(ackText, batch, true);
     if (all.empty()) return std::nullopt;

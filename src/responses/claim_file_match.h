@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "responses/ack_translation.h"
 
@@ -35,6 +36,11 @@ std::optional<InterchangeIds> idsOfInterchange(const AckSeparators& separators, 
 // The ids of the interchange of `ackText` that answers `batch` (its AK1, or
 // its TA1, names it, compared as a number); nothing when no part names it.
 std::optional<InterchangeIds> ackIdsOfBatch(std::string_view ackText, std::string_view batch);
+
+// The ids of every interchange of `ackText` that answers `batch`, in order
+// (one file may answer several submitters' batches of a number); none when
+// an answer to it stands in an interchange that names no ids.
+std::vector<InterchangeIds> everyAckIdsOfBatch(std::string_view ackText, std::string_view batch);
 
 // The ids of the first interchange of an X12 text (a claim file, wrapped or
 // one segment per line); nothing for a text that does not begin with an ISA
