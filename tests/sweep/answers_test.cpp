@@ -344,19 +344,30 @@ QM_ROAD_SWEEP_SUITE(MailboxFoldersSweep, mailboxFoldersRoad, answersKnownFaults)
 
 // ---- the notepad's save ----
 
-// The file's text before: lines that look like a report's labels, drawn.
+// The file's text before: lines that look like a report's labels, drawn,
+// with one line end throughout (CR LF or LF, drawn). A file of mixed line
+// ends is left out here: its save keeps each break the editor's comparison
+// takes for one the user left, so the bytes of a whole new text are not the
+// file's one form (the notepad's own rule, tried by its own tests).
+std::string lineEndOfNotes() { return random_inputs::Draw("notepad save line end").chance(0.5) ? "\r\n" : "\n"; }
 std::string notesBefore() {
     random_inputs::Draw d("notepad save");
-    return random_inputs::drawLabelledReport(d, 0);
+    std::string text;
+    for (const char c : random_inputs::drawLabelledReport(d, 0))
+        if (c != '\r') text += c == '\n' ? lineEndOfNotes() : std::string(1, c);
+    return text;
 }
 // What the notepad road's text is as its Windows-1252 file holds it: the
-// letters it has kept, Ł and Ź as their plain letters, its own line ends.
-constexpr const char* kNotesSaved = "CL\xCDNICA SAN JOS\xC9\r\nPAID \x97 SEE L\xD3" "DZ\r\n";
+// letters it has kept, Ł and Ź as their plain letters, the file's own line
+// ends.
+std::string savedNotes() {
+    return "CL\xCDNICA SAN JOS\xC9" + lineEndOfNotes() + "PAID \x97 SEE L\xD3" "DZ" + lineEndOfNotes();
+}
 
 // The saved file is the new text whole.
 void notesSaved(const stdfs::path& data, Findings& f) {
     const std::string now = fs::readFile(data / "Reports" / "notes.txt").value_or("(missing)");
-    if (now != kNotesSaved)
+    if (now != savedNotes())
         f.add(kTablesWhole, std::string("notes.txt holds ") + (now == notesBefore() ? "its old text" : "neither text: " + now));
 }
 
