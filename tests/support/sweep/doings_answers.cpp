@@ -22,10 +22,13 @@
 // road, and the telling is what these roads try.
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "common/error_guard.h"
 #include "platform/dbf/file_io.h"
+#include "platform/numbered_error.h"
 #include "platform/fs/fs.h"
 #include "responses/era_save.h"
 #include "responses/era_summary.h"
@@ -103,7 +106,14 @@ const sweep_program::AddDoing eraSave{"era-save", [](sweep_program::Context& c) 
     const stdfs::path report = data / "Reports" / "ERA1.835";
     const stdfs::path folder = data / "ERAs";
     fs::makeFolders(folder);
-    const std::string bytes = fs::readFile(report).value_or("");
+    // Read as the remittance window reads it: a file that cannot be read is told.
+    std::string bytes;
+    common::ErrorGuard guard(c.user, "DisplayERAStatistics");
+    guard.step(3, [&] {
+        const std::optional<std::string> read = fs::readFile(report);
+        if (!read) throw NumberedError(53, "File not found: " + report.string());
+        bytes = *read;
+    });
     responses::EraSummary summary = responses::DisplayERAStatistics(bytes, c.user);
     std::string text = summary.ERAText;
     ProposedNameChooser chooser(folder);
