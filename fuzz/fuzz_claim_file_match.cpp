@@ -2,9 +2,10 @@
 // first 0xFF byte; none: the same bytes for both) and asks, for every batch
 // the acknowledgment names and for a few it does not, whether the claim file
 // is another submitter's batch. Checks that the answer is told exactly when
-// both sides name their ids and they do not mirror each other, that it names
-// both pairs, and that a claim file whose ISA mirrors the acknowledgment's
-// ids is never told.
+// both sides name their ids and none of the acknowledgment's interchanges
+// answering the batch mirrors the claim file's, that it names both pairs
+// (the first interchange's), and that a claim file whose ISA mirrors the
+// acknowledgment's ids is never told.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -21,10 +22,16 @@ using qm::responses::InterchangeIds;
 
 void check(const std::string& ack, const std::string& batch, const std::string& claim) {
     const std::optional<InterchangeIds> a = qm::responses::ackIdsOfBatch(ack, batch);
+    const std::vector<InterchangeIds> every = qm::responses::everyAckIdsOfBatch(ack, batch);
     const std::optional<InterchangeIds> c = qm::responses::interchangeIds(claim);
     const std::optional<std::string> told = qm::responses::anotherSubmittersBatch(ack, batch, claim);
-    const bool differ = a && c && (c->sender != a->receiver || c->receiver != a->sender);
+    bool differ = !every.empty() && c;
+    for (const InterchangeIds& ids : every)
+        if (c && qm::responses::answersClaimFile(ids, *c)) differ = false;
     if (told.has_value() != differ) std::abort();
+    // The first of every answer is the one ackIdsOfBatch gives.
+    if (!every.empty() && (!a || a->sender != every.front().sender || a->receiver != every.front().receiver))
+        std::abort();
     if (told && (told->find(a->sender) == std::string::npos || told->find(c->sender) == std::string::npos))
         std::abort();
 }

@@ -357,6 +357,7 @@ AckReport Build997Report(common::SharedValues& shared, dlg::Prompter& prompter, 
 
     common::DateTime fileDate;
     std::string sender, receiver, testProd, batch, setControl;
+    std::optional<InterchangeIds> interchange;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (i == envelope.cutSegment || std::find(cutLines.begin(), cutLines.end(), i) != cutLines.end()) continue;
         const std::string& line = lines[i];
@@ -366,6 +367,7 @@ AckReport Build997Report(common::SharedValues& shared, dlg::Prompter& prompter, 
             guard.step(step, [&] {
                 sender = value(6, line);
                 receiver = Get997Value(ack.separators, 8, 0, line, true);
+                interchange = idsOfInterchange(ack.separators, line);
                 const std::string date = value(9, line);
                 testProd = value(15, line) == "T" ? "TEST" : "PROD";
                 if (date != kBlank) {
@@ -393,6 +395,7 @@ AckReport Build997Report(common::SharedValues& shared, dlg::Prompter& prompter, 
             row.testProd = testProd;
             row.senderId = sender;
             row.receiverId = receiver;
+            row.interchange = interchange;
             row.batch = batch;
             const std::string segmentId = value(1, line);
             guard.step(step, [&] {
@@ -468,42 +471,35 @@ AckReport Build997Report(common::SharedValues& shared, dlg::Prompter& prompter, 
 
         // The claim file of this number must be the one the 997 answers: sent
         // by the 997's receiver to its sender. Another submitter's batch of
-        // the same number (another data folder, another office) is not it.
-        if (!sent.segments.empty()) {
-            const AckErrorRow* first = nullptr;
-            for (const AckErrorRow& row : report.rows)
-                if (row.batch == rowBatch) {
-                    first = &row;
-                    break;
-                }
-            const common::X12Separators claimSeps = common::X12Separators::of(shared);
-            const std::string& isa = sent.segments.front().rawData;
-            auto trimmed = [](std::string v) {
-                if (v == common::kBlankMarker) v.clear();
-                while (!v.empty() && (v.back() == ' ' || v.back() == '\r' || v.back() == '\n')) v.pop_back();
-                while (!v.empty() && v.front() == ' ') v.erase(0, 1);
-                return v;
-            };
-            const std::string claimSender = trimmed(common::GetFieldValue(claimSeps, 6, 0, isa, true));
-            const std::string claimReceiver = trimmed(common::GetFieldValue(claimSeps, 8, 0, isa, true));
-            const std::string ackSender = first ? trimmed(first->senderId) : std::string();
-            const std::string ackReceiver = first ? trimmed(first->receiverId) : std::string();
-            if (first && isa.starts_with("ISA") && (claimSender != ackReceiver || claimReceiver != ackSender)) {
-                prompter.messageBox(
-                    "The 997 answering batch " + rowBatch + " was sent by " + ackSender + " to " + ackReceiver +
-                        ", but the claim file " + rowBatch + ".txt on this computer was sent by " + claimSender +
-                        " to " + claimReceiver +
-                        ". The 997 answers another submitter's batch of the same number, so a detailed report of "
-                        "this batch is not available.",
-                    "Claim File - 997 Report mismatch", dlg::Buttons::OKOnly, dlg::Icon::None);
+        // the same number (another data folder, another office) is not it;
+        // each error is judged by the interchange it stands in, as one file
+        // may hold answers to several submitters.
+        const std::optional<InterchangeIds> claimIds =
+            sent.segments.empty() ? std::nullopt : interchangeIds(sent.segments.front().rawData);
+        auto anothers = [&](const AckErrorRow& row) {
+            return row.interchange && claimIds && !answersClaimFile(*row.interchange, *claimIds);
+        };
+        std::vector<AckErrorRow*> rows;
+        const AckErrorRow* another = nullptr;
+        for (AckErrorRow& row : report.rows) {
+            if (row.batch != rowBatch) continue;
+            if (!anothers(row)) rows.push_back(&row);
+            else if (!another) another = &row;
+        }
+        if (another) {
+            prompter.messageBox(
+                "The 997 answering batch " + rowBatch + " was sent by " + another->interchange->sender + " to " +
+                    another->interchange->receiver + ", but the claim file " + rowBatch +
+                    ".txt on this computer was sent by " + claimIds->sender + " to " + claimIds->receiver +
+                    ". The 997 answers another submitter's batch of the same number, so a detailed report of "
+                    "this batch is not available.",
+                "Claim File - 997 Report mismatch", dlg::Buttons::OKOnly, dlg::Icon::None);
+            if (rows.empty()) {
                 if (!failure || *failure == AckReportOutcome::ClaimFileMissing) failure = AckReportOutcome::Mismatch;
                 continue;
             }
         }
 
-        std::vector<AckErrorRow*> rows;
-        for (AckErrorRow& row : report.rows)
-            if (row.batch == rowBatch) rows.push_back(&row);
         progress.setBarMax(static_cast<std::int64_t>(rows.size()));
         progress.setBarValue(0);
         progress.setCurrentAction("Generating Report Information");

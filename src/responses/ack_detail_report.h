@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "responses/claim_file_match.h"
 #include "common/date_time.h"
 #include "common/shared_values.h"
 #include "common/tables/table_def.h"
@@ -80,6 +81,9 @@ struct AckErrorRow {
     std::string testProd;       // "TEST" or "PROD"
     std::string senderId;
     std::string receiverId;  // ISA08 of the 997's interchange (not a column)
+    // The ids of the 997's interchange the error stands in (not a column):
+    // it is related to a claim file only when that file went the other way.
+    std::optional<InterchangeIds> interchange;
     std::string carrier;
     std::string batch;
     std::string ptName;

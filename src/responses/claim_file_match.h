@@ -11,6 +11,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "responses/ack_translation.h"
 
 namespace qm::responses {
 
@@ -20,9 +23,24 @@ struct InterchangeIds {
     std::string receiver;
 };
 
+// Whether a claim file sent with the ids `claim` is one the answer with the
+// ids `ack` answers: it came back the other way.
+inline bool answersClaimFile(const InterchangeIds& ack, const InterchangeIds& claim) {
+    return claim.sender == ack.receiver && claim.receiver == ack.sender;
+}
+
+// The ids of an ISA segment read with `separators`; nothing when it is no
+// ISA or names neither id.
+std::optional<InterchangeIds> idsOfInterchange(const AckSeparators& separators, std::string_view isa);
+
 // The ids of the interchange of `ackText` that answers `batch` (its AK1, or
 // its TA1, names it, compared as a number); nothing when no part names it.
 std::optional<InterchangeIds> ackIdsOfBatch(std::string_view ackText, std::string_view batch);
+
+// The ids of every interchange of `ackText` that answers `batch`, in order
+// (one file may answer several submitters' batches of a number); none when
+// an answer to it stands in an interchange that names no ids.
+std::vector<InterchangeIds> everyAckIdsOfBatch(std::string_view ackText, std::string_view batch);
 
 // The ids of the first interchange of an X12 text (a claim file, wrapped or
 // one segment per line); nothing for a text that does not begin with an ISA
@@ -31,8 +49,10 @@ std::optional<InterchangeIds> interchangeIds(std::string_view text);
 
 // When the acknowledgment `ackText` answers `batch` from another submitter
 // than the one that sent the claim file text `claimText` (or to another
-// receiver), the sentence saying so, naming both pairs of ids; nothing when
-// they agree or when either side does not name its ids.
+// receiver), the sentence saying so, naming both pairs of ids (the first
+// interchange's that answers the batch); nothing when any of its
+// interchanges answering the batch agrees, or when either side does not
+// name its ids.
 std::optional<std::string> anotherSubmittersBatch(std::string_view ackText, std::string_view batch,
                                                   std::string_view claimText);
 

@@ -87,7 +87,13 @@ const std::string& ReportListRow::cell(int subItem) const { return const_cast<Re
 
 std::string sizeText(std::uintmax_t bytes) { return common::FormatNumber(static_cast<double>(bytes), "##,###"); }
 
-std::string nextFreeReportName(const stdfs::path& folder, const std::string& name) {
+std::string keptReportName(const std::string& name) {
+    const std::size_t end = name.find_last_not_of(' ');
+    return end == std::string::npos ? std::string("report") : name.substr(0, end + 1);
+}
+
+std::string nextFreeReportName(const stdfs::path& folder, const std::string& received) {
+    const std::string name = keptReportName(received);
     if (!fs::exists(folder / name)) return name;
     const std::size_t dot = name.find_last_of('.');
     const std::string base = dot == std::string::npos ? name : name.substr(0, dot);

@@ -32,9 +32,14 @@ struct ReportListRow {
 
 inline constexpr const char* kFileNotFound = "File Not Found";
 
-// The name a picked-up file takes in `folder`: the name itself when free,
-// else base(n).ext for the first free n from 1 (split at the last dot; a
-// name without a dot gets (n) at its end).
+// The name a received file is kept under so that RPTS finds it again: RPTS
+// keeps no blank at the end of a value, so a name's blanks at its end go
+// ("report" when nothing is left).
+std::string keptReportName(const std::string& name);
+
+// The name a picked-up file takes in `folder`: its kept name (above) when
+// free, else base(n).ext for the first free n from 1 (split at the last dot;
+// a name without a dot gets (n) at its end).
 std::string nextFreeReportName(const std::filesystem::path& folder, const std::string& name);
 
 // Moves every file of the drop folder into <data>/Reports (created when

@@ -19,6 +19,7 @@
 #include "common/routines.h"
 #include "platform/db/database.h"
 #include "platform/fs/fs.h"
+#include "responses/report_register.h"
 #include "responses/report_view.h"
 
 namespace qm::responses {
@@ -106,6 +107,51 @@ std::size_t filesIn(const stdfs::path& path) {
          it.increment(ec))
         if (it->is_regular_file(ec)) ++n;
     return n;
+}
+
+// Gives every file of `files` whose name RPTS would not keep (blanks at its
+// end) its kept name, free in its folder; false with `why` when a rename
+// fails. The files are renamed before the unpacking's mark lists them.
+bool giveKeptNames(std::vector<std::string>& files, std::string* why) {
+    for (std::string& file : files) {
+        const stdfs::path path(file);
+        const std::string name = path.filename().string();
+        if (keptReportName(name) == name) continue;
+        const stdfs::path kept = path.parent_path() / nextFreeReportName(path.parent_path(), name);
+        if (::rename(path.c_str(), kept.c_str()) != 0) {
+            if (why) *why = kept.string() + ": " + std::strerror(errno);
+            return false;
+        }
+        file = kept.string();
+    }
+    return true;
+}
+
+// The path a member's file is kept at (giveKeptNames) when no other file
+// took its kept name.
+std::string keptPath(const std::string& file) {
+    const stdfs::path path(file);
+    return (path.parent_path() / keptReportName(path.filename().string())).string();
+}
+
+// After an unpacking stopped was unpacked again over its folder: each file
+// under a name RPTS would not keep replaces the file its mark lists under
+// its kept name (or takes a free one).
+bool keepNamesOver(const std::string& folder, const std::vector<std::string>& listed, std::string* why) {
+    std::vector<std::string> files;
+    collectFiles(folder, files);
+    for (const std::string& file : files) {
+        const std::string kept = keptPath(file);
+        if (kept == file) continue;
+        if (std::find(listed.begin(), listed.end(), kept) == listed.end()) {
+            std::vector<std::string> one{file};
+            if (!giveKeptNames(one, why)) return false;
+        } else if (::rename(file.c_str(), kept.c_str()) != 0) {
+            if (why) *why = kept + ": " + std::strerror(errno);
+            return false;
+        }
+    }
+    return true;
 }
 
 // Removes what collectFiles does not list (hidden names, folders deeper
@@ -607,7 +653,7 @@ ReportUnpack unpackReports(const stdfs::path& dataFolder, const std::string& arc
             std::map<std::string, std::uint64_t> sizes;
             for (const zip::Entry& member : *members)
                 if (!member.name.empty() && member.name.back() != '/')
-                    sizes[common::EndingSlash(resume->folder) + member.name] = member.size;
+                    sizes[keptPath(common::EndingSlash(resume->folder) + member.name)] = member.size;
             for (const std::string& file : resume->files) {
                 const auto size = sizes.find(file);
                 const std::optional<std::uintmax_t> onDisk = fs::fileSize(file);
@@ -624,6 +670,11 @@ ReportUnpack unpackReports(const stdfs::path& dataFolder, const std::string& arc
                 return out;
             }
             removeUnlisted(out.folder);
+            if (std::string why; !keepNamesOver(out.folder, resume->files, &why)) {
+                out.code = zip::Code::WriteFailed;
+                out.reason = "The unpacked report " + why + " cannot be renamed.";
+                return out;
+            }
             if (std::string why; !flushTree(out.folder, &why)) {
                 out.code = zip::Code::WriteFailed;
                 out.reason = "The reports unpacked into " + out.folder + " cannot be written to the disk: " + why + ".";
@@ -706,6 +757,8 @@ ReportUnpack unpackReports(const stdfs::path& dataFolder, const std::string& arc
     out.leftOut = removeUnlisted(out.folder);
     std::vector<std::string> files;
     collectFiles(out.folder, files);
+    if (std::string why; !giveKeptNames(files, &why))
+        return fail(zip::Code::WriteFailed, "The unpacked report " + why + " cannot be renamed.", false);
     if (files.empty())
         return fail(zip::Code::NoMatch, "refused: the archive holds no report file (" +
                                             std::to_string(result.extracted.size()) +

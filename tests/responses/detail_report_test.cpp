@@ -211,6 +211,44 @@ TEST_F(DetailReport, AnAcknowledgmentOfAnotherSubmitterIsNotRelatedToThisFolders
     for (const AckErrorRow& row : report.rows) EXPECT_EQ(row.billNo, "");
 }
 
+// One 997 file of two interchanges, one to this submitter and one to another
+// (SUBMIT02), each rejecting something of batch 101, in either order: only
+// the error answered to this submitter is related to this folder's claim
+// file 101; the other's stands without a claim, and the user is told why.
+TEST_F(DetailReport, EachErrorIsRelatedToTheClaimFileByItsOwnInterchange) {
+    writeBytes(install.data() / "ClaimFiles" / "101.txt", readBytes(kFixtures / "claims" / "prof_small.837"));
+    auto interchange = [](const std::string& receiver, const std::string& control, const std::string& set) {
+        return "ISA*00*          *00*          *ZZ*12345          *ZZ*" + receiver + "*261213*1015*U*00401*" + control +
+               "*0*P*:~GS*FA*12345*" + receiver.substr(0, receiver.find(' ')) + "*20261213*1015*90*X*004010~" + set +
+               "GE*1*90~IEA*1*" + control + "~";
+    };
+    const std::string ours = interchange(
+        "QMSUBMIT01     ", "000000790",
+        "ST*997*0001~AK1*HC*101~AK2*837*0001~AK3*NM1*15*2010BA*8~AK4*3*66*1~AK5*R*5~AK9*R*1*1*0~SE*8*0001~");
+    const std::string theirs = interchange("SUBMIT02       ", "000000791",
+                                           "ST*997*0001~AK1*HC*101~AK2*837*0001~AK3*CLM*20**8~AK5*R*5~AK9*R*1*1*0~SE*7*0001~");
+    for (const bool oursFirst : {true, false}) {
+        SCOPED_TRACE(oursFirst);
+        prompter.reply(dlg::UserReply::OK);
+        const std::size_t before = prompter.calls().size();
+        const AckReport report = run(ack("two_submitters.997", oursFirst ? ours + theirs : theirs + ours));
+        EXPECT_EQ(report.outcome, AckReportOutcome::Ready);
+        ASSERT_EQ(prompter.calls().size(), before + 1);
+        EXPECT_EQ(prompter.calls().back().title, "Claim File - 997 Report mismatch");
+        EXPECT_EQ(prompter.calls().back().text,
+                  "The 997 answering batch 101 was sent by 12345 to SUBMIT02, but the claim file 101.txt on this "
+                  "computer was sent by QMSUBMIT01 to 12345. The 997 answers another submitter's batch of the same "
+                  "number, so a detailed report of this batch is not available.");
+        const db::RowSet rows = table("997RPT");
+        ASSERT_EQ(rows.rows.size(), 2u);
+        for (std::size_t i = 0; i < 2; ++i) {
+            const bool nameRow = std::get<std::string>(rows.at(i, "ELEMENT_ID")) == "NM103";
+            if (nameRow) EXPECT_EQ(std::get<std::string>(rows.at(i, "BILLNO")), "SM1");
+            else EXPECT_TRUE(dbf::isNull(rows.at(i, "BILLNO")));
+        }
+    }
+}
+
 // A 997 answering batch 101 (its claim's NM103 rejected) and then batch 102
 // (accepted, with an error of its own in the second case): each error is
 // related to its own batch's claim, never to the other batch's.

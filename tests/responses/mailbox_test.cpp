@@ -598,6 +598,26 @@ TEST_F(Mailbox, ZippedReportUnpacksIntoReportsOfItsOwn) {
     EXPECT_TRUE(fs::exists(zip));
 }
 
+// A payer's report whose received name ends in blanks (or holds line ends)
+// is listed under a name that finds it: the table keeps no blank at the end
+// of a value, so the report must not depend on one.
+TEST_F(Mailbox, AReportWhoseReceivedNameEndsInABlankIsFoundWhereItIsListed) {
+    const fs::path zip = data() / "MAILBC1.zip";
+    testsupport::buildZip(zip, {{" R6 ", "sixth"}, {"R7\n\n", "seventh"}, {"R8 .txt", "eighth"}});
+    addReport(zip.string(), "", "", "", "");
+    MailboxList list = listOf("INBOX", {true});
+    PreviewReport(context(), list);
+    list = listOf("INBOX");
+    ASSERT_EQ(list.rows.size(), 3u);
+    std::vector<std::string> texts;
+    for (const MailboxRow& row : list.rows) {
+        EXPECT_TRUE(fs::exists(row.file)) << "'" << row.file << "'";
+        texts.push_back(readBytes(row.file));
+    }
+    std::sort(texts.begin(), texts.end());
+    EXPECT_EQ(texts, (std::vector<std::string>{"eighth", "seventh", "sixth"}));
+}
+
 // Reports that all lie in sub-folders of the archive are listed, each where
 // it was unpacked; the zip's row gives way to them.
 TEST_F(Mailbox, ReportsInSubFoldersAreListed) {
@@ -1067,6 +1087,22 @@ TEST_F(Mailbox, ViewClaimFileTellsAnAcknowledgmentOfAnotherSubmitter) {
             answer == UserReply::Yes ? std::vector<std::string>{shown, shown} : std::vector<std::string>{shown};
         EXPECT_EQ(handOvers.notepad, expected);
     }
+}
+
+// Claim File on one 997 file of two interchanges answering batch 1, the
+// first to another submitter (SUBMIT02) and the second to this folder's:
+// the file answers this folder's batch too, so its claim file opens without
+// a question.
+TEST_F(Mailbox, ViewClaimFileOfAFileAnsweringTwoSubmittersOpensTheOwnBatchUnasked) {
+    fs::create_directories(data() / "ClaimFiles");
+    const fs::path kept = data() / "ClaimFiles" / "1.txt";
+    writeBytes(kept, readBytes(kFixtures / "claims" / "prof_small.837"));
+    const std::string ack = readBytes(kFixtures / "responses" / "ack_errors.997");
+    const std::string both = addReport("both.997", "", withAckSegment(ack, "QMSUBMIT01     ", "SUBMIT02       ") + ack);
+    MailboxList list = inboxWithOnly(both);
+    ViewClaimFiles(context(), list);
+    EXPECT_TRUE(prompter.calls().empty()) << prompter.calls().front().text;
+    EXPECT_EQ(handOvers.notepad, std::vector<std::string>{kept.string() + "_unwrapped.txt"});
 }
 
 TEST_F(Mailbox, ViewClaimFileAsksWhenTheBatchNamesNoKeptFile) {

@@ -4,8 +4,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "common/tables/report_tables.h"
 #include "platform/db/database.h"
@@ -57,6 +59,29 @@ TEST_F(Register, PickUpFilesClashingNamesAndCreatesTheTableFirst) {
     EXPECT_EQ(cell(set, 0, "VIEWED"), "");
     EXPECT_EQ(nextFreeReportName(data() / "Reports", "plain"), "plain(1)");
     EXPECT_EQ(prompter.calls().size(), 0u);
+}
+
+// A picked-up file whose name ends in blanks is filed under its name without
+// them (RPTS keeps no blank at the end of a value): its row finds it.
+TEST_F(Register, AFileWhoseNameEndsInBlanksIsFiledWhereItsRowFindsIt) {
+    fs::create_directories(data() / "downloads");
+    fs::create_directories(data() / "Reports");
+    writeBytes(data() / "Reports" / "R6", "old");
+    writeBytes(data() / "downloads" / "R6 ", "sixth");
+    writeBytes(data() / "downloads" / "  ", "blanks");
+    ASSERT_EQ(CheckDownloadedReports(data(), prompter).size(), 2u);
+    const db::RowSet set = rpts();
+    ASSERT_EQ(set.rows.size(), 2u);
+    std::vector<std::string> texts;
+    for (std::size_t i = 0; i < set.rows.size(); ++i) {
+        const fs::path file = cell(set, i, "FILE");
+        ASSERT_TRUE(fs::exists(file)) << "'" << file.string() << "'";
+        texts.push_back(readBytes(file));
+    }
+    std::sort(texts.begin(), texts.end());
+    EXPECT_EQ(texts, (std::vector<std::string>{"blanks", "sixth"}));
+    EXPECT_EQ(readBytes(data() / "Reports" / "R6(1)"), "sixth");
+    EXPECT_EQ(readBytes(data() / "Reports" / "report"), "blanks");
 }
 
 TEST_F(Register, DropFolderRules) {

@@ -14,16 +14,24 @@
 // and having read its list before the step; both fill their work tables in
 // the program's temporary folder. An office's environments (another user's
 // umask, a repeated process number, a cloned machine) run when
-// QM_SWEEP_OFFICE names them.
+// QM_SWEEP_OFFICE names them. Their files are drawn from the run's seed
+// (support/random_inputs/answers.h, printed once): remittances in which one
+// check number pays several payees, 997s of 1 to 60 batches (some accepted,
+// some rejected) of this submitter and of another, and claim files of the
+// batches they answer (this submitter's, another's, or none).
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 
 #include "platform/fs/fs.h"
 #include "support/fixture_tables.h"
+#include "support/random_inputs/answers.h"
 #include "support/sample_data_folder.h"
 #include "support/sweep/more_roads.h"
 #include "support/sweep/road_suite.h"
@@ -69,11 +77,34 @@ void finishShows(const stdfs::path& root, const std::string& doing, Findings& f)
 
 // ---- the EOB ----
 
+// The remittances of the EOB roads: the first a check number paying 2 to 5
+// payees (and half the time a second interchange of another check), the
+// other remittance's checks numbered apart from them.
+std::vector<random_inputs::DrawnRemittance> drawnRemittances(bool first) {
+    random_inputs::Draw d(first ? "eob remittance a" : "eob remittance b");
+    const int number = first ? d.between(1000, 4999) : d.between(5000, 9999);
+    std::vector<random_inputs::DrawnRemittance> out{random_inputs::drawRemittance(d, "CHK" + std::to_string(number))};
+    if (first && d.chance(0.5)) out.push_back(random_inputs::drawRemittance(d, "CHK" + std::to_string(number + 10000)));
+    return out;
+}
+
 void eobFiles(const stdfs::path& data) {
     testsupport::makeTablesFromFolder(kFixtures / "responses" / "era_data", data);
-    fs::copyFile(kFixtures / "responses" / "era_two_checks.835", data / "Reports" / sweep_program::kEobRemittanceA, true);
-    fs::copyFile(kFixtures / "responses" / "era_worked_example.835", data / "Reports" / sweep_program::kEobRemittanceB,
-                 true);
+    for (const bool first : {true, false}) {
+        std::string text;
+        for (const auto& r : drawnRemittances(first)) text += r.text;
+        testsupport::writeBytes(data / "Reports" / (first ? sweep_program::kEobRemittanceA : sweep_program::kEobRemittanceB),
+                                text);
+    }
+    static const bool shown = [] {
+        for (const bool first : {true, false})
+            for (const auto& r : drawnRemittances(first))
+                std::printf("[sweep] eob: %s, %s %s\n", random_inputs::seedNote().c_str(),
+                            first ? sweep_program::kEobRemittanceA : sweep_program::kEobRemittanceB,
+                            random_inputs::describeRemittance(r).c_str());
+        return true;
+    }();
+    (void)shown;
 }
 
 void layEob(const stdfs::path& root) { eobFiles(laySampleData(root)); }
@@ -117,56 +148,131 @@ QM_REPORT_OFFICE_SWEEPS(EobSweep);
 
 // ---- the 997 detail report ----
 
-// Batch 101 sent PAUL's claim, batch 102 MARY's, in the layout of the
-// sample claim file; ack_a rejects an element of each, ack_b only MARY's
-// claim.
+// The acknowledgments of the detail report's roads and the claim files of
+// the batches they answer. ack_a answers 1 to 60 batches, from its payer to
+// this submitter (QMSUBMIT01) or, now and then, to another (QMSUBMIT02),
+// and a third of the time holds a second interchange, to the other
+// submitter, answering a few batches of the same numbers; ack_b answers
+// batches of numbers partly the same, to this submitter. Each batch's claim
+// file is this submitter's, another submitter's (of the same number, sent
+// from another office), or not on this computer.
+struct DrawnAckLayout {
+    std::vector<random_inputs::DrawnAck> a, b;  // the interchanges of each file
+    std::map<std::string, char> claimFiles;     // batch -> 'o' ours, 'x' another submitter's
+};
+
+DrawnAckLayout drawnAckLayout() {
+    random_inputs::Draw d("997 detail report");
+    DrawnAckLayout l;
+    const int first = d.between(1, 900);
+    const std::string receiver = d.chance(0.2) ? "QMSUBMIT02" : "QMSUBMIT01";
+    l.a.push_back(random_inputs::drawAck(d, first, 0, "12345", receiver));
+    const int count = static_cast<int>(l.a[0].batches.size());
+    if (d.chance(0.33))
+        l.a.push_back(random_inputs::drawAck(d, first + d.between(0, count - 1), d.between(1, 8), "12345", "QMSUBMIT02"));
+    l.b.push_back(random_inputs::drawAck(d, first + d.between(-5, count), d.between(1, 12), "12345", "QMSUBMIT01"));
+    for (const auto* file : {&l.a, &l.b})
+        for (const auto& ack : *file)
+            for (const auto& batch : ack.batches) {
+                if (l.claimFiles.count(batch.batch)) continue;
+                const int kind = d.between(0, 19);
+                if (kind < 3) l.claimFiles[batch.batch] = 'x';
+                else if (kind < 17) l.claimFiles[batch.batch] = 'o';
+            }
+    return l;
+}
+
+// The claim number of the first claim of a batch's claim file.
+std::string claimOfBatch(const std::string& batch) { return "SM" + batch + "X1"; }
+
 void ackFiles(const stdfs::path& data) {
     fs::copyFile(kFixtures / "responses" / "data" / "997CODES", data / "997CODES", true);
     const std::string sent = fs::readFile(kFixtures / "claims" / "prof_small.837").value_or("");
-    std::string paul = sent, mary = sent;
-    for (auto* text : {&paul, &mary})
-        for (std::size_t at = 0; (at = text->find("CLM*SM", at)) != std::string::npos; at += 6)
-            text->insert(at + 6, text == &paul ? "P" : "M");
+    const DrawnAckLayout l = drawnAckLayout();
     stdfs::create_directories(data / "ClaimFiles");
-    testsupport::writeBytes(data / "ClaimFiles" / "101.txt", paul);
-    testsupport::writeBytes(data / "ClaimFiles" / "102.txt", mary);
-    const auto ack = [](const std::string& control, const std::string& sets, int count) {
-        return "ISA*00*          *00*          *ZZ*12345          *ZZ*QMSUBMIT01     *261213*1015*U*00401*" + control +
-               "*0*P*:~GS*FA*12345*QMSUBMIT01*20261213*1015*90*X*004010~" + sets + "GE*" + std::to_string(count) +
-               "*90~IEA*1*" + control + "~";
-    };
-    const std::string paulRejected =
-        "ST*997*0001~AK1*HC*101~AK2*837*0001~AK3*NM1*15*2010BA*8~AK4*3*66*1~AK5*R*5~AK9*R*1*1*0~SE*8*0001~";
-    const std::string maryRejected = "ST*997*0002~AK1*HC*102~AK2*837*0001~AK3*CLM*20**8~AK5*R*5~AK9*R*1*1*0~SE*7*0002~";
-    testsupport::writeBytes(data / "Reports" / sweep_program::kAckA, ack("000000790", paulRejected + maryRejected, 2));
-    testsupport::writeBytes(data / "Reports" / sweep_program::kAckB, ack("000000791", maryRejected, 1));
+    for (const auto& [batch, whose] : l.claimFiles) {
+        // The sample claim file, its claims numbered by the batch; another
+        // submitter's sent by QMSUBMIT02.
+        std::string text = sent;
+        for (std::size_t at = 0; (at = text.find("CLM*SM", at)) != std::string::npos; at += 6)
+            text.insert(at + 6, batch + "X");
+        if (whose == 'x')
+            for (std::size_t at = 0; (at = text.find("QMSUBMIT01", at)) != std::string::npos; at += 10)
+                text.replace(at, 10, "QMSUBMIT02");
+        testsupport::writeBytes(data / "ClaimFiles" / (batch + ".txt"), text);
+    }
+    for (const bool a : {true, false}) {
+        std::string text;
+        for (const auto& ack : a ? l.a : l.b) text += ack.text;
+        testsupport::writeBytes(data / "Reports" / (a ? sweep_program::kAckA : sweep_program::kAckB), text);
+    }
+    static const bool shown = [&] {
+        int ours = 0, others = 0;
+        for (const auto& [batch, whose] : l.claimFiles) (whose == 'o' ? ours : others)++;
+        for (const bool a : {true, false})
+            for (const auto& ack : a ? l.a : l.b)
+                std::printf("[sweep] 997 detail report: %s, %s %s\n", random_inputs::seedNote().c_str(),
+                            a ? sweep_program::kAckA : sweep_program::kAckB, random_inputs::describeAck(ack).c_str());
+        std::printf("[sweep] 997 detail report: claim files of %d batches this submitter's, %d another's\n", ours,
+                    others);
+        return true;
+    }();
+    (void)shown;
 }
 
 void layAckDetail(const stdfs::path& root) { ackFiles(laySampleData(root)); }
 
-// The rows of each acknowledgment's report (BATCH/BILLNO/ELEMENT_ID,
-// sorted), as a report of it alone shows them.
-const std::map<std::string, std::string> kAckReportRows = {
-    {"ack-a", "101/SMP1/NM103 102/SMM1/CLM"},
-    {"ack-b", "102/SMM1/CLM"},
-};
+// The rows of an acknowledgment's report (BATCH/BILLNO/ELEMENT_ID, sorted)
+// as a report of it alone shows them, or nothing when it shows none: each
+// rejected batch's error once, related to the claim of its batch's claim
+// file only when that file is this submitter's and the error is answered to
+// this submitter; a report is shown when an error was related, or when no
+// claim file was missing or another's.
+std::optional<std::string> expectedAckRows(const std::vector<random_inputs::DrawnAck>& file,
+                                           const std::map<std::string, char>& claimFiles) {
+    std::vector<std::string> rows;
+    bool related = false, failure = false;
+    for (const auto& ack : file)
+        for (const auto& batch : ack.batches) {
+            if (batch.accepted) continue;
+            const auto claimFile = claimFiles.find(batch.batch);
+            const bool ours = claimFile != claimFiles.end() && claimFile->second == 'o' && ack.receiver == "QMSUBMIT01";
+            (ours ? related : failure) = true;
+            rows.push_back(batch.batch + "/" + (ours ? claimOfBatch(batch.batch) : "") + "/" + batch.element);
+        }
+    if (!related && failure) return std::nullopt;
+    std::sort(rows.begin(), rows.end());
+    std::string out;
+    for (const auto& r : rows) out += (out.empty() ? "" : " ") + r;
+    return out;
+}
+
+// What each detail report doing must show.
+std::map<std::string, std::optional<std::string>> expectedAckReports() {
+    const DrawnAckLayout l = drawnAckLayout();
+    return {{"ack-a", expectedAckRows(l.a, l.claimFiles)}, {"ack-b", expectedAckRows(l.b, l.claimFiles)}};
+}
 
 // Every 997 detail report shown holds its own acknowledgment's rows, each
-// once.
+// once, and one that may not be shown is not.
 void ackReportsHoldTheirOwnRows(const stdfs::path& root, Findings& f) {
+    const auto expected = expectedAckReports();
     for (const auto& [file, line] : reportLines(root)) {
         const std::string doing = line.substr(0, line.find(' '));
-        const auto own = kAckReportRows.find(doing);
-        if (own == kAckReportRows.end()) continue;
-        if (line != doing + " rows [" + own->second + "]")
-            f.add(kReportOwnRows, file + ": " + line + "; its acknowledgment has [" + own->second + "]");
+        const auto own = expected.find(doing);
+        if (own == expected.end()) continue;
+        if (!own->second)
+            f.add(kReportOwnRows, file + ": " + line + "; its acknowledgment relates no error to a claim of this submitter");
+        else if (line != doing + " rows [" + *own->second + "]")
+            f.add(kReportOwnRows, file + ": " + line + "; its acknowledgment has [" + *own->second + "]");
     }
 }
 
-// ... and the run that finishes the road shows its report.
+// ... and the run that finishes the road shows its report (or, for an
+// acknowledgment whose errors relate to no claim here, tells why not).
 void ackReportsOwnRows(const stdfs::path& root, Findings& f) {
     ackReportsHoldTheirOwnRows(root, f);
-    finishShows(root, "ack-a", f);
+    if (expectedAckReports().at("ack-a")) finishShows(root, "ack-a", f);
 }
 
 Road ackDetailRoad() {
@@ -217,7 +323,7 @@ Road pairOfReports(bool eobFirst) {
     road.extraOfRoot = [eobFirst](const stdfs::path& root, Findings& f) {
         eobsHoldTheirOwnRows(root, f);
         ackReportsHoldTheirOwnRows(root, f);
-        finishShows(root, eobFirst ? "eob-a" : "ack-a", f);
+        if (eobFirst || expectedAckReports().at("ack-a")) finishShows(root, eobFirst ? "eob-a" : "ack-a", f);
         eachReportShownOrTold(root, f);
         // The other workstation made the other report (of the first file, or
         // of the second when it read before the step).

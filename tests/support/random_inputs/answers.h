@@ -6,8 +6,10 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "responses/report_register.h"
 #include "support/random_inputs/random_seed.h"
 
 namespace qm::random_inputs {
@@ -26,11 +28,13 @@ inline std::string zeroPadded(long long n, int width) {
 struct AnsweredBatch {
     std::string batch;  // AK102: the group control number of the claim file answered
     bool accepted;
+    std::string element = {};  // a rejected one's: the element its AK3/AK4 names ("NM103", "CLM")
 };
 
 struct DrawnAck {
     std::string text;
     std::vector<AnsweredBatch> batches;
+    std::string sender, receiver;  // ISA06 and ISA08
 };
 
 // A 997 from `sender` to `receiver` answering `count` batches (0: 1 to 60,
@@ -40,6 +44,8 @@ inline DrawnAck drawAck(Draw& d, int firstBatch, int count = 0, const std::strin
                         const std::string& receiver = "QMSUBMIT01") {
     if (count <= 0) count = d.between(1, 60);
     DrawnAck ack;
+    ack.sender = sender;
+    ack.receiver = receiver;
     const std::string control = zeroPadded(d.between(1, 999999999), 9);
     const std::string group = std::to_string(d.between(1, 99999));
     ack.text = "ISA*00*          *00*          *ZZ*" + padded(sender, 15) + "*ZZ*" + padded(receiver, 15) +
@@ -51,15 +57,18 @@ inline DrawnAck drawAck(Draw& d, int firstBatch, int count = 0, const std::strin
         const std::string st = zeroPadded(i + 1, 4);
         std::string set = "ST*997*" + st + "~AK1*HC*" + batch + "~AK2*837*0001~";
         int segments = 4;  // ST, AK1, AK2, SE
+        std::string element;
         if (!accepted) {
-            set += d.chance(0.5) ? "AK3*NM1*15*2010BA*8~AK4*3*66*1~" : "AK3*CLM*20**8~";
-            segments += set.find("AK4") != std::string::npos ? 2 : 1;
+            const bool name = d.chance(0.5);
+            set += name ? "AK3*NM1*15*2010BA*8~AK4*3*66*1~" : "AK3*CLM*20**8~";
+            segments += name ? 2 : 1;
+            element = name ? "NM103" : "CLM";
         }
         set += accepted ? "AK5*A~AK9*A*1*1*1~" : "AK5*R*5~AK9*R*1*1*0~";
         segments += 2;
         set += "SE*" + std::to_string(segments) + "*" + st + "~";
         ack.text += set;
-        ack.batches.push_back({batch, accepted});
+        ack.batches.push_back({batch, accepted, element});
     }
     ack.text += "GE*" + std::to_string(count) + "*" + group + "~IEA*1*" + control + "~";
     return ack;
@@ -69,6 +78,7 @@ struct DrawnPayee {
     std::string name, npi;
     std::string paid;  // the check's amount for this payee
     int claims;
+    std::string set;  // its transaction set, ST to SE
 };
 
 struct DrawnRemittance {
@@ -135,7 +145,8 @@ inline DrawnRemittance drawRemittance(Draw& d, const std::string& check = "CHK70
                                  "*C*CHK************20261212~TRN*1*" + check + "*1512345678~DTM*405*20261210~"
                                  "N1*PR*ACME HEALTH PLAN~N1*PE*" + payee.name + "*XX*" + payee.npi + "~LX*1~";
         segments += 7 + 1;  // the head and SE
-        r.text += head + body + "SE*" + std::to_string(segments) + "*" + st + "~";
+        payee.set = head + body + "SE*" + std::to_string(segments) + "*" + st + "~";
+        r.text += payee.set;
         r.payees.push_back(payee);
     }
     r.text += "GE*" + std::to_string(payees) + "*" + group + "~IEA*1*" + control + "~";
@@ -171,6 +182,49 @@ inline std::string drawLabelledReport(Draw& d, int index) {
     for (int i = d.between(1, 6); i > 0; --i) text += d.pick(labels) + (d.chance(0.5) ? "\r\n" : "\n");
     text += "report " + std::to_string(index) + " of the payer\r\n";
     return text;
+}
+
+// What a drawn 997 answers, for the line a test prints: its ids, its
+// batches and the rejected ones.
+inline std::string describeAck(const DrawnAck& ack) {
+    std::string rejected;
+    int count = 0;
+    for (const auto& b : ack.batches)
+        if (!b.accepted) rejected += (count++ ? "," : "") + b.batch;
+    return "997 from " + ack.sender + " to " + ack.receiver + ", " + std::to_string(ack.batches.size()) +
+           " batches " + (ack.batches.empty() ? "" : ack.batches.front().batch + "-" + ack.batches.back().batch) +
+           ", " + std::to_string(count) + " rejected" + (count ? " (" + rejected + ")" : "");
+}
+
+// What a drawn 835 pays, for the line a test prints: its check and each payee.
+inline std::string describeRemittance(const DrawnRemittance& r) {
+    std::string out = "835 check " + r.check + " to " + std::to_string(r.payees.size()) + " payees:";
+    for (const auto& p : r.payees)
+        out += " [" + p.name.substr(p.name.size() - 1) + " " + p.npi + " " + std::to_string(p.claims) + " claims $" +
+               p.paid + "]";
+    return out;
+}
+
+// A received name as a line of a test's output: its line ends shown.
+inline std::string shownName(const std::string& name) {
+    std::string out;
+    for (char c : name) out += c == '\n' ? std::string("\\n") : c == '\r' ? std::string("\\r") : std::string(1, c);
+    return "'" + out + "'";
+}
+
+// The reports of a payer's mailbox that a user files into folders: `count`
+// reports under received names as the mailbox keeps them (keptReportName),
+// each a text whose lines look like a report's labels, drawn from `stream`
+// (the test that lays them out and the program that files them draw the
+// same).
+inline std::vector<std::pair<std::string, std::string>> drawMailboxReports(const std::string& stream, int count) {
+    Draw d(stream);
+    std::vector<std::pair<std::string, std::string>> out;
+    for (int i = 1; i <= count; ++i) {
+        std::string name = responses::keptReportName(drawReceivedName(d, i));
+        out.emplace_back(std::move(name), drawLabelledReport(d, i));
+    }
+    return out;
 }
 
 }  // namespace qm::random_inputs

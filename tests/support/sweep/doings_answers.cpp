@@ -9,10 +9,12 @@
 //                  (a 997 translated into "<file>_Translated.txt", a 277
 //                  shown one segment per line from "<file>_unwrapped.txt")
 //   mailbox-file   the mailbox's folder commands, as a user tidies the InBox:
-//                  a folder "Paid" made (when there is none), R1.txt and
-//                  R2.txt moved into it, R3.txt deleted into Deleted Items,
-//                  the folder "Old" deleted (its reports back to the InBox),
-//                  and the recycle bin emptied
+//                  a folder "Paid" made (when there is none), the first
+//                  two of the road's reports (drawn from the run's seed as
+//                  the road drew them: received names with line feeds and
+//                  label-like words) moved into it, the third deleted into
+//                  Deleted Items, the folder "Old" deleted (its reports back
+//                  to the InBox), and the recycle bin emptied
 // Each doing picks its reports by file name from the lists as they are now,
 // so that a user doing it again after a restart finishes what was left. A
 // table another program holds is waited for 2 s (not the program's 10 s)
@@ -20,16 +22,20 @@
 // road, and the telling is what these roads try.
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "common/error_guard.h"
 #include "platform/dbf/file_io.h"
+#include "platform/numbered_error.h"
 #include "platform/fs/fs.h"
 #include "responses/era_save.h"
 #include "responses/era_summary.h"
 #include "responses/mailbox_commands.h"
 #include "responses/mailbox_folders.h"
 #include "responses/mailbox_list.h"
+#include "support/random_inputs/answers.h"
 #include "support/sweep/sweep_program.h"
 
 namespace {
@@ -100,7 +106,14 @@ const sweep_program::AddDoing eraSave{"era-save", [](sweep_program::Context& c) 
     const stdfs::path report = data / "Reports" / "ERA1.835";
     const stdfs::path folder = data / "ERAs";
     fs::makeFolders(folder);
-    const std::string bytes = fs::readFile(report).value_or("");
+    // Read as the remittance window reads it: a file that cannot be read is told.
+    std::string bytes;
+    common::ErrorGuard guard(c.user, "DisplayERAStatistics");
+    guard.step(3, [&] {
+        const std::optional<std::string> read = fs::readFile(report);
+        if (!read) throw NumberedError(53, "File not found: " + report.string());
+        bytes = *read;
+    });
     responses::EraSummary summary = responses::DisplayERAStatistics(bytes, c.user);
     std::string text = summary.ERAText;
     ProposedNameChooser chooser(folder);
@@ -142,10 +155,11 @@ const sweep_program::AddDoing mailboxFile{"mailbox-file", [](sweep_program::Cont
     const auto context = mailboxContext(c, chooser, handOvers);
     responses::FolderTree tree = responses::GetCategories(data, c.user);
     if (!tree.find("Paid")) responses::AddFolder(data, "Paid", std::string(responses::kInBoxKey), c.user);
+    const auto reports = random_inputs::drawMailboxReports("report mailbox folders", 6);
     responses::MailboxList inbox = listOf(c, "INBOX");
-    if (selectByName(inbox, {"R1.txt", "R2.txt"}) > 0) responses::MoveReports(context, inbox, "Paid");
+    if (selectByName(inbox, {reports[0].first, reports[1].first}) > 0) responses::MoveReports(context, inbox, "Paid");
     inbox = listOf(c, "INBOX");
-    if (selectByName(inbox, {"R3.txt"}) > 0) responses::DeleteReports(context, inbox);
+    if (selectByName(inbox, {reports[2].first}) > 0) responses::DeleteReports(context, inbox);
     tree = responses::GetCategories(data, c.user);
     if (tree.find("Old")) responses::DeleteFolder(data, tree, "Old", c.user);
     responses::EmptyRecycleBin(context);
