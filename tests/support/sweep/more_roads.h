@@ -5,7 +5,13 @@
 // read and write.
 #pragma once
 
+#include <cstddef>
+#include <iterator>
+#include <string>
 #include <string_view>
+#include <vector>
+
+#include "support/random_inputs/typed_values.h"
 
 namespace qm::sweep_program {
 
@@ -41,15 +47,46 @@ inline constexpr OptionsRoadSetting kOptionsRoadSettings[] = {
     {"Reports", "HxUseText", "0", "1"},
 };
 
-// The CARRIER columns of MC the Carrier Setup road changes, and their new
-// values (the sample carrier holds others).
+// The CARRIER columns of MC the Carrier Setup road changes to fixed values,
+// and their new values (the sample carrier holds others).
 struct CarrierRoadValue {
     std::string_view column, value;
 };
 inline constexpr CarrierRoadValue kCarrierRoadValues[] = {
-    {"CONTACT_NM", "MARIA IBANEZ"}, {"CONTACT_PH", "4195550142"}, {"EMAIL", "billing@clinic.example"},
-    {"SUB_ID", "SUB77"},            {"TEST_PROD", "PROD"},       {"SUB_LSNM", "FAMILY CLINIC"},
+    {"CONTACT_PH", "4195550142"},
+    {"TEST_PROD", "PROD"},
 };
+
+// The texts the Carrier Setup road types into MC's fields, drawn from the
+// run's seed (the test and the program draw the same): each field's column,
+// the caption the window gives it, and the value typed, at most as long as
+// the column holds. Now and then one of them is a value no claim file can
+// carry, which the window refuses.
+struct DrawnCarrierValue {
+    std::string_view column, caption;
+    random_inputs::TypedValue typed;
+};
+inline const std::vector<DrawnCarrierValue>& drawnCarrierRoadValues() {
+    static const std::vector<DrawnCarrierValue> values = [] {
+        struct Field {
+            std::string_view column, caption;
+            std::size_t width;
+        };
+        static constexpr Field fields[] = {
+            {"CONTACT_NM", "Billing Contact Person", 33}, {"SUB_LSNM", "Submitter Last or Org Name", 35},
+            {"SUB_FSNM", "Submitter First Name", 25},     {"SUB_ID", "Submitter ID", 16},
+            {"EMAIL", "Email", 50},
+        };
+        random_inputs::Draw d("carrier setup values");
+        const int refused = d.chance(0.3) ? d.between(0, static_cast<int>(std::size(fields)) - 1) : -1;
+        std::vector<DrawnCarrierValue> out;
+        for (const Field& f : fields)
+            out.push_back({f.column, f.caption,
+                           random_inputs::drawTyped(d, f.width, static_cast<int>(out.size()) == refused)});
+        return out;
+    }();
+    return values;
+}
 
 // The row of MC's X12 matrix the matrix road edits (by its key) and its new
 // name, least size and most size.
