@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "carriers/custom_answers.h"
 #include "support/random_inputs/typed_values.h"
 
 namespace qm::sweep_program {
@@ -112,5 +113,53 @@ inline constexpr const char* kFtpClaimFile = "Outgoing/MCCLAIMS.TXT";
 // and the file the table is exported to, both in the data folder.
 inline constexpr const char* kCptImportList = "CPTList.txt";
 inline constexpr const char* kCptExportList = "CPTExport.txt";
+
+// The custom carrier wizard's answers for SU with the texts a user types
+// drawn from the run's seed (now and then one a claim file cannot carry):
+// each field's caption, the CARRIER column it is stored in, the width the
+// wizard lets it have and the narrowest X12 element it fills (0: none).
+struct CustomAnswerField {
+    std::string_view caption, column;
+    std::string carriers::CustomCarrierAnswers::*answer;
+    std::size_t width, element;
+};
+inline const std::vector<CustomAnswerField>& customAnswerFields() {
+    using A = carriers::CustomCarrierAnswers;
+    static const std::vector<CustomAnswerField> fields = {
+        {"carrier name", "CAR_NAME", &A::nickname, 14, 0},
+        {"Submitter ID", "SUB_ID", &A::subId, 15, 15},
+        {"Submitter Organization Name", "SUB_LSNM", &A::subLastName, 35, 35},
+        {"Contact Name", "CONTACT_NM", &A::contactPerson, 33, 60},
+        {"receiver's name", "CONTRACTOR", &A::receiverName, 20, 35},  // as the rule table holds it
+    };
+    return fields;
+}
+inline const carriers::CustomCarrierAnswers& drawnCustomCarrierAnswers() {
+    static const carriers::CustomCarrierAnswers answers = [] {
+        carriers::CustomCarrierAnswers a = carriers::testing::passingAnswers();
+        random_inputs::Draw d("custom carrier answers");
+        const auto& fields = customAnswerFields();
+        const int refused = d.chance(0.3) ? d.between(0, static_cast<int>(fields.size()) - 1) : -1;
+        for (std::size_t i = 0; i < fields.size(); ++i)
+            a.*fields[i].answer = random_inputs::drawTyped(d, fields[i].width, static_cast<int>(i) == refused).bytes;
+        return a;
+    }();
+    return answers;
+}
+// The answers once the user has corrected what the wizard refused: the
+// drawn texts, each in turn given back its plain answer until the pages
+// pass.
+inline const carriers::CustomCarrierAnswers& correctedCustomCarrierAnswers() {
+    static const carriers::CustomCarrierAnswers answers = [] {
+        carriers::CustomCarrierAnswers a = drawnCustomCarrierAnswers();
+        const carriers::CustomCarrierAnswers plain = carriers::testing::passingAnswers();
+        for (const auto& field : customAnswerFields()) {
+            if (!carriers::FinishRefusal(a)) break;
+            a.*field.answer = plain.*field.answer;
+        }
+        return a;
+    }();
+    return answers;
+}
 
 }  // namespace qm::sweep_program
