@@ -71,14 +71,17 @@ void typedAnswersKeptOrRefused(const stdfs::path& root, Findings& f) {
     bool cannot = false;
     for (const auto& field : sweep_program::customAnswerFields()) {
         const std::string typed = carriers::TrimBlanks(drawn.*field.answer);
-        cannot = cannot || typed.empty() || random_inputs::whyCannotGoOut(typed, field.element, "*:~");
+        // The carrier's name is the program's own (its lists), never the claim file's.
+        const bool goesOut = field.element > 0;
+        cannot = cannot || typed.empty() || (goesOut && random_inputs::whyCannotGoOut(typed, field.element, "*:~"));
         const std::string kept = carriers::TrimBlanks(a.*field.answer);
         if (row.empty()) continue;
         const std::string held = row.at(std::string(field.column));
         if (held != kept)
             f.add(kCarriersWhole, "SU's " + std::string(field.column) + " is \"" + random_inputs::shownBytes(held) +
                                       "\", typed \"" + random_inputs::shownBytes(a.*field.answer) + "\"");
-        if (const auto why = random_inputs::whyCannotGoOut(kept, field.element, "*:~"); why || kept.empty())
+        if (const auto why = goesOut ? random_inputs::whyCannotGoOut(kept, field.element, "*:~") : std::nullopt;
+            why || kept.empty())
             f.add(kCarriersWhole, "SU's " + std::string(field.caption) + " \"" + random_inputs::shownBytes(kept) +
                                       "\" was stored, though " + why.value_or("it is blank"));
     }
@@ -88,9 +91,9 @@ void typedAnswersKeptOrRefused(const stdfs::path& root, Findings& f) {
         if (e.path().extension() != ".txt") continue;
         const Outcome o = readOutcome(e.path());
         if (!o.saw("corrected")) {
-            if (refusedAsTyped && o.saw("end", "custom"))
+            if (refusedAsTyped)
                 for (const auto& [kind, text] : o.lines)
-                    if (kind == "end" && (text.find(" Finished") != std::string::npos))
+                    if (kind == "end" && text.rfind("custom", 0) == 0 && text.find(" Finished") != std::string::npos)
                         f.add(kCarriersWhole, e.path().filename().string() +
                                                   ": the wizard took texts its pages refuse without a word");
             continue;

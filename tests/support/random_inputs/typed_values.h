@@ -112,7 +112,7 @@ inline TypedValue drawTypedAs(Draw& d, std::size_t maximum, TypedKind kind) {
     case TypedKind::Grows: {
         // One letter that grows by one among maximum - 1: its fold fills the field.
         static const std::vector<char> grows{'\xDF', '\xC6', '\xE6', '\x8C', '\x9C', '\xDE', '\xFE'};
-        v.bytes = maximum > 1 ? drawTypedAs(d, maximum - 1, TypedKind::Plain).bytes : std::string();
+        v.bytes = maximum > 2 ? drawTypedAs(d, maximum - 2, TypedKind::Plain).bytes : std::string();
         v.bytes.insert(static_cast<std::size_t>(d.between(0, static_cast<int>(v.bytes.size()))), 1, d.pick(grows));
         break;
     }

@@ -117,7 +117,8 @@ inline constexpr const char* kCptExportList = "CPTExport.txt";
 // The custom carrier wizard's answers for SU with the texts a user types
 // drawn from the run's seed (now and then one a claim file cannot carry):
 // each field's caption, the CARRIER column it is stored in, the width the
-// wizard lets it have and the narrowest X12 element it fills (0: none).
+// wizard lets it have and the narrowest X12 element it fills (0: none, a
+// text the claim file never carries).
 struct CustomAnswerField {
     std::string_view caption, column;
     std::string carriers::CustomCarrierAnswers::*answer;
