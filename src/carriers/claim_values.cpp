@@ -67,9 +67,24 @@ std::optional<std::string> LetterRefusal(const std::vector<ClaimValue>& values) 
     return std::nullopt;
 }
 
+std::optional<std::string> BlankValueRefusal(const std::vector<ClaimValue>& values) {
+    for (const ClaimValue& v : values) {
+        // Plain spaces alone are no value as the carrier table keeps them:
+        // an empty field, which leaves the claim file's own value in place.
+        if (v.value.find_first_not_of(' ') == std::string_view::npos) continue;
+        const std::string folded = common::toX12Charset(v.value);
+        if (folded.find_first_not_of(' ') != std::string::npos) continue;
+        return "The " + std::string(v.field) +
+               " holds only blanks (no-break spaces, tabs or line breaks), which a claim file cannot carry as a "
+               "value: it would go out empty. Please type the value, or clear the field, and try again.";
+    }
+    return std::nullopt;
+}
+
 std::optional<std::string> ClaimValueRefusal(const std::vector<ClaimValue>& values, std::string_view extra) {
     if (auto refusal = SeparatorRefusal(values, extra)) return refusal;
-    return LetterRefusal(values);
+    if (auto refusal = LetterRefusal(values)) return refusal;
+    return BlankValueRefusal(values);
 }
 
 const std::vector<ClaimColumn>& ClaimColumns() {

@@ -40,8 +40,15 @@ std::optional<std::string> SeparatorRefusal(const std::vector<ClaimValue>& value
 // out as its plain letter).
 std::optional<std::string> LetterRefusal(const std::vector<ClaimValue>& values);
 
+// The message for the first value that holds something other than plain
+// spaces and yet folds to blanks alone (no-break spaces, tabs, line breaks):
+// in a claim file it would stand for a value and go out empty. nullopt when
+// none does.
+std::optional<std::string> BlankValueRefusal(const std::vector<ClaimValue>& values);
+
 // The message for the first value holding a separator or a character with no
-// X12 form (SeparatorRefusal, then LetterRefusal).
+// X12 form, or folding to blanks alone (SeparatorRefusal, LetterRefusal, then
+// BlankValueRefusal).
 std::optional<std::string> ClaimValueRefusal(const std::vector<ClaimValue>& values, std::string_view extra = {});
 
 // The CARRIER columns a claim file carries, with the captions the setup

@@ -15,6 +15,9 @@ inline constexpr const char* kImportWhole =
     "an import file is taken whole: its settings in a workstation's store and the carrier's row, then it is gone";
 inline constexpr const char* kCarrierTableCurrent =
     "the carrier table is in the current layout with every carrier's values, and the upgrade's flag is gone";
+// The rule of the values typed into a window.
+inline constexpr const char* kValueKeptOrRefused =
+    "a typed value is kept as typed, or refused with a message naming its field when it cannot go out";
 inline constexpr const char* kBoardPasswordKept =
     "a password the board took is stored in the carrier's row, or shown to the user";
 

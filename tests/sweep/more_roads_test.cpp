@@ -9,7 +9,9 @@
 // layout and a board password's rotation are swept the same way.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -17,6 +19,8 @@
 #include "common/default_settings.h"
 #include "common/registry_routines.h"
 #include "common/tables/history_tables.h"
+#include "carriers/claim_values.h"
+#include "carriers/matrix.h"
 #include "common/tables/layouts.h"
 #include "platform/dbf/dbf.h"
 #include "shell/carrier_upgrade.h"
@@ -25,8 +29,10 @@
 #include "history/history_list.h"
 #include "history/history_output.h"
 #include "platform/db/database.h"
+#include "platform/db/field_values.h"
 #include "platform/fs/fs.h"
 #include "platform/registry/registry.h"
+#include "support/random_inputs/typed_values.h"
 #include "support/sample_data_folder.h"
 #include "support/sweep/more_roads.h"
 #include "support/sweep/road_suite.h"
@@ -227,19 +233,17 @@ std::string matrixRowOf(const stdfs::path& data) {
     return "(no row)";
 }
 
+// Every column of MC's CARRIER row as text (values may hold any character).
 std::map<std::string, std::string> carrierValuesOf(const stdfs::path& data) {
-    std::vector<std::string> columns;
-    for (const auto& v : sweep_program::kCarrierRoadValues) columns.emplace_back(v.column);
-    columns.insert(columns.begin(), "CAR_ABBR");
     std::map<std::string, std::string> out;
-    for (const auto& line : tableRows(data, "CARRIER", columns)) {
-        std::vector<std::string> cells(1);
-        for (char ch : line) {
-            if (ch == '|') cells.emplace_back();
-            else cells.back() += ch;
-        }
-        if (cells[0] != "MC") continue;
-        for (std::size_t i = 1; i < cells.size() && i < columns.size(); ++i) out[columns[i]] = cells[i];
+    try {
+        db::Database db(data);
+        const auto rows = db.queryAll("SELECT * FROM CARRIER WHERE CAR_ABBR = 'MC'");
+        if (rows.rows.empty()) return out;
+        for (const auto& field : common::tables::CARRIER().fields)
+            if (rows.columnIndex(field.name) >= 0) out[field.name] = db::valueText(rows.at(0, field.name));
+    } catch (const std::exception&) {
+        // no table, or one that cannot be read: no row
     }
     return out;
 }
@@ -248,30 +252,69 @@ const SampleCarrierValues& sampleCarrierValues() {
     static const SampleCarrierValues values = [] {
         testsupport::TempFolder tmp("qm-sample");
         testsupport::makeSampleDataFolder(QM_FIXTURES_DIR, tmp.path());
-        return SampleCarrierValues{carrierValuesOf(tmp.path()), matrixRowOf(tmp.path())};
+        auto row = carrierValuesOf(tmp.path());
+        for (const char* column : {"CAR_PATH", "MED_PATH"})  // within the data folder
+            if (row[column].rfind(tmp.path().string() + "/", 0) == 0) row[column].erase(0, tmp.path().string().size() + 1);
+        return SampleCarrierValues{row, matrixRowOf(tmp.path())};
     }();
     return values;
 }
 
-// MC's row holds every value Carrier Setup saved or none of them; the
-// matrix row is wholly old or wholly new; the carrier tables read.
+// The value as a CARRIER column gives it back (blanks at its end are the
+// column's padding).
+std::string asStored(std::string value) {
+    while (!value.empty() && value.back() == ' ') value.pop_back();
+    return value;
+}
+
+// The values the road saves: the fixed ones and the drawn ones, by column.
+std::map<std::string, std::string> carrierRoadValues() {
+    std::map<std::string, std::string> out;
+    for (const auto& v : sweep_program::kCarrierRoadValues) out[std::string(v.column)] = std::string(v.value);
+    for (const auto& v : sweep_program::drawnCarrierRoadValues())
+        out[std::string(v.column)] = asStored(v.typed.bytes);
+    return out;
+}
+
+// MC's row holds every value Carrier Setup saved, as typed, or none of them,
+// and every other setting of the carrier as it was; the matrix row is wholly
+// old or wholly new; the carrier tables read.
 void carrierSaveWhole(const stdfs::path& data, Findings& f) {
     const auto now = carrierValuesOf(data);
     if (now.empty()) {
         f.add(setup_roads::kCarriersWhole, "MC has no row");
         return;
     }
+    const auto& sample = sampleCarrierValues().row;
+    const auto typed = carrierRoadValues();
     std::string saved, old;
-    for (const auto& v : sweep_program::kCarrierRoadValues) {
-        const std::string column(v.column), before = sampleCarrierValues().row.at(column);
-        const std::string value = now.count(column) ? now.at(column) : "";
-        if (before == v.value) continue;
-        if (value == v.value) saved += " " + column;
-        else if (value == before) old += " " + column;
-        else f.add(kTablesWhole, "MC's " + column + " holds neither value: " + value);
+    for (const auto& [column, value] : typed) {
+        const std::string before = sample.count(column) ? sample.at(column) : "";
+        const std::string held = now.count(column) ? now.at(column) : "";
+        if (before == value) continue;
+        if (held == value) saved += " " + column;
+        else if (held == before) old += " " + column;
+        else
+            f.add(kTablesWhole, "MC's " + column + " holds neither value: \"" + random_inputs::shownBytes(held) +
+                                    "\", typed \"" + random_inputs::shownBytes(value) + "\"");
     }
     if (!saved.empty() && !old.empty())
         f.add(kTablesWhole, "MC's row holds some values saved, some not; not saved:" + old);
+    // Nothing else of the carrier's settings changes (its folders take
+    // their ending slash).
+    const auto folder = [&data](std::string path) {
+        while (!path.empty() && path.back() == '/') path.pop_back();
+        if (path.rfind(data.string() + "/", 0) == 0) path.erase(0, data.string().size() + 1);
+        return path;
+    };
+    for (const auto& [column, before] : sample) {
+        if (typed.count(column)) continue;
+        const std::string held = now.count(column) ? now.at(column) : "(missing)";
+        const bool same = column == "CAR_PATH" || column == "MED_PATH" ? folder(held) == folder(before) : held == before;
+        if (!same)
+            f.add(setup_roads::kCarriersWhole, "MC's " + column + " was \"" + random_inputs::shownBytes(before) +
+                                                   "\" and is \"" + random_inputs::shownBytes(held) + "\"");
+    }
     const std::string matrix = matrixRowOf(data);
     const std::string edited = std::string(sweep_program::kMatrixRoadName) + "|" + sweep_program::kMatrixRoadMin + "|" +
                                sweep_program::kMatrixRoadSize;
@@ -285,12 +328,100 @@ void carrierSaveWhole(const stdfs::path& data, Findings& f) {
     setup_roads::checkNothingLeft(data, f);
 }
 
+// Why a drawn value of MC cannot go out (its element's size from MC's
+// sample matrix, or, `edited`, from that matrix after the road's matrix
+// edit, beside MC's separators); nullopt when it can.
+std::optional<std::string> whyCarrierValueCannotGoOut(const std::string& column, const std::string& value,
+                                                      bool edited) {
+    struct Limits {
+        std::map<std::string, carriers::ElementLimit> sample, edited;
+        std::string separators;
+    };
+    static const Limits limits = [] {
+        testsupport::TempFolder tmp("qm-sample");
+        testsupport::makeSampleDataFolder(QM_FIXTURES_DIR, tmp.path());
+        Limits l;
+        const stdfs::path mc = tmp.path() / "carriers" / "MC";
+        l.sample = carriers::CarrierValueElementLimits(mc, "MC");
+        {
+            db::Database carrier(mc);
+            auto rows = carriers::ReadMatrixRows(carrier, "MCMATRIX");
+            for (auto& row : rows) {
+                if (row[carriers::kX12KeyCell] != sweep_program::kMatrixRoadKey) continue;
+                row[1] = sweep_program::kMatrixRoadName;
+                row[3] = sweep_program::kMatrixRoadSize;
+                row[2] = sweep_program::kMatrixRoadMin;
+                carriers::WriteX12MatrixRow(carrier, "MCMATRIX", row);
+            }
+        }
+        l.edited = carriers::CarrierValueElementLimits(mc, "MC");
+        db::Database db(tmp.path());
+        l.separators = carriers::CarrierSeparators(db, "MC");
+        return l;
+    }();
+    const auto& map = edited ? limits.edited : limits.sample;
+    const auto found = map.find(column);
+    return random_inputs::whyCannotGoOut(value, found == map.end() ? 0 : found->second.size, limits.separators);
+}
+
+// Each program that saved the carrier saved what was typed, and only values
+// a claim file can carry; each one that refused it said why, naming a field
+// whose value cannot go out.
+void carrierSaveToldOrKept(const stdfs::path& root, Findings& f) {
+    std::error_code ec;
+    for (const auto& e : stdfs::directory_iterator(root / "out", ec)) {
+        if (e.path().extension() != ".txt") continue;
+        const Outcome o = readOutcome(e.path());
+        const std::string which = e.path().filename().string();
+        if (o.saw("end", "carrier-apply Stored")) {
+            for (const auto& v : sweep_program::drawnCarrierRoadValues()) {
+                // Saved before the matrix edit or after it (another workstation's).
+                const auto why = whyCarrierValueCannotGoOut(std::string(v.column), v.typed.bytes, false);
+                if (why && whyCarrierValueCannotGoOut(std::string(v.column), v.typed.bytes, true))
+                    f.add(kValueKeptOrRefused, which + ": the " + std::string(v.caption) + " \"" +
+                                                   random_inputs::shownBytes(v.typed.bytes) +
+                                                   "\" was saved, though " + *why);
+                else if (random_inputs::foldsToBlank(v.typed.bytes) &&
+                         v.typed.bytes.find_first_not_of(' ') != std::string::npos)
+                    f.add(kValueKeptOrRefused, which + ": the " + std::string(v.caption) + " \"" +
+                                                   random_inputs::shownBytes(v.typed.bytes) +
+                                                   "\" was saved, though it would go out as an empty element");
+            }
+        } else if (o.saw("end", "carrier-apply Rejected")) {
+            bool named = false, cannot = false;
+            for (const auto& v : sweep_program::drawnCarrierRoadValues()) {
+                for (const auto& [kind, text] : o.lines)
+                    if (kind == "box" && text.find(v.caption) != std::string::npos) named = true;
+                if (whyCarrierValueCannotGoOut(std::string(v.column), v.typed.bytes, false) ||
+                    whyCarrierValueCannotGoOut(std::string(v.column), v.typed.bytes, true) ||
+                    random_inputs::foldsToBlank(v.typed.bytes))
+                    cannot = true;
+            }
+            if (!named) f.add(kValueKeptOrRefused, which + ": the save was refused with no box naming a field");
+            if (!cannot) f.add(kValueKeptOrRefused, which + ": the save was refused, though every value can go out");
+        }
+    }
+}
+
+// The sample data folder; what the road types is printed once.
+void layCarrierSave(const stdfs::path& root) {
+    laySampleData(root);
+    static const bool shown = [] {
+        std::printf("[sweep] carrier setup save, typed values: %s\n", random_inputs::seedNote().c_str());
+        for (const auto& v : sweep_program::drawnCarrierRoadValues())
+            std::printf("[sweep]   %s (%s): \"%s\"\n", std::string(v.caption).c_str(),
+                        random_inputs::typedKindName(v.typed.kind), random_inputs::shownBytes(v.typed.bytes).c_str());
+        return true;
+    }();
+    (void)shown;
+}
+
 // After a restart the carrier is as the cut left it.
 Road carrierSaveRoad() {
-    Road road = roadOf(
-        "carrier setup save and matrix edit", [](const stdfs::path& root) { laySampleData(root); },
-        {"start", "carrier-apply", "matrix-edit"}, {"start"}, 2, 0, carrierSaveWhole);
+    Road road = roadOf("carrier setup save and matrix edit", layCarrierSave, {"start", "carrier-apply", "matrix-edit"},
+                       {"start"}, 2, 0, carrierSaveWhole);
     road.ownTables = {"CARRIER", "MCMATRIX"};
+    road.extraOfRoot = carrierSaveToldOrKept;
     return road;
 }
 

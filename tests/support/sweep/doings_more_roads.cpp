@@ -10,8 +10,9 @@
 //                   two people insured by MC: the out-box list loaded, the
 //                   request file written with its batch number, the list
 //                   saved
-//   carrier-apply   Carrier Setup on MC: the submitter's contact, e-mail,
-//                   submitter ID and test or production changed, saved
+//   carrier-apply   Carrier Setup on MC: the submitter's names, contact,
+//                   e-mail and ID typed (drawn from the run's seed), the
+//                   contact phone and test or production changed, saved
 //   matrix-edit     MC's X12 matrix in the matrix viewer: the row of the
 //                   road's element given a new name, least and most size,
 //                   written back
@@ -187,12 +188,16 @@ const sweep_program::AddDoing carrierApply{"carrier-apply", [](Context& c) {
     carriers::CarrierScreen screen = window.LoadCarrierInfo(*position);
     for (const auto& [column, value] : sweep_program::kCarrierRoadValues) {
         const std::string v(value);
-        if (column == "CONTACT_NM") screen.contactName = v;
-        else if (column == "CONTACT_PH") screen.contactPhone = v;
-        else if (column == "EMAIL") screen.email = v;
-        else if (column == "SUB_ID") screen.submitterId = v;
+        if (column == "CONTACT_PH") screen.contactPhone = v;
         else if (column == "TEST_PROD") screen.testProd = v;
-        else if (column == "SUB_LSNM") screen.subLastName = v;
+    }
+    for (const auto& typed : sweep_program::drawnCarrierRoadValues()) {
+        const std::string& v = typed.typed.bytes;
+        if (typed.column == "CONTACT_NM") screen.contactName = v;
+        else if (typed.column == "SUB_LSNM") screen.subLastName = v;
+        else if (typed.column == "SUB_FSNM") screen.subFirstName = v;
+        else if (typed.column == "SUB_ID") screen.submitterId = v;
+        else if (typed.column == "EMAIL") screen.email = v;
     }
     tell("end", std::string("carrier-apply ") + endName(window.SaveCarrierInfo(screen, *position)));
 }};

@@ -4,9 +4,13 @@
 //   upgrade  the same, taking over the earlier installation beside the data
 //            folder (<data>/../OA): its carriers and its history
 //   custom   the custom carrier wizard's Finish for the carrier SU
+//   custom-typed  the same with the texts typed drawn from the run's seed
+//            (more_roads.h): each page passed, or the first that refuses
+//            its values shown, the values corrected and the pages passed
 //   move     Carrier Setup: SU's folder changed to <data>/SUMOVED and saved
-//   custom-page    the custom carrier wizard's abbreviation page passed for SU
-//   custom-finish  then its Finish, as that page left it
+//   custom-page    the custom carrier wizard's pages passed for SU, with the
+//                  drawn texts of custom-typed
+//   custom-finish  then its Finish, as those pages left it
 // Each does what a user would do after a restart too: the wizard is only
 // offered while the data folder has no carrier table, and a custom carrier
 // whose abbreviation is taken is not made again (its page refuses it).
@@ -22,6 +26,7 @@
 #include "setup/earlier_carriers.h"
 #include "setup/install_run.h"
 #include "setup/wizard_carrier_row.h"
+#include "support/sweep/more_roads.h"
 #include "support/sweep/sweep_program.h"
 
 namespace {
@@ -94,8 +99,45 @@ const sweep_program::AddDoing customDoing{"custom", [](Context& c) {
     tell("end", std::string("custom ") + (carriers::CreateCustomCarrier(ports, a) ? "Finished" : "Aborted"));
 }};
 
-// The wizard read and acted on apart: its abbreviation page passed (the
-// abbreviations in use read then), later its Finish as that page left it.
+// The wizard's pages passed one by one with `a`, as a user clicks Next:
+// the first refusal is shown and the user leaves the wizard.
+// A page the drawn texts cannot pass is shown, and the user corrects them.
+bool pagesPassed(Context& c, const char* doing) {
+    const auto inUse = carriers::AbbreviationsInUse(c.shared.DataFolder);
+    bool corrected = false;
+    for (int page = 1; page <= 7; ++page) {
+        const carriers::CustomCarrierAnswers& a = corrected ? sweep_program::correctedCustomCarrierAnswers()
+                                                            : sweep_program::drawnCustomCarrierAnswers();
+        if (auto refusal = carriers::CanClickNext(page, a, inUse)) {
+            tell("box", "Custom Carrier | " + *refusal);
+            const bool taken = page == 2 && refusal->find("has already been used") != std::string::npos;
+            if (!corrected && !taken) {
+                corrected = true;
+                tell("corrected", "page " + std::to_string(page));
+                page = 0;
+                continue;
+            }
+            tell("end", std::string(doing) + " refused " + (taken ? "the abbreviation" : "page " + std::to_string(page)));
+            return false;
+        }
+    }
+    return true;
+}
+
+const sweep_program::AddDoing customTyped{"custom-typed", [](Context& c) {
+    if (c.shared.DataFolder.empty()) {
+        tell("end", "custom-typed no data folder");
+        return;
+    }
+    if (!pagesPassed(c, "custom-typed")) return;
+    const carriers::CustomCarrierAnswers& a = sweep_program::correctedCustomCarrierAnswers();
+    std::string rowWritten;
+    carriers::CustomCarrierPorts ports{c.shared, c.store, c.user, placesOf(c), nullptr, &rowWritten};
+    tell("end", std::string("custom-typed ") + (carriers::CreateCustomCarrier(ports, a) ? "Finished" : "Aborted"));
+}};
+
+// The wizard read and acted on apart: its pages passed (the abbreviations
+// in use read then), later its Finish as those pages left it.
 bool customPagePassed = false;
 std::string customRowWritten;  // the row that window's Finish wrote
 
@@ -104,11 +146,7 @@ const sweep_program::AddDoing customPage{"custom-page", [](Context& c) {
         tell("end", "custom-page no data folder");
         return;
     }
-    const carriers::CustomCarrierAnswers a = carriers::testing::passingAnswers();
-    if (auto refusal = carriers::CanClickNext(2, a, carriers::AbbreviationsInUse(c.shared.DataFolder))) {
-        tell("end", "custom-page refused " + *refusal);
-        return;
-    }
+    if (!pagesPassed(c, "custom-page")) return;
     customPagePassed = true;
     tell("end", "custom-page passed");
 }};
@@ -118,7 +156,7 @@ const sweep_program::AddDoing customFinish{"custom-finish", [](Context& c) {
         tell("end", "custom-finish not offered");
         return;
     }
-    const carriers::CustomCarrierAnswers a = carriers::testing::passingAnswers();
+    const carriers::CustomCarrierAnswers& a = sweep_program::correctedCustomCarrierAnswers();
     carriers::CustomCarrierPorts ports{c.shared, c.store, c.user, placesOf(c), nullptr, &customRowWritten};
     tell("end", std::string("custom-finish ") + (carriers::CreateCustomCarrier(ports, a) ? "Finished" : "Aborted"));
 }};
