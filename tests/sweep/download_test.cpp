@@ -1,5 +1,7 @@
-// The transmission roads swept: a dialogue's download of the board's two-file
-// batch (ZModem) over the simulated line, and a manual Receive File into a
+// The transmission roads swept: a dialogue's download of the board's batch
+// over the simulated line (its protocol, its files' names and sizes, and
+// whether the board stays, hangs up or dies before the batch's end drawn
+// from the run's seed, download_board.h), and a manual Receive File into a
 // file the user names, by ZModem, YModem and Kermit; each killed after every
 // step (the transfer programs' own steps included: a received file closed)
 // and held after every step while another workstation on the same data
@@ -34,6 +36,13 @@ Road transmissionRoad(const std::string& name, std::vector<std::string> doings, 
         stdfs::create_directories(data);
         testsupport::makeSampleDataFolder(QM_FIXTURES_DIR, data);
         nameDataFolder(root / "registry", data);
+        if (board::drawnDownload().board != random_inputs::DownloadBoard::SendsAll) board::layShortTransferLimit(root);
+        // The download's protocol, batch and board are drawn from the run's seed.
+        static const bool told = [] {
+            board::tellDrawn("line download", board::drawnDownload().describe());
+            return true;
+        }();
+        (void)told;
     };
     doings.insert(doings.begin(), "start");
     road.doings = doings;
