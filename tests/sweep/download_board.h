@@ -47,6 +47,17 @@ inline bool diesWithTheFile(const random_inputs::LineSendDraw& drawn) {
            drawn.board == random_inputs::UploadBoard::DiesAnswered;
 }
 
+// A board that dies in the middle of a transfer makes each run wait out
+// the transfer's stall limit, more than once: such a draw tries every
+// fourth of the steps its road tries, so that CI takes no longer.
+// (`Road`: the sweeps' road, which the sweeps' program does not know.)
+template <typename Road>
+void widenStrides(Road& road) {
+    for (int* stride : {&road.stride, &road.secondStride, &road.powerStride, &road.faultStride})
+        if (*stride > 0) *stride *= 4;
+    for (auto& [mode, stride] : road.modeStride) stride *= 4;
+}
+
 // Says once what the road `road` drew (the send doings' or the download's),
 // with the seed that repeats it.
 inline void tellDrawn(const std::string& road, const std::string& what) {

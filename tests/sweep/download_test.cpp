@@ -66,6 +66,7 @@ Road downloadRoad() {
     // report folder and table on (steps 74-81 and 96-99, each file) loses
     // files that arrived whole: not listed yet.
     road.statesKeptOut = {"fault lasts"};
+    if (board::drawnDownload().board == random_inputs::DownloadBoard::DiesBeforeTheEnd) board::widenStrides(road);
     return road;
 }
 Road manualReceiveRoad() {

@@ -40,6 +40,7 @@ Road lineSendIn(const std::string& protocol) {
     road.staleRead = {"start", "new-open"};
     road.staleAct = {"new-go", doing};
     road.extraOfRoot = checkPayerReceivedOnceOfRoot;
+    if (board::drawnLineSend(doing).board == random_inputs::UploadBoard::DiesUnanswered) board::widenStrides(road);
     return road;
 }
 

@@ -42,6 +42,8 @@ Road lineSend() {
     road.staleAct = {"new-go", "send-line"};
     road.modeStride = {{"order", 40}, {"night", 40}, {"stale", 40}, {"answers", 40}};
     road.extraOfRoot = checkPayerReceivedOnceOfRoot;
+    if (board::drawnLineSend("send-line").board == random_inputs::UploadBoard::DiesUnanswered)
+        board::widenStrides(road);
     return road;
 }
 
