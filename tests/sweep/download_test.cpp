@@ -102,13 +102,16 @@ QM_SWEEP_NIGHT_USERS_ANSWERS(ManualReceiveSweep);
 // file the board sent is filed once with one row (a row whose flush failed
 // is in the list, so its file stays filed; one never written leaves its file
 // kept for the next start).
+// (A drawn batch of one file has no second row.)
 TEST_F(DownloadSweep, AReportRowThatFailsIsToldAndItsFileFiledOnce) {
-    const NamedStep steps[] = {
+    std::vector<NamedStep> steps{
         {"the first row written", stepOf(*sweep_, "write data/RPTS.dbf")},
         {"the first row flushed", stepOf(*sweep_, "fdatasync data/RPTS.dbf")},
-        {"the second row's count written", stepOf(*sweep_, "write data/RPTS.dbf", "", 4)},
-        {"the second row flushed", stepOf(*sweep_, "fdatasync data/RPTS.dbf", "", 2)},
     };
+    if (board::downloadBatch().size() > 1) {
+        steps.push_back({"the second row's count written", stepOf(*sweep_, "write data/RPTS.dbf", "", 4)});
+        steps.push_back({"the second row flushed", stepOf(*sweep_, "fdatasync data/RPTS.dbf", "", 2)});
+    }
     expectTheRulesKeptAt(*sweep_, &RoadSweep::faultAt, steps);
 }
 
