@@ -67,6 +67,20 @@ The plan (JSON):
                                 same, but that next write never reaches the
                                 line (the receiver dies with the file whole,
                                 its acknowledgement lost)
+      ["drop_once_whole", name, size, program, args...]
+      ["drop_once_whole_unanswered", name, size, program, args...]  as the
+                                two above, but instead of freezing, the
+                                board hangs up ("NO CARRIER") and the call
+                                ends (a board that dies with the file whole)
+      ["die_when_said", [pattern, ...], program, args...]  run_socket with
+                                the program's error output read by the
+                                board: once the regular expressions have
+                                matched there one after the other (the
+                                sender's reports of each file's end
+                                acknowledged), the program is killed before
+                                anything more it writes reaches the line,
+                                and the board goes on with the next steps (a
+                                sender that dies before the batch's end)
       ["menu", prompt, {"U": [steps], ...}]  offer the prompt, run the steps of
                                 the key typed, again until a choice drops
                                 the call or the "+++" escape comes
@@ -80,6 +94,10 @@ The plan (JSON):
       bytes to the line, the board relays nothing more from it (the sender
       stalls, its file half sent) and makes a file "held" in --folder, until
       a file "go" appears there
+  "unpad": [name, as]  when a receiver is stopped once the file is whole
+      (freeze_once_whole..., drop_once_whole...), the file `name` is kept
+      as `as` without the ^Z padding of its last XModem block, as the
+      board's own wrapper keeps it after a whole receive
   "drop_final": text  a run_socket program's writes that end in this text
       (lrzsz's closing "OO") keep it back until the program writes again;
       what it wrote last is never relayed: the line lost it
@@ -100,6 +118,7 @@ import hashlib
 import argparse
 import json
 import os
+import re
 import select
 import signal
 import socket
@@ -320,10 +339,26 @@ def note_received(folder):
             f.write("".join(lines))
 
 
-def run_until_whole(line, name, size, args, folder, pass_last=True):
+def unpad(folder, plan):
+    """The plan's "unpad": the XModem file kept without its padding."""
+    if not plan or not plan.get("unpad"):
+        return
+    name, keep_as = plan["unpad"]
+    path = os.path.join(folder, name)
+    if not os.path.exists(path):
+        return
+    with open(path, "rb") as f:
+        data = f.read().rstrip(bytes([26]))
+    with open(os.path.join(folder, keep_as), "wb") as f:
+        f.write(data)
+    os.remove(path)
+
+
+def run_until_whole(line, name, size, args, folder, pass_last=True, plan=None, drop=False):
     """Relays between a program on a socket pair and the line; once the
     file `name` holds `size` bytes, the program's next write is relayed (or,
-    without `pass_last`, lost) and the line freezes (see "freeze_once_whole")."""
+    without `pass_last`, lost) and the line freezes (see "freeze_once_whole"),
+    or, with `drop`, the board hangs up and returns."""
     ours, theirs = socket.socketpair()
     child = subprocess.Popen(args, stdin=theirs.fileno(), stdout=theirs.fileno(), stderr=subprocess.DEVNULL,
                              cwd=folder)
@@ -358,9 +393,69 @@ def run_until_whole(line, name, size, args, folder, pass_last=True):
                 pass
     child.kill()
     child.wait()
+    unpad(folder, plan)
+    if drop:
+        line.write("\r\nNO CARRIER\r\n")
+        return
     open(os.path.join(folder, "frozen"), "w").close()
     while True:
         time.sleep(1)  # until SIGTERM: the line is never read again
+
+
+def run_until_said(line, patterns, args, folder):
+    """Relays between a program on a socket pair and the line, its error
+    output read by the board, until the patterns have matched there one after
+    the other; then the program is killed (see "die_when_said")."""
+    ours, theirs = socket.socketpair()
+    said_r, said_w = os.pipe()
+    child = subprocess.Popen(args, stdin=theirs.fileno(), stdout=theirs.fileno(), stderr=said_w, cwd=folder)
+    theirs.close()
+    os.close(said_w)
+    said = b""
+    at = 0
+    wanted = [re.compile(p.encode("latin-1")) for p in patterns]
+    said_open = True
+    while True:
+        ready, _, _ = select.select([ours, line.fd] + ([said_r] if said_open else []), [], [], 0.2)
+        # What the program said is read first: it says a file's end was
+        # acknowledged before it writes what comes next.
+        if said_r in ready:
+            data = os.read(said_r, 4096)
+            if not data:
+                said_open = False
+            said += data
+            while wanted:
+                m = wanted[0].search(said, at)
+                if not m:
+                    break
+                at = m.end()
+                wanted.pop(0)
+            if not wanted:
+                break
+            continue
+        if ours in ready:
+            try:
+                data = ours.recv(4096)
+            except OSError:
+                data = b""
+            if not data:
+                break
+            line.write(data)
+        if line.fd in ready:
+            try:
+                data = os.read(line.fd, 4096)
+            except OSError:
+                data = b""
+            if not data:
+                break
+            try:
+                ours.sendall(data)
+            except OSError:
+                pass
+    child.kill()
+    child.wait()
+    ours.close()
+    os.close(said_r)
 
 
 def run_steps(line, steps, plan, folder):
@@ -368,7 +463,8 @@ def run_steps(line, steps, plan, folder):
     global folder_before
     for step in steps:
         kind = step[0]
-        if kind in ("run", "run_socket", "freeze_after", "die_after_sent", "lose_first_sent", "lose_first_given"):
+        if kind in ("run", "run_socket", "freeze_after", "die_after_sent", "lose_first_sent", "lose_first_given",
+                    "drop_once_whole", "drop_once_whole_unanswered", "die_when_said"):
             folder_before = folder_state(folder)
         if kind == "send":
             line.write(step[1])
@@ -431,9 +527,16 @@ def run_steps(line, steps, plan, folder):
         elif kind == "mark":
             open(os.path.join(folder, step[1]), "w").close()
         elif kind == "freeze_once_whole":
-            run_until_whole(line, step[1], int(step[2]), step[3:], folder)
+            run_until_whole(line, step[1], int(step[2]), step[3:], folder, plan=plan)
         elif kind == "freeze_once_whole_unanswered":
-            run_until_whole(line, step[1], int(step[2]), step[3:], folder, pass_last=False)
+            run_until_whole(line, step[1], int(step[2]), step[3:], folder, pass_last=False, plan=plan)
+        elif kind in ("drop_once_whole", "drop_once_whole_unanswered"):
+            run_until_whole(line, step[1], int(step[2]), step[3:], folder, pass_last=kind == "drop_once_whole",
+                            plan=plan, drop=True)
+            note_received(folder)
+            return False
+        elif kind == "die_when_said":
+            run_until_said(line, step[1], step[2:], folder)
         elif kind in ("run", "run_socket"):
             if kind == "run":
                 code = subprocess.call(step[1:], stdin=line.fd, stdout=line.fd, stderr=subprocess.DEVNULL,

@@ -1,5 +1,7 @@
-// The transmission roads swept: a dialogue's download of the board's two-file
-// batch (ZModem) over the simulated line, and a manual Receive File into a
+// The transmission roads swept: a dialogue's download of the board's batch
+// over the simulated line (its protocol, its files' names and sizes, and
+// whether the board stays, hangs up or dies before the batch's end drawn
+// from the run's seed, download_board.h), and a manual Receive File into a
 // file the user names, by ZModem, YModem and Kermit; each killed after every
 // step (the transfer programs' own steps included: a received file closed)
 // and held after every step while another workstation on the same data
@@ -34,6 +36,13 @@ Road transmissionRoad(const std::string& name, std::vector<std::string> doings, 
         stdfs::create_directories(data);
         testsupport::makeSampleDataFolder(QM_FIXTURES_DIR, data);
         nameDataFolder(root / "registry", data);
+        if (board::drawnDownload().board != random_inputs::DownloadBoard::SendsAll) board::layShortTransferLimit(root);
+        // The download's protocol, batch and board are drawn from the run's seed.
+        static const bool told = [] {
+            board::tellDrawn("line download", board::drawnDownload().describe());
+            return true;
+        }();
+        (void)told;
     };
     doings.insert(doings.begin(), "start");
     road.doings = doings;
@@ -57,6 +66,7 @@ Road downloadRoad() {
     // report folder and table on (steps 74-81 and 96-99, each file) loses
     // files that arrived whole: not listed yet.
     road.statesKeptOut = {"fault lasts"};
+    if (board::drawnDownload().board == random_inputs::DownloadBoard::DiesBeforeTheEnd) board::widenStrides(road);
     return road;
 }
 Road manualReceiveRoad() {
@@ -92,13 +102,16 @@ QM_SWEEP_NIGHT_USERS_ANSWERS(ManualReceiveSweep);
 // file the board sent is filed once with one row (a row whose flush failed
 // is in the list, so its file stays filed; one never written leaves its file
 // kept for the next start).
+// (A drawn batch of one file has no second row.)
 TEST_F(DownloadSweep, AReportRowThatFailsIsToldAndItsFileFiledOnce) {
-    const NamedStep steps[] = {
+    std::vector<NamedStep> steps{
         {"the first row written", stepOf(*sweep_, "write data/RPTS.dbf")},
         {"the first row flushed", stepOf(*sweep_, "fdatasync data/RPTS.dbf")},
-        {"the second row's count written", stepOf(*sweep_, "write data/RPTS.dbf", "", 4)},
-        {"the second row flushed", stepOf(*sweep_, "fdatasync data/RPTS.dbf", "", 2)},
     };
+    if (board::downloadBatch().size() > 1) {
+        steps.push_back({"the second row's count written", stepOf(*sweep_, "write data/RPTS.dbf", "", 4)});
+        steps.push_back({"the second row flushed", stepOf(*sweep_, "fdatasync data/RPTS.dbf", "", 2)});
+    }
     expectTheRulesKeptAt(*sweep_, &RoadSweep::faultAt, steps);
 }
 

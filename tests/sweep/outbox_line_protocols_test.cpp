@@ -1,15 +1,19 @@
 // The out-box's send over the line swept in the other protocols a carrier
 // can choose: New File over a claim file for two carriers, then the out-box
-// sends Medicare's file over a simulated line in XModem, YModem or Kermit
-// to a board that keeps each file it received whole, and the terminal
-// stamps it sent. Beyond the shared rules, what the payer received: each
+// sends Medicare's file over a simulated line in XModem (checksum, CRC or
+// 1K blocks), YModem (or YModem-G) or Kermit, the variant and what the
+// board does (keeps the file and stays or hangs up, or dies once it holds
+// the file whole, before or after it acknowledged the end) drawn from the
+// run's seed, and the terminal stamps it sent. Beyond the shared rules, what the payer received: each
 // claim once, or the user told that a file may have been sent.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 #include "support/sweep/road_sweep.h"
 #include "sweep/claim_file_installation.h"
+#include "sweep/download_board.h"
 #include "sweep/line_send_known_faults.h"
 #include "support/sweep/road_suite.h"
 
@@ -20,7 +24,12 @@ Road lineSendIn(const std::string& protocol) {
     const std::string doing = "send-line-" + protocol;
     Road road;
     road.name = "out-box send over the line in " + protocol;
-    road.lay = layClaimFileInstallation;
+    road.lay = [doing, name = road.name](const stdfs::path& root) {
+        layClaimFileInstallation(root);
+        if (board::diesWithTheFile(board::drawnLineSend(doing))) board::layShortTransferLimit(root);
+        static std::set<std::string> told;
+        if (told.insert(doing).second) board::tellDrawn(name, board::drawnLineSend(doing).describe());
+    };
     road.doings = {"start", "new", doing};
     road.finish = {"start", "new", "last", doing};
     road.stride = 13;
@@ -31,6 +40,7 @@ Road lineSendIn(const std::string& protocol) {
     road.staleRead = {"start", "new-open"};
     road.staleAct = {"new-go", doing};
     road.extraOfRoot = checkPayerReceivedOnceOfRoot;
+    if (board::drawnLineSend(doing).board == random_inputs::UploadBoard::DiesUnanswered) board::widenStrides(road);
     return road;
 }
 

@@ -1,7 +1,10 @@
 // The out-box's send over the line swept: New File over a claim file for two
 // carriers, then the out-box sends Medicare's file over a simulated line
-// (ZModem to a board that keeps every file it received whole) and the
-// terminal stamps it sent. Beyond the shared rules, what the payer received:
+// to a board that keeps every file it received whole, and the
+// terminal stamps it sent. The protocol (any the program sends with) and
+// what the board does (keeps the file and stays or hangs up, or dies once it
+// holds the file whole, before or after it acknowledged the end) are drawn
+// from the run's seed. Beyond the shared rules, what the payer received:
 // each claim once, or the user told that a file may have been sent. Every
 // mode at its steps.
 #include <gtest/gtest.h>
@@ -10,6 +13,7 @@
 #include "support/sample_data_folder.h"
 #include "support/sweep/road_sweep.h"
 #include "sweep/claim_file_installation.h"
+#include "sweep/download_board.h"
 #include "sweep/line_send_known_faults.h"
 
 namespace qm::sweep {
@@ -20,7 +24,15 @@ std::vector<KnownFault> lineSendKnownFaults() { return lineSendKnownFaultsOf("ou
 Road lineSend() {
     Road road;
     road.name = "out-box send over the line";
-    road.lay = layClaimFileInstallation;
+    road.lay = [](const stdfs::path& root) {
+        layClaimFileInstallation(root);
+        if (board::diesWithTheFile(board::drawnLineSend("send-line"))) board::layShortTransferLimit(root);
+        static const bool told = [] {
+            board::tellDrawn("out-box send over the line", board::drawnLineSend("send-line").describe());
+            return true;
+        }();
+        (void)told;
+    };
     road.doings = {"start", "new", "send-line"};
     road.finish = {"start", "new", "last", "send-line"};
     road.stride = 9;
@@ -30,6 +42,8 @@ Road lineSend() {
     road.staleAct = {"new-go", "send-line"};
     road.modeStride = {{"order", 40}, {"night", 40}, {"stale", 40}, {"answers", 40}};
     road.extraOfRoot = checkPayerReceivedOnceOfRoot;
+    if (board::drawnLineSend("send-line").board == random_inputs::UploadBoard::DiesUnanswered)
+        board::widenStrides(road);
     return road;
 }
 

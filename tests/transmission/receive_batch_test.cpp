@@ -1144,6 +1144,28 @@ TEST(TransferReportOfABatch, TellsAYModemFileEndedBeforeItsClose) {
     });
 }
 
+// An XModem receive's one file (rz names it as it starts, and counts it
+// without a size once it is closed): whole at its count, on a buffer's edge
+// too, and no sooner.
+TEST(TransferReportOfABatch, TellsAnXModemFileWholeOnceItsCloseIsCounted) {
+    const std::uint64_t buffer = serial::TransferReport::kBlockBuffer;
+    const std::string head = "\nrz: ready to receive XMODEM-RECEIVE.dat\r\nBlocks received: 1\rBlocks received: "
+                             "32\rBlocks received: -10\r";
+    serial::TransferReport report;
+    report.take(head);
+    EXPECT_TRUE(report.wholeFiles().empty());
+    EXPECT_FALSE(report.isWhole("XMODEM-RECEIVE.dat", buffer));
+    report.take("\rBytes received:    " + std::to_string(buffer) + "   BPS:4069                  \r\n\r\n");
+    ASSERT_EQ(report.wholeFiles().size(), 1u);
+    EXPECT_EQ(report.wholeFiles()[0].name, "XMODEM-RECEIVE.dat");
+    EXPECT_TRUE(report.isWhole("XMODEM-RECEIVE.dat", buffer));
+    EXPECT_FALSE(report.isWhole("XMODEM-RECEIVE.dat", buffer - 1));
+    // A count before the sender's end closes nothing.
+    serial::TransferReport early;
+    early.take("\nrz: ready to receive X.dat\r\nBlocks received: 1\r\rBytes received:     128   BPS:9\r\n");
+    EXPECT_TRUE(early.wholeFiles().empty());
+}
+
 // The end of a Kermit file its program took, from G-Kermit's debug log
 // (lines as a receive of r1.txt, 12 bytes, logged them): the program
 // writes the last of the data at the close, so the end packet makes the
@@ -1224,6 +1246,16 @@ TEST_F(ReceiveOnLine, AWholeFileLeftInAStaleReceiveIsFiledAtTheNextStart) {
         {"YModem, its end taken, the file closed, not yet counted",
          "receive tag: AB\n\r   \rReceiving: r1.txt\nBlocks received: 1\rBlocks received: -10\r", true},
         {"YModem, its end not yet come", "receive tag: AB\n\r   \rReceiving: r1.txt\nBlocks received: 1\r", false},
+        // XModem names no file and announces no size: rz names the file it
+        // writes, and counts it once closed, after the sender's end.
+        {"XModem, closed and counted",
+         "receive tag: AB\nrz: ready to receive r1.txt\r\nBlocks received: 1\rBlocks received: -10\r\r"
+         "Bytes received:      12   BPS:9                  \r\n\r\nTransfer complete\n",
+         true},
+        {"XModem, its end taken, not yet counted",
+         "receive tag: AB\nrz: ready to receive r1.txt\r\nBlocks received: 1\rBlocks received: -10\r", true},
+        {"XModem, its end not yet come", "receive tag: AB\nrz: ready to receive r1.txt\r\nBlocks received: 1\r",
+         false},
         {"no report", std::nullopt, false},
         {"Kermit, closed whole, the report emptied by the log, the tag beside it",
          std::string("rcvfil filename [r1.txt]\ninput[Z]\nzcloso(r1.txt) cx = 0 keep = 0\n"), true, true},

@@ -17,6 +17,7 @@ constexpr std::string_view kKermitSendFile = "sfile filnam [";
 constexpr std::string_view kKermitSendEnd = "seof [";
 constexpr std::string_view kBlocks = "Blocks received: ";
 constexpr std::string_view kBytes = "Bytes received: ";
+constexpr std::string_view kXmodemReceiving = "rz: ready to receive ";
 constexpr std::string_view kEndOfBatch = "zgethdr: ZFIN";
 constexpr std::string_view kKermitFile = "rcvfil filename [";
 constexpr std::string_view kKermitClose = "zcloso(";
@@ -312,6 +313,8 @@ void TransferReport::segment(std::string_view raw, bool lineEnd) {
             blockSent_ = 128;
         }
     }
+    if (startsWith(text, kXmodemReceiving) && text.size() > kXmodemReceiving.size())
+        started(std::string(text.substr(kXmodemReceiving.size())));  // XModem's one file, named by the receiver
     if (sendOpen_) {
         if (const auto sectors = sectorsIn(text)) {
             sectorsSent_ = *sectors;
@@ -350,8 +353,17 @@ void TransferReport::segment(std::string_view raw, bool lineEnd) {
     lastSegment_.clear();
     std::uint64_t received = 0, size = 0;
     if (fileOpen_ && startsWith(last, kBytes) &&
-        byteCounts(std::string_view(last).substr(kBytes.size()), received, size) && received == size)
+        byteCounts(std::string_view(last).substr(kBytes.size()), received, size) && received == size) {
         closedWhole(size);
+    } else if (fileOpen_ && blockEof_ && startsWith(last, kBytes)) {
+        // XModem announces no size: after its sender's end, the count
+        // without one ("Bytes received: N   BPS:...") comes once the file
+        // is closed with its N bytes.
+        const std::string rest(trimmed(std::string_view(last).substr(kBytes.size())));
+        char* end = nullptr;
+        const unsigned long long count = std::strtoull(rest.c_str(), &end, 10);
+        if (end != rest.c_str() && rest.find('/') == std::string::npos) closedWhole(count);
+    }
 }
 
 // "T, seq=S, len=L" after the packet "^A...](N) rc=0": an attribute packet

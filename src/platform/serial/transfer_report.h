@@ -9,7 +9,9 @@
 // sender's end of an XModem or YModem file, taken before the file is closed;
 // run with "-B kBlockBuffer" (lrzsz buffers at least that much), the program
 // writes the file's data in pieces of exactly that size until the close
-// writes the rest. With -vvv the ZModem headers
+// writes the rest. An XModem receive names its one file in "rz: ready to
+// receive NAME", and counts it once closed as "Bytes received: N   BPS:..."
+// (no size announced). With -vvv the ZModem headers
 // are named as they come: "zgethdr: ZFIN" is the sender's end of the batch.
 //
 // G-Kermit's debug log: "rcvfil filename [NAME]" as a file starts,

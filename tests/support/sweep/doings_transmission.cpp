@@ -19,17 +19,21 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
 
 #include "batch/outbox.h"
+#include "common/registry_routines.h"
 #include "batch/sent_marks.h"
 #include "platform/db/database.h"
 #include "platform/event/poll_driver.h"
 #include "platform/fs/fs.h"
 #include "platform/serial/comm.h"
 #include "support/pipeline_ports.h"
+#include "support/random_inputs/transfers.h"
 #include "support/serial_line.h"
 #include "support/temp_folder.h"
 #include "support/sweep/outbox_files.h"
@@ -68,15 +72,68 @@ private:
     serial::CommControl& comm_;
 };
 
-// The board's steps for a protocol: it waits for "GO", then sends `names`.
-std::string boardPlan(int protocol, const std::vector<std::string>& names) {
-    std::string run;
-    if (protocol == 6) run = R"("run_socket", "gkermit", "-q", "-i", "-P", "-s")";
-    else if (protocol == 3) run = R"("run_socket", "sz", "--ymodem", "-k", "-q", "-b")";
-    else run = R"("run_socket", "sz", "-q", "-b")";
-    for (const auto& n : names) run += ", \"" + n + "\"";
+// A text as a JSON string (the board's plan), byte for byte: a control
+// character as its \u escape, a byte of 0x80 or more as the lone surrogate
+// that Python's file-system encoding turns back into that byte (the board
+// passes the names to its sender as arguments).
+std::string jsonText(const std::string& text) {
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20 || c >= 0x7f) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\u%04x", c < 0x80 ? c : 0xdc00 + c);
+            out += hex;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
+
+// The board's steps for a protocol: it waits for "GO", then sends `names`,
+// and then does what `board` says.
+std::string boardPlan(int protocol, const std::vector<std::string>& names,
+                      random_inputs::DownloadBoard board = random_inputs::DownloadBoard::SendsAll) {
+    using random_inputs::DownloadBoard;
+    const bool dies = board == DownloadBoard::DiesBeforeTheEnd;
+    std::string run = dies ? R"("die_when_said", [)" : R"("run_socket", )";
+    if (dies) {
+        // The sender's reports of each file's end acknowledged.
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (i) run += ", ";
+            run += protocol == 6 ? R"("seof \\[[^D]", "input\\[Y\\]")" : R"("Bytes Sent:\\s*[0-9]+\\s+BPS")";
+        }
+        run += "], ";
+    }
+    const std::string verbose = dies ? "-vv" : "-q";
+    if (protocol == 6)
+        run += dies ? R"("gkermit", "-q", "-i", "-P", "-d", "/dev/stderr", "-s")" : R"("gkermit", "-q", "-i", "-P", "-s")";
+    else if (protocol == 3 || protocol == 4)
+        run += R"("sz", "--ymodem", "-k", ")" + verbose + R"(", "-b")";
+    else if (protocol == 2)
+        run += R"("sz", "--xmodem", "-k", ")" + verbose + R"(", "-b")";
+    else if (protocol <= 1)
+        run += R"("sz", "--xmodem", ")" + verbose + R"(", "-b")";
+    else
+        run += R"("sz", ")" + verbose + R"(", "-b")";
+    for (const auto& n : names) run += ", " + jsonText(n);
+    std::string after = R"(["mark", "ended"])";
+    if (board != DownloadBoard::SendsAll) after += R"(, ["drop"])";
     return std::string(R"({"numbers": {"5551234567": "CONNECT 33600"}, "run_may_fail": true, )") +
-           R"("session": [["expect", "GO\r"], ["pause", 0.3], [)" + run + R"(], ["mark", "ended"]]})";
+           R"("session": [["expect", "GO\r"], ["pause", 0.3], [)" + run + "], " + after + "]}";
+}
+
+// The short limit of a transfer's stall, for a board that dies in the
+// middle of one (sweep::board::kShortTransferLimit), where the road's lay
+// did not set it.
+void shortTransferLimit(sweep_program::Context& c) {
+    const auto settings = common::RegistryRoutines::at(c.store, common::kTransmission);
+    if (settings.getNumber(transmission::kTransferTimeoutSetting, 0) == sweep::board::kShortTransferLimit) return;
+    settings.SetRegistryValue(transmission::kTransferTimeoutSetting, std::int32_t(sweep::board::kShortTransferLimit),
+                              reg::ValueType::DWord);
 }
 
 // One terminal session: the window opened on MC (filing what earlier runs
@@ -84,7 +141,8 @@ std::string boardPlan(int protocol, const std::vector<std::string>& names) {
 void terminalSession(sweep_program::Context& c, int protocol, const std::vector<std::string>& names,
                      const std::function<void(transmission::Terminal&, serial::CommControl&,
                                               HeadlessTerminalWindow&)>& act,
-                     const std::string& plan = {}) {
+                     const std::string& plan = {},
+                     random_inputs::DownloadBoard board = random_inputs::DownloadBoard::SendsAll) {
     if (c.shared.DataFolder.empty()) {
         tell("end", "terminal no data folder");
         return;
@@ -107,7 +165,7 @@ void terminalSession(sweep_program::Context& c, int protocol, const std::vector<
         out / ("line-" + std::to_string(pid) + (calls++ ? "-" + std::to_string(calls) : std::string()));
     std::unique_ptr<testsupport::SimulatedLine> line;
     if (act) {
-        line = std::make_unique<testsupport::SimulatedLine>(lineFolder, plan.empty() ? boardPlan(protocol, names) : plan,
+        line = std::make_unique<testsupport::SimulatedLine>(lineFolder, plan.empty() ? boardPlan(protocol, names, board) : plan,
                                                             lineFolder / "received.log");
         for (const auto& n : names)
             if (auto bytes = sweep::board::sentBytes(n, pid))
@@ -147,8 +205,12 @@ const sweep_program::AddDoing terminal{"terminal", [](sweep_program::Context& c)
     terminalSession(c, 5, {}, nullptr);
 }};
 
+// The download's batch, protocol and board are drawn from the run's seed
+// (sweep::board::drawnDownload).
 const sweep_program::AddDoing download{"download", [](sweep_program::Context& c) {
-    terminalSession(c, 5, sweep::board::downloadBatch(),
+    const auto& drawn = sweep::board::drawnDownload();
+    if (drawn.board != random_inputs::DownloadBoard::SendsAll) shortTransferLimit(c);
+    terminalSession(c, drawn.protocol, sweep::board::downloadBatch(),
                     [](transmission::Terminal& term, serial::CommControl&, HeadlessTerminalWindow&) {
                         transmission::dialogues::Session session(term, transmission::dialogues::Procedure::First);
                         if (session.download()) {
@@ -159,7 +221,8 @@ const sweep_program::AddDoing download{"download", [](sweep_program::Context& c)
                             session.lostConnection();
                             tell("end", "download Aborted");
                         }
-                    });
+                    },
+                    {}, drawn.board);
 }};
 
 // The board of an upload in `protocol`: it waits for "GO", then receives
@@ -167,27 +230,55 @@ const sweep_program::AddDoing download{"download", [](sweep_program::Context& c)
 // has a board folder of its own). XModem carries no name and pads the last
 // block with ^Z: the board keeps the file as "upload.x" without the padding,
 // as a board that knows its files' form does.
-std::string uploadPlan(int protocol) {
-    std::string run;
-    if (protocol <= 2)
-        run = R"("run_socket", "sh", "-c", "rx -c -q -b upload.part && /usr/bin/python3 -c \"import os; )"
-              R"(d = open('upload.part', 'rb').read().rstrip(bytes([26])); open('upload.x', 'wb').write(d); )"
-              R"(os.remove('upload.part')\"")";
-    else if (protocol == 3 || protocol == 4) run = R"("run_socket", "rb", "-q", "-b", "-E")";
-    else if (protocol == 6) run = R"("run_socket", "gkermit", "-q", "-i", "-P", "-r")";
-    else run = R"("run_socket", "rz", "-q", "-b", "-E")";
+// What the board does is drawn (random_inputs::UploadBoard): it keeps the
+// file and stays on line or hangs up, or it dies once it holds the file
+// whole (`file`, of `size` bytes), before or after it acknowledged the end.
+std::string uploadPlan(int protocol, random_inputs::UploadBoard board = random_inputs::UploadBoard::Keeps,
+                       const std::string& file = {}, std::uint64_t size = 0) {
+    using random_inputs::UploadBoard;
+    const std::string rx = protocol == 0 ? "rx -q -b upload.part" : "rx -c -q -b upload.part";
+    std::string receiver, held = file;
+    if (protocol <= 2) {
+        receiver = protocol == 0 ? R"("rx", "-q", "-b", "upload.part")" : R"("rx", "-c", "-q", "-b", "upload.part")";
+        held = "upload.part";
+        size = random_inputs::xmodemPadded(size);
+    } else if (protocol == 3 || protocol == 4) {
+        receiver = R"("rb", "-q", "-b", "-E")";
+    } else if (protocol == 6) {
+        receiver = R"("gkermit", "-q", "-i", "-P", "-r")";
+    } else {
+        receiver = R"("rz", "-q", "-b", "-E")";
+    }
+    std::string session;
+    if (board == UploadBoard::DiesUnanswered || board == UploadBoard::DiesAnswered) {
+        session = std::string("[\"") + (board == UploadBoard::DiesAnswered ? "drop_once_whole" : "drop_once_whole_unanswered") +
+                  "\", " + jsonText(held) + ", " + std::to_string(size) + ", " + receiver + "]";
+    } else {
+        if (protocol <= 2)
+            session = R"(["run_socket", "sh", "-c", ")" + rx + R"( && /usr/bin/python3 -c \"import os; )"
+                      R"(d = open('upload.part', 'rb').read().rstrip(bytes([26])); open('upload.x', 'wb').write(d); )"
+                      R"(os.remove('upload.part')\""])";
+        else
+            session = "[\"run_socket\", " + receiver + "]";
+        session += R"(, ["mark", "ended"])";
+        if (board == UploadBoard::HangsUpAfterTheFile) session += R"(, ["drop"])";
+    }
     return std::string(R"({"numbers": {"5551234567": "CONNECT 33600"}, "run_may_fail": true, )") +
-           R"("session": [["expect", "GO\r"], [)" + run + R"(], ["mark", "ended"]]})";
+           R"("unpad": ["upload.part", "upload.x"], "session": [["expect", "GO\r"], )" + session + "]}";
 }
 
 // The out-box's send of each waiting file of MC over the line in `protocol`,
 // a call of its own per file, stamped by the terminal as the dialogue's
 // upload completes.
-void sendOverLine(sweep_program::Context& c, int protocol, const std::string& doing) {
+void sendOverLine(sweep_program::Context& c, const random_inputs::LineSendDraw& drawn, const std::string& doing) {
     if (c.shared.DataFolder.empty()) return;
+    const int protocol = drawn.protocol;
     const std::vector<std::string> files = outboxFilesOf(c, "MC");
+    if (sweep::board::diesWithTheFile(drawn)) shortTransferLimit(c);
     int sent = 0;
     for (const auto& file : files) {
+        std::error_code ec;
+        const auto size = stdfs::file_size(file, ec);
         c.shared.TermFirstFile = file;
         terminalSession(c, protocol, {},
                         [&](transmission::Terminal& term, serial::CommControl&, HeadlessTerminalWindow&) {
@@ -201,20 +292,26 @@ void sendOverLine(sweep_program::Context& c, int protocol, const std::string& do
                                 session.lostConnection();
                             }
                         },
-                        uploadPlan(protocol));
+                        uploadPlan(protocol, drawn.board, stdfs::path(file).filename().string(), ec ? 0 : size));
     }
     c.shared.TermFirstFile.clear();
     tell("end", doing + " " + std::to_string(sent));
 }
 
-const sweep_program::AddDoing sendLine{"send-line",
-                                       [](sweep_program::Context& c) { sendOverLine(c, 5, "send-line"); }};
-const sweep_program::AddDoing sendLineX{"send-line-xmodem",
-                                        [](sweep_program::Context& c) { sendOverLine(c, 1, "send-line-xmodem"); }};
-const sweep_program::AddDoing sendLineY{"send-line-ymodem",
-                                        [](sweep_program::Context& c) { sendOverLine(c, 3, "send-line-ymodem"); }};
-const sweep_program::AddDoing sendLineK{"send-line-kermit",
-                                        [](sweep_program::Context& c) { sendOverLine(c, 6, "send-line-kermit"); }};
+// Each send draws its protocol (the roads of one protocol: among its
+// variants) and its board from the run's seed (sweep::board::drawnLineSend).
+const sweep_program::AddDoing sendLine{"send-line", [](sweep_program::Context& c) {
+    sendOverLine(c, sweep::board::drawnLineSend("send-line"), "send-line");
+}};
+const sweep_program::AddDoing sendLineX{"send-line-xmodem", [](sweep_program::Context& c) {
+    sendOverLine(c, sweep::board::drawnLineSend("send-line-xmodem"), "send-line-xmodem");
+}};
+const sweep_program::AddDoing sendLineY{"send-line-ymodem", [](sweep_program::Context& c) {
+    sendOverLine(c, sweep::board::drawnLineSend("send-line-ymodem"), "send-line-ymodem");
+}};
+const sweep_program::AddDoing sendLineK{"send-line-kermit", [](sweep_program::Context& c) {
+    sendOverLine(c, sweep::board::drawnLineSend("send-line-kermit"), "send-line-kermit");
+}};
 
 void manualReceive(sweep_program::Context& c, int protocol, const std::string& target) {
     terminalSession(c, protocol, {"manual-" + target.substr(5)},
