@@ -7,8 +7,10 @@
 // (that day, or the next morning); another workstation's New File window
 // opened before every step and run after the road; the second workstation
 // another user of the data folder's group; every question of the restart
-// and the runs that follow answered each way it offers. And the same road
-// over a claim file drawn at random for each run of the suite.
+// and the runs that follow answered each way it offers. The claim file's
+// names and addresses are drawn for each run of the suite among values the
+// gate lets go, and each goes out as its own reading's fold; the same road
+// over a claim file that may also hold values the gate refuses follows.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -132,7 +134,7 @@ TEST_F(ClaimRunSweep, APowerCutWhileTheCarriersAreFinishedKeepsEachClaimOnceAndE
 // program draws its own file from the run's seed (printed), and counts the
 // road over it.
 void layDrawnClaimFile(const stdfs::path& root) {
-    layClaimFileInstallation(root);
+    laySampleInstallation(root);
     random_inputs::Draw d("claim run");
     const std::string base =
         fs::readFile(stdfs::path(QM_FIXTURES_DIR) / "pipeline/three_payers_defects.837").value_or("");
@@ -161,6 +163,7 @@ Road drawnClaimRun() {
     Road road = claimRun();
     road.name = "claim run, drawn claim file";
     road.lay = layDrawnClaimFile;
+    road.extra = {};  // its values may be refused: the plain test of drawn claim files judges them
     road.checksLearnTheCleanRun = true;
     if (!drawnRoadsInFull()) {
         road.stride = 97;
