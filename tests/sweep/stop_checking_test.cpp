@@ -102,12 +102,14 @@ std::string movedApartName() {
 }
 
 // A call that fails while the carrier after the stopped one is finished, the
-// user answering Abort: the rest of the claim file, moved apart when the
-// stopped carrier's edits were saved, stays with that carrier's claims, and
+// user answering Abort: the rest of the claim file (moved apart when the
+// stopped carrier's edits were saved) stays with that carrier's claims, and
 // Last File takes them up, each into one file and one history row.
 TEST_F(StopCheckingSweep, ACallFailingWhileTheCarrierAfterAStoppedOneIsFinishedLeavesItsClaimsForLastFile) {
     const NamedStep cases[] = {
-        {"the carrier's file written", stepOf(*sweep_, "write data/carriers/BS/SEND", movedApartName())},
+        {"the carrier's file written", savesTheEdits()
+                                           ? stepOf(*sweep_, "write data/carriers/BS/SEND", movedApartName())
+                                           : stepOf(*sweep_, "write data/carriers/BS/SEND")},
         {"the carrier's claims stamped", stepOf(*sweep_, "write data/HIST_TMP.dbf", "create data/ClaimFiles/2.txt")},
     };
     expectTheRulesKeptAt(*sweep_, &RoadSweep::faultAt, cases);
