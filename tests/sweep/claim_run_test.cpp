@@ -15,12 +15,16 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <set>
+#include <string>
 
+#include "common/x12_text.h"
 #include "platform/fs/fs.h"
 #include "support/random_inputs/claim_files.h"
 #include "support/sample_data_folder.h"
 #include "support/sweep/named_steps.h"
 #include "support/sweep/road_sweep.h"
+#include "support/temp_folder.h"
 #include "sweep/claim_file_installation.h"
 #include "sweep/known_faults.h"
 #include "sweep/modes_known_faults.h"
@@ -124,6 +128,44 @@ TEST_F(ClaimRunSweep, APowerCutWhileTheCarriersAreFinishedKeepsEachClaimOnceAndE
         {"the working copy's list removed", stepOf(*sweep_, "fsync data/carriers/MC", "unlink data/carriers/MC/MC", 2)},
     };
     expectTheRulesKeptAt(*sweep_, &RoadSweep::powerAt, cases);
+}
+
+// The check of the installation's values: a finished file whose every name
+// and address is its own reading's fold passes; one value gone out
+// otherwise is named, with its claim and element.
+TEST(InstallationValues, AValueThatWentOutOtherwiseIsNamedWithItsClaim) {
+    testsupport::TempFolder root("qm-installation-values");
+    layClaimFileInstallation(root.path());
+    const stdfs::path data = root.path() / "data";
+    const std::string text = installationClaimFiles(data)[0].text;
+    const auto encoding = common::DecideTextEncoding(text);
+    auto segments = random_inputs::splitX12(text, '*', '~');
+    std::string lastName;
+    std::size_t firstSubscriber = 0;
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+        auto& seg = segments[i];
+        if (seg[0] == "NM1" && seg.size() > 1) lastName = seg[1];
+        if (seg[0] == "NM1" && lastName == "IL" && firstSubscriber == 0) firstSubscriber = i;
+        for (const auto& site : random_inputs::claimValueSites()) {
+            const auto at = static_cast<std::size_t>(site.element);
+            if (seg[0] == site.segment && lastName == site.qualifier && at < seg.size())
+                seg[at] = installation_detail::goesOutAs(seg[at], encoding, site.maximum);
+        }
+    }
+    const stdfs::path finished = data / "carriers/MC/MC261201.F00";
+    testsupport::writeBytes(finished, random_inputs::joinX12(segments, '*', '~'));
+    Findings clean;
+    checkInstallationValues(data, clean);
+    EXPECT_TRUE(clean.empty()) << clean.text();
+
+    ASSERT_GT(firstSubscriber, 0u);
+    segments[firstSubscriber][3] = "SOMEONE ELSE";
+    testsupport::writeBytes(finished, random_inputs::joinX12(segments, '*', '~'));
+    Findings f;
+    checkInstallationValues(data, f);
+    ASSERT_FALSE(f.empty());
+    EXPECT_EQ(f.rules(), std::set<std::string>{kValuesGoOut});
+    EXPECT_NE(f.text().find("claim CH1001's NM103 of IL went out as \"SOMEONE ELSE\""), std::string::npos) << f.text();
 }
 
 // ---- the claim run over a claim file drawn at random ----
