@@ -95,5 +95,37 @@ TEST_F(SavedEditsTakenUp, TheRestsListCountsTheSavedEditsOnceTakenUpWhateverBeco
     EXPECT_TRUE(intake::IsSavedEdits(made[0]));
 }
 
+// A claim file whose run the progress window's Stop ended as Blue Shield's
+// check began waits for Last File in Medicare's folder, under the name
+// Medicare's saved edits take; then another claim file, from Blue Shield's
+// input folder, has Medicare's check stopped with its edits saved. Neither
+// the first file's Blue Shield claims nor the second's Medicare claims are
+// lost: the saved edits never replace the other file, and its list of
+// finished carriers stays with it.
+TEST_F(SavedEditsTakenUp, SavedEditsNeverReplaceAnotherClaimFilesWorkingCopyOfTheirName) {
+    ASSERT_TRUE(fs::writeFile(data_ / "input/mc/MCELEX.UNC", [] {
+        const Interchanges b = renumbered("CB");
+        return b.medicare + b.blueShield + b.rest;
+    }()));
+    prompter_.answers["Save Edits Thus Far?"] = dlg::UserReply::Yes;
+    window_.carrier = 2;
+    ASSERT_EQ(searchAndRun("NEW"), batch::RunEnd::Completed) << diagnostics();
+    window_.carrier = 0;
+    expectEveryClaimOnce({"CB1001"});
+    ASSERT_EQ(folderFiles("MC", "*.pef").size(), 1u) << diagnostics();
+
+    ASSERT_TRUE(fs::writeFile(data_ / "input/bs/BSELEX.UNC", [] {
+        const Interchanges c = renumbered("CC");
+        return c.medicare + c.blueShield + c.rest;
+    }()));
+    dialogs_.stopAt = "MC:V-2500-SBR09";
+    EXPECT_EQ(searchAndRun("NEW"), batch::RunEnd::Completed) << diagnostics();
+    EXPECT_EQ(searchAndRun("LAST"), batch::RunEnd::Completed) << diagnostics();
+    expectEveryClaimOnce({"CB1001", "CB2001", "CB2002", "CB2003", "CC1001", "CC2001", "CC2002", "CC2003"});
+    for (const char* carrier : {"MC", "BS"})
+        for (const char* pattern : {"*.pef", "*.wrk", "*.done"})
+            EXPECT_TRUE(folderFiles(carrier, pattern).empty()) << carrier << " " << pattern;
+}
+
 }  // namespace
 }  // namespace qm::pipeline_testing

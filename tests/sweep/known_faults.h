@@ -29,21 +29,9 @@ inline std::vector<KnownFault> knownFaults() {
     // processing new file?" replaces the stopped carrier's saved edits with
     // the new file, as its warning says ("THIS MAY OVERWRITE THE PARTIALLY
     // EDITED FILE"): the saved edits' claims go into no file.
-    for (const char* road : {"stop checking and last file", "stop checking with a refused carrier"})
-        for (const char* rule : {kOneFilePerClaim, kBilledOnce, kTablesWhole})
-            known.push_back(onAnswer(road, "No:Abort processing new file?", rule,
-                                     "the user chose the new file over the saved edits, as warned"));
-    // Not mended yet: killed after a second claim file arrived and before
-    // New File finished the stopped carrier from its saved edits, then
-    // another workstation's road the next morning: that New File takes the
-    // second claim file in under the new day's name (no question: the saved
-    // edits hold the day before's), and stopping its check with the edits
-    // saved deletes the older saved edits of the carrier, so their claims
-    // go into no file without a word.
     for (const char* rule : {kOneFilePerClaim, kBilledOnce, kTablesWhole})
-        known.push_back(betweenSteps("stop checking and last file", "night", "^rename arrivals/claim-1\\.MCELEX\\.UNC ",
-                                     "^rename .* -> data/carriers/MC/MC[0-9]+\\.F[0-9]+$", rule,
-                                     "the next day's saved edits delete the day before's without a word"));
+        known.push_back(onAnswer("stop checking and last file", "No:Abort processing new file?", rule,
+                                 "the user chose the new file over the saved edits, as warned"));
     return known;
 }
 
