@@ -137,7 +137,7 @@ inline void showInstallationClaimFiles(const stdfs::path& data, int count) {
     static int shown = 0;
     if (count <= shown) return;
     const auto& files = installationClaimFiles(data);
-    std::printf("[sweep] the claim-file installation, drawn: %s\n", random_inputs::seedNote().c_str());
+    if (shown == 0) std::printf("[sweep] the claim-file installation, drawn: %s\n", random_inputs::seedNote().c_str());
     for (int n = shown; n < count && n < static_cast<int>(files.size()); ++n)
         std::printf("[sweep] claim file %d (claims %s...), %s\n", n + 1, n == 0 ? "CH" : n == 1 ? "CB" : "CC",
                     files[static_cast<std::size_t>(n)].drawn.describe().c_str());
