@@ -1,8 +1,5 @@
 #include "batch/interrupted_claim_files.h"
 
-#include <optional>
-#include <set>
-
 #include "common/routines.h"
 #include "intake/finished_carriers.h"
 #include "platform/db/database.h"
@@ -15,43 +12,8 @@ namespace stdfs = std::filesystem;
 
 namespace {
 
-std::string textOf(const db::Value& v) {
-    if (const auto* s = std::get_if<std::string>(&v))
-        return *s;
-    return {};
-}
-
 std::vector<stdfs::path> foldersToLookIn(const stdfs::path& data) {
-    std::vector<stdfs::path> out;
-    std::set<std::string> seen;
-    const auto add = [&](const stdfs::path& folder) {
-        if (folder.empty() || !fs::isFolder(folder))
-            return;
-        const std::string key = stdfs::weakly_canonical(folder).string();
-        if (seen.insert(key).second)
-            out.push_back(folder);
-    };
-    db::Database db(data);
-    std::optional<db::RowSet> carriers;
-    try {
-        if (db.tableExists("CARRIER"))
-            carriers = db.queryAll("SELECT CAR_PATH FROM CARRIER");
-    } catch (const db::DbError&) {
-        // A carrier table of an older layout (the start-up upgrades it) names no folders.
-    }
-    if (carriers) {
-        const db::RowSet& rows = *carriers;
-        for (std::size_t r = 0; r < rows.rows.size(); ++r) {
-            std::string path = textOf(rows.at(r, "CAR_PATH"));
-            while (!path.empty() && path.back() == ' ')
-                path.pop_back();
-            if (!path.empty())
-                add(path);
-        }
-    }
-    if (const auto mixed = fs::findCaseBlind(data, "Mixed"))
-        add(*mixed);
-    return out;
+    return intake::WorkingCopyFolders(data);
 }
 
 }  // namespace
@@ -82,7 +44,7 @@ InterruptedClaimFiles SettleInterruptedClaimFiles(const stdfs::path& data) {
         const auto made = intake::MadeCarriers(copy);
         if (runTable) {
             for (const auto& entry : made) {
-                if (entry.batch.empty())
+                if (intake::IsSavedEdits(entry))
                     continue;  // a carrier's saved edits, not a finished file
                 const std::string name = entry.file.filename().string();
                 const std::int64_t stamped = db.exec(

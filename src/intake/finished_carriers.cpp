@@ -1,8 +1,11 @@
 #include "intake/finished_carriers.h"
 
+#include <optional>
+#include <set>
 #include <string_view>
 
 #include "platform/ascii.h"
+#include "platform/db/database.h"
 #include "platform/dbf/dbf.h"
 #include "platform/fs/fs.h"
 #include "platform/numbered_error.h"
@@ -42,7 +45,8 @@ std::vector<FinishedCarrier> ReadFinishedCarriers(const stdfs::path& workingCopy
 std::vector<FinishedCarrier> MadeCarriers(const stdfs::path& workingCopy) {
     std::vector<FinishedCarrier> out;
     for (auto& entry : ReadFinishedCarriers(workingCopy))
-        if (fs::exists(entry.file) && !fs::isFolder(entry.file)) out.push_back(std::move(entry));
+        if (entry.batch == kSavedEditsTakenUp || (fs::exists(entry.file) && !fs::isFolder(entry.file)))
+            out.push_back(std::move(entry));
     return out;
 }
 
@@ -77,6 +81,58 @@ std::vector<stdfs::path> ListedWorkingCopies(const stdfs::path& folder) {
         out.push_back(folder / name.substr(0, name.size() - kListExtension.size()));
     }
     return out;
+}
+
+bool IsSavedEdits(const FinishedCarrier& entry) {
+    return entry.batch.empty() || entry.batch == kSavedEditsTakenUp;
+}
+
+std::vector<stdfs::path> WorkingCopyFolders(const stdfs::path& data) {
+    std::vector<stdfs::path> out;
+    std::set<std::string> seen;
+    const auto add = [&](const stdfs::path& folder) {
+        if (folder.empty() || !fs::isFolder(folder))
+            return;
+        const std::string key = stdfs::weakly_canonical(folder).string();
+        if (seen.insert(key).second)
+            out.push_back(folder);
+    };
+    db::Database db(data);
+    std::optional<db::RowSet> carriers;
+    try {
+        if (db.tableExists("CARRIER"))
+            carriers = db.queryAll("SELECT CAR_PATH FROM CARRIER");
+    } catch (const db::DbError&) {
+        // A carrier table of an older layout (the start-up upgrades it) names no folders.
+    }
+    if (carriers) {
+        const db::RowSet& rows = *carriers;
+        for (std::size_t r = 0; r < rows.rows.size(); ++r) {
+            const auto* text = std::get_if<std::string>(&rows.at(r, "CAR_PATH"));
+            std::string path = text ? *text : std::string();
+            while (!path.empty() && path.back() == ' ')
+                path.pop_back();
+            if (!path.empty())
+                add(path);
+        }
+    }
+    if (const auto mixed = fs::findCaseBlind(data, "Mixed"))
+        add(*mixed);
+    return out;
+}
+
+void MarkSavedEditsTakenUp(const stdfs::path& dataFolder, const stdfs::path& savedFile) {
+    const auto sameFile = [&](const stdfs::path& named) {
+        if (named.lexically_normal() == savedFile.lexically_normal())
+            return true;
+        std::error_code ec;
+        return stdfs::equivalent(named, savedFile, ec) && !ec;
+    };
+    for (const auto& folder : WorkingCopyFolders(dataFolder))
+        for (const auto& copy : ListedWorkingCopies(folder))
+            for (const FinishedCarrier& entry : ReadFinishedCarriers(copy))
+                if (entry.batch.empty() && sameFile(entry.file))
+                    AddFinishedCarrier(copy, {entry.carrierAbbr, kSavedEditsTakenUp, entry.file});
 }
 
 }  // namespace qm::intake

@@ -35,7 +35,7 @@ std::filesystem::path FinishedCarriersList(const std::filesystem::path& workingC
 // The entries of the working copy's list (none when it has none).
 std::vector<FinishedCarrier> ReadFinishedCarriers(const std::filesystem::path& workingCopy);
 
-// The entries whose finished file is in place.
+// The entries whose finished file is in place, and the saved edits taken up.
 std::vector<FinishedCarrier> MadeCarriers(const std::filesystem::path& workingCopy);
 
 // Adds an entry (replacing one of the same carrier, letter case aside),
@@ -50,5 +50,29 @@ bool ForgetFinishedCarriers(const std::filesystem::path& workingCopy);
 // The working copies that have a list in `folder` (the list's name less ".done";
 // the working copy itself may be gone).
 std::vector<std::filesystem::path> ListedWorkingCopies(const std::filesystem::path& folder);
+
+// A carrier whose edits were saved in a file of their own (a stop with its
+// edits saved) is listed with no batch and that file: it counts while the
+// file is there (a run that ended before the file was written leaves the
+// carrier's claims in this working copy alone). Once a run takes the saved
+// file up (as its working copy, or moved to today's name), the carrier's
+// claims are that run's, whatever becomes of the file later: the entry
+// takes this batch and counts from then on, so that the carrier is never
+// finished a second time from this working copy.
+inline constexpr const char* kSavedEditsTakenUp = "taken up";
+
+// True for an entry of a carrier's saved edits (no finished file of its own),
+// taken up or not.
+bool IsSavedEdits(const FinishedCarrier& entry);
+
+// The folders whose working copies may carry lists: the carrier folders
+// (CARRIER's CAR_PATH) and the data folder's Mixed folder, each once.
+std::vector<std::filesystem::path> WorkingCopyFolders(const std::filesystem::path& dataFolder);
+
+// Before a run takes up `savedFile` (a carrier's saved edits): every list in
+// the working-copy folders of `dataFolder` that names it as saved edits not
+// yet taken up marks it taken up (kSavedEditsTakenUp). Throws NumberedError
+// 75 when a list cannot be written.
+void MarkSavedEditsTakenUp(const std::filesystem::path& dataFolder, const std::filesystem::path& savedFile);
 
 }  // namespace qm::intake

@@ -61,6 +61,30 @@ void keepApartFromWorkingCopy(common::SharedValues& shared, const std::filesyste
     shared.CurrentClaimFile = apart.string();
 }
 
+// An earlier file under one of the carrier's saved-edits names (this
+// carrier's saved edits of another claim file, of this day or an earlier
+// one, or the working copy another claim file's run left there for Last
+// File) holds claims that are in no finished file: it is never deleted
+// but moved to a name of its own (<stem>-<n>.wrk, which Last File takes up
+// as the rest of a claim file), with its list of finished carriers. A list
+// that names it as a carrier's saved edits counts them as taken up: they
+// are in the moved file, which finishes them.
+void keepEarlierFileApart(const common::SharedValues& shared, const std::filesystem::path& earlier) {
+    intake::MarkSavedEditsTakenUp(shared.DataFolder, earlier);
+    std::filesystem::path apart;
+    for (int n = 1;; ++n) {
+        apart = earlier.parent_path() /
+                (earlier.stem().string() + "-" + std::to_string(n) + kApartWorkingCopyExtension);
+        if (!fs::exists(apart) && !fs::exists(intake::FinishedCarriersList(apart))) break;
+    }
+    for (const auto& entry : intake::ReadFinishedCarriers(earlier)) intake::AddFinishedCarrier(apart, entry);
+    std::string error;
+    if (!fs::renameFile(earlier, apart, &error) && !fs::moveFile(earlier, apart, false, &error))
+        throw NumberedError(75, "Path/File access error: " + apart.string() + " " + error);
+    if (!intake::ForgetFinishedCarriers(earlier))
+        throw NumberedError(75, "Path/File access error: " + intake::FinishedCarriersList(earlier).string());
+}
+
 // In AltaPoint mode the saved file's claims stay pending in the practice
 // until the file is finished: they are claimed there now, so that another
 // workstation does not send them meanwhile. A practice that cannot be
@@ -118,7 +142,7 @@ std::filesystem::path SavePartiallyEditedFile(EngineContext& ctx) {
     const auto path = folder / partiallyEditedFileName(abbr, common::DateTime::now());
     keepApartFromWorkingCopy(ctx.shared, path, abbr);
     for (const auto& entry : fs::list(folder, "*.pef"))
-        if (isCarrierPef(entry.name, abbr)) fs::removeFile(folder / entry.name);
+        if (isCarrierPef(entry.name, abbr)) keepEarlierFileApart(ctx.shared, folder / entry.name);
 
     // A claim file read as UTF-8 is saved with the byte-order mark, so that
     // Last File reads every value of it as UTF-8 again (its letters alone

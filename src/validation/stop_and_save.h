@@ -34,9 +34,12 @@ StepResult StopCarrierCheck(EngineContext& ctx);
 // line, an excluded claim or loop, a never-sent segment), so that the file
 // taken up again carries the amounts and exclusions of the stop, into the
 // carrier folder as the
-// partially edited file of today, replacing this carrier's earlier
-// partially edited files (<abbr> + six digits + ".pef"); other .pef files of
-// the folder stay. The file is readable by its owner only. Leaves the
+// partially edited file of today. This carrier's earlier partially edited
+// files (<abbr> + six digits + ".pef") hold claims in no finished file (an
+// earlier stop's saved edits, another claim file's working copy): each is
+// moved to a name of its own (<stem>-<n>.wrk) with its list of finished
+// carriers, for Last File, never deleted; other .pef files of the folder
+// stay. The file is readable by its owner only. Leaves the
 // work-table cursor past its last row. Returns the file written.
 // When the file to be written is the claim file's working copy itself
 // (CurrentClaimFile names it), the working copy is first moved to the same

@@ -7,18 +7,24 @@
 // (that day, or the next morning); another workstation's New File window
 // opened before every step and run after the road; the second workstation
 // another user of the data folder's group; every question of the restart
-// and the runs that follow answered each way it offers. And the same road
-// over a claim file drawn at random for each run of the suite.
+// and the runs that follow answered each way it offers. The claim file's
+// names and addresses are drawn for each run of the suite among values the
+// gate lets go, and each goes out as its own reading's fold; the same road
+// over a claim file that may also hold values the gate refuses follows.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <set>
+#include <string>
 
+#include "common/x12_text.h"
 #include "platform/fs/fs.h"
 #include "support/random_inputs/claim_files.h"
 #include "support/sample_data_folder.h"
 #include "support/sweep/named_steps.h"
 #include "support/sweep/road_sweep.h"
+#include "support/temp_folder.h"
 #include "sweep/claim_file_installation.h"
 #include "sweep/known_faults.h"
 #include "sweep/modes_known_faults.h"
@@ -124,6 +130,44 @@ TEST_F(ClaimRunSweep, APowerCutWhileTheCarriersAreFinishedKeepsEachClaimOnceAndE
     expectTheRulesKeptAt(*sweep_, &RoadSweep::powerAt, cases);
 }
 
+// The check of the installation's values: a finished file whose every name
+// and address is its own reading's fold passes; one value gone out
+// otherwise is named, with its claim and element.
+TEST(InstallationValues, AValueThatWentOutOtherwiseIsNamedWithItsClaim) {
+    testsupport::TempFolder root("qm-installation-values");
+    layClaimFileInstallation(root.path());
+    const stdfs::path data = root.path() / "data";
+    const std::string text = installationClaimFiles(data)[0].text;
+    const auto encoding = common::DecideTextEncoding(text);
+    auto segments = random_inputs::splitX12(text, '*', '~');
+    std::string lastName;
+    std::size_t firstSubscriber = 0;
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+        auto& seg = segments[i];
+        if (seg[0] == "NM1" && seg.size() > 1) lastName = seg[1];
+        if (seg[0] == "NM1" && lastName == "IL" && firstSubscriber == 0) firstSubscriber = i;
+        for (const auto& site : random_inputs::claimValueSites()) {
+            const auto at = static_cast<std::size_t>(site.element);
+            if (seg[0] == site.segment && lastName == site.qualifier && at < seg.size())
+                seg[at] = installation_detail::goesOutAs(seg[at], encoding, site.maximum);
+        }
+    }
+    const stdfs::path finished = data / "carriers/MC/MC261201.F00";
+    testsupport::writeBytes(finished, random_inputs::joinX12(segments, '*', '~'));
+    Findings clean;
+    checkInstallationValues(data, clean);
+    EXPECT_TRUE(clean.empty()) << clean.text();
+
+    ASSERT_GT(firstSubscriber, 0u);
+    segments[firstSubscriber][3] = "SOMEONE ELSE";
+    testsupport::writeBytes(finished, random_inputs::joinX12(segments, '*', '~'));
+    Findings f;
+    checkInstallationValues(data, f);
+    ASSERT_FALSE(f.empty());
+    EXPECT_EQ(f.rules(), std::set<std::string>{kValuesGoOut});
+    EXPECT_NE(f.text().find("claim CH1001's NM103 of IL went out as \"SOMEONE ELSE\""), std::string::npos) << f.text();
+}
+
 // ---- the claim run over a claim file drawn at random ----
 
 // The sample claim file for two carriers with its names, addresses and
@@ -132,7 +176,7 @@ TEST_F(ClaimRunSweep, APowerCutWhileTheCarriersAreFinishedKeepsEachClaimOnceAndE
 // program draws its own file from the run's seed (printed), and counts the
 // road over it.
 void layDrawnClaimFile(const stdfs::path& root) {
-    layClaimFileInstallation(root);
+    laySampleInstallation(root);
     random_inputs::Draw d("claim run");
     const std::string base =
         fs::readFile(stdfs::path(QM_FIXTURES_DIR) / "pipeline/three_payers_defects.837").value_or("");
@@ -161,6 +205,7 @@ Road drawnClaimRun() {
     Road road = claimRun();
     road.name = "claim run, drawn claim file";
     road.lay = layDrawnClaimFile;
+    road.extra = {};  // its values may be refused: the plain test of drawn claim files judges them
     road.checksLearnTheCleanRun = true;
     if (!drawnRoadsInFull()) {
         road.stride = 97;

@@ -25,6 +25,13 @@ inline std::vector<KnownFault> knownFaults() {
     // flushed with the new table under its name.
     known.push_back(betweenSteps("history rebuild and purge", "fault", "^create-unnamed ", "^fsync data$", kTablesWhole,
                                  "a failed rebuild, then the purge: HistOld holds the purged table"));
+    // Kept by decision: a second claim file's New File answered No to "Abort
+    // processing new file?" replaces the stopped carrier's saved edits with
+    // the new file, as its warning says ("THIS MAY OVERWRITE THE PARTIALLY
+    // EDITED FILE"): the saved edits' claims go into no file.
+    for (const char* rule : {kOneFilePerClaim, kBilledOnce, kTablesWhole})
+        known.push_back(onAnswer("stop checking and last file", "No:Abort processing new file?", rule,
+                                 "the user chose the new file over the saved edits, as warned"));
     return known;
 }
 

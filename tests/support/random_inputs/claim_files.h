@@ -120,22 +120,29 @@ void forEachSite(const std::vector<std::vector<std::string>>& segments, F each) 
 // A claim file drawn from `base` (an 837 of '*' and '~'): each site's value
 // replaced with a chance of one in three (one at least), the kinds that are
 // always refused drawn only when `refusable`; values of blanks alone only
-// when `blanks`.
-inline DrawnClaimFile drawClaimFile(Draw& d, const std::string& base, bool refusable, bool blanks = true) {
+// when `blanks`; a site `base` leaves empty stays empty when `keepEmpty`
+// (a road whose check answers that missing value keeps its shape).
+inline DrawnClaimFile drawClaimFile(Draw& d, const std::string& base, bool refusable, bool blanks = true,
+                                    bool keepEmpty = false) {
     DrawnClaimFile file;
     file.encoding = d.chance(0.5) ? Encoding::Utf8 : Encoding::Windows1252;
     auto segments = splitX12(base, '*', '~');
     auto kinds = valueKinds(refusable);
     if (!blanks) kinds.erase(std::remove(kinds.begin(), kinds.end(), ValueKind::BlanksAlone), kinds.end());
     std::vector<std::pair<std::size_t, PlacedValue>> chosen;
+    const auto emptyIn = [&](std::size_t i, const ValueSite& site) {
+        const auto& seg = segments[i];
+        const auto at = static_cast<std::size_t>(site.element);
+        return keepEmpty && (seg.size() <= at || seg[at].empty());
+    };
     forEachSite(segments, [&](std::size_t i, const ValueSite& site, int occurrence) {
-        if (!d.chance(1.0 / 3)) return;
+        if (emptyIn(i, site) || !d.chance(1.0 / 3)) return;
         chosen.push_back({i, PlacedValue{site, occurrence, drawValue(d, site.maximum, d.pick(kinds), file.encoding)}});
     });
     if (chosen.empty()) {
         std::vector<std::pair<std::size_t, PlacedValue>> all;
         forEachSite(segments, [&](std::size_t i, const ValueSite& site, int occurrence) {
-            all.push_back({i, PlacedValue{site, occurrence, {}}});
+            if (!emptyIn(i, site)) all.push_back({i, PlacedValue{site, occurrence, {}}});
         });
         auto one = d.pick(all);
         one.second.value = drawValue(d, one.second.site.maximum, d.pick(kinds), file.encoding);
@@ -150,6 +157,16 @@ inline DrawnClaimFile drawClaimFile(Draw& d, const std::string& base, bool refus
     }
     file.text = joinX12(segments, '*', '~');
     return file;
+}
+
+// The claim file with every claim's number (CLM01) given `prefix` in place
+// of its first two letters, so that several files drawn from one base bill
+// claims of their own.
+inline std::string withClaimNumbers(const std::string& text, const std::string& prefix) {
+    auto segments = splitX12(text, '*', '~');
+    for (auto& seg : segments)
+        if (seg[0] == "CLM" && seg.size() > 1 && seg[1].size() > 2) seg[1] = prefix + seg[1].substr(2);
+    return joinX12(segments, '*', '~');
 }
 
 }  // namespace qm::random_inputs
