@@ -58,7 +58,7 @@ TEST_F(XModemSendSweep, ANewFileWindowOpenedBeforeEveryStepAndRunAfterTheRoad) {
 TEST_F(YModemSendSweep, ANewFileWindowOpenedBeforeEveryStepAndRunAfterTheRoad) { sweep_->sweep("stale"); }
 TEST_F(KermitSendSweep, ANewFileWindowOpenedBeforeEveryStepAndRunAfterTheRoad) { sweep_->sweep("stale"); }
 // Two cloned workstations (one host name and machine id, each its own
-// boot), run when QM_SWEEP_OFFICE names "same host".
+// boot), run as root (see road_sweep.h).
 TEST_F(XModemSendSweep, ASecondWorkstationOfTheSameHostNameAtEveryStep) { sweep_->sweep("same host"); }
 TEST_F(YModemSendSweep, ASecondWorkstationOfTheSameHostNameAtEveryStep) { sweep_->sweep("same host"); }
 TEST_F(KermitSendSweep, ASecondWorkstationOfTheSameHostNameAtEveryStep) { sweep_->sweep("same host"); }

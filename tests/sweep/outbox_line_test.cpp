@@ -69,7 +69,7 @@ TEST_F(LineSendSweep, ASecondUserOfTheGroupAtEveryStep) { sweep_->sweep("second 
 
 TEST_F(LineSendSweep, ASecondUserOfASetgidFolderAtEveryStep) { sweep_->sweep("second user setgid"); }
 
-// An office's environment, run when QM_SWEEP_OFFICE names it: both users
+// An office's environment (as root; see road_sweep.h): both users
 // with umask 022 or 077; every program a sandbox's, the restarted one with
 // the killed one's process number; two cloned machines of one host name.
 TEST_F(LineSendSweep, ASecondUserWithUmask022AtEveryStep) { sweep_->sweep("second user umask 022"); }

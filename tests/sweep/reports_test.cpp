@@ -13,8 +13,8 @@
 // machine, after the first was killed (the same day or the next morning),
 // and having read its list before the step; both fill their work tables in
 // the program's temporary folder. An office's environments (another user's
-// umask, a repeated process number, a cloned machine) run when
-// QM_SWEEP_OFFICE names them. Their files are drawn from the run's seed
+// umask, a repeated process number, a cloned machine) run as root (see
+// road_sweep.h). Their files are drawn from the run's seed
 // (support/random_inputs/answers.h, printed once): remittances in which one
 // check number pays several payees, 997s of 1 to 60 batches (some accepted,
 // some rejected) of this submitter and of another, and claim files of the
@@ -132,8 +132,8 @@ Road eobRoad() {
     return road;
 }
 
-// An office's environments over a report road (each skipped unless
-// QM_SWEEP_OFFICE names it): another user's umask, a process number that
+// An office's environments over a report road (as root; see road_sweep.h):
+// another user's umask, a process number that
 // repeats, two cloned machines.
 #define QM_REPORT_OFFICE_SWEEPS(Suite)                                                                  \
     TEST_F(Suite, ASecondUserOfUmask022AtEveryStep) { sweep_->sweep("second user umask 022"); }       \
