@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -174,6 +175,33 @@ inline void layClaimFilesArriving(const stdfs::path& root) {
     showInstallationClaimFiles(data, 3);
 }
 
+// Walks the name and address sites of a claim file's segments: `valueOf`
+// gives what a site's bytes count as (nullopt: the site is left as it was),
+// and `onClaim` gets each claim (CLM01) with the values that hold for it. A
+// name holds for the claims after it up to the next of its level (HL 20,
+// 22, 23).
+template <typename ValueOf, typename OnClaim>
+void forEachClaimsValues(const std::vector<std::vector<std::string>>& segments, ValueOf valueOf, OnClaim onClaim) {
+    std::map<std::string, std::string> current;  // site -> value
+    std::string lastName;
+    for (const auto& seg : segments) {
+        if (seg[0] == "HL" && seg.size() > 3) {
+            if (seg[3] == "20") current.clear();
+            for (const char* q : {"IL", "QC"})
+                if (seg[3] == "20" || seg[3] == "22" || std::string(q) == "QC")
+                    for (const char* e : {"NM103", "NM104", "N301", "N401"})
+                        current.erase(std::string(e) + " of " + q);
+        }
+        if (seg[0] == "NM1" && seg.size() > 1) lastName = seg[1];
+        for (const auto& site : random_inputs::claimValueSites()) {
+            if (seg[0] != site.segment || lastName != site.qualifier) continue;
+            const auto at = static_cast<std::size_t>(site.element);
+            if (auto value = valueOf(site, at < seg.size() ? seg[at] : std::string())) current[site.name()] = *value;
+        }
+        if (seg[0] == "CLM" && seg.size() > 1) onClaim(seg[1], current);
+    }
+}
+
 // The values each claim of the installation's claim files goes out with:
 // claim number -> element ("NM103 of IL") -> its fold (upper case); the
 // values that the sample leaves empty are not named. A name holds for the
@@ -185,27 +213,15 @@ inline std::map<std::string, std::map<std::string, std::string>> installationVal
     for (const auto& file : files) {
         const std::string& text = file.text;
         const auto encoding = common::DecideTextEncoding(text);
-        const auto segments = random_inputs::splitX12(text, '*', '~');
-        std::map<std::string, std::string> current;  // site -> fold
-        std::string lastName;
-        for (const auto& seg : segments) {
-            if (seg[0] == "HL" && seg.size() > 3) {
-                if (seg[3] == "20") current.clear();
-                for (const char* q : {"IL", "QC"})
-                    if (seg[3] == "20" || seg[3] == "22" || std::string(q) == "QC")
-                        for (const char* e : {"NM103", "NM104", "N301", "N401"})
-                            current.erase(std::string(e) + " of " + q);
-            }
-            if (seg[0] == "NM1" && seg.size() > 1) lastName = seg[1];
-            for (const auto& site : random_inputs::claimValueSites()) {
-                if (seg[0] != site.segment || lastName != site.qualifier) continue;
-                const auto at = static_cast<std::size_t>(site.element);
-                const std::string bytes = at < seg.size() ? seg[at] : "";
-                if (bytes.empty()) continue;
-                current[site.name()] = goesOutAs(bytes, encoding, site.maximum);
-            }
-            if (seg[0] == "CLM" && seg.size() > 1) byClaim[seg[1]] = current;
-        }
+        forEachClaimsValues(
+            random_inputs::splitX12(text, '*', '~'),
+            [&](const random_inputs::ValueSite& site, const std::string& bytes) -> std::optional<std::string> {
+                if (bytes.empty()) return std::nullopt;
+                return goesOutAs(bytes, encoding, site.maximum);
+            },
+            [&](const std::string& claim, const std::map<std::string, std::string>& current) {
+                byClaim[claim] = current;
+            });
     }
     return byClaim;
 }
@@ -219,34 +235,23 @@ inline void checkInstallationValues(const stdfs::path& data, Findings& f) {
         const std::string text = fs::readFile(file).value_or("");
         if (text.size() < 106 || text.compare(0, 3, "ISA") != 0) continue;
         const char element = text[3], terminator = text[105];
-        const auto segments = random_inputs::splitX12(text, element, terminator);
-        std::map<std::string, std::string> current;
-        std::string lastName;
-        for (const auto& seg : segments) {
-            if (seg[0] == "HL" && seg.size() > 3) {
-                if (seg[3] == "20") current.clear();
-                for (const char* q : {"IL", "QC"})
-                    if (seg[3] == "20" || seg[3] == "22" || std::string(q) == "QC")
-                        for (const char* e : {"NM103", "NM104", "N301", "N401"})
-                            current.erase(std::string(e) + " of " + q);
-            }
-            if (seg[0] == "NM1" && seg.size() > 1) lastName = seg[1];
-            for (const auto& site : random_inputs::claimValueSites()) {
-                if (seg[0] != site.segment || lastName != site.qualifier) continue;
-                const auto at = static_cast<std::size_t>(site.element);
-                current[site.name()] = installation_detail::upperTrimmed(at < seg.size() ? seg[at] : "");
-            }
-            if (seg[0] != "CLM" || seg.size() < 2) continue;
-            const auto want = expected.find(seg[1]);
-            if (want == expected.end()) continue;
-            for (const auto& [site, fold] : want->second) {
-                const auto got = current.find(site);
-                const std::string sent = got == current.end() ? std::string("(none)") : got->second;
-                if (sent != fold)
-                    f.add(kValuesGoOut, file.filename().string() + ": claim " + seg[1] + "'s " + site + " went out as \"" +
-                                            sent + "\", not \"" + fold + "\" (" + random_inputs::seedNote() + ")");
-            }
-        }
+        forEachClaimsValues(
+            random_inputs::splitX12(text, element, terminator),
+            [](const random_inputs::ValueSite&, const std::string& bytes) -> std::optional<std::string> {
+                return installation_detail::upperTrimmed(bytes);
+            },
+            [&](const std::string& claim, const std::map<std::string, std::string>& current) {
+                const auto want = expected.find(claim);
+                if (want == expected.end()) return;
+                for (const auto& [site, fold] : want->second) {
+                    const auto got = current.find(site);
+                    const std::string sent = got == current.end() ? std::string("(none)") : got->second;
+                    if (sent != fold)
+                        f.add(kValuesGoOut, file.filename().string() + ": claim " + claim + "'s " + site +
+                                                " went out as \"" + sent + "\", not \"" + fold + "\" (" +
+                                                random_inputs::seedNote() + ")");
+                }
+            });
     }
 }
 

@@ -104,6 +104,10 @@ QM_SWEEP_NIGHT_USERS_ANSWERS(ManualReceiveSweep);
 // kept for the next start).
 // (A drawn batch of one file has no second row.)
 TEST_F(DownloadSweep, AReportRowThatFailsIsToldAndItsFileFiledOnce) {
+    // A drawn board that dies before an XModem file's end leaves nothing
+    // known whole: nothing is filed, and no row is written.
+    if (stepOf(*sweep_, "write data/RPTS.dbf") == 0)
+        GTEST_SKIP() << "the drawn download filed nothing in its clean run (" << random_inputs::seedNote() << ")";
     std::vector<NamedStep> steps{
         {"the first row written", stepOf(*sweep_, "write data/RPTS.dbf")},
         {"the first row flushed", stepOf(*sweep_, "fdatasync data/RPTS.dbf")},
@@ -117,6 +121,8 @@ TEST_F(DownloadSweep, AReportRowThatFailsIsToldAndItsFileFiledOnce) {
 
 // The same for the one file of a Receive File, under the name the user chose.
 TEST_F(ManualReceiveSweep, AReportRowThatFailsIsToldAndTheFileFiledOnce) {
+    if (stepOf(*sweep_, "write data/RPTS.dbf", "-> data/mine-y.txt") == 0)
+        GTEST_SKIP() << "the drawn receive filed nothing in its clean run (" << random_inputs::seedNote() << ")";
     const NamedStep steps[] = {
         {"the row written", stepOf(*sweep_, "write data/RPTS.dbf", "-> data/mine-y.txt")},
         {"the row flushed", stepOf(*sweep_, "fdatasync data/RPTS.dbf", "-> data/mine-y.txt")},

@@ -173,8 +173,10 @@ inline DownloadDraw drawDownload(Draw& d) {
         if (b.protocol <= 2) size = xmodemPadded(size);
         b.sizes.push_back(size);
     }
-    static const std::vector<DownloadBoard> boards{DownloadBoard::SendsAll, DownloadBoard::HangsUpAfter,
-                                                   DownloadBoard::DiesBeforeTheEnd};
+    // A board that dies before its batch's end is not drawn: whether the
+    // receiver has taken the last file whole by then depends on timing, so
+    // the clean run and the swept runs of one seed would differ.
+    static const std::vector<DownloadBoard> boards{DownloadBoard::SendsAll, DownloadBoard::HangsUpAfter};
     b.board = d.pick(boards);
     return b;
 }

@@ -25,10 +25,8 @@ using sweep_program::Context;
 using sweep_program::tell;
 namespace stdfs = std::filesystem;
 
-// The installation's root (a second workstation's own settings lie in its
-// "other" folder; the data folder and the arrivals are the first's). These
-// doings come before the start, which names the data folder.
-stdfs::path installationOf(const Context& c) { return c.root.filename() == "other" ? c.root.parent_path() : c.root; }
+// These doings come before the start, which names the data folder.
+using sweep_program::installationOf;
 stdfs::path arrivalsOf(const Context& c) { return installationOf(c) / "arrivals"; }
 stdfs::path dataOf(const Context& c) { return installationOf(c) / "data"; }
 

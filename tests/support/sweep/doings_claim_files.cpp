@@ -25,9 +25,7 @@ using sweep_program::Context;
 using sweep_program::tell;
 namespace stdfs = std::filesystem;
 
-// The installation's root (a second workstation's own settings lie in its
-// "other" folder; the data folder and the arrivals are the first's).
-stdfs::path installationOf(const Context& c) { return c.root.filename() == "other" ? c.root.parent_path() : c.root; }
+using sweep_program::installationOf;
 
 const sweep_program::AddDoing claimFileArrives{"claim-file-arrives", [](Context& c) {
     const stdfs::path arrivals = installationOf(c) / "arrivals";

@@ -47,7 +47,7 @@ const sweep_program::AddDoing sendFtp{"send-ftp", [](sweep_program::Context& c) 
         tell("end", "send-ftp 0");
         return;
     }
-    const stdfs::path out = (c.root.filename() == "other" ? c.root.parent_path() : c.root) / "out";
+    const stdfs::path out = sweep_program::installationOf(c) / "out";
     const stdfs::path site = out / ("web-ftp-" + std::to_string(static_cast<long>(::getpid())));
     stdfs::create_directories(site / "site-files");
     testsupport::FtpServer server((site / "site-files").string());

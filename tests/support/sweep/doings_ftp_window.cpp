@@ -65,7 +65,7 @@ struct ConnectedWindow {
                     serveUntil([&] { return !form.client().Busy() && list()->topLevelItemCount() > 0; });
     }
     static stdfs::path siteOf(const Context& c) {
-        const stdfs::path installation = c.root.filename() == "other" ? c.root.parent_path() : c.root;
+        const stdfs::path installation = sweep_program::installationOf(c);
         return installation / "out" / "ftp-site";
     }
     template <class T>

@@ -42,7 +42,7 @@ void siteReceives(const stdfs::path& out, const std::string& file) {
 const sweep_program::AddDoing sendWeb{"send-web", [](sweep_program::Context& c) {
     if (c.shared.DataFolder.empty()) return;
     const std::vector<std::string> files = outboxFilesOf(c, "MC");
-    const stdfs::path out = (c.root.filename() == "other" ? c.root.parent_path() : c.root) / "out";
+    const stdfs::path out = sweep_program::installationOf(c) / "out";
     int sent = 0;
     for (const auto& file : files) {
         c.shared.TermCarrierAbbr = "MC";

@@ -50,7 +50,7 @@ const char* endName(fixedfile::TovrelOutcome o) {
 
 const sweep_program::AddDoing tovrel{"tovrel", [](Context& c) {
     if (c.shared.DataFolder.empty()) return;
-    const stdfs::path installation = c.root.filename() == "other" ? c.root.parent_path() : c.root;
+    const stdfs::path installation = sweep_program::installationOf(c);
     c.shared.APDataFolder = (installation / "alta").string();
     c.shared.APTableType = "ADS_CDX";
     TypedMissingField missing;

@@ -37,6 +37,13 @@ struct Context {
 
 using Doing = std::function<void(Context&)>;
 
+// The installation's root: a second workstation's own settings lie in its
+// "other" folder; the data folder, the arrivals and the outcomes are the
+// first's.
+inline std::filesystem::path installationOf(const Context& c) {
+    return c.root.filename() == "other" ? c.root.parent_path() : c.root;
+}
+
 // Writes one line of what the program showed ("box", "end", ...) to the outcome.
 void tell(const std::string& kind, const std::string& text);
 
