@@ -256,19 +256,16 @@ void MoveClaimsFile(common::SharedValues& shared, dlg::Prompter& prompter, std::
         workingCopy = folder + existing->filename().string();
     const bool earlierCopy = fs::exists(workingCopy) && workingCopy != input;
 
-    // An earlier file taken up as it is may be a carrier's saved edits that
-    // another working copy lists: from here on its claims are this run's.
-    const auto takeUp = [&](const std::string& earlier) {
-        MarkSavedEditsTakenUp(shared.DataFolder, earlier);
-    };
-
     if (earlierCopy) {
         // The user chooses between the earlier working copy and the new file.
         const dlg::UserReply answer = prompter.messageBox(partiallyEditedText(workingCopy),
                                                           std::string(kPartiallyEditedTitle),
                                                           dlg::Buttons::YesNoCancel, dlg::Icon::None);
         if (answer == dlg::UserReply::Yes) {
-            guard.step(40, [&] { takeUp(workingCopy); });
+            // An earlier file taken up as it is may be a carrier's saved
+            // edits that another working copy lists: from here on its
+            // claims are this run's.
+            guard.step(40, [&] { MarkSavedEditsTakenUp(shared.DataFolder, workingCopy); });
             if (guard.aborted()) return stopped();
             shared.CurrentClaimFile = workingCopy;
             return;
@@ -309,7 +306,7 @@ void MoveClaimsFile(common::SharedValues& shared, dlg::Prompter& prompter, std::
         // Last File would take it up again and make the files of the
         // carriers this run finishes a second time.
         guard.step(90, [&] {
-            takeUp(input);
+            MarkSavedEditsTakenUp(shared.DataFolder, input);
             const std::vector<FinishedCarrier> finished = ReadFinishedCarriers(input);
             require(ForgetFinishedCarriers(workingCopy), "Cannot remove " + FinishedCarriersList(workingCopy).string());
             for (const FinishedCarrier& entry : finished) AddFinishedCarrier(workingCopy, entry);
@@ -325,7 +322,7 @@ void MoveClaimsFile(common::SharedValues& shared, dlg::Prompter& prompter, std::
             copyToWorkingCopy(input, workingCopy);
         });
     } else {
-        guard.step(90, [&] { takeUp(workingCopy); });
+        guard.step(90, [&] { MarkSavedEditsTakenUp(shared.DataFolder, workingCopy); });
     }
     if (guard.aborted()) return stopped();
     shared.CurrentClaimFile = workingCopy;

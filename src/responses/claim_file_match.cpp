@@ -82,7 +82,7 @@ std::optional<std::string> anotherSubmittersBatch(std::string_view ackText, std:
     // One file may answer several submitters' batches of a number: it goes
     // with the claim file when any of its interchanges answering the batch
     // does.
-    const std::vector<InterchangeIds> answers = ackIdsOfBatchAll(ackText, batch, false);
+    const std::vector<InterchangeIds> answers = everyAckIdsOfBatch(ackText, batch);
     const std::optional<InterchangeIds> claim = interchangeIds(claimText);
     if (answers.empty() || !claim) return std::nullopt;
     for (const InterchangeIds& ids : answers)

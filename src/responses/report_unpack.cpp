@@ -109,22 +109,11 @@ std::size_t filesIn(const stdfs::path& path) {
     return n;
 }
 
-// Gives every file of `files` whose name RPTS would not keep (blanks at its
-// end) its kept name, free in its folder; false with `why` when a rename
-// fails. The files are renamed before the unpacking's mark lists them.
-bool giveKeptNames(std::vector<std::string>& files, std::string* why) {
-    for (std::string& file : files) {
-        const stdfs::path path(file);
-        const std::string name = path.filename().string();
-        if (keptReportName(name) == name) continue;
-        const stdfs::path kept = path.parent_path() / nextFreeReportName(path.parent_path(), name);
-        if (::rename(path.c_str(), kept.c_str()) != 0) {
-            if (why) *why = kept.string() + ": " + std::strerror(errno);
-            return false;
-        }
-        file = kept.string();
-    }
-    return true;
+// Renames the file `from` to `to`; false with `why` when it cannot.
+bool renameTo(const std::string& from, const std::string& to, std::string* why) {
+    if (::rename(from.c_str(), to.c_str()) == 0) return true;
+    if (why) *why = to + ": " + std::strerror(errno);
+    return false;
 }
 
 // The path a member's file is kept at (giveKeptNames) when no other file
@@ -132,6 +121,25 @@ bool giveKeptNames(std::vector<std::string>& files, std::string* why) {
 std::string keptPath(const std::string& file) {
     const stdfs::path path(file);
     return (path.parent_path() / keptReportName(path.filename().string())).string();
+}
+
+// The path the file takes under its kept name, free in its folder.
+std::string freeKeptPath(const std::string& file) {
+    const stdfs::path path(file);
+    return (path.parent_path() / nextFreeReportName(path.parent_path(), path.filename().string())).string();
+}
+
+// Gives every file of `files` whose name RPTS would not keep (blanks at its
+// end) its kept name, free in its folder; false with `why` when a rename
+// fails. The files are renamed before the unpacking's mark lists them.
+bool giveKeptNames(std::vector<std::string>& files, std::string* why) {
+    for (std::string& file : files) {
+        if (keptPath(file) == file) continue;
+        const std::string kept = freeKeptPath(file);
+        if (!renameTo(file, kept, why)) return false;
+        file = kept;
+    }
+    return true;
 }
 
 // After an unpacking stopped was unpacked again over its folder: each file
@@ -143,13 +151,8 @@ bool keepNamesOver(const std::string& folder, const std::vector<std::string>& li
     for (const std::string& file : files) {
         const std::string kept = keptPath(file);
         if (kept == file) continue;
-        if (std::find(listed.begin(), listed.end(), kept) == listed.end()) {
-            std::vector<std::string> one{file};
-            if (!giveKeptNames(one, why)) return false;
-        } else if (::rename(file.c_str(), kept.c_str()) != 0) {
-            if (why) *why = kept + ": " + std::strerror(errno);
-            return false;
-        }
+        const bool listedThere = std::find(listed.begin(), listed.end(), kept) != listed.end();
+        if (!renameTo(file, listedThere ? kept : freeKeptPath(file), why)) return false;
     }
     return true;
 }

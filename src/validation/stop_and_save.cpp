@@ -31,6 +31,21 @@ bool isCarrierPef(const std::string& name, const std::string& abbr) {
     return ascii::equalsCaseBlind(std::string_view(name).substr(abbr.size() + 6), ".pef");
 }
 
+// Moves `from` to `to` (over a file there when `replace`) with its list of
+// finished carriers, and `more` added to that list: the list is written
+// beside `to` first, so that a run that ends at any moment leaves the
+// claims with a list that counts what was finished. False when the list
+// left at `from` could not be removed.
+bool moveWithFinishedList(const std::filesystem::path& from, const std::filesystem::path& to, bool replace,
+                          const std::vector<intake::FinishedCarrier>& more = {}) {
+    for (const auto& entry : intake::ReadFinishedCarriers(from)) intake::AddFinishedCarrier(to, entry);
+    for (const auto& entry : more) intake::AddFinishedCarrier(to, entry);
+    std::string error;
+    if (!fs::renameFile(from, to, &error) && !fs::moveFile(from, to, replace, &error))
+        throw NumberedError(75, "Path/File access error: " + to.string() + " " + error);
+    return intake::ForgetFinishedCarriers(from);
+}
+
 // The partially edited file can take the very name of the claim file's
 // working copy (the same two letters, the same day). The finishing of each
 // later carrier of the file writes its finished text into the working copy
@@ -52,12 +67,7 @@ void keepApartFromWorkingCopy(common::SharedValues& shared, const std::filesyste
     if (!std::filesystem::equivalent(saved, workingCopy, ec) || ec) return;
     std::filesystem::path apart = saved;
     apart.replace_extension(kApartWorkingCopyExtension);
-    for (const auto& entry : intake::ReadFinishedCarriers(workingCopy)) intake::AddFinishedCarrier(apart, entry);
-    intake::AddFinishedCarrier(apart, {carrierAbbr, "", saved});
-    std::string error;
-    if (!fs::renameFile(workingCopy, apart, &error) && !fs::moveFile(workingCopy, apart, true, &error))
-        throw NumberedError(75, "Path/File access error: " + apart.string() + " " + error);
-    intake::ForgetFinishedCarriers(workingCopy);
+    moveWithFinishedList(workingCopy, apart, true, {{carrierAbbr, "", saved}});
     shared.CurrentClaimFile = apart.string();
 }
 
@@ -77,11 +87,7 @@ void keepEarlierFileApart(const common::SharedValues& shared, const std::filesys
                 (earlier.stem().string() + "-" + std::to_string(n) + kApartWorkingCopyExtension);
         if (!fs::exists(apart) && !fs::exists(intake::FinishedCarriersList(apart))) break;
     }
-    for (const auto& entry : intake::ReadFinishedCarriers(earlier)) intake::AddFinishedCarrier(apart, entry);
-    std::string error;
-    if (!fs::renameFile(earlier, apart, &error) && !fs::moveFile(earlier, apart, false, &error))
-        throw NumberedError(75, "Path/File access error: " + apart.string() + " " + error);
-    if (!intake::ForgetFinishedCarriers(earlier))
+    if (!moveWithFinishedList(earlier, apart, false))
         throw NumberedError(75, "Path/File access error: " + intake::FinishedCarriersList(earlier).string());
 }
 

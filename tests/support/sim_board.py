@@ -227,6 +227,32 @@ class Loss:
         return data
 
 
+def recv_some(sock):
+    """What the program on the socket pair wrote next; b"" once it has
+    ended (or was killed with bytes unread)."""
+    try:
+        return sock.recv(4096)
+    except OSError:
+        return b""
+
+
+def read_line(line):
+    """What came from the line next; b"" once it closed."""
+    try:
+        return os.read(line.fd, 4096)
+    except OSError:
+        return b""
+
+
+def give(sock, data):
+    """Hands the program what came from the line (a program that has gone
+    takes nothing)."""
+    try:
+        sock.sendall(data)
+    except OSError:
+        pass
+
+
 def run_on_socket(line, args, folder, plan=None, freeze_after=None, die_after_sent=None, lose_sent=None,
                   lose_given=None):
     """Runs a program on a socket pair and relays between it and the line
@@ -258,10 +284,7 @@ def run_on_socket(line, args, folder, plan=None, freeze_after=None, die_after_se
         watched = ([] if holding else [ours]) + ([line.fd] if running else [])
         ready, _, _ = select.select(watched, [], [], 0.2)
         if ours in ready:
-            try:
-                data = ours.recv(4096)
-            except OSError:
-                data = b""  # the program was killed with bytes unread: its end
+            data = recv_some(ours)
             if not data:
                 break  # the program has ended and its writes are all relayed
             data = sent_loss.passed(data)
@@ -280,20 +303,14 @@ def run_on_socket(line, args, folder, plan=None, freeze_after=None, die_after_se
                 child.wait()
                 break
         if line.fd in ready:
-            try:
-                data = os.read(line.fd, 4096)
-            except OSError:
-                data = b""
+            data = read_line(line)
             if not data:
                 child.kill()
                 break
             data = given_loss.passed(data)
             if not data:
                 continue
-            try:
-                ours.sendall(data)
-            except OSError:
-                pass
+            give(ours, data)
             unanswered += data
             given += len(data)
             if freeze_after is not None and given >= freeze_after:
@@ -369,10 +386,7 @@ def run_until_whole(line, name, size, args, folder, pass_last=True, plan=None, d
         if ours in ready:
             # Whole before this write was read: the write came after the close.
             whole = os.path.exists(path) and os.path.getsize(path) >= size
-            try:
-                data = ours.recv(4096)
-            except OSError:
-                data = b""
+            data = recv_some(ours)
             if not data:
                 break
             if whole and not pass_last:
@@ -381,16 +395,10 @@ def run_until_whole(line, name, size, args, folder, pass_last=True, plan=None, d
             if whole:
                 break
         if line.fd in ready:
-            try:
-                data = os.read(line.fd, 4096)
-            except OSError:
-                data = b""
+            data = read_line(line)
             if not data:
                 break
-            try:
-                ours.sendall(data)
-            except OSError:
-                pass
+            give(ours, data)
     child.kill()
     child.wait()
     unpad(folder, plan)
@@ -434,24 +442,15 @@ def run_until_said(line, patterns, args, folder):
                 break
             continue
         if ours in ready:
-            try:
-                data = ours.recv(4096)
-            except OSError:
-                data = b""
+            data = recv_some(ours)
             if not data:
                 break
             line.write(data)
         if line.fd in ready:
-            try:
-                data = os.read(line.fd, 4096)
-            except OSError:
-                data = b""
+            data = read_line(line)
             if not data:
                 break
-            try:
-                ours.sendall(data)
-            except OSError:
-                pass
+            give(ours, data)
     child.kill()
     child.wait()
     ours.close()

@@ -345,14 +345,7 @@ std::optional<std::string> whyCarrierValueCannotGoOut(const std::string& column,
         l.sample = carriers::CarrierValueElementLimits(mc, "MC");
         {
             db::Database carrier(mc);
-            auto rows = carriers::ReadMatrixRows(carrier, "MCMATRIX");
-            for (auto& row : rows) {
-                if (row[carriers::kX12KeyCell] != sweep_program::kMatrixRoadKey) continue;
-                row[1] = sweep_program::kMatrixRoadName;
-                row[3] = sweep_program::kMatrixRoadSize;
-                row[2] = sweep_program::kMatrixRoadMin;
-                carriers::WriteX12MatrixRow(carrier, "MCMATRIX", row);
-            }
+            sweep_program::editMatrixRoadRow(carrier);
         }
         l.edited = carriers::CarrierValueElementLimits(mc, "MC");
         db::Database db(tmp.path());

@@ -206,17 +206,7 @@ const sweep_program::AddDoing matrixEdit{"matrix-edit", [](Context& c) {
     if (c.shared.DataFolder.empty()) return;
     try {
         db::Database carrier(stdfs::path(c.shared.DataFolder) / "carriers" / "MC");
-        auto rows = carriers::ReadMatrixRows(carrier, "MCMATRIX");
-        for (auto& row : rows) {
-            if (row[carriers::kX12KeyCell] != sweep_program::kMatrixRoadKey) continue;
-            row[1] = sweep_program::kMatrixRoadName;
-            row[3] = sweep_program::kMatrixRoadSize;
-            row[2] = sweep_program::kMatrixRoadMin;
-            carriers::WriteX12MatrixRow(carrier, "MCMATRIX", row);
-            tell("end", "matrix-edit written");
-            return;
-        }
-        tell("end", "matrix-edit no such row");
+        tell("end", sweep_program::editMatrixRoadRow(carrier) ? "matrix-edit written" : "matrix-edit no such row");
     } catch (const std::exception& e) {
         tell("box", std::string("the matrix could not be written: ") + e.what());
         tell("end", "matrix-edit failed");

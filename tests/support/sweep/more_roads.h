@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "carriers/custom_answers.h"
+#include "carriers/matrix.h"
+#include "platform/db/database.h"
 #include "support/random_inputs/typed_values.h"
 
 namespace qm::sweep_program {
@@ -95,6 +97,21 @@ inline constexpr const char* kMatrixRoadKey = "00000400-NM103";
 inline constexpr const char* kMatrixRoadName = "SUBMITTER NAME EDITED";
 inline constexpr const char* kMatrixRoadSize = "40";
 inline constexpr const char* kMatrixRoadMin = "2";
+
+// Makes that edit in the matrix of the carrier folder `carrier`; false when
+// the matrix has no such row.
+inline bool editMatrixRoadRow(db::Database& carrier) {
+    auto rows = carriers::ReadMatrixRows(carrier, "MCMATRIX");
+    for (auto& row : rows) {
+        if (row[carriers::kX12KeyCell] != kMatrixRoadKey) continue;
+        row[1] = kMatrixRoadName;
+        row[3] = kMatrixRoadSize;
+        row[2] = kMatrixRoadMin;
+        carriers::WriteX12MatrixRow(carrier, "MCMATRIX", row);
+        return true;
+    }
+    return false;
+}
 
 // The reports' roads: two remittances and two acknowledgments in the data
 // folder's Reports (the second of each for a pair of workstations that open
