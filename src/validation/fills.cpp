@@ -218,11 +218,13 @@ void fillCarrierValue(EngineContext& ctx) {
     const std::string column(ctx.rule.formatText());
     if (!ctx.carrierHasColumn(column))
         throw NumberedError(3265, "Item not found in this collection. (CARRIER." + column + ")");
-    // The carrier setup holds Windows-1252 text: it goes in as the claim file writes its letters.
-    const std::string value =
-        common::windows1252ForFile(carrierText(ctx, column), common::textEncodingFromName(ctx.shared.ClaimFileEncoding),
-                                   RunSeparators(ctx));
-    if (!value.empty()) ctx.row.valueUnderTest = value;
+    // The carrier setup holds Windows-1252 text: it goes in as the claim file
+    // writes its letters. A stored value of blanks alone (tabs, no-break
+    // spaces) is no value, as an empty field is: the claim file's own stays.
+    const common::TextEncoding encoding = common::textEncodingFromName(ctx.shared.ClaimFileEncoding);
+    const std::string value = common::windows1252ForFile(carrierText(ctx, column), encoding, RunSeparators(ctx));
+    const std::string_view trimmed = common::trimX12Blanks(value, encoding);
+    if (!trimmed.empty()) ctx.row.valueUnderTest.assign(trimmed);
 }
 
 void fillByProgram(EngineContext& ctx, const common::DateTime& now) {

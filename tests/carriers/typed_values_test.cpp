@@ -169,5 +169,26 @@ TEST_P(EachTypedSetup, GoesOutAsTypedOrIsRefusedByName) {
 
 INSTANTIATE_TEST_SUITE_P(TypedSetupValues, EachTypedSetup, ::testing::Range(0, 7));
 
+// A carrier value of blanks alone that is already stored (an import, Copy
+// Settings, an earlier build: Carrier Setup refuses it) is no value: the
+// claim file's own value goes out, never an empty element.
+TEST_F(TypedSetupValues, AStoredValueOfBlanksAloneLeavesTheClaimFilesOwn) {
+    {
+        db::Database d(data_);
+        d.exec("UPDATE CARRIER SET CONTACT_NM = ?, SUB_LSNM = ? WHERE CAR_ABBR = 'MC'",
+               {std::string("\t\xA0\xA0"), std::string("\xA0")});
+    }
+    ASSERT_TRUE(fs::writeFile(data_ / "input/mc/MCELEX.UNC", splitThreePayers().medicare));
+    EXPECT_EQ(searchAndRun("NEW"), batch::RunEnd::Completed) << diagnostics();
+    const std::string finished = finishedFile();
+    ASSERT_FALSE(finished.empty()) << diagnostics();
+    EXPECT_EQ(x12Problems(finished), std::vector<std::string>{}) << finished;
+    for (const char* lead : {"PER*IC*", "NM1*41*2*"}) {
+        const std::size_t at = finished.find(lead);
+        ASSERT_NE(at, std::string::npos) << finished;
+        EXPECT_NE(finished[at + std::string(lead).size()], '*') << lead << " went out empty: " << finished;
+    }
+}
+
 }  // namespace
 }  // namespace qm::pipeline_testing

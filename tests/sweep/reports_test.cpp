@@ -225,9 +225,9 @@ void layAckDetail(const stdfs::path& root) { ackFiles(laySampleData(root)); }
 // The rows of an acknowledgment's report (BATCH/BILLNO/ELEMENT_ID, sorted)
 // as a report of it alone shows them, or nothing when it shows none: each
 // rejected batch's error once, related to the claim of its batch's claim
-// file only when that file is this submitter's and the error is answered to
-// this submitter; a report is shown when an error was related, or when no
-// claim file was missing or another's.
+// file only when the error is answered to the submitter that sent that file;
+// a report is shown when an error was related, or when no claim file was
+// missing or answered to another.
 std::optional<std::string> expectedAckRows(const std::vector<random_inputs::DrawnAck>& file,
                                            const std::map<std::string, char>& claimFiles) {
     std::vector<std::string> rows;
@@ -235,8 +235,12 @@ std::optional<std::string> expectedAckRows(const std::vector<random_inputs::Draw
     for (const auto& ack : file)
         for (const auto& batch : ack.batches) {
             if (batch.accepted) continue;
+            // The claim file on this computer went from the submitter the
+            // interchange answers: this submitter's file to an answer to
+            // QMSUBMIT01, another's to an answer to QMSUBMIT02.
             const auto claimFile = claimFiles.find(batch.batch);
-            const bool ours = claimFile != claimFiles.end() && claimFile->second == 'o' && ack.receiver == "QMSUBMIT01";
+            const bool ours = claimFile != claimFiles.end() &&
+                              ack.receiver == (claimFile->second == 'o' ? "QMSUBMIT01" : "QMSUBMIT02");
             (ours ? related : failure) = true;
             rows.push_back(batch.batch + "/" + (ours ? claimOfBatch(batch.batch) : "") + "/" + batch.element);
         }
@@ -345,12 +349,12 @@ Road pairOfReports(bool eobFirst) {
     return road;
 }
 
-// The pair's modes beyond the second workstation run when named: by
-// QM_SWEEP_REPORT_PAIRS (the road's two ends), or in the every-step run.
+// The pair's modes beyond the second workstation try the road's two ends
+// (every step with QM_SWEEP_EVERY_STEP); QM_SWEEP_REPORT_PAIRS=0 skips them.
 void pairSweep(RoadSweep* sweep, const std::string& mode) {
     const char* pairs = std::getenv("QM_SWEEP_REPORT_PAIRS");
-    if (!everyStep() && !(pairs && *pairs && std::string(pairs) != "0"))
-        GTEST_SKIP() << "the pair's other modes run when QM_SWEEP_REPORT_PAIRS or QM_SWEEP_EVERY_STEP is set";
+    if (!everyStep() && pairs && std::string(pairs) == "0")
+        GTEST_SKIP() << "QM_SWEEP_REPORT_PAIRS=0 skips the pair's other modes";
     sweep->sweep(mode);
 }
 Road eobBesideAckDetail() { return pairOfReports(true); }

@@ -93,6 +93,7 @@
 #include <tuple>
 #include <vector>
 
+#include "batch/sent_marks.h"
 #include "common/registry_routines.h"
 #include "platform/registry/registry.h"
 #include "support/random_inputs/random_seed.h"
@@ -978,7 +979,17 @@ private:
             checkRunEnded("the road that follows the answer", follow, f);
             outcomes.push_back(r / "out" / "follow.txt");
         }
+        // A No to "Claim File May Have Been Sent" marks the file sent on
+        // the user's word, though the clean run may have left it waiting
+        // (its board died before it answered the end too): its sent marks
+        // may differ from the clean run's, and must agree with each other.
+        markedSentByTheUser_ = std::any_of(answers.begin(), answers.end(), [](const auto& a) {
+            return std::any_of(a.begin(), a.end(), [](const std::string& x) {
+                return x.rfind(std::string("answer=No:") + batch::kMayHaveBeenSentTitle + " | ", 0) == 0;
+            });
+        });
         checkRules(r, {outcomes.begin() + 1, outcomes.end()}, log, f);
+        markedSentByTheUser_ = false;
         if (asked) {
             std::set<std::string> seen;
             for (int i = 0; i < 3; ++i)
@@ -1120,6 +1131,7 @@ private:
         }
     }
 
+    bool markedSentByTheUser_ = false;  // the run checked was told the carrier has a file in doubt
     void checkRules(const stdfs::path& root, const std::vector<stdfs::path>& outcomes, const stdfs::path& log,
                     Findings& f, const RoadState* untouchedOther = nullptr) {
         const stdfs::path data = root / "data";
@@ -1138,7 +1150,14 @@ private:
         const RoadState now = readRoadState(data);
         checkOneFilePerClaim(data, clean_, now, f);
         checkBilledOnce(data, clean_, now, f);
-        checkTablesWhole(clean_, now, f, road_.ownTables);
+        if (markedSentByTheUser_) {
+            RoadState clean = clean_;
+            for (const char* column : {"STATUS.STATUS", "STATUS.SENT", "History.DATE_SENT", "HISTORY.DATE_SENT"})
+                clean.volatileColumns.insert(column);
+            checkTablesWhole(clean, now, f, road_.ownTables);
+        } else {
+            checkTablesWhole(clean_, now, f, road_.ownTables);
+        }
         checkNothingOutside(readStepLog(log), allowedOutside(root), f);
         checkOutboxWhole(data, f);
         for (const auto& o : outcomes) {
