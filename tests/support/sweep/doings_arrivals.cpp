@@ -10,6 +10,7 @@
 //                   leaves them)
 // Each tells how it ended with "end".
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -30,15 +31,17 @@ using sweep_program::installationOf;
 stdfs::path arrivalsOf(const Context& c) { return installationOf(c) / "arrivals"; }
 stdfs::path dataOf(const Context& c) { return installationOf(c) / "data"; }
 
-bool moveIn(const stdfs::path& from, const stdfs::path& to) {
-    if (std::rename(from.c_str(), to.c_str()) != 0) return false;
-    fs::syncFolder(to.parent_path());
-    return true;
+// "moved", "none" (not moved), or "moved, not flushed: <why>" (its folder's
+// flush failed, as the program that drops it would say).
+std::string moveIn(const stdfs::path& from, const stdfs::path& to) {
+    if (std::rename(from.c_str(), to.c_str()) != 0) return "none";
+    if (const int err = fs::syncFolder(to.parent_path())) return std::string("moved, not flushed: ") + std::strerror(err);
+    return "moved";
 }
 
 const sweep_program::AddDoing importArrives{"import-arrives", [](Context& c) {
-    const bool moved = moveIn(arrivalsOf(c) / shell::kSettingsImportName, dataOf(c) / shell::kSettingsImportName);
-    tell("end", std::string("import-arrives ") + (moved ? "moved" : "none"));
+    tell("end", "import-arrives " + moveIn(arrivalsOf(c) / shell::kSettingsImportName,
+                                           dataOf(c) / shell::kSettingsImportName));
 }};
 
 const sweep_program::AddDoing olderCarrierTableArrives{"older-carrier-table-arrives", [](Context& c) {
@@ -54,8 +57,8 @@ const sweep_program::AddDoing olderCarrierTableArrives{"older-carrier-table-arri
         return;
     }
     const auto table = fs::findCaseBlind(data, "CARRIER.DBF");
-    const bool moved = moveIn(older, table ? *table : data / "CARRIER.DBF");
-    tell("end", std::string("older-carrier-table-arrives ") + (moved ? "moved" : "not moved"));
+    const std::string moved = moveIn(older, table ? *table : data / "CARRIER.DBF");
+    tell("end", "older-carrier-table-arrives " + (moved == "none" ? std::string("not moved") : moved));
 }};
 
 }  // namespace

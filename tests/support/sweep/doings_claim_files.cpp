@@ -10,6 +10,7 @@
 // Each tells how it ended with "end".
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -45,8 +46,11 @@ const sweep_program::AddDoing claimFileArrives{"claim-file-arrives", [](Context&
             tell("end", "claim-file-arrives " + file + " not moved");
             return;
         }
-        fs::syncFolder(to.parent_path());
-        tell("end", "claim-file-arrives " + file);
+        // Its folder's flush failing is told, as the program that drops it would.
+        if (const int err = fs::syncFolder(to.parent_path()))
+            tell("end", "claim-file-arrives " + file + " moved, not flushed: " + std::strerror(err));
+        else
+            tell("end", "claim-file-arrives " + file);
         return;
     }
     tell("end", "claim-file-arrives none");
