@@ -289,6 +289,19 @@ std::string EnsurePracticeRunHeld(const common::SharedValues& shared, std::strin
         lost = "the practice database no longer knew it";
     } catch (const std::exception& e) {
         lost = e.what();
+        // A check whose statement failed on a session that goes on says
+        // nothing of the hold: that session still has the lock (only its
+        // end lets it go), and asked once more it says so. A session that
+        // ended is found gone by that question (its connection opens a new
+        // one), and the hold is taken again below.
+        try {
+            if (stillHeld(*hold.connection)) {
+                if (takenAgain)
+                    takenAgain->swap(untold);
+                return {};
+            }
+        } catch (const std::exception&) {
+        }
     }
     // Taken again on a session of its own, when no one else took it meanwhile.
     const PracticeRunTake again = TakeServerPracticeRun(common::PracticeConnectionSettings(shared));

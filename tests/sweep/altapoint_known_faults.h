@@ -1,11 +1,12 @@
 // The steps of the AltaPoint roads' sweeps at which a rule still breaks
 // because of a fault not mended yet: road, sweep ("kill", "power", "fault",
-// "second" or "second folder"), the steps, the rule, and the fault. An entry goes when
-// its mend lands (a sweep names the entries that no longer show). Steps are
-// those of the road as it is counted now; a change that adds or removes
-// steps of a road moves them. (A carrier's work table is sometimes written
-// in two runs of writes instead of one: the ranges after the first carrier's
-// finishing reach one step further.)
+// "fault lasts", "fault call", "second" or "second folder"), the steps, the
+// rule, and the fault. An entry goes when its mend lands (a sweep names the
+// entries that no longer show). Steps are those of the road as it is counted
+// now; a change that adds or removes steps of a road moves them. (A
+// carrier's work table is sometimes written in two runs of writes instead of
+// one: the ranges after the first carrier's finishing reach one step
+// further.)
 #pragma once
 
 #include <vector>
@@ -31,6 +32,12 @@ inline std::vector<KnownFault> altaPointKnownFaults() {
                              "AltaPoint 7 get claims, a second login"})
         known.push_back(onAnswer(road, "No:Mark these claims as printed in AltaPoint?", kPracticeMarks,
                                  "a No to marking leaves the filed claims pending, as the user chose"));
+    // On a login of rows (steps as counted now).
+    const char* rows = "AltaPoint 7 get claims, a login of rows";
+    // Every call refused from the hold's release on: the send's marks say
+    // "the table is open read-only" for History.dbf, not the refusal's reason.
+    known.push_back({rows, "fault lasts", 456, 457, kFailureTold,
+                     "a table opened read-only after a refusal is told without the refusal's reason"});
     return known;
 }
 

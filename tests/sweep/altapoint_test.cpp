@@ -336,13 +336,15 @@ Road altaPoint7() {
     road.doings = {"start", "ap7claims", "send"};
     road.finish = {"start", "ap7claims", "send"};
     road.stride = 16;
-    road.powerStride = road.faultStride = 3 * road.stride;  // each run of the suite tries other steps
+    // Each run of the suite tries other steps; the road on a login of rows
+    // (below) takes a share of these sweeps' steps.
+    road.powerStride = road.faultStride = 243;
     road.secondStride = 40;  // a second program waits a few seconds for the held one
     road.staleRead = {"start", "ap7claims-open"};
     road.staleAct = {"ap7claims-go", "send"};
     // Each of these runs a second program (answers several): fewer steps a
     // run of the suite, to keep the suite's time.
-    road.modeStride = {{"order", 77}, {"night", 77}, {"stale", 77}, {"second user", 77}, {"answers", 92}};
+    road.modeStride = {{"order", 243}, {"night", 243}, {"stale", 243}, {"second user", 77}, {"answers", 92}};
     road.extra = [](const stdfs::path& data, Findings& f) {
         const stdfs::path root = data.parent_path();
         std::string name;
@@ -445,6 +447,13 @@ Road altaPoint7RowsLogin() {
     Road road = altaPoint7();
     road.extraOfRoot = [](const stdfs::path& root, Findings& f) { checkLoginsServed(root, true, f); };
     road.name = "AltaPoint 7 get claims, a login of rows";
+    // The power cut, the failing call, another order, the next morning and
+    // the stale preview take a share of the owner's road's steps: a run of
+    // the suite tries the road's ends and, now and then, one step between
+    // (the stride is about twice the road's steps; the offset moves each
+    // hour).
+    road.powerStride = road.faultStride = 970;
+    for (const char* mode : {"order", "night", "stale"}) road.modeStride[mode] = 970;
     const auto lay = road.lay;
     road.lay = [lay](const stdfs::path& root) {
         lay(root);
@@ -501,7 +510,46 @@ TEST_F(AltaPoint7RowsLoginSweep, KilledAfterEveryStep) { sweep("kill"); }
 TEST_F(AltaPoint7RowsLoginSweep, ASecondWorkstationOnTheSameDataFolderAtEveryStep) { sweep("second"); }
 TEST_F(AltaPoint7RowsLoginSweep, ASecondWorkstationWithADataFolderOfItsOwnAtEveryStep) { sweep("second folder"); }
 TEST_F(AltaPoint7RowsLoginSweep, EveryAnswerOfTheStartAndTheRunsThatFollowAtEveryStep) { sweep("answers"); }
+TEST_F(AltaPoint7RowsLoginSweep, PowerCutAfterEveryStep) { sweep("power"); }
+TEST_F(AltaPoint7RowsLoginSweep, ACallFailingAtEveryStep) { sweep("fault"); }
+TEST_F(AltaPoint7RowsLoginSweep, AnotherWorkstationsGetClaimsBeforeTheKilledOneStartsAgain) { sweep("order"); }
+TEST_F(AltaPoint7RowsLoginSweep, AnotherWorkstationsGetClaimsTheNextMorningBeforeTheKilledOneStartsAgain) {
+    sweep("night");
+}
+TEST_F(AltaPoint7RowsLoginSweep, AGetClaimsPreviewOpenedBeforeEveryStepAndGoneOnAfterTheRoad) { sweep("stale"); }
 TEST_F(AltaPoint7SecondLoginSweep, ASecondWorkstationWithADataFolderOfItsOwnAtEveryStep) { sweep("second folder"); }
+
+// A statement of the run's check of its hold on the practice fails, the
+// session going on (it still holds the practice): the check asks once more
+// and the run goes on as the clean run does, every carrier's file finished
+// and marked. The checks of the first carrier's claims, of the second
+// carrier's file, and of the marks.
+TEST_F(AltaPoint7RowsLoginSweep, AHoldChecksStatementFailingLeavesTheRunAsTheCleanRun) {
+    const std::string check = "pgsend SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND granted";
+    auto nthCheck = [&](int nth) {
+        return detail::nthStepWhere(*sweep_, [&](const std::string& name) { return name.rfind(check, 0) == 0; }, "",
+                                    nth);
+    };
+    ::setenv("QM_SWEEP_FAIL_CALL", "pgsend", 1);
+    ::setenv("QM_SWEEP_ERRNO", "EIO", 1);
+    struct Unset {
+        ~Unset() {
+            ::unsetenv("QM_SWEEP_FAIL_CALL");
+            ::unsetenv("QM_SWEEP_ERRNO");
+        }
+    } unset;
+    // Each check is a statement prepared (the first time) and run: the
+    // first carrier's comes twice.
+    const NamedStep cases[] = {{"the check before the first carrier's claims are recorded", nthCheck(3)},
+                               {"the check before the second carrier's file is finished", nthCheck(4)},
+                               {"the check before the marks", nthCheck(6)}};
+    for (const NamedStep& c : cases) {
+        SCOPED_TRACE(c.when);
+        ASSERT_GT(c.step, 0) << "no such step in the clean run";
+        const Findings f = sweep_->faultWith(c.step, false, true);
+        EXPECT_TRUE(f.empty()) << "k=" << c.step << "\n" << f.text();
+    }
+}
 
 
 // ---- AltaPoint 7 after a No to the marks ----------------------------------------
