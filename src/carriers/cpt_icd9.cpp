@@ -138,9 +138,14 @@ CptReplaceOutcome ReplaceCptTableFromList(dlg::Prompter& prompter, const stdfs::
             }
             appender.flush();
         }
+        // The new table's rows are on the disk before it takes the old one's
+        // name: a power cut then leaves one table whole, never an empty one
+        // in the old one's place.
+        dbf::flushWrittenTables();
         std::error_code ec;
         stdfs::rename(built, target, ec);
         if (ec) throw NumberedError(70, "Permission denied: " + target.string() + " cannot be replaced (" + ec.message() + ").");
+        fs::syncFolder(carrierFolder);
     } catch (...) {
         std::error_code ignored;
         stdfs::remove_all(scratch, ignored);

@@ -17,6 +17,7 @@
 
 #include "common/x12_text.h"
 #include "platform/db/database.h"
+#include "pipeline/x12_837_checks.h"
 #include "platform/fs/fs.h"
 #include "support/random_inputs/claim_files.h"
 #include "support/sample_data_folder.h"
@@ -253,6 +254,28 @@ inline void checkInstallationValues(const stdfs::path& data, Findings& f) {
                 }
             });
     }
+}
+
+inline constexpr const char* kRequiredHaveValues = "every element the payer requires has a value";
+
+// Every finished file holds a value in each element its segments require.
+inline void checkRequiredElements(const stdfs::path& data, Findings& f) {
+    for (const auto& file : finishedFiles(data))
+        for (const std::string& problem : pipeline_testing::x12Problems(fs::readFile(file).value_or("")))
+            if (problem.find("required element") != std::string::npos)
+                f.add(kRequiredHaveValues,
+                      file.filename().string() + ": " + problem + " (" + random_inputs::seedNote() + ")");
+}
+
+// What the send roads judge beyond the shared rules: the payer has each
+// claim once (or the user, told a file may have gone, chose to send it
+// again), and every finished file, the payer's copies among them, holds
+// the installation's values as their own reading's folds and a value in
+// every element the payer requires.
+inline void checkSentOfRoot(const stdfs::path& root, Findings& f) {
+    checkPayerReceivedOnceOfRoot(root, f);
+    checkInstallationValues(root / "data", f);
+    checkRequiredElements(root / "data", f);
 }
 
 inline constexpr const char* kEveryClaimFileWhole =

@@ -108,11 +108,52 @@ QM_ROAD_SWEEP_SUITE(HistoryExportSweep, historyExportRoad, moreRoadsKnownFaults)
 
 // ---- the options ----
 
+// Whether Apply refuses the text typed for the setting `name`.
+bool refusedSetting(const std::string& name) {
+    const auto& typed = sweep_program::drawnOptions();
+    return (name == "Timeout" && !typed.timeout.stored) || (name == "Interval" && !typed.interval.stored) ||
+           (name == "SegmentLogSize" && !typed.logSize.stored);
+}
+
+// The summary template the road's settings store names before the road.
+constexpr const char* kSummaryTemplateBefore = "Summary1.rpt";
+
+// Every setting the road changes with its text before the road and after a
+// whole Apply: the check boxes' new states, the typed numbers as Apply
+// stores them (a text Apply refused as the plain number typed again), the
+// typed template name as typed.
+struct OptionsExpected {
+    std::string key, name, before, after;
+};
+std::vector<OptionsExpected> optionsExpected() {
+    const auto& typed = sweep_program::drawnOptions();
+    const auto storedText = [](const sweep_program::TypedOptionNumber& n) {
+        return std::to_string(n.stored ? *n.stored : n.retyped);
+    };
+    std::vector<OptionsExpected> out;
+    for (const auto& s : kOptionsRoadSettings) {
+        std::string after(s.after);
+        if (s.name == "Timeout") after = storedText(typed.timeout);
+        else if (s.name == "Interval") after = storedText(typed.interval);
+        else if (s.name == "SegmentLogSize") after = storedText(typed.logSize);
+        out.push_back({std::string(s.key), std::string(s.name), std::string(s.before), after});
+    }
+    out.push_back({"Reports", "SumTemplate", kSummaryTemplateBefore, typed.summaryTemplate.bytes});
+    return out;
+}
+
+// Whether Apply refuses one of the typed texts.
+bool optionsRefused() {
+    const auto& typed = sweep_program::drawnOptions();
+    return !typed.timeout.stored || !typed.interval.stored || !typed.logSize.stored;
+}
+
 // The settings store of the installation, its settings as the road finds
 // them: every one of the program's defaults, the road's own at their old
-// values.
+// values; the summary template the user types lies in the data folder.
+// What the road types is printed once.
 void layOptions(const stdfs::path& root) {
-    laySampleData(root);
+    const stdfs::path data = laySampleData(root);
     reg::Store store(root / "registry");
     common::FillDefaultRegistryValues(store);
     for (const auto& s : kOptionsRoadSettings) {
@@ -120,10 +161,29 @@ void layOptions(const stdfs::path& root) {
         if (!at.KeyExists()) at.CreateKey();
         at.SetRegistryValue(s.name, std::stoi(std::string(s.before)), reg::ValueType::DWord);
     }
+    const auto reports = common::RegistryRoutines::at(store, "Reports");
+    if (!reports.KeyExists()) reports.CreateKey();
+    reports.SetRegistryValue("SumTemplate", std::string(kSummaryTemplateBefore), reg::ValueType::String);
+    const auto& typed = sweep_program::drawnOptions();
+    testsupport::writeBytes(data / typed.summaryTemplate.bytes, "a summary report's template\r\n");
+    static const bool shown = [&typed] {
+        std::printf("[sweep] options apply, typed values: %s\n", random_inputs::seedNote().c_str());
+        for (const auto& [name, n] : {std::pair{"Timeout", typed.timeout}, std::pair{"Interval", typed.interval},
+                                      std::pair{"SegmentLogSize", typed.logSize}})
+            std::printf("[sweep]   %s: \"%s\" (%s), %s\n", name, random_inputs::shownBytes(n.typed).c_str(),
+                        n.drawnAs.c_str(), (n.stored ? "stored as " + std::to_string(*n.stored)
+                                             : "refused, typed again as " + std::to_string(n.retyped)).c_str());
+        std::printf("[sweep]   SumTemplate: \"%s\" (%s)\n", random_inputs::shownBytes(typed.summaryTemplate.bytes).c_str(),
+                    random_inputs::typedKindName(typed.summaryTemplate.kind));
+        std::fflush(stdout);
+        return true;
+    }();
+    (void)shown;
 }
 
 // Each workstation's settings store reads, and holds every setting of the
-// road at its old value or every one at its new value.
+// road at its old value or every one at its new value: each typed number as
+// the whole number its text stands for, the typed template as typed.
 void settingsWhole(const stdfs::path& data, Findings& f) {
     const stdfs::path root = data.parent_path();
     for (const stdfs::path& file : {root / "registry", root / "other" / "registry"}) {
@@ -132,11 +192,16 @@ void settingsWhole(const stdfs::path& data, Findings& f) {
         try {
             reg::Store store(file);
             std::string before, after, neither;
-            for (const auto& s : kOptionsRoadSettings) {
+            for (const auto& s : optionsExpected()) {
                 const auto value = common::RegistryRoutines::at(store, s.key).find(s.name);
                 const std::string text = value ? common::toText(*value) : "(missing)";
-                (text == s.after ? after : text == s.before ? before : neither) += " " + std::string(s.name);
-                if (text != s.after && text != s.before) neither += "=" + text;
+                if (text == s.before && text == s.after) continue;  // typed as it stood
+                // A text Apply refused stays as it was when the user lets
+                // Apply go on without it (Ignore in its error box).
+                if (text == s.before && refusedSetting(s.name)) continue;
+                if (text == s.before) before += " " + s.name;
+                else if (text == s.after) after += " " + s.name;
+                else neither += " " + s.name + "=\"" + random_inputs::shownBytes(text) + "\"";
             }
             if (!neither.empty()) f.add(kTablesWhole, which + " holds settings of neither value:" + neither);
             else if (!before.empty() && !after.empty())
@@ -147,10 +212,49 @@ void settingsWhole(const stdfs::path& data, Findings& f) {
     }
 }
 
+// Each Apply that refused a typed text stored nothing of it (the user then
+// typed it again) and said so in a box: the timeout's own box names it; a
+// number that does not convert meets Apply's error box, which names the
+// statement that stores it. An Apply of a text it cannot store never ends
+// applied at once. The clean run ends applied.
+void optionsToldOrKept(const stdfs::path& root, Findings& f) {
+    const auto& typed = sweep_program::drawnOptions();
+    std::error_code ec;
+    for (const auto& e : stdfs::directory_iterator(root / "out", ec)) {
+        if (e.path().extension() != ".txt") continue;
+        const Outcome o = readOutcome(e.path());
+        const std::string which = e.path().filename().string();
+        if (optionsRefused() && o.saw("end", "options-apply applied") && !o.saw("refused", "options-apply") &&
+            !o.saw("answered", "Ignore | Error"))
+            f.add(kValueKeptOrRefused, which + ": Apply ended applied at once, though a typed value cannot be stored");
+        bool box = false, timeoutNamed = false;
+        for (const auto& [kind, text] : o.lines) {
+            if (kind == "box") {
+                box = true;
+                timeoutNamed = timeoutNamed || text.find("timeout") != std::string::npos;
+            }
+            if (kind != "refused") continue;
+            if (!box) f.add(kValueKeptOrRefused, which + ": Apply refused a typed value without a word");
+            else if (!typed.timeout.stored && !timeoutNamed)
+                f.add(kValueKeptOrRefused, which + ": the timeout \"" + random_inputs::shownBytes(typed.timeout.typed) +
+                                               "\" was refused with no box naming the timeout");
+            break;
+        }
+    }
+    if (stdfs::exists(root / "out" / "clean.txt")) {
+        const Outcome o = readOutcome(root / "out" / "clean.txt");
+        if (!o.saw("end", "options-apply applied")) f.add(kValueKeptOrRefused, "the clean run's Apply did not end applied");
+        if (optionsRefused() && !o.saw("refused", "options-apply"))
+            f.add(kValueKeptOrRefused, "the clean run's Apply did not refuse a text it cannot store");
+    }
+}
+
 // After a restart the settings are as the cut left them: a user who applied
 // once does not know to apply again.
 Road optionsRoad() {
-    return roadOf("options apply", layOptions, {"start", "options-apply"}, {"start"}, 8, 16, settingsWhole);
+    Road road = roadOf("options apply", layOptions, {"start", "options-apply"}, {"start"}, 8, 16, settingsWhole);
+    road.extraOfRoot = optionsToldOrKept;
+    return road;
 }
 
 QM_ROAD_SWEEP_SUITE(OptionsSweep, optionsRoad, moreRoadsKnownFaults);

@@ -2,7 +2,8 @@
 // then Medicare's file goes to the payer's FTP server (the loopback server)
 // and is stamped sent once the upload completed. Beyond the shared rules,
 // what the payer received: each claim once, or the user told that a file
-// may have been sent.
+// may have been sent; and every file sent holds the drawn names and
+// addresses as their own reading's folds, every required element a value.
 #include <gtest/gtest.h>
 
 #include "support/sweep/road_suite.h"
@@ -24,7 +25,7 @@ Road ftpSend() {
     road.powerStride = road.faultStride = 29;
     road.staleRead = {"start", "new-open"};
     road.staleAct = {"new-go", "send-ftp"};
-    road.extraOfRoot = checkPayerReceivedOnceOfRoot;
+    road.extraOfRoot = checkSentOfRoot;
     return road;
 }
 

@@ -5,7 +5,9 @@
 // board does (keeps the file and stays or hangs up, or dies once it holds
 // the file whole, before or after it acknowledged the end) drawn from the
 // run's seed, and the terminal stamps it sent. Beyond the shared rules, what the payer received: each
-// claim once, or the user told that a file may have been sent.
+// claim once, or the user told that a file may have been sent; and every file
+// sent holds the drawn names and addresses as their own reading's folds,
+// every required element a value.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -39,7 +41,7 @@ Road lineSendIn(const std::string& protocol) {
     // after the road, then its send.
     road.staleRead = {"start", "new-open"};
     road.staleAct = {"new-go", doing};
-    road.extraOfRoot = checkPayerReceivedOnceOfRoot;
+    road.extraOfRoot = checkSentOfRoot;
     if (board::drawnLineSend(doing).board == random_inputs::UploadBoard::DiesUnanswered) board::widenStrides(road);
     return road;
 }

@@ -5,8 +5,9 @@
 // what the board does (keeps the file and stays or hangs up, or dies once it
 // holds the file whole, before or after it acknowledged the end) are drawn
 // from the run's seed. Beyond the shared rules, what the payer received:
-// each claim once, or the user told that a file may have been sent. Every
-// mode at its steps.
+// each claim once, or the user told that a file may have been sent; and
+// every file sent holds the drawn names and addresses as their own reading's
+// folds, every required element a value. Every mode at its steps.
 #include <gtest/gtest.h>
 
 #include "platform/fs/fs.h"
@@ -41,7 +42,7 @@ Road lineSend() {
     road.staleRead = {"start", "new-open"};
     road.staleAct = {"new-go", "send-line"};
     road.modeStride = {{"order", 40}, {"night", 40}, {"stale", 40}, {"answers", 40}};
-    road.extraOfRoot = checkPayerReceivedOnceOfRoot;
+    road.extraOfRoot = checkSentOfRoot;
     if (board::drawnLineSend("send-line").board == random_inputs::UploadBoard::DiesUnanswered)
         board::widenStrides(road);
     return road;

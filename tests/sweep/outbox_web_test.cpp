@@ -2,7 +2,9 @@
 // then the out-box hands Medicare's file to the web upload window, the user
 // uploads it through the payer's site (which then has it whole) and marks it
 // sent. Beyond the shared rules, what the payer received: each claim once,
-// or the user told that a file may have been sent. Every mode at its steps.
+// or the user told that a file may have been sent; and every file sent holds
+// the drawn names and addresses as their own reading's folds, every required
+// element a value. Every mode at its steps.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -41,7 +43,7 @@ Road webSend() {
     road.lay = layClaimFileInstallation;
     road.doings = {"start", "new", "send-web"};
     road.finish = {"start", "new", "last", "send-web"};
-    road.extraOfRoot = checkPayerReceivedOnceOfRoot;
+    road.extraOfRoot = checkSentOfRoot;
     // The road is the claim run's up to its send, which that sweep tries:
     // in CI a few runs per mode, each run of the suite other steps (the
     // offset moves).

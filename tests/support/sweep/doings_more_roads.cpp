@@ -4,8 +4,11 @@
 //                   to "Claim History.csv" of the data folder; a file already
 //                   there is overwritten (the careful user answers Yes)
 //   options-apply   the options dialog loaded from the settings store, each
-//                   setting of more_roads.h changed to its new value, and
-//                   applied
+//                   setting of more_roads.h changed to its new value (the
+//                   timeout, the retries' interval, the log size and the
+//                   summary template typed as drawn from the run's seed),
+//                   and applied; a typed text Apply refused is typed again
+//                   as a plain number, and applied again
 //   eligibility-request  the eligibility wizard's Create File over a list of
 //                   two people insured by MC: the out-box list loaded, the
 //                   request file written with its batch number, the list
@@ -114,8 +117,23 @@ const sweep_program::AddDoing optionsApply{"options-apply", [](Context& c) {
         tell("end", "options-apply not loaded");
         return;
     }
-    for (const auto& s : sweep_program::kOptionsRoadSettings) setControl(state, s.name, s.after);
-    const bool applied = options::applyOptions(c.store, state, c.shared, c.user);
+    for (const auto& s : sweep_program::kOptionsRoadSettings)
+        if (!s.after.empty()) setControl(state, s.name, s.after);
+    // What the user types, as the dialog's boxes hand it over.
+    const auto& typed = sweep_program::drawnOptions();
+    state.timeout = typed.timeout.typed;
+    state.retryInterval = typed.interval.typed;
+    state.segLogSize = typed.logSize.typed;
+    state.summary.templateName = typed.summaryTemplate.bytes;
+    bool applied = options::applyOptions(c.store, state, c.shared, c.user);
+    // A text Apply refused is typed again as a plain number, and applied.
+    if (!applied && (!typed.timeout.stored || !typed.interval.stored || !typed.logSize.stored)) {
+        tell("refused", "options-apply");
+        if (!typed.timeout.stored) state.timeout = std::to_string(typed.timeout.retyped);
+        if (!typed.interval.stored) state.retryInterval = std::to_string(typed.interval.retyped);
+        if (!typed.logSize.stored) state.segLogSize = std::to_string(typed.logSize.retyped);
+        applied = options::applyOptions(c.store, state, c.shared, c.user);
+    }
     tell("end", std::string("options-apply ") + (applied ? "applied" : "not applied"));
 }};
 
