@@ -553,22 +553,36 @@ bool CommControl::startTransfer(bool upload, const std::string& program, const s
     reportFile_.clear();
     if (!upload) {
         const std::string path = folder + ".report";
-        const bool tagged = writeSynced(folder + std::string(kTagSuffix), receiveTag);
+        const std::string tagPath = folder + std::string(kTagSuffix);
+        const bool tagged = writeSynced(tagPath, receiveTag);
+        int failure = tagged ? 0 : errno;
         int w = tagged ? ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600)
                        : -1;
+        if (tagged && w < 0) failure = errno;
         int r = w >= 0 ? ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW) : -1;
+        if (w >= 0 && r < 0) failure = errno;
         if (w >= 0) fs::shareWithFolder(w, stagingFolder);
-        if (w >= 0 && r >= 0) {
+        // The report's and the tag's names are on the disk: a later start
+        // keeps by the report what arrived whole.
+        if (w >= 0 && r >= 0 && !syncPath(fs::EndingSlash(stagingFolder))) failure = errno ? errno : EIO;
+        if (w >= 0 && r >= 0 && !failure) {
             reportPipe[0] = r;
             reportPipe[1] = w;
             reportFile_ = path;
-            // The report's and the tag's names are on the disk: a later
-            // start keeps by the report what arrived whole.
-            syncPath(fs::EndingSlash(stagingFolder));
         } else {
+            // Without its report on the disk, a file that arrived whole
+            // but could not be filed (a disk that stays full) would be taken
+            // for a partial one and lost at the next start: nothing is
+            // received.
             if (w >= 0) ::close(w);
             if (r >= 0) ::close(r);
             ::unlink(path.c_str());
+            ::unlink(tagPath.c_str());
+            port_.setBlocking(false);
+            resumeReading();
+            transferError_ = "The folder for received files cannot be written: " +
+                             std::string(std::strerror(failure ? failure : EIO)) + ". No file was received.";
+            return false;
         }
     }
     if (!reportFile_.empty()) {
