@@ -119,6 +119,20 @@ TEST_F(DownloadSweep, AReportRowThatFailsIsToldAndItsFileFiledOnce) {
     expectTheRulesKeptAt(*sweep_, &RoadSweep::faultAt, steps);
 }
 
+// A disk that stays full from the first report row's write on (a full disk
+// still lets files be deleted, but no name be changed): the file already
+// lies in Reports and cannot go back to its kept place; its kept entry,
+// which names it there, stays, and the next start lists it.
+TEST_F(DownloadSweep, ADiskThatStaysFullFromTheFirstRowOnLosesNoFile) {
+    const int step = stepOf(*sweep_, "write data/RPTS.dbf");
+    if (step == 0)
+        GTEST_SKIP() << "the drawn download filed nothing in its clean run (" << random_inputs::seedNote() << ")";
+    ::setenv("QM_SWEEP_ERRNO", "ENOSPC", 1);
+    const Findings f = sweep_->faultWith(step, true, false);
+    ::unsetenv("QM_SWEEP_ERRNO");
+    EXPECT_TRUE(f.empty()) << "k=" << step << "\n" << f.text();
+}
+
 // The same for the one file of a Receive File, under the name the user chose.
 TEST_F(ManualReceiveSweep, AReportRowThatFailsIsToldAndTheFileFiledOnce) {
     if (stepOf(*sweep_, "write data/RPTS.dbf", "-> data/mine-y.txt") == 0)

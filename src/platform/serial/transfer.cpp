@@ -523,6 +523,10 @@ bool CommControl::recordKeptTarget(const std::string& entry, const std::string& 
     return ok;
 }
 
+void CommControl::holdKept(const std::string& entry) {
+    if (!entry.empty()) heldKept_.push_back(entry);
+}
+
 void CommControl::releaseKept(const KeptFile& kept) {
     std::error_code ec;
     if (!kept.path.empty() && std::filesystem::exists(std::filesystem::symlink_status(kept.path, ec)))
@@ -605,6 +609,7 @@ bool CommControl::startTransfer(bool upload, const std::string& program, const s
     uploadMayHaveGone_ = false;
     closingLost_ = false;
     batchComplete_ = false;
+    heldKept_.clear();
     keptNow_.clear();
     keptDone_.clear();
     keptBytes_ = 0;
@@ -924,8 +929,11 @@ void CommControl::transferEnded() {
         remoteFileName_ = done.remoteName;
         if (onFinishFile) onFinishFile(done);
         // A file the caller filed has left; one it kept stays in the kept
-        // folder, and the next start files it.
-        if (!kept.entry.empty()) releaseKept(kept);
+        // folder, and the next start files it, as does one whose filing the
+        // caller could not finish (holdKept).
+        const auto held = std::find(heldKept_.begin(), heldKept_.end(), kept.entry);
+        if (held != heldKept_.end()) heldKept_.erase(held);
+        else if (!kept.entry.empty()) releaseKept(kept);
     }
     std::filesystem::remove(transferFolder_, ec);  // only when it is empty: a whole file not kept stays
     // A whole file that could be neither kept nor filed (a disk that stays
