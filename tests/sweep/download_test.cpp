@@ -36,7 +36,6 @@ Road transmissionRoad(const std::string& name, std::vector<std::string> doings, 
         stdfs::create_directories(data);
         testsupport::makeSampleDataFolder(QM_FIXTURES_DIR, data);
         nameDataFolder(root / "registry", data);
-        if (board::drawnDownload().board != random_inputs::DownloadBoard::SendsAll) board::layShortTransferLimit(root);
         // The download's protocol, batch and board are drawn from the run's seed.
         static const bool told = [] {
             board::tellDrawn("line download", board::drawnDownload().describe());
@@ -104,8 +103,7 @@ QM_SWEEP_NIGHT_USERS_ANSWERS(ManualReceiveSweep);
 // kept for the next start).
 // (A drawn batch of one file has no second row.)
 TEST_F(DownloadSweep, AReportRowThatFailsIsToldAndItsFileFiledOnce) {
-    // A drawn board that dies before an XModem file's end leaves nothing
-    // known whole: nothing is filed, and no row is written.
+    // A clean run that filed nothing has no row to fail.
     if (stepOf(*sweep_, "write data/RPTS.dbf") == 0)
         GTEST_SKIP() << "the drawn download filed nothing in its clean run (" << random_inputs::seedNote() << ")";
     std::vector<NamedStep> steps{
