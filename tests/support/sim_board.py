@@ -77,7 +77,11 @@ The plan (JSON):
                                 board: once the regular expressions have
                                 matched there one after the other (the
                                 sender's reports of each file's end
-                                acknowledged), the program is killed before
+                                acknowledged: lrzsz says "Bytes Sent: N
+                                BPS" and G-Kermit logs "input[Y]" to its
+                                EOF only once the receiver's answer came,
+                                so the receiver has taken each file whole
+                                by then), the program is killed before
                                 anything more it writes reaches the line,
                                 and the board goes on with the next steps (a
                                 sender that dies before the batch's end)

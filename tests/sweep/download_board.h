@@ -67,7 +67,9 @@ inline void tellDrawn(const std::string& road, const std::string& what) {
 
 // Seconds without progress after which the terminal stops a transfer, for a
 // board that dies in the middle of one (the program's default waits a
-// minute); the sweep's program sets it too where a road's lay did not.
+// minute); the sweep's program sets it too where a road's lay did not. The
+// download's board sets it only once its session is over: a stall limit
+// this short may stop a transfer that still moves on a loaded machine.
 inline constexpr int kShortTransferLimit = 3;
 inline void layShortTransferLimit(const std::filesystem::path& root) {
     reg::Store store(root / "registry");

@@ -36,7 +36,6 @@ Road transmissionRoad(const std::string& name, std::vector<std::string> doings, 
         stdfs::create_directories(data);
         testsupport::makeSampleDataFolder(QM_FIXTURES_DIR, data);
         nameDataFolder(root / "registry", data);
-        if (board::drawnDownload().board != random_inputs::DownloadBoard::SendsAll) board::layShortTransferLimit(root);
         // The download's protocol, batch and board are drawn from the run's seed.
         static const bool told = [] {
             board::tellDrawn("line download", board::drawnDownload().describe());
@@ -62,9 +61,11 @@ Road transmissionRoad(const std::string& name, std::vector<std::string> doings, 
 Road downloadRoad() {
     Road road = transmissionRoad("line download", {"download"}, 8);
     // A disk that stays full, or a folder that stays unwritable, from the
-    // receive's own marks at its start (steps 5-8) or from the filing's
-    // report folder and table on (steps 74-81 and 96-99, each file) loses
-    // files that arrived whole: not listed yet.
+    // receive's own marks at its start or from the filing's report folder
+    // and table on lost files that arrived whole. Both are mended (a
+    // receive whose report cannot be kept is refused; a file left in
+    // Reports without its row keeps its kept entry), but the state is kept
+    // out until a run at every step of several draws shows it clean.
     road.statesKeptOut = {"fault lasts"};
     if (board::drawnDownload().board == random_inputs::DownloadBoard::DiesBeforeTheEnd) board::widenStrides(road);
     return road;
@@ -104,8 +105,7 @@ QM_SWEEP_NIGHT_USERS_ANSWERS(ManualReceiveSweep);
 // kept for the next start).
 // (A drawn batch of one file has no second row.)
 TEST_F(DownloadSweep, AReportRowThatFailsIsToldAndItsFileFiledOnce) {
-    // A drawn board that dies before an XModem file's end leaves nothing
-    // known whole: nothing is filed, and no row is written.
+    // A clean run that filed nothing has no row to fail.
     if (stepOf(*sweep_, "write data/RPTS.dbf") == 0)
         GTEST_SKIP() << "the drawn download filed nothing in its clean run (" << random_inputs::seedNote() << ")";
     std::vector<NamedStep> steps{
@@ -117,6 +117,20 @@ TEST_F(DownloadSweep, AReportRowThatFailsIsToldAndItsFileFiledOnce) {
         steps.push_back({"the second row flushed", stepOf(*sweep_, "fdatasync data/RPTS.dbf", "", 2)});
     }
     expectTheRulesKeptAt(*sweep_, &RoadSweep::faultAt, steps);
+}
+
+// A disk that stays full from the first report row's write on (a full disk
+// still lets files be deleted, but no name be changed): the file already
+// lies in Reports and cannot go back to its kept place; its kept entry,
+// which names it there, stays, and the next start lists it.
+TEST_F(DownloadSweep, ADiskThatStaysFullFromTheFirstRowOnLosesNoFile) {
+    const int step = stepOf(*sweep_, "write data/RPTS.dbf");
+    if (step == 0)
+        GTEST_SKIP() << "the drawn download filed nothing in its clean run (" << random_inputs::seedNote() << ")";
+    ::setenv("QM_SWEEP_ERRNO", "ENOSPC", 1);
+    const Findings f = sweep_->faultWith(step, true, false);
+    ::unsetenv("QM_SWEEP_ERRNO");
+    EXPECT_TRUE(f.empty()) << "k=" << step << "\n" << f.text();
 }
 
 // The same for the one file of a Receive File, under the name the user chose.

@@ -210,6 +210,10 @@ public:
     std::vector<KeptFile> claimKeptFiles(std::vector<HeldKeptFile>* held = nullptr);
     // Removes a kept file's entry once its file has been moved away.
     void releaseKept(const KeptFile& kept);
+    // Keeps the entry of a file handed on by the running receive (its
+    // caller could not finish filing it), which the receive's end would
+    // otherwise release: the next start finishes it.
+    void holdKept(const std::string& entry);
     // Records in a kept file's entry where its filing is about to move it,
     // so that a program ended after the move and before the file's report
     // row learns at the next start where the file went (claimKeptFiles then
@@ -314,6 +318,7 @@ private:
     bool closingLost_ = false;
     bool batchComplete_ = false;
     std::vector<KeptFile> keptNow_;           // the files of the running receive kept so far
+    std::vector<std::string> heldKept_;       // entries handed on that their caller keeps (holdKept)
     std::vector<bool> keptDone_;              // per file the report named whole: kept
     std::uint64_t keptBytes_ = 0;             // their bytes
     unsigned keptCount_ = 0;

@@ -523,6 +523,10 @@ bool CommControl::recordKeptTarget(const std::string& entry, const std::string& 
     return ok;
 }
 
+void CommControl::holdKept(const std::string& entry) {
+    if (!entry.empty()) heldKept_.push_back(entry);
+}
+
 void CommControl::releaseKept(const KeptFile& kept) {
     std::error_code ec;
     if (!kept.path.empty() && std::filesystem::exists(std::filesystem::symlink_status(kept.path, ec)))
@@ -553,22 +557,36 @@ bool CommControl::startTransfer(bool upload, const std::string& program, const s
     reportFile_.clear();
     if (!upload) {
         const std::string path = folder + ".report";
-        const bool tagged = writeSynced(folder + std::string(kTagSuffix), receiveTag);
+        const std::string tagPath = folder + std::string(kTagSuffix);
+        const bool tagged = writeSynced(tagPath, receiveTag);
+        int failure = tagged ? 0 : errno;
         int w = tagged ? ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600)
                        : -1;
+        if (tagged && w < 0) failure = errno;
         int r = w >= 0 ? ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW) : -1;
+        if (w >= 0 && r < 0) failure = errno;
         if (w >= 0) fs::shareWithFolder(w, stagingFolder);
-        if (w >= 0 && r >= 0) {
+        // The report's and the tag's names are on the disk: a later start
+        // keeps by the report what arrived whole.
+        if (w >= 0 && r >= 0 && !syncPath(fs::EndingSlash(stagingFolder))) failure = errno ? errno : EIO;
+        if (w >= 0 && r >= 0 && !failure) {
             reportPipe[0] = r;
             reportPipe[1] = w;
             reportFile_ = path;
-            // The report's and the tag's names are on the disk: a later
-            // start keeps by the report what arrived whole.
-            syncPath(fs::EndingSlash(stagingFolder));
         } else {
+            // Without its report on the disk, a file that arrived whole
+            // but could not be filed (a disk that stays full) would be taken
+            // for a partial one and lost at the next start: nothing is
+            // received.
             if (w >= 0) ::close(w);
             if (r >= 0) ::close(r);
             ::unlink(path.c_str());
+            ::unlink(tagPath.c_str());
+            port_.setBlocking(false);
+            resumeReading();
+            transferError_ = "The folder for received files cannot be written: " +
+                             std::string(std::strerror(failure ? failure : EIO)) + ". No file was received.";
+            return false;
         }
     }
     if (!reportFile_.empty()) {
@@ -591,6 +609,7 @@ bool CommControl::startTransfer(bool upload, const std::string& program, const s
     uploadMayHaveGone_ = false;
     closingLost_ = false;
     batchComplete_ = false;
+    heldKept_.clear();
     keptNow_.clear();
     keptDone_.clear();
     keptBytes_ = 0;
@@ -910,8 +929,11 @@ void CommControl::transferEnded() {
         remoteFileName_ = done.remoteName;
         if (onFinishFile) onFinishFile(done);
         // A file the caller filed has left; one it kept stays in the kept
-        // folder, and the next start files it.
-        if (!kept.entry.empty()) releaseKept(kept);
+        // folder, and the next start files it, as does one whose filing the
+        // caller could not finish (holdKept).
+        const auto held = std::find(heldKept_.begin(), heldKept_.end(), kept.entry);
+        if (held != heldKept_.end()) heldKept_.erase(held);
+        else if (!kept.entry.empty()) releaseKept(kept);
     }
     std::filesystem::remove(transferFolder_, ec);  // only when it is empty: a whole file not kept stays
     // A whole file that could be neither kept nor filed (a disk that stays

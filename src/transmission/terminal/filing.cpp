@@ -154,10 +154,14 @@ std::optional<std::string> fileReceivedFile(const FilingContext& c, const std::f
         // where it was kept, and a later filing takes it again.
         std::string back;
         const bool kept = fs::moveFile(*target, received, false, &back);
+        if (!kept && c.unlisted) c.unlisted();
         c.prompter.messageBox("The received file could not be added to the report list. " +
                                   (kept ? "It has been kept as " + received.string() +
                                               " and is filed when you next receive files or open the terminal."
-                                        : "It was saved as " + *target + " without a report row."),
+                                        : "It was saved as " + *target + " without a report row" +
+                                              (c.unlisted ? ", which is made when you next receive files or "
+                                                            "open the terminal."
+                                                          : ".")),
                               c.programTitle, dlg::Buttons::OKOnly, dlg::Icon::Exclamation);
         return std::nullopt;
     }

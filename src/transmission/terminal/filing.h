@@ -53,6 +53,11 @@ struct FilingContext {
     std::string programTitle;
     // Told where the file is about to be moved, just before the move.
     std::function<void(const std::string& target)> beforeMove = {};
+    // Told when the file lies at its place without its report row (the row
+    // could not be made, and the file could not go back where it was kept):
+    // its kept entry, which names that place, must stay, so that a later
+    // start makes the row.
+    std::function<void()> unlisted = {};
 };
 
 // Gives a received file filed in a folder shared with a group that group,

@@ -365,6 +365,8 @@ void Terminal::fileKeptFiles() {
         }
         FilingContext context{dataFolder(), settings, file.tag, prompter_, kFilingTitle};
         context.beforeMove = [&](const std::string& target) { comm_.recordKeptTarget(file.entry, target); };
+        bool unlisted = false;
+        context.unlisted = [&] { unlisted = true; };
         if (auto where = fileReceivedFile(context, file.path, file.senderName, common::DateTime::now())) {
             filed.push_back(*where);
             if (!file.wanted.empty())
@@ -372,7 +374,8 @@ void Terminal::fileKeptFiles() {
                              (chosenNameWhy_.empty() ? std::string("its folder cannot be written") : chosenNameWhy_) +
                              ")";
         }
-        comm_.releaseKept(file);
+        // A file at its place without its row keeps its entry: the next start makes the row.
+        if (!unlisted) comm_.releaseKept(file);
     }
     if (filed.empty()) return;
     std::string text = filed.size() == 1
@@ -1056,6 +1059,7 @@ void Terminal::fileManualDownload(const serial::FinishedTransfer& done) {
     auto settings = transmissionSettings();
     FilingContext context{dataFolder(), settings, shared_.TermCarrierAbbr, prompter_, kFilingTitle};
     context.beforeMove = [&](const std::string& target) { comm_.recordKeptTarget(done.keptEntry, target); };
+    context.unlisted = [&] { comm_.holdKept(done.keptEntry); };
     if (auto filed = fileReceivedFile(context, done.localPath, done.remoteName, common::DateTime::now())) {
         // The user learns why the file is not where they chose.
         manualFiled_.push_back(chosenNameWhy_.empty() ? *filed
@@ -1120,6 +1124,7 @@ void Terminal::finishFile(const serial::FinishedTransfer& done) {
     auto settings = transmissionSettings();
     FilingContext context{dataFolder(), settings, shared_.TermCarrierAbbr, prompter_, kFilingTitle};
     context.beforeMove = [&](const std::string& target) { comm_.recordKeptTarget(done.keptEntry, target); };
+    context.unlisted = [&] { comm_.holdKept(done.keptEntry); };
     if (auto filed = fileReceivedFile(context, done.localPath, done.remoteName, common::DateTime::now())) {
         shared_.gloTermReceiveFile = *filed;
         filedThisTransfer.push_back(*filed);

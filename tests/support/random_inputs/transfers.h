@@ -173,10 +173,12 @@ inline DownloadDraw drawDownload(Draw& d) {
         if (b.protocol <= 2) size = xmodemPadded(size);
         b.sizes.push_back(size);
     }
-    // A board that dies before its batch's end is not drawn: whether the
-    // receiver has taken the last file whole by then depends on timing, so
-    // the clean run and the swept runs of one seed would differ.
-    static const std::vector<DownloadBoard> boards{DownloadBoard::SendsAll, DownloadBoard::HangsUpAfter};
+    // A board that dies does so only once its sender was told that the
+    // receiver took the last file's end, and the receive that then waits is
+    // stopped only after the board's session is over: every run of a seed
+    // sees the same files taken whole.
+    static const std::vector<DownloadBoard> boards{DownloadBoard::SendsAll, DownloadBoard::HangsUpAfter,
+                                                   DownloadBoard::DiesBeforeTheEnd};
     b.board = d.pick(boards);
     return b;
 }

@@ -195,7 +195,21 @@ void terminalSession(sweep_program::Context& c, int protocol, const std::vector<
         return;
     }
     comm.SendLine("GO");
+    // A board that dies before its batch's end (or hangs up after it) leaves
+    // its receiver waiting for what never comes: once the board's session is
+    // over (it marks "ended" only after its sender was told that the last
+    // file's end was taken), a receive still running stops after the short
+    // stall limit. Until then the program's own limit holds, so that a loaded
+    // machine never stops a receive that moves, and every run of a seed sees
+    // the same files taken whole.
+    int boardEnded = 0;
+    if (board != random_inputs::DownloadBoard::SendsAll)
+        boardEnded = loop.addTimer(100ms, true, [&comm, ended = line->boardFiles() / "ended"] {
+            std::error_code ec;
+            if (stdfs::exists(ended, ec)) comm.stallLimit = std::chrono::seconds(sweep::board::kShortTransferLimit);
+        });
     act(term, comm, window);
+    if (boardEnded) loop.removeTimer(boardEnded);
     if (comm.Online()) term.disconnect();
     line.reset();
 }
@@ -209,7 +223,6 @@ const sweep_program::AddDoing terminal{"terminal", [](sweep_program::Context& c)
 // (sweep::board::drawnDownload).
 const sweep_program::AddDoing download{"download", [](sweep_program::Context& c) {
     const auto& drawn = sweep::board::drawnDownload();
-    if (drawn.board != random_inputs::DownloadBoard::SendsAll) shortTransferLimit(c);
     terminalSession(c, drawn.protocol, sweep::board::downloadBatch(),
                     [](transmission::Terminal& term, serial::CommControl&, HeadlessTerminalWindow&) {
                         transmission::dialogues::Session session(term, transmission::dialogues::Procedure::First);
