@@ -70,8 +70,9 @@ The plan (JSON):
       ["drop_once_whole", name, size, program, args...]
       ["drop_once_whole_unanswered", name, size, program, args...]  as the
                                 two above, but instead of freezing, the
-                                board hangs up ("NO CARRIER") and the call
-                                ends (a board that dies with the file whole)
+                                board hangs up ("NO CARRIER"), marks "ended"
+                                in --folder and the call ends (a board that
+                                dies with the file whole)
       ["die_when_said", [pattern, ...], program, args...]  run_socket with
                                 the program's error output read by the
                                 board: once the regular expressions have
@@ -537,6 +538,8 @@ def run_steps(line, steps, plan, folder):
             run_until_whole(line, step[1], int(step[2]), step[3:], folder, pass_last=kind == "drop_once_whole",
                             plan=plan, drop=True)
             note_received(folder)
+            # The session is over: the caller may stop waiting for it.
+            open(os.path.join(folder, "ended"), "w").close()
             return False
         elif kind == "die_when_said":
             run_until_said(line, step[1], step[2:], folder)

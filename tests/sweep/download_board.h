@@ -66,17 +66,11 @@ inline void tellDrawn(const std::string& road, const std::string& what) {
 }
 
 // Seconds without progress after which the terminal stops a transfer, for a
-// board that dies in the middle of one (the program's default waits a
-// minute); the sweep's program sets it too where a road's lay did not. The
-// download's board sets it only once its session is over: a stall limit
-// this short may stop a transfer that still moves on a loaded machine.
+// board that dies in the middle of one or hangs up (the program's default
+// waits a minute). The sweep's program sets it only once the board's session
+// is over: a stall limit this short may stop a transfer that still moves on
+// a loaded machine.
 inline constexpr int kShortTransferLimit = 3;
-inline void layShortTransferLimit(const std::filesystem::path& root) {
-    reg::Store store(root / "registry");
-    const auto settings = common::RegistryRoutines::at(store, common::kTransmission);
-    settings.CreateKey();
-    settings.SetRegistryValue("TransferTimeout", std::int32_t(kShortTransferLimit), reg::ValueType::DWord);
-}
 
 // The files of the dialogue's download, in the order the board sends them.
 inline const std::vector<std::string>& downloadBatch() { return drawnDownload().names; }

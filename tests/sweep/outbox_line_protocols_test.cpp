@@ -28,7 +28,6 @@ Road lineSendIn(const std::string& protocol) {
     road.name = "out-box send over the line in " + protocol;
     road.lay = [doing, name = road.name](const stdfs::path& root) {
         layClaimFileInstallation(root);
-        if (board::diesWithTheFile(board::drawnLineSend(doing))) board::layShortTransferLimit(root);
         static std::set<std::string> told;
         if (told.insert(doing).second) board::tellDrawn(name, board::drawnLineSend(doing).describe());
     };

@@ -27,7 +27,6 @@ Road lineSend() {
     road.name = "out-box send over the line";
     road.lay = [](const stdfs::path& root) {
         layClaimFileInstallation(root);
-        if (board::diesWithTheFile(board::drawnLineSend("send-line"))) board::layShortTransferLimit(root);
         static const bool told = [] {
             board::tellDrawn("out-box send over the line", board::drawnLineSend("send-line").describe());
             return true;

@@ -126,23 +126,14 @@ std::string boardPlan(int protocol, const std::vector<std::string>& names,
            R"("session": [["expect", "GO\r"], ["pause", 0.3], [)" + run + "], " + after + "]}";
 }
 
-// The short limit of a transfer's stall, for a board that dies in the
-// middle of one (sweep::board::kShortTransferLimit), where the road's lay
-// did not set it.
-void shortTransferLimit(sweep_program::Context& c) {
-    const auto settings = common::RegistryRoutines::at(c.store, common::kTransmission);
-    if (settings.getNumber(transmission::kTransferTimeoutSetting, 0) == sweep::board::kShortTransferLimit) return;
-    settings.SetRegistryValue(transmission::kTransferTimeoutSetting, std::int32_t(sweep::board::kShortTransferLimit),
-                              reg::ValueType::DWord);
-}
-
 // One terminal session: the window opened on MC (filing what earlier runs
 // kept), dialled over a line of its own, `act` run, the line hung up.
 void terminalSession(sweep_program::Context& c, int protocol, const std::vector<std::string>& names,
                      const std::function<void(transmission::Terminal&, serial::CommControl&,
                                               HeadlessTerminalWindow&)>& act,
                      const std::string& plan = {},
-                     random_inputs::DownloadBoard board = random_inputs::DownloadBoard::SendsAll) {
+                     random_inputs::DownloadBoard board = random_inputs::DownloadBoard::SendsAll,
+                     bool boardDies = false) {
     if (c.shared.DataFolder.empty()) {
         tell("end", "terminal no data folder");
         return;
@@ -195,15 +186,16 @@ void terminalSession(sweep_program::Context& c, int protocol, const std::vector<
         return;
     }
     comm.SendLine("GO");
-    // A board that dies before its batch's end (or hangs up after it) leaves
-    // its receiver waiting for what never comes: once the board's session is
-    // over (it marks "ended" only after its sender was told that the last
-    // file's end was taken), a receive still running stops after the short
-    // stall limit. Until then the program's own limit holds, so that a loaded
-    // machine never stops a receive that moves, and every run of a seed sees
+    // A board that dies before its batch's end (or hangs up after it, or
+    // dies holding an upload whole) leaves the program waiting for what never
+    // comes: once the board's session is over (it marks "ended" only after
+    // its sender was told that the last file's end was taken, or once it hung
+    // up on an upload), a transfer still running stops after the short stall
+    // limit. Until then the program's own limit holds, so that a loaded
+    // machine never stops a transfer that moves, and every run of a seed sees
     // the same files taken whole.
     int boardEnded = 0;
-    if (board != random_inputs::DownloadBoard::SendsAll)
+    if (board != random_inputs::DownloadBoard::SendsAll || boardDies)
         boardEnded = loop.addTimer(100ms, true, [&comm, ended = line->boardFiles() / "ended"] {
             std::error_code ec;
             if (stdfs::exists(ended, ec)) comm.stallLimit = std::chrono::seconds(sweep::board::kShortTransferLimit);
@@ -287,7 +279,6 @@ void sendOverLine(sweep_program::Context& c, const random_inputs::LineSendDraw& 
     if (c.shared.DataFolder.empty()) return;
     const int protocol = drawn.protocol;
     const std::vector<std::string> files = outboxFilesOf(c, "MC");
-    if (sweep::board::diesWithTheFile(drawn)) shortTransferLimit(c);
     int sent = 0;
     for (const auto& file : files) {
         std::error_code ec;
@@ -305,7 +296,8 @@ void sendOverLine(sweep_program::Context& c, const random_inputs::LineSendDraw& 
                                 session.lostConnection();
                             }
                         },
-                        uploadPlan(protocol, drawn.board, stdfs::path(file).filename().string(), ec ? 0 : size));
+                        uploadPlan(protocol, drawn.board, stdfs::path(file).filename().string(), ec ? 0 : size),
+                        random_inputs::DownloadBoard::SendsAll, sweep::board::diesWithTheFile(drawn));
     }
     c.shared.TermFirstFile.clear();
     tell("end", doing + " " + std::to_string(sent));
