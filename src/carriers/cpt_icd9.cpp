@@ -4,8 +4,6 @@
 #include <fstream>
 #include <iterator>
 #include <system_error>
-#include <fcntl.h>
-#include <unistd.h>
 #include <cstdint>
 #include <functional>
 
@@ -237,36 +235,13 @@ std::vector<CptPair> ParseCptList(std::string_view bytes, std::vector<int>* uncl
 }
 
 bool WriteCptListFile(const stdfs::path& file, const std::vector<CptPair>& pairs, std::string& error) {
-    const std::string bytes = FormatCptList(pairs);
-    const stdfs::path temp = file.parent_path() / (file.filename().string() + ".part");
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) {
-            error = "The file " + file.string() + " could not be created.";
-            return false;
-        }
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        if (!out) {
-            std::error_code ignored;
-            stdfs::remove(temp, ignored);
-            error = "The file " + file.string() + " could not be written.";
-            return false;
-        }
-    }
-    // In a folder shared with a group the other workstations open the list too.
-    if (const int fd = ::open(temp.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW); fd >= 0) {
-        fs::shareWithFolder(fd, file.parent_path());
-        ::close(fd);
-    }
-    std::error_code ec;
-    stdfs::rename(temp, file, ec);
-    if (ec) {
-        stdfs::remove(temp, ec);
-        error = "The file " + file.string() + " could not be written.";
-        return false;
-    }
-    return true;
+    // Written beside its name, flushed, then renamed into place: a power cut
+    // leaves the old list or the whole new one. In a folder shared with a
+    // group the other workstations open the list too.
+    std::string why;
+    if (fs::writeFile(file, FormatCptList(pairs), /*ownerOnly=*/false, &why)) return true;
+    error = why + ".";
+    return false;
 }
 
 std::vector<CptPair> ReadCptListFile(const stdfs::path& file, std::vector<int>* unclosedLines) {

@@ -1,7 +1,7 @@
 // A power cut that keeps names but loses what was not flushed (delayed
-// allocation), right after a carrier's cross-check table was replaced: the
-// carrier keeps the new table whole, never an empty one in the old one's
-// place.
+// allocation), right after a carrier's cross-check table was replaced or its
+// list exported: the new table or list is whole, never an empty one in the
+// old one's place.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -43,6 +43,26 @@ TEST(CptTablePowerCut, TheReplacedTableIsOnTheDiskBeforeItTakesItsName) {
         ADD_FAILURE() << "renamed before its bytes were flushed: " << rename;
     const std::string changed = testsupport::cutPowerAfterChild(folder.path() / "side", {root});
     EXPECT_EQ(ReadCptPairs(root / "MC", "MC"), kNew) << "after the cut:\n" << changed;
+}
+
+// The list exported over an older one: the cut leaves the old list or the
+// new one whole, never a name with nothing behind it.
+TEST(CptTablePowerCut, AnExportedListIsOnTheDiskBeforeItTakesItsName) {
+    if (const std::string root = testsupport::powerCutChildRoot(); !root.empty()) {
+        std::string error;
+        ::_exit(WriteCptListFile(stdfs::path(root) / "CPTList.txt", kNew, error) ? 0 : 3);
+    }
+    testsupport::TempFolder folder("qm-cpt-list-power");
+    const stdfs::path root = folder.path() / "root";
+    stdfs::create_directories(root);
+    std::string error;
+    ASSERT_TRUE(WriteCptListFile(root / "CPTList.txt", kOld, error)) << error;
+    ::sync();
+    testsupport::runJournaledChild(root, folder.path() / "side", folder.path() / "steps");
+    for (const std::string& rename : testsupport::renamesBeforeFlush(folder.path() / "steps"))
+        ADD_FAILURE() << "renamed before its bytes were flushed: " << rename;
+    const std::string changed = testsupport::cutPowerAfterChild(folder.path() / "side", {root});
+    EXPECT_EQ(ReadCptListFile(root / "CPTList.txt"), kNew) << "after the cut:\n" << changed;
 }
 
 }  // namespace
