@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -32,12 +33,35 @@ inline const random_inputs::DownloadDraw& drawnDownload() {
 // `doing` ("send-line": any protocol; "send-line-xmodem": XModem with
 // checksum, CRC or 1K blocks; "send-line-ymodem": YModem or YModem-G;
 // "send-line-kermit": Kermit), drawn from the run's seed.
+// The draw can be pinned, to try one protocol or one board at every step:
+// QM_LINE_SEND_PROTOCOL, the terminal's number of a protocol the doing may
+// choose, and QM_LINE_SEND_BOARD, one of "keeps", "hangs up", "dies
+// unanswered" (the board holds the file whole and hangs up before it
+// acknowledges the end) or "dies answered". Both the sweep's program and the
+// test read them (neither is a QM_SWEEP_ setting, which the program does not
+// get); unset, what the seed drew stands.
 inline random_inputs::LineSendDraw drawnLineSend(const std::string& doing) {
     random_inputs::Draw d("line send " + doing);
-    if (doing == "send-line-xmodem") return random_inputs::drawLineSend(d, {0, 1, 2});
-    if (doing == "send-line-ymodem") return random_inputs::drawLineSend(d, {3, 4});
-    if (doing == "send-line-kermit") return random_inputs::drawLineSend(d, {6});
-    return random_inputs::drawLineSend(d);
+    std::vector<int> protocols;
+    if (doing == "send-line-xmodem") protocols = {0, 1, 2};
+    else if (doing == "send-line-ymodem") protocols = {3, 4};
+    else if (doing == "send-line-kermit") protocols = {6};
+    else protocols = {0, 1, 2, 3, 4, 5, 6};
+    random_inputs::LineSendDraw drawn = random_inputs::drawLineSend(d, protocols);
+    if (const char* p = std::getenv("QM_LINE_SEND_PROTOCOL"); p && *p) {
+        const int code = std::atoi(p);
+        for (int allowed : protocols)
+            if (allowed == code) drawn.protocol = code;
+    }
+    if (const char* b = std::getenv("QM_LINE_SEND_BOARD"); b && *b) {
+        using random_inputs::UploadBoard;
+        const std::string pinned = b;
+        if (pinned == "keeps") drawn.board = UploadBoard::Keeps;
+        else if (pinned == "hangs up") drawn.board = UploadBoard::HangsUpAfterTheFile;
+        else if (pinned == "dies unanswered") drawn.board = UploadBoard::DiesUnanswered;
+        else if (pinned == "dies answered") drawn.board = UploadBoard::DiesAnswered;
+    }
+    return drawn;
 }
 
 // Whether a send's board dies once it holds the file (the sender then

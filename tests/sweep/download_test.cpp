@@ -60,13 +60,6 @@ Road transmissionRoad(const std::string& name, std::vector<std::string> doings, 
 
 Road downloadRoad() {
     Road road = transmissionRoad("line download", {"download"}, 8);
-    // A disk that stays full, or a folder that stays unwritable, from the
-    // receive's own marks at its start or from the filing's report folder
-    // and table on lost files that arrived whole. Both are mended (a
-    // receive whose report cannot be kept is refused; a file left in
-    // Reports without its row keeps its kept entry), but the state is kept
-    // out until a run at every step of several draws shows it clean.
-    road.statesKeptOut = {"fault lasts"};
     if (board::drawnDownload().board == random_inputs::DownloadBoard::DiesBeforeTheEnd) board::widenStrides(road);
     return road;
 }
