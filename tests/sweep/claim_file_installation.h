@@ -13,6 +13,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/x12_text.h"
@@ -227,12 +228,19 @@ inline std::map<std::string, std::map<std::string, std::string>> installationVal
     return byClaim;
 }
 
-// Every claim of the installation's claim files in a finished file goes out with each of its names and addresses as the fold
-// of its own reading, in the element it was written in.
-inline void checkInstallationValues(const stdfs::path& data, Findings& f) {
+// A file for a finding: its folder and name ("MC/MC261217.F00",
+// "site-files/1-MC261217.F00").
+inline std::string shownFile(const stdfs::path& file) {
+    return (file.parent_path().filename() / file.filename()).string();
+}
+
+// Every claim of the installation's claim files in `files` goes out with
+// each of its names and addresses as the fold of its own reading, in the
+// element it was written in.
+inline void checkValuesOfFiles(const stdfs::path& data, const std::vector<stdfs::path>& files, Findings& f) {
     static std::map<std::string, std::map<std::string, std::string>> expected;
     if (expected.empty()) expected = installationValuesByClaim(data);
-    for (const auto& file : finishedFiles(data)) {
+    for (const auto& file : files) {
         const std::string text = fs::readFile(file).value_or("");
         if (text.size() < 106 || text.compare(0, 3, "ISA") != 0) continue;
         const char element = text[3], terminator = text[105];
@@ -248,7 +256,7 @@ inline void checkInstallationValues(const stdfs::path& data, Findings& f) {
                     const auto got = current.find(site);
                     const std::string sent = got == current.end() ? std::string("(none)") : got->second;
                     if (sent != fold)
-                        f.add(kValuesGoOut, file.filename().string() + ": claim " + claim + "'s " + site +
+                        f.add(kValuesGoOut, shownFile(file) + ": claim " + claim + "'s " + site +
                                                 " went out as \"" + sent + "\", not \"" + fold + "\" (" +
                                                 random_inputs::seedNote() + ")");
                 }
@@ -256,15 +264,57 @@ inline void checkInstallationValues(const stdfs::path& data, Findings& f) {
     }
 }
 
+// The same for every finished file of the data folder.
+inline void checkInstallationValues(const stdfs::path& data, Findings& f) {
+    const auto finished = finishedFiles(data);
+    checkValuesOfFiles(data, {finished.begin(), finished.end()}, f);
+}
+
 inline constexpr const char* kRequiredHaveValues = "every element the payer requires has a value";
+
+// Each of `files` holds a value in each element its segments require.
+inline void checkRequiredElementsOfFiles(const std::vector<stdfs::path>& files, Findings& f) {
+    for (const auto& file : files)
+        for (const std::string& problem : pipeline_testing::x12Problems(fs::readFile(file).value_or("")))
+            if (problem.find("required element") != std::string::npos)
+                f.add(kRequiredHaveValues, shownFile(file) + ": " + problem + " (" + random_inputs::seedNote() + ")");
+}
 
 // Every finished file holds a value in each element its segments require.
 inline void checkRequiredElements(const stdfs::path& data, Findings& f) {
-    for (const auto& file : finishedFiles(data))
-        for (const std::string& problem : pipeline_testing::x12Problems(fs::readFile(file).value_or("")))
-            if (problem.find("required element") != std::string::npos)
-                f.add(kRequiredHaveValues,
-                      file.filename().string() + ": " + problem + " (" + random_inputs::seedNote() + ")");
+    const auto finished = finishedFiles(data);
+    checkRequiredElementsOfFiles({finished.begin(), finished.end()}, f);
+}
+
+// The files the payers hold whole (the boards' and the sites' copies, see
+// boardReceipts, that end with their interchange's trailer; a transfer's
+// padding after it aside): what the payer reads, judged as a finished file
+// is, whether or not the out-box still holds the same bytes. A copy cut
+// short by a stop holds no claim whole and is left to the receipt rule.
+inline std::vector<stdfs::path> wholePayerCopies(const stdfs::path& out) {
+    std::vector<stdfs::path> copies;
+    std::error_code ec;
+    for (const auto& place : stdfs::directory_iterator(out, ec)) {
+        const std::string folder = place.path().filename().string();
+        const bool board = folder.rfind("line-", 0) == 0, site = folder.rfind("web-", 0) == 0;
+        if (!place.is_directory(ec) || (!board && !site)) continue;
+        for (const auto& file : stdfs::directory_iterator(place.path() / (board ? "board-files" : "site-files"), ec)) {
+            if (!file.is_regular_file(ec)) continue;
+            std::string text = fs::readFile(file.path()).value_or("");
+            if (text.size() < 106 || text.compare(0, 3, "ISA") != 0) continue;
+            const char terminator = text[105];
+            while (!text.empty() && std::string_view("\x1A\r\n", 3).find(text.back()) != std::string_view::npos)
+                text.pop_back();
+            if (text.empty() || text.back() != terminator) continue;
+            text.pop_back();
+            const std::size_t last = text.rfind(terminator);
+            std::string_view trailer(text);
+            trailer.remove_prefix(last == std::string::npos ? 0 : last + 1);
+            while (!trailer.empty() && (trailer.front() == '\r' || trailer.front() == '\n')) trailer.remove_prefix(1);
+            if (trailer.rfind("IEA", 0) == 0) copies.push_back(file.path());
+        }
+    }
+    return copies;
 }
 
 // What the send roads judge beyond the shared rules: the payer has each
@@ -276,6 +326,9 @@ inline void checkSentOfRoot(const stdfs::path& root, Findings& f) {
     checkPayerReceivedOnceOfRoot(root, f);
     checkInstallationValues(root / "data", f);
     checkRequiredElements(root / "data", f);
+    const std::vector<stdfs::path> copies = wholePayerCopies(root / "out");
+    checkValuesOfFiles(root / "data", copies, f);
+    checkRequiredElementsOfFiles(copies, f);
 }
 
 inline constexpr const char* kEveryClaimFileWhole =
