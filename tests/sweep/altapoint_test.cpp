@@ -314,7 +314,8 @@ void nameServerPractice(const stdfs::path& registry, const stdfs::path& data, co
 }
 
 // Every failure told names what failed: no box holds an empty reason (a
-// statement the client library failed with no text of its own).
+// statement the client library failed with no text of its own), neither
+// "lost (; ..." nor an error number followed by nothing ("...:  in ...").
 inline constexpr const char* kReasonGiven = "a failure told names what failed";
 
 void checkReasonsGiven(const stdfs::path& root, Findings& f) {
@@ -323,7 +324,7 @@ void checkReasonsGiven(const stdfs::path& root, Findings& f) {
         for (const auto& file : stdfs::directory_iterator(out, ec)) {
             if (file.path().extension() != ".txt") continue;
             for (const auto& [kind, text] : readOutcome(file.path()).lines)
-                if (kind == "box" && (text.find("(;") != std::string::npos || text.find("()") != std::string::npos))
+                if (kind == "box" && (text.find("(;") != std::string::npos || text.find(":  in ") != std::string::npos))
                     f.add(kReasonGiven, file.path().stem().string() + " told a failure with no reason: '" +
                                             text.substr(0, 200) + "'");
         }
@@ -578,7 +579,8 @@ TEST_F(AltaPoint7RowsLoginSweep, AHoldChecksStatementFailingLeavesTheRunAsTheCle
 // Every statement refused from the check before the marks on, the client
 // library giving no text of its own (as a send refused before it went): the
 // run stops there and tells that its hold was lost, naming the statement
-// that failed and where, never with an empty reason.
+// that failed and where, never with an empty reason. And one such statement
+// as the claims are recorded: the error names it.
 TEST_F(AltaPoint7RowsLoginSweep, StatementsRefusedWithNoTextFromTheLibraryAreToldWithWhatFailed) {
     const std::string check = "pgsend SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND granted";
     const int step =
@@ -594,6 +596,14 @@ TEST_F(AltaPoint7RowsLoginSweep, StatementsRefusedWithNoTextFromTheLibraryAreTol
     } unset;
     const Findings f = sweep_->faultWith(step, true, true);
     EXPECT_TRUE(f.empty()) << "k=" << step << "\n" << f.text();
+    // One statement refused so as the run records its claims: the carrier's
+    // error names the statement, so the user (and support) knows what failed.
+    const int record = detail::nthStepWhere(
+        *sweep_, [](const std::string& name) { return name.rfind("pgsend INSERT INTO quillmark_claims", 0) == 0; }, "",
+        1);
+    ASSERT_GT(record, 0) << "no such step in the clean run";
+    const Findings once = sweep_->faultWith(record, false, true);
+    EXPECT_TRUE(once.empty()) << "k=" << record << "\n" << once.text();
 }
 
 // ---- AltaPoint 7 after a No to the marks ----------------------------------------

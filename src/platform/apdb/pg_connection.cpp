@@ -379,6 +379,19 @@ namespace {
 
 }  // namespace
 
+namespace {
+
+// A statement as the server is sent it, on one line, for a failure's text.
+std::string shown(std::string_view text) {
+    std::string line = numberedPlaceholders(text);
+    for (char& c : line)
+        if (c == '\r' || c == '\n' || c == '\t')
+            c = ' ';
+    return "\"" + line + "\"";
+}
+
+}  // namespace
+
 std::string PgConnection::where() const {
     return "the AltaPoint 7 database \"" + database_ + "\" on " + server_;
 }
@@ -388,10 +401,10 @@ const std::string& PgConnection::prepared(const std::string& text) {
         return found->second;
     const std::string name = "qm" + std::to_string(statements_.size() + 1);
     if (!PQsendPrepare(conn_, name.c_str(), utf8FromCp1252(numberedPlaceholders(text)).c_str(), 0, nullptr))
-        throwFailure(conn_, nullptr, "A statement could not be sent to " + where());
+        throwFailure(conn_, nullptr, "The statement " + shown(text) + " could not be sent to " + where());
     Result r = awaitResult();
     if (PQresultStatus(r.result) != PGRES_COMMAND_OK)
-        throwFailure(conn_, r.result, "A statement could not be prepared on " + where());
+        throwFailure(conn_, r.result, "The statement " + shown(text) + " could not be prepared on " + where());
     return statements_.emplace(text, name).first->second;
 }
 
@@ -434,11 +447,11 @@ PgConnection::Result PgConnection::run(const Command& command) {
         values.push_back(t ? t->c_str() : nullptr);
     if (!PQsendQueryPrepared(conn_, name.c_str(), static_cast<int>(values.size()), values.data(), nullptr, nullptr,
                              0))
-        throwFailure(conn_, nullptr, "A statement could not be sent to " + where());
+        throwFailure(conn_, nullptr, "The statement " + shown(command.text) + " could not be sent to " + where());
     Result r = awaitResult();
     const auto status = PQresultStatus(r.result);
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
-        throwFailure(conn_, r.result, "A statement failed on " + where());
+        throwFailure(conn_, r.result, "The statement " + shown(command.text) + " failed on " + where());
     return r;
 }
 
