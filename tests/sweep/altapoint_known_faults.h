@@ -32,12 +32,6 @@ inline std::vector<KnownFault> altaPointKnownFaults() {
                              "AltaPoint 7 get claims, a second login"})
         known.push_back(onAnswer(road, "No:Mark these claims as printed in AltaPoint?", kPracticeMarks,
                                  "a No to marking leaves the filed claims pending, as the user chose"));
-    // On a login of rows (steps as counted now).
-    const char* rows = "AltaPoint 7 get claims, a login of rows";
-    // Every call refused from the hold's release on: the send's marks say
-    // "the table is open read-only" for History.dbf, not the refusal's reason.
-    known.push_back({rows, "fault lasts", 456, 457, kFailureTold,
-                     "a table opened read-only after a refusal is told without the refusal's reason"});
     return known;
 }
 

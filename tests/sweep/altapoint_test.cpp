@@ -313,6 +313,24 @@ void nameServerPractice(const stdfs::path& registry, const stdfs::path& data, co
     altapoint::ap7::SaveAP7ServerInfo(shared, store);
 }
 
+// Every failure told names what failed: no box holds an empty reason (a
+// statement the client library failed with no text of its own), neither
+// "lost (; ..." nor an error number followed by nothing ("...:  in ...").
+inline constexpr const char* kReasonGiven = "a failure told names what failed";
+
+void checkReasonsGiven(const stdfs::path& root, Findings& f) {
+    for (const stdfs::path& out : {root / "out", root / "other" / "out"}) {
+        std::error_code ec;
+        for (const auto& file : stdfs::directory_iterator(out, ec)) {
+            if (file.path().extension() != ".txt") continue;
+            for (const auto& [kind, text] : readOutcome(file.path()).lines)
+                if (kind == "box" && (text.find("(;") != std::string::npos || text.find(":  in ") != std::string::npos))
+                    f.add(kReasonGiven, file.path().stem().string() + " told a failure with no reason: '" +
+                                            text.substr(0, 200) + "'");
+        }
+    }
+}
+
 Road altaPoint7() {
     Road road;
     road.name = "AltaPoint 7 get claims";
@@ -351,6 +369,7 @@ Road altaPoint7() {
         std::ifstream(root / "out" / "practice-name.txt") >> name;
         checkPracticeMarks(data, readPracticeFile(root / "out" / "practice-laid.txt"), ap7Practice(name), f);
     };
+    road.extraOfRoot = checkReasonsGiven;
     return road;
 }
 
@@ -445,7 +464,10 @@ void checkLoginsServed(const stdfs::path& root, bool tableLaid, Findings& f) {
 
 Road altaPoint7RowsLogin() {
     Road road = altaPoint7();
-    road.extraOfRoot = [](const stdfs::path& root, Findings& f) { checkLoginsServed(root, true, f); };
+    road.extraOfRoot = [](const stdfs::path& root, Findings& f) {
+        checkLoginsServed(root, true, f);
+        checkReasonsGiven(root, f);
+    };
     road.name = "AltaPoint 7 get claims, a login of rows";
     // The power cut, the failing call, another order, the next morning and
     // the stale preview take a share of the owner's road's steps: a run of
@@ -481,7 +503,10 @@ Road altaPoint7RowsLogin() {
 Road altaPoint7SecondLogin() {
     Road road = altaPoint7();
     road.name = "AltaPoint 7 get claims, a second login";
-    road.extraOfRoot = [](const stdfs::path& root, Findings& f) { checkLoginsServed(root, false, f); };
+    road.extraOfRoot = [](const stdfs::path& root, Findings& f) {
+        checkLoginsServed(root, false, f);
+        checkReasonsGiven(root, f);
+    };
     road.laySecondDataFolder = [](const stdfs::path& other, const stdfs::path&) {
         layDataFolder(other / "data", true);
         nameAltaPointInstallation(other / "registry", other / "data", "postgres", {});
@@ -551,6 +576,35 @@ TEST_F(AltaPoint7RowsLoginSweep, AHoldChecksStatementFailingLeavesTheRunAsTheCle
     }
 }
 
+// Every statement refused from the check before the marks on, the client
+// library giving no text of its own (as a send refused before it went): the
+// run stops there and tells that its hold was lost, naming the statement
+// that failed and where, never with an empty reason. And one such statement
+// as the claims are recorded: the error names it.
+TEST_F(AltaPoint7RowsLoginSweep, StatementsRefusedWithNoTextFromTheLibraryAreToldWithWhatFailed) {
+    const std::string check = "pgsend SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND granted";
+    const int step =
+        detail::nthStepWhere(*sweep_, [&](const std::string& name) { return name.rfind(check, 0) == 0; }, "", 6);
+    ASSERT_GT(step, 0) << "no such step in the clean run";
+    ::setenv("QM_SWEEP_FAIL_CALL", "pgsend", 1);
+    ::setenv("QM_SWEEP_ERRNO", "EIO", 1);
+    struct Unset {
+        ~Unset() {
+            ::unsetenv("QM_SWEEP_FAIL_CALL");
+            ::unsetenv("QM_SWEEP_ERRNO");
+        }
+    } unset;
+    const Findings f = sweep_->faultWith(step, true, true);
+    EXPECT_TRUE(f.empty()) << "k=" << step << "\n" << f.text();
+    // One statement refused so as the run records its claims: the carrier's
+    // error names the statement, so the user (and support) knows what failed.
+    const int record = detail::nthStepWhere(
+        *sweep_, [](const std::string& name) { return name.rfind("pgsend INSERT INTO quillmark_claims", 0) == 0; }, "",
+        1);
+    ASSERT_GT(record, 0) << "no such step in the clean run";
+    const Findings once = sweep_->faultWith(record, false, true);
+    EXPECT_TRUE(once.empty()) << "k=" << record << "\n" << once.text();
+}
 
 // ---- AltaPoint 7 after a No to the marks ----------------------------------------
 
@@ -614,7 +668,10 @@ Road altaPoint7AfterANo() {
     road.restart = {no, "start"};
     road.finish = {no, no, "start", "ap7claims", "send"};
     road.extra = nullptr;
-    road.extraOfRoot = checkClaimedAfterANo;
+    road.extraOfRoot = [](const stdfs::path& root, Findings& f) {
+        checkClaimedAfterANo(root, f);
+        checkReasonsGiven(root, f);
+    };
     return road;
 }
 

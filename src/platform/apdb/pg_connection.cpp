@@ -363,10 +363,15 @@ void PgConnection::endAbandonedSession() {
 
 namespace {
 
-[[noreturn]] void throwFailure(PGconn* conn, const PGresult* result) {
+// A statement that failed, told with the server's or the client library's
+// reason; where neither gave one, with `what` failed, so the user's message
+// never holds an empty reason.
+[[noreturn]] void throwFailure(PGconn* conn, const PGresult* result, const std::string& what) {
     const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
     const char* primary = result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
-    const std::string reason = reasonOf(primary ? primary : PQerrorMessage(conn));
+    std::string reason = reasonOf(primary ? primary : PQerrorMessage(conn));
+    if (reason.empty())
+        reason = what + ", and the database client library gave no reason";
     if (state && std::string_view(state) == "55P03")
         throw ApdbError(ErrorKind::RecordInUse, kRecordInUseNumber, reason);
     throw ApdbError(ErrorKind::Failed, kServerErrorNumber, reason);
@@ -374,15 +379,32 @@ namespace {
 
 }  // namespace
 
+namespace {
+
+// A statement as the server is sent it, on one line, for a failure's text.
+std::string shown(std::string_view text) {
+    std::string line = numberedPlaceholders(text);
+    for (char& c : line)
+        if (c == '\r' || c == '\n' || c == '\t')
+            c = ' ';
+    return "\"" + line + "\"";
+}
+
+}  // namespace
+
+std::string PgConnection::where() const {
+    return "the AltaPoint 7 database \"" + database_ + "\" on " + server_;
+}
+
 const std::string& PgConnection::prepared(const std::string& text) {
     if (const auto found = statements_.find(text); found != statements_.end())
         return found->second;
     const std::string name = "qm" + std::to_string(statements_.size() + 1);
     if (!PQsendPrepare(conn_, name.c_str(), utf8FromCp1252(numberedPlaceholders(text)).c_str(), 0, nullptr))
-        throwFailure(conn_, nullptr);
+        throwFailure(conn_, nullptr, "The statement " + shown(text) + " could not be sent to " + where());
     Result r = awaitResult();
     if (PQresultStatus(r.result) != PGRES_COMMAND_OK)
-        throwFailure(conn_, r.result);
+        throwFailure(conn_, r.result, "The statement " + shown(text) + " could not be prepared on " + where());
     return statements_.emplace(text, name).first->second;
 }
 
@@ -425,11 +447,11 @@ PgConnection::Result PgConnection::run(const Command& command) {
         values.push_back(t ? t->c_str() : nullptr);
     if (!PQsendQueryPrepared(conn_, name.c_str(), static_cast<int>(values.size()), values.data(), nullptr, nullptr,
                              0))
-        throwFailure(conn_, nullptr);
+        throwFailure(conn_, nullptr, "The statement " + shown(command.text) + " could not be sent to " + where());
     Result r = awaitResult();
     const auto status = PQresultStatus(r.result);
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
-        throwFailure(conn_, r.result);
+        throwFailure(conn_, r.result, "The statement " + shown(command.text) + " failed on " + where());
     return r;
 }
 
@@ -477,7 +499,7 @@ PgConnection::Result PgConnection::awaitResult() {
             break;
     }
     if (!first)
-        throwFailure(conn_, nullptr);
+        throwFailure(conn_, nullptr, "No answer to a statement came from " + where());
     return std::move(*first);
 }
 

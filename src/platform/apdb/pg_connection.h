@@ -72,6 +72,8 @@ private:
     void learnSession();
     void abandon();
     void endAbandonedSession();
+    // "the AltaPoint 7 database "<name>" on <server>", for a failure's text.
+    std::string where() const;
 
     pg_conn* conn_ = nullptr;
     bool closed_ = false;

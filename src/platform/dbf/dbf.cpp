@@ -84,13 +84,18 @@ namespace {
 bool isPermission(int err) { return err == EACCES || err == EPERM || err == EROFS; }
 
 // Opens the table file; a file that cannot be written is opened read-only
-// (and `mode` says so).
-FileHandle openTableFile(const stdfs::path& file, Table::Mode& mode) {
+// (and `mode` says so, and `refusal` why the system refused the writing).
+FileHandle openTableFile(const stdfs::path& file, Table::Mode& mode, std::string* refusal = nullptr) {
     int fd = -1;
     if (mode == Table::Mode::ReadWrite) {
         fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
-        if (fd < 0 && isPermission(errno)) mode = Table::Mode::ReadOnly;
-        else if (fd < 0) throwErrno(errno, file, "cannot open the table");
+        const int err = errno;
+        if (fd < 0 && isPermission(err)) {
+            mode = Table::Mode::ReadOnly;
+            if (refusal) *refusal = errnoText(err, file);
+        } else if (fd < 0) {
+            throwErrno(err, file, "cannot open the table");
+        }
     }
     if (fd < 0) {
         fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
@@ -350,6 +355,9 @@ struct Table::Impl {
     stdfs::path file;
     stdfs::path real;  // where the bytes live: a link's target, else `file`
     Mode mode = Mode::ReadWrite;
+    // Why a handle asked for writing was opened read-only: the system's word
+    // on the refused open (empty when the caller asked for reading).
+    std::string readOnlyBecause;
     FileHandle fd;
     dev_t dev = 0;
     ino_t ino = 0;
@@ -393,7 +401,8 @@ struct Table::Impl {
         const stdfs::path target = realFileOf(file);
         settleLeftJournal(file, target);
         Mode m = mode;
-        FileHandle h = openTableFile(file, m);
+        std::string refusal;
+        FileHandle h = openTableFile(file, m, &refusal);
         TableLayout l = readLayout(h.fd(), file);
         // A crash's journal this version cannot read keeps the table shut.
         if (journalPending(target)) refuseUnreadableJournal(h.fd(), TablePlace{target, file, l.headerLength, l.recordLength});
@@ -416,6 +425,7 @@ struct Table::Impl {
             if (!real.empty() && dropHandle(real)) retireKeptJournal(real);
         }
         real = target;
+        if (m != mode) readOnlyBecause = refusal;
         mode = m;
         holdFileOf(st);
         if (!layout.fields.empty() && !sameLayoutAs(l)) ++layoutGeneration;
@@ -602,8 +612,16 @@ struct Table::Impl {
 
     // --- writing --------------------------------------------------------
 
+    // A write on a read-only handle: told with the system's reason when the
+    // table was to be written and the system refused it.
+    [[noreturn]] void refuseReadOnly() const {
+        if (readOnlyBecause.empty()) fail(ErrorKind::Locked, file, "the table is open read-only");
+        fail(ErrorKind::Locked, file,
+             "the table is open read-only, because it could not be opened for writing: " + readOnlyBecause);
+    }
+
     void acquire() {
-        if (mode != Mode::ReadWrite) fail(ErrorKind::Locked, file, "the table is open read-only");
+        if (mode != Mode::ReadWrite) refuseReadOnly();
         if (lockDepth > 0) {
             ++lockDepth;
             return;
@@ -622,7 +640,7 @@ struct Table::Impl {
             unlockFile(fd.fd());
             if (attempt >= 10) fail(ErrorKind::Locked, file, "the file keeps being replaced");
             load();
-            if (mode != Mode::ReadWrite) fail(ErrorKind::Locked, file, "the table is open read-only");
+            if (mode != Mode::ReadWrite) refuseReadOnly();
         }
         if (layoutGeneration != generation) {
             // The table was rebuilt with other fields: what the caller

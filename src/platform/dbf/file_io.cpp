@@ -36,15 +36,19 @@ void throwErrno(int err, const std::filesystem::path& file, const std::string& w
     case EEXIST: kind = ErrorKind::Exists; break;
     default: break;
     }
+    // A full disk is marked for the next start.
+    if (err == ENOSPC || err == EDQUOT) fs::noteFullDisk(file.has_parent_path() ? file.parent_path() : ".");
+    fail(kind, file, what + ": " + errnoText(err, file));
+}
+
+std::string errnoText(int err, const std::filesystem::path& file) {
     // Why, where the system's word does not say it: another user's file of
     // a shared folder that an earlier version made for its owner only, a
-    // folder whose sticky bit keeps another user's file; a full disk is
-    // marked for the next start.
+    // folder whose sticky bit keeps another user's file.
     std::string note;
     if (err == EACCES) note = fs::sharedFileRefusalNote(file);
     else if (err == EPERM) note = fs::stickyFolderNote(file);
-    else if (err == ENOSPC || err == EDQUOT) fs::noteFullDisk(file.has_parent_path() ? file.parent_path() : ".");
-    fail(kind, file, what + ": " + std::strerror(err) + note);
+    return std::strerror(err) + note;
 }
 
 FileHandle& FileHandle::operator=(FileHandle&& o) noexcept {

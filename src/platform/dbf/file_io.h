@@ -20,6 +20,9 @@ namespace qm::dbf::detail {
 // EACCES/EPERM/EROFS/EAGAIN Locked, EEXIST Exists, else Io).
 [[noreturn]] void throwErrno(int err, const std::filesystem::path& file, const std::string& what);
 [[noreturn]] void fail(ErrorKind kind, const std::filesystem::path& file, const std::string& what);
+// The system's word for `err` on `file`, with the why it leaves out (another
+// user's file of a shared folder, a sticky folder), as throwErrno tells it.
+std::string errnoText(int err, const std::filesystem::path& file);
 
 class FileHandle {
 public:

@@ -1,8 +1,12 @@
 // Several handles on one file, crash leftovers, bulk appends, pack and zap.
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
 
 #include "platform/dbf/dbf.h"
 #include "platform/dbf/temp_folder.h"
@@ -204,6 +208,69 @@ TEST(DbfLive, AFileThatCannotBeWrittenOpensReadOnly) {
     Table t = Table::open(file);
     EXPECT_EQ(t.get(0, 1), Value(std::string("a")));
     EXPECT_THROW(t.append(row(2, "b")), DbfError);
+}
+
+// A table asked for writing that the system lets this user only read opens
+// read-only, and a write on it names the system's refusal, not only that the
+// table is read-only: a disk mounted read-only (as after its errors), and,
+// for a user root's rights do not cover, a file of mode 0444.
+TEST(DbfLive, AWriteOnATableTheSystemKeptReadOnlyNamesTheSystemsReason) {
+    struct Case {
+        const char* name;
+        bool readOnlyDisk;  // else: the file's mode lets no one write
+        int err;
+    };
+    for (const Case& c : {Case{"a read-only disk", true, EROFS}, Case{"a file of mode 0444", false, EACCES}}) {
+        SCOPED_TRACE(c.name);
+        TempFolder dir;
+        const auto folder = dir / "disk";
+        std::filesystem::create_directories(folder);
+        struct Unmount {
+            std::filesystem::path at;
+            bool mounted = false;
+            ~Unmount() {
+                if (mounted) ::umount2(at.c_str(), MNT_DETACH);
+            }
+        } disk{folder};
+        if (c.readOnlyDisk) {
+            disk.mounted = ::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=1m") == 0;
+            if (!disk.mounted) {
+                std::printf("skipped: mounting a disk needs root\n");
+                continue;
+            }
+        } else if (::geteuid() == 0) {
+            std::printf("skipped: a file's mode does not bind root\n");
+            continue;
+        }
+        const auto file = folder / "History.dbf";
+        Table::create(file, kFields).append(row(1, "a"));
+        if (c.readOnlyDisk) ASSERT_EQ(::mount("tmpfs", folder.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=1m"), 0);
+        else ::chmod(file.c_str(), 0444);
+        Table t = Table::open(file);
+        EXPECT_EQ(t.mode(), Table::Mode::ReadOnly);
+        EXPECT_EQ(t.get(0, 1), Value(std::string("a")));
+        try {
+            t.append(row(2, "b"));
+            ADD_FAILURE() << "the append was not refused";
+        } catch (const DbfError& e) {
+            EXPECT_EQ(e.kind(), ErrorKind::Locked);
+            const std::string text = e.what();
+            EXPECT_NE(text.find("History.dbf"), std::string::npos) << text;
+            EXPECT_NE(text.find("read-only"), std::string::npos) << text;
+            EXPECT_NE(text.find(std::strerror(c.err)), std::string::npos) << text;
+        }
+        EXPECT_EQ(t.recordCount(), 1u);
+    }
+    // A table the caller opened for reading says only that.
+    TempFolder dir;
+    Table::create(dir / "t.dbf", kFields).append(row(1, "a"));
+    Table t = Table::open(dir / "t.dbf", Table::Mode::ReadOnly);
+    try {
+        t.put(0, 1, std::string("b"));
+        ADD_FAILURE() << "the write was not refused";
+    } catch (const DbfError& e) {
+        EXPECT_EQ(std::string(e.what()).find("could not be opened"), std::string::npos) << e.what();
+    }
 }
 
 }  // namespace
