@@ -100,7 +100,7 @@ Road sendAndReceive(bool sendFirst) {
     // receiving program's own): its rows are judged by its rule.
     road.ownTables = {"RPTS"};
     road.extraOfRoot = [sendFirst](const stdfs::path& root, Findings& f) {
-        checkPayerReceivedOnceOfRoot(root, f);
+        checkSentOfRoot(root, f);
         receivedOnce(root, f);
         otherWentItsRoad(root, sendFirst ? "download" : "send-line", f);
     };
