@@ -544,25 +544,36 @@ TEST_F(AltaPoint7RowsLoginSweep, AnotherWorkstationsGetClaimsTheNextMorningBefor
 TEST_F(AltaPoint7RowsLoginSweep, AGetClaimsPreviewOpenedBeforeEveryStepAndGoneOnAfterTheRoad) { sweep("stale"); }
 TEST_F(AltaPoint7SecondLoginSweep, ASecondWorkstationWithADataFolderOfItsOwnAtEveryStep) { sweep("second folder"); }
 
+// The step of the nth statement of the run's check of its hold on the
+// practice (0 when the clean run has none).
+int nthHoldCheck(const RoadSweep& sweep, int nth) {
+    const std::string check = "pgsend SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND granted";
+    return detail::nthStepWhere(sweep, [&](const std::string& name) { return name.rfind(check, 0) == 0; }, "", nth);
+}
+
+// While it lives, the fault sweep fails statements sent to the practice
+// (EIO) instead of the step's own call.
+struct StatementsFail {
+    StatementsFail() {
+        ::setenv("QM_SWEEP_FAIL_CALL", "pgsend", 1);
+        ::setenv("QM_SWEEP_ERRNO", "EIO", 1);
+    }
+    ~StatementsFail() {
+        ::unsetenv("QM_SWEEP_FAIL_CALL");
+        ::unsetenv("QM_SWEEP_ERRNO");
+    }
+    StatementsFail(const StatementsFail&) = delete;
+    StatementsFail& operator=(const StatementsFail&) = delete;
+};
+
 // A statement of the run's check of its hold on the practice fails, the
 // session going on (it still holds the practice): the check asks once more
 // and the run goes on as the clean run does, every carrier's file finished
 // and marked. The checks of the first carrier's claims, of the second
 // carrier's file, and of the marks.
 TEST_F(AltaPoint7RowsLoginSweep, AHoldChecksStatementFailingLeavesTheRunAsTheCleanRun) {
-    const std::string check = "pgsend SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND granted";
-    auto nthCheck = [&](int nth) {
-        return detail::nthStepWhere(*sweep_, [&](const std::string& name) { return name.rfind(check, 0) == 0; }, "",
-                                    nth);
-    };
-    ::setenv("QM_SWEEP_FAIL_CALL", "pgsend", 1);
-    ::setenv("QM_SWEEP_ERRNO", "EIO", 1);
-    struct Unset {
-        ~Unset() {
-            ::unsetenv("QM_SWEEP_FAIL_CALL");
-            ::unsetenv("QM_SWEEP_ERRNO");
-        }
-    } unset;
+    auto nthCheck = [&](int nth) { return nthHoldCheck(*sweep_, nth); };
+    const StatementsFail failing;
     // Each check is a statement prepared (the first time) and run: the
     // first carrier's comes twice.
     const NamedStep cases[] = {{"the check before the first carrier's claims are recorded", nthCheck(3)},
@@ -582,18 +593,9 @@ TEST_F(AltaPoint7RowsLoginSweep, AHoldChecksStatementFailingLeavesTheRunAsTheCle
 // that failed and where, never with an empty reason. And one such statement
 // as the claims are recorded: the error names it.
 TEST_F(AltaPoint7RowsLoginSweep, StatementsRefusedWithNoTextFromTheLibraryAreToldWithWhatFailed) {
-    const std::string check = "pgsend SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND granted";
-    const int step =
-        detail::nthStepWhere(*sweep_, [&](const std::string& name) { return name.rfind(check, 0) == 0; }, "", 6);
+    const int step = nthHoldCheck(*sweep_, 6);
     ASSERT_GT(step, 0) << "no such step in the clean run";
-    ::setenv("QM_SWEEP_FAIL_CALL", "pgsend", 1);
-    ::setenv("QM_SWEEP_ERRNO", "EIO", 1);
-    struct Unset {
-        ~Unset() {
-            ::unsetenv("QM_SWEEP_FAIL_CALL");
-            ::unsetenv("QM_SWEEP_ERRNO");
-        }
-    } unset;
+    const StatementsFail failing;
     const Findings f = sweep_->faultWith(step, true, true);
     EXPECT_TRUE(f.empty()) << "k=" << step << "\n" << f.text();
     // One statement refused so as the run records its claims: the carrier's
