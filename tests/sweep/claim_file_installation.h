@@ -294,11 +294,8 @@ inline void checkRequiredElements(const stdfs::path& data, Findings& f) {
 inline std::vector<stdfs::path> wholePayerCopies(const stdfs::path& out) {
     std::vector<stdfs::path> copies;
     std::error_code ec;
-    for (const auto& place : stdfs::directory_iterator(out, ec)) {
-        const std::string folder = place.path().filename().string();
-        const bool board = folder.rfind("line-", 0) == 0, site = folder.rfind("web-", 0) == 0;
-        if (!place.is_directory(ec) || (!board && !site)) continue;
-        for (const auto& file : stdfs::directory_iterator(place.path() / (board ? "board-files" : "site-files"), ec)) {
+    for (const auto& [end, files] : payerEnds(out)) {
+        for (const auto& file : stdfs::directory_iterator(files, ec)) {
             if (!file.is_regular_file(ec)) continue;
             std::string text = fs::readFile(file.path()).value_or("");
             if (text.size() < 106 || text.compare(0, 3, "ISA") != 0) continue;

@@ -46,7 +46,8 @@ inline random_inputs::LineSendDraw drawnLineSend(const std::string& doing) {
     if (doing == "send-line-xmodem") protocols = {0, 1, 2};
     else if (doing == "send-line-ymodem") protocols = {3, 4};
     else if (doing == "send-line-kermit") protocols = {6};
-    else protocols = {0, 1, 2, 3, 4, 5, 6};
+    else
+        for (const auto& p : random_inputs::lineProtocols()) protocols.push_back(p.code);
     random_inputs::LineSendDraw drawn = random_inputs::drawLineSend(d, protocols);
     if (const char* p = std::getenv("QM_LINE_SEND_PROTOCOL"); p && *p) {
         const int code = std::atoi(p);

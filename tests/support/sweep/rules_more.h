@@ -14,6 +14,7 @@
 #include <sstream>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/sweep/rules.h"
@@ -207,17 +208,28 @@ inline void checkPayerReceivedOnce(const stdfs::path& data, const std::vector<Pa
 // their receipt logs, and the files their transfer programs left (a board
 // ends with the program that started it, so a kill may come before it
 // wrote its receipt); each file once.
+// The folders of the payers' ends (<out>/line-*/, <out>/web-*/), each with
+// the folder its files are left in (board-files/ or site-files/).
+inline std::vector<std::pair<stdfs::path, stdfs::path>> payerEnds(const stdfs::path& out) {
+    std::vector<std::pair<stdfs::path, stdfs::path>> ends;
+    std::error_code ec;
+    for (const auto& end : stdfs::directory_iterator(out, ec)) {
+        const std::string folder = end.path().filename().string();
+        const bool board = folder.rfind("line-", 0) == 0, site = folder.rfind("web-", 0) == 0;
+        if (end.is_directory(ec) && (board || site))
+            ends.emplace_back(end.path(), end.path() / (board ? "board-files" : "site-files"));
+    }
+    return ends;
+}
+
 inline std::vector<PayerReceipt> boardReceipts(const stdfs::path& out) {
     std::vector<PayerReceipt> all;
     std::error_code ec;
-    for (const auto& line : stdfs::directory_iterator(out, ec)) {
-        const std::string folder = line.path().filename().string();
-        const bool board = folder.rfind("line-", 0) == 0, site = folder.rfind("web-", 0) == 0;
-        if (!line.is_directory() || (!board && !site)) continue;
+    for (const auto& [line, files] : payerEnds(out)) {
         std::set<std::string> seen;
-        for (auto& r : readReceipts({line.path() / "received.log"}))
+        for (auto& r : readReceipts({line / "received.log"}))
             if (seen.insert(r.name).second) all.push_back(r);
-        for (const auto& file : stdfs::directory_iterator(line.path() / (board ? "board-files" : "site-files"), ec)) {
+        for (const auto& file : stdfs::directory_iterator(files, ec)) {
             const std::string name = file.path().filename().string();
             if (!file.is_regular_file() || seen.count(name)) continue;
             const std::string bytes = testsupport::readBytes(file.path());
