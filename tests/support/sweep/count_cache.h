@@ -3,8 +3,9 @@
 // would otherwise run the whole road twice more before its first step: the
 // first process to count a suite's road keeps what it found, the others
 // (waiting on a lock while it counts) read it. A record is keyed by the
-// suite, the hour, the seed of drawn inputs, and the test program, the program under test, the step
-// hook and the newest file of the tests' sources: any change counts anew.
+// suite, the hour, the seed of drawn inputs and the settings that pin a
+// draw, and the test program, the program under test, the step hook and the
+// newest file of the tests' sources: any change counts anew.
 #pragma once
 
 #include <fcntl.h>
@@ -118,6 +119,9 @@ inline stdfs::path recordFile(const stdfs::path& folder, const std::string& suit
     std::string key = suite;
     // A road may draw its inputs: a record counted under another seed is another road's.
     if (const char* seed = std::getenv("QM_RANDOM_SEED")) key += "|seed " + std::string(seed);
+    // So is one counted with the draw pinned otherwise.
+    for (const char* pin : {"QM_LINE_SEND_PROTOCOL", "QM_LINE_SEND_BOARD"})
+        if (const char* v = std::getenv(pin)) key += "|" + std::string(pin) + "=" + v;
     for (const auto& p : programs) key += "|" + identityOf(p);
     if (!sources.empty()) key += "|" + newestUnder(sources);
     const std::time_t now = std::time(nullptr);
