@@ -51,10 +51,23 @@ int createTempBeside(const std::filesystem::path& target, mode_t mode, std::file
         if (fd >= 0) {
             // Held while the file is written and renamed: a lock another
             // program can take marks a temporary whose writer is gone.
+            // Another program's clean-up may come between the making and the
+            // lock: holding the lock, it removes the file; then another name
+            // is taken.
             if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
                 const int err = errno;
                 ::close(fd);
+                if (err == EWOULDBLOCK) continue;  // the clean-up has it
                 ::unlink(candidate.c_str());
+                errno = err;
+                return -1;
+            }
+            struct stat made {}, named {};
+            int err = ::fstat(fd, &made) != 0 ? errno : 0;
+            if (!err && ::lstat(candidate.c_str(), &named) != 0) err = errno;
+            if (err || made.st_dev != named.st_dev || made.st_ino != named.st_ino) {
+                ::close(fd);
+                if (!err || err == ENOENT) continue;  // removed before the lock was taken
                 errno = err;
                 return -1;
             }

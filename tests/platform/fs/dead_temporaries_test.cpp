@@ -3,11 +3,13 @@
 // still writing it stays, as does every file of another name.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/fs/detail.h"
 #include "platform/fs/fs.h"
 #include "support/forked_child.h"
+#include "support/power_cut_child.h"
 #include "temp_folder.h"
 
 namespace qm::fs::test {
@@ -68,6 +70,53 @@ TEST_F(DeadTemporaries, ACopyInThisProgramKeepsItsFileUntilItHasItsName) {
     ASSERT_TRUE(copyFile(dir_ / "from.txt", dir_ / "to.txt", false));
     ASSERT_TRUE(writeFile(dir_ / "written.txt", "bytes"));
     EXPECT_TRUE(hiddenNames(dir_).empty());
+}
+
+// Another program's clean-up may look between the moment a write makes its
+// temporary file and the moment it locks it: the write then goes on under
+// another name, and the file is written whole.
+TEST(DeadTemporariesRace, AWriteWhoseTemporaryWasRemovedBeforeItsLockWritesItsFileAnyway) {
+    if (const std::string root = testsupport::powerCutChildRoot(); !root.empty())
+        ::_exit(writeFile(stdfs::path(root) / ".SendInDoubt-0123", "MC\tMC261218.F00\t12/18/2026\n") ? 0 : 3);
+    testsupport::TempFolder folder("qm-temp-race");
+    const stdfs::path root = folder.path();
+    // The write is held right after it made its temporary file (its first
+    // step), before it took the file's lock.
+    int held[2], go[2];
+    ASSERT_EQ(::pipe(held), 0);
+    ASSERT_EQ(::pipe(go), 0);
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string filter = std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
+    const auto exe = stdfs::read_symlink("/proc/self/exe");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int quiet = ::open("/dev/null", O_WRONLY);
+        ::dup2(quiet, 1);
+        ::dup2(quiet, 2);
+        ::setenv("LD_PRELOAD", QM_SWEEP_HOOK, 1);
+        ::setenv(testsupport::kPowerCutChildRoot, root.c_str(), 1);
+        ::setenv("QM_SWEEP_ROOTS", root.c_str(), 1);
+        ::setenv("QM_SWEEP_AT", "1", 1);
+        ::setenv("QM_SWEEP_ACTION", "hold", 1);
+        ::setenv("QM_SWEEP_HELD", std::to_string(held[1]).c_str(), 1);
+        ::setenv("QM_SWEEP_GO", std::to_string(go[0]).c_str(), 1);
+        ::execl(exe.c_str(), exe.c_str(), filter.c_str(), static_cast<char*>(nullptr));
+        ::_exit(5);
+    }
+    ::close(held[1]);
+    ::close(go[0]);
+    char byte = 0;
+    ASSERT_EQ(::read(held[0], &byte, 1), 1) << "the write was not held at its temporary file";
+    EXPECT_EQ(removeDeadTemporaries(root), 1) << "the clean-up met the unlocked temporary file";
+    ASSERT_EQ(::write(go[1], "g", 1), 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ::close(held[0]);
+    ::close(go[1]);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the write failed: status " << status;
+    EXPECT_EQ(testsupport::readBytes(root / ".SendInDoubt-0123"), "MC\tMC261218.F00\t12/18/2026\n");
+    EXPECT_EQ(hiddenNames(root), std::vector<std::string>{".SendInDoubt-0123"});
 }
 
 }  // namespace
