@@ -455,10 +455,9 @@ void BatchDriver::undoUnfinishedFile(const std::string& workingCopy, const std::
     }
     if (!undone)
         return;
-    if (!intake::ForgetFinishedCarriers(workingCopy))
-        throw NumberedError(75, "Path/File access error: " + intake::FinishedCarriersList(workingCopy).string());
-    for (const intake::FinishedCarrier& entry : kept)
-        intake::AddFinishedCarrier(workingCopy, entry);
+    // The carriers finished before stay listed whatever happens to the
+    // rewrite: their files are kept, and Last File must pass over them.
+    intake::KeepFinishedCarriers(workingCopy, kept);
 }
 
 // The claims of the file being processed that went into no finished file

@@ -72,6 +72,21 @@ bool ForgetFinishedCarriers(const stdfs::path& workingCopy) {
     return fs::removeFile(list);
 }
 
+void KeepFinishedCarriers(const stdfs::path& workingCopy, const std::vector<FinishedCarrier>& entries) {
+    const stdfs::path list = FinishedCarriersList(workingCopy);
+    std::string error;
+    if (entries.empty()) {
+        if (!ForgetFinishedCarriers(workingCopy))
+            throw NumberedError(75, "Path/File access error: " + list.string());
+        return;
+    }
+    std::string text;
+    for (const auto& entry : entries)
+        text += entry.carrierAbbr + "\t" + entry.batch + "\t" + entry.file.string() + "\n";
+    if (!fs::writeFile(list, text, true, &error))
+        throw NumberedError(75, "Path/File access error: " + list.string() + " " + error);
+}
+
 std::vector<stdfs::path> ListedWorkingCopies(const stdfs::path& folder) {
     std::vector<stdfs::path> out;
     if (folder.empty() || !fs::isFolder(folder)) return out;

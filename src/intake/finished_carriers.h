@@ -47,6 +47,11 @@ void AddFinishedCarrier(const std::filesystem::path& workingCopy, const Finished
 // Removes the working copy's list; false when it stays (it could not be removed).
 bool ForgetFinishedCarriers(const std::filesystem::path& workingCopy);
 
+// The list holds `entries` alone, in their order: written anew whole, so
+// that the list is the old one or the new one, never neither (no entries:
+// the list goes). Throws NumberedError 75 when it cannot be.
+void KeepFinishedCarriers(const std::filesystem::path& workingCopy, const std::vector<FinishedCarrier>& entries);
+
 // The working copies that have a list in `folder` (the list's name less ".done";
 // the working copy itself may be gone).
 std::vector<std::filesystem::path> ListedWorkingCopies(const std::filesystem::path& folder);

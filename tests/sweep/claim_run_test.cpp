@@ -92,6 +92,19 @@ TEST_F(ClaimRunSweep, ACallFailingWhileAClaimFileIsLoadedOrFinishedLeavesItsClai
     expectTheRulesKeptAt(*sweep_, &RoadSweep::faultAt, cases);
 }
 
+// A disk that stays full from the moment the second carrier's file is
+// written, the user answering Abort: the first carrier's file is kept with
+// its claims, and stays listed as finished beside the claim file, so that
+// Last File finishes only the second carrier (each claim in one file).
+TEST_F(ClaimRunSweep, ADiskThatStaysFullAsTheSecondCarriersFileIsWrittenKeepsTheFirstCarrierFinished) {
+    const int k = stepStartingWith(*sweep_, "write data/carriers/BS/.qm-copy-", "create data/ClaimFiles/1.txt");
+    ASSERT_GT(k, 0) << "no such step in the clean run";
+    ::setenv("QM_SWEEP_ERRNO", "ENOSPC", 1);
+    const Findings f = sweep_->faultWith(k, /*lasts=*/true, /*other=*/false);
+    ::unsetenv("QM_SWEEP_ERRNO");
+    EXPECT_TRUE(f.empty()) << "k=" << k << "\n" << f.text();
+}
+
 // The same failed stamps of the first finished file answered Retry (the
 // stamp is written once, the file goes as the clean run's) and Ignore (the
 // file is not sent with a part of its claims unrecorded: its claims wait for
