@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/sweep/road_sweep.h"
+#include "sweep/download_board.h"
 
 namespace qm::sweep {
 
@@ -45,17 +46,22 @@ inline std::vector<KnownFault> transmissionKnownFaults() {
                                      "^fsync data/\\.receiving/receive-[^/]+$", kPayerFilesOnce,
                                      "a second file of the batch, closed by its transfer program while the first "
                                      "is kept, lost to a power cut before it is flushed"));
-    // An XModem or YModem file of whole receive buffers (4096 bytes and
-    // their multiples) whose transfer program is stopped right at its
-    // close, before it counts the file: its report tells the sender's end,
-    // and a file on a buffer's edge may still lack its last buffer, so the
-    // next start does not take it as whole (the drawn batches' sizes).
-    for (const char* road : {"line download", "manual receive"})
+    // An XModem file of 128-byte blocks and whole receive buffers (4096
+    // bytes and their multiples) whose transfer program is stopped right at
+    // its close, before it counts the file: rz writes the last buffer at the
+    // close, after it reported the sender's end, and reports neither the
+    // blocks' sizes nor a size (XModem announces none), so such a file is
+    // whole or lacks its last buffer, and the next start does not take it
+    // as whole. Files of 1K blocks (YModem, XModem-1K) are told by the
+    // blocks taken; the manual receive's short reports never end on a
+    // buffer's edge.
+    if (board::drawnDownload().protocol <= 1)
         for (const char* mode : {"kill", "order", "night", "answers", "same pid"})
-            known.push_back(atSteps(road, mode, "^fclose\\[(4096|8192|12288|16384|20480)\\] data/\\.receiving/receive-",
+            known.push_back(atSteps("line download", mode,
+                                    "^fclose\\[(4096|8192|12288|16384|20480)\\] data/\\.receiving/receive-",
                                     kPayerFilesOnce,
-                                    "a file of whole receive buffers stopped at its close, before its count: not "
-                                    "known whole"));
+                                    "an XModem file of 128-byte blocks and whole receive buffers stopped at its "
+                                    "close, before its count: not known whole"));
     return known;
 }
 

@@ -22,6 +22,7 @@
 
 #include "common/tables/report_tables.h"
 #include "platform/serial/transfer_report.h"
+#include "support/power_cut_child.h"  // the sweeps' step counter (QM_SWEEP_HOOK), preloaded into rz
 #include "support/serial_line.h"
 #include "terminal_support.h"
 #include "transmission/dialogues/session.h"
@@ -506,6 +507,85 @@ TEST_F(ReceiveOnLine, AFileKnownWholeSurvivesAKillOfTheReceive) {
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(staging, ec))
         EXPECT_EQ(entry.path().filename(), "kept") << "the partial second file is gone: " << entry.path();
+}
+
+// An XModem-1K or YModem receive killed right after rz closed a file of
+// whole 4096-byte buffers, before rz counted it: rz writes the last buffer
+// at the close, after it reported the sender's end, so the size alone does
+// not tell a closed file from one that lacks its last buffer; the blocks rz
+// took do (no block brings more than 1024 bytes). The next start files it.
+// rz runs with the sweeps' step counter preloaded: its steps in the staging
+// folder are the file made (1) and closed (2), and at the close it ends the
+// receive's program and itself with SIGKILL.
+TEST_F(ReceiveOnLine, AFileOfWholeBuffersKilledAtItsCloseIsFiledAtTheNextStart) {
+    struct Case {
+        const char* name;
+        int protocol;
+        std::string sender;  // the board's sz and its options
+        std::size_t size;
+    };
+    const Case cases[] = {
+        {"YModem, one buffer", 4, R"("sz", "--ymodem", "-k", "-q", "-b")", 4096},
+        {"YModem, two buffers", 4, R"("sz", "--ymodem", "-k", "-q", "-b")", 8192},
+        {"XModem-1K, one buffer", 2, R"("sz", "--xmodem", "-k", "-q", "-b")", 4096},
+        {"XModem-1K, three buffers", 2, R"("sz", "--xmodem", "-k", "-q", "-b")", 12288},
+    };
+    bool first = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!first) fresh();
+        first = false;
+        std::string bytes;
+        for (std::size_t i = 0; bytes.size() < c.size; ++i) bytes += "CLAIM " + std::to_string(i * 7919 % 100003) + "\r\n";
+        bytes.resize(c.size);
+        boardFile("r1.txt", bytes);
+        common::tables::CreateTerminalReportsTable(data);
+        useLine(kStart + R"("session": [["expect", "GO\r"], ["pause", 0.3], ["run_socket", )" + c.sender +
+                R"(, "r1.txt"], ["mark", "ended"]]})");
+        const std::string staging = comm->stagingFolder;
+        const std::filesystem::path counter = folder / "steps.counter", log = folder / "steps.log";
+        testsupport::writeBytes(counter, std::string(sizeof(long), '\0'));
+        std::filesystem::remove(log);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::setenv("LD_PRELOAD", QM_SWEEP_HOOK, 1);
+            ::setenv("QM_SWEEP_CHILDREN", "rz", 1);
+            ::setenv("QM_SWEEP_COUNTER", counter.c_str(), 1);
+            ::setenv("QM_SWEEP_TOP", std::to_string(::getpid()).c_str(), 1);
+            ::setenv("QM_SWEEP_ROOTS", staging.c_str(), 1);
+            ::setenv("QM_SWEEP_LOG", log.c_str(), 1);
+            ::setenv("QM_SWEEP_AT", "2", 1);
+            ::setenv("QM_SWEEP_ACTION", "kill", 1);
+            Terminal& t = open("AB");
+            t.dial(Terminal::Dial::Manual);
+            setNumber("TransferTimeout", 120);
+            comm->SendLine("GO");
+            comm->Protocol = c.protocol;
+            t.blnUploadFlag = false;
+            if (comm->ReceiveFile("")) t.WaitUntilTransferFinished();
+            ::_exit(4);  // never reached: the kill comes first
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the child ended with " << status;
+        // The kill came at rz's close of the file, with all its bytes.
+        const std::string steps = testsupport::readBytes(log);
+        EXPECT_NE(steps.find("2 fclose[" + std::to_string(c.size) + "] " + staging), std::string::npos) << steps;
+        EXPECT_EQ(reportRows().size(), 0u);
+        killSenderIn(boardFiles(), "sz");
+        line.reset();  // the board ends (its verdict does not matter after a kill)
+        comm->removeStaleStaging();
+        prompter = dlg::ScriptedPrompter{};
+        prompter.reply(dlg::UserReply::OK);
+        open("AB");
+        const auto rows = reportRows();
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(testsupport::readBytes(rows[0]), bytes);
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(staging, ec))
+            EXPECT_EQ(entry.path().filename(), "kept") << entry.path();
+    }
 }
 
 // A Receive File into a name the user chose, killed after its file was
@@ -1133,7 +1213,8 @@ TEST(TransferReportOfABatch, TellsAYModemFileEndedBeforeItsClose) {
     expectEnds({
         {"the end taken, the file off a buffer's edge: closed", head + end, "r1.txt", 200, true},
         {"the end taken, a buffer and a piece", head + end, "r1.txt", buffer + 1, true},
-        {"the end taken, the file on a buffer's edge: not known", head + end, "r1.txt", buffer, false},
+        {"the end taken, the file on a buffer's edge, more blocks than it holds: not known",
+         head + "Blocks received: 3\rBlocks received: 4\rBlocks received: 5\r" + end, "r1.txt", buffer, false},
         {"the end taken, nothing written yet", head + end, "r1.txt", 0, false},
         {"the end not yet come", head, "r1.txt", 200, false},
         {"another file", head + end, "r2.txt", 200, false},
@@ -1141,6 +1222,34 @@ TEST(TransferReportOfABatch, TellsAYModemFileEndedBeforeItsClose) {
          head + end + "\rBytes received:     200/    200   BPS:3363     \r\n", "r1.txt", 200, false},
         {"the next file started after an end", head + end + "\rBytes received:     200/    200\r\n" +
              "Receiving: r2.txt\nBlocks received: 1\r", "r2.txt", 100, false},
+    });
+}
+
+// A file on a buffer's edge is whole once it holds 1024 bytes (a 1K block,
+// the most one block brings) for every block rz took: rz counts them by
+// their number modulo 256.
+TEST(TransferReportOfABatch, TellsAFileOnABuffersEdgeWholeByTheBlocksTaken) {
+    auto blocks = [](int from, int to) {
+        std::string text;
+        for (int k = from; k <= to; ++k) text += "Blocks received: " + std::to_string(k % 256) + "\r";
+        return text;
+    };
+    const std::string start = "\r     \rReceiving: r1.txt\n", end = "Blocks received: -10\r";
+    const std::string xStart = "\nrz: ready to receive XMODEM-RECEIVE.dat\r\n";
+    expectEnds({
+        {"four 1K blocks, one buffer", start + blocks(1, 4) + end, "r1.txt", 4096, true},
+        {"twelve 1K blocks, three buffers", start + blocks(1, 12) + end, "r1.txt", 12288, true},
+        {"XModem-1K, four blocks", xStart + blocks(1, 4) + end, "XMODEM-RECEIVE.dat", 4096, true},
+        {"eight blocks, one buffer written: the second may be unwritten", start + blocks(1, 8) + end, "r1.txt",
+         4096, false},
+        {"128-byte blocks, one buffer: not known", start + blocks(1, 32) + end, "r1.txt", 4096, false},
+        {"the count gone round: 259 blocks, not 3", start + blocks(1, 259) + end, "r1.txt", 4096, false},
+        {"the count gone round, the file holding them all", start + blocks(1, 259) + end, "r1.txt", 259 * 1024 + 3072,
+         true},
+        {"the blocks of the file before do not count", start + blocks(1, 8) + end +
+             "\rBytes received:    8192/   8192\r\nReceiving: r2.txt\n" + blocks(1, 4) + end, "r2.txt", 4096, true},
+        {"four blocks, the end not yet come", start + blocks(1, 4), "r1.txt", 4096, false},
+        {"four blocks, nothing written yet", start + blocks(1, 4) + end, "r1.txt", 0, false},
     });
 }
 

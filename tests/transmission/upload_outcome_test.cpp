@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,6 +26,7 @@
 #include "transmission/terminal/filing.h"
 #include "platform/process/identity.h"
 #include "batch/sent_marks.h"
+#include "night_clock.h"
 
 namespace qm::transmission::test {
 namespace {
@@ -189,10 +191,13 @@ struct UploadOnLine : TerminalFixture {
         claims = unstampedClaims();
     }
     std::size_t claims = 0;  // the file's claims, none sent yet
+    long shifted = 0;        // the seconds a test moved the program's clock
     void TearDown() override {
         TerminalFixture::TearDown();
         if (line) { EXPECT_EQ(line->finish(), "OK"); }
         line.reset();
+        testsupport::shiftClock(-shifted);  // the machine's day again
+        shifted = 0;
     }
     void fresh() {
         TearDown();
@@ -644,6 +649,146 @@ TEST_F(UploadOnLine, AKillDuringTheUploadsLastExchangeIsToldAtTheNextStart) {
     prompter = dlg::ScriptedPrompter{};
     open("AB");
     EXPECT_TRUE(prompter.calls().empty()) << "told once";
+}
+
+// A send whose end went out unanswered, the program stopped, and a night
+// before the next start (the program's clock past midnight): the start
+// tells of the file, and each answer holds the next morning. Another
+// program's send of the file, which never saw the box, asks first; "Send
+// again" (Yes) sends it a second time, as the user chose; "Mark as sent"
+// (No) stamps the claim history and the out-box with that morning's date
+// and sends nothing; leaving it (Cancel) sends nothing and keeps the doubt,
+// so the next send of another program asks again. The board holds the
+// file once unless the user chose to send it again.
+TEST_F(UploadOnLine, EachAnswerToASendInDoubtHoldsAfterANight) {
+    struct Case {
+        const char* name;
+        dlg::UserReply answer;
+        int copies;        // the board's copies in the end
+        bool stamped;      // the claims and the out-box row marked sent
+        bool asksAfter;    // another program's later send still asks
+    };
+    const Case cases[] = {
+        {"Send again", dlg::UserReply::Yes, 2, true, false},
+        {"Mark as sent", dlg::UserReply::No, 1, true, false},
+        {"left as it is", dlg::UserReply::Cancel, 1, false, true},
+    };
+    // Another program's send of the file in a forked child (it never saw
+    // the start's box), which answers Cancel to any question: whether it
+    // was asked whether to send the file again (exit code 1) or not (0).
+    auto anotherProgramAsks = [this](Terminal& t) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            prompter = dlg::ScriptedPrompter{};
+            prompter.reply(dlg::UserReply::Cancel);
+            prompter.reply(dlg::UserReply::OK);
+            try {
+                t.sendFile();
+            } catch (const std::exception&) {  // a box that offers no Cancel: "File Not Sent" only
+            }
+            const bool asked = !prompter.calls().empty() &&
+                               prompter.calls()[0].title == batch::kMayHaveBeenSentTitle &&
+                               prompter.calls()[0].buttons == dlg::Buttons::YesNoCancel;
+            ::_exit(asked ? 1 : 0);
+        }
+        int status = 0;
+        if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+        return WEXITSTATUS(status);
+    };
+    bool first = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!first) {
+            fresh();  // on the first day again
+            std::filesystem::remove(folder / "first-copy");
+        }
+        first = false;
+        // The first day: the board takes the whole file and dies before its
+        // answer to the end reaches the line; the program is stopped while
+        // it waits.
+        useLine(R"("freeze_once_whole_unanswered", "AB050103.F00", 3003, "rz", "-q", "-b", "-u")");
+        const pid_t sender = ::fork();
+        if (sender == 0) {
+            Terminal& t = open("AB");
+            t.dial(Terminal::Dial::Manual);
+            setNumber("TransferTimeout", 600);
+            chooseSessionFile(5);
+            comm->SendLine("UPLOAD");
+            t.sendFile();
+            ::_exit(3);  // never reached before the kill
+        }
+        ASSERT_GT(sender, 0);
+        for (auto bound = std::chrono::steady_clock::now() + 60s;
+             !std::filesystem::exists(boardFiles() / "frozen") && std::chrono::steady_clock::now() < bound;)
+            std::this_thread::sleep_for(20ms);  // polls for the board's event
+        ::kill(sender, SIGKILL);
+        int status = 0;
+        ::waitpid(sender, &status, 0);
+        ASSERT_TRUE(std::filesystem::exists(boardFiles() / "frozen"));
+        for (const auto& process : std::filesystem::directory_iterator("/proc")) {
+            std::error_code ec;
+            const auto cwd = std::filesystem::read_symlink(process.path() / "cwd", ec);
+            if (!ec && cwd == carrierFolder("AB")) ::kill(std::atoi(process.path().filename().c_str()), SIGKILL);
+        }
+        EXPECT_EQ(testsupport::readBytes(boardFiles() / "AB050103.F00"), testsupport::readBytes(sessionFile()));
+        std::filesystem::rename(boardFiles() / "AB050103.F00", folder / "first-copy");
+        EXPECT_EQ(line->finish(), "OK");
+        line.reset();
+        std::filesystem::remove_all(folder / "line");
+
+        // The night; the next morning's start tells of the file.
+        shifted = testsupport::untilNextMorning();
+        testsupport::shiftClock(shifted);
+        const common::DateTime morning = common::DateTime::now();
+        testsupport::writeBytes(folder / "machine-time", "");  // the file system keeps the machine's time
+        struct stat machine {};
+        ASSERT_EQ(::stat((folder / "machine-time").c_str(), &machine), 0);
+        ASSERT_GE(::time(nullptr) - machine.st_mtime, 3600) << "the program's clock is the next morning";
+        char day[16];
+        std::snprintf(day, sizeof day, "%04d-%02d-%02d", morning.year(), morning.month(), morning.day());
+        prompter = dlg::ScriptedPrompter{};
+        prompter.reply(dlg::UserReply::OK);
+        Terminal& t = connect(R"("run", "rz", "-q", "-b")");
+        ASSERT_TRUE(comm->Online());
+        ASSERT_EQ(prompter.calls().size(), 1u);
+        EXPECT_EQ(prompter.calls()[0].title, batch::kMayHaveBeenSentTitle);
+        auto inDoubt = [&] { return batch::sendInDoubt(db::Database(data), sessionFile().string(), "AB"); };
+        EXPECT_TRUE(inDoubt());
+        chooseSessionFile(5);
+        EXPECT_EQ(anotherProgramAsks(t), 1) << "another program's send asks first";
+
+        // The user's answer here.
+        prompter = dlg::ScriptedPrompter{};
+        prompter.reply(c.answer);
+        if (c.answer == dlg::UserReply::Yes) comm->SendLine("UPLOAD");
+        else prompter.reply(dlg::UserReply::OK);
+        t.sendFile();
+        if (c.answer != dlg::UserReply::Yes) comm->SendLine("UPLOAD");  // the board's session goes on
+        ASSERT_FALSE(prompter.calls().empty());
+        EXPECT_EQ(prompter.calls()[0].title, batch::kMayHaveBeenSentTitle);
+        EXPECT_EQ(prompter.calls()[0].buttons, dlg::Buttons::YesNoCancel);
+        const int copies = 1 + (std::filesystem::exists(boardFiles() / "AB050103.F00") ? 1 : 0);
+        EXPECT_EQ(copies, c.copies);
+        if (c.stamped) {
+            EXPECT_EQ(outboxStatus().rfind("SENT ", 0), 0u) << outboxStatus();
+            EXPECT_EQ(unstampedClaims(), 0u);
+            EXPECT_EQ(db::Database(data)
+                          .queryAll("SELECT * FROM HISTORY WHERE ELEXFXD = 'AB050103.F00' AND DATE_SENT = ?",
+                                    {std::string(day)})
+                          .rows.size(),
+                      claims)
+                << "stamped on the morning of the answer, " << day;
+        } else {
+            EXPECT_EQ(outboxStatus().rfind("SENT", 0), std::string::npos) << outboxStatus();
+            EXPECT_EQ(unstampedClaims(), claims);
+        }
+        EXPECT_EQ(inDoubt(), !c.stamped);
+        // Another program's send after the answer: asked while the doubt stays.
+        EXPECT_EQ(anotherProgramAsks(t), c.asksAfter ? 1 : 0);
+        EXPECT_EQ(1 + (std::filesystem::exists(boardFiles() / "AB050103.F00") ? 1 : 0), c.copies);
+        EXPECT_FALSE(sendUnderWayLeft());
+        if (comm->Online()) t.disconnect();
+    }
 }
 
 // Which program a send's mark is is known by its process whole, not by its

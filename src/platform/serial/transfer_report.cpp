@@ -180,6 +180,8 @@ void TransferReport::started(std::string name) {
     kermitAnnounced_.reset();
     zmodemEof_.reset();
     blockEof_ = false;
+    blocksTaken_ = 0;
+    lastBlock_.reset();
     lastCount_.clear();
     ++steps_;
 }
@@ -191,6 +193,8 @@ void TransferReport::closedWhole(std::optional<std::uint64_t> size) {
     kermitAnnounced_.reset();
     zmodemEof_.reset();
     blockEof_ = false;
+    blocksTaken_ = 0;
+    lastBlock_.reset();
     file_.clear();
     ++steps_;
 }
@@ -341,6 +345,8 @@ void TransferReport::segment(std::string_view raw, bool lineEnd) {
                 ++digits;
             const std::string count = std::string(text.substr(0, 1)) + std::string(rest.substr(0, digits));
             if (fileOpen_ && count == "B-10") blockEof_ = true;  // the sender's end of the file
+            if (fileOpen_ && !blockEof_ && label == kBlocks.size() && digits > 0 && digits <= 3 && rest[0] != '-')
+                blockTaken(std::strtoull(std::string(rest.substr(0, digits)).c_str(), nullptr, 10));
             if (digits > 0 && count != lastCount_) {
                 lastCount_ = count;
                 ++steps_;
@@ -504,7 +510,19 @@ void TransferReport::zmodemHeaders(char c) {
 bool TransferReport::endedWhole(const std::string& name, std::uint64_t size) const {
     if (!fileOpen_ || file_ != name) return false;
     return (zmodemEof_ && *zmodemEof_ == size) || (kermitEof_ && kermitAnnounced_ && *kermitAnnounced_ == size) ||
-           (blockEof_ && size % kBlockBuffer != 0);
+           (blockEof_ && (size % kBlockBuffer != 0 || size >= blocksTaken() * kLargestBlock));
 }
+
+// rz reports each block it takes by its number modulo 256, the first 1; a
+// number below the last one is the count going round (one it then refuses,
+// a number out of turn, only makes the count larger). A file's blocks taken
+// are never more than this count.
+void TransferReport::blockTaken(std::uint64_t number) {
+    if (lastBlock_ && number < *lastBlock_) blocksTaken_ += 256;
+    else if (!lastBlock_ && number == 0) blocksTaken_ += 256;
+    lastBlock_ = number;
+}
+
+std::uint64_t TransferReport::blocksTaken() const { return blocksTaken_ + lastBlock_.value_or(0); }
 
 }  // namespace qm::serial

@@ -11,7 +11,8 @@
 // writes the file's data in pieces of exactly that size until the close
 // writes the rest. An XModem receive names its one file in "rz: ready to
 // receive NAME", and counts it once closed as "Bytes received: N   BPS:..."
-// (no size announced). With -vvv the ZModem headers
+// (no size announced). "Blocks received: K" comes for every block taken,
+// K its number modulo 256 ("255" is followed by "0"). With -vvv the ZModem headers
 // are named as they come: "zgethdr: ZFIN" is the sender's end of the batch.
 //
 // G-Kermit's debug log: "rcvfil filename [NAME]" as a file starts,
@@ -86,9 +87,13 @@ public:
     // packet announced `size` bytes (G-Kermit writes the last of the data
     // only at the close, so the end alone does not make the file whole); or
     // an XModem or YModem end taken for a file whose size is no multiple of
-    // kBlockBuffer: before its close the file holds only whole buffers (one
-    // that ends on a buffer's edge is whole or not; it is not taken).
+    // kBlockBuffer (before its close the file holds only whole buffers), or
+    // that holds at least kLargestBlock bytes for each block taken (no block
+    // brings more, so nothing is missing). A file on a buffer's edge with
+    // fewer bytes is whole or lacks its last buffer: it is not taken.
     bool endedWhole(const std::string& name, std::uint64_t size) const;
+    // The most data one XModem or YModem block brings (a 1K block).
+    static constexpr std::uint64_t kLargestBlock = 1024;
     // The sender's name of a file lying in the staging folder as `name`: a
     // second file of a name already started in this batch lies under that
     // name with ".N" (lrzsz) or ".~N~" (G-Kermit, which renames the earlier
@@ -124,6 +129,8 @@ private:
     void zmodemHeaders(char c);
     void lineEnded(std::string_view line);
     void sentEnd();
+    void blockTaken(std::uint64_t number);
+    std::uint64_t blocksTaken() const;
     void endWentOut();
 
     std::string piece_;         // the text since the last \r or \n
@@ -153,6 +160,8 @@ private:
     bool kermitDiscard_ = false;                   // the last end packet had the discard mark
     std::optional<std::uint64_t> kermitAnnounced_; // the open file's length from its attribute packet
     bool blockEof_ = false;                   // "Blocks received: -10" came for the open file
+    std::uint64_t blocksTaken_ = 0;           // the open file's blocks taken (rz counts them modulo 256)
+    std::optional<std::uint64_t> lastBlock_;  // the last block number rz reported for it
     std::optional<std::uint64_t> zmodemEof_;  // the open file's end offset from the last header, a ZEOF
     std::string zRecent_;                     // the last few bytes, for the next ZModem header
     std::string zHeader_;                     // the header being read
