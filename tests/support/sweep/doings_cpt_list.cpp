@@ -105,7 +105,8 @@ const sweep_program::AddDoing cptExport{"cpt-export", [](Context& c) {
     const bool written = carriers::WriteCptListFile(data / sweep_program::kCptExportList,
                                                     carriers::ReadCptPairs(data / "carriers" / "MC", "MC"), error);
     if (!written) tell("box", "Export | " + error);
-    tell("end", std::string("cpt-export ") + (written ? "written" : "not written"));
+    tell("end", std::string("cpt-export ") +
+                    (written ? "written " + std::string(sweep_program::kCptExportList) : "not written"));
 }};
 
 }  // namespace

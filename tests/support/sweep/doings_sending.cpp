@@ -31,7 +31,7 @@ namespace stdfs = std::filesystem;
 // The payer's web site receives `file` whole: kept under a name of its own,
 // with its receipt.
 void siteReceives(const stdfs::path& out, const std::string& file) {
-    const stdfs::path site = out / ("web-" + std::to_string(static_cast<long>(::getpid())));
+    const stdfs::path site = out / ("web-" + sweep_program::runName());
     stdfs::create_directories(site / "site-files");
     const std::string bytes = testsupport::readBytes(file);
     static int uploads = 0;

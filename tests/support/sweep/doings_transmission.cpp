@@ -153,7 +153,7 @@ void terminalSession(sweep_program::Context& c, int protocol, const std::vector<
     const stdfs::path out = (c.root.filename() == "other" ? c.root.parent_path() : c.root) / "out";
     static int calls = 0;  // a line of its own for every call of this program
     const stdfs::path lineFolder =
-        out / ("line-" + std::to_string(pid) + (calls++ ? "-" + std::to_string(calls) : std::string()));
+        out / ("line-" + sweep_program::runName() + (calls++ ? "-" + std::to_string(calls) : std::string()));
     std::unique_ptr<testsupport::SimulatedLine> line;
     if (act) {
         line = std::make_unique<testsupport::SimulatedLine>(lineFolder, plan.empty() ? boardPlan(protocol, names, board) : plan,

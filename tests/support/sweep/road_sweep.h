@@ -14,7 +14,9 @@
 // journaling file system with delayed allocation may leave (`cutPower`,
 // `PowerState`): each name change of a folder not flushed since undone
 // ("power"); every name kept ("power kept"); every name kept, a file renamed
-// over another flushed with the rename ("power rename").
+// over another flushed with the rename ("power rename"). A file the program
+// named to the user (a box, the end of what it did, a file sent) must then
+// be on the disk as it was named.
 //
 // The fault sweep: for each k the call of step k fails instead (a full disk,
 // a folder the user cannot write, a failing disk: ENOSPC, EACCES and EIO by
@@ -330,12 +332,19 @@ public:
         const stdfs::path r = layOut(root.path());
         const stdfs::path data = r / "data";
         const stdfs::path log = r / "out" / "steps.log";
-        Launch cut = launch(r, road_.doings, log, r / "out" / "first.txt", k);
+        // At the last step the power goes once the program has ended: what
+        // it told the user last is then on the disk or not.
+        Launch cut = launch(r, road_.doings, log, r / "out" / "first.txt", k < result_.kill.n ? k : 0);
         cut.power = r / "out" / "power";
         const Ended first = runToEnd(cut);
         if (!first.ended) f.add(kRunsEnd, "the run to be cut at step " + std::to_string(k) + " " + first.describe());
         std::vector<stdfs::path> folders = cut.counted;
-        const auto lost = cutPower(cut.power, folders, cut.also, state);
+        std::vector<std::string> toldLost;
+        const auto lost = cutPower(cut.power, folders, cut.also, state, &toldLost);
+        for (auto t : toldLost) {
+            relativise(t, r);
+            f.add(kToldIsOnDisk, t);
+        }
         {
             std::ofstream out(r / "out" / "first.txt", std::ios::app);
             out << "power\t" << powerStateName(state) << "\n";

@@ -38,6 +38,7 @@ inline constexpr const char* kNothingOutside = "nothing written outside the data
 inline constexpr const char* kRunsEnd = "every run ends";
 inline constexpr const char* kNoFailureAsSuccess = "a failure is never reported as success";
 inline constexpr const char* kStartupTells = "the user is told what the start-up settled";
+inline constexpr const char* kToldIsOnDisk = "what the user was told is on the disk when the power goes";
 inline constexpr const char* kSecondIsTold = "the program that could not go on was told why";
 
 struct Finding {

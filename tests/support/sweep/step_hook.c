@@ -62,6 +62,9 @@
  *                                           count it flushed here)
  *                      D <folder>           the folder flushed
  *                      S                    everything flushed
+ *                      T <dev:ino> <path>   a counted file the program named
+ *                                           in what it told the user, as it
+ *                                           told it (`qm_sweep_told`)
  *                    (a rename is no flush: the file keeps its unflushed data
  *                    under its new name)
  *                    from which the harness makes, after the kill, the state a
@@ -466,6 +469,51 @@ static void flushed(int fd) {
         journal("F %lu:%lu", (unsigned long)st.st_dev, (unsigned long)st.st_ino);
         clearPending(&st);
     }
+}
+
+/* Whether `text` names the file `name` as a word of its own (the name has
+ * a dot, and is not part of a longer name). */
+static int namesFile(const char* text, const char* name) {
+    const size_t n = strlen(name);
+    if (n < 5 || !strchr(name, '.')) return 0;
+    for (const char* at = strstr(text, name); at; at = strstr(at + 1, name)) {
+        const char before = at == text ? ' ' : at[-1];
+        const char after = at[n];
+        const int wordBefore = (before >= '0' && before <= '9') || (before >= 'A' && before <= 'Z') ||
+                               (before >= 'a' && before <= 'z') || before == '.' || before == '_' || before == '-';
+        const int wordAfter = (after >= '0' && after <= '9') || (after >= 'A' && after <= 'Z') ||
+                              (after >= 'a' && after <= 'z') || after == '_' || after == '-' ||
+                              (after == '.' && at[n + 1] && at[n + 1] != ' ');
+        if (!wordBefore && !wordAfter) return 1;
+    }
+    return 0;
+}
+
+static void toldUnder(const char* dir, const char* text, int depth) {
+    DIR* d = opendir(dir);
+    if (!d) return;
+    for (struct dirent* e; (e = readdir(d));) {
+        if (!strcmp(e->d_name, ".") || !strcmp(e->d_name, "..")) continue;
+        char path[PATH_MAX];
+        if (snprintf(path, sizeof path, "%s/%s", dir, e->d_name) >= (int)sizeof path) continue;
+        struct stat st;
+        if (lstat(path, &st) != 0) continue;
+        if (S_ISDIR(st.st_mode) && depth < 8) toldUnder(path, text, depth + 1);
+        else if (S_ISREG(st.st_mode) && namesFile(text, e->d_name))
+            journal("T %lu:%lu %s", (unsigned long)st.st_dev, (unsigned long)st.st_ino, path);
+    }
+    closedir(d);
+}
+
+/* The program under test told the user `text` (a box, the end of what it
+ * did, a file sent): each counted file it names is noted in the power cut's
+ * journal as it is now, so that the cut can tell whether what the user was
+ * told was on the disk. */
+__attribute__((visibility("default"))) void qm_sweep_told(const char* text) {
+    if (powerFd < 0 || !text) return;
+    pthread_mutex_lock(&lock);
+    for (int i = 0; i < rootCount; ++i) toldUnder(roots[i], text, 0);
+    pthread_mutex_unlock(&lock);
 }
 
 /* ---------------------------------------------------------------------------- */

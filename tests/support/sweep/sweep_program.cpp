@@ -42,6 +42,7 @@
 // given after it as "replied<TAB><Reply> | <title> | <text>". What the
 // program showed, and how each step ended, is written to the file named by QM_SWEEP_OUTCOME as lines of
 // "<kind>\t<text>", appended (the file lies outside the data folder).
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -92,6 +93,20 @@ void tell(const std::string& kind, const std::string& text) {
         if (c == '\n' || c == '\r' || c == '\t') c = ' ';
     outcome << kind << '\t' << flat << '\n';
     outcome.flush();
+    // What the user is told was done names files the power cut then judges
+    // (the step counter's journal notes them, when it is preloaded).
+    using Told = void (*)(const char*);
+    static const Told told = reinterpret_cast<Told>(::dlsym(RTLD_DEFAULT, "qm_sweep_told"));
+    if (told && (kind == "box" || kind == "end" || kind == "sent" || kind == "written")) told(flat.c_str());
+}
+
+std::string runName() {
+    static const std::string name =
+        std::to_string(static_cast<long>(::getpid())) + "-" +
+        std::to_string(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                           std::chrono::system_clock::now().time_since_epoch())
+                           .count());
+    return name;
 }
 
 const char* endName(batch::RunEnd end) {

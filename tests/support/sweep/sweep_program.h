@@ -47,6 +47,11 @@ inline std::filesystem::path installationOf(const Context& c) {
 // Writes one line of what the program showed ("box", "end", ...) to the outcome.
 void tell(const std::string& kind, const std::string& text);
 
+// This program among every program of a sweep: its process number and the
+// moment it started ("<pid>-<ns>"), so that a program given a stopped one's
+// number (a sandbox, a reboot) still has payers' ends of its own.
+std::string runName();
+
 std::map<std::string, Doing>& doings();
 
 // How a claim run ended, as the doings tell it ("Completed", "Aborted", "AlreadyRunning").

@@ -407,10 +407,13 @@ inline const char* powerStateName(PowerState s) {
 // may leave (see PowerState). Files under `folders`, and those beside them
 // whose path begins with one of `prefixes` (the settings store and its
 // temporary files), are brought back; what was there before the program
-// started counts as flushed. Returns what it changed, one line each.
+// started counts as flushed. Returns what it changed, one line each; and,
+// in `toldLost`, each file the program named in what it told the user while
+// its data or its name was not yet flushed, and still was not at the cut.
 inline std::vector<std::string> cutPower(const stdfs::path& side, const std::vector<stdfs::path>& folders,
                                          const std::vector<stdfs::path>& prefixes,
-                                         PowerState state = PowerState::NamesUndone) {
+                                         PowerState state = PowerState::NamesUndone,
+                                         std::vector<std::string>* toldLost = nullptr) {
     const bool namesUndone = state == PowerState::NamesUndone;
     using Inode = std::pair<std::string, int>;  // "dev:ino", generation (inode numbers come back)
     std::map<std::string, int> gen;
@@ -420,10 +423,41 @@ inline std::vector<std::string> cutPower(const stdfs::path& side, const std::vec
         const auto at = rest.rfind(' ');
         return std::make_pair(rest.substr(0, at), at == std::string::npos ? std::string() : rest.substr(at + 1));
     };
+    // A file named to the user while it was not all on the disk: what of it
+    // was not (its data, names of it or of folders above it) until flushed.
+    struct Told {
+        std::string path;
+        Inode inode;
+        bool data = false;
+        std::set<std::string> names;
+    };
+    std::vector<Told> told;
     for (const auto& line : linesOf(side / "journal")) {
         if (line.empty()) continue;
         const char op = line[0];
         const std::string rest = line.size() > 2 ? line.substr(2) : "";
+        if (op == 'T') {
+            const auto at = rest.find(' ');
+            const std::string key = rest.substr(0, at);
+            Told t{at == std::string::npos ? std::string() : rest.substr(at + 1), {key, gen[key]}, false, {}};
+            t.data = firstChange.count(t.inode) > 0;
+            for (stdfs::path p = t.path; namesUndone && p.has_relative_path(); p = p.parent_path())
+                if (names.count(p.string())) t.names.insert(p.string());
+            if (t.data || !t.names.empty()) told.push_back(std::move(t));
+            continue;
+        }
+        // Flushed; or gone or replaced by the program itself since.
+        if (op == 'F' || op == 'X' || (op == 'R' && state == PowerState::RenameOverFlushes))
+            for (auto& t : told)
+                if (t.inode == Inode{rest, gen[rest]}) {
+                    t.data = false;
+                    if (op == 'X') t.names.clear();
+                }
+        if (op == 'D')
+            for (auto& t : told)
+                for (auto n = t.names.begin(); n != t.names.end();)
+                    n = stdfs::path(*n).parent_path() == stdfs::path(rest) ? t.names.erase(n) : std::next(n);
+        if (op == 'S') told.clear();
         if (op == 'B' || op == 'X') {
             ++gen[rest];
         } else if (op == 'C' || op == 'K') {
@@ -504,6 +538,11 @@ inline std::vector<std::string> cutPower(const stdfs::path& side, const std::vec
             target[path] = contentOf({what.substr(0, hash), std::atoi(what.c_str() + hash + 1)});
         }
     }
+    if (toldLost)
+        for (const auto& t : told)
+            if (t.data || !t.names.empty())
+                toldLost->push_back(t.path + (t.data ? ": its data was not flushed" : ": its name was not flushed") +
+                                    " when the program named it to the user, nor by the cut");
     std::vector<std::string> changed;
     auto dropped = [&](const std::string& path) {
         for (const auto& d : dropDirs)
