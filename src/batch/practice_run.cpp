@@ -37,10 +37,14 @@ constexpr auto kWaitLimit = std::chrono::seconds(3);
 // that follows at once finds it free (a session that merely ends lets go
 // only once its server process has gone).
 struct ServerHold {
-    explicit ServerHold(std::unique_ptr<apdb::PgConnection> held) : connection(std::move(held)) {}
+    explicit ServerHold(std::unique_ptr<apdb::PgConnection> held)
+        : connection(std::move(held)), session(connection->session()) {}
     ServerHold(const ServerHold&) = delete;
     ServerHold& operator=(const ServerHold&) = delete;
     std::unique_ptr<apdb::PgConnection> connection;
+    // The connection's session that took the lock: another session of it
+    // (opened again after a lost connection) does not hold it.
+    std::uint64_t session;
     ~ServerHold() {
         try {
             connection->query({"SELECT pg_advisory_unlock(CAST(? AS integer), CAST(? AS integer))",
@@ -300,9 +304,20 @@ std::string EnsurePracticeRunHeld(const common::SharedValues& shared, std::strin
                     takenAgain->swap(untold);
                 return {};
             }
-        } catch (const std::exception&) {
+        } catch (const std::exception& again) {
+            // The session answered both times with a failure of the
+            // statement's own (a right the login lacks, a time-out): the
+            // hold was not lost, but it cannot be told held.
+            if (hold.connection->connected() && hold.connection->session() == hold.session)
+                return PracticeRunNotCheckedText(again.what());
         }
     }
+    // A restart is named only where the hold's session ended (its connection
+    // was lost, or opened a new session): a session that goes on and no
+    // longer has the lock let it go some other way.
+    const std::string restarted = hold.connection->session() != hold.session || !hold.connection->connected()
+                                      ? "; the practice database may have been restarted"
+                                      : "";
     // Taken again on a session of its own, when no one else took it meanwhile.
     const PracticeRunTake again = TakeServerPracticeRun(common::PracticeConnectionSettings(shared));
     if (again.hold) {
@@ -312,6 +327,7 @@ std::string EnsurePracticeRunHeld(const common::SharedValues& shared, std::strin
         } catch (const std::exception&) {
         }
         std::swap(hold.connection, fresh->connection);
+        std::swap(hold.session, fresh->session);
         // `again` lets go of nothing: it holds the old connection now.
         // While the practice was not held another run may have sent claims
         // this run has not finished yet: then it goes no further.
@@ -319,15 +335,14 @@ std::string EnsurePracticeRunHeld(const common::SharedValues& shared, std::strin
         try {
             sent = UnfinishedClaimsSentElsewhere(shared, *hold.connection);
         } catch (const std::exception& e) {
-            return "This run's hold on the practice's claims was lost (" + lost +
-                   "; the practice database may have been restarted), and the practice's billing history could not be "
-                   "read since it was taken again: " + e.what() +
+            return "This run's hold on the practice's claims was lost (" + lost + restarted +
+                   "), and the practice's billing history could not be read since it was taken again: " + e.what() +
                    ".\r\nThis run stops here, so that no claim goes out twice. The claim files this run finished wait "
                    "in the out-box; before sending them, look in AltaPoint which of their claims another run has "
                    "billed.";
         }
         if (sent.empty()) {
-            untold = PracticeRunTakenAgainText(lost);
+            untold = PracticeRunTakenAgainText(lost, !restarted.empty());
             if (takenAgain)
                 takenAgain->swap(untold);
             return {};
@@ -335,14 +350,14 @@ std::string EnsurePracticeRunHeld(const common::SharedValues& shared, std::strin
         std::string names;
         for (const std::string& claim : sent)
             names += "\r\n" + claim;
-        return "This run's hold on the practice's claims was lost (" + lost +
-               "; the practice database may have been restarted). While it was lost another run (another "
-               "workstation or data folder) sent and marked claims this run had not finished yet:" + names +
+        return "This run's hold on the practice's claims was lost (" + lost + restarted +
+               "). While it was lost another run (another workstation or data folder) sent and marked claims this "
+               "run had not finished yet:" + names +
                "\r\nThis run stops here, so that no claim goes out twice. The claim files this run finished wait in "
                "the out-box; the claims above stay with the other run.";
     }
-    std::string text = "This run's hold on the practice's claims was lost (" + lost + "; the practice database "
-                       "may have been restarted), and it could not be taken again: ";
+    std::string text =
+        "This run's hold on the practice's claims was lost (" + lost + restarted + "), and it could not be taken again: ";
     text += again.holder.empty() ? again.unavailable
                                  : again.holder + " has the practice now (another workstation or data folder)";
     text += ".\r\nThis run stops here, so that no claim goes out twice. The claim files this run finished wait in "
@@ -350,10 +365,19 @@ std::string EnsurePracticeRunHeld(const common::SharedValues& shared, std::strin
     return text;
 }
 
-std::string PracticeRunTakenAgainText(const std::string& lost) {
-    return "The connection to the practice database was lost (" + lost +
-           "; the practice database may have been restarted). Quillmark connected to it again and holds the "
-           "practice's claims again; no other run sent the claims this run has not finished yet.";
+std::string PracticeRunTakenAgainText(const std::string& lost, bool connectionLost) {
+    return (connectionLost ? "The connection to the practice database was lost (" + lost +
+                                 "; the practice database may have been restarted). Quillmark connected to it again "
+                                 "and holds the practice's claims again"
+                           : "This run's hold on the practice's claims was lost (" + lost +
+                                 "). Quillmark took it again") +
+           "; no other run sent the claims this run has not finished yet.";
+}
+
+std::string PracticeRunNotCheckedText(const std::string& failure) {
+    return "This run could not check its hold on the practice's claims: " + failure +
+           ".\r\nThe connection to the practice database was not lost. This run stops here, since its hold could "
+           "not be checked. The claim files this run finished wait in the out-box.";
 }
 
 std::string PracticeRunTakenText(const PracticeRunTake& take) {

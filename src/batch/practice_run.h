@@ -70,12 +70,21 @@ std::string PracticeRunNotHeldText(const std::string& unavailable, bool byRights
 // run to the practice was lost with it: its next statement connects again.
 // A hold taken again by a check that asked for no text (`takenAgain` null)
 // is told to the next check that asks, so the run that goes on reopens its
-// connections and tells its user once.
+// connections and tells its user once. A check whose statement fails on a
+// session that goes on (a right the login lacks) loses no hold: the text
+// then tells that failure, and only a connection that was in fact lost is
+// told as a possible restart of the practice database.
 std::string EnsurePracticeRunHeld(const common::SharedValues& shared, std::string* takenAgain = nullptr);
 
 // What the user is told of a hold taken again after it was lost (`lost`
-// says how it was found gone).
-std::string PracticeRunTakenAgainText(const std::string& lost);
+// says how it was found gone; `connectionLost`: with the connection to the
+// practice database, which may have been restarted).
+std::string PracticeRunTakenAgainText(const std::string& lost, bool connectionLost = true);
+
+// What the user is told when the hold's check failed on a session that
+// goes on (`failure` is the statement's own reason): the run stops, its
+// hold not lost.
+std::string PracticeRunNotCheckedText(const std::string& failure);
 
 // The AltaPoint 7 practice on the database `settings` name.
 PracticeRunTake TakeServerPracticeRun(const apdb::ConnectionSettings& settings);

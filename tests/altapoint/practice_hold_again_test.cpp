@@ -51,6 +51,7 @@ TEST(PracticeHoldAgain, AHoldLostToEndedSessionsIsTakenAgainAndToldOrTheRunIsSto
         const std::string stop = EnsurePracticeRunHeld(shared, &again);
         if (takenMeanwhile) {
             EXPECT_NE(stop.find("could not be taken again"), std::string::npos) << stop;
+            EXPECT_NE(stop.find("may have been restarted"), std::string::npos) << stop;
             EXPECT_EQ(again, "");
             continue;
         }
@@ -62,6 +63,56 @@ TEST(PracticeHoldAgain, AHoldLostToEndedSessionsIsTakenAgainAndToldOrTheRunIsSto
         // Held again: another workstation cannot take it, and the next check
         // finds it held and tells nothing.
         EXPECT_FALSE(TakeServerPracticeRun(practice.settings()).hold);
+        EXPECT_EQ(EnsurePracticeRunHeld(shared, &again), "");
+        EXPECT_EQ(again, "");
+    }
+}
+
+// The practice's login may not read the server's list of locks (a right an
+// office's administrator may keep from every login but their own): the
+// check's statement is refused on a session that goes on, so the hold was
+// not lost. The run is told what failed, the statement's own reason, never
+// that the connection was lost or the server restarted, nor that another
+// workstation has the practice; the hold stays this run's, and once the right
+// is given back the check finds it held and tells nothing.
+TEST(PracticeHoldAgain, ACheckRefusedOnASessionThatGoesOnTellsItsOwnReasonAndKeepsTheHold) {
+    testsupport::PgDatabase practice{"qm_hold_refused"};
+    testsupport::TempFolder data{"qm_hold_refused"};
+    const testsupport::PgLogin rows(practice);
+    common::SharedValues shared;
+    shared.DataFolder = data.path().string();
+    shared.IsAltaPoint = true;
+    shared.APTableType = "postgres";
+    const apdb::ConnectionSettings login = rows.settings();
+    shared.PGServer = login.server;
+    shared.PGPort = login.port;
+    shared.PGLastDatabase = login.database;
+    shared.PGUser = login.user;
+    shared.PGPassword = login.password;
+    {
+        const PracticeRunTake take = TakePracticeRun(shared);
+        ASSERT_TRUE(take.hold) << take.unavailable;
+        std::string again = "not cleared";
+        ASSERT_EQ(EnsurePracticeRunHeld(shared, &again), "");
+
+        const auto owner = practice.connect();
+        owner->execute({"REVOKE SELECT ON pg_catalog.pg_locks FROM PUBLIC", {}});
+        const std::string stop = EnsurePracticeRunHeld(shared, &again);
+        EXPECT_EQ(stop.rfind("This run could not check its hold on the practice's claims: ", 0), 0u) << stop;
+        EXPECT_NE(stop.find("permission denied for view pg_locks"), std::string::npos) << stop;
+        EXPECT_NE(stop.find("The connection to the practice database was not lost."), std::string::npos) << stop;
+        for (const char* untrue : {"restarted", "was lost", "has the practice now", "connected to it again"})
+            EXPECT_EQ(stop.find(untrue), std::string::npos) << untrue << " in: " << stop;
+        EXPECT_EQ(again, "");
+
+        // Still this run's: the owner, who may read the locks, finds this
+        // program holding the practice.
+        const PracticeRunTake other = TakeServerPracticeRun(practice.settings());
+        EXPECT_FALSE(other.hold);
+        EXPECT_NE(other.holder.find("(program " + std::to_string(::getpid()) + ","), std::string::npos)
+            << other.holder << other.unavailable;
+
+        owner->execute({"GRANT SELECT ON pg_catalog.pg_locks TO PUBLIC", {}});
         EXPECT_EQ(EnsurePracticeRunHeld(shared, &again), "");
         EXPECT_EQ(again, "");
     }

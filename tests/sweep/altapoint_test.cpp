@@ -589,8 +589,8 @@ TEST_F(AltaPoint7RowsLoginSweep, AHoldChecksStatementFailingLeavesTheRunAsTheCle
 
 // Every statement refused from the check before the marks on, the client
 // library giving no text of its own (as a send refused before it went): the
-// run stops there and tells that its hold was lost, naming the statement
-// that failed and where, never with an empty reason. And one such statement
+// run stops there and tells that its hold could not be checked, naming the
+// statement that failed and where, never with an empty reason. And one such statement
 // as the claims are recorded: the error names it.
 TEST_F(AltaPoint7RowsLoginSweep, StatementsRefusedWithNoTextFromTheLibraryAreToldWithWhatFailed) {
     const int step = nthHoldCheck(*sweep_, 6);

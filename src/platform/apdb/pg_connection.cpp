@@ -294,6 +294,7 @@ void PgConnection::connect() {
 // The session's process on the server and when it started (together they
 // name it even after the number is given to another session).
 void PgConnection::learnSession() {
+    ++sessions_;
     sessionPid_ = PQbackendPID(conn_);
     sessionStart_.clear();
     if (!PQsendQuery(conn_, "SELECT backend_start::text FROM pg_stat_activity WHERE pid = pg_backend_pid()"))
@@ -304,6 +305,10 @@ void PgConnection::learnSession() {
 }
 
 PgConnection::~PgConnection() { close(); }
+
+bool PgConnection::connected() const {
+    return conn_ && !closed_ && !unanswered_ && PQstatus(conn_) == CONNECTION_OK;
+}
 
 void PgConnection::close() {
     PQfinish(conn_);

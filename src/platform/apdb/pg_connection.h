@@ -63,6 +63,15 @@ public:
     std::vector<std::size_t> rowsWithUnreadableText() const override { return unreadableRows_; }
     std::vector<UnreadableValue> unreadableValues() const override { return unreadableValues_; }
 
+    // The session on the server: a number that changes whenever the
+    // connection opens a new one (after a lost connection or a statement
+    // given up), since whatever the session held (a session lock) ended
+    // with the one before.
+    std::uint64_t session() const { return sessions_; }
+    // The session is still up: a statement that failed on it failed with a
+    // reason of its own (the server's answer), not with the connection.
+    bool connected() const;
+
 private:
     struct Result;
     Result run(const Command& command);
@@ -84,6 +93,7 @@ private:
     // (pid 0: none).
     int sessionPid_ = 0;
     std::string sessionStart_;
+    std::uint64_t sessions_ = 0;  // sessions opened
     int abandonedPid_ = 0;
     std::string abandonedStart_;
     int answerLimitSeconds_ = 0;  // 0: no limit
