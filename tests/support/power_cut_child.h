@@ -37,15 +37,15 @@ inline std::string powerCutChildRoot() {
     return root ? std::string(root) : std::string();
 }
 
-// Runs the current test again as a child with the sweeps' step counter
-// preloaded and the variables `env` set, its output quieted, and returns its
-// wait status (-1 when it could not be started).
-inline int runHookedChild(const std::vector<std::pair<std::string, std::string>>& env) {
+// Starts the current test again as a child with the sweeps' step counter
+// preloaded and the variables `env` set, its output quieted (descriptors
+// without close-on-exec stay open in it); returns its process (-1 when it
+// could not be started).
+inline pid_t startHookedChild(const std::vector<std::pair<std::string, std::string>>& env) {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     const std::string filter = std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
     const auto exe = std::filesystem::read_symlink("/proc/self/exe");
     const pid_t child = ::fork();
-    if (child < 0) return -1;
     if (child == 0) {
         const int quiet = ::open("/dev/null", O_WRONLY);
         ::dup2(quiet, 1);
@@ -55,6 +55,14 @@ inline int runHookedChild(const std::vector<std::pair<std::string, std::string>>
         ::execl(exe.c_str(), exe.c_str(), filter.c_str(), static_cast<char*>(nullptr));
         ::_exit(5);
     }
+    return child < 0 ? -1 : child;
+}
+
+// The same, waited for: returns its wait status (-1 when it could not be
+// started).
+inline int runHookedChild(const std::vector<std::pair<std::string, std::string>>& env) {
+    const pid_t child = startHookedChild(env);
+    if (child < 0) return -1;
     int status = 0;
     return ::waitpid(child, &status, 0) == child ? status : -1;
 }

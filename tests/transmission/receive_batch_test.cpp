@@ -998,9 +998,8 @@ TEST_F(ReceiveOnLine, EveryClosedFileOfAReceiveIsFlushedBeforeTheFirstIsKept) {
         comm->removeStaleStaging();
         ::_exit(0);
     }
-    const auto exe = std::filesystem::read_symlink("/proc/self/exe");
-    const auto hook = exe.parent_path() / "libqm_sweep_hook.so";
-    ASSERT_TRUE(std::filesystem::exists(hook)) << hook << " (the sweeps' step counter) is built with the tests";
+    ASSERT_TRUE(std::filesystem::exists(QM_SWEEP_HOOK))
+        << QM_SWEEP_HOOK " (the sweeps' step counter) is built with the tests";
     const pid_t gone = endedProcess();
     ASSERT_GT(gone, 0);
     const std::filesystem::path staging = comm->stagingFolder;
@@ -1012,25 +1011,10 @@ TEST_F(ReceiveOnLine, EveryClosedFileOfAReceiveIsFlushedBeforeTheFirstIsKept) {
     testsupport::writeBytes(receive.string() + ".report",
                             zmodemFileReport("r1.txt", 8) + zmodemFileReport("r2.txt", 8));
     const auto log = folder / "steps.log";
-    const std::string test = std::string(::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name()) +
-                             "." + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        const int quiet = ::open("/dev/null", O_WRONLY);
-        ::dup2(quiet, 1);
-        ::dup2(quiet, 2);
-        ::setenv("QM_STALE_RECEIVE_STAGING", staging.c_str(), 1);
-        ::setenv("LD_PRELOAD", hook.c_str(), 1);
-        ::setenv("QM_SWEEP_ROOTS", staging.c_str(), 1);
-        ::setenv("QM_SWEEP_LOG", log.c_str(), 1);
-        ::setenv("QM_SWEEP_AT", "0", 1);
-        const std::string filter = "--gtest_filter=" + test;
-        ::execl(exe.c_str(), exe.c_str(), filter.c_str(), static_cast<char*>(nullptr));
-        ::_exit(5);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const int status = testsupport::runHookedChild({{"QM_STALE_RECEIVE_STAGING", staging.string()},
+                                                    {"QM_SWEEP_ROOTS", staging.string()},
+                                                    {"QM_SWEEP_LOG", log.string()},
+                                                    {"QM_SWEEP_AT", "0"}});
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     std::vector<std::string> steps;
     {

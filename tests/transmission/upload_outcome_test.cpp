@@ -26,7 +26,7 @@
 #include "transmission/terminal/filing.h"
 #include "platform/process/identity.h"
 #include "batch/sent_marks.h"
-#include "night_clock.h"
+#include "support/shifted_clock.h"
 
 namespace qm::transmission::test {
 namespace {
@@ -253,6 +253,37 @@ struct UploadOnLine : TerminalFixture {
         setNumber("TransferTimeout", timeout);
         comm->SendLine("UPLOAD");
         prompter.reply(dlg::UserReply::OK);
+    }
+    // The session file sent by ZModem to a board that runs `plan` and
+    // freezes once it holds the whole file: the sending program (a child)
+    // is killed as it waits for the board's answer, and the transfer
+    // program it left ends too. Returns the child's wait status.
+    int killTheSendWhenTheBoardFreezes(const std::string& plan) {
+        useLine(plan);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            Terminal& t = open("AB");
+            t.dial(Terminal::Dial::Manual);
+            setNumber("TransferTimeout", 600);
+            chooseSessionFile(5);
+            comm->SendLine("UPLOAD");
+            t.sendFile();
+            ::_exit(3);  // never reached before the kill
+        }
+        if (child < 0) return -1;
+        // The line then takes nothing, and the child waits in its transfer.
+        for (auto bound = std::chrono::steady_clock::now() + 60s;
+             !std::filesystem::exists(boardFiles() / "frozen") && std::chrono::steady_clock::now() < bound;)
+            std::this_thread::sleep_for(20ms);  // polls for the board's event
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        for (const auto& process : std::filesystem::directory_iterator("/proc")) {
+            std::error_code ec;
+            const auto cwd = std::filesystem::read_symlink(process.path() / "cwd", ec);
+            if (!ec && cwd == carrierFolder("AB")) ::kill(std::atoi(process.path().filename().c_str()), SIGKILL);
+        }
+        return status;
     }
     // The user was told that the file may have been sent, and it is neither
     // marked sent nor left under way.
@@ -607,34 +638,11 @@ TEST_F(UploadOnLine, AnXmodem1kUploadWhoseEndWentOutUnansweredMayHaveBeenSent) {
 // before the carrier's answer was recorded: the next start says the file
 // may have been sent, once, and the out-box still offers it.
 TEST_F(UploadOnLine, AKillDuringTheUploadsLastExchangeIsToldAtTheNextStart) {
-    useLine(R"("freeze_once_whole", "AB050103.F00", 3003, "rz", "-q", "-b", "-u")");
-    const pid_t child = ::fork();
-    if (child == 0) {
-        Terminal& t = open("AB");
-        t.dial(Terminal::Dial::Manual);
-        setNumber("TransferTimeout", 600);
-        chooseSessionFile(5);
-        comm->SendLine("UPLOAD");
-        t.sendFile();
-        ::_exit(3);  // never reached before the kill
-    }
-    ASSERT_GT(child, 0);
-    // The board freezes once it has acknowledged the whole file; the line
-    // then takes nothing, and the child waits in its transfer.
-    for (auto bound = std::chrono::steady_clock::now() + 60s;
-         !std::filesystem::exists(boardFiles() / "frozen") && std::chrono::steady_clock::now() < bound;)
-        std::this_thread::sleep_for(20ms);  // polls for the board's event
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ::waitpid(child, &status, 0);
+    // The board freezes once it has acknowledged the whole file.
+    const int status =
+        killTheSendWhenTheBoardFreezes(R"("freeze_once_whole", "AB050103.F00", 3003, "rz", "-q", "-b", "-u")");
     ASSERT_TRUE(std::filesystem::exists(boardFiles() / "frozen"));
     EXPECT_TRUE(WIFSIGNALED(status));
-    // The transfer program outlived its program: it ends.
-    for (const auto& process : std::filesystem::directory_iterator("/proc")) {
-        std::error_code ec;
-        const auto cwd = std::filesystem::read_symlink(process.path() / "cwd", ec);
-        if (!ec && cwd == carrierFolder("AB")) ::kill(std::atoi(process.path().filename().c_str()), SIGKILL);
-    }
     EXPECT_EQ(testsupport::readBytes(boardFiles() / "AB050103.F00"), testsupport::readBytes(sessionFile()));
     EXPECT_EQ(outboxStatus().rfind("SENT", 0), std::string::npos);
     prompter = dlg::ScriptedPrompter{};
@@ -706,30 +714,9 @@ TEST_F(UploadOnLine, EachAnswerToASendInDoubtHoldsAfterANight) {
         // The first day: the board takes the whole file and dies before its
         // answer to the end reaches the line; the program is stopped while
         // it waits.
-        useLine(R"("freeze_once_whole_unanswered", "AB050103.F00", 3003, "rz", "-q", "-b", "-u")");
-        const pid_t sender = ::fork();
-        if (sender == 0) {
-            Terminal& t = open("AB");
-            t.dial(Terminal::Dial::Manual);
-            setNumber("TransferTimeout", 600);
-            chooseSessionFile(5);
-            comm->SendLine("UPLOAD");
-            t.sendFile();
-            ::_exit(3);  // never reached before the kill
-        }
-        ASSERT_GT(sender, 0);
-        for (auto bound = std::chrono::steady_clock::now() + 60s;
-             !std::filesystem::exists(boardFiles() / "frozen") && std::chrono::steady_clock::now() < bound;)
-            std::this_thread::sleep_for(20ms);  // polls for the board's event
-        ::kill(sender, SIGKILL);
-        int status = 0;
-        ::waitpid(sender, &status, 0);
+        killTheSendWhenTheBoardFreezes(
+            R"("freeze_once_whole_unanswered", "AB050103.F00", 3003, "rz", "-q", "-b", "-u")");
         ASSERT_TRUE(std::filesystem::exists(boardFiles() / "frozen"));
-        for (const auto& process : std::filesystem::directory_iterator("/proc")) {
-            std::error_code ec;
-            const auto cwd = std::filesystem::read_symlink(process.path() / "cwd", ec);
-            if (!ec && cwd == carrierFolder("AB")) ::kill(std::atoi(process.path().filename().c_str()), SIGKILL);
-        }
         EXPECT_EQ(testsupport::readBytes(boardFiles() / "AB050103.F00"), testsupport::readBytes(sessionFile()));
         std::filesystem::rename(boardFiles() / "AB050103.F00", folder / "first-copy");
         EXPECT_EQ(line->finish(), "OK");

@@ -85,25 +85,13 @@ TEST(DeadTemporariesRace, AWriteWhoseTemporaryWasRemovedBeforeItsLockWritesItsFi
     int held[2], go[2];
     ASSERT_EQ(::pipe(held), 0);
     ASSERT_EQ(::pipe(go), 0);
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const std::string filter = std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
-    const auto exe = stdfs::read_symlink("/proc/self/exe");
-    const pid_t child = ::fork();
+    const pid_t child = testsupport::startHookedChild({{testsupport::kPowerCutChildRoot, root.string()},
+                                                       {"QM_SWEEP_ROOTS", root.string()},
+                                                       {"QM_SWEEP_AT", "1"},
+                                                       {"QM_SWEEP_ACTION", "hold"},
+                                                       {"QM_SWEEP_HELD", std::to_string(held[1])},
+                                                       {"QM_SWEEP_GO", std::to_string(go[0])}});
     ASSERT_GE(child, 0);
-    if (child == 0) {
-        const int quiet = ::open("/dev/null", O_WRONLY);
-        ::dup2(quiet, 1);
-        ::dup2(quiet, 2);
-        ::setenv("LD_PRELOAD", QM_SWEEP_HOOK, 1);
-        ::setenv(testsupport::kPowerCutChildRoot, root.c_str(), 1);
-        ::setenv("QM_SWEEP_ROOTS", root.c_str(), 1);
-        ::setenv("QM_SWEEP_AT", "1", 1);
-        ::setenv("QM_SWEEP_ACTION", "hold", 1);
-        ::setenv("QM_SWEEP_HELD", std::to_string(held[1]).c_str(), 1);
-        ::setenv("QM_SWEEP_GO", std::to_string(go[0]).c_str(), 1);
-        ::execl(exe.c_str(), exe.c_str(), filter.c_str(), static_cast<char*>(nullptr));
-        ::_exit(5);
-    }
     ::close(held[1]);
     ::close(go[0]);
     char byte = 0;

@@ -1,4 +1,4 @@
-#include "night_clock.h"
+#include "shifted_clock.h"
 
 #include <dlfcn.h>
 #include <sys/time.h>
