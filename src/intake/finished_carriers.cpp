@@ -51,19 +51,15 @@ std::vector<FinishedCarrier> MadeCarriers(const stdfs::path& workingCopy) {
 }
 
 void AddFinishedCarrier(const stdfs::path& workingCopy, const FinishedCarrier& entry) {
-    std::string text;
-    for (const auto& old : ReadFinishedCarriers(workingCopy))
-        if (!ascii::equalsCaseBlind(old.carrierAbbr, entry.carrierAbbr))
-            text += old.carrierAbbr + "\t" + old.batch + "\t" + old.file.string() + "\n";
-    text += entry.carrierAbbr + "\t" + entry.batch + "\t" + entry.file.string() + "\n";
-    const stdfs::path list = FinishedCarriersList(workingCopy);
+    std::vector<FinishedCarrier> entries;
+    for (auto& old : ReadFinishedCarriers(workingCopy))
+        if (!ascii::equalsCaseBlind(old.carrierAbbr, entry.carrierAbbr)) entries.push_back(std::move(old));
+    entries.push_back(entry);
     // The settling stamps the claims of a listed carrier that the run table
     // holds as not excluded and not yet stamped: the run table's exclusions
     // and earlier stamps are on the disk before an entry counts on them.
     dbf::flushWrittenTables();
-    std::string error;
-    if (!fs::writeFile(list, text, true, &error))
-        throw NumberedError(75, "Path/File access error: " + list.string() + " " + error);
+    KeepFinishedCarriers(workingCopy, entries);
 }
 
 bool ForgetFinishedCarriers(const stdfs::path& workingCopy) {
@@ -74,7 +70,6 @@ bool ForgetFinishedCarriers(const stdfs::path& workingCopy) {
 
 void KeepFinishedCarriers(const stdfs::path& workingCopy, const std::vector<FinishedCarrier>& entries) {
     const stdfs::path list = FinishedCarriersList(workingCopy);
-    std::string error;
     if (entries.empty()) {
         if (!ForgetFinishedCarriers(workingCopy))
             throw NumberedError(75, "Path/File access error: " + list.string());
@@ -83,6 +78,7 @@ void KeepFinishedCarriers(const stdfs::path& workingCopy, const std::vector<Fini
     std::string text;
     for (const auto& entry : entries)
         text += entry.carrierAbbr + "\t" + entry.batch + "\t" + entry.file.string() + "\n";
+    std::string error;
     if (!fs::writeFile(list, text, true, &error))
         throw NumberedError(75, "Path/File access error: " + list.string() + " " + error);
 }
