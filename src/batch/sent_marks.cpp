@@ -50,10 +50,17 @@ struct SentMark {
 
 std::filesystem::path sentMarksPath(const db::Database& data) { return data.folder() / kSentMarksFile; }
 
-std::vector<SentMark> readSentMarks(const db::Database& data) {
+// The list's marks; nothing when the list is there but cannot be read (its
+// marks are then unknown, not none: the list is neither written anew nor
+// taken for done).
+std::optional<std::vector<SentMark>> readSentMarks(const db::Database& data) {
     std::vector<SentMark> marks;
     const auto text = fs::readFile(sentMarksPath(data));
-    if (!text) return marks;
+    if (!text) {
+        struct stat st;
+        if (::lstat(sentMarksPath(data).c_str(), &st) != 0 && errno == ENOENT) return marks;
+        return std::nullopt;
+    }
     std::size_t at = 0;
     while (at < text->size()) {
         std::size_t end = text->find('\n', at);
@@ -386,7 +393,7 @@ bool sentElsewhereMayBeUnderWay(const db::Database& data, std::string_view sentF
 std::vector<SendThatMayHaveGone> sendsThatMayHaveGone(db::Database& data) {
     std::vector<SendThatMayHaveGone> sends;
     const std::filesystem::path own = underWayPath(data);
-    const std::vector<SentMark> listed = readSentMarks(data);
+    const std::vector<SentMark> listed = readSentMarks(data).value_or(std::vector<SentMark>{});
     std::error_code ec;
     std::vector<std::filesystem::path> marks;
     for (const auto& entry : std::filesystem::directory_iterator(data.folder(), ec)) {
@@ -488,23 +495,37 @@ std::string sendInDoubtQuestion(const std::string& file, std::string_view carrie
 
 std::vector<std::string> waitingSentMarks(const db::Database& data) {
     std::vector<std::string> names;
-    for (const SentMark& m : readSentMarks(data)) names.push_back(m.name);
+    for (const SentMark& m : readSentMarks(data).value_or(std::vector<SentMark>{})) names.push_back(m.name);
     return names;
 }
 
-int finishSentMarks(db::Database& data) {
-    std::vector<SentMark> marks = readSentMarks(data);
-    if (marks.empty()) return 0;
+namespace {
+
+// Makes the listed marks; the marks left unmade, or nothing when the list
+// cannot be read.
+std::optional<std::vector<SentMark>> makeListedMarks(db::Database& data) {
+    std::optional<std::vector<SentMark>> marks = readSentMarks(data);
+    if (!marks || marks->empty()) return marks;
     std::vector<SentMark> left;
-    for (const SentMark& m : marks) {
+    for (const SentMark& m : *marks) {
         try {
             applySentMark(data, m, false);
         } catch (const std::exception&) {
             left.push_back(m);
         }
     }
-    if (left.size() != marks.size()) writeSentMarks(data, left);
-    return static_cast<int>(left.size());
+    // A list that cannot be written anew keeps marks already made: making
+    // one again changes nothing.
+    if (left.size() != marks->size()) writeSentMarks(data, left);
+    return left;
+}
+
+}  // namespace
+
+int finishSentMarks(db::Database& data) {
+    const std::optional<std::vector<SentMark>> left = makeListedMarks(data);
+    // A list that cannot be read may hold marks: they still wait.
+    return left ? static_cast<int>(left->size()) : 1;
 }
 
 int stampHistoryOfSentFiles(db::Database& data, const std::vector<std::string>& files) {
@@ -540,10 +561,11 @@ int stampSentFile(db::Database& data, std::string_view sentFile, std::string_vie
     std::snprintf(day, sizeof day, "%04d-%02d-%02d", now.year(), now.month(), now.day());
     const SentMark mark{std::string(carrierAbbr), name, common::GeneralDate(now), day};
 
-    finishSentMarks(data);
-    std::vector<SentMark> marks = readSentMarks(data);
-    marks.push_back(mark);
-    const bool listed = fitsTheList(mark) && writeSentMarks(data, marks);
+    // A list that cannot be read is left as it is (written anew, it would
+    // lose the marks it holds): this file's marks are then made directly.
+    std::optional<std::vector<SentMark>> marks = makeListedMarks(data);
+    if (marks) marks->push_back(mark);
+    const bool listed = marks && fitsTheList(mark) && writeSentMarks(data, *marks);
     // Listed, the send is no longer in doubt: the list makes its marks.
     if (listed) removeUnderWay(data, mark.abbr, mark.name);
     int marked = 0;
@@ -561,9 +583,11 @@ int stampSentFile(db::Database& data, std::string_view sentFile, std::string_vie
                             "again.");
     }
     if (listed) {
-        std::vector<SentMark> rest = readSentMarks(data);
-        std::erase(rest, mark);
-        writeSentMarks(data, rest);
+        // Unread, the list keeps this mark, made again later to no effect.
+        if (std::optional<std::vector<SentMark>> rest = readSentMarks(data)) {
+            std::erase(*rest, mark);
+            writeSentMarks(data, *rest);
+        }
     }
     // Marked sent, the file is no longer in doubt.
     settleSendInDoubt(data, name, mark.abbr);

@@ -41,7 +41,8 @@ public:
 
 // Makes the marks of sends an earlier stamp could not finish, with the time
 // of each send. Returns how many sends still wait (0 when all are done or
-// none waited); it throws nothing for a table that still cannot be written.
+// none waited; 1 when the list is there but cannot be read, its marks
+// unknown); it throws nothing for a table that still cannot be written.
 int finishSentMarks(db::Database& data);
 
 // The history rows of `files` (finished files' names) that came into HISTORY

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "common/ini_file.h"
 #include "platform/dbf/file_io.h"
+#include "support/power_cut_child.h"
 #include "terminal_support.h"
 #include "transmission/terminal/filing.h"
 
@@ -263,6 +266,59 @@ TEST_F(Filing, AWaitingMarkIsMadeByTheNextSend) {
     EXPECT_EQ(std::get<std::string>(rows.at(1, "SENT")), "1/4/2005 9:00:00 AM");
     EXPECT_EQ(std::get<std::string>(db.queryAll("SELECT DATE_SENT FROM HISTORY").rows[0][0]), "2005-01-03");
     EXPECT_FALSE(std::filesystem::exists(data / ".SentMarks.pending"));
+}
+
+// A list of waiting marks whose read fails (a disk error, once) still holds
+// its marks: the start does not take them for made, and the list is not
+// written anew without them. The read fails in a child run under the step
+// counter, right after a step the child makes for it.
+TEST_F(Filing, AWaitingMarkWhoseListCannotBeReadIsNeitherToldMadeNorDropped) {
+    if (!testsupport::powerCutChildRoot().empty()) {
+        db::Database db(data);
+        dbf::detail::failWritesAfter(0);
+        try {
+            stampSentFile(db, "AB050103.F00", "AB", kDay);
+        } catch (const SentMarksLeft&) {
+        }
+        dbf::detail::stopFailingWrites();
+        if (batch::waitingSentMarks(db) != std::vector<std::string>{"AB050103.F00"}) ::_exit(3);
+        auto marked = [&] {
+            const auto sent = db.queryAll("SELECT SENT FROM STATUS WHERE ABBR = 'AB' AND FILE = 'AB050103.F00'");
+            return sent.rows.size() == 1 && sent.rows[0][0] == db::Value(std::string("1/3/2005 2:05:09 PM"));
+        };
+        testsupport::writeBytes(folder / "before-the-read", "-");  // the step the failing read follows
+        const int left = finishSentMarks(db);
+        if (left == 0 && !marked()) ::_exit(4);  // told made, though it was not
+        if (left != 0 && batch::waitingSentMarks(db) != std::vector<std::string>{"AB050103.F00"}) ::_exit(5);
+        // Readable again, the list's mark is made.
+        if (finishSentMarks(db) != 0) ::_exit(6);
+        ::_exit(marked() && batch::waitingSentMarks(db).empty() ? 0 : 7);
+    }
+    const std::filesystem::path root = folder / "child";
+    std::filesystem::create_directories(root);
+    std::vector<std::pair<std::string, std::string>> env{{testsupport::kPowerCutChildRoot, root.string()},
+                                                         {"TMPDIR", root.string()},
+                                                         {"QM_SWEEP_ROOTS", root.string()},
+                                                         {"QM_SWEEP_LOG", (folder / "steps.log").string()}};
+    // A first run finds the step; the second fails the read after it.
+    int status = testsupport::runHookedChild(env);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    std::istringstream log(testsupport::readBytes(folder / "steps.log"));
+    long marker = 0;
+    for (std::string line; std::getline(log, line);)
+        if (line.ends_with("/before-the-read")) marker = std::stol(line);
+    ASSERT_GT(marker, 0);
+    env.insert(env.end(), {{"QM_SWEEP_ACTION", "fail"},
+                           {"QM_SWEEP_AT", std::to_string(marker + 1)},
+                           {"QM_SWEEP_ERRNO", "EIO"},
+                           {"QM_SWEEP_FAIL_CALL", "read"},
+                           {"QM_SWEEP_OUTCOME", (folder / "outcome.txt").string()}});
+    status = testsupport::runHookedChild(env);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the child's exit code names the check that failed";
+    EXPECT_NE(testsupport::readBytes(folder / "outcome.txt").find(" read "), std::string::npos);
+    EXPECT_NE(testsupport::readBytes(folder / "outcome.txt").find(".SentMarks.pending EIO"), std::string::npos)
+        << testsupport::readBytes(folder / "outcome.txt");
 }
 
 // Where not even the list of waiting marks can be written, a failure leaves
