@@ -3,6 +3,7 @@
 #include "common/routines.h"
 #include "intake/finished_carriers.h"
 #include "platform/db/database.h"
+#include "platform/dbf/dbf.h"
 #include "platform/fs/fs.h"
 #include "platform/numbered_error.h"
 
@@ -40,8 +41,11 @@ InterruptedClaimFiles SettleInterruptedClaimFiles(const stdfs::path& data) {
     db::Database db(data);
     const bool runTable = db.tableExists("HIST_TMP");
     for (const auto& copy : copies) {
-        const auto entries = intake::ReadFinishedCarriers(copy);
-        const auto made = intake::MadeCarriers(copy);
+        // A list that cannot be read stays as it is, for a later start.
+        const auto entries = intake::ReadFinishedCarrierList(copy);
+        if (!entries)
+            continue;
+        const auto made = intake::MadeCarriers(*entries);
         if (runTable) {
             for (const auto& entry : made) {
                 if (intake::IsSavedEdits(entry))
@@ -62,14 +66,15 @@ InterruptedClaimFiles SettleInterruptedClaimFiles(const stdfs::path& data) {
             out.changed = true;
             continue;
         }
-        if (made.size() == entries.size())
+        if (made.size() == entries->size())
             continue;
         out.changed = true;
         // The entries whose finishing did not end go: their files may later
-        // be made for another claim file.
-        intake::ForgetFinishedCarriers(copy);
-        for (const auto& entry : made)
-            intake::AddFinishedCarrier(copy, entry);
+        // be made for another claim file. The list is written anew whole, so
+        // that a failure leaves the old one and the carriers finished stay
+        // listed.
+        dbf::flushWrittenTables();
+        intake::KeepFinishedCarriers(copy, made);
     }
     return out;
 }

@@ -25,9 +25,17 @@ stdfs::path FinishedCarriersList(const stdfs::path& workingCopy) {
 }
 
 std::vector<FinishedCarrier> ReadFinishedCarriers(const stdfs::path& workingCopy) {
+    return ReadFinishedCarrierList(workingCopy).value_or(std::vector<FinishedCarrier>{});
+}
+
+std::optional<std::vector<FinishedCarrier>> ReadFinishedCarrierList(const stdfs::path& workingCopy) {
     std::vector<FinishedCarrier> out;
-    const auto text = fs::readFile(FinishedCarriersList(workingCopy));
-    if (!text) return out;
+    const stdfs::path list = FinishedCarriersList(workingCopy);
+    const auto text = fs::readFile(list);
+    if (!text) {
+        if (!fs::exists(list)) return out;
+        return std::nullopt;
+    }
     std::size_t at = 0;
     while (at < text->size()) {
         std::size_t end = text->find('\n', at);
@@ -43,16 +51,24 @@ std::vector<FinishedCarrier> ReadFinishedCarriers(const stdfs::path& workingCopy
 }
 
 std::vector<FinishedCarrier> MadeCarriers(const stdfs::path& workingCopy) {
+    return MadeCarriers(ReadFinishedCarriers(workingCopy));
+}
+
+std::vector<FinishedCarrier> MadeCarriers(std::vector<FinishedCarrier> entries) {
     std::vector<FinishedCarrier> out;
-    for (auto& entry : ReadFinishedCarriers(workingCopy))
+    for (auto& entry : entries)
         if (entry.batch == kSavedEditsTakenUp || (fs::exists(entry.file) && !fs::isFolder(entry.file)))
             out.push_back(std::move(entry));
     return out;
 }
 
 void AddFinishedCarrier(const stdfs::path& workingCopy, const FinishedCarrier& entry) {
+    // A list that cannot be read is not written anew without its entries.
+    std::optional<std::vector<FinishedCarrier>> listed = ReadFinishedCarrierList(workingCopy);
+    if (!listed)
+        throw NumberedError(75, "Path/File access error: " + FinishedCarriersList(workingCopy).string());
     std::vector<FinishedCarrier> entries;
-    for (auto& old : ReadFinishedCarriers(workingCopy))
+    for (auto& old : *listed)
         if (!ascii::equalsCaseBlind(old.carrierAbbr, entry.carrierAbbr)) entries.push_back(std::move(old));
     entries.push_back(entry);
     // The settling stamps the claims of a listed carrier that the run table

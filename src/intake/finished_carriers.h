@@ -18,6 +18,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,14 +35,19 @@ std::filesystem::path FinishedCarriersList(const std::filesystem::path& workingC
 
 // The entries of the working copy's list (none when it has none).
 std::vector<FinishedCarrier> ReadFinishedCarriers(const std::filesystem::path& workingCopy);
+// The same, or nothing when the list is there but cannot be read (its
+// entries are then unknown, not none).
+std::optional<std::vector<FinishedCarrier>> ReadFinishedCarrierList(const std::filesystem::path& workingCopy);
 
 // The entries whose finished file is in place, and the saved edits taken up.
 std::vector<FinishedCarrier> MadeCarriers(const std::filesystem::path& workingCopy);
+std::vector<FinishedCarrier> MadeCarriers(std::vector<FinishedCarrier> entries);
 
 // Adds an entry (replacing one of the same carrier, letter case aside),
 // after what this process wrote to its tables (the run table's exclusions
 // and stamps) is flushed. Throws NumberedError 75 when the list cannot be
-// written, and what flushWrittenTables throws when a table cannot be flushed.
+// read or written, and what flushWrittenTables throws when a table cannot be
+// flushed.
 void AddFinishedCarrier(const std::filesystem::path& workingCopy, const FinishedCarrier& entry);
 
 // Removes the working copy's list; false when it stays (it could not be removed).
