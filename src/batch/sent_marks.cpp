@@ -24,6 +24,7 @@
 #include "common/vbformat.h"
 #include "platform/db/database.h"
 #include "platform/fs/detail.h"
+#include "platform/fs/file_lock.h"
 #include "platform/fs/fs.h"
 #include "platform/process/identity.h"
 #include "platform/text/fields.h"
@@ -49,6 +50,34 @@ struct SentMark {
 };
 
 std::filesystem::path sentMarksPath(const db::Database& data) { return data.folder() / kSentMarksFile; }
+
+// The lock every workstation of the data folder takes while it reads the
+// list and writes it anew, so that none writes the list from what it held
+// before another's write (two sends that end at once). A list whose lock
+// cannot be had (another workstation keeps it, a stopped program; or it
+// cannot be opened) is left alone, as a list that cannot be written.
+constexpr std::string_view kSentMarksLock = ".SentMarks.lock";
+constexpr auto kSentMarksWaitLimit = std::chrono::seconds(3);
+
+class SentMarksHold {
+public:
+    explicit SentMarksHold(const db::Database& data) : fd_(fs::openFolderSharedFile(data.folder() / kSentMarksLock)) {
+        if (fd_ >= 0 && fs::lockFileWithin(fd_, kSentMarksWaitLimit, std::chrono::milliseconds(20)) !=
+                            fs::FileLockWait::Taken) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~SentMarksHold() {
+        if (fd_ >= 0) ::close(fd_);  // lets the lock go
+    }
+    SentMarksHold(const SentMarksHold&) = delete;
+    SentMarksHold& operator=(const SentMarksHold&) = delete;
+    bool held() const { return fd_ >= 0; }
+
+private:
+    int fd_;
+};
 
 // The list's marks; nothing when the list is there but cannot be read (its
 // marks are then unknown, not none: the list is neither written anew nor
@@ -523,6 +552,11 @@ std::optional<std::vector<SentMark>> makeListedMarks(db::Database& data) {
 }  // namespace
 
 int finishSentMarks(db::Database& data) {
+    const SentMarksHold hold(data);
+    if (!hold.held()) {
+        const std::optional<std::vector<SentMark>> listed = readSentMarks(data);
+        return listed ? static_cast<int>(listed->size()) : 1;
+    }
     const std::optional<std::vector<SentMark>> left = makeListedMarks(data);
     // A list that cannot be read may hold marks: they still wait.
     return left ? static_cast<int>(left->size()) : 1;
@@ -563,9 +597,14 @@ int stampSentFile(db::Database& data, std::string_view sentFile, std::string_vie
 
     // A list that cannot be read is left as it is (written anew, it would
     // lose the marks it holds): this file's marks are then made directly.
-    std::optional<std::vector<SentMark>> marks = makeListedMarks(data);
-    if (marks) marks->push_back(mark);
-    const bool listed = marks && fitsTheList(mark) && writeSentMarks(data, *marks);
+    bool listed = false;
+    {
+        const SentMarksHold hold(data);
+        std::optional<std::vector<SentMark>> marks;
+        if (hold.held()) marks = makeListedMarks(data);
+        if (marks) marks->push_back(mark);
+        listed = marks && fitsTheList(mark) && writeSentMarks(data, *marks);
+    }
     // Listed, the send is no longer in doubt: the list makes its marks.
     if (listed) removeUnderWay(data, mark.abbr, mark.name);
     int marked = 0;
@@ -583,8 +622,12 @@ int stampSentFile(db::Database& data, std::string_view sentFile, std::string_vie
                             "again.");
     }
     if (listed) {
-        // Unread, the list keeps this mark, made again later to no effect.
-        if (std::optional<std::vector<SentMark>> rest = readSentMarks(data)) {
+        // Unread, or its lock not had, the list keeps this mark, made again
+        // later to no effect.
+        const SentMarksHold hold(data);
+        std::optional<std::vector<SentMark>> rest;
+        if (hold.held()) rest = readSentMarks(data);
+        if (rest) {
             std::erase(*rest, mark);
             writeSentMarks(data, *rest);
         }

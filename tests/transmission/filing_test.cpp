@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "common/ini_file.h"
@@ -319,6 +320,79 @@ TEST_F(Filing, AWaitingMarkWhoseListCannotBeReadIsNeitherToldMadeNorDropped) {
     EXPECT_NE(testsupport::readBytes(folder / "outcome.txt").find(" read "), std::string::npos);
     EXPECT_NE(testsupport::readBytes(folder / "outcome.txt").find(".SentMarks.pending EIO"), std::string::npos)
         << testsupport::readBytes(folder / "outcome.txt");
+}
+
+// Two workstations whose sends end at once: the list of waiting marks is
+// written by one at a time, so neither writes it from what it held before
+// the other's write. The other workstation is a child run under the step
+// counter, held once its list is written beside its name and not yet
+// renamed over it; this workstation's send ends meanwhile, on tables that
+// cannot be written. Its send is then marked, waits in the list, or is
+// still under way (the next start tells it): never nothing.
+TEST_F(Filing, TwoSendsEndingAtOnceNeverDropEachOthersMark) {
+    if (const char* shared = std::getenv("QM_TEST_DATA")) {
+        db::Database db{std::filesystem::path(shared)};
+        try {
+            stampSentFile(db, "/anywhere/AB050104.F00", "AB", kDay);
+        } catch (const SentMarksLeft&) {
+            ::_exit(3);
+        }
+        ::_exit(0);
+    }
+    {
+        db::Database db(data);
+        db.exec("INSERT INTO STATUS (FILE, ABBR, PAYER, STATUS) VALUES ('AB050104.F00', 'AB', 'Anthem Test', "
+                "'Waiting')");
+    }
+    // A run on a copy finds the step before the other's list takes its name.
+    const std::filesystem::path dry = folder / "dry";
+    std::filesystem::copy(data, dry, std::filesystem::copy_options::recursive);
+    int status = testsupport::runHookedChild(
+        {{"QM_TEST_DATA", dry.string()}, {"QM_SWEEP_ROOTS", dry.string()}, {"QM_SWEEP_LOG", (folder / "dry.log").string()}});
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    std::istringstream log(testsupport::readBytes(folder / "dry.log"));
+    long renamed = 0;
+    for (std::string line; std::getline(log, line) && !renamed;)
+        if (line.find(" rename ") != std::string::npos && line.ends_with("/.SentMarks.pending")) renamed = std::stol(line);
+    ASSERT_GT(renamed, 1);
+
+    db::Database db(data);
+    ASSERT_TRUE(batch::markSendUnderWay(db, "/anywhere/AB050103.F00", "AB", kDay));
+    int held[2], go[2];
+    ASSERT_EQ(::pipe(held), 0);
+    ASSERT_EQ(::pipe(go), 0);
+    const pid_t other = testsupport::startHookedChild({{"QM_TEST_DATA", data.string()},
+                                                       {"QM_SWEEP_ROOTS", data.string()},
+                                                       {"QM_SWEEP_AT", std::to_string(renamed - 1)},
+                                                       {"QM_SWEEP_ACTION", "hold"},
+                                                       {"QM_SWEEP_HELD", std::to_string(held[1])},
+                                                       {"QM_SWEEP_GO", std::to_string(go[0])}});
+    ASSERT_GE(other, 0);
+    ::close(held[1]);
+    ::close(go[0]);
+    char byte = 0;
+    ASSERT_EQ(::read(held[0], &byte, 1), 1) << "the other workstation was not held before its list's rename";
+    dbf::detail::failWritesAfter(0);
+    EXPECT_THROW(stampSentFile(db, "/anywhere/AB050103.F00", "AB", kDay), SentMarksLeft);
+    dbf::detail::stopFailingWrites();
+    ASSERT_EQ(::write(go[1], "g", 1), 1);
+    ASSERT_EQ(::waitpid(other, &status, 0), other);
+    ::close(held[0]);
+    ::close(go[1]);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other send was not marked: " << status;
+
+    auto sent = [&](const char* file) {
+        const auto rows = db.queryAll("SELECT SENT FROM STATUS WHERE ABBR = 'AB' AND FILE = ?", {std::string(file)});
+        return rows.rows.size() == 1 && !dbf::isNull(rows.rows[0][0]);
+    };
+    EXPECT_TRUE(sent("AB050104.F00"));
+    const auto waiting = batch::waitingSentMarks(db);
+    bool underWay = false;
+    for (const auto& entry : std::filesystem::directory_iterator(data))
+        underWay = underWay || (entry.path().filename().string().starts_with(".SendUnderWay-") &&
+                                testsupport::readBytes(entry.path()).starts_with("AB\tAB050103.F00\t"));
+    EXPECT_TRUE(sent("AB050103.F00") || std::ranges::count(waiting, "AB050103.F00") == 1 || underWay)
+        << "this workstation's send is neither marked, nor waiting, nor under way";
 }
 
 // Where not even the list of waiting marks can be written, a failure leaves
