@@ -67,6 +67,51 @@ inline int runHookedChild(const std::vector<std::pair<std::string, std::string>>
     return ::waitpid(child, &status, 0) == child ? status : -1;
 }
 
+// The current test started again as startHookedChild starts it, held right
+// after its step `at` until it is let go.
+class HeldChild {
+public:
+    HeldChild(std::vector<std::pair<std::string, std::string>> env, long at) {
+        if (::pipe(held_) != 0 || ::pipe(go_) != 0) return;
+        env.insert(env.end(), {{"QM_SWEEP_AT", std::to_string(at)},
+                               {"QM_SWEEP_ACTION", "hold"},
+                               {"QM_SWEEP_HELD", std::to_string(held_[1])},
+                               {"QM_SWEEP_GO", std::to_string(go_[0])}});
+        pid_ = startHookedChild(env);
+        ::close(held_[1]);
+        ::close(go_[0]);
+    }
+    ~HeldChild() {
+        if (pid_ > 0 && !waited_) letGo();
+        ::close(held_[0]);
+    }
+    HeldChild(const HeldChild&) = delete;
+    HeldChild& operator=(const HeldChild&) = delete;
+    // Waits until the child is held at its step; false when it ended first.
+    bool waitHeld() {
+        char byte = 0;
+        return pid_ > 0 && ::read(held_[0], &byte, 1) == 1;
+    }
+    // Lets the child go on, and waits for its end: its wait status (-1 when
+    // it never started).
+    int letGo() {
+        if (pid_ <= 0) return -1;
+        if (go_[1] >= 0) {
+            [[maybe_unused]] const ssize_t sent = ::write(go_[1], "g", 1);
+            ::close(go_[1]);
+            go_[1] = -1;
+        }
+        int status = -1;
+        waited_ = ::waitpid(pid_, &status, 0) == pid_;
+        return waited_ ? status : -1;
+    }
+
+private:
+    int held_[2] = {-1, -1}, go_[2] = {-1, -1};
+    pid_t pid_ = -1;
+    bool waited_ = false;
+};
+
 // Runs the current test again as a child journaling into `side` what it
 // flushes under `root` (and, with `log`, its steps there, one line each:
 // "<k> <call> <path>"), and waits for it to end with exit code 0.

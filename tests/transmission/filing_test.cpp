@@ -358,27 +358,12 @@ TEST_F(Filing, TwoSendsEndingAtOnceNeverDropEachOthersMark) {
 
     db::Database db(data);
     ASSERT_TRUE(batch::markSendUnderWay(db, "/anywhere/AB050103.F00", "AB", kDay));
-    int held[2], go[2];
-    ASSERT_EQ(::pipe(held), 0);
-    ASSERT_EQ(::pipe(go), 0);
-    const pid_t other = testsupport::startHookedChild({{"QM_TEST_DATA", data.string()},
-                                                       {"QM_SWEEP_ROOTS", data.string()},
-                                                       {"QM_SWEEP_AT", std::to_string(renamed - 1)},
-                                                       {"QM_SWEEP_ACTION", "hold"},
-                                                       {"QM_SWEEP_HELD", std::to_string(held[1])},
-                                                       {"QM_SWEEP_GO", std::to_string(go[0])}});
-    ASSERT_GE(other, 0);
-    ::close(held[1]);
-    ::close(go[0]);
-    char byte = 0;
-    ASSERT_EQ(::read(held[0], &byte, 1), 1) << "the other workstation was not held before its list's rename";
+    testsupport::HeldChild other({{"QM_TEST_DATA", data.string()}, {"QM_SWEEP_ROOTS", data.string()}}, renamed - 1);
+    ASSERT_TRUE(other.waitHeld()) << "the other workstation was not held before its list's rename";
     dbf::detail::failWritesAfter(0);
     EXPECT_THROW(stampSentFile(db, "/anywhere/AB050103.F00", "AB", kDay), SentMarksLeft);
     dbf::detail::stopFailingWrites();
-    ASSERT_EQ(::write(go[1], "g", 1), 1);
-    ASSERT_EQ(::waitpid(other, &status, 0), other);
-    ::close(held[0]);
-    ::close(go[1]);
+    status = other.letGo();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other send was not marked: " << status;
 
     auto sent = [&](const char* file) {

@@ -82,26 +82,11 @@ TEST(DeadTemporariesRace, AWriteWhoseTemporaryWasRemovedBeforeItsLockWritesItsFi
     const stdfs::path root = folder.path();
     // The write is held right after it made its temporary file (its first
     // step), before it took the file's lock.
-    int held[2], go[2];
-    ASSERT_EQ(::pipe(held), 0);
-    ASSERT_EQ(::pipe(go), 0);
-    const pid_t child = testsupport::startHookedChild({{testsupport::kPowerCutChildRoot, root.string()},
-                                                       {"QM_SWEEP_ROOTS", root.string()},
-                                                       {"QM_SWEEP_AT", "1"},
-                                                       {"QM_SWEEP_ACTION", "hold"},
-                                                       {"QM_SWEEP_HELD", std::to_string(held[1])},
-                                                       {"QM_SWEEP_GO", std::to_string(go[0])}});
-    ASSERT_GE(child, 0);
-    ::close(held[1]);
-    ::close(go[0]);
-    char byte = 0;
-    ASSERT_EQ(::read(held[0], &byte, 1), 1) << "the write was not held at its temporary file";
+    testsupport::HeldChild child({{testsupport::kPowerCutChildRoot, root.string()}, {"QM_SWEEP_ROOTS", root.string()}},
+                                 1);
+    ASSERT_TRUE(child.waitHeld()) << "the write was not held at its temporary file";
     EXPECT_EQ(removeDeadTemporaries(root), 1) << "the clean-up met the unlocked temporary file";
-    ASSERT_EQ(::write(go[1], "g", 1), 1);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ::close(held[0]);
-    ::close(go[1]);
+    const int status = child.letGo();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the write failed: status " << status;
     EXPECT_EQ(testsupport::readBytes(root / ".SendInDoubt-0123"), "MC\tMC261218.F00\t12/18/2026\n");
     EXPECT_EQ(hiddenNames(root), std::vector<std::string>{".SendInDoubt-0123"});
