@@ -23,8 +23,11 @@ inline std::vector<KnownFault> knownFaults() {
     // rebuild (160 rows), not the clean run's 240.
     // The rebuild's steps: from its new table made to the data folder
     // flushed with the new table under its name.
-    known.push_back(betweenSteps("history rebuild and purge", "fault", "^create-unnamed ", "^fsync data$", kTablesWhole,
-                                 "a failed rebuild, then the purge: HistOld holds the purged table"));
+    // A failing call beside those steps (a chmod, an open) fails the rebuild
+    // the same way.
+    for (const char* mode : {"fault", "fault call"})
+        known.push_back(betweenSteps("history rebuild and purge", mode, "^create-unnamed ", "^fsync data$",
+                                     kTablesWhole, "a failed rebuild, then the purge: HistOld holds the purged table"));
     // Kept by decision: a second claim file's New File answered No to "Abort
     // processing new file?" replaces the stopped carrier's saved edits with
     // the new file, as its warning says ("THIS MAY OVERWRITE THE PARTIALLY
