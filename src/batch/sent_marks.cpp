@@ -84,12 +84,8 @@ private:
 // taken for done).
 std::optional<std::vector<SentMark>> readSentMarks(const db::Database& data) {
     std::vector<SentMark> marks;
-    const auto text = fs::readFile(sentMarksPath(data));
-    if (!text) {
-        struct stat st;
-        if (::lstat(sentMarksPath(data).c_str(), &st) != 0 && errno == ENOENT) return marks;
-        return std::nullopt;
-    }
+    const auto text = fs::readFileIfThere(sentMarksPath(data));
+    if (!text) return std::nullopt;
     std::size_t at = 0;
     while (at < text->size()) {
         std::size_t end = text->find('\n', at);

@@ -31,11 +31,8 @@ std::vector<FinishedCarrier> ReadFinishedCarriers(const stdfs::path& workingCopy
 std::optional<std::vector<FinishedCarrier>> ReadFinishedCarrierList(const stdfs::path& workingCopy) {
     std::vector<FinishedCarrier> out;
     const stdfs::path list = FinishedCarriersList(workingCopy);
-    const auto text = fs::readFile(list);
-    if (!text) {
-        if (!fs::exists(list)) return out;
-        return std::nullopt;
-    }
+    const auto text = fs::readFileIfThere(list);
+    if (!text) return std::nullopt;
     std::size_t at = 0;
     while (at < text->size()) {
         std::size_t end = text->find('\n', at);

@@ -18,10 +18,15 @@ namespace qm::fs {
 using detail::errorText;
 using detail::fail;
 
-std::optional<std::string> readFile(const stdfs::path& path, std::string* error) {
+namespace {
+
+// The file's bytes; nothing when it cannot be read. `absent` (when given) is
+// set when the failure was that the file is not there.
+std::optional<std::string> readWhole(const stdfs::path& path, std::string* error, bool* absent) {
     const stdfs::path target = resolveCaseBlind(path);
     const int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
+        if (absent) *absent = errno == ENOENT;
         fail(error, errorText("Cannot read", target, errno));
         return std::nullopt;
     }
@@ -42,6 +47,19 @@ std::optional<std::string> readFile(const stdfs::path& path, std::string* error)
         bytes.append(buf, static_cast<std::size_t>(n));
     }
     ::close(fd);
+    return bytes;
+}
+
+}  // namespace
+
+std::optional<std::string> readFile(const stdfs::path& path, std::string* error) {
+    return readWhole(path, error, nullptr);
+}
+
+std::optional<std::string> readFileIfThere(const stdfs::path& path, std::string* error) {
+    bool absent = false;
+    std::optional<std::string> bytes = readWhole(path, error, &absent);
+    if (!bytes && absent) return std::string();
     return bytes;
 }
 

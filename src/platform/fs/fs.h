@@ -143,6 +143,10 @@ std::optional<std::chrono::system_clock::time_point> lastWriteTime(const std::fi
 // beside the target and renames it over; `ownerOnly` creates it private to
 // the workstations of its folder (see privateAccessIn).
 std::optional<std::string> readFile(const std::filesystem::path& path, std::string* error = nullptr);
+// As readFile, for a file that may not be there yet: one that is not there
+// reads as empty; nothing only when it is there and cannot be read (what it
+// holds is then unknown, not none).
+std::optional<std::string> readFileIfThere(const std::filesystem::path& path, std::string* error = nullptr);
 bool writeFile(const std::filesystem::path& path, std::string_view bytes, bool ownerOnly = false,
                std::string* error = nullptr);
 // As writeFile, at exactly `path` (no case-blind lookup) and with exactly

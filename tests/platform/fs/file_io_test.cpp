@@ -56,6 +56,21 @@ TEST_F(FileIo, OwnerOnlyIsAppliedOnCreateAndOnReplace) {
     EXPECT_EQ(mode(dir_ / "new.log"), 0600u);
 }
 
+// A file that may not be there yet: not there reads as empty; there but
+// unreadable is unknown, never empty.
+TEST_F(FileIo, ReadIfThereTellsAFileNotThereFromOneThatCannotBeRead) {
+    EXPECT_EQ(readFileIfThere(dir_ / "not-yet.lst"), "");
+    EXPECT_EQ(readFileIfThere(dir_ / "no folder" / "not-yet.lst"), "");
+    put("List.LST", "a\tb\n");
+    EXPECT_EQ(readFileIfThere(dir_ / "list.lst"), "a\tb\n");  // case-blind
+    std::filesystem::create_directory(dir_ / "held.lst");
+    std::string error;
+    EXPECT_FALSE(readFileIfThere(dir_ / "held.lst", &error));
+    EXPECT_NE(error.find("Is a directory"), std::string::npos) << error;
+    put("plain", "x");
+    EXPECT_FALSE(readFileIfThere(dir_ / "plain" / "below.lst"));  // a path through a file
+}
+
 TEST_F(FileIo, RefusesFoldersAndUnwritableFolders) {
     std::string error;
     EXPECT_FALSE(writeFile(dir_, "x", false, &error));
