@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "batch/sent_marks.h"
+#include "common/date_time.h"
 #include "platform/dbf/dbf.h"
 #include "terminal_support.h"
 #include "transmission/web/web_upload.h"
@@ -188,6 +189,42 @@ TEST_F(WebUploadLoad, AFileThatMayHaveBeenSentIsAskedAboutBeforeItIsOfferedAgain
     }
     const auto sent = db::Database(data).queryAll("SELECT SENT FROM STATUS WHERE FILE = 'WB050103.F00'");
     EXPECT_FALSE(dbf::isNull(sent.rows.at(0).at(0)));
+}
+
+// The send cannot be written down (the data folder refuses the mark): the
+// window does not offer the file, so that it cannot go with nothing on the
+// disk to say it may have (its marks could not be written either).
+TEST_F(WebUploadLoad, AFileWhoseSendCannotBeWrittenDownIsNotOffered) {
+    db::Database(data).exec("INSERT INTO STATUS (FILE, ABBR, PAYER) VALUES ('WB050103.F00', 'WB', 'Web Payer')");
+    testsupport::writeBytes(carrierFolder("WB") / "WB050103.F00", "ISA");
+    shared.TermCarrierAbbr = "WB";
+    // This program's mark, found by writing it once; then a folder in its place.
+    std::filesystem::path mark;
+    {
+        db::Database db(data);
+        ASSERT_TRUE(batch::markSendUnderWay(db, "WB050103.F00", "WB", common::DateTime::now()));
+        for (const auto& e : std::filesystem::directory_iterator(data))
+            if (e.path().filename().string().rfind(".SendUnderWay-", 0) == 0) mark = e.path();
+        batch::endSendUnderWay(db);
+    }
+    ASSERT_FALSE(mark.empty());
+    std::filesystem::create_directories(mark / "in the way");
+    prompter.reply(dlg::UserReply::OK);
+    auto w = loadWebUpload(shared, prompter);
+    ASSERT_TRUE(w);
+    ASSERT_EQ(prompter.calls().size(), 1u);
+    EXPECT_NE(prompter.calls()[0].text.find("cannot write down in the data folder"), std::string::npos)
+        << prompter.calls()[0].text;
+    EXPECT_NE(prompter.calls()[0].text.find("not offered"), std::string::npos) << prompter.calls()[0].text;
+    EXPECT_EQ(w->claimFileBox, "");
+    EXPECT_EQ(shared.gloTermSendFile, "");
+    EXPECT_EQ(markClaimFileSent(shared), 0);
+    std::filesystem::remove_all(mark);
+    prompter = dlg::ScriptedPrompter{};
+    w = loadWebUpload(shared, prompter);  // the folder writable again: offered
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->claimFileBox, "WB050103.F00");
+    EXPECT_EQ(markClaimFileSent(shared), 1);
 }
 
 TEST_F(WebUploadLoad, WithoutAWebAddressThePhoneTextIsShownAndNoClaimFileIsToldOf) {

@@ -95,15 +95,24 @@ std::optional<WebUpload> loadWebUpload(common::SharedValues& shared, dlg::Prompt
     }
     // The user may upload the file as soon as the window shows: the send is
     // written down first, so that a program stopped before the file is
-    // marked sent leaves word that the payer may have it.
+    // marked sent leaves word that the payer may have it. A send that cannot
+    // be written down is not offered (as over the line): its marks could not
+    // be written either, and nothing would keep the word that it went.
+    std::string unmarkable;
+    if (shared.globlnStatusAvailable && fs::exists(shared.gloTermSendFile) &&
+        !batch::markSendUnderWay(db, shared.gloTermSendFile, shared.TermCarrierAbbr, common::DateTime::now(),
+                                 &unmarkable)) {
+        prompter.messageBox("Quillmark cannot write down in the data folder that " + shared.gloTermSendFile +
+                                " is being sent (" + unmarkable +
+                                "), so it could not mark it as sent either. The file is not offered: send it once "
+                                "the data folder can be written again.",
+                            "", dlg::Buttons::OKOnly, dlg::Icon::Exclamation);
+        // The window names no file and marks nothing.
+        shared.gloTermSendFile.clear();
+        shared.globlnStatusAvailable = false;
+        file.clear();
+    }
     if (shared.globlnStatusAvailable && fs::exists(shared.gloTermSendFile)) {
-        std::string error;
-        if (!batch::markSendUnderWay(db, shared.gloTermSendFile, shared.TermCarrierAbbr, common::DateTime::now(),
-                                     &error))
-            prompter.messageBox("Quillmark cannot write down in the data folder that this file is being sent (" +
-                                    error + "). Should Quillmark stop before you mark it as sent, it cannot tell "
-                                    "you later that the file may have been sent.",
-                                "", dlg::Buttons::OKOnly, dlg::Icon::Exclamation);
         OtherSend other = otherSendOf(db, shared.gloTermSendFile, shared.TermCarrierAbbr);
         if (other == OtherSend::InDoubt) {
             // Yes sends it again; No marks it as sent; Cancel sends nothing.
