@@ -793,6 +793,7 @@ void CFtpClient::OpenLocalFile() {
         if (fileHandle_ >= 0) ::close(fileHandle_);
         fileHandle_ = ::open(localFile_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (fileHandle_ < 0) throw fileError(errno, "CFtpClient.OpenLocalFile");
+        fileWritten_ = true;
         // Owner only; in a folder shared with a group, its workstations open it too.
         fs::givePrivateAccess(fileHandle_, std::filesystem::path(localFile_).parent_path());
         if (length > 0) {
@@ -813,10 +814,14 @@ void CFtpClient::OpenUploadFile() {
     if (fileHandle_ >= 0) ::close(fileHandle_);
     fileHandle_ = ::open(localFile_.c_str(), O_RDONLY | O_CLOEXEC);
     if (fileHandle_ < 0) throw fileError(errno, "CFtpClient.UploadData");
+    fileWritten_ = false;
 }
 
+// A download's file that fails to close may not hold what was received; an
+// upload's file was only read, and what went out went whole whatever its
+// close says.
 void CFtpClient::CloseLocalFile() {
-    if (fileHandle_ >= 0 && ::close(fileHandle_) != 0 && errno != EINTR) {
+    if (fileHandle_ >= 0 && ::close(fileHandle_) != 0 && errno != EINTR && fileWritten_) {
         fileHandle_ = -1;
         throw RaisedError(75, "CFtpClient.CloseLocalFile failed: Path/File access error", "CFtpClient.CloseLocalFile");
     }

@@ -181,6 +181,7 @@ private:
     std::string remoteFile_, localFile_;
     bool overWrite_ = false;
     int fileHandle_ = -1;
+    bool fileWritten_ = false;  // the local file is a download's (written), not an upload's (read)
     std::string userName_, password_, anonymousPassword_ = kDefaultAnonymousPassword;
     std::string server_;
     long remotePort_ = 21;

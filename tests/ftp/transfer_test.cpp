@@ -2,10 +2,12 @@
 // real FTP server on loopback.
 #include "ftp_session.h"
 #include "platform/net/raised_error.h"
+#include "support/power_cut_child.h"
 
 #include <fcntl.h>
 
 #include <fstream>
+#include <sstream>
 #include <unistd.h>
 
 using namespace qm::ftp;
@@ -356,3 +358,51 @@ TEST(Transfer, CancelAfterAQuitNeverAnsweredEndsTheSession) {
 
 }  // namespace
 }  // namespace qm::ftp::testing
+
+// An upload's file that fails to close once the whole file went out (a disk
+// that keeps failing) was still sent whole: the upload is told as done, so
+// the file is not sent twice. The close fails in a child run under the step
+// counter, the first close after a step the child makes for it.
+TEST(Transfer, AnUploadsFileThatFailsToCloseAfterTheWholeFileWentIsSent) {
+    const std::string bytes = pattern(300 * 1024);
+    if (const std::string root = qm::testsupport::powerCutChildRoot(); !root.empty()) {
+        Session s;
+        writeBytes(fs::path(root) / "claims.bin", bytes);
+        if (s.connect() != arStatusOk) ::_exit(2);
+        fs::create_directory(fs::path(root) / "before-the-upload");  // the step the failing close follows
+        s.client->UploadFile((fs::path(root) / "claims.bin").string(), "claims.bin", 0);
+        const int status = s.waitFor("OnUploadFile");
+        if (readBytes(s.root / "claims.bin") != bytes) ::_exit(3);
+        ::_exit(status == arStatusOk ? 0 : 4);  // 4: told failed, though the server has it whole
+    }
+    qm::testsupport::TempFolder folder("qmftp-close");
+    const fs::path root = folder / "counted", tmp = folder / "tmp";
+    fs::create_directories(root);
+    fs::create_directories(tmp);
+    std::vector<std::pair<std::string, std::string>> env{{qm::testsupport::kPowerCutChildRoot, root.string()},
+                                                         {"TMPDIR", tmp.string()},
+                                                         {"QM_SWEEP_ROOTS", root.string()},
+                                                         {"QM_SWEEP_LOG", (folder / "steps.log").string()}};
+    // A first run finds the step; the second fails the close after it.
+    int status = qm::testsupport::runHookedChild(env);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    std::istringstream log(readBytes(folder / "steps.log"));
+    long marker = 0;
+    for (std::string line; std::getline(log, line);)
+        if (line.ends_with("/before-the-upload")) marker = std::stol(line);
+    ASSERT_GT(marker, 0);
+    fs::remove_all(root);
+    fs::create_directories(root);
+    env.insert(env.end(), {{"QM_SWEEP_ACTION", "fail"},
+                           {"QM_SWEEP_AT", std::to_string(marker + 1)},
+                           {"QM_SWEEP_ERRNO", "EIO"},
+                           {"QM_SWEEP_FAIL_CALL", "close"},
+                           {"QM_SWEEP_OUTCOME", (folder / "outcome.txt").string()}});
+    status = qm::testsupport::runHookedChild(env);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the child's exit code names the check that failed";
+    EXPECT_NE(readBytes(folder / "outcome.txt").find(" close "), std::string::npos)
+        << readBytes(folder / "outcome.txt");
+    EXPECT_NE(readBytes(folder / "outcome.txt").find("claims.bin EIO"), std::string::npos)
+        << readBytes(folder / "outcome.txt");
+}
