@@ -117,7 +117,9 @@ TEST(FinishedCarriers, AFailingDiskNeverLeavesTheListWithoutTheCarriersFinished)
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
         const auto made = MadeCarriers(copy);
         EXPECT_EQ(made.size(), 1u) << "the list lost the carrier finished";
-        if (made.size() == 1) EXPECT_EQ(made[0].carrierAbbr, "MC");
+        if (made.size() == 1) {
+            EXPECT_EQ(made[0].carrierAbbr, "MC");
+        }
     }
 }
 
