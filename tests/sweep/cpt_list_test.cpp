@@ -84,7 +84,7 @@ std::vector<CptPair> typedPairs() {
 // ("" when every one fits): the window refuses the whole list, naming it.
 std::string refusedCode() {
     for (const auto& p : sweep_program::drawnCptPairs())
-        for (const std::string code : {storedCode(p.cpt.bytes, false), storedCode(p.icd9.bytes, true)})
+        for (const std::string& code : {storedCode(p.cpt.bytes, false), storedCode(p.icd9.bytes, true)})
             if (code.size() > kCodeWidth) return code;
     return "";
 }
