@@ -107,10 +107,16 @@ std::optional<char32_t> nextCodePoint(std::string_view text, std::size_t& i) {
 
 bool isAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
+// True when a letter that folds to more than one ("ß", a ligature) is
+// written small after the text folded so far: only inside a word written
+// small. After a capital, a digit, a blank or at the start it is written in
+// capitals, as the values of a claim file are.
+bool smallAfter(const std::string& before) { return !before.empty() && before.back() >= 'a' && before.back() <= 'z'; }
+
 // The fold of a Windows-1252 byte of the upper half ("" when it has none),
-// after the text folded so far: "ß" after a capital is "SS".
+// after the text folded so far: "ß" is "SS" unless it follows a small letter.
 const char* windows1252Fold(const std::string& before, unsigned c) {
-    if (c == 0xDF && !before.empty() && before.back() >= 'A' && before.back() <= 'Z') return "SS";
+    if (c == 0xDF && !smallAfter(before)) return "SS";
     return upperHalf()[c - 0x80];
 }
 
@@ -129,8 +135,7 @@ bool appendFolded(std::string& out, char32_t c) {
     } else if (const char* mark = punctuationFold(c)) {
         out += mark;
     } else if (const char* ligature = ligatureFold(c)) {
-        // Written in capitals after a capital or at the start, as "ß" is.
-        const bool capital = out.empty() || (out.back() >= 'A' && out.back() <= 'Z') || out.back() == ' ';
+        const bool capital = !smallAfter(out);
         for (const char* l = ligature; *l; ++l) out += capital ? static_cast<char>(*l - 'a' + 'A') : *l;
     } else if (text::isCombiningMark(c) && !out.empty() && isAsciiLetter(out.back())) {
         // Decomposed text: the mark after its letter falls away.

@@ -17,6 +17,9 @@ TEST(X12Text, LettersLoseTheirAccentsAndTheRestOutsideTheSetGoes) {
         {"line\r\nbreak\ttab", "line  break tab"}, {"bell\x07" "and\x7F" "del", "bellanddel"},
         {"O\x92" "NEIL", "O'NEIL"},        {"\xA9\xAE\xB0", ""},       {"plain 123 -.,", "plain 123 -.,"},
         {"3 \xDE\xF3rsgata", "3 THorsgata"}, {"\xFE\xF0", "thd"},      {"\xD0\xC9", "DE"},
+        // A sharp s is small only after a small letter: in an ID or a word
+        // of capitals it is capitals wherever it stands.
+        {"17XJ \xDFXYKN6I", "17XJ SSXYKN6I"}, {"\xDF" "A", "SSA"},    {"7\xDF", "7SS"},
     };
     for (const Case& c : cases) EXPECT_EQ(toX12Charset(c.in), c.out) << c.in;
 }
@@ -38,6 +41,7 @@ TEST(X12Text, UtfEightTextFoldsEveryLatinLetter) {
         {"plain 123 -.,", "plain 123 -.,", false},
         {"3 Þórsgata", "3 THorsgata", false}, {"Nguyễn Ðức", "Nguyen Duc", false},
         {"Jose\u0301 Mu\u0308ller", "Jose Muller", false}, {"ǅuro Ǉubo ẞ", "Dzuro LJubo SS", false},
+        {"17XJ ßXYKN6I", "17XJ SSXYKN6I", false}, {"ﬁNN 1ﬂ", "FINN 1FL", false},
         {"\u0301alone", "alone", true},     {"ə schwa", " schwa", true},
     };
     for (const Case& c : cases) {
