@@ -7,7 +7,6 @@
 #include <fcntl.h>
 
 #include <fstream>
-#include <sstream>
 #include <unistd.h>
 
 using namespace qm::ftp;
@@ -383,22 +382,13 @@ TEST(Transfer, AnUploadsFileThatFailsToCloseAfterTheWholeFileWentIsSent) {
                                                          {"TMPDIR", tmp.string()},
                                                          {"QM_SWEEP_ROOTS", root.string()},
                                                          {"QM_SWEEP_LOG", (folder / "steps.log").string()}};
-    // A first run finds the step; the second fails the close after it.
-    int status = qm::testsupport::runHookedChild(env);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    std::istringstream log(readBytes(folder / "steps.log"));
-    long marker = 0;
-    for (std::string line; std::getline(log, line);)
-        if (line.ends_with("/before-the-upload")) marker = std::stol(line);
-    ASSERT_GT(marker, 0);
-    fs::remove_all(root);
-    fs::create_directories(root);
-    env.insert(env.end(), {{"QM_SWEEP_ACTION", "fail"},
-                           {"QM_SWEEP_AT", std::to_string(marker + 1)},
-                           {"QM_SWEEP_ERRNO", "EIO"},
-                           {"QM_SWEEP_FAIL_CALL", "close"},
-                           {"QM_SWEEP_OUTCOME", (folder / "outcome.txt").string()}});
-    status = qm::testsupport::runHookedChild(env);
+    // A first run finds the step; the second, in a fresh folder, fails the
+    // close after it.
+    const int status = qm::testsupport::runFailingCallAfterMarker(
+        env, folder / "steps.log", "before-the-upload", "close", folder / "outcome.txt", [&] {
+            fs::remove_all(root);
+            fs::create_directories(root);
+        });
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the child's exit code names the check that failed";
     EXPECT_NE(readBytes(folder / "outcome.txt").find(" close "), std::string::npos)

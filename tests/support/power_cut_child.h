@@ -14,6 +14,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -65,6 +66,33 @@ inline int runHookedChild(const std::vector<std::pair<std::string, std::string>>
     if (child < 0) return -1;
     int status = 0;
     return ::waitpid(child, &status, 0) == child ? status : -1;
+}
+
+// Runs the current test as a hooked child twice with `env`, which logs the
+// child's steps to `log`. The first run finds the step at which the child
+// made a name ending in `/marker`; the second, after `beforeSecond`, fails
+// the first `call` after that step with EIO and writes what failed to
+// `outcome`. Returns the second run's wait status (-1 when the first run
+// failed or made no such name, told as a test failure).
+inline int runFailingCallAfterMarker(std::vector<std::pair<std::string, std::string>> env,
+                                     const std::filesystem::path& log, const std::string& marker, const char* call,
+                                     const std::filesystem::path& outcome,
+                                     const std::function<void()>& beforeSecond = {}) {
+    const int first = runHookedChild(env);
+    EXPECT_TRUE(first != -1 && WIFEXITED(first) && WEXITSTATUS(first) == 0) << "first run ended with status " << first;
+    if (first == -1 || !WIFEXITED(first) || WEXITSTATUS(first) != 0) return -1;
+    long at = 0;
+    for (const std::string& line : sweep::linesOf(log))
+        if (line.ends_with("/" + marker)) at = std::stol(line);
+    EXPECT_GT(at, 0) << "the first run made no " << marker;
+    if (at <= 0) return -1;
+    if (beforeSecond) beforeSecond();
+    env.insert(env.end(), {{"QM_SWEEP_ACTION", "fail"},
+                           {"QM_SWEEP_AT", std::to_string(at + 1)},
+                           {"QM_SWEEP_ERRNO", "EIO"},
+                           {"QM_SWEEP_FAIL_CALL", call},
+                           {"QM_SWEEP_OUTCOME", outcome.string()}});
+    return runHookedChild(env);
 }
 
 // The current test started again as startHookedChild starts it, held right

@@ -302,19 +302,8 @@ TEST_F(Filing, AWaitingMarkWhoseListCannotBeReadIsNeitherToldMadeNorDropped) {
                                                          {"QM_SWEEP_ROOTS", root.string()},
                                                          {"QM_SWEEP_LOG", (folder / "steps.log").string()}};
     // A first run finds the step; the second fails the read after it.
-    int status = testsupport::runHookedChild(env);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    std::istringstream log(testsupport::readBytes(folder / "steps.log"));
-    long marker = 0;
-    for (std::string line; std::getline(log, line);)
-        if (line.ends_with("/before-the-read")) marker = std::stol(line);
-    ASSERT_GT(marker, 0);
-    env.insert(env.end(), {{"QM_SWEEP_ACTION", "fail"},
-                           {"QM_SWEEP_AT", std::to_string(marker + 1)},
-                           {"QM_SWEEP_ERRNO", "EIO"},
-                           {"QM_SWEEP_FAIL_CALL", "read"},
-                           {"QM_SWEEP_OUTCOME", (folder / "outcome.txt").string()}});
-    status = testsupport::runHookedChild(env);
+    const int status = testsupport::runFailingCallAfterMarker(env, folder / "steps.log", "before-the-read", "read",
+                                                              folder / "outcome.txt");
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the child's exit code names the check that failed";
     EXPECT_NE(testsupport::readBytes(folder / "outcome.txt").find(" read "), std::string::npos);

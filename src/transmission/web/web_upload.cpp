@@ -98,6 +98,12 @@ std::optional<WebUpload> loadWebUpload(common::SharedValues& shared, dlg::Prompt
     // marked sent leaves word that the payer may have it. A send that cannot
     // be written down is not offered (as over the line): its marks could not
     // be written either, and nothing would keep the word that it went.
+    // The window names no file and marks nothing.
+    const auto offerNothing = [&] {
+        shared.gloTermSendFile.clear();
+        shared.globlnStatusAvailable = false;
+        file.clear();
+    };
     std::string unmarkable;
     if (shared.globlnStatusAvailable && fs::exists(shared.gloTermSendFile) &&
         !batch::markSendUnderWay(db, shared.gloTermSendFile, shared.TermCarrierAbbr, common::DateTime::now(),
@@ -107,10 +113,7 @@ std::optional<WebUpload> loadWebUpload(common::SharedValues& shared, dlg::Prompt
                                 "), so it could not mark it as sent either. The file is not offered: send it once "
                                 "the data folder can be written again.",
                             "", dlg::Buttons::OKOnly, dlg::Icon::Exclamation);
-        // The window names no file and marks nothing.
-        shared.gloTermSendFile.clear();
-        shared.globlnStatusAvailable = false;
-        file.clear();
+        offerNothing();
     }
     if (shared.globlnStatusAvailable && fs::exists(shared.gloTermSendFile)) {
         OtherSend other = otherSendOf(db, shared.gloTermSendFile, shared.TermCarrierAbbr);
@@ -133,10 +136,7 @@ std::optional<WebUpload> loadWebUpload(common::SharedValues& shared, dlg::Prompt
                     }
                 }
                 batch::endSendUnderWay(db);
-                // The window names no file and marks nothing.
-                shared.gloTermSendFile.clear();
-                shared.globlnStatusAvailable = false;
-                file.clear();
+                offerNothing();
             }
         }
         // Another program's send of the file is under way, or stopped while
@@ -152,10 +152,7 @@ std::optional<WebUpload> loadWebUpload(common::SharedValues& shared, dlg::Prompt
             if (other == OtherSend::SentAlready)
                 prompter.messageBox(sentAlreadyText(shared.gloTermSendFile), "", dlg::Buttons::OKOnly,
                                     dlg::Icon::Exclamation);
-            // The window names no file and marks nothing.
-            shared.gloTermSendFile.clear();
-            shared.globlnStatusAvailable = false;
-            file.clear();
+            offerNothing();
         }
     }
     w.claimFileBox = file;
