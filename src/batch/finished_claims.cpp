@@ -99,12 +99,18 @@ std::vector<std::vector<std::string>> textLines(const std::string& text) {
 }
 
 // The lines of the data folder's list `name` (found letter case aside); none
-// when the list is not there.
+// when the list is not there. A list that is there and cannot be read is not
+// an empty one (the claims it names would be taken for another run's, or
+// written over): throws, naming it.
 std::vector<std::vector<std::string>> listLines(const std::filesystem::path& dataFolder, const char* name) {
     const auto file = fs::findCaseBlind(dataFolder, name);
     if (!file)
         return {};
-    return textLines(fs::readFile(*file).value_or(""));
+    std::string error;
+    const std::optional<std::string> text = fs::readFileIfThere(*file, &error);
+    if (!text)
+        throw std::runtime_error(error.empty() ? "Cannot read \"" + file->string() + "\"" : error);
+    return textLines(*text);
 }
 
 bool markedPractice(const common::SharedValues& shared) {
@@ -987,7 +993,15 @@ std::vector<PendingTakeBack> PendingTakeBacks(const std::filesystem::path& dataF
 
 bool KeepPendingTakeBacks(const std::filesystem::path& dataFolder, const std::string& practice,
                           const std::string& run, const RecordedClaims& claims, std::string* error, bool wentOut) {
-    std::vector<PendingTakeBack> list = PendingTakeBacks(dataFolder);
+    std::vector<PendingTakeBack> list;
+    try {
+        list = PendingTakeBacks(dataFolder);
+    } catch (const std::exception& e) {
+        // The list is not written over from what could not be read.
+        if (error)
+            *error = e.what();
+        return false;
+    }
     const std::size_t before = list.size();
     for (const auto& claim : claims) {
         const auto& [invoice, batch] = claim;

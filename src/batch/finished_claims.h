@@ -181,7 +181,8 @@ struct SavedClaim {
 void RecordSavedFileClaims(const common::SharedValues& shared, std::string_view carrierAbbr, std::int64_t batch,
                            const std::filesystem::path& savedFile, apdb::Connection* connection = nullptr);
 
-// The data folder's saved-file claims, every practice's.
+// The data folder's saved-file claims, every practice's. Throws when the
+// list is there and cannot be read.
 std::vector<SavedClaim> SavedFileClaims(const std::filesystem::path& dataFolder);
 
 // Before a carrier file is finished: the claims of a saved file among the
@@ -217,7 +218,8 @@ void RestoreSavedChartNumbers(const common::SharedValues& shared, std::string_vi
 std::filesystem::path GeneratedRunWorkingCopy(const std::filesystem::path& dataFolder);
 
 // The invoice and batch pairs the run of the data folder's claim table
-// recorded as its files were finished.
+// recorded as its files were finished. Throws when the list is there and
+// cannot be read: the run's own rows would be taken for another's.
 RecordedClaims RunRecordedClaims(const std::filesystem::path& dataFolder);
 // Forgets them (the claim table is settled, dropped, or made anew).
 void ForgetRunRecordedClaims(const std::filesystem::path& dataFolder);
@@ -256,11 +258,13 @@ struct PendingTakeBack {
     bool wentOut = false;
 };
 // Adds the claims of run `run` of practice `practice` (`wentOut`: they went
-// out unmarked); false (and `error`) when the list cannot be written.
+// out unmarked); false (and `error`) when the list cannot be read or
+// written.
 bool KeepPendingTakeBacks(const std::filesystem::path& dataFolder, const std::string& practice,
                           const std::string& run, const RecordedClaims& claims, std::string* error = nullptr,
                           bool wentOut = false);
 // The take-backs the list holds (lines that are not whole are left out).
+// Throws when the list is there and cannot be read.
 std::vector<PendingTakeBack> PendingTakeBacks(const std::filesystem::path& dataFolder);
 // Tries the list's take-backs whose practice these shared values reach (a
 // row already gone is taken back); the others, and those that fail again,

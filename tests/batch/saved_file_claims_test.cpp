@@ -243,5 +243,38 @@ TEST(DataFolderKeys, ACopiedDataFolderGetsAKeyOfItsOwn) {
     EXPECT_EQ(DataFolderKey(earlier), "0123abcd");
 }
 
+// A list of the run's claims that is there and cannot be read (here a folder
+// in its place) is no empty list: the run's own rows would be taken for
+// another run's and written again, and the take-backs written over. Each
+// read fails naming the list, and the take-backs are kept as they are.
+TEST(RunClaimLists, AListThatCannotBeReadIsNeverTakenForEmpty) {
+    testsupport::TempFolder tmp("qm-run-lists");
+    const stdfs::path good = tmp.path() / "good", bad = tmp.path() / "bad";
+    stdfs::create_directories(good);
+    ASSERT_TRUE(fs::writeFile(good / ".HIST_TMP.recorded", "1002\t7\r\n"));
+    ASSERT_TRUE(KeepPendingTakeBacks(good, "practice", "run", {{1004, 7}}));
+    EXPECT_EQ(RunRecordedClaims(good), (RecordedClaims{{1002, 7}}));
+    EXPECT_EQ(PendingTakeBacks(good).size(), 1u);
+    EXPECT_TRUE(SavedFileClaims(good).empty());  // not there: none
+
+    for (const char* name : {".HIST_TMP.recorded", ".APSaved.claims", "APTakeBacks.txt"})
+        stdfs::create_directories(bad / name);
+    const auto failsNaming = [](const auto& read, const char* name) {
+        try {
+            read();
+            ADD_FAILURE() << name << " read as a list";
+        } catch (const std::exception& e) {
+            EXPECT_NE(std::string(e.what()).find(name), std::string::npos) << e.what();
+        }
+    };
+    failsNaming([&] { RunRecordedClaims(bad); }, ".HIST_TMP.recorded");
+    failsNaming([&] { SavedFileClaims(bad); }, ".APSaved.claims");
+    failsNaming([&] { PendingTakeBacks(bad); }, "APTakeBacks.txt");
+    std::string error;
+    EXPECT_FALSE(KeepPendingTakeBacks(bad, "practice", "run", {{1004, 7}}, &error));
+    EXPECT_NE(error.find("APTakeBacks.txt"), std::string::npos) << error;
+    EXPECT_TRUE(stdfs::is_directory(bad / "APTakeBacks.txt"));
+}
+
 }  // namespace
 }  // namespace qm::batch
