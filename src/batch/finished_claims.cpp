@@ -103,13 +103,10 @@ std::vector<std::vector<std::string>> textLines(const std::string& text) {
 // an empty one (the claims it names would be taken for another run's, or
 // written over): throws, naming it.
 std::vector<std::vector<std::string>> listLines(const std::filesystem::path& dataFolder, const char* name) {
-    const auto file = fs::findCaseBlind(dataFolder, name);
-    if (!file)
-        return {};
     std::string error;
-    const std::optional<std::string> text = fs::readFileIfThere(*file, &error);
+    const std::optional<std::string> text = fs::readFileIfThere(dataFolder / name, &error);
     if (!text)
-        throw std::runtime_error(error.empty() ? "Cannot read \"" + file->string() + "\"" : error);
+        throw std::runtime_error(error);
     return textLines(*text);
 }
 

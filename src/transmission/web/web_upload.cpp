@@ -93,17 +93,17 @@ std::optional<WebUpload> loadWebUpload(common::SharedValues& shared, dlg::Prompt
             prompter.messageBox("Auto Send Capabilities have been disabled due to a lack of known claim file to send",
                                 "", dlg::Buttons::OKOnly, dlg::Icon::None);
     }
-    // The user may upload the file as soon as the window shows: the send is
-    // written down first, so that a program stopped before the file is
-    // marked sent leaves word that the payer may have it. A send that cannot
-    // be written down is not offered (as over the line): its marks could not
-    // be written either, and nothing would keep the word that it went.
     // The window names no file and marks nothing.
     const auto offerNothing = [&] {
         shared.gloTermSendFile.clear();
         shared.globlnStatusAvailable = false;
         file.clear();
     };
+    // The user may upload the file as soon as the window shows: the send is
+    // written down first, so that a program stopped before the file is
+    // marked sent leaves word that the payer may have it. A send that cannot
+    // be written down is not offered (as over the line): its marks could not
+    // be written either, and nothing would keep the word that it went.
     std::string unmarkable;
     if (shared.globlnStatusAvailable && fs::exists(shared.gloTermSendFile) &&
         !batch::markSendUnderWay(db, shared.gloTermSendFile, shared.TermCarrierAbbr, common::DateTime::now(),
